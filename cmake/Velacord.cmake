@@ -1,0 +1,107 @@
+# Shared build helpers. Every area uses these so that tests, fuzzers and
+# benchmarks are registered the same way everywhere.
+include_guard(GLOBAL)
+
+set(VELACORD_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# velacord_require(<find_package args...> DEBIAN <package>)
+# A dependency that is missing stops configuration with the package to install.
+macro(velacord_require name)
+  cmake_parse_arguments(_vr "" "DEBIAN" "COMPONENTS" ${ARGN})
+  if(_vr_COMPONENTS)
+    find_package(${name} QUIET COMPONENTS ${_vr_COMPONENTS})
+  else()
+    find_package(${name} QUIET)
+  endif()
+  if(NOT ${name}_FOUND)
+    message(FATAL_ERROR "${name} not found: install the Debian package '${_vr_DEBIAN}' (scripts/setup does this)")
+  endif()
+endmacro()
+
+# velacord_require_pkg(<prefix> <pkg-config module> DEBIAN <package>)
+# Creates the imported target PkgConfig::<prefix>.
+function(velacord_require_pkg prefix module)
+  cmake_parse_arguments(_vp "" "DEBIAN" "" ${ARGN})
+  find_package(PkgConfig QUIET)
+  if(NOT PkgConfig_FOUND)
+    message(FATAL_ERROR "pkg-config not found: install the Debian package 'pkg-config'")
+  endif()
+  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET GLOBAL ${module})
+  if(NOT ${prefix}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package '${_vp_DEBIAN}' (scripts/setup does this)")
+  endif()
+endfunction()
+
+if(VELACORD_TESTS)
+  velacord_require(GTest DEBIAN libgtest-dev)
+  include(GoogleTest)
+endif()
+if(VELACORD_BENCH)
+  velacord_require(benchmark DEBIAN libbenchmark-dev)
+endif()
+
+# velacord_test(<name> SOURCES ... LIBS ... [ENV VAR=value ...])
+# One GoogleTest binary; its cases are discovered when ctest runs, so the build
+# never executes test code.
+function(velacord_test name)
+  if(NOT VELACORD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(_vt "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${_vt_SOURCES})
+  target_link_libraries(${name} PRIVATE ${_vt_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE VELACORD_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${_vt_ENV}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${_props})
+endfunction()
+
+# velacord_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir])
+# With VELACORD_FUZZ (clang) a libFuzzer binary; otherwise a replay binary that
+# runs the corpus files through the same entry point as an ordinary test.
+function(velacord_fuzzer name)
+  cmake_parse_arguments(_vf "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(VELACORD_FUZZ)
+    add_executable(${name} ${_vf_SOURCES})
+    target_link_libraries(${name} PRIVATE ${_vf_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY VELACORD_FUZZERS "${name}|${_vf_CORPUS}")
+  elseif(VELACORD_TESTS)
+    add_executable(${name}_replay ${_vf_SOURCES} ${VELACORD_ROOT}/cmake/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${_vf_LIBS})
+    if(_vf_CORPUS)
+      add_test(NAME ${name}_replay COMMAND ${name}_replay ${_vf_CORPUS})
+    else()
+      add_test(NAME ${name}_replay COMMAND ${name}_replay)
+    endif()
+  endif()
+endfunction()
+
+# velacord_bench(<name> SOURCES ... LIBS ...): a Google Benchmark binary, never run by ctest.
+function(velacord_bench name)
+  if(NOT VELACORD_BENCH OR VELACORD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(_vb "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${_vb_SOURCES})
+  target_link_libraries(${name} PRIVATE ${_vb_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# Libraries built with the fuzzer need its instrumentation too.
+if(VELACORD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELACORD_FUZZ needs clang: install the Debian package 'clang'")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
+# Writes the list of fuzzers and their corpora for scripts/fuzz.
+function(velacord_write_fuzzer_list)
+  get_property(_f GLOBAL PROPERTY VELACORD_FUZZERS)
+  string(REPLACE ";" "\n" _f "${_f}")
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${_f}\n")
+endfunction()

@@ -1,0 +1,100 @@
+#pragma once
+// The values the standard message codec carries. Maps keep insertion order,
+// as the peers' maps do, so that encoded bytes are reproducible.
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace channels {
+
+class EncodableValue;
+
+using EncodableList = std::vector<EncodableValue>;
+
+// An insertion-ordered map. Lookups are linear: channel maps are small.
+class EncodableMap {
+ public:
+  using Entry = std::pair<EncodableValue, EncodableValue>;
+  using iterator = std::vector<Entry>::iterator;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  EncodableMap() = default;
+  EncodableMap(std::initializer_list<Entry> entries);
+
+  // Inserts or replaces; a new key goes to the end.
+  void set(EncodableValue key, EncodableValue value);
+  const EncodableValue* find(const EncodableValue& key) const;
+  EncodableValue* find(const EncodableValue& key);
+  bool contains(const EncodableValue& key) const { return find(key) != nullptr; }
+  bool erase(const EncodableValue& key);
+  // Inserts a null value for a missing key.
+  EncodableValue& operator[](const EncodableValue& key);
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  void reserve(size_t n) { entries_.reserve(n); }
+  // Appends without looking for an existing key (the decoder's fast path).
+  void append(EncodableValue key, EncodableValue value);
+
+  bool operator==(const EncodableMap& other) const;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// A value of an extension type (one that a codec's writer and reader hooks
+// know, such as a host-API record). Compared by identity of the held object.
+class CustomEncodableValue {
+ public:
+  explicit CustomEncodableValue(std::any value) : value_(std::move(value)) {}
+  const std::any& value() const { return value_; }
+  const std::type_info& type() const { return value_.type(); }
+  template <typename T>
+  const T* get() const { return std::any_cast<T>(&value_); }
+  bool operator==(const CustomEncodableValue& other) const { return this == &other; }
+
+ private:
+  std::any value_;
+};
+
+using EncodableVariant =
+    std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
+                 std::vector<uint8_t>, std::vector<int32_t>, std::vector<int64_t>,
+                 std::vector<double>, EncodableList, EncodableMap, std::vector<float>,
+                 CustomEncodableValue>;
+
+class EncodableValue : public EncodableVariant {
+ public:
+  using EncodableVariant::EncodableVariant;
+  using EncodableVariant::operator=;
+  EncodableValue() = default;
+  EncodableValue(const char* s) : EncodableVariant(std::string(s)) {}
+
+  bool isNull() const { return std::holds_alternative<std::monostate>(*this); }
+  // An int32 or int64 as 64 bits; throws std::bad_variant_access otherwise.
+  int64_t longValue() const;
+
+  template <typename T>
+  bool is() const { return std::holds_alternative<T>(*this); }
+  template <typename T>
+  const T& as() const { return std::get<T>(*this); }
+  template <typename T>
+  T& as() { return std::get<T>(*this); }
+  template <typename T>
+  const T* getIf() const { return std::get_if<T>(this); }
+
+  bool operator==(const EncodableValue& other) const;
+  bool operator!=(const EncodableValue& other) const { return !(*this == other); }
+};
+
+}  // namespace channels

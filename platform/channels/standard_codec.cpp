@@ -197,7 +197,8 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
       if (n > reader.remaining())
         throw DecodeError("string of " + std::to_string(n) +
                           " bytes runs past the end of the message");
-      return EncodableValue(std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n));
+      return EncodableValue(std::in_place_type<std::string>,
+                            reinterpret_cast<const char*>(reader.readSpan(n)), n);
     }
     case kUint8List:
       return EncodableValue(readTypedList<uint8_t>(type, reader));

@@ -1,5 +1,6 @@
 #include "app/services/host_api/host_api_codec.h"
 
+#include <any>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -280,7 +281,9 @@ EncodableValue HostApiCodecSerializer::readValueOfType(uint8_t type, ByteStreamR
     // Fields sit one level below the record, a head map's entries two.
     if (depth + 2 > kMaxDepth)
       throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    Record record;
+    // Built in place: records are too large for the value's inline storage.
+    std::any holder(std::in_place_type<Record>);
+    Record& record = *std::any_cast<Record>(&holder);
     size_t index = 0;
     // A shorter list leaves the remaining fields absent; extra elements are read and dropped.
     auto readOne = [&](const auto& field) {
@@ -289,7 +292,7 @@ EncodableValue HostApiCodecSerializer::readValueOfType(uint8_t type, ByteStreamR
     };
     std::apply([&](const auto&... f) { (readOne(f), ...); }, Layout::kFields);
     for (; index < count; ++index) readNested(reader, depth + 1);
-    return channels::CustomEncodableValue(std::move(record));
+    return channels::CustomEncodableValue(std::move(holder));
   };
   switch (type) {
     case kBaseCommandTag:

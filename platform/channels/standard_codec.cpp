@@ -107,6 +107,13 @@ size_t ByteStreamReader::readSize() {
   return v;
 }
 
+std::string_view ByteStreamReader::readStringBody() {
+  size_t n = readSize();
+  if (n > remaining())
+    throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
+  return std::string_view(reinterpret_cast<const char*>(readSpan(n)), n);
+}
+
 void ByteStreamWriter::writeBytes(const uint8_t* data, size_t n) {
   if (n) out_->insert(out_->end(), data, data + n);
 }
@@ -192,14 +199,8 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
     case kFloat64:
       reader.readAlignment(8);
       return EncodableValue(reader.readDouble());
-    case kString: {
-      size_t n = reader.readSize();
-      if (n > reader.remaining())
-        throw DecodeError("string of " + std::to_string(n) +
-                          " bytes runs past the end of the message");
-      return EncodableValue(std::in_place_type<std::string>,
-                            reinterpret_cast<const char*>(reader.readSpan(n)), n);
-    }
+    case kString:
+      return EncodableValue(std::in_place_type<std::string>, reader.readStringBody());
     case kUint8List:
       return EncodableValue(readTypedList<uint8_t>(type, reader));
     case kInt32List:

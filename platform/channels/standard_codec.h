@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/channels/binary_messenger.h"
@@ -69,6 +70,8 @@ class ByteStreamReader {
   // Skips padding so that the position is a multiple of `alignment`.
   void readAlignment(size_t alignment);
   size_t readSize();
+  // A string's size and bytes (the part after its type byte), in place.
+  std::string_view readStringBody();
   size_t position() const { return pos_; }
   size_t remaining() const { return size_ - pos_; }
 

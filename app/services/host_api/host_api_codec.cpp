@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace host_api {
 
@@ -203,12 +206,8 @@ template <typename Record, typename T>
                     " (" + field.name + ") must be " + expected + ", not " + kindOfType(got));
 }
 
-std::string readText(ByteStreamReader& reader) {
-  size_t n = reader.readSize();
-  if (n > reader.remaining())
-    throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
-  return std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n);
-}
+// Head maps up to this size look for repeated keys by a plain scan.
+constexpr size_t kLinearHeads = 16;
 
 // Reads one field straight from the bytes: fields hold only scalars, texts and
 // text maps, so no intermediate value is built.
@@ -220,7 +219,7 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
   std::optional<T>& out = record.*(field.member);
   if constexpr (std::is_same_v<T, std::string>) {
     if (type != standard_type::kString) wrongKind(field, index, "a string", type);
-    out = readText(reader);
+    out = std::string(reader.readStringBody());
   } else if constexpr (std::is_same_v<T, int64_t>) {
     if (type == standard_type::kInt32) {
       out = reader.readInt32();
@@ -244,17 +243,35 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     if (n > reader.remaining() / 2)
       throw DecodeError("map of " + std::to_string(n) +
                         " entries runs past the end of the message");
-    HeadMap heads;
-    heads.reserve(n);
+    // Keys point into the message; a repeated key keeps its first place and its last
+    // value, as HeadMap::set would, without a linear search per entry.
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    entries.reserve(n);
+    std::unordered_map<std::string_view, size_t> positions;
     for (size_t i = 0; i < n; ++i) {
       uint8_t keyType = reader.readByte();
       if (keyType != standard_type::kString) wrongKind(field, index, "a map of strings", keyType);
-      std::string key = readText(reader);
+      std::string_view key = reader.readStringBody();
       uint8_t valueType = reader.readByte();
       if (valueType != standard_type::kString)
         wrongKind(field, index, "a map of strings", valueType);
-      heads.set(key, readText(reader));
+      std::string_view value = reader.readStringBody();
+      std::pair<std::string_view, std::string_view>* seen = nullptr;
+      if (n <= kLinearHeads) {
+        for (auto& e : entries)
+          if (e.first == key) seen = &e;
+      } else if (auto [it, added] = positions.try_emplace(key, entries.size()); !added) {
+        seen = &entries[it->second];
+      }
+      if (seen) {
+        seen->second = value;
+      } else {
+        entries.emplace_back(key, value);
+      }
     }
+    HeadMap heads;
+    heads.reserve(entries.size());
+    for (const auto& [key, value] : entries) heads.append(std::string(key), std::string(value));
     out = std::move(heads);
   }
 }

@@ -213,6 +213,18 @@ TEST(HostApiCodecTest, RepeatedHeadKeysKeepTheLastValue) {
   BaseCommand c = decodeRecord<BaseCommand>(
       {128, 12, 3, 0, 0, 13, 2, 7, 1, 'k', 7, 1, '1', 7, 1, 'k', 7, 1, '2'});
   EXPECT_EQ(c.commandHead, (HeadMap{{"k", "2"}}));
+
+  // A large map: keys k0..k9 each given three times, in rounds.
+  Bytes large = {128, 12, 3, 0, 0, 13, 30};
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 10; ++k) {
+      large.insert(large.end(), {7, 2, 'k', static_cast<uint8_t>('0' + k)});
+      large.insert(large.end(), {7, 1, static_cast<uint8_t>('a' + round)});
+    }
+  }
+  HeadMap expected;
+  for (int k = 0; k < 10; ++k) expected.set(std::string("k") + char('0' + k), "c");
+  EXPECT_EQ(decodeRecord<BaseCommand>(large).commandHead, expected);
 }
 
 TEST(HostApiCodecTest, RejectsMalformedRecords) {

@@ -241,8 +241,8 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
   }
 }
 
-void StandardCodecSerializer::writeCustomValue(const CustomEncodableValue& value,
-                                               ByteStreamWriter&, int) const {
+void StandardCodecSerializer::writeCustomValue(const CustomEncodableValue& value, ByteStreamWriter&,
+                                               int) const {
   throw EncodeError(std::string("no writer for values of type ") + value.type().name());
 }
 

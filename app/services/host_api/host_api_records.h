@@ -8,6 +8,11 @@
 #include <utility>
 #include <vector>
 
+// Records travel inside channel values (std::any), also between the host and
+// the plugins it loads: their type identity must hold in every shared library,
+// whatever visibility that library is built with.
+#define HOST_API_RECORD __attribute__((visibility("default")))
+
 // Heads of a command or reply, in the order they were given.
 class HeadMap {
  public:
@@ -34,7 +39,7 @@ class HeadMap {
 };
 
 // A command for the host's TCP connection (tag 128).
-struct BaseCommand {
+struct HOST_API_RECORD BaseCommand {
   std::optional<int64_t> seq;
   std::optional<std::string> command;
   std::optional<HeadMap> commandHead;
@@ -47,7 +52,7 @@ struct BaseCommand {
 };
 
 // A reply to a command, or a notify when `type` is "N" (tag 129).
-struct BaseResponse {
+struct HOST_API_RECORD BaseResponse {
   std::optional<HeadMap> responseHead;
   std::optional<std::string> superCommand;
   std::optional<std::string> command;
@@ -63,7 +68,7 @@ struct BaseResponse {
 };
 
 // A message from the app to the host (tag 130).
-struct Front2NAMessage {
+struct HOST_API_RECORD Front2NAMessage {
   std::optional<std::string> msgType;
   std::optional<std::string> event;
   std::optional<std::string> params;
@@ -71,14 +76,14 @@ struct Front2NAMessage {
 };
 
 // A message from the host to the app (tag 131).
-struct NA2FrontMessage {
+struct HOST_API_RECORD NA2FrontMessage {
   std::optional<std::string> event;
   std::optional<std::string> params;
   bool operator==(const NA2FrontMessage&) const = default;
 };
 
 // A user as the host knows it (tag 132).
-struct User {
+struct HOST_API_RECORD User {
   std::optional<std::string> account;
   std::optional<int64_t> imid;
   std::optional<std::string> displayName;

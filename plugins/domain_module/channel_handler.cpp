@@ -29,8 +29,8 @@ void Responder::reply(EncodableValue result, const std::optional<MethodError>& e
     bytes = codec_->encode(wrapResult(std::move(result), error));
   } catch (const channels::EncodeError& e) {
     bytes = codec_->encode(wrapResult(
-        {}, MethodError{kHostError, std::string("the host's answer cannot be sent: ") + e.what(),
-                        {}}));
+        {},
+        MethodError{kHostError, std::string("the host's answer cannot be sent: ") + e.what(), {}}));
   }
   channels::BinaryReply reply = std::move(reply_);
   reply_ = nullptr;
@@ -39,34 +39,34 @@ void Responder::reply(EncodableValue result, const std::optional<MethodError>& e
 
 void installHandler(channels::BinaryMessenger& messenger, const std::string& channel,
                     const channels::StandardMessageCodec& codec, ChannelHandler handler) {
-  messenger.setMessageHandler(channel, [&codec, handler = std::move(handler)](
-                                           const uint8_t* data, size_t size,
-                                           channels::BinaryReply reply) {
-    auto responder = std::make_shared<Responder>(codec, std::move(reply));
-    EncodableValue message;
-    try {
-      message = codec.decode(data, size);
-    } catch (const channels::DecodeError& e) {
-      responder->reply({}, MethodError{kMalformedMessage, e.what(), {}});
-      return;
-    }
-    // Null carries no arguments: every one of them is absent.
-    static const EncodableList kNoArguments;
-    const EncodableList* args = message.getIf<EncodableList>();
-    if (!args && !message.isNull()) {
-      responder->reply({}, MethodError{kMalformedMessage, "the arguments are not a list", {}});
-      return;
-    }
-    try {
-      handler(args ? *args : kNoArguments, responder);
-    } catch (const ArgumentError& e) {
-      responder->reply({}, MethodError{kInvalidArgument, e.what(), {}});
-    } catch (const std::exception& e) {
-      // The app must get an answer; a failure after the answer is the host's own to see.
-      if (responder->answered()) throw;
-      responder->reply({}, MethodError{kHostError, e.what(), {}});
-    }
-  });
+  messenger.setMessageHandler(
+      channel, [&codec, handler = std::move(handler)](const uint8_t* data, size_t size,
+                                                      channels::BinaryReply reply) {
+        auto responder = std::make_shared<Responder>(codec, std::move(reply));
+        EncodableValue message;
+        try {
+          message = codec.decode(data, size);
+        } catch (const channels::DecodeError& e) {
+          responder->reply({}, MethodError{kMalformedMessage, e.what(), {}});
+          return;
+        }
+        // Null carries no arguments: every one of them is absent.
+        static const EncodableList kNoArguments;
+        const EncodableList* args = message.getIf<EncodableList>();
+        if (!args && !message.isNull()) {
+          responder->reply({}, MethodError{kMalformedMessage, "the arguments are not a list", {}});
+          return;
+        }
+        try {
+          handler(args ? *args : kNoArguments, responder);
+        } catch (const ArgumentError& e) {
+          responder->reply({}, MethodError{kInvalidArgument, e.what(), {}});
+        } catch (const std::exception& e) {
+          // The app must get an answer; a failure after the answer is the host's own to see.
+          if (responder->answered()) throw;
+          responder->reply({}, MethodError{kHostError, e.what(), {}});
+        }
+      });
 }
 
 void sendToApp(channels::BinaryMessenger* messenger, const std::string& channel,
@@ -92,10 +92,8 @@ void sendToApp(channels::BinaryMessenger* messenger, const std::string& channel,
                DoneCompletion completion) {
   ReplyCompletion whenReplied;
   if (completion) {
-    whenReplied = [completion = std::move(completion)](const EncodableValue&,
-                                                       const std::optional<MethodError>&) {
-      completion();
-    };
+    whenReplied = [completion = std::move(completion)](
+                      const EncodableValue&, const std::optional<MethodError>&) { completion(); };
   }
   sendToApp(messenger, channel, codec, std::move(args), std::move(whenReplied));
 }

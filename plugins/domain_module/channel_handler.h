@@ -72,9 +72,8 @@ template <typename T>
 Completion<T> answerLater(std::shared_ptr<Responder> responder) {
   return [responder = std::move(responder)](std::optional<T> result,
                                             std::optional<channels::MethodError> error) {
-    responder->reply(result ? channels::EncodableValue(std::move(*result))
-                            : channels::EncodableValue(),
-                     error);
+    responder->reply(
+        result ? channels::EncodableValue(std::move(*result)) : channels::EncodableValue(), error);
   };
 }
 

@@ -23,6 +23,7 @@ class DOMAIN_MODULE_EXPORT RecordCodecReader {
                     size_t size)
       : readerWriter_(&readerWriter), reader_(data, size) {}
   channels::EncodableValue readValue();
+  uint8_t readByte() { return reader_.readByte(); }
   // The value of a type byte that was just read: a record for 128 to 132,
   // else a standard value.
   channels::EncodableValue readValueOfType(uint8_t type);

@@ -49,29 +49,29 @@ size_t fieldCount() {
 }  // namespace
 
 BaseCommand makeWithSeq(std::optional<int64_t> seq, std::optional<std::string> command,
-                        std::optional<HeadMap> commandHead,
-                        std::optional<std::string> superCommand,
+                        std::optional<HeadMap> commandHead, std::optional<std::string> superCommand,
                         std::optional<std::string> version, std::optional<double> delayInMillis,
                         std::optional<double> timeoutInMillis,
                         std::optional<std::string> commandBody) {
-  return BaseCommand{std::move(seq),         std::move(command),       std::move(commandHead),
-                     std::move(superCommand), std::move(version),       std::move(delayInMillis),
-                     std::move(timeoutInMillis), std::move(commandBody)};
+  return BaseCommand{std::move(seq),
+                     std::move(command),
+                     std::move(commandHead),
+                     std::move(superCommand),
+                     std::move(version),
+                     std::move(delayInMillis),
+                     std::move(timeoutInMillis),
+                     std::move(commandBody)};
 }
 
-BaseResponse makeWithResponseHead(std::optional<HeadMap> responseHead,
-                                  std::optional<std::string> superCommand,
-                                  std::optional<std::string> command,
-                                  std::optional<std::string> commandBody,
-                                  std::optional<std::string> type,
-                                  std::optional<std::string> version, std::optional<int64_t> seq,
-                                  std::optional<std::string> contentType,
-                                  std::optional<int64_t> code,
-                                  std::optional<int64_t> contentLength,
-                                  std::optional<int64_t> logId) {
-  return BaseResponse{std::move(responseHead), std::move(superCommand), std::move(command),
-                      std::move(commandBody),  std::move(type),         std::move(version),
-                      std::move(seq),          std::move(contentType),  std::move(code),
+BaseResponse makeWithResponseHead(
+    std::optional<HeadMap> responseHead, std::optional<std::string> superCommand,
+    std::optional<std::string> command, std::optional<std::string> commandBody,
+    std::optional<std::string> type, std::optional<std::string> version, std::optional<int64_t> seq,
+    std::optional<std::string> contentType, std::optional<int64_t> code,
+    std::optional<int64_t> contentLength, std::optional<int64_t> logId) {
+  return BaseResponse{std::move(responseHead),  std::move(superCommand), std::move(command),
+                      std::move(commandBody),   std::move(type),         std::move(version),
+                      std::move(seq),           std::move(contentType),  std::move(code),
                       std::move(contentLength), std::move(logId)};
 }
 
@@ -81,8 +81,7 @@ Front2NAMessage makeWithMsgType(std::optional<std::string> msgType,
   return Front2NAMessage{std::move(msgType), std::move(event), std::move(params)};
 }
 
-NA2FrontMessage makeWithEvent(std::optional<std::string> event,
-                              std::optional<std::string> params) {
+NA2FrontMessage makeWithEvent(std::optional<std::string> event, std::optional<std::string> params) {
   return NA2FrontMessage{std::move(event), std::move(params)};
 }
 
@@ -96,15 +95,24 @@ User makeWithAccount(std::optional<std::string> account, std::optional<int64_t> 
                      std::optional<int64_t> personType, std::optional<bool> isAnonymous,
                      std::optional<std::string> displayNameSkipComment,
                      std::optional<std::string> roomId, std::optional<std::string> staffUserId) {
-  return User{std::move(account),     std::move(imid),
-              std::move(displayName), std::move(head),
-              std::move(nickName),    std::move(commentName),
-              std::move(staffName),   std::move(staffEmail),
-              std::move(staffMobile), std::move(corpId),
-              std::move(corpAuthed),  std::move(hasLandline),
-              std::move(staffTopMgr), std::move(allowPstn),
-              std::move(personType),  std::move(isAnonymous),
-              std::move(displayNameSkipComment), std::move(roomId),
+  return User{std::move(account),
+              std::move(imid),
+              std::move(displayName),
+              std::move(head),
+              std::move(nickName),
+              std::move(commentName),
+              std::move(staffName),
+              std::move(staffEmail),
+              std::move(staffMobile),
+              std::move(corpId),
+              std::move(corpAuthed),
+              std::move(hasLandline),
+              std::move(staffTopMgr),
+              std::move(allowPstn),
+              std::move(personType),
+              std::move(isAnonymous),
+              std::move(displayNameSkipComment),
+              std::move(roomId),
               std::move(staffUserId)};
 }
 

@@ -15,34 +15,33 @@
 namespace domain_module {
 
 // Builders from every field, in list order.
-DOMAIN_MODULE_EXPORT BaseCommand makeWithSeq(
-    std::optional<int64_t> seq, std::optional<std::string> command,
-    std::optional<HeadMap> commandHead, std::optional<std::string> superCommand,
-    std::optional<std::string> version, std::optional<double> delayInMillis,
-    std::optional<double> timeoutInMillis, std::optional<std::string> commandBody);
+DOMAIN_MODULE_EXPORT BaseCommand
+makeWithSeq(std::optional<int64_t> seq, std::optional<std::string> command,
+            std::optional<HeadMap> commandHead, std::optional<std::string> superCommand,
+            std::optional<std::string> version, std::optional<double> delayInMillis,
+            std::optional<double> timeoutInMillis, std::optional<std::string> commandBody);
 DOMAIN_MODULE_EXPORT BaseResponse makeWithResponseHead(
     std::optional<HeadMap> responseHead, std::optional<std::string> superCommand,
     std::optional<std::string> command, std::optional<std::string> commandBody,
-    std::optional<std::string> type, std::optional<std::string> version,
-    std::optional<int64_t> seq, std::optional<std::string> contentType,
-    std::optional<int64_t> code, std::optional<int64_t> contentLength,
-    std::optional<int64_t> logId);
+    std::optional<std::string> type, std::optional<std::string> version, std::optional<int64_t> seq,
+    std::optional<std::string> contentType, std::optional<int64_t> code,
+    std::optional<int64_t> contentLength, std::optional<int64_t> logId);
 DOMAIN_MODULE_EXPORT Front2NAMessage makeWithMsgType(std::optional<std::string> msgType,
                                                      std::optional<std::string> event,
                                                      std::optional<std::string> params);
 DOMAIN_MODULE_EXPORT NA2FrontMessage makeWithEvent(std::optional<std::string> event,
                                                    std::optional<std::string> params);
-DOMAIN_MODULE_EXPORT User makeWithAccount(
-    std::optional<std::string> account, std::optional<int64_t> imid,
-    std::optional<std::string> displayName, std::optional<std::string> head,
-    std::optional<std::string> nickName, std::optional<std::string> commentName,
-    std::optional<std::string> staffName, std::optional<std::string> staffEmail,
-    std::optional<std::string> staffMobile, std::optional<int64_t> corpId,
-    std::optional<bool> corpAuthed, std::optional<bool> hasLandline,
-    std::optional<bool> staffTopMgr, std::optional<bool> allowPstn,
-    std::optional<int64_t> personType, std::optional<bool> isAnonymous,
-    std::optional<std::string> displayNameSkipComment, std::optional<std::string> roomId,
-    std::optional<std::string> staffUserId);
+DOMAIN_MODULE_EXPORT User
+makeWithAccount(std::optional<std::string> account, std::optional<int64_t> imid,
+                std::optional<std::string> displayName, std::optional<std::string> head,
+                std::optional<std::string> nickName, std::optional<std::string> commentName,
+                std::optional<std::string> staffName, std::optional<std::string> staffEmail,
+                std::optional<std::string> staffMobile, std::optional<int64_t> corpId,
+                std::optional<bool> corpAuthed, std::optional<bool> hasLandline,
+                std::optional<bool> staffTopMgr, std::optional<bool> allowPstn,
+                std::optional<int64_t> personType, std::optional<bool> isAnonymous,
+                std::optional<std::string> displayNameSkipComment,
+                std::optional<std::string> roomId, std::optional<std::string> staffUserId);
 
 // The element at `index`, or null when it is the standard null or the list ends before it.
 DOMAIN_MODULE_EXPORT const channels::EncodableValue* GetNullableObjectAtIndex(

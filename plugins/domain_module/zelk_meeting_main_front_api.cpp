@@ -26,17 +26,14 @@ void ZelkMeetingMainFrontApi::toFrontCommand(const std::string* command,
                                              const channels::EncodableMap* params,
                                              DoneCompletion completion) {
   sendToApp(binaryMessenger_.get(), "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontCommand",
-            ZelkMeetingMainFrontApiGetCodec(), argumentsOf(command, params),
-            std::move(completion));
+            ZelkMeetingMainFrontApiGetCodec(), argumentsOf(command, params), std::move(completion));
 }
 
 void ZelkMeetingMainFrontApi::toFrontWithResponse(const std::string* command,
                                                   const channels::EncodableMap* params,
                                                   ReplyCompletion completion) {
-  sendToApp(binaryMessenger_.get(),
-            "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontWithResponse",
-            ZelkMeetingMainFrontApiGetCodec(), argumentsOf(command, params),
-            std::move(completion));
+  sendToApp(binaryMessenger_.get(), "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontWithResponse",
+            ZelkMeetingMainFrontApiGetCodec(), argumentsOf(command, params), std::move(completion));
 }
 
 }  // namespace domain_module

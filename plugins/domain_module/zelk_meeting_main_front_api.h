@@ -30,8 +30,7 @@ class DOMAIN_MODULE_EXPORT ZelkMeetingMainFrontApi {
   virtual void toFrontCommand(const std::string* command, const channels::EncodableMap* params,
                               DoneCompletion completion);
   // `completion` gets the meeting command's result.
-  virtual void toFrontWithResponse(const std::string* command,
-                                   const channels::EncodableMap* params,
+  virtual void toFrontWithResponse(const std::string* command, const channels::EncodableMap* params,
                                    ReplyCompletion completion);
 
  private:

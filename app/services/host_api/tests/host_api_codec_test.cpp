@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "app/services/host_api/tests/host_api_fixtures.h"
 
 namespace host_api {
 namespace {
@@ -16,68 +16,7 @@ using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-Bytes readFixture(const std::string& name) {
-  std::ifstream in(std::string(VELACORD_TEST_DATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-BaseCommand joinCommand() {
-  BaseCommand c;
-  c.seq = 7;
-  c.command = "join";
-  c.commandHead = HeadMap{{"k", "v"}, {"a", "b"}};
-  c.superCommand = "multimedia";
-  c.version = "9.8";
-  c.delayInMillis = 0.0;
-  c.timeoutInMillis = 5000.0;
-  c.commandBody = "<x/>";
-  return c;
-}
-
-BaseResponse joinResponse() {
-  BaseResponse r;
-  r.responseHead = HeadMap{{"ret", "0"}};
-  r.superCommand = "multimedia";
-  r.command = "join";
-  r.commandBody = "<r/>";
-  r.type = "R";
-  r.version = "9.8";
-  r.seq = 7;
-  r.contentType = "xml";
-  r.code = 200;
-  r.contentLength = 4;
-  r.logId = 5000000000;
-  return r;
-}
-
-Front2NAMessage seqRequest() {
-  return Front2NAMessage{"front_msg_type_normal", "event_get_command_seq", std::nullopt};
-}
-
-NA2FrontMessage networkEvent() { return NA2FrontMessage{"on_network_changed", "{\"type\":1}"}; }
-
-User fullUser() {
-  User u;
-  u.account = "zhang.san";
-  u.imid = 12345;
-  u.displayName = "Zhang San";
-  u.head = "http://a/h.png";
-  u.nickName = "san";
-  u.staffName = "\xe5\xbc\xa0\xe4\xb8\x89";
-  u.staffEmail = "z@corp";
-  u.staffMobile = "138";
-  u.corpId = 9;
-  u.corpAuthed = true;
-  u.hasLandline = false;
-  u.staffTopMgr = true;
-  u.personType = 2;
-  u.isAnonymous = false;
-  u.displayNameSkipComment = "Zhang San";
-  u.roomId = "r1";
-  u.staffUserId = "u1";
-  return u;
-}
+using namespace host_api::testing;
 
 template <typename Record>
 Record decodeRecord(const Bytes& bytes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -358,9 +359,12 @@ class SenderTest : public ::testing::Test {
   std::string receivedOn;
 };
 
+// A message of one argument: a list header, then the argument as it stands alone.
 Bytes inList(const Bytes& record) {
-  Bytes out{channels::standard_type::kList, 1};
-  out.insert(out.end(), record.begin(), record.end());
+  Bytes out(record.size() + 2);
+  out[0] = channels::standard_type::kList;
+  out[1] = 1;
+  std::copy(record.begin(), record.end(), out.begin() + 2);
   return out;
 }
 

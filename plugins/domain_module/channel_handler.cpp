@@ -65,6 +65,9 @@ void installHandler(channels::BinaryMessenger& messenger, const std::string& cha
           // The app must get an answer; a failure after the answer is the host's own to see.
           if (responder->answered()) throw;
           responder->reply({}, MethodError{kHostError, e.what(), {}});
+        } catch (...) {
+          if (responder->answered()) throw;
+          responder->reply({}, MethodError{kHostError, "the host failed", {}});
         }
       });
 }

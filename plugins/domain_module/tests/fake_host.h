@@ -27,6 +27,7 @@ class FakeHost : public Api2Host, public ZelkMeetingMainHostApi, public ARSettin
   Value result;  // answered by the operations that have one
   Error error;   // reported by every operation
   bool throws = false;
+  bool throwsNonStandard = false;
   // Asynchronous operations keep their completion here instead of answering.
   bool holdCompletions = false;
   std::vector<std::function<void()>> held;
@@ -114,6 +115,7 @@ class FakeHost : public Api2Host, public ZelkMeetingMainHostApi, public ARSettin
   void record(std::string operation, channels::EncodableList args) {
     calls.push_back({std::move(operation), std::move(args)});
     if (throws) throw std::runtime_error("the host failed");
+    if (throwsNonStandard) throw 42;
   }
   void syncCall(std::string operation, channels::EncodableList args, Error& e) {
     record(std::move(operation), std::move(args));

@@ -276,13 +276,17 @@ TEST_F(HostApiChannelsTest, MalformedMessagesAnswerAnErrorAndReachNoHost) {
 }
 
 TEST_F(HostApiChannelsTest, HostFailuresAnswerAnError) {
-  for (const Row& row : rows()) {
-    host->throws = true;
-    call(row.channel, EncodableValue(row.args));
-    ASSERT_TRUE(reply) << row.operation;
-    expectSame(*reply, EncodableList{"host-error", "the host failed", EncodableValue()},
-               row.operation);
+  for (bool standard : {true, false}) {
+    host->throws = standard;
+    host->throwsNonStandard = !standard;
+    for (const Row& row : rows()) {
+      call(row.channel, EncodableValue(row.args));
+      ASSERT_TRUE(reply) << row.operation;
+      expectSame(*reply, EncodableList{"host-error", "the host failed", EncodableValue()},
+                 row.operation);
+    }
   }
+  host->throwsNonStandard = false;
   // A result the codec cannot write.
   host->throws = false;
   host->result = EncodableValue(channels::CustomEncodableValue(3));

@@ -58,6 +58,43 @@ void writeTypedList(uint8_t type, const std::vector<T>& values, ByteStreamWriter
   writer.writeBytes(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
 }
 
+[[noreturn]] void throwTooDeep() {
+  throw DecodeError("values nested deeper than " +
+                    std::to_string(StandardCodecSerializer::kMaxDepth) + " levels");
+}
+
+// Scalars and strings, the bulk of generic lists, are built in place without
+// the virtual hook, which only extension types need. False for other types.
+bool emplaceScalar(uint8_t type, ByteStreamReader& reader, EncodableList& list) {
+  using namespace standard_type;
+  switch (type) {
+    case kNull:
+      list.emplace_back();
+      return true;
+    case kTrue:
+      list.emplace_back(true);
+      return true;
+    case kFalse:
+      list.emplace_back(false);
+      return true;
+    case kInt32:
+      list.emplace_back(reader.readInt32());
+      return true;
+    case kInt64:
+      list.emplace_back(reader.readInt64());
+      return true;
+    case kFloat64:
+      reader.readAlignment(8);
+      list.emplace_back(reader.readDouble());
+      return true;
+    case kString:
+      list.emplace_back(std::in_place_type<std::string>, reader.readStringBody());
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void ByteStreamReader::throwTruncated(size_t n) const {
@@ -176,8 +213,7 @@ void StandardCodecSerializer::writeValue(const EncodableValue& value,
 }
 
 EncodableValue StandardCodecSerializer::readNested(ByteStreamReader& reader, int depth) const {
-  if (depth > kMaxDepth)
-    throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (depth > kMaxDepth) throwTooDeep();
   uint8_t type = reader.readByte();
   return readValueOfType(type, reader, depth);
 }
@@ -217,10 +253,16 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
       if (n > reader.remaining())
         throw DecodeError("list of " + std::to_string(n) +
                           " elements runs past the end of the message");
-      EncodableList list;
+      EncodableValue result(std::in_place_type<EncodableList>);
+      auto& list = result.as<EncodableList>();
       list.reserve(n);
-      for (size_t i = 0; i < n; ++i) list.push_back(readNested(reader, depth + 1));
-      return EncodableValue(std::move(list));
+      if (n && depth + 1 > kMaxDepth) throwTooDeep();
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t elementType = reader.readByte();
+        if (!emplaceScalar(elementType, reader, list))
+          list.push_back(readValueOfType(elementType, reader, depth + 1));
+      }
+      return result;
     }
     case kMap: {
       size_t n = reader.readSize();

@@ -151,10 +151,6 @@ std::string_view ByteStreamReader::readStringBody() {
   return std::string_view(reinterpret_cast<const char*>(readSpan(n)), n);
 }
 
-void ByteStreamWriter::writeBytes(const uint8_t* data, size_t n) {
-  if (n) out_->insert(out_->end(), data, data + n);
-}
-
 void ByteStreamWriter::writeInt32(int32_t v) {
   uint8_t b[sizeof v];
   std::memcpy(b, &v, sizeof v);
@@ -178,10 +174,8 @@ void ByteStreamWriter::writeAlignment(size_t alignment) {
   if (mod) out_->resize(out_->size() + alignment - mod, 0);
 }
 
-void ByteStreamWriter::writeSize(size_t size) {
-  if (size < 254) {
-    writeByte(static_cast<uint8_t>(size));
-  } else if (size <= std::numeric_limits<uint16_t>::max()) {
+void ByteStreamWriter::writeLongSize(size_t size) {
+  if (size <= std::numeric_limits<uint16_t>::max()) {
     writeByte(254);
     uint16_t v = static_cast<uint16_t>(size);
     uint8_t b[sizeof v];

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -15,35 +16,12 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-std::string typeName(uint8_t type) {
-  switch (type) {
-    case standard_type::kUint8List:
-      return "uint8 list";
-    case standard_type::kInt32List:
-      return "int32 list";
-    case standard_type::kInt64List:
-      return "int64 list";
-    case standard_type::kFloat64List:
-      return "float64 list";
-    case standard_type::kFloat32List:
-      return "float32 list";
-    case standard_type::kString:
-      return "string";
-    case standard_type::kList:
-      return "list";
-    case standard_type::kMap:
-      return "map";
-    default:
-      return "type " + std::to_string(type);
-  }
-}
-
 template <typename T>
 std::vector<T> readTypedList(uint8_t type, ByteStreamReader& reader) {
   size_t count = reader.readSize();
   if constexpr (sizeof(T) > 1) reader.readAlignment(sizeof(T));
   if (count > reader.remaining() / sizeof(T))
-    throw DecodeError(typeName(type) + " of " + std::to_string(count) +
+    throw DecodeError(std::string(standard_type::name(type)) + " of " + std::to_string(count) +
                       " elements runs past the end of the message");
   std::vector<T> out(count);
   if (count) std::memcpy(out.data(), reader.readSpan(count * sizeof(T)), count * sizeof(T));
@@ -96,6 +74,15 @@ bool emplaceScalar(uint8_t type, ByteStreamReader& reader, EncodableList& list) 
 }
 
 }  // namespace
+
+const char* standard_type::name(uint8_t type) {
+  static constexpr const char* kNames[] = {
+      "null",       "boolean",      "boolean", "int32",      "int64",
+      "",           "float64",      "string",  "uint8 list", "int32 list",
+      "int64 list", "float64 list", "list",    "map",        "float32 list"};
+  if (type >= std::size(kNames) || !*kNames[type]) return nullptr;
+  return kNames[type];
+}
 
 void ByteStreamReader::throwTruncated(size_t n) const {
   throw DecodeError("message truncated: " + std::to_string(n) + " bytes needed at offset " +

@@ -34,6 +34,8 @@ inline constexpr uint8_t kFloat64List = 11;
 inline constexpr uint8_t kList = 12;
 inline constexpr uint8_t kMap = 13;
 inline constexpr uint8_t kFloat32List = 14;
+// "int32", "float64 list", ... for the standard type bytes, null for others.
+const char* name(uint8_t type);
 }  // namespace standard_type
 
 // Raised for any input that is not a well-formed message: truncated data,

@@ -170,33 +170,8 @@ void writeRecord(const Record& record, ByteStreamWriter& writer, int depth) {
 }
 
 const char* kindOfType(uint8_t type) {
-  switch (type) {
-    case standard_type::kNull:
-      return "null";
-    case standard_type::kTrue:
-    case standard_type::kFalse:
-      return "boolean";
-    case standard_type::kInt32:
-      return "int32";
-    case standard_type::kInt64:
-      return "int64";
-    case standard_type::kFloat64:
-      return "float64";
-    case standard_type::kString:
-      return "string";
-    case standard_type::kUint8List:
-    case standard_type::kInt32List:
-    case standard_type::kInt64List:
-    case standard_type::kFloat64List:
-    case standard_type::kFloat32List:
-      return "typed list";
-    case standard_type::kList:
-      return "list";
-    case standard_type::kMap:
-      return "map";
-    default:
-      return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
-  }
+  if (const char* name = standard_type::name(type)) return name;
+  return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
 }
 
 template <typename Record, typename T>

@@ -57,13 +57,7 @@ void SocketMessenger::send(const std::string& channel, const uint8_t* message, s
     return;
   }
   if (reply) pending_.emplace(frame.replyId, std::move(reply));
-  if (socket_->write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    // The failure closes the connection, which completes the pending reply.
-    QTimer::singleShot(0, const_cast<SocketMessenger*>(this), [self = QPointer(this)] {
-      if (self) const_cast<SocketMessenger*>(self.data())->close(QStringLiteral("write failed"));
-    });
-  }
+  writeBytes(bytes);
 }
 
 void SocketMessenger::setMessageHandler(const std::string& channel,
@@ -77,15 +71,31 @@ void SocketMessenger::setMessageHandler(const std::string& channel,
 void SocketMessenger::write(const hostlink::Frame& frame) const {
   if (!open_) return;
   try {
-    std::vector<uint8_t> bytes = hostlink::encodeFrame(frame);
-    socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    writeBytes(hostlink::encodeFrame(frame));
   } catch (const hostlink::FrameError& e) {
     // An answer too large to carry becomes "no answer" rather than a broken stream.
     qCWarning(lcSocketMessenger) << "reply dropped:" << e.what();
     hostlink::Frame empty{hostlink::FrameKind::reply, frame.replyId, {}, {}};
-    std::vector<uint8_t> bytes = hostlink::encodeFrame(empty);
-    socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    writeBytes(hostlink::encodeFrame(empty));
   }
+}
+
+bool SocketMessenger::writeBytes(const std::vector<uint8_t>& bytes) const {
+  auto* self = const_cast<SocketMessenger*>(this);
+  if (socket_->bytesToWrite() + static_cast<qint64>(bytes.size()) > kMaxUnsentBytes) {
+    qCWarning(lcSocketMessenger) << "peer is not reading; closing the connection";
+    // Not from inside send(): the caller's reply must not run before send() returns.
+    QTimer::singleShot(0, self, [self] { self->close(QStringLiteral("peer stopped reading")); });
+    open_ = false;
+    return false;
+  }
+  if (socket_->write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    QTimer::singleShot(0, self, [self] { self->close(QStringLiteral("write failed")); });
+    open_ = false;
+    return false;
+  }
+  return true;
 }
 
 void SocketMessenger::onReadyRead() {
@@ -152,7 +162,8 @@ void SocketMessenger::dispatch(hostlink::Frame& frame) {
 }
 
 void SocketMessenger::close(const QString& reason) {
-  if (!open_) return;
+  if (closed_) return;
+  closed_ = true;
   open_ = false;
   QPointer<SocketMessenger> self(this);
   socket_->abort();

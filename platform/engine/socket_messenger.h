@@ -22,6 +22,10 @@ class SocketMessenger : public QObject, public channels::BinaryMessenger {
   Q_OBJECT
 
  public:
+  // A peer that stops reading may hold this much unsent data; beyond it the
+  // connection is dropped rather than growing without end.
+  static constexpr qint64 kMaxUnsentBytes = 64ll * 1024 * 1024;
+
   using FallbackHandler = std::function<void(const std::string& channel, const uint8_t* message,
                                              size_t size, channels::BinaryReply reply)>;
 
@@ -53,10 +57,13 @@ class SocketMessenger : public QObject, public channels::BinaryMessenger {
   void onReadyRead();
   void dispatch(hostlink::Frame& frame);
   void write(const hostlink::Frame& frame) const;
+  // Writes encoded bytes; false when the connection had to be dropped.
+  bool writeBytes(const std::vector<uint8_t>& bytes) const;
   void replyLater(channels::BinaryReply reply) const;
 
   QLocalSocket* socket_;
-  bool open_ = true;
+  mutable bool open_ = true;  // frames may be read and written
+  bool closed_ = false;       // close() has run
   hostlink::FrameDecoder decoder_;
   std::map<std::string, channels::BinaryMessageHandler> handlers_;
   FallbackHandler fallback_;

@@ -1,10 +1,15 @@
 #include "platform/engine/socket_messenger.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +205,32 @@ TEST_F(SocketMessengerTest, OversizedSendGetsNoAnswerAndKeepsTheConnection) {
   EXPECT_TRUE(big.data.empty());
   EXPECT_EQ(small.data, bytes("k"));
   EXPECT_TRUE(engine().isOpen());
+}
+
+TEST_F(SocketMessengerTest, PeerThatStopsReadingIsDropped) {
+  // A plain socket that nobody reads: the kernel buffer fills, then ours.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray path = path_.toLocal8Bit();
+  std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_TRUE(waitUntil([&] { return server_.hasPendingConnections(); }));
+  SocketMessenger stuck(server_.nextPendingConnection());
+  std::vector<std::string> closed;
+  QObject::connect(&stuck, &SocketMessenger::closed,
+                   [&](const QString& why) { closed.push_back(why.toStdString()); });
+  Bytes chunk(16 * 1024 * 1024, 0x5a);
+  std::vector<Answer> answers(6);
+  for (auto& a : answers) stuck.send("bulk", chunk.data(), chunk.size(), collect(a));
+  ASSERT_TRUE(waitUntil([&] { return !closed.empty(); }));
+  EXPECT_EQ(closed, std::vector<std::string>{"peer stopped reading"});
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.arrived; });
+  }));
+  for (const auto& a : answers) EXPECT_TRUE(a.data.empty());
+  ::close(fd);
 }
 
 TEST(HostConnectionTest, NoHostIsAClearError) {

@@ -173,7 +173,7 @@ HostApiService::HostApiService(DevHost& host) : host_(host) {
         QJsonDocument::fromJson(QByteArray::fromStdString(message.params.value_or(""))).object();
     qCInfo(lcHost).noquote() << QStringLiteral("engine %1 [%2] %3")
                                     .arg(engine)
-                                    .arg(line.value(QStringLiteral("logLevel")).toString())
+                                    .arg(line.value(QStringLiteral("log_level")).toString())
                                     .arg(line.value(QStringLiteral("msg")).toString());
     done({}, std::nullopt);
   });

@@ -15,9 +15,13 @@ namespace {
 // Room left for "/engine-<n>.sock" after the directory name.
 constexpr size_t kNameRoom = 24;
 
+std::string directoryTemplate(const std::string& parent) {
+  return parent + "/velacord-" + std::to_string(getuid()) + "-XXXXXX";
+}
+
 std::string defaultParent() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && std::strlen(runtime) + 20 + kNameRoom <= kMaxSocketPath)
+  if (runtime && *runtime && directoryTemplate(runtime).size() + kNameRoom <= kMaxSocketPath)
     return runtime;
   return "/tmp";
 }
@@ -26,7 +30,7 @@ std::string defaultParent() {
 
 PrivateDirectory::PrivateDirectory(const std::string& parent) {
   std::string base = parent.empty() ? defaultParent() : parent;
-  std::string templ = base + "/velacord-" + std::to_string(getuid()) + "-XXXXXX";
+  std::string templ = directoryTemplate(base);
   if (templ.size() + kNameRoom > kMaxSocketPath)
     throw PrivateDirectoryError("socket directory under '" + base + "' would be too long");
   std::vector<char> buf(templ.begin(), templ.end());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +38,33 @@ TEST(PrivateDirectoryTest, RefusesPathsThatCannotHoldASocket) {
   EXPECT_THROW(PrivateDirectory{"/nonexistent-parent/x"}, PrivateDirectoryError);
   PrivateDirectory dir("/tmp");
   EXPECT_THROW(dir.socketPath(std::string(100, 'n')), PrivateDirectoryError);
+}
+
+TEST(PrivateDirectoryTest, DefaultParentIsTheRuntimeFolderWhenItFits) {
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  PrivateDirectory runtime("/tmp");
+  const std::string longRuntime = runtime.path() + "/" + std::string(60, 'r');
+  std::filesystem::create_directories(longRuntime);
+  struct Case {
+    std::string runtimeDir;
+    std::string expectedParent;
+  };
+  const Case cases[] = {{runtime.path(), runtime.path()}, {longRuntime, "/tmp"}, {"", "/tmp"}};
+  for (const auto& c : cases) {
+    if (c.runtimeDir.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+    PrivateDirectory dir;
+    EXPECT_EQ(std::filesystem::path(dir.path()).parent_path().string(), c.expectedParent)
+        << c.runtimeDir;
+    EXPECT_LE(dir.socketPath("engine-1.sock").size(), kMaxSocketPath);
+  }
+  if (old)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

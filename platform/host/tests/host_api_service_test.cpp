@@ -126,7 +126,9 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
     std::optional<EncodableValue> reply = request(c.channel, c.bytes);
     ASSERT_TRUE(reply.has_value()) << c.name;
     EXPECT_EQ(errorCode(*reply), c.error) << c.name;
-    if (c.error.empty()) EXPECT_EQ(*reply, EncodableValue(EncodableList{c.result})) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(*reply, EncodableValue(EncodableList{c.result})) << c.name;
+    }
   }
   EXPECT_EQ(host_->commands().receiversOf("a:b"), std::vector<EngineId>{id_});
   // A channel nobody serves gets the empty reply ("no answer").

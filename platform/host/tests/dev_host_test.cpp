@@ -250,6 +250,28 @@ TEST_F(DevHostTest, DeadEngineIsNoticedAndItsPendingCallsFail) {
   EXPECT_GT(seqOf(other), 0);
 }
 
+TEST(DevHostStartTest, EngineThatNeverConnectsIsGoneWithTheReason) {
+  qtApp();
+  struct Case {
+    const char* program;
+    const char* reason;
+  };
+  const Case cases[] = {{"/nonexistent/App", "failed to start"},
+                        {"/bin/false", "exited with code 1"}};
+  for (const auto& c : cases) {
+    QTemporaryDir data;
+    DevHost host({c.program, data.path().toStdString(), {}});
+    std::string reason;
+    QObject::connect(&host, &DevHost::engineGone,
+                     [&](qint64, const QString& why) { reason = why.toStdString(); });
+    const EngineId id = host.openWindow("/main");
+    ASSERT_TRUE(waitUntil([&] { return !reason.empty(); }, 10000)) << c.program;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.program << ": " << reason;
+    EXPECT_EQ(host.engine(id), nullptr);
+    EXPECT_TRUE(host.engines().empty());
+  }
+}
+
 TEST_F(DevHostTest, EngineExitsWhenTheHostDropsIt) {
   const EngineId id = host_->expectEngine("/solo");
   QProcess engineProcess;

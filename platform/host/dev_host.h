@@ -6,7 +6,6 @@
 #include <QString>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ class DevHost : public QObject {
   // Starts an engine for a window; returns its id at once.
   EngineId openWindow(const std::string& page, const std::string& lang = "zh");
   // Makes room for an engine that is started by other means (a test, a
-  // debugger): it connects to socketPath().
+  // debugger): it connects to engine(id)->info().socketPath.
   EngineId expectEngine(const std::string& page, const std::string& lang = "zh");
   void closeEngine(EngineId id, const QString& reason = QStringLiteral("closed by the host"));
 

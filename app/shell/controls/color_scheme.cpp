@@ -28,9 +28,7 @@ QColor alphaBlend(const QColor& foreground, const QColor& background) {
 
 QColor lerpColor(const QColor& a, const QColor& b, double t) {
   t = std::clamp(t, 0.0, 1.0);
-  auto mix = [t](int x, int y) {
-    return std::clamp(static_cast<int>(x + (y - x) * t), 0, 255);
-  };
+  auto mix = [t](int x, int y) { return std::clamp(static_cast<int>(x + (y - x) * t), 0, 255); };
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
                 mix(a.alpha(), b.alpha()));
 }

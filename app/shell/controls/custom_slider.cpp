@@ -73,50 +73,44 @@ WidgetStates CustomSliderState::states() const {
 }
 
 SliderStyle CustomSliderState::effectiveStyle(const ControlTheme& theme) const {
-  const std::unique_ptr<SliderDefaults> defaults = SliderDefaults::forTheme(theme);
+  const SliderStyle d = SliderDefaults::forTheme(theme)->style();
   const SliderStyle& t = theme.sliderTheme;
   const WidgetStates st = states();
   SliderStyle s = t;
-  s.trackHeight = t.trackHeight.value_or(defaults->trackHeight());
-  s.activeTrackColor = t.activeTrackColor.value_or(defaults->activeTrackColor());
-  s.inactiveTrackColor = t.inactiveTrackColor.value_or(defaults->inactiveTrackColor());
-  s.secondaryActiveTrackColor =
-      t.secondaryActiveTrackColor.value_or(defaults->secondaryActiveTrackColor());
-  s.disabledActiveTrackColor =
-      t.disabledActiveTrackColor.value_or(defaults->disabledActiveTrackColor());
-  s.disabledInactiveTrackColor =
-      t.disabledInactiveTrackColor.value_or(defaults->disabledInactiveTrackColor());
-  s.disabledSecondaryActiveTrackColor = t.disabledSecondaryActiveTrackColor.value_or(
-      defaults->disabledSecondaryActiveTrackColor());
-  s.activeTickMarkColor = t.activeTickMarkColor.value_or(defaults->activeTickMarkColor());
-  s.inactiveTickMarkColor = t.inactiveTickMarkColor.value_or(defaults->inactiveTickMarkColor());
-  s.disabledActiveTickMarkColor =
-      t.disabledActiveTickMarkColor.value_or(defaults->disabledActiveTickMarkColor());
-  s.disabledInactiveTickMarkColor =
-      t.disabledInactiveTickMarkColor.value_or(defaults->disabledInactiveTickMarkColor());
-  s.thumbColor = widget_.thumbColor ? widget_.thumbColor
-                                    : t.thumbColor.value_or(defaults->thumbColor());
-  s.disabledThumbColor = t.disabledThumbColor.value_or(defaults->disabledThumbColor());
-  s.overlayColor = StateColor(t.overlayColor ? t.overlayColor->resolve(st)
-                                             : defaults->overlayColor().resolve(st));
-  s.valueIndicatorShape = t.valueIndicatorShape ? t.valueIndicatorShape
-                                                : defaults->valueIndicatorShape();
-  if (t.valueIndicatorColor) {
-    s.valueIndicatorColor = t.valueIndicatorColor;
-  } else if (dynamic_cast<const RectangularValueIndicatorShape*>(s.valueIndicatorShape.get())) {
+  auto fill = [](auto& item, const auto& fallback) {
+    if (!item) item = fallback;
+  };
+  fill(s.trackHeight, d.trackHeight);
+  fill(s.activeTrackColor, d.activeTrackColor);
+  fill(s.inactiveTrackColor, d.inactiveTrackColor);
+  fill(s.secondaryActiveTrackColor, d.secondaryActiveTrackColor);
+  fill(s.disabledActiveTrackColor, d.disabledActiveTrackColor);
+  fill(s.disabledInactiveTrackColor, d.disabledInactiveTrackColor);
+  fill(s.disabledSecondaryActiveTrackColor, d.disabledSecondaryActiveTrackColor);
+  fill(s.activeTickMarkColor, d.activeTickMarkColor);
+  fill(s.inactiveTickMarkColor, d.inactiveTickMarkColor);
+  fill(s.disabledActiveTickMarkColor, d.disabledActiveTickMarkColor);
+  fill(s.disabledInactiveTickMarkColor, d.disabledInactiveTickMarkColor);
+  if (widget_.thumbColor) s.thumbColor = widget_.thumbColor;
+  fill(s.thumbColor, d.thumbColor);
+  fill(s.disabledThumbColor, d.disabledThumbColor);
+  fill(s.overlayColor, d.overlayColor);
+  s.overlayColor = StateColor(s.overlayColor->resolve(st));
+  fill(s.valueIndicatorShape, d.valueIndicatorShape);
+  if (!s.valueIndicatorColor) {
     const ColorScheme& cs = theme.colorScheme;
+    const bool rectangular =
+        dynamic_cast<const RectangularValueIndicatorShape*>(s.valueIndicatorShape.get());
     s.valueIndicatorColor =
-        alphaBlend(withOpacity(cs.onSurface, 0.6), withOpacity(cs.surface, 0.9));
-  } else {
-    s.valueIndicatorColor = theme.colorScheme.primary;
+        rectangular ? alphaBlend(withOpacity(cs.onSurface, 0.6), withOpacity(cs.surface, 0.9))
+                    : cs.primary;
   }
   if (!s.trackShape) s.trackShape = std::make_shared<RoundedRectTrackShape>();
   if (!s.tickMarkShape) s.tickMarkShape = std::make_shared<CircleTickMarkShape>();
   if (!s.thumbShape) s.thumbShape = std::make_shared<CircleThumbShape>(10, 1, 6);
   if (!s.overlayShape) s.overlayShape = std::make_shared<CircleOverlayShape>(24);
-  s.showValueIndicator = t.showValueIndicator.value_or(ShowValueIndicator::onlyForDiscrete);
-  s.valueIndicatorTextStyle =
-      t.valueIndicatorTextStyle.value_or(defaults->valueIndicatorTextStyle());
+  fill(s.showValueIndicator, ShowValueIndicator::onlyForDiscrete);
+  fill(s.valueIndicatorTextStyle, d.valueIndicatorTextStyle);
   return s;
 }
 
@@ -146,9 +140,8 @@ void CustomSliderState::build() {
   setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
   setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
-  const double scale = theme.useThirdGenerationDefaults
-                           ? std::min(theme.textScaleFactor, 1.3)
-                           : theme.textScaleFactor;
+  const double scale = theme.useThirdGenerationDefaults ? std::min(theme.textScaleFactor, 1.3)
+                                                        : theme.textScaleFactor;
   RenderSlider& r = *render_;
   r.setValue(convert(widget_.value));
   r.setLabel(widget_.label);
@@ -200,7 +193,7 @@ void CustomSliderState::handleChanged(double fraction) {
     // A copy: the owner usually rebuilds with a new configuration from inside the callback.
     const auto onChanged = widget_.onChanged;
     onChanged(lerpValue);
-    if (alive) setFocus(Qt::OtherFocusReason);
+    if (alive) requestFocus();
   }
 }
 
@@ -255,6 +248,11 @@ void CustomSliderState::startInteractionTimer(std::function<void()> onFire) {
 void CustomSliderState::cancelInteractionTimer() {
   if (interactionTimer_ != 0) clock_.cancelTimer(interactionTimer_);
   interactionTimer_ = 0;
+}
+
+void CustomSliderState::requestFocus() {
+  focusEarned_ = true;
+  setFocus(Qt::OtherFocusReason);
 }
 
 void CustomSliderState::handleFocusHighlightChanged(bool focused) {
@@ -316,7 +314,7 @@ void CustomSliderState::moveEvent(QMoveEvent* event) {
 
 void CustomSliderState::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (widget_.autofocus && !autofocusDone_ && widget_.onChanged) setFocus(Qt::OtherFocusReason);
+  if (widget_.autofocus && !autofocusDone_ && widget_.onChanged) requestFocus();
   autofocusDone_ = true;
 }
 

@@ -18,7 +18,6 @@ class CustomSliderState;
 class RenderSlider;
 class RenderValueIndicator;
 
-
 enum class SliderType {
   custom,    // the system's own slider
   adaptive,  // the platform-style slider on iOS and macOS
@@ -123,6 +122,7 @@ class CustomSliderState : public QWidget {
  private:
   void build();
   void buildAdaptive();
+  void requestFocus();
   void handleFocusHighlightChanged(bool focused);
   void handleHoverChanged(bool hovered);
   void removeOverlayEntry();

@@ -6,26 +6,17 @@ void CustomTrackShape::paint(QPainter& canvas, QPointF offset,
                              const SliderTrackPaintContext& context) const {
   const SliderStyle& s = *context.sliderTheme;
   if (!s.trackHeight || *s.trackHeight <= 0) return;
-  const QRectF track = getPreferredRect(s, context.parentBox, offset, context.isEnabled,
-                                        context.isDiscrete);
+  const QRectF track =
+      getPreferredRect(s, context.parentBox, offset, context.isEnabled, context.isDiscrete);
   const double thumbWidth =
       s.thumbShape ? s.thumbShape->getPreferredSize(context.isEnabled, context.isDiscrete).width()
                    : 0;
   QColor left = s.activeTrackColor.value_or(QColor(0, 0, 0, 0));
   QColor right = s.inactiveTrackColor.value_or(QColor(0, 0, 0, 0));
   if (context.textDirection == Qt::RightToLeft) std::swap(left, right);
-  const double x = context.thumbCenter.x();
-  canvas.save();
-  canvas.setRenderHint(QPainter::Antialiasing);
-  canvas.fillPath(sliderSegmentPath(QRectF(QPointF(track.left() - thumbWidth / 2, track.top()),
-                                           QPointF(x, track.bottom())),
-                                    true, false, kCornerRadius),
-                  left);
-  canvas.fillPath(sliderSegmentPath(QRectF(QPointF(x, track.top()),
-                                           QPointF(track.right() + thumbWidth / 2, track.bottom())),
-                                    false, true, kCornerRadius),
-                  right);
-  canvas.restore();
+  const QRectF span(QPointF(track.left() - thumbWidth / 2, track.top()),
+                    QPointF(track.right() + thumbWidth / 2, track.bottom()));
+  paintSplitTrack(canvas, span, context.thumbCenter.x(), left, right, kCornerRadius);
 }
 
 }  // namespace extended_track

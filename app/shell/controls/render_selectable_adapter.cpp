@@ -105,12 +105,11 @@ SelectionResult RenderSelectableAdapter::updateEdge(const SelectionEvent& event,
   return SelectionUtils::getResultBasedOnRect(box(), local);
 }
 
-SelectionResult RenderSelectableAdapter::storeExtension(QPointF newEdge, bool isEnd,
-                                                        bool forward) {
+SelectionResult RenderSelectableAdapter::storeExtension(QPointF newEdge, bool isEnd, bool forward) {
   std::optional<QPointF>& edge = isEnd ? endEdge_ : startEdge_;
-  const SelectionResult result =
-      samePoint(newEdge, *edge) ? (forward ? SelectionResult::next : SelectionResult::previous)
-                                : SelectionResult::end;
+  const SelectionResult result = samePoint(newEdge, *edge)
+                                     ? (forward ? SelectionResult::next : SelectionResult::previous)
+                                     : SelectionResult::end;
   edge = newEdge;
   return result;
 }
@@ -146,9 +145,8 @@ SelectionResult RenderSelectableAdapter::dispatchSelectionEvent(const SelectionE
       QPointF newEdge;
       if (forward) {
         if (!startEdge_ || !endEdge_) startEdge_ = endEdge_ = kOrigin;
-        newEdge = event.direction == SelectionExtendDirection::nextLine || x > width()
-                      ? kFarCorner
-                      : kOrigin;
+        newEdge = event.direction == SelectionExtendDirection::nextLine || x > width() ? kFarCorner
+                                                                                       : kOrigin;
       } else {
         if (!startEdge_ || !endEdge_) startEdge_ = endEdge_ = kFarCorner;
         newEdge = event.direction == SelectionExtendDirection::previousLine || x < 0 ? kOrigin

@@ -11,8 +11,8 @@ RenderSlider::RenderSlider(CustomSliderState& state, double value)
     : state_(state),
       overlayAnimation_(
           std::make_unique<CurvedAnimation>(state.overlayController(), Curves::standardEasing)),
-      valueIndicatorAnimation_(std::make_unique<CurvedAnimation>(
-          state.valueIndicatorController(), Curves::standardEasing)),
+      valueIndicatorAnimation_(std::make_unique<CurvedAnimation>(state.valueIndicatorController(),
+                                                                 Curves::standardEasing)),
       enableAnimation_(
           std::make_unique<CurvedAnimation>(state.enableController(), Curves::easeInOut)),
       value_(discretize(value)),
@@ -233,34 +233,22 @@ void RenderSlider::decreaseAction() {
   if (auto changed = onChanged_) changed(std::clamp(value_ - kAdjustmentUnit, 0.0, 1.0));
 }
 
-double RenderSlider::computeMinIntrinsicWidth() const {
-  double widest = 0;
+QSizeF RenderSlider::largestShapeSize() const {
   const SliderStyle& s = sliderTheme_;
-  if (s.overlayShape) {
-    widest = std::max(widest, s.overlayShape->getPreferredSize(isInteractive(), true).width());
-  }
-  if (s.thumbShape) {
-    widest = std::max(widest, s.thumbShape->getPreferredSize(isInteractive(), true).width());
-  }
-  if (s.tickMarkShape) {
-    widest = std::max(widest, s.tickMarkShape->getPreferredSize(s, isInteractive()).width());
-  }
-  return kMinimumTrackWidth + widest;
+  QSizeF largest(0, 0);
+  auto take = [&largest](QSizeF size) { largest = largest.expandedTo(size); };
+  if (s.overlayShape) take(s.overlayShape->getPreferredSize(isInteractive(), true));
+  if (s.thumbShape) take(s.thumbShape->getPreferredSize(isInteractive(), true));
+  if (s.tickMarkShape) take(s.tickMarkShape->getPreferredSize(s, isInteractive()));
+  return largest;
+}
+
+double RenderSlider::computeMinIntrinsicWidth() const {
+  return kMinimumTrackWidth + largestShapeSize().width();
 }
 
 double RenderSlider::computeMinIntrinsicHeight() const {
-  const SliderStyle& s = sliderTheme_;
-  double tallest = s.trackHeight.value_or(0);
-  if (s.overlayShape) {
-    tallest = std::max(tallest, s.overlayShape->getPreferredSize(isInteractive(), true).height());
-  }
-  if (s.thumbShape) {
-    tallest = std::max(tallest, s.thumbShape->getPreferredSize(isInteractive(), true).height());
-  }
-  if (s.tickMarkShape) {
-    tallest = std::max(tallest, s.tickMarkShape->getPreferredSize(s, isInteractive()).height());
-  }
-  return tallest;
+  return std::max(sliderTheme_.trackHeight.value_or(0), largestShapeSize().height());
 }
 
 QSizeF RenderSlider::computeDryLayout(QSizeF maxSize) const {

@@ -52,7 +52,9 @@ class RenderSlider {
   QSizeF screenSize() const { return screenSize_; }
   void setScreenSize(QSizeF size);
   void setOnChanged(std::function<void(double)> onChanged);
-  void setOnChangeStart(std::function<void(double)> callback) { onChangeStart_ = std::move(callback); }
+  void setOnChangeStart(std::function<void(double)> callback) {
+    onChangeStart_ = std::move(callback);
+  }
   void setOnChangeEnd(std::function<void(double)> callback) { onChangeEnd_ = std::move(callback); }
   Qt::LayoutDirection textDirection() const { return textDirection_; }
   void setTextDirection(Qt::LayoutDirection direction);
@@ -98,6 +100,8 @@ class RenderSlider {
 
  private:
   double discretize(double value) const;
+  // The widest and the tallest of the overlay, thumb and tick-mark shapes.
+  QSizeF largestShapeSize() const;
   double getValueFromPosition(QPointF localPosition) const;
   void startInteraction(QPointF localPosition);
   void endInteraction();

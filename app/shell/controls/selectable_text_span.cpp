@@ -2,8 +2,7 @@
 
 #include "app/shell/controls/json_info_extend_text.h"
 
-SelectableTextSpan::SelectableTextSpan(std::optional<std::string> text,
-                                       nlohmann::ordered_json info)
+SelectableTextSpan::SelectableTextSpan(std::optional<std::string> text, nlohmann::ordered_json info)
     : info_(info.is_object() ? std::move(info) : nlohmann::ordered_json::object()) {
   if (text) text_ = StringExtension::breakString(*text);
 }

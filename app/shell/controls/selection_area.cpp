@@ -6,9 +6,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-SelectionArea::SelectionArea(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-}
+SelectionArea::SelectionArea(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 SelectionArea::~SelectionArea() {
   // Participants unregister while they die: let them do it while the area is whole.
@@ -73,7 +71,8 @@ void SelectionArea::dispatchEndEdge(QPointF globalPosition) {
   Selectable* holder = nullptr;
   Selectable* lastBefore = nullptr;
   for (Selectable* s : ordered) {
-    const SelectionResult r = s->dispatchSelectionEvent(SelectionEvent::endEdgeUpdate(globalPosition));
+    const SelectionResult r =
+        s->dispatchSelectionEvent(SelectionEvent::endEdgeUpdate(globalPosition));
     if (r == SelectionResult::end) holder = s;
     if (r == SelectionResult::next) lastBefore = s;
   }
@@ -141,9 +140,9 @@ void SelectionArea::extendByLine(bool forward) {
       dx = endHolder_->selectableWidget()->mapToGlobal(end->localPosition).x();
     }
   }
-  extend(SelectionEvent::directionallyExtend(dx, /*isEnd=*/true,
-                                             forward ? SelectionExtendDirection::nextLine
-                                                     : SelectionExtendDirection::previousLine),
+  extend(SelectionEvent::directionallyExtend(
+             dx, /*isEnd=*/true,
+             forward ? SelectionExtendDirection::nextLine : SelectionExtendDirection::previousLine),
          forward);
 }
 

@@ -31,23 +31,29 @@ struct SelectionEvent {
   double dx = 0;  // directional extension: global horizontal position
   SelectionExtendDirection direction = SelectionExtendDirection::forward;
 
+  static SelectionEvent of(SelectionEventType type, QPointF globalPosition = {}) {
+    SelectionEvent e;
+    e.type = type;
+    e.globalPosition = globalPosition;
+    return e;
+  }
   static SelectionEvent startEdgeUpdate(QPointF globalPosition) {
-    return {SelectionEventType::startEdgeUpdate, globalPosition};
+    return of(SelectionEventType::startEdgeUpdate, globalPosition);
   }
   static SelectionEvent endEdgeUpdate(QPointF globalPosition) {
-    return {SelectionEventType::endEdgeUpdate, globalPosition};
+    return of(SelectionEventType::endEdgeUpdate, globalPosition);
   }
-  static SelectionEvent clear() { return {SelectionEventType::clear}; }
-  static SelectionEvent selectAll() { return {SelectionEventType::selectAll}; }
+  static SelectionEvent clear() { return of(SelectionEventType::clear); }
+  static SelectionEvent selectAll() { return of(SelectionEventType::selectAll); }
   static SelectionEvent selectWord(QPointF globalPosition) {
-    return {SelectionEventType::selectWord, globalPosition};
+    return of(SelectionEventType::selectWord, globalPosition);
   }
   static SelectionEvent selectParagraph(QPointF globalPosition) {
-    return {SelectionEventType::selectParagraph, globalPosition};
+    return of(SelectionEventType::selectParagraph, globalPosition);
   }
   static SelectionEvent granularlyExtend(bool forward, bool isEnd,
                                          TextGranularity granularity = TextGranularity::character) {
-    SelectionEvent e{SelectionEventType::granularlyExtendSelection};
+    SelectionEvent e = of(SelectionEventType::granularlyExtendSelection);
     e.forward = forward;
     e.isEnd = isEnd;
     e.granularity = granularity;
@@ -55,7 +61,7 @@ struct SelectionEvent {
   }
   static SelectionEvent directionallyExtend(double dx, bool isEnd,
                                             SelectionExtendDirection direction) {
-    SelectionEvent e{SelectionEventType::directionallyExtendSelection};
+    SelectionEvent e = of(SelectionEventType::directionallyExtendSelection);
     e.dx = dx;
     e.isEnd = isEnd;
     e.direction = direction;

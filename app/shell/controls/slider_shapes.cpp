@@ -42,49 +42,51 @@ QRectF InsetTrackShape::getPreferredRect(const SliderStyle& style, QSizeF parent
   return QRectF(left, top, std::max(0.0, parentBox.width() - inset), trackHeight);
 }
 
-std::pair<QColor, QColor> InsetTrackShape::segmentColors(const SliderTrackPaintContext& context) {
+std::optional<InsetTrackShape::TrackPaint> InsetTrackShape::prepare(
+    QPointF offset, const SliderTrackPaintContext& context) const {
   const SliderStyle& s = *context.sliderTheme;
+  if (s.trackHeight.value_or(0) <= 0) return std::nullopt;
+  TrackPaint p;
+  p.track = getPreferredRect(s, context.parentBox, offset, context.isEnabled, context.isDiscrete);
   const QColor active = lerpColor(orTransparent(s.disabledActiveTrackColor),
                                   orTransparent(s.activeTrackColor), context.enableAnimation);
   const QColor inactive = lerpColor(orTransparent(s.disabledInactiveTrackColor),
                                     orTransparent(s.inactiveTrackColor), context.enableAnimation);
-  if (context.textDirection == Qt::RightToLeft) return {inactive, active};
-  return {active, inactive};
+  const bool rtl = context.textDirection == Qt::RightToLeft;
+  p.left = rtl ? inactive : active;
+  p.right = rtl ? active : inactive;
+  return p;
+}
+
+void paintSplitTrack(QPainter& canvas, const QRectF& span, double split, const QColor& left,
+                     const QColor& right, double radius) {
+  const QRectF leftPart(QPointF(span.left(), span.top()), QPointF(split, span.bottom()));
+  const QRectF rightPart(QPointF(split, span.top()), QPointF(span.right(), span.bottom()));
+  if (radius <= 0) {
+    canvas.fillRect(leftPart, left);
+    canvas.fillRect(rightPart, right);
+    return;
+  }
+  canvas.save();
+  canvas.setRenderHint(QPainter::Antialiasing);
+  canvas.fillPath(sliderSegmentPath(leftPart, true, false, radius), left);
+  canvas.fillPath(sliderSegmentPath(rightPart, false, true, radius), right);
+  canvas.restore();
 }
 
 void RectangularTrackShape::paint(QPainter& canvas, QPointF offset,
                                   const SliderTrackPaintContext& context) const {
-  const SliderStyle& s = *context.sliderTheme;
-  if (s.trackHeight.value_or(0) <= 0) return;
-  const QRectF track = getPreferredRect(s, context.parentBox, offset, context.isEnabled,
-                                        context.isDiscrete);
-  const auto [left, right] = segmentColors(context);
-  const double x = context.thumbCenter.x();
-  canvas.fillRect(QRectF(QPointF(track.left(), track.top()), QPointF(x, track.bottom())), left);
-  canvas.fillRect(QRectF(QPointF(x, track.top()), QPointF(track.right(), track.bottom())), right);
+  if (const auto p = prepare(offset, context)) {
+    paintSplitTrack(canvas, p->track, context.thumbCenter.x(), p->left, p->right, 0);
+  }
 }
 
 void RoundedRectTrackShape::paint(QPainter& canvas, QPointF offset,
                                   const SliderTrackPaintContext& context) const {
-  const SliderStyle& s = *context.sliderTheme;
-  if (s.trackHeight.value_or(0) <= 0) return;
-  const QRectF track = getPreferredRect(s, context.parentBox, offset, context.isEnabled,
-                                        context.isDiscrete);
-  const auto [left, right] = segmentColors(context);
-  const double x = std::clamp(context.thumbCenter.x(), track.left(), track.right());
-  const double radius = track.height() / 2;
-  canvas.save();
-  canvas.setRenderHint(QPainter::Antialiasing);
-  canvas.setPen(Qt::NoPen);
-  canvas.fillPath(sliderSegmentPath(QRectF(QPointF(track.left(), track.top()),
-                                           QPointF(x, track.bottom())),
-                                    true, false, radius),
-                  left);
-  canvas.fillPath(sliderSegmentPath(QRectF(QPointF(x, track.top()),
-                                           QPointF(track.right(), track.bottom())),
-                                    false, true, radius),
-                  right);
-  canvas.restore();
+  if (const auto p = prepare(offset, context)) {
+    const double x = std::clamp(context.thumbCenter.x(), p->track.left(), p->track.right());
+    paintSplitTrack(canvas, p->track, x, p->left, p->right, p->track.height() / 2);
+  }
 }
 
 CircleThumbShape::CircleThumbShape(double enabledThumbRadius, double elevation,
@@ -203,8 +205,8 @@ void RectangularValueIndicatorShape::paint(QPainter& canvas, QPointF center,
   canvas.translate(center.x(), center.y() - kIndicatorLift);
   canvas.scale(scale, scale);
   canvas.fillPath(path, orTransparent(context.sliderTheme->valueIndicatorColor));
-  label.paint(canvas, QPointF(shift - label.width() / 2,
-                              -kIndicatorPointer - h / 2 - label.height() / 2));
+  label.paint(canvas,
+              QPointF(shift - label.width() / 2, -kIndicatorPointer - h / 2 - label.height() / 2));
   canvas.restore();
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QPainterPath>
+#include <optional>
 
 #include "app/shell/controls/slider_style.h"
 
 // A horizontal track segment with its left and/or right corners rounded.
 QPainterPath sliderSegmentPath(const QRectF& rect, bool roundLeft, bool roundRight, double radius);
+// Fills `span` in `left` up to `split` and in `right` after it; a positive
+// radius rounds the two outer ends.
+void paintSplitTrack(QPainter& canvas, const QRectF& span, double split, const QColor& left,
+                     const QColor& right, double radius);
 
 // The track between half a thumb (or overlay, the wider) in from each end of the box.
 class InsetTrackShape : public SliderTrackShape {
@@ -14,8 +19,13 @@ class InsetTrackShape : public SliderTrackShape {
                           bool isEnabled = false, bool isDiscrete = false) const override;
 
  protected:
-  // Active and inactive colours for the enable animation and text direction: left part first.
-  static std::pair<QColor, QColor> segmentColors(const SliderTrackPaintContext& context);
+  struct TrackPaint {
+    QRectF track;
+    QColor left;  // active in left-to-right text, inactive in right-to-left
+    QColor right;
+  };
+  // The track and its colours for the enable animation; nothing without a track height.
+  std::optional<TrackPaint> prepare(QPointF offset, const SliderTrackPaintContext& context) const;
 };
 
 // Square-ended track.

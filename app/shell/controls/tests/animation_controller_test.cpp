@@ -12,8 +12,8 @@ TEST(AnimationControllerTest, ForwardAndReverseTakeTheirShareOfTheDuration) {
     bool forward;
     double expectedMs;
   };
-  const Case cases[] = {{0, true, 100}, {0.5, true, 50}, {1, false, 100}, {0.25, false, 25},
-                        {1, true, 0},   {0, false, 0}};
+  const Case cases[] = {{0, true, 100},    {0.5, true, 50}, {1, false, 100},
+                        {0.25, false, 25}, {1, true, 0},    {0, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << (c.forward ? " forward" : " reverse"));
     ManualControlClock clock;

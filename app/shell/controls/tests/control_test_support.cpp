@@ -33,6 +33,14 @@ int colorDistance(const QColor& a, const QColor& b) {
                    std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
 }
 
+QWidget* fillBackground(QWidget* widget, const QColor& color) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  return widget;
+}
+
 void showAndActivate(QWidget* window) {
   window->show();
   window->activateWindow();

@@ -18,6 +18,9 @@ QString saveTestImage(const QImage& image, const QString& name);
 // Colour distance: the largest difference of any channel.
 int colorDistance(const QColor& a, const QColor& b);
 
+// Fills `widget`'s background with `color`; returns it.
+QWidget* fillBackground(QWidget* widget, const QColor& color);
+
 // Shows `window`, makes it the active window and waits until it is exposed.
 void showAndActivate(QWidget* window);
 

@@ -69,10 +69,7 @@ class SliderTest : public ::testing::Test {
   void make(const ControlTheme& theme = ControlTheme(), int width = kSliderWidth) {
     window = std::make_unique<QWidget>();
     window->resize(800, 200);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, kWhite);
-    window->setPalette(palette);
+    fillBackground(window.get(), kWhite);
     ControlTheme::install(window.get(), theme);
     slider = config().createState(window.get());
     slider->setGeometry(kSliderX, kSliderY, width, kSliderHeight);
@@ -120,9 +117,9 @@ TEST_F(SliderTest, ConvertsOwnerValuesToDiscreteFractionsAndBack) {
     double fraction;
   };
   const Case cases[] = {
-      {0, 100, 100, 37, 0.37},    {0, 100, 100, 37.4, 0.37}, {0, 100, 100, 37.5, 0.38},
-      {0, 100, 100, -5, 0.0},     {0, 100, 100, 150, 1.0},   {0, 100, 100, 0, 0.0},
-      {0, 100, 100, 100, 1.0},    {10, 20, 10, 15, 0.5},     {10, 20, 10, 14.4, 0.4},
+      {0, 100, 100, 37, 0.37}, {0, 100, 100, 37.4, 0.37}, {0, 100, 100, 37.5, 0.38},
+      {0, 100, 100, -5, 0.0},  {0, 100, 100, 150, 1.0},   {0, 100, 100, 0, 0.0},
+      {0, 100, 100, 100, 1.0}, {10, 20, 10, 15, 0.5},     {10, 20, 10, 14.4, 0.4},
       {0, 100, 4, 30, 0.25},
   };
   make();
@@ -133,7 +130,8 @@ TEST_F(SliderTest, ConvertsOwnerValuesToDiscreteFractionsAndBack) {
     cfg.divisions = c.divisions;
     cfg.value = c.value;
     slider->rebuild(cfg);
-    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << "/" << c.divisions << " v=" << c.value);
+    SCOPED_TRACE(testing::Message()
+                 << c.min << ".." << c.max << "/" << c.divisions << " v=" << c.value);
     EXPECT_DOUBLE_EQ(slider->convert(c.value), c.fraction);
     EXPECT_DOUBLE_EQ(slider->lerp(c.fraction), c.min + c.fraction * (c.max - c.min));
   }
@@ -318,8 +316,10 @@ TEST_F(SliderTest, ThumbColourOfTheControlWinsOverStyleAndDefault) {
     QColor expected;
   };
   const QColor red(200, 30, 30), green(30, 160, 30);
-  const Case cases[] = {{kWhite, red, kWhite}, {std::nullopt, red, red},
-                        {std::nullopt, std::nullopt, kScheme.primary}, {green, std::nullopt, green}};
+  const Case cases[] = {{kWhite, red, kWhite},
+                        {std::nullopt, red, red},
+                        {std::nullopt, std::nullopt, kScheme.primary},
+                        {green, std::nullopt, green}};
   for (const Case& c : cases) {
     thumbColor = c.control;
     ControlTheme theme;
@@ -367,8 +367,8 @@ TEST_F(SliderTest, PressShowsTheValueIndicatorAboveTheThumb) {
   const QImage image = renderWidget(window.get());
   saveTestImage(image, "slider_pressed");
   const QPoint thumb = thumbAt(0.5);
-  const QColor bubble = alphaBlend(withOpacity(kScheme.onSurface, 0.6),
-                                   withOpacity(kScheme.surface, 0.9));
+  const QColor bubble =
+      alphaBlend(withOpacity(kScheme.onSurface, 0.6), withOpacity(kScheme.surface, 0.9));
   const QColor halo = over(withOpacity(kScheme.primary, 0.12));
   // The pointer of the bubble, just above the thumb and over the halo, and its box further up.
   EXPECT_LE(colorDistance(image.pixelColor(thumb.x(), thumb.y() - 19), alphaBlend(bubble, halo)),
@@ -500,8 +500,10 @@ TEST_F(SliderTest, AccessibilityDescribesValueAndSteps) {
     double value;
     const char *now, *up, *down;
   };
-  const Case cases[] = {{37, "37%", "38%", "36%"}, {0, "0%", "1%", "0%"},
-                        {100, "100%", "100%", "99%"}, {37.6, "38%", "39%", "37%"}};
+  const Case cases[] = {{37, "37%", "38%", "36%"},
+                        {0, "0%", "1%", "0%"},
+                        {100, "100%", "100%", "99%"},
+                        {37.6, "38%", "39%", "37%"}};
   for (const Case& c : cases) {
     value = c.value;
     make();
@@ -622,6 +624,34 @@ TEST_F(SliderTest, OwnerMayDeleteTheSliderFromItsCallbacks) {
     EXPECT_EQ(slider, nullptr);
     clock.advance(1000);
   }
+}
+
+TEST_F(SliderTest, FocusOnlyWhenAskedFor) {
+  struct Case {
+    bool autofocus, enabled, focused;
+  };
+  for (const Case& c : {Case{false, true, false}, Case{true, true, true}, Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.autofocus << c.enabled);
+    enabled = c.enabled;
+    window = std::make_unique<QWidget>();
+    CustomSlider cfg = config();
+    cfg.autofocus = c.autofocus;
+    slider = cfg.createState(window.get());
+    slider->setGeometry(kSliderX, kSliderY, kSliderWidth, kSliderHeight);
+    showAndActivate(window.get());
+    EXPECT_EQ(slider->hasFocus(), c.focused);
+    EXPECT_EQ(slider->focused(), c.focused);
+  }
+  // Tab reaches an enabled slider.
+  enabled = true;
+  make();
+  auto* before = new QWidget(window.get());
+  before->setFocusPolicy(Qt::StrongFocus);
+  QWidget::setTabOrder(before, slider);
+  before->show();
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_TRUE(slider->hasFocus());
 }
 
 TEST_F(SliderTest, AdaptiveTypeShowsThePlatformSliderOnMacOs) {

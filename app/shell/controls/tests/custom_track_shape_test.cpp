@@ -26,8 +26,8 @@ SliderStyle style(double trackHeight, double thumbRadius) {
   return s;
 }
 
-QImage paintTrack(const SliderTrackShape& shape, const SliderStyle& s, QSizeF box,
-                  double thumbX, Qt::LayoutDirection direction, double enable, const char* name) {
+QImage paintTrack(const SliderTrackShape& shape, const SliderStyle& s, QSizeF box, double thumbX,
+                  Qt::LayoutDirection direction, double enable, const char* name) {
   QImage image(static_cast<int>(box.width()) + 40, static_cast<int>(box.height()) + 20,
                QImage::Format_ARGB32);
   image.fill(kBackground);
@@ -66,12 +66,11 @@ TEST(FullWidthTrackShapeTest, FillsTheBoxWithoutInset) {
   }
   // Painting is the square track's, on the full-width rectangle.
   const SliderStyle s = style(4, 10);
-  const QImage image =
-      paintTrack(shape, s, {200, 30}, 50, Qt::LeftToRight, 1, "full_width_track");
-  EXPECT_EQ(image.pixelColor(20, 25), kActive);       // the very first column of the box
+  const QImage image = paintTrack(shape, s, {200, 30}, 50, Qt::LeftToRight, 1, "full_width_track");
+  EXPECT_EQ(image.pixelColor(20, 25), kActive);  // the very first column of the box
   EXPECT_EQ(image.pixelColor(69, 25), kActive);
   EXPECT_EQ(image.pixelColor(71, 25), kInactive);
-  EXPECT_EQ(image.pixelColor(219, 25), kInactive);    // the very last column
+  EXPECT_EQ(image.pixelColor(219, 25), kInactive);  // the very last column
   EXPECT_EQ(image.pixelColor(220, 25), kBackground);
   EXPECT_EQ(image.pixelColor(100, 22), kBackground);  // above the 4-high track
 }
@@ -110,8 +109,8 @@ TEST(ExtendedTrackShapeTest, ReachesHalfAThumbBeyondTheUsualTrack) {
 
 TEST(ExtendedTrackShapeTest, PaintsNothingWithoutTrackHeight) {
   const extended_track::CustomTrackShape shape;
-  for (std::optional<double> height : {std::optional<double>(), std::optional<double>(0),
-                                       std::optional<double>(-2)}) {
+  for (std::optional<double> height :
+       {std::optional<double>(), std::optional<double>(0), std::optional<double>(-2)}) {
     SliderStyle s = style(4, 8);
     s.trackHeight = height;
     const QImage image = paintTrack(shape, s, {200, 30}, 100, Qt::LeftToRight, 1, "extended_none");

@@ -21,11 +21,7 @@ const QColor kWhite(255, 255, 255);
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 QWidget* chip() {
-  auto* w = new QWidget;
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, kChip);
-  w->setPalette(p);
+  QWidget* w = fillBackground(new QWidget, kChip);
   w->setFixedSize(100, 30);
   return w;
 }
@@ -36,10 +32,7 @@ class AdapterTest : public ::testing::Test {
     ensureTestApplication();
     window = std::make_unique<QWidget>();
     window->resize(300, 120);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, kWhite);
-    window->setPalette(palette);
+    fillBackground(window.get(), kWhite);
     area = new SelectionArea(window.get());
     area->setGeometry(0, 0, 300, 120);
     adapter = make(SelectableAdapter{chip(), "copy me", std::nullopt});
@@ -55,9 +48,7 @@ class AdapterTest : public ::testing::Test {
 
   // An event at a point in the adapter's own coordinates.
   SelectionEvent at(SelectionEventType type, double x, double y) {
-    SelectionEvent e{type};
-    e.globalPosition = adapter->mapToGlobal(QPointF(x, y));
-    return e;
+    return SelectionEvent::of(type, adapter->mapToGlobal(QPointF(x, y)));
   }
   double globalX(double localX) { return adapter->mapToGlobal(QPointF(localX, 0)).x(); }
 
@@ -115,24 +106,49 @@ TEST_F(AdapterTest, EventsMoveEdgesAndAnswerWhereThePointWent) {
   };
   using D = SelectionExtendDirection;
   const std::vector<Case> cases = {
-      {"inside to inside", {{edge(T::startEdgeUpdate, 10, 5), R::end}, {edge(T::endEdgeUpdate, 60, 25), R::end}}, true},
-      {"same row inside", {{edge(T::startEdgeUpdate, 10, 15), R::end}, {edge(T::endEdgeUpdate, 60, 15), R::end}}, false},
-      {"same column inside", {{edge(T::startEdgeUpdate, 30, 5), R::end}, {edge(T::endEdgeUpdate, 30, 25), R::end}}, false},
-      {"from above to below", {{edge(T::startEdgeUpdate, 50, -20), R::previous}, {edge(T::endEdgeUpdate, 50, 60), R::next}}, true},
-      {"left on the row to inside", {{edge(T::startEdgeUpdate, -5, 15), R::previous}, {edge(T::endEdgeUpdate, 50, 20), R::end}}, true},
-      {"both left of it", {{edge(T::startEdgeUpdate, -30, 15), R::previous}, {edge(T::endEdgeUpdate, -5, 10), R::previous}}, false},
-      {"both right of it", {{edge(T::startEdgeUpdate, 130, 15), R::next}, {edge(T::endEdgeUpdate, 150, 10), R::next}}, false},
-      {"backward from below to above", {{edge(T::startEdgeUpdate, 10, 80), R::next}, {edge(T::endEdgeUpdate, 10, -40), R::previous}}, true},
+      {"inside to inside",
+       {{edge(T::startEdgeUpdate, 10, 5), R::end}, {edge(T::endEdgeUpdate, 60, 25), R::end}},
+       true},
+      {"same row inside",
+       {{edge(T::startEdgeUpdate, 10, 15), R::end}, {edge(T::endEdgeUpdate, 60, 15), R::end}},
+       false},
+      {"same column inside",
+       {{edge(T::startEdgeUpdate, 30, 5), R::end}, {edge(T::endEdgeUpdate, 30, 25), R::end}},
+       false},
+      {"from above to below",
+       {{edge(T::startEdgeUpdate, 50, -20), R::previous},
+        {edge(T::endEdgeUpdate, 50, 60), R::next}},
+       true},
+      {"left on the row to inside",
+       {{edge(T::startEdgeUpdate, -5, 15), R::previous}, {edge(T::endEdgeUpdate, 50, 20), R::end}},
+       true},
+      {"both left of it",
+       {{edge(T::startEdgeUpdate, -30, 15), R::previous},
+        {edge(T::endEdgeUpdate, -5, 10), R::previous}},
+       false},
+      {"both right of it",
+       {{edge(T::startEdgeUpdate, 130, 15), R::next}, {edge(T::endEdgeUpdate, 150, 10), R::next}},
+       false},
+      {"backward from below to above",
+       {{edge(T::startEdgeUpdate, 10, 80), R::next},
+        {edge(T::endEdgeUpdate, 10, -40), R::previous}},
+       true},
       {"select all", {{SelectionEvent::selectAll(), R::none}}, true},
       {"select word", {{edge(T::selectWord, 5, 5), R::none}}, true},
       {"select paragraph", {{edge(T::selectParagraph, 5, 5), R::none}}, true},
-      {"clear", {{SelectionEvent::selectAll(), R::none}, {SelectionEvent::clear(), R::none}}, false},
+      {"clear",
+       {{SelectionEvent::selectAll(), R::none}, {SelectionEvent::clear(), R::none}},
+       false},
       {"forward from nothing", {{granular(true), R::end}}, true},
       {"forward again", {{granular(true), R::end}, {granular(true), R::next}}, true},
       {"backward from nothing", {{granular(false), R::end}}, true},
       {"backward again", {{granular(false), R::end}, {granular(false), R::previous}}, true},
-      {"all then end back", {{SelectionEvent::selectAll(), R::none}, {granular(false), R::end}}, false},
-      {"all then start forward", {{SelectionEvent::selectAll(), R::none}, {granular(true, false), R::end}}, false},
+      {"all then end back",
+       {{SelectionEvent::selectAll(), R::none}, {granular(false), R::end}},
+       false},
+      {"all then start forward",
+       {{SelectionEvent::selectAll(), R::none}, {granular(true, false), R::end}},
+       false},
       {"next line", {{directional(D::nextLine, 50), R::end}}, true},
       {"forward within", {{directional(D::forward, 50), R::next}}, false},
       {"forward beyond", {{directional(D::forward, 120), R::end}}, true},
@@ -144,7 +160,8 @@ TEST_F(AdapterTest, EventsMoveEdgesAndAnswerWhereThePointWent) {
     SCOPED_TRACE(c.name);
     adapter->dispatchSelectionEvent(SelectionEvent::clear());
     for (size_t i = 0; i < c.steps.size(); ++i) {
-      EXPECT_EQ(adapter->dispatchSelectionEvent(c.steps[i].event), c.steps[i].result) << "step " << i;
+      EXPECT_EQ(adapter->dispatchSelectionEvent(c.steps[i].event), c.steps[i].result)
+          << "step " << i;
     }
     EXPECT_EQ(adapter->value().hasSelection(), c.selected);
     if (c.selected) {
@@ -252,8 +269,8 @@ TEST_F(AdapterTest, UpdateAppliesTextAndColourOfTheNewConfiguration) {
 }
 
 TEST_F(AdapterTest, JsonInfoAdapterCopiesTheInfoText) {
-  const nlohmann::ordered_json info = {{"type", "at"}, {"atId", "u7"}, {"atAll", false},
-                                       {"name", "李四"}};
+  const nlohmann::ordered_json info = {
+      {"type", "at"}, {"atId", "u7"}, {"atAll", false}, {"name", "李四"}};
   const JsonInfoSelectableAdapter config(chip(), info, QColor(0, 0, 0, 0));
   EXPECT_EQ(config.text, jsonInfoText(info));
   EXPECT_EQ(config.selectColor, QColor(0, 0, 0, 0));

@@ -16,14 +16,7 @@ namespace {
 
 const QColor kChip(200, 200, 200);
 
-QWidget* chip() {
-  auto* w = new QWidget;
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, kChip);
-  w->setPalette(p);
-  return w;
-}
+QWidget* chip() { return fillBackground(new QWidget, kChip); }
 
 // Four chips in two lines, created in scrambled order:
 //   A (10,10)  B (130,10)
@@ -102,8 +95,8 @@ TEST_F(AreaTest, DragSelectsWholeUnitsBetweenTheEdges) {
       {{290, 2}, {5, 115}, "ABCD"},    // backwards over everything
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " -> " << c.to.x()
-                                    << "," << c.to.y());
+    SCOPED_TRACE(testing::Message()
+                 << c.from.x() << "," << c.from.y() << " -> " << c.to.x() << "," << c.to.y());
     drag(c.from, c.to);
     EXPECT_EQ(selectedNames(), c.selected);
     EXPECT_EQ(area->selectedText(), infos(c.selected));
@@ -146,9 +139,9 @@ TEST_F(AreaTest, ShiftArrowsExtendUnitByUnitAndLineByLine) {
     std::string selected;
   };
   const Step steps[] = {
-      {Qt::Key_Right, "A"},  {Qt::Key_Right, "AB"}, {Qt::Key_Right, "ABC"},
+      {Qt::Key_Right, "A"},    {Qt::Key_Right, "AB"},   {Qt::Key_Right, "ABC"},
       {Qt::Key_Right, "ABCD"}, {Qt::Key_Right, "ABCD"}, {Qt::Key_Left, "ABC"},
-      {Qt::Key_Left, "AB"},  {Qt::Key_Left, "A"},   {Qt::Key_Left, ""},
+      {Qt::Key_Left, "AB"},    {Qt::Key_Left, "A"},     {Qt::Key_Left, ""},
   };
   area->setFocus();
   for (const Step& s : steps) {

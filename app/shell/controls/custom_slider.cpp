@@ -1,5 +1,7 @@
 #include "app/shell/controls/custom_slider.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,10 +10,75 @@
 #include <QSlider>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "app/shell/controls/render_slider.h"
 #include "app/shell/controls/render_value_indicator.h"
 #include "app/shell/controls/slider_shapes.h"
+
+namespace {
+// Hands the render object's accessibility description to the platform.
+class CustomSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit CustomSliderAccessible(CustomSliderState* slider)
+      : QAccessibleWidget(slider, QAccessible::Slider), slider_(slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.disabled = !semantics().isEnabled;
+    return s;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return semantics().value;
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    const SemanticsConfiguration c = semantics();
+    if (c.hasIncreaseAction) names << QAccessibleActionInterface::increaseAction();
+    if (c.hasDecreaseAction) names << QAccessibleActionInterface::decreaseAction();
+    return names;
+  }
+
+  void doAction(const QString& name) override {
+    if (!actionNames().contains(name)) return;
+    if (name == QAccessibleActionInterface::increaseAction()) {
+      slider_->renderSlider().increaseAction();
+    } else {
+      slider_->renderSlider().decreaseAction();
+    }
+  }
+
+  QVariant currentValue() const override {
+    return static_cast<int>(std::lround(slider_->renderSlider().value() * 100));
+  }
+  // Only the step actions change the value.
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return 100; }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  SemanticsConfiguration semantics() const {
+    return slider_->renderSlider().describeSemanticsConfiguration();
+  }
+  CustomSliderState* slider_;
+};
+
+QAccessibleInterface* sliderAccessibleFactory(const QString&, QObject* object) {
+  if (auto* slider = dynamic_cast<CustomSliderState*>(object)) {
+    if (!slider->adaptiveSlider()) return new CustomSliderAccessible(slider);
+  }
+  return nullptr;
+}
+}  // namespace
 
 CustomSliderState* CustomSlider::createState(QWidget* parent) const {
   return new CustomSliderState(*this, parent);
@@ -31,6 +98,8 @@ CustomSliderState::CustomSliderState(const CustomSlider& widget, QWidget* parent
   valueIndicatorController_.addStatusListener([this](AnimationStatus status) {
     if (status == AnimationStatus::dismissed) removeOverlayEntry();
   });
+  static std::once_flag accessibleFactory;
+  std::call_once(accessibleFactory, [] { QAccessible::installFactory(sliderAccessibleFactory); });
   setAttribute(Qt::WA_Hover);
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

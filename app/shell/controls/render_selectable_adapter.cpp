@@ -79,7 +79,11 @@ void RenderSelectableAdapter::updateRenderObject(const SelectableAdapter& config
 }
 
 void RenderSelectableAdapter::setChild(QWidget* child) {
-  if (child_ && child_ != child) child_->deleteLater();
+  if (child_ && child_ != child) {
+    layout()->removeWidget(child_);
+    child_->hide();
+    child_->deleteLater();
+  }
   child_ = child;
   if (child) {
     static_cast<QVBoxLayout*>(layout())->addWidget(child);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSlider>
@@ -517,6 +518,30 @@ TEST_F(SliderTest, AccessibilityDescribesValueAndSteps) {
   }
 }
 
+TEST_F(SliderTest, PlatformAccessibilityCarriesTheDescription) {
+  make();
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(slider);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Slider);
+  EXPECT_EQ(iface->text(QAccessible::Value), "37%");
+  ASSERT_NE(iface->valueInterface(), nullptr);
+  EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 37);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  EXPECT_TRUE(iface->actionInterface()->actionNames().contains(
+      QAccessibleActionInterface::increaseAction()));
+  iface->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NEAR(changes[0], 36, 1e-9);
+  EXPECT_TRUE(ends.empty());
+  EXPECT_FALSE(iface->state().disabled);
+
+  setEnabled(false);
+  EXPECT_TRUE(iface->state().disabled);
+  EXPECT_TRUE(iface->actionInterface()->actionNames().isEmpty());
+  iface->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(changes.size(), 1u);
+}
+
 TEST_F(SliderTest, IntrinsicSizeComesFromTheWidestShape) {
   make();
   EXPECT_EQ(slider->sizeHint(), QSize(144 + 48, 48));
@@ -630,7 +655,8 @@ TEST_F(SliderTest, FocusOnlyWhenAskedFor) {
   struct Case {
     bool autofocus, enabled, focused;
   };
-  for (const Case& c : {Case{false, true, false}, Case{true, true, true}, Case{true, false, false}}) {
+  for (const Case& c :
+       {Case{false, true, false}, Case{true, true, true}, Case{true, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.autofocus << c.enabled);
     enabled = c.enabled;
     window = std::make_unique<QWidget>();

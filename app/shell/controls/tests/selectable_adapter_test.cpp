@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -266,6 +267,16 @@ TEST_F(AdapterTest, UpdateAppliesTextAndColourOfTheNewConfiguration) {
   EXPECT_EQ(adapter->child(), child);
   adapter->updateRenderObject(SelectableAdapter{child, "new text", std::nullopt});
   EXPECT_EQ(adapter->selectionColor(), ControlTheme().textSelectionColor);
+
+  // A new child takes the old one's place.
+  QPointer<QWidget> old = child;
+  QWidget* replacement = chip();
+  adapter->updateRenderObject(SelectableAdapter{replacement, "new text", std::nullopt});
+  EXPECT_EQ(adapter->child(), replacement);
+  EXPECT_EQ(replacement->parentWidget(), adapter);
+  EXPECT_EQ(adapter->layout()->count(), 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(AdapterTest, JsonInfoAdapterCopiesTheInfoText) {

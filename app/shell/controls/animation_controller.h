@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/shell/controls/control_clock.h"
-#include "app/shell/controls/listenable.h"
+#include "app/shell/controls/value_notifier.h"
 
 enum class AnimationStatus { dismissed, forward, reverse, completed };
 

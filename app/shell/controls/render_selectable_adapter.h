@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/controls/listenable.h"
 #include "app/shell/controls/selectable.h"
 #include "app/shell/controls/selectable_adapter.h"
+#include "app/shell/controls/value_notifier.h"
 
 class LayerLink;
 class SelectionRegistrar;

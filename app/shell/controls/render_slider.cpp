@@ -1,5 +1,6 @@
 #include "app/shell/controls/render_slider.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,10 @@ void RenderSlider::setValue(double newValue) {
   const double distance = std::abs(value_ - position.value());
   position.setDuration(distance != 0 ? kPositionAnimationMs * (1 / distance) : 0);
   position.animateTo(converted, Curves::easeInOut);
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(&state_, static_cast<int>(std::lround(value_ * 100)));
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void RenderSlider::setLabel(const QString& label) {
@@ -78,6 +83,12 @@ void RenderSlider::setOnChanged(std::function<void(double)> onChanged) {
       state_.enableController().reverse();
       overlayRect_.reset();
       hoveringThumb_ = false;
+    }
+    if (QAccessible::isActive()) {
+      QAccessible::State enabledChanged;
+      enabledChanged.disabled = true;
+      QAccessibleStateChangeEvent changed(&state_, enabledChanged);
+      QAccessible::updateAccessibility(&changed);
     }
     markNeedsPaint();
   }

@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "quic/crypto/crypto_log.h"
+#include "quic/base/logging.h"
 #include "quic/crypto/hmac.h"
 
 namespace crypto {
@@ -35,7 +35,7 @@ HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info
   }
   const size_t n =
       too_long ? kMaxBlocks + 1 : (material_length + kSha256HashLength - 1) / kSha256HashLength;
-  QUIC_CRYPTO_CHECK(n < 256u);
+  QUIC_CHECK(n < 256u);
   // A counter byte past 255 would repeat blocks; leave every view empty so that
   // installing them fails instead.
   if (n > kMaxBlocks) return;
@@ -50,7 +50,7 @@ HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info
   }
   uint8_t prk[kSha256HashLength];
   bool result = prk_hmac.Sign(secret, prk, sizeof(prk));
-  QUIC_CRYPTO_CHECK(result);
+  QUIC_CHECK(result);
 
   output_.resize(n * kSha256HashLength);
   HMAC hmac(HMAC::SHA256);
@@ -66,7 +66,7 @@ HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info
     uint8_t* block = output_.data() + i * kSha256HashLength;
     result = hmac.Sign(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()),
                        block, kSha256HashLength);
-    QUIC_CRYPTO_CHECK(result);
+    QUIC_CHECK(result);
     previous = std::string_view(reinterpret_cast<const char*>(block), kSha256HashLength);
   }
   ::OPENSSL_cleanse(buf.data(), buf.size());

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "quic/crypto/crypto_log.h"
+#include "quic/base/logging.h"
 #include "quic/crypto/digest.h"
 
 namespace crypto {
 
 HMAC::HMAC(HashAlgorithm hash_alg) : hash_alg_(hash_alg) {
-  QUIC_CRYPTO_CHECK(hash_alg_ == SHA1 || hash_alg_ == SHA256);
+  QUIC_CHECK(hash_alg_ == SHA1 || hash_alg_ == SHA256);
 }
 
 HMAC::~HMAC() {
@@ -24,12 +24,12 @@ size_t HMAC::DigestLength() const {
     case SHA256:
       return qssl::kSha256DigestLength;
   }
-  QUIC_CRYPTO_CHECK(false);
+  QUIC_CHECK(false);
   return 0;
 }
 
 bool HMAC::Init(const uint8_t* key, size_t key_length) {
-  QUIC_CRYPTO_CHECK(!initialized_);
+  QUIC_CHECK(!initialized_);
   if (key == nullptr && key_length > 0) return false;
   if (!key_.empty()) ::OPENSSL_cleanse(key_.data(), key_.size());
   key_.assign(key, key + key_length);
@@ -38,7 +38,7 @@ bool HMAC::Init(const uint8_t* key, size_t key_length) {
 }
 
 bool HMAC::Sign(std::string_view data, uint8_t* digest, size_t digest_length) const {
-  QUIC_CRYPTO_CHECK(initialized_);
+  QUIC_CHECK(initialized_);
   const size_t full_length = DigestLength();
   if (!initialized_ || full_length == 0 || digest_length > full_length ||
       (digest == nullptr && digest_length > 0)) {

@@ -1,15 +1,9 @@
 #include "quic/crypto/random.h"
 
-#include <cstdint>
-
-#include "quic/crypto/crypto_log.h"
-#include "quic/crypto/ssl_rand.h"
+#include "quic/base/rand_util.h"
 
 namespace crypto {
 
-void RandBytes(void* output, size_t output_length) {
-  const bool success = qssl::RAND_bytes(static_cast<uint8_t*>(output), output_length) == 1;
-  QUIC_CRYPTO_CHECK(success);
-}
+void RandBytes(void* output, size_t output_length) { base::RandBytes(output, output_length); }
 
 }  // namespace crypto

@@ -6,7 +6,7 @@
 
 namespace crypto {
 
-// Fills the buffer from the system's cryptographic source; a failure is logged.
+// Fills the buffer from the system random device.
 void RandBytes(void* output, size_t output_length);
 
 }  // namespace crypto

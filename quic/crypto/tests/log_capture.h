@@ -1,18 +1,21 @@
-// Collects the crypto code's log lines for the duration of a test.
+// Collects the QUIC log records written during a test.
 #ifndef QUIC_CRYPTO_TESTS_LOG_CAPTURE_H_
 #define QUIC_CRYPTO_TESTS_LOG_CAPTURE_H_
 
 #include <string>
 #include <vector>
 
-#include "quic/crypto/crypto_log.h"
+#include "quic/base/logging.h"
 
 namespace crypto_test {
 
 class LogCapture {
  public:
-  LogCapture() : previous_(crypto_log::SetHandler(&Record)) { Lines().clear(); }
-  ~LogCapture() { crypto_log::SetHandler(previous_); }
+  LogCapture() : previous_(logging::GetLogMessageHandler()) {
+    Lines().clear();
+    logging::SetLogMessageHandler(&Record);
+  }
+  ~LogCapture() { logging::SetLogMessageHandler(previous_); }
 
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
@@ -27,8 +30,12 @@ class LogCapture {
   }
 
  private:
-  static void Record(int /*severity*/, const std::string& text) { Lines().push_back(text); }
-  crypto_log::Handler previous_;
+  static bool Record(int /*severity*/, const char* /*file*/, int /*line*/,
+                     unsigned long /*message_start*/, const std::string& text) {
+    Lines().push_back(text);
+    return true;
+  }
+  logging::LogMessageHandlerFunction previous_;
 };
 
 }  // namespace crypto_test

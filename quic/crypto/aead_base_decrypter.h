@@ -1,0 +1,43 @@
+// The AEAD half of packet protection on the receiving side, with the
+// preliminary key that waits for the server's diversification nonce.
+#ifndef QUIC_CRYPTO_AEAD_BASE_DECRYPTER_H_
+#define QUIC_CRYPTO_AEAD_BASE_DECRYPTER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "quic/crypto/aead.h"
+#include "quic/crypto/quic_decrypter.h"
+
+class AeadBaseDecrypter : public QuicDecrypter {
+ public:
+  AeadBaseDecrypter(const qssl::EVP_AEAD* aead_alg, size_t key_size, size_t auth_tag_size,
+                    size_t nonce_prefix_size);
+  ~AeadBaseDecrypter() override;
+
+  bool SetKey(std::string_view key) override;
+  bool SetNoncePrefix(std::string_view nonce_prefix) override;
+  bool SetPreliminaryKey(std::string_view key) override;
+  bool SetDiversificationNonce(const DiversificationNonce& nonce) override;
+  bool DecryptPacket(QuicVersion version, QuicPacketNumber packet_number,
+                     std::string_view associated_data, std::string_view ciphertext, char* output,
+                     size_t* output_length, size_t max_output_length) override;
+  std::string_view GetKey() const override;
+  std::string_view GetNoncePrefix() const override;
+
+  static constexpr size_t kMaxKeySize = 32;
+  static constexpr size_t kMaxNoncePrefixSize = 4;
+
+ private:
+  const qssl::EVP_AEAD* const aead_alg_;
+  const size_t key_size_;
+  const size_t auth_tag_size_;
+  const size_t nonce_prefix_size_;
+  bool have_preliminary_key_ = false;
+  unsigned char key_[kMaxKeySize];
+  unsigned char nonce_prefix_[kMaxNoncePrefixSize];
+  qssl::ScopedEVPAEADCtx ctx_;
+};
+
+#endif  // QUIC_CRYPTO_AEAD_BASE_DECRYPTER_H_

@@ -1,0 +1,52 @@
+// The AEAD half of packet protection on the sending side. The keyed context
+// is kept between packets and only rebuilt by SetKey; the nonce is the prefix
+// followed by the packet number, built on the stack.
+#ifndef QUIC_CRYPTO_AEAD_BASE_ENCRYPTER_H_
+#define QUIC_CRYPTO_AEAD_BASE_ENCRYPTER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "quic/crypto/aead.h"
+#include "quic/crypto/quic_encrypter.h"
+
+class AeadBaseEncrypter : public QuicEncrypter {
+ public:
+  AeadBaseEncrypter(const qssl::EVP_AEAD* aead_alg, size_t key_size, size_t auth_tag_size,
+                    size_t nonce_prefix_size);
+  ~AeadBaseEncrypter() override;
+
+  bool SetKey(std::string_view key) override;
+  bool SetNoncePrefix(std::string_view nonce_prefix) override;
+  bool EncryptPacket(QuicVersion version, QuicPacketNumber packet_number,
+                     std::string_view associated_data, std::string_view plaintext, char* output,
+                     size_t* output_length, size_t max_output_length) override;
+  size_t GetKeySize() const override;
+  size_t GetNoncePrefixSize() const override;
+  // 0 for a size that cannot even hold the tag.
+  size_t GetMaxPlaintextSize(size_t ciphertext_size) const override;
+  size_t GetCiphertextSize(size_t plaintext_size) const override;
+  std::string_view GetKey() const override;
+  std::string_view GetNoncePrefix() const override;
+
+  // One seal with a full nonce (prefix size + 8 bytes); output needs room for
+  // the plaintext and the tag.
+  bool Encrypt(std::string_view nonce, std::string_view associated_data,
+               std::string_view plaintext, unsigned char* output);
+
+  static constexpr size_t kMaxKeySize = 32;
+  static constexpr size_t kMaxNoncePrefixSize = 4;
+  static constexpr size_t kMaxNonceSize = 12;
+
+ private:
+  const qssl::EVP_AEAD* const aead_alg_;
+  const size_t key_size_;
+  const size_t auth_tag_size_;
+  const size_t nonce_prefix_size_;
+  unsigned char key_[kMaxKeySize];
+  unsigned char nonce_prefix_[kMaxNoncePrefixSize];
+  qssl::ScopedEVPAEADCtx ctx_;
+};
+
+#endif  // QUIC_CRYPTO_AEAD_BASE_ENCRYPTER_H_

@@ -1,0 +1,179 @@
+#include "quic/crypto/crypto_utils.h"
+
+#include <openssl/crypto.h>
+
+#include "quic/base/logging.h"
+#include "quic/crypto/hkdf.h"
+#include "quic/crypto/keyed_hashes.h"
+
+namespace {
+
+constexpr size_t kNonceSize = 32;
+constexpr size_t kOrbitSize = 8;
+
+}  // namespace
+
+CrypterPair::CrypterPair() = default;
+CrypterPair::~CrypterPair() = default;
+
+DiversificationNonce* CryptoUtils::Diversification::nonce() const {
+  QUIC_DCHECK_EQ(mode_, NOW);
+  return nonce_;
+}
+
+void CryptoUtils::GenerateNonce(QuicWallTime now, QuicRandom* random_generator,
+                                std::string_view orbit, std::string* nonce) {
+  nonce->assign(kNonceSize, '\0');
+  const auto t = static_cast<uint32_t>(now.ToUNIXSeconds());
+  for (int i = 0; i < 4; ++i) (*nonce)[i] = static_cast<char>(t >> (24 - 8 * i));
+  size_t offset = 4;
+  if (orbit.size() == kOrbitSize) {
+    nonce->replace(offset, kOrbitSize, orbit);
+    offset += kOrbitSize;
+  }
+  random_generator->RandBytes(nonce->data() + offset, kNonceSize - offset);
+}
+
+bool CryptoUtils::DeriveKeys(std::string_view premaster_secret, QuicTag aead,
+                             std::string_view client_nonce, std::string_view server_nonce,
+                             const std::string& hkdf_input, Perspective perspective,
+                             Diversification diversification, CrypterPair* crypters,
+                             std::string* subkey_secret) {
+  crypters->encrypter.reset(QuicEncrypter::Create(aead));
+  crypters->decrypter.reset(QuicDecrypter::Create(aead));
+  if (crypters->encrypter == nullptr || crypters->decrypter == nullptr) return false;
+
+  const size_t key_bytes = crypters->encrypter->GetKeySize();
+  const size_t nonce_prefix_bytes = crypters->encrypter->GetNoncePrefixSize();
+  const size_t subkey_secret_bytes = subkey_secret == nullptr ? 0 : premaster_secret.size();
+
+  std::string nonce(client_nonce);
+  if (!server_nonce.empty()) nonce.append(server_nonce);
+
+  crypto::HKDF hkdf(premaster_secret, nonce, hkdf_input, key_bytes, nonce_prefix_bytes,
+                    subkey_secret_bytes);
+
+  QuicEncrypter* encrypter = crypters->encrypter.get();
+  QuicDecrypter* decrypter = crypters->decrypter.get();
+  switch (diversification.mode()) {
+    case Diversification::NEVER:
+      if (perspective == Perspective::IS_SERVER) {
+        if (!encrypter->SetKey(hkdf.server_write_key()) ||
+            !encrypter->SetNoncePrefix(hkdf.server_write_iv()) ||
+            !decrypter->SetKey(hkdf.client_write_key()) ||
+            !decrypter->SetNoncePrefix(hkdf.client_write_iv())) {
+          return false;
+        }
+      } else {
+        if (!encrypter->SetKey(hkdf.client_write_key()) ||
+            !encrypter->SetNoncePrefix(hkdf.client_write_iv()) ||
+            !decrypter->SetKey(hkdf.server_write_key()) ||
+            !decrypter->SetNoncePrefix(hkdf.server_write_iv())) {
+          return false;
+        }
+      }
+      break;
+    case Diversification::PENDING:
+      if (perspective == Perspective::IS_SERVER) {
+        QUIC_LOG(FATAL) << "Pending diversification is only for clients.";
+        return false;
+      }
+      if (!encrypter->SetKey(hkdf.client_write_key()) ||
+          !encrypter->SetNoncePrefix(hkdf.client_write_iv()) ||
+          !decrypter->SetPreliminaryKey(hkdf.server_write_key()) ||
+          !decrypter->SetNoncePrefix(hkdf.server_write_iv())) {
+        return false;
+      }
+      break;
+    case Diversification::NOW: {
+      if (perspective == Perspective::IS_CLIENT) {
+        QUIC_LOG(FATAL) << "Immediate diversification is only for servers.";
+        return false;
+      }
+      const DiversificationNonce* diversification_nonce = diversification.nonce();
+      if (diversification_nonce == nullptr) return false;
+      std::string key;
+      std::string nonce_prefix;
+      QuicDecrypter::DiversifyPreliminaryKey(hkdf.server_write_key(), hkdf.server_write_iv(),
+                                             *diversification_nonce, key_bytes,
+                                             nonce_prefix_bytes, &key, &nonce_prefix);
+      const bool installed = decrypter->SetKey(hkdf.client_write_key()) &&
+                             decrypter->SetNoncePrefix(hkdf.client_write_iv()) &&
+                             encrypter->SetKey(key) && encrypter->SetNoncePrefix(nonce_prefix);
+      ::OPENSSL_cleanse(key.data(), key.size());
+      if (!installed) return false;
+      break;
+    }
+    default:
+      // Keyless crypters would fail every packet: report the derivation as failed.
+      QUIC_CHECK(false);
+      return false;
+  }
+
+  if (subkey_secret != nullptr) subkey_secret->assign(hkdf.subkey_secret());
+  return true;
+}
+
+bool CryptoUtils::ExportKeyingMaterial(std::string_view subkey_secret, std::string_view label,
+                                       std::string_view context, size_t result_len,
+                                       std::string* result) {
+  if (label.find('\0') != std::string_view::npos) {
+    QUIC_LOG(ERROR) << "ExportKeyingMaterial label may not contain NULs";
+    return false;
+  }
+  if (context.size() >= 4294967295u) {
+    QUIC_LOG(ERROR) << "Context value longer than 2^32";
+    return false;
+  }
+  const auto context_length = static_cast<uint32_t>(context.size());
+  std::string info(label);
+  info.push_back('\0');
+  for (int i = 0; i < 4; ++i) info.push_back(static_cast<char>(context_length >> (8 * i)));
+  info.append(context);
+
+  crypto::HKDF hkdf(subkey_secret, std::string_view(), info, result_len, 0, 0);
+  // A length HKDF cannot produce leaves the view empty.
+  if (hkdf.client_write_key().size() != result_len) return false;
+  result->assign(hkdf.client_write_key());
+  return true;
+}
+
+const char* CryptoUtils::HandshakeFailureReasonToString(HandshakeFailureReason reason) {
+  static const char* const kNames[] = {
+      "HANDSHAKE_OK",
+      "CLIENT_NONCE_UNKNOWN_FAILURE",
+      "CLIENT_NONCE_INVALID_FAILURE",
+      "CLIENT_NONCE_NOT_UNIQUE_FAILURE",
+      "CLIENT_NONCE_INVALID_ORBIT_FAILURE",
+      "CLIENT_NONCE_INVALID_TIME_FAILURE",
+      "CLIENT_NONCE_STRIKE_REGISTER_TIMEOUT",
+      "CLIENT_NONCE_STRIKE_REGISTER_FAILURE",
+      "SERVER_NONCE_DECRYPTION_FAILURE",
+      "SERVER_NONCE_INVALID_FAILURE",
+      "SERVER_NONCE_NOT_UNIQUE_FAILURE",
+      "SERVER_NONCE_INVALID_TIME_FAILURE",
+      "SERVER_CONFIG_INCHOATE_HELLO_FAILURE",
+      "SERVER_CONFIG_UNKNOWN_CONFIG_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_INVALID_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_DECRYPTION_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_PARSE_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_DIFFERENT_IP_ADDRESS_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_CLOCK_SKEW_FAILURE",
+      "SOURCE_ADDRESS_TOKEN_EXPIRED_FAILURE",
+      "SERVER_NONCE_REQUIRED_FAILURE",
+      "INVALID_EXPECTED_LEAF_CERTIFICATE",
+      "MAX_FAILURE_REASON",
+  };
+  const auto index = static_cast<uint32_t>(reason);
+  if (index >= sizeof(kNames) / sizeof(kNames[0])) return "INVALID_HANDSHAKE_FAILURE_REASON";
+  return kNames[index];
+}
+
+uint64_t CryptoUtils::payload_cookie_hash(uint64_t connection_id, uint16_t a, uint16_t b,
+                                          int flag) {
+  return keyed_hashes::PayloadCookieHash(connection_id, a, b, flag);
+}
+
+uint64_t CryptoUtils::generate_payload_cookie(uint64_t connection_id, uint16_t p, uint16_t v) {
+  return keyed_hashes::GeneratePayloadCookie(connection_id, p, v);
+}

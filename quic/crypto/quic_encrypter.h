@@ -1,0 +1,35 @@
+// Seals the payload of a packet at one encryption level.
+#ifndef QUIC_CRYPTO_QUIC_ENCRYPTER_H_
+#define QUIC_CRYPTO_QUIC_ENCRYPTER_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "quic/crypto/core_types_shim.h"
+
+class QuicEncrypter {
+ public:
+  virtual ~QuicEncrypter() = default;
+
+  // A new encrypter for the AEAD tag ("CC20" only), without key or nonce
+  // prefix; nothing for any other tag. The caller owns the result.
+  static QuicEncrypter* Create(QuicTag algorithm);
+
+  virtual bool SetKey(std::string_view key) = 0;
+  virtual bool SetNoncePrefix(std::string_view nonce_prefix) = 0;
+
+  // Writes the protected form of plaintext to output (at most max_output_length
+  // bytes) and its length to output_length. output may be plaintext's own buffer.
+  virtual bool EncryptPacket(QuicVersion version, QuicPacketNumber packet_number,
+                             std::string_view associated_data, std::string_view plaintext,
+                             char* output, size_t* output_length, size_t max_output_length) = 0;
+
+  virtual size_t GetKeySize() const = 0;
+  virtual size_t GetNoncePrefixSize() const = 0;
+  virtual size_t GetMaxPlaintextSize(size_t ciphertext_size) const = 0;
+  virtual size_t GetCiphertextSize(size_t plaintext_size) const = 0;
+  virtual std::string_view GetKey() const = 0;
+  virtual std::string_view GetNoncePrefix() const = 0;
+};
+
+#endif  // QUIC_CRYPTO_QUIC_ENCRYPTER_H_

@@ -10,6 +10,8 @@
 #include "quic/crypto/aead_nonce.h"
 #include "quic/crypto/ssl_error.h"
 
+namespace net {
+
 AeadBaseDecrypter::AeadBaseDecrypter(const qssl::EVP_AEAD* aead_alg, size_t key_size,
                                      size_t auth_tag_size, size_t nonce_prefix_size)
     : aead_alg_(aead_alg),
@@ -27,7 +29,7 @@ AeadBaseDecrypter::AeadBaseDecrypter(const qssl::EVP_AEAD* aead_alg, size_t key_
 
 AeadBaseDecrypter::~AeadBaseDecrypter() { ::OPENSSL_cleanse(key_, sizeof(key_)); }
 
-bool AeadBaseDecrypter::SetKey(std::string_view key) {
+bool AeadBaseDecrypter::SetKey(base::StringPiece key) {
   QUIC_DCHECK_EQ(key.size(), key_size_);
   if (key.size() != key_size_ || key_size_ > sizeof(key_)) return false;
   std::memcpy(key_, key.data(), key.size());
@@ -39,7 +41,7 @@ bool AeadBaseDecrypter::SetKey(std::string_view key) {
   return true;
 }
 
-bool AeadBaseDecrypter::SetNoncePrefix(std::string_view nonce_prefix) {
+bool AeadBaseDecrypter::SetNoncePrefix(base::StringPiece nonce_prefix) {
   QUIC_DCHECK_EQ(nonce_prefix.size(), nonce_prefix_size_);
   if (nonce_prefix.size() != nonce_prefix_size_ || nonce_prefix_size_ > sizeof(nonce_prefix_)) {
     return false;
@@ -48,7 +50,7 @@ bool AeadBaseDecrypter::SetNoncePrefix(std::string_view nonce_prefix) {
   return true;
 }
 
-bool AeadBaseDecrypter::SetPreliminaryKey(std::string_view key) {
+bool AeadBaseDecrypter::SetPreliminaryKey(base::StringPiece key) {
   QUIC_DCHECK(!have_preliminary_key_);
   SetKey(key);
   have_preliminary_key_ = true;
@@ -72,8 +74,8 @@ bool AeadBaseDecrypter::SetDiversificationNonce(const DiversificationNonce& nonc
 }
 
 bool AeadBaseDecrypter::DecryptPacket(QuicVersion /*version*/, QuicPacketNumber packet_number,
-                                      std::string_view associated_data,
-                                      std::string_view ciphertext, char* output,
+                                      base::StringPiece associated_data,
+                                      base::StringPiece ciphertext, char* output,
                                       size_t* output_length, size_t max_output_length) {
   if (ciphertext.size() < auth_tag_size_) return false;
   if (have_preliminary_key_) {
@@ -94,12 +96,14 @@ bool AeadBaseDecrypter::DecryptPacket(QuicVersion /*version*/, QuicPacketNumber 
   return true;
 }
 
-std::string_view AeadBaseDecrypter::GetKey() const {
-  return std::string_view(reinterpret_cast<const char*>(key_), std::min(key_size_, sizeof(key_)));
+base::StringPiece AeadBaseDecrypter::GetKey() const {
+  return base::StringPiece(reinterpret_cast<const char*>(key_), std::min(key_size_, sizeof(key_)));
 }
 
-std::string_view AeadBaseDecrypter::GetNoncePrefix() const {
-  if (nonce_prefix_size_ == 0) return std::string_view();
-  return std::string_view(reinterpret_cast<const char*>(nonce_prefix_),
+base::StringPiece AeadBaseDecrypter::GetNoncePrefix() const {
+  if (nonce_prefix_size_ == 0) return base::StringPiece();
+  return base::StringPiece(reinterpret_cast<const char*>(nonce_prefix_),
                           std::min(nonce_prefix_size_, sizeof(nonce_prefix_)));
 }
+
+}  // namespace net

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "quic/crypto/aead.h"
 #include "quic/crypto/quic_decrypter.h"
+
+namespace net {
 
 class AeadBaseDecrypter : public QuicDecrypter {
  public:
@@ -16,15 +17,15 @@ class AeadBaseDecrypter : public QuicDecrypter {
                     size_t nonce_prefix_size);
   ~AeadBaseDecrypter() override;
 
-  bool SetKey(std::string_view key) override;
-  bool SetNoncePrefix(std::string_view nonce_prefix) override;
-  bool SetPreliminaryKey(std::string_view key) override;
+  bool SetKey(base::StringPiece key) override;
+  bool SetNoncePrefix(base::StringPiece nonce_prefix) override;
+  bool SetPreliminaryKey(base::StringPiece key) override;
   bool SetDiversificationNonce(const DiversificationNonce& nonce) override;
   bool DecryptPacket(QuicVersion version, QuicPacketNumber packet_number,
-                     std::string_view associated_data, std::string_view ciphertext, char* output,
+                     base::StringPiece associated_data, base::StringPiece ciphertext, char* output,
                      size_t* output_length, size_t max_output_length) override;
-  std::string_view GetKey() const override;
-  std::string_view GetNoncePrefix() const override;
+  base::StringPiece GetKey() const override;
+  base::StringPiece GetNoncePrefix() const override;
 
   static constexpr size_t kMaxKeySize = 32;
   static constexpr size_t kMaxNoncePrefixSize = 4;
@@ -39,5 +40,7 @@ class AeadBaseDecrypter : public QuicDecrypter {
   unsigned char nonce_prefix_[kMaxNoncePrefixSize];
   qssl::ScopedEVPAEADCtx ctx_;
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_AEAD_BASE_DECRYPTER_H_

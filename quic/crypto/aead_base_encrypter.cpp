@@ -9,6 +9,8 @@
 #include "quic/crypto/aead_nonce.h"
 #include "quic/crypto/ssl_error.h"
 
+namespace net {
+
 namespace aead_internal {
 
 void LogAndClearErrors() {
@@ -36,7 +38,7 @@ AeadBaseEncrypter::AeadBaseEncrypter(const qssl::EVP_AEAD* aead_alg, size_t key_
 
 AeadBaseEncrypter::~AeadBaseEncrypter() { ::OPENSSL_cleanse(key_, sizeof(key_)); }
 
-bool AeadBaseEncrypter::SetKey(std::string_view key) {
+bool AeadBaseEncrypter::SetKey(base::StringPiece key) {
   QUIC_DCHECK_EQ(key.size(), key_size_);
   if (key.size() != key_size_ || key_size_ > sizeof(key_)) return false;
   std::memcpy(key_, key.data(), key.size());
@@ -48,7 +50,7 @@ bool AeadBaseEncrypter::SetKey(std::string_view key) {
   return true;
 }
 
-bool AeadBaseEncrypter::SetNoncePrefix(std::string_view nonce_prefix) {
+bool AeadBaseEncrypter::SetNoncePrefix(base::StringPiece nonce_prefix) {
   QUIC_DCHECK_EQ(nonce_prefix.size(), nonce_prefix_size_);
   if (nonce_prefix.size() != nonce_prefix_size_ || nonce_prefix_size_ > sizeof(nonce_prefix_)) {
     return false;
@@ -57,8 +59,8 @@ bool AeadBaseEncrypter::SetNoncePrefix(std::string_view nonce_prefix) {
   return true;
 }
 
-bool AeadBaseEncrypter::Encrypt(std::string_view nonce, std::string_view associated_data,
-                                std::string_view plaintext, unsigned char* output) {
+bool AeadBaseEncrypter::Encrypt(base::StringPiece nonce, base::StringPiece associated_data,
+                                base::StringPiece plaintext, unsigned char* output) {
   QUIC_DCHECK_EQ(nonce.size(), nonce_prefix_size_ + sizeof(QuicPacketNumber));
   size_t ciphertext_len = 0;
   if (!qssl::EVP_AEAD_CTX_seal(
@@ -73,15 +75,15 @@ bool AeadBaseEncrypter::Encrypt(std::string_view nonce, std::string_view associa
 }
 
 bool AeadBaseEncrypter::EncryptPacket(QuicVersion /*version*/, QuicPacketNumber packet_number,
-                                      std::string_view associated_data,
-                                      std::string_view plaintext, char* output,
+                                      base::StringPiece associated_data,
+                                      base::StringPiece plaintext, char* output,
                                       size_t* output_length, size_t max_output_length) {
   const size_t ciphertext_size = GetCiphertextSize(plaintext.size());
   if (ciphertext_size < plaintext.size() || max_output_length < ciphertext_size) return false;
   unsigned char nonce[kMaxNonceSize + sizeof(QuicPacketNumber)];
   const size_t nonce_size =
       aead_internal::BuildNonce(nonce_prefix_, GetNoncePrefix().size(), packet_number, nonce);
-  if (!Encrypt(std::string_view(reinterpret_cast<const char*>(nonce), nonce_size),
+  if (!Encrypt(base::StringPiece(reinterpret_cast<const char*>(nonce), nonce_size),
                associated_data, plaintext, reinterpret_cast<unsigned char*>(output))) {
     return false;
   }
@@ -101,12 +103,14 @@ size_t AeadBaseEncrypter::GetCiphertextSize(size_t plaintext_size) const {
   return plaintext_size + auth_tag_size_;
 }
 
-std::string_view AeadBaseEncrypter::GetKey() const {
-  return std::string_view(reinterpret_cast<const char*>(key_), std::min(key_size_, sizeof(key_)));
+base::StringPiece AeadBaseEncrypter::GetKey() const {
+  return base::StringPiece(reinterpret_cast<const char*>(key_), std::min(key_size_, sizeof(key_)));
 }
 
-std::string_view AeadBaseEncrypter::GetNoncePrefix() const {
-  if (nonce_prefix_size_ == 0) return std::string_view();
-  return std::string_view(reinterpret_cast<const char*>(nonce_prefix_),
+base::StringPiece AeadBaseEncrypter::GetNoncePrefix() const {
+  if (nonce_prefix_size_ == 0) return base::StringPiece();
+  return base::StringPiece(reinterpret_cast<const char*>(nonce_prefix_),
                           std::min(nonce_prefix_size_, sizeof(nonce_prefix_)));
 }
+
+}  // namespace net

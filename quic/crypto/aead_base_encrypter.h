@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "quic/crypto/aead.h"
 #include "quic/crypto/quic_encrypter.h"
+
+namespace net {
 
 class AeadBaseEncrypter : public QuicEncrypter {
  public:
@@ -17,23 +18,23 @@ class AeadBaseEncrypter : public QuicEncrypter {
                     size_t nonce_prefix_size);
   ~AeadBaseEncrypter() override;
 
-  bool SetKey(std::string_view key) override;
-  bool SetNoncePrefix(std::string_view nonce_prefix) override;
+  bool SetKey(base::StringPiece key) override;
+  bool SetNoncePrefix(base::StringPiece nonce_prefix) override;
   bool EncryptPacket(QuicVersion version, QuicPacketNumber packet_number,
-                     std::string_view associated_data, std::string_view plaintext, char* output,
+                     base::StringPiece associated_data, base::StringPiece plaintext, char* output,
                      size_t* output_length, size_t max_output_length) override;
   size_t GetKeySize() const override;
   size_t GetNoncePrefixSize() const override;
   // 0 for a size that cannot even hold the tag.
   size_t GetMaxPlaintextSize(size_t ciphertext_size) const override;
   size_t GetCiphertextSize(size_t plaintext_size) const override;
-  std::string_view GetKey() const override;
-  std::string_view GetNoncePrefix() const override;
+  base::StringPiece GetKey() const override;
+  base::StringPiece GetNoncePrefix() const override;
 
   // One seal with a full nonce (prefix size + 8 bytes); output needs room for
   // the plaintext and the tag.
-  bool Encrypt(std::string_view nonce, std::string_view associated_data,
-               std::string_view plaintext, unsigned char* output);
+  bool Encrypt(base::StringPiece nonce, base::StringPiece associated_data,
+               base::StringPiece plaintext, unsigned char* output);
 
   static constexpr size_t kMaxKeySize = 32;
   static constexpr size_t kMaxNoncePrefixSize = 4;
@@ -48,5 +49,7 @@ class AeadBaseEncrypter : public QuicEncrypter {
   unsigned char nonce_prefix_[kMaxNoncePrefixSize];
   qssl::ScopedEVPAEADCtx ctx_;
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_AEAD_BASE_ENCRYPTER_H_

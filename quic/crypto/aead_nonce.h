@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quic/crypto/core_types_shim.h"
+#include "quic/core/quic_types.h"
+
+namespace net {
 
 namespace aead_internal {
 
@@ -25,5 +27,7 @@ inline size_t BuildNonce(const unsigned char* prefix, size_t prefix_size,
 void LogAndClearErrors();
 
 }  // namespace aead_internal
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_AEAD_NONCE_H_

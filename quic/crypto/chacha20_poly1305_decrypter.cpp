@@ -1,5 +1,7 @@
 #include "quic/crypto/chacha20_poly1305_decrypter.h"
 
+namespace net {
+
 ChaCha20Poly1305Decrypter::ChaCha20Poly1305Decrypter()
     : AeadBaseDecrypter(qssl::EVP_aead_chacha20_poly1305(), kKeySize, kAuthTagSize,
                         kNoncePrefixSize) {}
@@ -9,3 +11,5 @@ const char* ChaCha20Poly1305Decrypter::cipher_name() const {
 }
 
 uint32_t ChaCha20Poly1305Decrypter::cipher_id() const { return 0x0300CCA8; }
+
+}  // namespace net

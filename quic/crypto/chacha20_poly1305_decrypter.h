@@ -5,6 +5,8 @@
 
 #include "quic/crypto/aead_base_decrypter.h"
 
+namespace net {
+
 class ChaCha20Poly1305Decrypter : public AeadBaseDecrypter {
  public:
   static constexpr size_t kKeySize = 32;
@@ -16,5 +18,7 @@ class ChaCha20Poly1305Decrypter : public AeadBaseDecrypter {
   const char* cipher_name() const override;
   uint32_t cipher_id() const override;
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_CHACHA20_POLY1305_DECRYPTER_H_

@@ -5,6 +5,8 @@
 
 #include "quic/crypto/aead_base_encrypter.h"
 
+namespace net {
+
 class ChaCha20Poly1305Encrypter : public AeadBaseEncrypter {
  public:
   static constexpr size_t kKeySize = 32;
@@ -13,5 +15,7 @@ class ChaCha20Poly1305Encrypter : public AeadBaseEncrypter {
 
   ChaCha20Poly1305Encrypter();
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_CHACHA20_POLY1305_ENCRYPTER_H_

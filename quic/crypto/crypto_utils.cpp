@@ -3,8 +3,11 @@
 #include <openssl/crypto.h>
 
 #include "quic/base/logging.h"
+#include "quic/core/quic_utils.h"
 #include "quic/crypto/hkdf.h"
 #include "quic/crypto/keyed_hashes.h"
+
+namespace net {
 
 namespace {
 
@@ -22,20 +25,20 @@ DiversificationNonce* CryptoUtils::Diversification::nonce() const {
 }
 
 void CryptoUtils::GenerateNonce(QuicWallTime now, QuicRandom* random_generator,
-                                std::string_view orbit, std::string* nonce) {
+                                base::StringPiece orbit, std::string* nonce) {
   nonce->assign(kNonceSize, '\0');
   const auto t = static_cast<uint32_t>(now.ToUNIXSeconds());
   for (int i = 0; i < 4; ++i) (*nonce)[i] = static_cast<char>(t >> (24 - 8 * i));
   size_t offset = 4;
   if (orbit.size() == kOrbitSize) {
-    nonce->replace(offset, kOrbitSize, orbit);
+    nonce->replace(offset, kOrbitSize, orbit.data(), orbit.size());
     offset += kOrbitSize;
   }
   random_generator->RandBytes(nonce->data() + offset, kNonceSize - offset);
 }
 
-bool CryptoUtils::DeriveKeys(std::string_view premaster_secret, QuicTag aead,
-                             std::string_view client_nonce, std::string_view server_nonce,
+bool CryptoUtils::DeriveKeys(base::StringPiece premaster_secret, QuicTag aead,
+                             base::StringPiece client_nonce, base::StringPiece server_nonce,
                              const std::string& hkdf_input, Perspective perspective,
                              Diversification diversification, CrypterPair* crypters,
                              std::string* subkey_secret) {
@@ -47,8 +50,8 @@ bool CryptoUtils::DeriveKeys(std::string_view premaster_secret, QuicTag aead,
   const size_t nonce_prefix_bytes = crypters->encrypter->GetNoncePrefixSize();
   const size_t subkey_secret_bytes = subkey_secret == nullptr ? 0 : premaster_secret.size();
 
-  std::string nonce(client_nonce);
-  if (!server_nonce.empty()) nonce.append(server_nonce);
+  std::string nonce = client_nonce.as_string();
+  if (!server_nonce.empty()) server_nonce.AppendToString(&nonce);
 
   crypto::HKDF hkdf(premaster_secret, nonce, hkdf_input, key_bytes, nonce_prefix_bytes,
                     subkey_secret_bytes);
@@ -110,14 +113,14 @@ bool CryptoUtils::DeriveKeys(std::string_view premaster_secret, QuicTag aead,
       return false;
   }
 
-  if (subkey_secret != nullptr) subkey_secret->assign(hkdf.subkey_secret());
+  if (subkey_secret != nullptr) hkdf.subkey_secret().CopyToString(subkey_secret);
   return true;
 }
 
-bool CryptoUtils::ExportKeyingMaterial(std::string_view subkey_secret, std::string_view label,
-                                       std::string_view context, size_t result_len,
+bool CryptoUtils::ExportKeyingMaterial(base::StringPiece subkey_secret, base::StringPiece label,
+                                       base::StringPiece context, size_t result_len,
                                        std::string* result) {
-  if (label.find('\0') != std::string_view::npos) {
+  if (label.find('\0') != base::StringPiece::npos) {
     QUIC_LOG(ERROR) << "ExportKeyingMaterial label may not contain NULs";
     return false;
   }
@@ -126,16 +129,20 @@ bool CryptoUtils::ExportKeyingMaterial(std::string_view subkey_secret, std::stri
     return false;
   }
   const auto context_length = static_cast<uint32_t>(context.size());
-  std::string info(label);
+  std::string info = label.as_string();
   info.push_back('\0');
   for (int i = 0; i < 4; ++i) info.push_back(static_cast<char>(context_length >> (8 * i)));
-  info.append(context);
+  context.AppendToString(&info);
 
-  crypto::HKDF hkdf(subkey_secret, std::string_view(), info, result_len, 0, 0);
+  crypto::HKDF hkdf(subkey_secret, base::StringPiece(), info, result_len, 0, 0);
   // A length HKDF cannot produce leaves the view empty.
   if (hkdf.client_write_key().size() != result_len) return false;
-  result->assign(hkdf.client_write_key());
+  hkdf.client_write_key().CopyToString(result);
   return true;
+}
+
+uint64_t CryptoUtils::ComputeLeafCertHash(base::StringPiece cert) {
+  return QuicUtils::FNV1a_64_Hash(cert);
 }
 
 const char* CryptoUtils::HandshakeFailureReasonToString(HandshakeFailureReason reason) {
@@ -177,3 +184,5 @@ uint64_t CryptoUtils::payload_cookie_hash(uint64_t connection_id, uint16_t a, ui
 uint64_t CryptoUtils::generate_payload_cookie(uint64_t connection_id, uint16_t p, uint16_t v) {
   return keyed_hashes::GeneratePayloadCookie(connection_id, p, v);
 }
+
+}  // namespace net

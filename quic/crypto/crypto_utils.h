@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "quic/crypto/core_types_shim.h"
+#include "quic/base/string_piece.h"
+#include "quic/core/quic_random.h"
+#include "quic/core/quic_tag.h"
+#include "quic/core/quic_time.h"
+#include "quic/core/quic_types.h"
 #include "quic/crypto/quic_decrypter.h"
 #include "quic/crypto/quic_encrypter.h"
+
+namespace net {
 
 // An encrypter and a decrypter made together by the key schedule; either may be empty.
 struct CrypterPair {
@@ -79,25 +84,30 @@ class CryptoUtils {
   // A 32-byte nonce: the UNIX time in seconds (4 bytes, most significant first),
   // the orbit when it is exactly 8 bytes, then random bytes.
   static void GenerateNonce(QuicWallTime now, QuicRandom* random_generator,
-                            std::string_view orbit, std::string* nonce);
+                            base::StringPiece orbit, std::string* nonce);
 
   // Derives the keys for the AEAD tag and installs them into a new pair. Fails
   // for a tag without crypters, a wrong mode for the perspective, or a setter
   // that refuses its value.
-  static bool DeriveKeys(std::string_view premaster_secret, QuicTag aead,
-                         std::string_view client_nonce, std::string_view server_nonce,
+  static bool DeriveKeys(base::StringPiece premaster_secret, QuicTag aead,
+                         base::StringPiece client_nonce, base::StringPiece server_nonce,
                          const std::string& hkdf_input, Perspective perspective,
                          Diversification diversification, CrypterPair* crypters,
                          std::string* subkey_secret);
 
-  static bool ExportKeyingMaterial(std::string_view subkey_secret, std::string_view label,
-                                   std::string_view context, size_t result_len,
+  static bool ExportKeyingMaterial(base::StringPiece subkey_secret, base::StringPiece label,
+                                   base::StringPiece context, size_t result_len,
                                    std::string* result);
+
+  // FNV-1a 64-bit hash of the leaf certificate.
+  static uint64_t ComputeLeafCertHash(base::StringPiece cert);
 
   static const char* HandshakeFailureReasonToString(HandshakeFailureReason reason);
 
   static uint64_t payload_cookie_hash(uint64_t connection_id, uint16_t a, uint16_t b, int flag);
   static uint64_t generate_payload_cookie(uint64_t connection_id, uint16_t p, uint16_t v);
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_CRYPTO_UTILS_H_

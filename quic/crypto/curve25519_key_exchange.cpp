@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace net {
+
 namespace {
 
 constexpr QuicTag kC255 = MakeQuicTag('C', '2', '5', '5');
@@ -14,7 +16,7 @@ Curve25519KeyExchange::~Curve25519KeyExchange() {
   ::OPENSSL_cleanse(private_key_, sizeof(private_key_));
 }
 
-Curve25519KeyExchange* Curve25519KeyExchange::New(std::string_view private_key) {
+Curve25519KeyExchange* Curve25519KeyExchange::New(base::StringPiece private_key) {
   if (private_key.size() != crypto::curve25519::kScalarBytes) return nullptr;
   auto* ka = new Curve25519KeyExchange();
   std::memcpy(ka->private_key_, private_key.data(), sizeof(ka->private_key_));
@@ -38,7 +40,7 @@ KeyExchange* Curve25519KeyExchange::NewKeyPair(QuicRandom* rand) const {
   return pair;
 }
 
-bool Curve25519KeyExchange::CalculateSharedKey(std::string_view peer_public_value,
+bool Curve25519KeyExchange::CalculateSharedKey(base::StringPiece peer_public_value,
                                                std::string* shared_key) const {
   if (peer_public_value.size() != crypto::curve25519::kBytes) return false;
   uint8_t result[crypto::curve25519::kBytes];
@@ -54,8 +56,10 @@ bool Curve25519KeyExchange::CalculateSharedKey(std::string_view peer_public_valu
   return true;
 }
 
-std::string_view Curve25519KeyExchange::public_value() const {
-  return std::string_view(reinterpret_cast<const char*>(public_key_), sizeof(public_key_));
+base::StringPiece Curve25519KeyExchange::public_value() const {
+  return base::StringPiece(reinterpret_cast<const char*>(public_key_), sizeof(public_key_));
 }
 
 QuicTag Curve25519KeyExchange::tag() const { return kC255; }
+
+}  // namespace net

@@ -14,13 +14,13 @@ constexpr size_t kMaxBlocks = 255;
 
 }  // namespace
 
-HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info,
+HKDF::HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece info,
            size_t key_bytes_to_generate, size_t iv_bytes_to_generate,
            size_t subkey_secret_bytes_to_generate)
     : HKDF(secret, salt, info, key_bytes_to_generate, key_bytes_to_generate, iv_bytes_to_generate,
            iv_bytes_to_generate, subkey_secret_bytes_to_generate) {}
 
-HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info,
+HKDF::HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece info,
            size_t client_key_bytes_to_generate, size_t server_key_bytes_to_generate,
            size_t client_iv_bytes_to_generate, size_t server_iv_bytes_to_generate,
            size_t subkey_secret_bytes_to_generate) {
@@ -58,26 +58,26 @@ HKDF::HKDF(std::string_view secret, std::string_view salt, std::string_view info
   ::OPENSSL_cleanse(prk, sizeof(prk));
   std::vector<uint8_t> buf;
   buf.reserve(kSha256HashLength + info.size() + 1);
-  std::string_view previous;
+  base::StringPiece previous;
   for (size_t i = 0; i < n; ++i) {
     buf.assign(previous.begin(), previous.end());
     buf.insert(buf.end(), info.begin(), info.end());
     buf.push_back(static_cast<uint8_t>(i + 1));
     uint8_t* block = output_.data() + i * kSha256HashLength;
-    result = hmac.Sign(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()),
+    result = hmac.Sign(base::StringPiece(reinterpret_cast<const char*>(buf.data()), buf.size()),
                        block, kSha256HashLength);
     QUIC_CHECK(result);
-    previous = std::string_view(reinterpret_cast<const char*>(block), kSha256HashLength);
+    previous = base::StringPiece(reinterpret_cast<const char*>(block), kSha256HashLength);
   }
   ::OPENSSL_cleanse(buf.data(), buf.size());
 
-  std::string_view* views[] = {&client_write_key_, &server_write_key_, &client_write_iv_,
+  base::StringPiece* views[] = {&client_write_key_, &server_write_key_, &client_write_iv_,
                                &server_write_iv_, &subkey_secret_};
   size_t offset = 0;
   for (size_t k = 0; k < 5; ++k) {
     if (lengths[k] > 0) {
       *views[k] =
-          std::string_view(reinterpret_cast<const char*>(output_.data()) + offset, lengths[k]);
+          base::StringPiece(reinterpret_cast<const char*>(output_.data()) + offset, lengths[k]);
     }
     offset += lengths[k];
   }

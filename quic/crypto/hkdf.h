@@ -4,19 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
+
+#include "quic/base/string_piece.h"
 
 namespace crypto {
 
 class HKDF {
  public:
   // Same key length and same IV length in both directions.
-  HKDF(std::string_view secret, std::string_view salt, std::string_view info,
+  HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece info,
        size_t key_bytes_to_generate, size_t iv_bytes_to_generate,
        size_t subkey_secret_bytes_to_generate);
 
-  HKDF(std::string_view secret, std::string_view salt, std::string_view info,
+  HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece info,
        size_t client_key_bytes_to_generate, size_t server_key_bytes_to_generate,
        size_t client_iv_bytes_to_generate, size_t server_iv_bytes_to_generate,
        size_t subkey_secret_bytes_to_generate);
@@ -27,22 +28,22 @@ class HKDF {
 
   // Views into the output, valid while this object lives; empty when their
   // length was 0 or when more than 255 blocks were asked for.
-  std::string_view client_write_key() const { return client_write_key_; }
-  std::string_view server_write_key() const { return server_write_key_; }
-  std::string_view client_write_iv() const { return client_write_iv_; }
-  std::string_view server_write_iv() const { return server_write_iv_; }
-  std::string_view subkey_secret() const { return subkey_secret_; }
+  base::StringPiece client_write_key() const { return client_write_key_; }
+  base::StringPiece server_write_key() const { return server_write_key_; }
+  base::StringPiece client_write_iv() const { return client_write_iv_; }
+  base::StringPiece server_write_iv() const { return server_write_iv_; }
+  base::StringPiece subkey_secret() const { return subkey_secret_; }
 
   // The whole derived output, a whole number of 32-byte blocks.
   size_t output_size() const { return output_.size(); }
 
  private:
   std::vector<uint8_t> output_;
-  std::string_view client_write_key_;
-  std::string_view server_write_key_;
-  std::string_view client_write_iv_;
-  std::string_view server_write_iv_;
-  std::string_view subkey_secret_;
+  base::StringPiece client_write_key_;
+  base::StringPiece server_write_key_;
+  base::StringPiece client_write_iv_;
+  base::StringPiece server_write_iv_;
+  base::StringPiece subkey_secret_;
 };
 
 }  // namespace crypto

@@ -37,7 +37,7 @@ bool HMAC::Init(const uint8_t* key, size_t key_length) {
   return true;
 }
 
-bool HMAC::Sign(std::string_view data, uint8_t* digest, size_t digest_length) const {
+bool HMAC::Sign(base::StringPiece data, uint8_t* digest, size_t digest_length) const {
   QUIC_CHECK(initialized_);
   const size_t full_length = DigestLength();
   if (!initialized_ || full_length == 0 || digest_length > full_length ||

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
+
+#include "quic/base/string_piece.h"
 
 namespace crypto {
 
@@ -27,7 +28,7 @@ class HMAC {
 
   // Writes the first digest_length bytes of the HMAC of data. Fails when not
   // initialised or when digest_length exceeds DigestLength().
-  bool Sign(std::string_view data, uint8_t* digest, size_t digest_length) const;
+  bool Sign(base::StringPiece data, uint8_t* digest, size_t digest_length) const;
 
  private:
   HashAlgorithm hash_alg_;

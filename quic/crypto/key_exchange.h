@@ -3,9 +3,12 @@
 #define QUIC_CRYPTO_KEY_EXCHANGE_H_
 
 #include <string>
-#include <string_view>
 
-#include "quic/crypto/core_types_shim.h"
+#include "quic/base/string_piece.h"
+#include "quic/core/quic_random.h"
+#include "quic/core/quic_tag.h"
+
+namespace net {
 
 class KeyExchange {
  public:
@@ -15,12 +18,14 @@ class KeyExchange {
   virtual KeyExchange* NewKeyPair(QuicRandom* rand) const = 0;
 
   // The shared key with the peer's public value; false when it cannot be made.
-  virtual bool CalculateSharedKey(std::string_view peer_public_value,
+  virtual bool CalculateSharedKey(base::StringPiece peer_public_value,
                                   std::string* shared_key) const = 0;
 
-  virtual std::string_view public_value() const = 0;
+  virtual base::StringPiece public_value() const = 0;
 
   virtual QuicTag tag() const = 0;
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_KEY_EXCHANGE_H_

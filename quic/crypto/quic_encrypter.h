@@ -3,9 +3,13 @@
 #define QUIC_CRYPTO_QUIC_ENCRYPTER_H_
 
 #include <cstddef>
-#include <string_view>
 
-#include "quic/crypto/core_types_shim.h"
+#include "quic/base/string_piece.h"
+#include "quic/core/quic_tag.h"
+#include "quic/core/quic_types.h"
+#include "quic/core/quic_versions.h"
+
+namespace net {
 
 class QuicEncrypter {
  public:
@@ -15,21 +19,23 @@ class QuicEncrypter {
   // prefix; nothing for any other tag. The caller owns the result.
   static QuicEncrypter* Create(QuicTag algorithm);
 
-  virtual bool SetKey(std::string_view key) = 0;
-  virtual bool SetNoncePrefix(std::string_view nonce_prefix) = 0;
+  virtual bool SetKey(base::StringPiece key) = 0;
+  virtual bool SetNoncePrefix(base::StringPiece nonce_prefix) = 0;
 
   // Writes the protected form of plaintext to output (at most max_output_length
   // bytes) and its length to output_length. output may be plaintext's own buffer.
   virtual bool EncryptPacket(QuicVersion version, QuicPacketNumber packet_number,
-                             std::string_view associated_data, std::string_view plaintext,
+                             base::StringPiece associated_data, base::StringPiece plaintext,
                              char* output, size_t* output_length, size_t max_output_length) = 0;
 
   virtual size_t GetKeySize() const = 0;
   virtual size_t GetNoncePrefixSize() const = 0;
   virtual size_t GetMaxPlaintextSize(size_t ciphertext_size) const = 0;
   virtual size_t GetCiphertextSize(size_t plaintext_size) const = 0;
-  virtual std::string_view GetKey() const = 0;
-  virtual std::string_view GetNoncePrefix() const = 0;
+  virtual base::StringPiece GetKey() const = 0;
+  virtual base::StringPiece GetNoncePrefix() const = 0;
 };
+
+}  // namespace net
 
 #endif  // QUIC_CRYPTO_QUIC_ENCRYPTER_H_

@@ -8,6 +8,7 @@
 #include "quic/crypto/tests/hex.h"
 #include "quic/crypto/tests/log_capture.h"
 
+namespace net {
 namespace {
 
 using crypto_test::Bytes;
@@ -125,7 +126,7 @@ TEST_F(ChaCha20Poly1305CrypterTest, OutputRoomIsChecked) {
   EXPECT_EQ(opened, plain);
   // A tag-only packet opens to nothing.
   ASSERT_TRUE(encrypter_.EncryptPacket(QUIC_VERSION_39, 2, "ad", "", out.data(), &len, 12));
-  ASSERT_TRUE(decrypter_.DecryptPacket(QUIC_VERSION_39, 2, "ad", std::string_view(out.data(), 12),
+  ASSERT_TRUE(decrypter_.DecryptPacket(QUIC_VERSION_39, 2, "ad", base::StringPiece(out.data(), 12),
                                        opened.data(), &opened_len, 0));
   EXPECT_EQ(opened_len, 0u);
 }
@@ -137,8 +138,8 @@ TEST_F(ChaCha20Poly1305CrypterTest, SealsInPlaceBehindTheHeader) {
   std::string packet = header + payload + std::string(12, '\0');
   size_t len = 0;
   ASSERT_TRUE(encrypter_.EncryptPacket(
-      QUIC_VERSION_39, 9, std::string_view(packet.data(), header.size()),
-      std::string_view(packet.data() + header.size(), payload.size()),
+      QUIC_VERSION_39, 9, base::StringPiece(packet.data(), header.size()),
+      base::StringPiece(packet.data() + header.size(), payload.size()),
       packet.data() + header.size(), &len, packet.size() - header.size()));
   EXPECT_EQ(len, payload.size() + 12);
   EXPECT_EQ(packet.substr(header.size(), len), Encrypt(9, header, payload));
@@ -247,3 +248,4 @@ TEST(CrypterFactoryTest, OnlyChaCha20Poly1305IsBuilt) {
 }
 
 }  // namespace
+}  // namespace net

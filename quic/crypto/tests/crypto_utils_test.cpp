@@ -9,6 +9,7 @@
 #include "quic/crypto/tests/hex.h"
 #include "quic/crypto/tests/log_capture.h"
 
+namespace net {
 namespace {
 
 const QuicTag kCC20 = MakeQuicTag('C', 'C', '2', '0');
@@ -27,7 +28,7 @@ bool Carries(CrypterPair& from, CrypterPair& to, QuicPacketNumber n = 1) {
     return false;
   }
   return to.decrypter->DecryptPacket(QUIC_VERSION_39, n, "header",
-                                     std::string_view(sealed, sealed_len), opened, &opened_len,
+                                     base::StringPiece(sealed, sealed_len), opened, &opened_len,
                                      sizeof(opened)) &&
          std::string(opened, opened_len) == plain;
 }
@@ -201,6 +202,12 @@ TEST(HandshakeFailureReasonTest, NamesAndOutOfRange) {
   }
 }
 
+TEST(LeafCertHashTest, IsFnv1a64) {
+  // FNV-1a 64: the offset basis for no input, and the published value of "a".
+  EXPECT_EQ(CryptoUtils::ComputeLeafCertHash(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(CryptoUtils::ComputeLeafCertHash("a"), 0xaf63dc4c8601ec8cull);
+}
+
 TEST(PayloadCookieTest, CryptoUtilsUsesTheSharedKeyedHash) {
   EXPECT_EQ(CryptoUtils::generate_payload_cookie(42, 7, 9),
             keyed_hashes::GeneratePayloadCookie(42, 7, 9));
@@ -209,3 +216,4 @@ TEST(PayloadCookieTest, CryptoUtilsUsesTheSharedKeyedHash) {
 }
 
 }  // namespace
+}  // namespace net

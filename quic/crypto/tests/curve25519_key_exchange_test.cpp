@@ -7,6 +7,7 @@
 #include "quic/crypto/tests/fake_random.h"
 #include "quic/crypto/tests/hex.h"
 
+namespace net {
 namespace {
 
 using crypto_test::FromHex;
@@ -28,7 +29,7 @@ TEST(Curve25519KeyExchangeTest, NewNeedsExactly32Bytes) {
   }
   std::unique_ptr<Curve25519KeyExchange> ka(Curve25519KeyExchange::New(key));
   ASSERT_NE(ka, nullptr);
-  EXPECT_EQ(ToHex(ka->public_value()), kAlicePublic);
+  EXPECT_EQ(ToHex(ka->public_value().as_string()), kAlicePublic);
   EXPECT_EQ(ka->tag(), MakeQuicTag('C', '2', '5', '5'));
 }
 
@@ -83,3 +84,4 @@ TEST(Curve25519KeyExchangeTest, KeyPairsComeFromTheRandomSourceAndAgree) {
 }
 
 }  // namespace
+}  // namespace net

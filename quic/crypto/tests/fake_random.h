@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "quic/crypto/core_types_shim.h"
+#include "quic/core/quic_random.h"
 
 namespace crypto_test {
 
-class FakeRandom : public QuicRandom {
+class FakeRandom : public net::QuicRandom {
  public:
   explicit FakeRandom(uint8_t seed = 1) : next_(seed) {}
   void RandBytes(void* data, size_t len) override {

@@ -12,8 +12,8 @@ using crypto_test::Range;
 using crypto_test::Repeat;
 using crypto_test::ToHex;
 
-std::string_view View(const Bytes& b) {
-  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+base::StringPiece View(const Bytes& b) {
+  return base::StringPiece(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 struct Rfc5869Case {
@@ -41,9 +41,9 @@ TEST(HkdfTest, ViewsCutRfc5869OutputInOrder) {
     crypto::HKDF hkdf(View(c.ikm), View(c.salt), View(c.info), client_key, server_key, client_iv,
                       server_iv, subkey);
     const std::string joined =
-        std::string(hkdf.client_write_key()) + std::string(hkdf.server_write_key()) +
-        std::string(hkdf.client_write_iv()) + std::string(hkdf.server_write_iv()) +
-        std::string(hkdf.subkey_secret());
+        hkdf.client_write_key().as_string() + hkdf.server_write_key().as_string() +
+        hkdf.client_write_iv().as_string() + hkdf.server_write_iv().as_string() +
+        hkdf.subkey_secret().as_string();
     EXPECT_EQ(ToHex(joined), c.okm);
     EXPECT_EQ(hkdf.server_write_key().size(), server_key);
     EXPECT_EQ(hkdf.subkey_secret().size(), subkey);

@@ -1,5 +1,6 @@
-// Sealing and opening 1200-byte QUIC packets through the crypto facade, next to
-// the same work done straight on OpenSSL's EVP interface with a kept context.
+// Sealing and opening 1200-byte QUIC packets through the crypto facade and
+// through the ChaCha20-Poly1305 crypters above it, next to the same work done
+// straight on OpenSSL's EVP interface with a kept context.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "quic/crypto/aead.h"
+#include "quic/crypto/chacha20_poly1305_decrypter.h"
+#include "quic/crypto/chacha20_poly1305_encrypter.h"
 
 namespace {
 
@@ -135,5 +138,57 @@ void BM_RawEvpOpen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
 }
 BENCHMARK(BM_RawEvpOpen);
+
+// The packet protection layer the framer calls, on top of the facade.
+void BM_ChaCha20Poly1305EncryptPacket(benchmark::State& state) {
+  Packet p;
+  net::ChaCha20Poly1305Encrypter encrypter;
+  encrypter.SetKey(base::StringPiece(reinterpret_cast<const char*>(p.key), 32));
+  encrypter.SetNoncePrefix(base::StringPiece(reinterpret_cast<const char*>(p.nonce), 4));
+  const base::StringPiece header(reinterpret_cast<const char*>(p.header), kHeaderSize);
+  const base::StringPiece plain(reinterpret_cast<const char*>(p.plain.data()), p.plain.size());
+  net::QuicPacketNumber n = 0;
+  for (auto _ : state) {
+    size_t len = 0;
+    if (!encrypter.EncryptPacket(net::QUIC_VERSION_39, ++n, header, plain,
+                                 reinterpret_cast<char*>(p.out.data()), &len, p.out.size())) {
+      state.SkipWithError("encrypt failed");
+      break;
+    }
+    benchmark::DoNotOptimize(p.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
+}
+BENCHMARK(BM_ChaCha20Poly1305EncryptPacket);
+
+void BM_ChaCha20Poly1305DecryptPacket(benchmark::State& state) {
+  Packet p;
+  net::ChaCha20Poly1305Encrypter encrypter;
+  net::ChaCha20Poly1305Decrypter decrypter;
+  const base::StringPiece key(reinterpret_cast<const char*>(p.key), 32);
+  const base::StringPiece prefix(reinterpret_cast<const char*>(p.nonce), 4);
+  encrypter.SetKey(key);
+  encrypter.SetNoncePrefix(prefix);
+  decrypter.SetKey(key);
+  decrypter.SetNoncePrefix(prefix);
+  const base::StringPiece header(reinterpret_cast<const char*>(p.header), kHeaderSize);
+  size_t sealed_len = 0;
+  encrypter.EncryptPacket(
+      net::QUIC_VERSION_39, 1, header,
+      base::StringPiece(reinterpret_cast<const char*>(p.plain.data()), p.plain.size()),
+      reinterpret_cast<char*>(p.sealed.data()), &sealed_len, p.sealed.size());
+  const base::StringPiece sealed(reinterpret_cast<const char*>(p.sealed.data()), sealed_len);
+  for (auto _ : state) {
+    size_t len = 0;
+    if (!decrypter.DecryptPacket(net::QUIC_VERSION_39, 1, header, sealed,
+                                 reinterpret_cast<char*>(p.out.data()), &len, p.out.size())) {
+      state.SkipWithError("decrypt failed");
+      break;
+    }
+    benchmark::DoNotOptimize(p.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
+}
+BENCHMARK(BM_ChaCha20Poly1305DecryptPacket);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "quic/crypto/aead.h"
+#include "quic/crypto/aead_key.h"
 #include "quic/crypto/quic_decrypter.h"
 
 namespace net {
@@ -27,18 +28,9 @@ class AeadBaseDecrypter : public QuicDecrypter {
   base::StringPiece GetKey() const override;
   base::StringPiece GetNoncePrefix() const override;
 
-  static constexpr size_t kMaxKeySize = 32;
-  static constexpr size_t kMaxNoncePrefixSize = 4;
-
  private:
-  const qssl::EVP_AEAD* const aead_alg_;
-  const size_t key_size_;
-  const size_t auth_tag_size_;
-  const size_t nonce_prefix_size_;
   bool have_preliminary_key_ = false;
-  unsigned char key_[kMaxKeySize];
-  unsigned char nonce_prefix_[kMaxNoncePrefixSize];
-  qssl::ScopedEVPAEADCtx ctx_;
+  AeadKey key_;
 };
 
 }  // namespace net

@@ -8,12 +8,15 @@
 #include <cstdint>
 
 #include "quic/crypto/aead.h"
+#include "quic/crypto/aead_key.h"
 #include "quic/crypto/quic_encrypter.h"
 
 namespace net {
 
 class AeadBaseEncrypter : public QuicEncrypter {
  public:
+  static constexpr size_t kMaxNonceSize = 12;
+
   AeadBaseEncrypter(const qssl::EVP_AEAD* aead_alg, size_t key_size, size_t auth_tag_size,
                     size_t nonce_prefix_size);
   ~AeadBaseEncrypter() override;
@@ -36,18 +39,8 @@ class AeadBaseEncrypter : public QuicEncrypter {
   bool Encrypt(base::StringPiece nonce, base::StringPiece associated_data,
                base::StringPiece plaintext, unsigned char* output);
 
-  static constexpr size_t kMaxKeySize = 32;
-  static constexpr size_t kMaxNoncePrefixSize = 4;
-  static constexpr size_t kMaxNonceSize = 12;
-
  private:
-  const qssl::EVP_AEAD* const aead_alg_;
-  const size_t key_size_;
-  const size_t auth_tag_size_;
-  const size_t nonce_prefix_size_;
-  unsigned char key_[kMaxKeySize];
-  unsigned char nonce_prefix_[kMaxNoncePrefixSize];
-  qssl::ScopedEVPAEADCtx ctx_;
+  AeadKey key_;
 };
 
 }  // namespace net

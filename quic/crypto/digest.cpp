@@ -68,7 +68,8 @@ uint8_t* SHA256(const uint8_t* data, size_t len, uint8_t* out) {
 
 int HKDF_extract(uint8_t* out_key, size_t* out_len, const EVP_MD* md, const uint8_t* secret,
                  size_t secret_len, const uint8_t* salt, size_t salt_len) {
-  if (md == nullptr || out_key == nullptr) {
+  if (md == nullptr || out_key == nullptr || !ValidSpan(secret, secret_len) ||
+      !ValidSpan(salt, salt_len)) {
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
     return 0;
   }
@@ -81,7 +82,8 @@ int HKDF_extract(uint8_t* out_key, size_t* out_len, const EVP_MD* md, const uint
 
 int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* prk,
                 size_t prk_len, const uint8_t* info, size_t info_len) {
-  if (md == nullptr || !ValidSpan(out, out_len) || !ValidSpan(info, info_len)) {
+  if (md == nullptr || !ValidSpan(out, out_len) || !ValidSpan(prk, prk_len) ||
+      !ValidSpan(info, info_len)) {
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
     return 0;
   }

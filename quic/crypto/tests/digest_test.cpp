@@ -134,7 +134,11 @@ TEST(DigestTest, NullArgumentsAreRefused) {
   EXPECT_EQ(qssl::HMAC(qssl::EVP_sha256(), nullptr, 4, out, 1, out, nullptr), nullptr);
   EXPECT_EQ(qssl::HMAC(qssl::EVP_sha256(), "k", 1, nullptr, 3, out, nullptr), nullptr);
   EXPECT_EQ(qssl::SHA256(nullptr, 3, out), nullptr);
-  EXPECT_EQ(qssl::DrainErrors().size(), 4u);
+  size_t len = 0;
+  EXPECT_EQ(qssl::HKDF_expand(out, 32, qssl::EVP_sha256(), nullptr, 32, nullptr, 0), 0);
+  EXPECT_EQ(qssl::HKDF_expand(out, 32, qssl::EVP_sha256(), out, 32, nullptr, 5), 0);
+  EXPECT_EQ(qssl::HKDF_extract(out, &len, qssl::EVP_sha256(), nullptr, 9, nullptr, 0), 0);
+  EXPECT_EQ(qssl::DrainErrors().size(), 7u);
 }
 
 }  // namespace

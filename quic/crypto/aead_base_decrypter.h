@@ -8,7 +8,7 @@
 
 #include "quic/crypto/aead.h"
 #include "quic/crypto/aead_key.h"
-#include "quic/crypto/quic_decrypter.h"
+#include "quic/core/crypto/quic_decrypter.h"
 
 namespace net {
 

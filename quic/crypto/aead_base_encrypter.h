@@ -9,7 +9,7 @@
 
 #include "quic/crypto/aead.h"
 #include "quic/crypto/aead_key.h"
-#include "quic/crypto/quic_encrypter.h"
+#include "quic/core/crypto/quic_encrypter.h"
 
 namespace net {
 

@@ -3,7 +3,9 @@
 #include <openssl/crypto.h>
 
 #include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_utils.h"
+#include "quic/crypto/digest.h"
 #include "quic/crypto/hkdf.h"
 #include "quic/crypto/keyed_hashes.h"
 
@@ -145,35 +147,75 @@ uint64_t CryptoUtils::ComputeLeafCertHash(base::StringPiece cert) {
   return QuicUtils::FNV1a_64_Hash(cert);
 }
 
+void CryptoUtils::HashHandshakeMessage(const CryptoHandshakeMessage& message,
+                                       std::string* output, Perspective perspective) {
+  const QuicData& serialized = message.GetSerialized(perspective);
+  uint8_t digest[qssl::kSha256DigestLength];
+  qssl::SHA256(reinterpret_cast<const uint8_t*>(serialized.data()), serialized.length(), digest);
+  output->assign(reinterpret_cast<const char*>(digest), sizeof(digest));
+}
+
+QuicErrorCode CryptoUtils::ValidateServerHello(const CryptoHandshakeMessage& server_hello,
+                                               const QuicVersionVector& negotiated_versions,
+                                               std::string* error_details) {
+  QUIC_DCHECK(error_details != nullptr);
+  std::string ignored;
+  if (error_details == nullptr) error_details = &ignored;
+  if (server_hello.tag() != kSHLO) {
+    *error_details = "Bad tag";
+    return QUIC_INVALID_CRYPTO_MESSAGE_TYPE;
+  }
+  QuicTagVector supported_version_tags;
+  if (server_hello.GetTaglist(kVER, &supported_version_tags) != QUIC_NO_ERROR) {
+    *error_details = "server hello missing version list";
+    return QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER;
+  }
+  if (!negotiated_versions.empty()) {
+    bool mismatch = supported_version_tags.size() != negotiated_versions.size();
+    for (size_t i = 0; i < supported_version_tags.size() && !mismatch; ++i) {
+      mismatch = QuicTagToQuicVersion(supported_version_tags[i]) != negotiated_versions[i];
+    }
+    // The server saw a different list than the one we negotiated with: an
+    // attacker may have removed the version we prefer.
+    if (mismatch) {
+      *error_details = "Downgrade attack detected";
+      return QUIC_VERSION_NEGOTIATION_MISMATCH;
+    }
+  }
+  return QUIC_NO_ERROR;
+}
+
+QuicErrorCode CryptoUtils::ValidateClientHello(const CryptoHandshakeMessage& client_hello,
+                                               QuicVersion version,
+                                               const QuicVersionVector& supported_versions,
+                                               std::string* error_details) {
+  std::string ignored;
+  if (error_details == nullptr) error_details = &ignored;
+  if (client_hello.tag() != kCHLO) {
+    *error_details = "Bad tag";
+    return QUIC_INVALID_CRYPTO_MESSAGE_TYPE;
+  }
+  QuicTag client_version_tag;
+  if (client_hello.GetUint32(kVER, &client_version_tag) != QUIC_NO_ERROR) {
+    *error_details = "client hello missing version list";
+    return QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER;
+  }
+  const QuicVersion client_version = QuicTagToQuicVersion(client_version_tag);
+  if (client_version != version) {
+    // A client that asks for a version we support, but not the one in use,
+    // was steered away from it.
+    for (QuicVersion supported : supported_versions) {
+      if (supported == client_version) {
+        *error_details = "Downgrade attack detected";
+        return QUIC_VERSION_NEGOTIATION_MISMATCH;
+      }
+    }
+  }
+  return QUIC_NO_ERROR;
+}
+
 const char* CryptoUtils::HandshakeFailureReasonToString(HandshakeFailureReason reason) {
-  static const char* const kNames[] = {
-      "HANDSHAKE_OK",
-      "CLIENT_NONCE_UNKNOWN_FAILURE",
-      "CLIENT_NONCE_INVALID_FAILURE",
-      "CLIENT_NONCE_NOT_UNIQUE_FAILURE",
-      "CLIENT_NONCE_INVALID_ORBIT_FAILURE",
-      "CLIENT_NONCE_INVALID_TIME_FAILURE",
-      "CLIENT_NONCE_STRIKE_REGISTER_TIMEOUT",
-      "CLIENT_NONCE_STRIKE_REGISTER_FAILURE",
-      "SERVER_NONCE_DECRYPTION_FAILURE",
-      "SERVER_NONCE_INVALID_FAILURE",
-      "SERVER_NONCE_NOT_UNIQUE_FAILURE",
-      "SERVER_NONCE_INVALID_TIME_FAILURE",
-      "SERVER_CONFIG_INCHOATE_HELLO_FAILURE",
-      "SERVER_CONFIG_UNKNOWN_CONFIG_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_INVALID_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_DECRYPTION_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_PARSE_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_DIFFERENT_IP_ADDRESS_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_CLOCK_SKEW_FAILURE",
-      "SOURCE_ADDRESS_TOKEN_EXPIRED_FAILURE",
-      "SERVER_NONCE_REQUIRED_FAILURE",
-      "INVALID_EXPECTED_LEAF_CERTIFICATE",
-      "MAX_FAILURE_REASON",
-  };
-  const auto index = static_cast<uint32_t>(reason);
-  if (index >= sizeof(kNames) / sizeof(kNames[0])) return "INVALID_HANDSHAKE_FAILURE_REASON";
-  return kNames[index];
+  return net::HandshakeFailureReasonToString(reason);
 }
 
 uint64_t CryptoUtils::payload_cookie_hash(uint64_t connection_id, uint16_t a, uint16_t b,

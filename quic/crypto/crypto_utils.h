@@ -10,12 +10,16 @@
 #include <string>
 
 #include "quic/base/string_piece.h"
+#include "quic/core/crypto/crypto_handshake_message.h"
+#include "quic/core/crypto/handshake_failure_reason.h"
+#include "quic/core/crypto/quic_decrypter.h"
+#include "quic/core/crypto/quic_encrypter.h"
+#include "quic/core/quic_error_codes.h"
 #include "quic/core/quic_random.h"
 #include "quic/core/quic_tag.h"
 #include "quic/core/quic_time.h"
 #include "quic/core/quic_types.h"
-#include "quic/crypto/quic_decrypter.h"
-#include "quic/crypto/quic_encrypter.h"
+#include "quic/core/quic_versions.h"
 
 namespace net {
 
@@ -25,33 +29,6 @@ struct CrypterPair {
   ~CrypterPair();
   std::unique_ptr<QuicEncrypter> encrypter;
   std::unique_ptr<QuicDecrypter> decrypter;
-};
-
-// The reasons a server lists in a rejection.
-enum HandshakeFailureReason : uint32_t {
-  HANDSHAKE_OK = 0,
-  CLIENT_NONCE_UNKNOWN_FAILURE = 1,
-  CLIENT_NONCE_INVALID_FAILURE = 2,
-  CLIENT_NONCE_NOT_UNIQUE_FAILURE = 3,
-  CLIENT_NONCE_INVALID_ORBIT_FAILURE = 4,
-  CLIENT_NONCE_INVALID_TIME_FAILURE = 5,
-  CLIENT_NONCE_STRIKE_REGISTER_TIMEOUT = 6,
-  CLIENT_NONCE_STRIKE_REGISTER_FAILURE = 7,
-  SERVER_NONCE_DECRYPTION_FAILURE = 8,
-  SERVER_NONCE_INVALID_FAILURE = 9,
-  SERVER_NONCE_NOT_UNIQUE_FAILURE = 10,
-  SERVER_NONCE_INVALID_TIME_FAILURE = 11,
-  SERVER_CONFIG_INCHOATE_HELLO_FAILURE = 12,
-  SERVER_CONFIG_UNKNOWN_CONFIG_FAILURE = 13,
-  SOURCE_ADDRESS_TOKEN_INVALID_FAILURE = 14,
-  SOURCE_ADDRESS_TOKEN_DECRYPTION_FAILURE = 15,
-  SOURCE_ADDRESS_TOKEN_PARSE_FAILURE = 16,
-  SOURCE_ADDRESS_TOKEN_DIFFERENT_IP_ADDRESS_FAILURE = 17,
-  SOURCE_ADDRESS_TOKEN_CLOCK_SKEW_FAILURE = 18,
-  SOURCE_ADDRESS_TOKEN_EXPIRED_FAILURE = 19,
-  SERVER_NONCE_REQUIRED_FAILURE = 20,
-  INVALID_EXPECTED_LEAF_CERTIFICATE = 21,
-  MAX_FAILURE_REASON = 22,
 };
 
 class CryptoUtils {
@@ -101,6 +78,22 @@ class CryptoUtils {
 
   // FNV-1a 64-bit hash of the leaf certificate.
   static uint64_t ComputeLeafCertHash(base::StringPiece cert);
+
+  // The SHA-256 digest of the message serialised for the perspective.
+  static void HashHandshakeMessage(const CryptoHandshakeMessage& message, std::string* output,
+                                   Perspective perspective);
+
+  // Checks a server hello ("SHLO") against the versions the connection
+  // negotiated; an empty list accepts any version list.
+  static QuicErrorCode ValidateServerHello(const CryptoHandshakeMessage& server_hello,
+                                           const QuicVersionVector& negotiated_versions,
+                                           std::string* error_details);
+
+  // A server's check of a client hello ("CHLO") against a downgrade.
+  static QuicErrorCode ValidateClientHello(const CryptoHandshakeMessage& client_hello,
+                                           QuicVersion version,
+                                           const QuicVersionVector& supported_versions,
+                                           std::string* error_details);
 
   static const char* HandshakeFailureReasonToString(HandshakeFailureReason reason);
 

@@ -1,4 +1,4 @@
-#include "quic/crypto/quic_decrypter.h"
+#include "quic/core/crypto/quic_decrypter.h"
 
 #include "quic/base/logging.h"
 #include "quic/crypto/chacha20_poly1305_decrypter.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "quic/base/string_piece.h"
+#include "quic/core/quic_tag.h"
 #include "quic/core/quic_types.h"
 #include "quic/core/quic_versions.h"
 
@@ -13,6 +14,9 @@ namespace net {
 class QuicEncrypter {
  public:
   virtual ~QuicEncrypter() = default;
+  // A new encrypter for the AEAD tag ("CC20" only), without key or nonce
+  // prefix; nothing for any other tag. The caller owns the result.
+  static QuicEncrypter* Create(QuicTag algorithm);
   virtual bool SetKey(base::StringPiece key) = 0;
   virtual bool SetNoncePrefix(base::StringPiece nonce_prefix) = 0;
   // Writes at most max_output_length bytes; false when they do not fit.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/crypto/digest.h"
 #include "quic/crypto/hkdf.h"
 #include "quic/crypto/keyed_hashes.h"
@@ -200,6 +201,100 @@ TEST(HandshakeFailureReasonTest, NamesAndOutOfRange) {
                      static_cast<HandshakeFailureReason>(c.value)),
                  c.name);
   }
+}
+
+CryptoHandshakeMessage Hello(QuicTag tag, const std::vector<QuicVersion>& versions) {
+  CryptoHandshakeMessage m;
+  m.set_tag(tag);
+  std::vector<QuicTag> tags;
+  for (QuicVersion v : versions) tags.push_back(QuicVersionToQuicTag(v));
+  m.SetVector(kVER, tags);
+  return m;
+}
+
+TEST(ValidateServerHelloTest, VersionListMustMatchWhatWasNegotiated) {
+  CryptoHandshakeMessage no_list;
+  no_list.set_tag(kSHLO);
+  const QuicVersionVector negotiated = {QUIC_VERSION_39, QUIC_VERSION_38};
+  struct Case {
+    const char* name;
+    CryptoHandshakeMessage hello;
+    QuicVersionVector negotiated;
+    QuicErrorCode want;
+    const char* details;
+  } const cases[] = {
+      {"same list", Hello(kSHLO, negotiated), negotiated, QUIC_NO_ERROR, ""},
+      {"nothing negotiated", Hello(kSHLO, {QUIC_VERSION_35}), {}, QUIC_NO_ERROR, ""},
+      {"wrong tag", Hello(kCHLO, negotiated), negotiated, QUIC_INVALID_CRYPTO_MESSAGE_TYPE,
+       "Bad tag"},
+      {"no version list", no_list, negotiated, QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER,
+       "server hello missing version list"},
+      {"other order", Hello(kSHLO, {QUIC_VERSION_38, QUIC_VERSION_39}), negotiated,
+       QUIC_VERSION_NEGOTIATION_MISMATCH, "Downgrade attack detected"},
+      {"one missing", Hello(kSHLO, {QUIC_VERSION_39}), negotiated,
+       QUIC_VERSION_NEGOTIATION_MISMATCH, "Downgrade attack detected"},
+      {"one more", Hello(kSHLO, {QUIC_VERSION_39, QUIC_VERSION_38, QUIC_VERSION_37}), negotiated,
+       QUIC_VERSION_NEGOTIATION_MISMATCH, "Downgrade attack detected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string details;
+    EXPECT_EQ(CryptoUtils::ValidateServerHello(c.hello, c.negotiated, &details), c.want);
+    EXPECT_EQ(details, c.details);
+  }
+  crypto_test::LogCapture log;
+  EXPECT_EQ(CryptoUtils::ValidateServerHello(Hello(kCHLO, {}), {}, nullptr),
+            QUIC_INVALID_CRYPTO_MESSAGE_TYPE);
+  EXPECT_TRUE(log.Contains("Check failed: error_details != nullptr. "));
+}
+
+TEST(ValidateClientHelloTest, RefusesAVersionSteeredAway) {
+  auto hello = [](QuicTag tag, QuicVersion v) {
+    CryptoHandshakeMessage m;
+    m.set_tag(tag);
+    m.SetValue(kVER, QuicVersionToQuicTag(v));
+    return m;
+  };
+  CryptoHandshakeMessage no_version;
+  no_version.set_tag(kCHLO);
+  const QuicVersionVector supported = {QUIC_VERSION_39, QUIC_VERSION_38};
+  struct Case {
+    const char* name;
+    CryptoHandshakeMessage hello;
+    QuicErrorCode want;
+    const char* details;
+  } const cases[] = {
+      {"connection's version", hello(kCHLO, QUIC_VERSION_39), QUIC_NO_ERROR, ""},
+      {"unsupported other version", hello(kCHLO, QUIC_VERSION_35), QUIC_NO_ERROR, ""},
+      {"supported other version", hello(kCHLO, QUIC_VERSION_38),
+       QUIC_VERSION_NEGOTIATION_MISMATCH, "Downgrade attack detected"},
+      {"wrong tag", hello(kSHLO, QUIC_VERSION_39), QUIC_INVALID_CRYPTO_MESSAGE_TYPE, "Bad tag"},
+      {"no version", no_version, QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER,
+       "client hello missing version list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string details;
+    EXPECT_EQ(CryptoUtils::ValidateClientHello(c.hello, QUIC_VERSION_39, supported, &details),
+              c.want);
+    EXPECT_EQ(details, c.details);
+  }
+}
+
+TEST(HashHandshakeMessageTest, DigestsTheSerialisedMessage) {
+  CryptoHandshakeMessage m = Hello(kCHLO, {QUIC_VERSION_39});
+  std::string hash;
+  CryptoUtils::HashHandshakeMessage(m, &hash, Perspective::IS_CLIENT);
+  ASSERT_EQ(hash.size(), 32u);
+  const QuicData& serialized = m.GetSerialized(Perspective::IS_CLIENT);
+  uint8_t want[32];
+  qssl::SHA256(reinterpret_cast<const uint8_t*>(serialized.data()), serialized.length(), want);
+  EXPECT_EQ(crypto_test::ToHex(hash), crypto_test::ToHex(want, 32));
+  m.SetStringPiece(kUAID, "agent");
+  m.MarkDirty();  // the serialised form is cached until marked
+  std::string other;
+  CryptoUtils::HashHandshakeMessage(m, &other, Perspective::IS_CLIENT);
+  EXPECT_NE(other, hash);
 }
 
 TEST(LeafCertHashTest, IsFnv1a64) {

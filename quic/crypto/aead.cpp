@@ -97,7 +97,8 @@ int EVP_AEAD_CTX_init(EVP_AEAD_CTX* ctx, const EVP_AEAD* aead, const uint8_t* ke
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
     return 0;
   }
-  EVP_AEAD_CTX_zero(ctx);
+  // Re-keying a context frees its old cipher contexts.
+  EVP_AEAD_CTX_cleanup(ctx);
   if (key_len != aead->key_len) {
     QSSL_RAISE(EVP_R_INVALID_KEY_LENGTH);
     return 0;

@@ -33,9 +33,9 @@ struct EVP_AEAD_CTX {
 
 void EVP_AEAD_CTX_zero(EVP_AEAD_CTX* ctx);
 
-// Keys ctx; tag_len is 1 to the algorithm's tag size, or kAeadDefaultTagLength.
-// A context that was already initialised must be cleaned up first. Returns 1 on
-// success; on failure ctx stays zeroed and the reason is on the error queue.
+// Keys ctx (a zeroed or initialised one; the old key is dropped); tag_len is 1
+// to the algorithm's tag size, or kAeadDefaultTagLength. Returns 1 on success;
+// on failure ctx is left zeroed and the reason is on the error queue.
 int EVP_AEAD_CTX_init(EVP_AEAD_CTX* ctx, const EVP_AEAD* aead, const uint8_t* key, size_t key_len,
                       size_t tag_len, void* unused_engine);
 

@@ -230,6 +230,33 @@ TEST(AeadInitTest, BadKeysAndTagLengthsAreRefused) {
   EXPECT_EQ(qssl::EVP_AEAD_max_overhead(qssl::EVP_aead_chacha20_poly1305()), 16u);
 }
 
+TEST(AeadInitTest, ReKeyingReplacesTheKeyAndAFailedReKeyLeavesNone) {
+  qssl::ScopedEVPAEADCtx ctx;
+  const Bytes key_a(32, 0xa), key_b(32, 0xb), nonce = Nonce(), plain(40, 1);
+  auto seal = [&](const qssl::EVP_AEAD_CTX* c) {
+    Bytes out(plain.size() + 12);
+    size_t len = 0;
+    const int ok = qssl::EVP_AEAD_CTX_seal(c, out.data(), &len, out.size(), nonce.data(), 12,
+                                           plain.data(), plain.size(), nullptr, 0);
+    return ok ? out : Bytes{};
+  };
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_a.data(),
+                                    32, 12, nullptr),
+            1);
+  const Bytes with_a = seal(ctx.get());
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(),
+                                    32, 12, nullptr),
+            1);
+  const Bytes with_b = seal(ctx.get());
+  EXPECT_FALSE(with_b.empty());
+  EXPECT_NE(with_a, with_b);
+  EXPECT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(),
+                                    16, 12, nullptr),
+            0);
+  EXPECT_TRUE(seal(ctx.get()).empty()) << "no key is left after a failed re-key";
+  qssl::ERR_clear_error();
+}
+
 TEST(AeadInitTest, UnkeyedContextRefusesToSeal) {
   qssl::ScopedEVPAEADCtx ctx;
   uint8_t out[32];

@@ -82,7 +82,9 @@ BENCHMARK(BM_FacadeOpen);
 struct RawContext {
   EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  RawContext(const uint8_t* key, int enc) { EVP_CipherInit_ex(ctx, cipher, nullptr, key, nullptr, enc); }
+  RawContext(const uint8_t* key, int enc) {
+    EVP_CipherInit_ex(ctx, cipher, nullptr, key, nullptr, enc);
+  }
   ~RawContext() {
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
@@ -122,13 +124,12 @@ void BM_RawEvpOpen(benchmark::State& state) {
   for (auto _ : state) {
     int len = 0, tail = 0;
     EVP_CIPHER_CTX* c = raw.ctx;
-    const bool ok =
-        EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, p.nonce) == 1 &&
-        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, kTagSize, p.sealed.data() + kPayloadSize) ==
-            1 &&
-        EVP_DecryptUpdate(c, nullptr, &len, p.header, kHeaderSize) == 1 &&
-        EVP_DecryptUpdate(c, p.out.data(), &len, p.sealed.data(), kPayloadSize) == 1 &&
-        EVP_DecryptFinal_ex(c, p.out.data() + len, &tail) == 1;
+    const bool ok = EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, p.nonce) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, kTagSize,
+                                        p.sealed.data() + kPayloadSize) == 1 &&
+                    EVP_DecryptUpdate(c, nullptr, &len, p.header, kHeaderSize) == 1 &&
+                    EVP_DecryptUpdate(c, p.out.data(), &len, p.sealed.data(), kPayloadSize) == 1 &&
+                    EVP_DecryptFinal_ex(c, p.out.data() + len, &tail) == 1;
     if (!ok) {
       state.SkipWithError("open failed");
       break;

@@ -57,12 +57,11 @@ bool Overlaps(const uint8_t* a, size_t a_len, const uint8_t* b, size_t b_len) {
 }
 
 // Checks shared by seal and open; in_len is what the cipher processes.
-bool CheckCall(const EVP_AEAD_CTX* ctx, const uint8_t* out, size_t* out_len,
-               const uint8_t* nonce, size_t nonce_len, const uint8_t* in, size_t in_len,
-               const uint8_t* ad, size_t ad_len, size_t out_bytes) {
-  if (ctx == nullptr || ctx->aead == nullptr || out_len == nullptr ||
-      !ValidSpan(out, out_bytes) || !ValidSpan(in, in_len) || !ValidSpan(ad, ad_len) ||
-      nonce == nullptr) {
+bool CheckCall(const EVP_AEAD_CTX* ctx, const uint8_t* out, size_t* out_len, const uint8_t* nonce,
+               size_t nonce_len, const uint8_t* in, size_t in_len, const uint8_t* ad, size_t ad_len,
+               size_t out_bytes) {
+  if (ctx == nullptr || ctx->aead == nullptr || out_len == nullptr || !ValidSpan(out, out_bytes) ||
+      !ValidSpan(in, in_len) || !ValidSpan(ad, ad_len) || nonce == nullptr) {
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
     return false;
   }

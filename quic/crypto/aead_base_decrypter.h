@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quic/core/crypto/quic_decrypter.h"
 #include "quic/crypto/aead.h"
 #include "quic/crypto/aead_key.h"
-#include "quic/core/crypto/quic_decrypter.h"
 
 namespace net {
 

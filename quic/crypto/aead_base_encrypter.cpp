@@ -41,8 +41,8 @@ bool AeadBaseEncrypter::EncryptPacket(QuicVersion /*version*/, QuicPacketNumber 
   if (ciphertext_size < plaintext.size() || max_output_length < ciphertext_size) return false;
   unsigned char nonce[AeadKey::kMaxNonceSize];
   const size_t nonce_size = key_.BuildNonce(packet_number, nonce);
-  if (!Encrypt(base::StringPiece(reinterpret_cast<const char*>(nonce), nonce_size),
-               associated_data, plaintext, reinterpret_cast<unsigned char*>(output))) {
+  if (!Encrypt(base::StringPiece(reinterpret_cast<const char*>(nonce), nonce_size), associated_data,
+               plaintext, reinterpret_cast<unsigned char*>(output))) {
     return false;
   }
   *output_length = ciphertext_size;

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quic/core/crypto/quic_encrypter.h"
 #include "quic/crypto/aead.h"
 #include "quic/crypto/aead_key.h"
-#include "quic/core/crypto/quic_encrypter.h"
 
 namespace net {
 

@@ -100,8 +100,8 @@ bool CryptoUtils::DeriveKeys(base::StringPiece premaster_secret, QuicTag aead,
       std::string key;
       std::string nonce_prefix;
       QuicDecrypter::DiversifyPreliminaryKey(hkdf.server_write_key(), hkdf.server_write_iv(),
-                                             *diversification_nonce, key_bytes,
-                                             nonce_prefix_bytes, &key, &nonce_prefix);
+                                             *diversification_nonce, key_bytes, nonce_prefix_bytes,
+                                             &key, &nonce_prefix);
       const bool installed = decrypter->SetKey(hkdf.client_write_key()) &&
                              decrypter->SetNoncePrefix(hkdf.client_write_iv()) &&
                              encrypter->SetKey(key) && encrypter->SetNoncePrefix(nonce_prefix);
@@ -147,8 +147,8 @@ uint64_t CryptoUtils::ComputeLeafCertHash(base::StringPiece cert) {
   return QuicUtils::FNV1a_64_Hash(cert);
 }
 
-void CryptoUtils::HashHandshakeMessage(const CryptoHandshakeMessage& message,
-                                       std::string* output, Perspective perspective) {
+void CryptoUtils::HashHandshakeMessage(const CryptoHandshakeMessage& message, std::string* output,
+                                       Perspective perspective) {
   const QuicData& serialized = message.GetSerialized(perspective);
   uint8_t digest[qssl::kSha256DigestLength];
   qssl::SHA256(reinterpret_cast<const uint8_t*>(serialized.data()), serialized.length(), digest);

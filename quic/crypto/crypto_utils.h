@@ -60,8 +60,8 @@ class CryptoUtils {
 
   // A 32-byte nonce: the UNIX time in seconds (4 bytes, most significant first),
   // the orbit when it is exactly 8 bytes, then random bytes.
-  static void GenerateNonce(QuicWallTime now, QuicRandom* random_generator,
-                            base::StringPiece orbit, std::string* nonce);
+  static void GenerateNonce(QuicWallTime now, QuicRandom* random_generator, base::StringPiece orbit,
+                            std::string* nonce);
 
   // Derives the keys for the AEAD tag and installs them into a new pair. Fails
   // for a tag without crypters, a wrong mode for the perspective, or a setter

@@ -45,10 +45,10 @@ bool Curve25519KeyExchange::CalculateSharedKey(base::StringPiece peer_public_val
   if (peer_public_value.size() != crypto::curve25519::kBytes) return false;
   uint8_t result[crypto::curve25519::kBytes];
   const auto* peer = reinterpret_cast<const uint8_t*>(peer_public_value.data());
-  if (!crypto::curve25519::ScalarMult(private_key_,
-                                      std::span<const uint8_t, crypto::curve25519::kBytes>(
-                                          peer, crypto::curve25519::kBytes),
-                                      result)) {
+  if (!crypto::curve25519::ScalarMult(
+          private_key_,
+          std::span<const uint8_t, crypto::curve25519::kBytes>(peer, crypto::curve25519::kBytes),
+          result)) {
     return false;
   }
   shared_key->assign(reinterpret_cast<const char*>(result), sizeof(result));

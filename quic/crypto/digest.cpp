@@ -80,8 +80,8 @@ int HKDF_extract(uint8_t* out_key, size_t* out_len, const EVP_MD* md, const uint
   return 1;
 }
 
-int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* prk,
-                size_t prk_len, const uint8_t* info, size_t info_len) {
+int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* prk, size_t prk_len,
+                const uint8_t* info, size_t info_len) {
   if (md == nullptr || !ValidSpan(out, out_len) || !ValidSpan(prk, prk_len) ||
       !ValidSpan(info, info_len)) {
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
@@ -107,8 +107,8 @@ int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* p
     size_t len = 0;
     ok = ::EVP_MAC_init(ctx, OrEmpty(prk), prk_len, params) == 1 &&
          ::EVP_MAC_update(ctx, block, previous_len) == 1 &&
-         ::EVP_MAC_update(ctx, OrEmpty(info), info_len) == 1 &&
-         ::EVP_MAC_update(ctx, &i, 1) == 1 && ::EVP_MAC_final(ctx, block, &len, sizeof(block)) == 1;
+         ::EVP_MAC_update(ctx, OrEmpty(info), info_len) == 1 && ::EVP_MAC_update(ctx, &i, 1) == 1 &&
+         ::EVP_MAC_final(ctx, block, &len, sizeof(block)) == 1;
     if (!ok) break;
     const size_t take = out_len - done < len ? out_len - done : len;
     std::memcpy(out + done, block, take);

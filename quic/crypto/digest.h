@@ -32,8 +32,8 @@ int HKDF_extract(uint8_t* out_key, size_t* out_len, const EVP_MD* md, const uint
                  size_t secret_len, const uint8_t* salt, size_t salt_len);
 
 // RFC 5869 expand: out_len bytes (at most 255 blocks) from the pseudo-random key.
-int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* prk,
-                size_t prk_len, const uint8_t* info, size_t info_len);
+int HKDF_expand(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* prk, size_t prk_len,
+                const uint8_t* info, size_t info_len);
 
 // Extract followed by expand.
 int HKDF(uint8_t* out, size_t out_len, const EVP_MD* md, const uint8_t* secret, size_t secret_len,

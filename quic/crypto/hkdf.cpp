@@ -30,8 +30,10 @@ HKDF::HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece i
   size_t material_length = 0;
   bool too_long = false;
   for (size_t length : lengths) {
-    if (length > kMaxBlocks * kSha256HashLength) too_long = true;
-    else material_length += length;
+    if (length > kMaxBlocks * kSha256HashLength)
+      too_long = true;
+    else
+      material_length += length;
   }
   const size_t n =
       too_long ? kMaxBlocks + 1 : (material_length + kSha256HashLength - 1) / kSha256HashLength;
@@ -72,7 +74,7 @@ HKDF::HKDF(base::StringPiece secret, base::StringPiece salt, base::StringPiece i
   ::OPENSSL_cleanse(buf.data(), buf.size());
 
   base::StringPiece* views[] = {&client_write_key_, &server_write_key_, &client_write_iv_,
-                               &server_write_iv_, &subkey_secret_};
+                                &server_write_iv_, &subkey_secret_};
   size_t offset = 0;
   for (size_t k = 0; k < 5; ++k) {
     if (lengths[k] > 0) {

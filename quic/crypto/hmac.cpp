@@ -46,9 +46,9 @@ bool HMAC::Sign(base::StringPiece data, uint8_t* digest, size_t digest_length) c
   }
   const qssl::EVP_MD* md = hash_alg_ == SHA1 ? qssl::EVP_sha1() : qssl::EVP_sha256();
   uint8_t scratch[qssl::kMaxDigestLength];
-  const bool ok = qssl::HMAC(md, key_.data(), key_.size(),
-                             reinterpret_cast<const uint8_t*>(data.data()), data.size(), scratch,
-                             nullptr) != nullptr;
+  const bool ok =
+      qssl::HMAC(md, key_.data(), key_.size(), reinterpret_cast<const uint8_t*>(data.data()),
+                 data.size(), scratch, nullptr) != nullptr;
   if (ok && digest_length > 0) std::memcpy(digest, scratch, digest_length);
   ::OPENSSL_cleanse(scratch, sizeof(scratch));
   return ok;

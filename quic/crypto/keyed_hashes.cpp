@@ -79,15 +79,13 @@ uint32_t TokenRound(uint32_t h, uint32_t word, uint32_t constant) {
 
 uint64_t PayloadCookieHash(uint64_t connection_id, uint16_t a, uint16_t b, int flag,
                            const MixKey& key) {
-  const uint32_t words[] = {static_cast<uint32_t>(connection_id >> 32),
-                            static_cast<uint32_t>(connection_id),
-                            static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 16,
-                            static_cast<uint32_t>(flag)};
+  const uint32_t words[] = {
+      static_cast<uint32_t>(connection_id >> 32), static_cast<uint32_t>(connection_id),
+      static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 16, static_cast<uint32_t>(flag)};
   return Mix64(key, words, 4);
 }
 
-uint64_t GeneratePayloadCookie(uint64_t connection_id, uint16_t p, uint16_t v,
-                               const MixKey& key) {
+uint64_t GeneratePayloadCookie(uint64_t connection_id, uint16_t p, uint16_t v, const MixKey& key) {
   const uint64_t h1 = PayloadCookieHash(connection_id, p, 0, 0, key);
   const uint64_t h2 = PayloadCookieHash(connection_id, p, p, 1, key);
   constexpr uint64_t kLow48 = (uint64_t{1} << 48) - 1;
@@ -114,8 +112,8 @@ std::optional<uint64_t> ProofCookieHash(const std::array<uint8_t, kProofCookieLa
   if (nonce.size() < kNonceLength || server_config.size() < kProofServerConfigBytes) {
     return std::nullopt;
   }
-  constexpr size_t kWords = kProofCookieLabelLength / 4 + kNonceLength / 4 +
-                            kProofServerConfigBytes / 4 + 2;
+  constexpr size_t kWords =
+      kProofCookieLabelLength / 4 + kNonceLength / 4 + kProofServerConfigBytes / 4 + 2;
   uint32_t words[kWords];
   size_t n = 0;
   for (size_t i = 0; i < kProofCookieLabelLength; i += 4) words[n++] = ReadBigEndian32(&label[i]);
@@ -215,7 +213,8 @@ int CheckClientToken(std::string_view nonce, uint64_t rand_count, uint16_t token
   const uint32_t a = v - ClientTokenHash(kClientTokenLabel, rand_count, tail, 0, 0, key);
   const uint32_t age = (static_cast<uint32_t>(now_seconds) - a / 65536u) % 65536u;
   if (age > kMaxTokenAgeSeconds) return fail("client token timeout");
-  const uint32_t h2 = ClientTokenHash(kClientTokenLabel, rand_count, tail, now_seconds - age, 1, key);
+  const uint32_t h2 =
+      ClientTokenHash(kClientTokenLabel, rand_count, tail, now_seconds - age, 1, key);
   if ((a - h2) % 65536u != token_key) return fail("client_token_key mismatch");
   return 0;
 }

@@ -85,12 +85,18 @@ uint8_t ConnectionIdCheckCode(uint64_t connection_id);
 // The keyed hash over the label, the first 32 bytes of the nonce with token,
 // the first 132 bytes of the serialised server config (as big-endian words), a
 // 16-bit value and a flag. Nothing when the nonce or config is too short.
-std::optional<uint64_t> ProofCookieHash(
-    const std::array<uint8_t, kProofCookieLabelLength>& label, std::string_view server_config,
-    std::string_view nonce, uint16_t value, int flag, const MixKey& key = kProofCookieKey);
+std::optional<uint64_t> ProofCookieHash(const std::array<uint8_t, kProofCookieLabelLength>& label,
+                                        std::string_view server_config, std::string_view nonce,
+                                        uint16_t value, int flag,
+                                        const MixKey& key = kProofCookieKey);
 
-enum class ProofCookieResult { kValid, kMalformed, kRandSivMismatch, kVersionMismatch,
-                               kClientTokenMismatch };
+enum class ProofCookieResult {
+  kValid,
+  kMalformed,
+  kRandSivMismatch,
+  kVersionMismatch,
+  kClientTokenMismatch
+};
 
 // Checks a server's 10-byte proof cookie against the config, the connection's
 // version and the client's nonce with token.

@@ -56,8 +56,8 @@ void OpenPacket(Pieces& in) {
   // Exactly the room given, so a write past it is caught by the sanitizer.
   std::unique_ptr<char[]> out(new char[room + 1]);
   size_t len = 0;
-  if (decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, out.get(),
-                              &len, room) &&
+  if (decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, out.get(), &len,
+                              room) &&
       len > room) {
     std::abort();
   }

@@ -43,10 +43,10 @@ class AeadTest : public ::testing::Test {
   Bytes Seal(const Bytes& nonce, const Bytes& plain, const Bytes& ad) {
     Bytes out(plain.size() + 12);
     size_t len = 0;
-    EXPECT_EQ(qssl::EVP_AEAD_CTX_seal(ctx_.get(), out.data(), &len, out.size(), nonce.data(),
-                                      nonce.size(), plain.data(), plain.size(), ad.data(),
-                                      ad.size()),
-              1);
+    EXPECT_EQ(
+        qssl::EVP_AEAD_CTX_seal(ctx_.get(), out.data(), &len, out.size(), nonce.data(),
+                                nonce.size(), plain.data(), plain.size(), ad.data(), ad.size()),
+        1);
     out.resize(len);
     return out;
   }
@@ -185,8 +185,8 @@ TEST_F(AeadTest, WrongSizesAreRefusedWithAnError) {
   for (const Case& c : seal_cases) {
     SCOPED_TRACE(c.name);
     nonce.resize(13);
-    EXPECT_EQ(qssl::EVP_AEAD_CTX_seal(ctx_.get(), c.out, &len, c.max_out, nonce.data(),
-                                      c.nonce_len, c.in, c.in_len, ad.data(), ad.size()),
+    EXPECT_EQ(qssl::EVP_AEAD_CTX_seal(ctx_.get(), c.out, &len, c.max_out, nonce.data(), c.nonce_len,
+                                      c.in, c.in_len, ad.data(), ad.size()),
               0);
     EXPECT_EQ(len, 99u);
     EXPECT_FALSE(qssl::DrainErrors().empty());
@@ -240,18 +240,18 @@ TEST(AeadInitTest, ReKeyingReplacesTheKeyAndAFailedReKeyLeavesNone) {
                                            plain.data(), plain.size(), nullptr, 0);
     return ok ? out : Bytes{};
   };
-  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_a.data(),
-                                    32, 12, nullptr),
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_a.data(), 32,
+                                    12, nullptr),
             1);
   const Bytes with_a = seal(ctx.get());
-  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(),
-                                    32, 12, nullptr),
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(), 32,
+                                    12, nullptr),
             1);
   const Bytes with_b = seal(ctx.get());
   EXPECT_FALSE(with_b.empty());
   EXPECT_NE(with_a, with_b);
-  EXPECT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(),
-                                    16, 12, nullptr),
+  EXPECT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key_b.data(), 16,
+                                    12, nullptr),
             0);
   EXPECT_TRUE(seal(ctx.get()).empty()) << "no key is left after a failed re-key";
   qssl::ERR_clear_error();

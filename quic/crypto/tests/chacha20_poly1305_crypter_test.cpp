@@ -45,8 +45,8 @@ class ChaCha20Poly1305CrypterTest : public ::testing::Test {
   std::string Encrypt(QuicPacketNumber n, const std::string& ad, const std::string& plain) {
     std::string out(plain.size() + 12, '\0');
     size_t len = 0;
-    EXPECT_TRUE(encrypter_.EncryptPacket(QUIC_VERSION_39, n, ad, plain, out.data(), &len,
-                                         out.size()));
+    EXPECT_TRUE(
+        encrypter_.EncryptPacket(QUIC_VERSION_39, n, ad, plain, out.data(), &len, out.size()));
     out.resize(len);
     return out;
   }
@@ -137,10 +137,10 @@ TEST_F(ChaCha20Poly1305CrypterTest, SealsInPlaceBehindTheHeader) {
   const std::string payload(200, 'q');
   std::string packet = header + payload + std::string(12, '\0');
   size_t len = 0;
-  ASSERT_TRUE(encrypter_.EncryptPacket(
-      QUIC_VERSION_39, 9, base::StringPiece(packet.data(), header.size()),
-      base::StringPiece(packet.data() + header.size(), payload.size()),
-      packet.data() + header.size(), &len, packet.size() - header.size()));
+  ASSERT_TRUE(
+      encrypter_.EncryptPacket(QUIC_VERSION_39, 9, base::StringPiece(packet.data(), header.size()),
+                               base::StringPiece(packet.data() + header.size(), payload.size()),
+                               packet.data() + header.size(), &len, packet.size() - header.size()));
   EXPECT_EQ(len, payload.size() + 12);
   EXPECT_EQ(packet.substr(header.size(), len), Encrypt(9, header, payload));
 }

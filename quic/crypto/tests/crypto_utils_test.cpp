@@ -74,8 +74,8 @@ TEST(DeriveKeysTest, InputsThatChangeTheKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CrypterPair other;
-    ASSERT_TRUE(CryptoUtils::DeriveKeys(c.premaster, kCC20, c.client_nonce, c.server_nonce,
-                                        c.info, Perspective::IS_SERVER,
+    ASSERT_TRUE(CryptoUtils::DeriveKeys(c.premaster, kCC20, c.client_nonce, c.server_nonce, c.info,
+                                        Perspective::IS_SERVER,
                                         CryptoUtils::Diversification::Never(), &other, nullptr));
     EXPECT_FALSE(Carries(base, other));
   }
@@ -111,8 +111,8 @@ TEST(DeriveKeysTest, RefusedCombinations) {
   } const cases[] = {
       {"pending for a server", kCC20, Perspective::IS_SERVER,
        CryptoUtils::Diversification::Pending(), "Pending diversification is only for clients."},
-      {"now for a client", kCC20, Perspective::IS_CLIENT,
-       CryptoUtils::Diversification::Now(&nonce), "Immediate diversification is only for servers."},
+      {"now for a client", kCC20, Perspective::IS_CLIENT, CryptoUtils::Diversification::Now(&nonce),
+       "Immediate diversification is only for servers."},
       {"AES-GCM", MakeQuicTag('A', 'E', 'S', 'G'), Perspective::IS_CLIENT,
        CryptoUtils::Diversification::Never(), "Unsupported algorithm: 1196639553"},
       {"now without a nonce", kCC20, Perspective::IS_SERVER,
@@ -162,9 +162,9 @@ TEST(ExportKeyingMaterialTest, DerivesFromLabelAndContext) {
   // The same HKDF through the facade: empty salt, info = label | 0 | len32le | context.
   const std::string info = std::string("EXPORTER-Token-Binding") + '\0' + std::string(4, '\0');
   uint8_t want[32];
-  ASSERT_EQ(qssl::HKDF(want, 32, qssl::EVP_sha256(), reinterpret_cast<const uint8_t*>(subkey.data()),
-                       subkey.size(), nullptr, 0, reinterpret_cast<const uint8_t*>(info.data()),
-                       info.size()),
+  ASSERT_EQ(qssl::HKDF(want, 32, qssl::EVP_sha256(),
+                       reinterpret_cast<const uint8_t*>(subkey.data()), subkey.size(), nullptr, 0,
+                       reinterpret_cast<const uint8_t*>(info.data()), info.size()),
             1);
   EXPECT_EQ(crypto_test::ToHex(result), crypto_test::ToHex(want, 32));
 
@@ -176,8 +176,8 @@ TEST(ExportKeyingMaterialTest, DerivesFromLabelAndContext) {
 
   crypto_test::LogCapture log;
   std::string untouched = "untouched";
-  EXPECT_FALSE(CryptoUtils::ExportKeyingMaterial(subkey, std::string("bad\0label", 9), "", 32,
-                                                 &untouched));
+  EXPECT_FALSE(
+      CryptoUtils::ExportKeyingMaterial(subkey, std::string("bad\0label", 9), "", 32, &untouched));
   EXPECT_TRUE(log.Contains("ExportKeyingMaterial label may not contain NULs"));
   EXPECT_FALSE(CryptoUtils::ExportKeyingMaterial(subkey, "label", "", 255 * 32 + 1, &untouched));
   EXPECT_EQ(untouched, "untouched");
@@ -197,9 +197,9 @@ TEST(HandshakeFailureReasonTest, NamesAndOutOfRange) {
       {0xffffffffu, "INVALID_HANDSHAKE_FAILURE_REASON"},
   };
   for (const Case& c : cases) {
-    EXPECT_STREQ(CryptoUtils::HandshakeFailureReasonToString(
-                     static_cast<HandshakeFailureReason>(c.value)),
-                 c.name);
+    EXPECT_STREQ(
+        CryptoUtils::HandshakeFailureReasonToString(static_cast<HandshakeFailureReason>(c.value)),
+        c.name);
   }
 }
 
@@ -266,8 +266,8 @@ TEST(ValidateClientHelloTest, RefusesAVersionSteeredAway) {
   } const cases[] = {
       {"connection's version", hello(kCHLO, QUIC_VERSION_39), QUIC_NO_ERROR, ""},
       {"unsupported other version", hello(kCHLO, QUIC_VERSION_35), QUIC_NO_ERROR, ""},
-      {"supported other version", hello(kCHLO, QUIC_VERSION_38),
-       QUIC_VERSION_NEGOTIATION_MISMATCH, "Downgrade attack detected"},
+      {"supported other version", hello(kCHLO, QUIC_VERSION_38), QUIC_VERSION_NEGOTIATION_MISMATCH,
+       "Downgrade attack detected"},
       {"wrong tag", hello(kSHLO, QUIC_VERSION_39), QUIC_INVALID_CRYPTO_MESSAGE_TYPE, "Bad tag"},
       {"no version", no_version, QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER,
        "client hello missing version list"},

@@ -12,8 +12,8 @@ constexpr uint64_t kCid = 0x0123456789abcdefull;
 
 // A server reading a cookie recovers v from it; this is the check it makes.
 uint16_t RecoverV(uint64_t cookie, uint64_t cid, uint16_t p, const MixKey& key) {
-  const uint64_t field = cookie - PayloadCookieHash(cid, p, 0, 0, key) -
-                         (static_cast<uint64_t>(p) << 48) - p;
+  const uint64_t field =
+      cookie - PayloadCookieHash(cid, p, 0, 0, key) - (static_cast<uint64_t>(p) << 48) - p;
   const uint64_t low48 = (uint64_t{1} << 48) - 1;
   return static_cast<uint16_t>(
       ((field - (cid & 0xffffffffu) - PayloadCookieHash(cid, p, p, 1, key)) & low48) >> 32);

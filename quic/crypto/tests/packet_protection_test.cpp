@@ -30,11 +30,11 @@ struct Pairs {
   Pairs() {
     const std::string premaster(32, 'x'), nonce(32, 'n');
     const std::string info = std::string("QUIC key expansion") + '\0';
-    EXPECT_TRUE(CryptoUtils::DeriveKeys(premaster, MakeQuicTag('C', 'C', '2', '0'), nonce, "",
-                                        info, Perspective::IS_CLIENT,
+    EXPECT_TRUE(CryptoUtils::DeriveKeys(premaster, MakeQuicTag('C', 'C', '2', '0'), nonce, "", info,
+                                        Perspective::IS_CLIENT,
                                         CryptoUtils::Diversification::Never(), &client, nullptr));
-    EXPECT_TRUE(CryptoUtils::DeriveKeys(premaster, MakeQuicTag('C', 'C', '2', '0'), nonce, "",
-                                        info, Perspective::IS_SERVER,
+    EXPECT_TRUE(CryptoUtils::DeriveKeys(premaster, MakeQuicTag('C', 'C', '2', '0'), nonce, "", info,
+                                        Perspective::IS_SERVER,
                                         CryptoUtils::Diversification::Never(), &server, nullptr));
   }
 };

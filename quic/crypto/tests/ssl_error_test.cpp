@@ -13,11 +13,11 @@ TEST(SslErrorTest, FacadeFailuresAreQueuedAndDrainedInOrder) {
   EXPECT_EQ(qssl::ERR_get_error(), 0u);
   uint8_t key[31] = {};
   qssl::ScopedEVPAEADCtx ctx;
-  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key,
-                                    sizeof(key), 12, nullptr),
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key, sizeof(key),
+                                    12, nullptr),
             0);
-  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key,
-                                    sizeof(key), 99, nullptr),
+  ASSERT_EQ(qssl::EVP_AEAD_CTX_init(ctx.get(), qssl::EVP_aead_chacha20_poly1305(), key, sizeof(key),
+                                    99, nullptr),
             0);
   const std::vector<std::string> texts = qssl::DrainErrors();
   ASSERT_EQ(texts.size(), 2u);

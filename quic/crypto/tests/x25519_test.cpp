@@ -69,7 +69,8 @@ TEST(X25519Test, IteratedLadderMatchesRfc7748) {
     Bytes next = Mult(k, u);
     u = k;
     k = next;
-    if (i == 1) EXPECT_EQ(ToHex(k), "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079");
+    if (i == 1)
+      EXPECT_EQ(ToHex(k), "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079");
   }
   EXPECT_EQ(ToHex(k), "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51");
 }
@@ -92,8 +93,10 @@ TEST(X25519Test, SmallOrderPeerAndWrongSizesFail) {
     size_t out_len, priv_len, peer_len;
     const Bytes* peer;
   } const cases[] = {
-      {"zero peer value", 32, 32, 32, &zero}, {"31-byte peer", 32, 32, 31, &peer},
-      {"31-byte private key", 32, 31, 32, &peer}, {"33-byte output", 33, 32, 32, &peer},
+      {"zero peer value", 32, 32, 32, &zero},
+      {"31-byte peer", 32, 32, 31, &peer},
+      {"31-byte private key", 32, 31, 32, &peer},
+      {"33-byte output", 33, 32, 32, &peer},
   };
   Bytes padded_priv = priv;
   padded_priv.push_back(0);
@@ -102,9 +105,9 @@ TEST(X25519Test, SmallOrderPeerAndWrongSizesFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes& p = c.peer == &zero ? zero : padded_peer;
-    EXPECT_EQ(qssl::X25519(out.data(), c.out_len, padded_priv.data(), c.priv_len, p.data(),
-                           c.peer_len),
-              0);
+    EXPECT_EQ(
+        qssl::X25519(out.data(), c.out_len, padded_priv.data(), c.priv_len, p.data(), c.peer_len),
+        0);
     EXPECT_EQ(out, Bytes(33, 0x5a)) << "output must be left untouched";
     EXPECT_FALSE(qssl::DrainErrors().empty());
   }

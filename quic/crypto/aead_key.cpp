@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "quic/base/logging.h"
@@ -58,8 +59,12 @@ base::StringPiece AeadKey::nonce_prefix() const {
 size_t AeadKey::BuildNonce(QuicPacketNumber packet_number, unsigned char* out) const {
   const size_t prefix_size = nonce_prefix().size();
   std::memcpy(out, nonce_prefix_, prefix_size);
-  for (size_t i = 0; i < sizeof(packet_number); ++i) {
-    out[prefix_size + i] = static_cast<unsigned char>(packet_number >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out + prefix_size, &packet_number, sizeof(packet_number));
+  } else {
+    for (size_t i = 0; i < sizeof(packet_number); ++i) {
+      out[prefix_size + i] = static_cast<unsigned char>(packet_number >> (8 * i));
+    }
   }
   return prefix_size + sizeof(packet_number);
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "quic/core/quic_framer.h"
 #include "quic/core/quic_packets.h"
+#include "quic/core/tests/quic_framer_test_util.h"
 #include "quic/crypto/crypto_utils.h"
 
 namespace net {
@@ -101,6 +103,74 @@ TEST(PacketProtectionTest, PayloadCookieIsStampedFromTheSealedBytes) {
   ASSERT_NE(other_v, v);
   EXPECT_NE(CryptoUtils::generate_payload_cookie(kConnectionId, p, other_v), cookie);
   EXPECT_NE(CryptoUtils::generate_payload_cookie(kConnectionId + 1, p, v), cookie);
+}
+
+// Builds and seals a packet carrying one ping frame through a framer.
+std::string FramedPing(QuicFramer& framer, EncryptionLevel level, QuicPacketNumber number,
+                       DiversificationNonce* nonce) {
+  QuicPacketHeader header;
+  header.public_header.connection_id = kConnectionId;
+  header.public_header.connection_id_length = PACKET_8BYTE_CONNECTION_ID;
+  header.public_header.packet_number_length = PACKET_1BYTE_PACKET_NUMBER;
+  header.public_header.nonce = nonce;
+  header.packet_number = number;
+  QuicFrames frames = {QuicFrame(QuicPingFrame())};
+  char plain[kMaxPacketSize];
+  const size_t length = framer.BuildDataPacket(header, frames, plain, sizeof(plain));
+  EXPECT_GT(length, 0u);
+  QuicPacket packet(plain, length, false, PACKET_8BYTE_CONNECTION_ID, false, nonce != nullptr,
+                    PACKET_1BYTE_PACKET_NUMBER);
+  char sealed[kMaxPacketSize];
+  const size_t sealed_length = framer.EncryptPayload(level, number, packet, sealed, sizeof(sealed));
+  EXPECT_GT(sealed_length, 0u);
+  return std::string(sealed, sealed_length);
+}
+
+TEST(PacketProtectionFramerTest, InitialKeysCarryFramesBetweenFramers) {
+  Pairs pairs;
+  QuicFramer client({kVersion}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  QuicFramer server({kVersion}, QuicTime::Zero(), Perspective::IS_SERVER);
+  test::RecordingVisitor visitor;
+  server.set_visitor(&visitor);
+  client.SetEncrypter(ENCRYPTION_INITIAL, pairs.client.encrypter.release());
+  server.SetDecrypter(ENCRYPTION_INITIAL, pairs.server.decrypter.release());
+
+  const std::string datagram = FramedPing(client, ENCRYPTION_INITIAL, 1, nullptr);
+  ASSERT_TRUE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+  ASSERT_EQ(visitor.levels.size(), 1u);
+  EXPECT_EQ(visitor.levels[0], ENCRYPTION_INITIAL);
+  EXPECT_EQ(visitor.frames, std::vector<std::string>{"ping"});
+
+  std::string tampered = FramedPing(client, ENCRYPTION_INITIAL, 2, nullptr);
+  tampered[tampered.size() - 1] ^= 1;
+  EXPECT_FALSE(server.ProcessPacket(QuicEncryptedPacket(tampered.data(), tampered.size())));
+  EXPECT_EQ(server.error(), QUIC_DECRYPTION_FAILURE);
+}
+
+TEST(PacketProtectionFramerTest, ServerNonceInTheHeaderUnlocksThePendingKey) {
+  DiversificationNonce nonce;
+  for (size_t i = 0; i < sizeof(nonce); ++i) nonce[i] = static_cast<uint8_t>(i + 9);
+  const std::string premaster(32, 'x'), client_nonce(32, 'n');
+  const std::string info = std::string("QUIC key expansion") + '\0';
+  CrypterPair client_keys, server_keys;
+  ASSERT_TRUE(CryptoUtils::DeriveKeys(
+      premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_CLIENT,
+      CryptoUtils::Diversification::Pending(), &client_keys, nullptr));
+  ASSERT_TRUE(CryptoUtils::DeriveKeys(
+      premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_SERVER,
+      CryptoUtils::Diversification::Now(&nonce), &server_keys, nullptr));
+  QuicFramer client({kVersion}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  QuicFramer server({kVersion}, QuicTime::Zero(), Perspective::IS_SERVER);
+  test::RecordingVisitor visitor;
+  client.set_visitor(&visitor);
+  client.SetAlternativeDecrypter(ENCRYPTION_INITIAL, client_keys.decrypter.release(), true);
+  server.SetEncrypter(ENCRYPTION_INITIAL, server_keys.encrypter.release());
+
+  const std::string datagram = FramedPing(server, ENCRYPTION_INITIAL, 1, &nonce);
+  ASSERT_TRUE(client.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+  ASSERT_EQ(visitor.levels.size(), 1u);
+  EXPECT_EQ(visitor.levels[0], ENCRYPTION_INITIAL);
+  EXPECT_EQ(client.decrypter_level(), ENCRYPTION_INITIAL) << "the latch made it the decrypter";
 }
 
 }  // namespace

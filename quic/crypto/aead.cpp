@@ -160,7 +160,7 @@ int EVP_AEAD_CTX_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
 int EVP_AEAD_CTX_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, size_t max_out_len,
                       const uint8_t* nonce, size_t nonce_len, const uint8_t* in, size_t in_len,
                       const uint8_t* ad, size_t ad_len) {
-  if (ctx == nullptr || ctx->aead == nullptr) {
+  if (ctx == nullptr || ctx->aead == nullptr || !ValidSpan(in, in_len)) {
     QSSL_RAISE(ERR_R_PASSED_NULL_PARAMETER);
     return 0;
   }

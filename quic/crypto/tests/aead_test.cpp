@@ -200,6 +200,15 @@ TEST_F(AeadTest, WrongSizesAreRefusedWithAnError) {
             0);
   EXPECT_EQ(len, 99u);
   EXPECT_FALSE(qssl::DrainErrors().empty());
+  // A missing input with a length is refused before anything is read.
+  EXPECT_EQ(qssl::EVP_AEAD_CTX_open(ctx_.get(), small.data(), &len, small.size(), nonce.data(), 12,
+                                    nullptr, 12, ad.data(), ad.size()),
+            0);
+  EXPECT_EQ(qssl::EVP_AEAD_CTX_seal(ctx_.get(), out.data(), &len, out.size(), nonce.data(), 12,
+                                    nullptr, 5, ad.data(), ad.size()),
+            0);
+  EXPECT_EQ(len, 99u);
+  EXPECT_EQ(qssl::DrainErrors().size(), 2u);
 }
 
 TEST(AeadInitTest, BadKeysAndTagLengthsAreRefused) {

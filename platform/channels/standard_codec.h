@@ -12,9 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
 
 namespace channels {
+
+// The type bytes of the standard values.
+namespace standard_type {
+inline constexpr uint8_t kNull = 0;
+inline constexpr uint8_t kTrue = 1;
+inline constexpr uint8_t kFalse = 2;
+inline constexpr uint8_t kInt32 = 3;
+inline constexpr uint8_t kInt64 = 4;
+inline constexpr uint8_t kFloat64 = 6;
+inline constexpr uint8_t kString = 7;
+inline constexpr uint8_t kUint8List = 8;
+inline constexpr uint8_t kInt32List = 9;
+inline constexpr uint8_t kInt64List = 10;
+inline constexpr uint8_t kFloat64List = 11;
+inline constexpr uint8_t kList = 12;
+inline constexpr uint8_t kMap = 13;
+inline constexpr uint8_t kFloat32List = 14;
+}  // namespace standard_type
 
 // Raised for any input that is not a well-formed message: truncated data,
 // unknown type bytes, sizes beyond the buffer, nesting deeper than kMaxDepth.
@@ -34,6 +53,8 @@ class ByteStreamReader {
   ByteStreamReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint8_t readByte();
   void readBytes(uint8_t* out, size_t n);
+  // The next `n` bytes in place (valid as long as the input), then skips them.
+  const uint8_t* readSpan(size_t n);
   int32_t readInt32();
   int64_t readInt64();
   double readDouble();

@@ -235,8 +235,11 @@ TEST_F(TcpChannelTest, RetriesKeepTheSeqAndAReplyDuringARetryIsReported) {
                         {"result", true}}},
                       {"body_event", "tcp_retry"}}));
     }
-    if (!c.succeeds) EXPECT_EQ(clock.now() - start, 10'000);
-    EXPECT_TRUE(TCPRetryManager::tasks().empty() || !c.succeeds);
+    if (!c.succeeds) {
+      EXPECT_EQ(clock.now() - start, 10'000);
+    } else {
+      EXPECT_TRUE(TCPRetryManager::tasks().empty());  // the reply ended the task
+    }
   }
 }
 

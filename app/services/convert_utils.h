@@ -23,6 +23,8 @@ int64_t parseInt(const std::string& text);
 std::optional<int64_t> tryParseInt(const std::string& text);
 double parseDouble(const std::string& text);
 std::optional<double> tryParseDouble(const std::string& text);
+// The parts of a dotted version; "" gives one empty part.
+std::vector<std::string> splitOnDot(const std::string& text);
 
 class ConvertUtils {
  public:

@@ -1,7 +1,6 @@
 #include "app/services/api2_front_impl.h"
 
-#include <set>
-
+#include "app/l10n/current_locale.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/base_wrapper_response.h"
 #include "app/services/channel_host_api_monitor.h"
@@ -120,11 +119,7 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     bus.fire(ChangeLocaleEvent{});
   } else if (name == "language") {
     if (!params) throw HostMessageFormatError("\"language\" without a language");
-    if (languageHandler) {
-      languageHandler(*params);
-    } else {
-      LogUtil::waring("Api2FrontImpl", "no handler for language " + *params);
-    }
+    CurrentLocale::instance().setLanguage(*params);
   } else if (among(name, {"start_connect_success", "start_connect_error_code",
                           "start_connect_error_invalid_net"})) {
     bus.fire(ConnectEvent{params.value_or("")});

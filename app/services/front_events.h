@@ -17,8 +17,6 @@ struct GetGroupMemberEvent {};
 struct GetGroupMemberFromServerEvent {};
 struct NotifyBotCommandsEvent {};
 struct RobotButtonListEvent {};
-// Asks the views to reload their texts in the current language.
-struct ChangeLocaleEvent {};
 // Select-all in the dynamic cards.
 struct DynamicCardSelcectAllEvent {};
 

@@ -21,6 +21,10 @@ class HeadMap {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void reserve(size_t n) { entries_.reserve(n); }
+  // Appends without looking for an existing key (for callers that know it is new).
+  void append(std::string key, std::string value) {
+    entries_.emplace_back(std::move(key), std::move(value));
+  }
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
   bool operator==(const HeadMap& other) const = default;

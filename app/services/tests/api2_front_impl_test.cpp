@@ -1,5 +1,6 @@
 #include "app/services/api2_front_impl.h"
 
+#include "app/l10n/current_locale.h"
 #include "app/services/dns_server_data.h"
 #include "app/services/event_handler.h"
 #include "app/services/host_api/host_api_codec.h"
@@ -244,6 +245,27 @@ TEST_F(Api2FrontImplTest, NativeInfoQuestions) {
   EXPECT_TRUE(contacts.get().empty());
   EXPECT_EQ(logLines().back(), "[NativeInfo]--电话联系人查询接口返回异常 oops");
   EXPECT_EQ(env.get(), "gray");
+}
+
+}  // namespace
+
+namespace {
+
+class LocaleEventsTest : public ServicesTest {};
+
+TEST_F(LocaleEventsTest, LanguageAndLocaleChangesReachTheLocalisation) {
+  Api2FrontImpl impl;
+  int changes = 0;
+  const auto id = CurrentLocale::instance().addListener([&] { ++changes; });
+  impl.toFrontMessageProc(NA2FrontMessage{"language", "en"});
+  CurrentLocale::instance().removeListener(id);
+  EXPECT_EQ(changes, 1);
+  int fired = 0;
+  auto subscription =
+      Api2FrontImpl::getEventBus().on<ChangeLocaleEvent>([&](const ChangeLocaleEvent&) { ++fired; });
+  impl.toFrontMessageProc(NA2FrontMessage{"change_locale_event", std::nullopt});
+  clock.flush();
+  EXPECT_EQ(fired, 1);
 }
 
 }  // namespace

@@ -213,6 +213,18 @@ TEST(HostApiCodecTest, RepeatedHeadKeysKeepTheLastValue) {
   BaseCommand c = decodeRecord<BaseCommand>(
       {128, 12, 3, 0, 0, 13, 2, 7, 1, 'k', 7, 1, '1', 7, 1, 'k', 7, 1, '2'});
   EXPECT_EQ(c.commandHead, (HeadMap{{"k", "2"}}));
+
+  // A large map: keys k0..k9 each given three times, in rounds.
+  Bytes large = {128, 12, 3, 0, 0, 13, 30};
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 10; ++k) {
+      large.insert(large.end(), {7, 2, 'k', static_cast<uint8_t>('0' + k)});
+      large.insert(large.end(), {7, 1, static_cast<uint8_t>('a' + round)});
+    }
+  }
+  HeadMap expected;
+  for (int k = 0; k < 10; ++k) expected.set(std::string("k") + char('0' + k), "c");
+  EXPECT_EQ(decodeRecord<BaseCommand>(large).commandHead, expected);
 }
 
 TEST(HostApiCodecTest, RejectsMalformedRecords) {
@@ -223,7 +235,9 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
   };
   const std::vector<Case> cases = {
       {"tag alone", {130}, "truncated"},
-      {"tag followed by a string", {130, 7, 0}, "Front2NAMessage (type 130) is not followed by a list"},
+      {"tag followed by a string",
+       {130, 7, 0},
+       "Front2NAMessage (type 130) is not followed by a list"},
       {"tag followed by a map", {132, 13, 0}, "User (type 132) is not followed by a list"},
       {"tag followed by a record", {129, 131, 12, 0}, "BaseResponse (type 129) is not followed"},
       {"field list past the end", {131, 12, 5, 0}, "NA2FrontMessage of 5 fields runs past"},
@@ -233,11 +247,15 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
       {"integer where a float is declared",
        {128, 12, 6, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
        "BaseCommand field 5 (delayInMillis) must be a 64-bit float, not int32"},
-      {"seq as text", {128, 12, 1, 7, 1, '1'}, "BaseCommand field 0 (seq) must be an integer, not string"},
+      {"seq as text",
+       {128, 12, 1, 7, 1, '1'},
+       "BaseCommand field 0 (seq) must be an integer, not string"},
       {"seq as float",
        {128, 12, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f},
        "field 0 (seq) must be an integer, not float64"},
-      {"heads as a list", {128, 12, 3, 0, 0, 12, 0}, "field 2 (commandHead) must be a map of strings, not list"},
+      {"heads as a list",
+       {128, 12, 3, 0, 0, 12, 0},
+       "field 2 (commandHead) must be a map of strings, not list"},
       {"head value not text",
        {129, 12, 1, 13, 1, 7, 1, 'k', 3, 1, 0, 0, 0},
        "BaseResponse field 0 (responseHead) must be a map of strings, not int32"},
@@ -245,8 +263,12 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
       {"flag as integer",
        {132, 12, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0},
        "User field 10 (corpAuthed) must be a boolean, not int32"},
-      {"text as boolean", {130, 12, 2, 0, 1}, "Front2NAMessage field 1 (event) must be a string, not boolean"},
-      {"record in a text field", {131, 12, 1, 130, 12, 0}, "NA2FrontMessage field 0 (event) must be a string, not record"},
+      {"text as boolean",
+       {130, 12, 2, 0, 1},
+       "Front2NAMessage field 1 (event) must be a string, not boolean"},
+      {"record in a text field",
+       {131, 12, 1, 130, 12, 0},
+       "NA2FrontMessage field 0 (event) must be a string, not record"},
       {"bad extra element", {131, 12, 3, 0, 0, 99}, "unknown type byte 99"},
       {"unknown extension tag", {133, 12, 0}, "unknown type byte 133"},
       {"trailing bytes", {131, 12, 0, 0}, "left over"},

@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""Turns catalogue.tsv into the compiled locale tables and the members of the accessor S.
+
+Usage: gen_catalogue.py CATALOGUE OUTDIR
+
+Writes OUTDIR/app/l10n/catalogue_tables.cpp, OUTDIR/app/l10n/s_members.inc (declarations
+included inside class S) and OUTDIR/app/l10n/s_members.cpp (their definitions). Any malformed
+row stops the build with its line number, so a bad edit never reaches the program.
+"""
+
+import os
+import re
+import sys
+
+COLUMNS = ["key", "kind", "tables", "accessor", "args", "en", "zh"]
+ARG_KINDS = {"int": "std::int64_t", "text": "std::string_view"}
+CPP_KEYWORDS = set(
+    """alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+    char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue
+    co_await co_return co_yield decltype default delete do double dynamic_cast else enum explicit
+    export extern false float for friend goto if inline int long mutable namespace new noexcept not
+    not_eq nullptr operator or or_eq private protected public register reinterpret_cast requires
+    return short signed sizeof static static_assert static_cast struct switch template this
+    thread_local throw true try typedef typeid typename union unsigned using virtual void volatile
+    wchar_t while xor xor_eq""".split())
+# Names the accessor already uses for itself.
+RESERVED = {"of", "maybeOf", "current", "load", "message"}
+
+
+class CatalogueError(Exception):
+    pass
+
+
+def unescape(field, line):
+    out = []
+    i = 0
+    while i < len(field):
+        c = field[i]
+        if c == "\\":
+            if i + 1 >= len(field):
+                raise CatalogueError(f"line {line}: lone backslash at the end of a field")
+            n = field[i + 1]
+            if n not in "nt\\":
+                raise CatalogueError(f"line {line}: unknown escape \\{n}")
+            out.append({"n": "\n", "t": "\t", "\\": "\\"}[n])
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def parse_template(text, argc, line):
+    """Splits a template into literal pieces and 0-based argument indices."""
+    parts = []
+    lit = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "{":
+            if text.startswith("{{", i):
+                lit.append("{")
+                i += 2
+                continue
+            m = re.match(r"\{(\d)\}", text[i:])
+            if not m:
+                raise CatalogueError(f"line {line}: bad placeholder in {text!r}")
+            idx = int(m.group(1))
+            if idx < 1 or idx > argc:
+                raise CatalogueError(f"line {line}: placeholder {{{idx}}} out of range")
+            if lit:
+                parts.append("".join(lit))
+                lit = []
+            parts.append(idx - 1)
+            i += len(m.group(0))
+        elif c == "}":
+            if not text.startswith("}}", i):
+                raise CatalogueError(f"line {line}: stray '}}' in {text!r}")
+            lit.append("}")
+            i += 2
+        else:
+            lit.append(c)
+            i += 1
+    if lit:
+        parts.append("".join(lit))
+    used = {p for p in parts if isinstance(p, int)}
+    if used != set(range(argc)):
+        raise CatalogueError(f"line {line}: template {text!r} does not use every argument")
+    return parts
+
+
+def read_catalogue(path):
+    entries = []
+    seen = {}
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            raw = raw.rstrip("\n")
+            if not raw or raw.startswith("#"):
+                continue
+            cols = raw.split("\t")
+            if len(cols) != len(COLUMNS):
+                raise CatalogueError(f"line {n}: {len(cols)} columns, expected {len(COLUMNS)}")
+            e = dict(zip(COLUMNS, cols))
+            e["line"] = n
+            key = e["key"]
+            if not re.fullmatch(r"[A-Za-z0-9_]{3,54}", key):
+                raise CatalogueError(f"line {n}: bad key {key!r}")
+            if key.lower() in seen:
+                raise CatalogueError(f"line {n}: key {key} repeats line {seen[key.lower()]}")
+            seen[key.lower()] = n
+            if e["kind"] not in ("text", "func"):
+                raise CatalogueError(f"line {n}: kind must be text or func")
+            if e["tables"] not in ("both", "en"):
+                raise CatalogueError(f"line {n}: tables must be both or en")
+            if e["accessor"] not in ("S", "-"):
+                raise CatalogueError(f"line {n}: accessor must be S or -")
+            if e["tables"] == "en" and (e["accessor"] == "S" or e["zh"]):
+                raise CatalogueError(f"line {n}: an English-only key has no Chinese text or member")
+            args = []
+            if e["args"]:
+                for a in e["args"].split(","):
+                    kind, _, name = a.partition(" ")
+                    if kind not in ARG_KINDS or not re.fullmatch(r"[a-z][a-zA-Z0-9]*", name):
+                        raise CatalogueError(f"line {n}: bad argument {a!r}")
+                    args.append((kind, name))
+            if (e["kind"] == "func") != bool(args):
+                raise CatalogueError(f"line {n}: a func takes arguments, a text none")
+            e["args"] = args
+            e["en"] = unescape(e["en"], n)
+            e["zh"] = unescape(e["zh"], n)
+            if e["kind"] == "func":
+                e["en_parts"] = parse_template(e["en"], len(args), n)
+                if e["tables"] == "both":
+                    e["zh_parts"] = parse_template(e["zh"], len(args), n)
+            if e["accessor"] == "S" and (key in RESERVED):
+                raise CatalogueError(f"line {n}: key {key} clashes with a member of S")
+            entries.append(e)
+    return entries
+
+
+def cpp_string(s):
+    out = ['"']
+    for ch in s:
+        o = ord(ch)
+        if ch == '"':
+            out.append('\\"')
+        elif ch == "\\":
+            out.append("\\\\")
+        elif ch == "\n":
+            out.append("\\n")
+        elif ch == "\t":
+            out.append("\\t")
+        elif o < 0x20 or o == 0x7F:
+            out.append("\\%03o" % o)
+        else:
+            out.append(ch)
+    out.append('"')
+    return "".join(out)
+
+
+def member_name(key):
+    return key + "_" if key in CPP_KEYWORDS else key
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def gen_tables(entries):
+    lines = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
+             '#include "app/l10n/catalogue_tables.h"', "", "namespace l10n_tables {",
+             "namespace {", ""]
+    parts = []
+
+    def add_parts(p):
+        start = len(parts)
+        parts.extend(p)
+        return start, len(p)
+
+    rows = {"en": [], "zh": []}
+    for e in entries:
+        for lang in ("en", "zh"):
+            if lang == "zh" and e["tables"] != "both":
+                continue
+            text = e[lang]
+            if e["kind"] == "func":
+                start, count = add_parts(e[lang + "_parts"])
+                rows[lang].append("  {%s, MessageKind::kFunction, %s, %d, %d, %d}," % (
+                    cpp_string(e["key"]), cpp_string(text), start, count, len(e["args"])))
+            else:
+                rows[lang].append("  {%s, MessageKind::kText, %s, 0, 0, 0}," % (
+                    cpp_string(e["key"]), cpp_string(text)))
+    lines.append("constexpr TemplatePart kParts[] = {")
+    for p in parts:
+        if isinstance(p, int):
+            lines.append("  {{}, %d}," % p)
+        else:
+            lines.append("  {%s, -1}," % cpp_string(p))
+    lines.append("};")
+    for lang, name in (("en", "kEnglish"), ("zh", "kChinese")):
+        lines.append("")
+        lines.append("constexpr CatalogueEntry %s[] = {" % name)
+        lines.extend(rows[lang])
+        lines.append("};")
+    lines += ["", "}  // namespace", "",
+              "std::span<const TemplatePart> templateParts() { return kParts; }",
+              "std::span<const CatalogueEntry> englishEntries() { return kEnglish; }",
+              "std::span<const CatalogueEntry> chineseEntries() { return kChinese; }", "",
+              "}  // namespace l10n_tables", ""]
+    return "\n".join(lines)
+
+
+def params(e):
+    return ", ".join("%s %s" % (ARG_KINDS[k], n) for k, n in e["args"])
+
+
+def default_expr(e):
+    pieces = []
+    for p in e["en_parts"]:
+        if isinstance(p, int):
+            kind, name = e["args"][p]
+            pieces.append("std::to_string(%s)" % name if kind == "int" else "std::string(%s)" % name)
+        else:
+            pieces.append("std::string(%s)" % cpp_string(p))
+    return " + ".join(pieces)
+
+
+def gen_members(entries):
+    decl = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
+            "// Included inside class S: one member per key that the app reads."]
+    defs = ["// Generated from app/l10n/catalogue.tsv by gen_catalogue.py; edit the catalogue.",
+            '#include "app/l10n/s.h"', "", "#include <string>", ""]
+    for e in entries:
+        if e["accessor"] != "S":
+            continue
+        name = member_name(e["key"])
+        if e["kind"] == "text":
+            decl.append("std::string %s() const;" % name)
+            defs.append("std::string S::%s() const { return message(%s, %s, {}); }" % (
+                name, cpp_string(e["en"]), cpp_string(e["key"])))
+        else:
+            decl.append("std::string %s(%s) const;" % (name, params(e)))
+            argl = ", ".join(
+                "MessageArg(std::string(%s))" % n if k == "text" else "MessageArg(%s)" % n
+                for k, n in e["args"])
+            defs.append("std::string S::%s(%s) const {" % (name, params(e)))
+            defs.append("  const MessageArg args[] = {%s};" % argl)
+            defs.append("  return message(%s, %s, args);" % (default_expr(e), cpp_string(e["key"])))
+            defs.append("}")
+    return "\n".join(decl) + "\n", "\n".join(defs) + "\n"
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    try:
+        entries = read_catalogue(argv[1])
+    except CatalogueError as err:
+        sys.stderr.write("%s: %s\n" % (argv[1], err))
+        return 1
+    out = os.path.join(argv[2], "app", "l10n")
+    write_if_changed(os.path.join(out, "catalogue_tables.cpp"), gen_tables(entries))
+    decl, defs = gen_members(entries)
+    write_if_changed(os.path.join(out, "s_members.inc"), decl)
+    write_if_changed(os.path.join(out, "s_members.cpp"), defs)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

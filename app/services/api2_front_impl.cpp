@@ -72,9 +72,9 @@ void Api2FrontImpl::onTCPResponse(const BaseResponse& response) {
   ChannelHostApiMonitor::instance().recordNACallFront(response.command.value_or("Unknown2"),
                                                       response.contentLength.value_or(0));
   if (response.type && *response.type == "N") {
-    LogUtil::info("TcpChannel", "receive notify seq=" + (response.seq
-                                                              ? std::to_string(*response.seq)
-                                                              : std::string("null")));
+    LogUtil::info("TcpChannel",
+                  "receive notify seq=" +
+                      (response.seq ? std::to_string(*response.seq) : std::string("null")));
     getEventBus().fire(BaseWrapperNotifyResponse(response));
     return;
   }
@@ -142,8 +142,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     bus.fire(DynamicCardSelcectAllEvent{});
   } else if (among(name, {"chat_tab_order", "chat_tab_update", "chat_tab_fetch"})) {
     toReceiver(chatTabReceiver, message);
-  } else if (among(name,
-                   {"open_profile_page", "msg_view_in_chat", "remove_top_msg", "top_messages_update"})) {
+  } else if (among(name, {"open_profile_page", "msg_view_in_chat", "remove_top_msg",
+                          "top_messages_update"})) {
     toReceiver(topMessageReceiver, message);
   } else if (name == "head_update") {
     const auto p = parseObjectParams(params);
@@ -176,8 +176,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     toConferenceService(message);
   } else if (name == "audio_session_manager_event") {
     toHandler(audioSessionHandler, message);
-  } else if (among(name, {"current_user_info_update", "user_info_update",
-                          "user_info_batch_update"})) {
+  } else if (among(name,
+                   {"current_user_info_update", "user_info_update", "user_info_batch_update"})) {
     toHandler(userInfoHandler, message);
   } else if (name == "user_state_changed") {
     const auto p = parseObjectParams(params);
@@ -191,7 +191,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
   } else if (name == "get_group_app") {
     for (const auto& app : objectList(parseParams(params), "get_group_app")) {
       for (const char* key : {"agent_id", "app_agent_id", "group_id"}) {
-        if (!optInt(app, key)) throw HostMessageFormatError(std::string("get_group_app without ") + key);
+        if (!optInt(app, key))
+          throw HostMessageFormatError(std::string("get_group_app without ") + key);
       }
       optText(app, "group_frame_url");
       optInt(app, "unread_count");

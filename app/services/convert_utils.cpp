@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <algorithm>
 #include <exception>
 #include <limits>
 #include <typeinfo>
@@ -127,7 +127,8 @@ double StringUtil::toDouble(const std::string& text) {
   return text.empty() ? 0 : parseDouble(text);
 }
 
-bool StringUtil::equalsIgnoreCase(const std::string& text, const std::optional<std::string>& other) {
+bool StringUtil::equalsIgnoreCase(const std::string& text,
+                                  const std::optional<std::string>& other) {
   if (!other) return true;
   return QString::fromStdString(text).toLower() == QString::fromStdString(*other).toLower();
 }

@@ -3,13 +3,12 @@
 // date, colour and list helpers shared across the app.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 // Text that should have held a number and did not.
 class FormatError : public std::invalid_argument {

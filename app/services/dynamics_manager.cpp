@@ -1,7 +1,6 @@
 #include "app/services/dynamics_manager.h"
 
 #include <exception>
-
 #include <nlohmann/json.hpp>
 
 #include "app/services/api2_host.h"
@@ -13,8 +12,8 @@
 namespace {
 
 void logTypeError(const std::string& key, const channels::EncodableValue& answer) {
-  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key + " 返回类型错误 ret:" +
-                                         hostValueText(answer) +
+  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key +
+                                         " 返回类型错误 ret:" + hostValueText(answer) +
                                          " runtimeType:" + hostValueTypeName(answer));
 }
 

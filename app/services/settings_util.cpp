@@ -34,8 +34,7 @@ QCoro::Task<bool> SettingsUtil::logUpload(QELogType log, nlohmann::ordered_json 
 }
 
 QCoro::Task<std::string> SettingsUtil::getVipRecordPath() {
-  Front2NAMessage message{"front_msg_type_custom", "event_feedback_record_file_path",
-                          std::nullopt};
+  Front2NAMessage message{"front_msg_type_custom", "event_feedback_record_file_path", std::nullopt};
   const channels::EncodableValue answer =
       co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const std::string* path = answer.getIf<std::string>();

@@ -1,12 +1,12 @@
 #pragma once
 // Where errors that nobody awaits end up: the engine's exception catcher
 // installs its handler here; until then they go to the console.
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <string>
 #include <utility>
-
-#include <qcoro/qcorotask.h>
 
 namespace engine {
 

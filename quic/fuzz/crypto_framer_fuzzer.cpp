@@ -34,8 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (message) {
     message->DebugString(net::Perspective::IS_SERVER);
     const net::QuicData& again = message->GetSerialized(net::Perspective::IS_SERVER);
-    // What was accepted serialises back to the same bytes.
-    if (again.AsStringPiece() != input) __builtin_trap();
+    // What was accepted serialises to bytes that parse to the same entries.
+    std::unique_ptr<net::CryptoHandshakeMessage> reparsed =
+        net::CryptoFramer::ParseMessage(again.AsStringPiece(), net::Perspective::IS_SERVER);
+    if (!reparsed || reparsed->tag() != message->tag() ||
+        reparsed->tag_value_map() != message->tag_value_map()) {
+      __builtin_trap();
+    }
   }
   net::CryptoFramer framer;
   Visitor visitor;

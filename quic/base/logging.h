@@ -121,7 +121,8 @@ void MakeCheckOpValueString(std::ostream* os, const T& v) {
     os->put(static_cast<char>(v));
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     // A null text pointer is never read through.
-    (*os) << (v ? v : "(null)");
+    const char* text = v;
+    (*os) << (text != nullptr ? text : "(null)");
   } else if constexpr (std::is_pointer_v<D>) {
     (*os) << "0x" << std::hex << reinterpret_cast<uintptr_t>(v) << std::dec;
   } else {

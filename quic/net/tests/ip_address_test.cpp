@@ -82,7 +82,9 @@ TEST(IPAddressTest, IPv6LiteralTable) {
     bool ok = url::IPv6AddressToNumber(text.data(),
                                        url::Component(0, static_cast<int>(text.size())), bytes);
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (ok) EXPECT_EQ(IPAddress(bytes, 16).ToString(), c.canonical) << c.text;
+    if (ok) {
+      EXPECT_EQ(IPAddress(bytes, 16).ToString(), c.canonical) << c.text;
+    }
   }
 }
 

@@ -33,8 +33,10 @@ class small_map {
 
     iterator() : array_iter_(nullptr) {}
     iterator& operator++() {
-      if (array_iter_ != nullptr) ++array_iter_;
-      else ++map_iter_;
+      if (array_iter_ != nullptr)
+        ++array_iter_;
+      else
+        ++map_iter_;
       return *this;
     }
     value_type& operator*() const { return array_iter_ ? *array_iter_ : *map_iter_; }
@@ -67,8 +69,10 @@ class small_map {
     const_iterator(const iterator& other)
         : array_iter_(other.array_iter_), map_iter_(other.map_iter_) {}
     const_iterator& operator++() {
-      if (array_iter_ != nullptr) ++array_iter_;
-      else ++map_iter_;
+      if (array_iter_ != nullptr)
+        ++array_iter_;
+      else
+        ++map_iter_;
       return *this;
     }
     const value_type& operator*() const { return array_iter_ ? *array_iter_ : *map_iter_; }
@@ -194,7 +198,9 @@ class small_map {
     return std::launder(reinterpret_cast<const value_type*>(storage_));
   }
   NormalMap* map() { return std::launder(reinterpret_cast<NormalMap*>(storage_)); }
-  const NormalMap* map() const { return std::launder(reinterpret_cast<const NormalMap*>(storage_)); }
+  const NormalMap* map() const {
+    return std::launder(reinterpret_cast<const NormalMap*>(storage_));
+  }
 
   void ConvertToRealMap() {
     // Move the inline pairs out, then build the hash map in the same storage.
@@ -224,8 +230,9 @@ class small_map {
   static constexpr size_t kStorageSize = sizeof(value_type) * kArraySize > sizeof(NormalMap)
                                              ? sizeof(value_type) * kArraySize
                                              : sizeof(NormalMap);
-  static constexpr size_t kStorageAlign =
-      alignof(value_type) > alignof(NormalMap) ? alignof(value_type) : alignof(NormalMap);
+  static constexpr size_t kStorageAlign = alignof(value_type) > alignof(NormalMap)
+                                              ? alignof(value_type)
+                                              : alignof(NormalMap);
 
   int size_;  // -1 once converted
   alignas(kStorageAlign) unsigned char storage_[kStorageSize];

@@ -41,7 +41,10 @@ uint32_t MaskToEpollEvents(int event_mask) {
 }  // namespace
 
 EpollServer::EpollServer()
-    : timeout_in_us_(0), recorded_now_in_us_(0), in_wait_(false), in_shutdown_(false),
+    : timeout_in_us_(0),
+      recorded_now_in_us_(0),
+      in_wait_(false),
+      in_shutdown_(false),
       epoll_fd_(epoll_create1(EPOLL_CLOEXEC)) {
   if (epoll_fd_ == -1) {
     QUIC_LOG(ERROR) << "Create kqueue failed";
@@ -86,8 +89,10 @@ void EpollServer::CleanupTimeToAlarmCBMap() {
 
 void EpollServer::RemoveReadyEntries(int fd) {
   for (auto it = fd_ready_list_.begin(); it != fd_ready_list_.end();) {
-    if (it->fd == fd) it = fd_ready_list_.erase(it);
-    else ++it;
+    if (it->fd == fd)
+      it = fd_ready_list_.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -160,7 +165,8 @@ void EpollServer::ModifyFD(int fd, int remove_event, int add_event) {
     return;
   }
   if (it->second.cb == nullptr) return;
-  QUIC_VLOG(3) << "fd= " << fd << " event_mask before: " << EventMaskToString(it->second.event_mask);
+  QUIC_VLOG(3) << "fd= " << fd
+               << " event_mask before: " << EventMaskToString(it->second.event_mask);
   int new_event_mask = add_event | (it->second.event_mask & ~remove_event);
   it->second.event_mask = new_event_mask;
   QUIC_VLOG(3) << " event_mask after: " << EventMaskToString(new_event_mask);
@@ -180,8 +186,7 @@ void EpollServer::ModFD(int fd, int event_mask) const {
   int rv = epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &ee);
   if (rv < 0 && errno == ENOENT) rv = epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ee);
   if (rv < 0) {
-    QUIC_LOG(FATAL) << "Epoll set modification error for fd " << fd << ": "
-                    << std::strerror(errno);
+    QUIC_LOG(FATAL) << "Epoll set modification error for fd " << fd << ": " << std::strerror(errno);
   }
 }
 
@@ -327,9 +332,8 @@ void EpollServer::RegisterAlarm(int64_t timeout_time_in_us, EpollAlarmCallbackIn
   }
   QUIC_VLOG(4) << "RegisteringAlarm at : " << timeout_time_in_us;
   // upper_bound keeps alarms of equal time in registration order.
-  AlarmRegToken alarm_iter =
-      alarms_by_time_.insert(alarms_by_time_.upper_bound(timeout_time_in_us),
-                             std::make_pair(timeout_time_in_us, ac));
+  AlarmRegToken alarm_iter = alarms_by_time_.insert(alarms_by_time_.upper_bound(timeout_time_in_us),
+                                                    std::make_pair(timeout_time_in_us, ac));
   registered_alarms_.insert(ac);
   ac->OnRegistration(alarm_iter, this);
 }

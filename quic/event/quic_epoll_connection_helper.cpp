@@ -5,14 +5,19 @@
 namespace net {
 
 QuicEpollConnectionHelper::QuicEpollConnectionHelper(EpollServer* eps, QuicAllocator type)
-    : clock_(eps), random_generator_(QuicRandom::GetInstance()), app_allocator_(nullptr),
+    : clock_(eps),
+      random_generator_(QuicRandom::GetInstance()),
+      app_allocator_(nullptr),
       allocator_type_(type) {}
 
 QuicEpollConnectionHelper::QuicEpollConnectionHelper(
     EpollServer* eps, QuicAllocator type, ApplicationBuffAllocatorInterface* app_allocator)
-    : clock_(eps), random_generator_(QuicRandom::GetInstance()), app_allocator_(app_allocator),
+    : clock_(eps),
+      random_generator_(QuicRandom::GetInstance()),
+      app_allocator_(app_allocator),
       allocator_type_(type) {
-  if (type == QuicAllocator::APPLICATION) delegate_allocator_.SetAppBuffAllocatorInterface(app_allocator);
+  if (type == QuicAllocator::APPLICATION)
+    delegate_allocator_.SetAppBuffAllocatorInterface(app_allocator);
 }
 
 QuicBufferAllocator* QuicEpollConnectionHelper::GetBufferAllocator() {

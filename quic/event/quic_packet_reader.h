@@ -37,8 +37,7 @@ class QuicPacketReader {
   void Initialize() {}
   // True when a datagram was read; the caller repeats until false.
   virtual bool ReadAndDispatchPackets(int fd, int port, const QuicClock& clock,
-                                      ProcessPacketInterface* processor,
-                                      uint64_t* packets_dropped);
+                                      ProcessPacketInterface* processor, uint64_t* packets_dropped);
   virtual bool ReadAndDispatchMsg(local_socket* socket, ProcessMsgInterface* processor);
   static bool ReadAndDispatchSinglePacket(int fd, int port, const QuicClock& clock,
                                           ProcessPacketInterface* processor,

@@ -45,12 +45,15 @@ int QuicSocketUtils::CreateUDPSocket(const QuicSocketAddress& address, bool* ove
   };
   int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0) return fail("failed to get socket status", false);
-  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return fail("failed to set socket unblocking", false);
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+    return fail("failed to set socket unblocking", false);
   // This client never counts dropped datagrams.
   *overflow_supported = false;
   // Writes never raise SIGPIPE: every send passes MSG_NOSIGNAL.
-  if (!SetReceiveBufferSize(fd, kSocketBufferSize)) return fail("Failed to set socket recv size:", true);
-  if (!SetSendBufferSize(fd, kSocketBufferSize)) return fail("Failed to set socket send size", false);
+  if (!SetReceiveBufferSize(fd, kSocketBufferSize))
+    return fail("Failed to set socket recv size:", true);
+  if (!SetSendBufferSize(fd, kSocketBufferSize))
+    return fail("Failed to set socket send size", false);
   if (SetGetAddressInfo(fd, address_family) < 0) return fail("IP detection not supported", true);
   return fd;
 }
@@ -191,8 +194,8 @@ int QuicSocketUtils::ReadPacket(int fd, char* buffer, size_t buf_len, uint64_t* 
     return -1;
   }
   if (hdr.msg_controllen >= kSpaceForCmsg || (hdr.msg_flags & MSG_CTRUNC) != 0) {
-    QUIC_LOG(FATAL) << "Incorrectly set control length: " << hdr.msg_controllen
-                    << ", expected " << kSpaceForCmsg;
+    QUIC_LOG(FATAL) << "Incorrectly set control length: " << hdr.msg_controllen << ", expected "
+                    << kSpaceForCmsg;
     return -1;
   }
   if (dropped_packets != nullptr) GetOverflowFromMsghdr(&hdr, dropped_packets);

@@ -43,8 +43,7 @@ class QuicSocketUtils {
                         QuicSocketAddress* peer_address);
   static WriteResult WritePacket(int fd, const char* buffer, size_t buf_len,
                                  const QuicIpAddress& self_address,
-                                 const QuicSocketAddress& peer_address,
-                                 PerPacketOptions* options);
+                                 const QuicSocketAddress& peer_address, PerPacketOptions* options);
   static void GetAddressAndTimestampFromMsghdr(struct msghdr* hdr, QuicIpAddress* address,
                                                QuicWallTime* walltimestamp);
   static bool GetOverflowFromMsghdr(struct msghdr* hdr, uint64_t* dropped_packets);

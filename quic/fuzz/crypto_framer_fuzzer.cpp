@@ -22,9 +22,8 @@ class Visitor : public net::CryptoFramerVisitorInterface {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-    logging::SetLogMessageHandler([](int, const char*, int, unsigned long, const std::string&) {
-      return true;
-    });
+    logging::SetLogMessageHandler(
+        [](int, const char*, int, unsigned long, const std::string&) { return true; });
     return true;
   }();
   (void)quiet;

@@ -83,9 +83,9 @@ int BoundUdp(sockaddr_in* addr) {
 }
 
 void SendTo(int from, const sockaddr_in& to, const std::string& data) {
-  ASSERT_EQ(sendto(from, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                   sizeof(to)),
-            static_cast<ssize_t>(data.size()));
+  ASSERT_EQ(
+      sendto(from, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)),
+      static_cast<ssize_t>(data.size()));
 }
 
 class EpollServerTest : public ::testing::Test {
@@ -217,10 +217,9 @@ TEST(EpollServerWaitTest, WaitTimeTable) {
     int64_t alarm_in_us;  // -1: no alarm
     int want_ms;
   };
-  const Case cases[] = {{0, -1, 0},         {1, -1, 1},          {999, -1, 1},
-                        {1999, -1, 1},      {50000, -1, 50},     {50000, 20000, 20},
-                        {50000, -5, 0},     {50000, 80000, 50},  {-1, 30000, 30},
-                        {-1, -1, -1}};
+  const Case cases[] = {{0, -1, 0},      {1, -1, 1},         {999, -1, 1},   {1999, -1, 1},
+                        {50000, -1, 50}, {50000, 20000, 20}, {50000, -5, 0}, {50000, 80000, 50},
+                        {-1, 30000, 30}, {-1, -1, -1}};
   for (const Case& c : cases) {
     VirtualClockEpollServer loop;
     loop.set_timeout_in_us(c.timeout_us);

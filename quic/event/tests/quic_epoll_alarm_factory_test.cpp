@@ -151,9 +151,9 @@ TEST(QuicEpollClockTest, ApproximateTimeIsFrozenForOneIteration) {
   EXPECT_EQ(seen[0].second, start);
   EXPECT_EQ(seen[1].first, start + 7) << "Now reads the clock";
   EXPECT_EQ(seen[1].second, start) << "wall time is the approximate time";
-  EXPECT_EQ(clock.ConvertWallTimeToQuicTime(QuicWallTime::FromUNIXMicroseconds(42))
-                .ToDebuggingValue(),
-            42);
+  EXPECT_EQ(
+      clock.ConvertWallTimeToQuicTime(QuicWallTime::FromUNIXMicroseconds(42)).ToDebuggingValue(),
+      42);
 }
 
 class App : public ApplicationBuffAllocatorInterface {

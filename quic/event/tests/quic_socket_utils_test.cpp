@@ -86,7 +86,8 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     EXPECT_EQ(trailer.substr(0, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
     EXPECT_EQ(static_cast<uint8_t>(trailer[8]), 0x88 ^ kPayloadCookieCheckMask);
     uint64_t cookie = 0;
-    EXPECT_TRUE(ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));
+    EXPECT_TRUE(
+        ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));
     EXPECT_EQ(cookie, 0x8877665544332211ULL);
     EXPECT_EQ(collector.payloads[2].size(), kMaxPacketSize) << "cut to 1452 bytes";
     for (size_t i = 0; i < 3; ++i) {
@@ -97,7 +98,8 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     // Nothing left to read: -1 without a message.
     char buf[16];
     QuicSocketAddress peer;
-    EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer), -1);
+    EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
+              -1);
     close(a);
     close(b);
   }
@@ -109,8 +111,8 @@ TEST(QuicSocketUtilsTest, WriteErrorsAndBlockedState) {
   int b = BoundClientSocket(QuicIpAddress::Loopback4(), &b_addr);
   ASSERT_GE(a, 0);
   std::string huge(70000, 'x');
-  WriteResult too_big = QuicSocketUtils::WritePacket(a, huge.data(), huge.size(), QuicIpAddress(),
-                                                     b_addr, nullptr);
+  WriteResult too_big =
+      QuicSocketUtils::WritePacket(a, huge.data(), huge.size(), QuicIpAddress(), b_addr, nullptr);
   EXPECT_EQ(too_big.status, WRITE_STATUS_ERROR);
   EXPECT_EQ(too_big.error_code, ERR_MSG_TOO_BIG);
   QuicDefaultPacketWriter writer(a);

@@ -73,6 +73,20 @@ QuicAckFrame ManyRangeAck() {
   return ack;
 }
 
+// Parses one sealed packet of these frames again and again.
+void ParseLoop(benchmark::State& state, const QuicFrames& frames, NullVisitor* visitor) {
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  char plain[kMaxPacketSize];
+  size_t length = client.BuildDataPacket(Header(1), frames, plain, kPacketSize - kNullHash);
+  std::string datagram = Seal(&client, plain, length, 1);
+  QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  server.set_visitor(visitor);
+  QuicEncryptedPacket packet(datagram.data(), datagram.size());
+  for (auto _ : state) {
+    if (!server.ProcessPacket(packet)) state.SkipWithError("parse failed");
+  }
+}
+
 void BM_BuildDataPacket(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
   QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
@@ -97,20 +111,10 @@ BENCHMARK(BM_BuildDataPacket);
 
 void BM_ParseDataPacket(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
-  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   std::string data(kStreamData, 'd');
   QuicStreamFrame stream(5, false, 70000, data);
-  QuicFrames frames = {QuicFrame(&stream)};
-  char plain[kMaxPacketSize];
-  size_t length = client.BuildDataPacket(Header(1), frames, plain, kPacketSize - kNullHash);
-  std::string datagram = Seal(&client, plain, length, 1);
-  QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
   NullVisitor visitor;
-  server.set_visitor(&visitor);
-  QuicEncryptedPacket packet(datagram.data(), datagram.size());
-  for (auto _ : state) {
-    if (!server.ProcessPacket(packet)) state.SkipWithError("parse failed");
-  }
+  ParseLoop(state, QuicFrames{QuicFrame(&stream)}, &visitor);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
 }
 BENCHMARK(BM_ParseDataPacket);
@@ -130,19 +134,9 @@ BENCHMARK(BM_BuildAckFrame255Ranges);
 
 void BM_ParseAckFrame255Ranges(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
-  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   QuicAckFrame ack = ManyRangeAck();
-  QuicFrames frames = {QuicFrame(&ack)};
-  char plain[kMaxPacketSize];
-  size_t length = client.BuildDataPacket(Header(1), frames, plain, kPacketSize - kNullHash);
-  std::string datagram = Seal(&client, plain, length, 1);
-  QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
   NullVisitor visitor;
-  server.set_visitor(&visitor);
-  QuicEncryptedPacket packet(datagram.data(), datagram.size());
-  for (auto _ : state) {
-    if (!server.ProcessPacket(packet)) state.SkipWithError("parse failed");
-  }
+  ParseLoop(state, QuicFrames{QuicFrame(&ack)}, &visitor);
   state.counters["ranges"] = static_cast<double>(visitor.bytes) / state.iterations();
 }
 BENCHMARK(BM_ParseAckFrame255Ranges);

@@ -63,19 +63,10 @@ QuicBlockStreamFrame::QuicBlockStreamFrame(QuicBlockId block_id, QuicBlockType b
                                            QuicStreamOffset offset_in_block,
                                            QuicStreamOffset offset_in_stream,
                                            QuicPacketLength data_length, UniqueStreamBuffer buffer)
-    : stream_id(stream_id),
-      fin_of_block(fin_of_block),
-      fin_of_stream(fin_of_stream),
-      data_length(data_length),
-      data_buffer(nullptr),
-      offset_in_block(offset_in_block),
-      offset_in_stream(offset_in_stream),
-      buffer(std::move(buffer)),
-      block_id(block_id),
-      block_sequence(block_sequence),
-      block_type(block_type) {
+    : QuicBlockStreamFrame(block_id, block_type, stream_id, block_sequence, fin_of_block,
+                           fin_of_stream, offset_in_block, offset_in_stream, nullptr, data_length,
+                           std::move(buffer)) {
   QUIC_DCHECK(this->buffer != nullptr);
-  data_buffer = this->buffer.get();
   if (data_buffer == nullptr) this->data_length = 0;
 }
 

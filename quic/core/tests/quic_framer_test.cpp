@@ -737,6 +737,18 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(swapped.decrypter_level(), ENCRYPTION_FORWARD_SECURE);
   EXPECT_NE(swapped.alternative_decrypter(), nullptr);
 
+  // A null decrypter is refused: the framer keeps one that can open packets.
+  swapped.SetDecrypter(ENCRYPTION_FORWARD_SECURE, nullptr);
+  EXPECT_EQ(swapped.decrypter(), good);
+
+  // In-place sealing refuses lengths past the buffer.
+  char in_place[64] = {};
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 20, 10, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 70, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 60, sizeof(in_place), in_place), 0u)
+      << "no room for the hash";
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 40, sizeof(in_place), in_place), 52u);
+
   // Sealing at a level without an encrypter fails cleanly.
   QuicPacket packet(const_cast<char*>(datagram.data()), 12, false, PACKET_8BYTE_CONNECTION_ID,
                     false, false, PACKET_1BYTE_PACKET_NUMBER);

@@ -234,3 +234,29 @@ TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
 
 }  // namespace
 }  // namespace url
+
+#include "quic/net/url_canon_output.h"
+
+namespace url {
+namespace {
+
+TEST(StdStringCanonOutputTest, AppendsGrowsAndCompletes) {
+  std::string s = "ab";
+  StdStringCanonOutput out(&s);
+  EXPECT_EQ(out.length(), 2);
+  for (int i = 0; i < 100; ++i) out.push_back('x');
+  EXPECT_EQ(out.length(), 102);
+  EXPECT_GE(out.capacity(), 102);
+  out.Complete();
+  EXPECT_EQ(s, "ab" + std::string(100, 'x'));
+  std::string text;
+  StdStringCanonOutput grow(&text);
+  const int start = grow.capacity();
+  for (int i = 0; i <= start; ++i) grow.push_back('q');
+  EXPECT_EQ(grow.capacity(), start == 0 ? 32 : 2 * start) << "a full buffer doubles";
+  grow.Complete();
+  EXPECT_EQ(text, std::string(static_cast<size_t>(start) + 1, 'q'));
+}
+
+}  // namespace
+}  // namespace url

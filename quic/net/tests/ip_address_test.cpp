@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quic/net/url_canon_ip.h"
+#include "quic/net/url_canon_output.h"
 
 namespace net {
 namespace {
@@ -235,7 +236,6 @@ TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
 }  // namespace
 }  // namespace url
 
-#include "quic/net/url_canon_output.h"
 
 namespace url {
 namespace {

@@ -9,18 +9,19 @@
 #include <cstring>
 
 #include "quic/base/logging.h"
+#include "quic/crypto/keyed_hashes.h"
 
 namespace net {
 
 void SerializePayloadCookieTrailer(uint64_t cookie, uint8_t out[kPayloadCookieTrailerSize]) {
   for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(cookie >> (8 * i));
-  out[8] = static_cast<uint8_t>(cookie >> 56) ^ kPayloadCookieCheckMask;
+  out[8] = keyed_hashes::TrailerCheckByte(cookie);
 }
 
 bool ParsePayloadCookieTrailer(const uint8_t in[kPayloadCookieTrailerSize], uint64_t* cookie) {
   uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | in[i];
-  if ((static_cast<uint8_t>(value >> 56) ^ kPayloadCookieCheckMask) != in[8]) return false;
+  if (keyed_hashes::TrailerCheckByte(value) != in[8]) return false;
   *cookie = value;
   return true;
 }

@@ -15,9 +15,6 @@
 
 namespace net {
 
-// The check byte of the datagram trailer is the cookie's most significant byte
-// XOR this mask; the receiving side uses the same value.
-constexpr uint8_t kPayloadCookieCheckMask = 0x5A;
 constexpr size_t kPayloadCookieTrailerSize = 9;
 
 // Writes the 9-byte trailer: the cookie little-endian, then its check byte.

@@ -1,4 +1,5 @@
 #include "quic/event/quic_socket_utils.h"
+#include "quic/crypto/keyed_hashes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     std::string trailer = collector.payloads[1].substr(3);
     ASSERT_EQ(trailer.size(), 9u);
     EXPECT_EQ(trailer.substr(0, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
-    EXPECT_EQ(static_cast<uint8_t>(trailer[8]), 0x88 ^ kPayloadCookieCheckMask);
+    EXPECT_EQ(static_cast<uint8_t>(trailer[8]), keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
     uint64_t cookie = 0;
     EXPECT_TRUE(
         ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));

@@ -1,0 +1,34 @@
+#include "app/meeting/model/report/meeting_log.h"
+
+namespace {
+MeetingLog::Sink& sink() {
+  static MeetingLog::Sink s;
+  return s;
+}
+
+void emit(char level, const std::string& tag, MeetingContext context, const std::string& msg) {
+  if (sink()) sink()(level, tag, MeetingLog::line(context, msg));
+}
+}  // namespace
+
+std::string MeetingLog::line(MeetingContext context, const std::string& message) {
+  return "[VideoConf][" + enumName(context) + "]" + message;
+}
+
+void MeetingLog::info(const std::string& tag, MeetingContext context, const std::string& message) {
+  emit('i', tag, context, message);
+}
+
+void MeetingLog::waring(const std::string& tag, MeetingContext context,
+                        const std::string& message) {
+  emit('w', tag, context, message);
+}
+
+void MeetingLog::error(const std::string& tag, MeetingContext context,
+                       const std::string& message) {
+  emit('e', tag, context, message);
+}
+
+void MeetingLog::debug(MeetingContext, const std::string&) {}
+
+void MeetingLog::setSink(Sink s) { sink() = std::move(s); }

@@ -36,13 +36,14 @@ class EncodableMap {
   // Inserts a null value for a missing key.
   EncodableValue& operator[](const EncodableValue& key);
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  void reserve(size_t n) { entries_.reserve(n); }
+  // Defined below EncodableValue: the entries need the complete type.
+  size_t size() const;
+  bool empty() const;
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  void reserve(size_t n);
   // Appends without looking for an existing key (the decoder's fast path).
   void append(EncodableValue key, EncodableValue value);
 
@@ -96,5 +97,13 @@ class EncodableValue : public EncodableVariant {
   bool operator==(const EncodableValue& other) const;
   bool operator!=(const EncodableValue& other) const { return !(*this == other); }
 };
+
+inline size_t EncodableMap::size() const { return entries_.size(); }
+inline bool EncodableMap::empty() const { return entries_.empty(); }
+inline EncodableMap::iterator EncodableMap::begin() { return entries_.begin(); }
+inline EncodableMap::iterator EncodableMap::end() { return entries_.end(); }
+inline EncodableMap::const_iterator EncodableMap::begin() const { return entries_.begin(); }
+inline EncodableMap::const_iterator EncodableMap::end() const { return entries_.end(); }
+inline void EncodableMap::reserve(size_t n) { entries_.reserve(n); }
 
 }  // namespace channels

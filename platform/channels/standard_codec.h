@@ -12,9 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
 
 namespace channels {
+
+// The type bytes of the standard values.
+namespace standard_type {
+inline constexpr uint8_t kNull = 0;
+inline constexpr uint8_t kTrue = 1;
+inline constexpr uint8_t kFalse = 2;
+inline constexpr uint8_t kInt32 = 3;
+inline constexpr uint8_t kInt64 = 4;
+inline constexpr uint8_t kFloat64 = 6;
+inline constexpr uint8_t kString = 7;
+inline constexpr uint8_t kUint8List = 8;
+inline constexpr uint8_t kInt32List = 9;
+inline constexpr uint8_t kInt64List = 10;
+inline constexpr uint8_t kFloat64List = 11;
+inline constexpr uint8_t kList = 12;
+inline constexpr uint8_t kMap = 13;
+inline constexpr uint8_t kFloat32List = 14;
+}  // namespace standard_type
 
 // Raised for any input that is not a well-formed message: truncated data,
 // unknown type bytes, sizes beyond the buffer, nesting deeper than kMaxDepth.
@@ -32,8 +51,18 @@ class EncodeError : public std::runtime_error {
 class ByteStreamReader {
  public:
   ByteStreamReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t readByte();
+  uint8_t readByte() {
+    need(1);
+    return data_[pos_++];
+  }
   void readBytes(uint8_t* out, size_t n);
+  // The next `n` bytes in place (valid as long as the input), then skips them.
+  const uint8_t* readSpan(size_t n) {
+    need(n);
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
   int32_t readInt32();
   int64_t readInt64();
   double readDouble();
@@ -44,7 +73,10 @@ class ByteStreamReader {
   size_t remaining() const { return size_ - pos_; }
 
  private:
-  void need(size_t n) const;
+  void need(size_t n) const {
+    if (n > size_ - pos_) throwTruncated(n);
+  }
+  [[noreturn]] void throwTruncated(size_t n) const;
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;

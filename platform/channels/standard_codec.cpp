@@ -1,0 +1,323 @@
+#include "platform/channels/standard_codec.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+namespace channels {
+
+// Numbers travel little-endian; every platform the client runs on is, so
+// values are copied as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+std::string typeName(uint8_t type) {
+  switch (type) {
+    case standard_type::kUint8List:
+      return "uint8 list";
+    case standard_type::kInt32List:
+      return "int32 list";
+    case standard_type::kInt64List:
+      return "int64 list";
+    case standard_type::kFloat64List:
+      return "float64 list";
+    case standard_type::kFloat32List:
+      return "float32 list";
+    case standard_type::kString:
+      return "string";
+    case standard_type::kList:
+      return "list";
+    case standard_type::kMap:
+      return "map";
+    default:
+      return "type " + std::to_string(type);
+  }
+}
+
+template <typename T>
+std::vector<T> readTypedList(uint8_t type, ByteStreamReader& reader) {
+  size_t count = reader.readSize();
+  if constexpr (sizeof(T) > 1) reader.readAlignment(sizeof(T));
+  if (count > reader.remaining() / sizeof(T))
+    throw DecodeError(typeName(type) + " of " + std::to_string(count) +
+                      " elements runs past the end of the message");
+  std::vector<T> out(count);
+  if (count) std::memcpy(out.data(), reader.readSpan(count * sizeof(T)), count * sizeof(T));
+  return out;
+}
+
+template <typename T>
+void writeTypedList(uint8_t type, const std::vector<T>& values, ByteStreamWriter& writer) {
+  writer.writeByte(type);
+  writer.writeSize(values.size());
+  if constexpr (sizeof(T) > 1) writer.writeAlignment(sizeof(T));
+  writer.writeBytes(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
+}
+
+}  // namespace
+
+void ByteStreamReader::throwTruncated(size_t n) const {
+  throw DecodeError("message truncated: " + std::to_string(n) + " bytes needed at offset " +
+                    std::to_string(pos_) + ", " + std::to_string(size_ - pos_) + " left");
+}
+
+void ByteStreamReader::readBytes(uint8_t* out, size_t n) {
+  need(n);
+  if (n) std::memcpy(out, data_ + pos_, n);
+  pos_ += n;
+}
+
+int32_t ByteStreamReader::readInt32() {
+  int32_t v;
+  std::memcpy(&v, readSpan(sizeof v), sizeof v);
+  return v;
+}
+
+int64_t ByteStreamReader::readInt64() {
+  int64_t v;
+  std::memcpy(&v, readSpan(sizeof v), sizeof v);
+  return v;
+}
+
+double ByteStreamReader::readDouble() {
+  double v;
+  std::memcpy(&v, readSpan(sizeof v), sizeof v);
+  return v;
+}
+
+void ByteStreamReader::readAlignment(size_t alignment) {
+  size_t mod = pos_ % alignment;
+  if (mod) readSpan(alignment - mod);
+}
+
+size_t ByteStreamReader::readSize() {
+  uint8_t b = readByte();
+  if (b < 254) return b;
+  if (b == 254) {
+    uint16_t v;
+    std::memcpy(&v, readSpan(sizeof v), sizeof v);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, readSpan(sizeof v), sizeof v);
+  return v;
+}
+
+void ByteStreamWriter::writeBytes(const uint8_t* data, size_t n) {
+  if (n) out_->insert(out_->end(), data, data + n);
+}
+
+void ByteStreamWriter::writeInt32(int32_t v) {
+  uint8_t b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  writeBytes(b, sizeof b);
+}
+
+void ByteStreamWriter::writeInt64(int64_t v) {
+  uint8_t b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  writeBytes(b, sizeof b);
+}
+
+void ByteStreamWriter::writeDouble(double v) {
+  uint8_t b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  writeBytes(b, sizeof b);
+}
+
+void ByteStreamWriter::writeAlignment(size_t alignment) {
+  size_t mod = out_->size() % alignment;
+  if (mod) out_->resize(out_->size() + alignment - mod, 0);
+}
+
+void ByteStreamWriter::writeSize(size_t size) {
+  if (size < 254) {
+    writeByte(static_cast<uint8_t>(size));
+  } else if (size <= std::numeric_limits<uint16_t>::max()) {
+    writeByte(254);
+    uint16_t v = static_cast<uint16_t>(size);
+    uint8_t b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    writeBytes(b, sizeof b);
+  } else if (size <= std::numeric_limits<uint32_t>::max()) {
+    writeByte(255);
+    uint32_t v = static_cast<uint32_t>(size);
+    uint8_t b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    writeBytes(b, sizeof b);
+  } else {
+    throw EncodeError("size " + std::to_string(size) + " does not fit the 32-bit size field");
+  }
+}
+
+const StandardCodecSerializer& StandardCodecSerializer::instance() {
+  static const StandardCodecSerializer serializer;
+  return serializer;
+}
+
+EncodableValue StandardCodecSerializer::readValue(ByteStreamReader& reader) const {
+  return readNested(reader, 0);
+}
+
+void StandardCodecSerializer::writeValue(const EncodableValue& value,
+                                         ByteStreamWriter& writer) const {
+  writeNested(value, writer, 0);
+}
+
+EncodableValue StandardCodecSerializer::readNested(ByteStreamReader& reader, int depth) const {
+  if (depth > kMaxDepth)
+    throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  uint8_t type = reader.readByte();
+  return readValueOfType(type, reader, depth);
+}
+
+EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStreamReader& reader,
+                                                        int depth) const {
+  using namespace standard_type;
+  switch (type) {
+    case kNull:
+      return EncodableValue();
+    case kTrue:
+      return EncodableValue(true);
+    case kFalse:
+      return EncodableValue(false);
+    case kInt32:
+      return EncodableValue(reader.readInt32());
+    case kInt64:
+      return EncodableValue(reader.readInt64());
+    case kFloat64:
+      reader.readAlignment(8);
+      return EncodableValue(reader.readDouble());
+    case kString: {
+      size_t n = reader.readSize();
+      if (n > reader.remaining())
+        throw DecodeError("string of " + std::to_string(n) +
+                          " bytes runs past the end of the message");
+      return EncodableValue(std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n));
+    }
+    case kUint8List:
+      return EncodableValue(readTypedList<uint8_t>(type, reader));
+    case kInt32List:
+      return EncodableValue(readTypedList<int32_t>(type, reader));
+    case kInt64List:
+      return EncodableValue(readTypedList<int64_t>(type, reader));
+    case kFloat64List:
+      return EncodableValue(readTypedList<double>(type, reader));
+    case kFloat32List:
+      return EncodableValue(readTypedList<float>(type, reader));
+    case kList: {
+      size_t n = reader.readSize();
+      // Every element takes at least its type byte.
+      if (n > reader.remaining())
+        throw DecodeError("list of " + std::to_string(n) +
+                          " elements runs past the end of the message");
+      EncodableList list;
+      list.reserve(n);
+      for (size_t i = 0; i < n; ++i) list.push_back(readNested(reader, depth + 1));
+      return EncodableValue(std::move(list));
+    }
+    case kMap: {
+      size_t n = reader.readSize();
+      if (n > reader.remaining() / 2)
+        throw DecodeError("map of " + std::to_string(n) +
+                          " entries runs past the end of the message");
+      EncodableMap map;
+      map.reserve(n);
+      for (size_t i = 0; i < n; ++i) {
+        EncodableValue key = readNested(reader, depth + 1);
+        map.append(std::move(key), readNested(reader, depth + 1));
+      }
+      return EncodableValue(std::move(map));
+    }
+    default:
+      throw DecodeError("unknown type byte " + std::to_string(type) + " at offset " +
+                        std::to_string(reader.position() - 1));
+  }
+}
+
+void StandardCodecSerializer::writeCustomValue(const CustomEncodableValue& value,
+                                               ByteStreamWriter&, int) const {
+  throw EncodeError(std::string("no writer for values of type ") + value.type().name());
+}
+
+void StandardCodecSerializer::writeNested(const EncodableValue& value, ByteStreamWriter& writer,
+                                          int depth) const {
+  using namespace standard_type;
+  // What the peer would refuse to read is not written either.
+  if (depth > kMaxDepth)
+    throw EncodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          writer.writeByte(kNull);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          writer.writeByte(v ? kTrue : kFalse);
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+          writer.writeByte(kInt32);
+          writer.writeInt32(v);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          writer.writeByte(kInt64);
+          writer.writeInt64(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          writer.writeByte(kFloat64);
+          writer.writeAlignment(8);
+          writer.writeDouble(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          writer.writeByte(kString);
+          writer.writeSize(v.size());
+          writer.writeBytes(reinterpret_cast<const uint8_t*>(v.data()), v.size());
+        } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+          writeTypedList(kUint8List, v, writer);
+        } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
+          writeTypedList(kInt32List, v, writer);
+        } else if constexpr (std::is_same_v<T, std::vector<int64_t>>) {
+          writeTypedList(kInt64List, v, writer);
+        } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+          writeTypedList(kFloat64List, v, writer);
+        } else if constexpr (std::is_same_v<T, std::vector<float>>) {
+          writeTypedList(kFloat32List, v, writer);
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          writer.writeByte(kList);
+          writer.writeSize(v.size());
+          for (const auto& e : v) writeNested(e, writer, depth + 1);
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          writer.writeByte(kMap);
+          writer.writeSize(v.size());
+          for (const auto& [key, val] : v) {
+            writeNested(key, writer, depth + 1);
+            writeNested(val, writer, depth + 1);
+          }
+        } else {
+          static_assert(std::is_same_v<T, CustomEncodableValue>);
+          writeCustomValue(v, writer, depth);
+        }
+      },
+      static_cast<const EncodableVariant&>(value));
+}
+
+ByteBuffer StandardMessageCodec::encode(const EncodableValue& value) const {
+  ByteBuffer out;
+  // Most channel messages are small records; this spares their regrowth.
+  out.reserve(256);
+  ByteStreamWriter writer(&out);
+  serializer_->writeValue(value, writer);
+  return out;
+}
+
+EncodableValue StandardMessageCodec::decode(const uint8_t* data, size_t size) const {
+  if (size == 0) return EncodableValue();
+  ByteStreamReader reader(data, size);
+  EncodableValue value = serializer_->readValue(reader);
+  if (reader.remaining())
+    throw DecodeError(std::to_string(reader.remaining()) +
+                      " bytes left over after the value at offset " +
+                      std::to_string(reader.position()));
+  return value;
+}
+
+}  // namespace channels

@@ -32,8 +32,8 @@ QCoro::Task<channels::EncodableValue> Api2HostProxy::toHostMessage(Front2NAMessa
 
 QCoro::Task<BaseResponse> Api2HostProxy::sendCommand(std::shared_ptr<BaseWrapperCommand> command) {
   if (!command->seq) {
-    command->seq = commandSeqFrom(co_await toHostMessage(
-        Front2NAMessage{"front_msg_type_normal", "event_get_command_seq", std::nullopt}));
+    Front2NAMessage ask{"front_msg_type_normal", "event_get_command_seq", std::nullopt};
+    command->seq = commandSeqFrom(co_await toHostMessage(std::move(ask)));
   }
   ChannelHostApiMonitor::instance().recordFrontCallNA(
       command->command.value_or(""),

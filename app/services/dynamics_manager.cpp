@@ -41,9 +41,10 @@ QCoro::Task<channels::EncodableValue> dynamics_manager::getQecoreDynaConfig(std:
   if (auto it = cache().find(key); it != cache().end()) co_return it->second;
   try {
     const nlohmann::ordered_json params = {{"qecoreKey", key}, {"type", type}};
-    channels::EncodableValue answer = co_await AppRuntime::instance().api2Host.toHostMessage(
-        Front2NAMessage{"front_msg_type_normal", "front_call_native_qecore_dynaConfig",
-                        toJsonText(params)});
+    Front2NAMessage ask{"front_msg_type_normal", "front_call_native_qecore_dynaConfig",
+                        toJsonText(params)};
+    channels::EncodableValue answer =
+        co_await AppRuntime::instance().api2Host.toHostMessage(std::move(ask));
     LogUtil::waring("dynamics_manager", "getQecoreDynaConfig " + type + " key:" + key);
     co_return answer;
   } catch (...) {

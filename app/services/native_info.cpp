@@ -87,7 +87,8 @@ QCoro::Task<channels::EncodableList> NativeInfo::getPhoneContactInfoWith(
       normal("event_get_phone_contact_infos", toJsonText(jsonOf(list))));
   if (const auto* contacts = answer.getIf<channels::EncodableList>()) co_return *contacts;
   LogUtil::error("NativeInfo", "电话联系人查询接口返回异常 " + hostValueText(answer));
-  co_return channels::EncodableList{};
+  channels::EncodableList none;
+  co_return none;
 }
 
 QCoro::Task<std::string> NativeInfo::getDynamicConfigEnv() {

@@ -33,8 +33,9 @@ QCoro::Task<bool> SettingsUtil::logUpload(QELogType log, nlohmann::ordered_json 
   nlohmann::ordered_json params = {{"type", type(log)}, {"info", std::move(info)}};
   if (msg) params["msg"] = *msg;
   if (bodyEvent) params["body_event"] = *bodyEvent;
-  const channels::EncodableValue answer = co_await Api2HostProxy::getInstance().toHostMessage(
-      Front2NAMessage{"front_msg_type_normal", "event_log_upload", toJsonText(params)});
+  Front2NAMessage message{"front_msg_type_normal", "event_log_upload", toJsonText(params)};
+  const channels::EncodableValue answer =
+      co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const bool* ok = answer.getIf<bool>();
   if (!ok) {
     throw HostAnswerTypeError("event_log_upload answered a " + hostValueTypeName(answer) +
@@ -44,8 +45,10 @@ QCoro::Task<bool> SettingsUtil::logUpload(QELogType log, nlohmann::ordered_json 
 }
 
 QCoro::Task<std::string> SettingsUtil::getVipRecordPath() {
-  const channels::EncodableValue answer = co_await Api2HostProxy::getInstance().toHostMessage(
-      Front2NAMessage{"front_msg_type_custom", "event_feedback_record_file_path", std::nullopt});
+  Front2NAMessage message{"front_msg_type_custom", "event_feedback_record_file_path",
+                          std::nullopt};
+  const channels::EncodableValue answer =
+      co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const std::string* path = answer.getIf<std::string>();
   if (!path) {
     throw HostAnswerTypeError("event_feedback_record_file_path answered a " +
@@ -74,6 +77,6 @@ int64_t SettingsUtil::compareVersion(const std::string& version) {
 
 QCoro::Task<void> SettingsUtil::openUrl(std::string url) {
   const nlohmann::ordered_json params = {{"name", "null"}, {"url", url}};
-  co_await AppRuntime::instance().api2Host.toHostMessage(
-      Front2NAMessage{"front_msg_type_normal", "open_url", toJsonText(params)});
+  Front2NAMessage message{"front_msg_type_normal", "open_url", toJsonText(params)};
+  co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
 }

@@ -49,15 +49,18 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<BaseWrapperCommand> command,
   engine::detach(AppRuntime::instance().api2Host.sendCommand(command->toRecord()));
 
   try {
-    BaseResponse reply = co_await engine::withTimeout(completer.future(), kCommandTimeoutMs);
-    co_return Attempt{Attempt::Outcome::reply, std::move(reply)};
+    Attempt done{Attempt::Outcome::reply, {}};
+    done.reply = co_await engine::withTimeout(completer.future(), kCommandTimeoutMs);
+    co_return done;
   } catch (const engine::TimeoutError&) {
     auto it = pending.find(seq);
     if (it != pending.end() && it->second == completer) pending.erase(it);
-    co_return Attempt{Attempt::Outcome::timeout, {}};
   } catch (const TcpCommandSuperseded&) {
-    co_return Attempt{Attempt::Outcome::superseded, {}};
+    Attempt superseded{Attempt::Outcome::superseded, {}};
+    co_return superseded;
   }
+  Attempt timedOut{Attempt::Outcome::timeout, {}};
+  co_return timedOut;
 }
 
 std::string supersededText(const BaseWrapperCommand& command) {
@@ -89,8 +92,8 @@ std::optional<int64_t> commandSeqFrom(const channels::EncodableValue& answer) {
 }
 
 QCoro::Task<std::optional<int64_t>> TcpChannel::getCommandSeq() {
-  co_return commandSeqFrom(co_await AppRuntime::instance().api2Host.toHostMessage(
-      Front2NAMessage{"front_msg_type_normal", "event_get_command_seq", std::nullopt}));
+  Front2NAMessage ask{"front_msg_type_normal", "event_get_command_seq", std::nullopt};
+  co_return commandSeqFrom(co_await AppRuntime::instance().api2Host.toHostMessage(std::move(ask)));
 }
 
 QCoro::Task<BaseResponse> TcpChannel::sendCommand(std::shared_ptr<BaseWrapperCommand> command) {

@@ -16,7 +16,7 @@ std::string show(const std::optional<std::string>& s) { return s ? *s : "null"; 
 std::string show(const std::optional<Json>& j) { return j ? mapText(*j) : "null"; }
 }  // namespace
 
-Conference::Conference() : startTime(MeetingScheduler::current().nowMs()) {}
+Conference::Conference() : startTime(engine::now()) {}
 
 void Conference::setServerTimeRequest(ServerTimeRequest request) {
   serverTimeRequest() = std::move(request);
@@ -268,30 +268,31 @@ void Conference::setRecordScene(MultimediaScene recording) {
 }
 
 int64_t Conference::getCallDuration() const {
-  return MeetingScheduler::current().nowMs() - startTime;
+  return engine::now() - startTime;
 }
 
 void Conference::getServerTime(std::function<void(double)> done,
                                std::function<void(std::exception_ptr)> failed) {
   // Whichever comes first, the answer or the time-out, completes the call.
   auto settled = std::make_shared<bool>(false);
-  auto timer = MeetingScheduler::current().singleShot(kServerTimeTimeoutMs, [settled, done] {
+  auto& scheduler = engine::Scheduler::current();
+  engine::TimerId timer = scheduler.singleShot(kServerTimeTimeoutMs, [settled, done] {
     if (*settled) return;
     *settled = true;
-    done(static_cast<double>(MeetingScheduler::current().nowMs()));
+    done(static_cast<double>(engine::now()));
   });
   if (!serverTimeRequest()) return;
   serverTimeRequest()(
       [settled, timer, done](double serverMs) {
         if (*settled) return;
         *settled = true;
-        timer->cancel();
+        engine::Scheduler::current().cancel(timer);
         done(serverMs);
       },
       [settled, timer, failed](std::exception_ptr error) {
         if (*settled) return;
         *settled = true;
-        timer->cancel();
+        engine::Scheduler::current().cancel(timer);
         if (failed) failed(error);
       });
 }

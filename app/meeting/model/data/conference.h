@@ -55,8 +55,8 @@ class Conference {
   bool isOrderConf = false;
   int64_t callDirection = 2;
   int64_t interviewerCount = 0;
-  std::shared_ptr<MeetingTimer> onlineDurationTimer;
-  std::shared_ptr<MeetingTimer> interviewBeginTimer;
+  engine::TimerId onlineDurationTimer = 0;
+  engine::TimerId interviewBeginTimer = 0;
   std::function<void()> showInterviewCameraGuide;
   bool hasEnteredCameraGuide = false;
   bool locked = false;
@@ -139,7 +139,7 @@ class Conference {
   bool arRealUseReported = false;
   StatusSeqInfoCache statusSeqCache;
   int64_t syncKeyRetryCount = 0;
-  std::shared_ptr<MeetingTimer> syncKeyTimer;
+  engine::TimerId syncKeyTimer = 0;
   std::optional<Json> calledPosition;
   bool smartRecordAutoStarted = false;
 

@@ -21,7 +21,7 @@ ConferenceMember::ConferenceMember(int64_t uid_, std::optional<std::string> head
 }
 
 ConferenceMember::~ConferenceMember() {
-  if (ringingTimer) ringingTimer->cancel();
+  if (ringingTimer) engine::Scheduler::current().cancel(ringingTimer);
 }
 
 MemberPtr ConferenceMember::create(int64_t uid, std::optional<std::string> head,
@@ -242,20 +242,20 @@ void ConferenceMember::startRingingTimer(std::function<void()> onNoResponse) {
   cancelRingingTimer();
   // The timer may outlive a member that was dropped; it holds no owning
   // reference, and the destructor cancels it.
-  ringingTimer = MeetingScheduler::current().singleShot(
+  ringingTimer = engine::Scheduler::current().singleShot(
       kRingingTimeoutMs, [this, onNoResponse = std::move(onNoResponse)] {
+        // A one-shot timer is spent once it fires; nothing is left to cancel.
+        ringingTimer = 0;
         if (status_ == ConfMemberStatus::waiting) {
           setStatus(ConfMemberStatus::noResponse);
           if (onNoResponse) onNoResponse();
-        } else if (ringingTimer) {
-          ringingTimer->cancel();
         }
       });
 }
 
 void ConferenceMember::cancelRingingTimer() {
-  if (ringingTimer) ringingTimer->cancel();
-  ringingTimer.reset();
+  if (ringingTimer) engine::Scheduler::current().cancel(ringingTimer);
+  ringingTimer = 0;
 }
 
 bool ConferenceMember::isMac() const { return platIs("mac"); }

@@ -10,7 +10,7 @@
 
 #include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/model/data/meeting_enums.h"
-#include "app/meeting/model/data/meeting_scheduler.h"
+#include "platform/engine/scheduler.h"
 #include "app/meeting/model/data/member_network_quality.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/data/value_holder.h"
@@ -91,7 +91,7 @@ class ConferenceMember {
   ValueHolder<std::optional<int64_t>> shareStreamId;
   ValueHolder<std::optional<int64_t>> smallStreamId;
   ValueHolder<bool> isSpeaking{false};
-  std::shared_ptr<MeetingTimer> ringingTimer;
+  engine::TimerId ringingTimer = 0;  // 0 while none runs
   int64_t backgroundStatus = 0;
   int64_t backgroundTime = 0;
 

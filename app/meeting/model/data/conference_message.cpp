@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/meeting/model/data/meeting_scheduler.h"
+#include "platform/engine/scheduler.h"
 
 using namespace model_json;
 
@@ -60,7 +60,7 @@ ConferenceMessage::ConferenceMessage(int64_t fromUid_, std::optional<std::string
       referFrom(std::move(referFrom_)),
       msgId(msgId_),
       baseMsgId(baseMsgId_),
-      sendTime(sendTime_ ? *sendTime_ : MeetingScheduler::current().nowMs()),
+      sendTime(sendTime_ ? *sendTime_ : engine::now()),
       headPath(std::move(headPath_)),
       msgContents(std::move(msgContents_)) {}
 

@@ -8,7 +8,7 @@
 
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
-#include "app/meeting/model/data/meeting_scheduler.h"
+#include "platform/engine/scheduler.h"
 
 // The smart-record state: recording, AI record and captions.
 struct ZelkSmartRecord {
@@ -21,7 +21,7 @@ struct ZelkScreenShareCostData {
   int64_t screenShareStartTimeStamp = 0;
   bool firstStart = true;
   bool firstFrameShown = false;
-  std::shared_ptr<MeetingTimer> performTimer;
+  engine::TimerId performTimer = 0;
 };
 
 struct GalleryCache {

@@ -1,11 +1,11 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 
-#include "app/meeting/model/data/meeting_scheduler.h"
+#include "platform/engine/scheduler.h"
 
 using namespace model_json;
 
 ZelkRezizOdiviData::ZelkRezizOdiviData()
-    : timestamp(std::to_string(MeetingScheduler::current().nowMs())) {}
+    : timestamp(std::to_string(engine::now())) {}
 
 Json ZelkRezizOdiviData::toJson() const {
   Json j = Json::object();

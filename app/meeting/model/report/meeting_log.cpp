@@ -1,5 +1,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 
+#include "app/services/log_util.h"
+
 namespace {
 MeetingLog::Sink& sink() {
   static MeetingLog::Sink s;
@@ -7,7 +9,16 @@ MeetingLog::Sink& sink() {
 }
 
 void emit(char level, const std::string& tag, MeetingContext context, const std::string& msg) {
-  if (sink()) sink()(level, tag, MeetingLog::line(context, msg));
+  std::string text = MeetingLog::line(context, msg);
+  if (sink()) {
+    sink()(level, tag, text);
+  } else if (level == 'i') {
+    LogUtil::info(tag, text);
+  } else if (level == 'w') {
+    LogUtil::waring(tag, text);
+  } else {
+    LogUtil::error(tag, text);
+  }
 }
 }  // namespace
 

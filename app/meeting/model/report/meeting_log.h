@@ -15,9 +15,9 @@ class MeetingLog {
 
   static std::string line(MeetingContext context, const std::string& message);
 
-  // Where the lines go, with level 'i', 'w' or 'e' and the tag: the app
-  // logger's info, waring and error once it is linked here. Until then the
-  // sink is empty and lines are dropped.
+  // Lines go to the app logger (LogUtil), which hands them to the host. A
+  // sink set here takes them instead, with level 'i', 'w' or 'e' and the tag;
+  // nullptr goes back to the app logger.
   using Sink = std::function<void(char level, const std::string& tag, const std::string& text)>;
   static void setSink(Sink sink);
 };

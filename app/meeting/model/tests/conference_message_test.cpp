@@ -28,7 +28,7 @@ TEST_F(ConferenceMessageTest, defaultsAndContents) {
   EXPECT_EQ(m.msgId, 0);
   EXPECT_EQ(m.baseMsgId, 0);
   EXPECT_FALSE(m.msgContents);
-  EXPECT_EQ(m.sendTime, clock.nowMs());
+  EXPECT_EQ(m.sendTime, clock.now());
   EXPECT_TRUE(m.isSelfMsg);
   Json written = m.toJson();
   EXPECT_TRUE(written["msgContents"].is_null());

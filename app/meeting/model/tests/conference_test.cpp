@@ -27,7 +27,7 @@ TEST_F(ConferenceTest, freshConference) {
   EXPECT_FALSE(c.isMultiPersonStyle());
   EXPECT_TRUE(c.isMultiCall());
   EXPECT_EQ(c.disconnectCause, -1);
-  EXPECT_EQ(c.startTime, clock.nowMs());
+  EXPECT_EQ(c.startTime, clock.now());
   clock.advance(2500);
   EXPECT_EQ(c.getCallDuration(), 2500);
 }
@@ -332,7 +332,7 @@ TEST_F(ConferenceTest, serverTime) {
   EXPECT_TRUE(got.empty());
   clock.advance(1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], double(clock.nowMs()));
+  EXPECT_EQ(got[0], double(clock.now()));
 
   std::function<void(double)> answer;
   Conference::setServerTimeRequest(

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/meeting/model/data/meeting_scheduler.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/testing/virtual_scheduler.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -33,14 +34,12 @@ class MeetingModelTest : public ::testing::Test {
     me.personType = 1;
     directory.current_ = me;
     MeetingUserDirectory::setCurrent(&directory);
-    MeetingScheduler::setCurrent(&clock);
     MeetingLog::setSink([this](char level, const std::string& tag, const std::string& text) {
       lines.push_back({level, tag, text});
     });
   }
   void TearDown() override {
     MeetingUserDirectory::setCurrent(nullptr);
-    MeetingScheduler::setCurrent(nullptr);
     MeetingLog::setSink(nullptr);
   }
 
@@ -57,6 +56,7 @@ class MeetingModelTest : public ::testing::Test {
  protected:
 
   InMemoryUserDirectory directory;
-  VirtualMeetingScheduler clock;
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler useClock{clock};
   std::vector<LoggedLine> lines;
 };

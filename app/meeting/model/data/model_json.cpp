@@ -1,6 +1,6 @@
 #include "app/meeting/model/data/model_json.h"
 
-#include "app/meeting/model/data/model_text.h"
+#include "app/services/convert_utils.h"
 
 namespace model_json {
 
@@ -86,31 +86,16 @@ std::optional<bool> optBool(const Json& map, const std::string& key) {
   return asBool(*v, key);
 }
 
-std::string textForm(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "null";
-  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-  if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
-  if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
-  if (value.is_number_float()) return model_text::formatReal(value.get<double>());
-  return value.dump();
-}
+std::string textForm(const Json& value) { return ConvertUtils::textForm(value); }
 
 std::optional<int64_t> lenientInt(const Json* value) {
-  if (!value || value->is_null()) return std::nullopt;
-  if (value->is_number_integer()) return asInt(*value, "");
-  return model_text::parseDecimal(textForm(*value));
+  if (!value) return std::nullopt;
+  return ConvertUtils::asT<int64_t>(*value);
 }
 
 std::optional<std::string> lenientString(const Json* value) {
-  if (!value || value->is_null()) return std::nullopt;
-  return textForm(*value);
-}
-
-std::optional<bool> lenientBool(const Json* value) {
-  if (!value || value->is_null()) return std::nullopt;
-  if (value->is_boolean()) return value->get<bool>();
-  return textForm(*value) == "1";
+  if (!value) return std::nullopt;
+  return ConvertUtils::asT<std::string>(*value);
 }
 
 Json stringOrNull(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }

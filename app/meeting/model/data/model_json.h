@@ -39,10 +39,9 @@ std::optional<int64_t> asIntOrNull(const Json& value, const std::string& key);
 // the runtime prints them, null as "null".
 std::string textForm(const Json& value);
 
-// Lenient conversions.
+// Lenient conversions (the app's ConvertUtils::asT); none for no value.
 std::optional<int64_t> lenientInt(const Json* value);
 std::optional<std::string> lenientString(const Json* value);
-std::optional<bool> lenientBool(const Json* value);
 
 Json stringOrNull(const std::optional<std::string>& v);
 Json intOrNull(const std::optional<int64_t>& v);

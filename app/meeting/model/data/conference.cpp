@@ -196,9 +196,9 @@ void Conference::updateOldMember(const MemberPtr& oldMember, const MemberPtr& ne
 
 void Conference::removeSuggestMeetingRoom(const MemberPtr& member) {
   for (auto it = suggestMeetingRooms.rbegin(); it != suggestMeetingRooms.rend(); ++it) {
-    const MemberPtr& entry = *it;
-    const auto& room = entry->roomInfo;
-    bool sameRoom = member->roomId && entry->roomId == member->roomId;
+    const MemberPtr suggested = *it;
+    const auto room = suggested->roomInfo;
+    bool sameRoom = member->roomId && suggested->roomId == member->roomId;
     bool byNumber = room && member->phone &&
                     (room->lyncNum == member->phone || room->ciscoNum == member->phone);
     bool byDevice = room && member->uid > 0 &&
@@ -207,7 +207,7 @@ void Conference::removeSuggestMeetingRoom(const MemberPtr& member) {
     if (sameRoom) {
       if (member->roomInfo && room) member->roomInfo->location = room->location;
     } else if (byDevice) {
-      member->roomId = entry->roomId;
+      member->roomId = suggested->roomId;
       member->roomInfo = room;
     }
     suggestMeetingRooms.erase(std::next(it).base());

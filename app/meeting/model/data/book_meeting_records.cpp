@@ -5,9 +5,9 @@
 using namespace model_json;
 
 namespace {
-const std::array<const char*, 11> kPlatforms = {"unknown", "webim", "pc",   "mac",   "android",
-                                                "iphone",  "mini",  "mrlon", "pstn", "mrlat",
-                                                "cisco"};
+const std::array<const char*, 11> kPlatforms = {"unknown", "webim",  "pc",   "mac",
+                                                "android", "iphone", "mini", "mrlon",
+                                                "pstn",    "mrlat",  "cisco"};
 
 std::optional<std::string> lenientText(const Json& map, const char* key) {
   return lenientString(setValue(map, key));
@@ -38,7 +38,8 @@ std::string BookMeetingAttendeeInfo::_parsePlatInt2String(std::optional<int64_t>
   return kPlatforms[size_t(*number)];
 }
 
-int64_t BookMeetingAttendeeInfo::_parsePlatString2Int(const std::optional<std::string>& plat) const {
+int64_t BookMeetingAttendeeInfo::_parsePlatString2Int(
+    const std::optional<std::string>& plat) const {
   if (!plat) return 0;
   auto it = platMap.find(*plat);
   return it == platMap.end() ? 0 : it->second;
@@ -153,7 +154,8 @@ BookMeetingJoinInfo BookMeetingJoinInfo::fromJson(const Json& map) {
   info.newCreated = optInt(map, "new_created");
   info.encrypt = optInt(map, "encrypt");
   info.recurrenceId = map.contains("recurrence_id") ? map["recurrence_id"] : Json(nullptr);
-  std::string media = map.contains("actual_media_type") ? textForm(map["actual_media_type"]) : "null";
+  std::string media =
+      map.contains("actual_media_type") ? textForm(map["actual_media_type"]) : "null";
   info.entryMediaType = media == "0"   ? ConfEntryMediaType::audio
                         : media == "2" ? ConfEntryMediaType::video
                                        : ConfEntryMediaType::unknown;

@@ -72,7 +72,8 @@ MemberPtr Conference::getMemberByRoom(const ConferenceRoom& room) const {
 
 MemberPtr Conference::getMember(int64_t uid, MemberPtr serverMember) {
   if (auto held = allMembersMap.get(uid)) return held;
-  MemberPtr m = serverMember ? std::move(serverMember) : ConferenceMember::create(uid, std::nullopt, "");
+  MemberPtr m =
+      serverMember ? std::move(serverMember) : ConferenceMember::create(uid, std::nullopt, "");
   if (uid != 0) allMembersMap.put(uid, m);
   auto& directory = MeetingUserDirectory::current();
   if (m->isPhoneContact()) {
@@ -201,8 +202,8 @@ void Conference::removeSuggestMeetingRoom(const MemberPtr& member) {
     bool sameRoom = member->roomId && suggested->roomId == member->roomId;
     bool byNumber = room && member->phone &&
                     (room->lyncNum == member->phone || room->ciscoNum == member->phone);
-    bool byDevice = room && member->uid > 0 &&
-                    (room->oskUid == member->uid || room->quorbUid == member->uid);
+    bool byDevice =
+        room && member->uid > 0 && (room->oskUid == member->uid || room->quorbUid == member->uid);
     if (!sameRoom && !byNumber && !byDevice) continue;
     if (sameRoom) {
       if (member->roomInfo && room) member->roomInfo->location = room->location;
@@ -267,9 +268,7 @@ void Conference::setRecordScene(MultimediaScene recording) {
   }
 }
 
-int64_t Conference::getCallDuration() const {
-  return engine::now() - startTime;
-}
+int64_t Conference::getCallDuration() const { return engine::now() - startTime; }
 
 void Conference::getServerTime(std::function<void(double)> done,
                                std::function<void(std::exception_ptr)> failed) {

@@ -142,7 +142,9 @@ void Conference::updateWithInfo(const Json& mapIn) {
   if (auto v = get("live_status")) liveStatus = liveStatusFromCode(asInt(*v, "live_status"));
   if (auto v = get("current_role")) {
     int64_t role = asInt(*v, "current_role");
-    liveRole = role == 0 ? LiveRole::live_admin : role == 2 ? LiveRole::participant : LiveRole::guest;
+    liveRole = role == 0   ? LiveRole::live_admin
+               : role == 2 ? LiveRole::participant
+                           : LiveRole::guest;
   }
   if (auto v = get("opposite_id")) oppositeId = asInt(*v, "opposite_id");
   if (auto v = get("start_time")) startTime = asInt(*v, "start_time");
@@ -151,8 +153,8 @@ void Conference::updateWithInfo(const Json& mapIn) {
     shareData.shareType = enumFromPosition<ZelkMeetingShareType>(asInt(*v, "share_type"));
   }
   if (auto v = get("share_uid")) {
-    shareData.shareMember = v->is_number_integer() ? allMembersMap.get(asInt(*v, "share_uid"))
-                                                   : nullptr;
+    shareData.shareMember =
+        v->is_number_integer() ? allMembersMap.get(asInt(*v, "share_uid")) : nullptr;
   }
   if (auto v = get("allow_add")) shareData.rezizOdiviData->allowAdd = asBool(*v, "allow_add");
   if (auto v = get("allow_modify")) {
@@ -182,7 +184,8 @@ void Conference::updateWithInfo(const Json& mapIn) {
     shareData.screenShareData->shareState =
         enumFromPosition<ZelkShareState>(asInt(*v, "share_screen_status"));
   }
-  if (auto v = get("auto_master_id")) autoMasterMember = allMembersMap.get(asInt(*v, "auto_master_id"));
+  if (auto v = get("auto_master_id"))
+    autoMasterMember = allMembersMap.get(asInt(*v, "auto_master_id"));
   if (auto v = get("is_recording")) smartRecord.isRecording = asBool(*v, "is_recording");
   if (auto v = get("aiRecordState")) smartRecord.aiRecordState = asBool(*v, "aiRecordState");
   if (auto v = get("showCaptions")) smartRecord.showCaptions = asBool(*v, "showCaptions");
@@ -301,28 +304,28 @@ void Conference::updatePrepareMembersInfo(const Json* members, std::function<voi
     }
   }
   // The conference outlives the lookups in every caller, which hold it.
-  MeetingUserDirectory::current().userWithUidList(uids, [this, phones, done](
-                                                            std::vector<User> users) {
-    for (const auto& user : users) {
-      if (!user.imid) continue;
-      if (auto m = allMembersMap.get(*user.imid)) m->updateWithUser(&user);
-    }
-    MeetingUserDirectory::current().phoneContactWithPhoneList(
-        phones, [this, done](std::vector<PhoneContact> contacts) {
-          for (const auto& contact : contacts) {
-            for (const auto& m : notJoinedMembers) {
-              if (!m->phone || m->phone != contact.phone) continue;
-              if (contact.name && !contact.name->empty()) {
-                m->phoneContactName = contact.name;
-              } else {
-                m->phoneContactName = contact.phone.value_or("");
+  MeetingUserDirectory::current().userWithUidList(
+      uids, [this, phones, done](std::vector<User> users) {
+        for (const auto& user : users) {
+          if (!user.imid) continue;
+          if (auto m = allMembersMap.get(*user.imid)) m->updateWithUser(&user);
+        }
+        MeetingUserDirectory::current().phoneContactWithPhoneList(
+            phones, [this, done](std::vector<PhoneContact> contacts) {
+              for (const auto& contact : contacts) {
+                for (const auto& m : notJoinedMembers) {
+                  if (!m->phone || m->phone != contact.phone) continue;
+                  if (contact.name && !contact.name->empty()) {
+                    m->phoneContactName = contact.name;
+                  } else {
+                    m->phoneContactName = contact.phone.value_or("");
+                  }
+                }
               }
-            }
-          }
-          if (!currentMember_) updateCurrentMember();
-          if (done) done();
-        });
-  });
+              if (!currentMember_) updateCurrentMember();
+              if (done) done();
+            });
+      });
 }
 
 Json Conference::toFeedbackJson() const {

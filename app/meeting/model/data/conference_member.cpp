@@ -42,7 +42,9 @@ void ConferenceMember::setStatus(ConfMemberStatus next) {
   }
 }
 
-bool ConferenceMember::isSelf() const { return uid == MeetingUserDirectory::current().currentUid(); }
+bool ConferenceMember::isSelf() const {
+  return uid == MeetingUserDirectory::current().currentUid();
+}
 
 bool ConferenceMember::isPhoneContact() const {
   return isPhoneParticipantUid(uid) && isPstnMember();

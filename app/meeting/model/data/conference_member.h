@@ -10,10 +10,10 @@
 
 #include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/model/data/meeting_enums.h"
-#include "platform/engine/scheduler.h"
 #include "app/meeting/model/data/member_network_quality.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/data/value_holder.h"
+#include "platform/engine/scheduler.h"
 
 struct User;
 struct PhoneContact;

@@ -122,8 +122,10 @@ void ConferenceMember::updateWithInfo(const Json* mapPtr) {
       setStatus(parseValue<ConfMemberStatus>(std::to_string(code.value_or(-1))));
     }
   }
-  if (present(map, "mic_state")) micState = deviceStateFromCode(asInt(map["mic_state"], "mic_state"));
-  if (present(map, "cam_state")) camState = deviceStateFromCode(asInt(map["cam_state"], "cam_state"));
+  if (present(map, "mic_state"))
+    micState = deviceStateFromCode(asInt(map["mic_state"], "mic_state"));
+  if (present(map, "cam_state"))
+    camState = deviceStateFromCode(asInt(map["cam_state"], "cam_state"));
   if (present(map, "vip_top")) vipTop = asBool(map["vip_top"], "vip_top");
   if (present(map, "local_force_master_type")) {
     int64_t v = asInt(map["local_force_master_type"], "local_force_master_type");
@@ -139,7 +141,7 @@ void ConferenceMember::updateWithInfo(const Json* mapPtr) {
   if (present(map, "network_status")) {
     auto v = asIntOrNull(map["network_status"], "network_status");
     networkQuality->status = (v && *v >= 0 && *v <= 3) ? static_cast<MemberNetworkStatus>(*v)
-                                                      : MemberNetworkStatus::unKnow;
+                                                       : MemberNetworkStatus::unKnow;
   }
   if (present(map, "networkQuality")) {
     auto text = asStringOrNull(map["networkQuality"], "networkQuality");
@@ -161,7 +163,8 @@ void ConferenceMember::updateWithInfo(const Json* mapPtr) {
 MemberPtr ConferenceMember::fromMap(const Json& map) {
   auto m = create(0, std::nullopt, "");
   m->updateWithInfo(map);
-  if (m->uid == MeetingUserDirectory::current().currentUid()) m->camState = DeviceState::closeBySelf;
+  if (m->uid == MeetingUserDirectory::current().currentUid())
+    m->camState = DeviceState::closeBySelf;
   return m;
 }
 
@@ -179,8 +182,8 @@ MemberPtr ConferenceMember::fromXmlElement(const XmlElement& e) {
   m->phone = e.attribute("phone");
   m->responseType = attrChoice<MemberResponseType, 4>(
       e, "response_type", {"0", "1", "2", "3"},
-      {MemberResponseType::notResponse, MemberResponseType::accepted,
-       MemberResponseType::rejection, MemberResponseType::rejection},
+      {MemberResponseType::notResponse, MemberResponseType::accepted, MemberResponseType::rejection,
+       MemberResponseType::rejection},
       MemberResponseType::notResponse);
   m->phoneType = attrChoice<MediaPhoneType, 3>(
       e, "phone_type", {"-1", "0", "1"},
@@ -216,10 +219,9 @@ MemberPtr ConferenceMember::fromXmlElement(const XmlElement& e) {
   m->personType = parseValue<MeetingPersonType>(e.attribute("person_type"));
   m->isTempLeave = attrFlag(e, "leave_temporary");
   if (auto cname = e.attribute("cname")) m->customName = model_text::decodeBase64Utf8(*cname);
-  m->liveRole = attrChoice<LiveRole, 3>(e, "role", {"live_admin", "guest", "participant"},
-                                        {LiveRole::live_admin, LiveRole::guest,
-                                         LiveRole::participant},
-                                        LiveRole::guest);
+  m->liveRole = attrChoice<LiveRole, 3>(
+      e, "role", {"live_admin", "guest", "participant"},
+      {LiveRole::live_admin, LiveRole::guest, LiveRole::participant}, LiveRole::guest);
   attrInt(e, "apply_time");
   m->roomId = e.attribute("room_id");
   m->backgroundStatus = attrInt(e, "background_status");

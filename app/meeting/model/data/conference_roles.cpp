@@ -64,8 +64,8 @@ bool Conference::canShowInterviewSpace() const {
   const auto& detail = bookingInfo.interviewDetail;
   if (!detail || detail->interviewType != QeBMInterviewType::SignlePerson) return false;
   bool owner = detail->resumeOwnerID == currentUid() && filled(detail->interviewUrl);
-  bool staff = currentUser().personType == 1 &&
-               (filled(detail->interviewUrl) || filled(detail->publicUrl));
+  bool staff =
+      currentUser().personType == 1 && (filled(detail->interviewUrl) || filled(detail->publicUrl));
   return owner || staff;
 }
 

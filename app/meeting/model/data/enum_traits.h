@@ -63,10 +63,10 @@ E enumFromPosition(int64_t position) {
   return static_cast<E>(position);
 }
 
-#define MEETING_ENUM(Name, ...)                                 \
-  enum class Name { __VA_ARGS__ };                              \
-  template <>                                                   \
-  struct EnumTraits<Name> {                                     \
-    static constexpr std::string_view typeName = #Name;         \
+#define MEETING_ENUM(Name, ...)                                  \
+  enum class Name { __VA_ARGS__ };                               \
+  template <>                                                    \
+  struct EnumTraits<Name> {                                      \
+    static constexpr std::string_view typeName = #Name;          \
     static constexpr std::string_view memberList = #__VA_ARGS__; \
   }

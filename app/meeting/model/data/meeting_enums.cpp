@@ -40,11 +40,17 @@ E decode(const std::array<std::string, N>& values, const std::optional<std::stri
 }
 
 const std::array<std::string, 3> kMediaType = {"-1", "0", "2"};
-const std::array<std::string, 9> kScene = {
-    "default",          "screen_recording", "audio_recording", "transfer_inviter", "transfer_invitee",
-    "transfer",         "live",             "prepare_live",    "batch_call"};
+const std::array<std::string, 9> kScene = {"default",
+                                           "screen_recording",
+                                           "audio_recording",
+                                           "transfer_inviter",
+                                           "transfer_invitee",
+                                           "transfer",
+                                           "live",
+                                           "prepare_live",
+                                           "batch_call"};
 const std::array<std::string, 4> kMuteLevel = {"0", "1", "2", "-1"};
-const std::array<std::string, 10> kMemberStatus = {"0", "1",    "2",    "3",    "4",
+const std::array<std::string, 10> kMemberStatus = {"0", "1", "2",    "3",    "4",
                                                    "5", "6", "1001", "1002", "1003"};
 const std::array<std::string, 9> kMediaState = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 const std::array<std::string, 8> kServerStatus = {"0", "1", "2", "3", "4", "5", "6", "7"};
@@ -93,9 +99,7 @@ const std::string& wireValue(DeviceState e) { return pick(kDeviceState, e); }
 const std::string& wireValue(LiveRole e) { return pick(kLiveRole, e); }
 const std::string& wireValue(ZelkMeetingShareType e) { return pick(kShareType, e); }
 const std::string& wireValue(ZelkAudioDeviceReportType e) { return pick(kDeviceReportType, e); }
-const std::string& wireValue(ZelkAudioDeviceReportSource e) {
-  return pick(kDeviceReportSource, e);
-}
+const std::string& wireValue(ZelkAudioDeviceReportSource e) { return pick(kDeviceReportSource, e); }
 
 int64_t wireInt(ConfClientStatus e) { return kClientStatus.at(static_cast<size_t>(e)); }
 int64_t wireInt(VoipEntry e) { return kEntry.at(static_cast<size_t>(e)); }

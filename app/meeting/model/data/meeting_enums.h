@@ -23,8 +23,8 @@ MEETING_ENUM(MessageContentType, text, face, link);
 MEETING_ENUM(QeBMInterviewType, Unknown, GroupInterview, PanelInterview, SignlePerson);
 
 // Members that carry a text or integer wire value.
-MEETING_ENUM(ConfMemberStatus, disabled, waiting, busy, reject, inCall, holding, leave,
-             waitingJoin, offline, noResponse);
+MEETING_ENUM(ConfMemberStatus, disabled, waiting, busy, reject, inCall, holding, leave, waitingJoin,
+             offline, noResponse);
 MEETING_ENUM(ConfMemberMediaState, normal, offline, disable, inVOIP, inPSTN, blocked, lowVersion,
              serverReserve, blacklist);
 MEETING_ENUM(ConfServerStatus, ended, created, onGoing, onGoingWithoutSelf, callerCancel,
@@ -67,8 +67,8 @@ MEETING_ENUM(ConferenceAigcStatus, closed, opened, neverOpened);
 MEETING_ENUM(MemberRejectReason, unknown, manually, inPSTN, inVOIP, timeout, limit, errorNumber,
              lineLimit, serverError, referToExistedConference, logout, audioSessionInterruption,
              serverUnknownError, lowVersion);
-MEETING_ENUM(JoinConfType, unknown, unused1, unused2, unused3, end_and_accept,
-             end_cast_and_accept, unused6, accept, tv_join_n);
+MEETING_ENUM(JoinConfType, unknown, unused1, unused2, unused3, end_and_accept, end_cast_and_accept,
+             unused6, accept, tv_join_n);
 MEETING_ENUM(EndConfType, unknown, end_self, end_all, tv_call_end_n, end_and_accept_second);
 MEETING_ENUM(ConferenceReferFrom, dfault);
 MEETING_ENUM(ZelkMeetingWaitingRoomStatus, normal, unused1, calleeWaiting, linking);

@@ -16,9 +16,7 @@ MeetingUserDirectory& MeetingUserDirectory::current() {
   return g_installed ? *g_installed : builtIn;
 }
 
-void MeetingUserDirectory::setCurrent(MeetingUserDirectory* directory) {
-  g_installed = directory;
-}
+void MeetingUserDirectory::setCurrent(MeetingUserDirectory* directory) { g_installed = directory; }
 
 int64_t InMemoryUserDirectory::currentUid() {
   return current_ && current_->imid ? *current_->imid : 0;

@@ -35,9 +35,8 @@ class MeetingUserDirectory {
       const std::optional<std::string>& phone) = 0;
   virtual void userWithUidList(const std::vector<int64_t>& uids,
                                std::function<void(std::vector<User>)> done) = 0;
-  virtual void phoneContactWithPhoneList(
-      const std::vector<std::string>& phones,
-      std::function<void(std::vector<PhoneContact>)> done) = 0;
+  virtual void phoneContactWithPhoneList(const std::vector<std::string>& phones,
+                                         std::function<void(std::vector<PhoneContact>)> done) = 0;
 
   static MeetingUserDirectory& current();
   // Installs a directory (not owned); nullptr goes back to the built-in one.

@@ -2,9 +2,8 @@
 // JSON reading of the meeting records. Strict readers take the field's kind
 // or null and raise a type error naming the key otherwise; lenient readers
 // convert numbers and texts into each other and read the rest as none.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -57,15 +57,15 @@ std::string formatReal(double value) {
   std::array<char, 64> buf{};
   double magnitude = std::fabs(value);
   if (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::fixed);
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
     std::string out(buf.data(), end);
     if (out.find('.') == std::string::npos) out += ".0";
     if (value == 0 && std::signbit(value)) out = "-0.0";
     return out;
   }
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                 std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
   std::string out(buf.data(), end);
   // "1.5e-07" is written "1.5e-7", "1e+21" keeps its sign.
   size_t e = out.find('e');
@@ -116,8 +116,7 @@ std::string decodeBase64(std::string_view text) {
 }
 
 std::string encodeBase64(std::string_view bytes) {
-  static const char* kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {

@@ -45,7 +45,8 @@ ServerConference ServerConference::fromConfElement(const XmlElement& conf) {
                                     : ConfEntryMediaType::unknown;
   auto creatorText = conf.attribute("creator");
   int64_t creator = attrInt(conf, "creator");
-  if (creatorText && !creatorText->empty()) s.inviter = ConferenceMember::create(creator, std::nullopt, "");
+  if (creatorText && !creatorText->empty())
+    s.inviter = ConferenceMember::create(creator, std::nullopt, "");
   s.sid = conf.attribute("sid");
   s.confType = parseConferenceCallType(attrInt(conf, "type"));
   s.id = attrInt(conf, "id");
@@ -144,7 +145,8 @@ const ServerConference* QueryUsrConfResponse::getOtherClientConfOngoing() const 
 
 const ServerConference* QueryUsrConfResponse::getOtherLiveConfigOngoing() const {
   const ServerConference* conf = getOtherClientConfOngoing();
-  if (conf && (conf->scene == MultimediaScene::live || conf->scene == MultimediaScene::prepareLive)) {
+  if (conf &&
+      (conf->scene == MultimediaScene::live || conf->scene == MultimediaScene::prepareLive)) {
     return conf;
   }
   return nullptr;

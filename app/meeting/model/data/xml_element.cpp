@@ -1,22 +1,11 @@
 #include "app/meeting/model/data/xml_element.h"
 
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include "app/meeting/model/data/model_errors.h"
 
 namespace {
 std::string utf8(QStringView s) { return s.toString().toStdString(); }
-
-void write(QXmlStreamWriter& w, const XmlElement& e) {
-  w.writeStartElement(QString::fromStdString(e.name));
-  for (const auto& [k, v] : e.attributes) {
-    w.writeAttribute(QString::fromStdString(k), QString::fromStdString(v));
-  }
-  if (!e.text.empty()) w.writeCharacters(QString::fromStdString(e.text));
-  for (const auto& c : e.children) write(w, c);
-  w.writeEndElement();
-}
 }  // namespace
 
 std::optional<std::string> XmlElement::attribute(std::string_view attributeName) const {
@@ -24,17 +13,6 @@ std::optional<std::string> XmlElement::attribute(std::string_view attributeName)
     if (k == attributeName) return v;
   }
   return std::nullopt;
-}
-
-XmlElement& XmlElement::setAttribute(const std::string& attributeName, std::string value) {
-  for (auto& [k, v] : attributes) {
-    if (k == attributeName) {
-      v = std::move(value);
-      return *this;
-    }
-  }
-  attributes.emplace_back(attributeName, std::move(value));
-  return *this;
 }
 
 const XmlElement* XmlElement::firstChild(std::string_view childName) const {
@@ -76,11 +54,4 @@ XmlElement XmlElement::parse(std::string_view xml) {
   }
   if (!root) throw MeetingFormatError("XML without a root element");
   return std::move(*root);
-}
-
-std::string XmlElement::toXml() const {
-  QString out;
-  QXmlStreamWriter w(&out);
-  write(w, *this);
-  return out.toStdString();
 }

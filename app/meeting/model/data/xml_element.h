@@ -22,11 +22,9 @@ class XmlElement {
 
   // None when the attribute is missing.
   std::optional<std::string> attribute(std::string_view attributeName) const;
-  XmlElement& setAttribute(const std::string& attributeName, std::string value);
   const XmlElement* firstChild(std::string_view childName) const;
 
   // The document's root element; a format error for malformed, deeper than
   // kMaxDepth or larger than kMaxBytes input.
   static XmlElement parse(std::string_view xml);
-  std::string toXml() const;
 };

@@ -4,8 +4,7 @@
 
 using namespace model_json;
 
-ZelkRezizOdiviData::ZelkRezizOdiviData()
-    : timestamp(std::to_string(engine::now())) {}
+ZelkRezizOdiviData::ZelkRezizOdiviData() : timestamp(std::to_string(engine::now())) {}
 
 Json ZelkRezizOdiviData::toJson() const {
   Json j = Json::object();

@@ -35,8 +35,7 @@ void MeetingLog::waring(const std::string& tag, MeetingContext context,
   emit('w', tag, context, message);
 }
 
-void MeetingLog::error(const std::string& tag, MeetingContext context,
-                       const std::string& message) {
+void MeetingLog::error(const std::string& tag, MeetingContext context, const std::string& message) {
   emit('e', tag, context, message);
 }
 

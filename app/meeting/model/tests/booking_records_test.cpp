@@ -93,9 +93,9 @@ TEST_F(BookingRecordsTest, joinAnswer) {
                                             "recurrence_id", "conf_entry_media_type"}));
 
   const std::pair<Json, ConfEntryMediaType> media[] = {{0, ConfEntryMediaType::audio},
-                                                        {1, ConfEntryMediaType::unknown},
-                                                        {"", ConfEntryMediaType::unknown},
-                                                        {"2", ConfEntryMediaType::video}};
+                                                       {1, ConfEntryMediaType::unknown},
+                                                       {"", ConfEntryMediaType::unknown},
+                                                       {"2", ConfEntryMediaType::video}};
   for (const auto& [v, want] : media) {
     EXPECT_EQ(BookMeetingJoinInfo::fromJson({{"actual_media_type", v}}).entryMediaType, want);
   }
@@ -131,7 +131,8 @@ TEST_F(BookingRecordsTest, documentsAnswer) {
 }
 
 TEST_F(BookingRecordsTest, inviteCommands) {
-  Json data = {{"cid", "77"}, {"invite_id", "inv"}, {"room_id", "x"}, {"device_imid", 4110000123},
+  Json data = {{"cid", "77"},       {"invite_id", "inv"},
+               {"room_id", "x"},    {"device_imid", 4110000123},
                {"deviceTypeId", 3}, {"display_name", "Lake"}};
   auto req = InviteRequest::fromJson(&data);
   EXPECT_EQ(req.cid, 77);

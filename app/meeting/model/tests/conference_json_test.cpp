@@ -21,17 +21,49 @@ std::vector<std::string> keysOf(const Json& j) {
 TEST_F(ConferenceJsonTest, freshConferenceMap) {
   Conference c;
   Json j = c.toJson();
-  EXPECT_EQ(keysOf(j),
-            (std::vector<std::string>{
-                "cid", "conf_name", "locked", "encrypt", "live_id", "opposite_id", "meeting_type",
-                "conf_status", "client_status", "is_meeting", "invitation_id", "inviter_uid", "pin",
-                "all_num", "joined_num", "is_admin", "media_type", "start_time", "begin_time",
-                "is_recording", "aiRecordState", "showCaptions", "share_audio", "share_type",
-                "share_uid", "share_audio_selected", "engineJsonInfo", "isOpenWatermark",
-                "allow_add", "allow_modify", "allow_display", "inviter", "aigc_status",
-                "unreadIMMsgCount", "showSmartRecordEntry", "showAIGCEntry",
-                "conf_entry_media_type", "meeting_source", "disconnectCause", "isRemovedMe",
-                "hashCode", "business_extra", "calledPosition"}));
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"cid",
+                                                 "conf_name",
+                                                 "locked",
+                                                 "encrypt",
+                                                 "live_id",
+                                                 "opposite_id",
+                                                 "meeting_type",
+                                                 "conf_status",
+                                                 "client_status",
+                                                 "is_meeting",
+                                                 "invitation_id",
+                                                 "inviter_uid",
+                                                 "pin",
+                                                 "all_num",
+                                                 "joined_num",
+                                                 "is_admin",
+                                                 "media_type",
+                                                 "start_time",
+                                                 "begin_time",
+                                                 "is_recording",
+                                                 "aiRecordState",
+                                                 "showCaptions",
+                                                 "share_audio",
+                                                 "share_type",
+                                                 "share_uid",
+                                                 "share_audio_selected",
+                                                 "engineJsonInfo",
+                                                 "isOpenWatermark",
+                                                 "allow_add",
+                                                 "allow_modify",
+                                                 "allow_display",
+                                                 "inviter",
+                                                 "aigc_status",
+                                                 "unreadIMMsgCount",
+                                                 "showSmartRecordEntry",
+                                                 "showAIGCEntry",
+                                                 "conf_entry_media_type",
+                                                 "meeting_source",
+                                                 "disconnectCause",
+                                                 "isRemovedMe",
+                                                 "hashCode",
+                                                 "business_extra",
+                                                 "calledPosition"}));
   EXPECT_EQ(j["client_status"], 0);
   EXPECT_EQ(j["media_type"], "2");
   EXPECT_EQ(j["meeting_source"], "-1");
@@ -145,7 +177,8 @@ TEST_F(ConferenceJsonTest, decodingsOfSingleKeys) {
     std::function<void(const Conference&)> check;
   };
   const Case cases[] = {
-      {{{"client_status", 7}}, [](auto& c) { EXPECT_EQ(c.clientStatus(), ConfClientStatus::idle); }},
+      {{{"client_status", 7}},
+       [](auto& c) { EXPECT_EQ(c.clientStatus(), ConfClientStatus::idle); }},
       {{{"client_status", 13}},
        [](auto& c) { EXPECT_EQ(c.clientStatus(), ConfClientStatus::idle); }},
       {{{"client_status", 12}},
@@ -165,7 +198,8 @@ TEST_F(ConferenceJsonTest, decodingsOfSingleKeys) {
       {{{"share_uid", "2001"}}, [](auto& c) { EXPECT_FALSE(c.shareData.shareMember); }},
       {{{"conf_entry_media_type", "1"}},
        [](auto& c) { EXPECT_EQ(c.entryMediaType(), ConfEntryMediaType::unknown); }},
-      {{{"cid", nullptr}, {"pin", nullptr}}, [](auto& c) {
+      {{{"cid", nullptr}, {"pin", nullptr}},
+       [](auto& c) {
          EXPECT_EQ(c.cid, 0);
          EXPECT_FALSE(c.pin);
        }},
@@ -249,9 +283,9 @@ TEST_F(ConferenceJsonTest, memberUpdatesFromMaps) {
   EXPECT_EQ(bo->shareStreamId.value(), 77);
 
   // Bo stops sharing, pinning and hosting; Cy joins.
-  Json change = Json::array({{{"uid", 2001}, {"sharing", false}, {"vip_top", false},
-                              {"is_host", false}},
-                             {{"uid", 2003}, {"state", 4}}});
+  Json change =
+      Json::array({{{"uid", 2001}, {"sharing", false}, {"vip_top", false}, {"is_host", false}},
+                   {{"uid", 2003}, {"state", 4}}});
   c.updateMembersWithInfo(&change);
   EXPECT_FALSE(c.forceMasterMember);
   EXPECT_FALSE(c.hostMember);

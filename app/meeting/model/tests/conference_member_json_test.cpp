@@ -90,7 +90,8 @@ TEST_F(MemberJsonTest, xmlRoomMembers) {
     return l.level == 'w' && l.tag == "member";
   });
   EXPECT_EQ(warnings, 1);
-  auto w = std::find_if(lines.begin(), lines.end(), [](const LoggedLine& l) { return l.level == 'w'; });
+  auto w =
+      std::find_if(lines.begin(), lines.end(), [](const LoggedLine& l) { return l.level == 'w'; });
   EXPECT_EQ(w->text,
             "[VideoConf][normal]uid=2004 Meeting room error: diplay name != name, use "
             "displayName: Lake Room != Lake");
@@ -116,10 +117,8 @@ TEST_F(MemberJsonTest, xmlCurrentUser) {
 
 TEST_F(MemberJsonTest, xmlFormatErrors) {
   const char* bad[] = {
-      R"(<member imid="5" offline="yes"/>)",
-      R"(<member imid="x"/>)",
-      R"(<member imid="5" flag="1.5"/>)",
-      R"(<member imid="5" cname="@@@"/>)",
+      R"(<member imid="5" offline="yes"/>)", R"(<member imid="x"/>)",
+      R"(<member imid="5" flag="1.5"/>)",    R"(<member imid="5" cname="@@@"/>)",
       R"(<member imid="5" cname="/w=="/>)",  // decodes to a lone 0xFF byte
   };
   for (const char* xml : bad) {
@@ -250,7 +249,7 @@ TEST_F(MemberJsonTest, typeErrorsStopAtTheirKey) {
     Json badValue;
   };
   const Case cases[] = {{"mic_state", nullptr}, {"vip_top", nullptr}, {"is_host", "true"},
-                        {"order_tag", nullptr}, {"display_name", 5}, {"room_info", "r"},
+                        {"order_tag", nullptr}, {"display_name", 5},  {"room_info", "r"},
                         {"uid", "5"},           {"networkQuality", 3}};
   for (const auto& c : cases) {
     auto m = ConferenceMember::create(9, std::nullopt, "before");
@@ -263,8 +262,8 @@ TEST_F(MemberJsonTest, typeErrorsStopAtTheirKey) {
   }
   // Partial application in the reader's order, not the map's.
   auto m = ConferenceMember::create(9, std::nullopt, "");
-  EXPECT_THROW(m->updateWithInfo(Json{{"is_host", true}, {"state", 4}, {"mic_state", nullptr},
-                                      {"is_cohost", true}}),
+  EXPECT_THROW(m->updateWithInfo(Json{
+                   {"is_host", true}, {"state", 4}, {"mic_state", nullptr}, {"is_cohost", true}}),
                MeetingTypeError);
   EXPECT_EQ(m->status(), ConfMemberStatus::inCall);
   EXPECT_FALSE(m->isHost);

@@ -89,12 +89,12 @@ TEST_F(ConferenceMemberTest, memberListOrder) {
   };
   using S = ConfMemberStatus;
   const Case cases[] = {
-      {kSelf, S::leave, true, false, false, 0}, {2, S::inCall, true, true, false, 1},
-      {2, S::leave, false, true, false, 2},     {2, S::inCall, false, false, false, 3},
-      {2, S::waiting, false, false, false, 4},  {2, S::waitingJoin, false, false, true, 5},
-      {2, S::waitingJoin, false, false, false, 6}, {2, S::offline, false, false, false, 7},
-      {2, S::noResponse, false, false, false, 8},  {2, S::busy, false, false, false, 9},
-      {2, S::reject, false, false, false, 10},     {2, S::leave, false, false, false, 11},
+      {kSelf, S::leave, true, false, false, 0},      {2, S::inCall, true, true, false, 1},
+      {2, S::leave, false, true, false, 2},          {2, S::inCall, false, false, false, 3},
+      {2, S::waiting, false, false, false, 4},       {2, S::waitingJoin, false, false, true, 5},
+      {2, S::waitingJoin, false, false, false, 6},   {2, S::offline, false, false, false, 7},
+      {2, S::noResponse, false, false, false, 8},    {2, S::busy, false, false, false, 9},
+      {2, S::reject, false, false, false, 10},       {2, S::leave, false, false, false, 11},
       {2, S::disabled, false, false, false, 100000}, {2, S::holding, false, false, false, 100000},
   };
   for (const auto& c : cases) {
@@ -116,10 +116,10 @@ TEST_F(ConferenceMemberTest, galleryOrder) {
   };
   using S = ConfMemberStatus;
   const Case cases[] = {
-      {kSelf, S::inCall, 3, -1},     {2, S::inCall, 3, 3},          {2, S::inCall, 50000, 50000},
-      {2, S::waiting, 3, 50009},     {2, S::reject, 3, 50010},      {2, S::leave, 3, 50011},
-      {2, S::busy, 3, 50012},        {2, S::noResponse, 3, 50013},  {2, S::offline, 3, 50014},
-      {2, S::waitingJoin, 3, 50015}, {2, S::holding, 3, 50000},     {2, S::disabled, 3, 50000},
+      {kSelf, S::inCall, 3, -1},     {2, S::inCall, 3, 3},         {2, S::inCall, 50000, 50000},
+      {2, S::waiting, 3, 50009},     {2, S::reject, 3, 50010},     {2, S::leave, 3, 50011},
+      {2, S::busy, 3, 50012},        {2, S::noResponse, 3, 50013}, {2, S::offline, 3, 50014},
+      {2, S::waitingJoin, 3, 50015}, {2, S::holding, 3, 50000},    {2, S::disabled, 3, 50000},
   };
   for (const auto& c : cases) {
     ConferenceMember m(c.uid, std::nullopt, "");
@@ -130,17 +130,18 @@ TEST_F(ConferenceMemberTest, galleryOrder) {
   // Sorting a gallery by the key puts self first and the placed members in
   // sequence before everyone without a place.
   std::vector<MemberPtr> gallery;
-  for (auto [uid, st, party] : {std::tuple{5, S::waiting, 50000}, {4, S::inCall, 2},
-                                {kSelf, S::inCall, 50000}, {3, S::inCall, 1}}) {
+  for (auto [uid, st, party] : {std::tuple{5, S::waiting, 50000},
+                                {4, S::inCall, 2},
+                                {kSelf, S::inCall, 50000},
+                                {3, S::inCall, 1}}) {
     auto m = ConferenceMember::create(uid, std::nullopt, "");
     m->setStatus(st);
     m->partySequence = party;
     gallery.push_back(m);
   }
-  std::stable_sort(gallery.begin(), gallery.end(),
-                   [](const MemberPtr& a, const MemberPtr& b) {
-                     return a->videoIndex() < b->videoIndex();
-                   });
+  std::stable_sort(gallery.begin(), gallery.end(), [](const MemberPtr& a, const MemberPtr& b) {
+    return a->videoIndex() < b->videoIndex();
+  });
   std::vector<int64_t> order;
   for (auto& m : gallery) order.push_back(m->uid);
   EXPECT_EQ(order, (std::vector<int64_t>{kSelf, 3, 4, 5}));
@@ -338,9 +339,12 @@ TEST_F(ConferenceMemberTest, meetingRoomPlatformTexts) {
     std::optional<std::string> roomId, plat;
     bool want;
   };
-  const Case cases[] = {{"0", "pc", false},          {"0", "cisco", true},
-                        {"12", std::nullopt, true},  {"", "qetv", true},
-                        {std::nullopt, "mrlat", true}, {std::nullopt, "mrlon", true},
+  const Case cases[] = {{"0", "pc", false},
+                        {"0", "cisco", true},
+                        {"12", std::nullopt, true},
+                        {"", "qetv", true},
+                        {std::nullopt, "mrlat", true},
+                        {std::nullopt, "mrlon", true},
                         {std::nullopt, "webim", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(ConferenceMember::isMeetingRoom(c.roomId, c.plat), c.want)
@@ -354,10 +358,10 @@ TEST_F(ConferenceMemberTest, meetingRoomPlatformTexts) {
 TEST_F(ConferenceMemberTest, stateTextsAndAddMemberMap) {
   using S = ConfMemberStatus;
   const std::pair<S, const char*> texts[] = {
-      {S::busy, "Line busy"},         {S::reject, "Declined"},
-      {S::leave, "Call ended"},       {S::waitingJoin, "Waiting to join"},
-      {S::offline, "Offline"},        {S::noResponse, "No response"},
-      {S::disabled, "waiting"},       {S::inCall, "waiting"}};
+      {S::busy, "Line busy"},   {S::reject, "Declined"},
+      {S::leave, "Call ended"}, {S::waitingJoin, "Waiting to join"},
+      {S::offline, "Offline"},  {S::noResponse, "No response"},
+      {S::disabled, "waiting"}, {S::inCall, "waiting"}};
   for (const auto& [status, want] : texts) {
     ConferenceMember m(2, std::nullopt, "");
     m.setStatus(status);

@@ -187,9 +187,10 @@ TEST_F(ConferenceRolesTest, peerBackgroundStatus) {
   Conference c;
   put(c, kSelf);
   auto peer = put(c, 2);
-  const std::pair<int64_t, BackgroundStatus> cases[] = {
-      {2, BackgroundStatus::foreground}, {1, BackgroundStatus::background},
-      {0, BackgroundStatus::none}, {7, BackgroundStatus::none}};
+  const std::pair<int64_t, BackgroundStatus> cases[] = {{2, BackgroundStatus::foreground},
+                                                        {1, BackgroundStatus::background},
+                                                        {0, BackgroundStatus::none},
+                                                        {7, BackgroundStatus::none}};
   for (const auto& [code, want] : cases) {
     peer->backgroundStatus = code;
     EXPECT_EQ(c.getPeerBackgroundStatus(), want) << code;
@@ -261,8 +262,7 @@ TEST_F(ConferenceRolesTest, callRecordInTheChat) {
        false},
       {"two-party call", [&](Conference& c) { twoParty(c); }, true},
       {"two-party call with a room",
-       [&](Conference& c) { twoParty(c)->roomInfo = std::make_shared<ConferenceRoom>(); },
-       false},
+       [&](Conference& c) { twoParty(c)->roomInfo = std::make_shared<ConferenceRoom>(); }, false},
       {"meeting without chat",
        [&](Conference& c) {
          c.isMeeting = true;

@@ -150,9 +150,9 @@ TEST_F(ConferenceTest, lookups) {
   ConferenceRoom noMatch;
   noMatch.roomId = "r-9";
   noMatch.lyncNum = "000";
-  const Case cases[] = {{"set-top uid", byOsk, tv},     {"box uid", byBox, a},
+  const Case cases[] = {{"set-top uid", byOsk, tv},         {"box uid", byBox, a},
                         {"no numbers", noNumbers, nullptr}, {"lync, last match", byLync, b},
-                        {"room id", byRoomId, b},       {"nothing", noMatch, nullptr}};
+                        {"room id", byRoomId, b},           {"nothing", noMatch, nullptr}};
   for (const auto& k : cases) EXPECT_EQ(c.getMemberByRoom(k.room), k.want) << k.label;
 }
 
@@ -201,8 +201,8 @@ TEST_F(ConferenceTest, doubleCallee) {
     bool meeting;
     int64_t want;  // 0 for none
   };
-  const Case cases[] = {{1, 1, false, 100}, {2, 0, false, 2},   {0, 2, false, 0},
-                        {1, 1, true, 0},    {2, 1, false, 0},   {1, 0, false, 0}};
+  const Case cases[] = {{1, 1, false, 100}, {2, 0, false, 2}, {0, 2, false, 0},
+                        {1, 1, true, 0},    {2, 1, false, 0}, {1, 0, false, 0}};
   for (const auto& k : cases) {
     Conference c;
     c.isMeeting = k.meeting;

@@ -110,11 +110,8 @@ TEST(MeetingEnums, serviceStateValuesAndDecoding) {
 TEST(MeetingEnums, kindsAndSourcesValuesAndDecoding) {
   expectTextValues<ConferenceCallType>({{"multi", "0"}, {"double", "1"}, {"double2multi", "2"}});
   expectTextValues<ConfEntryMediaType>({{"unknown", "-1"}, {"audio", "0"}, {"video", "2"}});
-  expectTextValues<MeetingSource>({{"order", "0"},
-                                   {"instant", "1"},
-                                   {"interview", "2"},
-                                   {"live", "3"},
-                                   {"unknown", "-1"}});
+  expectTextValues<MeetingSource>(
+      {{"order", "0"}, {"instant", "1"}, {"interview", "2"}, {"live", "3"}, {"unknown", "-1"}});
   expectTextValues<MeetingPersonType>({{"unknown", "0"},
                                        {"staff", "1"},
                                        {"intern", "2"},
@@ -123,19 +120,29 @@ TEST(MeetingEnums, kindsAndSourcesValuesAndDecoding) {
                                        {"laborService", "5"},
                                        {"specialAccount", "6"}});
   using C = ConfEntryMediaType;
-  expectDecodes<C>({{"0", C::audio}, {"2", C::video}, {"-1", C::unknown}, {"1", C::unknown},
+  expectDecodes<C>({{"0", C::audio},
+                    {"2", C::video},
+                    {"-1", C::unknown},
+                    {"1", C::unknown},
                     {std::nullopt, C::unknown}});
   using M = MeetingSource;
-  expectDecodes<M>({{"-1", M::unknown}, {"0", M::order}, {"1", M::instant}, {"2", M::interview},
-                    {"3", M::live}, {"4", M::unknown}, {"", M::unknown}});
+  expectDecodes<M>({{"-1", M::unknown},
+                    {"0", M::order},
+                    {"1", M::instant},
+                    {"2", M::interview},
+                    {"3", M::live},
+                    {"4", M::unknown},
+                    {"", M::unknown}});
   for (int i = 0; i < 7; ++i) {
     auto e = static_cast<MeetingPersonType>(i);
     EXPECT_EQ(parseValue<MeetingPersonType>(wireValue(e)), e);
   }
   EXPECT_EQ(parseValue<MeetingPersonType>("7"), MeetingPersonType::unknown);
   const std::vector<std::pair<int64_t, ConferenceCallType>> calls = {
-      {1, ConferenceCallType::double_}, {2, ConferenceCallType::double2multi},
-      {0, ConferenceCallType::multi},   {3, ConferenceCallType::multi},
+      {1, ConferenceCallType::double_},
+      {2, ConferenceCallType::double2multi},
+      {0, ConferenceCallType::multi},
+      {3, ConferenceCallType::multi},
       {-1, ConferenceCallType::multi}};
   for (const auto& [v, e] : calls) EXPECT_EQ(parseConferenceCallType(v), e) << v;
 }
@@ -175,8 +182,10 @@ TEST(MeetingEnums, shareTypeValuesDecodingAndTextForm) {
 
 TEST(MeetingEnums, signallingEnumerations) {
   expectTextValues<MediaType>({{"unknown", "-1"}, {"audio", "0"}, {"video", "2"}});
-  expectDecodes<MediaType>({{"0", MediaType::audio}, {"2", MediaType::video},
-                            {"-1", MediaType::unknown}, {"1", MediaType::unknown},
+  expectDecodes<MediaType>({{"0", MediaType::audio},
+                            {"2", MediaType::video},
+                            {"-1", MediaType::unknown},
+                            {"1", MediaType::unknown},
                             {std::nullopt, MediaType::unknown}});
   expectTextValues<MultimediaScene>({{"normal", "default"},
                                      {"screenRecording", "screen_recording"},
@@ -196,8 +205,10 @@ TEST(MeetingEnums, signallingEnumerations) {
                                   {std::nullopt, MultimediaScene::normal}});
   expectTextValues<MediaMuteLevel>(
       {{"unmute", "0"}, {"mute", "1"}, {"muteMoreThan6", "2"}, {"none", "-1"}});
-  expectDecodes<MediaMuteLevel>({{"-1", MediaMuteLevel::none}, {"2", MediaMuteLevel::muteMoreThan6},
-                                 {"1", MediaMuteLevel::mute}, {"0", MediaMuteLevel::unmute}});
+  expectDecodes<MediaMuteLevel>({{"-1", MediaMuteLevel::none},
+                                 {"2", MediaMuteLevel::muteMoreThan6},
+                                 {"1", MediaMuteLevel::mute},
+                                 {"0", MediaMuteLevel::unmute}});
 }
 
 TEST(MeetingEnums, integerValuedEnumerations) {
@@ -233,7 +244,8 @@ TEST(MeetingEnums, integerValuedEnumerations) {
                                                {"all", 5}});
   expectIntValues<MemberNetworkStatus>(
       {{"good", 0}, {"medium", 1}, {"bad", 2}, {"disconnect", 3}, {"unKnow", 4}});
-  expectIntValues<VoipSearchMemberType>({{"user", 0}, {"room", 1}, {"phoneContact", 2}, {"dial", 3}});
+  expectIntValues<VoipSearchMemberType>(
+      {{"user", 0}, {"room", 1}, {"phoneContact", 2}, {"dial", 3}});
   expectIntValues<ConferenceRingType>({{"none", 0}, {"local", 1}, {"remote", 2}});
   expectIntValues<SystemPstnCallState>(
       {{"none", 0}, {"incoming", 1}, {"connected", 2}, {"disconnected", 3}});
@@ -278,23 +290,23 @@ TEST(MeetingEnums, positionalEnumerationsKeepTheirPositions) {
   expectNames<ConferenceAigcStatus>({"closed", "opened", "neverOpened"});
   expectNames<MemberRejectReason>({"unknown", "manually", "inPSTN", "inVOIP", "timeout", "limit",
                                    "errorNumber", "lineLimit", "serverError",
-                                   "referToExistedConference", "logout",
-                                   "audioSessionInterruption", "serverUnknownError",
-                                   "lowVersion"});
+                                   "referToExistedConference", "logout", "audioSessionInterruption",
+                                   "serverUnknownError", "lowVersion"});
   expectNames<JoinConfType>(
       {"unknown", "", "", "", "end_and_accept", "end_cast_and_accept", "", "accept", "tv_join_n"});
-  expectNames<EndConfType>({"unknown", "end_self", "end_all", "tv_call_end_n",
-                            "end_and_accept_second"});
+  expectNames<EndConfType>(
+      {"unknown", "end_self", "end_all", "tv_call_end_n", "end_and_accept_second"});
   expectNames<ConferenceReferFrom>({"dfault"});
   expectNames<ZelkMeetingWaitingRoomStatus>({"normal", "", "calleeWaiting", "linking"});
   expectNames<ZelkLoadRecordListDirection>({"backward"});
   expectNames<ZelkCurrentMemberJoinType>({"unknown"});
   expectNames<LogShareScreenReasonType>({"Normal", "HostCancel", "ViewerCancel", "Timeout"});
-  expectNames<MeetingContext>({"normal", "incoming", "create", "join", "end", "ui", "ring",
-                               "manage", "video", "audio", "smartRecord", "aigc", "confIM",
-                               "aioMsg", "lumShare", "rezizodivi", "screenShare", "feedback", "",
-                               "encrypt", "", "AudioException", "Background", "net", "interview",
-                               "audioDeviceError", "calledReply"});
+  expectNames<MeetingContext>(
+      {"normal",    "incoming",         "create",     "join",           "end",         "ui",
+       "ring",      "manage",           "video",      "audio",          "smartRecord", "aigc",
+       "confIM",    "aioMsg",           "lumShare",   "rezizodivi",     "screenShare", "feedback",
+       "",          "encrypt",          "",           "AudioException", "Background",  "net",
+       "interview", "audioDeviceError", "calledReply"});
   expectNames<ZelkMeetingRingType>({"callerCalling", "calleeCalling", "connect", "disconnect",
                                     "weakNetwork", "localRing", "timerDu", "timerDing"});
   expectNames<ZelkMeetingAudioScene>({"videoPrepare", "", "ongoing", "end"});

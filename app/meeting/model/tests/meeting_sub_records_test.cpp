@@ -109,8 +109,8 @@ TEST(BackgroundData, mapsAndText) {
 
 TEST(MeetingFeedbackData, mapsDropNullKeys) {
   EXPECT_EQ(MeetingFeedbackData().toJson().dump(), "{}");
-  auto d = MeetingFeedbackData::fromMap(
-      Json{{"body", {{"a", 1}, {"b", nullptr}}}, {"head", nullptr}});
+  auto d =
+      MeetingFeedbackData::fromMap(Json{{"body", {{"a", 1}, {"b", nullptr}}}, {"head", nullptr}});
   EXPECT_EQ(d.toJson().dump(), R"({"body":{"a":1}})");
   EXPECT_THROW(MeetingFeedbackData::fromMap(Json{{"head", "x"}}), MeetingTypeError);
 }

@@ -58,20 +58,27 @@ TEST(MemberNetworkQuality, classifiesAudioStatistics) {
     MemberNetworkStatus want;
   };
   const Case cases[] = {
-      {0.05, 0.05, 450, MemberNetworkStatus::medium},
-      {0.05, 0.05, 449, MemberNetworkStatus::good},
-      {0.05, 0.05, 901, MemberNetworkStatus::bad},
-      {0.3, 0.05, 500, MemberNetworkStatus::medium},
-      {0.31, 0.05, 100, MemberNetworkStatus::bad},
-      {0.05, 0.1, 100, MemberNetworkStatus::medium},
-      {NAN, 0.05, 100, MemberNetworkStatus::medium},
-      {NAN, NAN, 2000, MemberNetworkStatus::bad},
+      {0.05, 0.05, 450, MemberNetworkStatus::medium}, {0.05, 0.05, 449, MemberNetworkStatus::good},
+      {0.05, 0.05, 901, MemberNetworkStatus::bad},    {0.3, 0.05, 500, MemberNetworkStatus::medium},
+      {0.31, 0.05, 100, MemberNetworkStatus::bad},    {0.05, 0.1, 100, MemberNetworkStatus::medium},
+      {NAN, 0.05, 100, MemberNetworkStatus::medium},  {NAN, NAN, 2000, MemberNetworkStatus::bad},
   };
   for (const auto& c : cases) {
     auto q = MemberNetworkQuality::fromAudioStatis({c.delay, c.send, c.recv});
     EXPECT_EQ(q.status, c.want) << c.send << " " << c.recv << " " << c.delay;
     EXPECT_EQ(q.delay, c.delay);
   }
+}
+
+TEST(MemberNetworkQuality, audioStatisticsFromTheEngineMap) {
+  auto s = ZKRtcAudioStatistics::fromMap(
+      Json{{"delay", 120}, {"sendLostRate", 0.05}, {"recvLostRate", 0}});
+  EXPECT_EQ(s.delay, 120);
+  EXPECT_DOUBLE_EQ(s.sendLostRate, 0.05);
+  EXPECT_DOUBLE_EQ(s.recvLostRate, 0);
+  EXPECT_EQ(MemberNetworkQuality::fromAudioStatis(s).status, MemberNetworkStatus::good);
+  EXPECT_THROW(ZKRtcAudioStatistics::fromMap(Json{{"delay", 1.5}}), MeetingTypeError);
+  EXPECT_THROW(ZKRtcAudioStatistics::fromMap(Json{{"sendLostRate", "0.1"}}), MeetingTypeError);
 }
 
 TEST(ConferenceRoom, readsAndWritesTheRoomMap) {
@@ -94,8 +101,8 @@ TEST(ConferenceRoom, readsAndWritesTheRoomMap) {
 
   // A wrong kind stops at its key, the keys before it applied.
   ConferenceRoom partial;
-  EXPECT_THROW(partial.updateWithInfo(Json{{"name", "A"}, {"room_id", "1"}, {"is_video", "yes"},
-                                           {"osk_uid", 5}}),
+  EXPECT_THROW(partial.updateWithInfo(
+                   Json{{"name", "A"}, {"room_id", "1"}, {"is_video", "yes"}, {"osk_uid", 5}}),
                MeetingTypeError);
   EXPECT_EQ(partial.name, "A");
   EXPECT_EQ(partial.roomId, "1");

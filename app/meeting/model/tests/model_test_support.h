@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/scheduler.h"
-#include "platform/engine/testing/virtual_scheduler.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/testing/virtual_scheduler.h"
 
 struct LoggedLine {
   char level;
@@ -54,7 +54,6 @@ class MeetingModelTest : public ::testing::Test {
   static Json jsonFixture(const std::string& name) { return Json::parse(fixture(name)); }
 
  protected:
-
   InMemoryUserDirectory directory;
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler useClock{clock};

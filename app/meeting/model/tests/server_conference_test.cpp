@@ -180,7 +180,7 @@ TEST_F(ServerConferenceTest, createReplies) {
     bool success;
     int64_t errorCode;
   };
-  const Case cases[] = {{200, true, 0},  {281, true, 0},   {400, false, 51}, {463, false, 52},
+  const Case cases[] = {{200, true, 0},   {281, true, 0},   {400, false, 51}, {463, false, 52},
                         {464, false, 53}, {466, false, 55}, {467, false, 56}, {475, false, 61},
                         {480, false, 70}, {500, false, 65}, {506, false, 63}, {525, false, 64},
                         {565, false, 66}, {566, false, 67}, {401, false, 68}};

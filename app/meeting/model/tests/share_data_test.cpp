@@ -44,8 +44,7 @@ TEST_F(ShareDataTest, updateSkipsWrongKinds) {
   EXPECT_EQ(data.shareType, ZelkMeetingShareType::lumShare);
   EXPECT_EQ(data.toJson()["lumShareData"]["shareState"], 0);
   ZelkMeetingShareData text;
-  text.updateWithJson(Json{{"shareType", "2"}, {"shareMember", nullptr},
-                           {"screenShareData", "x"}});
+  text.updateWithJson(Json{{"shareType", "2"}, {"shareMember", nullptr}, {"screenShareData", "x"}});
   EXPECT_EQ(text.shareType, ZelkMeetingShareType::none);
   EXPECT_FALSE(text.shareMember);
   ZelkMeetingShareData kept;
@@ -124,14 +123,14 @@ TEST_F(ShareDataTest, businessExtraMaps) {
   EXPECT_EQ(empty.toMap().dump(),
             R"({"business_type":"","chat_id":0,"chat_type":0,"conf_name":"","ai_record":0,)"
             R"("ai_summary":0,"doc_id":"","url":"","doc_name":""})");
-  auto group = BusinessExtra::fromMap(Json{{"business_type", "group"}, {"chat_type", 1},
-                                           {"chat_id", 9}, {"conf_name", nullptr}});
+  auto group = BusinessExtra::fromMap(
+      Json{{"business_type", "group"}, {"chat_type", 1}, {"chat_id", 9}, {"conf_name", nullptr}});
   EXPECT_EQ(group.forCreate().dump(), R"({"business_type":"group","chat_type":1,"chat_id":9})");
   EXPECT_EQ(BusinessExtra::fromMap(Json{{"business_type", "GROUP"}}).businessType,
             BusinessExtraType::none);
 
-  const Json bad[] = {Json{{"business_type", 1}}, Json{{"chat_id", "9"}},
-                      Json{{"doc_name", false}}, Json::array()};
+  const Json bad[] = {Json{{"business_type", 1}}, Json{{"chat_id", "9"}}, Json{{"doc_name", false}},
+                      Json::array()};
   for (const auto& j : bad) EXPECT_THROW(BusinessExtra::fromMap(j), MeetingTypeError) << j.dump();
 }
 

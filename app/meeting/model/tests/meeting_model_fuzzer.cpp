@@ -29,7 +29,10 @@ void readXml(const std::string& text) {
 }
 
 void readJson(char kind, const std::string& text) {
-  Json j = Json::parse(text);
+  // Malformed JSON (including numbers out of range) stops at the decoder,
+  // before any model code runs.
+  Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return;
   switch (kind) {
     case 'c': {
       Conference c;
@@ -87,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const MeetingTypeError&) {
   } catch (const MeetingRangeError&) {
   } catch (const MeetingFormatError&) {
-  } catch (const nlohmann::json::parse_error&) {
   }
   return 0;
 }

@@ -1,13 +1,11 @@
 #include "app/meeting/model/data/conference.h"
 
+#include <qcoro/qcorotask.h>
+
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/services/api2_host_proxy.h"
 
 namespace {
-Conference::ServerTimeRequest& serverTimeRequest() {
-  static Conference::ServerTimeRequest r;
-  return r;
-}
-
 int64_t currentUid() { return MeetingUserDirectory::current().currentUid(); }
 
 bool filled(const std::optional<std::string>& s) { return s && !s->empty(); }
@@ -17,10 +15,6 @@ std::string show(const std::optional<Json>& j) { return j ? mapText(*j) : "null"
 }  // namespace
 
 Conference::Conference() : startTime(engine::now()) {}
-
-void Conference::setServerTimeRequest(ServerTimeRequest request) {
-  serverTimeRequest() = std::move(request);
-}
 
 void Conference::setClientStatus(ConfClientStatus status) {
   if (clientStatus_ == ConfClientStatus::ended) return;
@@ -270,30 +264,39 @@ void Conference::setRecordScene(MultimediaScene recording) {
 
 int64_t Conference::getCallDuration() const { return engine::now() - startTime; }
 
-void Conference::getServerTime(std::function<void(double)> done,
-                               std::function<void(std::exception_ptr)> failed) {
-  // Whichever comes first, the answer or the time-out, completes the call.
-  auto settled = std::make_shared<bool>(false);
-  auto& scheduler = engine::Scheduler::current();
-  engine::TimerId timer = scheduler.singleShot(kServerTimeTimeoutMs, [settled, done] {
-    if (*settled) return;
-    *settled = true;
-    done(static_cast<double>(engine::now()));
-  });
-  if (!serverTimeRequest()) return;
-  serverTimeRequest()(
-      [settled, timer, done](double serverMs) {
-        if (*settled) return;
-        *settled = true;
-        engine::Scheduler::current().cancel(timer);
-        done(serverMs);
-      },
-      [settled, timer, failed](std::exception_ptr error) {
-        if (*settled) return;
-        *settled = true;
-        engine::Scheduler::current().cancel(timer);
-        if (failed) failed(error);
-      });
+namespace {
+// Completes `out` with the host's answer unless the time-out came first.
+QCoro::Task<void> askServerTime(engine::Completer<double> out, engine::TimerId timeout) {
+  try {
+    // A named message: g++ 12 destroys temporaries of a co_await expression twice.
+    Front2NAMessage message{"front_msg_type_normal", "get_server_time", std::nullopt};
+    auto ask = Api2HostProxy::getInstance().toHostMessage(std::move(message));
+    channels::EncodableValue answer = co_await std::move(ask);
+    // An empty answer is no answer: the time-out gives the local clock.
+    if (answer.isNull()) co_return;
+    engine::Scheduler::current().cancel(timeout);
+    if (answer.is<int64_t>()) {
+      out.complete(static_cast<double>(answer.as<int64_t>()));
+    } else if (answer.is<int32_t>()) {
+      out.complete(static_cast<double>(answer.as<int32_t>()));
+    } else if (answer.is<double>()) {
+      out.complete(answer.as<double>());
+    } else {
+      out.completeError(MeetingTypeError("get_server_time: the host's answer is not a number"));
+    }
+  } catch (...) {
+    engine::Scheduler::current().cancel(timeout);
+    out.completeError(std::current_exception());
+  }
+}
+}  // namespace
+
+engine::Future<double> Conference::getServerTime() {
+  engine::Completer<double> out;
+  engine::TimerId timeout = engine::Scheduler::current().singleShot(
+      kServerTimeTimeoutMs, [out] { out.complete(static_cast<double>(engine::now())); });
+  askServerTime(out, timeout);
+  return out.future();
 }
 
 std::string Conference::toString() const {

@@ -24,6 +24,7 @@
 #include "app/meeting/model/data/ordered_member_map.h"
 #include "app/meeting/model/data/zelk_meeting_share_data.h"
 #include "app/meeting/model/data/zelk_video_layout_data.h"
+#include "platform/engine/future.h"
 
 class Conference {
  public:
@@ -219,10 +220,10 @@ class Conference {
   // Other operations.
   void setRecordScene(MultimediaScene recording);
   int64_t getCallDuration() const;
-  // The server clock through the host, the local clock when the host does
-  // not answer within a second; a channel error goes to `failed`.
-  void getServerTime(std::function<void(double)> done,
-                     std::function<void(std::exception_ptr)> failed = nullptr);
+  // The server clock in ms through the host ("get_server_time"), the local
+  // clock when the host does not answer within a second; an error of the
+  // host channel fails the future.
+  engine::Future<double> getServerTime();
   std::string toString() const;
 
   // The information map.
@@ -232,11 +233,6 @@ class Conference {
   void updatePrepareMembersInfo(const Json* members, std::function<void()> done = nullptr);
   Json toFeedbackJson() const;
 
-  // Asks the host for the server time ("get_server_time"); the host bridge
-  // installs it. Unset, no answer ever comes.
-  using ServerTimeRequest = std::function<void(std::function<void(double)> answer,
-                                               std::function<void(std::exception_ptr)> fail)>;
-  static void setServerTimeRequest(ServerTimeRequest request);
   // The id of the media engine's content render view, none while it has
   // none; the RTC engine wrapper installs it.
   static void setContentRenderViewId(std::function<std::optional<int64_t>()> lookup);

@@ -1,6 +1,7 @@
 #include "app/meeting/model/data/conference.h"
 
 #include "app/meeting/model/tests/model_test_support.h"
+#include "app/services/testing/host_api_script.h"
 
 namespace {
 class ConferenceTest : public MeetingModelTest {
@@ -325,41 +326,67 @@ TEST_F(ConferenceTest, recordSceneAndText) {
 }
 
 TEST_F(ConferenceTest, serverTime) {
+  app_testing::HostApiScript host;
+  std::vector<engine::testing::ScriptedHost::Reply> held;
+  const std::string kToHostMessage = "dev.front.hostapi.Api2Host.toHostMessage";
   Conference c;
-  std::vector<double> got;
-  c.getServerTime([&](double t) { got.push_back(t); });
-  clock.advance(999);
-  EXPECT_TRUE(got.empty());
-  clock.advance(1);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], double(clock.now()));
-
-  std::function<void(double)> answer;
-  Conference::setServerTimeRequest(
-      [&](std::function<void(double)> a, std::function<void(std::exception_ptr)>) { answer = a; });
-  got.clear();
-  c.getServerTime([&](double t) { got.push_back(t); });
-  answer(42.0);
-  clock.advance(5000);
-  EXPECT_EQ(got, std::vector<double>{42.0});
-
-  // A late answer after the time-out is ignored.
-  got.clear();
-  c.getServerTime([&](double t) { got.push_back(t); });
-  clock.advance(1000);
-  answer(43.0);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_NE(got[0], 43.0);
-
-  bool failed = false;
-  Conference::setServerTimeRequest(
-      [](std::function<void(double)>, std::function<void(std::exception_ptr)> fail) {
-        fail(std::make_exception_ptr(std::runtime_error("channel-error")));
-      });
-  got.clear();
-  c.getServerTime([&](double t) { got.push_back(t); }, [&](std::exception_ptr) { failed = true; });
-  clock.advance(2000);
-  EXPECT_TRUE(failed);
-  EXPECT_TRUE(got.empty());
-  Conference::setServerTimeRequest(nullptr);
+  struct Case {
+    const char* label;
+    std::function<void()> script;
+    int64_t advanceMs;
+    std::optional<double> want;  // none: the local clock
+    bool fails;
+  };
+  const Case cases[] = {
+      {"host answers an integer",
+       [&] {
+         host.answerHostEvent("get_server_time", app_testing::HostApiScript::Value(int64_t(42)));
+       },
+       10, 42.0, false},
+      {"host answers a real",
+       [&] { host.answerHostEvent("get_server_time", app_testing::HostApiScript::Value(7.5)); }, 10,
+       7.5, false},
+      {"host never answers",
+       [&] {
+         host.answerEventAsync(kToHostMessage, "get_server_time",
+                               [&](const auto&, auto reply) { held.push_back(std::move(reply)); });
+       },
+       1000, std::nullopt, false},
+      {"host answers nothing",
+       [&] { host.answerHostEvent("get_server_time", app_testing::HostApiScript::Value()); }, 1000,
+       std::nullopt, false},
+      {"host answers too late",
+       [&] {
+         host.answerHostEvent("get_server_time", app_testing::HostApiScript::Value(int64_t(43)));
+         host.setReplyDelay(5000);
+       },
+       6000, std::nullopt, false},
+      {"channel error",
+       [&] {
+         host.setReplyDelay(0);
+         host.failHostEvent("get_server_time", "channel-error");
+       },
+       10, std::nullopt, true},
+      {"host without a handler", [&] { host.ignoreHostEvent("get_server_time"); }, 10, std::nullopt,
+       true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    k.script();
+    const int64_t askedAt = clock.now();
+    auto future = c.getServerTime();
+    clock.advance(k.advanceMs);
+    ASSERT_TRUE(future.isCompleted()) << k.label;
+    EXPECT_EQ(future.hasError(), k.fails) << k.label;
+    if (k.fails) continue;
+    double got = future.get();
+    if (k.want) {
+      EXPECT_EQ(got, *k.want) << k.label;
+    } else {
+      EXPECT_EQ(got, double(askedAt + Conference::kServerTimeTimeoutMs)) << k.label;
+    }
+  }
+  auto sent = host.sentMessages("get_server_time");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].msgType, "front_msg_type_normal");
 }

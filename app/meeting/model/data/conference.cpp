@@ -307,7 +307,3 @@ std::string Conference::toString() const {
          ", meetingSource:" + enumText(meetingSource) + ", engineInfo:" + show(engineJsonInfo) +
          ", position: " + show(calledPosition);
 }
-
-int64_t Conference::identityHash() const {
-  return static_cast<int64_t>((reinterpret_cast<uintptr_t>(this) >> 4) & 0x3FFFFFFF);
-}

@@ -19,6 +19,7 @@
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/conference_message.h"
 #include "app/meeting/model/data/conference_parts.h"
+#include "app/meeting/model/data/identity_hash.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/model/data/ordered_member_map.h"
@@ -237,7 +238,7 @@ class Conference {
   // none; the RTC engine wrapper installs it.
   static void setContentRenderViewId(std::function<std::optional<int64_t>()> lookup);
 
-  int64_t identityHash() const;
+  int64_t identityHash() const { return identityHash_; }
 
  private:
   bool interviewEnabled() const;
@@ -247,4 +248,5 @@ class Conference {
   std::optional<ConfClientStatus> previousClientStatus_;
   MemberPtr currentMember_;
   ConfEntryMediaType entryMediaType_ = ConfEntryMediaType::unknown;
+  int64_t identityHash_ = nextIdentityHash();
 };

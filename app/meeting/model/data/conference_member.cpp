@@ -293,7 +293,3 @@ bool ConferenceMember::isMeetingRoom(const std::optional<std::string>& roomId,
   if (roomId && !roomId->empty() && *roomId != "0") return true;
   return isCiscoMember(p) || isOldQetv(p) || isQetv(p) || isQebox(p);
 }
-
-int64_t ConferenceMember::identityHash() const {
-  return static_cast<int64_t>((reinterpret_cast<uintptr_t>(this) >> 4) & 0x3FFFFFFF);
-}

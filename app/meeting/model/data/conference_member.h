@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/meeting/model/data/conference_room.h"
+#include "app/meeting/model/data/identity_hash.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/model/data/member_network_quality.h"
 #include "app/meeting/model/data/model_json.h"
@@ -155,7 +156,7 @@ class ConferenceMember {
                             const std::optional<std::string>& plat);
 
   // A stable number for this object within the engine, for logs.
-  int64_t identityHash() const;
+  int64_t identityHash() const { return identityHash_; }
 
  private:
   bool platIs(const char* text) const { return plat && *plat == text; }
@@ -163,6 +164,7 @@ class ConferenceMember {
                     const PhoneContact* contact);
 
   ConfMemberStatus status_ = ConfMemberStatus::disabled;
+  int64_t identityHash_ = nextIdentityHash();
 };
 
 // Map text as logs show it: "{key: value, ...}".

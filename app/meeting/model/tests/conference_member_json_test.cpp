@@ -141,6 +141,8 @@ TEST_F(MemberJsonTest, toJsonWritesTheMapInOrder) {
   EXPECT_EQ(keys.size(), 28u);
   EXPECT_EQ(keys.back(), "hashCode");
   EXPECT_TRUE(written["hashCode"].is_number_integer());
+  EXPECT_EQ(bo->toJson()["hashCode"], written["hashCode"]);
+  EXPECT_NE(parseElements()[0]->toJson()["hashCode"], written["hashCode"]);
 }
 
 TEST_F(MemberJsonTest, updateWithInfoReadsEveryKey) {

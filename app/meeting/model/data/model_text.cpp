@@ -45,6 +45,13 @@ std::optional<double> parseReal(std::string_view text) {
   if (body == "NaN") return std::numeric_limits<double>::quiet_NaN();
   if (body == "Infinity") return std::numeric_limits<double>::infinity();
   if (body == "-Infinity") return -std::numeric_limits<double>::infinity();
+  // Only digits, a point, signs and an exponent: the runtime's other spellings
+  // of infinity and NaN ("inf", "nan") are not numbers here.
+  for (char c : body) {
+    bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    if (!allowed) return std::nullopt;
+  }
   double value = 0;
   auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec != std::errc() || end != body.data() + body.size()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/meeting/model/data/background_data.h"
 #include "app/meeting/model/data/booking_info.h"
 #include "app/meeting/model/data/conf_timer_entity.h"
+#include "app/meeting/model/data/conference_parts.h"
 #include "app/meeting/model/data/meeting_feedback_data.h"
 #include "app/meeting/model/data/zelk_video_layout_data.h"
 #include "app/meeting/model/tests/model_test_support.h"
@@ -113,4 +114,17 @@ TEST(MeetingFeedbackData, mapsDropNullKeys) {
       MeetingFeedbackData::fromMap(Json{{"body", {{"a", 1}, {"b", nullptr}}}, {"head", nullptr}});
   EXPECT_EQ(d.toJson().dump(), R"({"body":{"a":1}})");
   EXPECT_THROW(MeetingFeedbackData::fromMap(Json{{"head", "x"}}), MeetingTypeError);
+}
+
+TEST(ConferenceParts, ownedRecordsStartAsCreated) {
+  StatusSeqInfoCache cache;
+  EXPECT_EQ(cache.allProtectedSceneCount(), 0);
+  cache.protectedScenes[MultimediaScene::screenRecording] = 2;
+  cache.protectedScenes[MultimediaScene::live] = 3;
+  EXPECT_EQ(cache.allProtectedSceneCount(), 5);
+  ZelkScreenShareCostData cost;
+  EXPECT_EQ(cost.screenShareStartTimeStamp, 0);
+  EXPECT_TRUE(cost.firstStart);
+  EXPECT_FALSE(cost.firstFrameShown);
+  EXPECT_EQ(cost.performTimer, 0u);
 }

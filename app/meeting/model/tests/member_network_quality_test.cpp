@@ -26,6 +26,8 @@ TEST(MemberNetworkQuality, parsesQualityTexts) {
       {"2,0.1,0.2,null,7", true, MemberNetworkStatus::bad, 0.1, 0.2, 7},
       {"3,1e-3,0,0", true, MemberNetworkStatus::disconnect, 0.001, 0, 0},
       {"1.5,0,0,0", false},
+      {"1,inf,0,0", false},
+      {"1,Infinity,0,0", true, MemberNetworkStatus::medium, INFINITY, 0, 0},
   };
   for (const auto& c : cases) {
     auto q = MemberNetworkQuality::fromString(c.text);

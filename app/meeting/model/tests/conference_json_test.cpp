@@ -310,17 +310,9 @@ TEST_F(ConferenceJsonTest, memberUpdatesFromMaps) {
 }
 
 TEST_F(ConferenceJsonTest, prepareWindowMembers) {
-  User bo;
-  bo.imid = 2001;
-  bo.displayName = "Bo from directory";
-  directory.users_[2001] = bo;
-  PhoneContact pat;
-  pat.phone = "555";
-  pat.name = "Pat";
-  directory.contacts_["555"] = pat;
-  PhoneContact bare;
-  bare.phone = "556";
-  directory.contacts_["556"] = bare;
+  addUser(2001, "Bo from directory");
+  addContact("555", "Pat");
+  addContact("556", std::nullopt);
 
   Conference c;
   Json members = Json::array({{{"uid", 2001}, {"display_name", "Bo"}},

@@ -93,14 +93,8 @@ TEST_F(ConferenceTest, entryMediaTypeIsTakenOnce) {
 }
 
 TEST_F(ConferenceTest, getMemberCreatesAndFills) {
-  User bo;
-  bo.imid = 2;
-  bo.displayName = "Bo";
-  directory.users_[2] = bo;
-  PhoneContact pc;
-  pc.phone = "555";
-  pc.name = "Pat";
-  directory.contacts_["555"] = pc;
+  addUser(2, "Bo");
+  addContact("555", "Pat");
 
   Conference c;
   auto zero = c.getMember(0);

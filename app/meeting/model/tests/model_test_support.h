@@ -53,6 +53,20 @@ class MeetingModelTest : public ::testing::Test {
   }
   static Json jsonFixture(const std::string& name) { return Json::parse(fixture(name)); }
 
+  // Directory entries for the member look-ups.
+  void addUser(int64_t uid, const std::string& displayName) {
+    User u;
+    u.imid = uid;
+    u.displayName = displayName;
+    directory.users_[uid] = u;
+  }
+  void addContact(const std::string& phone, std::optional<std::string> name) {
+    PhoneContact c;
+    c.phone = phone;
+    c.name = std::move(name);
+    directory.contacts_[phone] = c;
+  }
+
  protected:
   InMemoryUserDirectory directory;
   engine::testing::VirtualScheduler clock;

@@ -53,6 +53,12 @@ TEST_F(BookingRecordsTest, attendeeEntriesWritten) {
             R"({"uid":2001,"phone":"555","phone_type":"-1","call_type":"2","plat_type":7,)"
             R"("user_name":"bo","role":128,"creator":1,"person_type":"1","name":"Bo",)"
             R"("display_name":"Bo","room_id":null})");
+  // Written under "name", read from "nick_name": the name does not come back.
+  auto reread = BookMeetingAttendeeInfo::fromJson(j);
+  EXPECT_EQ(reread.attendeeInMeeting->at(0)->name, "");
+  EXPECT_EQ(reread.attendeeInMeeting->at(0)->displayName, "Bo");
+  EXPECT_EQ(reread.attendeeInMeeting->at(0)->plat, "mrlon");
+  EXPECT_FALSE(reread.attendeeInMeeting->at(0)->isAnonymous);  // not written
   const std::pair<std::optional<std::string>, int64_t> plats[] = {
       {"mrlat", 9}, {"qetv", 0}, {std::nullopt, 0}, {"unknown", 0}, {"cisco", 10}};
   for (const auto& [plat, number] : plats) {

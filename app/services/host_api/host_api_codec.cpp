@@ -170,33 +170,8 @@ void writeRecord(const Record& record, ByteStreamWriter& writer, int depth) {
 }
 
 const char* kindOfType(uint8_t type) {
-  switch (type) {
-    case standard_type::kNull:
-      return "null";
-    case standard_type::kTrue:
-    case standard_type::kFalse:
-      return "boolean";
-    case standard_type::kInt32:
-      return "int32";
-    case standard_type::kInt64:
-      return "int64";
-    case standard_type::kFloat64:
-      return "float64";
-    case standard_type::kString:
-      return "string";
-    case standard_type::kUint8List:
-    case standard_type::kInt32List:
-    case standard_type::kInt64List:
-    case standard_type::kFloat64List:
-    case standard_type::kFloat32List:
-      return "typed list";
-    case standard_type::kList:
-      return "list";
-    case standard_type::kMap:
-      return "map";
-    default:
-      return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
-  }
+  if (const char* name = standard_type::name(type)) return name;
+  return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
 }
 
 template <typename Record, typename T>
@@ -243,36 +218,39 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     if (n > reader.remaining() / 2)
       throw DecodeError("map of " + std::to_string(n) +
                         " entries runs past the end of the message");
-    // Keys point into the message; a repeated key keeps its first place and its last
-    // value, as HeadMap::set would, without a linear search per entry.
-    std::vector<std::pair<std::string_view, std::string_view>> entries;
-    entries.reserve(n);
-    std::unordered_map<std::string_view, size_t> positions;
-    for (size_t i = 0; i < n; ++i) {
+    auto readEntry = [&]() {
       uint8_t keyType = reader.readByte();
       if (keyType != standard_type::kString) wrongKind(field, index, "a map of strings", keyType);
       std::string_view key = reader.readStringBody();
       uint8_t valueType = reader.readByte();
       if (valueType != standard_type::kString)
         wrongKind(field, index, "a map of strings", valueType);
-      std::string_view value = reader.readStringBody();
-      std::pair<std::string_view, std::string_view>* seen = nullptr;
-      if (n <= kLinearHeads) {
-        for (auto& e : entries)
-          if (e.first == key) seen = &e;
-      } else if (auto [it, added] = positions.try_emplace(key, entries.size()); !added) {
-        seen = &entries[it->second];
+      return std::pair(key, reader.readStringBody());
+    };
+    // A repeated key keeps its first place and its last value, as HeadMap::set
+    // gives; large maps find repeats through an index instead of a scan.
+    HeadMap& heads = out.emplace();
+    heads.reserve(n);
+    if (n <= kLinearHeads) {
+      for (size_t i = 0; i < n; ++i) {
+        auto [key, value] = readEntry();
+        heads.set(std::string(key), std::string(value));
       }
-      if (seen) {
-        seen->second = value;
+      return;
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    entries.reserve(n);
+    std::unordered_map<std::string_view, size_t> positions;
+    for (size_t i = 0; i < n; ++i) {
+      auto entry = readEntry();
+      auto [it, added] = positions.try_emplace(entry.first, entries.size());
+      if (added) {
+        entries.push_back(entry);
       } else {
-        entries.emplace_back(key, value);
+        entries[it->second].second = entry.second;
       }
     }
-    HeadMap heads;
-    heads.reserve(entries.size());
     for (const auto& [key, value] : entries) heads.append(std::string(key), std::string(value));
-    out = std::move(heads);
   }
 }
 

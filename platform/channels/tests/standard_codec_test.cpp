@@ -293,6 +293,23 @@ TEST(StandardCodecTest, ExtensionHooksReadAndWriteTheirTypeBytes) {
   EXPECT_THROW(codec.encode(EncodableValue(CustomEncodableValue(std::string("x")))), EncodeError);
 }
 
+TEST(StandardCodecTest, NamesOnlyTheStandardTypeBytes) {
+  const std::vector<std::pair<uint8_t, const char*>> cases = {
+      {0, "null"},    {2, "boolean"},    {4, "int64"},   {5, nullptr},
+      {6, "float64"}, {8, "uint8 list"}, {13, "map"},    {14, "float32 list"},
+      {15, nullptr},  {128, nullptr},    {255, nullptr},
+  };
+  for (const auto& [type, name] : cases) {
+    const char* got = standard_type::name(type);
+    if (name) {
+      ASSERT_NE(got, nullptr) << int(type);
+      EXPECT_STREQ(got, name) << int(type);
+    } else {
+      EXPECT_EQ(got, nullptr) << int(type);
+    }
+  }
+}
+
 TEST(StandardCodecTest, ReaderPrimitivesStopAtTheEnd) {
   const Bytes data = {1, 2, 3};
   ByteStreamReader reader(data.data(), data.size());

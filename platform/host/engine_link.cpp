@@ -1,0 +1,148 @@
+#include "platform/host/engine_link.h"
+
+#include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTimer>
+#include <stdexcept>
+
+#include "platform/engine/socket_messenger.h"
+#include "platform/hostlink/peer_credentials.h"
+
+Q_LOGGING_CATEGORY(lcHost, "velacord.host")
+
+namespace devhost {
+namespace {
+
+// Time an engine gets to end by itself before it is killed.
+constexpr int kTerminateGraceMs = 3000;
+
+}  // namespace
+
+EngineLink::EngineLink(EngineInfo info, const ChannelRegistry& registry, QObject* parent)
+    : QObject(parent),
+      info_(std::move(info)),
+      registry_(registry),
+      server_(new QLocalServer(this)) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(QString::fromStdString(info_.socketPath)))
+    throw std::runtime_error("cannot listen on '" + info_.socketPath +
+                             "': " + server_->errorString().toStdString());
+  connect(server_, &QLocalServer::newConnection, this, &EngineLink::onNewConnection);
+}
+
+EngineLink::~EngineLink() {
+  if (process_) {
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+      process_->kill();
+      process_->waitForFinished(kTerminateGraceMs);
+    }
+  }
+}
+
+void EngineLink::start(const QString& program) {
+  process_ = new QProcess(this);
+  process_->setProgram(program);
+  QStringList args;
+  if (!info_.page.empty()) args << QStringLiteral("--page") << QString::fromStdString(info_.page);
+  args << QStringLiteral("--lang") << QString::fromStdString(info_.lang) << QStringLiteral("--host")
+       << QString::fromStdString(info_.socketPath);
+  process_->setArguments(args);
+  process_->setProcessChannelMode(QProcess::ForwardedChannels);
+  connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+    shutdown(status == QProcess::CrashExit
+                 ? QStringLiteral("engine process crashed")
+                 : QStringLiteral("engine process exited with code %1").arg(code));
+  });
+  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart)
+      shutdown(QStringLiteral("engine failed to start: ") + process_->errorString());
+  });
+  process_->start();
+}
+
+bool EngineLink::isConnected() const { return link_ && link_->isOpen(); }
+
+qint64 EngineLink::processId() const { return process_ ? process_->processId() : 0; }
+
+void EngineLink::onNewConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    hostlink::PeerVerdict verdict = hostlink::checkPeer(
+        hostlink::readPeerCredentials(static_cast<int>(socket->socketDescriptor())), getuid());
+    if (verdict.accepted && (link_ || gone_))
+      verdict = {false, "engine " + std::to_string(info_.id) + " is already connected"};
+    if (!verdict.accepted) {
+      qCWarning(lcHost) << "refused a connection:" << verdict.reason.c_str();
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    link_ = new engine::SocketMessenger(socket, this);
+    link_->setFallbackHandler(
+        [this](const std::string& channel, const uint8_t* message, size_t size,
+               channels::BinaryReply reply) { serve(channel, message, size, std::move(reply)); });
+    connect(link_, &engine::SocketMessenger::closed, this, &EngineLink::shutdown);
+    // One engine, one connection: nobody else may come in later.
+    server_->close();
+    emit connected();
+  }
+}
+
+void EngineLink::serve(const std::string& channel, const uint8_t* message, size_t size,
+                       channels::BinaryReply reply) {
+  auto own = handlers_.find(channel);
+  if (own != handlers_.end()) {
+    channels::BinaryMessageHandler handler = own->second;
+    handler(message, size, std::move(reply));
+  } else if (const HostChannelHandler* shared = registry_.find(channel)) {
+    HostChannelHandler handler = *shared;
+    handler(info_.id, message, size, std::move(reply));
+  } else {
+    reply(nullptr, 0);
+  }
+}
+
+void EngineLink::send(const std::string& channel, const uint8_t* message, size_t size,
+                      channels::BinaryReply reply) const {
+  if (isConnected()) {
+    link_->send(channel, message, size, std::move(reply));
+  } else if (reply) {
+    QTimer::singleShot(0, const_cast<EngineLink*>(this),
+                       [reply = std::move(reply)] { reply(nullptr, 0); });
+  }
+}
+
+void EngineLink::setMessageHandler(const std::string& channel,
+                                   channels::BinaryMessageHandler handler) {
+  if (handler)
+    handlers_[channel] = std::move(handler);
+  else
+    handlers_.erase(channel);
+}
+
+void EngineLink::shutdown(const QString& reason) {
+  if (gone_) return;
+  gone_ = true;
+  server_->close();
+  if (link_) link_->close(reason);
+  if (process_ && process_->state() != QProcess::NotRunning) {
+    process_->terminate();
+    QTimer::singleShot(kTerminateGraceMs, process_, [p = process_] {
+      if (p->state() != QProcess::NotRunning) p->kill();
+    });
+  }
+  emit gone(reason);
+}
+
+void EngineLink::releaseWhenStopped() {
+  if (process_ && process_->state() != QProcess::NotRunning)
+    connect(process_, &QProcess::finished, this, &QObject::deleteLater);
+  else
+    deleteLater();
+}
+
+}  // namespace devhost

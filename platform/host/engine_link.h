@@ -1,0 +1,77 @@
+#pragma once
+// One engine as the host sees it: its private listening socket, the process
+// (when the host started it), and the messenger over its connection. The
+// link is the engine's host-side messenger: handlers set on it serve only
+// this engine and come before the registry's.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <string>
+
+#include "platform/channels/binary_messenger.h"
+#include "platform/host/channel_registry.h"
+#include "platform/host/engine_id.h"
+
+class QLocalServer;
+class QProcess;
+
+namespace engine {
+class SocketMessenger;
+}
+
+namespace devhost {
+
+struct EngineInfo {
+  EngineId id = 0;
+  std::string page;
+  std::string lang;
+  std::string socketPath;
+};
+
+class EngineLink : public QObject, public channels::BinaryMessenger {
+  Q_OBJECT
+
+ public:
+  // Listens on info.socketPath; throws std::runtime_error when it cannot.
+  EngineLink(EngineInfo info, const ChannelRegistry& registry, QObject* parent = nullptr);
+  ~EngineLink() override;
+
+  // Starts the engine process with the entry arguments.
+  void start(const QString& program);
+  const EngineInfo& info() const { return info_; }
+  bool isConnected() const;
+  bool isGone() const { return gone_; }
+  qint64 processId() const;
+
+  // Host to engine; the empty reply when the engine is not (or no longer) there.
+  void send(const std::string& channel, const uint8_t* message, size_t size,
+            channels::BinaryReply reply = nullptr) const override;
+  void setMessageHandler(const std::string& channel,
+                         channels::BinaryMessageHandler handler) override;
+
+  // Ends the engine: closes the connection and stops the process.
+  void shutdown(const QString& reason);
+  // Deletes the link once its process has ended (at once when there is none).
+  void releaseWhenStopped();
+
+ signals:
+  void connected();
+  // Once, when the connection closes or the process ends, whichever is first.
+  void gone(const QString& reason);
+
+ private:
+  void onNewConnection();
+  void serve(const std::string& channel, const uint8_t* message, size_t size,
+             channels::BinaryReply reply);
+
+  EngineInfo info_;
+  const ChannelRegistry& registry_;
+  QLocalServer* server_;
+  QProcess* process_ = nullptr;
+  engine::SocketMessenger* link_ = nullptr;
+  std::map<std::string, channels::BinaryMessageHandler> handlers_;
+  bool gone_ = false;
+};
+
+}  // namespace devhost

@@ -1,0 +1,195 @@
+// The host-API channels as an engine sees them, over a real socket to the
+// dev host (the engine end runs in this process).
+#include "platform/host/host_api_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/host_connection.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/service/scripted_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::ByteBuffer;
+using channels::EncodableList;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+ByteBuffer encodeArgs(EncodableList args) {
+  return host_api::codec().encode(EncodableValue(std::move(args)));
+}
+
+class HostApiServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    auto service = std::make_unique<service::ScriptedService>();
+    service->on("test:echo", [](const service::TcpCommand& c, service::ScriptedService& s) {
+      s.reply(c, 200, c.body);
+    });
+    host_ = std::make_unique<DevHost>(settings, std::move(service));
+    api_ = std::make_unique<HostApiService>(*host_);
+    id_ = host_->expectEngine("/page");
+    engine_ = engine::HostConnection::open(
+        QString::fromStdString(host_->engine(id_)->info().socketPath), 2000);
+    ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
+  }
+
+  // Sends raw bytes from the engine end; returns the decoded reply, or
+  // nullopt for the empty one.
+  std::optional<EncodableValue> request(const std::string& channel, const ByteBuffer& bytes) {
+    bool done = false;
+    ByteBuffer reply;
+    engine_->messenger().send(channel, bytes.data(), bytes.size(), [&](const uint8_t* d, size_t n) {
+      reply.assign(d, d + n);
+      done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done; })) << channel;
+    if (reply.empty()) return std::nullopt;
+    return host_api::codec().decode(reply);
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  EngineId id_ = 0;
+  std::unique_ptr<engine::HostConnection> engine_;
+};
+
+// The code of an error envelope, or "" for a one-element success envelope.
+std::string errorCode(const EncodableValue& reply) {
+  const auto& list = reply.as<EncodableList>();
+  return list.size() == 3 ? list[0].as<std::string>() : "";
+}
+
+TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
+  BaseCommand good;
+  good.superCommand = "test";
+  good.command = "echo";
+  BaseCommand noKey;
+  noKey.command = "echo";
+  struct Case {
+    const char* name;
+    const char* channel;
+    ByteBuffer bytes;
+    std::string error;      // expected error code, "" for success
+    EncodableValue result;  // expected result on success
+  };
+  const Case cases[] = {
+      {"log line", kToHostMessageChannel,
+       encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", "log_event",
+                                                  R"({"logLevel":"i","msg":"[t]--x"})"})}),
+       "", EncodableValue()},
+      {"unknown event",
+       kToHostMessageChannel,
+       encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", "no_such", {}})}),
+       "unknown_event",
+       {}},
+      {"undecodable", kToHostMessageChannel, ByteBuffer{0xff}, "bad_args", {}},
+      {"null message", kToHostMessageChannel, ByteBuffer{}, "bad_args", {}},
+      {"not a record", kToHostMessageChannel, encodeArgs({"text"}), "bad_args", {}},
+      {"command", kSendCommandChannel, encodeArgs({host_api::wrap(good)}), "", EncodableValue()},
+      {"command without key",
+       kSendCommandChannel,
+       encodeArgs({host_api::wrap(noKey)}),
+       "command_rejected",
+       {}},
+      {"command as message",
+       kSendCommandChannel,
+       encodeArgs({host_api::wrap(Front2NAMessage{})}),
+       "bad_args",
+       {}},
+      {"receivers", kRegisterReceiverChannel, encodeArgs({EncodableList{"a:b", "c:d"}}), "",
+       EncodableValue()},
+      {"receivers not texts",
+       kRegisterReceiverChannel,
+       encodeArgs({EncodableList{1}}),
+       "bad_args",
+       {}},
+      {"receiver without colon",
+       kRegisterReceiverChannel,
+       encodeArgs({EncodableList{"ab"}}),
+       "receiver_rejected",
+       {}},
+      {"users", kGetUsersInfoWithChannel, encodeArgs({EncodableList{1, 2}}), "",
+       EncodableValue(EncodableList{})},
+  };
+  for (const auto& c : cases) {
+    std::optional<EncodableValue> reply = request(c.channel, c.bytes);
+    ASSERT_TRUE(reply.has_value()) << c.name;
+    EXPECT_EQ(errorCode(*reply), c.error) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(*reply, EncodableValue(EncodableList{c.result})) << c.name;
+    }
+  }
+  EXPECT_EQ(host_->commands().receiversOf("a:b"), std::vector<EngineId>{id_});
+  // A channel nobody serves gets the empty reply ("no answer").
+  EXPECT_EQ(request("dev.front.hostapi.NoSuchApi.op", encodeArgs({})), std::nullopt);
+}
+
+TEST_F(HostApiServiceTest, SeqAndRepliesTravelAsRecords) {
+  std::optional<EncodableValue> seqReply =
+      request(kToHostMessageChannel, encodeArgs({host_api::wrap(Front2NAMessage{
+                                         "front_msg_type_normal", "event_get_command_seq", {}})}));
+  ASSERT_TRUE(seqReply);
+  const int64_t seq = seqReply->as<EncodableList>()[0].longValue();
+  EXPECT_GT(seq, 0);
+
+  std::vector<BaseResponse> responses;
+  engine_->messenger().setMessageHandler(
+      kOnTCPResponseChannel, [&](const uint8_t* d, size_t n, channels::BinaryReply reply) {
+        EncodableValue v = host_api::codec().decode(d, n);
+        responses.push_back(*host_api::unwrap<BaseResponse>(v.as<EncodableList>()[0]));
+        reply(nullptr, 0);
+      });
+  BaseCommand c;
+  c.seq = seq;
+  c.superCommand = "test";
+  c.command = "echo";
+  c.version = "9.8";
+  c.commandBody = "<x/>";
+  c.commandHead = HeadMap{{"k", "v"}};
+  request(kSendCommandChannel, encodeArgs({host_api::wrap(c)}));
+  ASSERT_TRUE(waitUntil([&] { return !responses.empty(); }));
+  const BaseResponse& r = responses[0];
+  EXPECT_EQ(r.seq, seq);
+  EXPECT_EQ(r.superCommand, "test");
+  EXPECT_EQ(r.command, "echo");
+  EXPECT_EQ(r.version, "9.8");
+  EXPECT_EQ(r.code, 200);
+  EXPECT_EQ(r.commandBody, "<x/>");
+  EXPECT_EQ(r.contentLength, 4);
+  EXPECT_FALSE(r.type.has_value());
+}
+
+TEST_F(HostApiServiceTest, ToFrontMessageHandsBackTheAppsAnswer) {
+  engine_->messenger().setMessageHandler(
+      kToFrontMessageChannel, [](const uint8_t* d, size_t n, channels::BinaryReply reply) {
+        EncodableValue v = host_api::codec().decode(d, n);
+        const auto* m = host_api::unwrap<NA2FrontMessage>(v.as<EncodableList>()[0]);
+        ByteBuffer out = host_api::codec().encode(EncodableValue(m->event.value_or("") + " done"));
+        reply(out.data(), out.size());
+      });
+  std::optional<EncodableValue> answer;
+  api_->toFrontMessage(id_, NA2FrontMessage{"page_ready", "{}"},
+                       [&](const EncodableValue& v) { answer = v; });
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, EncodableValue("page_ready done"));
+  // An engine that is gone answers nothing, at once.
+  std::optional<EncodableValue> none;
+  api_->toFrontMessage(id_ + 100, NA2FrontMessage{"x", {}},
+                       [&](const EncodableValue& v) { none = v; });
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->isNull());
+}
+
+}  // namespace
+}  // namespace devhost

@@ -1,0 +1,80 @@
+#include "platform/host/key_value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace devhost {
+namespace {
+
+using Bytes = KeyValueStore::Bytes;
+
+TEST(KeyValueStoreTest, StoresReplacesAndRemoves) {
+  QTemporaryDir dir;
+  KeyValueStore store(dir.filePath("kv.sqlite").toStdString());
+  struct Case {
+    std::string key;
+    Bytes value;
+  };
+  const Case cases[] = {
+      {"plain", {1, 2, 3}},
+      {"empty value", {}},
+      {"quote ' and \"; DROP TABLE kv; --", {7}},
+      {"pattern % _ *", {8}},
+      {std::string("nul\0inside", 10), {0, 0}},
+      {"中文键", {0xe4}},
+  };
+  for (const auto& c : cases) store.set(c.key, c.value);
+  for (const auto& c : cases) EXPECT_EQ(store.get(c.key), c.value) << c.key;
+  EXPECT_EQ(store.entries().size(), std::size(cases));
+  store.set("plain", {9});
+  EXPECT_EQ(store.get("plain"), Bytes{9});
+  EXPECT_TRUE(store.remove("plain"));
+  EXPECT_FALSE(store.remove("plain"));
+  EXPECT_EQ(store.get("plain"), std::nullopt);
+  EXPECT_EQ(store.get("nul"), std::nullopt);
+}
+
+TEST(KeyValueStoreTest, PrefixesMatchLiterally) {
+  QTemporaryDir dir;
+  KeyValueStore store(dir.filePath("kv.sqlite").toStdString());
+  for (const char* k : {"a.1", "a.2", "a%", "ab", "b.1"}) store.set(k, {1});
+  auto keys = [&](const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : store.entries(prefix)) out.push_back(k);
+    return out;
+  };
+  EXPECT_EQ(keys("a."), (std::vector<std::string>{"a.1", "a.2"}));
+  EXPECT_EQ(keys("a%"), (std::vector<std::string>{"a%"}));
+  EXPECT_EQ(keys("").size(), 5u);
+  store.clear("a");
+  EXPECT_EQ(keys(""), (std::vector<std::string>{"b.1"}));
+  store.clear();
+  EXPECT_TRUE(keys("").empty());
+}
+
+TEST(KeyValueStoreTest, SurvivesReopeningTheFile) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("kv.sqlite").toStdString();
+  {
+    KeyValueStore store(file);
+    store.set("kept", {4, 5});
+  }
+  KeyValueStore again(file);
+  EXPECT_EQ(again.get("kept"), (Bytes{4, 5}));
+}
+
+TEST(KeyValueStoreTest, RefusesBadKeysValuesAndFiles) {
+  QTemporaryDir dir;
+  KeyValueStore store(dir.filePath("kv.sqlite").toStdString());
+  EXPECT_THROW(store.set("", {1}), KeyValueStoreError);
+  EXPECT_THROW(store.set(std::string(KeyValueStore::kMaxKeyLength + 1, 'k'), {1}),
+               KeyValueStoreError);
+  EXPECT_THROW(store.set("big", Bytes(KeyValueStore::kMaxValueSize + 1)), KeyValueStoreError);
+  EXPECT_EQ(store.get("big"), std::nullopt);
+  EXPECT_THROW(KeyValueStore(dir.filePath("missing/dir/kv.sqlite").toStdString()),
+               KeyValueStoreError);
+}
+
+}  // namespace
+}  // namespace devhost

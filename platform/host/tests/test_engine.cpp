@@ -1,0 +1,130 @@
+// A stand-in engine for the host's end-to-end tests: it connects like App
+// does and, on the host's instructions over "test/engine", makes the calls
+// an app makes (sequence numbers, commands, receivers, the shared store),
+// answering with what came back.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/channels/method_channel.h"
+#include "platform/engine/entry_arguments.h"
+#include "platform/engine/host_connection.h"
+
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+using Result = std::shared_ptr<channels::MethodResult>;
+
+// Sends [argument] on an Api2Host channel and hands the decoded reply on.
+void callHost(channels::BinaryMessenger& messenger, const char* channel, EncodableValue argument,
+              std::function<void(const EncodableValue& reply)> done) {
+  channels::BasicMessageChannel(&messenger, channel, host_api::codec())
+      .send(EncodableValue(EncodableList{std::move(argument)}),
+            [done](const EncodableValue& reply) { done(reply); });
+}
+
+// The host's envelope as the test reads it: {"ok": result} or {"error": code}.
+EncodableValue envelope(const EncodableValue& reply) {
+  const auto* list = reply.getIf<EncodableList>();
+  if (!list) return EncodableMap{{"error", "channel-error"}};
+  if (list->size() > 1) return EncodableMap{{"error", (*list)[0]}};
+  return EncodableMap{{"ok", list->empty() ? EncodableValue() : (*list)[0]}};
+}
+
+EncodableValue summary(const BaseResponse& r) {
+  return EncodableMap{{"seq", r.seq ? EncodableValue(*r.seq) : EncodableValue()},
+                      {"key", r.superCommand.value_or("") + ":" + r.command.value_or("")},
+                      {"type", r.type ? EncodableValue(*r.type) : EncodableValue()},
+                      {"code", r.code ? EncodableValue(*r.code) : EncodableValue()},
+                      {"body", r.commandBody.value_or("")}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  engine::EntryArguments args;
+  std::unique_ptr<engine::HostConnection> connection;
+  try {
+    args = engine::parseEntryArguments(app.arguments());
+    connection = engine::HostConnection::open(QString::fromStdString(args.hostSocket));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "test engine: %s\n", e.what());
+    return 2;
+  }
+  connection->exitApplicationWhenLost();
+  channels::BinaryMessenger& host = connection->messenger();
+
+  EncodableList received;
+  channels::BasicMessageChannel onTcp(&host, "dev.front.hostapi.Api2Front.onTCPResponse",
+                                      host_api::codec());
+  onTcp.setMessageHandler([&](const EncodableValue& message, auto reply) {
+    const auto* list = message.getIf<EncodableList>();
+    const BaseResponse* r =
+        list && !list->empty() ? host_api::unwrap<BaseResponse>((*list)[0]) : nullptr;
+    if (r) received.push_back(summary(*r));
+    reply(EncodableValue());
+  });
+
+  channels::MethodChannel control(&host, "test/engine");
+  control.setMethodCallHandler(
+      [&](const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> owned) {
+        Result result(std::move(owned));
+        const EncodableValue& a = call.arguments;
+        if (call.method == "whoami") {
+          result->success(EncodableMap{{"page", args.page.value_or("")}, {"lang", args.lang}});
+        } else if (call.method == "getSeq") {
+          Front2NAMessage m{"front_msg_type_normal", "event_get_command_seq", std::nullopt};
+          callHost(host, "dev.front.hostapi.Api2Host.toHostMessage", host_api::wrap(m),
+                   [result](const EncodableValue& r) { result->success(envelope(r)); });
+        } else if (call.method == "event") {
+          Front2NAMessage m{"front_msg_type_normal", a.as<std::string>(), std::nullopt};
+          callHost(host, "dev.front.hostapi.Api2Host.toHostMessage", host_api::wrap(m),
+                   [result](const EncodableValue& r) { result->success(envelope(r)); });
+        } else if (call.method == "register") {
+          callHost(host, "dev.front.hostapi.Api2Host.registerReceiver", a,
+                   [result](const EncodableValue& r) { result->success(envelope(r)); });
+        } else if (call.method == "sendCommand") {
+          const auto& m = a.as<EncodableMap>();
+          BaseCommand c;
+          if (const auto* seq = m.find("seq")) c.seq = seq->longValue();
+          c.superCommand = m.find("superCommand")->as<std::string>();
+          c.command = m.find("command")->as<std::string>();
+          c.version = "9.8";
+          c.commandBody = "<q/>";
+          callHost(host, "dev.front.hostapi.Api2Host.sendCommand", host_api::wrap(c),
+                   [result](const EncodableValue& r) { result->success(envelope(r)); });
+        } else if (call.method == "received") {
+          result->success(received);
+        } else if (call.method == "kv") {
+          // Forwards a call of the shared store and answers with its envelope.
+          const auto& list = a.as<EncodableList>();
+          channels::MethodChannel(&host, "velacord/key_value")
+              .invokeMethod(list[0].as<std::string>(), list[1],
+                            {[result](const EncodableValue& v) {
+                               result->success(EncodableMap{{"ok", v}});
+                             },
+                             [result](const channels::MethodError& e) {
+                               result->success(EncodableMap{{"error", e.code}});
+                             },
+                             [result] {
+                               result->success(EncodableMap{{"error", "not implemented"}});
+                             }});
+        } else if (call.method == "hang") {
+          // Never answers: the host's pending call must fail when this engine dies.
+          static std::vector<Result> kept;
+          kept.push_back(result);
+        } else if (call.method == "exit") {
+          std::fflush(nullptr);
+          std::_Exit(static_cast<int>(a.longValue()));
+        } else {
+          result->notImplemented();
+        }
+      });
+  return app.exec();
+}

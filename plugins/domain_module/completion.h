@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/channels/encodable_value.h"
 #include "platform/channels/method_channel.h"
 
 namespace domain_module {
@@ -14,9 +15,6 @@ template <typename T>
 using Completion =
     std::function<void(std::optional<T> result, std::optional<channels::MethodError> error)>;
 
-}  // namespace domain_module
-
-namespace domain_module {
 
 // How the host learns the app's answer to a sender's call: the reply as the
 // app gave it (null when it gave none). `error` is set only when the reply

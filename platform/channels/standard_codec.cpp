@@ -60,28 +60,15 @@ void writeTypedList(uint8_t type, const std::vector<T>& values, ByteStreamWriter
 
 }  // namespace
 
-void ByteStreamReader::need(size_t n) const {
-  if (n > size_ - pos_)
-    throw DecodeError("message truncated: " + std::to_string(n) + " bytes needed at offset " +
-                      std::to_string(pos_) + ", " + std::to_string(size_ - pos_) + " left");
-}
-
-uint8_t ByteStreamReader::readByte() {
-  need(1);
-  return data_[pos_++];
+void ByteStreamReader::throwTruncated(size_t n) const {
+  throw DecodeError("message truncated: " + std::to_string(n) + " bytes needed at offset " +
+                    std::to_string(pos_) + ", " + std::to_string(size_ - pos_) + " left");
 }
 
 void ByteStreamReader::readBytes(uint8_t* out, size_t n) {
   need(n);
   if (n) std::memcpy(out, data_ + pos_, n);
   pos_ += n;
-}
-
-const uint8_t* ByteStreamReader::readSpan(size_t n) {
-  need(n);
-  const uint8_t* p = data_ + pos_;
-  pos_ += n;
-  return p;
 }
 
 int32_t ByteStreamReader::readInt32() {
@@ -315,6 +302,8 @@ void StandardCodecSerializer::writeNested(const EncodableValue& value, ByteStrea
 
 ByteBuffer StandardMessageCodec::encode(const EncodableValue& value) const {
   ByteBuffer out;
+  // Most channel messages are small records; this spares their regrowth.
+  out.reserve(256);
   ByteStreamWriter writer(&out);
   serializer_->writeValue(value, writer);
   return out;

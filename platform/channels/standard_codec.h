@@ -51,10 +51,18 @@ class EncodeError : public std::runtime_error {
 class ByteStreamReader {
  public:
   ByteStreamReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t readByte();
+  uint8_t readByte() {
+    need(1);
+    return data_[pos_++];
+  }
   void readBytes(uint8_t* out, size_t n);
   // The next `n` bytes in place (valid as long as the input), then skips them.
-  const uint8_t* readSpan(size_t n);
+  const uint8_t* readSpan(size_t n) {
+    need(n);
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
   int32_t readInt32();
   int64_t readInt64();
   double readDouble();
@@ -65,7 +73,10 @@ class ByteStreamReader {
   size_t remaining() const { return size_ - pos_; }
 
  private:
-  void need(size_t n) const;
+  void need(size_t n) const {
+    if (n > size_ - pos_) throwTruncated(n);
+  }
+  [[noreturn]] void throwTruncated(size_t n) const;
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;

@@ -128,7 +128,7 @@ void writeInteger(int64_t v, ByteStreamWriter& writer) {
 }
 
 template <typename T>
-void writeField(const std::optional<T>& field, ByteStreamWriter& writer, int depth) {
+void writeField(const std::optional<T>& field, ByteStreamWriter& writer) {
   if (!field) {
     writer.writeByte(standard_type::kNull);
   } else if constexpr (std::is_same_v<T, std::string>) {
@@ -143,8 +143,6 @@ void writeField(const std::optional<T>& field, ByteStreamWriter& writer, int dep
     writer.writeByte(*field ? standard_type::kTrue : standard_type::kFalse);
   } else {
     static_assert(std::is_same_v<T, HeadMap>);
-    if (depth + 1 > channels::StandardCodecSerializer::kMaxDepth)
-      throw EncodeError("record nested too deep to be read back");
     writer.writeByte(standard_type::kMap);
     writer.writeSize(field->size());
     for (const auto& [key, value] : *field) {
@@ -157,64 +155,104 @@ void writeField(const std::optional<T>& field, ByteStreamWriter& writer, int dep
 template <typename Record>
 void writeRecord(const Record& record, ByteStreamWriter& writer, int depth) {
   using Layout = RecordLayout<Record>;
-  // The fields sit one level below the record, as the reader counts them.
-  if (depth + 1 > channels::StandardCodecSerializer::kMaxDepth)
+  // The reader counts fields one level below the record and head entries two.
+  if (depth + 2 > channels::StandardCodecSerializer::kMaxDepth)
     throw EncodeError("record nested too deep to be read back");
   writer.writeByte(Layout::kTag);
   writer.writeByte(standard_type::kList);
   writer.writeSize(kFieldCount<Record>);
-  std::apply([&](const auto&... f) { (writeField(record.*(f.member), writer, depth + 1), ...); },
+  std::apply([&](const auto&... f) { (writeField(record.*(f.member), writer), ...); },
              Layout::kFields);
 }
 
-const char* kindName(const EncodableValue& v) {
-  static constexpr const char* kNames[] = {
-      "null",         "boolean",      "int32",       "int64",        "float64",
-      "string",       "uint8 list",   "int32 list",  "int64 list",   "float64 list",
-      "list",         "map",          "float32 list", "record"};
-  static_assert(std::size(kNames) == std::variant_size_v<channels::EncodableVariant>);
-  return kNames[v.index()];
+const char* kindOfType(uint8_t type) {
+  switch (type) {
+    case standard_type::kNull:
+      return "null";
+    case standard_type::kTrue:
+    case standard_type::kFalse:
+      return "boolean";
+    case standard_type::kInt32:
+      return "int32";
+    case standard_type::kInt64:
+      return "int64";
+    case standard_type::kFloat64:
+      return "float64";
+    case standard_type::kString:
+      return "string";
+    case standard_type::kUint8List:
+    case standard_type::kInt32List:
+    case standard_type::kInt64List:
+    case standard_type::kFloat64List:
+    case standard_type::kFloat32List:
+      return "typed list";
+    case standard_type::kList:
+      return "list";
+    case standard_type::kMap:
+      return "map";
+    default:
+      return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
+  }
 }
 
 template <typename Record, typename T>
 [[noreturn]] void wrongKind(const Field<Record, T>& field, size_t index, const char* expected,
-                            const EncodableValue& got) {
+                            uint8_t got) {
   throw DecodeError(std::string(RecordLayout<Record>::kName) + " field " + std::to_string(index) +
-                    " (" + field.name + ") must be " + expected + ", not " + kindName(got));
+                    " (" + field.name + ") must be " + expected + ", not " + kindOfType(got));
 }
 
+std::string readText(ByteStreamReader& reader) {
+  size_t n = reader.readSize();
+  if (n > reader.remaining())
+    throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
+  return std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n);
+}
+
+// Reads one field straight from the bytes: fields hold only scalars, texts and
+// text maps, so no intermediate value is built.
 template <typename Record, typename T>
-void assignField(Record& record, const Field<Record, T>& field, size_t index,
-                 EncodableValue value) {
-  if (value.isNull()) return;
+void readField(Record& record, const Field<Record, T>& field, size_t index,
+               ByteStreamReader& reader) {
+  uint8_t type = reader.readByte();
+  if (type == standard_type::kNull) return;
   std::optional<T>& out = record.*(field.member);
   if constexpr (std::is_same_v<T, std::string>) {
-    if (!value.is<std::string>()) wrongKind(field, index, "a string", value);
-    out = std::move(value.as<std::string>());
+    if (type != standard_type::kString) wrongKind(field, index, "a string", type);
+    out = readText(reader);
   } else if constexpr (std::is_same_v<T, int64_t>) {
-    if (value.is<int32_t>()) {
-      out = value.as<int32_t>();
-    } else if (value.is<int64_t>()) {
-      out = value.as<int64_t>();
+    if (type == standard_type::kInt32) {
+      out = reader.readInt32();
+    } else if (type == standard_type::kInt64) {
+      out = reader.readInt64();
     } else {
-      wrongKind(field, index, "an integer", value);
+      wrongKind(field, index, "an integer", type);
     }
   } else if constexpr (std::is_same_v<T, double>) {
-    if (!value.is<double>()) wrongKind(field, index, "a 64-bit float", value);
-    out = value.as<double>();
+    if (type != standard_type::kFloat64) wrongKind(field, index, "a 64-bit float", type);
+    reader.readAlignment(8);
+    out = reader.readDouble();
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (!value.is<bool>()) wrongKind(field, index, "a boolean", value);
-    out = value.as<bool>();
+    if (type != standard_type::kTrue && type != standard_type::kFalse)
+      wrongKind(field, index, "a boolean", type);
+    out = type == standard_type::kTrue;
   } else {
     static_assert(std::is_same_v<T, HeadMap>);
-    if (!value.is<EncodableMap>()) wrongKind(field, index, "a map of strings", value);
+    if (type != standard_type::kMap) wrongKind(field, index, "a map of strings", type);
+    size_t n = reader.readSize();
+    if (n > reader.remaining() / 2)
+      throw DecodeError("map of " + std::to_string(n) +
+                        " entries runs past the end of the message");
     HeadMap heads;
-    for (EncodableMap::Entry& entry : value.as<EncodableMap>()) {
-      const EncodableValue& key = entry.first;
-      EncodableValue& v = entry.second;
-      if (!key.is<std::string>() || !v.is<std::string>())
-        wrongKind(field, index, "a map of strings", key.is<std::string>() ? v : key);
-      heads.set(key.as<std::string>(), std::move(v.as<std::string>()));
+    heads.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t keyType = reader.readByte();
+      if (keyType != standard_type::kString) wrongKind(field, index, "a map of strings", keyType);
+      std::string key = readText(reader);
+      uint8_t valueType = reader.readByte();
+      if (valueType != standard_type::kString)
+        wrongKind(field, index, "a map of strings", valueType);
+      heads.set(key, readText(reader));
     }
     out = std::move(heads);
   }
@@ -239,14 +277,17 @@ EncodableValue HostApiCodecSerializer::readValueOfType(uint8_t type, ByteStreamR
     if (count > reader.remaining())
       throw DecodeError(std::string(Layout::kName) + " of " + std::to_string(count) +
                         " fields runs past the end of the message");
+    // Fields sit one level below the record, a head map's entries two.
+    if (depth + 2 > kMaxDepth)
+      throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
     Record record;
     size_t index = 0;
     // A shorter list leaves the remaining fields absent; extra elements are read and dropped.
-    auto readField = [&](const auto& field) {
-      if (index < count) assignField(record, field, index, readNested(reader, depth + 1));
+    auto readOne = [&](const auto& field) {
+      if (index < count) readField(record, field, index, reader);
       ++index;
     };
-    std::apply([&](const auto&... f) { (readField(f), ...); }, Layout::kFields);
+    std::apply([&](const auto&... f) { (readOne(f), ...); }, Layout::kFields);
     for (; index < count; ++index) readNested(reader, depth + 1);
     return channels::CustomEncodableValue(std::move(record));
   };

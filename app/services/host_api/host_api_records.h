@@ -20,6 +20,7 @@ class HeadMap {
   bool erase(const std::string& key);
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
+  void reserve(size_t n) { entries_.reserve(n); }
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
   bool operator==(const HeadMap& other) const = default;

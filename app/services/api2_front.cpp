@@ -1,0 +1,66 @@
+#include "app/services/api2_front.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "app/services/api2_host.h"
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/default_messenger.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+template <typename Record>
+const Record& argument(const channels::EncodableValue& message, const char* channel) {
+  const auto* list = message.getIf<channels::EncodableList>();
+  if (!list || list->empty()) {
+    throw std::invalid_argument(std::string("Argument for ") + channel + " was null.");
+  }
+  const Record* record = host_api::unwrap<Record>((*list)[0]);
+  if (!record) {
+    throw std::invalid_argument(std::string("Argument for ") + channel +
+                                " was null or of another type.");
+  }
+  return *record;
+}
+
+template <typename Handle>
+channels::BinaryMessageHandler handler(const char* channel, Handle handle) {
+  return [channel, handle](const uint8_t* data, size_t size, channels::BinaryReply reply) {
+    const auto& codec = host_api::codec();
+    channels::ByteBuffer answer;
+    try {
+      answer = codec.encode(handle(codec.decode(data, size), channel));
+    } catch (...) {
+      // Nothing may escape into the messenger; the failure goes where every
+      // unhandled error of the engine goes.
+      engine::reportUncaught(std::current_exception());
+      answer.clear();
+    }
+    reply(answer.data(), answer.size());
+  };
+}
+
+}  // namespace
+
+void Api2Front::setup(Api2Front* api, channels::BinaryMessenger* messenger) {
+  channels::BinaryMessenger& target = messenger ? *messenger : engine::defaultMessenger();
+  if (!api) {
+    target.setMessageHandler(kApi2FrontToFrontMessage, nullptr);
+    target.setMessageHandler(kApi2FrontOnTCPResponse, nullptr);
+    return;
+  }
+  target.setMessageHandler(
+      kApi2FrontToFrontMessage,
+      handler(kApi2FrontToFrontMessage,
+              [api](const channels::EncodableValue& message, const char* channel) {
+                return api->toFrontMessage(argument<NA2FrontMessage>(message, channel));
+              }));
+  target.setMessageHandler(
+      kApi2FrontOnTCPResponse,
+      handler(kApi2FrontOnTCPResponse,
+              [api](const channels::EncodableValue& message, const char* channel) {
+                api->onTCPResponse(argument<BaseResponse>(message, channel));
+                return channels::EncodableValue();
+              }));
+}

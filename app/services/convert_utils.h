@@ -1,0 +1,126 @@
+#pragma once
+// Lenient conversions of loosely typed JSON values, and the text, number,
+// date, colour and list helpers shared across the app.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// Text that should have held a number and did not.
+class FormatError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Integer parse: optional blanks around, an optional sign, decimal digits or
+// "0x" and hexadecimal digits. Anything else (and overflow) is a FormatError.
+int64_t parseInt(const std::string& text);
+std::optional<int64_t> tryParseInt(const std::string& text);
+double parseDouble(const std::string& text);
+std::optional<double> tryParseDouble(const std::string& text);
+
+class ConvertUtils {
+ public:
+  // The value as T: itself when it already is one, null for null; otherwise
+  // read from its text form (integers and reals parsed, "1" as true and any
+  // other text as false); maps and lists are never converted.
+  template <typename T>
+  static std::optional<T> asT(const nlohmann::ordered_json& value);
+
+  // Runs the callback; an error is logged (tag "ConvertUtils") and swallowed.
+  static void tryCatch(const std::function<void()>& callback);
+
+  // The text form of a loosely typed value, as the conversions read it.
+  static std::string textForm(const nlohmann::ordered_json& value);
+};
+
+template <typename T>
+std::optional<T> ConvertUtils::asT(const nlohmann::ordered_json& value) {
+  if (value.is_null()) return std::nullopt;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (value.is_boolean()) return value.get<bool>();
+    return textForm(value) == "1";
+  } else if constexpr (std::is_integral_v<T>) {
+    if (value.is_number_integer()) return value.get<T>();
+    auto parsed = tryParseInt(textForm(value));
+    if (!parsed) return std::nullopt;
+    return static_cast<T>(*parsed);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (value.is_number_float()) return value.get<T>();
+    auto parsed = tryParseDouble(textForm(value));
+    if (!parsed) return std::nullopt;
+    return static_cast<T>(*parsed);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return textForm(value);
+  } else {
+    // Maps and lists: only a value that already is one.
+    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+      if (value.is_object() || value.is_array()) return value;
+    }
+    return std::nullopt;
+  }
+}
+
+class StringUtil {
+ public:
+  static int64_t toInt(const std::string& text, int64_t defaultValue = 0);
+  static bool toBool(const std::string& text);
+  static double toDouble(const std::string& text);
+  static bool equalsIgnoreCase(const std::string& text, const std::optional<std::string>& other);
+  static std::optional<std::string> getSubstringBeforeDot(const std::string& text);
+  // Whether dotted version `text` is newer than `other`, part by part; a
+  // version with fewer parts counts its missing parts as 0.
+  static bool greaterThanDotTypeVersion(const std::string& text, const std::string& other);
+};
+
+int64_t stringToInt(const std::optional<std::string>& text, int64_t defaultValue = 0);
+bool stringToBool(const std::optional<std::string>& text);
+
+class TextOverflowUtil {
+ public:
+  // Puts a zero-width space after every grapheme cluster, so that wrapping
+  // may break between any two visible characters.
+  static std::string toCharacterBreakStr(const std::string& text);
+};
+
+class IntFit {
+ public:
+  // mm:ss, or HH:mm:ss from one hour on.
+  static std::string formatTime(int64_t ms);
+};
+
+class DateUtil {
+ public:
+  static std::string getHourMinute(int64_t msSinceEpoch);
+  static std::string getYearMonthDayHour(int64_t msSinceEpoch);
+};
+
+// Colours are 32-bit ARGB values.
+class HexColor {
+ public:
+  static std::string toHex(uint32_t argb, bool showAlpha = true);
+};
+
+class FrontWebViewUtils {
+ public:
+  static uint32_t hexToColor(const std::string& text);
+};
+
+std::string chooseDimensionForIconUrl(const std::string& url);
+
+class ListExtenstion {
+ public:
+  template <typename T>
+  static bool isAllElementsEqual(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!(a[i] == b[i])) return false;
+    }
+    return true;
+  }
+};

@@ -1,0 +1,111 @@
+#include "app/services/json_params.h"
+
+namespace {
+
+const nlohmann::ordered_json* field(const nlohmann::ordered_json& object, const char* key) {
+  if (!object.is_object()) {
+    throw HostMessageFormatError(std::string("parameters are not an object, reading ") + key);
+  }
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+[[noreturn]] void wrongType(const char* key, const char* expected,
+                            const nlohmann::ordered_json& value) {
+  throw HostMessageFormatError(std::string("\"") + key + "\" is a " + value.type_name() +
+                               ", not " + expected);
+}
+
+}  // namespace
+
+nlohmann::ordered_json parseParams(const std::optional<std::string>& params) {
+  return nlohmann::ordered_json::parse(params.value_or(""));
+}
+
+nlohmann::ordered_json parseObjectParams(const std::optional<std::string>& params) {
+  auto json = parseParams(params);
+  if (!json.is_object()) throw HostMessageFormatError("parameters are not a JSON object");
+  return json;
+}
+
+int64_t intOr(const nlohmann::ordered_json& object, const char* key, int64_t defaultValue) {
+  return optInt(object, key).value_or(defaultValue);
+}
+
+std::optional<int64_t> optInt(const nlohmann::ordered_json& object, const char* key) {
+  const auto* value = field(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_number_integer()) wrongType(key, "an integer", *value);
+  return value->get<int64_t>();
+}
+
+std::string textOr(const nlohmann::ordered_json& object, const char* key,
+                   const std::string& defaultValue) {
+  return optText(object, key).value_or(defaultValue);
+}
+
+std::optional<std::string> optText(const nlohmann::ordered_json& object, const char* key) {
+  const auto* value = field(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) wrongType(key, "a text", *value);
+  return value->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> optTextList(const nlohmann::ordered_json& object,
+                                                    const char* key) {
+  const auto* value = field(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_array()) wrongType(key, "a list", *value);
+  std::vector<std::string> out;
+  for (const auto& item : *value) {
+    if (!item.is_string()) wrongType(key, "a list of texts", item);
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<nlohmann::ordered_json> objectList(const nlohmann::ordered_json& value,
+                                               const char* what) {
+  if (!value.is_array()) wrongType(what, "a list", value);
+  std::vector<nlohmann::ordered_json> out;
+  for (const auto& item : value) {
+    if (!item.is_object()) wrongType(what, "a list of objects", item);
+    out.push_back(item);
+  }
+  return out;
+}
+
+channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::null:
+    case nlohmann::ordered_json::value_t::discarded:
+      return {};
+    case nlohmann::ordered_json::value_t::boolean:
+      return value.get<bool>();
+    case nlohmann::ordered_json::value_t::number_integer:
+      return value.get<int64_t>();
+    case nlohmann::ordered_json::value_t::number_unsigned: {
+      const uint64_t u = value.get<uint64_t>();
+      if (u > static_cast<uint64_t>(INT64_MAX)) return static_cast<double>(u);
+      return static_cast<int64_t>(u);
+    }
+    case nlohmann::ordered_json::value_t::number_float:
+      return value.get<double>();
+    case nlohmann::ordered_json::value_t::string:
+      return value.get<std::string>();
+    case nlohmann::ordered_json::value_t::binary:
+      return std::vector<uint8_t>(value.get_binary().begin(), value.get_binary().end());
+    case nlohmann::ordered_json::value_t::array: {
+      channels::EncodableList list;
+      for (const auto& item : value) list.push_back(toEncodable(item));
+      return list;
+    }
+    case nlohmann::ordered_json::value_t::object: {
+      channels::EncodableMap map;
+      for (const auto& [k, v] : value.items()) map.set(k, toEncodable(v));
+      return map;
+    }
+  }
+  return {};
+}

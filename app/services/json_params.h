@@ -1,0 +1,39 @@
+#pragma once
+// Reading the JSON parameters of host messages: stated types are checked,
+// and a value of another type is an error rather than a silent default.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/channels/encodable_value.h"
+
+// Parameters that are not what the message defines.
+class HostMessageFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Absent parameters read as the empty text, which is not JSON: both fail.
+nlohmann::ordered_json parseParams(const std::optional<std::string>& params);
+// The parameters as an object (HostMessageFormatError otherwise).
+nlohmann::ordered_json parseObjectParams(const std::optional<std::string>& params);
+
+// Absent or null give the default (or nullopt); another type is an error.
+int64_t intOr(const nlohmann::ordered_json& object, const char* key, int64_t defaultValue);
+std::optional<int64_t> optInt(const nlohmann::ordered_json& object, const char* key);
+std::string textOr(const nlohmann::ordered_json& object, const char* key,
+                   const std::string& defaultValue);
+std::optional<std::string> optText(const nlohmann::ordered_json& object, const char* key);
+// A list of texts; an element of another type is an error.
+std::optional<std::vector<std::string>> optTextList(const nlohmann::ordered_json& object,
+                                                    const char* key);
+// A list whose elements must all be objects.
+std::vector<nlohmann::ordered_json> objectList(const nlohmann::ordered_json& value,
+                                               const char* what);
+
+// A JSON value as a codec value (integers as int64, maps in their order).
+channels::EncodableValue toEncodable(const nlohmann::ordered_json& value);

@@ -1,0 +1,125 @@
+#include "app/services/testing/host_api_script.h"
+
+#include "app/services/api2_host.h"
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/default_messenger.h"
+
+namespace app_testing {
+namespace {
+
+using channels::EncodableList;
+
+// Element 0 of the argument list, as a record.
+template <typename Record>
+const Record* argumentOf(const channels::EncodableValue& message) {
+  const auto* list = message.getIf<EncodableList>();
+  if (!list || list->empty()) return nullptr;
+  return host_api::unwrap<Record>((*list)[0]);
+}
+
+std::optional<std::string> eventOf(const channels::EncodableValue& message) {
+  const auto* record = argumentOf<Front2NAMessage>(message);
+  if (!record) return std::nullopt;
+  return record->event;
+}
+
+engine::testing::ScriptedHost::Responder success(channels::EncodableValue result) {
+  return [result](const channels::EncodableValue&) {
+    return std::optional<channels::EncodableValue>(EncodableList{result});
+  };
+}
+
+}  // namespace
+
+HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
+  setEventNameReader(eventOf);
+  answer(kApi2HostToHostMessage, success({}));
+  answer(kApi2HostSendCommand, success({}));
+  answer(kApi2HostRegisterReceiver, success({}));
+  answerEvent(kApi2HostToHostMessage, "event_get_command_seq", [this](const Value&) {
+    return std::optional<Value>(EncodableList{Value(nextSeq_++)});
+  });
+  engine::setDefaultMessenger(this);
+}
+
+HostApiScript::~HostApiScript() {
+  if (engine::hasDefaultMessenger() && &engine::defaultMessenger() == this) {
+    engine::setDefaultMessenger(nullptr);
+  }
+}
+
+void HostApiScript::answerHostEvent(const std::string& event, EventAnswer answer) {
+  answerEvent(kApi2HostToHostMessage, event, [answer](const Value& message) {
+    return std::optional<Value>(EncodableList{answer(*argumentOf<Front2NAMessage>(message))});
+  });
+}
+
+void HostApiScript::answerHostEvent(const std::string& event, Value result) {
+  answerEvent(kApi2HostToHostMessage, event, success(std::move(result)));
+}
+
+void HostApiScript::failHostEvent(const std::string& event, const std::string& code,
+                                  std::optional<std::string> message, Value details) {
+  Value text = message ? Value(*message) : Value();
+  answerEvent(kApi2HostToHostMessage, event, [code, text, details](const Value&) {
+    return std::optional<Value>(EncodableList{Value(code), text, details});
+  });
+}
+
+void HostApiScript::ignoreHostEvent(const std::string& event) {
+  answerEvent(kApi2HostToHostMessage, event,
+              [](const Value&) { return std::optional<Value>(); });
+}
+
+std::vector<Front2NAMessage> HostApiScript::sentMessages() const {
+  std::vector<Front2NAMessage> out;
+  for (const auto& message : sentOn(kApi2HostToHostMessage)) {
+    if (const auto* record = argumentOf<Front2NAMessage>(message)) out.push_back(*record);
+  }
+  return out;
+}
+
+std::vector<Front2NAMessage> HostApiScript::sentMessages(const std::string& event) const {
+  std::vector<Front2NAMessage> out;
+  for (auto& message : sentMessages()) {
+    if (message.event == event) out.push_back(message);
+  }
+  return out;
+}
+
+std::vector<BaseCommand> HostApiScript::sentCommands() const {
+  std::vector<BaseCommand> out;
+  for (const auto& message : sentOn(kApi2HostSendCommand)) {
+    if (const auto* record = argumentOf<BaseCommand>(message)) out.push_back(*record);
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> HostApiScript::registeredKeys() const {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& message : sentOn(kApi2HostRegisterReceiver)) {
+    std::vector<std::string> keys;
+    const auto* list = message.getIf<EncodableList>();
+    if (list && !list->empty()) {
+      if (const auto* items = (*list)[0].getIf<EncodableList>()) {
+        for (const auto& item : *items) {
+          if (const auto* key = item.getIf<std::string>()) keys.push_back(*key);
+        }
+      }
+    }
+    out.push_back(keys);
+  }
+  return out;
+}
+
+engine::Future<std::optional<HostApiScript::Value>> HostApiScript::toFrontMessage(
+    NA2FrontMessage message) {
+  return push(kApi2FrontToFrontMessage, EncodableList{host_api::wrap(std::move(message))});
+}
+
+engine::Future<std::optional<HostApiScript::Value>> HostApiScript::onTCPResponse(
+    BaseResponse response) {
+  return push(kApi2FrontOnTCPResponse, EncodableList{host_api::wrap(std::move(response))});
+}
+
+}  // namespace app_testing

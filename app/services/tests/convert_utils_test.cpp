@@ -1,0 +1,141 @@
+#include "app/services/convert_utils.h"
+
+#include <QDateTime>
+
+#include "app/services/log_utils.h"
+#include "app/services/tests/services_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(ConvertUtilsTest, AsTReadsLooselyTypedValues) {
+  EXPECT_EQ(ConvertUtils::asT<int64_t>(Json("12")), 12);
+  EXPECT_EQ(ConvertUtils::asT<int64_t>(Json("x")), std::nullopt);
+  EXPECT_EQ(ConvertUtils::asT<int64_t>(Json(7)), 7);
+  EXPECT_EQ(ConvertUtils::asT<int64_t>(Json(1.5)), std::nullopt);
+  EXPECT_EQ(ConvertUtils::asT<int64_t>(Json()), std::nullopt);
+  EXPECT_EQ(ConvertUtils::asT<bool>(Json(1)), true);
+  EXPECT_EQ(ConvertUtils::asT<bool>(Json("1")), true);
+  EXPECT_EQ(ConvertUtils::asT<bool>(Json("true")), false);
+  EXPECT_EQ(ConvertUtils::asT<bool>(Json(0)), false);
+  EXPECT_EQ(ConvertUtils::asT<bool>(Json(true)), true);
+  EXPECT_EQ(ConvertUtils::asT<std::string>(Json(5)), "5");
+  EXPECT_EQ(ConvertUtils::asT<std::string>(Json("t")), "t");
+  EXPECT_EQ(ConvertUtils::asT<double>(Json("2.5")), 2.5);
+  EXPECT_EQ(ConvertUtils::asT<double>(Json(3)), 3.0);
+  EXPECT_EQ(ConvertUtils::asT<double>(Json("abc")), std::nullopt);
+  EXPECT_EQ(ConvertUtils::asT<Json>(Json("{}")), std::nullopt);  // a text is no map
+  EXPECT_EQ(ConvertUtils::asT<Json>(Json{{"a", 1}}), (Json{{"a", 1}}));
+}
+
+TEST(ConvertUtilsTest, TryCatchSwallowsAndLogsTheError) {
+  std::vector<std::string> printed;
+  LogUtils::setPrintCallback(
+      [&](const std::string& tag, const std::string& text) { printed.push_back(tag + "|" + text); });
+  ConvertUtils::tryCatch([] { throw std::runtime_error("bad"); });
+  bool ran = false;
+  ConvertUtils::tryCatch([&] { ran = true; });
+  LogUtils::setPrintCallback(nullptr);
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].rfind("from_front:ConvertUtils|bad; ", 0), 0u);
+}
+
+TEST(StringUtilTest, ParsesAndCompares) {
+  EXPECT_EQ(StringUtil::toInt(""), 0);
+  EXPECT_EQ(StringUtil::toInt("", 9), 9);
+  EXPECT_EQ(StringUtil::toInt("-12"), -12);
+  EXPECT_EQ(StringUtil::toInt(" 0x1F "), 31);
+  EXPECT_THROW(StringUtil::toInt("1.5"), FormatError);
+  EXPECT_THROW(StringUtil::toInt("99999999999999999999"), FormatError);
+  EXPECT_TRUE(StringUtil::toBool("2"));
+  EXPECT_FALSE(StringUtil::toBool("0"));
+  EXPECT_FALSE(StringUtil::toBool(""));
+  EXPECT_THROW(StringUtil::toBool("yes"), FormatError);
+  EXPECT_EQ(StringUtil::toDouble(""), 0);
+  EXPECT_EQ(StringUtil::toDouble("1.25"), 1.25);
+  EXPECT_THROW(StringUtil::toDouble("x"), FormatError);
+  EXPECT_TRUE(StringUtil::equalsIgnoreCase("AbC", "aBc"));
+  EXPECT_TRUE(StringUtil::equalsIgnoreCase("AbC", std::nullopt));
+  EXPECT_FALSE(StringUtil::equalsIgnoreCase("AbC", "abd"));
+  EXPECT_EQ(StringUtil::getSubstringBeforeDot(""), std::nullopt);
+  EXPECT_EQ(StringUtil::getSubstringBeforeDot("1.2.3.4"), std::nullopt);
+  EXPECT_EQ(StringUtil::getSubstringBeforeDot("1.2.3.4.5"), "1.2.3.4");
+  EXPECT_EQ(StringUtil::getSubstringBeforeDot("1.2.3.4.5.6"), "1.2.3.4");
+  EXPECT_EQ(stringToInt(std::nullopt, 4), 4);
+  EXPECT_EQ(stringToInt("8"), 8);
+  EXPECT_FALSE(stringToBool(std::nullopt));
+  EXPECT_TRUE(stringToBool("1"));
+}
+
+TEST(StringUtilTest, DottedVersionsCompareMissingPartsAsZero) {
+  struct Case {
+    std::string receiver, other;
+    bool newer;
+  };
+  const Case cases[] = {
+      {"9.8", "9.7", true},    {"9.8", "9.8", false},     {"9.8", "10.0", false},
+      {"9.8", "9.8.1", false},  // 9.8.1 is newer than 9.8
+      {"9.8.1", "9.8", true},  {"9.8", "9.8.0", false},   {"9.8", "0.0", true},
+      {"9.10", "9.9", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StringUtil::greaterThanDotTypeVersion(c.receiver, c.other), c.newer)
+        << c.receiver << " vs " << c.other;
+  }
+  EXPECT_THROW(StringUtil::greaterThanDotTypeVersion("9.8", "9.x"), FormatError);
+}
+
+TEST(TextOverflowUtilTest, BreaksAfterEveryGraphemeCluster) {
+  const std::string zwsp = "\u200B";
+  EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr(""), "");
+  EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr("ab"), "a" + zwsp + "b" + zwsp);
+  // A thumbs-up with a skin-tone modifier is one cluster.
+  const std::string thumbs = "\U0001F44D\U0001F3FD";
+  EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr(thumbs + "中"),
+            thumbs + zwsp + "中" + zwsp);
+}
+
+TEST(IntFitTest, FormatTime) {
+  const std::pair<int64_t, std::string> cases[] = {
+      {59'999, "00:59"}, {3'600'000, "01:00:00"}, {3'599'999, "59:59"}, {0, "00:00"},
+      {360'000'000, "100:00:00"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(IntFit::formatTime(ms), text) << ms;
+}
+
+TEST(DateUtilTest, LocalTimesAndTheDashForZero) {
+  EXPECT_EQ(DateUtil::getHourMinute(0), "-");
+  EXPECT_EQ(DateUtil::getYearMonthDayHour(0), "-");
+  const QDateTime local(QDate(2026, 3, 4), QTime(5, 6));
+  const int64_t ms = local.toMSecsSinceEpoch();
+  EXPECT_EQ(DateUtil::getHourMinute(ms), "05:06");
+  EXPECT_EQ(DateUtil::getYearMonthDayHour(ms), "2026-03-04 05:06");
+}
+
+TEST(ColourTest, HexTextsBothWays) {
+  EXPECT_EQ(HexColor::toHex(0xFF0A0B0C, false), "#0A0B0C");
+  EXPECT_EQ(HexColor::toHex(0x800A0B0C), "#800A0B0C");
+  EXPECT_EQ(FrontWebViewUtils::hexToColor("#0a0b0c"), 0xFF0A0B0Cu);
+  EXPECT_EQ(FrontWebViewUtils::hexToColor("800A0B0C"), 0x800A0B0Cu);
+  EXPECT_EQ(FrontWebViewUtils::hexToColor("#12345"), 0xFFFDFDFDu);
+  EXPECT_THROW(FrontWebViewUtils::hexToColor("#GG0000"), FormatError);
+}
+
+TEST(ListExtenstionTest, ElementwiseEquality) {
+  EXPECT_TRUE(ListExtenstion::isAllElementsEqual<int>({1, 2}, {1, 2}));
+  EXPECT_FALSE(ListExtenstion::isAllElementsEqual<int>({1, 2}, {2, 1}));
+  EXPECT_FALSE(ListExtenstion::isAllElementsEqual<int>({1}, {1, 1}));
+  EXPECT_TRUE(ListExtenstion::isAllElementsEqual<int>({}, {}));
+}
+
+class IconUrlTest : public ServicesTest {};
+
+TEST_F(IconUrlTest, SizeGoesBeforeTheLastDotAndIsLogged) {
+  EXPECT_EQ(chooseDimensionForIconUrl("a/b/icon.png"), "a/b/icon_42_42.png");
+  EXPECT_EQ(chooseDimensionForIconUrl("h.x/icon"), "h_42_42.x/icon");
+  EXPECT_EQ(chooseDimensionForIconUrl("noext"), "noext");
+  EXPECT_EQ(logLines().front(), "[]--chooseDimensionForIconUrl a/b/icon_42_42.png");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "platform/engine/scheduler.h"
+
+#include "platform/engine/qt_scheduler.h"
+
+namespace engine {
+namespace {
+
+Scheduler* installed = nullptr;
+
+}  // namespace
+
+Scheduler& Scheduler::current() {
+  if (installed) return *installed;
+  static QtScheduler qtScheduler;
+  return qtScheduler;
+}
+
+TimerId Scheduler::nextTimerId() {
+  static TimerId next = 1;
+  return next++;
+}
+
+void Scheduler::setCurrent(Scheduler* scheduler) { installed = scheduler; }
+
+ScopedScheduler::ScopedScheduler(Scheduler& scheduler) : previous_(installed) {
+  Scheduler::setCurrent(&scheduler);
+}
+
+ScopedScheduler::~ScopedScheduler() { Scheduler::setCurrent(previous_); }
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#include "platform/engine/testing/scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/channels/method_channel.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+
+namespace engine::testing {
+namespace {
+
+using channels::BasicMessageChannel;
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using channels::StandardMessageCodec;
+
+// Messages of the form [event, argument]; the event is element 0.
+std::optional<std::string> eventOf(const EncodableValue& message) {
+  const auto* list = message.getIf<EncodableList>();
+  if (!list || list->empty()) return std::nullopt;
+  const auto* name = (*list)[0].getIf<std::string>();
+  return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
+class ScriptedHostTest : public ::testing::Test {
+ protected:
+  ScriptedHostTest() : use(clock), host(codec) { host.setEventNameReader(eventOf); }
+
+  // Sends like the app would and keeps what came back.
+  std::vector<EncodableValue> replies;
+  void sendFromApp(const std::string& channel, const EncodableValue& message) {
+    BasicMessageChannel(&host, channel, codec).send(message, [this](const EncodableValue& v) {
+      replies.push_back(v);
+    });
+  }
+
+  VirtualScheduler clock;
+  ScopedScheduler use;
+  StandardMessageCodec codec;
+  ScriptedHost host;
+};
+
+TEST_F(ScriptedHostTest, AnswersPerEventBeforePerChannelAndRepliesInALaterTurn) {
+  int64_t seq = 100;
+  host.answer("ch", [](const EncodableValue&) { return EncodableValue("channel"); });
+  host.answerEvent("ch", "next_seq", [&](const EncodableValue&) {
+    return EncodableValue(int64_t{++seq});
+  });
+  sendFromApp("ch", EncodableList{"next_seq", EncodableValue()});
+  sendFromApp("ch", EncodableList{"next_seq", EncodableValue()});
+  sendFromApp("ch", EncodableList{"other", EncodableValue()});
+  sendFromApp("ch", "not a list");
+  EXPECT_TRUE(replies.empty());
+  clock.flush();
+  EXPECT_EQ(replies, (std::vector<EncodableValue>{int64_t{101}, int64_t{102}, "channel",
+                                                  "channel"}));
+}
+
+TEST_F(ScriptedHostTest, RecordsEverythingSentDecodedAndAnswersUnknownChannelsWithNothing) {
+  sendFromApp("a", EncodableMap{{"k", int32_t{1}}});
+  sendFromApp("b", "x");
+  clock.flush();
+  ASSERT_EQ(host.sent().size(), 2u);
+  EXPECT_EQ(host.sent()[0].channel, "a");
+  EXPECT_EQ(host.sent()[0].message, (EncodableValue(EncodableMap{{"k", int32_t{1}}})));
+  EXPECT_EQ(host.sentOn("b"), std::vector<EncodableValue>{"x"});
+  // An empty reply decodes to null on the app's side.
+  EXPECT_EQ(replies, (std::vector<EncodableValue>{EncodableValue(), EncodableValue()}));
+}
+
+TEST_F(ScriptedHostTest, AsyncAnswersWaitUntilTheScriptReplies) {
+  ScriptedHost::Reply held;
+  host.answerAsync("slow", [&](const EncodableValue&, ScriptedHost::Reply reply) {
+    held = std::move(reply);
+  });
+  host.setReplyDelay(250);
+  sendFromApp("slow", "q");
+  clock.advance(1000);
+  EXPECT_TRUE(replies.empty());
+  held(EncodableValue("late"));
+  clock.advance(249);
+  EXPECT_TRUE(replies.empty());
+  clock.advance(1);
+  EXPECT_EQ(replies, std::vector<EncodableValue>{"late"});
+}
+
+TEST_F(ScriptedHostTest, PushesToTheAppsHandlersAndReturnsTheirReply) {
+  EXPECT_THROW(host.push("front", "hello").get(), std::logic_error);
+  BasicMessageChannel front(&host, "front", codec);
+  front.setMessageHandler([](const EncodableValue& message, BasicMessageChannel::Reply reply) {
+    reply(EncodableList{message, "seen"});
+  });
+  EXPECT_TRUE(host.hasHandler("front"));
+  auto answer = host.push("front", "hello");
+  ASSERT_TRUE(answer.isCompleted());
+  EXPECT_EQ(answer.get(), (std::optional<EncodableValue>(EncodableList{"hello", "seen"})));
+  front.setMessageHandler(nullptr);
+  EXPECT_FALSE(host.hasHandler("front"));
+}
+
+TEST_F(ScriptedHostTest, RawAnswersReachTheAppUndecoded) {
+  host.answerBytes("bad", {0xFF});
+  std::string error;
+  BasicMessageChannel(&host, "bad", codec)
+      .send("q", nullptr, [&](const std::exception& e) { error = e.what(); });
+  clock.flush();
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -46,11 +46,14 @@ QCoro::Task<channels::EncodableValue> invokeMultiWindow(const channels::MethodCh
                                                         std::string method,
                                                         channels::EncodableValue arguments) {
   engine::Completer<Outcome> answer;
-  channel.invokeMethod(
-      method, arguments,
-      {[answer](const channels::EncodableValue& v) { answer.complete(Outcome{v, std::nullopt}); },
-       [answer](const channels::MethodError& e) { answer.complete(Outcome{std::nullopt, e}); },
-       [answer] { answer.complete(Outcome{}); }});
+  channel.invokeMethod(method, arguments,
+                       {[answer](const channels::EncodableValue& v) {
+                          answer.complete(Outcome{v, std::nullopt});
+                        },
+                        [answer](const channels::MethodError& e) {
+                          answer.complete(Outcome{std::nullopt, e});
+                        },
+                        [answer] { answer.complete(Outcome{}); }});
   Outcome outcome = co_await answer.future();
   if (outcome.error) {
     throw WindowPluginError(outcome.error->code, outcome.error->message, outcome.error->details);

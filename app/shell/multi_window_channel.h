@@ -1,11 +1,11 @@
 #pragma once
 // The method channel "velacord_multi_window" to the host's multi-window
 // plugin: one per engine, made at first use, over the engine's messenger.
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/channels/method_channel.h"

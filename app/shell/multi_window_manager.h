@@ -2,13 +2,13 @@
 // Creating native windows and calling between a parent window and its
 // children, over the multi-window plugin. A child reaches its parent under
 // the window id −1.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/shell/multi_window_param.h"
 #include "app/shell/window_controller.h"

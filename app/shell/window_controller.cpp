@@ -13,9 +13,7 @@ QCoro::Task<void> WindowController::close() const { co_await doWindowAction("clo
 
 QCoro::Task<void> WindowController::center() const { co_await doWindowAction("center"); }
 
-QCoro::Task<void> WindowController::miniaturize() const {
-  co_await doWindowAction("miniaturize");
-}
+QCoro::Task<void> WindowController::miniaturize() const { co_await doWindowAction("miniaturize"); }
 
 QCoro::Task<void> WindowController::toggleFullScreen() const {
   co_await doWindowAction("toggleFullScreen");

@@ -1,12 +1,12 @@
 #pragma once
 // Acting on one native window through the multi-window plugin. Every
 // operation completes when the plugin has answered; the answer is ignored.
+#include <qcoro/qcorotask.h>
+
+#include <QRectF>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <QRectF>
-#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/channels/method_channel.h"

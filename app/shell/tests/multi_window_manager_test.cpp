@@ -28,13 +28,13 @@ class PluginRouter : public channels::BinaryMessenger {
       : plugin_(plugin), host_(host) {}
   void send(const std::string& channel, const uint8_t* message, size_t size,
             channels::BinaryReply reply) const override {
-    (channel == kMultiWindowChannel ? plugin_ : host_).send(channel, message, size,
-                                                            std::move(reply));
+    (channel == kMultiWindowChannel ? plugin_ : host_)
+        .send(channel, message, size, std::move(reply));
   }
   void setMessageHandler(const std::string& channel,
                          channels::BinaryMessageHandler handler) override {
-    (channel == kMultiWindowChannel ? plugin_ : host_).setMessageHandler(channel,
-                                                                         std::move(handler));
+    (channel == kMultiWindowChannel ? plugin_ : host_)
+        .setMessageHandler(channel, std::move(handler));
   }
 
  private:
@@ -58,8 +58,7 @@ class MultiWindowManagerTest : public ::testing::Test {
         plugin(&loop.second(), kMultiWindowChannel) {
     engine::setDefaultMessenger(&router);
     MultiWindowManager::resetForTesting();
-    previousHandler = engine::setUncaughtErrorHandler(
-        [this](std::exception_ptr) { ++uncaught; });
+    previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr) { ++uncaught; });
     plugin.setMethodCallHandler(
         [this](const MethodCall& call, std::unique_ptr<channels::MethodResult> result) {
           calls.push_back(call);
@@ -99,10 +98,9 @@ class MultiWindowManagerTest : public ::testing::Test {
     std::optional<channels::StandardMethodCodec::Envelope> out;
     const channels::StandardMethodCodec codec;
     channels::ByteBuffer bytes = codec.encodeMethodCall({method, args});
-    loop.second().send(kMultiWindowChannel, bytes.data(), bytes.size(),
-                       [&](const uint8_t* data, size_t size) {
-                         out = codec.decodeEnvelope(data, size);
-                       });
+    loop.second().send(
+        kMultiWindowChannel, bytes.data(), bytes.size(),
+        [&](const uint8_t* data, size_t size) { out = codec.decodeEnvelope(data, size); });
     pump();
     EXPECT_TRUE(out.has_value()) << method << " got no reply";
     return out.value_or(channels::StandardMethodCodec::Envelope{
@@ -208,12 +206,10 @@ TEST_F(MultiWindowManagerTest, PluginErrorsAndSilenceReachTheCaller) {
   using Op = std::function<QCoro::Task<void>()>;
   const std::pair<const char*, Op> ops[] = {
       {"create", []() -> QCoro::Task<void> { co_await MultiWindowManager::createWindow({}); }},
-      {"sub", []() -> QCoro::Task<void> {
-         co_await MultiWindowManager::invokeSubWindowMethod(2, "m");
-       }},
-      {"parent", []() -> QCoro::Task<void> {
-         co_await MultiWindowManager::invokeParentWindowMethod("m");
-       }},
+      {"sub",
+       []() -> QCoro::Task<void> { co_await MultiWindowManager::invokeSubWindowMethod(2, "m"); }},
+      {"parent",
+       []() -> QCoro::Task<void> { co_await MultiWindowManager::invokeParentWindowMethod("m"); }},
       {"show", [controller]() -> QCoro::Task<void> { co_await controller.show(); }},
   };
   for (const auto& [name, op] : ops) {
@@ -257,8 +253,9 @@ TEST_F(MultiWindowManagerTest, ControllerActionsCarryTheIdTheActionAndAMap) {
        },
        "update",
        {{"title", "New"}, {"movable", false}}},
-      {[](const WindowController& c) { return c.setFrame(QRectF(QPointF(10, 20),
-                                                                QPointF(310.5, 220))); },
+      {[](const WindowController& c) {
+         return c.setFrame(QRectF(QPointF(10, 20), QPointF(310.5, 220)));
+       },
        "setFrame",
        {{"left", 10.0}, {"top", 20.0}, {"width", 300.5}, {"height", 200.0}, {"absolute", false}}},
       {[](const WindowController& c) { return c.setFrame(QRectF(-5, -6, 7, 8), true); },
@@ -283,13 +280,12 @@ TEST_F(MultiWindowManagerTest, CallsToOtherWindowsReturnTheirHandlersAnswers) {
   answer = [](const MethodCall& call) {
     return Answer{.value = EncodableList{EncodableValue(call.method), call.arguments}};
   };
-  EXPECT_EQ(run(MultiWindowManager::invokeSubWindowMethod(5, "update_title",
-                                                          EncodableMap{{"t", "a"}})),
-            EncodableValue(EncodableList{
-                "invoke_sub_window_method",
-                EncodableMap{{"windowId", int64_t{5}},
-                             {"method", "update_title"},
-                             {"args", EncodableMap{{"t", "a"}}}}}));
+  EXPECT_EQ(
+      run(MultiWindowManager::invokeSubWindowMethod(5, "update_title", EncodableMap{{"t", "a"}})),
+      EncodableValue(EncodableList{"invoke_sub_window_method",
+                                   EncodableMap{{"windowId", int64_t{5}},
+                                                {"method", "update_title"},
+                                                {"args", EncodableMap{{"t", "a"}}}}}));
   EXPECT_EQ(run(MultiWindowManager::invokeParentWindowMethod("window_ready")),
             EncodableValue(EncodableList{
                 "invoke_parent_window_method",

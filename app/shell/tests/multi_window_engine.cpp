@@ -12,6 +12,7 @@
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/entry_arguments.h"
+#include "platform/engine/future.h"
 #include "platform/engine/host_connection.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -34,8 +35,13 @@ QCoro::Task<void> runParent() {
   const WindowControllerImpl child = co_await MultiWindowManager::createWindowWithParam(param);
   const int64_t id = child.windowId();
   note("created " + std::to_string(id));
+  // The child may be quicker than the parent's own placing and showing: its
+  // calls are taken once the window is shown.
+  engine::Completer<void> shown;
   MultiWindowManager::setMethodHandler(
-      id, [id, child](std::string method, EncodableValue args) -> QCoro::Task<EncodableValue> {
+      id,
+      [id, child, shown](std::string method, EncodableValue args) -> QCoro::Task<EncodableValue> {
+        co_await shown.future();
         note("from child: " + method + " " + hostValueText(args));
         if (method == "window_ready") {
           EncodableValue ping = EncodableMap{{"n", 1}};
@@ -50,6 +56,7 @@ QCoro::Task<void> runParent() {
   co_await child.setFrame(QRectF(10, 20, 240, 120));
   co_await child.show();
   note("shown");
+  shown.complete();
 }
 
 QCoro::Task<void> runChild() {

@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <set>
 
-#include "platform/channels/method_channel.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/tests/engine_control.h"
 
 namespace {
 
@@ -20,18 +20,10 @@ using engine::testing::waitUntil;
 
 std::vector<std::string> eventsOf(devhost::DevHost& host, devhost::EngineId id) {
   std::vector<std::string> out;
-  devhost::EngineLink* link = host.engine(id);
-  if (!link) return out;
-  bool done = false;
-  channels::MethodChannel(link, "test/engine")
-      .invokeMethod("events", {},
-                    {[&](const EncodableValue& v) {
-                       for (const auto& e : v.as<EncodableList>())
-                         out.push_back(e.as<std::string>());
-                       done = true;
-                     },
-                     [&](const channels::MethodError&) { done = true; }, [&] { done = true; }});
-  waitUntil([&] { return done; });
+  if (!host.engine(id)) return out;
+  const EncodableValue events = devhost::testing::callEngine(host, id, "events");
+  if (const auto* list = events.getIf<EncodableList>())
+    for (const auto& e : *list) out.push_back(e.as<std::string>());
   return out;
 }
 

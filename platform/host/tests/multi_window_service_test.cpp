@@ -10,6 +10,7 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/tests/engine_control.h"
 
 namespace devhost {
 namespace {
@@ -57,23 +58,7 @@ class MultiWindowServiceTest : public ::testing::Test {
   }
 
   EncodableValue call(EngineId id, const std::string& method, EncodableValue args = {}) {
-    EncodableValue out;
-    bool done = false;
-    EngineLink* link = host_->engine(id);
-    if (!link) {
-      ADD_FAILURE() << "engine " << id << " is gone";
-      return out;
-    }
-    channels::MethodChannel(link, "test/engine")
-        .invokeMethod(method, args,
-                      {[&](const EncodableValue& v) { out = v, done = true; },
-                       [&](const channels::MethodError& e) {
-                         ADD_FAILURE() << method << " failed: " << e.code;
-                         done = true;
-                       },
-                       [&] { out = EncodableValue("no answer"), done = true; }});
-    EXPECT_TRUE(waitUntil([&] { return done; }, 10000)) << method << " timed out";
-    return out;
+    return testing::callEngine(*host_, id, method, args);
   }
 
   // A call on the multi-window channel from engine `id`: {"ok": result} or {"error": code}.

@@ -44,6 +44,24 @@ EncodableValue summary(const BaseResponse& r) {
                       {"body", r.commandBody.value_or("")}};
 }
 
+// Forwards [method, args] on a method channel of the host and answers with
+// {"ok": result} or {"error": code}.
+void forwardMethod(channels::BinaryMessenger& host, const char* channel, const EncodableValue& a,
+                   const Result& result) {
+  const auto& list = a.as<EncodableList>();
+  channels::MethodChannel(&host, channel)
+      .invokeMethod(list[0].as<std::string>(), list[1],
+                    {[result](const EncodableValue& v) {
+                       result->success(EncodableMap{{"ok", v}});
+                     },
+                     [result](const channels::MethodError& e) {
+                       result->success(EncodableMap{{"error", e.code}});
+                     },
+                     [result] {
+                       result->success(EncodableMap{{"error", "not implemented"}});
+                     }});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,33 +130,9 @@ int main(int argc, char** argv) {
         } else if (call.method == "received") {
           result->success(received);
         } else if (call.method == "kv") {
-          // Forwards a call of the shared store and answers with its envelope.
-          const auto& list = a.as<EncodableList>();
-          channels::MethodChannel(&host, "velacord/key_value")
-              .invokeMethod(list[0].as<std::string>(), list[1],
-                            {[result](const EncodableValue& v) {
-                               result->success(EncodableMap{{"ok", v}});
-                             },
-                             [result](const channels::MethodError& e) {
-                               result->success(EncodableMap{{"error", e.code}});
-                             },
-                             [result] {
-                               result->success(EncodableMap{{"error", "not implemented"}});
-                             }});
+          forwardMethod(host, "velacord/key_value", a, result);
         } else if (call.method == "mw") {
-          // Forwards [method, args] on the multi-window channel.
-          const auto& list = a.as<EncodableList>();
-          channels::MethodChannel(&host, "velacord_multi_window")
-              .invokeMethod(list[0].as<std::string>(), list[1],
-                            {[result](const EncodableValue& v) {
-                               result->success(EncodableMap{{"ok", v}});
-                             },
-                             [result](const channels::MethodError& e) {
-                               result->success(EncodableMap{{"error", e.code}});
-                             },
-                             [result] {
-                               result->success(EncodableMap{{"error", "not implemented"}});
-                             }});
+          forwardMethod(host, "velacord_multi_window", a, result);
         } else if (call.method == "mwServe") {
           // Answers calls from other windows with what they were, and keeps them.
           // With "hang" it keeps them unanswered instead.

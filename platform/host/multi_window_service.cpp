@@ -18,6 +18,12 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 
+// The Api2Host events this service answers.
+constexpr const char* kWindowEvents[] = {
+    "get_window_id",        "get_window_frame_on_screen", "get_view_frame_on_screen",
+    "get_window_screen_id", "get_frame_of_screen",        "get_visible_frame_of_screen",
+    "close_window",         "set_window_frame_on_screen"};
+
 // Longer routes could not be passed to a process as one argument.
 constexpr size_t kMaxRouteBytes = 64 * 1024;
 
@@ -262,6 +268,8 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api)
                           }
                           return rectangle(view);
                         }));
+  api_->setEventHandler("get_window_screen_id",
+                        frameOf([](HostWindow&) { return EncodableValue(kScreenId); }));
   api_->setEventHandler("get_frame_of_screen",
                         frameOf([](HostWindow&) { return rectangle(kScreenFrame); }));
   api_->setEventHandler("get_visible_frame_of_screen",
@@ -324,11 +332,7 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api)
 MultiWindowService::~MultiWindowService() {
   host_.channels().setHandler(kMultiWindowChannel, nullptr);
   if (api_) {
-    for (const char* event :
-         {"get_window_id", "get_window_frame_on_screen", "get_view_frame_on_screen",
-          "get_frame_of_screen", "get_visible_frame_of_screen", "close_window",
-          "set_window_frame_on_screen"})
-      api_->setEventHandler(event, nullptr);
+    for (const char* event : kWindowEvents) api_->setEventHandler(event, nullptr);
   }
   // Whoever still waits learns that nothing will come.
   auto waiting = std::move(waiting_);

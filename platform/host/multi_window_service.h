@@ -29,8 +29,8 @@
 // Api2Host events: "get_window_id" (the caller's id), "get_window_frame_on_screen",
 // "get_view_frame_on_screen" (the window without its 28-pixel title bar unless
 // borderless), "get_frame_of_screen", "get_visible_frame_of_screen" (rectangles
-// {"left", "top", "width", "height"}), "set_window_frame_on_screen" and
-// "close_window".
+// {"left", "top", "width", "height"}), "get_window_screen_id" (the one screen, 1),
+// "set_window_frame_on_screen" and "close_window".
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -82,6 +82,8 @@ struct WindowActionRecord {
 
 class MultiWindowService : public QObject {
  public:
+  // The one screen of the development host.
+  static constexpr int64_t kScreenId = 1;
   static constexpr WindowFrame kScreenFrame{0, 0, 1920, 1080};
   // Below the menu bar.
   static constexpr WindowFrame kVisibleScreenFrame{0, 25, 1920, 1055};

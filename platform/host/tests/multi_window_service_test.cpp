@@ -333,6 +333,7 @@ TEST_F(MultiWindowServiceTest, WindowRequestsOfTheHostApiActOnTheCallersWindow) 
   EXPECT_EQ(call(bare, "event", "get_view_frame_on_screen"), rect(5, 6, 200, 100));
   EXPECT_EQ(call(bare, "event", "get_frame_of_screen"), rect(0, 0, 1920, 1080));
   EXPECT_EQ(call(bare, "event", "get_visible_frame_of_screen"), rect(0, 25, 1920, 1055));
+  EXPECT_EQ(call(bare, "event", "get_window_screen_id"), ok(int64_t{1}));
 
   struct Case {
     const char* params;
@@ -354,6 +355,13 @@ TEST_F(MultiWindowServiceTest, WindowRequestsOfTheHostApiActOnTheCallersWindow) 
         << c.params;
     EXPECT_EQ(windows_->window(bare)->frame, c.frame) << c.params;
   }
+
+  // Without the service the host knows none of it.
+  windows_.reset();
+  for (const char* event : {"get_window_id", "get_window_frame_on_screen", "get_window_screen_id",
+                            "set_window_frame_on_screen", "close_window"})
+    EXPECT_EQ(call(main, "event", event), failed("unknown_event")) << event;
+  EXPECT_EQ(mw(main, "create_window", EncodableMap{}), failed("not implemented"));
 }
 
 }  // namespace

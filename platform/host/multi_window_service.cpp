@@ -205,8 +205,8 @@ channels::ByteBuffer errorEnvelope(const std::string& code, const std::string& m
 
 }  // namespace
 
-MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api)
-    : host_(host), api_(api) {
+MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_t maxChildren)
+    : host_(host), api_(api), maxChildren_(maxChildren) {
   connect(&host_, &DevHost::engineConnected, this, [this](qint64 id) { onConnected(id); });
   connect(&host_, &DevHost::engineGone, this, [this](qint64 id, const QString&) { onGone(id); });
 
@@ -378,9 +378,9 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
   if (!parent) throw HostMethodError("no_window", "the calling engine has no window");
   size_t open = 0;
   for (const auto& [id, w] : windows_) open += w.parent == parent->id && !w.closed;
-  if (open >= kMaxChildren)
+  if (open >= maxChildren_)
     throw HostMethodError("too_many_windows",
-                          "a window may have " + std::to_string(kMaxChildren) + " children");
+                          "a window may have " + std::to_string(maxChildren_) + " children");
 
   HostWindow child;
   child.parent = parent->id;

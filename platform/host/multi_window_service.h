@@ -96,7 +96,8 @@ class MultiWindowService : public QObject {
 
   // Installs the channel in the host's registry, and the window events in
   // `api` when one is given.
-  explicit MultiWindowService(DevHost& host, HostApiService* api = nullptr);
+  explicit MultiWindowService(DevHost& host, HostApiService* api = nullptr,
+                              size_t maxChildren = kMaxChildren);
   ~MultiWindowService() override;
 
   // The window of an engine (made on first use for engines the host opened
@@ -118,6 +119,7 @@ class MultiWindowService : public QObject {
 
   DevHost& host_;
   HostApiService* api_;
+  size_t maxChildren_;
   std::map<int64_t, HostWindow> windows_;
   std::vector<WindowActionRecord> actions_;
   // Calls waiting for their target engine to connect; run with false when

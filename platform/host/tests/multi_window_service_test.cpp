@@ -24,6 +24,11 @@ using engine::testing::waitUntil;
 EncodableValue ok(EncodableValue v) { return EncodableMap{{"ok", std::move(v)}}; }
 EncodableValue failed(const char* code) { return EncodableMap{{"error", code}}; }
 
+const EncodableValue* field(const EncodableValue& map, const char* key) {
+  const auto* m = map.getIf<EncodableMap>();
+  return m ? m->find(EncodableValue(key)) : nullptr;
+}
+
 class MultiWindowServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -362,6 +367,38 @@ TEST_F(MultiWindowServiceTest, WindowRequestsOfTheHostApiActOnTheCallersWindow) 
                             "set_window_frame_on_screen", "close_window"})
     EXPECT_EQ(call(main, "event", event), failed("unknown_event")) << event;
   EXPECT_EQ(mw(main, "create_window", EncodableMap{}), failed("not implemented"));
+}
+
+}  // namespace
+}  // namespace devhost
+
+namespace devhost {
+namespace {
+
+TEST_F(MultiWindowServiceTest, AWindowHasABoundedNumberOfChildren) {
+  windows_.reset();
+  windows_ = std::make_unique<MultiWindowService>(*host_, api_.get(), /*maxChildren=*/2);
+  const EngineId main = open("/main");
+  const int64_t first = child(main, {{"routeName", "/a"}});
+  child(main, {{"routeName", "/b"}});
+  EXPECT_EQ(mw(main, "create_window", EncodableMap{{"routeName", "/c"}}),
+            failed("too_many_windows"));
+  // A grandchild counts for its own parent, and a closed child frees its place.
+  child(first, {{"routeName", "/a1"}});
+  action(main, first, "close");
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(first) != 0; }, 10000));
+  EXPECT_TRUE(field(mw(main, "create_window", EncodableMap{{"routeName", "/c"}}), "ok"));
+}
+
+TEST_F(MultiWindowServiceTest, ACallToAChildThatIsStillStartingWaitsForIt) {
+  const EngineId main = open("/main");
+  const EncodableValue created = mw(main, "create_window", EncodableMap{{"routeName", "/slow"}});
+  const int64_t kid = field(*field(created, "ok"), "windowId")->longValue();
+  // The child has no handler of window calls: reaching it means "not
+  // implemented", where a call sent before it connected would be lost.
+  EXPECT_EQ(mw(main, "invoke_sub_window_method", EncodableMap{{"windowId", kid}, {"method", "m"}}),
+            failed("not implemented"));
+  EXPECT_TRUE(connected_.count(kid));
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ bool ConfEngineBase::isFromSelfEngine() const {
   return engineType() == ConfEngineStateUtil::currentEngineType();
 }
 
+bool ConfEngineBase::runsInOwnEngine() const {
+  const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
+  return current && engineType() == current;
+}
+
 void ConfEngineBase::registerListener(const std::shared_ptr<ConfEngineEventListener>& listener) {
   listeners_.push_back(listener);
   std::erase_if(listeners_, [](const auto& w) { return w.expired(); });
@@ -43,28 +48,28 @@ void ConfEngineVoipMain::resetButtonSelectedStatus() {
 }
 
 void ConfEngineVoipMain::updateButtonSelectStatus(ConfButton button, bool isSelect) {
-  if (!isFromSelfEngine()) return;
+  if (!runsInOwnEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
                                          {ConfFrontEngineType::voipMain},
                                          "update_button_select_status");
 }
 
 void ConfEngineVoipMain::updateArrowSelectStatus(ConfButton button) {
-  if (!isFromSelfEngine()) return;
+  if (!runsInOwnEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
                                          {ConfFrontEngineType::voipMain},
                                          "update_arrow_select_status");
 }
 
 void ConfEngineDeskTopBar::updateButtonSelectStatus(ConfDeskTopBarButton button, bool isSelect) {
-  if (!isFromSelfEngine()) return;
+  if (!runsInOwnEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
                                          {ConfFrontEngineType::deskTopBar},
                                          "update_button_select_status");
 }
 
 void ConfEngineDeskTopBar::updateArrowSelectStatus(ConfDeskTopBarButton button) {
-  if (!isFromSelfEngine()) return;
+  if (!runsInOwnEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
                                          {ConfFrontEngineType::deskTopBar},
                                          "update_arrow_select_status");

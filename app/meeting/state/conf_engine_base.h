@@ -28,6 +28,9 @@ class ConfEngineBase : public ZelkMeetingChannelListener {
   // True when the object runs in the engine it stands for. Raises
   // EngineIdentityUnset before the engine has its identity.
   bool isFromSelfEngine() const;
+  // The same, but false while the engine has no identity: a request of a
+  // meeting window made elsewhere is simply not this engine's to relay.
+  bool runsInOwnEngine() const;
 
   void registerListener(const std::shared_ptr<ConfEngineEventListener>& listener);
   void unregisterListener(const std::shared_ptr<ConfEngineEventListener>& listener);

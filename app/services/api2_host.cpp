@@ -17,11 +17,19 @@ HostChannelError::HostChannelError(std::string code_, std::optional<std::string>
 
 QCoro::Task<channels::EncodableValue> Api2Host::call(const char* channel,
                                                      channels::EncodableValue arg) {
-  channels::BinaryMessenger& messenger = messenger_ ? *messenger_ : engine::defaultMessenger();
+  channels::EncodableList args;
+  args.push_back(std::move(arg));
+  co_return co_await callHostChannel(messenger_, channel, std::move(args));
+}
+
+QCoro::Task<channels::EncodableValue> callHostChannel(channels::BinaryMessenger* target,
+                                                      const char* channel,
+                                                      channels::EncodableList args) {
+  channels::BinaryMessenger& messenger = target ? *target : engine::defaultMessenger();
   engine::Completer<channels::EncodableValue> reply;
   channels::BasicMessageChannel(&messenger, channel, host_api::codec())
       .send(
-          channels::EncodableList{std::move(arg)},
+          std::move(args),
           [reply](const channels::EncodableValue& value) { reply.complete(value); },
           [reply](const std::exception& e) {
             reply.completeError(channels::DecodeError(e.what()));

@@ -59,6 +59,13 @@ class Api2Host {
   channels::BinaryMessenger* messenger_;
 };
 
+// Sends the arguments on a host-implemented channel (the default messenger
+// when `messenger` is null) and unpacks the reply envelope: the result, or
+// HostChannelError for the error triple and for no reply at all.
+QCoro::Task<channels::EncodableValue> callHostChannel(channels::BinaryMessenger* messenger,
+                                                      const char* channel,
+                                                      channels::EncodableList args);
+
 // The short type name of a host value, for log lines ("int", "String", ...).
 std::string hostValueTypeName(const channels::EncodableValue& value);
 // A host value written out for a log line.

@@ -109,3 +109,37 @@ channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
   }
   return {};
 }
+
+nlohmann::ordered_json fromEncodable(const channels::EncodableValue& value) {
+  using Json = nlohmann::ordered_json;
+  return std::visit(
+      [](const auto& v) -> Json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                             std::is_same_v<T, int64_t> || std::is_same_v<T, double> ||
+                             std::is_same_v<T, std::string>) {
+          return Json(v);
+        } else if constexpr (std::is_same_v<T, channels::EncodableList>) {
+          Json out = Json::array();
+          for (const auto& item : v) out.push_back(fromEncodable(item));
+          return out;
+        } else if constexpr (std::is_same_v<T, channels::EncodableMap>) {
+          Json out = Json::object();
+          for (const auto& [k, item] : v) {
+            const auto* key = k.template getIf<std::string>();
+            if (!key) throw HostMessageFormatError("a map key is not a text");
+            out[*key] = fromEncodable(item);
+          }
+          return out;
+        } else if constexpr (std::is_same_v<T, channels::CustomEncodableValue>) {
+          throw HostMessageFormatError("a record has no JSON form");
+        } else {
+          Json out = Json::array();
+          for (const auto& item : v) out.push_back(item);
+          return out;
+        }
+      },
+      static_cast<const channels::EncodableVariant&>(value));
+}

@@ -36,3 +36,6 @@ std::vector<nlohmann::ordered_json> objectList(const nlohmann::ordered_json& val
 
 // A JSON value as a codec value (integers as int64, maps in their order).
 channels::EncodableValue toEncodable(const nlohmann::ordered_json& value);
+// A codec value as JSON; a map key that is not a text, or a record, is a
+// HostMessageFormatError.
+nlohmann::ordered_json fromEncodable(const channels::EncodableValue& value);

@@ -52,7 +52,7 @@ EngineId DevHost::openWindow(const std::string& page, const std::string& lang) {
   EngineLink* link = addEngine(page, lang);
   const EngineId id = link->info().id;
   qCInfo(lcHost) << "starting engine" << id << "for page" << page.c_str();
-  link->start(QString::fromStdString(settings_.engineProgram));
+  link->start(QString::fromStdString(settings_.engineProgram), settings_.engineEnvironment);
   return id;
 }
 

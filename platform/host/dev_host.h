@@ -23,6 +23,8 @@ struct HostSettings {
   std::string engineProgram;  // the App executable
   std::string dataDir;        // empty: VELACORD_DATA_DIR, else the XDG folders
   std::string socketParent;   // empty: $XDG_RUNTIME_DIR or /tmp
+  // Set in the environment of every engine the host starts.
+  std::vector<std::pair<std::string, std::string>> engineEnvironment;
 };
 
 class DevHost : public QObject {

@@ -44,9 +44,16 @@ EngineLink::~EngineLink() {
   }
 }
 
-void EngineLink::start(const QString& program) {
+void EngineLink::start(const QString& program,
+                       const std::vector<std::pair<std::string, std::string>>& environment) {
   process_ = new QProcess(this);
   process_->setProgram(program);
+  if (!environment.empty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : environment)
+      env.insert(QString::fromStdString(key), QString::fromStdString(value));
+    process_->setProcessEnvironment(env);
+  }
   QStringList args;
   if (!info_.page.empty()) args << QStringLiteral("--page") << QString::fromStdString(info_.page);
   args << QStringLiteral("--lang") << QString::fromStdString(info_.lang) << QStringLiteral("--host")

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/channels/binary_messenger.h"
 #include "platform/host/channel_registry.h"
@@ -37,8 +39,10 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
   EngineLink(EngineInfo info, const ChannelRegistry& registry, QObject* parent = nullptr);
   ~EngineLink() override;
 
-  // Starts the engine process with the entry arguments.
-  void start(const QString& program);
+  // Starts the engine process with the entry arguments, adding `environment`
+  // to the host's own.
+  void start(const QString& program,
+             const std::vector<std::pair<std::string, std::string>>& environment = {});
   const EngineInfo& info() const { return info_; }
   bool isConnected() const;
   bool isGone() const { return gone_; }

@@ -1,23 +1,34 @@
 // velacord-host: the development host. Opens the client's window as an engine
 // process and serves it until the last window is gone or the host is told to
-// stop (SIGINT, SIGTERM), removing its sockets either way.
+// stop (SIGINT, SIGTERM), removing its sockets either way. With --screenshot
+// FILE the engine writes the window's picture once its page is ready, and the
+// host ends with 0 when the picture is there.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/multi_window_service.h"
+#include "platform/host/window_events.h"
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// The main window of the client, where a user lands.
+constexpr const char* kDefaultPage = "/IMMainWindow";
+// A window that shows nothing within this time will not.
+constexpr int kScreenshotTimeoutMs = 60000;
 
 void onSignal(int) {
   const char byte = 1;
@@ -60,7 +71,10 @@ int main(int argc, char** argv) {
                           QStringLiteral("NAME"));
   QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("language code"),
                           QStringLiteral("CODE"), QStringLiteral("zh"));
-  parser.addOptions({engine, dataDir, page, lang});
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("write the window's picture (PNG) and exit"),
+                                QStringLiteral("FILE"));
+  parser.addOptions({engine, dataDir, page, lang, screenshot});
   parser.process(app);
 
   devhost::HostSettings settings;
@@ -73,14 +87,41 @@ int main(int argc, char** argv) {
                  settings.engineProgram.c_str());
     return 1;
   }
+  const QString pictureFile =
+      parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath() : QString();
+  if (!pictureFile.isEmpty()) {
+    QFile::remove(pictureFile);
+    settings.engineEnvironment.emplace_back("VELACORD_SCREENSHOT", pictureFile.toStdString());
+  }
+  const std::string firstPage =
+      parser.isSet(page) ? parser.value(page).toStdString() : std::string(kDefaultPage);
   quitOnSignals(app);
   try {
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
-    QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&host] {
-      if (host.engines().empty()) QCoreApplication::quit();
+    devhost::WindowEvents windows(host, hostApi);
+    devhost::MultiWindowService multiWindow(host, &hostApi);
+    bool pageReady = false;
+    QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
+                     [&pageReady] { pageReady = true; });
+    QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&] {
+      if (!host.engines().empty()) return;
+      if (pictureFile.isEmpty()) return QCoreApplication::quit();
+      const bool written = pageReady && QFileInfo(pictureFile).size() > 0;
+      if (written) {
+        std::printf("velacord-host: wrote %s\n", pictureFile.toLocal8Bit().constData());
+      } else {
+        std::fprintf(stderr, "velacord-host: the window's picture was not written\n");
+      }
+      QCoreApplication::exit(written ? 0 : 1);
     });
-    host.openWindow(parser.value(page).toStdString(), parser.value(lang).toStdString());
+    if (!pictureFile.isEmpty()) {
+      QTimer::singleShot(kScreenshotTimeoutMs, &app, [] {
+        std::fprintf(stderr, "velacord-host: no picture within %d s\n", kScreenshotTimeoutMs / 1000);
+        QCoreApplication::exit(1);
+      });
+    }
+    host.openWindow(firstPage, parser.value(lang).toStdString());
     return app.exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

@@ -1,0 +1,79 @@
+// App: the engine of one client window.
+//   App --page NAME --lang zh|en --host SOCKET
+// Connects to the host, installs the exception catcher and runs the app in
+// its guarded zone: the root view sets up the host bridge and the channel
+// manager and routes to the page.
+#include <QCoreApplication>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/services/front_exception_catcher.h"
+#include "app/services/front_exception_pef_plugin.h"
+#include "app/services/fxc_reporter_custom.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/my_home_page.h"
+#include "platform/engine/default_messenger.h"
+#include "platform/engine/entry_arguments.h"
+#include "platform/engine/host_connection.h"
+#include "platform/navigator/guarded_application.h"
+
+namespace {
+
+// The development host asks for a picture of the window once its page is
+// ready, then the engine ends.
+void writeScreenshotWhenReady(MyHomePage& page, QString file) {
+  QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
+    const bool saved = delivered && page.grab().save(file, "PNG");
+    if (!saved) {
+      std::fprintf(stderr, "App: could not write the window's picture to %s\n",
+                   file.toLocal8Bit().constData());
+    }
+    QCoreApplication::exit(saved ? 0 : 1);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  nav::GuardedApplication app(argc, argv);
+  engine::EntryArguments args;
+  try {
+    args = engine::parseEntryArguments(QCoreApplication::arguments());
+  } catch (const engine::EntryArgumentError& e) {
+    std::fprintf(stderr, "App: %s\nusage: App [--page NAME] [--lang zh|en] --host SOCKET\n",
+                 e.what());
+    return 2;
+  }
+  std::unique_ptr<engine::HostConnection> connection;
+  try {
+    connection = engine::HostConnection::open(QString::fromStdString(args.hostSocket));
+  } catch (const engine::HostConnectionError& e) {
+    std::fprintf(stderr, "App: %s\n", e.what());
+    return engine::kHostLostExitCode;
+  }
+  engine::setDefaultMessenger(&connection->messenger());
+  connection->exitApplicationWhenLost();
+
+  FrontExceptionCatcher catcher(
+      [] { return FXCCustomData{{"pageName", currentPagePath()}}; },
+      std::make_shared<FXCReporterCustom>(),
+      [](FXCExceptionType, std::exception_ptr error, const std::optional<std::string>&) {
+        return FrontExceptionPefPlugin::needReportException(error);
+      });
+  catcher._setup();
+
+  std::unique_ptr<MyHomePage> home;
+  runZonedWithExceptionCather(catcher, [&] {
+    home = std::make_unique<MyHomePage>(args.page, args.lang);
+    if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
+      writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
+    }
+    home->show();
+  });
+  const int status = app.exec();
+  home.reset();
+  engine::setDefaultMessenger(nullptr);
+  return status;
+}

@@ -1,0 +1,82 @@
+#include "app/meeting/state/conf_engine_base.h"
+
+#include "app/meeting/state/conf_engine_state_util.h"
+
+namespace {
+
+nlohmann::ordered_json buttonParams(int index, bool isSelect) {
+  return nlohmann::ordered_json{{"button", index}, {"isSelect", isSelect}};
+}
+
+}  // namespace
+
+bool ConfEngineBase::isFromSelfEngine() const {
+  return engineType() == ConfEngineStateUtil::currentEngineType();
+}
+
+bool ConfEngineBase::runsInOwnEngine() const {
+  const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
+  return current && engineType() == current;
+}
+
+void ConfEngineBase::registerListener(const std::shared_ptr<ConfEngineEventListener>& listener) {
+  listeners_.push_back(listener);
+  std::erase_if(listeners_, [](const auto& w) { return w.expired(); });
+}
+
+void ConfEngineBase::unregisterListener(const std::shared_ptr<ConfEngineEventListener>& listener) {
+  std::erase_if(listeners_, [&](const auto& w) {
+    auto alive = w.lock();
+    return !alive || alive == listener;
+  });
+}
+
+void ConfEngineBase::notifyListener() {
+  std::erase_if(listeners_, [](const auto& w) { return w.expired(); });
+  const auto listeners = listeners_;
+  for (const auto& weak : listeners) {
+    if (auto listener = weak.lock()) listener->confEngineStateSyncEvent();
+  }
+}
+
+void ConfEngineVoipMain::resetButtonSelectedStatus() {
+  ConfEngineStateUtil::callMeetingMethod(
+      nlohmann::ordered_json::object(),
+      {ConfFrontEngineType::voipMain, ConfFrontEngineType::deskTopBar,
+       ConfFrontEngineType::enterPrepare},
+      "reset_buttons_election");
+}
+
+void ConfEngineVoipMain::updateButtonSelectStatus(ConfButton button, bool isSelect) {
+  if (!runsInOwnEngine()) return;
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
+                                         {ConfFrontEngineType::voipMain},
+                                         "update_button_select_status");
+}
+
+void ConfEngineVoipMain::updateArrowSelectStatus(ConfButton button) {
+  if (!runsInOwnEngine()) return;
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
+                                         {ConfFrontEngineType::voipMain},
+                                         "update_arrow_select_status");
+}
+
+void ConfEngineDeskTopBar::updateButtonSelectStatus(ConfDeskTopBarButton button, bool isSelect) {
+  if (!runsInOwnEngine()) return;
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
+                                         {ConfFrontEngineType::deskTopBar},
+                                         "update_button_select_status");
+}
+
+void ConfEngineDeskTopBar::updateArrowSelectStatus(ConfDeskTopBarButton button) {
+  if (!runsInOwnEngine()) return;
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
+                                         {ConfFrontEngineType::deskTopBar},
+                                         "update_arrow_select_status");
+}
+
+void ConfEnginePrepare::updateArrowSelectStatus(ConfPrepareButton button) {
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
+                                         {ConfFrontEngineType::enterPrepare},
+                                         "update_arrow_select_status");
+}

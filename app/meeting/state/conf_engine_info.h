@@ -1,0 +1,19 @@
+#pragma once
+// An engine's identity: its type and an id unique to this engine instance.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/meeting/state/conf_front_engine_type.h"
+
+struct ConfEngineInfo {
+  std::optional<ConfFrontEngineType> _engineType;
+  std::optional<std::string> _engineId;
+
+  // {"engineType": position, "engineId": id}.
+  nlohmann::ordered_json toJson() const;
+  // Null for a null map, an absent or null "engineType", a "engineId" that is
+  // not a text, or a position that names no type.
+  static std::optional<ConfEngineInfo> formJson(const nlohmann::ordered_json& map);
+};

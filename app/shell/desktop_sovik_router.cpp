@@ -1,0 +1,245 @@
+#include "app/shell/desktop_sovik_router.h"
+
+#include <QByteArray>
+#include <QLabel>
+
+#include <nlohmann/json.hpp>
+
+#include "app/devices/utils.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/log_util.h"
+#include "app/services/user_manager.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/pending_page.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string percentDecoded(std::string text, bool plusIsBlank) {
+  if (plusIsBlank) {
+    for (char& c : text) {
+      if (c == '+') c = ' ';
+    }
+  }
+  return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+std::optional<std::string> param(const RouteUri& uri, const char* key) {
+  auto it = uri.query.find(key);
+  if (it == uri.query.end()) return std::nullopt;
+  return it->second;
+}
+
+// The "data" parameter decoded to JSON; an absent one counts as "".
+Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
+  const std::string text = Utils::base64Decode(param(uri, "data").value_or(""));
+  if (text.empty() && emptyIsObject) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what());
+  }
+}
+
+Json dataMap(const RouteUri& uri, bool emptyIsObject = false) {
+  Json data = decodedData(uri, emptyIsObject);
+  if (!data.is_object()) throw RouteDataFormatError("route data is not a map");
+  return data;
+}
+
+bool truthParam(const RouteUri& uri, const char* key, bool fallback) {
+  auto value = param(uri, key);
+  if (!value) return fallback;
+  if (*value == "true") return true;
+  if (*value == "false") return false;
+  throw RouteDataFormatError(std::string("\"") + key + "\" is neither true nor false");
+}
+
+template <typename Check>
+Json field(const Json& map, const char* key, Json fallback, Check isOfType, const char* what) {
+  auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return fallback;
+  if (!isOfType(*it)) throw RouteDataFormatError(std::string("\"") + key + "\" is not " + what);
+  return *it;
+}
+
+std::unique_ptr<QWidget> pending(const char* pageClass, const std::string& routeName,
+                                 Json arguments = Json::object()) {
+  return std::make_unique<PendingPage>(pageClass, routeName, std::move(arguments));
+}
+
+void registerRole(ConfFrontEngineType type) { ConfEngineStateUtil::init(type); }
+
+std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& name,
+                                   const RouteUri& uri) {
+  using E = ConfFrontEngineType;
+  if (path == "/SmartDeviceEntrancePage") return pending("SmartDeviceApp", name);
+  if (path == "/ConversationTopAvatar") return pending("ConversationTopAvatar", name);
+  if (path == "DynamicCard") {
+    Json map = dataMap(uri);
+    if (!map.contains("business_type")) return pending("MultiDynamicCard", name, map);
+    return pending("DynamicCard", name, Json{{"map", map}, {"mode", "single"}, {"sequence", "card1"}});
+  }
+  if (path == "/ConfMainWindow") {
+    registerRole(E::voipMain);
+    AppRuntime::instance().initMeetingMain();
+    return pending("ConferenceMainApp", name);
+  }
+  if (path == "ConfPreparePage") {
+    registerRole(E::enterPrepare);
+    auto info = param(uri, "meetingInfo");
+    return pending("ConfPreparePage", name, Json{{"meetingInfo", info ? Json(*info) : Json()}});
+  }
+  if (path == "/DeskTopBar") {
+    registerRole(E::deskTopBar);
+    return pending("DeskTopBar", name);
+  }
+  if (path == "/WirelessMainPage" || path == "/WirelessFeMainPage") {
+    return pending("WirelessApp", name);
+  }
+  if (path == "/GlobalFloatingPanel") return pending("GlobalFloatingPanelRouter", name);
+  if (path == "ConfSubtitleMainPage") return pending("ConfSubtitleMainPage", name);
+  if (path == "/ConfSettingPage") {
+    registerRole(E::videoSetting);
+    return pending("ConfSettingPage", name);
+  }
+  if (path == "ConfNetworkEnvCheckMainPage") {
+    const bool simple = truthParam(uri, "isSimpleMode", false);
+    return pending("ConfNetworkEnvCheckMainPage", name, Json{{"isSimpleMode", simple}});
+  }
+  if (path == "/RezizOdiviToolBar") {
+    registerRole(E::rezizOdiviTool);
+    return pending("RezizOdiviSelectBar", name);
+  }
+  if (path == "ConfChatWindow") {
+    // Read only to refuse a malformed value; the page does not depend on it.
+    truthParam(uri, "independent", false);
+    registerRole(E::chatIM);
+    return pending("ConfChatIM", name);
+  }
+  if (path == "ConfToastPage") return pending("ConfInMuteToastPage", name);
+  if (path == "/MeetingRoomAigcPage") return pending("MeetingRoomAigcPage", name);
+  if (path == "CalledMainWindow") {
+    registerRole(E::calledWindow);
+    return pending("CalledMainWindow", name);
+  }
+  if (path == "ConfMemberList") {
+    registerRole(E::memberList);
+    return pending("ConfMemberList", name, Json{{"data", param(uri, "data").value_or("")}});
+  }
+  if (path == "/IMMainWindow") return pending("IMAppRouter", name);
+  if (path == "/PromptPanel") return pending("PromptPanelPage", name);
+  if (path == "ConfAigcWindow") {
+    auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
+    static_cast<PendingPage*>(page.get())->onClose = [] {
+      auto& invoke = DesktopSovikRouter::parentWindowMethodInvoker();
+      if (invoke) {
+        invoke("window_close");
+      } else {
+        LogUtil::waring("DesktopSovikRouter", "no parent window to close");
+      }
+    };
+    return page;
+  }
+  if (path == "/AtSelectorPage") return pending("AtSelectorPage", name);
+  if (path == "/MeetingReminderPage") return pending("MeetingReminderPage", name);
+  if (path == "/WorkStatusPage") {
+    Json query = Json::object();
+    for (const auto& [k, v] : uri.query) query[k] = v;
+    return pending("WorkStatusPanelRouter", name, Json{{"query", query}});
+  }
+  if (path == "/DropDownListPage") {
+    const Json map = dataMap(uri);
+    auto isText = [](const Json& v) { return v.is_string(); };
+    auto isMap = [](const Json& v) { return v.is_object(); };
+    auto isList = [](const Json& v) { return v.is_array(); };
+    auto isInt = [](const Json& v) { return v.is_number_integer(); };
+    return pending("DesktopDropDownPanel", name,
+                   Json{{"data", field(map, "data", Json::array(), isList, "a list")},
+                        {"selectIndex", field(map, "selectIndex", 0, isInt, "an integer")},
+                        {"popoverId", field(map, "popoverId", "", isText, "a text")},
+                        {"select", field(map, "select", Json::object(), isMap, "a map")}});
+  }
+  if (path == "MessageFilterSortPage") {
+    const Json list = decodedData(uri);
+    if (!list.is_array()) throw RouteDataFormatError("route data is not a list");
+    return pending("QuickFilterReorderPage", name, Json{{"entities", list}});
+  }
+  if (path == "QeOpenWebContextView") return pending("ZelkWebContextView", name, dataMap(uri));
+  if (path == "/VideoListPage") return pending("VideoListPage", name, dataMap(uri));
+  if (path == "RobotMenusSortPage") return pending("RobotMenusSortPage", name, dataMap(uri, true));
+  if (path == "QeChatCeilingPanel") return pending("ZelkChatCeilingPanel", name, dataMap(uri));
+  if (path == "ConfCalledReplyWindow") return pending("ConfRejectWinodw", name, dataMap(uri));
+  return nullptr;
+}
+
+}  // namespace
+
+RouteUri RouteUri::parse(const std::string& name) {
+  RouteUri uri;
+  std::string rest = name;
+  if (auto hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);
+  const auto question = rest.find('?');
+  uri.path = percentDecoded(rest.substr(0, question), false);
+  if (question == std::string::npos) return uri;
+  const std::string query = rest.substr(question + 1);
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(start, end - start);
+    if (!pair.empty()) {
+      const auto eq = pair.find('=');
+      const std::string key = percentDecoded(pair.substr(0, eq), true);
+      const std::string value =
+          eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1), true);
+      // The first value of a repeated key is the one a query map keeps.
+      uri.query.emplace(key, value);
+    }
+    start = end + 1;
+  }
+  return uri;
+}
+
+std::string queryMapText(const std::map<std::string, std::string>& query) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [k, v] : query) {
+    if (!first) out += ", ";
+    first = false;
+    out += k + ": " + v;
+  }
+  return out + "}";
+}
+
+std::function<void(const std::string&)>& DesktopSovikRouter::parentWindowMethodInvoker() {
+  static std::function<void(const std::string&)> invoker;
+  return invoker;
+}
+
+std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSettings& settings) {
+  const std::string name = settings.name.value_or("");
+  const RouteUri uri = RouteUri::parse(name);
+  currentPagePath() = uri.path;
+  AppRuntime::instance().lastRoutePath = uri.path;
+  LogUtil::info("DesktopSovikRouter",
+                "generateRoute " + uri.path + " queryParameter " + queryMapText(uri.query));
+  UserManager::updateCurrentUser(param(uri, "currentUser"));
+
+  if (auto page = buildPage(uri.path, name, uri)) {
+    return std::make_unique<DesktopRouter>(settings, std::move(page));
+  }
+  auto label = std::make_unique<QLabel>(QString::fromStdString("No route defined for " + name));
+  label->setObjectName(QStringLiteral("UnknownRoute"));
+  label->setAlignment(Qt::AlignCenter);
+  return std::make_unique<nav::Route>(settings, std::move(label));
+}
+
+std::vector<std::unique_ptr<nav::Route>> DesktopSovikRouter::generateInitialRoutes(
+    const std::string& initialRoute) {
+  LogUtil::waring("DesktopSovikRouter", "initialRoute: " + initialRoute);
+  std::vector<std::unique_ptr<nav::Route>> routes;
+  routes.push_back(generateRoute(nav::RouteSettings{initialRoute, {}}));
+  return routes;
+}

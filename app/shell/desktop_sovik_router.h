@@ -1,0 +1,42 @@
+#pragma once
+// Turns a route (a path with an optional query part) into the window's page,
+// and for the meeting windows registers the engine's meeting role first.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/navigator/navigator.h"
+
+// The page route of every known page: a plain page route, no transition.
+class DesktopRouter : public nav::Route {
+ public:
+  DesktopRouter(nav::RouteSettings settings, std::unique_ptr<QWidget> page)
+      : nav::Route(std::move(settings), std::move(page)) {}
+};
+
+// The route name split as a URI: the path, and the query parameters with
+// "+" read as a blank and percent escapes decoded.
+struct RouteUri {
+  std::string path;
+  std::map<std::string, std::string> query;
+  static RouteUri parse(const std::string& name);
+};
+
+class DesktopSovikRouter {
+ public:
+  // A route whose data does not decode raises (RouteDataFormatError); an
+  // unknown path gives the unknown-route page.
+  static std::unique_ptr<nav::Route> generateRoute(const nav::RouteSettings& settings);
+  static std::vector<std::unique_ptr<nav::Route>> generateInitialRoutes(
+      const std::string& initialRoute);
+
+  // Calls a method of the window that opened this one; the multi-window
+  // manager installs it.
+  static std::function<void(const std::string& method)>& parentWindowMethodInvoker();
+};
+
+// "{key: value, ...}", the text form of a query map in the router's log.
+std::string queryMapText(const std::map<std::string, std::string>& query);

@@ -1,0 +1,84 @@
+#include "app/shell/my_home_page.h"
+
+#include <QVBoxLayout>
+
+#include "app/l10n/app_localization_delegate.h"
+#include "app/l10n/localization_scope.h"
+#include "app/services/log_util.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+#include "platform/navigator/framework_errors.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+std::string supportedLocale(const std::optional<std::string>& code) {
+  const std::string wanted = code.value_or("zh");
+  for (const Locale& locale : AppLocalizationDelegate::supportedLocales()) {
+    if (locale.languageCode == wanted) return wanted;
+  }
+  // An unsupported language falls back to the first supported locale.
+  return AppLocalizationDelegate::supportedLocales().front().languageCode;
+}
+
+QCoro::Task<> announcePageReady(QPointer<MyHomePage> page) {
+  bool delivered = true;
+  try {
+    co_await DesktopChannelManager::instance().sendPageReady();
+  } catch (const std::exception& e) {
+    delivered = false;
+    LogUtil::error("MyHomePage", std::string("page_ready failed: ") + e.what());
+  }
+  if (page) emit page->pageReady(delivered);
+}
+
+}  // namespace
+
+MyHomePage::MyHomePage(std::optional<std::string> initialPageName,
+                       std::optional<std::string> languageCode, QWidget* parent)
+    : QWidget(parent),
+      initialPageName_(std::move(initialPageName)),
+      languageCode_(std::move(languageCode)),
+      locale_(supportedLocale(languageCode_)) {
+  setWindowTitle(QStringLiteral("FrontApp"));
+  setObjectName(QStringLiteral("FrontApp"));
+  resize(1024, 680);
+  QPalette theme = palette();
+  theme.setColor(QPalette::Highlight, QColor(0x9e, 0x9e, 0x9e));
+  setPalette(theme);
+  new QVBoxLayout(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+  build();
+}
+
+void MyHomePage::build() {
+  AppRuntime& runtime = AppRuntime::instance();
+  runtime.init();
+  runtime.navigatorKey = navigatorKey();
+  DesktopChannelManager::instance().init();
+  if (navigator_) return;
+
+  scope_ = new LocalizationScope(this, Locale{locale_, std::nullopt, std::nullopt});
+  navigator_ = new nav::Navigator(navigatorKey(), &DesktopSovikRouter::generateRoute, this);
+  layout()->addWidget(navigator_);
+  try {
+    for (auto& route : DesktopSovikRouter::generateInitialRoutes(initialPageName_.value_or("/"))) {
+      navigator_->push(std::move(route));
+    }
+  } catch (...) {
+    nav::reportFrameworkError({std::current_exception(), {}, QStringLiteral("initial route")});
+  }
+}
+
+void MyHomePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (pageReadySent_) return;
+  pageReadySent_ = true;
+  // After the first frame, so that what the host shows is the page.
+  engine::post([page = QPointer<MyHomePage>(this)] {
+    if (page) engine::detach(announcePageReady(page));
+  });
+}

@@ -1,0 +1,329 @@
+// The desktop channel manager against the scripted host: its table of host
+// events, the float-page toggle and the window requests.
+#include "app/shell/desktop_channel_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "app/services/api2_front_impl.h"
+#include "app/shell/desktop_event_broadcast.h"
+#include "app/shell/device_change_event_util.h"
+#include "app/shell/pending_page.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "app/shell/tests/shell_test_support.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+class ChannelManagerTest : public ShellTest {
+ protected:
+  ChannelManagerTest() : manager(DesktopChannelManager::instance()) {
+    manager.lastClosedFloatPage = "blank";
+    manager.lastLossFocusTime = 0;
+    manager.floatPageTag = "";
+    manager.networkStatusHandler = nullptr;
+    manager.allAigcDataProvider = nullptr;
+  }
+  ~ChannelManagerTest() override {
+    DesktopEventBroadcast::onNativeEventMap().clear();
+    DesktopEventBroadcast::onClickCloseWindows().clear();
+    DeviceChangeEventUtil::speakerVolumeListener().clear();
+  }
+  EncodableValue receive(const std::string& event, std::optional<std::string> params = {}) {
+    return manager.onDeskEventReceiver(NA2FrontMessage{event, std::move(params)});
+  }
+  std::vector<std::string> sentEvents() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event != "log_event") out.push_back(m.event.value_or(""));
+    }
+    return out;
+  }
+  template <typename T>
+  T await(QCoro::Task<T> task) {
+    engine::Completer<T> done;
+    engine::detach([](QCoro::Task<T> t, engine::Completer<T> d) -> QCoro::Task<> {
+      try {
+        if constexpr (std::is_void_v<T>) {
+          co_await std::move(t);
+          d.complete();
+        } else {
+          d.complete(co_await std::move(t));
+        }
+      } catch (...) {
+        d.completeError(std::current_exception());
+      }
+    }(std::move(task), done));
+    clock.runUntilIdle();
+    EXPECT_TRUE(done.isCompleted());
+    if constexpr (std::is_void_v<T>) {
+      done.future().get();
+    } else {
+      return done.future().get();
+    }
+  }
+  DesktopChannelManager& manager;
+};
+
+TEST_F(ChannelManagerTest, CloseWindowActionAnswersWhetherSomeoneListens) {
+  EXPECT_EQ(receive("close_window_action"), EncodableValue(false));
+  int calls = 0;
+  DesktopEventBroadcast::registerCloseWindowListener(makeListener<void()>([&] { ++calls; }));
+  EXPECT_EQ(receive("close_window_action"), EncodableValue(true));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ChannelManagerTest, EventsWithDefaultsAndDerivedValues) {
+  std::vector<std::pair<int64_t, int64_t>> network;
+  manager.networkStatusHandler = [&](int64_t s, int64_t t) { network.emplace_back(s, t); };
+  std::vector<std::pair<double, bool>> volumes;
+  DeviceChangeEventUtil::speakerVolumeListener().add(
+      makeListener<void(double, bool)>([&](double v, bool m) { volumes.emplace_back(v, m); }));
+
+  EXPECT_TRUE(receive("network_changed", "{}").isNull());
+  EXPECT_TRUE(receive("network_changed", R"({"networkStatus":1,"netType":3})").isNull());
+  EXPECT_EQ(network, (std::vector<std::pair<int64_t, int64_t>>{{2, -1}, {1, 3}}));
+
+  receive("output_audio_volume_event", R"({"isMute":true,"volume":0.7})");
+  receive("output_audio_volume_event", R"({"isMute":false,"volume":0.7})");
+  EXPECT_EQ(volumes, (std::vector<std::pair<double, bool>>{{0.0, true}, {0.7, false}}));
+
+  EXPECT_TRUE(receive("getAllAIGCList").isNull());
+  manager.allAigcDataProvider = [] { return EncodableValue(EncodableMap{{"a", 1}}); };
+  EXPECT_EQ(receive("getAllAIGCList"), EncodableValue(EncodableMap{{"a", 1}}));
+
+  const Json info = fromEncodable(receive("get_build_info"));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : info.items()) {
+    keys.push_back(k);
+    EXPECT_TRUE(v.is_string()) << k;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "buildTime", "sdkVersion", "desktopBranch",
+                                            "desktopCommitId", "moduleBranch", "moduleCommitId",
+                                            "hardwareBranch", "hardwareCommitId"}));
+}
+
+TEST_F(ChannelManagerTest, BadParametersFailTheHandler) {
+  struct Case {
+    const char* event;
+    std::optional<std::string> params;
+  } cases[] = {
+      {"output_audio_volume_event", R"({"isMute":"yes"})"},
+      {"microphone_mute_event", "not json"},
+      {"open_front_page", R"({"page":1,"param":{}})"},
+      {"open_front_page", R"({"page":"/x","param":[]})"},
+      {"global_float_page_close", std::nullopt},
+      {"meeting_feedback_submit", std::nullopt},
+      {"input_audio_device_change_event", R"({"deviceName":3})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_ANY_THROW(receive(c.event, c.params)) << c.event;
+  }
+}
+
+TEST_F(ChannelManagerTest, UnknownEventsGoToNativeHandlersThenTheDispatcher) {
+  std::vector<std::string> heard;
+  auto handler = makeListener<NativeEventSignature>(
+      [&](const std::string& name, const std::optional<std::string>& params) {
+        heard.push_back(name + ":" + params.value_or(""));
+        return EncodableValue("handled");
+      });
+  DesktopEventBroadcast::registerNativeEvent("float_page_pick", handler);
+  // A fixed name of the table is never looked up among native handlers.
+  DesktopEventBroadcast::registerNativeEvent("close_window_action", handler);
+  EXPECT_EQ(receive("float_page_pick", "p"), EncodableValue("handled"));
+  EXPECT_EQ(receive("close_window_action"), EncodableValue(false));
+  EXPECT_EQ(heard, std::vector<std::string>{"float_page_pick:p"});
+  // Through to the general dispatcher, which fires a bus record; no reply.
+  EXPECT_TRUE(receive("reset").isNull());
+  EXPECT_TRUE(receive(std::string()).isNull());
+}
+
+TEST_F(ChannelManagerTest, FloatPageClosedWithin300msIsSwallowedOnTheSecondClick) {
+  struct Case {
+    const char* what;
+    const char* closed;
+    const char* page;
+    const char* closedTag;
+    const char* tag;
+    int64_t after;
+    bool swallowed;
+  } cases[] = {
+      {"same page at once", "conf_audio_menu", "conf_audio_menu", "", "", 0, true},
+      {"same page after 300 ms", "conf_audio_menu", "conf_audio_menu", "", "", 300, true},
+      {"same page after 301 ms", "conf_audio_menu", "conf_audio_menu", "", "", 301, false},
+      {"another page", "conf_audio_menu", "conf_camera_menu", "", "", 10, false},
+      {"menu with the same tag", "common_conf_menu", "common_conf_menu", "more_menu", "more_menu",
+       10, true},
+      {"menu with another tag", "common_conf_menu", "common_conf_menu", "more_menu", "record_menu",
+       10, false},
+      {"AI detail is never swallowed", "conf_aigc_detail", "conf_aigc_detail", "", "", 10, false},
+  };
+  for (const auto& c : cases) {
+    manager.lastClosedFloatPage = "blank";
+    manager.lastLossFocusTime = 0;
+    // The menu was opened with its tag before it closed.
+    manager.floatPageTag = c.closedTag;
+    receive("global_float_page_close", Json{{"page", c.closed}}.dump());
+    clock.advance(c.after);
+    host.clearSent();
+    const EncodableValue answer =
+        await(manager.showGlobalFloatPage(c.page, Json{{"tag", c.tag}}, QRectF(1, 2, 30, 40)));
+    const auto sent = host.sentMessages("show_global_float_page");
+    EXPECT_EQ(sent.empty(), c.swallowed) << c.what;
+    if (c.swallowed) {
+      EXPECT_EQ(answer, EncodableValue(true)) << c.what;
+      EXPECT_EQ(manager.lastClosedFloatPage, "blank");
+    } else {
+      ASSERT_EQ(sent.size(), 1u) << c.what;
+      EXPECT_FALSE(sent[0].msgType.has_value());
+      EXPECT_EQ(Json::parse(*sent[0].params),
+                (Json{{"page", c.page},
+                      {"param", {{"tag", c.tag}}},
+                      {"modal", false},
+                      {"keyWindow", false},
+                      {"mac_windowLevel", 101},
+                      {"show", true},
+                      {"rect", {{"left", 1.0}, {"top", 2.0}, {"width", 30.0}, {"height", 40.0}}}}))
+          << c.what;
+    }
+  }
+  manager.lastLossFocusTime = 5;
+  receive("global_float_page_close", R"({"page":"conf_aigc_more"})");
+  EXPECT_EQ(manager.lastLossFocusTime, 5);
+  EXPECT_EQ(manager.lastClosedFloatPage, "conf_aigc_more");
+}
+
+TEST_F(ChannelManagerTest, ClosingAFloatPageTellsItsOpenerAndResetsTheMeetingButtons) {
+  receive("global_float_page_close", R"({"page":"conf_share_menu"})");
+  EXPECT_EQ(sentEvents(),
+            (std::vector<std::string>{"call_float_page_parent_method", "close_global_float_page"}));
+  EXPECT_EQ(Json::parse(*host.sentMessages("call_float_page_parent_method")[0].params),
+            (Json{{"method", "float_page_mouse_inout"}, {"param", {{"inside", false}}}}));
+  const auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Json{{"callMethod", "reset_buttons_election"},
+                           {"engineTypes", {0, 1, 4}},
+                           {"callParams", Json::object()}}));
+}
+
+TEST_F(ChannelManagerTest, OpeningAFloatPageMarksItsButtonInTheCurrentEngine) {
+  struct Case {
+    std::optional<ConfFrontEngineType> engine;
+    const char* page;
+    const char* tag;
+    std::vector<Json> expected;
+  } cases[] = {
+      {ConfFrontEngineType::voipMain, "conf_audio_menu", "",
+       {Json{{"callMethod", "update_arrow_select_status"},
+             {"engineTypes", {0}},
+             {"callParams", {{"button", 0}, {"isSelect", true}}}}}},
+      {ConfFrontEngineType::deskTopBar, "conf_annotate_menu", "",
+       {Json{{"callMethod", "update_arrow_select_status"},
+             {"engineTypes", {1}},
+             {"callParams", {{"button", 17}, {"isSelect", true}}}}}},
+      {ConfFrontEngineType::enterPrepare, "conf_speaker_menu", "",
+       {Json{{"callMethod", "update_arrow_select_status"},
+             {"engineTypes", {4}},
+             {"callParams", {{"button", 6}, {"isSelect", true}}}}}},
+      {ConfFrontEngineType::voipMain, "common_conf_menu", "more_menu",
+       {Json{{"callMethod", "update_button_select_status"},
+             {"engineTypes", {0}},
+             {"callParams", {{"button", 12}, {"isSelect", true}}}}}},
+      {ConfFrontEngineType::deskTopBar, "conf_emoji_selector", "",
+       {Json{{"callMethod", "update_button_select_status"},
+             {"engineTypes", {1}},
+             {"callParams", {{"button", 19}, {"isSelect", false}}}}}},
+      {ConfFrontEngineType::enterPrepare, "conf_share_menu", "", {}},
+      {ConfFrontEngineType::deskTopBar, "common_conf_menu", "more_menu", {}},
+      {std::nullopt, "common_conf_menu", "more_menu", {}},
+      {std::nullopt, "conf_audio_menu", "", {}},
+  };
+  for (const auto& c : cases) {
+    ConfEngineStateUtil::resetForTest();
+    if (c.engine) ConfEngineStateUtil::init(*c.engine);
+    clock.runUntilIdle();
+    host.clearSent();
+    manager.updateSelectionStatus(c.tag, c.page);
+    auto sent = relays();
+    EXPECT_EQ(sent, c.expected) << c.page;
+  }
+}
+
+TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
+  host.answerHostEvent("get_window_frame_on_screen",
+                       EncodableValue(EncodableMap{{"left", 10.0}, {"top", 20.0},
+                                                   {"width", 300.0}, {"height", 200.0}}));
+  host.answerHostEvent("get_frame_of_screen",
+                       EncodableValue(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+  host.answerHostEvent("get_visible_frame_of_screen", EncodableValue(R"({"left":"0"})"));
+  host.answerHostEvent("get_window_screen_id", EncodableValue("two"));
+  host.answerHostEvent("app_online_status", EncodableValue(int64_t{1}));
+  host.answerHostEvent("get_mouse_location", EncodableValue(R"({"x":5,"y":6.5})"));
+
+  EXPECT_EQ(await(manager.getWindowFrameOnScreen()), QRectF(10, 20, 300, 200));
+  EXPECT_EQ(await(manager.getFrameOfScreen()), QRectF(0, 0, 1920, 1080));
+  EXPECT_THROW(await(manager.getVisibleFrameOfScreen()), HostAnswerFormatError);
+  EXPECT_EQ(await(manager.getWindowScreenId()), 0);
+  EXPECT_THROW(await(manager.isAppOnline()), HostAnswerFormatError);
+  EXPECT_EQ(await(manager.getMouseLocation()), QPointF(5, 6.5));
+
+  host.clearSent();
+  WindowFrameRequest onlyWidth;
+  onlyWidth.width = 640;
+  await(manager.setWindowFrameOnScreen(onlyWidth));
+  WindowFrameRequest full{1, 2, 3, 4, QSizeF(5, 6), true, true, "p"};
+  await(manager.setWindowFrameOnScreen(full));
+  const auto frames = host.sentMessages("set_window_frame_on_screen");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(*frames[0].params, R"({"width":640.0,"animate":false,"page":""})");
+  EXPECT_EQ(Json::parse(*frames[1].params),
+            (Json{{"left", 1.0}, {"top", 2.0}, {"width", 3.0}, {"height", 4.0},
+                  {"minSize", {{"width", 5.0}, {"height", 6.0}}}, {"center", true},
+                  {"animate", true}, {"page", "p"}}));
+
+  host.clearSent();
+  currentPagePath() = "/ConfMainWindow";
+  await(manager.sendPageReady());
+  manager.showToolTip("tip", QRectF(0, 0, 2, 2));
+  manager.hideCursor();
+  EXPECT_EQ(sentEvents(), (std::vector<std::string>{"page_ready", "show_tooltip", "hide_cursor"}));
+  EXPECT_EQ(*host.sentMessages("page_ready")[0].params, R"({"pageName":"/ConfMainWindow"})");
+  EXPECT_FALSE(host.sentMessages("page_ready")[0].msgType.has_value());
+}
+
+TEST_F(ChannelManagerTest, PageRequestsActOnTheRuntimesNavigator) {
+  nav::NavigatorKey key;
+  AppRuntime::instance().navigatorKey = key;
+  // Without a mounted navigator the request is ignored.
+  EXPECT_TRUE(receive("open_front_page", R"({"page":"/PromptPanel","param":{}})").isNull());
+  nav::Navigator navigator(key, &DesktopSovikRouter::generateRoute);
+  receive("open_front_page", R"({"page":"/PromptPanel","param":{"a":1}})");
+  receive("open_front_page", R"({"page":"/AtSelectorPage","param":{}})");
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(std::any_cast<Json>(navigator.routeAt(0)->settings().arguments), (Json{{"a", 1}}));
+  receive("replace_front_page", R"({"page":"/IMMainWindow","param":{}})");
+  ASSERT_EQ(navigator.depth(), 1);
+  EXPECT_EQ(dynamic_cast<PendingPage*>(navigator.topRoute()->view())->pageClass(), "IMAppRouter");
+  AppRuntime::instance().navigatorKey.reset();
+}
+
+TEST_F(ChannelManagerTest, HostMessagesReachTheManagerThroughTheBridge) {
+  AppRuntime::instance().init();
+  manager.init();
+  auto reply = host.toFrontMessage(NA2FrontMessage{"close_window_action", std::nullopt});
+  clock.runUntilIdle();
+  ASSERT_TRUE(reply.isCompleted());
+  EXPECT_EQ(reply.get(), std::optional<Value>(EncodableValue(false)));
+  // A handler that fails answers empty and ends as an uncaught error.
+  auto bad = host.toFrontMessage(NA2FrontMessage{"microphone_mute_event", "{}"});
+  clock.runUntilIdle();
+  ASSERT_TRUE(bad.isCompleted());
+  EXPECT_EQ(uncaught.size(), 1u);
+}
+
+}  // namespace

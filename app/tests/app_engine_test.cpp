@@ -1,0 +1,155 @@
+// The dev host with real App engines on real sockets: pages report ready,
+// meeting windows register and reach each other through the host's relay,
+// thrown errors arrive as crash reports, and a dead engine fails what was
+// pending on it instead of leaving it waiting.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+class AppEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(data_.isValid());
+    HostSettings settings;
+    settings.engineProgram = VELACORD_APP_ENGINE;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    windows_ = std::make_unique<WindowEvents>(*host_, *api_);
+    QObject::connect(host_.get(), &DevHost::engineGone,
+                     [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
+    QObject::connect(windows_.get(), &WindowEvents::crashReported,
+                     [this](qint64 id, const QString& report) {
+                       crashes_[id].push_back(QJsonDocument::fromJson(report.toUtf8()).object());
+                     });
+    QObject::connect(windows_.get(), &WindowEvents::meetingCommandRelayed,
+                     [this](qint64 id, const QString& command) {
+                       relayed_[id].push_back(command.toStdString());
+                     });
+  }
+  void TearDown() override {
+    windows_.reset();
+    api_.reset();
+    host_.reset();
+  }
+
+  // Opens a window and waits until its page has reported ready.
+  EngineId openReady(const std::string& page, const std::string& lang = "en") {
+    const EngineId id = host_->openWindow(page, lang);
+    EXPECT_TRUE(waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); },
+                          20000))
+        << page << " never reported ready";
+    EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
+    return id;
+  }
+
+  // Sends a host message and waits for the engine's answer (or its absence).
+  std::optional<EncodableValue> toFront(EngineId id, const std::string& event,
+                                        std::optional<std::string> params = {}) {
+    std::optional<EncodableValue> answer;
+    api_->toFrontMessage(id, NA2FrontMessage{event, std::move(params)},
+                         [&](const EncodableValue& v) { answer = v; });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000)) << event;
+    return answer;
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<WindowEvents> windows_;
+  std::map<EngineId, std::string> gone_;
+  std::map<EngineId, std::vector<QJsonObject>> crashes_;
+  std::map<EngineId, std::vector<std::string>> relayed_;
+};
+
+TEST_F(AppEngineTest, EveryPageReportsReadyUnderItsRoute) {
+  const EngineId a = openReady("/IMMainWindow", "zh");
+  const EngineId b = openReady("ConfMemberList?data=abc", "en");
+  const EngineId c = openReady("/NoSuchPage");
+  EXPECT_EQ(windows_->readyPages().at(a), "/IMMainWindow");
+  EXPECT_EQ(windows_->readyPages().at(b), "ConfMemberList");
+  EXPECT_EQ(windows_->readyPages().at(c), "/NoSuchPage");
+  // The member list is a meeting window with its own role; the others have none.
+  EXPECT_EQ(windows_->engineTypes().count(a), 0u);
+  EXPECT_EQ(windows_->engineTypes().at(b), 8);
+  // The engine answers the host's build question through its channel manager.
+  auto info = toFront(a, "get_build_info");
+  ASSERT_TRUE(info && info->is<EncodableMap>());
+  EXPECT_EQ(*info->as<EncodableMap>().find(EncodableValue("version")),
+            EncodableValue("25.05.28.1dca76f"));
+}
+
+TEST_F(AppEngineTest, MeetingWindowsRegisterAndReachTheMainEngineThroughTheRelay) {
+  const EngineId main = openReady("/ConfMainWindow");
+  ASSERT_TRUE(waitUntil([&] { return windows_->engineTypes().count(main) == 1; }));
+  EXPECT_EQ(windows_->engineTypes().at(main), 0);
+  const EngineId bar = openReady("/DeskTopBar");
+  // The bar, once registered, tells the main engine that it is there.
+  ASSERT_TRUE(waitUntil([&] { return !relayed_[main].empty(); }, 10000));
+  EXPECT_EQ(relayed_[main], std::vector<std::string>{"conf_engine_init_complate"});
+  EXPECT_EQ(windows_->engineTypes().at(bar), 1);
+  EXPECT_TRUE(relayed_[bar].empty());
+}
+
+TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
+  const EngineId id = openReady("/PromptPanel");
+  // Parameters the handler cannot read: it throws inside the engine.
+  toFront(id, "microphone_mute_event", "{\"isMute\":\"loud\"}");
+  ASSERT_TRUE(waitUntil([&] { return !crashes_[id].empty(); }, 10000));
+  const QJsonObject report = crashes_[id][0];
+  EXPECT_EQ(report.value("page").toString(), "/PromptPanel");
+  EXPECT_TRUE(report.value("message").toString().contains("isMute"));
+  EXPECT_EQ(report.value("business").toObject().value("type").toString(), "frontexception");
+  EXPECT_EQ(report.value("business").toObject().value("custom").toString(),
+            "{pageName: /PromptPanel}");
+  EXPECT_TRUE(report.value("exceptionData").toString().contains("Front Exception"));
+  // A white-listed error is not reported; the engine lives on.
+  EXPECT_EQ(gone_.count(id), 0u);
+  EXPECT_TRUE(toFront(id, "close_window_action").has_value());
+  EXPECT_EQ(crashes_[id].size(), 1u);
+}
+
+TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
+  const EngineId id = openReady("/PromptPanel");
+  const qint64 pid = host_->engine(id)->processId();
+  ASSERT_GT(pid, 0);
+  // A stopped engine cannot answer: the host's call stays pending.
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  std::optional<EncodableValue> answer;
+  api_->toFrontMessage(id, NA2FrontMessage{"get_build_info", std::nullopt},
+                       [&](const EncodableValue& v) { answer = v; });
+  engine::testing::drainEvents();
+  EXPECT_FALSE(answer.has_value());
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(id) == 1; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+  EXPECT_TRUE(answer->isNull());
+  EXPECT_EQ(windows_->readyPages().count(id), 0u);
+  // Later calls to the gone engine complete at once, empty.
+  std::optional<EncodableValue> late;
+  api_->toFrontMessage(id, NA2FrontMessage{"get_build_info", std::nullopt},
+                       [&](const EncodableValue& v) { late = v; });
+  EXPECT_TRUE(late.has_value());
+}
+
+}  // namespace
+}  // namespace devhost

@@ -1,0 +1,152 @@
+#include "platform/host/window_events.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHost)
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableValue;
+
+QJsonObject objectOf(const std::optional<std::string>& params) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(params.value_or(""))).object();
+}
+
+void reply(const channels::BinaryReply& reply, EncodableList envelope) {
+  const auto bytes = host_api::codec().encode(EncodableValue(std::move(envelope)));
+  reply(bytes.data(), bytes.size());
+}
+
+void replyError(const channels::BinaryReply& r, const std::string& code, const std::string& why) {
+  reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
+}
+
+}  // namespace
+
+User developmentUser() {
+  User user;
+  user.imid = 10001;
+  user.account = "developer";
+  user.displayName = "Velacord Developer";
+  user.nickName = "developer";
+  user.staffName = "Velacord Developer";
+  user.corpId = 1;
+  user.isAnonymous = false;
+  return user;
+}
+
+WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
+    : host_(host), api_(api) {
+  api_.setEventHandler("event_get_cur_user",
+                       [currentUser](EngineId, const Front2NAMessage&,
+                                     HostApiService::Completion done) {
+                         done(host_api::wrap(currentUser), std::nullopt);
+                       });
+  api_.setEventHandler("page_ready", [this](EngineId engine, const Front2NAMessage& message,
+                                            HostApiService::Completion done) {
+    const QString page = objectOf(message.params).value(QStringLiteral("pageName")).toString();
+    readyPages_[engine] = page.toStdString();
+    qCInfo(lcHost) << "engine" << engine << "page ready:" << page;
+    done({}, std::nullopt);
+    emit pageReady(engine, page);
+  });
+  api_.setEventHandler("front_crash_report", [this](EngineId engine,
+                                                    const Front2NAMessage& message,
+                                                    HostApiService::Completion done) {
+    const QString report = QString::fromStdString(message.params.value_or(""));
+    const QJsonObject map = objectOf(message.params);
+    qCWarning(lcHost).noquote() << QStringLiteral("engine %1 crash report on page %2: %3")
+                                       .arg(engine)
+                                       .arg(map.value(QStringLiteral("page")).toString(),
+                                            map.value(QStringLiteral("message")).toString());
+    done({}, std::nullopt);
+    emit crashReported(engine, report);
+  });
+  api_.setEventHandler("engine_state_sync_register",
+                       [this](EngineId engine, const Front2NAMessage& message,
+                              HostApiService::Completion done) {
+                         const QJsonValue type = objectOf(message.params).value("type");
+                         if (!type.isDouble()) {
+                           done({}, HostApiError{"bad_args", "\"type\" is not an integer", {}});
+                           return;
+                         }
+                         engineTypes_[engine] = type.toInteger();
+                         done({}, std::nullopt);
+                       });
+
+  ChannelRegistry& registry = host_.channels();
+  registry.setHandler(kMeetingToHostCommandChannel, [this](EngineId engine, const uint8_t* m,
+                                                           size_t n, channels::BinaryReply r) {
+    EncodableValue decoded;
+    try {
+      decoded = host_api::codec().decode(m, n);
+    } catch (const channels::DecodeError& e) {
+      replyError(r, "bad_args", e.what());
+      return;
+    }
+    const auto* args = decoded.getIf<EncodableList>();
+    if (!args || args->size() != 2 || !(*args)[0].is<std::string>()) {
+      replyError(r, "bad_args", "expected [command, params]");
+      return;
+    }
+    const std::string& command = (*args)[0].as<std::string>();
+    if (command != "engine_state_sync") {
+      qCInfo(lcHost) << "engine" << engine << "meeting command" << command.c_str();
+      reply(r, {EncodableValue()});
+      return;
+    }
+    const auto* record = (*args)[1].getIf<channels::EncodableMap>();
+    const EncodableValue* method = record ? record->find(EncodableValue("callMethod")) : nullptr;
+    const EncodableValue* types = record ? record->find(EncodableValue("engineTypes")) : nullptr;
+    const EncodableValue* params = record ? record->find(EncodableValue("callParams")) : nullptr;
+    if (!method || !method->is<std::string>() || !types || !types->is<EncodableList>()) {
+      replyError(r, "bad_args", "engine_state_sync needs callMethod and engineTypes");
+      return;
+    }
+    std::vector<int64_t> codes;
+    for (const auto& code : types->as<EncodableList>()) {
+      if (!code.is<int32_t>() && !code.is<int64_t>()) {
+        replyError(r, "bad_args", "engine type codes must be integers");
+        return;
+      }
+      codes.push_back(code.longValue());
+    }
+    const auto bytes = host_api::codec().encode(EncodableValue(
+        EncodableList{*method, params ? *params : EncodableValue()}));
+    reply(r, {EncodableValue()});
+    for (const auto& [target, type] : engineTypes_) {
+      if (std::find(codes.begin(), codes.end(), type) == codes.end()) continue;
+      if (EngineLink* link = host_.engine(target)) {
+        link->send(kMeetingToFrontCommandChannel, bytes.data(), bytes.size());
+        emit meetingCommandRelayed(target, QString::fromStdString(method->as<std::string>()));
+      }
+    }
+  });
+  registry.setHandler(kMeetingToHostWithResponseChannel,
+                      [](EngineId, const uint8_t*, size_t, channels::BinaryReply r) {
+                        reply(r, {EncodableValue()});
+                      });
+  connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
+    readyPages_.erase(engine);
+    engineTypes_.erase(engine);
+  });
+}
+
+WindowEvents::~WindowEvents() {
+  for (const char* event :
+       {"event_get_cur_user", "page_ready", "front_crash_report", "engine_state_sync_register"})
+    api_.setEventHandler(event, nullptr);
+  host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);
+  host_.channels().setHandler(kMeetingToHostWithResponseChannel, nullptr);
+}
+
+}  // namespace devhost

@@ -168,8 +168,10 @@ class IntervalSet {
         rest.Difference(*cut, &lo, &hi);
         if (!lo.Empty()) kept.push_back(lo);
         rest = hi;
-        if (cut->max() <= rest.min() || rest.Empty()) ++cut;
-        else break;
+        if (cut->max() <= rest.min() || rest.Empty())
+          ++cut;
+        else
+          break;
       }
       if (!rest.Empty()) kept.push_back(rest);
     }

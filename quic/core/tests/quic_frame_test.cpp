@@ -111,11 +111,11 @@ TEST(QuicFrameTest, OwnershipHelpersAndPrinting) {
   SimpleBufferAllocator allocator;
   QuicFrames frames;
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 0, false, false, 0, 0,
-                                                       base::StringPiece(std::string(100, 'a')))));
+                                                      base::StringPiece(std::string(100, 'a')))));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 7, 0, false, false, 0, 0,
-                                                       base::StringPiece("xyz"))));
+                                                      base::StringPiece("xyz"))));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P1, 5, 1, true, false, 100, 0,
-                                                       30, NewStreamBuffer(&allocator, 30))));
+                                                      30, NewStreamBuffer(&allocator, 30))));
   EXPECT_EQ(RemoveFramesForBlock(&frames, 5, 4), 130u);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].block_stream_frame->stream_id, 7u);
@@ -142,7 +142,8 @@ TEST(QuicFrameTest, OwnershipHelpersAndPrinting) {
   const Case cases[] = {
       {QuicFrame(&block),
        "type { BLOCK_STREAM_FRAME } { stream_id: 3, block_id: 7, block_type:3, block_sequence: 2, "
-       "fin_of_block: 1, fin_of_stream: 0, offset_in_block: 0, offset_in_stream: 10, length: 2 }\n"},
+       "fin_of_block: 1, fin_of_stream: 0, offset_in_block: 0, offset_in_stream: 10, length: 2 "
+       "}\n"},
       {QuicFrame(&ack),
        "type { ACK_FRAME } { largest_observed: 3, ack_delay_time: 25, packets: [ 2 3  ], "
        "received_packets: [  ] }\n"},

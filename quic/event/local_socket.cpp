@@ -21,7 +21,7 @@ int local_socket::TryOpen(int family) {
     return -1;
   }
   std::memset(&own_address_, 0, sizeof(own_address_));
-  if (family == AF_INET6) {
+  if (family != AF_INET) {
     sockaddr_in6* a = reinterpret_cast<sockaddr_in6*>(&own_address_);
     a->sin6_family = AF_INET6;
     a->sin6_port = 0;
@@ -49,10 +49,16 @@ int local_socket::TryOpen(int family) {
 }
 
 int local_socket::open_fd() {
-  if (fd_ >= 0) return fd_;
-  fd_ = TryOpen(AF_INET6);
   // Without IPv6 loopback the wake-up datagrams would never arrive.
-  if (fd_ < 0) fd_ = TryOpen(AF_INET);
+  return open_fd({AF_INET6, AF_INET});
+}
+
+int local_socket::open_fd(std::initializer_list<int> families) {
+  if (fd_ >= 0) return fd_;
+  for (int family : families) {
+    fd_ = TryOpen(family);
+    if (fd_ >= 0) break;
+  }
   return fd_;
 }
 

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <initializer_list>
+
 namespace net {
 
 class local_socket {
@@ -18,6 +20,8 @@ class local_socket {
 
   // Binds ::1, or 127.0.0.1 when IPv6 loopback is missing; -1 on failure.
   int open_fd();
+  // Binds the loopback address of the first family that works, in this order.
+  int open_fd(std::initializer_list<int> families);
   void close_fd();
   int get_fd() const { return fd_; }
   int send_to(const char* data, int length);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "quic/core/quic_buffer_allocator.h"
@@ -68,6 +69,31 @@ TEST(IntervalSetTest, DifferenceTable) {
   EXPECT_TRUE(s.Contains(11));
   EXPECT_FALSE(s.Contains(12));
   EXPECT_EQ(s.SpanningInterval(), Interval<uint64_t>(0, 12));
+}
+
+TEST(IntervalSetTest, MatchesAPlainSetUnderRandomOperations) {
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Set s;
+    std::set<uint64_t> model;
+    for (int op = 0; op < 40; ++op) {
+      uint64_t lo = next(100);
+      uint64_t hi = lo + next(12);
+      if (next(3) == 0) {
+        s.Difference(lo, hi);
+        for (uint64_t v = lo; v < hi; ++v) model.erase(v);
+      } else {
+        s.Add(lo, hi);
+        for (uint64_t v = lo; v < hi; ++v) model.insert(v);
+      }
+      ASSERT_TRUE(s.Valid());
+      for (uint64_t v = 0; v < 115; ++v) ASSERT_EQ(s.Contains(v), model.count(v) == 1) << v;
+    }
+  }
 }
 
 TEST(PacketNumberQueueTest, RemovalsAndBounds) {

@@ -462,6 +462,59 @@ TEST(QuicFramerTest, FrameParseErrors) {
   }
 }
 
+TEST(QuicFramerTest, BlockFrameWithoutItsThirdTypeByte) {
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  std::string datagram =
+      Seal(&client, FromHex(kClientHeaderHex) + "\x01" + FromHex("0A 01 03 07 00 64"),
+           PACKET_1BYTE_PACKET_NUMBER, 1);
+  QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  RecordingVisitor visitor;
+  server.set_visitor(&visitor);
+  ASSERT_TRUE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+  QuicBlockStreamFrame want(7, BLOCK_TYPE_P0, 3, 0, false, true, 0, 0, "d");
+  EXPECT_EQ(visitor.frames, Expected(QuicFrames{QuicFrame(&want)}));
+}
+
+TEST(QuicFramerTest, VisitorStops) {
+  class Stopper : public RecordingVisitor {
+   public:
+    bool OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader&) override {
+      return stop_at != 1;
+    }
+    bool OnUnauthenticatedHeader(const QuicPacketHeader&) override { return stop_at != 2; }
+    bool OnPacketHeader(const QuicPacketHeader& h) override {
+      RecordingVisitor::OnPacketHeader(h);
+      return stop_at != 3;
+    }
+    int stop_at = 0;
+  };
+  struct Case {
+    int stop_at;
+    bool result;
+    size_t frames;
+  };
+  // Stop at: 0 nowhere, 1 public header, 2 unauthenticated header, 3 header, 4 first frame.
+  const Case cases[] = {{0, true, 2}, {1, true, 0}, {2, false, 0}, {3, true, 0}, {4, true, 1}};
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  std::string datagram = Seal(&client, FromHex(kClientHeaderHex) + "\x01" + FromHex("07 07"),
+                              PACKET_1BYTE_PACKET_NUMBER, 1);
+  for (const Case& c : cases) {
+    QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    Stopper visitor;
+    visitor.stop_at = c.stop_at;
+    visitor.keep_going = c.stop_at != 4;
+    server.set_visitor(&visitor);
+    EXPECT_EQ(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())), c.result)
+        << c.stop_at;
+    EXPECT_EQ(visitor.frames.size(), c.frames) << c.stop_at;
+    EXPECT_TRUE(visitor.errors.empty()) << c.stop_at;
+    if (c.stop_at == 2) {
+      EXPECT_EQ(server.detailed_error(),
+                "Visitor asked to stop processing of unauthenticated header.");
+    }
+  }
+}
+
 TEST(QuicFramerTest, ErrorCodesAreClamped) {
   struct Case {
     const char* payload_hex;
@@ -736,6 +789,18 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(swapped.decrypter(), good);
   EXPECT_EQ(swapped.decrypter_level(), ENCRYPTION_FORWARD_SECURE);
   EXPECT_NE(swapped.alternative_decrypter(), nullptr);
+
+  // A null decrypter is refused: the framer keeps one that can open packets.
+  swapped.SetDecrypter(ENCRYPTION_FORWARD_SECURE, nullptr);
+  EXPECT_EQ(swapped.decrypter(), good);
+
+  // In-place sealing refuses lengths past the buffer.
+  char in_place[64] = {};
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 20, 10, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 70, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 60, sizeof(in_place), in_place), 0u)
+      << "no room for the hash";
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 40, sizeof(in_place), in_place), 52u);
 
   // Sealing at a level without an encrypter fails cleanly.
   QuicPacket packet(const_cast<char*>(datagram.data()), 12, false, PACKET_8BYTE_CONNECTION_ID,

@@ -152,6 +152,21 @@ TEST(LocalSocketTest, SendsToItselfAndDispatchesMessages) {
   EXPECT_FALSE(reader.ReadAndDispatchMsg(&wake, &collector));
 }
 
+TEST(LocalSocketTest, FallsBackToTheNextFamily) {
+  local_socket wake;
+  // A family the system refuses stands in for a missing IPv6 loopback.
+  int fd = wake.open_fd({AF_APPLETALK, AF_INET});
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(wake.own_address().ss_family, AF_INET);
+  EXPECT_EQ(wake.send_to("\x07", 1), 1);
+  char buf[4];
+  EXPECT_EQ(wake.recv_from(buf, sizeof(buf)), 1);
+  EXPECT_EQ(buf[0], 7);
+  local_socket none;
+  EXPECT_EQ(none.open_fd({AF_APPLETALK}), -1);
+  EXPECT_EQ(none.get_fd(), -1);
+}
+
 TEST(QuicSocketUtilsTest, ControlMessages) {
   char cbuf[CMSG_SPACE(sizeof(in6_pktinfo))];
   cmsghdr* cmsg = reinterpret_cast<cmsghdr*>(cbuf);

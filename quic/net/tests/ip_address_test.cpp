@@ -190,3 +190,47 @@ TEST(IPAddressTest, ClassesOrderAndBounds) {
 
 }  // namespace
 }  // namespace net
+
+namespace url {
+namespace {
+
+TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
+  struct Case {
+    const char* host;
+    CanonHostInfo::Family family;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"0x7f.1", CanonHostInfo::IPV4, "127.0.0.1"},
+      {"[2001:DB8::1]", CanonHostInfo::IPV6, "[2001:db8::1]"},
+      {"1.2.3.256", CanonHostInfo::BROKEN, ""},
+      {"[1::2::3]", CanonHostInfo::BROKEN, ""},
+      {"example", CanonHostInfo::NEUTRAL, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    CanonHostInfo info;
+    std::string host = c.host;
+    CanonicalizeIPAddress(host.data(), Component(0, static_cast<int>(host.size())), &out, &info);
+    EXPECT_EQ(info.family, c.family) << c.host;
+    EXPECT_EQ(out, std::string("x") + c.text) << c.host;
+    if (*c.text) {
+      EXPECT_EQ(info.out_host.begin, 1);
+      EXPECT_EQ(info.out_host.len, static_cast<int>(strlen(c.text)));
+    }
+  }
+  char buf[12];
+  EXPECT_EQ(_itoa_s(-42, buf, sizeof(buf), 10), 0);
+  EXPECT_STREQ(buf, "-42");
+  EXPECT_EQ(_itoa_s(255, buf, sizeof(buf), 16), 0);
+  EXPECT_STREQ(buf, "ff");
+  EXPECT_EQ(_itoa_s(5, buf, sizeof(buf), 8), 22);
+  EXPECT_EQ(_itoa_s(123456, buf, 4, 10), 22) << "no room for the terminator";
+  char16_t wbuf[8];
+  EXPECT_EQ(_itow_s(77, wbuf, 8, 10), 0);
+  EXPECT_EQ(std::u16string(wbuf), u"77");
+  EXPECT_EQ(_itow_s(77, wbuf, 8, 16), 22);
+}
+
+}  // namespace
+}  // namespace url

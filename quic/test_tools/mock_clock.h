@@ -10,7 +10,8 @@ namespace test {
 
 class MockClock : public QuicClock {
  public:
-  MockClock() : now_(CreateTimeFromMicroseconds(0)) {}
+  // Starts one second after the zero time, which means "unset" to the transport.
+  MockClock() : now_(CreateTimeFromMicroseconds(1000000)) {}
 
   void AdvanceTime(QuicTime::Delta delta) { now_ = now_ + delta; }
   void AdvanceMilliseconds(int64_t ms) { AdvanceTime(QuicTime::Delta::FromMilliseconds(ms)); }

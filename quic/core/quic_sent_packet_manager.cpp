@@ -346,9 +346,10 @@ void QuicSentPacketManager::OnIncomingAck(const QuicAckFrame& ack_frame,
   if (ack_frame.largest_observed > unacked_packets_.largest_sent_packet() ||
       (!ack_frame.packets.Empty() &&
        ack_frame.packets.Max() > unacked_packets_.largest_sent_packet())) {
-    QUIC_LOG(ERROR) << ENDPOINT << "Refusing an acknowledgement of packet "
-                    << ack_frame.largest_observed << " above the largest sent "
-                    << unacked_packets_.largest_sent_packet();
+    QUIC_LOG(ERROR) << ENDPOINT << "Refusing an acknowledgement up to packet "
+                    << std::max(ack_frame.largest_observed,
+                                ack_frame.packets.Empty() ? 0 : ack_frame.packets.Max())
+                    << " above the largest sent " << unacked_packets_.largest_sent_packet();
     return;
   }
   const QuicByteCount prior_in_flight = unacked_packets_.bytes_in_flight();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quic/core/congestion_control/quic_sustained_bandwidth_recorder.h"
+#include "quic/test_tools/recording_send_algorithm.h"
 
 namespace net {
 namespace {
@@ -10,43 +11,7 @@ namespace {
 const QuicTime kStart = QuicTime::Zero() + QuicTime::Delta::FromSeconds(1);
 QuicTime AtUs(int64_t us) { return kStart + QuicTime::Delta::FromMicroseconds(us); }
 
-// A controller with a fixed window and rate that records what it is told.
-class ScriptedSender : public SendAlgorithmInterface {
- public:
-  void SetFromConfig(const QuicConfigView&, Perspective) override {}
-  void SetNumEmulatedConnections(int) override {}
-  void OnCongestionEvent(bool, QuicByteCount, QuicTime, const SendAlgorithmPacketList&,
-                         const SendAlgorithmPacketList& lost) override {
-    ++congestion_events;
-    lost_reported += lost.size();
-  }
-  bool OnPacketSent(QuicTime, QuicByteCount, QuicPacketNumber, QuicByteCount,
-                    HasRetransmittableData retransmittable) override {
-    return retransmittable == HAS_RETRANSMITTABLE_DATA;
-  }
-  void OnRetransmissionTimeout(bool) override {}
-  void OnConnectionMigration() override {}
-  QuicTime::Delta TimeUntilSend(QuicTime, QuicByteCount bytes_in_flight) const override {
-    return bytes_in_flight < window ? QuicTime::Delta::Zero() : QuicTime::Delta::Infinite();
-  }
-  QuicBandwidth PacingRate(QuicByteCount) const override { return rate; }
-  QuicBandwidth BandwidthEstimate() const override { return rate; }
-  QuicByteCount GetCongestionWindow() const override { return window; }
-  bool InSlowStart() const override { return false; }
-  bool InRecovery() const override { return in_recovery; }
-  QuicByteCount GetSlowStartThreshold() const override { return 0; }
-  CongestionControlType GetCongestionControlType() const override { return kBBR; }
-  void ResumeConnectionState(const CachedNetworkParameters&, bool) override {}
-  std::string GetDebugState() const override { return ""; }
-  void OnApplicationLimited(QuicByteCount) override {}
-
-  QuicByteCount window = 100 * 1460;
-  // 1460 bytes per 10 ms.
-  QuicBandwidth rate = QuicBandwidth::FromBitsPerSecond(1168000);
-  bool in_recovery = false;
-  int congestion_events = 0;
-  size_t lost_reported = 0;
-};
+using ScriptedSender = test::RecordingSendAlgorithm;
 
 class PacingSenderTest : public ::testing::Test {
  protected:
@@ -109,8 +74,8 @@ TEST_F(PacingSenderTest, LossEndsTheBurstAndWindowLimitPassesThrough) {
   EXPECT_EQ(9u, pacing_.burst_tokens());
   pacing_.OnCongestionEvent(false, 1460, AtUs(100), {}, {{1, 1460}});
   EXPECT_EQ(0u, pacing_.burst_tokens());
-  EXPECT_EQ(1, sender_.congestion_events);
-  EXPECT_EQ(1u, sender_.lost_reported);
+  ASSERT_EQ(1u, sender_.events.size());
+  EXPECT_EQ(1u, sender_.events[0].lost.size());
   Send(AtUs(100), 1460, 2);
   EXPECT_EQ(AtUs(10100), pacing_.ideal_next_packet_send_time());
   EXPECT_TRUE(pacing_.TimeUntilSend(AtUs(200), sender_.window).IsInfinite());

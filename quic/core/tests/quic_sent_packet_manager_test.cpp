@@ -592,7 +592,10 @@ TEST_F(SentPacketManagerTest, SecondConsecutiveRtoReportsADegradingPath) {
   config.sent_options.insert(MakeQuicTag('N', 'T', 'L', 'P'));
   manager_.SetFromConfig(config);
   SendRange(1, 3);
-  Send(4, 50, false);
+  // In flight without frames to resend (an MTU probe, say).
+  SerializedPacket probe = MakeSentPacket(4, 50, false);
+  manager_.OnPacketSent(&probe, 0, clock_.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
+  EXPECT_EQ(3050u, manager_.GetBytesInFlight());
   const int expected_degrading[] = {0, 1, 1};
   QuicPacketNumber next = 5;
   for (int expected : expected_degrading) {
@@ -603,7 +606,8 @@ TEST_F(SentPacketManagerTest, SecondConsecutiveRtoReportsADegradingPath) {
     Retransmit(next++);
     Retransmit(next++);
   }
-  // The acknowledgement-only packet left flight on the first time-out.
+  // The probe left flight on the first time-out.
+  ASSERT_EQ(1u, delegate_.losses.size());
   EXPECT_EQ(RTO_RETRANSMISSION, delegate_.losses.front().second);
   EXPECT_EQ(4u, delegate_.losses.front().first);
 }
@@ -665,7 +669,8 @@ TEST(SentPacketManagerSimulationTest, LostPacketsAreRecoveredAndTheTailIsProbed)
     EXPECT_EQ(c.expect_tlp, stats.tlp_count > 0) << stats.tlp_count;
     EXPECT_FALSE(manager.HasUnackedPackets());
     EXPECT_EQ(0u, manager.GetBytesInFlight());
-    EXPECT_EQ(c.expect_tlp ? 0u : c.drops.size(), stats.up_packets_lost);
+    // The probed original is declared lost once its probe is acknowledged.
+    EXPECT_EQ(c.drops.size(), stats.up_packets_lost);
   }
 }
 

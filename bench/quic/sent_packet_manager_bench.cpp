@@ -17,8 +17,7 @@ void AckProcessing(benchmark::State& state) {
   const QuicPacketNumber gap = static_cast<QuicPacketNumber>(state.range(2));
   test::MockClock clock;
   QuicConnectionStats stats;
-  QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                LOSS_DETECTION_FACK);
+  QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR, LOSS_DETECTION_FACK);
   manager.SetFromConfig(test::ScriptedConfig());
   manager.SetHandshakeConfirmed();
   QuicPacketNumber next = 1;
@@ -43,8 +42,8 @@ void AckProcessing(benchmark::State& state) {
     while (manager.HasPendingRetransmissions()) {
       QuicPendingRetransmission pending = manager.NextPendingRetransmission();
       SerializedPacket packet = test::MakeSentPacket(next, 1200, false);
-      manager.OnPacketSent(&packet, pending.packet_number, clock.Now(),
-                           pending.transmission_type, HAS_RETRANSMITTABLE_DATA);
+      manager.OnPacketSent(&packet, pending.packet_number, clock.Now(), pending.transmission_type,
+                           HAS_RETRANSMITTABLE_DATA);
       ack.packets.Add(next++);
     }
     ack.largest_observed = ack.packets.Max();

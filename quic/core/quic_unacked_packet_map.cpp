@@ -50,8 +50,7 @@ void QuicUnackedPacketMap::AddSentPacket(SerializedPacket* packet,
   if (old_packet_number > 0) {
     TransferRetransmissionInfo(old_packet_number, packet_number, transmission_type, &info);
     if (session_notifier_ != nullptr) {
-      session_notifier_->OnPacketRetransmitted(old_packet_number, packet_number,
-                                               transmission_type);
+      session_notifier_->OnPacketRetransmitted(old_packet_number, packet_number, transmission_type);
     }
   }
 

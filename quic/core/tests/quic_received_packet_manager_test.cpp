@@ -129,8 +129,8 @@ TEST_F(ReceivedPacketManagerTest, SparsePacketNumbersAreBounded) {
             manager_.ack_frame().packets.NumIntervals());
   // What fell out is no longer awaited, so duplicates stay out.
   EXPECT_FALSE(manager_.IsAwaitingPacket(1000));
-  EXPECT_TRUE(manager_.IsAwaitingPacket(3 * QuicReceivedPacketManager::kMaxTrackedIntervals *
-                                            1000 + 1));
+  EXPECT_TRUE(
+      manager_.IsAwaitingPacket(3 * QuicReceivedPacketManager::kMaxTrackedIntervals * 1000 + 1));
 }
 
 TEST_F(ReceivedPacketManagerTest, ClearAllRecord) {

@@ -50,7 +50,8 @@ class RecordingDelegate : public QuicSentPacketManager::DebugDelegate,
 class RecordingNotifier : public SessionNotifierInterface {
  public:
   bool OnFrameAcked(const QuicFrame& frame, QuicTime::Delta, TransmissionType) override {
-    if (frame.type == BLOCK_STREAM_FRAME) acked_blocks.push_back(frame.block_stream_frame->block_id);
+    if (frame.type == BLOCK_STREAM_FRAME)
+      acked_blocks.push_back(frame.block_stream_frame->block_id);
     return true;
   }
   void OnStreamFrameRetransmitted(const QuicStreamFrame&) override {}
@@ -105,8 +106,8 @@ class SentPacketManagerTest : public ::testing::Test {
     EXPECT_TRUE(manager_.HasPendingRetransmissions());
     QuicPendingRetransmission pending = manager_.NextPendingRetransmission();
     SerializedPacket packet = MakeSentPacket(n, 1000, false);
-    manager_.OnPacketSent(&packet, pending.packet_number, clock_.Now(),
-                          pending.transmission_type, HAS_RETRANSMITTABLE_DATA);
+    manager_.OnPacketSent(&packet, pending.packet_number, clock_.Now(), pending.transmission_type,
+                          HAS_RETRANSMITTABLE_DATA);
     return pending.packet_number;
   }
   void Ack(std::initializer_list<std::pair<QuicPacketNumber, QuicPacketNumber>> ranges) {
@@ -342,7 +343,7 @@ TEST_F(SentPacketManagerTest, CryptoRetransmissionsGoFirst) {
 
 TEST_F(SentPacketManagerTest, RetransmitAllAndNeuter) {
   Send(1, 1000, true, true);  // ENCRYPTION_NONE
-  Send(2);                     // forward secure
+  Send(2);                    // forward secure
   manager_.RetransmitUnackedPackets(ALL_INITIAL_RETRANSMISSION);
   EXPECT_FALSE(manager_.HasPendingRetransmissions());
   manager_.RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
@@ -384,14 +385,20 @@ TEST_F(SentPacketManagerTest, ConfigurationOptions) {
     size_t max_tlps;
   } cases[] = {
       {{}, {}, LOSS_DETECTION_FACK, 2},
-      {{MakeQuicTag('T', 'I', 'M', 'E')}, {MakeQuicTag('N', 'T', 'L', 'P')}, LOSS_DETECTION_TIME, 0},
+      {{MakeQuicTag('T', 'I', 'M', 'E')},
+       {MakeQuicTag('N', 'T', 'L', 'P')},
+       LOSS_DETECTION_TIME,
+       0},
       {{MakeQuicTag('T', 'I', 'M', 'E'), MakeQuicTag('A', 'T', 'I', 'M'),
         MakeQuicTag('L', 'F', 'A', 'K')},
        {},
        LOSS_DETECTION_LAZY_FACK,
        2},
       // Option tags only count where they are looked up.
-      {{MakeQuicTag('N', 'T', 'L', 'P')}, {MakeQuicTag('T', 'I', 'M', 'E')}, LOSS_DETECTION_FACK, 2},
+      {{MakeQuicTag('N', 'T', 'L', 'P')},
+       {MakeQuicTag('T', 'I', 'M', 'E')},
+       LOSS_DETECTION_FACK,
+       2},
   };
   for (const Case& c : cases) {
     test::MockClock clock;
@@ -430,9 +437,9 @@ TEST_F(SentPacketManagerTest, InitialRttFromTheConfiguration) {
     uint32_t to_send_us;
     int64_t initial_us;
   } cases[] = {
-      {true, 5000, false, 0, 10000},          {true, 20000000, false, 0, 15000000},
-      {true, 0, false, 0, 100000},            {true, 0, true, 300000, 300000},
-      {true, 250000, true, 300000, 250000},   {false, 0, false, 0, 100000},
+      {true, 5000, false, 0, 10000},        {true, 20000000, false, 0, 15000000},
+      {true, 0, false, 0, 100000},          {true, 0, true, 300000, 300000},
+      {true, 250000, true, 300000, 250000}, {false, 0, false, 0, 100000},
   };
   for (const Case& c : cases) {
     test::MockClock clock;
@@ -456,7 +463,7 @@ TEST_F(SentPacketManagerTest, RtoBackoffWithoutSmoothedRtt) {
   config.sent_options.insert(MakeQuicTag('N', 'T', 'L', 'P'));
   manager_.SetFromConfig(config);
   Send(1);
-  const int64_t expected_ms[] = {500,   1000,  2000,  4000,  8000, 16000,
+  const int64_t expected_ms[] = {500,   1000,  2000,  4000,  8000,  16000,
                                  32000, 60000, 60000, 60000, 60000, 60000};
   QuicPacketNumber next = 2;
   for (size_t i = 0; i < sizeof(expected_ms) / sizeof(expected_ms[0]); ++i) {
@@ -493,10 +500,10 @@ TEST_F(SentPacketManagerTest, TailLossProbeDelays) {
     bool half_rtt;
     int64_t delay_us;
   } cases[] = {
-      {{1200}, false, 160000},        // max(80 ms, 60 ms + 100 ms)
-      {{1200, 1200}, false, 80000},   // 2 x srtt
-      {{1461}, false, 80000},         // one packet larger than a segment counts as several
-      {{1200}, true, 20000},          // half an RTT for the first probe
+      {{1200}, false, 160000},       // max(80 ms, 60 ms + 100 ms)
+      {{1200, 1200}, false, 80000},  // 2 x srtt
+      {{1461}, false, 80000},        // one packet larger than a segment counts as several
+      {{1200}, true, 20000},         // half an RTT for the first probe
   };
   for (const Case& c : cases) {
     test::MockClock clock;

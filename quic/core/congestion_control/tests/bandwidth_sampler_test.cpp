@@ -117,15 +117,15 @@ TEST(WindowedFilterTest, BestOfTheWindowWithExpiry) {
     uint64_t time;
     int best, second, third;
   } steps[] = {
-      {10, 1, 10, 10, 10},  // the first sample fills all three
-      {8, 2, 10, 10, 10},   // too soon after the best
-      {8, 4, 10, 8, 8},     // a quarter window later
-      {6, 5, 10, 8, 8},     // too soon after the second
-      {6, 10, 10, 8, 6},    // half a window later
-      {7, 11, 10, 8, 7},    // at least the third
-      {5, 12, 8, 7, 5},     // the best expired: the later ones move up
-      {12, 13, 12, 12, 12}, // a new best resets
-      {9, 24, 9, 9, 9},     // even the third expired: reset
+      {10, 1, 10, 10, 10},   // the first sample fills all three
+      {8, 2, 10, 10, 10},    // too soon after the best
+      {8, 4, 10, 8, 8},      // a quarter window later
+      {6, 5, 10, 8, 8},      // too soon after the second
+      {6, 10, 10, 8, 6},     // half a window later
+      {7, 11, 10, 8, 7},     // at least the third
+      {5, 12, 8, 7, 5},      // the best expired: the later ones move up
+      {12, 13, 12, 12, 12},  // a new best resets
+      {9, 24, 9, 9, 9},      // even the third expired: reset
   };
   for (const Step& s : steps) {
     filter.Update(s.sample, s.time);

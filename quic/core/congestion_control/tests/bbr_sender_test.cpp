@@ -53,7 +53,8 @@ class BbrSenderTest : public ::testing::Test {
       acked_list.push_back({n, info->bytes_sent});
       if (n == acked.back()) rtt_.UpdateRtt(at - info->sent_time, QuicTime::Delta::Zero(), at);
     }
-    for (QuicPacketNumber n : lost) lost_list.push_back({n, map_.GetTransmissionInfo(n)->bytes_sent});
+    for (QuicPacketNumber n : lost)
+      lost_list.push_back({n, map_.GetTransmissionInfo(n)->bytes_sent});
     for (QuicPacketNumber n : acked) {
       map_.IncreaseLargestObserved(std::max(map_.largest_observed(), n));
       map_.RemoveFromInFlight(n);
@@ -102,7 +103,9 @@ TEST_F(BbrSenderTest, FactoryBuildsOnlyBbr) {
     std::unique_ptr<SendAlgorithmInterface> sender(
         SendAlgorithmInterface::Create(nullptr, &rtt_, &map_, type, &random_, nullptr, 10));
     EXPECT_EQ(type == kBBR, sender != nullptr) << type;
-    if (sender) EXPECT_EQ(10u * 1460, sender->GetCongestionWindow());
+    if (sender) {
+      EXPECT_EQ(10u * 1460, sender->GetCongestionWindow());
+    }
   }
 }
 
@@ -311,9 +314,8 @@ TEST(BbrSimulationTest, ModesFollowStartupDrainProbeBandwidthProbeRtt) {
 
   std::vector<BbrSender::Mode> modes;
   for (const Change& c : changes) modes.push_back(c.mode);
-  ASSERT_EQ((std::vector<BbrSender::Mode>{BbrSender::STARTUP, BbrSender::DRAIN,
-                                          BbrSender::PROBE_BW, BbrSender::PROBE_RTT,
-                                          BbrSender::PROBE_BW}),
+  ASSERT_EQ((std::vector<BbrSender::Mode>{BbrSender::STARTUP, BbrSender::DRAIN, BbrSender::PROBE_BW,
+                                          BbrSender::PROBE_RTT, BbrSender::PROBE_BW}),
             modes);
   EXPECT_TRUE(bbr->full_bandwidth_reached());
   // Startup finds the bottleneck within a second.

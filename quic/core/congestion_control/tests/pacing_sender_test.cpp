@@ -61,8 +61,7 @@ TEST_F(PacingSenderTest, PacedPacketsFollowTheTransferTime) {
     int64_t wait_us;
   } steps[] = {{0, 10000}, {8999, 1001}, {9000, 0}, {9500, 0}};
   for (const Step& s : steps) {
-    EXPECT_EQ(s.wait_us, pacing_.TimeUntilSend(AtUs(s.now_us), 16060).ToMicroseconds())
-        << s.now_us;
+    EXPECT_EQ(s.wait_us, pacing_.TimeUntilSend(AtUs(s.now_us), 16060).ToMicroseconds()) << s.now_us;
   }
   // Sent late while delayed: the schedule advances by the transfer time alone.
   Send(AtUs(9500), 16060, 12);
@@ -118,7 +117,7 @@ TEST(QuicSustainedBandwidthRecorderTest, NeedsThreeSmoothedRttsOutsideRecovery) 
     bool has_estimate;
     int64_t estimate_kbps;
   } steps[] = {
-      {0, false, 100, false, 0},   {299, false, 200, false, 0}, {300, false, 150, true, 150},
+      {0, false, 100, false, 0},    {299, false, 200, false, 0},  {300, false, 150, true, 150},
       {310, true, 900, true, 150},  // recovery stops the stretch, no max either
       {320, false, 400, true, 150}, {619, false, 500, true, 150}, {620, false, 450, true, 450},
   };

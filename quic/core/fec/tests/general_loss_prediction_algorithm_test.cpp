@@ -23,8 +23,8 @@ TEST(GeneralLossPredictionAlgorithmTest, AckBasedOrderRisesWithLossAndDecaysWith
     int32_t order;
     uint64_t success_burst;
   } steps[] = {
-      {10, 2, 3}, {20, 2, 13}, {21, 1, 14}, {22, 1, 15}, {23, 0, 16},
-      {23, 0, 16},  // not advancing: never lowers
+      {10, 2, 3},  {20, 2, 13}, {21, 1, 14},
+      {22, 1, 15}, {23, 0, 16}, {23, 0, 16},  // not advancing: never lowers
   };
   for (const Step& s : steps) {
     predictor.on_ack_received(MakeAck({{1, 5}, {7, s.top_end}}));

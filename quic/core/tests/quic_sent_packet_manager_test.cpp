@@ -79,11 +79,48 @@ QuicFrame FecFrame(QuicBlockId block, QuicBlockType type = BLOCK_TYPE_FEC) {
   return QuicFrame(frame);
 }
 
+// A manager with its own clock and statistics, and the sends and
+// acknowledgements the tests script.
+struct Endpoint {
+  explicit Endpoint(CongestionControlType type = kBBR)
+      : manager(Perspective::IS_CLIENT, &clock, &stats, type, LOSS_DETECTION_FACK) {}
+
+  void Configure(std::initializer_list<QuicTag> sent,
+                 std::initializer_list<QuicTag> requested = {}) {
+    test::ScriptedConfig config;
+    config.sent_options.insert(sent.begin(), sent.end());
+    config.requested_options.insert(requested.begin(), requested.end());
+    manager.SetFromConfig(config);
+  }
+  // `in_flight` false sends it as carrying no retransmittable data.
+  void Send(QuicPacketNumber n, QuicPacketLength bytes = 1000, bool frames = true,
+            bool crypto = false, bool in_flight = true) {
+    SerializedPacket packet = MakeSentPacket(n, bytes, frames, crypto);
+    manager.OnPacketSent(&packet, 0, clock.Now(), NOT_RETRANSMISSION,
+                         in_flight ? HAS_RETRANSMITTABLE_DATA : NO_RETRANSMITTABLE_DATA);
+    ClearSerializedPacket(&packet);
+  }
+  // Sends the next pending retransmission as packet `n`; returns what it resent.
+  QuicPendingRetransmission Retransmit(QuicPacketNumber n) {
+    EXPECT_TRUE(manager.HasPendingRetransmissions());
+    QuicPendingRetransmission pending = manager.NextPendingRetransmission();
+    SerializedPacket packet = MakeSentPacket(n, 1000, false);
+    manager.OnPacketSent(&packet, pending.packet_number, clock.Now(), pending.transmission_type,
+                         HAS_RETRANSMITTABLE_DATA);
+    return pending;
+  }
+  void Ack(std::initializer_list<std::pair<QuicPacketNumber, QuicPacketNumber>> ranges) {
+    manager.OnIncomingAck(MakeAck(ranges), clock.Now());
+  }
+
+  test::MockClock clock;
+  QuicConnectionStats stats;
+  QuicSentPacketManager manager;
+};
+
 class SentPacketManagerTest : public ::testing::Test {
  protected:
-  SentPacketManagerTest()
-      : manager_(Perspective::IS_CLIENT, &clock_, &stats_, kBBR, LOSS_DETECTION_FACK),
-        sender_(new test::RecordingSendAlgorithm()) {
+  SentPacketManagerTest() : sender_(new test::RecordingSendAlgorithm()) {
     manager_.SetSendAlgorithm(sender_);
     manager_.SetDebugDelegate(&delegate_);
     manager_.SetNetworkChangeVisitor(&delegate_);
@@ -92,31 +129,20 @@ class SentPacketManagerTest : public ::testing::Test {
 
   void Send(QuicPacketNumber n, QuicPacketLength bytes = 1000, bool retransmittable = true,
             bool crypto = false) {
-    SerializedPacket packet = MakeSentPacket(n, bytes, retransmittable, crypto);
-    if (crypto) packet.encryption_level = ENCRYPTION_NONE;
-    manager_.OnPacketSent(&packet, 0, clock_.Now(), NOT_RETRANSMISSION,
-                          retransmittable ? HAS_RETRANSMITTABLE_DATA : NO_RETRANSMITTABLE_DATA);
-    ClearSerializedPacket(&packet);
+    ep_.Send(n, bytes, retransmittable, crypto, retransmittable);
   }
   void SendRange(QuicPacketNumber first, QuicPacketNumber last) {
     for (QuicPacketNumber n = first; n <= last; ++n) Send(n);
   }
-  // Sends the next pending retransmission as packet `n`.
-  QuicPacketNumber Retransmit(QuicPacketNumber n) {
-    EXPECT_TRUE(manager_.HasPendingRetransmissions());
-    QuicPendingRetransmission pending = manager_.NextPendingRetransmission();
-    SerializedPacket packet = MakeSentPacket(n, 1000, false);
-    manager_.OnPacketSent(&packet, pending.packet_number, clock_.Now(), pending.transmission_type,
-                          HAS_RETRANSMITTABLE_DATA);
-    return pending.packet_number;
-  }
+  QuicPacketNumber Retransmit(QuicPacketNumber n) { return ep_.Retransmit(n).packet_number; }
   void Ack(std::initializer_list<std::pair<QuicPacketNumber, QuicPacketNumber>> ranges) {
-    manager_.OnIncomingAck(MakeAck(ranges), clock_.Now());
+    ep_.Ack(ranges);
   }
 
-  test::MockClock clock_;
-  QuicConnectionStats stats_;
-  QuicSentPacketManager manager_;
+  Endpoint ep_;
+  test::MockClock& clock_ = ep_.clock;
+  QuicConnectionStats& stats_ = ep_.stats;
+  QuicSentPacketManager& manager_ = ep_.manager;
   test::RecordingSendAlgorithm* sender_;
   RecordingDelegate delegate_;
 };
@@ -200,40 +226,31 @@ TEST_F(SentPacketManagerTest, AckOfAPacketWithAQueuedRetransmissionDropsTheRetra
 
 TEST_F(SentPacketManagerTest, LossesAreNotReportedWhileTimeoutsAreOutstanding) {
   for (bool new_rto : {false, true}) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
+    Endpoint ep;
     auto* sender = new test::RecordingSendAlgorithm();
-    manager.SetSendAlgorithm(sender);
-    test::ScriptedConfig config;
-    config.sent_options.insert(MakeQuicTag('N', 'T', 'L', 'P'));
-    if (new_rto) config.sent_options.insert(MakeQuicTag('N', 'R', 'T', 'O'));
-    manager.SetFromConfig(config);
-    manager.SetHandshakeConfirmed();
-    for (QuicPacketNumber n = 1; n <= 6; ++n) {
-      SerializedPacket packet = MakeSentPacket(n, 1000, true);
-      manager.OnPacketSent(&packet, 0, clock.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
+    ep.manager.SetSendAlgorithm(sender);
+    if (new_rto) {
+      ep.Configure({MakeQuicTag('N', 'T', 'L', 'P'), MakeQuicTag('N', 'R', 'T', 'O')});
+    } else {
+      ep.Configure({MakeQuicTag('N', 'T', 'L', 'P')});
     }
-    clock.AdvanceMilliseconds(600);
-    manager.OnRetransmissionTimeout();
-    ASSERT_EQ(1u, manager.GetConsecutiveRtoCount());
+    ep.manager.SetHandshakeConfirmed();
+    for (QuicPacketNumber n = 1; n <= 6; ++n) ep.Send(n);
+    ep.clock.AdvanceMilliseconds(600);
+    ep.manager.OnRetransmissionTimeout();
+    ASSERT_EQ(1u, ep.manager.GetConsecutiveRtoCount());
     // The two timer retransmissions go out as 7 and 8.
     for (QuicPacketNumber n = 7; n <= 8; ++n) {
-      QuicPendingRetransmission pending = manager.NextPendingRetransmission();
-      EXPECT_EQ(RTO_RETRANSMISSION, pending.transmission_type);
-      SerializedPacket packet = MakeSentPacket(n, 1000, false);
-      manager.OnPacketSent(&packet, pending.packet_number, clock.Now(), pending.transmission_type,
-                           HAS_RETRANSMITTABLE_DATA);
+      EXPECT_EQ(RTO_RETRANSMISSION, ep.Retransmit(n).transmission_type);
     }
     // An ack of 6 alone (old data): 1..3 are lost by distance.
-    clock.AdvanceMilliseconds(10);
-    manager.OnIncomingAck(MakeAck({{6, 7}}), clock.Now());
+    ep.clock.AdvanceMilliseconds(10);
+    ep.Ack({{6, 7}});
     ASSERT_FALSE(sender->events.empty());
     EXPECT_EQ(new_rto ? 3u : 0u, sender->events.back().lost.size()) << new_rto;
     // An acknowledgement of 6, sent before the time-out: spurious, counters reset.
-    EXPECT_EQ(0u, manager.GetConsecutiveRtoCount());
-    EXPECT_EQ(1u, manager.max_consecutive_rto_count());
+    EXPECT_EQ(0u, ep.manager.GetConsecutiveRtoCount());
+    EXPECT_EQ(1u, ep.manager.max_consecutive_rto_count());
   }
 }
 
@@ -355,9 +372,7 @@ TEST_F(SentPacketManagerTest, RetransmitAllAndNeuter) {
 }
 
 TEST_F(SentPacketManagerTest, UndoCancelsLossRetransmissionsAboveTheNewestAck) {
-  test::ScriptedConfig config;
-  config.sent_options.insert(MakeQuicTag('U', 'N', 'D', 'O'));
-  manager_.SetFromConfig(config);
+  ep_.Configure({MakeQuicTag('U', 'N', 'D', 'O')});
   SendRange(1, 10);
   Ack({{5, 6}});  // 1 lost (4 below)
   EXPECT_TRUE(manager_.HasPendingRetransmissions());
@@ -401,31 +416,25 @@ TEST_F(SentPacketManagerTest, ConfigurationOptions) {
        2},
   };
   for (const Case& c : cases) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
+    Endpoint ep;
     test::ScriptedConfig config;
     config.requested_options.insert(c.requested.begin(), c.requested.end());
     config.sent_options.insert(c.sent.begin(), c.sent.end());
-    manager.SetFromConfig(config);
-    EXPECT_EQ(c.loss_type, manager.loss_detection_type());
-    EXPECT_EQ(c.max_tlps, manager.max_tail_loss_probes());
-    EXPECT_TRUE(manager.using_pacing());
+    ep.manager.SetFromConfig(config);
+    EXPECT_EQ(c.loss_type, ep.manager.loss_detection_type());
+    EXPECT_EQ(c.max_tlps, ep.manager.max_tail_loss_probes());
+    EXPECT_TRUE(ep.manager.using_pacing());
   }
 }
 
 TEST_F(SentPacketManagerTest, SendersOtherThanBbrAreNotAvailable) {
   for (QuicTag tag : {MakeQuicTag('R', 'E', 'N', 'O'), MakeQuicTag('B', 'Y', 'T', 'E')}) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kReno,
-                                  LOSS_DETECTION_FACK);
-    ASSERT_NE(nullptr, manager.GetSendAlgorithm());
+    Endpoint ep(kReno);
+    ASSERT_NE(nullptr, ep.manager.GetSendAlgorithm());
     test::ScriptedConfig config;
     config.requested_options.insert(tag);
-    manager.SetFromConfig(config);
-    EXPECT_EQ(kBBR, manager.GetSendAlgorithm()->GetCongestionControlType());
+    ep.manager.SetFromConfig(config);
+    EXPECT_EQ(kBBR, ep.manager.GetSendAlgorithm()->GetCongestionControlType());
   }
 }
 
@@ -442,26 +451,21 @@ TEST_F(SentPacketManagerTest, InitialRttFromTheConfiguration) {
       {true, 250000, true, 300000, 250000}, {false, 0, false, 0, 100000},
   };
   for (const Case& c : cases) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
+    Endpoint ep;
     test::ScriptedConfig config;
     config.has_received_initial_rtt = c.received;
     config.received_initial_rtt_us = c.received_us;
     config.has_initial_rtt_to_send = c.to_send;
     config.initial_rtt_to_send_us = c.to_send_us;
-    manager.SetFromConfig(config);
-    EXPECT_EQ(c.initial_us, manager.GetRttStats()->initial_rtt_us()) << c.received_us;
+    ep.manager.SetFromConfig(config);
+    EXPECT_EQ(c.initial_us, ep.manager.GetRttStats()->initial_rtt_us()) << c.received_us;
   }
 }
 
 // The retransmission timer.
 
 TEST_F(SentPacketManagerTest, RtoBackoffWithoutSmoothedRtt) {
-  test::ScriptedConfig config;
-  config.sent_options.insert(MakeQuicTag('N', 'T', 'L', 'P'));
-  manager_.SetFromConfig(config);
+  ep_.Configure({MakeQuicTag('N', 'T', 'L', 'P')});
   Send(1);
   const int64_t expected_ms[] = {500,   1000,  2000,  4000,  8000,  16000,
                                  32000, 60000, 60000, 60000, 60000, 60000};
@@ -482,15 +486,11 @@ TEST_F(SentPacketManagerTest, RtoDelayFromSmoothedRtt) {
     int64_t rto_ms;
   } cases[] = {{30, 200}, {100, 300}, {20, 200}};
   for (const Case& c : cases) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
-    SerializedPacket packet = MakeSentPacket(1, 1000, true);
-    manager.OnPacketSent(&packet, 0, clock.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
-    clock.AdvanceMilliseconds(c.sample_ms);
-    manager.OnIncomingAck(MakeAck({{1, 2}}), clock.Now());
-    EXPECT_EQ(c.rto_ms * 1000, manager.GetRetransmissionDelay().ToMicroseconds()) << c.sample_ms;
+    Endpoint ep;
+    ep.Send(1, 1000);
+    ep.clock.AdvanceMilliseconds(c.sample_ms);
+    ep.manager.OnIncomingAck(MakeAck({{1, 2}}), ep.clock.Now());
+    EXPECT_EQ(c.rto_ms * 1000, ep.manager.GetRetransmissionDelay().ToMicroseconds()) << c.sample_ms;
   }
 }
 
@@ -506,69 +506,54 @@ TEST_F(SentPacketManagerTest, TailLossProbeDelays) {
       {{1200}, true, 20000},         // half an RTT for the first probe
   };
   for (const Case& c : cases) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
-    manager.SetHandshakeConfirmed();
+    Endpoint ep;
+    ep.manager.SetHandshakeConfirmed();
     if (c.half_rtt) {
-      test::ScriptedConfig config;
-      config.sent_options.insert(MakeQuicTag('T', 'L', 'P', 'R'));
-      manager.SetFromConfig(config);
+      ep.Configure({MakeQuicTag('T', 'L', 'P', 'R')});
     }
-    SerializedPacket first = MakeSentPacket(1, 1000, true);
-    manager.OnPacketSent(&first, 0, clock.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
-    clock.AdvanceMilliseconds(40);
-    manager.OnIncomingAck(MakeAck({{1, 2}}), clock.Now());  // srtt 40 ms
+    ep.Send(1, 1000);
+    ep.clock.AdvanceMilliseconds(40);
+    ep.manager.OnIncomingAck(MakeAck({{1, 2}}), ep.clock.Now());  // srtt 40 ms
     QuicPacketNumber n = 2;
     for (QuicPacketLength bytes : c.in_flight) {
-      SerializedPacket packet = MakeSentPacket(n++, bytes, true);
-      manager.OnPacketSent(&packet, 0, clock.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
+      ep.Send(n++, bytes);
     }
-    EXPECT_EQ(c.delay_us, manager.GetTailLossProbeDelay().ToMicroseconds());
-    EXPECT_EQ(QuicSentPacketManager::TLP_MODE, manager.GetRetransmissionMode());
-    EXPECT_EQ(clock.Now() + manager.GetTailLossProbeDelay(), manager.GetRetransmissionTime());
+    EXPECT_EQ(c.delay_us, ep.manager.GetTailLossProbeDelay().ToMicroseconds());
+    EXPECT_EQ(QuicSentPacketManager::TLP_MODE, ep.manager.GetRetransmissionMode());
+    EXPECT_EQ(ep.clock.Now() + ep.manager.GetTailLossProbeDelay(),
+              ep.manager.GetRetransmissionTime());
   }
 }
 
 TEST_F(SentPacketManagerTest, HandshakeTimeouts) {
   for (bool conservative : {false, true}) {
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
+    Endpoint ep;
     if (conservative) {
-      test::ScriptedConfig config;
-      config.sent_options.insert(MakeQuicTag('C', 'O', 'N', 'H'));
-      manager.SetFromConfig(config);
+      ep.Configure({MakeQuicTag('C', 'O', 'N', 'H')});
     }
-    SerializedPacket hello = MakeSentPacket(1, 1000, true, true);
-    manager.OnPacketSent(&hello, 0, clock.Now(), NOT_RETRANSMISSION, HAS_RETRANSMITTABLE_DATA);
+    ep.Send(1, 1000, true, true);
     // Deadlines count from the newest new handshake packet; retransmissions
     // carry the old data and do not move it.
-    const QuicTime hello_time = clock.Now();
+    const QuicTime hello_time = ep.clock.Now();
     const int64_t expected_ms[][3] = {{150, 300, 600}, {200, 400, 800}};
     QuicPacketNumber next = 2;
     for (int64_t delay_ms : expected_ms[conservative ? 1 : 0]) {
-      EXPECT_EQ(QuicSentPacketManager::HANDSHAKE_MODE, manager.GetRetransmissionMode());
-      EXPECT_EQ(delay_ms * 1000, manager.GetCryptoRetransmissionDelay().ToMicroseconds());
+      EXPECT_EQ(QuicSentPacketManager::HANDSHAKE_MODE, ep.manager.GetRetransmissionMode());
+      EXPECT_EQ(delay_ms * 1000, ep.manager.GetCryptoRetransmissionDelay().ToMicroseconds());
       const QuicTime deadline = hello_time + QuicTime::Delta::FromMilliseconds(delay_ms);
-      EXPECT_EQ(deadline, manager.GetRetransmissionTime());
-      clock.AdvanceTime(deadline - clock.Now());
-      manager.OnRetransmissionTimeout();
-      EXPECT_EQ(1u, manager.pending_timer_transmission_count());
-      EXPECT_EQ(QuicTime::Zero(), manager.GetRetransmissionTime());
-      EXPECT_TRUE(manager.TimeUntilSend(clock.Now()).IsZero());
-      QuicPendingRetransmission pending = manager.NextPendingRetransmission();
+      EXPECT_EQ(deadline, ep.manager.GetRetransmissionTime());
+      ep.clock.AdvanceTime(deadline - ep.clock.Now());
+      ep.manager.OnRetransmissionTimeout();
+      EXPECT_EQ(1u, ep.manager.pending_timer_transmission_count());
+      EXPECT_EQ(QuicTime::Zero(), ep.manager.GetRetransmissionTime());
+      EXPECT_TRUE(ep.manager.TimeUntilSend(ep.clock.Now()).IsZero());
+      QuicPendingRetransmission pending = ep.Retransmit(next++);
       EXPECT_EQ(HANDSHAKE_RETRANSMISSION, pending.transmission_type);
       EXPECT_TRUE(pending.has_crypto_handshake);
-      SerializedPacket packet = MakeSentPacket(next++, 1000, false);
-      manager.OnPacketSent(&packet, pending.packet_number, clock.Now(), pending.transmission_type,
-                           HAS_RETRANSMITTABLE_DATA);
     }
-    EXPECT_EQ(3u, stats.crypto_retransmit_count);
-    manager.SetHandshakeConfirmed();
-    EXPECT_NE(QuicSentPacketManager::HANDSHAKE_MODE, manager.GetRetransmissionMode());
+    EXPECT_EQ(3u, ep.stats.crypto_retransmit_count);
+    ep.manager.SetHandshakeConfirmed();
+    EXPECT_NE(QuicSentPacketManager::HANDSHAKE_MODE, ep.manager.GetRetransmissionMode());
   }
 }
 
@@ -595,9 +580,7 @@ TEST_F(SentPacketManagerTest, TailLossProbeMarksNothingUntilAskedToResendOldData
 }
 
 TEST_F(SentPacketManagerTest, SecondConsecutiveRtoReportsADegradingPath) {
-  test::ScriptedConfig config;
-  config.sent_options.insert(MakeQuicTag('N', 'T', 'L', 'P'));
-  manager_.SetFromConfig(config);
+  ep_.Configure({MakeQuicTag('N', 'T', 'L', 'P')});
   SendRange(1, 3);
   // In flight without frames to resend (an MTU probe, say).
   SerializedPacket probe = MakeSentPacket(4, 50, false);
@@ -654,13 +637,10 @@ TEST(SentPacketManagerSimulationTest, LostPacketsAreRecoveredAndTheTailIsProbed)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::MockClock clock;
-    QuicConnectionStats stats;
-    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
-                                  LOSS_DETECTION_FACK);
-    manager.SetFromConfig(test::ScriptedConfig());
-    manager.SetHandshakeConfirmed();
-    test::SentPacketManagerSimulator simulator(&clock, &manager,
+    Endpoint ep;
+    ep.manager.SetFromConfig(test::ScriptedConfig());
+    ep.manager.SetHandshakeConfirmed();
+    test::SentPacketManagerSimulator simulator(&ep.clock, &ep.manager,
                                                test::SentPacketManagerSimulator::Link());
     std::set<QuicPacketNumber> dropped;
     simulator.set_drop_filter([&](QuicPacketNumber n) {
@@ -673,11 +653,11 @@ TEST(SentPacketManagerSimulationTest, LostPacketsAreRecoveredAndTheTailIsProbed)
     EXPECT_EQ(c.drops.size(), simulator.packets_dropped());
     EXPECT_EQ(c.bytes / 1200 + simulator.retransmissions_sent(), simulator.packets_sent());
     EXPECT_GE(simulator.retransmissions_sent(), c.drops.size());
-    EXPECT_EQ(c.expect_tlp, stats.tlp_count > 0) << stats.tlp_count;
-    EXPECT_FALSE(manager.HasUnackedPackets());
-    EXPECT_EQ(0u, manager.GetBytesInFlight());
+    EXPECT_EQ(c.expect_tlp, ep.stats.tlp_count > 0) << ep.stats.tlp_count;
+    EXPECT_FALSE(ep.manager.HasUnackedPackets());
+    EXPECT_EQ(0u, ep.manager.GetBytesInFlight());
     // The probed original is declared lost once its probe is acknowledged.
-    EXPECT_EQ(c.drops.size(), stats.up_packets_lost);
+    EXPECT_EQ(c.drops.size(), ep.stats.up_packets_lost);
   }
 }
 

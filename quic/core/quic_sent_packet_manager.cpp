@@ -13,7 +13,6 @@
 namespace net {
 
 namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr QuicPacketCount kInitialCongestionWindow = 32;
 constexpr QuicPacketCount kMaxCongestionWindowPackets = 2000;
 constexpr int64_t kMinInitialRoundTripTimeUs = 10000;

@@ -6,10 +6,6 @@
 
 namespace net {
 
-namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
-}  // namespace
-
 QuicUnackedPacketMap::QuicUnackedPacketMap()
     : largest_sent_packet_(0),
       largest_sent_retransmittable_packet_(0),

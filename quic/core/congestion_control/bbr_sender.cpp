@@ -14,7 +14,6 @@
 namespace net {
 
 namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr QuicByteCount kMinimumCongestionWindow = 4 * kMaxSegmentSize;
 constexpr float kHighGain = 2.885f;
 constexpr float kDrainGain = 1.f / kHighGain;

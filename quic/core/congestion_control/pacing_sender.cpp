@@ -8,7 +8,6 @@ namespace net {
 
 namespace {
 constexpr uint32_t kInitialUnpacedBurst = 10;
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr int64_t kAlarmGranularityUs = 1000;
 }  // namespace
 

@@ -336,3 +336,42 @@ TEST(BbrSimulationTest, ModesFollowStartupDrainProbeBandwidthProbeRtt) {
 
 }  // namespace
 }  // namespace net
+
+namespace net {
+namespace {
+
+// A shallow bottleneck queue overflows in start-up: the losses are recovered,
+// BBR passes through recovery and the whole transfer is acknowledged.
+TEST(BbrSimulationTest, ShallowQueueLossesAreRecovered) {
+  struct Case {
+    QuicByteCount queue_limit;
+    bool expect_losses;
+  } cases[] = {{0, false}, {30 * 1200, true}, {8 * 1200, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue_limit);
+    test::MockClock clock;
+    QuicConnectionStats stats;
+    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR,
+                                  LOSS_DETECTION_FACK);
+    manager.SetFromConfig(test::ScriptedConfig());
+    manager.SetHandshakeConfirmed();
+    test::SentPacketManagerSimulator::Link link;
+    link.queue_limit_bytes = c.queue_limit;
+    test::SentPacketManagerSimulator simulator(&clock, &manager, link);
+    const BbrSender* bbr = static_cast<const BbrSender*>(manager.GetSendAlgorithm());
+    bool entered_recovery = false;
+    simulator.set_observer([&] { entered_recovery |= bbr->InRecovery(); });
+    simulator.set_bytes_to_send(2000 * 1200);
+    simulator.RunFor(QuicTime::Delta::FromSeconds(10));
+    EXPECT_EQ(c.expect_losses, simulator.packets_dropped() > 0);
+    EXPECT_EQ(c.expect_losses, entered_recovery);
+    EXPECT_GE(simulator.retransmissions_sent(), simulator.packets_dropped());
+    EXPECT_EQ(2000u + simulator.retransmissions_sent(), simulator.packets_sent());
+    EXPECT_FALSE(manager.HasUnackedPackets());
+    EXPECT_FALSE(bbr->InRecovery());
+    EXPECT_TRUE(bbr->full_bandwidth_reached());
+  }
+}
+
+}  // namespace
+}  // namespace net

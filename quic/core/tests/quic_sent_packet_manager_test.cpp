@@ -663,3 +663,48 @@ TEST(SentPacketManagerSimulationTest, LostPacketsAreRecoveredAndTheTailIsProbed)
 
 }  // namespace
 }  // namespace net
+
+namespace net {
+namespace {
+
+// Random fates on the way out: every packet still gets through, and reordering
+// shows up as spurious retransmissions.
+TEST(SentPacketManagerSimulationTest, RandomLossReorderingAndDuplication) {
+  struct Case {
+    const char* name;
+    double drop;
+    double duplicate;
+    double reorder;
+    LossDetectionType loss_type;
+  } cases[] = {
+      {"loss", 0.03, 0, 0, LOSS_DETECTION_FACK},
+      {"duplication", 0, 0.1, 0, LOSS_DETECTION_FACK},
+      {"reordering", 0, 0, 0.1, LOSS_DETECTION_FACK},
+      {"everything, time loss", 0.02, 0.02, 0.05, LOSS_DETECTION_TIME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MockClock clock;
+    QuicConnectionStats stats;
+    QuicSentPacketManager manager(Perspective::IS_CLIENT, &clock, &stats, kBBR, c.loss_type);
+    manager.SetFromConfig(test::ScriptedConfig());
+    manager.SetHandshakeConfirmed();
+    test::SentPacketManagerSimulator::Link link;
+    link.drop_probability = c.drop;
+    link.duplicate_probability = c.duplicate;
+    link.reorder_probability = c.reorder;
+    link.reorder_delay = QuicTime::Delta::FromMilliseconds(20);
+    test::SentPacketManagerSimulator simulator(&clock, &manager, link);
+    simulator.set_bytes_to_send(1000 * 1200);
+    simulator.RunFor(QuicTime::Delta::FromSeconds(10));
+    EXPECT_FALSE(manager.HasUnackedPackets());
+    EXPECT_EQ(1000u + simulator.retransmissions_sent(), simulator.packets_sent());
+    EXPECT_GE(simulator.retransmissions_sent(), simulator.packets_dropped());
+    if (c.drop == 0 && c.reorder == 0) EXPECT_EQ(0u, simulator.retransmissions_sent());
+    if (c.drop == 0 && c.reorder > 0) EXPECT_GT(stats.packets_spuriously_retransmitted, 0u);
+    if (c.duplicate > 0) EXPECT_GT(simulator.data_link_stats().duplicated, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace net

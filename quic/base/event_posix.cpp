@@ -1,6 +1,6 @@
 #include "quic/base/event_posix.h"
 
-#include <sys/time.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -19,7 +19,16 @@ EventPosix::EventPosix() : state_(kDown) {}
 
 int32_t EventPosix::construct() {
   if (pthread_mutex_init(&mutex_, nullptr) != 0) return -1;
-  if (pthread_cond_init(&cond_, nullptr) != 0) {
+  // Waits measure intervals: a change of the wall clock must not stretch them.
+  pthread_condattr_t cond_attr;
+  if (pthread_condattr_init(&cond_attr) != 0) {
+    pthread_mutex_destroy(&mutex_);
+    return -1;
+  }
+  pthread_condattr_setclock(&cond_attr, CLOCK_MONOTONIC);
+  int rv = pthread_cond_init(&cond_, &cond_attr);
+  pthread_condattr_destroy(&cond_attr);
+  if (rv != 0) {
     pthread_mutex_destroy(&mutex_);
     return -1;
   }
@@ -53,11 +62,11 @@ int32_t EventPosix::wait(int32_t timeout) {
   int ret_val = 0;
   if (state_ == kDown) {
     if (timeout != -1) {
-      timeval tv;
-      gettimeofday(&tv, nullptr);
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
       timespec end_at;
-      end_at.tv_sec = tv.tv_sec + timeout / 1000;
-      end_at.tv_nsec = tv.tv_usec * 1000L + (timeout % 1000) * 1000000L;
+      end_at.tv_sec = now.tv_sec + timeout / 1000;
+      end_at.tv_nsec = now.tv_nsec + (timeout % 1000) * 1000000L;
       if (end_at.tv_nsec >= 1000000000L) {
         end_at.tv_sec++;
         end_at.tv_nsec -= 1000000000L;

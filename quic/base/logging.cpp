@@ -147,9 +147,9 @@ void LogMessage::Init(const char* file, int line) {
     struct tm local;
     localtime_r(&t, &local);
     stream_ << std::setfill('0') << std::setw(2) << 1 + local.tm_mon << std::setw(2)
-            << local.tm_mday << '/' << std::setw(2) << local.tm_hour << std::setw(2)
-            << local.tm_min << std::setw(2) << local.tm_sec << '.' << std::setw(6)
-            << tv.tv_usec << ':' << std::setfill(' ');
+            << local.tm_mday << '/' << std::setw(2) << local.tm_hour << std::setw(2) << local.tm_min
+            << std::setw(2) << local.tm_sec << '.' << std::setw(6) << tv.tv_usec << ':'
+            << std::setfill(' ');
   }
   if (g_log_tickcount) {
     timespec ts;

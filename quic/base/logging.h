@@ -109,7 +109,8 @@ void MakeCheckOpValueString(std::ostream* os, const T& v) {
     (*os) << "nullptr";
   } else if constexpr (std::is_enum_v<D>) {
     using U = std::underlying_type_t<D>;
-    if constexpr (!std::is_convertible_v<D, U> && requires(std::ostream& s, const D& d) { s << d; }) {
+    if constexpr (!std::is_convertible_v<D, U> &&
+                  requires(std::ostream & s, const D& d) { s << d; }) {
       (*os) << v;
     } else if constexpr (sizeof(U) == 1) {
       os->put(static_cast<char>(v));
@@ -121,7 +122,8 @@ void MakeCheckOpValueString(std::ostream* os, const T& v) {
     os->put(static_cast<char>(v));
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     // A null text pointer is never read through.
-    (*os) << (v ? v : "(null)");
+    const char* text = v;
+    (*os) << (text != nullptr ? text : "(null)");
   } else if constexpr (std::is_pointer_v<D>) {
     (*os) << "0x" << std::hex << reinterpret_cast<uintptr_t>(v) << std::dec;
   } else {
@@ -140,12 +142,11 @@ std::string* MakeCheckOpString(const T1& v1, const T2& v2, const char* names) {
   return new std::string(ss.str());
 }
 
-#define QUIC_DEFINE_CHECK_OP_IMPL(name, op)                                       \
-  template <typename T1, typename T2>                                             \
-  inline std::string* Check##name##Impl(const T1& v1, const T2& v2,               \
-                                        const char* names) {                      \
-    if (v1 op v2) return nullptr;                                                 \
-    return MakeCheckOpString(v1, v2, names);                                      \
+#define QUIC_DEFINE_CHECK_OP_IMPL(name, op)                                              \
+  template <typename T1, typename T2>                                                    \
+  inline std::string* Check##name##Impl(const T1& v1, const T2& v2, const char* names) { \
+    if (v1 op v2) return nullptr;                                                        \
+    return MakeCheckOpString(v1, v2, names);                                             \
   }
 QUIC_DEFINE_CHECK_OP_IMPL(EQ, ==)
 QUIC_DEFINE_CHECK_OP_IMPL(NE, !=)
@@ -180,24 +181,23 @@ class ScopedClearErrno {
 #define QUIC_LOG_SEVERITY_ERROR ::logging::LOG_ERROR
 #define QUIC_LOG_SEVERITY_FATAL ::logging::LOG_FATAL
 
-#define QUIC_LOG(severity)                                                                    \
-  QUIC_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, QUIC_LOG_SEVERITY_##severity)    \
-                       .stream(),                                                             \
-                   ::logging::ShouldCreateLogMessage(QUIC_LOG_SEVERITY_##severity))
+#define QUIC_LOG(severity)                                                              \
+  QUIC_LAZY_STREAM(                                                                     \
+      ::logging::LogMessage(__FILE__, __LINE__, QUIC_LOG_SEVERITY_##severity).stream(), \
+      ::logging::ShouldCreateLogMessage(QUIC_LOG_SEVERITY_##severity))
 
 #define QUIC_VLOG(verbose_level)                                                         \
   QUIC_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, -(verbose_level)).stream(), \
                    (verbose_level) <= ::logging::GetVlogLevel(__FILE__))
 
-#define QUIC_CHECK(condition)                                                              \
-  QUIC_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), \
-                   !(condition))
+#define QUIC_CHECK(condition) \
+  QUIC_LAZY_STREAM(::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), !(condition))
 
-#define QUIC_CHECK_OP(name, op, val1, val2)                                              \
-  if (std::string* _quic_check_result =                                                  \
-          ::logging::Check##name##Impl((val1), (val2), #val1 " " #op " " #val2);         \
-      _quic_check_result == nullptr) {                                                   \
-  } else                                                                                 \
+#define QUIC_CHECK_OP(name, op, val1, val2)                                      \
+  if (std::string* _quic_check_result =                                          \
+          ::logging::Check##name##Impl((val1), (val2), #val1 " " #op " " #val2); \
+      _quic_check_result == nullptr) {                                           \
+  } else                                                                         \
     ::logging::LogMessage(__FILE__, __LINE__, _quic_check_result).stream()
 
 #define QUIC_CHECK_EQ(a, b) QUIC_CHECK_OP(EQ, ==, a, b)

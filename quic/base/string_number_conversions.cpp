@@ -97,14 +97,12 @@ bool StringToIntImpl(Piece input, Int* output) {
     if (!CharToDigit(*current, kBase, &digit)) return false;
     if (current != begin) {
       if (!negative) {
-        if (*output > kMax / kBase ||
-            (*output == kMax / kBase && digit > kMax % kBase)) {
+        if (*output > kMax / kBase || (*output == kMax / kBase && digit > kMax % kBase)) {
           *output = kMax;
           return false;
         }
       } else {
-        if (*output < kMin / kBase ||
-            (*output == kMin / kBase && digit > -(kMin % kBase))) {
+        if (*output < kMin / kBase || (*output == kMin / kBase && digit > -(kMin % kBase))) {
           *output = kMin;
           return false;
         }

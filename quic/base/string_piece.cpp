@@ -36,16 +36,20 @@ int BasicStringPiece<S>::compare(const BasicStringPiece& x) const {
     }
   }
   if (r == 0) {
-    if (length_ < x.length_) r = -1;
-    else if (length_ > x.length_) r = 1;
+    if (length_ < x.length_)
+      r = -1;
+    else if (length_ > x.length_)
+      r = 1;
   }
   return r;
 }
 
 template <typename S>
 void BasicStringPiece<S>::CopyToString(S* target) const {
-  if (empty()) target->clear();
-  else target->assign(ptr_, length_);
+  if (empty())
+    target->clear();
+  else
+    target->assign(ptr_, length_);
 }
 
 template <typename S>
@@ -171,8 +175,8 @@ typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_first_not_of(
 }
 
 template <typename S>
-typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_last_of(
-    const BasicStringPiece& s, size_type pos) const {
+typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_last_of(const BasicStringPiece& s,
+                                                                          size_type pos) const {
   if (length_ == 0 || s.length_ == 0) return npos;
   if (s.length_ == 1) return rfind(s.ptr_[0], pos);
   bool table[256];
@@ -199,8 +203,8 @@ typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_last_not_of(
 }
 
 template <typename S>
-typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_last_not_of(
-    value_type c, size_type pos) const {
+typename BasicStringPiece<S>::size_type BasicStringPiece<S>::find_last_not_of(value_type c,
+                                                                              size_type pos) const {
   if (length_ == 0) return npos;
   for (size_type i = std::min(pos, length_ - 1) + 1; i-- > 0;) {
     if (ptr_[i] != c) return i;

@@ -54,8 +54,7 @@ template <typename Piece>
 bool LowerCaseEqualsT(Piece str, StringPiece lowercase) {
   if (str.size() != lowercase.size()) return false;
   for (size_t i = 0; i < str.size(); ++i) {
-    if (ToLowerChar(str[i]) != static_cast<typename Piece::value_type>(lowercase[i]))
-      return false;
+    if (ToLowerChar(str[i]) != static_cast<typename Piece::value_type>(lowercase[i])) return false;
   }
   return true;
 }
@@ -147,8 +146,7 @@ TrimPositions TrimStringT(const Str& input, Piece trim_chars, TrimPositions posi
 template <typename Piece>
 Piece TrimStringPieceT(Piece input, Piece trim_chars, TrimPositions positions) {
   size_t begin = (positions & TRIM_LEADING) ? input.find_first_not_of(trim_chars) : 0;
-  size_t end = (positions & TRIM_TRAILING) ? input.find_last_not_of(trim_chars) + 1
-                                           : input.size();
+  size_t end = (positions & TRIM_TRAILING) ? input.find_last_not_of(trim_chars) + 1 : input.size();
   if (begin == Piece::npos) return input.substr(input.size(), 0);
   if (end < begin) end = begin;
   return input.substr(begin, end - begin);
@@ -235,11 +233,10 @@ Str DoReplaceStringPlaceholders(Piece format_string, const std::vector<Str>& sub
           size_t index = static_cast<size_t>(*i - '1');
           if (offsets) {
             std::pair<size_t, size_t> entry(index, formatted.size());
-            r_offsets.insert(std::lower_bound(r_offsets.begin(), r_offsets.end(), entry,
-                                              [](const auto& a, const auto& b) {
-                                                return a.first < b.first;
-                                              }),
-                             entry);
+            r_offsets.insert(
+                std::lower_bound(r_offsets.begin(), r_offsets.end(), entry,
+                                 [](const auto& a, const auto& b) { return a.first < b.first; }),
+                entry);
           }
           if (index < substitutions) formatted.append(subst.at(index));
         }
@@ -341,8 +338,8 @@ bool ReplaceChars(const std::string& input, StringPiece replace_chars,
                   const std::string& replace_with, std::string* output) {
   return ReplaceCharsT(input, replace_chars, replace_with, output);
 }
-bool ReplaceChars(const string16& input, StringPiece16 replace_chars,
-                  const string16& replace_with, string16* output) {
+bool ReplaceChars(const string16& input, StringPiece16 replace_chars, const string16& replace_with,
+                  string16* output) {
   return ReplaceCharsT(input, replace_chars, replace_with, output);
 }
 bool RemoveChars(const std::string& input, StringPiece remove_chars, std::string* output) {
@@ -361,17 +358,16 @@ bool TrimString(const string16& input, StringPiece16 trim_chars, string16* outpu
 StringPiece TrimString(StringPiece input, StringPiece trim_chars, TrimPositions positions) {
   return TrimStringPieceT(input, trim_chars, positions);
 }
-StringPiece16 TrimString(StringPiece16 input, StringPiece16 trim_chars,
-                         TrimPositions positions) {
+StringPiece16 TrimString(StringPiece16 input, StringPiece16 trim_chars, TrimPositions positions) {
   return TrimStringPieceT(input, trim_chars, positions);
 }
 
-void ReplaceFirstSubstringAfterOffset(std::string* str, size_t start_offset,
-                                      StringPiece find_this, StringPiece replace_with) {
+void ReplaceFirstSubstringAfterOffset(std::string* str, size_t start_offset, StringPiece find_this,
+                                      StringPiece replace_with) {
   DoReplaceMatchesAfterOffset(str, start_offset, find_this, replace_with, false);
 }
-void ReplaceFirstSubstringAfterOffset(string16* str, size_t start_offset,
-                                      StringPiece16 find_this, StringPiece16 replace_with) {
+void ReplaceFirstSubstringAfterOffset(string16* str, size_t start_offset, StringPiece16 find_this,
+                                      StringPiece16 replace_with) {
   DoReplaceMatchesAfterOffset(str, start_offset, find_this, replace_with, false);
 }
 void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset, StringPiece find_this,
@@ -454,9 +450,9 @@ bool IsWprintfFormatPortable(const wchar_t* format) {
         if (*(++position) == L'\0') return true;
         if (*position == L'l') {
           modifier_l = true;
-        } else if (((*position == L's' || *position == L'c') && !modifier_l) ||
-                   *position == L'S' || *position == L'C' || *position == L'F' ||
-                   *position == L'D' || *position == L'O' || *position == L'U') {
+        } else if (((*position == L's' || *position == L'c') && !modifier_l) || *position == L'S' ||
+                   *position == L'C' || *position == L'F' || *position == L'D' ||
+                   *position == L'O' || *position == L'U') {
           return false;
         }
         if (std::wcschr(L"diouxXeEfgGaAcspn%", *position)) in_specification = false;

@@ -43,8 +43,8 @@ bool ContainsOnlyChars(StringPiece16 input, StringPiece16 characters);
 
 bool ReplaceChars(const std::string& input, StringPiece replace_chars,
                   const std::string& replace_with, std::string* output);
-bool ReplaceChars(const string16& input, StringPiece16 replace_chars,
-                  const string16& replace_with, string16* output);
+bool ReplaceChars(const string16& input, StringPiece16 replace_chars, const string16& replace_with,
+                  string16* output);
 bool RemoveChars(const std::string& input, StringPiece remove_chars, std::string* output);
 bool RemoveChars(const string16& input, StringPiece16 remove_chars, string16* output);
 
@@ -53,10 +53,10 @@ bool TrimString(const string16& input, StringPiece16 trim_chars, string16* outpu
 StringPiece TrimString(StringPiece input, StringPiece trim_chars, TrimPositions positions);
 StringPiece16 TrimString(StringPiece16 input, StringPiece16 trim_chars, TrimPositions positions);
 
-void ReplaceFirstSubstringAfterOffset(std::string* str, size_t start_offset,
-                                      StringPiece find_this, StringPiece replace_with);
-void ReplaceFirstSubstringAfterOffset(string16* str, size_t start_offset,
-                                      StringPiece16 find_this, StringPiece16 replace_with);
+void ReplaceFirstSubstringAfterOffset(std::string* str, size_t start_offset, StringPiece find_this,
+                                      StringPiece replace_with);
+void ReplaceFirstSubstringAfterOffset(string16* str, size_t start_offset, StringPiece16 find_this,
+                                      StringPiece16 replace_with);
 void ReplaceSubstringsAfterOffset(std::string* str, size_t start_offset, StringPiece find_this,
                                   StringPiece replace_with);
 void ReplaceSubstringsAfterOffset(string16* str, size_t start_offset, StringPiece16 find_this,

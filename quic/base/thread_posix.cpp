@@ -70,12 +70,24 @@ bool ThreadPosix::start(int32_t& /*thread_id*/) {
   }
   sched_param param;
   switch (prio_) {
-    case kLowPriority: param.sched_priority = min_prio + 1; break;
-    case kNormalPriority: param.sched_priority = (min_prio + max_prio) / 2; break;
-    case kHighPriority: param.sched_priority = max_prio - 3; break;
-    case kHighestPriority: param.sched_priority = max_prio - 2; break;
-    case kRealtimePriority: param.sched_priority = max_prio - 1; break;
-    default: param.sched_priority = (min_prio + max_prio) / 2; break;
+    case kLowPriority:
+      param.sched_priority = min_prio + 1;
+      break;
+    case kNormalPriority:
+      param.sched_priority = (min_prio + max_prio) / 2;
+      break;
+    case kHighPriority:
+      param.sched_priority = max_prio - 3;
+      break;
+    case kHighestPriority:
+      param.sched_priority = max_prio - 2;
+      break;
+    case kRealtimePriority:
+      param.sched_priority = max_prio - 1;
+      break;
+    default:
+      param.sched_priority = (min_prio + max_prio) / 2;
+      break;
   }
   result = pthread_setschedparam(thread_, policy, &param);
   return result != EINVAL;

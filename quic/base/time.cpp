@@ -36,9 +36,12 @@ Time FromDoubleMicros(double x) {
 
 Time FromScaledInteger(int64_t value, int64_t scale) {
   int64_t us;
-  if (value > kInt64Max / scale) us = kInt64Max;
-  else if (value < -kInt64Max / scale) us = -kInt64Max;
-  else us = value * scale;
+  if (value > kInt64Max / scale)
+    us = kInt64Max;
+  else if (value < -kInt64Max / scale)
+    us = -kInt64Max;
+  else
+    us = value * scale;
   int64_t result;
   if (__builtin_add_overflow(us, Time::kTimeTToMicrosecondsOffset, &result)) return Time::Max();
   return Time::FromInternalValue(result);
@@ -101,17 +104,14 @@ int64_t TimeDelta::InNanoseconds() const {
   return static_cast<int64_t>(static_cast<uint64_t>(delta_) * kNanosecondsPerMicrosecond);
 }
 
-Time Time::Now() {
-  return Time(ClockMicros(CLOCK_REALTIME) + kTimeTToMicrosecondsOffset);
-}
+Time Time::Now() { return Time(ClockMicros(CLOCK_REALTIME) + kTimeTToMicrosecondsOffset); }
 
 Time Time::FromCFAbsoluteTime(double t) {
   if (t == 0) return Time();
   if (t == std::numeric_limits<double>::infinity()) return Max();
   double product = (t + kCFAbsoluteTimeIntervalSince1970) * kMicrosecondsPerSecond;
   int64_t us;
-  if (std::isnan(product) || product >= 9223372036854775808.0 ||
-      product < -9223372036854775808.0) {
+  if (std::isnan(product) || product >= 9223372036854775808.0 || product < -9223372036854775808.0) {
     us = std::numeric_limits<int64_t>::min();
   } else {
     us = static_cast<int64_t>(product);
@@ -185,8 +185,10 @@ void Time::Explode(bool is_local, Exploded* exploded) const {
   int64_t seconds = (us_ - micro - kTimeTToMicrosecondsOffset) / kMicrosecondsPerSecond;
   time_t t = static_cast<time_t>(seconds);
   struct tm parts;
-  if (is_local) localtime_r(&t, &parts);
-  else gmtime_r(&t, &parts);
+  if (is_local)
+    localtime_r(&t, &parts);
+  else
+    gmtime_r(&t, &parts);
   exploded->year = parts.tm_year + 1900;
   exploded->month = parts.tm_mon + 1;
   exploded->day_of_week = parts.tm_wday;
@@ -198,9 +200,8 @@ void Time::Explode(bool is_local, Exploded* exploded) const {
 }
 
 bool Time::ExplodedMostlyEquals(const Exploded& lhs, const Exploded& rhs) {
-  return lhs.year == rhs.year && lhs.month == rhs.month &&
-         lhs.day_of_month == rhs.day_of_month && lhs.hour == rhs.hour &&
-         lhs.minute == rhs.minute && lhs.second == rhs.second &&
+  return lhs.year == rhs.year && lhs.month == rhs.month && lhs.day_of_month == rhs.day_of_month &&
+         lhs.hour == rhs.hour && lhs.minute == rhs.minute && lhs.second == rhs.second &&
          lhs.millisecond == rhs.millisecond;
 }
 
@@ -208,9 +209,8 @@ bool Time::Exploded::HasValidValues() const {
   auto in = [](int v, unsigned lo, unsigned hi) {
     return static_cast<unsigned>(v) >= lo && static_cast<unsigned>(v) <= hi;
   };
-  return in(month, 1, 12) && in(day_of_week, 0, 6) && in(day_of_month, 1, 31) &&
-         in(hour, 0, 23) && in(minute, 0, 59) && in(second, 0, 60) &&
-         in(millisecond, 0, 999);
+  return in(month, 1, 12) && in(day_of_week, 0, 6) && in(day_of_month, 1, 31) && in(hour, 0, 23) &&
+         in(minute, 0, 59) && in(second, 0, 60) && in(millisecond, 0, 999);
 }
 
 TimeTicks TimeTicks::Now() { return TimeTicks(ClockMicros(CLOCK_MONOTONIC)); }

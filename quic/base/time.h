@@ -112,12 +112,8 @@ class Time {
   int64_t ToInternalValue() const { return us_; }
 
   Time operator+(TimeDelta d) const { return Time(time_internal::SaturatedAdd(d, us_)); }
-  Time operator-(TimeDelta d) const {
-    return Time(-time_internal::SaturatedSub(d, us_));
-  }
-  TimeDelta operator-(Time other) const {
-    return TimeDelta::FromMicroseconds(us_ - other.us_);
-  }
+  Time operator-(TimeDelta d) const { return Time(-time_internal::SaturatedSub(d, us_)); }
+  TimeDelta operator-(Time other) const { return TimeDelta::FromMicroseconds(us_ - other.us_); }
   bool operator==(Time o) const { return us_ == o.us_; }
   bool operator!=(Time o) const { return us_ != o.us_; }
   bool operator<(Time o) const { return us_ < o.us_; }
@@ -143,12 +139,8 @@ class TimeTicks {
 
   TimeTicks SnappedToNextTick(TimeTicks tick_phase, TimeDelta tick_interval) const;
 
-  TimeTicks operator+(TimeDelta d) const {
-    return TimeTicks(time_internal::SaturatedAdd(d, us_));
-  }
-  TimeTicks operator-(TimeDelta d) const {
-    return TimeTicks(-time_internal::SaturatedSub(d, us_));
-  }
+  TimeTicks operator+(TimeDelta d) const { return TimeTicks(time_internal::SaturatedAdd(d, us_)); }
+  TimeTicks operator-(TimeDelta d) const { return TimeTicks(-time_internal::SaturatedSub(d, us_)); }
   TimeDelta operator-(TimeTicks other) const {
     return TimeDelta::FromMicroseconds(us_ - other.us_);
   }

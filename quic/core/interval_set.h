@@ -3,10 +3,8 @@
 #define QUIC_CORE_INTERVAL_SET_H_
 
 #include <algorithm>
-#include <iterator>
+#include <deque>
 #include <ostream>
-#include <set>
-#include <vector>
 
 namespace net {
 
@@ -65,22 +63,20 @@ std::ostream& operator<<(std::ostream& out, const Interval<T>& i) {
   return out << "[" << i.min() << ", " << i.max() << ")";
 }
 
+// Kept in a deque sorted by min: acknowledgements add their ranges from the
+// highest down and the received packet manager from the lowest up, so both
+// common orders are constant-time pushes at one end.
 template <typename T>
 class IntervalSet {
  public:
   using value_type = Interval<T>;
 
  private:
-  struct IntervalLess {
-    bool operator()(const value_type& a, const value_type& b) const {
-      return a.min() < b.min() || (!(b.min() < a.min()) && b.max() < a.max());
-    }
-  };
-  using Set = std::set<value_type, IntervalLess>;
+  using Container = std::deque<value_type>;
 
  public:
-  using const_iterator = typename Set::const_iterator;
-  using const_reverse_iterator = typename Set::const_reverse_iterator;
+  using const_iterator = typename Container::const_iterator;
+  using const_reverse_iterator = typename Container::const_reverse_iterator;
 
   IntervalSet() = default;
   explicit IntervalSet(const value_type& interval) { Add(interval); }
@@ -92,35 +88,44 @@ class IntervalSet {
 
   value_type SpanningInterval() const {
     if (Empty()) return value_type(T(), T());
-    return value_type(intervals_.begin()->min(), intervals_.rbegin()->max());
+    return value_type(intervals_.front().min(), intervals_.back().max());
   }
 
+  // Overlapping and touching intervals merge.
   void Add(const value_type& interval) {
     if (interval.Empty()) return;
+    if (intervals_.empty() || interval.min() > intervals_.back().max()) {
+      intervals_.push_back(interval);
+      return;
+    }
+    if (interval.max() < intervals_.front().min()) {
+      intervals_.push_front(interval);
+      return;
+    }
+    // The first stored interval that reaches the new one.
+    auto first = std::lower_bound(
+        intervals_.begin(), intervals_.end(), interval.min(),
+        [](const value_type& stored, const T& min) { return stored.max() < min; });
+    auto last = first;
     T new_min = interval.min();
     T new_max = interval.max();
-    // Every stored interval that overlaps or touches the new one merges into it.
-    auto it = intervals_.lower_bound(value_type(new_min, new_max));
-    if (it != intervals_.begin()) {
-      auto prev = std::prev(it);
-      if (prev->max() >= new_min) it = prev;
+    while (last != intervals_.end() && last->min() <= new_max) {
+      new_min = std::min(new_min, last->min());
+      new_max = std::max(new_max, last->max());
+      ++last;
     }
-    while (it != intervals_.end() && it->min() <= new_max) {
-      if (it->max() < new_min) {
-        ++it;
-        continue;
-      }
-      new_min = std::min(new_min, it->min());
-      new_max = std::max(new_max, it->max());
-      it = intervals_.erase(it);
+    if (first == last) {
+      intervals_.insert(first, value_type(new_min, new_max));
+      return;
     }
-    intervals_.insert(value_type(new_min, new_max));
+    *first = value_type(new_min, new_max);
+    intervals_.erase(first + 1, last);
   }
   void Add(const T& min, const T& max) { Add(value_type(min, max)); }
 
   bool Contains(const T& value) const { return Find(value) != end(); }
   const_iterator Find(const T& value) const {
-    auto it = intervals_.upper_bound(value_type(value, value));
+    auto it = UpperBound(value);
     if (it == intervals_.begin()) return end();
     --it;
     return it->Contains(value) ? it : end();
@@ -128,16 +133,17 @@ class IntervalSet {
   // The interval holding `value`, else the first starting above it.
   const_iterator LowerBound(const T& value) const {
     auto it = Find(value);
-    if (it != end()) return it;
-    return intervals_.lower_bound(value_type(value, value));
+    return it != end() ? it : UpperBound(value);
   }
+  // The first interval starting above `value`.
   const_iterator UpperBound(const T& value) const {
-    return intervals_.lower_bound(value_type(value, value));
+    return std::upper_bound(intervals_.begin(), intervals_.end(), value,
+                            [](const T& v, const value_type& stored) { return v < stored.min(); });
   }
 
   bool IsDisjoint(const value_type& interval) const {
     if (interval.Empty()) return true;
-    auto it = intervals_.upper_bound(value_type(interval.min(), interval.min()));
+    auto it = UpperBound(interval.min());
     if (it != end() && interval.max() > it->min()) return false;
     if (it == begin()) return true;
     --it;
@@ -148,32 +154,28 @@ class IntervalSet {
     if (Empty() || interval.Empty()) return;
     value_type span = SpanningInterval();
     if (interval.min() >= span.max() || interval.max() <= span.min()) return;
-    IntervalSet other(interval);
-    Difference(other);
+    Difference(IntervalSet(interval));
   }
   void Difference(const T& min, const T& max) { Difference(value_type(min, max)); }
 
   void Difference(const IntervalSet& other) {
     if (Empty() || other.Empty()) return;
     if (!SpanningInterval().Intersects(other.SpanningInterval())) return;
-    std::vector<value_type> kept;
-    kept.reserve(intervals_.size());
+    Container kept;
     auto theirs = other.intervals_.begin();
     for (const value_type& own_interval : intervals_) {
       value_type rest = own_interval;
       while (theirs != other.intervals_.end() && theirs->max() <= rest.min()) ++theirs;
-      auto cut = theirs;
-      while (!rest.Empty() && cut != other.intervals_.end() && cut->min() < rest.max()) {
+      for (auto cut = theirs;
+           !rest.Empty() && cut != other.intervals_.end() && cut->min() < rest.max(); ++cut) {
         value_type lo, hi;
         rest.Difference(*cut, &lo, &hi);
         if (!lo.Empty()) kept.push_back(lo);
         rest = hi;
-        if (cut->max() <= rest.min() || rest.Empty()) ++cut;
-        else break;
       }
       if (!rest.Empty()) kept.push_back(rest);
     }
-    intervals_ = Set(kept.begin(), kept.end());
+    intervals_.swap(kept);
   }
 
   // Replaces the set by the members of [min, max) it did not hold.
@@ -203,7 +205,7 @@ class IntervalSet {
   bool operator!=(const IntervalSet& o) const { return !(*this == o); }
 
  private:
-  Set intervals_;
+  Container intervals_;
 };
 
 template <typename T>

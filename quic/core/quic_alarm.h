@@ -39,7 +39,6 @@ class QuicAlarm {
   QuicTime deadline_;
 };
 
-
 }  // namespace net
 
 #endif  // QUIC_CORE_QUIC_ALARM_H_

@@ -45,9 +45,7 @@ class QuicArenaScopedPtr {
   T* get() const {
     return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(value_) & ~kFromArenaMask);
   }
-  bool is_from_arena() const {
-    return (reinterpret_cast<uintptr_t>(value_) & kFromArenaMask) != 0;
-  }
+  bool is_from_arena() const { return (reinterpret_cast<uintptr_t>(value_) & kFromArenaMask) != 0; }
   void swap(QuicArenaScopedPtr& other) { std::swap(value_, other.value_); }
 
   // Destroys the held object and takes `value` as a heap object.

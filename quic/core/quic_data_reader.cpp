@@ -10,8 +10,7 @@ namespace net {
 namespace {
 constexpr uint64_t kUFloat16MantissaBits = 11;
 constexpr uint64_t kUFloat16MantissaEffectiveBits = kUFloat16MantissaBits + 1;
-constexpr uint64_t kUFloat16MaxValue = ((UINT64_C(1) << kUFloat16MantissaEffectiveBits) - 1)
-                                       << 30;
+constexpr uint64_t kUFloat16MaxValue = ((UINT64_C(1) << kUFloat16MantissaEffectiveBits) - 1) << 30;
 }  // namespace
 
 QuicDataReader::QuicDataReader(const char* data, size_t len, Perspective perspective,

@@ -18,7 +18,10 @@ constexpr uint64_t kVarInt62MaxValue = UINT64_C(0x3fffffffffffffff);
 
 QuicDataWriter::QuicDataWriter(size_t size, char* buffer, Perspective perspective,
                                Endianness endianness)
-    : buffer_(buffer), capacity_(size), length_(0), perspective_(perspective),
+    : buffer_(buffer),
+      capacity_(size),
+      length_(0),
+      perspective_(perspective),
       endianness_(endianness) {}
 
 char* QuicDataWriter::BeginWrite(size_t length) {
@@ -75,7 +78,8 @@ bool QuicDataWriter::WriteUFloat16(uint64_t value) {
     QUIC_DCHECK_LE(exponent, kUFloat16MaxExponent);
     QUIC_DCHECK_GE(value, UINT64_C(1) << kUFloat16MantissaBits);
     QUIC_DCHECK_LT(value, UINT64_C(1) << kUFloat16MantissaEffectiveBits);
-    result = static_cast<uint16_t>(value + (static_cast<uint64_t>(exponent) << kUFloat16MantissaBits));
+    result =
+        static_cast<uint16_t>(value + (static_cast<uint64_t>(exponent) << kUFloat16MantissaBits));
   }
   return WriteUInt16(result);
 }
@@ -140,8 +144,7 @@ bool QuicDataWriter::WriteVarInt62(uint64_t value) {
 
 int QuicDataWriter::GetVarInt62Len(uint64_t value) {
   if ((value & ~kVarInt62MaxValue) != 0) {
-    QUIC_LOG(FATAL) << "Attempted to encode a value, " << value
-                    << ", that is too big for VarInt62";
+    QUIC_LOG(FATAL) << "Attempted to encode a value, " << value << ", that is too big for VarInt62";
     return 0;
   }
   if ((value & UINT64_C(0x3fffffffc0000000)) != 0) return 8;

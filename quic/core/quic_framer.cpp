@@ -61,16 +61,18 @@ constexpr size_t kQuicDataLengthSize = 2;
 
 QuicPacketNumberLength ReadSequenceNumberLength(uint8_t flags) {
   switch (flags & 0x03) {
-    case 0: return PACKET_1BYTE_PACKET_NUMBER;
-    case 1: return PACKET_2BYTE_PACKET_NUMBER;
-    case 2: return PACKET_4BYTE_PACKET_NUMBER;
-    default: return PACKET_6BYTE_PACKET_NUMBER;
+    case 0:
+      return PACKET_1BYTE_PACKET_NUMBER;
+    case 1:
+      return PACKET_2BYTE_PACKET_NUMBER;
+    case 2:
+      return PACKET_4BYTE_PACKET_NUMBER;
+    default:
+      return PACKET_6BYTE_PACKET_NUMBER;
   }
 }
 
-QuicPacketNumber Delta(QuicPacketNumber a, QuicPacketNumber b) {
-  return a < b ? b - a : a - b;
-}
+QuicPacketNumber Delta(QuicPacketNumber a, QuicPacketNumber b) { return a < b ? b - a : a - b; }
 
 QuicPacketNumber ClosestTo(QuicPacketNumber target, QuicPacketNumber a, QuicPacketNumber b) {
   return (Delta(target, a) < Delta(target, b)) ? a : b;
@@ -91,13 +93,22 @@ uint64_t calculate_number_from_wire(uint64_t last_number, uint32_t wire_number) 
 
 QuicFramer::QuicFramer(const QuicVersionVector& supported_versions, QuicTime creation_time,
                        Perspective perspective)
-    : visitor_(nullptr), error_(QUIC_NO_ERROR), last_packet_number_(0),
-      largest_packet_number_(0), last_serialized_connection_id_(0), last_version_tag_(0),
+    : visitor_(nullptr),
+      error_(QUIC_NO_ERROR),
+      last_packet_number_(0),
+      largest_packet_number_(0),
+      last_serialized_connection_id_(0),
+      last_version_tag_(0),
       quic_version_(supported_versions.empty() ? QUIC_VERSION_UNSUPPORTED : supported_versions[0]),
-      supported_versions_(supported_versions), decrypter_level_(ENCRYPTION_NONE),
-      alternative_decrypter_level_(ENCRYPTION_NONE), alternative_decrypter_latch_(false),
-      perspective_(perspective), validate_flags_(true), creation_time_(creation_time),
-      last_timestamp_(QuicTime::Delta::Zero()), last_nonce_{} {
+      supported_versions_(supported_versions),
+      decrypter_level_(ENCRYPTION_NONE),
+      alternative_decrypter_level_(ENCRYPTION_NONE),
+      alternative_decrypter_latch_(false),
+      perspective_(perspective),
+      validate_flags_(true),
+      creation_time_(creation_time),
+      last_timestamp_(QuicTime::Delta::Zero()),
+      last_nonce_{} {
   QUIC_DCHECK(!supported_versions.empty());
   decrypter_ = std::make_unique<NullDecrypter>(perspective);
   encrypter_[ENCRYPTION_NONE] = std::make_unique<NullEncrypter>(perspective);
@@ -200,8 +211,8 @@ bool QuicFramer::ProcessPublicHeader(QuicDataReader* reader, QuicPacketPublicHea
     header->connection_id_length = PACKET_0BYTE_CONNECTION_ID;
     header->connection_id = last_serialized_connection_id_;
   }
-  header->packet_number_length =
-      ReadSequenceNumberLength(static_cast<uint8_t>(public_flags >> kPublicHeaderSequenceNumberShift));
+  header->packet_number_length = ReadSequenceNumberLength(
+      static_cast<uint8_t>(public_flags >> kPublicHeaderSequenceNumberShift));
 
   if (header->version_flag && perspective_ == Perspective::IS_SERVER) {
     QuicTag version_tag;
@@ -286,8 +297,7 @@ bool QuicFramer::ProcessDataPacket(QuicDataReader* encrypted_reader,
   if (!ProcessUnauthenticatedHeader(encrypted_reader, &header)) {
     QUIC_DCHECK_NE("", detailed_error_);
     QUIC_VLOG(1) << PerspectivePrefix()
-                 << "Unable to process packet header. Stopping parsing. Error: "
-                 << detailed_error_;
+                 << "Unable to process packet header. Stopping parsing. Error: " << detailed_error_;
     return false;
   }
   size_t decrypted_length = 0;
@@ -323,8 +333,8 @@ bool QuicFramer::ProcessUnauthenticatedHeader(QuicDataReader* encrypted_reader,
     set_detailed_error("Unable to read packet number.");
     return RaiseError(QUIC_INVALID_PACKET_HEADER);
   }
-  header->packet_number = CalculatePacketNumberFromWire(
-      header->public_header.packet_number_length, base_packet_number, wire);
+  header->packet_number = CalculatePacketNumberFromWire(header->public_header.packet_number_length,
+                                                        base_packet_number, wire);
   if (header->packet_number == 0u) {
     set_detailed_error("packet numbers cannot be 0.");
     return RaiseError(QUIC_INVALID_PACKET_HEADER);
@@ -350,9 +360,9 @@ bool QuicFramer::DecryptPayload(QuicDataReader* encrypted_reader, const QuicPack
       header.public_header.version_flag, header.public_header.nonce != nullptr,
       header.public_header.packet_number_length);
 
-  bool success = decrypter_->DecryptPacket(quic_version_, header.packet_number, associated_data,
-                                           encrypted, decrypted_buffer, decrypted_length,
-                                           buffer_length);
+  bool success =
+      decrypter_->DecryptPacket(quic_version_, header.packet_number, associated_data, encrypted,
+                                decrypted_buffer, decrypted_length, buffer_length);
   if (success) {
     if (visitor_) visitor_->OnDecryptedPacket(decrypter_level_);
   } else if (alternative_decrypter_ != nullptr) {
@@ -367,9 +377,8 @@ bool QuicFramer::DecryptPayload(QuicDataReader* encrypted_reader, const QuicPack
     }
     if (try_alternative_decryption) {
       success = alternative_decrypter_->DecryptPacket(quic_version_, header.packet_number,
-                                                      associated_data, encrypted,
-                                                      decrypted_buffer, decrypted_length,
-                                                      buffer_length);
+                                                      associated_data, encrypted, decrypted_buffer,
+                                                      decrypted_length, buffer_length);
     }
     if (success) {
       if (visitor_) visitor_->OnDecryptedPacket(alternative_decrypter_level_);
@@ -412,8 +421,7 @@ bool QuicFramer::ProcessFrameData(QuicDataReader* reader, const QuicPacketHeader
       if (!ProcessBlockStreamFrame(reader, block_frame_type, &frame)) {
         return RaiseError(QUIC_INVALID_STREAM_DATA);
       }
-      QUIC_VLOG(1) << "cid " << header.public_header.connection_id << " got block frame "
-                   << frame;
+      QUIC_VLOG(1) << "cid " << header.public_header.connection_id << " got block frame " << frame;
       if (visitor_ && !visitor_->OnBlockStreamFrame(frame)) {
         QUIC_VLOG(1) << PerspectivePrefix()
                      << "Visitor asked to stop further processing block stream frame.";
@@ -650,10 +658,10 @@ bool QuicFramer::ProcessAckFrame(QuicDataReader* reader, uint8_t frame_type,
     set_detailed_error("Unable to read ack delay time.");
     return false;
   }
-  ack_frame->ack_delay_time = ack_delay_time_us == kUFloat16MaxValue
-                                  ? QuicTime::Delta::Infinite()
-                                  : QuicTime::Delta::FromMicroseconds(
-                                        static_cast<int64_t>(ack_delay_time_us));
+  ack_frame->ack_delay_time =
+      ack_delay_time_us == kUFloat16MaxValue
+          ? QuicTime::Delta::Infinite()
+          : QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(ack_delay_time_us));
   uint8_t num_ack_blocks = 0;
   if (has_ack_blocks && !reader->ReadUInt8(&num_ack_blocks)) {
     set_detailed_error("Unable to read num of ack blocks.");
@@ -678,8 +686,7 @@ bool QuicFramer::ProcessAckFrame(QuicDataReader* reader, uint8_t frame_type,
       return false;
     }
     if (current_block_length > 0) {
-      ack_frame->packets.Add(first_received - gap - current_block_length,
-                             first_received - gap);
+      ack_frame->packets.Add(first_received - gap - current_block_length, first_received - gap);
     }
     first_received -= gap + current_block_length;
   }
@@ -733,17 +740,16 @@ QuicTime::Delta QuicFramer::CalculateTimestampFromWire(uint32_t time_delta_us) {
   const uint64_t epoch = last & ~(time_epoch_delta_us - 1);
   const uint64_t prev_epoch = epoch - time_epoch_delta_us;
   const uint64_t next_epoch = epoch + time_epoch_delta_us;
-  uint64_t time = ClosestTo(last, epoch + time_delta_us,
-                            ClosestTo(last, prev_epoch + time_delta_us,
-                                      next_epoch + time_delta_us));
+  uint64_t time =
+      ClosestTo(last, epoch + time_delta_us,
+                ClosestTo(last, prev_epoch + time_delta_us, next_epoch + time_delta_us));
   return QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(time));
 }
 
 bool QuicFramer::ProcessStopWaitingFrame(QuicDataReader* reader, const QuicPacketHeader& header,
                                          QuicStopWaitingFrame* stop_waiting) {
   uint64_t least_unacked_delta = 0;
-  if (!reader->ReadBytesToUInt64(header.public_header.packet_number_length,
-                                 &least_unacked_delta)) {
+  if (!reader->ReadBytesToUInt64(header.public_header.packet_number_length, &least_unacked_delta)) {
     set_detailed_error("Unable to read least unacked delta.");
     return false;
   }
@@ -859,9 +865,9 @@ QuicPacketNumber QuicFramer::CalculatePacketNumberFromWire(
   QuicPacketNumber epoch = base_packet_number & ~(epoch_delta - 1);
   QuicPacketNumber prev_epoch = epoch - epoch_delta;
   QuicPacketNumber next_epoch = epoch + epoch_delta;
-  return ClosestTo(next_packet_number, epoch + packet_number,
-                   ClosestTo(next_packet_number, prev_epoch + packet_number,
-                             next_epoch + packet_number));
+  return ClosestTo(
+      next_packet_number, epoch + packet_number,
+      ClosestTo(next_packet_number, prev_epoch + packet_number, next_epoch + packet_number));
 }
 
 // Crypters.
@@ -905,10 +911,10 @@ size_t QuicFramer::EncryptInPlace(EncryptionLevel level, QuicPacketNumber packet
     return 0;
   }
   size_t output_length = 0;
-  if (!encrypter_[level]->EncryptPacket(
-          quic_version_, packet_number, base::StringPiece(buffer, ad_len),
-          base::StringPiece(buffer + ad_len, total_len - ad_len), buffer + ad_len,
-          &output_length, buffer_len - ad_len)) {
+  if (!encrypter_[level]->EncryptPacket(quic_version_, packet_number,
+                                        base::StringPiece(buffer, ad_len),
+                                        base::StringPiece(buffer + ad_len, total_len - ad_len),
+                                        buffer + ad_len, &output_length, buffer_len - ad_len)) {
     RaiseError(QUIC_ENCRYPTION_FAILURE);
     return 0;
   }
@@ -1002,8 +1008,7 @@ size_t QuicFramer::GetMinBlockStreamFrameSize(QuicVersion, QuicBlockId block_id,
   return size + (last_frame_in_packet ? 0 : kQuicDataLengthSize);
 }
 
-size_t QuicFramer::GetMinAckFrameSize(QuicVersion,
-                                      QuicPacketNumberLength largest_observed_length) {
+size_t QuicFramer::GetMinAckFrameSize(QuicVersion, QuicPacketNumberLength largest_observed_length) {
   return kQuicFrameTypeSize + largest_observed_length + kQuicDeltaTimeLargestObservedSize +
          kQuicNumTimestampsSize;
 }
@@ -1025,8 +1030,8 @@ QuicFramer::AckFrameInfo QuicFramer::GetAckFrameInfo(const QuicAckFrame& frame) 
        previous_start = itr->min(), ++itr) {
     const auto& interval = *itr;
     const QuicPacketNumber total_gap = previous_start - interval.max();
-    new_ack_info.num_ack_blocks += (total_gap + std::numeric_limits<uint8_t>::max() - 1) /
-                                   std::numeric_limits<uint8_t>::max();
+    new_ack_info.num_ack_blocks +=
+        (total_gap + std::numeric_limits<uint8_t>::max() - 1) / std::numeric_limits<uint8_t>::max();
     new_ack_info.max_block_length = std::max(new_ack_info.max_block_length, interval.Length());
   }
   return new_ack_info;
@@ -1085,22 +1090,32 @@ size_t QuicFramer::GetSerializedFrameLength(const QuicFrame& frame, size_t free_
                   f.data_length;
       break;
     }
-    case ACK_FRAME: frame_len = GetAckFrameSize(*frame.ack_frame, packet_number_length); break;
+    case ACK_FRAME:
+      frame_len = GetAckFrameSize(*frame.ack_frame, packet_number_length);
+      break;
     case STOP_WAITING_FRAME:
       frame_len = GetStopWaitingFrameSize(quic_version_, packet_number_length);
       break;
     case PING_FRAME:
-    case MTU_DISCOVERY_FRAME: frame_len = kQuicFrameTypeSize; break;
-    case RST_STREAM_FRAME: frame_len = GetRstStreamFrameSize(); break;
+    case MTU_DISCOVERY_FRAME:
+      frame_len = kQuicFrameTypeSize;
+      break;
+    case RST_STREAM_FRAME:
+      frame_len = GetRstStreamFrameSize();
+      break;
     case CONNECTION_CLOSE_FRAME:
-      frame_len = GetMinConnectionCloseFrameSize() +
-                  frame.connection_close_frame->error_details.size();
+      frame_len =
+          GetMinConnectionCloseFrameSize() + frame.connection_close_frame->error_details.size();
       break;
     case GOAWAY_FRAME:
       frame_len = GetMinGoAwayFrameSize() + frame.goaway_frame->reason_phrase.size();
       break;
-    case WINDOW_UPDATE_FRAME: frame_len = GetWindowUpdateFrameSize(); break;
-    case BLOCKED_FRAME: frame_len = GetBlockedFrameSize(); break;
+    case WINDOW_UPDATE_FRAME:
+      frame_len = GetWindowUpdateFrameSize();
+      break;
+    case BLOCKED_FRAME:
+      frame_len = GetBlockedFrameSize();
+      break;
     default:
       QUIC_NOTREACHED();
       frame_len = 0;
@@ -1121,10 +1136,14 @@ size_t QuicFramer::GetSerializedFrameLength(const QuicFrame& frame, size_t free_
 
 uint8_t QuicFramer::GetPacketNumberFlags(QuicPacketNumberLength packet_number_length) {
   switch (packet_number_length) {
-    case PACKET_1BYTE_PACKET_NUMBER: return 0;
-    case PACKET_2BYTE_PACKET_NUMBER: return 1;
-    case PACKET_4BYTE_PACKET_NUMBER: return 2;
-    case PACKET_6BYTE_PACKET_NUMBER: return 3;
+    case PACKET_1BYTE_PACKET_NUMBER:
+      return 0;
+    case PACKET_2BYTE_PACKET_NUMBER:
+      return 1;
+    case PACKET_4BYTE_PACKET_NUMBER:
+      return 2;
+    case PACKET_6BYTE_PACKET_NUMBER:
+      return 3;
   }
   QUIC_LOG(FATAL) << "Unreachable case statement.";
   return 3;
@@ -1152,8 +1171,9 @@ bool QuicFramer::AppendPacketHeader(const QuicPacketHeader& header, QuicDataWrit
   uint8_t public_flags = 0;
   if (header.public_header.reset_flag) public_flags |= PACKET_PUBLIC_FLAGS_RST;
   if (header.public_header.version_flag) public_flags |= PACKET_PUBLIC_FLAGS_VERSION;
-  public_flags |= static_cast<uint8_t>(GetPacketNumberFlags(header.public_header.packet_number_length)
-                                       << kPublicHeaderSequenceNumberShift);
+  public_flags |=
+      static_cast<uint8_t>(GetPacketNumberFlags(header.public_header.packet_number_length)
+                           << kPublicHeaderSequenceNumberShift);
   if (header.public_header.nonce != nullptr) {
     QUIC_DCHECK_EQ(Perspective::IS_SERVER, perspective_);
     public_flags |= PACKET_PUBLIC_FLAGS_NONCE;
@@ -1163,7 +1183,8 @@ bool QuicFramer::AppendPacketHeader(const QuicPacketHeader& header, QuicDataWrit
       if (!writer->WriteUInt8(public_flags)) return false;
       break;
     case PACKET_8BYTE_CONNECTION_ID:
-      if (perspective_ == Perspective::IS_CLIENT && !FLAGS_quic_reloadable_flag_quic_remove_v33_hacks2) {
+      if (perspective_ == Perspective::IS_CLIENT &&
+          !FLAGS_quic_reloadable_flag_quic_remove_v33_hacks2) {
         public_flags |= PACKET_PUBLIC_FLAGS_8BYTE_CONNECTION_ID_OLD;
       } else {
         public_flags |= PACKET_PUBLIC_FLAGS_8BYTE_CONNECTION_ID;
@@ -1402,7 +1423,8 @@ bool QuicFramer::AppendBlockStreamFrame(const QuicBlockStreamFrame& frame,
     return false;
   }
   if (!writer->WriteBytes(frame.data_buffer, frame.data_length)) {
-    QUIC_LOG(FATAL) << "Writing frame data failed." << " data_length:" << frame.data_length
+    QUIC_LOG(FATAL) << "Writing frame data failed."
+                    << " data_length:" << frame.data_length
                     << ", available_length:" << writer->remaining();
     return false;
   }
@@ -1413,8 +1435,7 @@ bool QuicFramer::AppendAckFrameAndTypeByte(const QuicAckFrame& frame, QuicDataWr
   const AckFrameInfo new_ack_info = GetAckFrameInfo(frame);
   QuicPacketNumber largest_acked = frame.largest_observed;
   QuicPacketNumberLength largest_acked_length = GetMinPacketNumberLength(largest_acked);
-  QuicPacketNumberLength ack_block_length =
-      GetMinPacketNumberLength(new_ack_info.max_block_length);
+  QuicPacketNumberLength ack_block_length = GetMinPacketNumberLength(new_ack_info.max_block_length);
   int32_t available_timestamp_and_ack_block_bytes =
       static_cast<int32_t>(writer->capacity() - writer->length()) -
       static_cast<int32_t>(ack_block_length) -
@@ -1435,7 +1456,8 @@ bool QuicFramer::AppendAckFrameAndTypeByte(const QuicAckFrame& frame, QuicDataWr
   uint64_t ack_delay_time_us = kUFloat16MaxValue;
   if (!frame.ack_delay_time.IsInfinite()) {
     QUIC_DCHECK_LE(0u, frame.ack_delay_time.ToMicroseconds());
-    ack_delay_time_us = static_cast<uint64_t>(std::max<int64_t>(0, frame.ack_delay_time.ToMicroseconds()));
+    ack_delay_time_us =
+        static_cast<uint64_t>(std::max<int64_t>(0, frame.ack_delay_time.ToMicroseconds()));
   }
   if (!writer->WriteUFloat16(ack_delay_time_us)) return false;
 
@@ -1458,8 +1480,8 @@ bool QuicFramer::AppendAckFrameAndTypeByte(const QuicAckFrame& frame, QuicDataWr
          previous_start = itr->min(), ++itr) {
       const auto& interval = *itr;
       const QuicPacketNumber total_gap = previous_start - interval.max();
-      const size_t num_encoded_gaps =
-          (total_gap + std::numeric_limits<uint8_t>::max() - 1) / std::numeric_limits<uint8_t>::max();
+      const size_t num_encoded_gaps = (total_gap + std::numeric_limits<uint8_t>::max() - 1) /
+                                      std::numeric_limits<uint8_t>::max();
       for (size_t i = 1; i < num_encoded_gaps && num_ack_blocks_written < num_ack_blocks; ++i) {
         if (!AppendAckBlock(std::numeric_limits<uint8_t>::max(), ack_block_length, 0, writer))
           return false;
@@ -1503,9 +1525,9 @@ bool QuicFramer::AppendTimestampToAckFrame(const QuicAckFrame& frame, QuicDataWr
   if (delta_from_largest_observed > std::numeric_limits<uint8_t>::max()) return false;
   if (!writer->WriteUInt8(static_cast<uint8_t>(delta_from_largest_observed))) return false;
   const uint64_t time_epoch_delta_us = UINT64_C(1) << 32;
-  uint32_t time_delta_us = static_cast<uint32_t>(
-      static_cast<uint64_t>((it->second - creation_time_).ToMicroseconds()) &
-      (time_epoch_delta_us - 1));
+  uint32_t time_delta_us =
+      static_cast<uint32_t>(static_cast<uint64_t>((it->second - creation_time_).ToMicroseconds()) &
+                            (time_epoch_delta_us - 1));
   if (!writer->WriteUInt32(time_delta_us)) return false;
   QuicTime prev_time = it->second;
   for (++it; it != frame.received_packet_times.end(); ++it) {
@@ -1521,8 +1543,7 @@ bool QuicFramer::AppendTimestampToAckFrame(const QuicAckFrame& frame, QuicDataWr
 }
 
 bool QuicFramer::AppendStopWaitingFrame(const QuicPacketHeader& header,
-                                        const QuicStopWaitingFrame& frame,
-                                        QuicDataWriter* writer) {
+                                        const QuicStopWaitingFrame& frame, QuicDataWriter* writer) {
   QUIC_DCHECK_GE(header.packet_number, frame.least_unacked);
   const QuicPacketNumber least_unacked_delta = header.packet_number - frame.least_unacked;
   const QuicPacketNumber length_shift = header.public_header.packet_number_length * 8;
@@ -1531,12 +1552,10 @@ bool QuicFramer::AppendStopWaitingFrame(const QuicPacketHeader& header,
                     << static_cast<int>(header.public_header.packet_number_length)
                     << " is too small for least_unacked_delta: " << least_unacked_delta
                     << " packet_number:" << header.packet_number
-                    << " least_unacked:" << frame.least_unacked
-                    << " version:" << quic_version_;
+                    << " least_unacked:" << frame.least_unacked << " version:" << quic_version_;
     return false;
   }
-  if (!AppendPacketNumber(header.public_header.packet_number_length, least_unacked_delta,
-                          writer)) {
+  if (!AppendPacketNumber(header.public_header.packet_number_length, least_unacked_delta, writer)) {
     QUIC_LOG(FATAL) << " seq failed: "
                     << static_cast<int>(header.public_header.packet_number_length);
     return false;

@@ -109,15 +109,16 @@ class QuicFramer {
   // Crypters; the framer owns them.
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
-  void SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter, bool latch_once_used);
+  void SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter,
+                               bool latch_once_used);
   const QuicDecrypter* decrypter() const { return decrypter_.get(); }
   const QuicDecrypter* alternative_decrypter() const { return alternative_decrypter_.get(); }
   EncryptionLevel decrypter_level() const { return decrypter_level_; }
   // The sealed length, or 0 on failure.
   size_t EncryptPayload(EncryptionLevel level, QuicPacketNumber packet_number,
                         const QuicPacket& packet, char* buffer, size_t buffer_len);
-  size_t EncryptInPlace(EncryptionLevel level, QuicPacketNumber packet_number,
-                        size_t ad_len, size_t total_len, size_t buffer_len, char* buffer);
+  size_t EncryptInPlace(EncryptionLevel level, QuicPacketNumber packet_number, size_t ad_len,
+                        size_t total_len, size_t buffer_len, char* buffer);
   size_t GetMaxPlaintextSize(size_t ciphertext_size);
   static base::StringPiece GetAssociatedDataFromEncryptedPacket(
       QuicVersion version, const QuicEncryptedPacket& encrypted,
@@ -128,8 +129,7 @@ class QuicFramer {
   static size_t GetMinStreamFrameSize(QuicVersion version, QuicStreamId stream_id,
                                       QuicStreamOffset offset, bool last_frame_in_packet);
   static size_t GetMinBlockStreamFrameSize(QuicVersion version, QuicBlockId block_id,
-                                           QuicBlockSequence block_sequence,
-                                           QuicStreamId stream_id,
+                                           QuicBlockSequence block_sequence, QuicStreamId stream_id,
                                            QuicStreamOffset offset_in_block,
                                            QuicStreamOffset offset_in_stream,
                                            QuicBlockType block_type, bool last_frame_in_packet);

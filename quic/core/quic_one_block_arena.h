@@ -27,9 +27,9 @@ class QuicOneBlockArena {
     static_assert(alignof(T) <= kMaxAlign, "objects must fit the arena's alignment");
     const uint32_t size = AlignedSize<T>();
     if (offset_ > ArenaSize || size > ArenaSize - offset_) {
-      QUIC_LOG(FATAL) << "Ran out of space in QuicOneBlockArena at " << this
-                      << ", max size was " << ArenaSize << ", failing request was " << size
-                      << ", end of arena was " << offset_;
+      QUIC_LOG(FATAL) << "Ran out of space in QuicOneBlockArena at " << this << ", max size was "
+                      << ArenaSize << ", failing request was " << size << ", end of arena was "
+                      << offset_;
       return QuicArenaScopedPtr<T>(new T(std::forward<Args>(args)...));
     }
     void* buf = &storage_[offset_];

@@ -10,6 +10,9 @@
 
 namespace net {
 
+// The write error a datagram larger than the path allows reports.
+constexpr int ERR_MSG_TOO_BIG = -142;
+
 // Per-write options; a payload cookie makes the writer append the datagram trailer.
 class PerPacketOptions {
  public:

@@ -20,10 +20,9 @@ size_t GetStartOfEncryptedData(QuicVersion version, QuicConnectionIdLength conne
 }
 
 size_t GetPacketHeaderSize(QuicVersion version, const QuicPacketHeader& header) {
-  return GetPacketHeaderSize(version, header.public_header.connection_id_length,
-                             header.public_header.version_flag,
-                             header.public_header.nonce != nullptr,
-                             header.public_header.packet_number_length);
+  return GetPacketHeaderSize(
+      version, header.public_header.connection_id_length, header.public_header.version_flag,
+      header.public_header.nonce != nullptr, header.public_header.packet_number_length);
 }
 
 size_t GetStartOfEncryptedData(QuicVersion version, const QuicPacketHeader& header) {
@@ -31,8 +30,12 @@ size_t GetStartOfEncryptedData(QuicVersion version, const QuicPacketHeader& head
 }
 
 QuicPacketPublicHeader::QuicPacketPublicHeader()
-    : connection_id(0), connection_id_length(PACKET_8BYTE_CONNECTION_ID), reset_flag(false),
-      version_flag(false), packet_number_length(PACKET_6BYTE_PACKET_NUMBER), nonce(nullptr) {}
+    : connection_id(0),
+      connection_id_length(PACKET_8BYTE_CONNECTION_ID),
+      reset_flag(false),
+      version_flag(false),
+      packet_number_length(PACKET_6BYTE_PACKET_NUMBER),
+      nonce(nullptr) {}
 
 QuicPacketHeader::QuicPacketHeader() : packet_number(0) {}
 QuicPacketHeader::QuicPacketHeader(const QuicPacketPublicHeader& header)
@@ -54,8 +57,10 @@ QuicPacket::QuicPacket(char* buffer, size_t length, bool owns_buffer,
                        QuicConnectionIdLength connection_id_length, bool includes_version,
                        bool includes_diversification_nonce,
                        QuicPacketNumberLength packet_number_length)
-    : QuicData(buffer, length, owns_buffer), buffer_(buffer),
-      connection_id_length_(connection_id_length), includes_version_(includes_version),
+    : QuicData(buffer, length, owns_buffer),
+      buffer_(buffer),
+      connection_id_length_(connection_id_length),
+      includes_version_(includes_version),
       includes_diversification_nonce_(includes_diversification_nonce),
       packet_number_length_(packet_number_length) {}
 
@@ -90,7 +95,8 @@ QuicReceivedPacket::QuicReceivedPacket(const char* buffer, size_t length, QuicTi
     : QuicEncryptedPacket(buffer, length, owns_buffer), receipt_time_(receipt_time), ttl_(-1) {}
 QuicReceivedPacket::QuicReceivedPacket(const char* buffer, size_t length, QuicTime receipt_time,
                                        bool owns_buffer, int ttl, bool ttl_valid)
-    : QuicEncryptedPacket(buffer, length, owns_buffer), receipt_time_(receipt_time),
+    : QuicEncryptedPacket(buffer, length, owns_buffer),
+      receipt_time_(receipt_time),
       ttl_(ttl_valid ? ttl : -1) {}
 
 std::unique_ptr<QuicReceivedPacket> QuicReceivedPacket::Clone() const {
@@ -111,16 +117,24 @@ std::ostream& operator<<(std::ostream& os, const QuicConsumedData& s) {
 
 SerializedPacket::SerializedPacket(QuicPacketNumber packet_number,
                                    QuicPacketNumberLength packet_number_length,
-                                   const char* encrypted_buffer,
-                                   QuicPacketLength encrypted_length, bool has_ack,
-                                   bool has_stop_waiting)
-    : encrypted_buffer(encrypted_buffer), encrypted_length(encrypted_length),
-      retransmitted_block_count(0), retransmitted_block_bytes(0), has_crypto_handshake(false),
-      num_padding_bytes(0), packet_number(packet_number),
-      packet_number_length(packet_number_length), encryption_level(ENCRYPTION_NONE),
-      has_ack(has_ack), has_stop_waiting(has_stop_waiting),
-      transmission_type(NOT_RETRANSMISSION), original_packet_number(0), largest_acked(0),
-      encrypted_data_offset(0), payload_cookie(0) {}
+                                   const char* encrypted_buffer, QuicPacketLength encrypted_length,
+                                   bool has_ack, bool has_stop_waiting)
+    : encrypted_buffer(encrypted_buffer),
+      encrypted_length(encrypted_length),
+      retransmitted_block_count(0),
+      retransmitted_block_bytes(0),
+      has_crypto_handshake(false),
+      num_padding_bytes(0),
+      packet_number(packet_number),
+      packet_number_length(packet_number_length),
+      encryption_level(ENCRYPTION_NONE),
+      has_ack(has_ack),
+      has_stop_waiting(has_stop_waiting),
+      transmission_type(NOT_RETRANSMISSION),
+      original_packet_number(0),
+      largest_acked(0),
+      encrypted_data_offset(0),
+      payload_cookie(0) {}
 
 SerializedPacket::SerializedPacket(const SerializedPacket& other) = default;
 SerializedPacket& SerializedPacket::operator=(const SerializedPacket& other) = default;

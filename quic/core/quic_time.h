@@ -33,8 +33,12 @@ class QuicTime {
     friend constexpr bool operator>(Delta a, Delta b) { return a.time_offset_ > b.time_offset_; }
     friend constexpr bool operator<=(Delta a, Delta b) { return a.time_offset_ <= b.time_offset_; }
     friend constexpr bool operator>=(Delta a, Delta b) { return a.time_offset_ >= b.time_offset_; }
-    friend constexpr Delta operator+(Delta a, Delta b) { return Delta(a.time_offset_ + b.time_offset_); }
-    friend constexpr Delta operator-(Delta a, Delta b) { return Delta(a.time_offset_ - b.time_offset_); }
+    friend constexpr Delta operator+(Delta a, Delta b) {
+      return Delta(a.time_offset_ + b.time_offset_);
+    }
+    friend constexpr Delta operator-(Delta a, Delta b) {
+      return Delta(a.time_offset_ - b.time_offset_);
+    }
     friend constexpr Delta operator*(Delta a, int i) { return Delta(a.time_offset_ * i); }
     friend Delta operator*(Delta a, double d) {
       return Delta(static_cast<int64_t>(static_cast<double>(a.time_offset_) * d));
@@ -59,8 +63,12 @@ class QuicTime {
   friend constexpr bool operator>(QuicTime a, QuicTime b) { return a.time_ > b.time_; }
   friend constexpr bool operator<=(QuicTime a, QuicTime b) { return a.time_ <= b.time_; }
   friend constexpr bool operator>=(QuicTime a, QuicTime b) { return a.time_ >= b.time_; }
-  friend constexpr QuicTime operator+(QuicTime t, Delta d) { return QuicTime(t.time_ + d.ToMicroseconds()); }
-  friend constexpr QuicTime operator-(QuicTime t, Delta d) { return QuicTime(t.time_ - d.ToMicroseconds()); }
+  friend constexpr QuicTime operator+(QuicTime t, Delta d) {
+    return QuicTime(t.time_ + d.ToMicroseconds());
+  }
+  friend constexpr QuicTime operator-(QuicTime t, Delta d) {
+    return QuicTime(t.time_ - d.ToMicroseconds());
+  }
   friend constexpr Delta operator-(QuicTime a, QuicTime b) {
     return Delta::FromMicroseconds(a.time_ - b.time_);
   }

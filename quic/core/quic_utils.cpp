@@ -61,44 +61,61 @@ void QuicUtils::SerializeUint128Short(uint128 v, uint8_t* out) {
 
 const char* QuicUtils::EncryptionLevelToString(EncryptionLevel level) {
   switch (static_cast<uint8_t>(level)) {
-    case ENCRYPTION_NONE: return "ENCRYPTION_NONE";
-    case ENCRYPTION_INITIAL: return "ENCRYPTION_INITIAL";
-    case ENCRYPTION_FORWARD_SECURE: return "ENCRYPTION_FORWARD_SECURE";
-    case NUM_ENCRYPTION_LEVELS: return "NUM_ENCRYPTION_LEVELS";
+    case ENCRYPTION_NONE:
+      return "ENCRYPTION_NONE";
+    case ENCRYPTION_INITIAL:
+      return "ENCRYPTION_INITIAL";
+    case ENCRYPTION_FORWARD_SECURE:
+      return "ENCRYPTION_FORWARD_SECURE";
+    case NUM_ENCRYPTION_LEVELS:
+      return "NUM_ENCRYPTION_LEVELS";
   }
   return "INVALID_ENCRYPTION_LEVEL";
 }
 
 const char* QuicUtils::TransmissionTypeToString(TransmissionType type) {
   switch (static_cast<uint8_t>(type)) {
-    case NOT_RETRANSMISSION: return "NOT_RETRANSMISSION";
-    case HANDSHAKE_RETRANSMISSION: return "HANDSHAKE_RETRANSMISSION";
-    case ALL_UNACKED_RETRANSMISSION: return "ALL_UNACKED_RETRANSMISSION";
-    case ALL_INITIAL_RETRANSMISSION: return "ALL_INITIAL_RETRANSMISSION";
-    case LOSS_RETRANSMISSION: return "LOSS_RETRANSMISSION";
-    case RTO_RETRANSMISSION: return "RTO_RETRANSMISSION";
-    case TLP_RETRANSMISSION: return "TLP_RETRANSMISSION";
+    case NOT_RETRANSMISSION:
+      return "NOT_RETRANSMISSION";
+    case HANDSHAKE_RETRANSMISSION:
+      return "HANDSHAKE_RETRANSMISSION";
+    case ALL_UNACKED_RETRANSMISSION:
+      return "ALL_UNACKED_RETRANSMISSION";
+    case ALL_INITIAL_RETRANSMISSION:
+      return "ALL_INITIAL_RETRANSMISSION";
+    case LOSS_RETRANSMISSION:
+      return "LOSS_RETRANSMISSION";
+    case RTO_RETRANSMISSION:
+      return "RTO_RETRANSMISSION";
+    case TLP_RETRANSMISSION:
+      return "TLP_RETRANSMISSION";
   }
   return "INVALID_TRANSMISSION_TYPE";
 }
 
 std::string QuicUtils::PeerAddressChangeTypeToString(PeerAddressChangeType type) {
   switch (type) {
-    case NO_CHANGE: return "NO_CHANGE";
-    case PORT_CHANGE: return "PORT_CHANGE";
-    case IPV4_SUBNET_CHANGE: return "IPV4_SUBNET_CHANGE";
-    case IPV4_TO_IPV4_CHANGE: return "IPV4_TO_IPV4_CHANGE";
-    case IPV4_TO_IPV6_CHANGE: return "IPV4_TO_IPV6_CHANGE";
-    case IPV6_TO_IPV4_CHANGE: return "IPV6_TO_IPV4_CHANGE";
-    case IPV6_TO_IPV6_CHANGE: return "IPV6_TO_IPV6_CHANGE";
+    case NO_CHANGE:
+      return "NO_CHANGE";
+    case PORT_CHANGE:
+      return "PORT_CHANGE";
+    case IPV4_SUBNET_CHANGE:
+      return "IPV4_SUBNET_CHANGE";
+    case IPV4_TO_IPV4_CHANGE:
+      return "IPV4_TO_IPV4_CHANGE";
+    case IPV4_TO_IPV6_CHANGE:
+      return "IPV4_TO_IPV6_CHANGE";
+    case IPV6_TO_IPV4_CHANGE:
+      return "IPV6_TO_IPV4_CHANGE";
+    case IPV6_TO_IPV6_CHANGE:
+      return "IPV6_TO_IPV6_CHANGE";
   }
   return "INVALID_PEER_ADDRESS_CHANGE_TYPE";
 }
 
-PeerAddressChangeType QuicUtils::DetermineAddressChangeType(
-    const QuicSocketAddress& old_address, const QuicSocketAddress& new_address) {
-  if (!old_address.IsInitialized() || !new_address.IsInitialized() ||
-      old_address == new_address) {
+PeerAddressChangeType QuicUtils::DetermineAddressChangeType(const QuicSocketAddress& old_address,
+                                                            const QuicSocketAddress& new_address) {
+  if (!old_address.IsInitialized() || !new_address.IsInitialized() || old_address == new_address) {
     return NO_CHANGE;
   }
   if (old_address.host() == new_address.host()) return PORT_CHANGE;

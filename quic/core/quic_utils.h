@@ -15,7 +15,9 @@ class QuicSocketAddress;
 struct uint128 {
   uint64_t lo = 0;
   uint64_t hi = 0;
-  friend bool operator==(const uint128& a, const uint128& b) { return a.lo == b.lo && a.hi == b.hi; }
+  friend bool operator==(const uint128& a, const uint128& b) {
+    return a.lo == b.lo && a.hi == b.hi;
+  }
 };
 inline uint128 MakeUint128(uint64_t high, uint64_t low) { return uint128{low, high}; }
 inline uint64_t Uint128Low64(const uint128& v) { return v.lo; }

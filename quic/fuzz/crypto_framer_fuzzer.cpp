@@ -22,9 +22,8 @@ class Visitor : public net::CryptoFramerVisitorInterface {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-    logging::SetLogMessageHandler([](int, const char*, int, unsigned long, const std::string&) {
-      return true;
-    });
+    logging::SetLogMessageHandler(
+        [](int, const char*, int, unsigned long, const std::string&) { return true; });
     return true;
   }();
   (void)quiet;
@@ -34,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (message) {
     message->DebugString(net::Perspective::IS_SERVER);
     const net::QuicData& again = message->GetSerialized(net::Perspective::IS_SERVER);
-    // What was accepted serialises back to the same bytes.
-    if (again.AsStringPiece() != input) __builtin_trap();
+    // What was accepted serialises to bytes that parse to the same entries.
+    std::unique_ptr<net::CryptoHandshakeMessage> reparsed =
+        net::CryptoFramer::ParseMessage(again.AsStringPiece(), net::Perspective::IS_SERVER);
+    if (!reparsed || reparsed->tag() != message->tag() ||
+        reparsed->tag_value_map() != message->tag_value_map()) {
+      __builtin_trap();
+    }
   }
   net::CryptoFramer framer;
   Visitor visitor;

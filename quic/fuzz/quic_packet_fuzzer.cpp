@@ -2,10 +2,9 @@
 // in each byte order; every frame's data is read so a view past the buffer shows.
 #include <cstddef>
 #include <cstdint>
-
-#include "quic/base/logging.h"
 #include <string>
 
+#include "quic/base/logging.h"
 #include "quic/core/quic_framer.h"
 
 namespace {
@@ -81,9 +80,8 @@ class TouchingVisitor : public net::QuicFramerVisitorInterface {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-    logging::SetLogMessageHandler([](int, const char*, int, unsigned long, const std::string&) {
-      return true;
-    });
+    logging::SetLogMessageHandler(
+        [](int, const char*, int, unsigned long, const std::string&) { return true; });
     return true;
   }();
   (void)quiet;
@@ -92,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const net::Perspective sender = perspective == net::Perspective::IS_CLIENT
                                         ? net::Perspective::IS_SERVER
                                         : net::Perspective::IS_CLIENT;
-    for (net::QuicVersion version : {net::QUIC_VERSION_35, net::QUIC_VERSION_38,
-                                     net::QUIC_VERSION_39}) {
+    for (net::QuicVersion version :
+         {net::QUIC_VERSION_35, net::QUIC_VERSION_38, net::QUIC_VERSION_39}) {
       // The datagram as it came.
       {
         net::QuicFramer framer({version}, net::QuicTime::Zero(), perspective);
@@ -117,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           has_version, has_nonce, pn_length);
       if (size < header_length) continue;
       std::string plaintext(bytes, size);
-      net::QuicPacket packet(&plaintext[0], plaintext.size(), false,
-                             has_id ? net::PACKET_8BYTE_CONNECTION_ID
-                                    : net::PACKET_0BYTE_CONNECTION_ID,
-                             has_version, has_nonce, pn_length);
+      net::QuicPacket packet(
+          &plaintext[0], plaintext.size(), false,
+          has_id ? net::PACKET_8BYTE_CONNECTION_ID : net::PACKET_0BYTE_CONNECTION_ID, has_version,
+          has_nonce, pn_length);
       net::QuicFramer sealer({version}, net::QuicTime::Zero(), sender);
       char sealed[net::kMaxPacketSize + 16];
       size_t sealed_length =

@@ -36,10 +36,10 @@ struct ReservedRange {
 
 bool IsReservedIPv4(const IPAddressBytes& ip_address) {
   static const ReservedRange kReservedIPv4Ranges[] = {
-      {{0, 0, 0, 0}, 8},      {{10, 0, 0, 0}, 8},     {{100, 64, 0, 0}, 10},
-      {{127, 0, 0, 0}, 8},    {{169, 254, 0, 0}, 16}, {{172, 16, 0, 0}, 12},
-      {{192, 0, 2, 0}, 24},   {{192, 88, 99, 0}, 24}, {{192, 168, 0, 0}, 16},
-      {{198, 18, 0, 0}, 15},  {{198, 51, 100, 0}, 24}, {{203, 0, 113, 0}, 24},
+      {{0, 0, 0, 0}, 8},     {{10, 0, 0, 0}, 8},      {{100, 64, 0, 0}, 10},
+      {{127, 0, 0, 0}, 8},   {{169, 254, 0, 0}, 16},  {{172, 16, 0, 0}, 12},
+      {{192, 0, 2, 0}, 24},  {{192, 88, 99, 0}, 24},  {{192, 168, 0, 0}, 16},
+      {{198, 18, 0, 0}, 15}, {{198, 51, 100, 0}, 24}, {{203, 0, 113, 0}, 24},
       {{224, 0, 0, 0}, 3}};
   for (const auto& range : kReservedIPv4Ranges) {
     if (IPAddressPrefixCheck(ip_address, range.address, range.prefix_length_in_bits)) return true;
@@ -166,8 +166,10 @@ std::vector<uint8_t> IPAddress::CopyBytesToVector() const {
 
 std::string IPAddress::ToString() const {
   std::string str;
-  if (IsIPv4()) url::AppendIPv4Address(ip_address_.data(), &str);
-  else if (IsIPv6()) url::AppendIPv6Address(ip_address_.data(), &str);
+  if (IsIPv4())
+    url::AppendIPv4Address(ip_address_.data(), &str);
+  else if (IsIPv6())
+    url::AppendIPv6Address(ip_address_.data(), &str);
   return str;
 }
 
@@ -232,8 +234,7 @@ bool IPAddressMatchesPrefix(const IPAddress& ip_address, const IPAddress& ip_pre
     return IPAddressMatchesPrefix(ip_address, ConvertIPv4ToIPv4MappedIPv6(ip_prefix),
                                   96 + prefix_length_in_bits);
   }
-  return IPAddressPrefixCheck(ip_address.bytes(), ip_prefix.bytes().data(),
-                              prefix_length_in_bits);
+  return IPAddressPrefixCheck(ip_address.bytes(), ip_prefix.bytes().data(), prefix_length_in_bits);
 }
 
 bool ParseURLHostnameToAddress(base::StringPiece hostname, IPAddress* ip_address) {
@@ -270,9 +271,12 @@ AddressFamily GetAddressFamily(const IPAddress& address) {
 
 int ConvertAddressFamily(AddressFamily address_family) {
   switch (address_family) {
-    case ADDRESS_FAMILY_UNSPECIFIED: return AF_UNSPEC;
-    case ADDRESS_FAMILY_IPV4: return AF_INET;
-    case ADDRESS_FAMILY_IPV6: return AF_INET6;
+    case ADDRESS_FAMILY_UNSPECIFIED:
+      return AF_UNSPEC;
+    case ADDRESS_FAMILY_IPV4:
+      return AF_INET;
+    case ADDRESS_FAMILY_IPV6:
+      return AF_INET6;
   }
   QUIC_NOTREACHED();
   return AF_UNSPEC;

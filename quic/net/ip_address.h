@@ -49,8 +49,8 @@ class IPAddress {
   IPAddress(const uint8_t* address, size_t address_len);
   IPAddress(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
   IPAddress(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6,
-            uint8_t b7, uint8_t b8, uint8_t b9, uint8_t b10, uint8_t b11, uint8_t b12,
-            uint8_t b13, uint8_t b14, uint8_t b15);
+            uint8_t b7, uint8_t b8, uint8_t b9, uint8_t b10, uint8_t b11, uint8_t b12, uint8_t b13,
+            uint8_t b14, uint8_t b15);
 
   bool IsIPv4() const { return ip_address_.size() == kIPv4AddressSize; }
   bool IsIPv6() const { return ip_address_.size() == kIPv6AddressSize; }
@@ -81,7 +81,11 @@ class IPAddress {
   IPAddressBytes ip_address_;
 };
 
-enum AddressFamily { ADDRESS_FAMILY_UNSPECIFIED = 0, ADDRESS_FAMILY_IPV4 = 1, ADDRESS_FAMILY_IPV6 = 2 };
+enum AddressFamily {
+  ADDRESS_FAMILY_UNSPECIFIED = 0,
+  ADDRESS_FAMILY_IPV4 = 1,
+  ADDRESS_FAMILY_IPV6 = 2
+};
 
 std::string IPAddressToStringWithPort(const IPAddress& address, uint16_t port);
 std::string IPAddressToPackedString(const IPAddress& address);

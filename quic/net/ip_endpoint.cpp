@@ -28,8 +28,10 @@ SockaddrStorage& SockaddrStorage::operator=(const SockaddrStorage& other) {
 
 int IPEndPoint::GetSockAddrFamily() const {
   switch (GetFamily()) {
-    case ADDRESS_FAMILY_IPV4: return AF_INET;
-    case ADDRESS_FAMILY_IPV6: return AF_INET6;
+    case ADDRESS_FAMILY_IPV4:
+      return AF_INET;
+    case ADDRESS_FAMILY_IPV6:
+      return AF_INET6;
     default:
       QUIC_NOTREACHED() << "Bad IP address";
       return AF_UNSPEC;

@@ -19,8 +19,10 @@ IpAddressFamily QuicIpAddress::address_family() const {
 
 int QuicIpAddress::AddressFamilyToInt() const {
   switch (address_family()) {
-    case IpAddressFamily::IP_V4: return AF_INET;
-    case IpAddressFamily::IP_V6: return AF_INET6;
+    case IpAddressFamily::IP_V4:
+      return AF_INET;
+    case IpAddressFamily::IP_V6:
+      return AF_INET6;
     default:
       QUIC_NOTREACHED() << "Bad IP address";
       return 0;
@@ -58,8 +60,7 @@ bool QuicIpAddress::FromString(std::string str) {
 
 bool QuicIpAddress::InSameSubnet(const QuicIpAddress& other, int subnet_length) const {
   if (subnet_length < 0) return false;
-  return IPAddressMatchesPrefix(ip_address_, other.ip_address_,
-                                static_cast<size_t>(subnet_length));
+  return IPAddressMatchesPrefix(ip_address_, other.ip_address_, static_cast<size_t>(subnet_length));
 }
 
 std::ostream& operator<<(std::ostream& os, const QuicIpAddress& address) {

@@ -12,12 +12,10 @@ QuicSocketAddress::QuicSocketAddress(QuicIpAddress address, uint16_t port)
 QuicSocketAddress::QuicSocketAddress(const sockaddr_storage& saddr) {
   switch (saddr.ss_family) {
     case AF_INET6:
-      socket_address_.FromSockAddr(reinterpret_cast<const sockaddr*>(&saddr),
-                                   sizeof(sockaddr_in6));
+      socket_address_.FromSockAddr(reinterpret_cast<const sockaddr*>(&saddr), sizeof(sockaddr_in6));
       break;
     case AF_INET:
-      socket_address_.FromSockAddr(reinterpret_cast<const sockaddr*>(&saddr),
-                                   sizeof(sockaddr_in));
+      socket_address_.FromSockAddr(reinterpret_cast<const sockaddr*>(&saddr), sizeof(sockaddr_in));
       break;
     default:
       break;

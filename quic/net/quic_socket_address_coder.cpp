@@ -13,9 +13,14 @@ std::string QuicSocketAddressCoder::Encode() const {
   std::string serialized;
   uint16_t address_family;
   switch (address_.host().address_family()) {
-    case IpAddressFamily::IP_V4: address_family = kIPv4; break;
-    case IpAddressFamily::IP_V6: address_family = kIPv6; break;
-    default: return serialized;
+    case IpAddressFamily::IP_V4:
+      address_family = kIPv4;
+      break;
+    case IpAddressFamily::IP_V6:
+      address_family = kIPv6;
+      break;
+    default:
+      return serialized;
   }
   serialized.push_back(static_cast<char>(address_family & 0xff));
   serialized.push_back(static_cast<char>(address_family >> 8));
@@ -32,9 +37,14 @@ bool QuicSocketAddressCoder::Decode(const char* data, size_t length) {
   uint16_t address_family = static_cast<uint16_t>(p[0] | (p[1] << 8));
   size_t ip_length;
   switch (address_family) {
-    case kIPv4: ip_length = QuicIpAddress::kIPv4AddressSize; break;
-    case kIPv6: ip_length = QuicIpAddress::kIPv6AddressSize; break;
-    default: return false;
+    case kIPv4:
+      ip_length = QuicIpAddress::kIPv4AddressSize;
+      break;
+    case kIPv6:
+      ip_length = QuicIpAddress::kIPv6AddressSize;
+      break;
+    default:
+      return false;
   }
   if (length < 2 + ip_length) return false;
   if (length != 2 + ip_length + 2) return false;

@@ -8,8 +8,8 @@ namespace {
 
 template <typename Char>
 bool IsIPv4Char(Char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-         c == 'x' || c == 'X' || c == '.';
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' ||
+         c == 'X' || c == '.';
 }
 
 template <typename Char>
@@ -74,7 +74,7 @@ int IPv4ComponentToNumber(const Char* spec, const Component& component, uint64_t
   for (int i = component.begin + base_prefix_len; i < component.end(); i++) {
     Char input = spec[i];
     if (dest_i == 0 && input == '0') continue;  // leading zeros
-    bool ok = base == 16 ? IsHexChar(input)
+    bool ok = base == 16  ? IsHexChar(input)
               : base == 8 ? (input >= '0' && input <= '7')
                           : (input >= '0' && input <= '9');
     if (!ok) return -1;
@@ -95,8 +95,8 @@ int IPv4ComponentToNumber(const Char* spec, const Component& component, uint64_t
 }
 
 template <typename Char>
-IPv4Result DoIPv4AddressToNumber(const Char* spec, const Component& host,
-                                 unsigned char address[4], int* num_ipv4_components) {
+IPv4Result DoIPv4AddressToNumber(const Char* spec, const Component& host, unsigned char address[4],
+                                 int* num_ipv4_components) {
   Component components[4];
   if (!DoFindIPv4Components(spec, host, components)) return NEUTRAL;
   uint64_t component_values[4];
@@ -258,8 +258,7 @@ IPv4Result IPv4AddressToNumber(const char16_t* spec, const Component& host,
 bool IPv6AddressToNumber(const char* spec, const Component& host, unsigned char address[16]) {
   return DoIPv6AddressToNumber(spec, host, address);
 }
-bool IPv6AddressToNumber(const char16_t* spec, const Component& host,
-                         unsigned char address[16]) {
+bool IPv6AddressToNumber(const char16_t* spec, const Component& host, unsigned char address[16]) {
   return DoIPv6AddressToNumber(spec, host, address);
 }
 void CanonicalizeIPAddress(const char* spec, const Component& host, std::string* output,
@@ -309,9 +308,12 @@ void AppendIPv6Address(const unsigned char address[16], std::string* output) {
 
 int _itoa_s(int value, char* buffer, size_t size_in_chars, int radix) {
   const char* format;
-  if (radix == 10) format = "%d";
-  else if (radix == 16) format = "%x";
-  else return 22;
+  if (radix == 10)
+    format = "%d";
+  else if (radix == 16)
+    format = "%x";
+  else
+    return 22;
   int written = std::snprintf(buffer, size_in_chars, format, value);
   if (written < 0 || static_cast<size_t>(written) >= size_in_chars) return 22;
   return 0;

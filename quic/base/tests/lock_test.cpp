@@ -1,7 +1,6 @@
 #include "quic/base/lock.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -63,7 +62,10 @@ TEST(LockTest, SecondAcquireByOwnerIsRefusedNotDeadlocked) {
   }
   EXPECT_FALSE(capture.lines.empty());
   // The lock is free again: another thread can take it.
-  std::thread other([&] { EXPECT_TRUE(lock.Try()); lock.Release(); });
+  std::thread other([&] {
+    EXPECT_TRUE(lock.Try());
+    lock.Release();
+  });
   other.join();
 }
 

@@ -192,3 +192,31 @@ TEST(RawLogTest, WritesMessageAndNewlineOnlyWhenMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoggingFileTest, RecordsGoToTheLogFileWhenAsked) {
+  std::string path = ::testing::TempDir() + "quic_logging_test.log";
+  logging::LoggingSettings settings;
+  settings.logging_dest = logging::LOG_TO_FILE;
+  settings.log_file = path.c_str();
+  settings.delete_old = logging::DELETE_OLD_LOG_FILE;
+  ASSERT_TRUE(logging::BaseInitLoggingImpl_built_without_NDEBUG(settings));
+  QUIC_LOG(INFO) << "into the file";
+  QUIC_LOG(WARNING) << "second";
+  logging::CloseLogFile();
+  logging::LoggingSettings back;
+  logging::BaseInitLoggingImpl_built_without_NDEBUG(back);
+  FILE* f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[512] = {};
+  size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+  fclose(f);
+  std::string text(buf, n);
+  EXPECT_NE(text.find("INFO:logging_test.cpp("), std::string::npos);
+  EXPECT_NE(text.find("] into the file\n"), std::string::npos);
+  EXPECT_NE(text.find("] second\n"), std::string::npos);
+  unlink(path.c_str());
+}
+
+}  // namespace

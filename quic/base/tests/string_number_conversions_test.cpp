@@ -26,12 +26,21 @@ TEST(NumberConversionsTest, StringToIntTable) {
     bool ok;
   };
   const Case cases[] = {
-      {"42", 42, true},           {" 42", 42, false},         {"42 ", 42, false},
-      {"+42", 42, true},          {"-42", -42, true},         {"", 0, false},
-      {"-", 0, false},            {"+", 0, false},            {"+-1", 0, false},
-      {"12a3", 12, false},        {"2147483648", 2147483647, false},
-      {"-2147483649", -2147483648, false},                    {"99999999999", 2147483647, false},
-      {"2147483647", 2147483647, true},                       {"-2147483648", -2147483648, true},
+      {"42", 42, true},
+      {" 42", 42, false},
+      {"42 ", 42, false},
+      {"+42", 42, true},
+      {"-42", -42, true},
+      {"", 0, false},
+      {"-", 0, false},
+      {"+", 0, false},
+      {"+-1", 0, false},
+      {"12a3", 12, false},
+      {"2147483648", 2147483647, false},
+      {"-2147483649", -2147483648, false},
+      {"99999999999", 2147483647, false},
+      {"2147483647", 2147483647, true},
+      {"-2147483648", -2147483648, true},
       {"   ", 0, false},
   };
   for (const Case& c : cases) {
@@ -62,8 +71,12 @@ TEST(NumberConversionsTest, UnsignedAndHexParsers) {
     bool ok;
   };
   const HexCase cases[] = {
-      {"ff", 255, true},          {"0x1", 1, true},     {"0X1F", 31, true},
-      {"0x", 0, false},           {"-0x10", -16, true}, {"80000000", 2147483647, false},
+      {"ff", 255, true},
+      {"0x1", 1, true},
+      {"0X1F", 31, true},
+      {"0x", 0, false},
+      {"-0x10", -16, true},
+      {"80000000", 2147483647, false},
       {"-80000000", std::numeric_limits<int32_t>::min(), true},
   };
   for (const HexCase& c : cases) {
@@ -90,8 +103,8 @@ TEST(NumberConversionsTest, HexBytes) {
     bool ok;
     std::vector<uint8_t> out;
   };
-  const Case cases[] = {{"01ab", true, {1, 171}}, {"abc", false, {}}, {"01zz", false, {1}},
-                        {"", false, {}}};
+  const Case cases[] = {
+      {"01ab", true, {1, 171}}, {"abc", false, {}}, {"01zz", false, {1}}, {"", false, {}}};
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(HexStringToBytes(c.in, &out), c.ok) << c.in;

@@ -67,8 +67,8 @@ TEST(StringUtilTest, TrimAndReplaceChars) {
     const char* out;
     bool result;
   };
-  const Case cases[] = {{"  a b  ", "a b", true}, {"   ", "", true}, {"", "", false},
-                        {"ab", "ab", false}};
+  const Case cases[] = {
+      {"  a b  ", "a b", true}, {"   ", "", true}, {"", "", false}, {"ab", "ab", false}};
   for (const Case& c : cases) {
     std::string out = "junk";
     EXPECT_EQ(TrimString(std::string(c.in), StringPiece(" "), &out), c.result) << c.in;
@@ -95,14 +95,10 @@ TEST(StringUtilTest, SubstringReplacement) {
     const char* want;
   };
   const Case cases[] = {
-      {"aaaa", 0, "aa", "xyz", true, "xyzxyz"},
-      {"aaaa", 0, "aa", "z", true, "zz"},
-      {"abab", 1, "ab", "x", true, "abx"},
-      {"abab", 0, "ab", "cd", true, "cdcd"},
-      {"abab", 0, "ab", "x", false, "xab"},
-      {"abc", 0, "zz", "x", true, "abc"},
-      {"abc", 1, "", "X", false, "aXbc"},
-      {"abc", 1, "", "X", true, "abc"},
+      {"aaaa", 0, "aa", "xyz", true, "xyzxyz"}, {"aaaa", 0, "aa", "z", true, "zz"},
+      {"abab", 1, "ab", "x", true, "abx"},      {"abab", 0, "ab", "cd", true, "cdcd"},
+      {"abab", 0, "ab", "x", false, "xab"},     {"abc", 0, "zz", "x", true, "abc"},
+      {"abc", 1, "", "X", false, "aXbc"},       {"abc", 1, "", "X", true, "abc"},
   };
   for (const Case& c : cases) {
     std::string s = c.str;
@@ -130,8 +126,7 @@ TEST(StringUtilTest, JoinAndPlaceholders) {
   EXPECT_EQ(ReplaceStringPlaceholders(StringPiece("$2 $1 $1"), ab, &offsets), "b a a");
   EXPECT_EQ(offsets, (std::vector<size_t>{99, 4, 2, 0}));
   size_t offset = 77;
-  EXPECT_EQ(ReplaceStringPlaceholders(string16(u"hi $1!"), string16(u"you"), &offset),
-            u"hi you!");
+  EXPECT_EQ(ReplaceStringPlaceholders(string16(u"hi $1!"), string16(u"you"), &offset), u"hi you!");
   EXPECT_EQ(offset, 3u);
 }
 

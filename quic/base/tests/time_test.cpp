@@ -69,8 +69,7 @@ TEST(TimeDeltaTest, QueriesAndSaturation) {
   EXPECT_EQ(SaturatedSub(TimeDelta::FromMicroseconds(-kMax), 5), -kMax);
   EXPECT_EQ(SaturatedSub(TimeDelta(), std::numeric_limits<int64_t>::min()), kMax);
   EXPECT_EQ(SaturatedSub(TimeDelta::FromMicroseconds(10), 3), 7);
-  EXPECT_EQ((Time::FromInternalValue(100) - TimeDelta::FromMicroseconds(30)).ToInternalValue(),
-            70);
+  EXPECT_EQ((Time::FromInternalValue(100) - TimeDelta::FromMicroseconds(30)).ToInternalValue(), 70);
 }
 
 TEST(TimeTicksTest, SnapAndMonotonicNow) {

@@ -29,7 +29,10 @@ class OneShotVisitor : public CryptoFramerVisitorInterface {
 }  // namespace
 
 CryptoFramer::CryptoFramer()
-    : visitor_(nullptr), error_(QUIC_NO_ERROR), state_(STATE_READING_TAG), num_entries_(0),
+    : visitor_(nullptr),
+      error_(QUIC_NO_ERROR),
+      state_(STATE_READING_TAG),
+      num_entries_(0),
       values_len_(0) {
   Clear();
 }
@@ -41,8 +44,7 @@ std::unique_ptr<CryptoHandshakeMessage> CryptoFramer::ParseMessage(base::StringP
   OneShotVisitor visitor;
   CryptoFramer framer;
   framer.set_visitor(&visitor);
-  if (!framer.ProcessInput(in, perspective) || visitor.error() ||
-      framer.InputBytesRemaining()) {
+  if (!framer.ProcessInput(in, perspective) || visitor.error() || framer.InputBytesRemaining()) {
     return nullptr;
   }
   return visitor.release();
@@ -194,7 +196,8 @@ QuicErrorCode CryptoFramer::Process(base::StringPiece input, Perspective perspec
                           std::to_string(last_end_offset);
           return QUIC_CRYPTO_TAGS_OUT_OF_ORDER;
         }
-        tags_and_lengths_.push_back(std::make_pair(tag, static_cast<size_t>(end_offset - last_end_offset)));
+        tags_and_lengths_.push_back(
+            std::make_pair(tag, static_cast<size_t>(end_offset - last_end_offset)));
         last_end_offset = end_offset;
       }
       values_len_ = last_end_offset;

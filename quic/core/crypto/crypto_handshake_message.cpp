@@ -29,8 +29,8 @@ CryptoHandshakeMessage& CryptoHandshakeMessage::operator=(const CryptoHandshakeM
   return *this;
 }
 
-CryptoHandshakeMessage& CryptoHandshakeMessage::operator=(
-    CryptoHandshakeMessage&& other) noexcept = default;
+CryptoHandshakeMessage& CryptoHandshakeMessage::operator=(CryptoHandshakeMessage&& other) noexcept =
+    default;
 
 void CryptoHandshakeMessage::Clear() {
   tag_ = 0;

@@ -18,9 +18,8 @@ bool NullDecrypter::SetDiversificationNonce(const DiversificationNonce&) {
 }
 
 bool NullDecrypter::DecryptPacket(QuicVersion version, QuicPacketNumber,
-                                  base::StringPiece associated_data,
-                                  base::StringPiece ciphertext, char* output,
-                                  size_t* output_length, size_t max_output_length) {
+                                  base::StringPiece associated_data, base::StringPiece ciphertext,
+                                  char* output, size_t* output_length, size_t max_output_length) {
   QuicDataReader reader(ciphertext.data(), ciphertext.length(), perspective_, HOST_BYTE_ORDER);
   uint64_t lo;
   uint32_t hi;
@@ -42,10 +41,10 @@ uint128 NullDecrypter::ComputeHash(QuicVersion version, base::StringPiece data1,
   uint128 correct_hash;
   if (version > QUIC_VERSION_36) {
     // The peer hashed its own label.
-    correct_hash = QuicUtils::FNV1a_128_Hash_Three(
-        data1, data2,
-        perspective_ == Perspective::IS_CLIENT ? base::StringPiece("Server")
-                                               : base::StringPiece("Client"));
+    correct_hash = QuicUtils::FNV1a_128_Hash_Three(data1, data2,
+                                                   perspective_ == Perspective::IS_CLIENT
+                                                       ? base::StringPiece("Server")
+                                                       : base::StringPiece("Client"));
   } else {
     correct_hash = QuicUtils::FNV1a_128_Hash_Two(data1, data2);
   }

@@ -19,16 +19,15 @@ class NullDecrypter : public QuicDecrypter {
   bool SetPreliminaryKey(base::StringPiece key) override;
   bool SetDiversificationNonce(const DiversificationNonce& nonce) override;
   bool DecryptPacket(QuicVersion version, QuicPacketNumber packet_number,
-                     base::StringPiece associated_data, base::StringPiece ciphertext,
-                     char* output, size_t* output_length, size_t max_output_length) override;
+                     base::StringPiece associated_data, base::StringPiece ciphertext, char* output,
+                     size_t* output_length, size_t max_output_length) override;
   const char* cipher_name() const override { return "NULL"; }
   uint32_t cipher_id() const override { return 0; }
   base::StringPiece GetKey() const override { return base::StringPiece(); }
   base::StringPiece GetNoncePrefix() const override { return base::StringPiece(); }
 
  private:
-  uint128 ComputeHash(QuicVersion version, base::StringPiece data1,
-                      base::StringPiece data2) const;
+  uint128 ComputeHash(QuicVersion version, base::StringPiece data1, base::StringPiece data2) const;
 
   Perspective perspective_;
 };

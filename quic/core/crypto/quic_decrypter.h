@@ -35,8 +35,7 @@ class QuicDecrypter {
   // Writes at most max_output_length bytes; false when the packet does not open.
   virtual bool DecryptPacket(QuicVersion version, QuicPacketNumber packet_number,
                              base::StringPiece associated_data, base::StringPiece ciphertext,
-                             char* output, size_t* output_length,
-                             size_t max_output_length) = 0;
+                             char* output, size_t* output_length, size_t max_output_length) = 0;
   virtual const char* cipher_name() const = 0;
   virtual uint32_t cipher_id() const = 0;
   virtual base::StringPiece GetKey() const = 0;

@@ -22,8 +22,7 @@ class QuicEncrypter {
   // Writes at most max_output_length bytes; false when they do not fit.
   virtual bool EncryptPacket(QuicVersion version, QuicPacketNumber packet_number,
                              base::StringPiece associated_data, base::StringPiece plaintext,
-                             char* output, size_t* output_length,
-                             size_t max_output_length) = 0;
+                             char* output, size_t* output_length, size_t max_output_length) = 0;
   virtual size_t GetKeySize() const = 0;
   virtual size_t GetNoncePrefixSize() const = 0;
   virtual size_t GetMaxPlaintextSize(size_t ciphertext_size) const = 0;

@@ -95,8 +95,7 @@ PacketNumberQueue::const_iterator PacketNumberQueue::lower_bound(
   return packet_number_intervals_.LowerBound(packet_number);
 }
 
-QuicAckFrame::QuicAckFrame()
-    : largest_observed(0), ack_delay_time(QuicTime::Delta::Infinite()) {}
+QuicAckFrame::QuicAckFrame() : largest_observed(0), ack_delay_time(QuicTime::Delta::Infinite()) {}
 
 bool IsAwaitingPacket(const QuicAckFrame& ack_frame, QuicPacketNumber packet_number,
                       QuicPacketNumber peer_least_packet_awaiting_ack) {

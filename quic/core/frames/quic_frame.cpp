@@ -11,15 +11,33 @@ void DeleteFrame(QuicFrame* frame) {
     case PING_FRAME:
     case MTU_DISCOVERY_FRAME:
       break;
-    case RST_STREAM_FRAME: delete frame->rst_stream_frame; break;
-    case CONNECTION_CLOSE_FRAME: delete frame->connection_close_frame; break;
-    case GOAWAY_FRAME: delete frame->goaway_frame; break;
-    case WINDOW_UPDATE_FRAME: delete frame->window_update_frame; break;
-    case BLOCKED_FRAME: delete frame->blocked_frame; break;
-    case STOP_WAITING_FRAME: delete frame->stop_waiting_frame; break;
-    case STREAM_FRAME: delete frame->stream_frame; break;
-    case ACK_FRAME: delete frame->ack_frame; break;
-    case BLOCK_STREAM_FRAME: delete frame->block_stream_frame; break;
+    case RST_STREAM_FRAME:
+      delete frame->rst_stream_frame;
+      break;
+    case CONNECTION_CLOSE_FRAME:
+      delete frame->connection_close_frame;
+      break;
+    case GOAWAY_FRAME:
+      delete frame->goaway_frame;
+      break;
+    case WINDOW_UPDATE_FRAME:
+      delete frame->window_update_frame;
+      break;
+    case BLOCKED_FRAME:
+      delete frame->blocked_frame;
+      break;
+    case STOP_WAITING_FRAME:
+      delete frame->stop_waiting_frame;
+      break;
+    case STREAM_FRAME:
+      delete frame->stream_frame;
+      break;
+    case ACK_FRAME:
+      delete frame->ack_frame;
+      break;
+    case BLOCK_STREAM_FRAME:
+      delete frame->block_stream_frame;
+      break;
     case FRAME_TYPE_COUNT:
       QUIC_DCHECK(false) << "Cannot delete type: " << frame->type;
       break;

@@ -9,14 +9,21 @@ QuicStreamFrame::QuicStreamFrame()
 
 QuicStreamFrame::QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOffset offset,
                                  base::StringPiece data)
-    : stream_id(stream_id), fin(fin), data_length(static_cast<QuicPacketLength>(data.length())),
-      data_buffer(data.data()), offset(offset) {}
+    : stream_id(stream_id),
+      fin(fin),
+      data_length(static_cast<QuicPacketLength>(data.length())),
+      data_buffer(data.data()),
+      offset(offset) {}
 
 QuicStreamFrame::QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOffset offset,
                                  const char* data_buffer, QuicPacketLength data_length,
                                  UniqueStreamBuffer buffer)
-    : stream_id(stream_id), fin(fin), data_length(data_length), data_buffer(data_buffer),
-      offset(offset), buffer(std::move(buffer)) {
+    : stream_id(stream_id),
+      fin(fin),
+      data_length(data_length),
+      data_buffer(data_buffer),
+      offset(offset),
+      buffer(std::move(buffer)) {
   if (this->buffer != nullptr) {
     QUIC_DCHECK(data_buffer == nullptr);
     this->data_buffer = this->buffer.get();
@@ -25,11 +32,9 @@ QuicStreamFrame::QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOff
 
 QuicStreamFrame::QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOffset offset,
                                  QuicPacketLength data_length, UniqueStreamBuffer buffer)
-    : stream_id(stream_id), fin(fin), data_length(data_length), data_buffer(nullptr),
-      offset(offset), buffer(std::move(buffer)) {
+    : QuicStreamFrame(stream_id, fin, offset, nullptr, data_length, std::move(buffer)) {
   QUIC_DCHECK(this->buffer != nullptr);
-  data_buffer = this->buffer.get();
-  if (data_buffer == nullptr) data_length = 0;
+  if (data_buffer == nullptr) this->data_length = 0;
 }
 
 std::ostream& operator<<(std::ostream& os, const QuicStreamFrame& f) {

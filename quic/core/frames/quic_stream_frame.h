@@ -16,8 +16,7 @@ struct QuicStreamFrame {
                   base::StringPiece data);
   // Takes `buffer`; when it is not empty, data_buffer must be null and points into it.
   QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOffset offset,
-                  const char* data_buffer, QuicPacketLength data_length,
-                  UniqueStreamBuffer buffer);
+                  const char* data_buffer, QuicPacketLength data_length, UniqueStreamBuffer buffer);
   QuicStreamFrame(QuicStreamId stream_id, bool fin, QuicStreamOffset offset,
                   QuicPacketLength data_length, UniqueStreamBuffer buffer);
   QuicStreamFrame(const QuicStreamFrame&) = delete;

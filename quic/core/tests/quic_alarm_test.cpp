@@ -19,7 +19,9 @@ class RecordingAlarm : public QuicAlarm {
   void FireAlarm() { Fire(); }
 
  protected:
-  void SetImpl() override { log_->push_back("set " + std::to_string(deadline().ToDebuggingValue())); }
+  void SetImpl() override {
+    log_->push_back("set " + std::to_string(deadline().ToDebuggingValue()));
+  }
   void CancelImpl() override { log_->push_back("cancel"); }
 
  private:

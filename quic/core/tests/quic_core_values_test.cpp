@@ -31,7 +31,8 @@ TEST(QuicTimeTest, DebugValuesAndWallTime) {
             UINT64_MAX);
   EXPECT_EQ(QuicWallTime::FromUNIXSeconds(3).ToUNIXSeconds(), 3u);
   EXPECT_TRUE(QuicWallTime::FromUNIXSeconds(3).IsAfter(QuicWallTime::FromUNIXSeconds(2)));
-  EXPECT_EQ(QuicWallTime::Zero().AbsoluteDifference(QuicWallTime::FromUNIXMicroseconds(UINT64_MAX))
+  EXPECT_EQ(QuicWallTime::Zero()
+                .AbsoluteDifference(QuicWallTime::FromUNIXMicroseconds(UINT64_MAX))
                 .ToMicroseconds(),
             INT64_MAX);
   EXPECT_TRUE(QuicTime::Delta::Infinite().IsInfinite());
@@ -69,8 +70,7 @@ TEST(QuicVersionsTest, FilteringAndTags) {
   FLAGS_quic_enable_version_40 = false;
   EXPECT_EQ(VersionOfIndex(AllSupportedVersions(), -1),
             QuicVersionVector{QUIC_VERSION_UNSUPPORTED});
-  EXPECT_EQ(VersionOfIndex(AllSupportedVersions(), 6),
-            QuicVersionVector{QUIC_VERSION_UNSUPPORTED});
+  EXPECT_EQ(VersionOfIndex(AllSupportedVersions(), 6), QuicVersionVector{QUIC_VERSION_UNSUPPORTED});
   EXPECT_EQ(VersionOfIndex(AllSupportedVersions(), 1), QuicVersionVector{QUIC_VERSION_39});
   EXPECT_EQ(QuicVersionToQuicTag(QUIC_VERSION_39), 0x39333051u);  // "Q039"
   EXPECT_EQ(QuicVersionToQuicTag(static_cast<QuicVersion>(34)), 0u);

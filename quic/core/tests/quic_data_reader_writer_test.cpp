@@ -167,11 +167,21 @@ TEST(QuicDataWriterTest, IntegersInBothByteOrders) {
       size_t width = static_cast<size_t>(c.width < 0 ? -c.width : c.width);
       bool ok = false;
       switch (c.width) {
-        case 1: ok = writer.WriteUInt8(static_cast<uint8_t>(c.value)); break;
-        case 2: ok = writer.WriteUInt16(static_cast<uint16_t>(c.value)); break;
-        case 4: ok = writer.WriteUInt32(static_cast<uint32_t>(c.value)); break;
-        case 8: ok = writer.WriteUInt64(c.value); break;
-        default: ok = writer.WriteBytesToUInt64(width, c.value); break;
+        case 1:
+          ok = writer.WriteUInt8(static_cast<uint8_t>(c.value));
+          break;
+        case 2:
+          ok = writer.WriteUInt16(static_cast<uint16_t>(c.value));
+          break;
+        case 4:
+          ok = writer.WriteUInt32(static_cast<uint32_t>(c.value));
+          break;
+        case 8:
+          ok = writer.WriteUInt64(c.value);
+          break;
+        default:
+          ok = writer.WriteBytesToUInt64(width, c.value);
+          break;
       }
       ASSERT_TRUE(ok);
       EXPECT_EQ(Hex(buf, writer.length()), order == NETWORK_BYTE_ORDER ? c.network : c.host);

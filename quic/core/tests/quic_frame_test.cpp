@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "quic/core/quic_buffer_allocator.h"
@@ -70,6 +71,31 @@ TEST(IntervalSetTest, DifferenceTable) {
   EXPECT_EQ(s.SpanningInterval(), Interval<uint64_t>(0, 12));
 }
 
+TEST(IntervalSetTest, MatchesAPlainSetUnderRandomOperations) {
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Set s;
+    std::set<uint64_t> model;
+    for (int op = 0; op < 40; ++op) {
+      uint64_t lo = next(100);
+      uint64_t hi = lo + next(12);
+      if (next(3) == 0) {
+        s.Difference(lo, hi);
+        for (uint64_t v = lo; v < hi; ++v) model.erase(v);
+      } else {
+        s.Add(lo, hi);
+        for (uint64_t v = lo; v < hi; ++v) model.insert(v);
+      }
+      ASSERT_TRUE(s.Valid());
+      for (uint64_t v = 0; v < 115; ++v) ASSERT_EQ(s.Contains(v), model.count(v) == 1) << v;
+    }
+  }
+}
+
 TEST(PacketNumberQueueTest, RemovalsAndBounds) {
   PacketNumberQueue q;
   q.Add(2, 4);
@@ -111,11 +137,11 @@ TEST(QuicFrameTest, OwnershipHelpersAndPrinting) {
   SimpleBufferAllocator allocator;
   QuicFrames frames;
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 0, false, false, 0, 0,
-                                                       base::StringPiece(std::string(100, 'a')))));
+                                                      base::StringPiece(std::string(100, 'a')))));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 7, 0, false, false, 0, 0,
-                                                       base::StringPiece("xyz"))));
+                                                      base::StringPiece("xyz"))));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P1, 5, 1, true, false, 100, 0,
-                                                       30, NewStreamBuffer(&allocator, 30))));
+                                                      30, NewStreamBuffer(&allocator, 30))));
   EXPECT_EQ(RemoveFramesForBlock(&frames, 5, 4), 130u);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].block_stream_frame->stream_id, 7u);
@@ -142,7 +168,8 @@ TEST(QuicFrameTest, OwnershipHelpersAndPrinting) {
   const Case cases[] = {
       {QuicFrame(&block),
        "type { BLOCK_STREAM_FRAME } { stream_id: 3, block_id: 7, block_type:3, block_sequence: 2, "
-       "fin_of_block: 1, fin_of_stream: 0, offset_in_block: 0, offset_in_stream: 10, length: 2 }\n"},
+       "fin_of_block: 1, fin_of_stream: 0, offset_in_block: 0, offset_in_stream: 10, length: 2 "
+       "}\n"},
       {QuicFrame(&ack),
        "type { ACK_FRAME } { largest_observed: 3, ack_delay_time: 25, packets: [ 2 3  ], "
        "received_packets: [  ] }\n"},

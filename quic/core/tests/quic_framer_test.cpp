@@ -21,10 +21,14 @@ std::string FromHex(const std::string& hex) {
   int value = 0;
   for (char c : hex) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      continue;
     value = value * 16 + v;
     if (++nibbles == 2) {
       out.push_back(static_cast<char>(value));
@@ -59,8 +63,8 @@ QuicPacketHeader DataHeader(QuicPacketNumber number, QuicPacketNumberLength leng
 }
 
 // Seals a plaintext client packet (8-byte id, no version) with null protection.
-std::string Seal(QuicFramer* framer, const std::string& plaintext,
-                 QuicPacketNumberLength length, QuicPacketNumber number) {
+std::string Seal(QuicFramer* framer, const std::string& plaintext, QuicPacketNumberLength length,
+                 QuicPacketNumber number) {
   QuicPacket packet(const_cast<char*>(plaintext.data()), plaintext.size(), false,
                     PACKET_8BYTE_CONNECTION_ID, false, false, length);
   char sealed[2 * kMaxPacketSize];
@@ -75,17 +79,39 @@ std::vector<std::string> Expected(const QuicFrames& frames) {
   RecordingVisitor v;
   for (const QuicFrame& f : frames) {
     switch (f.type) {
-      case STREAM_FRAME: v.OnStreamFrame(*f.stream_frame); break;
-      case BLOCK_STREAM_FRAME: v.OnBlockStreamFrame(*f.block_stream_frame); break;
-      case ACK_FRAME: v.OnAckFrame(*f.ack_frame); break;
-      case STOP_WAITING_FRAME: v.OnStopWaitingFrame(*f.stop_waiting_frame); break;
-      case RST_STREAM_FRAME: v.OnRstStreamFrame(*f.rst_stream_frame); break;
-      case CONNECTION_CLOSE_FRAME: v.OnConnectionCloseFrame(*f.connection_close_frame); break;
-      case GOAWAY_FRAME: v.OnGoAwayFrame(*f.goaway_frame); break;
-      case WINDOW_UPDATE_FRAME: v.OnWindowUpdateFrame(*f.window_update_frame); break;
-      case BLOCKED_FRAME: v.OnBlockedFrame(*f.blocked_frame); break;
-      case PADDING_FRAME: v.OnPaddingFrame(f.padding_frame); break;
-      default: v.OnPingFrame(QuicPingFrame()); break;
+      case STREAM_FRAME:
+        v.OnStreamFrame(*f.stream_frame);
+        break;
+      case BLOCK_STREAM_FRAME:
+        v.OnBlockStreamFrame(*f.block_stream_frame);
+        break;
+      case ACK_FRAME:
+        v.OnAckFrame(*f.ack_frame);
+        break;
+      case STOP_WAITING_FRAME:
+        v.OnStopWaitingFrame(*f.stop_waiting_frame);
+        break;
+      case RST_STREAM_FRAME:
+        v.OnRstStreamFrame(*f.rst_stream_frame);
+        break;
+      case CONNECTION_CLOSE_FRAME:
+        v.OnConnectionCloseFrame(*f.connection_close_frame);
+        break;
+      case GOAWAY_FRAME:
+        v.OnGoAwayFrame(*f.goaway_frame);
+        break;
+      case WINDOW_UPDATE_FRAME:
+        v.OnWindowUpdateFrame(*f.window_update_frame);
+        break;
+      case BLOCKED_FRAME:
+        v.OnBlockedFrame(*f.blocked_frame);
+        break;
+      case PADDING_FRAME:
+        v.OnPaddingFrame(f.padding_frame);
+        break;
+      default:
+        v.OnPingFrame(QuicPingFrame());
+        break;
     }
   }
   return v.frames;
@@ -95,8 +121,8 @@ QuicAckFrame* MakeAck(QuicPacketNumber largest, std::vector<std::pair<uint64_t, 
                       int64_t delay_us) {
   auto* ack = new QuicAckFrame;
   ack->largest_observed = largest;
-  ack->ack_delay_time = delay_us < 0 ? QuicTime::Delta::Infinite()
-                                     : QuicTime::Delta::FromMicroseconds(delay_us);
+  ack->ack_delay_time =
+      delay_us < 0 ? QuicTime::Delta::Infinite() : QuicTime::Delta::FromMicroseconds(delay_us);
   for (auto& r : ranges) ack->packets.Add(r.first, r.second);
   return ack;
 }
@@ -112,74 +138,167 @@ struct FrameCase {
 TEST(QuicFramerTest, FrameWireTablesBothWays) {
   static const std::string k4(4, 'd');
   const FrameCase cases[] = {
-      {"stream not last v39", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(new QuicStreamFrame(5, true, 0, "abc")), QuicFrame(QuicPingFrame())}; },
-       "E0 05 00 03 61 62 63 07", {}},
-      {"stream not last v35", QUIC_VERSION_35,
-       [] { return QuicFrames{QuicFrame(new QuicStreamFrame(5, true, 0, "abc")), QuicFrame(QuicPingFrame())}; },
-       "E0 05 03 00 61 62 63 07", {}},
-      {"stream offset 1", QUIC_VERSION_39,
+      {"stream not last v39",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(new QuicStreamFrame(5, true, 0, "abc")),
+                           QuicFrame(QuicPingFrame())};
+       },
+       "E0 05 00 03 61 62 63 07",
+       {}},
+      {"stream not last v35",
+       QUIC_VERSION_35,
+       [] {
+         return QuicFrames{QuicFrame(new QuicStreamFrame(5, true, 0, "abc")),
+                           QuicFrame(QuicPingFrame())};
+       },
+       "E0 05 03 00 61 62 63 07",
+       {}},
+      {"stream offset 1",
+       QUIC_VERSION_39,
        [] { return QuicFrames{QuicFrame(new QuicStreamFrame(5, false, 1, "a"))}; },
-       "84 05 00 01 61", {}},
-      {"stream offset 65536, 2-byte id", QUIC_VERSION_39,
+       "84 05 00 01 61",
+       {}},
+      {"stream offset 65536, 2-byte id",
+       QUIC_VERSION_39,
        [] { return QuicFrames{QuicFrame(new QuicStreamFrame(0x1234, false, 65536, "a"))}; },
-       "89 12 34 01 00 00 61", {}},
-      {"stream 4-byte id, 8-byte offset v35", QUIC_VERSION_35,
-       [] { return QuicFrames{QuicFrame(new QuicStreamFrame(0x01020304, false, 0x0102030405060708ULL, "z"))}; },
-       "9F 04 03 02 01 08 07 06 05 04 03 02 01 7A", {}},
-      {"block last", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(new QuicBlockStreamFrame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 0, k4))}; },
-       "0A 08 09 03 07 00 64 64 64 64", {}},
-      {"block not last, stream offset 300", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(new QuicBlockStreamFrame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 300, k4)), QuicFrame(QuicPingFrame())}; },
-       "0A 0E 09 03 41 2C 07 00 00 04 64 64 64 64 07", {}},
-      {"block fec, fin of stream, block offset", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(new QuicBlockStreamFrame(16384, BLOCK_TYPE_FEC, 70, 5, false, true, 64, 0, "x"))}; },
-       "0A 09 12 40 46 80 00 40 00 05 40 40 78", {}},
-      {"block in v35 keeps varint order, LE length", QUIC_VERSION_35,
-       [] { return QuicFrames{QuicFrame(new QuicBlockStreamFrame(1, BLOCK_TYPE_P0, 2, 3, false, false, 0, 0, "ab")), QuicFrame(QuicPingFrame())}; },
-       "0A 0A 00 02 01 03 02 00 61 62 07", {}},
-      {"ack 1..10", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(MakeAck(10, {{1, 11}}, 0))}; },
-       "40 0A 00 00 0A 00", {}},
-      {"ack 1-3 and 6-10", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(MakeAck(10, {{1, 4}, {6, 11}}, 0))}; },
-       "60 0A 00 00 01 05 02 03 00", {}},
-      {"ack gap of 600", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(MakeAck(620, {{1, 11}, {611, 621}}, 0))}; },
-       "64 02 6C 00 00 03 0A FF 00 FF 00 5A 0A 00", {}},
-      {"ack infinite delay v35", QUIC_VERSION_35,
-       [] { return QuicFrames{QuicFrame(MakeAck(300, {{290, 301}}, -1))}; },
-       "44 2C 01 FF FF 0B 00", {}},
-      {"ack delay 1000000us", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(MakeAck(5, {{5, 6}}, 999936))}; },
-       "40 05 4F 42 01 00", {}},
-      {"stop waiting", QUIC_VERSION_39,
-       [] { auto* f = new QuicStopWaitingFrame; f->least_unacked = 7; return QuicFrames{QuicFrame(f)}; },
-       "06 03", {}},
-      {"rst v39", QUIC_VERSION_39,
+       "89 12 34 01 00 00 61",
+       {}},
+      {"stream 4-byte id, 8-byte offset v35",
+       QUIC_VERSION_35,
+       [] {
+         return QuicFrames{
+             QuicFrame(new QuicStreamFrame(0x01020304, false, 0x0102030405060708ULL, "z"))};
+       },
+       "9F 04 03 02 01 08 07 06 05 04 03 02 01 7A",
+       {}},
+      {"block last",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{
+             QuicFrame(new QuicBlockStreamFrame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 0, k4))};
+       },
+       "0A 08 09 03 07 00 64 64 64 64",
+       {}},
+      {"block not last, stream offset 300",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{
+             QuicFrame(new QuicBlockStreamFrame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 300, k4)),
+             QuicFrame(QuicPingFrame())};
+       },
+       "0A 0E 09 03 41 2C 07 00 00 04 64 64 64 64 07",
+       {}},
+      {"block fec, fin of stream, block offset",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(
+             new QuicBlockStreamFrame(16384, BLOCK_TYPE_FEC, 70, 5, false, true, 64, 0, "x"))};
+       },
+       "0A 09 12 40 46 80 00 40 00 05 40 40 78",
+       {}},
+      {"block in v35 keeps varint order, LE length",
+       QUIC_VERSION_35,
+       [] {
+         return QuicFrames{
+             QuicFrame(new QuicBlockStreamFrame(1, BLOCK_TYPE_P0, 2, 3, false, false, 0, 0, "ab")),
+             QuicFrame(QuicPingFrame())};
+       },
+       "0A 0A 00 02 01 03 02 00 61 62 07",
+       {}},
+      {"ack 1..10",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(MakeAck(10, {{1, 11}}, 0))};
+       },
+       "40 0A 00 00 0A 00",
+       {}},
+      {"ack 1-3 and 6-10",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(MakeAck(10, {{1, 4}, {6, 11}}, 0))};
+       },
+       "60 0A 00 00 01 05 02 03 00",
+       {}},
+      {"ack gap of 600",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(MakeAck(620, {{1, 11}, {611, 621}}, 0))};
+       },
+       "64 02 6C 00 00 03 0A FF 00 FF 00 5A 0A 00",
+       {}},
+      {"ack infinite delay v35",
+       QUIC_VERSION_35,
+       [] {
+         return QuicFrames{QuicFrame(MakeAck(300, {{290, 301}}, -1))};
+       },
+       "44 2C 01 FF FF 0B 00",
+       {}},
+      {"ack delay 1000000us",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(MakeAck(5, {{5, 6}}, 999936))};
+       },
+       "40 05 4F 42 01 00",
+       {}},
+      {"stop waiting",
+       QUIC_VERSION_39,
+       [] {
+         auto* f = new QuicStopWaitingFrame;
+         f->least_unacked = 7;
+         return QuicFrames{QuicFrame(f)};
+       },
+       "06 03",
+       {}},
+      {"rst v39",
+       QUIC_VERSION_39,
        [] { return QuicFrames{QuicFrame(new QuicRstStreamFrame(5, QUIC_STREAM_CANCELLED, 100))}; },
-       "01 00 00 00 05 00 00 00 00 00 00 00 64 00 00 00 06", {}},
-      {"rst v35", QUIC_VERSION_35,
+       "01 00 00 00 05 00 00 00 00 00 00 00 64 00 00 00 06",
+       {}},
+      {"rst v35",
+       QUIC_VERSION_35,
        [] { return QuicFrames{QuicFrame(new QuicRstStreamFrame(5, QUIC_STREAM_CANCELLED, 100))}; },
-       "01 05 00 00 00 64 00 00 00 00 00 00 00 06 00 00 00", {}},
-      {"connection close", QUIC_VERSION_39,
-       [] { auto* f = new QuicConnectionCloseFrame; f->error_code = QUIC_PEER_GOING_AWAY; f->error_details = "bye"; return QuicFrames{QuicFrame(f)}; },
-       "02 00 00 00 10 00 03 62 79 65", {}},
-      {"goaway", QUIC_VERSION_39,
+       "01 05 00 00 00 64 00 00 00 00 00 00 00 06 00 00 00",
+       {}},
+      {"connection close",
+       QUIC_VERSION_39,
+       [] {
+         auto* f = new QuicConnectionCloseFrame;
+         f->error_code = QUIC_PEER_GOING_AWAY;
+         f->error_details = "bye";
+         return QuicFrames{QuicFrame(f)};
+       },
+       "02 00 00 00 10 00 03 62 79 65",
+       {}},
+      {"goaway",
+       QUIC_VERSION_39,
        [] { return QuicFrames{QuicFrame(new QuicGoAwayFrame(QUIC_PEER_GOING_AWAY, 7, "hi"))}; },
-       "03 00 00 00 10 00 00 00 07 00 02 68 69", {}},
-      {"window update", QUIC_VERSION_39,
+       "03 00 00 00 10 00 00 00 07 00 02 68 69",
+       {}},
+      {"window update",
+       QUIC_VERSION_39,
        [] { return QuicFrames{QuicFrame(new QuicWindowUpdateFrame(5, 256))}; },
-       "04 00 00 00 05 00 00 00 00 00 00 01 00", {}},
-      {"blocked", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(new QuicBlockedFrame(5))}; }, "05 00 00 00 05", {}},
-      {"ping and mtu probe", QUIC_VERSION_39,
-       [] { return QuicFrames{QuicFrame(QuicPingFrame()), QuicFrame(QuicMtuDiscoveryFrame())}; },
-       "07 07", {"ping", "ping"}},
-      {"padding counted from v38", QUIC_VERSION_38,
-       [] { return QuicFrames{QuicFrame(QuicPaddingFrame(5)), QuicFrame(QuicPingFrame())}; },
-       "00 00 00 00 00 07", {}},
+       "04 00 00 00 05 00 00 00 00 00 00 01 00",
+       {}},
+      {"blocked",
+       QUIC_VERSION_39,
+       [] { return QuicFrames{QuicFrame(new QuicBlockedFrame(5))}; },
+       "05 00 00 00 05",
+       {}},
+      {"ping and mtu probe",
+       QUIC_VERSION_39,
+       [] {
+         return QuicFrames{QuicFrame(QuicPingFrame()), QuicFrame(QuicMtuDiscoveryFrame())};
+       },
+       "07 07",
+       {"ping", "ping"}},
+      {"padding counted from v38",
+       QUIC_VERSION_38,
+       [] {
+         return QuicFrames{QuicFrame(QuicPaddingFrame(5)), QuicFrame(QuicPingFrame())};
+       },
+       "00 00 00 00 00 07",
+       {}},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,14 +312,15 @@ TEST(QuicFramerTest, FrameWireTablesBothWays) {
     EXPECT_EQ(static_cast<uint8_t>(buffer[9]), 10);
     EXPECT_EQ(ToHex(base::StringPiece(buffer + 10, length - 10)), c.payload_hex);
     if (frames.size() == 1 && frames[0].type != PING_FRAME) {
-      EXPECT_EQ(client.GetSerializedFrameLength(frames[0], 1000, true, true,
-                                                PACKET_1BYTE_PACKET_NUMBER),
-                length - 10)
+      EXPECT_EQ(
+          client.GetSerializedFrameLength(frames[0], 1000, true, true, PACKET_1BYTE_PACKET_NUMBER),
+          length - 10)
           << "exact size of a single frame";
     }
 
     // Parse the expected bytes, not the builder's output.
-    std::string plaintext = FromHex(kClientHeaderHex) + std::string(1, '\x0A') + FromHex(c.payload_hex);
+    std::string plaintext =
+        FromHex(kClientHeaderHex) + std::string(1, '\x0A') + FromHex(c.payload_hex);
     std::string datagram = Seal(&client, plaintext, PACKET_1BYTE_PACKET_NUMBER, 10);
     QuicFramer server({c.version}, QuicTime::Zero(), Perspective::IS_SERVER);
     RecordingVisitor visitor;
@@ -229,7 +349,8 @@ TEST(QuicFramerTest, PaddingToTheEndBeforeVersion38) {
   RecordingVisitor visitor;
   server.set_visitor(&visitor);
   ASSERT_TRUE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
-  EXPECT_EQ(visitor.frames, (std::vector<std::string>{"ping", "padding{ num_padding_bytes: 9 }\n"}));
+  EXPECT_EQ(visitor.frames,
+            (std::vector<std::string>{"ping", "padding{ num_padding_bytes: 9 }\n"}));
 }
 
 TEST(QuicFramerTest, AckWithManyRangesKeepsTheHighest255Blocks) {
@@ -262,15 +383,15 @@ TEST(QuicFramerTest, AckWithManyRangesKeepsTheHighest255Blocks) {
   size_t small_length = client.BuildDataPacket(header, again, small, sizeof(small));
   ASSERT_GT(small_length, 0u);
   EXPECT_EQ(static_cast<uint8_t>(small[15]), (40 - 10 - 7) / 2) << "blocks that fit";
-  EXPECT_EQ(client.GetSerializedFrameLength(QuicFrame(ack), 12, true, true,
-                                            PACKET_1BYTE_PACKET_NUMBER),
-            12u);
-  EXPECT_EQ(client.GetSerializedFrameLength(QuicFrame(ack), 12, false, true,
-                                            PACKET_1BYTE_PACKET_NUMBER),
-            0u);
-  EXPECT_EQ(client.GetSerializedFrameLength(QuicFrame(ack), 9, true, true,
-                                            PACKET_1BYTE_PACKET_NUMBER),
-            0u);
+  EXPECT_EQ(
+      client.GetSerializedFrameLength(QuicFrame(ack), 12, true, true, PACKET_1BYTE_PACKET_NUMBER),
+      12u);
+  EXPECT_EQ(
+      client.GetSerializedFrameLength(QuicFrame(ack), 12, false, true, PACKET_1BYTE_PACKET_NUMBER),
+      0u);
+  EXPECT_EQ(
+      client.GetSerializedFrameLength(QuicFrame(ack), 9, true, true, PACKET_1BYTE_PACKET_NUMBER),
+      0u);
   DeleteFrames(&frames);
 }
 
@@ -317,7 +438,8 @@ TEST(QuicFramerTest, FrameParseErrors) {
       {"40 0A 00", QUIC_INVALID_ACK_DATA, "Unable to read ack delay time."},
       {"60 0A 00 00 01 05 02", QUIC_INVALID_ACK_DATA, "Unable to ack block length."},
       {"40 0A 00 00 0A", QUIC_INVALID_ACK_DATA, "Unable to read num received packets."},
-      {"01 00 00 00 05", QUIC_INVALID_RST_STREAM_DATA, "Unable to read rst stream sent byte offset."},
+      {"01 00 00 00 05", QUIC_INVALID_RST_STREAM_DATA,
+       "Unable to read rst stream sent byte offset."},
       {"02 00 00 00 10 00 05 61", QUIC_INVALID_CONNECTION_CLOSE_DATA,
        "Unable to read connection close error details."},
       {"03 00 00 00 10", QUIC_INVALID_GOAWAY_DATA, "Unable to read last good stream id."},
@@ -340,14 +462,66 @@ TEST(QuicFramerTest, FrameParseErrors) {
   }
 }
 
+TEST(QuicFramerTest, BlockFrameWithoutItsThirdTypeByte) {
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  std::string datagram =
+      Seal(&client, FromHex(kClientHeaderHex) + "\x01" + FromHex("0A 01 03 07 00 64"),
+           PACKET_1BYTE_PACKET_NUMBER, 1);
+  QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  RecordingVisitor visitor;
+  server.set_visitor(&visitor);
+  ASSERT_TRUE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+  QuicBlockStreamFrame want(7, BLOCK_TYPE_P0, 3, 0, false, true, 0, 0, "d");
+  EXPECT_EQ(visitor.frames, Expected(QuicFrames{QuicFrame(&want)}));
+}
+
+TEST(QuicFramerTest, VisitorStops) {
+  class Stopper : public RecordingVisitor {
+   public:
+    bool OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader&) override {
+      return stop_at != 1;
+    }
+    bool OnUnauthenticatedHeader(const QuicPacketHeader&) override { return stop_at != 2; }
+    bool OnPacketHeader(const QuicPacketHeader& h) override {
+      RecordingVisitor::OnPacketHeader(h);
+      return stop_at != 3;
+    }
+    int stop_at = 0;
+  };
+  struct Case {
+    int stop_at;
+    bool result;
+    size_t frames;
+  };
+  // Stop at: 0 nowhere, 1 public header, 2 unauthenticated header, 3 header, 4 first frame.
+  const Case cases[] = {{0, true, 2}, {1, true, 0}, {2, false, 0}, {3, true, 0}, {4, true, 1}};
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  std::string datagram = Seal(&client, FromHex(kClientHeaderHex) + "\x01" + FromHex("07 07"),
+                              PACKET_1BYTE_PACKET_NUMBER, 1);
+  for (const Case& c : cases) {
+    QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    Stopper visitor;
+    visitor.stop_at = c.stop_at;
+    visitor.keep_going = c.stop_at != 4;
+    server.set_visitor(&visitor);
+    EXPECT_EQ(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())), c.result)
+        << c.stop_at;
+    EXPECT_EQ(visitor.frames.size(), c.frames) << c.stop_at;
+    EXPECT_TRUE(visitor.errors.empty()) << c.stop_at;
+    if (c.stop_at == 2) {
+      EXPECT_EQ(server.detailed_error(),
+                "Visitor asked to stop processing of unauthenticated header.");
+    }
+  }
+}
+
 TEST(QuicFramerTest, ErrorCodesAreClamped) {
   struct Case {
     const char* payload_hex;
     const char* parsed;
   };
   const Case cases[] = {
-      {"02 00 00 0F A0 00 00",
-       "close{ error_code: 98, error_details: '' }\n"},
+      {"02 00 00 0F A0 00 00", "close{ error_code: 98, error_details: '' }\n"},
       {"01 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 63",
        "rst{ stream_id: 5, error_code: 16 }\n"},
       {"01 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 10",
@@ -355,9 +529,9 @@ TEST(QuicFramerTest, ErrorCodesAreClamped) {
   };
   for (const Case& c : cases) {
     QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
-    std::string datagram = Seal(
-        &client, FromHex(kClientHeaderHex) + "\x01" + FromHex(c.payload_hex),
-        PACKET_1BYTE_PACKET_NUMBER, 1);
+    std::string datagram =
+        Seal(&client, FromHex(kClientHeaderHex) + "\x01" + FromHex(c.payload_hex),
+             PACKET_1BYTE_PACKET_NUMBER, 1);
     QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
     RecordingVisitor visitor;
     server.set_visitor(&visitor);
@@ -381,7 +555,8 @@ TEST(QuicFramerTest, PublicHeaderTable) {
       {Perspective::IS_SERVER, "09 01 02 03 04 05 06 07 08 51 30", false,
        "Unable to read protocol version."},
       {Perspective::IS_CLIENT, "0C 01 02 03 04 05 06 07 08 00 00", false, "Unable to read nonce."},
-      {Perspective::IS_SERVER, "0C 01 02 03 04 05 06 07 08", false, "Unable to read packet number."},
+      {Perspective::IS_SERVER, "0C 01 02 03 04 05 06 07 08", false,
+       "Unable to read packet number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -424,7 +599,8 @@ TEST(QuicFramerTest, ServerPacketWithNonceAndClientPacketWithVersion) {
   QuicPacketHeader versioned = DataHeader(1, PACKET_1BYTE_PACKET_NUMBER);
   versioned.public_header.version_flag = true;
   length = client_sender.BuildDataPacket(versioned, frames, buffer, sizeof(buffer));
-  EXPECT_EQ(ToHex(base::StringPiece(buffer, length)), "0D 01 02 03 04 05 06 07 08 51 30 33 39 01 07");
+  EXPECT_EQ(ToHex(base::StringPiece(buffer, length)),
+            "0D 01 02 03 04 05 06 07 08 51 30 33 39 01 07");
   QuicPacket vpacket(buffer, length, false, PACKET_8BYTE_CONNECTION_ID, true, false,
                      PACKET_1BYTE_PACKET_NUMBER);
   sealed_length = client_sender.EncryptPayload(ENCRYPTION_NONE, 1, vpacket, sealed, sizeof(sealed));
@@ -492,28 +668,26 @@ TEST(QuicFramerTest, PacketNumberReconstruction) {
     QuicFramer client({w.version}, QuicTime::Zero(), Perspective::IS_CLIENT);
     QuicFrames frames = {QuicFrame(QuicPingFrame())};
     char buffer[64];
-    size_t length = client.BuildDataPacket(DataHeader(w.number, w.length), frames, buffer,
-                                           sizeof(buffer));
+    size_t length =
+        client.BuildDataPacket(DataHeader(w.number, w.length), frames, buffer, sizeof(buffer));
     EXPECT_EQ(ToHex(base::StringPiece(buffer, length)), w.hex);
   }
 }
 
 TEST(QuicFramerTest, ZeroPacketNumberIsRejected) {
   QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
-  std::string datagram =
-      Seal(&client, FromHex(kClientHeaderHex) + std::string(1, '\0') + "\x07",
-           PACKET_1BYTE_PACKET_NUMBER, 0);
+  std::string datagram = Seal(&client, FromHex(kClientHeaderHex) + std::string(1, '\0') + "\x07",
+                              PACKET_1BYTE_PACKET_NUMBER, 0);
   QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
   EXPECT_FALSE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
   EXPECT_EQ(server.detailed_error(), "packet numbers cannot be 0.");
 }
 
 TEST(QuicFramerTest, VersionNegotiationPacketBothWays) {
-  auto packet = QuicFramer::BuildVersionNegotiationPacket(kConnectionId,
-                                                          {QUIC_VERSION_39, QUIC_VERSION_35});
+  auto packet =
+      QuicFramer::BuildVersionNegotiationPacket(kConnectionId, {QUIC_VERSION_39, QUIC_VERSION_35});
   ASSERT_TRUE(packet);
-  EXPECT_EQ(ToHex(packet->AsStringPiece()),
-            "0D 01 02 03 04 05 06 07 08 51 30 33 39 51 30 33 35");
+  EXPECT_EQ(ToHex(packet->AsStringPiece()), "0D 01 02 03 04 05 06 07 08 51 30 33 39 51 30 33 35");
   QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   RecordingVisitor visitor;
   client.set_visitor(&visitor);
@@ -550,11 +724,11 @@ TEST(QuicFramerTest, PublicResetPacketBothWays) {
   ASSERT_TRUE(packet);
   EXPECT_EQ(ToHex(packet->AsStringPiece()),
             "0E 01 02 03 04 05 06 07 08 "
-            "50 52 53 54 02 00 00 00 "          // PRST, 2 entries
-            "52 4E 4F 4E 08 00 00 00 "          // RNON, end 8
-            "43 41 44 52 10 00 00 00 "          // CADR, end 16
-            "89 67 45 23 01 EF CD AB "          // nonce proof, little-endian
-            "02 00 01 02 03 04 50 00");         // 1.2.3.4:80
+            "50 52 53 54 02 00 00 00 "   // PRST, 2 entries
+            "52 4E 4F 4E 08 00 00 00 "   // RNON, end 8
+            "43 41 44 52 10 00 00 00 "   // CADR, end 16
+            "89 67 45 23 01 EF CD AB "   // nonce proof, little-endian
+            "02 00 01 02 03 04 50 00");  // 1.2.3.4:80
   QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   RecordingVisitor visitor;
   client.set_visitor(&visitor);
@@ -616,6 +790,18 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(swapped.decrypter_level(), ENCRYPTION_FORWARD_SECURE);
   EXPECT_NE(swapped.alternative_decrypter(), nullptr);
 
+  // A null decrypter is refused: the framer keeps one that can open packets.
+  swapped.SetDecrypter(ENCRYPTION_FORWARD_SECURE, nullptr);
+  EXPECT_EQ(swapped.decrypter(), good);
+
+  // In-place sealing refuses lengths past the buffer.
+  char in_place[64] = {};
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 20, 10, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 70, sizeof(in_place), in_place), 0u);
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 60, sizeof(in_place), in_place), 0u)
+      << "no room for the hash";
+  EXPECT_EQ(client.EncryptInPlace(ENCRYPTION_NONE, 1, 10, 40, sizeof(in_place), in_place), 52u);
+
   // Sealing at a level without an encrypter fails cleanly.
   QuicPacket packet(const_cast<char*>(datagram.data()), 12, false, PACKET_8BYTE_CONNECTION_ID,
                     false, false, PACKET_1BYTE_PACKET_NUMBER);
@@ -657,9 +843,9 @@ TEST(QuicFramerTest, SizeFunctions) {
   QuicFrame null_stream;
   null_stream.type = STREAM_FRAME;
   null_stream.stream_frame = nullptr;
-  EXPECT_EQ(framer.GetSerializedFrameLength(null_stream, 100, true, true,
-                                            PACKET_1BYTE_PACKET_NUMBER),
-            0u);
+  EXPECT_EQ(
+      framer.GetSerializedFrameLength(null_stream, 100, true, true, PACKET_1BYTE_PACKET_NUMBER),
+      0u);
   EXPECT_EQ(framer.error(), QUIC_INTERNAL_ERROR);
   EXPECT_EQ(framer.GetSerializedFrameLength(QuicFrame(QuicPaddingFrame(-1)), 33, false, false,
                                             PACKET_1BYTE_PACKET_NUMBER),

@@ -56,9 +56,7 @@ class RecordingVisitor : public QuicFramerVisitorInterface {
     return Record("close", f);
   }
   bool OnGoAwayFrame(const QuicGoAwayFrame& f) override { return Record("goaway", f); }
-  bool OnWindowUpdateFrame(const QuicWindowUpdateFrame& f) override {
-    return Record("window", f);
-  }
+  bool OnWindowUpdateFrame(const QuicWindowUpdateFrame& f) override { return Record("window", f); }
   bool OnBlockedFrame(const QuicBlockedFrame& f) override { return Record("blocked", f); }
   void OnPacketComplete() override { ++complete; }
   bool OnBlockStreamFrame(const QuicBlockStreamFrame& f) override {

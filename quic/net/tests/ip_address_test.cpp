@@ -14,17 +14,28 @@ TEST(IPAddressTest, IPv4LiteralTable) {
     const char* address;
   };
   const Case cases[] = {
-      {"192.168.0.1", 2, "192.168.0.1"}, {"127.1", 2, "127.0.0.1"},
-      {"0x7f.1", 2, "127.0.0.1"},        {"0177.0.0.1", 2, "127.0.0.1"},
-      {"2130706433", 2, "127.0.0.1"},    {"1.2.65535", 2, "1.2.255.255"},
-      {"1.2.3.4.", 2, "1.2.3.4"},        {"0x", 2, "0.0.0.0"},
-      {"00000001.2.3.4", 2, "1.2.3.4"},  {"1.2.3.256", 1, ""},
-      {"256.1.1.1", 1, ""},              {"4294967296", 1, ""},
-      {"0x100000000000000001", 1, ""},   {"1..2", 0, ""},
-      {"1.2.3.4.5", 0, ""},              {"08.1.1.1", 0, ""},
-      {".1.2.3", 0, ""},                 {"1.2.3.4..", 0, ""},
-      {"a.b", 0, ""},                    {"1.2.3.4 ", 0, ""},
-      {"4294967296.08", 0, ""},          {".", 0, ""},
+      {"192.168.0.1", 2, "192.168.0.1"},
+      {"127.1", 2, "127.0.0.1"},
+      {"0x7f.1", 2, "127.0.0.1"},
+      {"0177.0.0.1", 2, "127.0.0.1"},
+      {"2130706433", 2, "127.0.0.1"},
+      {"1.2.65535", 2, "1.2.255.255"},
+      {"1.2.3.4.", 2, "1.2.3.4"},
+      {"0x", 2, "0.0.0.0"},
+      {"00000001.2.3.4", 2, "1.2.3.4"},
+      {"1.2.3.256", 1, ""},
+      {"256.1.1.1", 1, ""},
+      {"4294967296", 1, ""},
+      {"0x100000000000000001", 1, ""},
+      {"1..2", 0, ""},
+      {"1.2.3.4.5", 0, ""},
+      {"08.1.1.1", 0, ""},
+      {".1.2.3", 0, ""},
+      {"1.2.3.4..", 0, ""},
+      {"a.b", 0, ""},
+      {"1.2.3.4 ", 0, ""},
+      {"4294967296.08", 0, ""},
+      {".", 0, ""},
   };
   for (const Case& c : cases) {
     unsigned char bytes[4] = {};
@@ -34,13 +45,11 @@ TEST(IPAddressTest, IPv4LiteralTable) {
                                      bytes, &n);
     EXPECT_EQ(r, c.result) << c.text;
     if (r == 2) {
-      EXPECT_EQ(IPAddress(bytes[0], bytes[1], bytes[2], bytes[3]).ToString(), c.address)
-          << c.text;
+      EXPECT_EQ(IPAddress(bytes[0], bytes[1], bytes[2], bytes[3]).ToString(), c.address) << c.text;
     }
     std::u16string text16(text.begin(), text.end());
-    EXPECT_EQ(url::IPv4AddressToNumber(text16.data(),
-                                       url::Component(0, static_cast<int>(text16.size())), bytes,
-                                       &n),
+    EXPECT_EQ(url::IPv4AddressToNumber(
+                  text16.data(), url::Component(0, static_cast<int>(text16.size())), bytes, &n),
               c.result)
         << c.text;
   }
@@ -82,7 +91,9 @@ TEST(IPAddressTest, IPv6LiteralTable) {
     bool ok = url::IPv6AddressToNumber(text.data(),
                                        url::Component(0, static_cast<int>(text.size())), bytes);
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (ok) EXPECT_EQ(IPAddress(bytes, 16).ToString(), c.canonical) << c.text;
+    if (ok) {
+      EXPECT_EQ(IPAddress(bytes, 16).ToString(), c.canonical) << c.text;
+    }
   }
 }
 
@@ -92,9 +103,12 @@ TEST(IPAddressTest, IPv6TextForms) {
     const char* text;
   };
   const Case cases[] = {
-      {{0, 0, 0, 0, 0, 0, 0, 0}, "::"},          {{0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
-      {{1, 0, 0, 0, 0, 0, 0, 0}, "1::"},         {{0x2001, 0xdb8, 0, 0, 0, 0, 0, 1}, "2001:db8::1"},
-      {{1, 0, 0, 0, 1, 0, 0, 0}, "1::1:0:0:0"},  {{1, 0, 1, 0, 1, 0, 1, 0}, "1:0:1:0:1:0:1:0"},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, "::"},
+      {{0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
+      {{1, 0, 0, 0, 0, 0, 0, 0}, "1::"},
+      {{0x2001, 0xdb8, 0, 0, 0, 0, 0, 1}, "2001:db8::1"},
+      {{1, 0, 0, 0, 1, 0, 0, 0}, "1::1:0:0:0"},
+      {{1, 0, 1, 0, 1, 0, 1, 0}, "1:0:1:0:1:0:1:0"},
       {{0, 0, 0, 0, 0, 0xffff, 0x102, 0x304}, "::ffff:102:304"},
       {{1, 2, 3, 4, 5, 6, 0, 0}, "1:2:3:4:5:6::"},
   };
@@ -122,8 +136,8 @@ TEST(IPAddressTest, LiteralsHostnamesAndPrefixes) {
     const char* host;
     bool ok;
   };
-  const HostCase hosts[] = {{"[::1]", true}, {"1.2.3.4", true}, {"::1", false},
-                            {"[1.2.3.4]", false}, {"host", false}};
+  const HostCase hosts[] = {
+      {"[::1]", true}, {"1.2.3.4", true}, {"::1", false}, {"[1.2.3.4]", false}, {"host", false}};
   for (const HostCase& h : hosts) {
     IPAddress out;
     EXPECT_EQ(ParseURLHostnameToAddress(base::StringPiece(h.host), &out), h.ok) << h.host;
@@ -135,7 +149,8 @@ TEST(IPAddressTest, LiteralsHostnamesAndPrefixes) {
   IPAddress mapped_prefix;
   ASSERT_TRUE(mapped_prefix.AssignFromIPLiteral(base::StringPiece("::ffff:10.0.0.0")));
   EXPECT_TRUE(IPAddressMatchesPrefix(ten1, mapped_prefix, 120));
-  EXPECT_TRUE(IPAddressMatchesPrefix(ConvertIPv4ToIPv4MappedIPv6(ten1), IPAddress(10, 0, 0, 0), 24));
+  EXPECT_TRUE(
+      IPAddressMatchesPrefix(ConvertIPv4ToIPv4MappedIPv6(ten1), IPAddress(10, 0, 0, 0), 24));
   EXPECT_FALSE(IPAddressMatchesPrefix(IPAddress(), ten1, 8));
   EXPECT_EQ(CommonPrefixLength(IPAddress(10, 0, 0, 0), IPAddress(10, 128, 0, 0)), 8u);
   EXPECT_EQ(CommonPrefixLength(ten1, ten1), 32u);
@@ -147,10 +162,10 @@ TEST(IPAddressTest, ClassesOrderAndBounds) {
     const char* literal;
     bool reserved;
   };
-  const Case cases[] = {{"10.1.2.3", true},   {"100.64.0.1", true},  {"100.128.0.1", false},
-                        {"172.31.0.1", true}, {"172.32.0.1", false}, {"8.8.8.8", false},
+  const Case cases[] = {{"10.1.2.3", true},   {"100.64.0.1", true},      {"100.128.0.1", false},
+                        {"172.31.0.1", true}, {"172.32.0.1", false},     {"8.8.8.8", false},
                         {"224.0.0.1", true},  {"255.255.255.255", true}, {"2001:db8::1", false},
-                        {"ff02::1", false},   {"fe80::1", true},     {"::1", true}};
+                        {"ff02::1", false},   {"fe80::1", true},         {"::1", true}};
   for (const Case& c : cases) {
     IPAddress a;
     ASSERT_TRUE(a.AssignFromIPLiteral(base::StringPiece(c.literal))) << c.literal;
@@ -175,3 +190,47 @@ TEST(IPAddressTest, ClassesOrderAndBounds) {
 
 }  // namespace
 }  // namespace net
+
+namespace url {
+namespace {
+
+TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
+  struct Case {
+    const char* host;
+    CanonHostInfo::Family family;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"0x7f.1", CanonHostInfo::IPV4, "127.0.0.1"},
+      {"[2001:DB8::1]", CanonHostInfo::IPV6, "[2001:db8::1]"},
+      {"1.2.3.256", CanonHostInfo::BROKEN, ""},
+      {"[1::2::3]", CanonHostInfo::BROKEN, ""},
+      {"example", CanonHostInfo::NEUTRAL, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    CanonHostInfo info;
+    std::string host = c.host;
+    CanonicalizeIPAddress(host.data(), Component(0, static_cast<int>(host.size())), &out, &info);
+    EXPECT_EQ(info.family, c.family) << c.host;
+    EXPECT_EQ(out, std::string("x") + c.text) << c.host;
+    if (*c.text) {
+      EXPECT_EQ(info.out_host.begin, 1);
+      EXPECT_EQ(info.out_host.len, static_cast<int>(strlen(c.text)));
+    }
+  }
+  char buf[12];
+  EXPECT_EQ(_itoa_s(-42, buf, sizeof(buf), 10), 0);
+  EXPECT_STREQ(buf, "-42");
+  EXPECT_EQ(_itoa_s(255, buf, sizeof(buf), 16), 0);
+  EXPECT_STREQ(buf, "ff");
+  EXPECT_EQ(_itoa_s(5, buf, sizeof(buf), 8), 22);
+  EXPECT_EQ(_itoa_s(123456, buf, 4, 10), 22) << "no room for the terminator";
+  char16_t wbuf[8];
+  EXPECT_EQ(_itow_s(77, wbuf, 8, 10), 0);
+  EXPECT_EQ(std::u16string(wbuf), u"77");
+  EXPECT_EQ(_itow_s(77, wbuf, 8, 16), 22);
+}
+
+}  // namespace
+}  // namespace url

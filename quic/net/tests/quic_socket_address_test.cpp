@@ -59,7 +59,8 @@ TEST(QuicSocketAddressTest, SockaddrRoundTripsAndText) {
   IPEndPoint ep;
   sockaddr_in small{};
   socklen_t len = 8;
-  EXPECT_FALSE(IPEndPoint(IPAddress(1, 2, 3, 4), 1).ToSockAddr(reinterpret_cast<sockaddr*>(&small), &len));
+  EXPECT_FALSE(
+      IPEndPoint(IPAddress(1, 2, 3, 4), 1).ToSockAddr(reinterpret_cast<sockaddr*>(&small), &len));
   small.sin_family = AF_INET;
   EXPECT_FALSE(ep.FromSockAddr(reinterpret_cast<sockaddr*>(&small), 8));
   // A real socket's bound address.

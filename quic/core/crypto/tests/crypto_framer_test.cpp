@@ -44,10 +44,11 @@ TEST(CryptoFramerTest, SerialisesByteExact) {
 
   CryptoHandshakeMessage empty;
   empty.set_tag(kSHLO);
-  std::unique_ptr<QuicData> e(CryptoFramer::ConstructHandshakeMessage(empty, Perspective::IS_CLIENT));
+  std::unique_ptr<QuicData> e(
+      CryptoFramer::ConstructHandshakeMessage(empty, Perspective::IS_CLIENT));
   EXPECT_EQ(std::string(e->data(), e->length()), Bytes({'S', 'H', 'L', 'O', 0, 0, 0, 0}));
-  auto parsed = CryptoFramer::ParseMessage(base::StringPiece(e->data(), e->length()),
-                                           Perspective::IS_SERVER);
+  auto parsed =
+      CryptoFramer::ParseMessage(base::StringPiece(e->data(), e->length()), Perspective::IS_SERVER);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->tag(), kSHLO);
   EXPECT_TRUE(parsed->tag_value_map().empty());
@@ -58,10 +59,11 @@ TEST(CryptoFramerTest, SerialisesByteExact) {
   typed.set_tag(kCHLO);
   typed.SetValue(kICSL, static_cast<uint32_t>(0x01020304));
   typed.SetVector(kVER, std::vector<QuicTag>{MakeQuicTag('Q', '0', '3', '9')});
-  std::unique_ptr<QuicData> t(CryptoFramer::ConstructHandshakeMessage(typed, Perspective::IS_CLIENT));
+  std::unique_ptr<QuicData> t(
+      CryptoFramer::ConstructHandshakeMessage(typed, Perspective::IS_CLIENT));
   EXPECT_EQ(std::string(t->data(), t->length()),
-            Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'V', 'E', 'R', 0, 4, 0, 0, 0, 'I', 'C', 'S', 'L',
-                   8, 0, 0, 0, 'Q', '0', '3', '9', 4, 3, 2, 1}));
+            Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'V', 'E', 'R', 0,   4, 0, 0, 0,
+                   'I', 'C', 'S', 'L', 8, 0, 0, 0, 'Q', '0', '3', '9', 4, 3, 2, 1}));
 }
 
 TEST(CryptoFramerTest, PaddingReachesTheMinimumSize) {
@@ -72,8 +74,8 @@ TEST(CryptoFramerTest, PaddingReachesTheMinimumSize) {
     size_t total;
   };
   // A single 4-character-tag entry: size = 8 + 8 + value length.
-  const Case cases[] = {{984, 1024, 16, 1024}, {984, 1005, 0, 1008}, {984, 1000, 0, 1000},
-                        {10, 0, 0, 26}};
+  const Case cases[] = {
+      {984, 1024, 16, 1024}, {984, 1005, 0, 1008}, {984, 1000, 0, 1000}, {10, 0, 0, 26}};
   for (const Case& c : cases) {
     CryptoHandshakeMessage m;
     m.set_tag(kCHLO);
@@ -129,14 +131,14 @@ TEST(CryptoFramerTest, ErrorTable) {
   };
   const Case cases[] = {
       {Bytes({'C', 'H', 'L', 'O', 129, 0, 0, 0}), QUIC_CRYPTO_TOO_MANY_ENTRIES, "129 entries"},
-      {Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'A', 'B', 'C', 'D', 1, 0, 0, 0, 'A', 'B', 'C', 'D',
-              2, 0, 0, 0}),
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
+              1,   0,   0,   0,   'A', 'B', 'C', 'D', 2,   0,   0,   0}),
        QUIC_CRYPTO_DUPLICATE_TAG, "Duplicate tag:" + std::to_string(kABCD)},
-      {Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'E', 'F', 'G', 'H', 1, 0, 0, 0, 'A', 'B', 'C', 'D',
-              2, 0, 0, 0}),
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'E', 'F', 'G', 'H',
+              1,   0,   0,   0,   'A', 'B', 'C', 'D', 2,   0,   0,   0}),
        QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "Tag " + std::to_string(kABCD) + " out of order"},
-      {Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'A', 'B', 'C', 'D', 3, 0, 0, 0, 'E', 'F', 'G', 'H',
-              2, 0, 0, 0}),
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
+              3,   0,   0,   0,   'E', 'F', 'G', 'H', 2,   0,   0,   0}),
        QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "End offset: 2 vs 3"},
   };
   for (const Case& c : cases) {

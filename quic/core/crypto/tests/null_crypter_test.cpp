@@ -12,8 +12,10 @@ TEST(NullCrypterTest, RoundTripAndHashByVersion) {
     QuicVersion version;
     const char* label;  // hashed by the sender, or null for no label
   };
-  const Case cases[] = {{QUIC_VERSION_35, nullptr}, {QUIC_VERSION_36, nullptr},
-                        {QUIC_VERSION_37, "Client"}, {QUIC_VERSION_39, "Client"}};
+  const Case cases[] = {{QUIC_VERSION_35, nullptr},
+                        {QUIC_VERSION_36, nullptr},
+                        {QUIC_VERSION_37, "Client"},
+                        {QUIC_VERSION_39, "Client"}};
   const std::string ad = "header";
   const std::string plaintext = "payload";
   for (const Case& c : cases) {
@@ -70,8 +72,8 @@ TEST(NullCrypterTest, Bounds) {
                                       &plain_len, sizeof(plain)));
   EXPECT_EQ(plain_len, 0u);
   ASSERT_TRUE(encrypter.EncryptPacket(QUIC_VERSION_39, 1, "ad", "abcd", out, &len, sizeof(out)));
-  EXPECT_FALSE(decrypter.DecryptPacket(QUIC_VERSION_39, 1, "ad", base::StringPiece(out, len),
-                                       plain, &plain_len, 3));
+  EXPECT_FALSE(decrypter.DecryptPacket(QUIC_VERSION_39, 1, "ad", base::StringPiece(out, len), plain,
+                                       &plain_len, 3));
   EXPECT_STREQ(decrypter.cipher_name(), "NULL");
   EXPECT_FALSE(decrypter.SetPreliminaryKey("x"));
 }

@@ -12,8 +12,8 @@ namespace net {
 class QuicAckListenerInterface : public base::subtle::RefCountedThreadSafeBase {
  public:
   virtual ~QuicAckListenerInterface() = default;
-  virtual void OnPacketAcked(int acked_bytes, QuicTime::Delta ack_delay_time) = 0;
-  virtual void OnPacketRetransmitted(int retransmitted_bytes) = 0;
+  virtual void OnDataAcked(uint16_t acked_bytes, QuicTime::Delta ack_delay_time) = 0;
+  virtual void OnDataRetransmitted(uint16_t retransmitted_bytes) = 0;
 };
 
 struct AckListenerWrapper {

@@ -17,6 +17,7 @@ using QuicPacketCount = uint64_t;
 using QuicConnectionId = uint64_t;
 using QuicBlockId = uint32_t;
 using QuicBlockSequence = uint32_t;
+using QuicRoundTripCount = uint64_t;
 
 enum class Perspective : uint8_t { IS_SERVER = 0, IS_CLIENT = 1 };
 std::ostream& operator<<(std::ostream& os, const Perspective& perspective);

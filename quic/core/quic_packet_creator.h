@@ -14,7 +14,7 @@
 #include "quic/core/quic_connection_close_delegate_interface.h"
 #include "quic/core/quic_framer.h"
 #include "quic/core/quic_packets.h"
-#include "quic/core/quic_pending_retransmission.h"
+#include "quic/core/quic_sent_packet_manager.h"
 #include "quic/core/quic_types.h"
 #include "quic/core/quic_versions.h"
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "quic/core/congestion_control/send_algorithm_interface.h"
 #include "quic/core/frames/quic_frame.h"
 #include "quic/core/quic_packet_creator.h"
 #include "quic/core/quic_packets.h"
@@ -14,11 +15,6 @@
 #include "quic/core/quic_types.h"
 
 namespace net {
-
-enum HasRetransmittableData : uint8_t {
-  NO_RETRANSMITTABLE_DATA = 0,
-  HAS_RETRANSMITTABLE_DATA = 1,
-};
 
 enum IsHandshake : uint8_t {
   NOT_HANDSHAKE = 0,

@@ -330,22 +330,8 @@ void QuicPacketCreator::CreateAndSerializeStreamFrame(QuicStreamId id, const Qui
     QUIC_LOG(FATAL) << "AppendStreamFrame failed";
     return;
   }
-  const size_t header_length = GetStartOfEncryptedData(framer_->version(), header);
-  const size_t encrypted_length =
-      framer_->EncryptInPlace(packet_.encryption_level, packet_.packet_number, header_length,
-                              writer.length(), kMaxPacketSize, serialization_buffer_);
-  if (encrypted_length == 0) {
-    QUIC_LOG(FATAL) << "Failed to encrypt packet number " << header.packet_number;
-    return;
-  }
+  if (!SealFastPathPacket(header, writer.length(), listener, bytes_consumed)) return;
   *num_bytes_consumed = bytes_consumed;
-  packet_size_ = 0;
-  packet_.encrypted_buffer = serialization_buffer_;
-  packet_.encrypted_length = static_cast<QuicPacketLength>(encrypted_length);
-  packet_.encrypted_data_offset = static_cast<uint32_t>(header_length);
-  if (listener != nullptr) {
-    packet_.listeners.emplace_back(listener, static_cast<QuicPacketLength>(bytes_consumed));
-  }
   packet_.retransmittable_frames.push_back(QuicFrame(frame.release()));
   OnSerializedPacket();
 }
@@ -394,15 +380,26 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
     QUIC_LOG(FATAL) << "AppendStreamFrame failed";
     return;
   }
+  if (!SealFastPathPacket(header, writer.length(), listener, bytes_consumed)) return;
+  *num_bytes_consumed = bytes_consumed;
+  const bool keep = IsRetransmittedBlockType(frame->block_type);
+  QuicBlockStreamFrame* raw = frame.release();
+  if (keep) packet_.retransmittable_frames.push_back(QuicFrame(raw));
+  OnSerializedPacket();
+  if (!keep) delete raw;
+}
+
+bool QuicPacketCreator::SealFastPathPacket(const QuicPacketHeader& header, size_t length,
+                                           QuicAckListenerInterface* listener,
+                                           size_t bytes_consumed) {
   const size_t header_length = GetStartOfEncryptedData(framer_->version(), header);
   const size_t encrypted_length =
       framer_->EncryptInPlace(packet_.encryption_level, packet_.packet_number, header_length,
-                              writer.length(), kMaxPacketSize, serialization_buffer_);
+                              length, kMaxPacketSize, serialization_buffer_);
   if (encrypted_length == 0) {
     QUIC_LOG(FATAL) << "Failed to encrypt packet number " << header.packet_number;
-    return;
+    return false;
   }
-  *num_bytes_consumed = bytes_consumed;
   packet_size_ = 0;
   packet_.encrypted_buffer = serialization_buffer_;
   packet_.encrypted_length = static_cast<QuicPacketLength>(encrypted_length);
@@ -410,11 +407,7 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
   if (listener != nullptr) {
     packet_.listeners.emplace_back(listener, static_cast<QuicPacketLength>(bytes_consumed));
   }
-  const bool keep = IsRetransmittedBlockType(frame->block_type);
-  QuicBlockStreamFrame* raw = frame.release();
-  if (keep) packet_.retransmittable_frames.push_back(QuicFrame(raw));
-  OnSerializedPacket();
-  if (!keep) delete raw;
+  return true;
 }
 
 size_t QuicPacketCreator::ExpansionOnNewFrame() const {

@@ -134,6 +134,9 @@ class QuicPacketCreator {
                               QuicStreamOffset offset_in_stream, bool fin, QuicFrame* frame,
                               size_t block_data_length);
   void FillPacketHeader(QuicPacketHeader* header);
+  // Encrypts the fast path's packet in place and records it in packet_.
+  bool SealFastPathPacket(const QuicPacketHeader& header, size_t length,
+                          QuicAckListenerInterface* listener, size_t bytes_consumed);
   bool AddFrame(const QuicFrame& frame, bool save_retransmittable_frames);
   void MaybeAddPadding();
   void SerializePacket(char* encrypted_buffer, size_t encrypted_buffer_len);

@@ -10,6 +10,7 @@
 #include "quic/core/crypto/null_encrypter.h"
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/tests/quic_framer_test_util.h"
+#include "quic/core/tests/recording_packet_delegate.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
 namespace net {
@@ -30,13 +31,7 @@ std::vector<std::string> FramesOf(const LinkRecord& record, QuicVersion version)
   framer.set_visitor(&visitor);
   QuicEncryptedPacket packet(record.bytes.data(), record.bytes.size());
   framer.ProcessPacket(packet);
-  std::vector<std::string> kinds;
-  for (const std::string& f : visitor.frames) {
-    size_t n = 0;
-    while (n < f.size() && std::isalpha(static_cast<unsigned char>(f[n]))) ++n;
-    kinds.push_back(f.substr(0, n));
-  }
-  return kinds;
+  return Kinds(visitor.frames);
 }
 
 bool HasFrame(const LinkRecord& record, const std::string& kind, QuicVersion version) {
@@ -69,6 +64,15 @@ std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number, const Qui
                                               length, kMaxPacketSize, buffer);
   return std::string(buffer, sealed);
 }
+
+// Hands a datagram to the client as if the server had sent it.
+void DeliverToClient(Sim& sim, const std::string& bytes) {
+  sim.client()->ProcessUdpPacket(QuicSocketAddress(QuicIpAddress::Loopback4(), 40000),
+                                 QuicSocketAddress(QuicIpAddress::Loopback4(), 443),
+                                 QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+}
+
+QuicFrames PingFrames() { return QuicFrames{QuicFrame(QuicPingFrame())}; }
 
 TEST(QuicConnectionTest, TransfersDataOverImpairedLinks) {
   struct Case {
@@ -364,10 +368,7 @@ TEST(QuicConnectionTest, PeerInputThatClosesTheConnection) {
     } else {
       frames.push_back(QuicFrame(QuicPingFrame()));
     }
-    const std::string bytes = ServerPacket(options.connection_id, c.number, frames);
-    QuicReceivedPacket packet(bytes.data(), bytes.size(), sim.clock().Now());
-    sim.client()->ProcessUdpPacket(QuicSocketAddress(QuicIpAddress::Loopback4(), 40000),
-                                   QuicSocketAddress(QuicIpAddress::Loopback4(), 443), packet);
+    DeliverToClient(sim, ServerPacket(options.connection_id, c.number, frames));
     EXPECT_EQ(!c.closes, sim.client()->connected());
     if (c.closes) {
       EXPECT_EQ(c.error, sim.client_session().close_error);
@@ -393,11 +394,8 @@ TEST(QuicConnectionTest, ForeignConnectionIdsAndDuplicatesAreDropped) {
   EXPECT_EQ(0u, sim.client()->GetStats().largest_received_packet_number);
   sim.RunFor(Ms(100));
   EXPECT_TRUE(sim.traffic().empty());
-  const std::string own = ServerPacket(options.connection_id, 1, frames);
-  for (int i = 0; i < 2; ++i) {
-    sim.client()->ProcessUdpPacket(self, peer,
-                                   QuicReceivedPacket(own.data(), own.size(), sim.clock().Now()));
-  }
+  const std::string own = ServerPacket(options.connection_id, 1, PingFrames());
+  for (int i = 0; i < 2; ++i) DeliverToClient(sim, own);
   EXPECT_EQ(2u, sim.client()->GetStats().packets_dropped);
   EXPECT_TRUE(sim.client()->connected());
   // The ping asks for an acknowledgement; the duplicate adds none.

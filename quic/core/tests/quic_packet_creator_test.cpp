@@ -16,17 +16,6 @@ namespace net {
 namespace test {
 namespace {
 
-// The frame kinds of a parsed packet: "stream", "ack", "padding", ...
-std::vector<std::string> Kinds(const std::vector<std::string>& frames) {
-  std::vector<std::string> kinds;
-  for (const std::string& f : frames) {
-    size_t n = 0;
-    while (n < f.size() && std::isalpha(static_cast<unsigned char>(f[n]))) ++n;
-    kinds.push_back(f.substr(0, n));
-  }
-  return kinds;
-}
-
 class QuicPacketCreatorTest : public ::testing::Test {
  protected:
   QuicPacketCreatorTest()

@@ -15,16 +15,6 @@ namespace net {
 namespace test {
 namespace {
 
-std::vector<std::string> Kinds(const std::vector<std::string>& frames) {
-  std::vector<std::string> kinds;
-  for (const std::string& f : frames) {
-    size_t n = 0;
-    while (n < f.size() && std::isalpha(static_cast<unsigned char>(f[n]))) ++n;
-    kinds.push_back(f.substr(0, n));
-  }
-  return kinds;
-}
-
 class FixedRandom : public QuicRandom {
  public:
   void RandBytes(void* data, size_t len) override { std::memset(data, 0, len); }

@@ -3,6 +3,7 @@
 #ifndef QUIC_CORE_TESTS_RECORDING_PACKET_DELEGATE_H_
 #define QUIC_CORE_TESTS_RECORDING_PACKET_DELEGATE_H_
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,17 @@
 
 namespace net {
 namespace test {
+
+// The frame kinds of a parsed packet: "stream", "ack", "padding", ...
+inline std::vector<std::string> Kinds(const std::vector<std::string>& frames) {
+  std::vector<std::string> kinds;
+  for (const std::string& f : frames) {
+    size_t n = 0;
+    while (n < f.size() && std::isalpha(static_cast<unsigned char>(f[n]))) ++n;
+    kinds.push_back(f.substr(0, n));
+  }
+  return kinds;
+}
 
 struct RecordedPacket {
   std::string bytes;

@@ -7,6 +7,7 @@
 #include "quic/base/logging.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_utils.h"
+#include "quic/crypto/crypto_utils.h"
 
 namespace net {
 
@@ -706,6 +707,19 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
                                  ConnectionCloseSource::CLOSED_BY_SELF);
     return;
   }
+  if (packet->encryption_level != ENCRYPTION_NONE) {
+    const uint16_t number = packet->packet_number_length == PACKET_1BYTE_PACKET_NUMBER
+                                ? static_cast<uint16_t>(packet->packet_number & 0xff)
+                                : static_cast<uint16_t>(packet->packet_number & 0xffff);
+    uint16_t payload_start = 0;
+    if (packet->encrypted_data_offset + 2u <= packet->encrypted_length) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(packet->encrypted_buffer) +
+                          packet->encrypted_data_offset;
+      payload_start = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    }
+    packet->payload_cookie = __builtin_bswap64(
+        CryptoUtils::generate_payload_cookie(connection_id_, number, payload_start));
+  }
   SendOrQueuePacket(packet);
 }
 
@@ -742,7 +756,18 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
     ClearSerializedPacket(packet);
     return true;
   }
+  if (packet->packet_number < sent_packet_manager_.GetLargestSentPacket()) {
+    QUIC_LOG(FATAL) << "Attempt to write packet:" << packet->packet_number
+                    << " after:" << sent_packet_manager_.GetLargestSentPacket();
+    CloseConnection(QUIC_INTERNAL_ERROR, "Packet written out of order.", CLOSE_WITH_PACKET);
+    return true;
+  }
   if (writer_->IsWriteBlocked()) return false;
+  if (packet->encryption_level != ENCRYPTION_NONE) {
+    per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
+  } else {
+    per_packet_options_->set_payload_cookie(false, 0);
+  }
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -752,6 +777,13 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
     if (!writer_->IsWriteBlockedDataBuffered()) return false;
   }
   if (result.status == WRITE_STATUS_ERROR) {
+    // A probe the path cannot carry ends discovery, not the connection.
+    if (result.error_code == ERR_MSG_TOO_BIG && packet->retransmittable_frames.empty() &&
+        packet->encrypted_length > long_term_mtu_) {
+      mtu_discovery_target_ = 0;
+      mtu_discovery_alarm_->Cancel();
+      return true;
+    }
     OnWriteError(result.error_code);
     return true;
   }

@@ -137,9 +137,9 @@ class QuicConnectionSimulator::LinkWriter : public QuicPacketWriter {
   LinkWriter(QuicConnectionSimulator* simulator, bool from_client)
       : simulator_(simulator), from_client_(from_client) {}
   WriteResult WritePacket(const char* buffer, size_t buf_len, const QuicIpAddress&,
-                          const QuicSocketAddress&, PerPacketOptions*) override {
+                          const QuicSocketAddress&, PerPacketOptions* options) override {
     if (blocked_ || refused_) return WriteResult(WRITE_STATUS_BLOCKED, 0);
-    simulator_->Transmit(from_client_, buffer, buf_len);
+    simulator_->Transmit(from_client_, buffer, buf_len, options);
     return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
   }
   bool IsWriteBlockedDataBuffered() const override { return false; }
@@ -205,8 +205,13 @@ void QuicConnectionSimulator::set_client_write_refused(bool refused) {
   client_writer_->set_refused(refused);
 }
 
-void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_t length) {
+void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_t length,
+                                       const PerPacketOptions* options) {
   LinkRecord record{clock_.Now(), from_client, std::string(data, length), false};
+  if (options != nullptr && options->has_payload_cookie()) {
+    record.has_payload_cookie = true;
+    record.payload_cookie = options->get_payload_cookie();
+  }
   const LinkOptions& link = options_.link;
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   const double loss_draw = uniform(link_random_);

@@ -132,6 +132,9 @@ struct LinkRecord {
   bool from_client;
   std::string bytes;
   bool dropped;
+  // The payload cookie the writer was asked to append.
+  bool has_payload_cookie = false;
+  uint64_t payload_cookie = 0;
 };
 
 class QuicConnectionSimulator {
@@ -171,7 +174,7 @@ class QuicConnectionSimulator {
   uint64_t bytes_delivered_to_server() const { return bytes_delivered_to_server_; }
 
   // Internal: called by the writers.
-  void Transmit(bool from_client, const char* data, size_t length);
+  void Transmit(bool from_client, const char* data, size_t length, const PerPacketOptions* options);
   SimulatorScheduler* scheduler() { return scheduler_.get(); }
 
  private:

@@ -11,6 +11,7 @@
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/tests/quic_framer_test_util.h"
 #include "quic/core/tests/recording_packet_delegate.h"
+#include "quic/crypto/crypto_utils.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
 namespace net {
@@ -419,6 +420,29 @@ TEST(QuicConnectionTest, UndecryptablePacketsAreBounded) {
     EXPECT_EQ(std::min<size_t>(n, 10), sim.client()->NumUndecryptablePackets());
   }
   EXPECT_TRUE(sim.client()->connected());
+}
+
+TEST(QuicConnectionTest, EncryptedPacketsCarryThePayloadCookie) {
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted);
+    Sim::Options options;
+    options.encrypted = encrypted;
+    Sim sim(options);
+    sim.client_session().Send(std::string(5000, 'c'), true);
+    sim.RunFor(Ms(300));
+    ASSERT_FALSE(sim.traffic().empty());
+    for (const LinkRecord& r : sim.traffic()) EXPECT_EQ(encrypted, r.has_payload_cookie);
+    if (!encrypted) continue;
+    // The first client packet: number 1 in one byte after a 14-byte header.
+    const LinkRecord& first = sim.traffic()[0];
+    ASSERT_TRUE(first.from_client);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(first.bytes.data());
+    const uint16_t payload_start = static_cast<uint16_t>((bytes[14] << 8) | bytes[15]);
+    EXPECT_EQ(__builtin_bswap64(
+                  CryptoUtils::generate_payload_cookie(options.connection_id, 1, payload_start)),
+              first.payload_cookie);
+    EXPECT_NE(sim.traffic()[0].payload_cookie, sim.traffic()[1].payload_cookie);
+  }
 }
 
 TEST(QuicConnectionTest, QueuedPacketsAreBounded) {

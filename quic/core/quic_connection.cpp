@@ -6,6 +6,7 @@
 
 #include "quic/base/logging.h"
 #include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/quic_flags.h"
 #include "quic/core/quic_utils.h"
 #include "quic/crypto/crypto_utils.h"
 
@@ -22,6 +23,8 @@ constexpr QuicPacketCount kPacketsBetweenMtuProbesBase = 100;
 constexpr QuicPacketCount kMtuDiscoveryAttempts = 3;
 constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeHigh = 1450;
 constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeLow = 1430;
+constexpr int64_t kSampleIntervalMs = 200;
+constexpr size_t kMaxRecordedSamples = 300;
 constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
 constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
 
@@ -105,6 +108,8 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
           new ConnectionAlarmDelegate(this, &QuicConnection::OnPingTimeout))),
       mtu_discovery_alarm_(alarm_factory->CreateAlarm(
           new ConnectionAlarmDelegate(this, &QuicConnection::DiscoverMtu))),
+      connection_sampler_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::on_sample_alarm))),
       visitor_(nullptr),
       debug_visitor_(nullptr),
       packet_generator_(connection_id, &framer_, random_generator_, helper->GetBufferAllocator(),
@@ -132,6 +137,10 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
   stats_.connection_creation_time = clock_->ApproximateNow();
   sent_packet_manager_.SetNetworkChangeVisitor(this);
   packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(long_term_mtu_));
+  if (FLAGS_quic_reloadable_flag_enable_loss_prediction && perspective_ == Perspective::IS_CLIENT) {
+    connection_sampler_alarm_->Set(clock_->ApproximateNow() +
+                                   QuicTime::Delta::FromMilliseconds(kSampleIntervalMs));
+  }
 }
 
 QuicConnection::~QuicConnection() {
@@ -885,7 +894,11 @@ void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& det
   } else if (behavior == CLOSE_WITH_PACKET) {
     SendConnectionClosePacket(error, details, SEND_ACK);
   }
-  TearDownLocalConnectionState(error, details, ConnectionCloseSource::CLOSED_BY_SELF);
+  TearDownLocalConnectionState(
+      error, details,
+      perspective_ == Perspective::IS_CLIENT && error == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT
+          ? ConnectionCloseSource::CLOSED_BY_PEER
+          : ConnectionCloseSource::CLOSED_BY_SELF);
 }
 
 void QuicConnection::SendConnectionClosePacket(QuicErrorCode error, const std::string& details,
@@ -921,6 +934,7 @@ void QuicConnection::CancelAllAlarms() {
   send_alarm_->Cancel();
   timeout_alarm_->Cancel();
   mtu_discovery_alarm_->Cancel();
+  if (FLAGS_quic_reloadable_flag_enable_loss_prediction) connection_sampler_alarm_->Cancel();
 }
 
 void QuicConnection::SetNetworkTimeouts(QuicTime::Delta handshake_timeout,
@@ -1046,12 +1060,62 @@ void QuicConnection::SendVersionNegotiationPacket() {
 
 const QuicConnectionStats& QuicConnection::GetStats() {
   const RttStats* rtt_stats = sent_packet_manager_.GetRttStats();
-  stats_.min_rtt_us = rtt_stats->min_rtt().ToMicroseconds();
-  stats_.srtt_us = rtt_stats->smoothed_rtt().ToMicroseconds();
+  // Before the first sample each figure reads as the initial RTT.
+  auto or_initial = [rtt_stats](QuicTime::Delta d) {
+    return d.IsZero() ? rtt_stats->initial_rtt_us() : d.ToMicroseconds();
+  };
+  stats_.min_rtt_us = or_initial(rtt_stats->min_rtt());
+  stats_.max_rtt_us = or_initial(rtt_stats->max_rtt());
+  stats_.srtt_us = or_initial(rtt_stats->smoothed_rtt());
+  sent_packet_manager_.get_real_lost_interval_for_debug(stats_.lost_packet_intervals);
   stats_.estimated_bandwidth = sent_packet_manager_.BandwidthEstimate();
   stats_.max_packet_size = packet_generator_.GetCurrentMaxPacketLength();
   stats_.max_received_packet_size = largest_received_packet_size_;
   return stats_;
+}
+
+void QuicConnection::on_sample_alarm() {
+  if (!FLAGS_quic_reloadable_flag_enable_loss_prediction) return;
+  if (session_notifier_ != nullptr) session_notifier_->OnSampleAlarm();
+  RealUpLossInfo up_loss;
+  sent_packet_manager_.get_real_up_loss_info(up_loss);
+  const std::pair<uint64_t, uint64_t> down = stats_.down_loss_runs();
+  ConnectionSample sample;
+  const QuicTime now = clock_->ApproximateNow();
+  sample.elapsed_time = now - stats_.connection_creation_time;
+  sample.srtt_ms = sent_packet_manager_.GetRttStats()->smoothed_rtt().ToMicroseconds() / 1000;
+  sample.up_loss_rate = up_loss.loss_rate;
+  sample.up_max_loss_burst = up_loss.max_loss_burst;
+  sample.down_loss_rate =
+      static_cast<float>(down.first / (stats_.largest_received_packet_number + 0.01));
+  sample.down_max_loss_burst = static_cast<uint32_t>(down.second);
+  sample.crypto_retransmit_count = static_cast<uint32_t>(stats_.crypto_retransmit_count);
+  sample.tlp_count = static_cast<uint32_t>(stats_.tlp_count);
+  sample.smoothed_heading_block_time_ms =
+      stats_.smoothed_heading_block_time.ToMicroseconds() / 1000;
+  sample.largest_heading_block_time_ms = stats_.largest_heading_block_time.ToMicroseconds() / 1000;
+  sample.max_consecutive_rto_count =
+      static_cast<uint32_t>(sent_packet_manager_.max_consecutive_rto_count());
+  sample.rto_count = static_cast<uint32_t>(stats_.rto_count);
+  if (stats_.recorded_rtt.size() >= kMaxRecordedSamples) {
+    stats_.recorded_rtt.erase(stats_.recorded_rtt.begin());
+  }
+  stats_.recorded_rtt.push_back(sample);
+  connection_sampler_alarm_->Update(now + QuicTime::Delta::FromMilliseconds(kSampleIntervalMs),
+                                    QuicTime::Delta::Zero());
+}
+
+void QuicConnection::record_pending_delay(uint32_t block_id, int64_t delay_us) {
+  if (stats_.recorded_pending_delay.size() >= kMaxRecordedSamples) {
+    stats_.recorded_pending_delay.erase(stats_.recorded_pending_delay.begin());
+  }
+  stats_.recorded_pending_delay.emplace_back(block_id, delay_us);
+}
+
+void QuicConnection::update_heading_block_time(QuicTime::Delta, QuicTime::Delta smoothed,
+                                               QuicTime::Delta largest) {
+  stats_.smoothed_heading_block_time = smoothed;
+  stats_.largest_heading_block_time = largest;
 }
 
 }  // namespace net

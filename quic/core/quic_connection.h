@@ -22,6 +22,7 @@
 #include "quic/core/quic_packet_writer.h"
 #include "quic/core/quic_received_packet_manager.h"
 #include "quic/core/quic_sent_packet_manager.h"
+#include "quic/core/session_notifier_interface.h"
 #include "quic/net/quic_socket_address.h"
 
 namespace net {
@@ -173,6 +174,16 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CheckForTimeout();
   void OnPingTimeout();
   void DiscoverMtu();
+  void on_sample_alarm();
+
+  // Kept for the block streams.
+  void record_pending_delay(uint32_t block_id, int64_t delay_us);
+  void update_heading_block_time(QuicTime::Delta latest, QuicTime::Delta smoothed,
+                                 QuicTime::Delta largest);
+  void SetSessionNotifier(SessionNotifierInterface* session_notifier) {
+    session_notifier_ = session_notifier;
+    sent_packet_manager_.SetSessionNotifier(session_notifier);
+  }
 
   QuicConnectionId connection_id() const { return connection_id_; }
   Perspective perspective() const { return perspective_; }
@@ -267,6 +278,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   std::unique_ptr<QuicAlarm> timeout_alarm_;
   std::unique_ptr<QuicAlarm> ping_alarm_;
   std::unique_ptr<QuicAlarm> mtu_discovery_alarm_;
+  std::unique_ptr<QuicAlarm> connection_sampler_alarm_;
   QuicConnectionVisitorInterface* visitor_;
   QuicConnectionDebugVisitor* debug_visitor_;
   QuicPacketGenerator packet_generator_;
@@ -288,6 +300,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool goaway_sent_;
   bool goaway_received_;
   bool write_error_occurred_;
+  SessionNotifierInterface* session_notifier_ = nullptr;
 };
 
 }  // namespace net

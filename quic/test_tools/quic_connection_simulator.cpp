@@ -109,6 +109,7 @@ void RecordingSession::OnStreamFrame(const QuicStreamFrame& frame) {
 void RecordingSession::OnConnectionClosed(QuicErrorCode error, const std::string& error_details,
                                           ConnectionCloseSource source) {
   closed = true;
+  ++close_count;
   close_error = error;
   close_details = error_details;
   close_source = source;

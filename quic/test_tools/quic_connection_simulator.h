@@ -102,6 +102,7 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   bool pending_fin = false;
   QuicStreamOffset send_offset = 0;
   bool closed = false;
+  int close_count = 0;
   QuicErrorCode close_error = QUIC_NO_ERROR;
   std::string close_details;
   ConnectionCloseSource close_source = ConnectionCloseSource::CLOSED_BY_SELF;

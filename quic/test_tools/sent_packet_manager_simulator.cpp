@@ -95,10 +95,11 @@ void SentPacketManagerSimulator::SendWhileAllowed() {
 void SentPacketManagerSimulator::SendOnePacket(QuicPacketNumber original_packet_number,
                                                TransmissionType type) {
   const QuicTime now = clock_->Now();
-  SerializedPacket packet(next_packet_number_++, PACKET_4BYTE_PACKET_NUMBER, nullptr,
-                          packet_size_, false, false);
+  SerializedPacket packet(next_packet_number_++, PACKET_4BYTE_PACKET_NUMBER, nullptr, packet_size_,
+                          false, false);
   packet.encryption_level = ENCRYPTION_FORWARD_SECURE;
-  if (original_packet_number == 0) packet.retransmittable_frames.push_back(QuicFrame(QuicPingFrame()));
+  if (original_packet_number == 0)
+    packet.retransmittable_frames.push_back(QuicFrame(QuicPingFrame()));
   manager_->OnPacketSent(&packet, original_packet_number, now, type, HAS_RETRANSMITTABLE_DATA);
   ClearSerializedPacket(&packet);
   ++packets_sent_;

@@ -15,8 +15,7 @@ namespace test {
 // A packet of `bytes`, carrying one ping frame when retransmittable.
 inline SerializedPacket MakeSentPacket(QuicPacketNumber packet_number, QuicPacketLength bytes,
                                        bool retransmittable, bool crypto = false) {
-  SerializedPacket packet(packet_number, PACKET_4BYTE_PACKET_NUMBER, nullptr, bytes, false,
-                          false);
+  SerializedPacket packet(packet_number, PACKET_4BYTE_PACKET_NUMBER, nullptr, bytes, false, false);
   packet.encryption_level = crypto ? ENCRYPTION_NONE : ENCRYPTION_FORWARD_SECURE;
   if (retransmittable) packet.retransmittable_frames.push_back(QuicFrame(QuicPingFrame()));
   packet.has_crypto_handshake = crypto;
@@ -24,9 +23,9 @@ inline SerializedPacket MakeSentPacket(QuicPacketNumber packet_number, QuicPacke
 }
 
 // An acknowledgement of the half-open ranges [first, second).
-inline QuicAckFrame MakeAck(std::initializer_list<std::pair<QuicPacketNumber, QuicPacketNumber>>
-                                ranges,
-                            QuicTime::Delta ack_delay = QuicTime::Delta::Zero()) {
+inline QuicAckFrame MakeAck(
+    std::initializer_list<std::pair<QuicPacketNumber, QuicPacketNumber>> ranges,
+    QuicTime::Delta ack_delay = QuicTime::Delta::Zero()) {
   QuicAckFrame ack;
   for (const auto& range : ranges) ack.packets.Add(range.first, range.second);
   ack.largest_observed = ack.packets.Empty() ? 0 : ack.packets.Max();

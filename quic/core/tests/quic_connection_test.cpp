@@ -166,6 +166,31 @@ TEST(QuicConnectionTest, ConnectionCloseScenarios) {
   }
 }
 
+TEST(QuicConnectionTest, CloseRunsOnceAndNamesItsSource) {
+  struct Case {
+    QuicErrorCode error;
+    ConnectionCloseSource source;
+  };
+  const Case cases[] = {
+      {QUIC_PEER_GOING_AWAY, ConnectionCloseSource::CLOSED_BY_SELF},
+      {QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT, ConnectionCloseSource::CLOSED_BY_PEER},
+  };
+  for (const Case& c : cases) {
+    Sim sim(Sim::Options{});
+    sim.client_session().Send("x", false);
+    sim.client()->CloseConnection(c.error, "closing", CLOSE_SILENTLY);
+    sim.client()->CloseConnection(QUIC_INTERNAL_ERROR, "again", CLOSE_WITH_PACKET);
+    EXPECT_EQ(1, sim.client_session().close_count);
+    EXPECT_EQ(c.error, sim.client_session().close_error);
+    EXPECT_EQ(c.source, sim.client_session().close_source);
+    for (QuicAlarm* alarm : {sim.client()->ack_alarm(), sim.client()->retransmission_alarm(),
+                             sim.client()->timeout_alarm(), sim.client()->ping_alarm(),
+                             sim.client()->send_alarm(), sim.client()->mtu_discovery_alarm()}) {
+      EXPECT_FALSE(alarm->IsSet());
+    }
+  }
+}
+
 TEST(QuicConnectionTest, IdleTimeout) {
   struct Case {
     const char* name;

@@ -8,8 +8,12 @@ namespace net {
 
 class CachedNetworkParameters {
  public:
-  int32_t bandwidth_estimate_bytes_per_second() const { return bandwidth_estimate_bytes_per_second_; }
-  void set_bandwidth_estimate_bytes_per_second(int32_t v) { bandwidth_estimate_bytes_per_second_ = v; }
+  int32_t bandwidth_estimate_bytes_per_second() const {
+    return bandwidth_estimate_bytes_per_second_;
+  }
+  void set_bandwidth_estimate_bytes_per_second(int32_t v) {
+    bandwidth_estimate_bytes_per_second_ = v;
+  }
   int32_t max_bandwidth_estimate_bytes_per_second() const {
     return max_bandwidth_estimate_bytes_per_second_;
   }

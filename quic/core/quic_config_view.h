@@ -18,8 +18,7 @@ class QuicConfigView {
   virtual uint32_t ReceivedInitialRoundTripTimeUs() const = 0;
   virtual bool HasInitialRoundTripTimeUsToSend() const = 0;
   virtual uint32_t GetInitialRoundTripTimeUsToSend() const = 0;
-  virtual bool HasClientRequestedIndependentOption(QuicTag tag,
-                                                   Perspective perspective) const = 0;
+  virtual bool HasClientRequestedIndependentOption(QuicTag tag, Perspective perspective) const = 0;
   virtual bool HasClientSentConnectionOption(QuicTag tag, Perspective perspective) const = 0;
 };
 

@@ -95,11 +95,13 @@ void QuicReceivedPacketManager::DontWaitForPacketsBefore(QuicPacketNumber least_
 bool QuicReceivedPacketManager::HasMissingPackets() const {
   return ack_frame_.packets.NumIntervals() > 1 ||
          (!ack_frame_.packets.Empty() &&
-          ack_frame_.packets.Min() > std::max<QuicPacketNumber>(1, peer_least_packet_awaiting_ack_));
+          ack_frame_.packets.Min() >
+              std::max<QuicPacketNumber>(1, peer_least_packet_awaiting_ack_));
 }
 
 bool QuicReceivedPacketManager::HasNewMissingPackets() const {
-  return HasMissingPackets() && ack_frame_.packets.LastIntervalLength() <= kMaxPacketsAfterNewMissing;
+  return HasMissingPackets() &&
+         ack_frame_.packets.LastIntervalLength() <= kMaxPacketsAfterNewMissing;
 }
 
 void QuicReceivedPacketManager::clear_all_record() {

@@ -13,7 +13,6 @@
 namespace net {
 
 namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr QuicPacketCount kInitialCongestionWindow = 32;
 constexpr QuicPacketCount kMaxCongestionWindowPackets = 2000;
 constexpr int64_t kMinInitialRoundTripTimeUs = 10000;
@@ -181,10 +180,9 @@ void QuicSentPacketManager::OnApplicationLimited() {
 }
 
 void QuicSentPacketManager::SetSendAlgorithm(CongestionControlType congestion_control_type) {
-  SendAlgorithmInterface* sender =
-      SendAlgorithmInterface::Create(clock_, &rtt_stats_, &unacked_packets_,
-                                     congestion_control_type, QuicRandom::GetInstance(), stats_,
-                                     initial_congestion_window_);
+  SendAlgorithmInterface* sender = SendAlgorithmInterface::Create(
+      clock_, &rtt_stats_, &unacked_packets_, congestion_control_type, QuicRandom::GetInstance(),
+      stats_, initial_congestion_window_);
   if (sender == nullptr) {
     // Only BBR exists here; the manager must never be left without a sender.
     QUIC_LOG(ERROR) << "No sender for congestion control type " << congestion_control_type
@@ -226,9 +224,9 @@ bool QuicSentPacketManager::OnPacketSent(SerializedPacket* serialized_packet,
   const QuicByteCount bytes_in_flight = unacked_packets_.bytes_in_flight();
   bool in_flight;
   if (using_pacing_) {
-    in_flight = pacing_sender_.OnPacketSent(sent_time, bytes_in_flight, packet_number,
-                                            serialized_packet->encrypted_length,
-                                            has_retransmittable_data);
+    in_flight =
+        pacing_sender_.OnPacketSent(sent_time, bytes_in_flight, packet_number,
+                                    serialized_packet->encrypted_length, has_retransmittable_data);
   } else {
     in_flight = send_algorithm_->OnPacketSent(sent_time, bytes_in_flight, packet_number,
                                               serialized_packet->encrypted_length,
@@ -284,10 +282,9 @@ QuicPendingRetransmission QuicSentPacketManager::NextPendingRetransmission() {
     return QuicPendingRetransmission(0, NOT_RETRANSMISSION, EmptyFrames(), false, 0,
                                      ENCRYPTION_NONE, PACKET_1BYTE_PACKET_NUMBER);
   }
-  return QuicPendingRetransmission(packet_number, transmission_type,
-                                   info->retransmittable_frames, info->has_crypto_handshake,
-                                   info->num_padding_bytes, info->encryption_level,
-                                   info->packet_number_length);
+  return QuicPendingRetransmission(packet_number, transmission_type, info->retransmittable_frames,
+                                   info->has_crypto_handshake, info->num_padding_bytes,
+                                   info->encryption_level, info->packet_number_length);
 }
 
 void QuicSentPacketManager::RetransmitUnackedPackets(TransmissionType retransmission_type) {
@@ -346,9 +343,10 @@ void QuicSentPacketManager::OnIncomingAck(const QuicAckFrame& ack_frame,
   if (ack_frame.largest_observed > unacked_packets_.largest_sent_packet() ||
       (!ack_frame.packets.Empty() &&
        ack_frame.packets.Max() > unacked_packets_.largest_sent_packet())) {
-    QUIC_LOG(ERROR) << ENDPOINT << "Refusing an acknowledgement of packet "
-                    << ack_frame.largest_observed << " above the largest sent "
-                    << unacked_packets_.largest_sent_packet();
+    QUIC_LOG(ERROR) << ENDPOINT << "Refusing an acknowledgement up to packet "
+                    << std::max(ack_frame.largest_observed,
+                                ack_frame.packets.Empty() ? 0 : ack_frame.packets.Max())
+                    << " above the largest sent " << unacked_packets_.largest_sent_packet();
     return;
   }
   const QuicByteCount prior_in_flight = unacked_packets_.bytes_in_flight();
@@ -400,9 +398,8 @@ void QuicSentPacketManager::OnIncomingAck(const QuicAckFrame& ack_frame,
   }
 
   if (debug_delegate_ != nullptr) {
-    debug_delegate_->OnIncomingAck(ack_frame, ack_receive_time,
-                                   unacked_packets_.largest_observed(), rtt_updated,
-                                   GetLeastUnacked());
+    debug_delegate_->OnIncomingAck(ack_frame, ack_receive_time, unacked_packets_.largest_observed(),
+                                   rtt_updated, GetLeastUnacked());
   }
 }
 
@@ -658,16 +655,16 @@ QuicTime QuicSentPacketManager::GetRetransmissionTime() const {
 }
 
 QuicTime::Delta QuicSentPacketManager::GetCryptoRetransmissionDelay() const {
-  const int64_t srtt_ms = (rtt_stats_.smoothed_rtt().IsZero()
-                               ? rtt_stats_.initial_rtt_us()
-                               : rtt_stats_.smoothed_rtt().ToMicroseconds()) /
-                          1000;
+  const int64_t srtt_ms =
+      (rtt_stats_.smoothed_rtt().IsZero() ? rtt_stats_.initial_rtt_us()
+                                          : rtt_stats_.smoothed_rtt().ToMicroseconds()) /
+      1000;
   int64_t delay_ms;
   if (conservative_handshake_retransmits_) {
     delay_ms = std::max(kConservativeMinHandshakeTimeoutMs, 2 * srtt_ms);
   } else {
-    delay_ms = std::max(kMinHandshakeTimeoutMs,
-                        static_cast<int64_t>(1.5 * static_cast<double>(srtt_ms)));
+    delay_ms =
+        std::max(kMinHandshakeTimeoutMs, static_cast<int64_t>(1.5 * static_cast<double>(srtt_ms)));
   }
   return QuicTime::Delta::FromMilliseconds(
       delay_ms << std::min(consecutive_crypto_retransmission_count_, kMaxCryptoBackoffShift));
@@ -686,9 +683,8 @@ QuicTime::Delta QuicSentPacketManager::GetTailLossProbeDelay() const {
         std::max(kMinTailLossProbeTimeoutMs, 2 * (srtt_us / 1000)));
   }
   // A lone packet also waits for a delayed acknowledgement.
-  return QuicTime::Delta::FromMicroseconds(
-      std::max<int64_t>(2 * srtt_us, std::llround(static_cast<double>(srtt_us) * 1.5) +
-                                kLoneTailLossProbeExtraUs));
+  return QuicTime::Delta::FromMicroseconds(std::max<int64_t>(
+      2 * srtt_us, std::llround(static_cast<double>(srtt_us) * 1.5) + kLoneTailLossProbeExtraUs));
 }
 
 QuicTime::Delta QuicSentPacketManager::GetRetransmissionDelay() const {
@@ -696,9 +692,9 @@ QuicTime::Delta QuicSentPacketManager::GetRetransmissionDelay() const {
   if (rtt_stats_.smoothed_rtt().IsZero()) {
     delay_us = kDefaultRetransmissionTimeUs;
   } else {
-    delay_us = std::max(kMinRetransmissionTimeUs,
-                        rtt_stats_.smoothed_rtt().ToMicroseconds() +
-                            4 * rtt_stats_.mean_deviation().ToMicroseconds());
+    delay_us =
+        std::max(kMinRetransmissionTimeUs, rtt_stats_.smoothed_rtt().ToMicroseconds() +
+                                               4 * rtt_stats_.mean_deviation().ToMicroseconds());
   }
   delay_us *= int64_t{1} << std::min(consecutive_rto_count_, kMaxRetransmissionBackoffShift);
   if (delay_us / 1000 > kMaxRetransmissionTimeMs) delay_us = kMaxRetransmissionTimeMs * 1000;
@@ -731,8 +727,7 @@ void QuicSentPacketManager::OnRetransmissionTimeout() {
     case RTO_MODE:
       ++stats_->rto_count;
       RetransmitRtoPackets();
-      if (network_change_visitor_ != nullptr &&
-          consecutive_rto_count_ == kPathDegradingRtoCount) {
+      if (network_change_visitor_ != nullptr && consecutive_rto_count_ == kPathDegradingRtoCount) {
         network_change_visitor_->OnPathDegrading();
       }
       return;

@@ -71,10 +71,10 @@ class QuicSentPacketManager {
                                QuicPacketNumber /*largest_observed*/, bool /*rtt_updated*/,
                                QuicPacketNumber /*least_unacked_sent_packet*/) {}
     virtual void OnPacketLoss(QuicPacketNumber /*lost_packet_number*/,
-                              TransmissionType /*transmission_type*/,
-                              QuicTime /*detection_time*/) {}
-    virtual void OnPacketAcked(QuicPacketNumber /*packet_number*/,
-                               QuicTime::Delta /*rtt_sample*/) {}
+                              TransmissionType /*transmission_type*/, QuicTime /*detection_time*/) {
+    }
+    virtual void OnPacketAcked(QuicPacketNumber /*packet_number*/, QuicTime::Delta /*rtt_sample*/) {
+    }
   };
 
   class NetworkChangeVisitor {
@@ -92,9 +92,8 @@ class QuicSentPacketManager {
     LOSS_MODE = 3,
   };
 
-  QuicSentPacketManager(Perspective perspective, const QuicClock* clock,
-                        QuicConnectionStats* stats, CongestionControlType congestion_control_type,
-                        LossDetectionType loss_type);
+  QuicSentPacketManager(Perspective perspective, const QuicClock* clock, QuicConnectionStats* stats,
+                        CongestionControlType congestion_control_type, LossDetectionType loss_type);
   QuicSentPacketManager(const QuicSentPacketManager&) = delete;
   QuicSentPacketManager& operator=(const QuicSentPacketManager&) = delete;
   virtual ~QuicSentPacketManager();

@@ -85,6 +85,9 @@ struct WriteResult {
   };
 };
 
+// Windows kept in packets convert to bytes at this many bytes per packet.
+constexpr QuicByteCount kMaxSegmentSize = 1460;
+
 // Largest datagram the framer processes.
 constexpr size_t kMaxPacketSize = 1452;
 constexpr size_t kDiversificationNonceSize = 32;

@@ -6,10 +6,6 @@
 
 namespace net {
 
-namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
-}  // namespace
-
 QuicUnackedPacketMap::QuicUnackedPacketMap()
     : largest_sent_packet_(0),
       largest_sent_retransmittable_packet_(0),
@@ -50,8 +46,7 @@ void QuicUnackedPacketMap::AddSentPacket(SerializedPacket* packet,
   if (old_packet_number > 0) {
     TransferRetransmissionInfo(old_packet_number, packet_number, transmission_type, &info);
     if (session_notifier_ != nullptr) {
-      session_notifier_->OnPacketRetransmitted(old_packet_number, packet_number,
-                                               transmission_type);
+      session_notifier_->OnPacketRetransmitted(old_packet_number, packet_number, transmission_type);
     }
   }
 

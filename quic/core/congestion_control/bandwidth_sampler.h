@@ -24,8 +24,7 @@ class BandwidthSampler {
   BandwidthSampler& operator=(const BandwidthSampler&) = delete;
 
   void OnPacketSent(QuicTime sent_time, QuicPacketNumber packet_number, QuicByteCount bytes,
-                    QuicByteCount bytes_in_flight,
-                    HasRetransmittableData has_retransmittable_data);
+                    QuicByteCount bytes_in_flight, HasRetransmittableData has_retransmittable_data);
   BandwidthSample OnPacketAcknowledged(QuicTime ack_time, QuicPacketNumber packet_number);
   void OnPacketLost(QuicPacketNumber packet_number);
   void OnAppLimited();

@@ -14,7 +14,6 @@
 namespace net {
 
 namespace {
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr QuicByteCount kMinimumCongestionWindow = 4 * kMaxSegmentSize;
 constexpr float kHighGain = 2.885f;
 constexpr float kDrainGain = 1.f / kHighGain;
@@ -168,8 +167,7 @@ void BbrSender::EnterProbeBandwidthMode(QuicTime now) {
 }
 
 void BbrSender::OnCongestionEvent(bool /*rtt_updated*/, QuicByteCount prior_in_flight,
-                                  QuicTime event_time,
-                                  const SendAlgorithmPacketList& acked_packets,
+                                  QuicTime event_time, const SendAlgorithmPacketList& acked_packets,
                                   const SendAlgorithmPacketList& lost_packets) {
   const QuicByteCount total_bytes_acked_before = sampler_.total_bytes_acked();
   bool is_round_start = false;
@@ -250,8 +248,7 @@ bool BbrSender::UpdateBandwidthAndMinRtt(QuicTime now,
   return min_rtt_expired;
 }
 
-void BbrSender::UpdateGainCyclePhase(QuicTime now, QuicByteCount prior_in_flight,
-                                     bool has_losses) {
+void BbrSender::UpdateGainCyclePhase(QuicTime now, QuicByteCount prior_in_flight, bool has_losses) {
   bool should_advance_gain_cycling = now - gain_cycle_start_ > GetMinRtt();
   // A probing phase lasts until its extra data is in flight or a loss shows
   // the path is full.
@@ -293,8 +290,7 @@ void BbrSender::MaybeExitStartupOrDrain(QuicTime now) {
   }
 }
 
-void BbrSender::MaybeEnterOrExitProbeRtt(QuicTime now, bool is_round_start,
-                                         bool min_rtt_expired) {
+void BbrSender::MaybeEnterOrExitProbeRtt(QuicTime now, bool is_round_start, bool min_rtt_expired) {
   if (min_rtt_expired && !exiting_quiescence_ && mode_ != PROBE_RTT) {
     mode_ = PROBE_RTT;
     pacing_gain_ = 1;
@@ -348,9 +344,9 @@ void BbrSender::UpdateRecoveryState(QuicPacketNumber last_acked_packet, bool has
         break;
       }
       if (FLAGS_quic_reloadable_flag_quic_bbr_extra_conservation && mode_ == PROBE_BW) {
-        recovery_state_ =
-            (gain_cycle_index_ == 0 || gain_cycle_index_ == kGainCycleLength - 1) ? GROWTH
-                                                                                   : CONSERVATION;
+        recovery_state_ = (gain_cycle_index_ == 0 || gain_cycle_index_ == kGainCycleLength - 1)
+                              ? GROWTH
+                              : CONSERVATION;
       }
       break;
   }
@@ -362,8 +358,7 @@ QuicTime::Delta BbrSender::RecentlyAckedHistoryWindow() const {
                       std::llround(rtt_stats_->smoothed_rtt().ToMicroseconds() * 0.5)));
 }
 
-void BbrSender::UpdateRecentlyAcked(QuicTime new_ack_time,
-                                    QuicByteCount newly_acked_bytes) const {
+void BbrSender::UpdateRecentlyAcked(QuicTime new_ack_time, QuicByteCount newly_acked_bytes) const {
   const QuicTime::Delta history = RecentlyAckedHistoryWindow();
   while (!recently_acked_.empty() && recently_acked_.front().timestamp + history < new_ack_time) {
     QUIC_DCHECK_GE(bytes_recently_acked_, recently_acked_.front().acked_bytes);
@@ -427,8 +422,7 @@ void BbrSender::CalculateCongestionWindow(QuicByteCount bytes_acked) {
     target_window += BandwidthEstimate().ToBytesPerPeriod(QuicTime::Delta::FromMicroseconds(
         std::llround(static_cast<double>(rtt_stats_->mean_deviation().ToMicroseconds()) *
                      static_cast<double>(rtt_variation_weight_))));
-  } else if (FLAGS_quic_reloadable_flag_quic_bbr_ack_aggregation_bytes &&
-             full_bandwidth_reached_) {
+  } else if (FLAGS_quic_reloadable_flag_quic_bbr_ack_aggregation_bytes && full_bandwidth_reached_) {
     QUIC_VLOG(1) << "FLAG_quic_reloadable_flag_quic_bbr_ack_aggregation_bytes: "
                  << FLAGS_quic_reloadable_flag_quic_bbr_ack_aggregation_bytes;
     target_window += max_ack_aggregation_bytes_.GetBest();
@@ -439,9 +433,9 @@ void BbrSender::CalculateCongestionWindow(QuicByteCount bytes_acked) {
     } else if (pacing_rate_ < QuicBandwidth::FromKBitsPerSecond(24000)) {
       target_window += 6 * kMaxSegmentSize;
     } else {
-      target_window += 3 * std::min<QuicByteCount>(
-                               pacing_rate_.ToBytesPerPeriod(QuicTime::Delta::FromMilliseconds(1)),
-                               64 * 1024);
+      target_window +=
+          3 * std::min<QuicByteCount>(
+                  pacing_rate_.ToBytesPerPeriod(QuicTime::Delta::FromMilliseconds(1)), 64 * 1024);
     }
   }
   if (full_bandwidth_reached_) {
@@ -468,8 +462,8 @@ void BbrSender::CalculateRecoveryWindow(QuicByteCount bytes_acked, QuicByteCount
     recovery_window_ =
         recovery_window_ >= bytes_lost ? recovery_window_ - bytes_lost : kMaxSegmentSize;
     if (recovery_state_ == GROWTH) recovery_window_ += bytes_acked;
-    recovery_window_ = std::max({recovery_window_, bytes_in_flight + bytes_acked,
-                                 kMinimumCongestionWindow});
+    recovery_window_ =
+        std::max({recovery_window_, bytes_in_flight + bytes_acked, kMinimumCongestionWindow});
     return;
   }
   switch (recovery_state_) {

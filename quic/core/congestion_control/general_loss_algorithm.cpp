@@ -38,8 +38,8 @@ void GeneralLossAlgorithm::SetLossDetectionType(LossDetectionType loss_type) {
   largest_previously_acked_ = 0;
 }
 
-void GeneralLossAlgorithm::DetectLosses(const QuicUnackedPacketMap& unacked_packets,
-                                        QuicTime time, const RttStats& rtt_stats,
+void GeneralLossAlgorithm::DetectLosses(const QuicUnackedPacketMap& unacked_packets, QuicTime time,
+                                        const RttStats& rtt_stats,
                                         QuicPacketNumber largest_newly_acked,
                                         SendAlgorithmPacketList* packets_lost) {
   loss_detection_timeout_ = QuicTime::Zero();

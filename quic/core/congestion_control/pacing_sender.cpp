@@ -8,7 +8,6 @@ namespace net {
 
 namespace {
 constexpr uint32_t kInitialUnpacedBurst = 10;
-constexpr QuicByteCount kMaxSegmentSize = 1460;
 constexpr int64_t kAlarmGranularityUs = 1000;
 }  // namespace
 
@@ -31,8 +30,7 @@ void PacingSender::OnCongestionEvent(bool rtt_updated, QuicByteCount prior_in_fl
   QUIC_DCHECK(sender_ != nullptr);
   if (sender_ == nullptr) return;
   if (!lost_packets.empty()) burst_tokens_ = 0;
-  sender_->OnCongestionEvent(rtt_updated, prior_in_flight, event_time, acked_packets,
-                             lost_packets);
+  sender_->OnCongestionEvent(rtt_updated, prior_in_flight, event_time, acked_packets, lost_packets);
 }
 
 bool PacingSender::OnPacketSent(QuicTime sent_time, QuicByteCount bytes_in_flight,
@@ -45,8 +43,8 @@ bool PacingSender::OnPacketSent(QuicTime sent_time, QuicByteCount bytes_in_fligh
   if (has_retransmittable_data != HAS_RETRANSMITTABLE_DATA) return in_flight;
   if (bytes_in_flight == 0 && !sender_->InRecovery()) {
     // Idle: let a burst of up to one initial window go out unpaced.
-    burst_tokens_ = static_cast<uint32_t>(
-        std::min<QuicByteCount>(kInitialUnpacedBurst, sender_->GetCongestionWindow() / kMaxSegmentSize));
+    burst_tokens_ = static_cast<uint32_t>(std::min<QuicByteCount>(
+        kInitialUnpacedBurst, sender_->GetCongestionWindow() / kMaxSegmentSize));
   }
   if (burst_tokens_ > 0) {
     --burst_tokens_;
@@ -83,8 +81,7 @@ QuicTime::Delta PacingSender::TimeUntilSend(QuicTime now, QuicByteCount bytes_in
     return time_until_send;
   }
   if (ideal_next_packet_send_time_ > now + QuicTime::Delta::FromMicroseconds(kAlarmGranularityUs)) {
-    QUIC_VLOG(1) << "Delaying packet: "
-                 << (ideal_next_packet_send_time_ - now).ToMicroseconds();
+    QUIC_VLOG(1) << "Delaying packet: " << (ideal_next_packet_send_time_ - now).ToMicroseconds();
     was_last_send_delayed_ = true;
     return ideal_next_packet_send_time_ - now;
   }

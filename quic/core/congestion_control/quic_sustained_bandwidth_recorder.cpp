@@ -13,10 +13,8 @@ QuicSustainedBandwidthRecorder::QuicSustainedBandwidthRecorder()
       max_bandwidth_timestamp_(0) {}
 
 void QuicSustainedBandwidthRecorder::RecordEstimate(bool in_recovery, bool in_slow_start,
-                                                    QuicBandwidth bandwidth,
-                                                    QuicTime estimate_time,
-                                                    QuicWallTime wall_time,
-                                                    QuicTime::Delta srtt) {
+                                                    QuicBandwidth bandwidth, QuicTime estimate_time,
+                                                    QuicWallTime wall_time, QuicTime::Delta srtt) {
   if (in_recovery) {
     is_recording_ = false;
     QUIC_VLOG(1) << "Stopped recording at: " << estimate_time.ToDebuggingValue();

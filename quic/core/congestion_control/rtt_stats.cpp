@@ -45,15 +45,15 @@ void RttStats::UpdateRtt(QuicTime::Delta send_delta, QuicTime::Delta ack_delay, 
     smoothed_rtt_ = rtt_sample;
     mean_deviation_ = QuicTime::Delta::FromMicroseconds(rtt_sample.ToMicroseconds() / 2);
   } else {
-    float deviation =
-        kOneMinusBeta * static_cast<float>(mean_deviation_.ToMicroseconds()) +
-        kBeta * static_cast<float>(
-                    std::llabs(smoothed_rtt_.ToMicroseconds() - rtt_sample.ToMicroseconds()));
+    float deviation = kOneMinusBeta * static_cast<float>(mean_deviation_.ToMicroseconds()) +
+                      kBeta * static_cast<float>(std::llabs(smoothed_rtt_.ToMicroseconds() -
+                                                            rtt_sample.ToMicroseconds()));
     mean_deviation_ = QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(deviation));
     smoothed_rtt_ = QuicTime::Delta::FromMicroseconds(
         std::llround(static_cast<double>(kOneMinusAlpha) *
                      static_cast<double>(smoothed_rtt_.ToMicroseconds())) +
-        std::llround(static_cast<double>(kAlpha) * static_cast<double>(rtt_sample.ToMicroseconds())));
+        std::llround(static_cast<double>(kAlpha) *
+                     static_cast<double>(rtt_sample.ToMicroseconds())));
   }
   QUIC_VLOG(1) << " smoothed_rtt(us):" << smoothed_rtt_.ToMicroseconds()
                << " mean_deviation(us):" << mean_deviation_.ToMicroseconds()

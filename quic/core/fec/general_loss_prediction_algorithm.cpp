@@ -182,15 +182,15 @@ void GeneralLossPredictionAlgorithm::RunPolicy(int policy, int64_t waiting_time_
     has_previous = true;
     previous = packet_number;
   }
-  info->packet_lost_rate = static_cast<float>(_lost_packet_count[policy]) /
-                           static_cast<float>(_total_sent_packet_count);
+  info->packet_lost_rate =
+      static_cast<float>(_lost_packet_count[policy]) / static_cast<float>(_total_sent_packet_count);
   info->lost_gap = _lost_gap[policy];
   info->max_lost_gap = 0.875f * _lost_gap[policy] + 0.125f * _max_lost_gap[policy];
   QUIC_VLOG(1) << "predict_losses policy: " << policy << " waiting_time_us: " << waiting_time_us
                << " lost_packet_count: " << _lost_packet_count[policy]
                << " total_sent_packet_count: " << _total_sent_packet_count
-               << " packet_lost_rate: " << info->packet_lost_rate
-               << " lost_gap: " << info->lost_gap << " max_lost_gap: " << info->max_lost_gap
+               << " packet_lost_rate: " << info->packet_lost_rate << " lost_gap: " << info->lost_gap
+               << " max_lost_gap: " << info->max_lost_gap
                << " time_length_loss_burst: " << _time_length_loss_burst[policy];
 }
 

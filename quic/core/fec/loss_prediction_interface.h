@@ -29,8 +29,7 @@ class LossPredictionInterface {
   virtual ~LossPredictionInterface() = default;
   virtual void on_packet_sent(QuicPacketNumber packet_number, QuicTime sent_time) = 0;
   virtual void on_ack_received(const QuicAckFrame& ack_frame) = 0;
-  virtual void predict_losses(QuicTime now, const RttStats& rtt_stats,
-                              PredictedLossInfo* info) = 0;
+  virtual void predict_losses(QuicTime now, const RttStats& rtt_stats, PredictedLossInfo* info) = 0;
   virtual void get_real_lost_info(RealUpLossInfo& info) = 0;
   virtual void clear_recorded_sent_packets() = 0;
 };

@@ -21,8 +21,8 @@ TEST(QuicBandwidthTest, Conversions) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.bits, c.bandwidth.ToBitsPerSecond());
   EXPECT_EQ(1250, QuicBandwidth::FromBitsPerSecond(10007).ToBytesPerSecond());
-  EXPECT_EQ(62500u, QuicBandwidth::FromBitsPerSecond(10000000)
-                        .ToBytesPerPeriod(QuicTime::Delta::FromMicroseconds(50000)));
+  EXPECT_EQ(62500u, QuicBandwidth::FromBitsPerSecond(10000000).ToBytesPerPeriod(
+                        QuicTime::Delta::FromMicroseconds(50000)));
   EXPECT_EQ(QuicTime::Delta::Zero(), QuicBandwidth::Zero().TransferTime(1460));
   EXPECT_EQ(QuicTime::Delta::FromMicroseconds(10000),
             QuicBandwidth::FromBitsPerSecond(1168000).TransferTime(1460));

@@ -1,0 +1,148 @@
+#include "quic/core/quic_received_packet_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace net {
+namespace {
+
+const QuicTime kStart = QuicTime::Zero() + QuicTime::Delta::FromSeconds(1);
+QuicTime AtMs(int64_t ms) { return kStart + QuicTime::Delta::FromMilliseconds(ms); }
+
+class ReceivedPacketManagerTest : public ::testing::Test {
+ protected:
+  ReceivedPacketManagerTest() : manager_(&stats_) {}
+  void Receive(QuicPacketNumber n, int64_t at_ms = 0) {
+    QuicPacketHeader header;
+    header.packet_number = n;
+    manager_.RecordPacketReceived(header, AtMs(at_ms));
+  }
+  QuicConnectionStats stats_;
+  QuicReceivedPacketManager manager_;
+};
+
+TEST_F(ReceivedPacketManagerTest, MissingAndNewMissing) {
+  struct Step {
+    QuicPacketNumber receive;
+    bool has_missing;
+    bool has_new_missing;
+  } steps[] = {
+      {1, false, false}, {2, false, false}, {4, true, true},  {5, true, true},
+      {6, true, true},   {7, true, true},   {8, true, false}, {3, false, false},
+  };
+  for (const Step& s : steps) {
+    Receive(s.receive);
+    EXPECT_EQ(s.has_missing, manager_.HasMissingPackets()) << s.receive;
+    EXPECT_EQ(s.has_new_missing, manager_.HasNewMissingPackets()) << s.receive;
+  }
+  EXPECT_FALSE(manager_.IsMissing(3));
+  EXPECT_FALSE(manager_.IsAwaitingPacket(3));
+  EXPECT_TRUE(manager_.IsAwaitingPacket(9));
+  EXPECT_FALSE(manager_.IsMissing(9));
+}
+
+TEST_F(ReceivedPacketManagerTest, ReorderingStatistics) {
+  Receive(12, 10);
+  Receive(10, 25);
+  Receive(11, 30);
+  EXPECT_EQ(2u, stats_.packets_reordered);
+  EXPECT_EQ(2u, stats_.max_sequence_reordering);
+  EXPECT_EQ(20000, stats_.max_time_reordering_us);
+  EXPECT_EQ(12u, manager_.GetLargestObserved());
+  EXPECT_TRUE(manager_.IsMissing(9));
+}
+
+TEST_F(ReceivedPacketManagerTest, AckDelayAndUpdatedFlag) {
+  QuicFrame empty = manager_.GetUpdatedAckFrame(AtMs(0));
+  ASSERT_EQ(ACK_FRAME, empty.type);
+  EXPECT_TRUE(empty.ack_frame->ack_delay_time.IsInfinite());
+  Receive(1, 100);
+  EXPECT_TRUE(manager_.ack_frame_updated());
+  struct Case {
+    int64_t now_ms;
+    int64_t delay_ms;
+  } cases[] = {{130, 30}, {100, 0}, {90, 0}};  // an approximate clock may lag
+  for (const Case& c : cases) {
+    QuicFrame frame = manager_.GetUpdatedAckFrame(AtMs(c.now_ms));
+    EXPECT_EQ(c.delay_ms * 1000, frame.ack_frame->ack_delay_time.ToMicroseconds());
+    EXPECT_FALSE(manager_.ack_frame_updated());
+  }
+}
+
+TEST_F(ReceivedPacketManagerTest, RangeLimitKeepsTheHighestIntervals) {
+  manager_.set_max_ack_ranges(255);
+  for (QuicPacketNumber n = 1; n <= 600; n += 2) Receive(n);
+  QuicFrame frame = manager_.GetUpdatedAckFrame(AtMs(0));
+  EXPECT_EQ(255u, frame.ack_frame->packets.NumIntervals());
+  EXPECT_EQ(599u, frame.ack_frame->packets.Max());
+  EXPECT_EQ(599u - 2 * 254, frame.ack_frame->packets.Min());
+}
+
+TEST_F(ReceivedPacketManagerTest, TimestampsOlderThan255BelowTheLargestAreDropped) {
+  Receive(1000, 5);
+  manager_.GetUpdatedAckFrame(AtMs(5));
+  // A new record starts with the next arrival.
+  Receive(745, 6);
+  Receive(746, 7);
+  Receive(1001, 8);
+  QuicFrame frame = manager_.GetUpdatedAckFrame(AtMs(9));
+  std::vector<QuicPacketNumber> kept;
+  for (const auto& p : frame.ack_frame->received_packet_times) kept.push_back(p.first);
+  // 1001 - 745 = 256 and 1001 - 746 = 255 go.
+  EXPECT_EQ((std::vector<QuicPacketNumber>{1001}), kept);
+  Receive(747, 10);
+  Receive(748, 10);
+  frame = manager_.GetUpdatedAckFrame(AtMs(11));
+  kept.clear();
+  for (const auto& p : frame.ack_frame->received_packet_times) kept.push_back(p.first);
+  // 254 and 253 below the largest stay.
+  EXPECT_EQ((std::vector<QuicPacketNumber>{747, 748}), kept);
+}
+
+TEST_F(ReceivedPacketManagerTest, StopWaitingTrimsTheRecord) {
+  for (QuicPacketNumber n : {1, 2, 5, 6}) Receive(n);
+  manager_.GetUpdatedAckFrame(AtMs(0));
+  manager_.DontWaitForPacketsBefore(0);
+  EXPECT_FALSE(manager_.ack_frame_updated());
+  manager_.DontWaitForPacketsBefore(4);
+  EXPECT_TRUE(manager_.ack_frame_updated());
+  EXPECT_EQ(5u, manager_.ack_frame().packets.Min());
+  EXPECT_FALSE(manager_.IsAwaitingPacket(3));
+  // 4 is still awaited.
+  EXPECT_TRUE(manager_.HasMissingPackets());
+  manager_.GetUpdatedAckFrame(AtMs(0));
+  // The same value again changes nothing.
+  manager_.DontWaitForPacketsBefore(4);
+  EXPECT_FALSE(manager_.ack_frame_updated());
+  manager_.DontWaitForPacketsBefore(5);
+  EXPECT_FALSE(manager_.HasMissingPackets());
+  EXPECT_FALSE(manager_.ack_frame_updated());
+}
+
+TEST_F(ReceivedPacketManagerTest, SparsePacketNumbersAreBounded) {
+  // A peer skipping numbers cannot grow the record without end.
+  for (QuicPacketNumber n = 1; n <= 3 * QuicReceivedPacketManager::kMaxTrackedIntervals; ++n) {
+    Receive(n * 1000);
+  }
+  EXPECT_EQ(QuicReceivedPacketManager::kMaxTrackedIntervals,
+            manager_.ack_frame().packets.NumIntervals());
+  // What fell out is no longer awaited, so duplicates stay out.
+  EXPECT_FALSE(manager_.IsAwaitingPacket(1000));
+  EXPECT_TRUE(
+      manager_.IsAwaitingPacket(3 * QuicReceivedPacketManager::kMaxTrackedIntervals * 1000 + 1));
+}
+
+TEST_F(ReceivedPacketManagerTest, ClearAllRecord) {
+  for (QuicPacketNumber n : {3, 4, 9}) Receive(n);
+  manager_.set_max_ack_ranges(255);
+  manager_.clear_all_record();
+  EXPECT_EQ(0u, manager_.GetLargestObserved());
+  EXPECT_TRUE(manager_.ack_frame().packets.Empty());
+  EXPECT_FALSE(manager_.ack_frame_updated());
+  EXPECT_TRUE(manager_.IsAwaitingPacket(3));
+  EXPECT_TRUE(manager_.GetUpdatedAckFrame(AtMs(0)).ack_frame->ack_delay_time.IsInfinite());
+}
+
+}  // namespace
+}  // namespace net

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,14 @@ struct ConnectionSample {
   uint32_t rto_count = 0;
 };
 
+std::ostream& operator<<(std::ostream& os, const ConnectionSample& s);
+
 struct QuicConnectionStats {
+  // Packet numbers from 1 below the largest received that never arrived.
+  uint64_t down_loss_packet_count() const;
+  // The same count and the longest run of missing numbers.
+  std::pair<uint64_t, uint64_t> down_loss_runs() const;
+
   uint64_t bytes_sent = 0;
   uint64_t packets_sent = 0;
   uint64_t stream_bytes_sent = 0;
@@ -85,6 +93,8 @@ struct QuicConnectionStats {
   QuicTime::Delta smoothed_heading_block_time;
   QuicTime::Delta largest_heading_block_time;
 };
+
+std::ostream& operator<<(std::ostream& os, const QuicConnectionStats& s);
 
 }  // namespace net
 

@@ -42,6 +42,25 @@ constexpr QuicTag kRREJ = MakeQuicTag('R', 'R', 'E', 'J');
 constexpr QuicTag kCC20 = MakeQuicTag('C', 'C', '2', '0');
 constexpr QuicTag kAESG = MakeQuicTag('A', 'E', 'S', 'G');
 
+// Negotiated-configuration tags and connection options.
+constexpr QuicTag kCLOP = MakeQuicTag('C', 'L', 'O', 'P');
+constexpr QuicTag kNCMR = MakeQuicTag('N', 'C', 'M', 'R');
+constexpr QuicTag kASAD = MakeQuicTag('A', 'S', 'A', 'D');
+constexpr QuicTag kFHL2 = MakeQuicTag('F', 'H', 'L', '2');
+constexpr QuicTag kSMHL = MakeQuicTag('S', 'M', 'H', 'L');
+constexpr QuicTag kSVER = MakeQuicTag('S', 'V', 'E', 'R');
+constexpr QuicTag kTBBR = MakeQuicTag('T', 'B', 'B', 'R');
+constexpr QuicTag kQUDS = MakeQuicTag('Q', 'U', 'D', 'S');
+constexpr QuicTag kQBLK = MakeQuicTag('Q', 'B', 'L', 'K');
+constexpr QuicTag kQCS1 = MakeQuicTag('Q', 'C', 'S', '1');
+constexpr QuicTag kQCS2 = MakeQuicTag('Q', 'C', 'S', '2');
+constexpr QuicTag kQCS3 = MakeQuicTag('Q', 'C', 'S', '3');
+constexpr QuicTag kIFW6 = MakeQuicTag('I', 'F', 'W', '6');
+constexpr QuicTag kIFW7 = MakeQuicTag('I', 'F', 'W', '7');
+constexpr QuicTag kIFW8 = MakeQuicTag('I', 'F', 'W', '8');
+constexpr QuicTag kIFW9 = MakeQuicTag('I', 'F', 'W', '9');
+constexpr QuicTag kIFWa = MakeQuicTag('I', 'F', 'W', 'a');
+
 constexpr size_t kMaxEntries = 128;
 // The tag and end offset of one index entry.
 constexpr size_t kQuicEntrySize = 8;

@@ -1,0 +1,1121 @@
+#include "quic/core/quic_connection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/quic_flags.h"
+#include "quic/core/quic_utils.h"
+#include "quic/crypto/crypto_utils.h"
+
+namespace net {
+
+namespace {
+
+constexpr QuicPacketNumber kMaxPacketGap = 5000;
+constexpr int64_t kDefaultDelayedAckTimeMs = 25;
+constexpr int64_t kPingTimeoutSecs = 15;
+constexpr QuicByteCount kClientMaxPacketSize = 1350;
+constexpr QuicByteCount kServerMaxPacketSize = 1000;
+constexpr QuicPacketCount kPacketsBetweenMtuProbesBase = 100;
+constexpr QuicPacketCount kMtuDiscoveryAttempts = 3;
+constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeHigh = 1450;
+constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeLow = 1430;
+constexpr int64_t kSampleIntervalMs = 200;
+constexpr size_t kMaxRecordedSamples = 300;
+constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
+constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
+
+class ConnectionAlarmDelegate : public QuicAlarm::Delegate {
+ public:
+  ConnectionAlarmDelegate(QuicConnection* connection, void (QuicConnection::*action)())
+      : connection_(connection), action_(action) {}
+  void OnAlarm() override { (connection_->*action_)(); }
+
+ private:
+  QuicConnection* connection_;
+  void (QuicConnection::*action_)();
+};
+
+}  // namespace
+
+// Bundles an acknowledgement with what is sent inside its scope and flushes
+// the open packet at its end.
+struct QuicConnection::ScopedPacketBundler {
+  ScopedPacketBundler(QuicConnection* connection, AckBundling ack_mode)
+      : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
+    if (!connection->connected_) return;
+    if (!already_in_batch_mode) connection->packet_generator_.StartBatchOperations();
+    const bool ack_pending = connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
+    if (ack_mode == SEND_ACK || (ack_mode == SEND_ACK_IF_QUEUED && connection->ack_queued_) ||
+        (ack_mode == SEND_ACK_IF_PENDING && ack_pending)) {
+      connection->SendAck();
+    }
+  }
+  ~ScopedPacketBundler() {
+    if (!connection->connected_ || already_in_batch_mode) return;
+    connection->packet_generator_.FinishBatchOperations();
+  }
+  QuicConnection* connection;
+  const bool already_in_batch_mode;
+};
+
+QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress address,
+                               QuicConnectionHelperInterface* helper,
+                               QuicAlarmFactory* alarm_factory, QuicPacketWriter* writer,
+                               bool owns_writer, Perspective perspective,
+                               const QuicVersionVector& supported_versions)
+    : framer_(supported_versions, helper->GetClock()->ApproximateNow(), perspective),
+      helper_(helper),
+      alarm_factory_(alarm_factory),
+      per_packet_options_(new QuicPerPacketOptions(connection_id)),
+      writer_(writer),
+      owns_writer_(owns_writer),
+      encryption_level_(ENCRYPTION_NONE),
+      clock_(helper->GetClock()),
+      random_generator_(helper->GetRandomGenerator()),
+      connection_id_(connection_id),
+      peer_address_(address),
+      last_packet_decrypted_(false),
+      last_size_(0),
+      last_decrypted_packet_level_(ENCRYPTION_NONE),
+      should_last_packet_instigate_acks_(false),
+      was_last_packet_missing_(false),
+      largest_seen_packet_with_ack_(0),
+      largest_seen_packet_with_stop_waiting_(0),
+      max_undecryptable_packets_(0),
+      pending_version_negotiation_packet_(false),
+      idle_timeout_connection_close_behavior_(CLOSE_WITH_PACKET),
+      received_packet_manager_(&stats_),
+      ack_queued_(false),
+      num_retransmittable_packets_received_since_last_ack_sent_(0),
+      num_packets_received_since_last_ack_sent_(0),
+      stop_waiting_count_(0),
+      ping_timeout_(QuicTime::Delta::FromSeconds(kPingTimeoutSecs)),
+      ack_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::OnAckAlarm))),
+      retransmission_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::OnRetransmissionTimeout))),
+      send_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
+      resume_writes_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
+      timeout_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::CheckForTimeout))),
+      ping_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::OnPingTimeout))),
+      mtu_discovery_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::DiscoverMtu))),
+      connection_sampler_alarm_(alarm_factory->CreateAlarm(
+          new ConnectionAlarmDelegate(this, &QuicConnection::on_sample_alarm))),
+      visitor_(nullptr),
+      debug_visitor_(nullptr),
+      packet_generator_(connection_id, &framer_, random_generator_, helper->GetBufferAllocator(),
+                        this),
+      idle_network_timeout_(QuicTime::Delta::Infinite()),
+      handshake_timeout_(QuicTime::Delta::Infinite()),
+      time_of_last_received_packet_(clock_->ApproximateNow()),
+      last_send_for_timeout_(clock_->ApproximateNow()),
+      sent_packet_manager_(perspective, clock_, &stats_, kBBR, LOSS_DETECTION_FACK),
+      version_negotiation_state_(NOT_NEGOTIATED),
+      perspective_(perspective),
+      connected_(true),
+      mtu_discovery_target_(0),
+      mtu_probe_count_(0),
+      packets_between_mtu_probes_(kPacketsBetweenMtuProbesBase),
+      next_mtu_probe_at_(kPacketsBetweenMtuProbesBase),
+      long_term_mtu_(perspective == Perspective::IS_CLIENT ? kClientMaxPacketSize
+                                                           : kServerMaxPacketSize),
+      largest_received_packet_size_(0),
+      goaway_sent_(false),
+      goaway_received_(false),
+      write_error_occurred_(false) {
+  QUIC_LOG(INFO) << ENDPOINT() << "Created connection with connection_id: " << connection_id;
+  framer_.set_visitor(this);
+  stats_.connection_creation_time = clock_->ApproximateNow();
+  sent_packet_manager_.SetNetworkChangeVisitor(this);
+  packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(long_term_mtu_));
+  if (FLAGS_quic_reloadable_flag_enable_loss_prediction && perspective_ == Perspective::IS_CLIENT) {
+    connection_sampler_alarm_->Set(clock_->ApproximateNow() +
+                                   QuicTime::Delta::FromMilliseconds(kSampleIntervalMs));
+  }
+}
+
+QuicConnection::~QuicConnection() {
+  if (owns_writer_) delete writer_;
+  ClearQueuedPackets();
+}
+
+const char* QuicConnection::ENDPOINT() const {
+  return perspective_ == Perspective::IS_SERVER ? "Server: " : "Client: ";
+}
+
+void QuicConnection::SetFromConfig(const QuicConfig& config) {
+  if (config.negotiated()) {
+    SetNetworkTimeouts(QuicTime::Delta::Infinite(), config.IdleNetworkTimeout());
+    if (config.SilentClose()) idle_timeout_connection_close_behavior_ = CLOSE_SILENTLY;
+  } else {
+    SetNetworkTimeouts(config.max_time_before_crypto_handshake(),
+                       config.max_idle_time_before_crypto_handshake());
+  }
+  sent_packet_manager_.SetFromConfig(config);
+  if (config.HasReceivedBytesForConnectionId()) {
+    packet_generator_.SetConnectionIdLength(config.ReceivedBytesForConnectionId());
+  }
+  max_undecryptable_packets_ = config.max_undecryptable_packets();
+  if (config.HasClientSentConnectionOption(kMTUH, perspective_)) {
+    SetMtuDiscoveryTarget(kMtuDiscoveryTargetPacketSizeHigh);
+  }
+  if (config.HasClientSentConnectionOption(kMTUL, perspective_)) {
+    SetMtuDiscoveryTarget(kMtuDiscoveryTargetPacketSizeLow);
+  }
+}
+
+void QuicConnection::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter) {
+  packet_generator_.SetEncrypter(level, encrypter);
+}
+
+void QuicConnection::SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter) {
+  framer_.SetDecrypter(level, decrypter);
+}
+
+void QuicConnection::SetDefaultEncryptionLevel(EncryptionLevel level) {
+  encryption_level_ = level;
+  packet_generator_.set_encryption_level(level);
+}
+
+// Receiving.
+
+void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
+                                      const QuicSocketAddress& peer_address,
+                                      const QuicReceivedPacket& packet) {
+  if (!connected_) return;
+  last_size_ = packet.length();
+  if (!self_address_.IsInitialized()) self_address_ = self_address;
+  if (!peer_address_.IsInitialized()) peer_address_ = peer_address;
+  stats_.bytes_received += packet.length();
+  ++stats_.packets_received;
+  time_of_last_received_packet_ = packet.receipt_time();
+  if (!framer_.ProcessPacket(packet)) {
+    if (framer_.error() == QUIC_DECRYPTION_FAILURE) {
+      // The bound keeps a peer from growing the queue without end.
+      if (encryption_level_ != ENCRYPTION_FORWARD_SECURE &&
+          undecryptable_packets_.size() < max_undecryptable_packets_) {
+        QueueUndecryptablePacket(packet);
+      }
+    }
+    QUIC_VLOG(1) << ENDPOINT() << "Unable to process packet.  Last packet processed: "
+                 << last_header_.packet_number;
+    return;
+  }
+  ++stats_.packets_processed;
+  MaybeProcessUndecryptablePackets();
+  MaybeSendInResponseToPacket();
+  SetPingAlarm();
+}
+
+void QuicConnection::OnError(QuicFramer* framer) {
+  if (!connected_ || !last_packet_decrypted_) return;
+  CloseConnection(framer->error(), framer->detailed_error(), CLOSE_WITH_PACKET);
+}
+
+bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
+  if (perspective_ == Perspective::IS_CLIENT) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Protocol version mismatch.";
+    TearDownLocalConnectionState(QUIC_INTERNAL_ERROR, "Protocol version mismatch.",
+                                 ConnectionCloseSource::CLOSED_BY_SELF);
+    return false;
+  }
+  switch (version_negotiation_state_) {
+    case NOT_NEGOTIATED:
+    case NEGOTIATION_IN_PROGRESS:
+      if (!framer_.IsSupportedVersion(received_version)) {
+        SendVersionNegotiationPacket();
+        version_negotiation_state_ = NEGOTIATION_IN_PROGRESS;
+        return false;
+      }
+      break;
+    case NEGOTIATED_VERSION:
+      return false;
+  }
+  version_negotiation_state_ = NEGOTIATED_VERSION;
+  if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(received_version);
+  framer_.set_version(received_version);
+  return true;
+}
+
+void QuicConnection::OnPacket() { last_packet_decrypted_ = false; }
+
+void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket&) {
+  QUIC_LOG(INFO) << ENDPOINT() << "Received public reset.";
+  TearDownLocalConnectionState(QUIC_PUBLIC_RESET, "Received public reset.",
+                               ConnectionCloseSource::CLOSED_BY_PEER);
+}
+
+void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) {
+  if (perspective_ == Perspective::IS_SERVER) {
+    TearDownLocalConnectionState(QUIC_INTERNAL_ERROR,
+                                 "Server receieved version negotiation packet.",
+                                 ConnectionCloseSource::CLOSED_BY_SELF);
+    return;
+  }
+  if (version_negotiation_state_ != NOT_NEGOTIATED) return;
+  if (std::find(packet.versions.begin(), packet.versions.end(), framer_.version()) !=
+      packet.versions.end()) {
+    QUIC_LOG(WARNING) << ENDPOINT() << "The server already supports our version.";
+    TearDownLocalConnectionState(
+        QUIC_INVALID_VERSION_NEGOTIATION_PACKET,
+        "Server already supports client's version and should have accepted the connection.",
+        ConnectionCloseSource::CLOSED_BY_SELF);
+    return;
+  }
+  if (!SelectMutualVersion(packet.versions)) {
+    CloseConnection(QUIC_INVALID_VERSION,
+                    "No common version found. Supported versions: {" +
+                        QuicVersionVectorToString(framer_.supported_versions()) +
+                        "}, peer supported versions: {" +
+                        QuicVersionVectorToString(packet.versions) + "}",
+                    CLOSE_WITH_PACKET);
+    return;
+  }
+  QUIC_LOG(INFO) << ENDPOINT() << "Negotiated version: " << QuicVersionToString(framer_.version());
+  server_supported_versions_ = packet.versions;
+  version_negotiation_state_ = NEGOTIATION_IN_PROGRESS;
+  sent_packet_manager_.RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
+  WriteAndBundleAcksIfNotBlocked();
+}
+
+bool QuicConnection::SelectMutualVersion(const QuicVersionVector& available_versions) {
+  for (QuicVersion version : framer_.supported_versions()) {
+    if (std::find(available_versions.begin(), available_versions.end(), version) !=
+        available_versions.end()) {
+      framer_.set_version(version);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader& header) {
+  if (header.connection_id == connection_id_) return true;
+  ++stats_.packets_dropped;
+  QUIC_LOG(INFO) << ENDPOINT()
+                 << "Ignoring packet from unexpected ConnectionId: " << header.connection_id
+                 << " instead of " << connection_id_;
+  return false;
+}
+
+bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
+  if (!packet_generator_.IsPendingPacketEmpty()) {
+    const std::string error_details =
+        "Pending frames must be serialized before incoming packets are processed.";
+    QUIC_LOG(FATAL) << ENDPOINT() << error_details;
+    CloseConnection(QUIC_INTERNAL_ERROR, error_details, CLOSE_WITH_PACKET);
+    return false;
+  }
+  if (!received_packet_manager_.IsAwaitingPacket(header.packet_number)) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Packet " << header.packet_number
+                   << " no longer being waited for.  Discarding.";
+    ++stats_.packets_dropped;
+    return false;
+  }
+  return true;
+}
+
+void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
+  last_decrypted_packet_level_ = level;
+  last_packet_decrypted_ = true;
+}
+
+bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
+  ++stats_.packets_dropped;
+  if (!ProcessValidatedPacket(header)) return false;
+  stats_.largest_received_packet_number =
+      std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
+  stats_.received_packet_numbers.Add(header.packet_number, header.packet_number + 1);
+  --stats_.packets_dropped;
+  last_header_ = header;
+  was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);
+  received_packet_manager_.RecordPacketReceived(last_header_, time_of_last_received_packet_);
+  return true;
+}
+
+bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
+  const QuicPacketNumber last = last_header_.packet_number;
+  const QuicPacketNumber n = header.packet_number;
+  if ((n > last ? n - last : last - n) > kMaxPacketGap) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Packet " << n << " out of bounds.  Discarding";
+    CloseConnection(QUIC_INVALID_PACKET_HEADER, "Packet number out of bounds.", CLOSE_WITH_PACKET);
+    return false;
+  }
+  if (version_negotiation_state_ != NEGOTIATED_VERSION && perspective_ == Perspective::IS_CLIENT) {
+    QUIC_DCHECK(!header.public_header.version_flag);
+    version_negotiation_state_ = NEGOTIATED_VERSION;
+    if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
+  }
+  largest_received_packet_size_ =
+      std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
+  return true;
+}
+
+bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
+  if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
+    if (visitor_ != nullptr) {
+      visitor_->OnStreamFrame(frame);
+      visitor_->PostProcessAfterData();
+    }
+    stats_.stream_bytes_received += frame.data_length;
+    should_last_packet_instigate_acks_ = true;
+    return connected_;
+  }
+  QUIC_LOG(ERROR) << ENDPOINT() << "Unencrypted stream data seen.";
+  const QuicTag expected = perspective_ == Perspective::IS_CLIENT ? kREJ : kCHLO;
+  if (frame.data_length >= sizeof(QuicTag) &&
+      std::memcmp(frame.data_buffer, &expected, sizeof(expected)) == 0) {
+    CloseConnection(QUIC_MAYBE_CORRUPTED_MEMORY, "Received crypto frame on non crypto stream.",
+                    CLOSE_WITH_PACKET);
+    return false;
+  }
+  CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
+  return false;
+}
+
+bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
+  if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
+    if (visitor_ != nullptr) {
+      visitor_->OnBlockStreamFrame(frame);
+      visitor_->PostProcessAfterData();
+    }
+    stats_.stream_bytes_received += frame.data_length;
+    should_last_packet_instigate_acks_ = true;
+    return connected_;
+  }
+  CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
+  return false;
+}
+
+std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
+  if (incoming_ack.largest_observed > packet_generator_.packet_number()) {
+    QUIC_LOG(WARNING) << ENDPOINT()
+                      << "Peer's observed unsent packet:" << incoming_ack.largest_observed << " vs "
+                      << packet_generator_.packet_number();
+    return "Largest observed too high.";
+  }
+  if (incoming_ack.largest_observed < sent_packet_manager_.GetLargestObserved()) {
+    QUIC_LOG(INFO) << ENDPOINT()
+                   << "Peer's largest_observed packet decreased:" << incoming_ack.largest_observed
+                   << " vs " << sent_packet_manager_.GetLargestObserved();
+    return "Largest observed too low.";
+  }
+  if (!incoming_ack.packets.Empty() &&
+      incoming_ack.packets.Max() != incoming_ack.largest_observed) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Peer last received packet: " << incoming_ack.packets.Max()
+                    << " which is not equal to largest observed: " << incoming_ack.largest_observed;
+    return "Last received packet not equal to largest observed.";
+  }
+  return std::string();
+}
+
+bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
+  if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Received an old ack frame: ignoring";
+    return true;
+  }
+  const std::string error = ValidateAckFrame(incoming_ack);
+  if (!error.empty()) {
+    CloseConnection(QUIC_INVALID_ACK_DATA, error, CLOSE_WITH_PACKET);
+    return false;
+  }
+  if (send_alarm_->IsSet()) send_alarm_->Cancel();
+  largest_seen_packet_with_ack_ = last_header_.packet_number;
+  sent_packet_manager_.OnIncomingAck(incoming_ack, time_of_last_received_packet_);
+  SetRetransmissionAlarm();
+  if (incoming_ack.packets.Empty()) {
+    stop_waiting_count_ = 0;
+  } else if (incoming_ack.packets.Min() < sent_packet_manager_.GetLeastUnacked()) {
+    ++stop_waiting_count_;
+  } else {
+    stop_waiting_count_ = 0;
+  }
+  return connected_;
+}
+
+bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
+  if (last_header_.packet_number <= largest_seen_packet_with_stop_waiting_) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Received an old stop waiting frame: ignoring";
+    return true;
+  }
+  const char* error = nullptr;
+  if (frame.least_unacked < received_packet_manager_.peer_least_packet_awaiting_ack()) {
+    error = "Least unacked too small.";
+  } else if (frame.least_unacked > last_header_.packet_number) {
+    error = "Least unacked too large.";
+  }
+  if (error != nullptr) {
+    CloseConnection(QUIC_INVALID_STOP_WAITING_DATA, error, CLOSE_WITH_PACKET);
+    return false;
+  }
+  largest_seen_packet_with_stop_waiting_ = last_header_.packet_number;
+  received_packet_manager_.DontWaitForPacketsBefore(frame.least_unacked);
+  return connected_;
+}
+
+bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame&) { return true; }
+
+bool QuicConnection::OnPingFrame(const QuicPingFrame&) {
+  should_last_packet_instigate_acks_ = true;
+  return true;
+}
+
+bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
+  if (visitor_ != nullptr) {
+    visitor_->OnRstStream(frame);
+    visitor_->PostProcessAfterData();
+  }
+  should_last_packet_instigate_acks_ = true;
+  return connected_;
+}
+
+bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& frame) {
+  QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
+                 << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
+                 << frame.error_details << ")";
+  TearDownLocalConnectionState(frame.error_code, frame.error_details,
+                               ConnectionCloseSource::CLOSED_BY_PEER);
+  return connected_;
+}
+
+bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
+  goaway_received_ = true;
+  if (visitor_ != nullptr) {
+    visitor_->OnGoAway(frame);
+    visitor_->PostProcessAfterData();
+  }
+  should_last_packet_instigate_acks_ = true;
+  return connected_;
+}
+
+bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
+  if (visitor_ != nullptr) {
+    visitor_->OnWindowUpdateFrame(frame);
+    visitor_->PostProcessAfterData();
+  }
+  should_last_packet_instigate_acks_ = true;
+  return connected_;
+}
+
+bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
+  if (visitor_ != nullptr) {
+    visitor_->OnBlockedFrame(frame);
+    visitor_->PostProcessAfterData();
+  }
+  ++stats_.blocked_frames_received;
+  should_last_packet_instigate_acks_ = true;
+  return connected_;
+}
+
+void QuicConnection::OnPacketComplete() {
+  if (connected_ && received_packet_manager_.ack_frame_updated()) {
+    MaybeQueueAck(should_last_packet_instigate_acks_ && was_last_packet_missing_);
+  }
+  should_last_packet_instigate_acks_ = false;
+}
+
+void QuicConnection::MaybeQueueAck(bool was_missing) {
+  ++num_packets_received_since_last_ack_sent_;
+  if (num_packets_received_since_last_ack_sent_ >= 20 && framer_.version() <= QUIC_VERSION_38) {
+    ack_queued_ = true;
+  }
+  if (was_missing) ack_queued_ = true;
+  if (should_last_packet_instigate_acks_ && !ack_queued_) {
+    ++num_retransmittable_packets_received_since_last_ack_sent_;
+    if (num_retransmittable_packets_received_since_last_ack_sent_ >= 2) {
+      ack_queued_ = true;
+    } else if (!ack_alarm_->IsSet()) {
+      ack_alarm_->Set(clock_->ApproximateNow() +
+                      QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+    }
+    if (received_packet_manager_.HasNewMissingPackets()) ack_queued_ = true;
+  }
+  if (ack_queued_) ack_alarm_->Cancel();
+}
+
+void QuicConnection::QueueUndecryptablePacket(const QuicEncryptedPacket& packet) {
+  QUIC_VLOG(1) << ENDPOINT() << "Queueing undecryptable packet.";
+  undecryptable_packets_.push_back(packet.Clone());
+}
+
+void QuicConnection::MaybeProcessUndecryptablePackets() {
+  if (undecryptable_packets_.empty() || encryption_level_ == ENCRYPTION_NONE) return;
+  while (connected_ && !undecryptable_packets_.empty()) {
+    const QuicEncryptedPacket& packet = *undecryptable_packets_.front();
+    if (!framer_.ProcessPacket(packet) && framer_.error() == QUIC_DECRYPTION_FAILURE) {
+      QUIC_VLOG(1) << ENDPOINT() << "Unable to process undecryptable packet...";
+      break;
+    }
+    ++stats_.packets_processed;
+    undecryptable_packets_.pop_front();
+  }
+  // With forward-secure keys nothing queued can be opened any more.
+  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) undecryptable_packets_.clear();
+}
+
+void QuicConnection::MaybeSendInResponseToPacket() {
+  if (connected_) WriteAndBundleAcksIfNotBlocked();
+}
+
+// Sending.
+
+QuicConsumedData QuicConnection::SendStreamData(QuicStreamId id, QuicIOVector iov,
+                                                QuicStreamOffset offset, StreamSendingState state,
+                                                QuicAckListenerInterface* listener) {
+  if (!connected_) return QuicConsumedData(0, false);
+  if (state == NO_FIN && iov.total_length == 0) {
+    QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
+    return QuicConsumedData(0, false);
+  }
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  if (id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
+      iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
+    return packet_generator_.ConsumeDataFastPath(id, iov, offset, state != NO_FIN, listener);
+  }
+  return packet_generator_.ConsumeData(id, iov, offset, state, listener);
+}
+
+void QuicConnection::SendWindowUpdate(QuicStreamId id, QuicStreamOffset byte_offset) {
+  if (!connected_) return;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  packet_generator_.AddControlFrame(QuicFrame(new QuicWindowUpdateFrame(id, byte_offset)));
+}
+
+void QuicConnection::SendBlocked(QuicStreamId id) {
+  if (!connected_) return;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  packet_generator_.AddControlFrame(QuicFrame(new QuicBlockedFrame(id)));
+  ++stats_.blocked_frames_sent;
+}
+
+void QuicConnection::SendPing() {
+  if (!connected_) return;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_QUEUED);
+  packet_generator_.AddControlFrame(QuicFrame(QuicPingFrame()));
+  packet_generator_.FlushAllQueuedFrames();
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPingSent();
+}
+
+void QuicConnection::SendGoAway(QuicErrorCode error, QuicStreamId last_good_stream_id,
+                                const std::string& reason) {
+  if (goaway_sent_ || !connected_) return;
+  goaway_sent_ = true;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  packet_generator_.AddControlFrame(
+      QuicFrame(new QuicGoAwayFrame(error, last_good_stream_id, reason)));
+}
+
+void QuicConnection::OnCanWrite() {
+  WriteQueuedPackets();
+  WritePendingRetransmissions();
+  if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) return;
+  {
+    ScopedPacketBundler bundler(this, SEND_ACK_IF_QUEUED);
+    if (visitor_ != nullptr) visitor_->OnCanWrite();
+  }
+  if (visitor_ != nullptr && visitor_->WillingAndAbleToWrite() && !resume_writes_alarm_->IsSet() &&
+      CanWrite(HAS_RETRANSMITTABLE_DATA)) {
+    resume_writes_alarm_->Set(clock_->ApproximateNow());
+  }
+}
+
+void QuicConnection::WriteAndBundleAcksIfNotBlocked() {
+  if (!connected_ || writer_->IsWriteBlocked()) return;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_QUEUED);
+  OnCanWrite();
+}
+
+void QuicConnection::WriteQueuedPackets() {
+  while (!queued_packets_.empty() && !writer_->IsWriteBlocked()) {
+    SerializedPacket packet = queued_packets_.front();
+    queued_packets_.pop_front();
+    const char* buffer = packet.encrypted_buffer;
+    if (!WritePacket(&packet)) {
+      queued_packets_.push_front(packet);
+      break;
+    }
+    delete[] buffer;
+  }
+}
+
+void QuicConnection::WritePendingRetransmissions() {
+  while (sent_packet_manager_.HasPendingRetransmissions() && connected_) {
+    if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) break;
+    const QuicPendingRetransmission pending = sent_packet_manager_.NextPendingRetransmission();
+    if (pending.packet_number == 0) break;
+    packet_generator_.FlushAllQueuedFrames();
+    char buffer[kMaxPacketSize];
+    packet_generator_.ReserializeAllFrames(pending, buffer, kMaxPacketSize);
+  }
+}
+
+bool QuicConnection::CanWrite(HasRetransmittableData retransmittable) {
+  if (!connected_) return false;
+  if (writer_->IsWriteBlocked()) {
+    if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+    return false;
+  }
+  if (send_alarm_->IsSet()) return false;
+  const QuicTime now = clock_->Now();
+  const QuicTime::Delta delay = sent_packet_manager_.TimeUntilSend(now);
+  if (delay.IsInfinite()) {
+    send_alarm_->Cancel();
+    return false;
+  }
+  if (!delay.IsZero()) {
+    send_alarm_->Update(now + delay, QuicTime::Delta::FromMilliseconds(1));
+    return false;
+  }
+  (void)retransmittable;
+  return true;
+}
+
+bool QuicConnection::ShouldGeneratePacket(HasRetransmittableData retransmittable,
+                                          IsHandshake handshake) {
+  if (handshake == IS_HANDSHAKE || retransmittable == NO_RETRANSMITTABLE_DATA) {
+    return connected_ && !writer_->IsWriteBlocked();
+  }
+  return CanWrite(retransmittable);
+}
+
+const QuicFrame QuicConnection::GetUpdatedAckFrame() {
+  return received_packet_manager_.GetUpdatedAckFrame(clock_->ApproximateNow());
+}
+
+void QuicConnection::PopulateStopWaitingFrame(QuicStopWaitingFrame* stop_waiting) {
+  stop_waiting->least_unacked = sent_packet_manager_.GetLeastUnacked();
+}
+
+void QuicConnection::SendAck() {
+  ack_alarm_->Cancel();
+  ack_queued_ = false;
+  stop_waiting_count_ = 0;
+  num_retransmittable_packets_received_since_last_ack_sent_ = 0;
+  num_packets_received_since_last_ack_sent_ = 0;
+  packet_generator_.SetShouldSendAck(true);
+}
+
+void QuicConnection::OnAckAlarm() {
+  if (!connected_) return;
+  ScopedPacketBundler bundler(this, SEND_ACK);
+}
+
+void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
+  if (packet->encrypted_buffer == nullptr) {
+    TearDownLocalConnectionState(QUIC_ENCRYPTION_FAILURE,
+                                 "Serialized packet does not have an encrypted buffer.",
+                                 ConnectionCloseSource::CLOSED_BY_SELF);
+    return;
+  }
+  if (packet->encryption_level != ENCRYPTION_NONE) {
+    const uint16_t number = packet->packet_number_length == PACKET_1BYTE_PACKET_NUMBER
+                                ? static_cast<uint16_t>(packet->packet_number & 0xff)
+                                : static_cast<uint16_t>(packet->packet_number & 0xffff);
+    uint16_t payload_start = 0;
+    if (packet->encrypted_data_offset + 2u <= packet->encrypted_length) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(packet->encrypted_buffer) +
+                          packet->encrypted_data_offset;
+      payload_start = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    }
+    packet->payload_cookie = __builtin_bswap64(
+        CryptoUtils::generate_payload_cookie(connection_id_, number, payload_start));
+  }
+  SendOrQueuePacket(packet);
+}
+
+void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
+  if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
+}
+
+void QuicConnection::QueuePacket(SerializedPacket* packet) {
+  // A writer that stays blocked must not let the queue grow without end.
+  if (queued_packets_.size() >= kMaxQueuedPackets) {
+    ClearSerializedPacket(packet);
+    ClearQueuedPackets();
+    CloseConnection(QUIC_TOO_MANY_OUTSTANDING_SENT_PACKETS, "Too many queued packets.",
+                    CLOSE_SILENTLY);
+    return;
+  }
+  SerializedPacket copy(*packet);
+  copy.encrypted_buffer = CopyBuffer(*packet);
+  packet->retransmittable_frames.clear();
+  packet->fec_frames.clear();
+  queued_packets_.push_back(copy);
+}
+
+void QuicConnection::ClearQueuedPackets() {
+  for (SerializedPacket& packet : queued_packets_) {
+    delete[] packet.encrypted_buffer;
+    ClearSerializedPacket(&packet);
+  }
+  queued_packets_.clear();
+}
+
+bool QuicConnection::WritePacket(SerializedPacket* packet) {
+  if (!connected_) {
+    ClearSerializedPacket(packet);
+    return true;
+  }
+  if (packet->packet_number < sent_packet_manager_.GetLargestSentPacket()) {
+    QUIC_LOG(FATAL) << "Attempt to write packet:" << packet->packet_number
+                    << " after:" << sent_packet_manager_.GetLargestSentPacket();
+    CloseConnection(QUIC_INTERNAL_ERROR, "Packet written out of order.", CLOSE_WITH_PACKET);
+    return true;
+  }
+  if (writer_->IsWriteBlocked()) return false;
+  if (packet->encryption_level != ENCRYPTION_NONE) {
+    per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
+  } else {
+    per_packet_options_->set_payload_cookie(false, 0);
+  }
+  const QuicTime packet_send_time = clock_->Now();
+  WriteResult result =
+      writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
+                           peer_address_, per_packet_options_.get());
+  if (result.status == WRITE_STATUS_BLOCKED) {
+    if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+    if (!writer_->IsWriteBlockedDataBuffered()) return false;
+  }
+  if (result.status == WRITE_STATUS_ERROR) {
+    // A probe the path cannot carry ends discovery, not the connection.
+    if (result.error_code == ERR_MSG_TOO_BIG && packet->retransmittable_frames.empty() &&
+        packet->encrypted_length > long_term_mtu_) {
+      mtu_discovery_target_ = 0;
+      mtu_discovery_alarm_->Cancel();
+      return true;
+    }
+    OnWriteError(result.error_code);
+    return true;
+  }
+  const QuicPacketNumber packet_number = packet->packet_number;
+  const bool retransmittable = !packet->retransmittable_frames.empty();
+  if (retransmittable || packet->transmission_type != NOT_RETRANSMISSION) {
+    last_send_for_timeout_ = packet_send_time;
+  }
+  stats_.bytes_sent += packet->encrypted_length;
+  ++stats_.packets_sent;
+  if (packet->transmission_type != NOT_RETRANSMISSION) {
+    stats_.bytes_retransmitted += packet->encrypted_length;
+    ++stats_.packets_retransmitted;
+  }
+  if (debug_visitor_ != nullptr) {
+    debug_visitor_->OnPacketSent(*packet, packet->original_packet_number, packet->transmission_type,
+                                 packet_send_time);
+  }
+  const bool reset_retransmission_alarm = sent_packet_manager_.OnPacketSent(
+      packet, packet->original_packet_number, packet_send_time, packet->transmission_type,
+      retransmittable || packet->original_packet_number != 0 ? HAS_RETRANSMITTABLE_DATA
+                                                             : NO_RETRANSMITTABLE_DATA);
+  if (reset_retransmission_alarm || !retransmission_alarm_->IsSet()) SetRetransmissionAlarm();
+  SetPingAlarm();
+  MaybeSetMtuAlarm(packet_number);
+  packet_generator_.UpdateSequenceNumberLength(
+      sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
+      sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
+  return true;
+}
+
+void QuicConnection::OnWriteError(int error_code) {
+  if (write_error_occurred_) return;
+  write_error_occurred_ = true;
+  const std::string error_details = "Write failed with error: " + std::to_string(error_code);
+  QUIC_LOG(ERROR) << ENDPOINT() << error_details;
+  if (error_code == ERR_MSG_TOO_BIG) {
+    CloseConnection(QUIC_PACKET_WRITE_ERROR, error_details, CLOSE_WITH_PACKET_WITHOUT_ACK);
+  } else {
+    TearDownLocalConnectionState(QUIC_PACKET_WRITE_ERROR, error_details,
+                                 ConnectionCloseSource::CLOSED_BY_SELF);
+  }
+}
+
+void QuicConnection::OnUnrecoverableError(QuicErrorCode error, const std::string& error_details,
+                                          ConnectionCloseSource) {
+  QUIC_LOG(ERROR) << ENDPOINT() << "Unrecoverable error: " << error_details;
+  CloseConnection(error, error_details, CLOSE_SILENTLY);
+}
+
+void QuicConnection::OnRetransmissionTimeout() {
+  if (!sent_packet_manager_.HasUnackedPackets()) return;
+  sent_packet_manager_.OnRetransmissionTimeout();
+  WriteAndBundleAcksIfNotBlocked();
+  SetRetransmissionAlarm();
+}
+
+void QuicConnection::SetRetransmissionAlarm() {
+  const QuicTime retransmission_time = sent_packet_manager_.GetRetransmissionTime();
+  if (!retransmission_time.IsInitialized()) {
+    retransmission_alarm_->Cancel();
+    return;
+  }
+  retransmission_alarm_->Update(retransmission_time, QuicTime::Delta::FromMilliseconds(1));
+}
+
+void QuicConnection::OnCongestionChange() {
+  if (visitor_ != nullptr) visitor_->OnCongestionWindowChange(clock_->ApproximateNow());
+}
+
+void QuicConnection::OnPathDegrading() {
+  if (visitor_ != nullptr) visitor_->OnPathDegrading();
+}
+
+void QuicConnection::OnPathMtuIncreased(QuicPacketLength packet_size) {
+  if (packet_size > packet_generator_.GetCurrentMaxPacketLength()) {
+    long_term_mtu_ = packet_size;
+    if (packet_generator_.packet_creator()->CanSetMaxPacketLength()) {
+      packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(packet_size));
+    }
+  }
+}
+
+// Lifetime.
+
+void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& details,
+                                     ConnectionCloseBehavior behavior) {
+  QUIC_DCHECK(!details.empty());
+  if (!connected_) {
+    QUIC_LOG(INFO) << "Connection is already closed.";
+    return;
+  }
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
+  QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
+                 << ", with error: " << QuicErrorCodeToString(error) << " (" << error
+                 << "), and details:  " << details;
+  if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
+    SendConnectionClosePacket(error, details, SEND_NO_ACK);
+  } else if (behavior == CLOSE_WITH_PACKET) {
+    SendConnectionClosePacket(error, details, SEND_ACK);
+  }
+  TearDownLocalConnectionState(
+      error, details,
+      perspective_ == Perspective::IS_CLIENT && error == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT
+          ? ConnectionCloseSource::CLOSED_BY_PEER
+          : ConnectionCloseSource::CLOSED_BY_SELF);
+}
+
+void QuicConnection::SendConnectionClosePacket(QuicErrorCode error, const std::string& details,
+                                               AckBundling ack_mode) {
+  QUIC_LOG(INFO) << ENDPOINT() << "Sending connection close packet.";
+  ClearQueuedPackets();
+  ScopedPacketBundler bundler(this, ack_mode);
+  QuicConnectionCloseFrame* frame = new QuicConnectionCloseFrame();
+  frame->error_code = error;
+  frame->error_details = details;
+  packet_generator_.AddControlFrame(QuicFrame(frame));
+  packet_generator_.FlushAllQueuedFrames();
+}
+
+void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std::string& details,
+                                                  ConnectionCloseSource source) {
+  if (!connected_) {
+    QUIC_LOG(INFO) << "Connection is already closed.";
+    return;
+  }
+  connected_ = false;
+  QUIC_DCHECK(visitor_ != nullptr);
+  if (visitor_ != nullptr) visitor_->OnConnectionClosed(error, details, source);
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionClosed(error, details, source);
+  CancelAllAlarms();
+}
+
+void QuicConnection::CancelAllAlarms() {
+  ack_alarm_->Cancel();
+  ping_alarm_->Cancel();
+  resume_writes_alarm_->Cancel();
+  retransmission_alarm_->Cancel();
+  send_alarm_->Cancel();
+  timeout_alarm_->Cancel();
+  mtu_discovery_alarm_->Cancel();
+  if (FLAGS_quic_reloadable_flag_enable_loss_prediction) connection_sampler_alarm_->Cancel();
+}
+
+void QuicConnection::SetNetworkTimeouts(QuicTime::Delta handshake_timeout,
+                                        QuicTime::Delta idle_timeout) {
+  if (idle_timeout > handshake_timeout) {
+    QUIC_LOG(FATAL) << "idle_timeout:" << idle_timeout.ToMilliseconds()
+                    << " handshake_timeout:" << handshake_timeout.ToMilliseconds();
+  }
+  handshake_timeout_ = handshake_timeout;
+  const QuicTime::Delta one_second = QuicTime::Delta::FromSeconds(1);
+  if (perspective_ == Perspective::IS_CLIENT) {
+    idle_network_timeout_ = idle_timeout > one_second ? idle_timeout - one_second : idle_timeout;
+  } else {
+    idle_network_timeout_ = idle_timeout + QuicTime::Delta::FromSeconds(3);
+  }
+  SetTimeoutAlarm();
+}
+
+void QuicConnection::SetTimeoutAlarm() {
+  QuicTime deadline =
+      std::max(time_of_last_received_packet_, last_send_for_timeout_) + idle_network_timeout_;
+  if (!handshake_timeout_.IsInfinite()) {
+    deadline = std::min(deadline, stats_.connection_creation_time + handshake_timeout_);
+  }
+  timeout_alarm_->Update(deadline, QuicTime::Delta::Zero());
+}
+
+void QuicConnection::CheckForTimeout() {
+  const QuicTime now = clock_->ApproximateNow();
+  const QuicTime last_activity = std::max(time_of_last_received_packet_, last_send_for_timeout_);
+  if (now - last_activity >= idle_network_timeout_) {
+    CloseConnection(QUIC_NETWORK_IDLE_TIMEOUT, "No recent network activity.",
+                    idle_timeout_connection_close_behavior_);
+    return;
+  }
+  if (handshake_timeout_.IsInfinite()) {
+    SetTimeoutAlarm();
+    return;
+  }
+  if (now - stats_.connection_creation_time >= handshake_timeout_) {
+    CloseConnection(QUIC_HANDSHAKE_TIMEOUT, "Handshake timeout expired.", CLOSE_WITH_PACKET);
+    return;
+  }
+  SetTimeoutAlarm();
+}
+
+void QuicConnection::set_ping_timeout(QuicTime::Delta ping_timeout) {
+  QUIC_DCHECK(!ping_alarm_->IsSet());
+  ping_timeout_ = ping_timeout;
+}
+
+void QuicConnection::SetPingAlarm() {
+  if (perspective_ == Perspective::IS_SERVER || !connected_) return;
+  ping_alarm_->Update(clock_->ApproximateNow() + ping_timeout_, QuicTime::Delta::FromSeconds(1));
+}
+
+void QuicConnection::OnPingTimeout() {
+  if (!retransmission_alarm_->IsSet()) SendPing();
+}
+
+QuicByteCount QuicConnection::GetLimitedMaxPacketSize(QuicByteCount suggested_max_packet_size) {
+  if (!peer_address_.IsInitialized()) {
+    QUIC_LOG(FATAL) << "Attempted to use a connection without a valid peer address";
+    return suggested_max_packet_size;
+  }
+  const QuicByteCount writer_limit = writer_->GetMaxPacketSize(peer_address_);
+  return std::min<QuicByteCount>({suggested_max_packet_size, writer_limit, kMaxPacketSize});
+}
+
+void QuicConnection::SetMaxPacketLength(QuicByteCount length) {
+  long_term_mtu_ = length;
+  packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(length));
+}
+
+void QuicConnection::SetMtuDiscoveryTarget(QuicByteCount target) {
+  mtu_discovery_target_ = GetLimitedMaxPacketSize(target);
+}
+
+void QuicConnection::MaybeSetMtuAlarm(QuicPacketNumber sent_packet_number) {
+  if (mtu_discovery_target_ <= packet_generator_.GetCurrentMaxPacketLength()) return;
+  if (mtu_probe_count_ >= kMtuDiscoveryAttempts) return;
+  if (mtu_discovery_alarm_->IsSet()) return;
+  if (sent_packet_number >= next_mtu_probe_at_) {
+    mtu_discovery_alarm_->Set(clock_->ApproximateNow());
+  }
+}
+
+void QuicConnection::DiscoverMtu() {
+  if (!connected_ || packet_generator_.GetCurrentMaxPacketLength() >= mtu_discovery_target_) {
+    return;
+  }
+  packets_between_mtu_probes_ *= 2;
+  next_mtu_probe_at_ =
+      sent_packet_manager_.GetLargestSentPacket() + packets_between_mtu_probes_ + 1;
+  ++mtu_probe_count_;
+  QUIC_VLOG(1) << "Sending a path MTU discovery packet #" << mtu_probe_count_;
+  packet_generator_.GenerateMtuDiscoveryPacket(mtu_discovery_target_, nullptr);
+}
+
+void QuicConnection::SendVersionNegotiationPacket() {
+  pending_version_negotiation_packet_ = true;
+  if (writer_->IsWriteBlocked()) {
+    if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+    return;
+  }
+  std::unique_ptr<QuicEncryptedPacket> version_packet(
+      packet_generator_.SerializeVersionNegotiationPacket(framer_.supported_versions()));
+  if (!version_packet) return;
+  WriteResult result =
+      writer_->WritePacket(version_packet->data(), version_packet->length(), self_address_.host(),
+                           peer_address_, per_packet_options_.get());
+  if (result.status == WRITE_STATUS_ERROR) {
+    OnWriteError(result.error_code);
+    return;
+  }
+  if (result.status == WRITE_STATUS_BLOCKED) {
+    if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+    if (writer_->IsWriteBlockedDataBuffered()) pending_version_negotiation_packet_ = false;
+    return;
+  }
+  pending_version_negotiation_packet_ = false;
+}
+
+const QuicConnectionStats& QuicConnection::GetStats() {
+  const RttStats* rtt_stats = sent_packet_manager_.GetRttStats();
+  // Before the first sample each figure reads as the initial RTT.
+  auto or_initial = [rtt_stats](QuicTime::Delta d) {
+    return d.IsZero() ? rtt_stats->initial_rtt_us() : d.ToMicroseconds();
+  };
+  stats_.min_rtt_us = or_initial(rtt_stats->min_rtt());
+  stats_.max_rtt_us = or_initial(rtt_stats->max_rtt());
+  stats_.srtt_us = or_initial(rtt_stats->smoothed_rtt());
+  sent_packet_manager_.get_real_lost_interval_for_debug(stats_.lost_packet_intervals);
+  stats_.estimated_bandwidth = sent_packet_manager_.BandwidthEstimate();
+  stats_.max_packet_size = packet_generator_.GetCurrentMaxPacketLength();
+  stats_.max_received_packet_size = largest_received_packet_size_;
+  return stats_;
+}
+
+void QuicConnection::on_sample_alarm() {
+  if (!FLAGS_quic_reloadable_flag_enable_loss_prediction) return;
+  if (session_notifier_ != nullptr) session_notifier_->OnSampleAlarm();
+  RealUpLossInfo up_loss;
+  sent_packet_manager_.get_real_up_loss_info(up_loss);
+  const std::pair<uint64_t, uint64_t> down = stats_.down_loss_runs();
+  ConnectionSample sample;
+  const QuicTime now = clock_->ApproximateNow();
+  sample.elapsed_time = now - stats_.connection_creation_time;
+  sample.srtt_ms = sent_packet_manager_.GetRttStats()->smoothed_rtt().ToMicroseconds() / 1000;
+  sample.up_loss_rate = up_loss.loss_rate;
+  sample.up_max_loss_burst = up_loss.max_loss_burst;
+  sample.down_loss_rate =
+      static_cast<float>(down.first / (stats_.largest_received_packet_number + 0.01));
+  sample.down_max_loss_burst = static_cast<uint32_t>(down.second);
+  sample.crypto_retransmit_count = static_cast<uint32_t>(stats_.crypto_retransmit_count);
+  sample.tlp_count = static_cast<uint32_t>(stats_.tlp_count);
+  sample.smoothed_heading_block_time_ms =
+      stats_.smoothed_heading_block_time.ToMicroseconds() / 1000;
+  sample.largest_heading_block_time_ms = stats_.largest_heading_block_time.ToMicroseconds() / 1000;
+  sample.max_consecutive_rto_count =
+      static_cast<uint32_t>(sent_packet_manager_.max_consecutive_rto_count());
+  sample.rto_count = static_cast<uint32_t>(stats_.rto_count);
+  if (stats_.recorded_rtt.size() >= kMaxRecordedSamples) {
+    stats_.recorded_rtt.erase(stats_.recorded_rtt.begin());
+  }
+  stats_.recorded_rtt.push_back(sample);
+  connection_sampler_alarm_->Update(now + QuicTime::Delta::FromMilliseconds(kSampleIntervalMs),
+                                    QuicTime::Delta::Zero());
+}
+
+void QuicConnection::record_pending_delay(uint32_t block_id, int64_t delay_us) {
+  if (stats_.recorded_pending_delay.size() >= kMaxRecordedSamples) {
+    stats_.recorded_pending_delay.erase(stats_.recorded_pending_delay.begin());
+  }
+  stats_.recorded_pending_delay.emplace_back(block_id, delay_us);
+}
+
+void QuicConnection::update_heading_block_time(QuicTime::Delta, QuicTime::Delta smoothed,
+                                               QuicTime::Delta largest) {
+  stats_.smoothed_heading_block_time = smoothed;
+  stats_.largest_heading_block_time = largest;
+}
+
+}  // namespace net

@@ -1,0 +1,308 @@
+// The transport end of one QUIC connection: takes datagrams, dispatches their
+// frames to the session, acknowledges, sends and retransmits packets through
+// the packet writer, and closes on errors, idle time-outs and the peer's word.
+#ifndef QUIC_CORE_QUIC_CONNECTION_H_
+#define QUIC_CORE_QUIC_CONNECTION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "quic/core/quic_alarm.h"
+#include "quic/core/quic_alarm_factory.h"
+#include "quic/core/quic_config.h"
+#include "quic/core/quic_connection_close_delegate_interface.h"
+#include "quic/core/quic_connection_helper_interface.h"
+#include "quic/core/quic_connection_stats.h"
+#include "quic/core/quic_framer.h"
+#include "quic/core/quic_packet_generator.h"
+#include "quic/core/quic_packet_writer.h"
+#include "quic/core/quic_received_packet_manager.h"
+#include "quic/core/quic_sent_packet_manager.h"
+#include "quic/core/session_notifier_interface.h"
+#include "quic/net/quic_socket_address.h"
+
+namespace net {
+
+class QuicConnection;
+
+enum ConnectionCloseBehavior {
+  CLOSE_SILENTLY = 0,
+  CLOSE_WITH_PACKET = 1,
+  CLOSE_WITH_PACKET_WITHOUT_ACK = 2,
+};
+
+enum QuicVersionNegotiationState {
+  NOT_NEGOTIATED = 0,
+  NEGOTIATION_IN_PROGRESS = 1,
+  NEGOTIATED_VERSION = 2,
+};
+
+enum AckBundling {
+  SEND_ACK_IF_QUEUED = 0,
+  SEND_ACK = 1,
+  SEND_ACK_IF_PENDING = 2,
+  SEND_NO_ACK = 3,
+};
+
+// Packets kept while the writer is blocked; beyond this the connection closes.
+constexpr size_t kMaxQueuedPackets = 1000;
+
+class QuicConnectionVisitorInterface {
+ public:
+  virtual ~QuicConnectionVisitorInterface() = default;
+  virtual void OnStreamFrame(const QuicStreamFrame& frame) = 0;
+  virtual void OnBlockStreamFrame(const QuicBlockStreamFrame& frame) = 0;
+  virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) = 0;
+  virtual void OnBlockedFrame(const QuicBlockedFrame& frame) = 0;
+  virtual void OnRstStream(const QuicRstStreamFrame& frame) = 0;
+  virtual void OnGoAway(const QuicGoAwayFrame& frame) = 0;
+  virtual void OnConnectionClosed(QuicErrorCode error, const std::string& error_details,
+                                  ConnectionCloseSource source) = 0;
+  virtual void OnWriteBlocked() = 0;
+  virtual void OnSuccessfulVersionNegotiation(const QuicVersion& version) = 0;
+  virtual void OnCanWrite() = 0;
+  virtual void OnCongestionWindowChange(QuicTime now) = 0;
+  virtual void OnConnectionMigration(PeerAddressChangeType type) = 0;
+  virtual void OnPathDegrading() = 0;
+  virtual void PostProcessAfterData() = 0;
+  virtual void OnAckNeedsRetransmittableFrame() = 0;
+  virtual bool WillingAndAbleToWrite() const = 0;
+  virtual bool HasPendingHandshake() const = 0;
+  virtual bool HasOpenDynamicStreams() const = 0;
+};
+
+class QuicConnectionDebugVisitor : public QuicSentPacketManager::DebugDelegate {
+ public:
+  ~QuicConnectionDebugVisitor() override = default;
+  virtual void OnPacketSent(const SerializedPacket&, QuicPacketNumber, TransmissionType, QuicTime) {
+  }
+  virtual void OnPingSent() {}
+  virtual void OnConnectionClosed(QuicErrorCode, const std::string&, ConnectionCloseSource) {}
+  virtual void OnConnectionStats(const QuicConnectionStats&) {}
+};
+
+class QuicConnection : public QuicFramerVisitorInterface,
+                       public QuicPacketGenerator::DelegateInterface,
+                       public QuicSentPacketManager::NetworkChangeVisitor {
+ public:
+  QuicConnection(QuicConnectionId connection_id, QuicSocketAddress address,
+                 QuicConnectionHelperInterface* helper, QuicAlarmFactory* alarm_factory,
+                 QuicPacketWriter* writer, bool owns_writer, Perspective perspective,
+                 const QuicVersionVector& supported_versions);
+  QuicConnection(const QuicConnection&) = delete;
+  QuicConnection& operator=(const QuicConnection&) = delete;
+  ~QuicConnection() override;
+
+  void SetFromConfig(const QuicConfig& config);
+  void set_visitor(QuicConnectionVisitorInterface* visitor) { visitor_ = visitor; }
+  void set_debug_visitor(QuicConnectionDebugVisitor* debug_visitor) {
+    debug_visitor_ = debug_visitor;
+  }
+  void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
+  void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
+  void SetDefaultEncryptionLevel(EncryptionLevel level);
+
+  // Sending.
+  QuicConsumedData SendStreamData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,
+                                  StreamSendingState state, QuicAckListenerInterface* listener);
+  void SendWindowUpdate(QuicStreamId id, QuicStreamOffset byte_offset);
+  void SendBlocked(QuicStreamId id);
+  void SendPing();
+  void SendGoAway(QuicErrorCode error, QuicStreamId last_good_stream_id, const std::string& reason);
+
+  // Receiving.
+  void ProcessUdpPacket(const QuicSocketAddress& self_address,
+                        const QuicSocketAddress& peer_address, const QuicReceivedPacket& packet);
+  void OnCanWrite();
+
+  // Closing and lifetime.
+  void CloseConnection(QuicErrorCode error, const std::string& details,
+                       ConnectionCloseBehavior behavior);
+  bool connected() const { return connected_; }
+  void SetNetworkTimeouts(QuicTime::Delta handshake_timeout, QuicTime::Delta idle_timeout);
+  void set_ping_timeout(QuicTime::Delta ping_timeout);
+  QuicByteCount GetLimitedMaxPacketSize(QuicByteCount suggested_max_packet_size);
+  void SetMaxPacketLength(QuicByteCount length);
+  void SetMtuDiscoveryTarget(QuicByteCount target);
+  bool SelectMutualVersion(const QuicVersionVector& available_versions);
+  const QuicConnectionStats& GetStats();
+
+  // QuicFramerVisitorInterface
+  void OnError(QuicFramer* framer) override;
+  bool OnProtocolVersionMismatch(QuicVersion received_version) override;
+  void OnPacket() override;
+  void OnPublicResetPacket(const QuicPublicResetPacket& packet) override;
+  void OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) override;
+  bool OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader& header) override;
+  bool OnUnauthenticatedHeader(const QuicPacketHeader& header) override;
+  void OnDecryptedPacket(EncryptionLevel level) override;
+  bool OnPacketHeader(const QuicPacketHeader& header) override;
+  bool OnStreamFrame(const QuicStreamFrame& frame) override;
+  bool OnAckFrame(const QuicAckFrame& frame) override;
+  bool OnStopWaitingFrame(const QuicStopWaitingFrame& frame) override;
+  bool OnPaddingFrame(const QuicPaddingFrame& frame) override;
+  bool OnPingFrame(const QuicPingFrame& frame) override;
+  bool OnRstStreamFrame(const QuicRstStreamFrame& frame) override;
+  bool OnConnectionCloseFrame(const QuicConnectionCloseFrame& frame) override;
+  bool OnGoAwayFrame(const QuicGoAwayFrame& frame) override;
+  bool OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) override;
+  bool OnBlockedFrame(const QuicBlockedFrame& frame) override;
+  void OnPacketComplete() override;
+  bool OnBlockStreamFrame(const QuicBlockStreamFrame& frame) override;
+
+  // QuicPacketGenerator::DelegateInterface
+  void OnUnrecoverableError(QuicErrorCode error, const std::string& error_details,
+                            ConnectionCloseSource source) override;
+  void OnSerializedPacket(SerializedPacket* packet) override;
+  bool ShouldGeneratePacket(HasRetransmittableData retransmittable, IsHandshake handshake) override;
+  const QuicFrame GetUpdatedAckFrame() override;
+  void PopulateStopWaitingFrame(QuicStopWaitingFrame* stop_waiting) override;
+
+  // QuicSentPacketManager::NetworkChangeVisitor
+  void OnCongestionChange() override;
+  void OnPathDegrading() override;
+  void OnPathMtuIncreased(QuicPacketLength packet_size) override;
+
+  // Alarm actions.
+  void OnAckAlarm();
+  void OnRetransmissionTimeout();
+  void WriteAndBundleAcksIfNotBlocked();
+  void CheckForTimeout();
+  void OnPingTimeout();
+  void DiscoverMtu();
+  void on_sample_alarm();
+
+  // Kept for the block streams.
+  void record_pending_delay(uint32_t block_id, int64_t delay_us);
+  void update_heading_block_time(QuicTime::Delta latest, QuicTime::Delta smoothed,
+                                 QuicTime::Delta largest);
+  void SetSessionNotifier(SessionNotifierInterface* session_notifier) {
+    session_notifier_ = session_notifier;
+    sent_packet_manager_.SetSessionNotifier(session_notifier);
+  }
+
+  QuicConnectionId connection_id() const { return connection_id_; }
+  Perspective perspective() const { return perspective_; }
+  QuicVersion version() const { return framer_.version(); }
+  QuicVersionNegotiationState version_negotiation_state() const {
+    return version_negotiation_state_;
+  }
+  const QuicVersionVector& server_supported_versions() const { return server_supported_versions_; }
+  const QuicSocketAddress& peer_address() const { return peer_address_; }
+  QuicByteCount max_packet_length() const { return packet_generator_.GetCurrentMaxPacketLength(); }
+  QuicByteCount mtu_discovery_target() const { return mtu_discovery_target_; }
+  QuicPacketCount mtu_probe_count() const { return mtu_probe_count_; }
+  size_t NumQueuedPackets() const { return queued_packets_.size(); }
+  size_t NumUndecryptablePackets() const { return undecryptable_packets_.size(); }
+  bool ack_queued() const { return ack_queued_; }
+  QuicAlarm* ack_alarm() { return ack_alarm_.get(); }
+  QuicAlarm* retransmission_alarm() { return retransmission_alarm_.get(); }
+  QuicAlarm* send_alarm() { return send_alarm_.get(); }
+  QuicAlarm* timeout_alarm() { return timeout_alarm_.get(); }
+  QuicAlarm* ping_alarm() { return ping_alarm_.get(); }
+  QuicAlarm* mtu_discovery_alarm() { return mtu_discovery_alarm_.get(); }
+  QuicTime::Delta idle_network_timeout() const { return idle_network_timeout_; }
+  QuicSentPacketManager& sent_packet_manager() { return sent_packet_manager_; }
+  QuicPacketGenerator& packet_generator() { return packet_generator_; }
+
+ private:
+  struct ScopedPacketBundler;
+
+  bool ProcessValidatedPacket(const QuicPacketHeader& header);
+  void MaybeQueueAck(bool was_missing);
+  void QueueUndecryptablePacket(const QuicEncryptedPacket& packet);
+  void MaybeProcessUndecryptablePackets();
+  void MaybeSendInResponseToPacket();
+  bool CanWrite(HasRetransmittableData retransmittable);
+  void WriteQueuedPackets();
+  void WritePendingRetransmissions();
+  void SendOrQueuePacket(SerializedPacket* packet);
+  bool WritePacket(SerializedPacket* packet);
+  void QueuePacket(SerializedPacket* packet);
+  void ClearQueuedPackets();
+  void OnWriteError(int error_code);
+  void SendAck();
+  void SetRetransmissionAlarm();
+  void SetTimeoutAlarm();
+  void SetPingAlarm();
+  void MaybeSetMtuAlarm(QuicPacketNumber sent_packet_number);
+  void SendConnectionClosePacket(QuicErrorCode error, const std::string& details,
+                                 AckBundling ack_mode);
+  void TearDownLocalConnectionState(QuicErrorCode error, const std::string& details,
+                                    ConnectionCloseSource source);
+  void CancelAllAlarms();
+  void SendVersionNegotiationPacket();
+  std::string ValidateAckFrame(const QuicAckFrame& incoming_ack);
+  const char* ENDPOINT() const;
+
+  QuicFramer framer_;
+  QuicConnectionHelperInterface* helper_;
+  QuicAlarmFactory* alarm_factory_;
+  std::unique_ptr<QuicPerPacketOptions> per_packet_options_;
+  QuicPacketWriter* writer_;
+  bool owns_writer_;
+  EncryptionLevel encryption_level_;
+  const QuicClock* clock_;
+  QuicRandom* random_generator_;
+  const QuicConnectionId connection_id_;
+  QuicSocketAddress self_address_;
+  QuicSocketAddress peer_address_;
+  bool last_packet_decrypted_;
+  size_t last_size_;
+  EncryptionLevel last_decrypted_packet_level_;
+  QuicPacketHeader last_header_;
+  bool should_last_packet_instigate_acks_;
+  bool was_last_packet_missing_;
+  QuicPacketNumber largest_seen_packet_with_ack_;
+  QuicPacketNumber largest_seen_packet_with_stop_waiting_;
+  std::deque<std::unique_ptr<QuicEncryptedPacket>> undecryptable_packets_;
+  size_t max_undecryptable_packets_;
+  bool pending_version_negotiation_packet_;
+  std::list<SerializedPacket> queued_packets_;
+  ConnectionCloseBehavior idle_timeout_connection_close_behavior_;
+  QuicConnectionStats stats_;
+  QuicReceivedPacketManager received_packet_manager_;
+  bool ack_queued_;
+  QuicPacketCount num_retransmittable_packets_received_since_last_ack_sent_;
+  QuicPacketCount num_packets_received_since_last_ack_sent_;
+  int stop_waiting_count_;
+  QuicTime::Delta ping_timeout_;
+  std::unique_ptr<QuicAlarm> ack_alarm_;
+  std::unique_ptr<QuicAlarm> retransmission_alarm_;
+  std::unique_ptr<QuicAlarm> send_alarm_;
+  std::unique_ptr<QuicAlarm> resume_writes_alarm_;
+  std::unique_ptr<QuicAlarm> timeout_alarm_;
+  std::unique_ptr<QuicAlarm> ping_alarm_;
+  std::unique_ptr<QuicAlarm> mtu_discovery_alarm_;
+  std::unique_ptr<QuicAlarm> connection_sampler_alarm_;
+  QuicConnectionVisitorInterface* visitor_;
+  QuicConnectionDebugVisitor* debug_visitor_;
+  QuicPacketGenerator packet_generator_;
+  QuicTime::Delta idle_network_timeout_;
+  QuicTime::Delta handshake_timeout_;
+  QuicTime time_of_last_received_packet_;
+  QuicTime last_send_for_timeout_;
+  QuicSentPacketManager sent_packet_manager_;
+  QuicVersionNegotiationState version_negotiation_state_;
+  const Perspective perspective_;
+  bool connected_;
+  QuicVersionVector server_supported_versions_;
+  QuicByteCount mtu_discovery_target_;
+  QuicPacketCount mtu_probe_count_;
+  QuicPacketCount packets_between_mtu_probes_;
+  QuicPacketNumber next_mtu_probe_at_;
+  QuicByteCount long_term_mtu_;
+  QuicByteCount largest_received_packet_size_;
+  bool goaway_sent_;
+  bool goaway_received_;
+  bool write_error_occurred_;
+  SessionNotifierInterface* session_notifier_ = nullptr;
+};
+
+}  // namespace net
+
+#endif  // QUIC_CORE_QUIC_CONNECTION_H_

@@ -1,0 +1,498 @@
+#include "quic/core/quic_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quic/core/crypto/crypto_handshake_message.h"
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/crypto/null_encrypter.h"
+#include "quic/core/quic_data_writer.h"
+#include "quic/core/tests/quic_framer_test_util.h"
+#include "quic/core/tests/recording_packet_delegate.h"
+#include "quic/crypto/crypto_utils.h"
+#include "quic/test_tools/quic_connection_simulator.h"
+
+namespace net {
+namespace test {
+namespace {
+
+using Sim = QuicConnectionSimulator;
+
+QuicTime::Delta Ms(int64_t ms) { return QuicTime::Delta::FromMilliseconds(ms); }
+QuicTime::Delta Secs(int64_t s) { return QuicTime::Delta::FromSeconds(s); }
+
+// The frames of a datagram, parsed by a framer of the receiving side.
+std::vector<std::string> FramesOf(const LinkRecord& record, QuicVersion version) {
+  QuicFramer framer(AllSupportedVersions(), QuicTime::Zero(),
+                    record.from_client ? Perspective::IS_SERVER : Perspective::IS_CLIENT);
+  framer.set_version(version);
+  RecordingVisitor visitor;
+  framer.set_visitor(&visitor);
+  QuicEncryptedPacket packet(record.bytes.data(), record.bytes.size());
+  framer.ProcessPacket(packet);
+  return Kinds(visitor.frames);
+}
+
+bool HasFrame(const LinkRecord& record, const std::string& kind, QuicVersion version) {
+  for (const std::string& k : FramesOf(record, version)) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+int CountPacketsWith(const Sim& sim, bool from_client, const std::string& kind,
+                     QuicVersion version) {
+  int n = 0;
+  for (const LinkRecord& r : sim.traffic()) {
+    if (r.from_client == from_client && HasFrame(r, kind, version)) ++n;
+  }
+  return n;
+}
+
+// A server datagram built by hand, for inputs a well-behaved peer never sends.
+std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number, const QuicFrames& frames) {
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  QuicPacketHeader header;
+  header.public_header.connection_id = id;
+  header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
+  header.packet_number = number;
+  char buffer[kMaxPacketSize];
+  const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
+  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_NONE, number,
+                                              GetStartOfEncryptedData(QUIC_VERSION_39, header),
+                                              length, kMaxPacketSize, buffer);
+  return std::string(buffer, sealed);
+}
+
+// Hands a datagram to the client as if the server had sent it.
+void DeliverToClient(Sim& sim, const std::string& bytes) {
+  sim.client()->ProcessUdpPacket(QuicSocketAddress(QuicIpAddress::Loopback4(), 40000),
+                                 QuicSocketAddress(QuicIpAddress::Loopback4(), 443),
+                                 QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+}
+
+QuicFrames PingFrames() { return QuicFrames{QuicFrame(QuicPingFrame())}; }
+
+TEST(QuicConnectionTest, TransfersDataOverImpairedLinks) {
+  struct Case {
+    const char* name;
+    double loss, reorder, duplicate;
+  };
+  const Case cases[] = {
+      {"clean", 0, 0, 0},
+      {"5% loss", 0.05, 0, 0},
+      {"20% reordered", 0, 0.2, 0},
+      {"20% duplicated", 0, 0, 0.2},
+      {"everything", 0.03, 0.1, 0.1},
+  };
+  std::string data;
+  for (int i = 0; i < 200000; ++i) data.push_back(static_cast<char>('a' + i % 26));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.link.bandwidth = QuicBandwidth::FromKBitsPerSecond(20000);
+    options.link.loss = c.loss;
+    options.link.reorder = c.reorder;
+    options.link.duplicate = c.duplicate;
+    Sim sim(options);
+    sim.client_session().Send(data, true);
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.server_session().fin_received; }, Secs(8)))
+        << sim.server_session().received.size();
+    EXPECT_EQ(data, sim.server_session().received);
+    EXPECT_TRUE(sim.client()->connected());
+    EXPECT_TRUE(sim.server()->connected());
+    if (c.loss > 0) {
+      EXPECT_GT(sim.client()->GetStats().packets_retransmitted, 0u);
+    }
+  }
+}
+
+TEST(QuicConnectionTest, ConnectionCloseScenarios) {
+  struct Case {
+    const char* name;
+    bool client_closes;
+    ConnectionCloseBehavior behavior;
+    bool packet_sent;
+    bool peer_closed;
+  };
+  const Case cases[] = {
+      {"client with packet", true, CLOSE_WITH_PACKET, true, true},
+      {"client without ack", true, CLOSE_WITH_PACKET_WITHOUT_ACK, true, true},
+      {"client silently", true, CLOSE_SILENTLY, false, false},
+      {"server with packet", false, CLOSE_WITH_PACKET, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    // Some traffic first, so both ends know each other.
+    sim.client_session().Send("hello", false);
+    sim.RunFor(Ms(200));
+    ASSERT_EQ("hello", sim.server_session().received);
+    const size_t before = sim.traffic().size();
+    QuicConnection* closer = c.client_closes ? sim.client() : sim.server();
+    RecordingSession& closer_session =
+        c.client_closes ? sim.client_session() : sim.server_session();
+    RecordingSession& peer_session = c.client_closes ? sim.server_session() : sim.client_session();
+    closer->CloseConnection(QUIC_PEER_GOING_AWAY, "going away", c.behavior);
+    EXPECT_FALSE(closer->connected());
+    EXPECT_TRUE(closer_session.closed);
+    EXPECT_EQ(ConnectionCloseSource::CLOSED_BY_SELF, closer_session.close_source);
+    const size_t sent = sim.traffic().size() - before;
+    EXPECT_EQ(c.packet_sent ? 1u : 0u, sent);
+    if (sent > 0) {
+      const LinkRecord& close = sim.traffic().back();
+      EXPECT_EQ(c.client_closes, close.from_client);
+      const std::vector<std::string> frames = FramesOf(close, QUIC_VERSION_39);
+      EXPECT_EQ("close", frames.back());
+      // With the ack bundled, the close packet starts with it.
+      EXPECT_EQ(c.behavior == CLOSE_WITH_PACKET, frames.front() == "ack");
+    }
+    sim.RunFor(Ms(200));
+    EXPECT_EQ(c.peer_closed, peer_session.closed);
+    if (c.peer_closed) {
+      EXPECT_EQ(QUIC_PEER_GOING_AWAY, peer_session.close_error);
+      EXPECT_EQ("going away", peer_session.close_details);
+      EXPECT_EQ(ConnectionCloseSource::CLOSED_BY_PEER, peer_session.close_source);
+    }
+    // A closed connection ignores datagrams and refuses writes.
+    const size_t after = sim.traffic().size();
+    closer_session.Send("more", true);
+    sim.RunFor(Ms(200));
+    for (size_t i = after; i < sim.traffic().size(); ++i) {
+      EXPECT_NE(c.client_closes, sim.traffic()[i].from_client) << i;
+    }
+  }
+}
+
+TEST(QuicConnectionTest, CloseRunsOnceAndNamesItsSource) {
+  struct Case {
+    QuicErrorCode error;
+    ConnectionCloseSource source;
+  };
+  const Case cases[] = {
+      {QUIC_PEER_GOING_AWAY, ConnectionCloseSource::CLOSED_BY_SELF},
+      {QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT, ConnectionCloseSource::CLOSED_BY_PEER},
+  };
+  for (const Case& c : cases) {
+    Sim sim(Sim::Options{});
+    sim.client_session().Send("x", false);
+    sim.client()->CloseConnection(c.error, "closing", CLOSE_SILENTLY);
+    sim.client()->CloseConnection(QUIC_INTERNAL_ERROR, "again", CLOSE_WITH_PACKET);
+    EXPECT_EQ(1, sim.client_session().close_count);
+    EXPECT_EQ(c.error, sim.client_session().close_error);
+    EXPECT_EQ(c.source, sim.client_session().close_source);
+    for (QuicAlarm* alarm : {sim.client()->ack_alarm(), sim.client()->retransmission_alarm(),
+                             sim.client()->timeout_alarm(), sim.client()->ping_alarm(),
+                             sim.client()->send_alarm(), sim.client()->mtu_discovery_alarm()}) {
+      EXPECT_FALSE(alarm->IsSet());
+    }
+  }
+}
+
+TEST(QuicConnectionTest, IdleTimeout) {
+  struct Case {
+    const char* name;
+    bool silent;
+    int64_t expected_close_secs;
+  };
+  const Case cases[] = {{"with close packet", false, 9}, {"silent", true, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    if (c.silent) {
+      QuicConfig config;
+      config.SetSilentClose(true);
+      CryptoHandshakeMessage hello;
+      config.ToHandshakeMessage(&hello);
+      hello.SetValue(kICSL, uint32_t{5});
+      std::string detail;
+      ASSERT_EQ(QUIC_NO_ERROR, config.ProcessPeerHello(hello, SERVER_HELLO, &detail));
+      sim.client()->SetFromConfig(config);
+    }
+    const QuicTime start = sim.clock().Now();
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+    EXPECT_EQ(QUIC_NETWORK_IDLE_TIMEOUT, sim.client_session().close_error);
+    EXPECT_EQ("No recent network activity.", sim.client_session().close_details);
+    const int64_t waited = (sim.clock().Now() - start).ToSeconds();
+    if (c.silent) {
+      // Negotiated 5 s, less the client's one second.
+      EXPECT_EQ(4, waited);
+      EXPECT_TRUE(sim.traffic().empty());
+    } else {
+      EXPECT_EQ(c.expected_close_secs, waited);
+      ASSERT_EQ(1u, sim.traffic().size());
+      EXPECT_TRUE(HasFrame(sim.traffic()[0], "close", QUIC_VERSION_39));
+      sim.RunFor(Ms(100));
+      EXPECT_TRUE(sim.server_session().closed);
+      EXPECT_EQ(ConnectionCloseSource::CLOSED_BY_PEER, sim.server_session().close_source);
+    }
+  }
+}
+
+TEST(QuicConnectionTest, HandshakeTimeoutEvenWithTraffic) {
+  Sim sim(Sim::Options{});
+  sim.client()->set_ping_timeout(Secs(2));
+  sim.client_session().Send("x", false);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+  EXPECT_EQ(QUIC_HANDSHAKE_TIMEOUT, sim.client_session().close_error);
+  EXPECT_EQ("Handshake timeout expired.", sim.client_session().close_details);
+}
+
+TEST(QuicConnectionTest, PingKeepsAnIdleConnectionAlive) {
+  struct Case {
+    int64_t ping_secs;
+    int64_t run_secs;
+    int min_pings;
+    bool alive;
+  };
+  const Case cases[] = {{2, 8, 3, true}, {15, 8, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ping_secs);
+    Sim sim(Sim::Options{});
+    // Negotiated idle limit 60 s (59 for the client) so only the handshake limit is off.
+    QuicConfig config;
+    CryptoHandshakeMessage hello;
+    config.ToHandshakeMessage(&hello);
+    std::string detail;
+    hello.SetValue(kICSL, uint32_t{4});
+    ASSERT_EQ(QUIC_NO_ERROR, config.ProcessPeerHello(hello, SERVER_HELLO, &detail));
+    sim.client()->SetFromConfig(config);
+    sim.server()->SetFromConfig(config);
+    sim.client()->set_ping_timeout(Secs(c.ping_secs));
+    sim.client_session().Send("start", false);
+    sim.RunFor(Secs(c.run_secs));
+    const int pings = CountPacketsWith(sim, true, "ping", QUIC_VERSION_39);
+    EXPECT_GE(pings, c.min_pings);
+    EXPECT_EQ(c.alive, sim.client()->connected());
+    if (c.alive) {
+      // Each ping is acknowledged by the server.
+      EXPECT_GE(CountPacketsWith(sim, false, "ack", QUIC_VERSION_39), pings);
+    } else {
+      EXPECT_EQ(QUIC_NETWORK_IDLE_TIMEOUT, sim.client_session().close_error);
+    }
+  }
+}
+
+TEST(QuicConnectionTest, PathMtuDiscovery) {
+  struct Case {
+    const char* name;
+    size_t link_mtu;
+    QuicByteCount expected_max;
+    QuicPacketCount expected_probes;
+  };
+  const Case cases[] = {
+      {"path carries the probe", 1452, 1450, 1},
+      {"path drops the probe", 1400, 1350, 3},
+  };
+  std::string data(1500000, 'm');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.link.bandwidth = QuicBandwidth::FromKBitsPerSecond(50000);
+    options.link.mtu = c.link_mtu;
+    Sim sim(options);
+    sim.client()->SetMtuDiscoveryTarget(1450);
+    sim.client_session().Send(data, true);
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.server_session().fin_received; }, Secs(14)));
+    EXPECT_EQ(c.expected_max, sim.client()->max_packet_length());
+    EXPECT_EQ(c.expected_probes, sim.client()->mtu_probe_count());
+    size_t probes_on_link = 0;
+    for (const LinkRecord& r : sim.traffic()) {
+      if (r.from_client && r.bytes.size() == 1450 && HasFrame(r, "padding", QUIC_VERSION_39) &&
+          FramesOf(r, QUIC_VERSION_39).size() <= 2) {
+        ++probes_on_link;
+      }
+    }
+    EXPECT_GE(probes_on_link, c.expected_probes);
+  }
+}
+
+TEST(QuicConnectionTest, VersionNegotiation) {
+  struct Case {
+    const char* name;
+    QuicVersionVector client, server;
+    bool transfers;
+    QuicVersion expected_version;
+    QuicErrorCode client_error;
+  };
+  const Case cases[] = {
+      {"same version", {QUIC_VERSION_39}, {QUIC_VERSION_39}, true, QUIC_VERSION_39, QUIC_NO_ERROR},
+      {"server older",
+       {QUIC_VERSION_39, QUIC_VERSION_38},
+       {QUIC_VERSION_38, QUIC_VERSION_37},
+       true,
+       QUIC_VERSION_38,
+       QUIC_NO_ERROR},
+      {"no common version",
+       {QUIC_VERSION_39},
+       {QUIC_VERSION_37},
+       false,
+       QUIC_VERSION_39,
+       QUIC_INVALID_VERSION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.client_versions = c.client;
+    options.server_versions = c.server;
+    Sim sim(options);
+    sim.client_session().Send("negotiate", true);
+    sim.RunFor(Secs(1));
+    EXPECT_EQ(c.transfers, sim.server_session().fin_received);
+    EXPECT_EQ(c.expected_version, sim.client()->version());
+    if (c.transfers) {
+      EXPECT_EQ("negotiate", sim.server_session().received);
+      EXPECT_EQ(NEGOTIATED_VERSION, sim.client()->version_negotiation_state());
+      ASSERT_EQ(1u, sim.client_session().negotiated_versions.size());
+      EXPECT_EQ(c.expected_version, sim.client_session().negotiated_versions[0]);
+    } else {
+      EXPECT_TRUE(sim.client_session().closed);
+      EXPECT_EQ(c.client_error, sim.client_session().close_error);
+    }
+    const bool negotiated = c.client[0] != c.server[0];
+    if (negotiated && c.transfers) {
+      EXPECT_EQ(c.server, sim.client()->server_supported_versions());
+      // The first client packet went unanswered but for the version list.
+      ASSERT_GE(sim.traffic().size(), 3u);
+      EXPECT_TRUE(sim.traffic()[0].from_client);
+      EXPECT_FALSE(sim.traffic()[1].from_client);
+      EXPECT_EQ(1u + 8 + 4 * c.server.size(), sim.traffic()[1].bytes.size());
+    }
+  }
+}
+
+TEST(QuicConnectionTest, PeerInputThatClosesTheConnection) {
+  struct Case {
+    const char* name;
+    QuicPacketNumber number;
+    bool ack_unsent;
+    bool closes;
+    QuicErrorCode error;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"packet 5000 accepted", 5000, false, false, QUIC_NO_ERROR, ""},
+      {"packet 5001 out of bounds", 5001, false, true, QUIC_INVALID_PACKET_HEADER,
+       "Packet number out of bounds."},
+      {"ack of an unsent packet", 1, true, true, QUIC_INVALID_ACK_DATA,
+       "Largest observed too high."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.encrypted = false;
+    Sim sim(options);
+    QuicFrames frames;
+    QuicAckFrame ack;
+    if (c.ack_unsent) {
+      ack.largest_observed = 50;
+      ack.packets.Add(1, 51);
+      ack.ack_delay_time = QuicTime::Delta::Zero();
+      frames.push_back(QuicFrame(&ack));
+    } else {
+      frames.push_back(QuicFrame(QuicPingFrame()));
+    }
+    DeliverToClient(sim, ServerPacket(options.connection_id, c.number, frames));
+    EXPECT_EQ(!c.closes, sim.client()->connected());
+    if (c.closes) {
+      EXPECT_EQ(c.error, sim.client_session().close_error);
+      EXPECT_EQ(c.details, sim.client_session().close_details);
+      ASSERT_FALSE(sim.traffic().empty());
+      EXPECT_TRUE(HasFrame(sim.traffic().back(), "close", QUIC_VERSION_39));
+    }
+  }
+}
+
+TEST(QuicConnectionTest, ForeignConnectionIdsAndDuplicatesAreDropped) {
+  Sim::Options options;
+  options.encrypted = false;
+  Sim sim(options);
+  QuicFrames frames;
+  frames.push_back(QuicFrame(QuicPingFrame()));
+  const QuicSocketAddress self(QuicIpAddress::Loopback4(), 40000);
+  const QuicSocketAddress peer(QuicIpAddress::Loopback4(), 443);
+  const std::string foreign = ServerPacket(999, 1, frames);
+  sim.client()->ProcessUdpPacket(
+      self, peer, QuicReceivedPacket(foreign.data(), foreign.size(), sim.clock().Now()));
+  EXPECT_EQ(1u, sim.client()->GetStats().packets_dropped);
+  EXPECT_EQ(0u, sim.client()->GetStats().largest_received_packet_number);
+  sim.RunFor(Ms(100));
+  EXPECT_TRUE(sim.traffic().empty());
+  const std::string own = ServerPacket(options.connection_id, 1, PingFrames());
+  for (int i = 0; i < 2; ++i) DeliverToClient(sim, own);
+  EXPECT_EQ(2u, sim.client()->GetStats().packets_dropped);
+  EXPECT_TRUE(sim.client()->connected());
+  // The ping asks for an acknowledgement; the duplicate adds none.
+  sim.RunFor(Ms(100));
+  EXPECT_EQ(1, CountPacketsWith(sim, true, "ack", QUIC_VERSION_39));
+}
+
+TEST(QuicConnectionTest, UndecryptablePacketsAreBounded) {
+  Sim::Options options;
+  options.encrypted = false;
+  Sim sim(options);
+  QuicFrames frames;
+  frames.push_back(QuicFrame(QuicPingFrame()));
+  const QuicSocketAddress self(QuicIpAddress::Loopback4(), 40000);
+  const QuicSocketAddress peer(QuicIpAddress::Loopback4(), 443);
+  for (QuicPacketNumber n = 1; n <= 15; ++n) {
+    std::string bytes = ServerPacket(options.connection_id, n, frames);
+    bytes.back() ^= 0x55;  // breaks the null hash
+    sim.client()->ProcessUdpPacket(
+        self, peer, QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+    EXPECT_EQ(std::min<size_t>(n, 10), sim.client()->NumUndecryptablePackets());
+  }
+  EXPECT_TRUE(sim.client()->connected());
+}
+
+TEST(QuicConnectionTest, EncryptedPacketsCarryThePayloadCookie) {
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted);
+    Sim::Options options;
+    options.encrypted = encrypted;
+    Sim sim(options);
+    sim.client_session().Send(std::string(5000, 'c'), true);
+    sim.RunFor(Ms(300));
+    ASSERT_FALSE(sim.traffic().empty());
+    for (const LinkRecord& r : sim.traffic()) EXPECT_EQ(encrypted, r.has_payload_cookie);
+    if (!encrypted) continue;
+    // The first client packet: number 1 in one byte after a 14-byte header.
+    const LinkRecord& first = sim.traffic()[0];
+    ASSERT_TRUE(first.from_client);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(first.bytes.data());
+    const uint16_t payload_start = static_cast<uint16_t>((bytes[14] << 8) | bytes[15]);
+    EXPECT_EQ(__builtin_bswap64(
+                  CryptoUtils::generate_payload_cookie(options.connection_id, 1, payload_start)),
+              first.payload_cookie);
+    EXPECT_NE(sim.traffic()[0].payload_cookie, sim.traffic()[1].payload_cookie);
+  }
+}
+
+TEST(QuicConnectionTest, QueuedPacketsAreBounded) {
+  Sim sim(Sim::Options{});
+  sim.set_client_write_refused(true);
+  sim.client_session().Send(std::string(3000000, 'q'), true);
+  EXPECT_FALSE(sim.client()->connected());
+  EXPECT_EQ(QUIC_TOO_MANY_OUTSTANDING_SENT_PACKETS, sim.client_session().close_error);
+  EXPECT_EQ(0u, sim.client()->NumQueuedPackets());
+}
+
+TEST(QuicConnectionTest, BlockedWriterQueuesAndResumes) {
+  Sim sim(Sim::Options{});
+  sim.client_session().Send("first", false);
+  sim.RunFor(Ms(100));
+  sim.set_client_write_refused(true);
+  sim.client_session().Send("second", true);
+  EXPECT_GT(sim.client()->NumQueuedPackets(), 0u);
+  sim.set_client_write_refused(false);
+  sim.client()->OnCanWrite();
+  EXPECT_EQ(0u, sim.client()->NumQueuedPackets());
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.server_session().fin_received; }, Secs(2)));
+  EXPECT_EQ("firstsecond", sim.server_session().received);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace net

@@ -495,8 +495,9 @@ void BbrSender::ResumeConnectionState(const CachedNetworkParameters& cached_netw
       max_bandwidth_resumption ? cached_network_params.max_bandwidth_estimate_bytes_per_second()
                                : cached_network_params.bandwidth_estimate_bytes_per_second());
   max_bandwidth_.Update(bandwidth, round_trip_counter_);
+  // A negative value would turn every window computation upside down.
   const int64_t rtt_ms = cached_network_params.min_rtt_ms();
-  if (rtt_ms != 0 && (min_rtt_.IsZero() || rtt_ms * 1000 < min_rtt_.ToMicroseconds())) {
+  if (rtt_ms > 0 && (min_rtt_.IsZero() || rtt_ms * 1000 < min_rtt_.ToMicroseconds())) {
     min_rtt_ = QuicTime::Delta::FromMilliseconds(rtt_ms);
   }
 }

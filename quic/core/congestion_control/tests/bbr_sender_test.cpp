@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quic/core/congestion_control/rtt_stats.h"
+#include "quic/core/quic_flags.h"
 #include "quic/core/quic_random.h"
 #include "quic/core/quic_sent_packet_manager.h"
 #include "quic/core/quic_tag.h"
@@ -370,6 +371,42 @@ TEST(BbrSimulationTest, ShallowQueueLossesAreRecovered) {
     EXPECT_FALSE(manager.HasUnackedPackets());
     EXPECT_FALSE(bbr->InRecovery());
     EXPECT_TRUE(bbr->full_bandwidth_reached());
+  }
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+TEST(BbrResumptionTest, CachedParametersSeedTheModelOnlyWithTheFlag) {
+  struct Case {
+    bool flag;
+    bool max_bandwidth;
+    int32_t min_rtt_ms;
+    int64_t bandwidth_bps;
+    int64_t min_rtt_us;
+  } cases[] = {
+      {false, false, 30, 0, 100000},  // off by default: nothing
+      {true, false, 30, 80000, 30000},  {true, true, 30, 160000, 30000},
+      {true, false, 0, 80000, 100000},   // no minimum RTT given
+      {true, false, -5, 80000, 100000},  // a negative one is ignored
+  };
+  for (const Case& c : cases) {
+    const bool saved = FLAGS_quic_reloadable_flag_quic_bbr_bandwidth_resumption;
+    FLAGS_quic_reloadable_flag_quic_bbr_bandwidth_resumption = c.flag;
+    RttStats rtt;
+    QuicUnackedPacketMap map;
+    BbrSender sender(&rtt, &map, 32, 2000, QuicRandom::GetInstance());
+    CachedNetworkParameters params;
+    params.set_bandwidth_estimate_bytes_per_second(10000);
+    params.set_max_bandwidth_estimate_bytes_per_second(20000);
+    params.set_min_rtt_ms(c.min_rtt_ms);
+    sender.ResumeConnectionState(params, c.max_bandwidth);
+    FLAGS_quic_reloadable_flag_quic_bbr_bandwidth_resumption = saved;
+    EXPECT_EQ(c.bandwidth_bps, sender.BandwidthEstimate().ToBitsPerSecond()) << c.min_rtt_ms;
+    EXPECT_EQ(c.min_rtt_us, sender.GetMinRtt().ToMicroseconds()) << c.min_rtt_ms;
   }
 }
 

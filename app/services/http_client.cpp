@@ -280,6 +280,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     });
   }
   auto body = std::make_shared<std::string>();
+  const std::function<bool(int)> validate = validateStatus_;
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, onPiece] {
     const QByteArray piece = reply->readAll();
     if (onPiece)
@@ -332,7 +333,8 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     response.body = std::move(*body);
     const auto types = response.header("content-type");
     const bool json = !types.empty() && isJsonMediaType(types.front());
-    const bool ok = response.statusCode >= 200 && response.statusCode < 300;
+    const bool ok = validate ? validate(response.statusCode)
+                             : response.statusCode >= 200 && response.statusCode < 300;
     if (onPiece || response.body.empty()) {
       response.data = response.body.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(response.body);
     } else if (json) {

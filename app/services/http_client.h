@@ -127,8 +127,12 @@ class HttpClient {
   void setProxy(const std::optional<std::string>& hostPort);
   std::optional<std::string> proxy() const { return proxy_; }
   int64_t timeoutMs() const { return timeoutMs_; }
+  // Which statuses are answers rather than failures (200 to 299 unless set).
+  void setValidateStatus(std::function<bool(int status)> validate) {
+    validateStatus_ = std::move(validate);
+  }
 
-  // A status outside 200 to 299 fails with HttpErrorType::response.
+  // A status that validateStatus refuses fails with HttpErrorType::response.
   QCoro::Task<HttpResponse> request(HttpRequestOptions options);
   // The body goes to `onPiece` as it arrives, before the request completes;
   // the response then holds no body. No status check, no decoding.
@@ -143,6 +147,7 @@ class HttpClient {
   std::unique_ptr<QNetworkAccessManager> manager_;
   std::vector<std::unique_ptr<HttpInterceptor>> interceptors_;
   std::optional<std::string> proxy_;
+  std::function<bool(int)> validateStatus_;
 };
 
 // "a=1&b=x%20y" of a JSON object's members (texts unquoted).

@@ -109,3 +109,35 @@ channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
   }
   return {};
 }
+
+nlohmann::ordered_json fromEncodable(const channels::EncodableValue& value) {
+  using Json = nlohmann::ordered_json;
+  if (const auto* b = value.getIf<bool>()) return *b;
+  if (value.is<int32_t>() || value.is<int64_t>()) return value.longValue();
+  if (const auto* d = value.getIf<double>()) return *d;
+  if (const auto* s = value.getIf<std::string>()) return *s;
+  auto array = [](const auto& items) {
+    Json out = Json::array();
+    for (const auto& item : items) out.push_back(item);
+    return out;
+  };
+  if (const auto* v = value.getIf<std::vector<uint8_t>>()) return array(*v);
+  if (const auto* v = value.getIf<std::vector<int32_t>>()) return array(*v);
+  if (const auto* v = value.getIf<std::vector<int64_t>>()) return array(*v);
+  if (const auto* v = value.getIf<std::vector<double>>()) return array(*v);
+  if (const auto* v = value.getIf<std::vector<float>>()) return array(*v);
+  if (const auto* list = value.getIf<channels::EncodableList>()) {
+    Json out = Json::array();
+    for (const auto& item : *list) out.push_back(fromEncodable(item));
+    return out;
+  }
+  if (const auto* map = value.getIf<channels::EncodableMap>()) {
+    Json out = Json::object();
+    for (const auto& [k, v] : *map) {
+      const auto* key = k.getIf<std::string>();
+      out[key ? *key : fromEncodable(k).dump()] = fromEncodable(v);
+    }
+    return out;
+  }
+  return nullptr;
+}

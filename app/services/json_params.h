@@ -37,3 +37,6 @@ std::vector<nlohmann::ordered_json> objectList(const nlohmann::ordered_json& val
 
 // A JSON value as a codec value (integers as int64, maps in their order).
 channels::EncodableValue toEncodable(const nlohmann::ordered_json& value);
+// A codec value as JSON: typed lists as arrays, map keys in their text form,
+// records as null.
+nlohmann::ordered_json fromEncodable(const channels::EncodableValue& value);

@@ -14,6 +14,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/session_events.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   try {
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
+    devhost::SessionEvents sessionEvents(hostApi);
     QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&host] {
       if (host.engines().empty()) QCoreApplication::quit();
     });

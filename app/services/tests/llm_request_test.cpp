@@ -3,6 +3,7 @@
 #include "app/services/client_settings.h"
 #include "app/services/stream_http_util.h"
 #include "app/services/tests/http_fixture.h"
+#include "platform/service/embedded_web_service.h"
 
 namespace {
 
@@ -225,6 +226,27 @@ TEST_F(LLMRequestTest, PlainRequestWithTemplateHistoryAndCachedToken) {
   tokenRequests = 0;
   for (const auto& r : server.requests()) tokenRequests += r.path == "/oauth/2.0/token";
   EXPECT_EQ(tokenRequests, 2u);
+}
+
+TEST_F(LLMRequestTest, TheDevHostsModelPlatformAnswers) {
+  service::EmbeddedWebService platform;
+  ASSERT_TRUE(platform.start());
+  auto& s = ClientSettings::instance();
+  s.modelPlatformBaseUrl = platform.baseUrl();
+  s.modelClientId = platform.clientId();
+  s.modelClientSecret = platform.clientSecret();
+  for (bool stream : {true, false}) {
+    host.clearSent();
+    Json params = streamed("会议几点开始？");
+    params["stream"] = stream;
+    params["type"] = 2;
+    auto done = ask(params);
+    ASSERT_TRUE(settle(done));
+    ASSERT_TRUE(until([&] { return !answers().empty() && answers().back().isEnd; }));
+    EXPECT_EQ(answers().back(),
+              (Answer{"200", "这是开发环境的模型。你的问题是：会议几点开始？", true, "u1"}));
+    if (!stream) EXPECT_EQ(answers().size(), 1u);  // streamed pieces may arrive together
+  }
 }
 
 TEST(StreamHttpUtilTest, JoinsLinesAcrossPieces) {

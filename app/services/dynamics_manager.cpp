@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/api2_host.h"
+#include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
@@ -15,6 +16,29 @@ void logTypeError(const std::string& key, const channels::EncodableValue& answer
   LogUtil::error("dynamics_manager", "qecore 动态配置 " + key +
                                          " 返回类型错误 ret:" + hostValueText(answer) +
                                          " runtimeType:" + hostValueTypeName(answer));
+}
+
+void cachedTypeError(const std::string& key, const channels::EncodableValue& cached,
+                     const char* wanted) {
+  throw HostAnswerTypeError("cached configuration " + key + " is a " + hostValueTypeName(cached) +
+                            ", not a " + wanted);
+}
+
+const channels::EncodableValue* cached(const std::string& key) {
+  auto& cache = dynamics_manager::cache();
+  auto it = cache.find(key);
+  return it == cache.end() ? nullptr : &it->second;
+}
+
+bool usableText(const channels::EncodableValue& value) {
+  const auto* text = value.getIf<std::string>();
+  return text && !text->empty() && *text != "n/a";
+}
+
+QCoro::Task<channels::EncodableValue> abTest(std::string key) {
+  const nlohmann::ordered_json params = {{"featureKey", key}};
+  Front2NAMessage ask{"front_msg_type_normal", "front_call_native_ABTest", toJsonText(params)};
+  co_return co_await AppRuntime::instance().api2Host.toHostMessage(std::move(ask));
 }
 
 }  // namespace
@@ -59,4 +83,67 @@ QCoro::Task<int64_t> dynamics_manager::getIntConfig(std::string key) {
   }
   logTypeError(key, answer);
   co_return 0;
+}
+
+QCoro::Task<std::string> dynamics_manager::getStringConfig(std::string key,
+                                                         std::string defalutValue) {
+  if (const auto* value = cached(key)) {
+    if (!value->is<std::string>()) cachedTypeError(key, *value, "String");
+    co_return value->as<std::string>();
+  }
+  const channels::EncodableValue answer = co_await getQecoreDynaConfig(key, "configString");
+  if (usableText(answer)) {
+    cache()[key] = answer;
+    co_return answer.as<std::string>();
+  }
+  logTypeError(key, answer);
+  co_return defalutValue;
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> dynamics_manager::getJsonConfig(
+    std::string key) {
+  if (const auto* value = cached(key)) {
+    if (!value->is<channels::EncodableMap>()) cachedTypeError(key, *value, "Map");
+    co_return fromEncodable(*value);
+  }
+  const channels::EncodableValue answer = co_await getQecoreDynaConfig(key, "configJson");
+  if (const auto* text = answer.getIf<std::string>(); text && text->empty()) co_return std::nullopt;
+  if (usableText(answer)) {
+    auto parsed = nlohmann::ordered_json::parse(answer.as<std::string>(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      cache()[key] = toEncodable(parsed);
+      co_return parsed;
+    }
+  }
+  logTypeError(key, answer);
+  co_return std::nullopt;
+}
+
+QCoro::Task<nlohmann::ordered_json> dynamics_manager::getMapConfig(std::string key) {
+  if (const auto* value = cached(key)) {
+    if (!value->is<channels::EncodableMap>()) cachedTypeError(key, *value, "Map");
+    co_return fromEncodable(*value);
+  }
+  const channels::EncodableValue answer = co_await getQecoreDynaConfig(key, "configMap");
+  if (const auto* map = answer.getIf<channels::EncodableMap>(); map && !map->empty()) {
+    cache()[key] = answer;
+    co_return fromEncodable(answer);
+  }
+  logTypeError(key, answer);
+  co_return nlohmann::ordered_json::object();
+}
+
+QCoro::Task<std::optional<std::string>> dynamics_manager::getABTestContentStrForKey(
+    std::string key) {
+  const channels::EncodableValue answer = co_await abTest(key);
+  if (const auto* text = answer.getIf<std::string>(); text && !text->empty()) co_return *text;
+  co_return std::nullopt;
+}
+
+QCoro::Task<nlohmann::ordered_json> dynamics_manager::getABTestContentForKey(std::string key) {
+  const auto text = co_await getABTestContentStrForKey(key);
+  if (!text) co_return nlohmann::ordered_json();
+  auto parsed = nlohmann::ordered_json::parse(*text);
+  LogUtil::waring("dynamics_manager", "_ABTest " + key + " : " + toJsonText(parsed));
+  co_return parsed;
 }

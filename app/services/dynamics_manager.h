@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 
@@ -17,6 +21,16 @@ class dynamics_manager {
                                                                    std::string type);
   // 0 when the host has no integer for the key.
   static QCoro::Task<int64_t> getIntConfig(std::string key);
+  // `defalutValue` for an empty text, "n/a" or another type.
+  static QCoro::Task<std::string> getStringConfig(std::string key, std::string defalutValue = "");
+  // The host's JSON text parsed; null for an empty text (silently) and for
+  // anything that is not a JSON text.
+  static QCoro::Task<std::optional<nlohmann::ordered_json>> getJsonConfig(std::string key);
+  // Empty (and not cached) unless the host gives a non-empty map.
+  static QCoro::Task<nlohmann::ordered_json> getMapConfig(std::string key);
+  // A/B features, never cached: the content text, null when none.
+  static QCoro::Task<std::optional<std::string>> getABTestContentStrForKey(std::string key);
+  static QCoro::Task<nlohmann::ordered_json> getABTestContentForKey(std::string key);
   static void cleanCache();
 
   static std::map<std::string, channels::EncodableValue>& cache();

@@ -20,6 +20,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/window_events.h"
+#include "platform/host/session_events.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   try {
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
+    devhost::SessionEvents sessionEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;

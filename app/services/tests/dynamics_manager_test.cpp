@@ -97,3 +97,87 @@ TEST_F(AppRuntimeTest, InitInstallsTheHostToAppHandlersOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DynamicsManagerTest, TypedGettersAcceptTheirKindAndFallBack) {
+  using channels::EncodableMap;
+  struct Case {
+    std::string getter;
+    Value answer;
+    std::string result;  // JSON text of what the getter gives
+    bool cached;
+    bool logged;  // the type error line
+  };
+  const Case cases[] = {
+      {"string", Value("on"), R"("on")", true, false},
+      {"string", Value("n/a"), R"("dflt")", false, true},
+      {"string", Value(""), R"("dflt")", false, true},
+      {"string", Value(int64_t{3}), R"("dflt")", false, true},
+      {"json", Value(R"({"a":[1,2]})"), R"({"a":[1,2]})", true, false},
+      {"json", Value(""), "null", false, false},
+      {"json", Value("n/a"), "null", false, true},
+      {"json", Value("{broken"), "null", false, true},
+      {"map", Value(EncodableMap{{Value("k"), Value(int64_t{1})}}), R"({"k":1})", true, false},
+      {"map", Value(EncodableMap{}), "{}", false, true},
+      {"map", Value("text"), "{}", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.getter + " " + hostValueText(c.answer));
+    dynamics_manager::cleanCache();
+    host.clearSent();
+    answerWith(c.answer);
+    asked = 0;
+    auto get = [&]() -> Json {
+      if (c.getter == "string") {
+        auto f = engine::toFuture(dynamics_manager::getStringConfig("k", "dflt"));
+        clock.flush();
+        return f.get();
+      }
+      if (c.getter == "json") {
+        auto f = engine::toFuture(dynamics_manager::getJsonConfig("k"));
+        clock.flush();
+        return f.get().value_or(nullptr);
+      }
+      auto f = engine::toFuture(dynamics_manager::getMapConfig("k"));
+      clock.flush();
+      return f.get();
+    };
+    EXPECT_EQ(get().dump(), c.result);
+    EXPECT_EQ(get().dump(), c.result);
+    EXPECT_EQ(asked, c.cached ? 1 : 2);
+    const auto lines = logLines();
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("返回类型错误") != std::string::npos;
+    });
+    EXPECT_EQ(logged, c.logged);
+  }
+  const auto sent = host.sentMessages("front_call_native_qecore_dynaConfig");
+  EXPECT_EQ(*sent[0].params, R"({"qecoreKey":"k","type":"configMap"})");
+}
+
+TEST_F(DynamicsManagerTest, ABTestsAreNeverCached) {
+  int count = 0;
+  host.answerHostEvent("front_call_native_ABTest", [&](const Front2NAMessage&) {
+    ++count;
+    return Value(R"({"on":true})");
+  });
+  for (int i = 0; i < 2; ++i) {
+    auto f = engine::toFuture(dynamics_manager::getABTestContentForKey("feat"));
+    clock.flush();
+    EXPECT_EQ(f.get(), Json::parse(R"({"on":true})"));
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(*host.sentMessages("front_call_native_ABTest")[0].params, R"({"featureKey":"feat"})");
+  EXPECT_EQ(logLines().back(), R"([dynamics_manager]--_ABTest feat : {"on":true})");
+  for (const Value& answer : {Value(""), Value(int64_t{1}), Value()}) {
+    host.answerHostEvent("front_call_native_ABTest", answer);
+    auto s = engine::toFuture(dynamics_manager::getABTestContentStrForKey("feat"));
+    auto j = engine::toFuture(dynamics_manager::getABTestContentForKey("feat"));
+    clock.flush();
+    EXPECT_FALSE(s.get());
+    EXPECT_TRUE(j.get().is_null());
+  }
+}
+
+}  // namespace

@@ -201,7 +201,7 @@ TEST_F(RouterTest, MainWindowTakesTheUserRegistersItsRoleAndSetsUpMeetingsOnce) 
   show("/ConfMainWindow?currentUser=" + escaped);
   EXPECT_EQ(setUps, 1);
   EXPECT_TRUE(AppRuntime::instance().isMeetingMainInitialized);
-  const auto& current = UserManager::instance().knownCurrentUser();
+  const auto& current = UserManager::instance().current;
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(current->imid, 4242);
   EXPECT_EQ(current->displayName, std::optional<std::string>("李雷"));

@@ -318,7 +318,7 @@ void Conference::updatePrepareMembersInfo(const Json* members, std::function<voi
                   if (contact.name && !contact.name->empty()) {
                     m->phoneContactName = contact.name;
                   } else {
-                    m->phoneContactName = contact.phone.value_or("");
+                    m->phoneContactName = contact.phone;
                   }
                 }
               }

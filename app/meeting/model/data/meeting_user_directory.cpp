@@ -4,11 +4,6 @@ namespace {
 MeetingUserDirectory* g_installed = nullptr;
 }
 
-std::optional<std::string> PhoneContact::contactDisplayName() const {
-  if (name && !name->empty()) return name;
-  return phone;
-}
-
 bool isPhoneParticipantUid(int64_t uid) { return uid >= 4110000000LL && uid <= 4119999999LL; }
 
 MeetingUserDirectory& MeetingUserDirectory::current() {

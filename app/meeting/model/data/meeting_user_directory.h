@@ -11,14 +11,7 @@
 #include <vector>
 
 #include "app/services/host_api/host_api_records.h"
-
-// A phone-book contact as a user record.
-struct PhoneContact : User {
-  std::optional<std::string> phone;
-  std::optional<std::string> name;
-  // The name when set and non-empty, else the phone.
-  std::optional<std::string> contactDisplayName() const;
-};
+#include "app/services/user_manager.h"
 
 // Uids of phone-network participants, matched by phone rather than by uid.
 bool isPhoneParticipantUid(int64_t uid);

@@ -1,0 +1,151 @@
+#include "app/services/http.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstdio>
+
+#include "app/services/client_settings.h"
+#include "app/services/cookie_utils.h"
+#include "app/services/http_exception.h"
+#include "app/services/http_to_tcp.h"
+#include "app/services/log_redaction.h"
+#include "app/services/log_util.h"
+#include "app/services/tcp_channel.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+std::string withQuery(const std::string& url, const std::optional<nlohmann::ordered_json>& query) {
+  if (!query || !query->is_object() || query->empty()) return url;
+  QUrl u(QString::fromStdString(url));
+  QUrlQuery q(u);
+  for (auto it = query->begin(); it != query->end(); ++it) {
+    const std::string value = it->is_string() ? it->get<std::string>() : it->dump();
+    q.addQueryItem(QString::fromStdString(it.key()), QString::fromStdString(value));
+  }
+  u.setQuery(q);
+  return u.toString(QUrl::FullyEncoded).toStdString();
+}
+
+const std::string kProxyKey = "http_proxy:common";
+
+QCoro::Task<void> registerProxyKey() {
+  try {
+    std::vector<std::string> keys;
+    keys.push_back(kProxyKey);
+    co_await TcpChannel::registerReceiver(std::move(keys));
+  } catch (...) {
+    LogUtil::error("Http", "register http_proxy:common failed " +
+                               engine::describeError(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<HttpResponse>> RequestInterceptor::onRequest(HttpRequestOptions& options) {
+  const auto hostHeads = co_await CookieUtils::getHeader(options.url);
+  HttpHeaders heads;
+  for (const auto& [name, value] : hostHeads) heads.emplace_back(name, value);
+  HttpRequestOptions merged;
+  merged.headers = std::move(heads);
+  merged.setHeader("Referer", options.url);
+  for (const auto& [name, value] : options.headers) merged.setHeader(name, value);
+  options.headers = std::move(merged.headers);
+  LogUtil::info("Front Http", "[request] path:" + redactedUrl(options.url) +
+                                  " logid:" + options.header("QELOGID").value_or("null"));
+  co_return std::nullopt;
+}
+
+void RequestInterceptor::onResponse(HttpResponse& response) {
+  std::string ids;
+  for (const auto& id : response.header("x-logid")) ids += (ids.empty() ? "" : ",") + id;
+  LogUtil::info("Front Http", "[response] path:" + redactedUrl(response.realUri) +
+                                  " logid:" + (ids.empty() ? "null" : "[" + ids + "]"));
+}
+
+void ErrorInterceptor::onError(HttpClientError& error) {
+  if (auto socket = std::dynamic_pointer_cast<const SocketFailure>(error.cause)) {
+    error.cause = std::make_shared<SocketFailureException>(error.message, socket->osError,
+                                                           socket->address, socket->port);
+  }
+  auto mapped = HttpException::create(error);
+  LogUtil::error("", "ClientError===: " + mapped->toString());
+  error.cause = mapped;
+}
+
+QCoro::Task<std::optional<HttpResponse>> HttpLogInterceptor::onRequest(HttpRequestOptions& options) {
+  std::fprintf(stderr, "[http] --> %s %s\n", options.method.c_str(),
+               redactedUrl(options.url).c_str());
+  co_return std::nullopt;
+}
+
+void HttpLogInterceptor::onResponse(HttpResponse& response) {
+  std::fprintf(stderr, "[http] <-- %d %s\n", response.statusCode,
+               redactedUrl(response.realUri).c_str());
+}
+
+void HttpLogInterceptor::onError(HttpClientError& error) {
+  std::fprintf(stderr, "[http] error %d: %s\n", static_cast<int>(error.type),
+               redactedUrl(error.message).c_str());
+}
+
+std::shared_ptr<const HttpException> httpExceptionOf(const HttpClientError& error) {
+  return std::dynamic_pointer_cast<const HttpException>(error.cause);
+}
+
+Http& Http::instance() {
+  static Http http;
+  return http;
+}
+
+Http::Http() : client_(ClientSettings::instance().httpTimeoutMs) {
+  client_.addInterceptor(std::make_unique<RequestInterceptor>());
+  client_.addInterceptor(std::make_unique<ErrorInterceptor>());
+  client_.addInterceptor(std::make_unique<HttpLogInterceptor>());
+  client_.addInterceptor(std::make_unique<RetryOnConnectionChangeInterceptor>());
+  auto tcp = std::make_unique<HttpToTcpInterceptor>();
+  httpToTcp_ = &tcp->httpToTcp;
+  httpToTcp_->init();
+  client_.addInterceptor(std::move(tcp));
+  registerProxyKey();
+}
+
+HttpToTcp& Http::httpToTcp() { return *httpToTcp_; }
+
+QCoro::Task<void> Http::applyProxyDecision(std::string url) {
+  if (!co_await CookieUtils::isUseHttpProxy(url)) {
+    // The host's latest answer holds: no proxy means none, also after an
+    // earlier one.
+    client_.setProxy(std::nullopt);
+    co_return;
+  }
+  const auto address = co_await CookieUtils::getRandomProxyAddress(url);
+  LogUtil::w("front log proxyAddress " + address.value_or("null"));
+  if (address && !address->empty()) client_.setProxy(*address);
+}
+
+QCoro::Task<HttpResponse> Http::request(HttpRequestOptions options) {
+  co_await applyProxyDecision(options.url);
+  co_return co_await client_.request(std::move(options));
+}
+
+QCoro::Task<nlohmann::ordered_json> HttpUtils::get(std::string url,
+                                                   std::optional<nlohmann::ordered_json> query) {
+  co_return (co_await getWithResponse(std::move(url), std::move(query))).data;
+}
+
+QCoro::Task<HttpResponse> HttpUtils::getWithResponse(std::string url,
+                                                     std::optional<nlohmann::ordered_json> query) {
+  HttpRequestOptions options;
+  options.url = withQuery(url, query);
+  co_return co_await Http::instance().request(std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpUtils::post(std::string url, HttpBody data,
+                                          std::optional<HttpRequestOptions> options) {
+  HttpRequestOptions request = options.value_or(HttpRequestOptions{});
+  request.method = "POST";
+  request.url = std::move(url);
+  request.data = std::move(data);
+  co_return co_await Http::instance().request(std::move(request));
+}

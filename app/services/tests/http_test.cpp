@@ -1,0 +1,171 @@
+#include "app/services/http.h"
+
+#include "app/services/http_exception.h"
+#include "app/services/tests/http_fixture.h"
+
+namespace {
+
+using channels::EncodableMap;
+
+class HttpTest : public HttpServicesTest {
+ protected:
+  HttpTest() {
+    host.answerHostEvent("event_get_http_head",
+                         Value(EncodableMap{{Value("Cookie"), Value("sid=1")},
+                                            {Value("X-Empty"), Value()},
+                                            {Value("User-Agent"), Value("velacord")}}));
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    Http::instance().client().setProxy(std::nullopt);
+    server.route("/ok", [](auto ex) { ex->respondJson(200, R"({"fine":true})"); });
+  }
+
+  std::string url(const std::string& path) const { return server.baseUrl() + path; }
+};
+
+TEST_F(HttpTest, MapsFailuresToHttpExceptions) {
+  struct Case {
+    std::string name;
+    std::function<std::string()> setUp;  // gives the URL to ask
+    std::string type;
+    std::string message;
+    int code;
+  };
+  auto status = [this](int code) {
+    return [this, code] {
+      const std::string path = "/status" + std::to_string(code);
+      server.route(path, [code](auto ex) { ex->respond(code, "no"); });
+      return url(path);
+    };
+  };
+  const Case cases[] = {
+      {"400", status(400), "BadRequestException", "请求语法错误", 400},
+      {"401", status(401), "UnauthorisedException", "没有权限", 401},
+      {"403", status(403), "UnauthorisedException", "服务器拒绝执行", 403},
+      {"404", status(404), "UnauthorisedException", "无法连接服务器", 404},
+      {"405", status(405), "UnauthorisedException", "请求方法被禁止", 405},
+      {"500", status(500), "UnauthorisedException", "服务器内部错误", 500},
+      {"502", status(502), "UnauthorisedException", "无效的请求", 502},
+      {"503", status(503), "UnauthorisedException", "服务器挂了", 503},
+      {"505", status(505), "UnauthorisedException", "不支持HTTP协议请求", 505},
+      {"other status", status(418), "HttpException", "I'm a teapot", 418},
+      {"redirect", status(302), "HttpException", "Found", 302},
+      {"bad JSON",
+       [this] {
+         server.route("/bad", [](auto ex) { ex->respondJson(200, R"({"half":)"); });
+         return url("/bad");
+       },
+       "HttpException", "FormatException: the answer of " + url("/bad") + " is not JSON", -1},
+      {"connection refused",
+       [] { return "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"; },
+       "HttpException", "Connection refused", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = start(HttpUtils::get(c.setUp()));
+    ASSERT_TRUE(settle(result));
+    auto error = errorOf<HttpClientError>(result);
+    ASSERT_TRUE(error);
+    auto mapped = httpExceptionOf(*error);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(mapped->typeName(), c.type);
+    EXPECT_EQ(mapped->message.value_or("<none>"), c.message);
+    EXPECT_EQ(mapped->code, c.code);
+    EXPECT_EQ(logLines().back(), "[]--ClientError===: " + mapped->toString());
+  }
+}
+
+TEST_F(HttpTest, TimesOutASilentServerAfterTheSetting) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/slow", [&](auto ex) { held = ex; });
+  auto result = start(HttpUtils::get(url("/slow")));
+  ASSERT_TRUE(until([&] { return held != nullptr; }));
+  clock.advance(29999);
+  engine::testing::drainEvents();
+  EXPECT_FALSE(result.isCompleted());
+  clock.advance(1);
+  ASSERT_TRUE(settle(result));
+  auto error = errorOf<HttpClientError>(result);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->type, HttpErrorType::receiveTimeout);
+  auto mapped = httpExceptionOf(*error);
+  EXPECT_EQ(mapped->typeName(), "BadRequestException");
+  EXPECT_EQ(mapped->message, "响应超时");
+  EXPECT_EQ(mapped->code, -1);
+}
+
+TEST_F(HttpTest, TakesHeadsFromTheHostUnderTheRequestsOwn) {
+  HttpRequestOptions own;
+  own.headers = {{"Referer", "https://mine.example/"}, {"QELOGID", "L1"}};
+  auto first = start(HttpUtils::post(url("/ok"), std::string("x"), own));
+  ASSERT_TRUE(settle(first));
+  auto second = start(HttpUtils::get(url("/ok"), nlohmann::ordered_json{{"a", "b c"}}));
+  ASSERT_TRUE(settle(second));
+  ASSERT_EQ(server.requests().size(), 2u);
+  const auto& a = server.requests()[0];
+  EXPECT_EQ(a.header("Cookie"), "sid=1");
+  EXPECT_EQ(a.header("User-Agent"), "velacord");
+  EXPECT_FALSE(a.header("X-Empty"));
+  EXPECT_EQ(a.header("Referer"), "https://mine.example/");
+  EXPECT_EQ(a.body, "x");
+  const auto& b = server.requests()[1];
+  EXPECT_EQ(b.header("Referer"), url("/ok?a=b%20c"));
+  EXPECT_EQ(b.queryValue("a"), "b c");
+  EXPECT_EQ(second.get(), nlohmann::ordered_json::parse(R"({"fine":true})"));
+  const auto heads = host.sentMessages("event_get_http_head");
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[0].params, url("/ok"));  // the URL as plain text
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[Front Http]--[request] path:" + url("/ok") + " logid:L1"),
+            lines.end());
+}
+
+TEST_F(HttpTest, ProxyFollowsTheHostsLatestAnswer) {
+  service::LoopbackHttpServer proxyA, proxyB;
+  ASSERT_TRUE(proxyA.listen());
+  ASSERT_TRUE(proxyB.listen());
+  for (auto* p : {&proxyA, &proxyB})
+    p->fallback([](auto ex) { ex->respondJson(200, R"({"via":"proxy"})"); });
+  bool useProxy = true;
+  std::string address;
+  host.answerHostEvent("event_is_use_http_proxy", [&](const Front2NAMessage&) { return Value(useProxy); });
+  host.answerHostEvent("event_get_random_proxy_inet_socket_address",
+                       [&](const Front2NAMessage&) { return Value(address); });
+  const std::string origin = "http://origin.velacord.test/api/list";
+  struct Step {
+    bool use;
+    std::string address;
+    std::string url;
+    size_t a, b, direct;  // requests seen by each after the step
+  };
+  const std::string direct = url("/ok");
+  const Step steps[] = {
+      {true, "127.0.0.1:" + std::to_string(proxyA.port()), origin, 1, 0, 0},
+      {true, "", origin, 2, 0, 0},  // no address: the earlier rule stays
+      {true, "127.0.0.1:" + std::to_string(proxyB.port()), origin, 2, 1, 0},
+      {false, "", direct, 2, 1, 1},  // the host says no proxy: none is used
+      {false, "", direct, 2, 1, 2},
+  };
+  for (const auto& s : steps) {
+    useProxy = s.use;
+    address = s.address;
+    auto result = start(HttpUtils::get(s.url));
+    ASSERT_TRUE(settle(result));
+    EXPECT_FALSE(result.hasError()) << s.url;
+    EXPECT_EQ(proxyA.requests().size(), s.a);
+    EXPECT_EQ(proxyB.requests().size(), s.b);
+    EXPECT_EQ(server.requests().size(), s.direct);
+  }
+  EXPECT_EQ(proxyA.requests()[0].target, origin);
+  EXPECT_EQ(host.sentMessages("event_get_random_proxy_inet_socket_address").size(), 3u);
+}
+
+TEST_F(HttpTest, AProxyAnswerThatIsNoTruthValueFailsBeforeSending) {
+  host.answerHostEvent("event_is_use_http_proxy", Value("yes"));
+  auto result = start(HttpUtils::get(url("/ok")));
+  ASSERT_TRUE(settle(result));
+  EXPECT_TRUE(errorOf<HostAnswerTypeError>(result));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "app/services/log_redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
+  struct Case {
+    std::string in;
+    std::string url;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"https://m.test/oauth?client_id=abc&client_secret=s3&grant_type=client_credentials",
+       "https://m.test/oauth?client_id=***&client_secret=***&grant_type=client_credentials",
+       "https://m.test/oauth?client_id=***&client_secret=***&grant_type=client_credentials"},
+      {"https://m.test/chat?access_token=t#frag", "https://m.test/chat?access_token=***#frag",
+       "https://m.test/chat?access_token=***"},
+      {"https://m.test/plain", "https://m.test/plain", "<20 bytes>"},
+      {R"({"a":1,"nested":{"accessToken":"t","x":[{"password":"p"}]}})",
+       R"({"a":1,"nested":{"accessToken":"t","x":[{"password":"p"}]}})",
+       R"({"a":1,"nested":{"accessToken":"***","x":[{"password":"***"}]}})"},
+      {"user=a&Signature=zz", "user=a&Signature=zz", "user=a&Signature=***"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redactedUrl(c.in), c.url) << c.in;
+    EXPECT_EQ(redactedBody(c.in), c.body) << c.in;
+  }
+}
+
+}  // namespace

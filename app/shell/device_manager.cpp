@@ -1,0 +1,116 @@
+#include "app/shell/device_manager.h"
+
+#include "app/services/api2_host.h"
+#include "app/services/json_params.h"
+#include "app/services/json_text.h"
+#include "app/services/log_util.h"
+#include "app/shell/app_runtime.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+// Shell requests carry no message type.
+Front2NAMessage request(const char* event, std::optional<nlohmann::ordered_json> params = {}) {
+  return Front2NAMessage{std::nullopt, event,
+                         params ? std::optional<std::string>(toJsonText(*params)) : std::nullopt};
+}
+
+QCoro::Task<channels::EncodableValue> ask(Front2NAMessage message) {
+  co_return co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+}
+
+QCoro::Task<void> tellQuietly(Front2NAMessage message) {
+  const std::string event = message.event.value_or("");
+  try {
+    co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+  } catch (...) {
+    LogUtil::waring("DeviceManager",
+                    event + " failed " + engine::describeError(std::current_exception()));
+  }
+}
+
+void tell(const char* event, std::optional<nlohmann::ordered_json> params = {}) {
+  engine::detach(tellQuietly(request(event, std::move(params))));
+}
+
+QCoro::Task<std::vector<DeviceInfo>> deviceList(const char* event) {
+  const auto answer = co_await ask(request(event));
+  const auto* list = answer.getIf<channels::EncodableList>();
+  if (!list) {
+    throw HostAnswerTypeError(std::string(event) + " answered a " + hostValueTypeName(answer) +
+                              ", not a List");
+  }
+  std::vector<DeviceInfo> devices;
+  for (const auto& item : *list) devices.push_back(DeviceInfo::fromJson(fromEncodable(item)));
+  co_return devices;
+}
+
+QCoro::Task<bool> truthValue(const char* event) {
+  const auto answer = co_await ask(request(event));
+  const bool* value = answer.getIf<bool>();
+  if (!value) {
+    throw HostAnswerTypeError(std::string(event) + " answered a " + hostValueTypeName(answer) +
+                              ", not a bool");
+  }
+  co_return *value;
+}
+
+nlohmann::ordered_json conference(const std::optional<std::string>& id) {
+  return {{"conferenceId", id ? nlohmann::ordered_json(*id) : nlohmann::ordered_json()}};
+}
+
+}  // namespace
+
+DeviceManager& DeviceManager::instance() {
+  static DeviceManager manager;
+  return manager;
+}
+
+QCoro::Task<std::vector<DeviceInfo>> DeviceManager::getAllAudioInputList() {
+  co_return co_await deviceList("getAllAudioInputList");
+}
+QCoro::Task<std::vector<DeviceInfo>> DeviceManager::getAllAudioOutputList() {
+  co_return co_await deviceList("getAllAudioOutputList");
+}
+QCoro::Task<channels::EncodableValue> DeviceManager::getDefaultInputAudioDeviceID() {
+  co_return co_await ask(request("getDefaultInputAudioDeviceID"));
+}
+QCoro::Task<channels::EncodableValue> DeviceManager::getDefaultOutputAudioDeviceID() {
+  co_return co_await ask(request("getDefaultOutputAudioDeviceID"));
+}
+QCoro::Task<channels::EncodableValue> DeviceManager::getInputAudioDeviceInfo() {
+  co_return co_await ask(request("getInputAudioDeviceInfo"));
+}
+QCoro::Task<channels::EncodableValue> DeviceManager::getOutputAudioDeviceInfo() {
+  co_return co_await ask(request("getOutputAudioDeviceInfo"));
+}
+void DeviceManager::setAudioInputDefaultDeviceId(const nlohmann::ordered_json& deviceId) {
+  tell("setAudioInputDefaultDeviceId", nlohmann::ordered_json{{"deviceId", deviceId}});
+}
+void DeviceManager::setAudioOutputDefaultDeviceId(const nlohmann::ordered_json& deviceId) {
+  tell("setAudioOutputDefaultDeviceId", nlohmann::ordered_json{{"deviceId", deviceId}});
+}
+void DeviceManager::setInputVolume(double volume) {
+  tell("setInputVolume", nlohmann::ordered_json{{"volume", volume}});
+}
+QCoro::Task<double> DeviceManager::getOutputVolume() {
+  const auto answer = co_await ask(request("getOutputVolume"));
+  if (const auto* real = answer.getIf<double>()) co_return *real;
+  throw HostAnswerTypeError("getOutputVolume answered a " + hostValueTypeName(answer) +
+                            ", not a double");
+}
+void DeviceManager::setOutputVolume(double volume) {
+  tell("setOutputVolume", nlohmann::ordered_json{{"volume", volume}});
+}
+QCoro::Task<bool> DeviceManager::isSpeakerMute() { co_return co_await truthValue("getOutputMute"); }
+void DeviceManager::setSpeakerMute() { tell("setOutputMute", nlohmann::ordered_json{{"mute", true}}); }
+void DeviceManager::setMicrophoneMute(const std::optional<std::string>& conferenceId) {
+  tell("setMicrophoneMute", conference(conferenceId));
+}
+void DeviceManager::setMicrophoneUnmute(const std::optional<std::string>& conferenceId) {
+  tell("setMicrophoneUnmute", conference(conferenceId));
+}
+void DeviceManager::openSystemSoundPanel() { tell("openSystemSoundPanel"); }
+QCoro::Task<bool> DeviceManager::getIsSupportBeauty() {
+  co_return co_await truthValue("is_support_beauty");
+}

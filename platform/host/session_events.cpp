@@ -1,0 +1,236 @@
+#include "platform/host/session_events.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using Completion = HostApiService::Completion;
+
+// A setting the user gave wins over this run's own, for the engines and for
+// the embedded service alike.
+void settingForEngines(const char* name, const std::string& value,
+                       const std::function<void(std::string)>& useGiven = nullptr) {
+  const char* given = std::getenv(name);
+  if (!given || !*given) {
+    qputenv(name, QByteArray::fromStdString(value));
+  } else if (useGiven) {
+    useGiven(given);
+  }
+}
+
+QJsonObject paramsOf(const Front2NAMessage& message) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(message.params.value_or(""))).object();
+}
+
+User devUser(int64_t imid) {
+  User user;
+  user.imid = imid;
+  user.account = "dev" + std::to_string(imid);
+  user.displayName = imid == 10001 ? "开发用户" : "同事 " + std::to_string(imid);
+  user.nickName = user.displayName;
+  user.head = "https://avatar.velacord.test/" + std::to_string(imid) + ".png";
+  user.corpId = 1;
+  user.corpAuthed = true;
+  user.isAnonymous = false;
+  user.hasLandline = false;
+  user.allowPstn = true;
+  user.staffTopMgr = false;
+  return user;
+}
+
+EncodableValue device(const std::string& name, const std::string& id) {
+  return EncodableValue(EncodableMap{{EncodableValue("name"), EncodableValue(name)},
+                                     {EncodableValue("id"), EncodableValue(id)}});
+}
+
+HostApiService::EventHandler answer(EncodableValue value) {
+  return [value](EngineId, const Front2NAMessage&, Completion done) { done(value, std::nullopt); };
+}
+
+HostApiService::EventHandler fail(const std::string& code, const std::string& message) {
+  return [code, message](EngineId, const Front2NAMessage&, Completion done) {
+    done({}, HostApiError{code, message, {}});
+  };
+}
+
+}  // namespace
+
+SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
+  if (!web_.start()) throw std::runtime_error("the embedded web service cannot listen on loopback");
+  settingForEngines("VELACORD_MODEL_PLATFORM_URL", web_.baseUrl());
+  settingForEngines("VELACORD_MODEL_CLIENT_ID", web_.clientId(),
+                    [this](std::string v) { web_.setClientId(std::move(v)); });
+  settingForEngines("VELACORD_MODEL_CLIENT_SECRET", web_.clientSecret(),
+                    [this](std::string v) { web_.setClientSecret(std::move(v)); });
+  settingForEngines("VELACORD_LOG_UPLOAD_TOKEN", web_.uploadToken(),
+                    [this](std::string v) { web_.setUploadToken(std::move(v)); });
+  install();
+}
+
+SessionEvents::~SessionEvents() = default;
+
+void SessionEvents::install() {
+  api_.setEventHandler("event_get_http_head", [](EngineId, const Front2NAMessage&, Completion done) {
+    const std::string logId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    done(EncodableValue(EncodableMap{{EncodableValue("User-Agent"), EncodableValue("Velacord-DevHost")},
+                                     {EncodableValue("QELOGID"), EncodableValue(logId)}}),
+         std::nullopt);
+  });
+  api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));
+  api_.setEventHandler("event_get_random_proxy_inet_socket_address", answer(EncodableValue("")));
+  api_.setEventHandler("front_call_native_qecore_dynaConfig",
+                       [](EngineId, const Front2NAMessage& m, Completion done) {
+                         const QString type = paramsOf(m).value(QStringLiteral("type")).toString();
+                         // Nothing is configured here: every key answers its kind's "unset".
+                         if (type == QLatin1String("configInt64"))
+                           done(EncodableValue(int64_t{0}), std::nullopt);
+                         else if (type == QLatin1String("configMap"))
+                           done(EncodableValue(EncodableMap{}), std::nullopt);
+                         else if (type == QLatin1String("configJson"))
+                           done(EncodableValue(""), std::nullopt);
+                         else
+                           done(EncodableValue("n/a"), std::nullopt);
+                       });
+  api_.setEventHandler("front_call_native_ABTest", answer(EncodableValue("")));
+  api_.setEventHandler("fetch_dns_service_hosts", [this](EngineId, const Front2NAMessage& m,
+                                                         Completion done) {
+    const int kind = paramsOf(m).value(QStringLiteral("bizType")).toInt(-1);
+    if (kind < 0 || kind > 9) {
+      done({}, HostApiError{"bad_arguments", "unknown bizType", {}});
+      return;
+    }
+    const QUrl base(QString::fromStdString(web_.baseUrl()));
+    const QJsonObject data{{"bizType", kind},
+                           {"hosts", QJsonArray{base.host()}},
+                           {"ports", QJsonArray{QJsonArray{QString::number(base.port())}}}};
+    done(EncodableValue(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()),
+         std::nullopt);
+  });
+  api_.setEventHandler("network_reachability_status", answer(EncodableValue(int64_t{1})));
+  api_.setEventHandler("event_get_cur_user", answer(host_api::wrap(devUser(10001))));
+  api_.setEventHandler("event_get_user_infos", [](EngineId, const Front2NAMessage& m, Completion done) {
+    const QJsonArray ids = QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or("")))
+                               .array();
+    EncodableList users;
+    for (const auto& id : ids) {
+      bool ok = false;
+      const qint64 imid = id.toString().toLongLong(&ok);
+      if (ok && imid > 0) users.push_back(host_api::wrap(devUser(imid)));
+    }
+    done(EncodableValue(std::move(users)), std::nullopt);
+  });
+  api_.setEventHandler("event_get_phone_contact_infos",
+                       [](EngineId, const Front2NAMessage& m, Completion done) {
+                         const QJsonArray phones =
+                             QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or("")))
+                                 .array();
+                         EncodableList contacts;
+                         for (const auto& phone : phones) {
+                           if (!phone.isString()) continue;
+                           contacts.push_back(EncodableValue(EncodableMap{
+                               {EncodableValue("phone"), EncodableValue(phone.toString().toStdString())},
+                               {EncodableValue("name"), EncodableValue("联系人 " + phone.toString().toStdString())}}));
+                         }
+                         done(EncodableValue(std::move(contacts)), std::nullopt);
+                       });
+  api_.setEventHandler("show_native_toast", [](EngineId engine, const Front2NAMessage& m,
+                                               Completion done) {
+    std::fprintf(stderr, "velacord-host: toast for engine %lld: %s\n",
+                 static_cast<long long>(engine),
+                 paramsOf(m).value(QStringLiteral("message")).toString().toUtf8().constData());
+    done({}, std::nullopt);
+  });
+  // No one presses a host dialog here: the first (cancelling) button.
+  api_.setEventHandler("event_show_native_dialog", answer(EncodableValue(int64_t{0})));
+  api_.setEventHandler("event_dismiss_native_dialog", answer(EncodableValue(int64_t{0})));
+  api_.setEventHandler("permission_manager_event", answer(EncodableValue(true)));
+  api_.setEventHandler("event_feedback_system_info", [](EngineId, const Front2NAMessage&, Completion done) {
+    const QJsonObject info{{"network_info", "loopback"},
+                           {"os", QSysInfo::prettyProductName()},
+                           {"cpu", QSysInfo::currentCpuArchitecture()}};
+    done(EncodableValue(QJsonDocument(info).toJson(QJsonDocument::Compact).toStdString()),
+         std::nullopt);
+  });
+  api_.setEventHandler("event_log_upload", answer(EncodableValue(true)));
+  api_.setEventHandler("request_llm", [](EngineId engine, const Front2NAMessage& m, Completion done) {
+    const QJsonObject p = paramsOf(m);
+    std::fprintf(stderr, "velacord-host: model answer for engine %lld (%s, code %s, end %d)\n",
+                 static_cast<long long>(engine),
+                 p.value(QStringLiteral("uniqueId")).toString().toUtf8().constData(),
+                 p.value(QStringLiteral("code")).toString().toUtf8().constData(),
+                 p.value(QStringLiteral("isEnd")).toBool());
+    done({}, std::nullopt);
+  });
+
+  api_.setEventHandler("getAllAudioInputList",
+                       answer(EncodableValue(EncodableList{device("内置麦克风", "dev-mic-0")})));
+  api_.setEventHandler("getAllAudioOutputList",
+                       answer(EncodableValue(EncodableList{device("内置扬声器", "dev-speaker-0")})));
+  api_.setEventHandler("getDefaultInputAudioDeviceID", answer(EncodableValue("dev-mic-0")));
+  api_.setEventHandler("getDefaultOutputAudioDeviceID", answer(EncodableValue("dev-speaker-0")));
+  api_.setEventHandler("getInputAudioDeviceInfo", answer(device("内置麦克风", "dev-mic-0")));
+  api_.setEventHandler("getOutputAudioDeviceInfo", answer(device("内置扬声器", "dev-speaker-0")));
+  api_.setEventHandler("getOutputVolume", answer(EncodableValue(0.5)));
+  api_.setEventHandler("getOutputMute", answer(EncodableValue(false)));
+  api_.setEventHandler("is_support_beauty", answer(EncodableValue(false)));
+  for (const char* event : {"setAudioInputDefaultDeviceId", "setAudioOutputDefaultDeviceId",
+                            "setInputVolume", "setOutputVolume", "setOutputMute",
+                            "setMicrophoneMute", "setMicrophoneUnmute", "openSystemSoundPanel"}) {
+    api_.setEventHandler(event, answer(EncodableValue()));
+  }
+
+  api_.setEventHandler("upload_zip_files_voip", [this](EngineId, const Front2NAMessage& m,
+                                                       Completion done) {
+    const QJsonObject p = paramsOf(m);
+    // Engines may only hand over archives they made in the temporary folder.
+    const QFileInfo file(p.value(QStringLiteral("zipFilePath")).toString());
+    const QString tempDir = QFileInfo(QDir::tempPath()).canonicalFilePath();
+    if (!file.isFile() || file.canonicalPath() != tempDir ||
+        file.suffix() != QLatin1String("zip") || file.size() > kMaxUploadBytes) {
+      done({}, HostApiError{"bad_arguments", "no archive to upload at that path", {}});
+      return;
+    }
+    QFile archive(file.canonicalFilePath());
+    if (!archive.open(QIODevice::ReadOnly)) {
+      done({}, HostApiError{"io_error", archive.errorString().toStdString(), {}});
+      return;
+    }
+    QUrl url(QString::fromStdString(web_.baseUrl()) + service::EmbeddedWebService::kUploadPath);
+    QUrlQuery query;
+    for (auto it = p.begin(); it != p.end(); ++it) {
+      if (it.key() == QLatin1String("zipFilePath")) continue;
+      query.addQueryItem(it.key(), it.value().isString() ? it.value().toString()
+                                                         : QString::number(it.value().toInteger()));
+    }
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/zip"));
+    QNetworkReply* reply = network_.post(request, archive.readAll());
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+      reply->deleteLater();
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      done(EncodableValue(status == 200), std::nullopt);
+    });
+  });
+}
+
+}  // namespace devhost

@@ -1,0 +1,33 @@
+#pragma once
+// What the dev host answers for the session services of the engines: request
+// heads and proxy, configuration, service hosts, the user, phone contacts,
+// toasts and dialogs, permissions, system information, audio devices, and
+// the uploads of log archives. The model platform and the log service are
+// the embedded web service on loopback; the engines learn its address and
+// this run's credentials from their environment.
+#include <QNetworkAccessManager>
+#include <memory>
+
+#include "platform/service/embedded_web_service.h"
+
+namespace devhost {
+
+class HostApiService;
+
+class SessionEvents {
+ public:
+  static constexpr qint64 kMaxUploadBytes = 64LL * 1024 * 1024;
+
+  explicit SessionEvents(HostApiService& api);
+  ~SessionEvents();
+
+  service::EmbeddedWebService& web() { return web_; }
+
+ private:
+  void install();
+  HostApiService& api_;
+  service::EmbeddedWebService web_;
+  QNetworkAccessManager network_;
+};
+
+}  // namespace devhost

@@ -1,0 +1,153 @@
+#include "platform/host/session_events.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include "app/services/host_api/host_api_codec.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+struct Outcome {
+  EncodableValue result;
+  std::optional<HostApiError> error;
+  bool done = false;
+};
+
+class SessionEventsTest : public ::testing::Test {
+ protected:
+  SessionEventsTest() {
+    qtApp();
+    // Each host run makes its own settings unless the user gave some.
+    for (const char* name : {"VELACORD_MODEL_PLATFORM_URL", "VELACORD_MODEL_CLIENT_ID",
+                             "VELACORD_MODEL_CLIENT_SECRET", "VELACORD_LOG_UPLOAD_TOKEN"})
+      qunsetenv(name);
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    session_ = std::make_unique<SessionEvents>(*api_);
+  }
+
+  Outcome ask(const std::string& event, std::optional<std::string> params = std::nullopt,
+              std::string type = "front_msg_type_normal") {
+    auto out = std::make_shared<Outcome>();
+    api_->toHostMessage(1, Front2NAMessage{type, event, params},
+                        [out](EncodableValue r, std::optional<HostApiError> e) {
+                          out->result = std::move(r);
+                          out->error = std::move(e);
+                          out->done = true;
+                        });
+    EXPECT_TRUE(waitUntil([&] { return out->done; })) << event;
+    return *out;
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<SessionEvents> session_;
+};
+
+TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
+  struct Case {
+    std::string event;
+    std::optional<std::string> params;
+    std::function<bool(const EncodableValue&)> valid;
+  };
+  auto isText = [](const std::string& t) {
+    return [t](const EncodableValue& v) { return v == EncodableValue(t); };
+  };
+  const Case cases[] = {
+      {"event_is_use_http_proxy", "http://x.test/", [](auto& v) { return v == EncodableValue(false); }},
+      {"event_get_http_head", "http://x.test/",
+       [](auto& v) { return v.template is<EncodableMap>() && v.template as<EncodableMap>().contains(EncodableValue("QELOGID")); }},
+      {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configInt64"})",
+       [](auto& v) { return v == EncodableValue(int64_t{0}); }},
+      {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configString"})", isText("n/a")},
+      {"network_reachability_status", std::nullopt, [](auto& v) { return v == EncodableValue(int64_t{1}); }},
+      {"fetch_dns_service_hosts", R"({"bizType":4})",
+       [](auto& v) { return v.template is<std::string>() && v.template as<std::string>().find("\"bizType\":4") != std::string::npos; }},
+      {"event_get_cur_user", std::nullopt,
+       [](auto& v) { auto* u = host_api::unwrap<User>(v); return u && u->imid == 10001 && u->head; }},
+      {"event_get_user_infos", R"(["7","x","8"])",
+       [](auto& v) { return v.template is<EncodableList>() && v.template as<EncodableList>().size() == 2; }},
+      {"event_get_phone_contact_infos", R"(["123"])",
+       [](auto& v) { return v.template is<EncodableList>() && v.template as<EncodableList>().size() == 1; }},
+      {"event_show_native_dialog", R"({"title":"t"})", [](auto& v) { return v == EncodableValue(int64_t{0}); }},
+      {"permission_manager_event", R"({"actionIndex":3})", [](auto& v) { return v == EncodableValue(true); }},
+      {"event_feedback_system_info", "{}",
+       [](auto& v) { return v.template is<std::string>() && v.template as<std::string>().find("network_info") != std::string::npos; }},
+      {"getAllAudioInputList", std::nullopt,
+       [](auto& v) { return v.template is<EncodableList>() && !v.template as<EncodableList>().empty(); }},
+      {"getOutputVolume", std::nullopt, [](auto& v) { return v.template is<double>(); }},
+      {"getOutputMute", std::nullopt, [](auto& v) { return v.template is<bool>(); }},
+      {"setInputVolume", R"({"volume":0.5})", [](auto& v) { return v.isNull(); }},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = ask(c.event, c.params);
+    EXPECT_FALSE(out.error) << c.event << " " << (out.error ? out.error->code : "");
+    EXPECT_TRUE(c.valid(out.result)) << c.event;
+  }
+  EXPECT_TRUE(ask("fetch_dns_service_hosts", R"({"bizType":12})").error);
+}
+
+TEST_F(SessionEventsTest, GivesEnginesThisRunsSettings) {
+  EXPECT_EQ(qgetenv("VELACORD_MODEL_PLATFORM_URL").toStdString(), session_->web().baseUrl());
+  EXPECT_EQ(qgetenv("VELACORD_LOG_UPLOAD_TOKEN").size(), 20);
+  EXPECT_EQ(qgetenv("VELACORD_MODEL_CLIENT_ID").size(), 24);
+  EXPECT_EQ(qgetenv("VELACORD_MODEL_CLIENT_SECRET").size(), 32);
+  qputenv("VELACORD_LOG_UPLOAD_TOKEN", "given_by_the_user");
+  SessionEvents second(*api_);
+  EXPECT_EQ(qgetenv("VELACORD_LOG_UPLOAD_TOKEN"), "given_by_the_user");
+  EXPECT_EQ(second.web().uploadToken(), "given_by_the_user");
+}
+
+TEST_F(SessionEventsTest, UploadsSignedArchivesFromTheTemporaryFolder) {
+  QTemporaryFile zip(QDir::tempPath() + QStringLiteral("/upload-XXXXXX.zip"));
+  ASSERT_TRUE(zip.open());
+  zip.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+  zip.flush();
+  // This host's own token, whatever the environment held before.
+  const std::string token = session_->web().uploadToken();
+  struct Case {
+    std::string path;
+    std::string signatureToken;
+    std::optional<bool> answer;  // null: refused with an error
+  };
+  const std::string outside = data_.filePath(QStringLiteral("x.zip")).toStdString();
+  QFile(QString::fromStdString(outside)).open(QIODevice::WriteOnly);
+  const Case cases[] = {{zip.fileName().toStdString(), token, true},
+                        {zip.fileName().toStdString(), "wrong_token_here_xx", false},
+                        {outside, token, std::nullopt},
+                        {QDir::tempPath().toStdString() + "/missing.zip", token, std::nullopt}};
+  for (const auto& c : cases) {
+    const std::string nonce = "0123456789abcdef";
+    const std::string signature = service::EmbeddedWebService::uploadSignature(c.signatureToken, nonce, "1767225600");
+    const std::string params = R"({"nonce":")" + nonce + R"(","uid":42,"signature":")" + signature +
+                               R"(","timestamp":1767225600,"zipFilePath":")" + c.path + R"("})";
+    const Outcome out = ask("upload_zip_files_voip", params, "front_msg_type_custom");
+    if (c.answer) {
+      EXPECT_FALSE(out.error) << c.path;
+      EXPECT_EQ(out.result, EncodableValue(*c.answer)) << c.signatureToken;
+    } else {
+      EXPECT_TRUE(out.error) << c.path;
+    }
+  }
+  EXPECT_EQ(session_->web().uploads(), std::vector<size_t>{22});
+}
+
+}  // namespace
+}  // namespace devhost

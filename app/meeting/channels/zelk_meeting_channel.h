@@ -38,6 +38,10 @@ class ZelkMeetingChannel {
   // raises HostChannelError.
   static QCoro::Task<void> toHostCommand(std::string command, channels::EncodableValue params);
 
+  // Serves the meeting app API on the engine's current messenger; creation
+  // does this once.
+  void installHandlers();
+
   // Hands a command of the host to every live listener, in order.
   void deliver(const std::string& command, const channels::EncodableValue& params);
 

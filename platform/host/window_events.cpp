@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
@@ -30,7 +31,33 @@ void replyError(const channels::BinaryReply& r, const std::string& code, const s
   reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
 }
 
+EncodableValue frameMap(const WindowEvents::Frame& f) {
+  return EncodableValue(channels::EncodableMap{{"left", f.left},
+                                               {"top", f.top},
+                                               {"width", f.width},
+                                               {"height", f.height}});
+}
+
+// Dynamic configuration the development host serves; other keys are not set.
+EncodableValue dynamicConfig(const std::string& key) {
+  static const std::map<std::string, int64_t> values = {
+      {":front_chn_monitor/@chn_data_max", 1000000},
+      {":front_chn_monitor/@chn_call_interval", 100},
+      {":front_chn_monitor/@chn_call_times_max", 1000}};
+  auto it = values.find(key);
+  return it == values.end() ? EncodableValue() : EncodableValue(it->second);
+}
+
 }  // namespace
+
+WindowEvents::Frame WindowEvents::windowFrame(EngineId engine) const {
+  auto it = frames_.find(engine);
+  if (it != frames_.end()) return it->second;
+  // A new window opens centred on the visible screen.
+  const double w = 1024, h = 680;
+  return {kVisibleScreen.left + (kVisibleScreen.width - w) / 2,
+          kVisibleScreen.top + (kVisibleScreen.height - h) / 2, w, h};
+}
 
 User developmentUser() {
   User user;
@@ -82,6 +109,78 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
                          engineTypes_[engine] = type.toInteger();
                          done({}, std::nullopt);
                        });
+
+  api_.setEventHandler("front_call_native_qecore_dynaConfig",
+                       [](EngineId, const Front2NAMessage& message,
+                          HostApiService::Completion done) {
+                         const QJsonObject p = objectOf(message.params);
+                         done(dynamicConfig(p.value("qecoreKey").toString().toStdString()),
+                              std::nullopt);
+                       });
+
+  // The window requests of an engine's channel manager.
+  using Answer = std::function<EncodableValue(EngineId, const QJsonObject&)>;
+  const std::vector<std::pair<const char*, Answer>> windowRequests = {
+      {"get_view_frame_on_screen",
+       [this](EngineId e, const QJsonObject&) { return frameMap(windowFrame(e)); }},
+      {"get_window_frame_on_screen",
+       [this](EngineId e, const QJsonObject&) { return frameMap(windowFrame(e)); }},
+      {"get_frame_of_screen", [](EngineId, const QJsonObject&) { return frameMap(kScreen); }},
+      {"get_visible_frame_of_screen",
+       [](EngineId, const QJsonObject&) { return frameMap(kVisibleScreen); }},
+      {"set_window_frame_on_screen",
+       [this](EngineId e, const QJsonObject& p) {
+         Frame f = windowFrame(e);
+         f.width = p.value("width").toDouble(f.width);
+         f.height = p.value("height").toDouble(f.height);
+         if (p.value("center").toBool()) {
+           f.left = kVisibleScreen.left + (kVisibleScreen.width - f.width) / 2;
+           f.top = kVisibleScreen.top + (kVisibleScreen.height - f.height) / 2;
+         }
+         f.left = p.value("left").toDouble(f.left);
+         f.top = p.value("top").toDouble(f.top);
+         frames_[e] = f;
+         return EncodableValue();
+       }},
+      {"get_mouse_location",
+       [](EngineId, const QJsonObject&) {
+         return EncodableValue(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}});
+       }},
+      {"get_window_screen_id", [](EngineId, const QJsonObject&) { return EncodableValue(0); }},
+      {"app_online_status", [](EngineId, const QJsonObject&) { return EncodableValue(true); }},
+      {"close_window",
+       [this](EngineId e, const QJsonObject&) {
+         // After the answer has gone out on the engine's link.
+         QTimer::singleShot(0, &host_, [this, e] {
+           host_.closeEngine(e, QStringLiteral("the window asked to close"));
+         });
+         return EncodableValue();
+       }},
+  };
+  for (const auto& [event, answer] : windowRequests) {
+    api_.setEventHandler(event, [answer = answer](EngineId engine, const Front2NAMessage& message,
+                                                  HostApiService::Completion done) {
+      done(answer(engine, objectOf(message.params)), std::nullopt);
+    });
+    events_.push_back(event);
+  }
+  // Requests whose effect belongs to the host's windows (float pages,
+  // tooltips, the cursor, dragging, the browser): taken and logged.
+  for (const char* event :
+       {"show_global_float_page", "close_global_float_page", "call_float_page_parent_method",
+        "call_global_float_page_method", "active_global_float_page", "show_tooltip",
+        "hide_tooltip", "float_widget_hit_test", "start_drag_window", "show_cursor",
+        "hide_cursor", "active_current_app", "open_url"}) {
+    api_.setEventHandler(event, [event](EngineId engine, const Front2NAMessage& message,
+                                        HostApiService::Completion done) {
+      qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2 %3")
+                                      .arg(engine)
+                                      .arg(event, QString::fromStdString(
+                                                      message.params.value_or("")));
+      done({}, std::nullopt);
+    });
+    events_.push_back(event);
+  }
 
   ChannelRegistry& registry = host_.channels();
   registry.setHandler(kMeetingToHostCommandChannel, [this](EngineId engine, const uint8_t* m,
@@ -138,13 +237,15 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
     readyPages_.erase(engine);
     engineTypes_.erase(engine);
+    frames_.erase(engine);
   });
 }
 
 WindowEvents::~WindowEvents() {
-  for (const char* event :
-       {"event_get_cur_user", "page_ready", "front_crash_report", "engine_state_sync_register"})
+  for (const char* event : {"event_get_cur_user", "page_ready", "front_crash_report",
+                            "engine_state_sync_register", "front_call_native_qecore_dynaConfig"})
     api_.setEventHandler(event, nullptr);
+  for (const auto& event : events_) api_.setEventHandler(event, nullptr);
   host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);
   host_.channels().setHandler(kMeetingToHostWithResponseChannel, nullptr);
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The engine's cache of the current user, learnt from the host at creation
 // and updated by the host's pushes and by the route that starts a window.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include "app/services/host_api/host_api_records.h"
 

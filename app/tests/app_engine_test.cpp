@@ -55,8 +55,8 @@ class AppEngineTest : public ::testing::Test {
   // Opens a window and waits until its page has reported ready.
   EngineId openReady(const std::string& page, const std::string& lang = "en") {
     const EngineId id = host_->openWindow(page, lang);
-    EXPECT_TRUE(waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); },
-                          20000))
+    EXPECT_TRUE(
+        waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); }, 20000))
         << page << " never reported ready";
     EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
     return id;
@@ -122,7 +122,7 @@ TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
   EXPECT_EQ(report.value("business").toObject().value("custom").toString(),
             "{pageName: /PromptPanel}");
   EXPECT_TRUE(report.value("exceptionData").toString().contains("Front Exception"));
-  // A white-listed error is not reported; the engine lives on.
+  // The engine lives on and answers the next message.
   EXPECT_EQ(gone_.count(id), 0u);
   EXPECT_TRUE(toFront(id, "close_window_action").has_value());
   EXPECT_EQ(crashes_[id].size(), 1u);

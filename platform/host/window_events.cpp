@@ -32,10 +32,8 @@ void replyError(const channels::BinaryReply& r, const std::string& code, const s
 }
 
 EncodableValue frameMap(const WindowEvents::Frame& f) {
-  return EncodableValue(channels::EncodableMap{{"left", f.left},
-                                               {"top", f.top},
-                                               {"width", f.width},
-                                               {"height", f.height}});
+  return EncodableValue(channels::EncodableMap{
+      {"left", f.left}, {"top", f.top}, {"width", f.width}, {"height", f.height}});
 }
 
 // Dynamic configuration the development host serves; other keys are not set.
@@ -73,11 +71,10 @@ User developmentUser() {
 
 WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     : host_(host), api_(api) {
-  api_.setEventHandler("event_get_cur_user",
-                       [currentUser](EngineId, const Front2NAMessage&,
-                                     HostApiService::Completion done) {
-                         done(host_api::wrap(currentUser), std::nullopt);
-                       });
+  api_.setEventHandler("event_get_cur_user", [currentUser](EngineId, const Front2NAMessage&,
+                                                           HostApiService::Completion done) {
+    done(host_api::wrap(currentUser), std::nullopt);
+  });
   api_.setEventHandler("page_ready", [this](EngineId engine, const Front2NAMessage& message,
                                             HostApiService::Completion done) {
     const QString page = objectOf(message.params).value(QStringLiteral("pageName")).toString();
@@ -86,8 +83,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     done({}, std::nullopt);
     emit pageReady(engine, page);
   });
-  api_.setEventHandler("front_crash_report", [this](EngineId engine,
-                                                    const Front2NAMessage& message,
+  api_.setEventHandler("front_crash_report", [this](EngineId engine, const Front2NAMessage& message,
                                                     HostApiService::Completion done) {
     const QString report = QString::fromStdString(message.params.value_or(""));
     const QJsonObject map = objectOf(message.params);
@@ -98,25 +94,24 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     done({}, std::nullopt);
     emit crashReported(engine, report);
   });
-  api_.setEventHandler("engine_state_sync_register",
-                       [this](EngineId engine, const Front2NAMessage& message,
-                              HostApiService::Completion done) {
-                         const QJsonValue type = objectOf(message.params).value("type");
-                         if (!type.isDouble()) {
-                           done({}, HostApiError{"bad_args", "\"type\" is not an integer", {}});
-                           return;
-                         }
-                         engineTypes_[engine] = type.toInteger();
-                         done({}, std::nullopt);
-                       });
+  api_.setEventHandler(
+      "engine_state_sync_register",
+      [this](EngineId engine, const Front2NAMessage& message, HostApiService::Completion done) {
+        const QJsonValue type = objectOf(message.params).value("type");
+        if (!type.isDouble()) {
+          done({}, HostApiError{"bad_args", "\"type\" is not an integer", {}});
+          return;
+        }
+        engineTypes_[engine] = type.toInteger();
+        done({}, std::nullopt);
+      });
 
-  api_.setEventHandler("front_call_native_qecore_dynaConfig",
-                       [](EngineId, const Front2NAMessage& message,
-                          HostApiService::Completion done) {
-                         const QJsonObject p = objectOf(message.params);
-                         done(dynamicConfig(p.value("qecoreKey").toString().toStdString()),
-                              std::nullopt);
-                       });
+  api_.setEventHandler(
+      "front_call_native_qecore_dynaConfig",
+      [](EngineId, const Front2NAMessage& message, HostApiService::Completion done) {
+        const QJsonObject p = objectOf(message.params);
+        done(dynamicConfig(p.value("qecoreKey").toString().toStdString()), std::nullopt);
+      });
 
   // The window requests of an engine's channel manager.
   using Answer = std::function<EncodableValue(EngineId, const QJsonObject&)>;
@@ -168,15 +163,15 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   // tooltips, the cursor, dragging, the browser): taken and logged.
   for (const char* event :
        {"show_global_float_page", "close_global_float_page", "call_float_page_parent_method",
-        "call_global_float_page_method", "active_global_float_page", "show_tooltip",
-        "hide_tooltip", "float_widget_hit_test", "start_drag_window", "show_cursor",
-        "hide_cursor", "active_current_app", "open_url"}) {
+        "call_global_float_page_method", "active_global_float_page", "show_tooltip", "hide_tooltip",
+        "float_widget_hit_test", "start_drag_window", "show_cursor", "hide_cursor",
+        "active_current_app", "open_url"}) {
     api_.setEventHandler(event, [event](EngineId engine, const Front2NAMessage& message,
                                         HostApiService::Completion done) {
       qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2 %3")
                                       .arg(engine)
-                                      .arg(event, QString::fromStdString(
-                                                      message.params.value_or("")));
+                                      .arg(event,
+                                           QString::fromStdString(message.params.value_or("")));
       done({}, std::nullopt);
     });
     events_.push_back(event);
@@ -219,8 +214,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       }
       codes.push_back(code.longValue());
     }
-    const auto bytes = host_api::codec().encode(EncodableValue(
-        EncodableList{*method, params ? *params : EncodableValue()}));
+    const auto bytes = host_api::codec().encode(
+        EncodableValue(EncodableList{*method, params ? *params : EncodableValue()}));
     reply(r, {EncodableValue()});
     for (const auto& [target, type] : engineTypes_) {
       if (std::find(codes.begin(), codes.end(), type) == codes.end()) continue;

@@ -2,11 +2,11 @@
 // The meeting host API of the engine: commands to the host (toHostCommand)
 // and the host's meeting commands to this engine (toFrontCommand), which
 // every listener hears in registration order.
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 
@@ -22,7 +22,8 @@ inline constexpr char kMeetingToFrontWithResponse[] =
 class ZelkMeetingChannelListener {
  public:
   virtual ~ZelkMeetingChannelListener() = default;
-  virtual void toFrontCommand(const std::string& command, const channels::EncodableValue& params) = 0;
+  virtual void toFrontCommand(const std::string& command,
+                              const channels::EncodableValue& params) = 0;
 };
 
 class ZelkMeetingChannel {

@@ -1,7 +1,6 @@
 #include "app/services/api2_front_impl.h"
 
-#include <set>
-
+#include "app/l10n/current_locale.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/base_wrapper_response.h"
 #include "app/services/channel_host_api_monitor.h"
@@ -73,9 +72,9 @@ void Api2FrontImpl::onTCPResponse(const BaseResponse& response) {
   ChannelHostApiMonitor::instance().recordNACallFront(response.command.value_or("Unknown2"),
                                                       response.contentLength.value_or(0));
   if (response.type && *response.type == "N") {
-    LogUtil::info("TcpChannel", "receive notify seq=" + (response.seq
-                                                              ? std::to_string(*response.seq)
-                                                              : std::string("null")));
+    LogUtil::info("TcpChannel",
+                  "receive notify seq=" +
+                      (response.seq ? std::to_string(*response.seq) : std::string("null")));
     getEventBus().fire(BaseWrapperNotifyResponse(response));
     return;
   }
@@ -120,11 +119,7 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     bus.fire(ChangeLocaleEvent{});
   } else if (name == "language") {
     if (!params) throw HostMessageFormatError("\"language\" without a language");
-    if (languageHandler) {
-      languageHandler(*params);
-    } else {
-      LogUtil::waring("Api2FrontImpl", "no handler for language " + *params);
-    }
+    CurrentLocale::instance().setLanguage(*params);
   } else if (among(name, {"start_connect_success", "start_connect_error_code",
                           "start_connect_error_invalid_net"})) {
     bus.fire(ConnectEvent{params.value_or("")});
@@ -147,8 +142,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     bus.fire(DynamicCardSelcectAllEvent{});
   } else if (among(name, {"chat_tab_order", "chat_tab_update", "chat_tab_fetch"})) {
     toReceiver(chatTabReceiver, message);
-  } else if (among(name,
-                   {"open_profile_page", "msg_view_in_chat", "remove_top_msg", "top_messages_update"})) {
+  } else if (among(name, {"open_profile_page", "msg_view_in_chat", "remove_top_msg",
+                          "top_messages_update"})) {
     toReceiver(topMessageReceiver, message);
   } else if (name == "head_update") {
     const auto p = parseObjectParams(params);
@@ -181,8 +176,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     toConferenceService(message);
   } else if (name == "audio_session_manager_event") {
     toHandler(audioSessionHandler, message);
-  } else if (among(name, {"current_user_info_update", "user_info_update",
-                          "user_info_batch_update"})) {
+  } else if (among(name,
+                   {"current_user_info_update", "user_info_update", "user_info_batch_update"})) {
     toHandler(userInfoHandler, message);
   } else if (name == "user_state_changed") {
     const auto p = parseObjectParams(params);
@@ -196,7 +191,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
   } else if (name == "get_group_app") {
     for (const auto& app : objectList(parseParams(params), "get_group_app")) {
       for (const char* key : {"agent_id", "app_agent_id", "group_id"}) {
-        if (!optInt(app, key)) throw HostMessageFormatError(std::string("get_group_app without ") + key);
+        if (!optInt(app, key))
+          throw HostMessageFormatError(std::string("get_group_app without ") + key);
       }
       optText(app, "group_frame_url");
       optInt(app, "unread_count");

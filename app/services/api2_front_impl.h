@@ -55,7 +55,6 @@ class Api2FrontImpl : public Api2Front {
   HostMessageReceiver* conferenceService = nullptr;
   // The other modules' handlers this table calls, installed by their owners.
   std::function<void(const NA2FrontMessage&)> audioSessionHandler;
-  std::function<void(const std::string& language)> languageHandler;
   std::function<void(const NA2FrontMessage&)> userInfoHandler;
 
  private:

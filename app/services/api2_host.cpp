@@ -31,7 +31,9 @@ QCoro::Task<channels::EncodableValue> callHostChannel(channels::BinaryMessenger*
       .send(
           std::move(args),
           [reply](const channels::EncodableValue& value) { reply.complete(value); },
-          [reply](const std::exception& e) { reply.completeError(channels::DecodeError(e.what())); });
+          [reply](const std::exception& e) {
+            reply.completeError(channels::DecodeError(e.what()));
+          });
   const channels::EncodableValue value = co_await reply.future();
 
   if (value.isNull()) {
@@ -70,10 +72,9 @@ QCoro::Task<void> Api2Host::registerReceiver(std::vector<std::string> keys) {
 }
 
 std::string hostValueTypeName(const channels::EncodableValue& value) {
-  static const char* const names[] = {"Null",      "bool",      "int",     "int",
-                                      "double",    "String",    "Uint8List", "Int32List",
-                                      "Int64List", "Float64List", "List",  "Map",
-                                      "Float32List", "Object"};
+  static const char* const names[] = {
+      "Null",      "bool",      "int",         "int",  "double", "String",      "Uint8List",
+      "Int32List", "Int64List", "Float64List", "List", "Map",    "Float32List", "Object"};
   return names[value.index()];
 }
 

@@ -2,12 +2,12 @@
 // The app's side of the host API: app-to-host calls on their own channels,
 // each answered by a reply envelope: [result] for success, [code, message,
 // details] for failure.
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/services/host_api/host_api_records.h"
 #include "platform/channels/binary_messenger.h"

@@ -36,7 +36,6 @@ QCoro::Task<BaseResponse> Api2HostProxy::sendCommand(std::shared_ptr<BaseWrapper
     command->seq = commandSeqFrom(co_await toHostMessage(std::move(ask)));
   }
   ChannelHostApiMonitor::instance().recordFrontCallNA(
-      command->command.value_or(""),
-      command->commandBody ? utf16Length(*command->commandBody) : 0);
+      command->command.value_or(""), command->commandBody ? utf16Length(*command->commandBody) : 0);
   co_return co_await TcpChannel::sendCommand(std::move(command));
 }

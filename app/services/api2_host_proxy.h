@@ -2,9 +2,9 @@
 // The counted way to the host: what goes through here is recorded by the
 // channel monitor (log lines excepted), and commands get their sequence
 // number from the host.
-#include <memory>
-
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 #include "app/services/host_api/host_api_records.h"
 #include "platform/channels/encodable_value.h"

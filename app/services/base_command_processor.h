@@ -1,9 +1,9 @@
 #pragma once
 // The base of every protocol processor: hears every notify on the engine's
 // event bus for its whole life and sends commands through the host proxy.
-#include <memory>
-
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 #include "app/services/base_wrapper_command.h"
 #include "app/services/base_wrapper_response.h"

@@ -8,8 +8,7 @@ int64_t BaseWrapperResponse::stringToInt(const std::optional<std::string>& text)
   return !text || text->empty() ? 0 : parseInt(*text);
 }
 
-bool BaseWrapperResponse::stringToBool(const std::optional<std::string>& text,
-                                       bool defaultValue) {
+bool BaseWrapperResponse::stringToBool(const std::optional<std::string>& text, bool defaultValue) {
   if (!text || text->empty()) return defaultValue;
   return parseInt(*text) >= 1;
 }

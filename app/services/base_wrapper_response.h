@@ -1,12 +1,11 @@
 #pragma once
 // Replies and notifies as the protocol processors read them, with the small
 // parsers their entities use.
+#include <QDomDocument>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <QDomDocument>
 
 #include "app/services/host_api/host_api_records.h"
 

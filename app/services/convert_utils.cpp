@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <algorithm>
 #include <exception>
 #include <limits>
 #include <typeinfo>
@@ -28,6 +28,13 @@ std::string twoDigits(int64_t value) {
   return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
 }
 
+std::string formatLocal(int64_t ms, const char* pattern) {
+  if (ms == 0) return "-";
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QString::fromLatin1(pattern)).toStdString();
+}
+
+}  // namespace
+
 std::vector<std::string> splitOnDot(const std::string& text) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -38,13 +45,6 @@ std::vector<std::string> splitOnDot(const std::string& text) {
     start = dot + 1;
   }
 }
-
-std::string formatLocal(int64_t ms, const char* pattern) {
-  if (ms == 0) return "-";
-  return QDateTime::fromMSecsSinceEpoch(ms).toString(QString::fromLatin1(pattern)).toStdString();
-}
-
-}  // namespace
 
 std::optional<int64_t> tryParseInt(const std::string& input) {
   const std::string text = trimmed(input);
@@ -127,7 +127,8 @@ double StringUtil::toDouble(const std::string& text) {
   return text.empty() ? 0 : parseDouble(text);
 }
 
-bool StringUtil::equalsIgnoreCase(const std::string& text, const std::optional<std::string>& other) {
+bool StringUtil::equalsIgnoreCase(const std::string& text,
+                                  const std::optional<std::string>& other) {
   if (!other) return true;
   return QString::fromStdString(text).toLower() == QString::fromStdString(*other).toLower();
 }

@@ -3,13 +3,12 @@
 // date, colour and list helpers shared across the app.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 // Text that should have held a number and did not.
 class FormatError : public std::invalid_argument {
@@ -23,6 +22,8 @@ int64_t parseInt(const std::string& text);
 std::optional<int64_t> tryParseInt(const std::string& text);
 double parseDouble(const std::string& text);
 std::optional<double> tryParseDouble(const std::string& text);
+// The parts of a dotted version; "" gives one empty part.
+std::vector<std::string> splitOnDot(const std::string& text);
 
 class ConvertUtils {
  public:

@@ -2,11 +2,10 @@
 // The service hosts and ports of one kind of traffic, as the host pushes or
 // answers them.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 enum class DNSBizType {
   unknown = 0,

@@ -1,29 +1,19 @@
 #include "app/services/dynamics_manager.h"
 
 #include <exception>
-
 #include <nlohmann/json.hpp>
 
 #include "app/services/api2_host.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 void logTypeError(const std::string& key, const channels::EncodableValue& answer) {
-  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key + " 返回类型错误 ret:" +
-                                         hostValueText(answer) +
+  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key +
+                                         " 返回类型错误 ret:" + hostValueText(answer) +
                                          " runtimeType:" + hostValueTypeName(answer));
 }
 
@@ -49,7 +39,7 @@ QCoro::Task<channels::EncodableValue> dynamics_manager::getQecoreDynaConfig(std:
     co_return answer;
   } catch (...) {
     LogUtil::error("dynamics_manager",
-                   "getQecoreDynaConfig error: " + describe(std::current_exception()));
+                   "getQecoreDynaConfig error: " + engine::describeError(std::current_exception()));
   }
   co_return channels::EncodableValue();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Server-side configuration values that the host keeps, read on request and
 // cached per engine in memory until the host says they changed.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 

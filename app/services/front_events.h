@@ -1,11 +1,10 @@
 #pragma once
 // The records that host message dispatch fires on the engine's event bus.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 struct MeetingEndEvent {};
 struct ResetEvent {};
@@ -17,8 +16,6 @@ struct GetGroupMemberEvent {};
 struct GetGroupMemberFromServerEvent {};
 struct NotifyBotCommandsEvent {};
 struct RobotButtonListEvent {};
-// Asks the views to reload their texts in the current language.
-struct ChangeLocaleEvent {};
 // Select-all in the dynamic cards.
 struct DynamicCardSelcectAllEvent {};
 

@@ -13,8 +13,8 @@ const nlohmann::ordered_json* field(const nlohmann::ordered_json& object, const 
 
 [[noreturn]] void wrongType(const char* key, const char* expected,
                             const nlohmann::ordered_json& value) {
-  throw HostMessageFormatError(std::string("\"") + key + "\" is a " + value.type_name() +
-                               ", not " + expected);
+  throw HostMessageFormatError(std::string("\"") + key + "\" is a " + value.type_name() + ", not " +
+                               expected);
 }
 
 }  // namespace

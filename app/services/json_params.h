@@ -2,12 +2,11 @@
 // Reading the JSON parameters of host messages: stated types are checked,
 // and a value of another type is an error rather than a silent default.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/channels/encodable_value.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 // Usage reports, handed to the host, which forwards them. None is awaited.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/services/report_data.h"
 

@@ -1,9 +1,9 @@
 #include "app/services/log_util.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdio>
 #include <exception>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_text.h"

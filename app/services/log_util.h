@@ -1,10 +1,9 @@
 #pragma once
 // The app's logging front end: every line goes to the host as "log_event";
 // the host writes the log. Logging never fails and is never awaited.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 // One log line for the host.
 struct LogData {

@@ -92,8 +92,8 @@ QCoro::Task<channels::EncodableList> NativeInfo::getPhoneContactInfoWith(
 }
 
 QCoro::Task<std::string> NativeInfo::getDynamicConfigEnv() {
-  const auto answer = co_await Api2HostProxy::getInstance().toHostMessage(
-      normal("event_get_dynamic_config_env"));
+  const auto answer =
+      co_await Api2HostProxy::getInstance().toHostMessage(normal("event_get_dynamic_config_env"));
   co_return textAnswer(answer, "event_get_dynamic_config_env");
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Questions the app asks the host.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/services/host_api/host_api_records.h"
 #include "platform/channels/encodable_value.h"
@@ -16,8 +16,7 @@ class NativeInfo {
                                                std::string configKey);
   static QCoro::Task<std::vector<User>> getUsersInfoWith(std::vector<int64_t> imids);
   // An answer that is not a list is logged and read as an empty list.
-  static QCoro::Task<channels::EncodableList> getPhoneContactInfoWith(
-      channels::EncodableList list);
+  static QCoro::Task<channels::EncodableList> getPhoneContactInfoWith(channels::EncodableList list);
   static QCoro::Task<std::string> getDynamicConfigEnv();
   static QCoro::Task<std::string> getJsSdkVersion();
 };

@@ -21,8 +21,7 @@ std::function<void(const std::string&)>& QEOpenAbilityManager::toastHandler() {
 }
 
 nlohmann::ordered_json QEOpenAbilityManager::responseMapSucess(const std::string& handlerName,
-                                                               bool success,
-                                                               const std::string& msg,
+                                                               bool success, const std::string& msg,
                                                                nlohmann::ordered_json data) const {
   return {{"handlerName", handlerName},
           {"success", success},

@@ -1,10 +1,9 @@
 #pragma once
 // Answers the web bridge's open-ability calls that the host passes on.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/services/host_api/host_api_records.h"
 

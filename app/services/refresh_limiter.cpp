@@ -5,20 +5,7 @@
 
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
-
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
+#include "platform/engine/uncaught_errors.h"
 
 RefreshLimiter::RefreshLimiter(std::function<QCoro::Task<void>()> refreshFun, int64_t intervalMs,
                                std::optional<int64_t> timeoutMs)
@@ -59,7 +46,7 @@ QCoro::Task<void> RefreshLimiter::refresh() {
     }
   } catch (...) {
     LogUtil::error("RefreshLimiter", identity() + " refresh refreshFun error: " +
-                                         describe(std::current_exception()));
+                                         engine::describeError(std::current_exception()));
   }
   if (!alive.lock()) co_return;
   co_await engine::delay(interval);

@@ -1,12 +1,12 @@
 #pragma once
 // Folds repeated refresh requests into one follow-up run: runs never overlap
 // and at least `interval` separates the end of one run from the next.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/engine/future.h"
 

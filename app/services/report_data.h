@@ -1,10 +1,9 @@
 #pragma once
 // One local report, and the report request body that the casting module's
 // web page hands to the app.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 struct ReportData {
   std::optional<std::string> repId;

@@ -1,11 +1,11 @@
 #pragma once
 // Runs asynchronous tasks strictly one after another, in the order added.
+#include <qcoro/qcorotask.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/engine/future.h"
 

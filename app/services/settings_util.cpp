@@ -8,17 +8,6 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 int64_t partValue(const std::string& part) { return part.empty() ? 0 : parseInt(part); }
 
 }  // namespace
@@ -45,8 +34,7 @@ QCoro::Task<bool> SettingsUtil::logUpload(QELogType log, nlohmann::ordered_json 
 }
 
 QCoro::Task<std::string> SettingsUtil::getVipRecordPath() {
-  Front2NAMessage message{"front_msg_type_custom", "event_feedback_record_file_path",
-                          std::nullopt};
+  Front2NAMessage message{"front_msg_type_custom", "event_feedback_record_file_path", std::nullopt};
   const channels::EncodableValue answer =
       co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const std::string* path = answer.getIf<std::string>();
@@ -64,8 +52,8 @@ QCoro::Task<std::string> SettingsUtil::getRecordFilePath(int64_t id) {
 int64_t SettingsUtil::compareVersion(const std::string& version) {
   // Part by part up to the shorter length; when those agree, the number of
   // parts decides (so "8.4.0" is newer than "8.4" and "" gives -8).
-  const auto mine = split(version);
-  const auto fixed = split("8.4");
+  const auto mine = splitOnDot(version);
+  const auto fixed = splitOnDot("8.4");
   const size_t n = std::min(mine.size(), fixed.size());
   for (size_t i = 0; i < n; ++i) {
     const int64_t a = partValue(mine[i]);

@@ -1,12 +1,12 @@
 #pragma once
 // Typed log uploads, the feedback recording folder, the version check and
 // opening a URL, all through the host.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include "app/services/qe_log_type.h"
 

@@ -123,9 +123,9 @@ QCoro::Task<BaseResponse> TcpChannel::sendCommand(std::shared_ptr<BaseWrapperCom
     }
     const int64_t remaining = info->retryCount;
     if (count > 0 && remaining > 0) {
-      LogUtil::waring("TcpChannel", "sendCommand method=" + command->command.value_or("") +
-                                        " timeout, retrying... (remaining: " +
-                                        std::to_string(remaining - 1));
+      LogUtil::waring("TcpChannel",
+                      "sendCommand method=" + command->command.value_or("") +
+                          " timeout, retrying... (remaining: " + std::to_string(remaining - 1));
       if (info->retryInterval > 0) co_await engine::delay(info->retryInterval);
       count = remaining - 1;
       continue;

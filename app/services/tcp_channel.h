@@ -2,6 +2,8 @@
 // Commands over the host's TCP connection: sequence numbers from the host,
 // the pending-command table and its 5000 ms time-out, time-out retries, and
 // receiver registration for notifies.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "app/services/base_wrapper_command.h"
 #include "app/services/host_api/host_api_records.h"

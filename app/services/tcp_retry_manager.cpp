@@ -1,7 +1,6 @@
 #include "app/services/tcp_retry_manager.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "app/services/qe_log_type.h"
@@ -36,8 +35,7 @@ int64_t TCPRetryManager::parseRetryCount(const BaseWrapperCommand& command) {
   return info->retryCount;
 }
 
-void TCPRetryManager::insertRetryTask(const std::shared_ptr<CommonRetryInfo>& info,
-                                      int64_t count) {
+void TCPRetryManager::insertRetryTask(const std::shared_ptr<CommonRetryInfo>& info, int64_t count) {
   if (count < 1) {
     clear(info->retryTag);
     return;

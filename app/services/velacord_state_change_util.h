@@ -2,7 +2,15 @@
 // The client's login state as the shared module knows it, with its listeners.
 #include "app/services/listener_list.h"
 
-enum class ZelkUserState { unlogin, logging, loggedin, offline, retrying, retryCounting, noChanged };
+enum class ZelkUserState {
+  unlogin,
+  logging,
+  loggedin,
+  offline,
+  retrying,
+  retryCounting,
+  noChanged
+};
 
 class VelacordStateChangeUtil {
  public:

@@ -3,11 +3,10 @@
 // events that the desktop channel manager receives. Delivery is synchronous,
 // in registration order.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/services/listener_list.h"
 #include "platform/channels/encodable_value.h"

@@ -35,8 +35,8 @@ EncodableValue mixedMessage() {
         {"tags", EncodableList{"host", "video", "zh"}},
     });
   }
-  return EncodableMap{{"samples", samples}, {"ids", ids},         {"image", image},
-                      {"levels", levels},   {"names", names},     {"members", members}};
+  return EncodableMap{{"samples", samples}, {"ids", ids},     {"image", image},
+                      {"levels", levels},   {"names", names}, {"members", members}};
 }
 
 BaseResponse notify(int64_t seq) {
@@ -103,7 +103,8 @@ void BM_DecodeRecords(benchmark::State& state) {
   std::vector<ByteBuffer> messages;
   size_t total = 0;
   for (int i = 0; i < kRecords; ++i) {
-    messages.push_back(host_api::codec().encode(EncodableValue(EncodableList{host_api::wrap(notify(i))})));
+    messages.push_back(
+        host_api::codec().encode(EncodableValue(EncodableList{host_api::wrap(notify(i))})));
     total += messages.back().size();
   }
   for (auto _ : state) {

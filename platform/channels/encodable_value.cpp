@@ -57,8 +57,7 @@ int64_t EncodableValue::longValue() const {
 }
 
 bool EncodableValue::operator==(const EncodableValue& other) const {
-  return static_cast<const EncodableVariant&>(*this) ==
-         static_cast<const EncodableVariant&>(other);
+  return static_cast<const EncodableVariant&>(*this) == static_cast<const EncodableVariant&>(other);
 }
 
 }  // namespace channels

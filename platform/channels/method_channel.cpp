@@ -86,21 +86,19 @@ void BasicMessageChannel::setMessageHandler(Handler handler) {
     messenger_->setMessageHandler(name_, nullptr);
     return;
   }
-  messenger_->setMessageHandler(
-      name_, [codec = codec_, handler = std::move(handler)](const uint8_t* message, size_t size,
-                                                             BinaryReply reply) {
-        auto once = std::make_shared<ReplyOnce>(std::move(reply));
-        EncodableValue value;
-        try {
-          value = codec.decode(message, size);
-        } catch (const DecodeError&) {
-          // A message nobody can read gets no answer; `once` sends the empty reply.
-          return;
-        }
-        handler(value, [codec, once](const EncodableValue& result) {
-          once->send(codec.encode(result));
-        });
-      });
+  messenger_->setMessageHandler(name_, [codec = codec_, handler = std::move(handler)](
+                                           const uint8_t* message, size_t size, BinaryReply reply) {
+    auto once = std::make_shared<ReplyOnce>(std::move(reply));
+    EncodableValue value;
+    try {
+      value = codec.decode(message, size);
+    } catch (const DecodeError&) {
+      // A message nobody can read gets no answer; `once` sends the empty reply.
+      return;
+    }
+    handler(value,
+            [codec, once](const EncodableValue& result) { once->send(codec.encode(result)); });
+  });
 }
 
 ByteBuffer StandardMethodCodec::encodeMethodCall(const MethodCall& call) const {
@@ -204,19 +202,18 @@ void MethodChannel::setMethodCallHandler(Handler handler) {
     messenger_->setMessageHandler(name_, nullptr);
     return;
   }
-  messenger_->setMessageHandler(
-      name_, [codec = codec_, handler = std::move(handler)](const uint8_t* message, size_t size,
-                                                             BinaryReply reply) {
-        auto result = std::make_unique<ChannelMethodResult>(codec, std::move(reply));
-        MethodCall call;
-        try {
-          call = codec.decodeMethodCall(message, size);
-        } catch (const DecodeError& e) {
-          result->error("malformed-call", std::string(e.what()), EncodableValue());
-          return;
-        }
-        handler(call, std::move(result));
-      });
+  messenger_->setMessageHandler(name_, [codec = codec_, handler = std::move(handler)](
+                                           const uint8_t* message, size_t size, BinaryReply reply) {
+    auto result = std::make_unique<ChannelMethodResult>(codec, std::move(reply));
+    MethodCall call;
+    try {
+      call = codec.decodeMethodCall(message, size);
+    } catch (const DecodeError& e) {
+      result->error("malformed-call", std::string(e.what()), EncodableValue());
+      return;
+    }
+    handler(call, std::move(result));
+  });
 }
 
 }  // namespace channels

@@ -22,6 +22,8 @@ class BasicMessageChannel {
   // reported to `onError` (or dropped when there is none).
   void send(const EncodableValue& message, Reply onReply = nullptr,
             std::function<void(const std::exception&)> onError = nullptr) const;
+  // A message that cannot be decoded, or one whose reply is dropped, is
+  // answered with the empty reply. Replying twice throws std::logic_error.
   void setMessageHandler(Handler handler);
   const std::string& name() const { return name_; }
 
@@ -87,9 +89,12 @@ class MethodChannel {
 
   MethodChannel(BinaryMessenger* messenger, std::string name,
                 const StandardMethodCodec& codec = StandardMethodCodec());
-  // A peer that does not answer (empty reply) counts as not implemented.
+  // A peer that does not answer (empty reply) counts as not implemented; a
+  // reply that cannot be decoded reaches onError with the code "malformed-reply".
   void invokeMethod(const std::string& method, const EncodableValue& arguments,
                     Callbacks callbacks = {}) const;
+  // A call that cannot be decoded is answered with the error "malformed-call";
+  // a result dropped without an answer answers not implemented.
   void setMethodCallHandler(Handler handler);
   const std::string& name() const { return name_; }
 

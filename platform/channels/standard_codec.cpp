@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -15,35 +16,12 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-std::string typeName(uint8_t type) {
-  switch (type) {
-    case standard_type::kUint8List:
-      return "uint8 list";
-    case standard_type::kInt32List:
-      return "int32 list";
-    case standard_type::kInt64List:
-      return "int64 list";
-    case standard_type::kFloat64List:
-      return "float64 list";
-    case standard_type::kFloat32List:
-      return "float32 list";
-    case standard_type::kString:
-      return "string";
-    case standard_type::kList:
-      return "list";
-    case standard_type::kMap:
-      return "map";
-    default:
-      return "type " + std::to_string(type);
-  }
-}
-
 template <typename T>
 std::vector<T> readTypedList(uint8_t type, ByteStreamReader& reader) {
   size_t count = reader.readSize();
   if constexpr (sizeof(T) > 1) reader.readAlignment(sizeof(T));
   if (count > reader.remaining() / sizeof(T))
-    throw DecodeError(typeName(type) + " of " + std::to_string(count) +
+    throw DecodeError(std::string(standard_type::name(type)) + " of " + std::to_string(count) +
                       " elements runs past the end of the message");
   std::vector<T> out(count);
   if (count) std::memcpy(out.data(), reader.readSpan(count * sizeof(T)), count * sizeof(T));
@@ -58,7 +36,53 @@ void writeTypedList(uint8_t type, const std::vector<T>& values, ByteStreamWriter
   writer.writeBytes(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
 }
 
+[[noreturn]] void throwTooDeep() {
+  throw DecodeError("values nested deeper than " +
+                    std::to_string(StandardCodecSerializer::kMaxDepth) + " levels");
+}
+
+// Scalars and strings, the bulk of generic lists, are built in place without
+// the virtual hook, which only extension types need. False for other types.
+bool emplaceScalar(uint8_t type, ByteStreamReader& reader, EncodableList& list) {
+  using namespace standard_type;
+  switch (type) {
+    case kNull:
+      list.emplace_back();
+      return true;
+    case kTrue:
+      list.emplace_back(true);
+      return true;
+    case kFalse:
+      list.emplace_back(false);
+      return true;
+    case kInt32:
+      list.emplace_back(reader.readInt32());
+      return true;
+    case kInt64:
+      list.emplace_back(reader.readInt64());
+      return true;
+    case kFloat64:
+      reader.readAlignment(8);
+      list.emplace_back(reader.readDouble());
+      return true;
+    case kString:
+      list.emplace_back(std::in_place_type<std::string>, reader.readStringBody());
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+const char* standard_type::name(uint8_t type) {
+  static constexpr const char* kNames[] = {
+      "null",       "boolean",      "boolean", "int32",      "int64",
+      "",           "float64",      "string",  "uint8 list", "int32 list",
+      "int64 list", "float64 list", "list",    "map",        "float32 list"};
+  if (type >= std::size(kNames) || !*kNames[type]) return nullptr;
+  return kNames[type];
+}
 
 void ByteStreamReader::throwTruncated(size_t n) const {
   throw DecodeError("message truncated: " + std::to_string(n) + " bytes needed at offset " +
@@ -107,8 +131,11 @@ size_t ByteStreamReader::readSize() {
   return v;
 }
 
-void ByteStreamWriter::writeBytes(const uint8_t* data, size_t n) {
-  if (n) out_->insert(out_->end(), data, data + n);
+std::string_view ByteStreamReader::readStringBody() {
+  size_t n = readSize();
+  if (n > remaining())
+    throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
+  return std::string_view(reinterpret_cast<const char*>(readSpan(n)), n);
 }
 
 void ByteStreamWriter::writeInt32(int32_t v) {
@@ -134,10 +161,8 @@ void ByteStreamWriter::writeAlignment(size_t alignment) {
   if (mod) out_->resize(out_->size() + alignment - mod, 0);
 }
 
-void ByteStreamWriter::writeSize(size_t size) {
-  if (size < 254) {
-    writeByte(static_cast<uint8_t>(size));
-  } else if (size <= std::numeric_limits<uint16_t>::max()) {
+void ByteStreamWriter::writeLongSize(size_t size) {
+  if (size <= std::numeric_limits<uint16_t>::max()) {
     writeByte(254);
     uint16_t v = static_cast<uint16_t>(size);
     uint8_t b[sizeof v];
@@ -169,8 +194,7 @@ void StandardCodecSerializer::writeValue(const EncodableValue& value,
 }
 
 EncodableValue StandardCodecSerializer::readNested(ByteStreamReader& reader, int depth) const {
-  if (depth > kMaxDepth)
-    throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (depth > kMaxDepth) throwTooDeep();
   uint8_t type = reader.readByte();
   return readValueOfType(type, reader, depth);
 }
@@ -192,13 +216,8 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
     case kFloat64:
       reader.readAlignment(8);
       return EncodableValue(reader.readDouble());
-    case kString: {
-      size_t n = reader.readSize();
-      if (n > reader.remaining())
-        throw DecodeError("string of " + std::to_string(n) +
-                          " bytes runs past the end of the message");
-      return EncodableValue(std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n));
-    }
+    case kString:
+      return EncodableValue(std::in_place_type<std::string>, reader.readStringBody());
     case kUint8List:
       return EncodableValue(readTypedList<uint8_t>(type, reader));
     case kInt32List:
@@ -215,10 +234,16 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
       if (n > reader.remaining())
         throw DecodeError("list of " + std::to_string(n) +
                           " elements runs past the end of the message");
-      EncodableList list;
+      EncodableValue result(std::in_place_type<EncodableList>);
+      auto& list = result.as<EncodableList>();
       list.reserve(n);
-      for (size_t i = 0; i < n; ++i) list.push_back(readNested(reader, depth + 1));
-      return EncodableValue(std::move(list));
+      if (n && depth + 1 > kMaxDepth) throwTooDeep();
+      for (size_t i = 0; i < n; ++i) {
+        uint8_t elementType = reader.readByte();
+        if (!emplaceScalar(elementType, reader, list))
+          list.push_back(readValueOfType(elementType, reader, depth + 1));
+      }
+      return result;
     }
     case kMap: {
       size_t n = reader.readSize();
@@ -239,8 +264,8 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
   }
 }
 
-void StandardCodecSerializer::writeCustomValue(const CustomEncodableValue& value,
-                                               ByteStreamWriter&, int) const {
+void StandardCodecSerializer::writeCustomValue(const CustomEncodableValue& value, ByteStreamWriter&,
+                                               int) const {
   throw EncodeError(std::string("no writer for values of type ") + value.type().name());
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/channels/binary_messenger.h"
@@ -33,6 +34,8 @@ inline constexpr uint8_t kFloat64List = 11;
 inline constexpr uint8_t kList = 12;
 inline constexpr uint8_t kMap = 13;
 inline constexpr uint8_t kFloat32List = 14;
+// "int32", "float64 list", ... for the standard type bytes, null for others.
+const char* name(uint8_t type);
 }  // namespace standard_type
 
 // Raised for any input that is not a well-formed message: truncated data,
@@ -69,6 +72,8 @@ class ByteStreamReader {
   // Skips padding so that the position is a multiple of `alignment`.
   void readAlignment(size_t alignment);
   size_t readSize();
+  // A string's size and bytes (the part after its type byte), in place.
+  std::string_view readStringBody();
   size_t position() const { return pos_; }
   size_t remaining() const { return size_ - pos_; }
 
@@ -86,15 +91,24 @@ class ByteStreamWriter {
  public:
   explicit ByteStreamWriter(ByteBuffer* out) : out_(out) {}
   void writeByte(uint8_t b) { out_->push_back(b); }
-  void writeBytes(const uint8_t* data, size_t n);
+  void writeBytes(const uint8_t* data, size_t n) {
+    if (n) out_->insert(out_->end(), data, data + n);
+  }
   void writeInt32(int32_t v);
   void writeInt64(int64_t v);
   void writeDouble(double v);
   void writeAlignment(size_t alignment);
-  void writeSize(size_t size);
+  void writeSize(size_t size) {
+    if (size < 254) {
+      writeByte(static_cast<uint8_t>(size));
+    } else {
+      writeLongSize(size);
+    }
+  }
   size_t position() const { return out_->size(); }
 
  private:
+  void writeLongSize(size_t size);
   ByteBuffer* out_;
 };
 

@@ -118,8 +118,7 @@ class Completer {
 
   // Each returns false, and changes nothing, when already completed.
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  bool complete(U value) const {
+  requires(!std::is_void_v<U>) bool complete(U value) const {
     if (state_->done()) return false;
     auto state = state_;
     state->result.template emplace<1>(std::move(value));
@@ -127,7 +126,7 @@ class Completer {
     return true;
   }
   template <typename U = T>
-    requires std::is_void_v<U>
+  requires std::is_void_v<U>
   bool complete() const {
     if (state_->done()) return false;
     auto state = state_;

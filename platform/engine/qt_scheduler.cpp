@@ -29,8 +29,7 @@ TimerId QtScheduler::start(int64_t ms, bool repeat, std::function<void()> fn) {
   timer->setSingleShot(!repeat);
   timer->setTimerType(Qt::PreciseTimer);
   // QTimer takes an int; anything longer is clamped (about 24 days).
-  timer->setInterval(static_cast<int>(
-      std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max())));
+  timer->setInterval(static_cast<int>(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max())));
   QObject::connect(timer, &QTimer::timeout, timer, [this, id, repeat, fn = std::move(fn)] {
     if (!repeat) {
       auto it = timers_.find(id);

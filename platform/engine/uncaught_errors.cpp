@@ -6,13 +6,7 @@ namespace engine {
 namespace {
 
 void printToConsole(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "uncaught error: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "uncaught error of unknown type\n");
-  }
+  std::fprintf(stderr, "uncaught error: %s\n", describeError(error).c_str());
 }
 
 UncaughtErrorHandler& handler() {
@@ -21,6 +15,16 @@ UncaughtErrorHandler& handler() {
 }
 
 }  // namespace
+
+std::string describeError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
 
 UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler h) {
   return std::exchange(handler(), std::move(h));

@@ -1,11 +1,12 @@
 #pragma once
 // Where errors that nobody awaits end up: the engine's exception catcher
 // installs its handler here; until then they go to the console.
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
-
-#include <qcoro/qcorotask.h>
 
 namespace engine {
 
@@ -14,6 +15,8 @@ using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
 // Returns the previous handler. An empty handler restores the console one.
 UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler);
 void reportUncaught(std::exception_ptr error) noexcept;
+// The error's what() text ("unknown error" for a non-standard one).
+std::string describeError(std::exception_ptr error);
 
 namespace detail {
 template <typename T>

@@ -18,6 +18,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/multi_window_service.h"
 #include "platform/host/window_events.h"
 
 namespace {
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
     devhost::WindowEvents windows(host, hostApi);
+    devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });

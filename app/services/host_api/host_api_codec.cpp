@@ -1,11 +1,15 @@
 #include "app/services/host_api/host_api_codec.h"
 
+#include <any>
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace host_api {
 
@@ -166,33 +170,8 @@ void writeRecord(const Record& record, ByteStreamWriter& writer, int depth) {
 }
 
 const char* kindOfType(uint8_t type) {
-  switch (type) {
-    case standard_type::kNull:
-      return "null";
-    case standard_type::kTrue:
-    case standard_type::kFalse:
-      return "boolean";
-    case standard_type::kInt32:
-      return "int32";
-    case standard_type::kInt64:
-      return "int64";
-    case standard_type::kFloat64:
-      return "float64";
-    case standard_type::kString:
-      return "string";
-    case standard_type::kUint8List:
-    case standard_type::kInt32List:
-    case standard_type::kInt64List:
-    case standard_type::kFloat64List:
-    case standard_type::kFloat32List:
-      return "typed list";
-    case standard_type::kList:
-      return "list";
-    case standard_type::kMap:
-      return "map";
-    default:
-      return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
-  }
+  if (const char* name = standard_type::name(type)) return name;
+  return type >= kBaseCommandTag && type <= kUserTag ? "record" : "an unknown type";
 }
 
 template <typename Record, typename T>
@@ -202,12 +181,8 @@ template <typename Record, typename T>
                     " (" + field.name + ") must be " + expected + ", not " + kindOfType(got));
 }
 
-std::string readText(ByteStreamReader& reader) {
-  size_t n = reader.readSize();
-  if (n > reader.remaining())
-    throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
-  return std::string(reinterpret_cast<const char*>(reader.readSpan(n)), n);
-}
+// Head maps up to this size look for repeated keys by a plain scan.
+constexpr size_t kLinearHeads = 16;
 
 // Reads one field straight from the bytes: fields hold only scalars, texts and
 // text maps, so no intermediate value is built.
@@ -219,7 +194,7 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
   std::optional<T>& out = record.*(field.member);
   if constexpr (std::is_same_v<T, std::string>) {
     if (type != standard_type::kString) wrongKind(field, index, "a string", type);
-    out = readText(reader);
+    out = std::string(reader.readStringBody());
   } else if constexpr (std::is_same_v<T, int64_t>) {
     if (type == standard_type::kInt32) {
       out = reader.readInt32();
@@ -243,18 +218,39 @@ void readField(Record& record, const Field<Record, T>& field, size_t index,
     if (n > reader.remaining() / 2)
       throw DecodeError("map of " + std::to_string(n) +
                         " entries runs past the end of the message");
-    HeadMap heads;
-    heads.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
+    auto readEntry = [&]() {
       uint8_t keyType = reader.readByte();
       if (keyType != standard_type::kString) wrongKind(field, index, "a map of strings", keyType);
-      std::string key = readText(reader);
+      std::string_view key = reader.readStringBody();
       uint8_t valueType = reader.readByte();
       if (valueType != standard_type::kString)
         wrongKind(field, index, "a map of strings", valueType);
-      heads.set(key, readText(reader));
+      return std::pair(key, reader.readStringBody());
+    };
+    // A repeated key keeps its first place and its last value, as HeadMap::set
+    // gives; large maps find repeats through an index instead of a scan.
+    HeadMap& heads = out.emplace();
+    heads.reserve(n);
+    if (n <= kLinearHeads) {
+      for (size_t i = 0; i < n; ++i) {
+        auto [key, value] = readEntry();
+        heads.set(std::string(key), std::string(value));
+      }
+      return;
     }
-    out = std::move(heads);
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    entries.reserve(n);
+    std::unordered_map<std::string_view, size_t> positions;
+    for (size_t i = 0; i < n; ++i) {
+      auto entry = readEntry();
+      auto [it, added] = positions.try_emplace(entry.first, entries.size());
+      if (added) {
+        entries.push_back(entry);
+      } else {
+        entries[it->second].second = entry.second;
+      }
+    }
+    for (const auto& [key, value] : entries) heads.append(std::string(key), std::string(value));
   }
 }
 
@@ -280,7 +276,9 @@ EncodableValue HostApiCodecSerializer::readValueOfType(uint8_t type, ByteStreamR
     // Fields sit one level below the record, a head map's entries two.
     if (depth + 2 > kMaxDepth)
       throw DecodeError("values nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    Record record;
+    // Built in place: records are too large for the value's inline storage.
+    std::any holder(std::in_place_type<Record>);
+    Record& record = *std::any_cast<Record>(&holder);
     size_t index = 0;
     // A shorter list leaves the remaining fields absent; extra elements are read and dropped.
     auto readOne = [&](const auto& field) {
@@ -289,7 +287,7 @@ EncodableValue HostApiCodecSerializer::readValueOfType(uint8_t type, ByteStreamR
     };
     std::apply([&](const auto&... f) { (readOne(f), ...); }, Layout::kFields);
     for (; index < count; ++index) readNested(reader, depth + 1);
-    return channels::CustomEncodableValue(std::move(record));
+    return channels::CustomEncodableValue(std::move(holder));
   };
   switch (type) {
     case kBaseCommandTag:

@@ -8,6 +8,11 @@
 #include <utility>
 #include <vector>
 
+// Records travel inside channel values (std::any), also between the host and
+// the plugins it loads: their type identity must hold in every shared library,
+// whatever visibility that library is built with.
+#define HOST_API_RECORD __attribute__((visibility("default")))
+
 // Heads of a command or reply, in the order they were given.
 class HeadMap {
  public:
@@ -21,6 +26,10 @@ class HeadMap {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void reserve(size_t n) { entries_.reserve(n); }
+  // Appends without looking for an existing key (for callers that know it is new).
+  void append(std::string key, std::string value) {
+    entries_.emplace_back(std::move(key), std::move(value));
+  }
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
   bool operator==(const HeadMap& other) const = default;
@@ -30,7 +39,7 @@ class HeadMap {
 };
 
 // A command for the host's TCP connection (tag 128).
-struct BaseCommand {
+struct HOST_API_RECORD BaseCommand {
   std::optional<int64_t> seq;
   std::optional<std::string> command;
   std::optional<HeadMap> commandHead;
@@ -43,7 +52,7 @@ struct BaseCommand {
 };
 
 // A reply to a command, or a notify when `type` is "N" (tag 129).
-struct BaseResponse {
+struct HOST_API_RECORD BaseResponse {
   std::optional<HeadMap> responseHead;
   std::optional<std::string> superCommand;
   std::optional<std::string> command;
@@ -59,7 +68,7 @@ struct BaseResponse {
 };
 
 // A message from the app to the host (tag 130).
-struct Front2NAMessage {
+struct HOST_API_RECORD Front2NAMessage {
   std::optional<std::string> msgType;
   std::optional<std::string> event;
   std::optional<std::string> params;
@@ -67,14 +76,14 @@ struct Front2NAMessage {
 };
 
 // A message from the host to the app (tag 131).
-struct NA2FrontMessage {
+struct HOST_API_RECORD NA2FrontMessage {
   std::optional<std::string> event;
   std::optional<std::string> params;
   bool operator==(const NA2FrontMessage&) const = default;
 };
 
 // A user as the host knows it (tag 132).
-struct User {
+struct HOST_API_RECORD User {
   std::optional<std::string> account;
   std::optional<int64_t> imid;
   std::optional<std::string> displayName;

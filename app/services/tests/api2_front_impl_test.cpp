@@ -1,9 +1,10 @@
 #include "app/services/api2_front_impl.h"
 
+#include "app/l10n/current_locale.h"
 #include "app/services/dns_server_data.h"
 #include "app/services/event_handler.h"
-#include "app/services/host_api/host_api_codec.h"
 #include "app/services/front_events.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/json_params.h"
 #include "app/services/native_info.h"
 #include "app/services/qe_open_ability_manager.h"
@@ -24,8 +25,8 @@ class Api2FrontImplTest : public ServicesTest {
   template <typename Event>
   std::vector<Event> collect(const std::string& event, const std::optional<std::string>& params) {
     std::vector<Event> seen;
-    auto subscription = Api2FrontImpl::getEventBus().on<Event>(
-        [&](const Event& e) { seen.push_back(e); });
+    auto subscription =
+        Api2FrontImpl::getEventBus().on<Event>([&](const Event& e) { seen.push_back(e); });
     impl.toFrontMessageProc(NA2FrontMessage{event, params});
     clock.flush();
     return seen;
@@ -85,8 +86,8 @@ TEST_F(Api2FrontImplTest, ChatCeilingEvents) {
   EXPECT_EQ(reload[0].urlList, std::vector<std::string>{"u1"});
 
   EXPECT_TRUE(collect<GroupRobotPanelFoldUpdateEvent>("chat_ceiling_panel_update", "{}").empty());
-  auto update = collect<GroupRobotPanelFoldUpdateEvent>("chat_ceiling_panel_update",
-                                                        R"({"url":["a","b"]})");
+  auto update =
+      collect<GroupRobotPanelFoldUpdateEvent>("chat_ceiling_panel_update", R"({"url":["a","b"]})");
   ASSERT_EQ(update.size(), 1u);
   EXPECT_EQ(update[0].urls, (std::vector<std::string>{"a", "b"}));
 
@@ -113,8 +114,8 @@ TEST_F(Api2FrontImplTest, RecordsAreFiredWithTheirFieldsAndBadParamsFailFirst) {
   auto words = collect<IdentifyWordsByUrlEvent>(
       "identify_words_by_url", R"([{"url":"u","name":"n"},{"url":"v","icon":"i"}])");
   ASSERT_EQ(words.size(), 1u);
-  EXPECT_EQ(words[0].entries, (std::vector<IdentifyWordsByUrlEntity>{
-                                  {"u", "n", std::nullopt}, {"v", std::nullopt, "i"}}));
+  EXPECT_EQ(words[0].entries, (std::vector<IdentifyWordsByUrlEntity>{{"u", "n", std::nullopt},
+                                                                     {"v", std::nullopt, "i"}}));
 
   // Each of these fails before anything is fired.
   const std::pair<std::string, std::optional<std::string>> bad[] = {
@@ -127,7 +128,8 @@ TEST_F(Api2FrontImplTest, RecordsAreFiredWithTheirFieldsAndBadParamsFailFirst) {
       {"language", std::nullopt},
   };
   int fired = 0;
-  auto h = Api2FrontImpl::getEventBus().on<HeadUpdateEvent>([&](const HeadUpdateEvent&) { ++fired; });
+  auto h =
+      Api2FrontImpl::getEventBus().on<HeadUpdateEvent>([&](const HeadUpdateEvent&) { ++fired; });
   for (const auto& [event, params] : bad) {
     EXPECT_ANY_THROW(impl.toFrontMessageProc(NA2FrontMessage{event, params})) << event;
   }
@@ -196,8 +198,9 @@ TEST_F(Api2FrontImplTest, OpenAbilityAnswers) {
   const auto sent = host.sentMessages("event_call_open_ability");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].msgType, "front_msg_type_custom");
-  EXPECT_EQ(*sent[0].params,
-            R"({"handlerName":"event_call_open_ability_listener","identifier":"id9","data":"{\"text\":\"hi\"}"})");
+  EXPECT_EQ(
+      *sent[0].params,
+      R"({"handlerName":"event_call_open_ability_listener","identifier":"id9","data":"{\"text\":\"hi\"}"})");
   EXPECT_ANY_THROW(impl.toFrontMessageProc(NA2FrontMessage{
       "event_call_open_ability", R"({"handlerName":"QzQeJs.appnative.toast.show","data":"{}"})"}));
 }
@@ -244,6 +247,27 @@ TEST_F(Api2FrontImplTest, NativeInfoQuestions) {
   EXPECT_TRUE(contacts.get().empty());
   EXPECT_EQ(logLines().back(), "[NativeInfo]--电话联系人查询接口返回异常 oops");
   EXPECT_EQ(env.get(), "gray");
+}
+
+}  // namespace
+
+namespace {
+
+class LocaleEventsTest : public ServicesTest {};
+
+TEST_F(LocaleEventsTest, LanguageAndLocaleChangesReachTheLocalisation) {
+  Api2FrontImpl impl;
+  int changes = 0;
+  const auto id = CurrentLocale::instance().addListener([&] { ++changes; });
+  impl.toFrontMessageProc(NA2FrontMessage{"language", "en"});
+  CurrentLocale::instance().removeListener(id);
+  EXPECT_EQ(changes, 1);
+  int fired = 0;
+  auto subscription = Api2FrontImpl::getEventBus().on<ChangeLocaleEvent>(
+      [&](const ChangeLocaleEvent&) { ++fired; });
+  impl.toFrontMessageProc(NA2FrontMessage{"change_locale_event", std::nullopt});
+  clock.flush();
+  EXPECT_EQ(fired, 1);
 }
 
 }  // namespace

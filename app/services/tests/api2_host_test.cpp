@@ -90,8 +90,7 @@ TEST_F(Api2HostTest, RepliesThatAreNoEnvelopeAreMalformed) {
   const Value replies[] = {Value("text"), EncodableList{}, EncodableList{Value("a"), Value("b")},
                            EncodableList{Value(int32_t{1}), Value(), Value()}};
   for (const auto& reply : replies) {
-    host.answer(kApi2HostToHostMessage,
-                [&](const Value&) { return std::optional<Value>(reply); });
+    host.answer(kApi2HostToHostMessage, [&](const Value&) { return std::optional<Value>(reply); });
     auto result = ask("e");
     clock.flush();
     EXPECT_THROW(result.get(), MalformedHostReply);

@@ -35,8 +35,9 @@ class NoBody : public BaseWrapperCommand {
 TEST(BaseWrapperCommandTest, BodyIsBuiltOnceAsCompactXmlInWrittenOrder) {
   auto command = BaseWrapperCommand::create<BodyCommand>();
   EXPECT_EQ(command->built, 1);
-  EXPECT_EQ(command->commandBody,
-            "<invite b=\"2\" a=\"1 &amp; &lt;x&gt;\"><member id=\"7\"/><note>hi</note><empty/></invite>");
+  EXPECT_EQ(
+      command->commandBody,
+      "<invite b=\"2\" a=\"1 &amp; &lt;x&gt;\"><member id=\"7\"/><note>hi</note><empty/></invite>");
   EXPECT_EQ(BaseWrapperCommand::create<NoBody>()->commandBody, std::nullopt);
 }
 
@@ -55,7 +56,8 @@ TEST(BaseWrapperCommandTest, HeadsTextsAndRecord) {
             "BaseWrapperCommand{seq: 12, command: ping, commandHead: {cid: 3, uid: 2}, "
             "superCommand: device:event, version: 1, delayInMillis: 0.5, timeoutInMillis: "
             "5000.0, commandBody: null}");
-  EXPECT_EQ(command->toNetLog(), "{BaseWrapperCommand superCommand: {device:event} command: ping }");
+  EXPECT_EQ(command->toNetLog(),
+            "{BaseWrapperCommand superCommand: {device:event} command: ping }");
   EXPECT_EQ(command->key(), "device:event:ping");
   const BaseCommand record = command->toRecord();
   EXPECT_EQ(record.seq, 12);
@@ -63,8 +65,8 @@ TEST(BaseWrapperCommandTest, HeadsTextsAndRecord) {
 }
 
 TEST(RetryTagTest, OnlyTheFourFamiliesRetry) {
-  for (const char* tag : {"getGroupMembers", "GetBookingMembers", "getNormalMembers",
-                          "updateOfflineMember"}) {
+  for (const char* tag :
+       {"getGroupMembers", "GetBookingMembers", "getNormalMembers", "updateOfflineMember"}) {
     EXPECT_TRUE(RetryTag::isValidRetryTag(tag)) << tag;
   }
   EXPECT_FALSE(RetryTag::isValidRetryTag("status_background_change_retry"));

@@ -1,5 +1,8 @@
 #include "app/services/channel_host_api_monitor.h"
 
+#include "app/services/api2_front_impl.h"
+#include "app/services/api2_host_proxy.h"
+
 #include <map>
 
 #include "app/services/tests/services_fixture.h"
@@ -169,6 +172,35 @@ TEST_F(ChannelHostApiMonitorTest, LimitsRefreshAtMostOnceAnHour) {
   monitor.recordFrontCallNA("big", 5000);
   clock.flush();
   EXPECT_EQ(asked, 6);
+}
+
+TEST_F(ChannelHostApiMonitorTest, CallersCountCharactersAsUtf16AndNameUnnamedCalls) {
+  struct Case {
+    std::string params;
+    bool alarm;
+  };
+  std::string cjk, emoji;
+  for (int i = 0; i < 500'001; ++i) {
+    cjk += "中";       // three bytes, one unit
+    emoji += "\U0001F600";  // four bytes, two units
+  }
+  for (const Case& c : {Case{cjk, false}, Case{emoji, true}}) {
+    host.clearSent();
+    engine::detach(Api2HostProxy::getInstance().toHostMessage(
+        Front2NAMessage{"front_msg_type_normal", std::nullopt, c.params}));
+    clock.flush();
+    ASSERT_EQ(alarms().size(), c.alarm ? 1u : 0u);
+    if (c.alarm) {
+      EXPECT_EQ(alarms()[0].at("size"), 1'000'002);
+      EXPECT_EQ(alarms()[0].at("message"), "f_2_na_data_alarm:Unknown1");
+    }
+  }
+  host.clearSent();
+  Api2FrontImpl impl;
+  impl.onTCPResponse(BaseResponse{.type = "R", .contentLength = 1'000'001});
+  clock.flush();
+  ASSERT_EQ(alarms().size(), 1u);
+  EXPECT_EQ(alarms()[0].at("message"), "na_2_f_data_alarm:Unknown2");
 }
 
 }  // namespace

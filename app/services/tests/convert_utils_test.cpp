@@ -31,8 +31,9 @@ TEST(ConvertUtilsTest, AsTReadsLooselyTypedValues) {
 
 TEST(ConvertUtilsTest, TryCatchSwallowsAndLogsTheError) {
   std::vector<std::string> printed;
-  LogUtils::setPrintCallback(
-      [&](const std::string& tag, const std::string& text) { printed.push_back(tag + "|" + text); });
+  LogUtils::setPrintCallback([&](const std::string& tag, const std::string& text) {
+    printed.push_back(tag + "|" + text);
+  });
   ConvertUtils::tryCatch([] { throw std::runtime_error("bad"); });
   bool ran = false;
   ConvertUtils::tryCatch([&] { ran = true; });
@@ -75,10 +76,10 @@ TEST(StringUtilTest, DottedVersionsCompareMissingPartsAsZero) {
     bool newer;
   };
   const Case cases[] = {
-      {"9.8", "9.7", true},    {"9.8", "9.8", false},     {"9.8", "10.0", false},
-      {"9.8", "9.8.1", false},  // 9.8.1 is newer than 9.8
-      {"9.8.1", "9.8", true},  {"9.8", "9.8.0", false},   {"9.8", "0.0", true},
-      {"9.10", "9.9", true},
+      {"9.8", "9.7", true},   {"9.8", "9.8", false},
+      {"9.8", "10.0", false}, {"9.8", "9.8.1", false},  // 9.8.1 is newer than 9.8
+      {"9.8.1", "9.8", true}, {"9.8", "9.8.0", false},
+      {"9.8", "0.0", true},   {"9.10", "9.9", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StringUtil::greaterThanDotTypeVersion(c.receiver, c.other), c.newer)
@@ -93,14 +94,15 @@ TEST(TextOverflowUtilTest, BreaksAfterEveryGraphemeCluster) {
   EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr("ab"), "a" + zwsp + "b" + zwsp);
   // A thumbs-up with a skin-tone modifier is one cluster.
   const std::string thumbs = "\U0001F44D\U0001F3FD";
-  EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr(thumbs + "中"),
-            thumbs + zwsp + "中" + zwsp);
+  EXPECT_EQ(TextOverflowUtil::toCharacterBreakStr(thumbs + "中"), thumbs + zwsp + "中" + zwsp);
 }
 
 TEST(IntFitTest, FormatTime) {
-  const std::pair<int64_t, std::string> cases[] = {
-      {59'999, "00:59"}, {3'600'000, "01:00:00"}, {3'599'999, "59:59"}, {0, "00:00"},
-      {360'000'000, "100:00:00"}};
+  const std::pair<int64_t, std::string> cases[] = {{59'999, "00:59"},
+                                                   {3'600'000, "01:00:00"},
+                                                   {3'599'999, "59:59"},
+                                                   {0, "00:00"},
+                                                   {360'000'000, "100:00:00"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(IntFit::formatTime(ms), text) << ms;
 }
 

@@ -1,7 +1,6 @@
 #include "app/services/dynamics_manager.h"
 
 #include "app/services/api2_front_impl.h"
-
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -12,10 +11,11 @@ class DynamicsManagerTest : public ServicesTest {
  protected:
   int asked = 0;
   void answerWith(Value value) {
-    host.answerHostEvent("front_call_native_qecore_dynaConfig", [this, value](const Front2NAMessage&) {
-      ++asked;
-      return value;
-    });
+    host.answerHostEvent("front_call_native_qecore_dynaConfig",
+                         [this, value](const Front2NAMessage&) {
+                           ++asked;
+                           return value;
+                         });
   }
 };
 
@@ -47,9 +47,12 @@ TEST_F(DynamicsManagerTest, WrongAnswersAndFailuresGiveZeroAndAreLogged) {
     std::string line;
   };
   const Case cases[] = {
-      {false, Value("12"), "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:12 runtimeType:String"},
-      {false, Value(), "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:null runtimeType:Null"},
-      {true, Value(), "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:null runtimeType:Null"},
+      {false, Value("12"),
+       "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:12 runtimeType:String"},
+      {false, Value(),
+       "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:null runtimeType:Null"},
+      {true, Value(),
+       "[dynamics_manager]--qecore 动态配置 k 返回类型错误 ret:null runtimeType:Null"},
   };
   for (const auto& c : cases) {
     dynamics_manager::cleanCache();

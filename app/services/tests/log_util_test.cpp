@@ -1,10 +1,10 @@
 #include "app/services/log_util.h"
 
-#include "app/services/local_report.h"
 #include "app/services/convert_utils.h"
+#include "app/services/local_report.h"
 #include "app/services/settings_util.h"
-#include "platform/engine/default_messenger.h"
 #include "app/services/tests/services_fixture.h"
+#include "platform/engine/default_messenger.h"
 
 namespace {
 
@@ -66,14 +66,16 @@ TEST_F(LogUtilTest, LocalReportsHaveTheirEventsAndParameters) {
   for (const auto& m : sent) {
     if (m.event != "log_event") got.emplace_back(*m.event, *m.params);
   }
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"local_report", R"({"rep_id":"r1","rep_type":"show","rep_params":{"k":1}})"},
-                     // "data" is JSON text inside the JSON: encoded twice.
-                     {"local_report",
-                      R"({"cmd":"local_report","data":"{\"rep_id\":\"r2\",\"rep_type\":null,\"rep_params\":null}"})"},
-                     {"local_report",
-                      R"({"cmd":"local_report","data":"{\"rep_id\":\"20003.7.4\",\"rep_type\":\"click\",\"rep_params\":{\"id\":\"m\",\"source\":\"2\"}}"})"},
-                     {"business_report", R"({"a":1,"b":"x"})"}}));
+  EXPECT_EQ(
+      got,
+      (std::vector<std::pair<std::string, std::string>>{
+          {"local_report", R"({"rep_id":"r1","rep_type":"show","rep_params":{"k":1}})"},
+          // "data" is JSON text inside the JSON: encoded twice.
+          {"local_report",
+           R"({"cmd":"local_report","data":"{\"rep_id\":\"r2\",\"rep_type\":null,\"rep_params\":null}"})"},
+          {"local_report",
+           R"({"cmd":"local_report","data":"{\"rep_id\":\"20003.7.4\",\"rep_type\":\"click\",\"rep_params\":{\"id\":\"m\",\"source\":\"2\"}}"})"},
+          {"business_report", R"({"a":1,"b":"x"})"}}));
   const auto lines = logLines();
   EXPECT_EQ(lines.back(), "[LocalReport]--uploadBusinessReport {a: 1, b: x}");
 }
@@ -88,8 +90,9 @@ TEST_F(LogUtilTest, OtherReportsMarkTheCallersBodyAndSendAnIntegerFlag) {
   LocalReport::uploadBusinessReportNew(bad);
   const auto sent = host.sentMessages("local_report_others");
   ASSERT_EQ(sent.size(), 2u);  // the bad body sends nothing
-  EXPECT_EQ(*sent[0].params,
-            R"({"action":"act","report_immediately":0,"body":{"event":"e","param":{"report_from":"front"}}})");
+  EXPECT_EQ(
+      *sent[0].params,
+      R"({"action":"act","report_immediately":0,"body":{"event":"e","param":{"report_from":"front"}}})");
   EXPECT_EQ(Json::parse(*sent[1].params).at("action"), "common_event");
   EXPECT_EQ(Json::parse(*sent[1].params).at("body").at("param"),
             (Json{{"x", 1}, {"report_from", "front"}}));
@@ -151,8 +154,9 @@ TEST_F(LogUtilTest, ReportBodiesReadTheirRecord) {
       Json{{"data", {{"rep_id", "x"}, {"rep_type", "click"}, {"rep_params", {{"a", 1}}}}}});
   EXPECT_EQ(body.toJson(),
             (Json{{"data", {{"rep_id", "x"}, {"rep_type", "click"}, {"rep_params", {{"a", 1}}}}}}));
-  EXPECT_EQ(Body::fromJson(Json{{"data", 3}}).toJson(),
-            (Json{{"data", {{"rep_id", nullptr}, {"rep_type", nullptr}, {"rep_params", nullptr}}}}));
+  EXPECT_EQ(
+      Body::fromJson(Json{{"data", 3}}).toJson(),
+      (Json{{"data", {{"rep_id", nullptr}, {"rep_type", nullptr}, {"rep_params", nullptr}}}}));
 }
 
 }  // namespace

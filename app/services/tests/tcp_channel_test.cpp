@@ -30,11 +30,8 @@ class TcpChannelTest : public ServicesTest {
     return engine::toFuture(Api2HostProxy::getInstance().sendCommand(std::move(command)));
   }
   void reply(int64_t seq, const std::string& type = "R", int64_t code = 0) {
-    host.onTCPResponse(BaseResponse{.superCommand = "multimedia",
-                                    .command = "join",
-                                    .type = type,
-                                    .seq = seq,
-                                    .code = code});
+    host.onTCPResponse(BaseResponse{
+        .superCommand = "multimedia", .command = "join", .type = type, .seq = seq, .code = code});
   }
   static std::string errorOf(const engine::Future<BaseResponse>& f) {
     try {
@@ -97,14 +94,16 @@ TEST_F(TcpChannelTest, ACommandTimesOutAfter5000ms) {
   clock.advance(1);
   ASSERT_TRUE(result.isCompleted());
   EXPECT_THROW(result.get(), TcpCommandTimeout);
-  EXPECT_EQ(errorOf(result), "timeout {BaseWrapperCommand superCommand: {multimedia} command: join }");
+  EXPECT_EQ(errorOf(result),
+            "timeout {BaseWrapperCommand superCommand: {multimedia} command: join }");
   EXPECT_TRUE(TcpChannel::pendingCommands().empty());
   // A late reply finds nothing.
   reply(*command->seq);
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(TcpChannelTest, ANotifyWithTheSameSeqGoesToProcessorsInALaterTurnAndLeavesTheCommandWaiting) {
+TEST_F(TcpChannelTest,
+       ANotifyWithTheSameSeqGoesToProcessorsInALaterTurnAndLeavesTheCommandWaiting) {
   struct Processor : BaseCommandProcessor {
     using BaseCommandProcessor::BaseCommandProcessor;
     void onNotify(const BaseWrapperNotifyResponse& notify) override { heard.push_back(notify); }
@@ -136,7 +135,8 @@ TEST_F(TcpChannelTest, ProcessorsSendThroughTheProxyAndWrapTheReply) {
   EXPECT_EQ(result.get().code, 3);
   const auto lines = logLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "[BaseCommandProcessor]--sendCommand " + BaseWrapperCommand::create<JoinCommand>()->toString()),
+                      "[BaseCommandProcessor]--sendCommand " +
+                          BaseWrapperCommand::create<JoinCommand>()->toString()),
             lines.end());
 }
 
@@ -183,7 +183,8 @@ std::shared_ptr<CommonRetryInfo> retryInfo(const std::string& tag, int64_t count
 }
 
 TEST_F(TcpChannelTest, OnlyValidRetryTagsRetry) {
-  auto command = BaseWrapperCommand::create<JoinCommand>(retryInfo("status_background_change_retry", 3));
+  auto command =
+      BaseWrapperCommand::create<JoinCommand>(retryInfo("status_background_change_retry", 3));
   auto result = send(command);
   clock.advance(5000);
   ASSERT_TRUE(result.isCompleted());
@@ -199,9 +200,9 @@ TEST_F(TcpChannelTest, RetriesKeepTheSeqAndAReplyDuringARetryIsReported) {
     bool reported;
   };
   const Case cases[] = {
-      {-1, 2, false, false},    // two attempts of 5000 ms, then the time-out
-      {7000, 2, true, true},    // reply during the retry
-      {1000, 1, true, false},   // reply to the first attempt: no report
+      {-1, 2, false, false},   // two attempts of 5000 ms, then the time-out
+      {7000, 2, true, true},   // reply during the retry
+      {1000, 1, true, false},  // reply to the first attempt: no report
   };
   for (const auto& c : cases) {
     TCPRetryManager::tasks().clear();
@@ -223,20 +224,22 @@ TEST_F(TcpChannelTest, RetriesKeepTheSeqAndAReplyDuringARetryIsReported) {
     const auto reports = host.sentMessages("event_log_upload");
     ASSERT_EQ(reports.size(), c.reported ? 1u : 0u) << c.replyAt;
     if (c.reported) {
-      EXPECT_EQ(Json::parse(*reports[0].params),
-                (Json{{"type", 3},
-                      {"info",
-                       {{"cid", 0},
-                        {"command", "getGroupMembers"},
-                        {"retryTag", "getGroupMembers"},
-                        {"initalRetryCount", 1},
-                        {"retryCount", 1},
-                        {"seq", *command->seq},
-                        {"result", true}}},
-                      {"body_event", "tcp_retry"}}));
+      EXPECT_EQ(Json::parse(*reports[0].params), (Json{{"type", 3},
+                                                       {"info",
+                                                        {{"cid", 0},
+                                                         {"command", "getGroupMembers"},
+                                                         {"retryTag", "getGroupMembers"},
+                                                         {"initalRetryCount", 1},
+                                                         {"retryCount", 1},
+                                                         {"seq", *command->seq},
+                                                         {"result", true}}},
+                                                       {"body_event", "tcp_retry"}}));
     }
-    if (!c.succeeds) EXPECT_EQ(clock.now() - start, 10'000);
-    EXPECT_TRUE(TCPRetryManager::tasks().empty() || !c.succeeds);
+    if (!c.succeeds) {
+      EXPECT_EQ(clock.now() - start, 10'000);
+    } else {
+      EXPECT_TRUE(TCPRetryManager::tasks().empty());  // the reply ended the task
+    }
   }
 }
 

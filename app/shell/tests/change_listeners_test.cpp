@@ -32,7 +32,9 @@ TEST(DeviceChangeEventUtilTest, DeviceTypeIsSetBeforeTheListenersOfAChangeRun) {
 TEST(DeviceChangeEventUtilTest, SpeakerListenersGetVolumeFirstAndMuteSecond) {
   std::vector<std::pair<double, bool>> volume;
   std::vector<bool> mic;
-  auto speaker = makeListener<void(double, bool)>([&](double v, bool m) { volume.push_back({v, m}); });
+  auto speaker = makeListener<void(double, bool)>([&](double v, bool m) {
+    volume.push_back({v, m});
+  });
   auto microphone = makeListener<void(bool)>([&](bool m) { mic.push_back(m); });
   DeviceChangeEventUtil::speakerVolumeListener().add(speaker);
   DeviceChangeEventUtil::microphoneMuteListener().add(microphone);

@@ -31,8 +31,8 @@ size_t LoopbackMessenger::runPending() {
   return count;
 }
 
-void LoopbackMessenger::End::send(const std::string& channel, const uint8_t* message,
-                                  size_t size, BinaryReply reply) const {
+void LoopbackMessenger::End::send(const std::string& channel, const uint8_t* message, size_t size,
+                                  BinaryReply reply) const {
   ++sent_[channel];
   // The sender's buffer is its own: the message travels as a copy.
   ByteBuffer copy(message, message + size);
@@ -50,7 +50,8 @@ void LoopbackMessenger::End::deliver(const std::string& channel, ByteBuffer mess
     back = [queue, queued, reply = std::move(reply)](const uint8_t* data, size_t size) {
       ByteBuffer answer(data, data + size);
       if (queued) {
-        queue->push_back([reply, answer = std::move(answer)] { reply(answer.data(), answer.size()); });
+        queue->push_back(
+            [reply, answer = std::move(answer)] { reply(answer.data(), answer.size()); });
       } else {
         reply(answer.data(), answer.size());
       }

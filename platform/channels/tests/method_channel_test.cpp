@@ -146,8 +146,9 @@ TEST(BasicMessageChannelTest, UndecodableReplyGoesToOnError) {
   std::string error;
   bool replied = false;
   BasicMessageChannel(&loop.second(), "c")
-      .send(EncodableValue(), [&](const EncodableValue&) { replied = true; },
-            [&](const std::exception& e) { error = e.what(); });
+      .send(
+          EncodableValue(), [&](const EncodableValue&) { replied = true; },
+          [&](const std::exception& e) { error = e.what(); });
   EXPECT_FALSE(replied);
   EXPECT_NE(error.find("unknown type byte 99"), std::string::npos) << error;
 }
@@ -232,8 +233,8 @@ TEST(MethodChannelTest, RemovedHandlerIsNotImplemented) {
 
 TEST(MethodChannelTest, ResultDroppedUnansweredIsNotImplemented) {
   LoopbackMessenger loop;
-  MethodChannel(&loop.first(), "c").setMethodCallHandler(
-      [](const MethodCall&, std::unique_ptr<MethodResult>) {});
+  MethodChannel(&loop.first(), "c")
+      .setMethodCallHandler([](const MethodCall&, std::unique_ptr<MethodResult>) {});
   Outcome o;
   MethodChannel(&loop.second(), "c").invokeMethod("m", EncodableValue(), record(o));
   EXPECT_TRUE(o.notImplemented);
@@ -243,8 +244,9 @@ TEST(MethodChannelTest, ResultDroppedUnansweredIsNotImplemented) {
 TEST(MethodChannelTest, MalformedCallIsAnsweredWithAnError) {
   LoopbackMessenger loop;
   bool called = false;
-  MethodChannel(&loop.first(), "c").setMethodCallHandler(
-      [&](const MethodCall&, std::unique_ptr<MethodResult>) { called = true; });
+  MethodChannel(&loop.first(), "c")
+      .setMethodCallHandler(
+          [&](const MethodCall&, std::unique_ptr<MethodResult>) { called = true; });
   StandardMethodCodec codec;
   std::optional<StandardMethodCodec::Envelope> envelope;
   const uint8_t notACall[] = {3, 1, 0, 0, 0};
@@ -273,8 +275,9 @@ TEST(MethodChannelTest, MalformedReplyIsAnError) {
 TEST(MethodChannelTest, LaterAnswersArriveOverAQueuedMessenger) {
   LoopbackMessenger loop(LoopbackMessenger::Delivery::queued);
   std::unique_ptr<MethodResult> pending;
-  MethodChannel(&loop.first(), "c").setMethodCallHandler(
-      [&](const MethodCall&, std::unique_ptr<MethodResult> r) { pending = std::move(r); });
+  MethodChannel(&loop.first(), "c")
+      .setMethodCallHandler(
+          [&](const MethodCall&, std::unique_ptr<MethodResult> r) { pending = std::move(r); });
   Outcome o;
   MethodChannel(&loop.second(), "c").invokeMethod("m", EncodableValue(), record(o));
   EXPECT_EQ(loop.pendingCount(), 1u);

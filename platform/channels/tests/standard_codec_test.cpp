@@ -28,52 +28,62 @@ std::vector<EncodingCase> encodingCases() {
       {"int32 min", EncodableValue(std::numeric_limits<int32_t>::min()), {3, 0, 0, 0, 0x80}},
       {"int64", EncodableValue(int64_t{0x0102030405060708}), {4, 8, 7, 6, 5, 4, 3, 2, 1}},
       {"int64 small stays int64", EncodableValue(int64_t{1}), {4, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"float64 pads to eight", EncodableValue(1.0),
+      {"float64 pads to eight",
+       EncodableValue(1.0),
        {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}},
-      {"float64 negative zero", EncodableValue(-0.0),
+      {"float64 negative zero",
+       EncodableValue(-0.0),
        {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}},
       {"empty string", EncodableValue(std::string()), {7, 0}},
       {"utf-8 string", EncodableValue("h\xc3\xa9llo"), {7, 6, 'h', 0xc3, 0xa9, 'l', 'l', 'o'}},
       {"string with nul", EncodableValue(std::string("a\0b", 3)), {7, 3, 'a', 0, 'b'}},
       {"uint8 list has no padding", EncodableValue(std::vector<uint8_t>{1, 2, 3}), {8, 3, 1, 2, 3}},
       {"empty uint8 list", EncodableValue(std::vector<uint8_t>{}), {8, 0}},
-      {"int32 list pads to four", EncodableValue(std::vector<int32_t>{1, -1}),
+      {"int32 list pads to four",
+       EncodableValue(std::vector<int32_t>{1, -1}),
        {9, 2, 0, 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
       {"empty int32 list still pads", EncodableValue(std::vector<int32_t>{}), {9, 0, 0, 0}},
-      {"int64 list pads to eight", EncodableValue(std::vector<int64_t>{-2}),
+      {"int64 list pads to eight",
+       EncodableValue(std::vector<int64_t>{-2}),
        {10, 1, 0, 0, 0, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},
-      {"float64 list pads to eight", EncodableValue(std::vector<double>{0.5}),
+      {"float64 list pads to eight",
+       EncodableValue(std::vector<double>{0.5}),
        {11, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xe0, 0x3f}},
-      {"float32 list pads to four", EncodableValue(std::vector<float>{1.0f, -2.0f}),
+      {"float32 list pads to four",
+       EncodableValue(std::vector<float>{1.0f, -2.0f}),
        {14, 2, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0}},
       {"empty list", EncodableValue(EncodableList{}), {12, 0}},
-      {"list", EncodableValue(EncodableList{int32_t{1}, "a", EncodableValue()}),
+      {"list",
+       EncodableValue(EncodableList{int32_t{1}, "a", EncodableValue()}),
        {12, 3, 3, 1, 0, 0, 0, 7, 1, 'a', 0}},
       {"map keeps insertion order",
        EncodableValue(EncodableMap{{"k", true}, {int32_t{2}, EncodableValue()}}),
        {13, 2, 7, 1, 'k', 1, 3, 2, 0, 0, 0, 0}},
       {"empty map", EncodableValue(EncodableMap{}), {13, 0}},
       // Alignment counts from the start of the message, wherever the value sits.
-      {"float64 in a list after one byte", EncodableValue(EncodableList{true, 2.0}),
+      {"float64 in a list after one byte",
+       EncodableValue(EncodableList{true, 2.0}),
        {12, 2, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}},
-      {"float64 already aligned", EncodableValue(EncodableList{"abc", 2.0}),
+      {"float64 already aligned",
+       EncodableValue(EncodableList{"abc", 2.0}),
        {12, 2, 7, 3, 'a', 'b', 'c', 6, 0, 0, 0, 0, 0, 0, 0, 0x40}},
-      {"float64 after seven bytes", EncodableValue(EncodableList{"abcd", 2.0}),
-       {12, 2, 7, 4, 'a', 'b', 'c', 'd', 6, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0x40}},
-      {"int32 list already aligned", EncodableValue(EncodableList{std::vector<int32_t>{5}}),
+      {"float64 after seven bytes",
+       EncodableValue(EncodableList{"abcd", 2.0}),
+       {12, 2, 7, 4, 'a', 'b', 'c', 'd', 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}},
+      {"int32 list already aligned",
+       EncodableValue(EncodableList{std::vector<int32_t>{5}}),
        {12, 1, 9, 1, 5, 0, 0, 0}},
       {"int32 list padded by three",
        EncodableValue(EncodableList{true, std::vector<int32_t>{5}}),
        {12, 2, 1, 9, 1, 0, 0, 0, 5, 0, 0, 0}},
       {"float32 list padded by two",
-       EncodableValue(EncodableList{EncodableValue(), EncodableValue(),
-                                    std::vector<float>{0.0f}}),
+       EncodableValue(EncodableList{EncodableValue(), EncodableValue(), std::vector<float>{0.0f}}),
        {12, 3, 0, 0, 14, 1, 0, 0, 0, 0, 0, 0}},
       {"float64 list inside a map",
        EncodableValue(EncodableMap{{"x", std::vector<double>{1.0}}}),
        {13, 1, 7, 1, 'x', 11, 1, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}},
-      {"int64 scalar is not aligned", EncodableValue(EncodableList{int64_t{3}}),
+      {"int64 scalar is not aligned",
+       EncodableValue(EncodableList{int64_t{3}}),
        {12, 1, 4, 3, 0, 0, 0, 0, 0, 0, 0}},
   };
 }
@@ -247,8 +257,7 @@ struct Point {
 
 class PointSerializer : public StandardCodecSerializer {
  protected:
-  EncodableValue readValueOfType(uint8_t type, ByteStreamReader& reader,
-                                 int depth) const override {
+  EncodableValue readValueOfType(uint8_t type, ByteStreamReader& reader, int depth) const override {
     if (type != 200) return StandardCodecSerializer::readValueOfType(type, reader, depth);
     Point p{reader.readInt32(), reader.readInt32()};
     return CustomEncodableValue(p);
@@ -267,7 +276,8 @@ TEST(StandardCodecTest, ExtensionHooksReadAndWriteTheirTypeBytes) {
   PointSerializer serializer;
   StandardMessageCodec codec(serializer);
   EncodableValue value(EncodableList{CustomEncodableValue(Point{1, -1}), "after"});
-  const Bytes bytes = {12, 2, 200, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 7, 5, 'a', 'f', 't', 'e', 'r'};
+  const Bytes bytes = {12,   2,    200, 1, 0,   0,   0,   0xff, 0xff,
+                       0xff, 0xff, 7,   5, 'a', 'f', 't', 'e',  'r'};
   EXPECT_EQ(codec.encode(value), bytes);
 
   EncodableValue decoded = codec.decode(bytes);
@@ -281,6 +291,23 @@ TEST(StandardCodecTest, ExtensionHooksReadAndWriteTheirTypeBytes) {
 
   EXPECT_THROW(codec.decode(Bytes{201}), DecodeError);
   EXPECT_THROW(codec.encode(EncodableValue(CustomEncodableValue(std::string("x")))), EncodeError);
+}
+
+TEST(StandardCodecTest, NamesOnlyTheStandardTypeBytes) {
+  const std::vector<std::pair<uint8_t, const char*>> cases = {
+      {0, "null"},    {2, "boolean"},    {4, "int64"},   {5, nullptr},
+      {6, "float64"}, {8, "uint8 list"}, {13, "map"},    {14, "float32 list"},
+      {15, nullptr},  {128, nullptr},    {255, nullptr},
+  };
+  for (const auto& [type, name] : cases) {
+    const char* got = standard_type::name(type);
+    if (name) {
+      ASSERT_NE(got, nullptr) << int(type);
+      EXPECT_STREQ(got, name) << int(type);
+    } else {
+      EXPECT_EQ(got, nullptr) << int(type);
+    }
+  }
 }
 
 TEST(StandardCodecTest, ReaderPrimitivesStopAtTheEnd) {

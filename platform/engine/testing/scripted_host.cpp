@@ -12,10 +12,9 @@ ScriptedHost::ScriptedHost(const channels::StandardMessageCodec& codec) : codec_
 namespace {
 
 ScriptedHost::AsyncResponder fromSync(ScriptedHost::Responder responder) {
-  return [responder = std::move(responder)](const ScriptedHost::Value& message,
-                                            ScriptedHost::Reply reply) {
-    reply(responder(message));
-  };
+  return
+      [responder = std::move(responder)](const ScriptedHost::Value& message,
+                                         ScriptedHost::Reply reply) { reply(responder(message)); };
 }
 
 }  // namespace
@@ -73,9 +72,9 @@ const ScriptedHost::AsyncResponder* ScriptedHost::findResponder(const std::strin
 
 void ScriptedHost::deliver(channels::BinaryReply reply, channels::ByteBuffer bytes) const {
   if (!reply) return;
-  Scheduler::current().singleShot(replyDelay_, [reply = std::move(reply), bytes = std::move(bytes)] {
-    reply(bytes.data(), bytes.size());
-  });
+  Scheduler::current().singleShot(
+      replyDelay_,
+      [reply = std::move(reply), bytes = std::move(bytes)] { reply(bytes.data(), bytes.size()); });
 }
 
 void ScriptedHost::send(const std::string& channel, const uint8_t* message, size_t size,

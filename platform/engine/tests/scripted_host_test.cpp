@@ -43,17 +43,16 @@ class ScriptedHostTest : public ::testing::Test {
 TEST_F(ScriptedHostTest, AnswersPerEventBeforePerChannelAndRepliesInALaterTurn) {
   int64_t seq = 100;
   host.answer("ch", [](const EncodableValue&) { return EncodableValue("channel"); });
-  host.answerEvent("ch", "next_seq", [&](const EncodableValue&) {
-    return EncodableValue(int64_t{++seq});
-  });
+  host.answerEvent("ch", "next_seq",
+                   [&](const EncodableValue&) { return EncodableValue(int64_t{++seq}); });
   sendFromApp("ch", EncodableList{"next_seq", EncodableValue()});
   sendFromApp("ch", EncodableList{"next_seq", EncodableValue()});
   sendFromApp("ch", EncodableList{"other", EncodableValue()});
   sendFromApp("ch", "not a list");
   EXPECT_TRUE(replies.empty());
   clock.flush();
-  EXPECT_EQ(replies, (std::vector<EncodableValue>{int64_t{101}, int64_t{102}, "channel",
-                                                  "channel"}));
+  EXPECT_EQ(replies,
+            (std::vector<EncodableValue>{int64_t{101}, int64_t{102}, "channel", "channel"}));
 }
 
 TEST_F(ScriptedHostTest, RecordsEverythingSentDecodedAndAnswersUnknownChannelsWithNothing) {
@@ -70,9 +69,8 @@ TEST_F(ScriptedHostTest, RecordsEverythingSentDecodedAndAnswersUnknownChannelsWi
 
 TEST_F(ScriptedHostTest, AsyncAnswersWaitUntilTheScriptReplies) {
   ScriptedHost::Reply held;
-  host.answerAsync("slow", [&](const EncodableValue&, ScriptedHost::Reply reply) {
-    held = std::move(reply);
-  });
+  host.answerAsync(
+      "slow", [&](const EncodableValue&, ScriptedHost::Reply reply) { held = std::move(reply); });
   host.setReplyDelay(250);
   sendFromApp("slow", "q");
   clock.advance(1000);
@@ -101,8 +99,9 @@ TEST_F(ScriptedHostTest, PushesToTheAppsHandlersAndReturnsTheirReply) {
 TEST_F(ScriptedHostTest, RawAnswersReachTheAppUndecoded) {
   host.answerBytes("bad", {0xFF});
   std::string error;
-  BasicMessageChannel(&host, "bad", codec)
-      .send("q", nullptr, [&](const std::exception& e) { error = e.what(); });
+  BasicMessageChannel(&host, "bad", codec).send("q", nullptr, [&](const std::exception& e) {
+    error = e.what();
+  });
   clock.flush();
   EXPECT_FALSE(error.empty());
 }

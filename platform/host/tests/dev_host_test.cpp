@@ -13,6 +13,7 @@
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/tests/engine_control.h"
 #include "platform/service/scripted_service.h"
 
 namespace devhost {
@@ -73,23 +74,7 @@ class DevHostTest : public ::testing::Test {
 
   // Calls the test engine's control channel and waits for its answer.
   EncodableValue call(EngineId id, const std::string& method, EncodableValue args = {}) {
-    EncodableValue out;
-    bool done = false;
-    EngineLink* link = host_->engine(id);
-    if (!link) {
-      ADD_FAILURE() << "engine " << id << " is gone";
-      return out;
-    }
-    channels::MethodChannel(link, "test/engine")
-        .invokeMethod(method, args,
-                      {[&](const EncodableValue& v) { out = v, done = true; },
-                       [&](const channels::MethodError& e) {
-                         ADD_FAILURE() << method << " failed: " << e.code;
-                         done = true;
-                       },
-                       [&] { out = EncodableValue("no answer"), done = true; }});
-    EXPECT_TRUE(waitUntil([&] { return done; })) << method << " timed out";
-    return out;
+    return testing::callEngine(*host_, id, method, args);
   }
 
   int64_t seqOf(EngineId id) {

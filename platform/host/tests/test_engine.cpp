@@ -44,6 +44,24 @@ EncodableValue summary(const BaseResponse& r) {
                       {"body", r.commandBody.value_or("")}};
 }
 
+// Forwards [method, args] on a method channel of the host and answers with
+// {"ok": result} or {"error": code}.
+void forwardMethod(channels::BinaryMessenger& host, const char* channel, const EncodableValue& a,
+                   const Result& result) {
+  const auto& list = a.as<EncodableList>();
+  channels::MethodChannel(&host, channel)
+      .invokeMethod(list[0].as<std::string>(), list[1],
+                    {[result](const EncodableValue& v) {
+                       result->success(EncodableMap{{"ok", v}});
+                     },
+                     [result](const channels::MethodError& e) {
+                       result->success(EncodableMap{{"error", e.code}});
+                     },
+                     [result] {
+                       result->success(EncodableMap{{"error", "not implemented"}});
+                     }});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +89,9 @@ int main(int argc, char** argv) {
     reply(EncodableValue());
   });
 
+  channels::MethodChannel windowCalls(&host, "velacord_multi_window");
+  EncodableList windowCallsSeen;
+
   channels::MethodChannel control(&host, "test/engine");
   control.setMethodCallHandler(
       [&](const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> owned) {
@@ -83,7 +104,14 @@ int main(int argc, char** argv) {
           callHost(host, "dev.front.hostapi.Api2Host.toHostMessage", host_api::wrap(m),
                    [result](const EncodableValue& r) { result->success(envelope(r)); });
         } else if (call.method == "event") {
-          Front2NAMessage m{"front_msg_type_normal", a.as<std::string>(), std::nullopt};
+          // The event name, or [event name, parameters text].
+          Front2NAMessage m{"front_msg_type_normal", std::nullopt, std::nullopt};
+          if (const auto* list = a.getIf<EncodableList>()) {
+            m.event = (*list)[0].as<std::string>();
+            m.params = (*list)[1].as<std::string>();
+          } else {
+            m.event = a.as<std::string>();
+          }
           callHost(host, "dev.front.hostapi.Api2Host.toHostMessage", host_api::wrap(m),
                    [result](const EncodableValue& r) { result->success(envelope(r)); });
         } else if (call.method == "register") {
@@ -102,19 +130,27 @@ int main(int argc, char** argv) {
         } else if (call.method == "received") {
           result->success(received);
         } else if (call.method == "kv") {
-          // Forwards a call of the shared store and answers with its envelope.
-          const auto& list = a.as<EncodableList>();
-          channels::MethodChannel(&host, "velacord/key_value")
-              .invokeMethod(list[0].as<std::string>(), list[1],
-                            {[result](const EncodableValue& v) {
-                               result->success(EncodableMap{{"ok", v}});
-                             },
-                             [result](const channels::MethodError& e) {
-                               result->success(EncodableMap{{"error", e.code}});
-                             },
-                             [result] {
-                               result->success(EncodableMap{{"error", "not implemented"}});
-                             }});
+          forwardMethod(host, "velacord/key_value", a, result);
+        } else if (call.method == "mw") {
+          forwardMethod(host, "velacord_multi_window", a, result);
+        } else if (call.method == "mwServe") {
+          // Answers calls from other windows with what they were, and keeps them.
+          // With "hang" it keeps them unanswered instead.
+          const bool hang = a == EncodableValue("hang");
+          windowCalls.setMethodCallHandler(
+              [&, hang](const channels::MethodCall& c, std::unique_ptr<channels::MethodResult> r) {
+                EncodableValue seen = EncodableMap{{"method", c.method}, {"args", c.arguments}};
+                windowCallsSeen.push_back(seen);
+                if (hang) {
+                  static std::vector<std::unique_ptr<channels::MethodResult>> kept;
+                  kept.push_back(std::move(r));
+                  return;
+                }
+                r->success(EncodableMap{{"page", args.page.value_or("")}, {"call", seen}});
+              });
+          result->success();
+        } else if (call.method == "mwCalls") {
+          result->success(windowCallsSeen);
         } else if (call.method == "hang") {
           // Never answers: the host's pending call must fail when this engine dies.
           static std::vector<Result> kept;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "app/services/host_api/tests/host_api_fixtures.h"
 
 namespace host_api {
 namespace {
@@ -16,68 +16,7 @@ using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-Bytes readFixture(const std::string& name) {
-  std::ifstream in(std::string(VELACORD_TEST_DATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-BaseCommand joinCommand() {
-  BaseCommand c;
-  c.seq = 7;
-  c.command = "join";
-  c.commandHead = HeadMap{{"k", "v"}, {"a", "b"}};
-  c.superCommand = "multimedia";
-  c.version = "9.8";
-  c.delayInMillis = 0.0;
-  c.timeoutInMillis = 5000.0;
-  c.commandBody = "<x/>";
-  return c;
-}
-
-BaseResponse joinResponse() {
-  BaseResponse r;
-  r.responseHead = HeadMap{{"ret", "0"}};
-  r.superCommand = "multimedia";
-  r.command = "join";
-  r.commandBody = "<r/>";
-  r.type = "R";
-  r.version = "9.8";
-  r.seq = 7;
-  r.contentType = "xml";
-  r.code = 200;
-  r.contentLength = 4;
-  r.logId = 5000000000;
-  return r;
-}
-
-Front2NAMessage seqRequest() {
-  return Front2NAMessage{"front_msg_type_normal", "event_get_command_seq", std::nullopt};
-}
-
-NA2FrontMessage networkEvent() { return NA2FrontMessage{"on_network_changed", "{\"type\":1}"}; }
-
-User fullUser() {
-  User u;
-  u.account = "zhang.san";
-  u.imid = 12345;
-  u.displayName = "Zhang San";
-  u.head = "http://a/h.png";
-  u.nickName = "san";
-  u.staffName = "\xe5\xbc\xa0\xe4\xb8\x89";
-  u.staffEmail = "z@corp";
-  u.staffMobile = "138";
-  u.corpId = 9;
-  u.corpAuthed = true;
-  u.hasLandline = false;
-  u.staffTopMgr = true;
-  u.personType = 2;
-  u.isAnonymous = false;
-  u.displayNameSkipComment = "Zhang San";
-  u.roomId = "r1";
-  u.staffUserId = "u1";
-  return u;
-}
+using namespace host_api::testing;
 
 template <typename Record>
 Record decodeRecord(const Bytes& bytes) {
@@ -213,6 +152,18 @@ TEST(HostApiCodecTest, RepeatedHeadKeysKeepTheLastValue) {
   BaseCommand c = decodeRecord<BaseCommand>(
       {128, 12, 3, 0, 0, 13, 2, 7, 1, 'k', 7, 1, '1', 7, 1, 'k', 7, 1, '2'});
   EXPECT_EQ(c.commandHead, (HeadMap{{"k", "2"}}));
+
+  // A large map: keys k0..k9 each given three times, in rounds.
+  Bytes large = {128, 12, 3, 0, 0, 13, 30};
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 10; ++k) {
+      large.insert(large.end(), {7, 2, 'k', static_cast<uint8_t>('0' + k)});
+      large.insert(large.end(), {7, 1, static_cast<uint8_t>('a' + round)});
+    }
+  }
+  HeadMap expected;
+  for (int k = 0; k < 10; ++k) expected.set(std::string("k") + char('0' + k), "c");
+  EXPECT_EQ(decodeRecord<BaseCommand>(large).commandHead, expected);
 }
 
 TEST(HostApiCodecTest, RejectsMalformedRecords) {
@@ -223,7 +174,9 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
   };
   const std::vector<Case> cases = {
       {"tag alone", {130}, "truncated"},
-      {"tag followed by a string", {130, 7, 0}, "Front2NAMessage (type 130) is not followed by a list"},
+      {"tag followed by a string",
+       {130, 7, 0},
+       "Front2NAMessage (type 130) is not followed by a list"},
       {"tag followed by a map", {132, 13, 0}, "User (type 132) is not followed by a list"},
       {"tag followed by a record", {129, 131, 12, 0}, "BaseResponse (type 129) is not followed"},
       {"field list past the end", {131, 12, 5, 0}, "NA2FrontMessage of 5 fields runs past"},
@@ -233,11 +186,15 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
       {"integer where a float is declared",
        {128, 12, 6, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
        "BaseCommand field 5 (delayInMillis) must be a 64-bit float, not int32"},
-      {"seq as text", {128, 12, 1, 7, 1, '1'}, "BaseCommand field 0 (seq) must be an integer, not string"},
+      {"seq as text",
+       {128, 12, 1, 7, 1, '1'},
+       "BaseCommand field 0 (seq) must be an integer, not string"},
       {"seq as float",
        {128, 12, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f},
        "field 0 (seq) must be an integer, not float64"},
-      {"heads as a list", {128, 12, 3, 0, 0, 12, 0}, "field 2 (commandHead) must be a map of strings, not list"},
+      {"heads as a list",
+       {128, 12, 3, 0, 0, 12, 0},
+       "field 2 (commandHead) must be a map of strings, not list"},
       {"head value not text",
        {129, 12, 1, 13, 1, 7, 1, 'k', 3, 1, 0, 0, 0},
        "BaseResponse field 0 (responseHead) must be a map of strings, not int32"},
@@ -245,8 +202,12 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
       {"flag as integer",
        {132, 12, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 0, 0},
        "User field 10 (corpAuthed) must be a boolean, not int32"},
-      {"text as boolean", {130, 12, 2, 0, 1}, "Front2NAMessage field 1 (event) must be a string, not boolean"},
-      {"record in a text field", {131, 12, 1, 130, 12, 0}, "NA2FrontMessage field 0 (event) must be a string, not record"},
+      {"text as boolean",
+       {130, 12, 2, 0, 1},
+       "Front2NAMessage field 1 (event) must be a string, not boolean"},
+      {"record in a text field",
+       {131, 12, 1, 130, 12, 0},
+       "NA2FrontMessage field 0 (event) must be a string, not record"},
       {"bad extra element", {131, 12, 3, 0, 0, 99}, "unknown type byte 99"},
       {"unknown extension tag", {133, 12, 0}, "unknown type byte 133"},
       {"trailing bytes", {131, 12, 0, 0}, "left over"},

@@ -13,8 +13,7 @@ TEST(HeadMapTest, KeepsOrderAndReplacesInPlace) {
   HeadMap heads{{"b", "1"}, {"a", "2"}};
   heads.set("c", "3");
   heads.set("b", "9");
-  EXPECT_EQ(entries(heads),
-            (std::vector<HeadMap::Entry>{{"b", "9"}, {"a", "2"}, {"c", "3"}}));
+  EXPECT_EQ(entries(heads), (std::vector<HeadMap::Entry>{{"b", "9"}, {"a", "2"}, {"c", "3"}}));
   ASSERT_NE(heads.find("a"), nullptr);
   EXPECT_EQ(*heads.find("a"), "2");
   EXPECT_EQ(heads.find("z"), nullptr);

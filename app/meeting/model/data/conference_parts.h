@@ -1,0 +1,44 @@
+#pragma once
+// Small records a conference owns whose behaviour lives with the meeting
+// services; the model keeps the state they are created with.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/meeting/model/data/conference_member.h"
+#include "app/meeting/model/data/meeting_enums.h"
+#include "platform/engine/scheduler.h"
+
+// The smart-record state: recording, AI record and captions.
+struct ZelkSmartRecord {
+  bool isRecording = false;
+  bool aiRecordState = false;
+  bool showCaptions = false;
+};
+
+struct ZelkScreenShareCostData {
+  int64_t screenShareStartTimeStamp = 0;
+  bool firstStart = true;
+  bool firstFrameShown = false;
+  engine::TimerId performTimer = 0;
+};
+
+struct GalleryCache {
+  std::vector<MemberPtr> members;
+};
+
+struct TraceIDDictValue {
+  std::vector<int64_t> relatedUids;
+  bool valid = false;
+};
+
+// Sequence numbers of member status notifies.
+struct StatusSeqInfoCache {
+  std::map<MultimediaScene, int64_t> protectedScenes;
+  int64_t allProtectedSceneCount() const {
+    int64_t sum = 0;
+    for (const auto& [scene, count] : protectedScenes) sum += count;
+    return sum;
+  }
+};

@@ -1,0 +1,529 @@
+#include "platform/host/multi_window_service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <cmath>
+
+#include "platform/channels/method_channel.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/host_method_handler.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcHost)
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+// The Api2Host events this service answers.
+constexpr const char* kWindowEvents[] = {
+    "get_window_id",        "get_window_frame_on_screen", "get_view_frame_on_screen",
+    "get_window_screen_id", "get_frame_of_screen",        "get_visible_frame_of_screen",
+    "close_window",         "set_window_frame_on_screen"};
+
+// Longer routes could not be passed to a process as one argument.
+constexpr size_t kMaxRouteBytes = 64 * 1024;
+
+HostMethodError badArgs(const std::string& what) { return HostMethodError("bad_args", what); }
+
+const EncodableMap& mapOf(const EncodableValue& value, const std::string& what) {
+  static const EncodableMap empty;
+  if (value.isNull()) return empty;
+  const auto* map = value.getIf<EncodableMap>();
+  if (!map) throw badArgs(what + " must be a map");
+  return *map;
+}
+
+const EncodableValue* entry(const EncodableMap& map, const char* key) {
+  const EncodableValue* value = map.find(EncodableValue(key));
+  return value && !value->isNull() ? value : nullptr;
+}
+
+std::optional<double> numberOf(const EncodableValue& value) {
+  double n;
+  if (const auto* d = value.getIf<double>())
+    n = *d;
+  else if (value.is<int32_t>() || value.is<int64_t>())
+    n = static_cast<double>(value.longValue());
+  else
+    return std::nullopt;
+  return std::isfinite(n) ? std::optional<double>(n) : std::nullopt;
+}
+
+std::optional<double> optNumber(const EncodableMap& map, const char* key) {
+  const EncodableValue* value = entry(map, key);
+  if (!value) return std::nullopt;
+  auto n = numberOf(*value);
+  if (!n) throw badArgs(std::string(key) + " must be a finite number");
+  return n;
+}
+
+double number(const EncodableMap& map, const char* key) {
+  auto n = optNumber(map, key);
+  if (!n) throw badArgs(std::string(key) + " is required");
+  return *n;
+}
+
+int64_t integer(const EncodableMap& map, const char* key) {
+  const EncodableValue* value = entry(map, key);
+  if (!value || !(value->is<int32_t>() || value->is<int64_t>()))
+    throw badArgs(std::string(key) + " must be an integer");
+  return value->longValue();
+}
+
+const std::string& text(const EncodableMap& map, const char* key) {
+  const EncodableValue* value = entry(map, key);
+  if (!value || !value->is<std::string>()) throw badArgs(std::string(key) + " must be a text");
+  return value->as<std::string>();
+}
+
+enum class Kind { text, boolean, number, integer, size, position, mac, win };
+struct Rule {
+  const char* key;
+  Kind kind;
+};
+
+constexpr Rule kOptionRules[] = {
+    {"routeName", Kind::text},
+    {"title", Kind::text},
+    {"borderless", Kind::boolean},
+    {"releaseWhenClose", Kind::boolean},
+    {"hideWhenDeactive", Kind::boolean},
+    {"cornerRadius", Kind::number},
+    {"movable", Kind::boolean},
+    {"resizable", Kind::boolean},
+    {"showCloseBtn", Kind::boolean},
+    {"showMinBtn", Kind::boolean},
+    {"showZoomBtn", Kind::boolean},
+    {"minSize", Kind::size},
+    {"size", Kind::size},
+    {"position", Kind::position},
+    {"mac", Kind::mac},
+    {"win", Kind::win},
+};
+constexpr Rule kMacRules[] = {
+    {"isPanel", Kind::boolean},     {"level", Kind::integer},
+    {"utility", Kind::boolean},     {"hasTitle", Kind::boolean},
+    {"sharingType", Kind::boolean}, {"mouseTrackingMode", Kind::integer},
+    {"hasShadow", Kind::boolean},
+};
+constexpr Rule kWinRules[] = {{"windowOrder", Kind::integer},
+                              {"transparent", Kind::boolean},
+                              {"windowFilter", Kind::integer}};
+
+template <size_t N>
+void check(const EncodableMap& map, const Rule (&rules)[N]);
+
+// Known keys must have their types; others are kept and mean nothing here.
+void checkValue(const Rule& rule, const EncodableValue& value) {
+  const std::string key = rule.key;
+  switch (rule.kind) {
+    case Kind::text:
+      if (!value.is<std::string>()) throw badArgs(key + " must be a text");
+      return;
+    case Kind::boolean:
+      if (!value.is<bool>()) throw badArgs(key + " must be true or false");
+      return;
+    case Kind::number:
+      if (!numberOf(value)) throw badArgs(key + " must be a finite number");
+      return;
+    case Kind::integer:
+      if (!value.is<int32_t>() && !value.is<int64_t>()) throw badArgs(key + " must be an integer");
+      return;
+    case Kind::size: {
+      const EncodableMap& size = mapOf(value, key);
+      for (const char* side : {"width", "height"})
+        if (auto n = optNumber(size, side); n && *n < 0)
+          throw badArgs(key + "." + side + " must not be negative");
+      return;
+    }
+    case Kind::position: {
+      const EncodableMap& position = mapOf(value, key);
+      optNumber(position, "left");
+      optNumber(position, "top");
+      return;
+    }
+    case Kind::mac:
+      check(mapOf(value, key), kMacRules);
+      return;
+    case Kind::win:
+      check(mapOf(value, key), kWinRules);
+      return;
+  }
+}
+
+template <size_t N>
+void check(const EncodableMap& map, const Rule (&rules)[N]) {
+  for (const Rule& rule : rules)
+    if (const EncodableValue* value = entry(map, rule.key)) checkValue(rule, *value);
+}
+
+const EncodableMap* subMap(const EncodableMap& options, const char* key) {
+  const EncodableValue* value = entry(options, key);
+  return value ? value->getIf<EncodableMap>() : nullptr;
+}
+
+WindowFrame centred(WindowFrame frame) {
+  const WindowFrame& area = MultiWindowService::kVisibleScreenFrame;
+  frame.left = area.left + (area.width - frame.width) / 2;
+  frame.top = area.top + (area.height - frame.height) / 2;
+  return frame;
+}
+
+// Applies "size" and "position" of checked options to a frame.
+void place(WindowFrame& frame, const EncodableMap& options) {
+  if (const EncodableMap* size = subMap(options, "size")) {
+    frame.width = optNumber(*size, "width").value_or(frame.width);
+    frame.height = optNumber(*size, "height").value_or(frame.height);
+  }
+  if (const EncodableMap* position = subMap(options, "position")) {
+    frame.left = optNumber(*position, "left").value_or(frame.left);
+    frame.top = optNumber(*position, "top").value_or(frame.top);
+  }
+}
+
+EncodableValue rectangle(const WindowFrame& f) {
+  return EncodableMap{{"left", f.left}, {"top", f.top}, {"width", f.width}, {"height", f.height}};
+}
+
+bool truth(const EncodableMap& options, const char* key, bool fallback) {
+  const EncodableValue* value = entry(options, key);
+  return value && value->is<bool>() ? value->as<bool>() : fallback;
+}
+
+void replyEnvelope(const std::function<void(const uint8_t*, size_t)>& reply,
+                   const channels::ByteBuffer& bytes) {
+  reply(bytes.data(), bytes.size());
+}
+
+channels::ByteBuffer errorEnvelope(const std::string& code, const std::string& message) {
+  return channels::StandardMethodCodec().encodeErrorEnvelope({code, message, {}});
+}
+
+}  // namespace
+
+MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_t maxChildren)
+    : host_(host), api_(api), maxChildren_(maxChildren) {
+  connect(&host_, &DevHost::engineConnected, this, [this](qint64 id) { onConnected(id); });
+  connect(&host_, &DevHost::engineGone, this, [this](qint64 id, const QString&) { onGone(id); });
+
+  host_.channels().setHandler(kMultiWindowChannel, [this](EngineId caller, const uint8_t* message,
+                                                          size_t size,
+                                                          channels::BinaryReply reply) {
+    const channels::StandardMethodCodec codec;
+    channels::MethodCall call;
+    try {
+      call = codec.decodeMethodCall(message, size);
+    } catch (const channels::DecodeError& e) {
+      replyEnvelope(reply, errorEnvelope("bad_call", e.what()));
+      return;
+    }
+    try {
+      if (call.method == "create_window") {
+        replyEnvelope(reply, codec.encodeSuccessEnvelope(createWindow(caller, call.arguments)));
+      } else if (call.method == "do_window_action") {
+        replyEnvelope(reply, codec.encodeSuccessEnvelope(doWindowAction(caller, call.arguments)));
+      } else if (call.method == "invoke_sub_window_method" ||
+                 call.method == "invoke_parent_window_method") {
+        const EncodableMap& args = mapOf(call.arguments, "the arguments");
+        const int64_t target =
+            call.method == "invoke_parent_window_method" ? -1 : integer(args, "windowId");
+        const std::string& method = text(args, "method");
+        const EncodableValue* inner = entry(args, "args");
+        const int64_t to = live(caller, target).id;
+        relay(caller, to, method, inner ? *inner : EncodableValue(), std::move(reply));
+      } else {
+        reply(nullptr, 0);
+      }
+    } catch (const HostMethodError& e) {
+      replyEnvelope(reply, errorEnvelope(e.code(), e.what()));
+    }
+  });
+
+  if (!api_) return;
+  auto frameOf = [this](std::function<EncodableValue(HostWindow&)> answer) {
+    return
+        [this, answer](EngineId caller, const Front2NAMessage&, HostApiService::Completion done) {
+          HostWindow* w = find(caller);
+          if (!w || w->closed) {
+            done({}, HostApiError{"no_window", "the engine has no window", {}});
+            return;
+          }
+          done(answer(*w), std::nullopt);
+        };
+  };
+  api_->setEventHandler("get_window_id",
+                        frameOf([](HostWindow& w) { return EncodableValue(w.id); }));
+  api_->setEventHandler("get_window_frame_on_screen",
+                        frameOf([](HostWindow& w) { return rectangle(w.frame); }));
+  api_->setEventHandler("get_view_frame_on_screen", frameOf([](HostWindow& w) {
+                          WindowFrame view = w.frame;
+                          if (!truth(w.options, "borderless", false)) {
+                            const double bar = std::min(kTitleBarHeight, view.height);
+                            view.top += bar;
+                            view.height -= bar;
+                          }
+                          return rectangle(view);
+                        }));
+  api_->setEventHandler("get_window_screen_id",
+                        frameOf([](HostWindow&) { return EncodableValue(kScreenId); }));
+  api_->setEventHandler("get_frame_of_screen",
+                        frameOf([](HostWindow&) { return rectangle(kScreenFrame); }));
+  api_->setEventHandler("get_visible_frame_of_screen",
+                        frameOf([](HostWindow&) { return rectangle(kVisibleScreenFrame); }));
+  api_->setEventHandler("close_window", frameOf([this](HostWindow& w) {
+                          actions_.push_back({w.id, w.id, "close_window", {}});
+                          closeWindow(w);
+                          return EncodableValue();
+                        }));
+  api_->setEventHandler(
+      "set_window_frame_on_screen",
+      [this](EngineId caller, const Front2NAMessage& message, HostApiService::Completion done) {
+        HostWindow* w = find(caller);
+        if (!w || w->closed) {
+          done({}, HostApiError{"no_window", "the engine has no window", {}});
+          return;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(message.params.value_or("")), &error);
+        if (!doc.isObject()) {
+          done({}, HostApiError{"bad_args", "the parameters are not a JSON object", {}});
+          return;
+        }
+        const QJsonObject p = doc.object();
+        WindowFrame frame = w->frame;
+        EncodableMap recorded;
+        for (auto [key, field] : {std::pair{"left", &WindowFrame::left},
+                                  {"top", &WindowFrame::top},
+                                  {"width", &WindowFrame::width},
+                                  {"height", &WindowFrame::height}}) {
+          const QJsonValue v = p.value(QLatin1String(key));
+          if (v.isUndefined() || v.isNull()) continue;
+          if (!v.isDouble() || !std::isfinite(v.toDouble()) ||
+              (field == &WindowFrame::width || field == &WindowFrame::height ? v.toDouble() < 0
+                                                                             : false)) {
+            done({}, HostApiError{"bad_args", std::string(key) + " must be a finite number", {}});
+            return;
+          }
+          frame.*field = v.toDouble();
+          recorded.append(EncodableValue(key), EncodableValue(v.toDouble()));
+        }
+        if (p.value(QStringLiteral("center")).toBool()) {
+          frame = centred(frame);
+          recorded.append(EncodableValue("center"), EncodableValue(true));
+        }
+        if (p.value(QStringLiteral("minSize")).isObject()) {
+          const QJsonObject m = p.value(QStringLiteral("minSize")).toObject();
+          EncodableMap minSize{{"width", m.value(QStringLiteral("width")).toDouble()},
+                               {"height", m.value(QStringLiteral("height")).toDouble()}};
+          w->options.set(EncodableValue("minSize"), minSize);
+          recorded.append(EncodableValue("minSize"), EncodableValue(std::move(minSize)));
+        }
+        w->frame = frame;
+        actions_.push_back({caller, w->id, "set_window_frame_on_screen", std::move(recorded)});
+        done({}, std::nullopt);
+      });
+}
+
+MultiWindowService::~MultiWindowService() {
+  host_.channels().setHandler(kMultiWindowChannel, nullptr);
+  if (api_) {
+    for (const char* event : kWindowEvents) api_->setEventHandler(event, nullptr);
+  }
+  // Whoever still waits learns that nothing will come.
+  auto waiting = std::move(waiting_);
+  for (auto& [id, calls] : waiting)
+    for (auto& call : calls) call(false);
+}
+
+HostWindow* MultiWindowService::find(int64_t id) {
+  auto it = windows_.find(id);
+  if (it != windows_.end()) return &it->second;
+  EngineLink* link = host_.engine(id);
+  if (!link) return nullptr;
+  // An engine the host opened by itself: a shown main window.
+  HostWindow w;
+  w.id = id;
+  w.page = link->info().page;
+  w.frame = kMainWindowFrame;
+  w.visible = true;
+  return &windows_.emplace(id, std::move(w)).first->second;
+}
+
+const HostWindow* MultiWindowService::window(int64_t id) { return find(id); }
+
+HostWindow& MultiWindowService::live(EngineId caller, int64_t id) {
+  if (id == -1) {
+    HostWindow* self = find(caller);
+    if (!self || !self->parent) throw HostMethodError("no_parent", "this window has no parent");
+    id = *self->parent;
+  }
+  HostWindow* w = find(id);
+  if (!w || w->closed)
+    throw HostMethodError("no_window", "there is no window " + std::to_string(id));
+  return *w;
+}
+
+EncodableValue MultiWindowService::createWindow(EngineId caller, const EncodableValue& args) {
+  const EncodableMap& options = mapOf(args, "the window options");
+  check(options, kOptionRules);
+  std::string route;
+  if (const EncodableValue* r = entry(options, "routeName")) route = r->as<std::string>();
+  if (route.size() > kMaxRouteBytes) throw badArgs("routeName is too long");
+  HostWindow* parent = find(caller);
+  if (!parent) throw HostMethodError("no_window", "the calling engine has no window");
+  size_t open = 0;
+  for (const auto& [id, w] : windows_) open += w.parent == parent->id && !w.closed;
+  if (open >= maxChildren_)
+    throw HostMethodError("too_many_windows",
+                          "a window may have " + std::to_string(maxChildren_) + " children");
+
+  HostWindow child;
+  child.parent = parent->id;
+  child.page = route;
+  child.options = options;
+  child.frame = centred(WindowFrame{0, 0, kChildWidth, kChildHeight});
+  const bool hasPosition = subMap(options, "position") != nullptr;
+  place(child.frame, options);
+  if (!hasPosition) child.frame = centred(child.frame);
+  const std::string lang = host_.engine(caller) ? host_.engine(caller)->info().lang : "zh";
+  child.id = host_.openWindow(route, lang);
+  const int64_t id = child.id;
+  windows_[id] = std::move(child);
+  qCInfo(lcHost) << "window" << id << "for page" << route.c_str() << "opened by window"
+                 << parent->id;
+  return EncodableMap{{"windowId", id}};
+}
+
+EncodableValue MultiWindowService::doWindowAction(EngineId caller, const EncodableValue& args) {
+  const EncodableMap& call = mapOf(args, "the arguments");
+  HostWindow& w = live(caller, integer(call, "windowId"));
+  const std::string action = text(call, "action");
+  const EncodableValue* given = entry(call, "args");
+  const EncodableMap actionArgs = given ? mapOf(*given, "args") : EncodableMap();
+
+  if (action == "show") {
+    w.visible = true;
+    w.miniaturized = false;
+  } else if (action == "hide") {
+    w.visible = false;
+  } else if (action == "close") {
+    // Recorded before the engines go, so the record comes first.
+    actions_.push_back({caller, w.id, action, actionArgs});
+    if (truth(w.options, "releaseWhenClose", true))
+      closeWindow(w);
+    else
+      w.visible = false;
+    return EncodableValue();
+  } else if (action == "center") {
+    w.frame = centred(w.frame);
+  } else if (action == "miniaturize") {
+    w.miniaturized = true;
+  } else if (action == "toggleFullScreen") {
+    if (w.fullScreen) {
+      w.frame = w.frameBeforeFullScreen;
+    } else {
+      w.frameBeforeFullScreen = w.frame;
+      w.frame = kScreenFrame;
+    }
+    w.fullScreen = !w.fullScreen;
+  } else if (action == "update") {
+    check(actionArgs, kOptionRules);
+    for (const auto& [key, value] : actionArgs) w.options.set(key, value);
+    place(w.frame, actionArgs);
+  } else if (action == "setFrame") {
+    WindowFrame frame{number(actionArgs, "left"), number(actionArgs, "top"),
+                      number(actionArgs, "width"), number(actionArgs, "height")};
+    if (frame.width < 0 || frame.height < 0) throw badArgs("width and height must not be negative");
+    const EncodableValue* absolute = entry(actionArgs, "absolute");
+    if (absolute && !absolute->is<bool>()) throw badArgs("absolute must be true or false");
+    if (!(absolute && absolute->as<bool>())) {
+      const HostWindow* origin = find(caller);
+      if (origin) {
+        frame.left += origin->frame.left;
+        frame.top += origin->frame.top;
+      }
+    }
+    w.frame = frame;
+  } else {
+    throw HostMethodError("unknown_action", "no window action '" + action + "'");
+  }
+  actions_.push_back({caller, w.id, action, actionArgs});
+  return EncodableValue();
+}
+
+void MultiWindowService::relay(EngineId caller, int64_t target, std::string method,
+                               EncodableValue args,
+                               std::function<void(const uint8_t*, size_t)> reply) {
+  HostWindow* from = find(caller);
+  HostWindow* to = find(target);
+  int64_t seenAs = target;
+  if (to->parent == caller)
+    seenAs = -1;
+  else if (from && from->parent == target)
+    seenAs = caller;
+  channels::ByteBuffer call = channels::StandardMethodCodec().encodeMethodCall(
+      {std::move(method), EncodableMap{{"windowId", seenAs}, {"args", std::move(args)}}});
+
+  auto send = [this, target, call = std::move(call), reply = std::move(reply)](bool connected) {
+    EngineLink* link = connected ? host_.engine(target) : nullptr;
+    if (!link || !link->isConnected()) {
+      replyEnvelope(reply, errorEnvelope("window_gone", "window " + std::to_string(target) +
+                                                            " closed before it answered"));
+      return;
+    }
+    link->send(kMultiWindowChannel, call.data(), call.size(),
+               [this, target, reply](const uint8_t* data, size_t size) {
+                 EngineLink* still = host_.engine(target);
+                 if (size == 0 && (!still || !still->isConnected())) {
+                   replyEnvelope(reply,
+                                 errorEnvelope("window_gone", "window " + std::to_string(target) +
+                                                                  " closed before it answered"));
+                   return;
+                 }
+                 reply(data, size);
+               });
+  };
+  EngineLink* link = host_.engine(target);
+  if (link && !link->isConnected() && !link->isGone())
+    waiting_[target].push_back(std::move(send));
+  else
+    send(true);
+}
+
+void MultiWindowService::closeWindow(HostWindow& window) {
+  if (window.closed) return;
+  window.closed = true;
+  window.visible = false;
+  const int64_t id = window.id;
+  std::vector<int64_t> children;
+  for (const auto& [childId, w] : windows_)
+    if (w.parent == id && !w.closed) children.push_back(childId);
+  for (int64_t child : children) closeWindow(windows_.at(child));
+  host_.closeEngine(id, QStringLiteral("window closed"));
+}
+
+void MultiWindowService::onConnected(EngineId id) {
+  auto it = waiting_.find(id);
+  if (it == waiting_.end()) return;
+  auto calls = std::move(it->second);
+  waiting_.erase(it);
+  for (auto& call : calls) call(true);
+}
+
+void MultiWindowService::onGone(EngineId id) {
+  auto it = windows_.find(id);
+  if (it != windows_.end()) closeWindow(it->second);
+  auto waiting = waiting_.find(id);
+  if (waiting != waiting_.end()) {
+    auto calls = std::move(waiting->second);
+    waiting_.erase(waiting);
+    for (auto& call : calls) call(false);
+  }
+}
+
+}  // namespace devhost

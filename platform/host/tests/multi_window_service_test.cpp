@@ -1,0 +1,405 @@
+// The host's multi-window plugin with real engine processes (the test engine).
+#include "platform/host/multi_window_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <set>
+
+#include "platform/channels/method_channel.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/tests/engine_control.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+EncodableValue ok(EncodableValue v) { return EncodableMap{{"ok", std::move(v)}}; }
+EncodableValue failed(const char* code) { return EncodableMap{{"error", code}}; }
+
+const EncodableValue* field(const EncodableValue& map, const char* key) {
+  const auto* m = map.getIf<EncodableMap>();
+  return m ? m->find(EncodableValue(key)) : nullptr;
+}
+
+class MultiWindowServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(data_.isValid());
+    HostSettings settings;
+    settings.engineProgram = VELACORD_TEST_ENGINE;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    windows_ = std::make_unique<MultiWindowService>(*host_, api_.get());
+    QObject::connect(host_.get(), &DevHost::engineConnected,
+                     [this](qint64 id) { connected_.insert(id); });
+    QObject::connect(host_.get(), &DevHost::engineGone,
+                     [this](qint64 id, const QString&) { gone_.insert(id); });
+  }
+  void TearDown() override {
+    windows_.reset();
+    api_.reset();
+    host_.reset();
+  }
+
+  bool connects(EngineId id) {
+    return waitUntil([&] { return connected_.count(id) || gone_.count(id); }, 10000) &&
+           !gone_.count(id);
+  }
+
+  EngineId open(const std::string& page, const std::string& lang = "zh") {
+    EngineId id = host_->openWindow(page, lang);
+    EXPECT_TRUE(connects(id)) << "engine " << id << " did not connect";
+    return id;
+  }
+
+  EncodableValue call(EngineId id, const std::string& method, EncodableValue args = {}) {
+    return testing::callEngine(*host_, id, method, args);
+  }
+
+  // A call on the multi-window channel from engine `id`: {"ok": result} or {"error": code}.
+  EncodableValue mw(EngineId id, const std::string& method, EncodableValue args = {}) {
+    return call(id, "mw", EncodableList{EncodableValue(method), std::move(args)});
+  }
+
+  // Opens a child of `parent` and waits for its engine.
+  int64_t child(EngineId parent, EncodableMap options) {
+    EncodableValue r = mw(parent, "create_window", std::move(options));
+    const auto* answer = r.as<EncodableMap>().find(EncodableValue("ok"));
+    if (!answer) {
+      ADD_FAILURE() << "create_window failed";
+      return 0;
+    }
+    const int64_t id = answer->as<EncodableMap>().find(EncodableValue("windowId"))->longValue();
+    EXPECT_TRUE(connects(id)) << "window " << id << " did not connect";
+    return id;
+  }
+
+  EncodableValue action(EngineId caller, int64_t window, const char* name, EncodableMap args = {}) {
+    return mw(caller, "do_window_action",
+              EncodableMap{{"windowId", window}, {"action", name}, {"args", std::move(args)}});
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<MultiWindowService> windows_;
+  std::set<EngineId> connected_;
+  std::set<EngineId> gone_;
+};
+
+TEST_F(MultiWindowServiceTest, AChildStartsOnItsRouteAndCallsGoBothWays) {
+  const EngineId parent = open("/ConfMainWindow", "en");
+  call(parent, "mwServe");
+  const int64_t kid = child(parent, {{"routeName", "ConfAigcWindow"}, {"borderless", true}});
+  EXPECT_NE(kid, parent);
+  EXPECT_EQ(call(kid, "whoami"),
+            EncodableValue(EncodableMap{{"page", "ConfAigcWindow"}, {"lang", "en"}}));
+  call(kid, "mwServe");
+
+  // The parent sees the child under its id; the child sees the parent as -1.
+  EXPECT_EQ(mw(kid, "invoke_parent_window_method",
+               EncodableMap{{"method", "window_ready"}, {"args", EncodableMap{{"n", 1}}}}),
+            ok(EncodableMap{
+                {"page", "/ConfMainWindow"},
+                {"call", EncodableMap{{"method", "window_ready"},
+                                      {"args", EncodableMap{{"windowId", kid},
+                                                            {"args", EncodableMap{{"n", 1}}}}}}}}));
+  EXPECT_EQ(mw(parent, "invoke_sub_window_method",
+               EncodableMap{{"windowId", kid}, {"method", "update_text"}, {"args", "hi"}}),
+            ok(EncodableMap{{"page", "ConfAigcWindow"},
+                            {"call", EncodableMap{{"method", "update_text"},
+                                                  {"args", EncodableMap{{"windowId", int64_t{-1}},
+                                                                        {"args", "hi"}}}}}}));
+  // A window addressed by one that is neither its parent nor its child sees its own id.
+  const EngineId other = open("/other");
+  EXPECT_EQ(
+      mw(other, "invoke_sub_window_method", EncodableMap{{"windowId", kid}, {"method", "ping"}}),
+      ok(EncodableMap{{"page", "ConfAigcWindow"},
+                      {"call", EncodableMap{{"method", "ping"},
+                                            {"args", EncodableMap{{"windowId", kid},
+                                                                  {"args", EncodableValue()}}}}}}));
+  EXPECT_EQ(call(parent, "mwCalls").as<EncodableList>().size(), 1u);
+  EXPECT_EQ(call(kid, "mwCalls").as<EncodableList>().size(), 2u);
+
+  // Window ids as the engines learn them from the host.
+  EXPECT_EQ(call(kid, "event", "get_window_id"), ok(kid));
+  EXPECT_EQ(call(parent, "event", "get_window_id"), ok(parent));
+}
+
+TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
+  const EngineId parent = open("/main");
+  const int64_t kid = child(parent, {{"routeName", "/toast"},
+                                     {"size", EncodableMap{{"width", 200.0}, {"height", 100.0}}},
+                                     {"position", EncodableMap{{"left", 50.0}, {"top", 60.0}}}});
+  const HostWindow* w = windows_->window(kid);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->parent, parent);
+  EXPECT_FALSE(w->visible);
+  EXPECT_EQ(w->frame, (WindowFrame{50, 60, 200, 100}));
+  const WindowFrame main = windows_->window(parent)->frame;
+
+  struct Step {
+    EngineId caller;
+    int64_t window;  // as the caller names it
+    const char* action;
+    EncodableMap args;
+    WindowFrame frame;
+    bool visible;
+  };
+  const Step steps[] = {
+      {parent, kid, "show", {}, {50, 60, 200, 100}, true},
+      {parent,
+       kid,
+       "setFrame",
+       {{"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 40.0}, {"absolute", false}},
+       {main.left + 10, main.top + 20, 300, 40},
+       true},
+      {parent,
+       kid,
+       "setFrame",
+       {{"left", 1.5}, {"top", 2.5}, {"width", 30.0}, {"height", 4.0}, {"absolute", true}},
+       {1.5, 2.5, 30, 4},
+       true},
+      {parent, kid, "hide", {}, {1.5, 2.5, 30, 4}, false},
+      {parent, kid, "center", {}, {945, 550.5, 30, 4}, false},
+      {parent, kid, "toggleFullScreen", {}, MultiWindowService::kScreenFrame, false},
+      {parent, kid, "toggleFullScreen", {}, {945, 550.5, 30, 4}, false},
+      {parent,
+       kid,
+       "update",
+       {{"title", "Subtitles"}, {"size", EncodableMap{{"width", 500}, {"height", 80.0}}}},
+       {945, 550.5, 500, 80},
+       false},
+      // The child acts on its parent under -1.
+      {kid,
+       -1,
+       "setFrame",
+       {{"left", 0.0}, {"top", 25.0}, {"width", 800.0}, {"height", 600.0}, {"absolute", true}},
+       {0, 25, 800, 600},
+       true},
+  };
+  size_t recorded = windows_->actions().size();
+  for (const auto& s : steps) {
+    EXPECT_EQ(action(s.caller, s.window, s.action, s.args), ok(EncodableValue())) << s.action;
+    const int64_t target = s.window == -1 ? parent : s.window;
+    const HostWindow* now = windows_->window(target);
+    EXPECT_EQ(now->frame, s.frame) << s.action;
+    EXPECT_EQ(now->visible, s.visible) << s.action;
+    ASSERT_EQ(windows_->actions().size(), ++recorded) << s.action;
+    const WindowActionRecord& r = windows_->actions().back();
+    EXPECT_EQ(r.caller, s.caller);
+    EXPECT_EQ(r.windowId, target);
+    EXPECT_EQ(r.action, s.action);
+    EXPECT_EQ(r.args, s.args);
+  }
+  EXPECT_EQ(*windows_->window(kid)->options.find(EncodableValue("title")),
+            EncodableValue("Subtitles"));
+  EXPECT_EQ(action(parent, kid, "miniaturize"), ok(EncodableValue()));
+  EXPECT_TRUE(windows_->window(kid)->miniaturized);
+}
+
+TEST_F(MultiWindowServiceTest, ClosingAWindowEndsItsEngineAndThoseOfItsChildren) {
+  const EngineId main = open("/main");
+  const int64_t panel = child(main, {{"routeName", "/panel"}});
+  const int64_t toast = child(panel, {{"routeName", "/toast"}});
+  const int64_t kept = child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}});
+  call(main, "mwServe");
+
+  EXPECT_EQ(action(main, panel, "close"), ok(EncodableValue()));
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(panel) && gone_.count(toast); }, 10000));
+  EXPECT_TRUE(windows_->window(panel)->closed);
+  EXPECT_TRUE(windows_->window(toast)->closed);
+  EXPECT_EQ(action(main, panel, "show"), failed("no_window"));
+  EXPECT_EQ(
+      mw(main, "invoke_sub_window_method", EncodableMap{{"windowId", toast}, {"method", "m"}}),
+      failed("no_window"));
+
+  // A window made to survive its close is only hidden.
+  action(main, kept, "show");
+  EXPECT_EQ(action(main, kept, "close"), ok(EncodableValue()));
+  EXPECT_FALSE(windows_->window(kept)->visible);
+  EXPECT_FALSE(windows_->window(kept)->closed);
+  EXPECT_TRUE(host_->engine(kept));
+
+  // An engine that ends by itself takes its window along.
+  call(kept, "exit", int64_t{0});
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(kept) != 0; }, 10000));
+  EXPECT_TRUE(windows_->window(kept)->closed);
+
+  // A window may ask for its own close.
+  const int64_t last = child(main, {{"routeName", "/last"}});
+  call(last, "event", "close_window");
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(last) != 0; }, 10000));
+  EXPECT_EQ(windows_->actions().back().action, "close_window");
+  EXPECT_FALSE(gone_.count(main));
+}
+
+TEST_F(MultiWindowServiceTest, ACallPendingWhenItsTargetEndsFails) {
+  const EngineId main = open("/main");
+  const int64_t kid = child(main, {{"routeName", "/kid"}});
+  call(kid, "mwServe", "hang");
+  EncodableValue answer;
+  bool done = false;
+  channels::MethodChannel(host_->engine(main), "test/engine")
+      .invokeMethod("mw",
+                    EncodableList{"invoke_sub_window_method",
+                                  EncodableMap{{"windowId", kid}, {"method", "never"}}},
+                    {[&](const EncodableValue& v) { answer = v, done = true; }});
+  ASSERT_TRUE(waitUntil([&] { return call(kid, "mwCalls").as<EncodableList>().size() == 1; }));
+  EXPECT_FALSE(done);
+  host_->closeEngine(kid);
+  ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+  EXPECT_EQ(answer, failed("window_gone"));
+}
+
+TEST_F(MultiWindowServiceTest, BadRequestsGetClearErrorsAndChangeNothing) {
+  const EngineId main = open("/main");
+  const int64_t kid = child(main, {{"routeName", "/kid"}});
+  const size_t engines = host_->engines().size();
+  struct Case {
+    const char* method;
+    EncodableValue args;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"create_window", "not a map", "bad_args"},
+      {"create_window", EncodableMap{{"routeName", 5}}, "bad_args"},
+      {"create_window", EncodableMap{{"title", true}}, "bad_args"},
+      {"create_window", EncodableMap{{"size", EncodableMap{{"width", -1.0}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"size", EncodableMap{{"width", "wide"}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"position", 3}}, "bad_args"},
+      {"create_window", EncodableMap{{"mac", EncodableMap{{"level", 1.5}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"win", EncodableMap{{"transparent", 1}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"cornerRadius", std::nan("")}}, "bad_args"},
+      {"create_window", EncodableMap{{"routeName", std::string(70000, 'a')}}, "bad_args"},
+      {"do_window_action", EncodableMap{{"windowId", 999}, {"action", "show"}}, "no_window"},
+      {"do_window_action", EncodableMap{{"windowId", "1"}, {"action", "show"}}, "bad_args"},
+      {"do_window_action", EncodableMap{{"windowId", kid}, {"action", "explode"}},
+       "unknown_action"},
+      {"do_window_action", EncodableMap{{"windowId", kid}}, "bad_args"},
+      {"do_window_action", EncodableMap{{"windowId", kid}, {"action", "show"}, {"args", 1}},
+       "bad_args"},
+      {"do_window_action",
+       EncodableMap{{"windowId", kid},
+                    {"action", "setFrame"},
+                    {"args", EncodableMap{{"left", 1.0}, {"top", 1.0}, {"width", 1.0}}}},
+       "bad_args"},
+      {"do_window_action",
+       EncodableMap{
+           {"windowId", kid},
+           {"action", "setFrame"},
+           {"args", EncodableMap{{"left", 1.0}, {"top", 1.0}, {"width", -1.0}, {"height", 1.0}}}},
+       "bad_args"},
+      {"do_window_action",
+       EncodableMap{
+           {"windowId", kid}, {"action", "update"}, {"args", EncodableMap{{"movable", "yes"}}}},
+       "bad_args"},
+      // The main window has no parent.
+      {"do_window_action", EncodableMap{{"windowId", -1}, {"action", "show"}}, "no_parent"},
+      {"invoke_parent_window_method", EncodableMap{{"method", "m"}}, "no_parent"},
+      {"invoke_sub_window_method", EncodableMap{{"windowId", 999}, {"method", "m"}}, "no_window"},
+      {"invoke_sub_window_method", EncodableMap{{"windowId", kid}}, "bad_args"},
+      {"invoke_sub_window_method", EncodableList{}, "bad_args"},
+      {"no_such_method", EncodableMap{}, "not implemented"},
+  };
+  const WindowFrame before = windows_->window(kid)->frame;
+  const size_t recorded = windows_->actions().size();
+  for (const auto& c : cases)
+    EXPECT_EQ(mw(main, c.method, c.args), failed(c.code)) << c.method << " " << c.code;
+  EXPECT_EQ(host_->engines().size(), engines);
+  EXPECT_EQ(windows_->window(kid)->frame, before);
+  EXPECT_EQ(windows_->actions().size(), recorded);
+}
+
+TEST_F(MultiWindowServiceTest, WindowRequestsOfTheHostApiActOnTheCallersWindow) {
+  const EngineId main = open("/main");
+  const int64_t bare = child(main, {{"routeName", "/bare"},
+                                    {"borderless", true},
+                                    {"size", EncodableMap{{"width", 200.0}, {"height", 100.0}}},
+                                    {"position", EncodableMap{{"left", 5.0}, {"top", 6.0}}}});
+  auto rect = [](double l, double t, double w, double h) {
+    return ok(EncodableMap{{"left", l}, {"top", t}, {"width", w}, {"height", h}});
+  };
+  const WindowFrame m = MultiWindowService::kMainWindowFrame;
+  EXPECT_EQ(call(main, "event", "get_window_frame_on_screen"),
+            rect(m.left, m.top, m.width, m.height));
+  EXPECT_EQ(call(main, "event", "get_view_frame_on_screen"),
+            rect(m.left, m.top + 28, m.width, m.height - 28));
+  EXPECT_EQ(call(bare, "event", "get_view_frame_on_screen"), rect(5, 6, 200, 100));
+  EXPECT_EQ(call(bare, "event", "get_frame_of_screen"), rect(0, 0, 1920, 1080));
+  EXPECT_EQ(call(bare, "event", "get_visible_frame_of_screen"), rect(0, 25, 1920, 1055));
+  EXPECT_EQ(call(bare, "event", "get_window_screen_id"), ok(int64_t{1}));
+
+  struct Case {
+    const char* params;
+    EncodableValue answer;
+    WindowFrame frame;
+  };
+  const Case cases[] = {
+      {R"({"width":300,"animate":false,"page":""})", ok(EncodableValue()), {5, 6, 300, 100}},
+      {R"({"left":1,"top":2,"width":3,"height":4,"animate":true,"page":"p"})",
+       ok(EncodableValue()),
+       {1, 2, 3, 4}},
+      {R"({"center":true,"animate":false,"page":""})", ok(EncodableValue()), {958.5, 550.5, 3, 4}},
+      {R"({"width":"wide"})", failed("bad_args"), {958.5, 550.5, 3, 4}},
+      {R"({"height":-4})", failed("bad_args"), {958.5, 550.5, 3, 4}},
+      {"not json", failed("bad_args"), {958.5, 550.5, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(bare, "event", EncodableList{"set_window_frame_on_screen", c.params}), c.answer)
+        << c.params;
+    EXPECT_EQ(windows_->window(bare)->frame, c.frame) << c.params;
+  }
+
+  // Without the service the host knows none of it.
+  windows_.reset();
+  for (const char* event : {"get_window_id", "get_window_frame_on_screen", "get_window_screen_id",
+                            "set_window_frame_on_screen", "close_window"})
+    EXPECT_EQ(call(main, "event", event), failed("unknown_event")) << event;
+  EXPECT_EQ(mw(main, "create_window", EncodableMap{}), failed("not implemented"));
+}
+
+}  // namespace
+}  // namespace devhost
+
+namespace devhost {
+namespace {
+
+TEST_F(MultiWindowServiceTest, AWindowHasABoundedNumberOfChildren) {
+  windows_.reset();
+  windows_ = std::make_unique<MultiWindowService>(*host_, api_.get(), /*maxChildren=*/2);
+  const EngineId main = open("/main");
+  const int64_t first = child(main, {{"routeName", "/a"}});
+  child(main, {{"routeName", "/b"}});
+  EXPECT_EQ(mw(main, "create_window", EncodableMap{{"routeName", "/c"}}),
+            failed("too_many_windows"));
+  // A grandchild counts for its own parent, and a closed child frees its place.
+  child(first, {{"routeName", "/a1"}});
+  action(main, first, "close");
+  ASSERT_TRUE(waitUntil([&] { return gone_.count(first) != 0; }, 10000));
+  EXPECT_TRUE(field(mw(main, "create_window", EncodableMap{{"routeName", "/c"}}), "ok"));
+}
+
+TEST_F(MultiWindowServiceTest, ACallToAChildThatIsStillStartingWaitsForIt) {
+  const EngineId main = open("/main");
+  const EncodableValue created = mw(main, "create_window", EncodableMap{{"routeName", "/slow"}});
+  const int64_t kid = field(*field(created, "ok"), "windowId")->longValue();
+  // The child has no handler of window calls: reaching it means "not
+  // implemented", where a call sent before it connected would be lost.
+  EXPECT_EQ(mw(main, "invoke_sub_window_method", EncodableMap{{"windowId", kid}, {"method", "m"}}),
+            failed("not implemented"));
+  EXPECT_TRUE(connected_.count(kid));
+}
+
+}  // namespace
+}  // namespace devhost

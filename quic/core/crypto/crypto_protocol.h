@@ -1,0 +1,51 @@
+// Tags of the handshake messages.
+#ifndef QUIC_CORE_CRYPTO_CRYPTO_PROTOCOL_H_
+#define QUIC_CORE_CRYPTO_CRYPTO_PROTOCOL_H_
+
+#include <cstddef>
+
+#include "quic/core/quic_tag.h"
+
+namespace net {
+
+constexpr QuicTag kCHLO = MakeQuicTag('C', 'H', 'L', 'O');
+constexpr QuicTag kSHLO = MakeQuicTag('S', 'H', 'L', 'O');
+constexpr QuicTag kSCFG = MakeQuicTag('S', 'C', 'F', 'G');
+constexpr QuicTag kREJ = MakeQuicTag('R', 'E', 'J', '\0');
+constexpr QuicTag kSREJ = MakeQuicTag('S', 'R', 'E', 'J');
+constexpr QuicTag kSCUP = MakeQuicTag('S', 'C', 'U', 'P');
+constexpr QuicTag kPRST = MakeQuicTag('P', 'R', 'S', 'T');
+constexpr QuicTag kPAD = MakeQuicTag('P', 'A', 'D', '\0');
+constexpr QuicTag kRNON = MakeQuicTag('R', 'N', 'O', 'N');
+constexpr QuicTag kCADR = MakeQuicTag('C', 'A', 'D', 'R');
+constexpr QuicTag kSNI = MakeQuicTag('S', 'N', 'I', '\0');
+constexpr QuicTag kUAID = MakeQuicTag('U', 'A', 'I', 'D');
+constexpr QuicTag kQURI = MakeQuicTag('Q', 'U', 'R', 'I');
+constexpr QuicTag kVER = MakeQuicTag('V', 'E', 'R', '\0');
+constexpr QuicTag kAEAD = MakeQuicTag('A', 'E', 'A', 'D');
+constexpr QuicTag kPDMD = MakeQuicTag('P', 'D', 'M', 'D');
+constexpr QuicTag kTBKP = MakeQuicTag('T', 'B', 'K', 'P');
+constexpr QuicTag kKEXS = MakeQuicTag('K', 'E', 'X', 'S');
+constexpr QuicTag kCOPT = MakeQuicTag('C', 'O', 'P', 'T');
+constexpr QuicTag kMSPC = MakeQuicTag('M', 'S', 'P', 'C');
+constexpr QuicTag kTCID = MakeQuicTag('T', 'C', 'I', 'D');
+constexpr QuicTag kSWND = MakeQuicTag('S', 'W', 'N', 'D');
+constexpr QuicTag kSRBF = MakeQuicTag('S', 'R', 'B', 'F');
+constexpr QuicTag kICSL = MakeQuicTag('I', 'C', 'S', 'L');
+constexpr QuicTag kMIDS = MakeQuicTag('M', 'I', 'D', 'S');
+constexpr QuicTag kSCLS = MakeQuicTag('S', 'C', 'L', 'S');
+constexpr QuicTag kIRTT = MakeQuicTag('I', 'R', 'T', 'T');
+constexpr QuicTag kCFCW = MakeQuicTag('C', 'F', 'C', 'W');
+constexpr QuicTag kSFCW = MakeQuicTag('S', 'F', 'C', 'W');
+constexpr QuicTag kRCID = MakeQuicTag('R', 'C', 'I', 'D');
+constexpr QuicTag kRREJ = MakeQuicTag('R', 'R', 'E', 'J');
+constexpr QuicTag kCC20 = MakeQuicTag('C', 'C', '2', '0');
+constexpr QuicTag kAESG = MakeQuicTag('A', 'E', 'S', 'G');
+
+constexpr size_t kMaxEntries = 128;
+// The tag and end offset of one index entry.
+constexpr size_t kQuicEntrySize = 8;
+
+}  // namespace net
+
+#endif  // QUIC_CORE_CRYPTO_CRYPTO_PROTOCOL_H_

@@ -1,0 +1,219 @@
+#include "quic/core/crypto/crypto_framer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "quic/core/crypto/crypto_protocol.h"
+
+namespace net {
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+class Collector : public CryptoFramerVisitorInterface {
+ public:
+  void OnError(CryptoFramer*) override { ++errors; }
+  void OnHandshakeMessage(const CryptoHandshakeMessage& m) override { messages.push_back(m); }
+  int errors = 0;
+  std::vector<CryptoHandshakeMessage> messages;
+};
+
+const QuicTag kABCD = MakeQuicTag('A', 'B', 'C', 'D');
+const QuicTag kEFGH = MakeQuicTag('E', 'F', 'G', 'H');
+
+// CHLO with ABCD = "x" and EFGH = "yz".
+const std::string kTwoEntries = Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0,  // tag, count, padding
+                                       'A', 'B', 'C', 'D', 1, 0, 0, 0,  // end offset 1
+                                       'E', 'F', 'G', 'H', 3, 0, 0, 0,  // end offset 3
+                                       'x', 'y', 'z'});
+
+TEST(CryptoFramerTest, SerialisesByteExact) {
+  CryptoHandshakeMessage message;
+  message.set_tag(kCHLO);
+  message.SetStringPiece(kEFGH, "yz");
+  message.SetStringPiece(kABCD, "x");
+  std::unique_ptr<QuicData> data(
+      CryptoFramer::ConstructHandshakeMessage(message, Perspective::IS_CLIENT));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->data(), data->length()), kTwoEntries);
+
+  CryptoHandshakeMessage empty;
+  empty.set_tag(kSHLO);
+  std::unique_ptr<QuicData> e(
+      CryptoFramer::ConstructHandshakeMessage(empty, Perspective::IS_CLIENT));
+  EXPECT_EQ(std::string(e->data(), e->length()), Bytes({'S', 'H', 'L', 'O', 0, 0, 0, 0}));
+  auto parsed =
+      CryptoFramer::ParseMessage(base::StringPiece(e->data(), e->length()), Perspective::IS_SERVER);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->tag(), kSHLO);
+  EXPECT_TRUE(parsed->tag_value_map().empty());
+
+  // Entries sort by the tag's u32 value (its last character most significant);
+  // u32 values are stored little-endian and tag lists back to back.
+  CryptoHandshakeMessage typed;
+  typed.set_tag(kCHLO);
+  typed.SetValue(kICSL, static_cast<uint32_t>(0x01020304));
+  typed.SetVector(kVER, std::vector<QuicTag>{MakeQuicTag('Q', '0', '3', '9')});
+  std::unique_ptr<QuicData> t(
+      CryptoFramer::ConstructHandshakeMessage(typed, Perspective::IS_CLIENT));
+  EXPECT_EQ(std::string(t->data(), t->length()),
+            Bytes({'C', 'H', 'L', 'O', 2, 0, 0, 0, 'V', 'E', 'R', 0,   4, 0, 0, 0,
+                   'I', 'C', 'S', 'L', 8, 0, 0, 0, 'Q', '0', '3', '9', 4, 3, 2, 1}));
+}
+
+TEST(CryptoFramerTest, PaddingReachesTheMinimumSize) {
+  struct Case {
+    size_t value_length;
+    size_t minimum;
+    size_t pad_value_length;
+    size_t total;
+  };
+  // A single 4-character-tag entry: size = 8 + 8 + value length.
+  const Case cases[] = {
+      {984, 1024, 16, 1024}, {984, 1005, 0, 1008}, {984, 1000, 0, 1000}, {10, 0, 0, 26}};
+  for (const Case& c : cases) {
+    CryptoHandshakeMessage m;
+    m.set_tag(kCHLO);
+    m.SetStringPiece(kABCD, std::string(c.value_length, 'v'));
+    m.set_minimum_size(c.minimum);
+    const QuicData& data = m.GetSerialized(Perspective::IS_CLIENT);
+    EXPECT_EQ(data.length(), c.total) << c.minimum;
+    auto parsed = CryptoFramer::ParseMessage(data.AsStringPiece(), Perspective::IS_SERVER);
+    ASSERT_TRUE(parsed) << c.minimum;
+    base::StringPiece pad;
+    bool has_pad = parsed->GetStringPiece(kPAD, &pad);
+    EXPECT_EQ(has_pad, c.total > 26 + 0 && c.minimum > 1000) << c.minimum;
+    if (has_pad) {
+      EXPECT_EQ(pad.as_string(), std::string(c.pad_value_length, '-'));
+      // The PAD entry sorts first: it is below every four-character tag.
+      EXPECT_EQ(std::string(data.data() + 8, 4), std::string("PAD\0", 4));
+    }
+  }
+  CryptoHandshakeMessage with_pad;
+  with_pad.SetStringPiece(kPAD, "x");
+  with_pad.set_minimum_size(100);
+  EXPECT_EQ(CryptoFramer::ConstructHandshakeMessage(with_pad, Perspective::IS_CLIENT), nullptr);
+}
+
+TEST(CryptoFramerTest, IncrementalInputDeliversOnTheLastByte) {
+  CryptoFramer framer;
+  Collector visitor;
+  framer.set_visitor(&visitor);
+  for (size_t i = 0; i < kTwoEntries.size(); ++i) {
+    ASSERT_TRUE(framer.ProcessInput(base::StringPiece(&kTwoEntries[i], 1), Perspective::IS_SERVER));
+    EXPECT_EQ(visitor.messages.size(), i + 1 == kTwoEntries.size() ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(framer.InputBytesRemaining(), 0u);
+  base::StringPiece v;
+  ASSERT_TRUE(visitor.messages[0].GetStringPiece(kEFGH, &v));
+  EXPECT_EQ(v.as_string(), "yz");
+  // Two messages in one call: the second waits for the next call.
+  std::string two = kTwoEntries + kTwoEntries;
+  ASSERT_TRUE(framer.ProcessInput(two, Perspective::IS_SERVER));
+  EXPECT_EQ(visitor.messages.size(), 2u);
+  EXPECT_EQ(framer.InputBytesRemaining(), kTwoEntries.size());
+  ASSERT_TRUE(framer.ProcessInput("", Perspective::IS_SERVER));
+  EXPECT_EQ(visitor.messages.size(), 3u);
+  EXPECT_EQ(CryptoFramer::ParseMessage(two, Perspective::IS_SERVER), nullptr);
+  EXPECT_EQ(CryptoFramer::ParseMessage(kTwoEntries.substr(0, 10), Perspective::IS_SERVER), nullptr);
+}
+
+TEST(CryptoFramerTest, ErrorTable) {
+  struct Case {
+    std::string input;
+    QuicErrorCode error;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {Bytes({'C', 'H', 'L', 'O', 129, 0, 0, 0}), QUIC_CRYPTO_TOO_MANY_ENTRIES, "129 entries"},
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
+              1,   0,   0,   0,   'A', 'B', 'C', 'D', 2,   0,   0,   0}),
+       QUIC_CRYPTO_DUPLICATE_TAG, "Duplicate tag:" + std::to_string(kABCD)},
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'E', 'F', 'G', 'H',
+              1,   0,   0,   0,   'A', 'B', 'C', 'D', 2,   0,   0,   0}),
+       QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "Tag " + std::to_string(kABCD) + " out of order"},
+      {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
+              3,   0,   0,   0,   'E', 'F', 'G', 'H', 2,   0,   0,   0}),
+       QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "End offset: 2 vs 3"},
+  };
+  for (const Case& c : cases) {
+    CryptoFramer framer;
+    Collector visitor;
+    framer.set_visitor(&visitor);
+    EXPECT_FALSE(framer.ProcessInput(c.input, Perspective::IS_SERVER));
+    EXPECT_EQ(framer.error(), c.error);
+    EXPECT_EQ(framer.error_detail(), c.detail);
+    EXPECT_EQ(visitor.errors, 1);
+    // The first error is final.
+    EXPECT_FALSE(framer.ProcessInput(kTwoEntries, Perspective::IS_SERVER));
+    EXPECT_TRUE(visitor.messages.empty());
+  }
+}
+
+TEST(CryptoHandshakeMessageTest, TypedGetters) {
+  CryptoHandshakeMessage m;
+  m.SetStringPiece(kABCD, "abc");
+  uint32_t v32 = 77;
+  EXPECT_EQ(m.GetUint32(kABCD, &v32), QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER);
+  EXPECT_EQ(v32, 0u);
+  EXPECT_EQ(m.GetUint32(kEFGH, &v32), QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND);
+  m.SetValue(kEFGH, static_cast<uint64_t>(0x1122334455667788ULL));
+  uint64_t v64 = 0;
+  EXPECT_EQ(m.GetUint64(kEFGH, &v64), QUIC_NO_ERROR);
+  EXPECT_EQ(v64, 0x1122334455667788ULL);
+  QuicTagVector tags = {1};
+  m.SetStringPiece(kVER, "123456");
+  EXPECT_EQ(m.GetTaglist(kVER, &tags), QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER);
+  EXPECT_TRUE(tags.empty());
+  m.SetStringPiece(kVER, "");
+  EXPECT_EQ(m.GetTaglist(kVER, &tags), QUIC_NO_ERROR);
+  EXPECT_TRUE(tags.empty());
+  m.SetStringPiece(kSNI, Bytes({2, 0, 0, 'a', 'b', 3, 0, 0, 'c', 'd', 'e'}));
+  base::StringPiece item;
+  EXPECT_EQ(m.GetNthValue24(kSNI, 1, &item), QUIC_NO_ERROR);
+  EXPECT_EQ(item.as_string(), "cde");
+  EXPECT_EQ(m.GetNthValue24(kSNI, 2, &item), QUIC_CRYPTO_MESSAGE_INDEX_NOT_FOUND);
+  m.SetStringPiece(kSNI, Bytes({2, 0, 0, 'a', 'b', 9, 0, 0, 'c'}));
+  EXPECT_EQ(m.GetNthValue24(kSNI, 1, &item), QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER);
+  EXPECT_EQ(m.GetNthValue24(kPAD, 0, &item), QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND);
+  // The cache survives value setters until MarkDirty.
+  CryptoHandshakeMessage cached;
+  cached.set_tag(kCHLO);
+  size_t before = cached.GetSerialized(Perspective::IS_CLIENT).length();
+  cached.SetStringPiece(kABCD, "x");
+  EXPECT_EQ(cached.GetSerialized(Perspective::IS_CLIENT).length(), before);
+  cached.MarkDirty();
+  EXPECT_EQ(cached.GetSerialized(Perspective::IS_CLIENT).length(), before + 9);
+}
+
+TEST(CryptoHandshakeMessageTest, DebugString) {
+  CryptoHandshakeMessage m;
+  m.set_tag(kCHLO);
+  m.SetStringPiece(kSNI, "example.com");
+  m.SetValue(kICSL, static_cast<uint32_t>(30));
+  m.SetVector(kVER, std::vector<QuicTag>{MakeQuicTag('Q', '0', '3', '9')});
+  m.SetStringPiece(kABCD, "\x01\xAB");
+  m.SetVector(kRREJ, std::vector<uint32_t>{1, 99});
+  m.SetStringPiece(kCADR, Bytes({2, 0, 1, 2, 3, 4, 0x50, 0}));
+  m.SetStringPiece(kPAD, std::string(5, '-'));
+  m.SetValue(kRCID, static_cast<uint64_t>(0x0100000000000000ULL));
+  EXPECT_EQ(m.DebugString(Perspective::IS_CLIENT),
+            "CHLO<\n"
+            "  PAD : (5 bytes of padding)\n"
+            "  SNI : \"example.com\"\n"
+            "  VER : 'Q039'\n"
+            "  ABCD: 0x01AB\n"
+            "  RCID: 1\n"
+            "  RREJ: CLIENT_NONCE_UNKNOWN_FAILURE,INVALID_HANDSHAKE_FAILURE_REASON\n"
+            "  ICSL: 30\n"
+            "  CADR: 1.2.3.4:80\n"
+            ">");
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,122 @@
+// Feeds peer-controlled bytes to everything in the crypto code that reads them:
+// packet opening (with small and exact output buffers), the proof cookie and
+// client token checks, the source-address token edits and the key exchange.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quic/crypto/chacha20_poly1305_decrypter.h"
+#include "quic/crypto/chacha20_poly1305_encrypter.h"
+#include "quic/crypto/curve25519_key_exchange.h"
+#include "quic/crypto/keyed_hashes.h"
+
+namespace {
+
+// Splits the input into length-prefixed pieces (one length byte each).
+class Pieces {
+ public:
+  Pieces(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  std::string Next() {
+    if (pos_ >= size_) return std::string();
+    size_t len = data_[pos_++];
+    if (len > size_ - pos_) len = size_ - pos_;
+    std::string piece(reinterpret_cast<const char*>(data_ + pos_), len);
+    pos_ += len;
+    return piece;
+  }
+  std::string Rest() {
+    std::string rest(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
+    pos_ = size_;
+    return rest;
+  }
+  uint64_t Number() {
+    uint64_t v = 0;
+    for (int i = 0; i < 8 && pos_ < size_; ++i) v = v << 8 | data_[pos_++];
+    return v;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+void OpenPacket(Pieces& in) {
+  const std::string key(32, 'k'), prefix = "pfx!";
+  net::ChaCha20Poly1305Decrypter decrypter;
+  decrypter.SetKey(key);
+  decrypter.SetNoncePrefix(prefix);
+  const uint64_t packet_number = in.Number();
+  const std::string ad = in.Next();
+  const size_t room = in.Number() % 1500;
+  const std::string ciphertext = in.Rest();
+  // Exactly the room given, so a write past it is caught by the sanitizer.
+  std::unique_ptr<char[]> out(new char[room + 1]);
+  size_t len = 0;
+  if (decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, out.get(), &len,
+                              room) &&
+      len > room) {
+    std::abort();
+  }
+  // A packet sealed under the same key must open to what was sealed.
+  net::ChaCha20Poly1305Encrypter encrypter;
+  encrypter.SetKey(key);
+  encrypter.SetNoncePrefix(prefix);
+  std::vector<char> sealed(ciphertext.size() + 12);
+  if (!encrypter.EncryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, sealed.data(),
+                               &len, sealed.size())) {
+    std::abort();
+  }
+  std::vector<char> opened(ciphertext.size() + 1);
+  size_t opened_len = 0;
+  if (!decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad,
+                               base::StringPiece(sealed.data(), len), opened.data(), &opened_len,
+                               opened.size()) ||
+      std::string(opened.data(), opened_len) != ciphertext) {
+    std::abort();
+  }
+}
+
+void CheckCookies(Pieces& in) {
+  const std::string config = in.Next(), signature = in.Next(), nonce = in.Next();
+  const uint64_t number = in.Number();
+  keyed_hashes::CheckProofCookie(config, static_cast<uint32_t>(number), signature, nonce);
+  keyed_hashes::MakeProofCookie(config, static_cast<uint32_t>(number), nonce,
+                                static_cast<uint16_t>(number >> 32));
+  std::string error;
+  keyed_hashes::CheckClientToken(nonce, number, static_cast<uint16_t>(number), number >> 16,
+                                 &error);
+  const std::string token = in.Rest();
+  keyed_hashes::StkCookie(token);
+  keyed_hashes::StkWithConnectionId(token, number);
+  keyed_hashes::HasGatewayMark(token);
+}
+
+void ExchangeKeys(Pieces& in) {
+  std::unique_ptr<net::Curve25519KeyExchange> ka(net::Curve25519KeyExchange::New(in.Next()));
+  if (ka == nullptr) ka.reset(net::Curve25519KeyExchange::New(std::string(32, 'p')));
+  std::string shared;
+  ka->CalculateSharedKey(in.Rest(), &shared);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Pieces in(data + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0:
+      OpenPacket(in);
+      break;
+    case 1:
+      CheckCookies(in);
+      break;
+    default:
+      ExchangeKeys(in);
+      break;
+  }
+  return 0;
+}

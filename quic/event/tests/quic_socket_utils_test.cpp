@@ -1,0 +1,191 @@
+#include "quic/event/quic_socket_utils.h"
+#include "quic/crypto/keyed_hashes.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "quic/event/local_socket.h"
+#include "quic/event/quic_default_packet_writer.h"
+#include "quic/event/quic_packet_reader.h"
+
+namespace net {
+namespace {
+
+class FixedClock : public QuicClock {
+ public:
+  QuicTime ApproximateNow() const override { return Now(); }
+  QuicTime Now() const override { return CreateTimeFromMicroseconds(123456); }
+  QuicWallTime WallNow() const override { return QuicWallTime::FromUNIXMicroseconds(1); }
+};
+
+class Collector : public ProcessPacketInterface, public ProcessMsgInterface {
+ public:
+  void ProcessPacket(const QuicSocketAddress& self, const QuicSocketAddress& peer,
+                     const QuicReceivedPacket& packet) override {
+    selves.push_back(self);
+    peers.push_back(peer);
+    payloads.push_back(packet.AsStringPiece().as_string());
+    times.push_back(packet.receipt_time().ToDebuggingValue());
+  }
+  void ProcessMsg(const char* data) override { msgs.push_back(data[0]); }
+  std::vector<QuicSocketAddress> selves, peers;
+  std::vector<std::string> payloads;
+  std::vector<int64_t> times;
+  std::vector<char> msgs;
+};
+
+// A client socket bound to loopback of the family, and its address.
+int BoundClientSocket(const QuicIpAddress& loopback, QuicSocketAddress* bound) {
+  bool overflow = true;
+  int fd = QuicSocketUtils::CreateUDPSocket(QuicSocketAddress(loopback, 0), &overflow);
+  EXPECT_FALSE(overflow);
+  if (fd < 0) return fd;
+  sockaddr_storage addr = QuicSocketAddress(loopback, 0).generic_address();
+  socklen_t len = loopback.IsIPv4() ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  EXPECT_EQ(bound->FromSocket(fd), 0);
+  return fd;
+}
+
+TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
+  for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
+    SCOPED_TRACE(loopback.ToString());
+    QuicSocketAddress a_addr, b_addr;
+    int a = BoundClientSocket(loopback, &a_addr);
+    int b = BoundClientSocket(loopback, &b_addr);
+    if (a < 0 || b < 0) {
+      if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
+      FAIL();
+    }
+    QuicDefaultPacketWriter writer(a);
+    WriteResult result = writer.WritePacket("hello", 5, QuicIpAddress(), b_addr, nullptr);
+    EXPECT_EQ(result.status, WRITE_STATUS_OK);
+    EXPECT_EQ(result.bytes_written, 5);
+    // With a payload cookie the datagram gains the 9-byte trailer.
+    QuicPerPacketOptions options(7);
+    options.set_payload_cookie(true, 0x8877665544332211ULL);
+    result = writer.WritePacket("abc", 3, QuicIpAddress(), b_addr, &options);
+    EXPECT_EQ(result.bytes_written, 12);
+    std::string big(2000, 'z');
+    result = writer.WritePacket(big.data(), big.size(), QuicIpAddress(), b_addr, nullptr);
+    EXPECT_EQ(result.status, WRITE_STATUS_OK);
+
+    FixedClock clock;
+    Collector collector;
+    QuicPacketReader reader;
+    while (reader.ReadAndDispatchPackets(b, b_addr.port(), clock, &collector, nullptr)) {
+    }
+    ASSERT_EQ(collector.payloads.size(), 3u);
+    EXPECT_EQ(collector.payloads[0], "hello");
+    std::string trailer = collector.payloads[1].substr(3);
+    ASSERT_EQ(trailer.size(), 9u);
+    EXPECT_EQ(trailer.substr(0, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
+    EXPECT_EQ(static_cast<uint8_t>(trailer[8]), keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
+    uint64_t cookie = 0;
+    EXPECT_TRUE(
+        ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));
+    EXPECT_EQ(cookie, 0x8877665544332211ULL);
+    EXPECT_EQ(collector.payloads[2].size(), kMaxPacketSize) << "cut to 1452 bytes";
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(collector.selves[i], b_addr) << "destination address with the given port";
+      EXPECT_EQ(collector.peers[i], a_addr);
+      EXPECT_EQ(collector.times[i], 123456);
+    }
+    // Nothing left to read: -1 without a message.
+    char buf[16];
+    QuicSocketAddress peer;
+    EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
+              -1);
+    close(a);
+    close(b);
+  }
+}
+
+TEST(QuicSocketUtilsTest, WriteErrorsAndBlockedState) {
+  QuicSocketAddress a_addr, b_addr;
+  int a = BoundClientSocket(QuicIpAddress::Loopback4(), &a_addr);
+  int b = BoundClientSocket(QuicIpAddress::Loopback4(), &b_addr);
+  ASSERT_GE(a, 0);
+  std::string huge(70000, 'x');
+  WriteResult too_big =
+      QuicSocketUtils::WritePacket(a, huge.data(), huge.size(), QuicIpAddress(), b_addr, nullptr);
+  EXPECT_EQ(too_big.status, WRITE_STATUS_ERROR);
+  EXPECT_EQ(too_big.error_code, ERR_MSG_TOO_BIG);
+  QuicDefaultPacketWriter writer(a);
+  EXPECT_EQ(writer.GetMaxPacketSize(b_addr), 1452u);
+  EXPECT_FALSE(writer.IsWriteBlockedDataBuffered());
+  writer.set_write_blocked(true);
+  EXPECT_TRUE(writer.IsWriteBlocked());
+  writer.SetWritable();
+  EXPECT_FALSE(writer.IsWriteBlocked());
+  close(a);
+  close(b);
+  WriteResult closed = QuicSocketUtils::WritePacket(a, "x", 1, QuicIpAddress(), b_addr, nullptr);
+  EXPECT_EQ(closed.status, WRITE_STATUS_ERROR);
+  EXPECT_EQ(closed.error_code, EBADF);
+  bool overflow;
+  EXPECT_EQ(QuicSocketUtils::CreateUDPSocket(QuicSocketAddress(), &overflow), -1)
+      << "unspecified family";
+}
+
+TEST(LocalSocketTest, SendsToItselfAndDispatchesMessages) {
+  local_socket wake;
+  EXPECT_EQ(wake.send_to("x", 1), -1) << "closed";
+  char buf[8];
+  EXPECT_EQ(wake.recv_from(buf, sizeof(buf)), -1);
+  int fd = wake.open_fd();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(wake.open_fd(), fd);
+  EXPECT_EQ(wake.send_to("\x01", 1), 1);
+  EXPECT_EQ(wake.send_to("\x02", 1), 1);
+  Collector collector;
+  QuicPacketReader reader;
+  EXPECT_TRUE(reader.ReadAndDispatchMsg(&wake, &collector));
+  EXPECT_TRUE(reader.ReadAndDispatchMsg(&wake, &collector));
+  EXPECT_EQ(collector.msgs, (std::vector<char>{1, 2}));
+  wake.close_fd();
+  EXPECT_EQ(wake.get_fd(), -1);
+  EXPECT_FALSE(reader.ReadAndDispatchMsg(&wake, &collector));
+}
+
+TEST(LocalSocketTest, FallsBackToTheNextFamily) {
+  local_socket wake;
+  // A family the system refuses stands in for a missing IPv6 loopback.
+  int fd = wake.open_fd({AF_APPLETALK, AF_INET});
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(wake.own_address().ss_family, AF_INET);
+  EXPECT_EQ(wake.send_to("\x07", 1), 1);
+  char buf[4];
+  EXPECT_EQ(wake.recv_from(buf, sizeof(buf)), 1);
+  EXPECT_EQ(buf[0], 7);
+  local_socket none;
+  EXPECT_EQ(none.open_fd({AF_APPLETALK}), -1);
+  EXPECT_EQ(none.get_fd(), -1);
+}
+
+TEST(QuicSocketUtilsTest, ControlMessages) {
+  char cbuf[CMSG_SPACE(sizeof(in6_pktinfo))];
+  cmsghdr* cmsg = reinterpret_cast<cmsghdr*>(cbuf);
+  EXPECT_EQ(QuicSocketUtils::SetIpInfoInCmsg(QuicIpAddress::Loopback4(), cmsg), 12u);
+  EXPECT_EQ(cmsg->cmsg_type, IP_PKTINFO);
+  EXPECT_EQ(QuicSocketUtils::SetIpInfoInCmsg(QuicIpAddress::Loopback6(), cmsg), 20u);
+  EXPECT_EQ(cmsg->cmsg_level, IPPROTO_IPV6);
+  EXPECT_EQ(QuicSocketUtils::SetIpInfoInCmsg(QuicIpAddress(), cmsg), 0u);
+  msghdr hdr{};
+  hdr.msg_control = cbuf;
+  hdr.msg_controllen = CMSG_SPACE(sizeof(in6_pktinfo));
+  QuicIpAddress address;
+  QuicSocketUtils::GetAddressAndTimestampFromMsghdr(&hdr, &address, nullptr);
+  EXPECT_EQ(address, QuicIpAddress::Loopback6());
+  uint64_t dropped = 0;
+  EXPECT_FALSE(QuicSocketUtils::GetOverflowFromMsghdr(&hdr, &dropped));
+  EXPECT_EQ(QuicSocketUtils::SetGetSoftwareReceiveTimestamp(0), 0);
+}
+
+}  // namespace
+}  // namespace net

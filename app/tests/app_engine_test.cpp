@@ -163,22 +163,13 @@ TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {
     EXPECT_TRUE(out.has_value()) << event;
     return out.value_or(EncodableValue());
   };
-  auto frame = [](double l, double t, double w, double h) {
-    return EncodableValue(EncodableMap{{"left", l}, {"top", t}, {"width", w}, {"height", h}});
-  };
-  EXPECT_EQ(ask("get_frame_of_screen"), frame(0, 0, 1920, 1080));
-  EXPECT_EQ(ask("get_window_frame_on_screen"), frame(448, 212.5, 1024, 680));
-  ask("set_window_frame_on_screen", R"({"width":400,"height":300,"center":true})");
-  EXPECT_EQ(ask("get_window_frame_on_screen"), frame(760, 402.5, 400, 300));
-  ask("set_window_frame_on_screen", R"({"left":10,"top":20,"animate":false,"page":""})");
-  EXPECT_EQ(ask("get_view_frame_on_screen"), frame(10, 20, 400, 300));
   EXPECT_EQ(ask("app_online_status"), EncodableValue(true));
   EXPECT_EQ(ask("front_call_native_qecore_dynaConfig",
                 R"({"qecoreKey":":front_chn_monitor/@chn_call_interval","type":"configInt64"})"),
             EncodableValue(int64_t{100}));
   EXPECT_TRUE(ask("front_call_native_qecore_dynaConfig", R"({"qecoreKey":"nothing"})").isNull());
-  ask("close_window");
-  ASSERT_TRUE(waitUntil([&] { return gone_.count(id) == 1; }, 10000));
+  EXPECT_EQ(ask("get_mouse_location"), EncodableValue(EncodableMap{{"x", 0.0}, {"y", 0.0}}));
+  EXPECT_TRUE(ask("show_tooltip", R"({"tips":"t","rect":{}})").isNull());
 }
 
 }  // namespace

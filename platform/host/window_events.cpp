@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
@@ -31,11 +30,6 @@ void replyError(const channels::BinaryReply& r, const std::string& code, const s
   reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
 }
 
-EncodableValue frameMap(const WindowEvents::Frame& f) {
-  return EncodableValue(channels::EncodableMap{
-      {"left", f.left}, {"top", f.top}, {"width", f.width}, {"height", f.height}});
-}
-
 // Dynamic configuration the development host serves; other keys are not set.
 EncodableValue dynamicConfig(const std::string& key) {
   static const std::map<std::string, int64_t> values = {
@@ -47,15 +41,6 @@ EncodableValue dynamicConfig(const std::string& key) {
 }
 
 }  // namespace
-
-WindowEvents::Frame WindowEvents::windowFrame(EngineId engine) const {
-  auto it = frames_.find(engine);
-  if (it != frames_.end()) return it->second;
-  // A new window opens centred on the visible screen.
-  const double w = 1024, h = 680;
-  return {kVisibleScreen.left + (kVisibleScreen.width - w) / 2,
-          kVisibleScreen.top + (kVisibleScreen.height - h) / 2, w, h};
-}
 
 User developmentUser() {
   User user;
@@ -113,44 +98,15 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
         done(dynamicConfig(p.value("qecoreKey").toString().toStdString()), std::nullopt);
       });
 
-  // The window requests of an engine's channel manager.
+  // The channel manager's requests that no window owns (the window's own
+  // frames, screen and closing are the multi-window service's).
   using Answer = std::function<EncodableValue(EngineId, const QJsonObject&)>;
   const std::vector<std::pair<const char*, Answer>> windowRequests = {
-      {"get_view_frame_on_screen",
-       [this](EngineId e, const QJsonObject&) { return frameMap(windowFrame(e)); }},
-      {"get_window_frame_on_screen",
-       [this](EngineId e, const QJsonObject&) { return frameMap(windowFrame(e)); }},
-      {"get_frame_of_screen", [](EngineId, const QJsonObject&) { return frameMap(kScreen); }},
-      {"get_visible_frame_of_screen",
-       [](EngineId, const QJsonObject&) { return frameMap(kVisibleScreen); }},
-      {"set_window_frame_on_screen",
-       [this](EngineId e, const QJsonObject& p) {
-         Frame f = windowFrame(e);
-         f.width = p.value("width").toDouble(f.width);
-         f.height = p.value("height").toDouble(f.height);
-         if (p.value("center").toBool()) {
-           f.left = kVisibleScreen.left + (kVisibleScreen.width - f.width) / 2;
-           f.top = kVisibleScreen.top + (kVisibleScreen.height - f.height) / 2;
-         }
-         f.left = p.value("left").toDouble(f.left);
-         f.top = p.value("top").toDouble(f.top);
-         frames_[e] = f;
-         return EncodableValue();
-       }},
       {"get_mouse_location",
        [](EngineId, const QJsonObject&) {
          return EncodableValue(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}});
        }},
-      {"get_window_screen_id", [](EngineId, const QJsonObject&) { return EncodableValue(0); }},
       {"app_online_status", [](EngineId, const QJsonObject&) { return EncodableValue(true); }},
-      {"close_window",
-       [this](EngineId e, const QJsonObject&) {
-         // After the answer has gone out on the engine's link.
-         QTimer::singleShot(0, &host_, [this, e] {
-           host_.closeEngine(e, QStringLiteral("the window asked to close"));
-         });
-         return EncodableValue();
-       }},
   };
   for (const auto& [event, answer] : windowRequests) {
     api_.setEventHandler(event, [answer = answer](EngineId engine, const Front2NAMessage& message,
@@ -232,7 +188,6 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
     readyPages_.erase(engine);
     engineTypes_.erase(engine);
-    frames_.erase(engine);
   });
 }
 

@@ -40,16 +40,6 @@ class WindowEvents : public QObject {
   // The meeting engine type code each engine registered.
   const std::map<EngineId, int64_t>& engineTypes() const { return engineTypes_; }
 
-  // The host's model of a window on its screen: where a window sits as far
-  // as the engines ask and tell (the engine draws it where its toolkit puts it).
-  struct Frame {
-    double left = 0, top = 0, width = 0, height = 0;
-  };
-  static constexpr Frame kScreen{0, 0, 1920, 1080};
-  // The screen without the menu bar.
-  static constexpr Frame kVisibleScreen{0, 25, 1920, 1055};
-  Frame windowFrame(EngineId engine) const;
-
  signals:
   void pageReady(qint64 engine, const QString& pageName);
   // The report map as the engine sent it (JSON text).
@@ -62,7 +52,6 @@ class WindowEvents : public QObject {
   HostApiService& api_;
   std::map<EngineId, std::string> readyPages_;
   std::map<EngineId, int64_t> engineTypes_;
-  std::map<EngineId, Frame> frames_;
   std::vector<std::string> events_;
 };
 

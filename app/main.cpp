@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   connection->exitApplicationWhenLost();
 
   FrontExceptionCatcher catcher(
-      [] { return FXCCustomData{{"pageName", currentPagePath()}}; },
+      [] {
+        return FXCCustomData{{"pageName", currentPagePath()}};
+      },
       std::make_shared<FXCReporterCustom>(),
       [](FXCExceptionType, std::exception_ptr error, const std::optional<std::string>&) {
         return FrontExceptionPefPlugin::needReportException(error);

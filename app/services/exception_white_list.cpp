@@ -29,12 +29,12 @@ ExceptionWhiteList& ExceptionWhiteList::instance() {
 }
 
 ExceptionWhiteList::ExceptionWhiteList() {
-  whiteList_[1] = std::vector<std::type_index>{
-      typeid(FPSException), typeid(SocketException), typeid(HandshakeException),
-      typeid(HttpException), typeid(HostChannelError)};
-  whiteList_[2] = std::vector<std::string>{"failed to find definition for url",
-                                           "HTTP request failed", "Invalid image data",
-                                           "DatabaseException(no such table"};
+  whiteList_[1] = std::vector<std::type_index>{typeid(FPSException), typeid(SocketException),
+                                               typeid(HandshakeException), typeid(HttpException),
+                                               typeid(HostChannelError)};
+  whiteList_[2] =
+      std::vector<std::string>{"failed to find definition for url", "HTTP request failed",
+                               "Invalid image data", "DatabaseException(no such table"};
 }
 
 bool ExceptionWhiteList::isInWhiteList(std::exception_ptr error) const {

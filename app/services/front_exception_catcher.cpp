@@ -12,9 +12,7 @@ namespace {
 
 using Micros = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 
-Micros nowMicros() {
-  return Micros(std::chrono::milliseconds(engine::now()));
-}
+Micros nowMicros() { return Micros(std::chrono::milliseconds(engine::now())); }
 
 std::optional<nav::NavigatorKey>& keptKey() {
   static std::optional<nav::NavigatorKey> key;
@@ -98,7 +96,9 @@ std::string formatLogRecord(Micros time, const std::string& logger, const std::s
 FrontExceptionCatcher::FrontExceptionCatcher(CustomDataProvider customData,
                                              std::shared_ptr<FXCErrorReporter> reporter,
                                              Filter filter)
-    : customData_(std::move(customData)), reporter_(std::move(reporter)), filter_(std::move(filter)) {}
+    : customData_(std::move(customData)),
+      reporter_(std::move(reporter)),
+      filter_(std::move(filter)) {}
 
 FrontExceptionCatcher::~FrontExceptionCatcher() {
   // The hooks point at this catcher; none may outlive it.
@@ -152,7 +152,8 @@ void FrontExceptionCatcher::_setupReporters() { reporters_ = {reporter_}; }
 void FrontExceptionCatcher::_setupLogger() { loggerReady_ = true; }
 
 void FrontExceptionCatcher::warning(const std::string& text) {
-  if (loggerReady_) toConsole(formatLogRecord(nowMicros(), "FrontExceptionCatcher", "WARNING", text));
+  if (loggerReady_)
+    toConsole(formatLogRecord(nowMicros(), "FrontExceptionCatcher", "WARNING", text));
 }
 
 void FrontExceptionCatcher::onError(FXCExceptionType type, std::exception_ptr error,
@@ -164,8 +165,8 @@ void FrontExceptionCatcher::onError(FXCExceptionType type, std::exception_ptr er
   if (keptKey()) context.context = keptKey()->overlayContext();
   if (filter_ && !filter_(type, error, stack)) return;
   for (const auto& reporter : reporters_) {
-    engine::detach(watchReporter(reporter, data, context,
-                                 [this](std::string text) { warning(text); }));
+    engine::detach(
+        watchReporter(reporter, data, context, [this](std::string text) { warning(text); }));
   }
 }
 

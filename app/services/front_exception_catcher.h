@@ -3,6 +3,8 @@
 // here (errors of the guarded zone, of the UI toolkit, of the main thread's
 // event handlers), becomes an exception record and, unless the filter drops
 // it, goes to the reporters.
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -12,8 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/navigator/navigator_key.h"
 
@@ -112,10 +112,9 @@ class FrontExceptionCatcher {
 void runZonedWithExceptionCather(FrontExceptionCatcher& catcher, const std::function<void()>& body);
 
 // The root logger's console line: "[" time " | " logger " | " level "] " message.
-std::string formatLogRecord(std::chrono::time_point<std::chrono::system_clock,
-                                                    std::chrono::microseconds> time,
-                            const std::string& logger, const std::string& level,
-                            const std::string& message);
+std::string formatLogRecord(
+    std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds> time,
+    const std::string& logger, const std::string& level, const std::string& message);
 
 // Local time as year-month-day hours:minutes:seconds, then "." and the
 // milliseconds, followed by the microseconds when these are not zero.

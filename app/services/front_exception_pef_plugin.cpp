@@ -79,8 +79,8 @@ bool FrontExceptionPefPlugin::reportException(
     const std::string& type, const std::string& page, const std::string& message,
     const std::vector<std::string>& frames, const FXCCustomData& customData) {
   const Json report = buildReport(data, time, type, page, message, frames, customData);
-  engine::detach(sendUnwatched(
-      Front2NAMessage{"front_msg_type_normal", "front_crash_report", report.dump()}));
+  engine::detach(
+      sendUnwatched(Front2NAMessage{"front_msg_type_normal", "front_crash_report", report.dump()}));
   return true;
 }
 

@@ -13,7 +13,8 @@ std::vector<std::string> FXCReporterCustom::frames(const std::optional<std::stri
   std::string line;
   while (std::getline(lines, line)) {
     std::smatch match;
-    if (std::regex_match(line, match, frame)) out.push_back(match[2].str() + " in " + match[1].str());
+    if (std::regex_match(line, match, frame))
+      out.push_back(match[2].str() + " in " + match[1].str());
   }
   return out;
 }

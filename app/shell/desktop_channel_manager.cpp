@@ -55,7 +55,8 @@ bool requiredBool(const Json& p, const char* key) {
 double numberOr(const Json& p, const char* key, double fallback) {
   auto it = p.find(key);
   if (it == p.end() || it->is_null()) return fallback;
-  if (!it->is_number()) throw HostMessageFormatError(std::string("\"") + key + "\" is not a number");
+  if (!it->is_number())
+    throw HostMessageFormatError(std::string("\"") + key + "\" is not a number");
   return it->get<double>();
 }
 
@@ -212,7 +213,8 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   if (name == "getAllAIGCList") {
     return allAigcDataProvider ? allAigcDataProvider() : EncodableValue();
   }
-  if (name == "wireless_event") return DesktopEventBroadcast::fireWirelessEvent(parseParams(params));
+  if (name == "wireless_event")
+    return DesktopEventBroadcast::fireWirelessEvent(parseParams(params));
   if (name == "global_float_page_close") {
     onGlobalFloatPageClose(requiredText(parseObjectParams(params), "page"));
     return {};
@@ -296,13 +298,13 @@ void DesktopChannelManager::fireAndForget(const std::string& event,
 }
 
 QCoro::Task<QRectF> DesktopChannelManager::getViewFrameOnScreen() {
-  co_return rectFromMap(mapAnswer(co_await sendMessage("get_view_frame_on_screen"),
-                                  "get_view_frame_on_screen"));
+  co_return rectFromMap(
+      mapAnswer(co_await sendMessage("get_view_frame_on_screen"), "get_view_frame_on_screen"));
 }
 
 QCoro::Task<QRectF> DesktopChannelManager::getWindowFrameOnScreen() {
-  co_return rectFromMap(mapAnswer(co_await sendMessage("get_window_frame_on_screen"),
-                                  "get_window_frame_on_screen"));
+  co_return rectFromMap(
+      mapAnswer(co_await sendMessage("get_window_frame_on_screen"), "get_window_frame_on_screen"));
 }
 
 QCoro::Task<QRectF> DesktopChannelManager::getFrameOfScreen() {
@@ -330,8 +332,8 @@ QCoro::Task<void> DesktopChannelManager::setWindowFrameOnScreen(WindowFrameReque
   co_await sendMessage("set_window_frame_on_screen", std::move(p));
 }
 
-QCoro::Task<EncodableValue> DesktopChannelManager::showGlobalFloatPage(std::string page,
-                                                                       Json param, QRectF rect,
+QCoro::Task<EncodableValue> DesktopChannelManager::showGlobalFloatPage(std::string page, Json param,
+                                                                       QRectF rect,
                                                                        FloatPageOptions options) {
   std::string tag;
   if (param.is_object()) {
@@ -339,8 +341,8 @@ QCoro::Task<EncodableValue> DesktopChannelManager::showGlobalFloatPage(std::stri
   }
   if (!isAigcPage(page)) {
     const int64_t elapsed = engine::now() - lastLossFocusTime;
-    LogUtil::info("lastLossFocusTime", "lastLossFocusTime-float: " + std::to_string(elapsed) +
-                                           ", " + page + ", " + tag);
+    LogUtil::info("lastLossFocusTime",
+                  "lastLossFocusTime-float: " + std::to_string(elapsed) + ", " + page + ", " + tag);
     if (elapsed > 300) lastClosedFloatPage = "blank";
     bool justClosed = page == lastClosedFloatPage && lastClosedFloatPage != "blank";
     if (page == "common_conf_menu") justClosed = justClosed && tag == floatPageTag;
@@ -370,9 +372,9 @@ QCoro::Task<EncodableValue> DesktopChannelManager::showGlobalFloatPage(std::stri
 }
 
 QCoro::Task<EncodableValue> DesktopChannelManager::closeGlobalFloatPage() {
-  fireAndForget("call_float_page_parent_method",
-                toJsonText(Json{{"method", "float_page_mouse_inout"},
-                                {"param", Json{{"inside", false}}}}));
+  fireAndForget(
+      "call_float_page_parent_method",
+      toJsonText(Json{{"method", "float_page_mouse_inout"}, {"param", Json{{"inside", false}}}}));
   co_return co_await sendMessage("close_global_float_page");
 }
 
@@ -399,7 +401,8 @@ void DesktopChannelManager::showToolTip(const std::string& tips, const QRectF& r
 void DesktopChannelManager::hideToolTip() { fireAndForget("hide_tooltip"); }
 
 void DesktopChannelManager::floatWidgetHitTest(const std::string& tag, bool add, const Json& rect) {
-  fireAndForget("float_widget_hit_test", toJsonText(Json{{"tag", tag}, {"add", add}, {"rect", rect}}));
+  fireAndForget("float_widget_hit_test",
+                toJsonText(Json{{"tag", tag}, {"add", add}, {"rect", rect}}));
 }
 
 void DesktopChannelManager::startDragWindow() { fireAndForget("start_drag_window"); }

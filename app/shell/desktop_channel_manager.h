@@ -3,16 +3,16 @@
 // message of the engine (the shell's own events, the events of other
 // modules, the rest to the general dispatcher), and the window's requests to
 // the host (frames, float pages, tooltips, cursor, dragging, URLs, page ready).
+#include <qcoro/qcorotask.h>
+
 #include <QPointF>
 #include <QRectF>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include "app/services/host_api/host_api_records.h"
 #include "app/shell/desktop_event_broadcast.h"

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QLabel>
-
 #include <nlohmann/json.hpp>
 
 #include "app/devices/utils.h"
@@ -79,7 +78,8 @@ std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& n
   if (path == "DynamicCard") {
     Json map = dataMap(uri);
     if (!map.contains("business_type")) return pending("MultiDynamicCard", name, map);
-    return pending("DynamicCard", name, Json{{"map", map}, {"mode", "single"}, {"sequence", "card1"}});
+    return pending("DynamicCard", name,
+                   Json{{"map", map}, {"mode", "single"}, {"sequence", "card1"}});
   }
   if (path == "/ConfMainWindow") {
     registerRole(E::voipMain);

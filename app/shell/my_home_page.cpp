@@ -2,7 +2,6 @@
 
 #include <QVBoxLayout>
 
-#include "app/l10n/app_localization_delegate.h"
 #include "app/l10n/localization_scope.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
@@ -15,13 +14,16 @@
 
 namespace {
 
+// The app view's supported locales, in its order.
+constexpr const char* kSupportedLocales[] = {"zh", "en"};
+
 std::string supportedLocale(const std::optional<std::string>& code) {
   const std::string wanted = code.value_or("zh");
-  for (const Locale& locale : AppLocalizationDelegate::supportedLocales()) {
-    if (locale.languageCode == wanted) return wanted;
+  for (const char* locale : kSupportedLocales) {
+    if (wanted == locale) return wanted;
   }
   // An unsupported language falls back to the first supported locale.
-  return AppLocalizationDelegate::supportedLocales().front().languageCode;
+  return kSupportedLocales[0];
 }
 
 QCoro::Task<> announcePageReady(QPointer<MyHomePage> page) {

@@ -4,9 +4,8 @@
 // gave them, so that the module can take them over unchanged.
 #include <QWidget>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 class PendingPage : public QWidget {
   Q_OBJECT

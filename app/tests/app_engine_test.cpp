@@ -55,8 +55,8 @@ class AppEngineTest : public ::testing::Test {
   // Opens a window and waits until its page has reported ready.
   EngineId openReady(const std::string& page, const std::string& lang = "en") {
     const EngineId id = host_->openWindow(page, lang);
-    EXPECT_TRUE(waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); },
-                          20000))
+    EXPECT_TRUE(
+        waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); }, 20000))
         << page << " never reported ready";
     EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
     return id;
@@ -122,7 +122,7 @@ TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {
   EXPECT_EQ(report.value("business").toObject().value("custom").toString(),
             "{pageName: /PromptPanel}");
   EXPECT_TRUE(report.value("exceptionData").toString().contains("Front Exception"));
-  // A white-listed error is not reported; the engine lives on.
+  // The engine lives on and answers the next message.
   EXPECT_EQ(gone_.count(id), 0u);
   EXPECT_TRUE(toFront(id, "close_window_action").has_value());
   EXPECT_EQ(crashes_[id].size(), 1u);
@@ -149,6 +149,27 @@ TEST_F(AppEngineTest, AnEngineThatDiesFailsWhatWasPendingOnIt) {
   api_->toFrontMessage(id, NA2FrontMessage{"get_build_info", std::nullopt},
                        [&](const EncodableValue& v) { late = v; });
   EXPECT_TRUE(late.has_value());
+}
+
+TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {
+  const EngineId id = openReady("/PromptPanel");
+  auto ask = [&](const char* event, std::optional<std::string> params = {}) {
+    std::optional<EncodableValue> out;
+    api_->toHostMessage(id, Front2NAMessage{std::nullopt, event, std::move(params)},
+                        [&](EncodableValue v, std::optional<HostApiError> error) {
+                          EXPECT_FALSE(error) << event << ": " << error->code;
+                          out = std::move(v);
+                        });
+    EXPECT_TRUE(out.has_value()) << event;
+    return out.value_or(EncodableValue());
+  };
+  EXPECT_EQ(ask("app_online_status"), EncodableValue(true));
+  EXPECT_EQ(ask("front_call_native_qecore_dynaConfig",
+                R"({"qecoreKey":":front_chn_monitor/@chn_call_interval","type":"configInt64"})"),
+            EncodableValue(int64_t{100}));
+  EXPECT_TRUE(ask("front_call_native_qecore_dynaConfig", R"({"qecoreKey":"nothing"})").isNull());
+  EXPECT_EQ(ask("get_mouse_location"), EncodableValue(EncodableMap{{"x", 0.0}, {"y", 0.0}}));
+  EXPECT_TRUE(ask("show_tooltip", R"({"tips":"t","rect":{}})").isNull());
 }
 
 }  // namespace

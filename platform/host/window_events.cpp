@@ -30,6 +30,16 @@ void replyError(const channels::BinaryReply& r, const std::string& code, const s
   reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
 }
 
+// Dynamic configuration the development host serves; other keys are not set.
+EncodableValue dynamicConfig(const std::string& key) {
+  static const std::map<std::string, int64_t> values = {
+      {":front_chn_monitor/@chn_data_max", 1000000},
+      {":front_chn_monitor/@chn_call_interval", 100},
+      {":front_chn_monitor/@chn_call_times_max", 1000}};
+  auto it = values.find(key);
+  return it == values.end() ? EncodableValue() : EncodableValue(it->second);
+}
+
 }  // namespace
 
 User developmentUser() {
@@ -46,11 +56,10 @@ User developmentUser() {
 
 WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     : host_(host), api_(api) {
-  api_.setEventHandler("event_get_cur_user",
-                       [currentUser](EngineId, const Front2NAMessage&,
-                                     HostApiService::Completion done) {
-                         done(host_api::wrap(currentUser), std::nullopt);
-                       });
+  api_.setEventHandler("event_get_cur_user", [currentUser](EngineId, const Front2NAMessage&,
+                                                           HostApiService::Completion done) {
+    done(host_api::wrap(currentUser), std::nullopt);
+  });
   api_.setEventHandler("page_ready", [this](EngineId engine, const Front2NAMessage& message,
                                             HostApiService::Completion done) {
     const QString page = objectOf(message.params).value(QStringLiteral("pageName")).toString();
@@ -59,8 +68,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     done({}, std::nullopt);
     emit pageReady(engine, page);
   });
-  api_.setEventHandler("front_crash_report", [this](EngineId engine,
-                                                    const Front2NAMessage& message,
+  api_.setEventHandler("front_crash_report", [this](EngineId engine, const Front2NAMessage& message,
                                                     HostApiService::Completion done) {
     const QString report = QString::fromStdString(message.params.value_or(""));
     const QJsonObject map = objectOf(message.params);
@@ -71,17 +79,59 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     done({}, std::nullopt);
     emit crashReported(engine, report);
   });
-  api_.setEventHandler("engine_state_sync_register",
-                       [this](EngineId engine, const Front2NAMessage& message,
-                              HostApiService::Completion done) {
-                         const QJsonValue type = objectOf(message.params).value("type");
-                         if (!type.isDouble()) {
-                           done({}, HostApiError{"bad_args", "\"type\" is not an integer", {}});
-                           return;
-                         }
-                         engineTypes_[engine] = type.toInteger();
-                         done({}, std::nullopt);
-                       });
+  api_.setEventHandler(
+      "engine_state_sync_register",
+      [this](EngineId engine, const Front2NAMessage& message, HostApiService::Completion done) {
+        const QJsonValue type = objectOf(message.params).value("type");
+        if (!type.isDouble()) {
+          done({}, HostApiError{"bad_args", "\"type\" is not an integer", {}});
+          return;
+        }
+        engineTypes_[engine] = type.toInteger();
+        done({}, std::nullopt);
+      });
+
+  api_.setEventHandler(
+      "front_call_native_qecore_dynaConfig",
+      [](EngineId, const Front2NAMessage& message, HostApiService::Completion done) {
+        const QJsonObject p = objectOf(message.params);
+        done(dynamicConfig(p.value("qecoreKey").toString().toStdString()), std::nullopt);
+      });
+
+  // The channel manager's requests that no window owns (the window's own
+  // frames, screen and closing are the multi-window service's).
+  using Answer = std::function<EncodableValue(EngineId, const QJsonObject&)>;
+  const std::vector<std::pair<const char*, Answer>> windowRequests = {
+      {"get_mouse_location",
+       [](EngineId, const QJsonObject&) {
+         return EncodableValue(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}});
+       }},
+      {"app_online_status", [](EngineId, const QJsonObject&) { return EncodableValue(true); }},
+  };
+  for (const auto& [event, answer] : windowRequests) {
+    api_.setEventHandler(event, [answer = answer](EngineId engine, const Front2NAMessage& message,
+                                                  HostApiService::Completion done) {
+      done(answer(engine, objectOf(message.params)), std::nullopt);
+    });
+    events_.push_back(event);
+  }
+  // Requests whose effect belongs to the host's windows (float pages,
+  // tooltips, the cursor, dragging, the browser): taken and logged.
+  for (const char* event :
+       {"show_global_float_page", "close_global_float_page", "call_float_page_parent_method",
+        "call_global_float_page_method", "active_global_float_page", "show_tooltip", "hide_tooltip",
+        "float_widget_hit_test", "start_drag_window", "show_cursor", "hide_cursor",
+        "active_current_app", "open_url"}) {
+    api_.setEventHandler(event, [event](EngineId engine, const Front2NAMessage& message,
+                                        HostApiService::Completion done) {
+      qCInfo(lcHost).noquote() << QStringLiteral("engine %1 %2 %3")
+                                      .arg(engine)
+                                      .arg(event,
+                                           QString::fromStdString(message.params.value_or("")));
+      done({}, std::nullopt);
+    });
+    events_.push_back(event);
+  }
 
   ChannelRegistry& registry = host_.channels();
   registry.setHandler(kMeetingToHostCommandChannel, [this](EngineId engine, const uint8_t* m,
@@ -120,8 +170,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       }
       codes.push_back(code.longValue());
     }
-    const auto bytes = host_api::codec().encode(EncodableValue(
-        EncodableList{*method, params ? *params : EncodableValue()}));
+    const auto bytes = host_api::codec().encode(
+        EncodableValue(EncodableList{*method, params ? *params : EncodableValue()}));
     reply(r, {EncodableValue()});
     for (const auto& [target, type] : engineTypes_) {
       if (std::find(codes.begin(), codes.end(), type) == codes.end()) continue;
@@ -142,9 +192,10 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
 }
 
 WindowEvents::~WindowEvents() {
-  for (const char* event :
-       {"event_get_cur_user", "page_ready", "front_crash_report", "engine_state_sync_register"})
+  for (const char* event : {"event_get_cur_user", "page_ready", "front_crash_report",
+                            "engine_state_sync_register", "front_call_native_qecore_dynaConfig"})
     api_.setEventHandler(event, nullptr);
+  for (const auto& event : events_) api_.setEventHandler(event, nullptr);
   host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);
   host_.channels().setHandler(kMeetingToHostWithResponseChannel, nullptr);
 }

@@ -52,6 +52,7 @@ class WindowEvents : public QObject {
   HostApiService& api_;
   std::map<EngineId, std::string> readyPages_;
   std::map<EngineId, int64_t> engineTypes_;
+  std::vector<std::string> events_;
 };
 
 }  // namespace devhost

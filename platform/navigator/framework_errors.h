@@ -14,7 +14,7 @@ namespace nav {
 // One error the toolkit caught.
 struct FrameworkErrorDetails {
   std::exception_ptr error;
-  QString stack;  // empty when the error carries none
+  QString stack;    // empty when the error carries none
   QString context;  // what the toolkit was doing
 };
 

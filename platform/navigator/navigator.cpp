@@ -59,12 +59,12 @@ Navigator* Navigator::of(const NavigatorKey& key) {
 
 std::unique_ptr<Route> Navigator::generate(const std::string& name, std::any arguments) {
   try {
-    return onGenerateRoute_ ? onGenerateRoute_(RouteSettings{name, std::move(arguments)})
-                            : nullptr;
+    return onGenerateRoute_ ? onGenerateRoute_(RouteSettings{name, std::move(arguments)}) : nullptr;
   } catch (...) {
-    reportFrameworkError({std::current_exception(), {},
-                          QStringLiteral("while generating the route ") +
-                              QString::fromStdString(name)});
+    reportFrameworkError(
+        {std::current_exception(),
+         {},
+         QStringLiteral("while generating the route ") + QString::fromStdString(name)});
     return nullptr;
   }
 }
@@ -96,8 +96,8 @@ void Navigator::mount(Route& route) {
   try {
     view = route.builder_ ? route.builder_() : nullptr;
   } catch (...) {
-    FrameworkErrorDetails details{std::current_exception(), {},
-                                  QStringLiteral("while building a page")};
+    FrameworkErrorDetails details{
+        std::current_exception(), {}, QStringLiteral("while building a page")};
     reportFrameworkError(details);
     view = buildErrorView(details);
     if (!view) view = defaultErrorView(details);

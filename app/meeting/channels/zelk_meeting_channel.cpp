@@ -38,6 +38,10 @@ bool ZelkMeetingChannel::exists() { return created(); }
 
 ZelkMeetingChannel::ZelkMeetingChannel() {
   created() = true;
+  installHandlers();
+}
+
+void ZelkMeetingChannel::installHandlers() {
   auto serve = [this](bool withResponse) {
     return [this, withResponse](const uint8_t* data, size_t size, channels::BinaryReply reply) {
       const auto& codec = host_api::codec();

@@ -2,11 +2,11 @@
 // The meeting host API of the engine: commands to the host (toHostCommand)
 // and the host's meeting commands to this engine (toFrontCommand), which
 // every listener hears in registration order.
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/channels/encodable_value.h"
 
@@ -22,7 +22,8 @@ inline constexpr char kMeetingToFrontWithResponse[] =
 class ZelkMeetingChannelListener {
  public:
   virtual ~ZelkMeetingChannelListener() = default;
-  virtual void toFrontCommand(const std::string& command, const channels::EncodableValue& params) = 0;
+  virtual void toFrontCommand(const std::string& command,
+                              const channels::EncodableValue& params) = 0;
 };
 
 class ZelkMeetingChannel {
@@ -37,6 +38,10 @@ class ZelkMeetingChannel {
   // Completes when the host has replied; its error triple (or no reply)
   // raises HostChannelError.
   static QCoro::Task<void> toHostCommand(std::string command, channels::EncodableValue params);
+
+  // Serves the meeting app API on the engine's current messenger; creation
+  // does this once.
+  void installHandlers();
 
   // Hands a command of the host to every live listener, in order.
   void deliver(const std::string& command, const channels::EncodableValue& params);

@@ -48,31 +48,25 @@ void ConfEngineVoipMain::resetButtonSelectedStatus() {
 }
 
 void ConfEngineVoipMain::updateButtonSelectStatus(ConfButton button, bool isSelect) {
-  if (!runsInOwnEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
-                                         {ConfFrontEngineType::voipMain},
-                                         "update_button_select_status");
+  relaySelection(static_cast<int>(button), isSelect, "update_button_select_status");
 }
 
 void ConfEngineVoipMain::updateArrowSelectStatus(ConfButton button) {
-  if (!runsInOwnEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
-                                         {ConfFrontEngineType::voipMain},
-                                         "update_arrow_select_status");
+  relaySelection(static_cast<int>(button), true, "update_arrow_select_status");
 }
 
 void ConfEngineDeskTopBar::updateButtonSelectStatus(ConfDeskTopBarButton button, bool isSelect) {
-  if (!runsInOwnEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), isSelect),
-                                         {ConfFrontEngineType::deskTopBar},
-                                         "update_button_select_status");
+  relaySelection(static_cast<int>(button), isSelect, "update_button_select_status");
 }
 
 void ConfEngineDeskTopBar::updateArrowSelectStatus(ConfDeskTopBarButton button) {
+  relaySelection(static_cast<int>(button), true, "update_arrow_select_status");
+}
+
+void ConfEngineBase::relaySelection(int button, bool isSelect, const char* method) {
+  // Only the engine the object stands for marks its own bar, through the host.
   if (!runsInOwnEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
-                                         {ConfFrontEngineType::deskTopBar},
-                                         "update_arrow_select_status");
+  ConfEngineStateUtil::callMeetingMethod(buttonParams(button, isSelect), {*engineType()}, method);
 }
 
 void ConfEnginePrepare::updateArrowSelectStatus(ConfPrepareButton button) {

@@ -36,6 +36,10 @@ class ConfEngineBase : public ZelkMeetingChannelListener {
   void unregisterListener(const std::shared_ptr<ConfEngineEventListener>& listener);
   void notifyListener();
 
+ protected:
+  // Relays a button-selection command to the engine of this object's type.
+  void relaySelection(int button, bool isSelect, const char* method);
+
  private:
   std::vector<std::weak_ptr<ConfEngineEventListener>> listeners_;
 };

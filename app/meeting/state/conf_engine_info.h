@@ -1,9 +1,8 @@
 #pragma once
 // An engine's identity: its type and an id unique to this engine instance.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "app/meeting/state/conf_front_engine_type.h"
 

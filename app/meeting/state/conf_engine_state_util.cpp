@@ -34,8 +34,8 @@ ConfEngineStateUtil::ConfEngineStateUtil()
   ZelkMeetingChannel& channel = ZelkMeetingChannel::instance();
   for (const std::shared_ptr<ZelkMeetingChannelListener>& object :
        std::initializer_list<std::shared_ptr<ZelkMeetingChannelListener>>{
-           voipMain, deskTopBar, enterPrepare, rezizOdiviMain, rezizOdiviTool, videoSetting,
-           chatIM, calledWindow}) {
+           voipMain, deskTopBar, enterPrepare, rezizOdiviMain, rezizOdiviTool, videoSetting, chatIM,
+           calledWindow}) {
     channel.registerListener(object);
   }
 }

@@ -5,12 +5,11 @@
 // "engine_state_sync" to the engines of the listed types.
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_info.h"

@@ -34,7 +34,8 @@ class CatcherTest : public ServicesTest {
     setenv("TZ", "UTC", 1);
     tzset();
     currentPagePath().reset();
-    FrontExceptionCatcher::setConsoleSink([this](const std::string& line) { console.push_back(line); });
+    FrontExceptionCatcher::setConsoleSink(
+        [this](const std::string& line) { console.push_back(line); });
   }
   ~CatcherTest() override { FrontExceptionCatcher::setConsoleSink(nullptr); }
 
@@ -42,7 +43,10 @@ class CatcherTest : public ServicesTest {
   std::unique_ptr<FrontExceptionCatcher> entryCatcher(
       std::shared_ptr<FXCErrorReporter> reporter = std::make_shared<FXCReporterCustom>()) {
     auto catcher = std::make_unique<FrontExceptionCatcher>(
-        [] { return FXCCustomData{{"pageName", currentPagePath()}}; }, std::move(reporter),
+        [] {
+          return FXCCustomData{{"pageName", currentPagePath()}};
+        },
+        std::move(reporter),
         [](FXCExceptionType, std::exception_ptr error, const std::optional<std::string>&) {
           return FrontExceptionPefPlugin::needReportException(error);
         });
@@ -101,7 +105,8 @@ TEST_F(CatcherTest, ReportCarriesPageCustomDataAndFormat) {
   const std::string stackFromApp =
       "#0      ConfTool.build (package:desktop/conf/tool.dart:12:5)\n"
       "#1      Element.mount (package:ui/widgets/framework.dart:40:3)";
-  const std::string stackElsewhere = "#0      Element.mount (package:ui/widgets/framework.dart:40:3)";
+  const std::string stackElsewhere =
+      "#0      Element.mount (package:ui/widgets/framework.dart:40:3)";
   struct Case {
     const char* what;
     std::optional<std::string> page;
@@ -134,8 +139,8 @@ TEST_F(CatcherTest, ReportCarriesPageCustomDataAndFormat) {
     const Json& r = sent[0];
     std::vector<std::string> keys;
     for (const auto& [k, v] : r.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"page", "message", "excTime", "business",
-                                              "exceptionData"}))
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"page", "message", "excTime", "business", "exceptionData"}))
         << c.what;
     EXPECT_EQ(r["page"], c.expectPage) << c.what;
     EXPECT_EQ(r["message"], "boom");
@@ -190,7 +195,9 @@ TEST_F(CatcherTest, EveryHookEndsInTheCatcherWithItsType) {
     const char* type;
   } cases[] = {
       {"toolkit error",
-       [] { nav::reportFrameworkError({errorOf(std::runtime_error("layout")), {}, {}}); },
+       [] {
+         nav::reportFrameworkError({errorOf(std::runtime_error("layout")), {}, {}});
+       },
        "fronterror"},
       {"main-thread error", [] { nav::reportThreadError(errorOf(std::runtime_error("slot"))); },
        "fronterror"},
@@ -242,13 +249,16 @@ TEST_F(CatcherTest, ReporterOutcomesBecomeWarningsNeverErrors) {
     std::vector<std::string> warnings;
   } cases[] = {
       {"reported", [] { return std::optional<bool>(true); }, {}},
-      {"refused", [] { return std::optional<bool>(false); },
+      {"refused",
+       [] { return std::optional<bool>(false); },
        {"ScriptedReporter failed to report error"}},
-      {"no result", [] { return std::optional<bool>(); },
+      {"no result",
+       [] { return std::optional<bool>(); },
        {"ScriptedReporter failed to report error"}},
       {"failed",
        []() -> std::optional<bool> { throw std::runtime_error("disk full"); },
-       {"Error occurred in ScriptedReporter: disk full", "ScriptedReporter failed to report error"}},
+       {"Error occurred in ScriptedReporter: disk full",
+        "ScriptedReporter failed to report error"}},
   };
   for (const auto& c : cases) {
     console.clear();
@@ -259,8 +269,8 @@ TEST_F(CatcherTest, ReporterOutcomesBecomeWarningsNeverErrors) {
     EXPECT_EQ(reporter->calls, 1) << c.what;
     ASSERT_EQ(console.size(), c.warnings.size()) << c.what;
     for (size_t i = 0; i < console.size(); ++i) {
-      EXPECT_EQ(console[i], "[2026-01-01 00:00:00.000 | FrontExceptionCatcher | WARNING] " +
-                                c.warnings[i])
+      EXPECT_EQ(console[i],
+                "[2026-01-01 00:00:00.000 | FrontExceptionCatcher | WARNING] " + c.warnings[i])
           << c.what;
     }
   }

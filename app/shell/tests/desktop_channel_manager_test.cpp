@@ -6,9 +6,9 @@
 
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/device_change_event_util.h"
 #include "app/shell/pending_page.h"
-#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/tests/shell_test_support.h"
 #include "platform/engine/future.h"
 
@@ -218,23 +218,33 @@ TEST_F(ChannelManagerTest, OpeningAFloatPageMarksItsButtonInTheCurrentEngine) {
     const char* tag;
     std::vector<Json> expected;
   } cases[] = {
-      {ConfFrontEngineType::voipMain, "conf_audio_menu", "",
+      {ConfFrontEngineType::voipMain,
+       "conf_audio_menu",
+       "",
        {Json{{"callMethod", "update_arrow_select_status"},
              {"engineTypes", {0}},
              {"callParams", {{"button", 0}, {"isSelect", true}}}}}},
-      {ConfFrontEngineType::deskTopBar, "conf_annotate_menu", "",
+      {ConfFrontEngineType::deskTopBar,
+       "conf_annotate_menu",
+       "",
        {Json{{"callMethod", "update_arrow_select_status"},
              {"engineTypes", {1}},
              {"callParams", {{"button", 17}, {"isSelect", true}}}}}},
-      {ConfFrontEngineType::enterPrepare, "conf_speaker_menu", "",
+      {ConfFrontEngineType::enterPrepare,
+       "conf_speaker_menu",
+       "",
        {Json{{"callMethod", "update_arrow_select_status"},
              {"engineTypes", {4}},
              {"callParams", {{"button", 6}, {"isSelect", true}}}}}},
-      {ConfFrontEngineType::voipMain, "common_conf_menu", "more_menu",
+      {ConfFrontEngineType::voipMain,
+       "common_conf_menu",
+       "more_menu",
        {Json{{"callMethod", "update_button_select_status"},
              {"engineTypes", {0}},
              {"callParams", {{"button", 12}, {"isSelect", true}}}}}},
-      {ConfFrontEngineType::deskTopBar, "conf_emoji_selector", "",
+      {ConfFrontEngineType::deskTopBar,
+       "conf_emoji_selector",
+       "",
        {Json{{"callMethod", "update_button_select_status"},
              {"engineTypes", {1}},
              {"callParams", {{"button", 19}, {"isSelect", false}}}}}},
@@ -256,8 +266,8 @@ TEST_F(ChannelManagerTest, OpeningAFloatPageMarksItsButtonInTheCurrentEngine) {
 
 TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
   host.answerHostEvent("get_window_frame_on_screen",
-                       EncodableValue(EncodableMap{{"left", 10.0}, {"top", 20.0},
-                                                   {"width", 300.0}, {"height", 200.0}}));
+                       EncodableValue(EncodableMap{
+                           {"left", 10.0}, {"top", 20.0}, {"width", 300.0}, {"height", 200.0}}));
   host.answerHostEvent("get_frame_of_screen",
                        EncodableValue(R"({"left":0,"top":0,"width":1920,"height":1080})"));
   host.answerHostEvent("get_visible_frame_of_screen", EncodableValue(R"({"left":"0"})"));
@@ -281,10 +291,14 @@ TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
   const auto frames = host.sentMessages("set_window_frame_on_screen");
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(*frames[0].params, R"({"width":640.0,"animate":false,"page":""})");
-  EXPECT_EQ(Json::parse(*frames[1].params),
-            (Json{{"left", 1.0}, {"top", 2.0}, {"width", 3.0}, {"height", 4.0},
-                  {"minSize", {{"width", 5.0}, {"height", 6.0}}}, {"center", true},
-                  {"animate", true}, {"page", "p"}}));
+  EXPECT_EQ(Json::parse(*frames[1].params), (Json{{"left", 1.0},
+                                                  {"top", 2.0},
+                                                  {"width", 3.0},
+                                                  {"height", 4.0},
+                                                  {"minSize", {{"width", 5.0}, {"height", 6.0}}},
+                                                  {"center", true},
+                                                  {"animate", true},
+                                                  {"page", "p"}}));
 
   host.clearSent();
   currentPagePath() = "/ConfMainWindow";

@@ -64,8 +64,13 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
       {"/GlobalFloatingPanel", "GlobalFloatingPanelRouter", {}, Json::object()},
       {"ConfSubtitleMainPage", "ConfSubtitleMainPage", {}, Json::object()},
       {"/ConfSettingPage", "ConfSettingPage", 5, Json::object()},
-      {"ConfNetworkEnvCheckMainPage", "ConfNetworkEnvCheckMainPage", {}, Json{{"isSimpleMode", false}}},
-      {"ConfNetworkEnvCheckMainPage?isSimpleMode=true", "ConfNetworkEnvCheckMainPage", {},
+      {"ConfNetworkEnvCheckMainPage",
+       "ConfNetworkEnvCheckMainPage",
+       {},
+       Json{{"isSimpleMode", false}}},
+      {"ConfNetworkEnvCheckMainPage?isSimpleMode=true",
+       "ConfNetworkEnvCheckMainPage",
+       {},
        Json{{"isSimpleMode", true}}},
       {"/RezizOdiviToolBar", "RezizOdiviSelectBar", 3, Json::object()},
       {"ConfChatWindow?independent=true", "ConfChatIM", 6, Json::object()},
@@ -80,15 +85,25 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
       {"ConfAigcWindow", "ConfAigcBar", {}, Json{{"flag", true}}},
       {"/AtSelectorPage", "AtSelectorPage", {}, Json::object()},
       {"/MeetingReminderPage", "MeetingReminderPage", {}, Json::object()},
-      {"/WorkStatusPage?tab=2&from=bar", "WorkStatusPanelRouter", {},
+      {"/WorkStatusPage?tab=2&from=bar",
+       "WorkStatusPanelRouter",
+       {},
        Json{{"query", {{"from", "bar"}, {"tab", "2"}}}}},
-      {"/DropDownListPage?data=" + b64("{}"), "DesktopDropDownPanel", {},
-       Json{{"data", Json::array()}, {"selectIndex", 0}, {"popoverId", ""}, {"select", Json::object()}}},
+      {"/DropDownListPage?data=" + b64("{}"),
+       "DesktopDropDownPanel",
+       {},
+       Json{{"data", Json::array()},
+            {"selectIndex", 0},
+            {"popoverId", ""},
+            {"select", Json::object()}}},
       {"/DropDownListPage?data=" +
            b64(R"({"popoverId":"p","select":{"a":1},"data":[1,2],"selectIndex":1})"),
-       "DesktopDropDownPanel", {},
+       "DesktopDropDownPanel",
+       {},
        Json{{"data", {1, 2}}, {"selectIndex", 1}, {"popoverId", "p"}, {"select", {{"a", 1}}}}},
-      {"MessageFilterSortPage?data=" + b64(R"([{"id":1},{"id":2}])"), "QuickFilterReorderPage", {},
+      {"MessageFilterSortPage?data=" + b64(R"([{"id":1},{"id":2}])"),
+       "QuickFilterReorderPage",
+       {},
        Json{{"entities", Json::parse(R"([{"id":1},{"id":2}])")}}},
       {"QeOpenWebContextView?data=" + map, "ZelkWebContextView", {}, Json{{"k", "v"}}},
       {"/VideoListPage?data=" + map, "VideoListPage", {}, Json{{"k", "v"}}},
@@ -151,18 +166,18 @@ TEST_F(RouterTest, MalformedInputFailsTheRoute) {
   struct Case {
     std::string route;
   } cases[] = {
-      {"DynamicCard?data=%21%21%21"},                    // not Base64
-      {"DynamicCard?data=" + notUtf8},                   // not UTF-8
-      {"DynamicCard?data=" + b64("not json")},           // not JSON
-      {"DynamicCard?data=" + b64("[1,2]")},              // a list where a map belongs
-      {"DynamicCard"},                                   // absent: the empty text
-      {"QeOpenWebContextView?data="},                    // empty
-      {"MessageFilterSortPage?data=" + b64("{}")},       // a map where a list belongs
+      {"DynamicCard?data=%21%21%21"},               // not Base64
+      {"DynamicCard?data=" + notUtf8},              // not UTF-8
+      {"DynamicCard?data=" + b64("not json")},      // not JSON
+      {"DynamicCard?data=" + b64("[1,2]")},         // a list where a map belongs
+      {"DynamicCard"},                              // absent: the empty text
+      {"QeOpenWebContextView?data="},               // empty
+      {"MessageFilterSortPage?data=" + b64("{}")},  // a map where a list belongs
       {"/DropDownListPage?data=" + b64(R"({"selectIndex":"1"})")},
       {"/DropDownListPage?data=" + b64(R"({"data":{}})")},
       {"ConfNetworkEnvCheckMainPage?isSimpleMode=yes"},
       {"ConfChatWindow?independent=1"},
-      {"QeChatCeilingPanel?data=YWJj%3D"},              // padding where none fits
+      {"QeChatCeilingPanel?data=YWJj%3D"},  // padding where none fits
   };
   for (const auto& c : cases) {
     EXPECT_THROW(DesktopSovikRouter::generateRoute(nav::RouteSettings{c.route, {}}),
@@ -185,12 +200,13 @@ TEST_F(RouterTest, UnknownPathsShowTheUnknownRoutePage) {
 }
 
 TEST_F(RouterTest, DynamicCardWithABusinessTypeIsASingleCard) {
-  auto* page = dynamic_cast<PendingPage*>(
-      show("DynamicCard?data=" + b64(R"({"business_type":3,"x":1})")));
+  auto* page =
+      dynamic_cast<PendingPage*>(show("DynamicCard?data=" + b64(R"({"business_type":3,"x":1})")));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->pageClass(), "DynamicCard");
-  EXPECT_EQ(page->arguments(),
-            (Json{{"map", {{"business_type", 3}, {"x", 1}}}, {"mode", "single"}, {"sequence", "card1"}}));
+  EXPECT_EQ(
+      page->arguments(),
+      (Json{{"map", {{"business_type", 3}, {"x", 1}}}, {"mode", "single"}, {"sequence", "card1"}}));
 }
 
 TEST_F(RouterTest, MainWindowTakesTheUserRegistersItsRoleAndSetsUpMeetingsOnce) {

@@ -26,8 +26,9 @@ class NavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
-    previous_ = setFrameworkErrorHandler(
-        [this](const FrameworkErrorDetails& d) { errors.push_back(errorText(d.error).toStdString()); });
+    previous_ = setFrameworkErrorHandler([this](const FrameworkErrorDetails& d) {
+      errors.push_back(errorText(d.error).toStdString());
+    });
   }
   void TearDown() override {
     setFrameworkErrorHandler(previous_);
@@ -62,8 +63,9 @@ TEST_F(NavigatorTest, NamedRoutesStackAndReplace) {
   EXPECT_EQ(std::any_cast<int>(navigator.routeAt(0)->settings().arguments), 1);
   EXPECT_TRUE(navigator.pop());
   EXPECT_EQ(text(navigator.topRoute()), "b");
-  EXPECT_TRUE(navigator.pushNamedAndRemoveUntil(
-      "d", {}, [](const Route& r) { return r.settings().name == std::optional<std::string>("a"); }));
+  EXPECT_TRUE(navigator.pushNamedAndRemoveUntil("d", {}, [](const Route& r) {
+    return r.settings().name == std::optional<std::string>("a");
+  }));
   ASSERT_EQ(navigator.depth(), 2);
   EXPECT_EQ(text(navigator.routeAt(0)), "a");
   EXPECT_EQ(text(navigator.routeAt(1)), "d");
@@ -122,7 +124,8 @@ TEST_F(NavigatorTest, ErrorsEscapingEventHandlersGoToTheThreadListener) {
       [&](std::exception_ptr e, const QString&) { seen.push_back(errorText(e).toStdString()); });
   QObject target;
   QObject::connect(&target, &QObject::objectNameChanged, [] { throw std::runtime_error("slot"); });
-  QMetaObject::invokeMethod(&target, [&] { target.setObjectName("x"); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &target, [&] { target.setObjectName("x"); }, Qt::QueuedConnection);
   QCoreApplication::processEvents();
   setThreadErrorListener(nullptr);
   EXPECT_EQ(seen, std::vector<std::string>{"slot"});

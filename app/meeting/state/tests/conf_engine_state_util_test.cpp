@@ -1,0 +1,141 @@
+// The engine's meeting identity against the scripted host: registration,
+// the main engine's notice, the relay record and the init-complete answer.
+#include "app/meeting/state/conf_engine_state_util.h"
+
+#include <gtest/gtest.h>
+
+#include "app/services/json_params.h"
+#include "app/services/tests/services_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using channels::EncodableList;
+using channels::EncodableValue;
+
+class CountingDeskBar : public ConfEngineDeskTopBar {
+ public:
+  void supEngineInitComplete() override { ++ready; }
+  int ready = 0;
+};
+
+class EngineStateTest : public ServicesTest {
+ protected:
+  EngineStateTest() {
+    ConfEngineStateUtil::resetForTest();
+    ZelkMeetingChannel::instance().installHandlers();
+    host.answer(kMeetingToHostCommand,
+                [](const Value&) { return std::optional<Value>(EncodableList{Value()}); });
+  }
+  ~EngineStateTest() override { ConfEngineStateUtil::resetForTest(); }
+  std::vector<std::pair<std::string, Json>> hostCommands() {
+    clock.runUntilIdle();
+    std::vector<std::pair<std::string, Json>> out;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+      const auto& args = v.as<EncodableList>();
+      out.emplace_back(args.at(0).as<std::string>(), fromEncodable(args.at(1)));
+    }
+    return out;
+  }
+};
+
+TEST_F(EngineStateTest, TypesHaveCodesPositionsAndTextForms) {
+  struct Case {
+    ConfFrontEngineType type;
+    int64_t code;
+    const char* text;
+  } cases[] = {
+      {ConfFrontEngineType::voipMain, 0, "ConfFrontEngineType.voipMain"},
+      {ConfFrontEngineType::deskTopBar, 1, "ConfFrontEngineType.deskTopBar"},
+      {ConfFrontEngineType::rezizOdiviMain, 2, "ConfFrontEngineType.rezizOdiviMain"},
+      {ConfFrontEngineType::rezizOdiviTool, 3, "ConfFrontEngineType.rezizOdiviTool"},
+      {ConfFrontEngineType::enterPrepare, 4, "ConfFrontEngineType.enterPrepare"},
+      {ConfFrontEngineType::videoSetting, 5, "ConfFrontEngineType.videoSetting"},
+      {ConfFrontEngineType::chatIM, 6, "ConfFrontEngineType.chatIM"},
+      {ConfFrontEngineType::calledWindow, 7, "ConfFrontEngineType.calledWindow"},
+      {ConfFrontEngineType::memberList, 8, "ConfFrontEngineType.memberList"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typeCodeOf(c.type), c.code);
+    EXPECT_EQ(positionOf(c.type), c.code);
+    EXPECT_EQ(engineTypeText(c.type), c.text);
+    EXPECT_EQ(engineTypeAt(c.code), c.type);
+  }
+  EXPECT_FALSE(engineTypeAt(9).has_value());
+}
+
+TEST_F(EngineStateTest, EngineInfoJsonRoundTripsAndRefusesWhatIsNotAnIdentity) {
+  const ConfEngineInfo info{ConfFrontEngineType::chatIM, "id-1"};
+  EXPECT_EQ(info.toJson(), (Json{{"engineType", 6}, {"engineId", "id-1"}}));
+  const auto back = ConfEngineInfo::formJson(info.toJson());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->_engineType, ConfFrontEngineType::chatIM);
+  EXPECT_EQ(back->_engineId, std::optional<std::string>("id-1"));
+  for (const Json& bad : {Json(), Json::object(), Json{{"engineType", nullptr}, {"engineId", "x"}},
+                          Json{{"engineType", 1}}, Json{{"engineType", 1}, {"engineId", 5}},
+                          Json{{"engineType", 42}, {"engineId", "x"}}}) {
+    EXPECT_FALSE(ConfEngineInfo::formJson(bad)) << bad.dump();
+  }
+}
+
+TEST_F(EngineStateTest, BeforeAnyRouteTheIdentityIsUnset) {
+  EXPECT_FALSE(ConfEngineStateUtil::_currentEngineInfo()._engineType.has_value());
+  EXPECT_THROW(ConfEngineStateUtil::currentEngineType(), EngineIdentityUnset);
+  EXPECT_THROW(ConfEngineStateUtil::instance().voipMain->isFromSelfEngine(), EngineIdentityUnset);
+  EXPECT_FALSE(ConfEngineStateUtil::instance().voipMain->runsInOwnEngine());
+}
+
+TEST_F(EngineStateTest, ASideEngineRegistersThenTellsTheMainEngine) {
+  ConfEngineStateUtil::init(ConfFrontEngineType::deskTopBar);
+  // Nothing is relayed before the host has answered the registration.
+  EXPECT_TRUE(host.sentOn(kMeetingToHostCommand).empty());
+  EXPECT_TRUE(ConfEngineStateUtil::instance().engineMap.empty());
+  const auto sent = hostCommands();
+  const auto registrations = host.sentMessages("engine_state_sync_register");
+  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_EQ(*registrations[0].params, R"({"type":1})");
+  EXPECT_EQ(registrations[0].msgType, std::optional<std::string>("front_msg_type_normal"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "engine_state_sync");
+  EXPECT_EQ(sent[0].second["callMethod"], "conf_engine_init_complate");
+  EXPECT_EQ(sent[0].second["engineTypes"], Json::array({0}));
+  EXPECT_EQ(sent[0].second["callParams"]["engineType"], 1);
+  EXPECT_EQ(sent[0].second["callParams"]["engineId"], ConfEngineStateUtil::currentEngineId());
+  EXPECT_EQ(ConfEngineStateUtil::instance().engineMap.size(), 8u);
+  EXPECT_EQ(ConfEngineStateUtil::instance().engineMap.count(ConfFrontEngineType::memberList), 0u);
+}
+
+TEST_F(EngineStateTest, TheMainEngineRegistersWithoutNoticeAndAnswersSideEngines) {
+  ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
+  EXPECT_TRUE(hostCommands().empty());
+  auto& util = ConfEngineStateUtil::instance();
+  auto bar = std::make_shared<CountingDeskBar>();
+  util.engineMap[ConfFrontEngineType::deskTopBar] = bar;
+  // The host delivers the side engine's notice as a meeting command.
+  auto command = [](const std::string& name, Json params) {
+    EncodableList args;
+    args.emplace_back(name);
+    args.push_back(toEncodable(params));
+    return Value(std::move(args));
+  };
+  host.push(kMeetingToFrontCommand,
+            command("conf_engine_init_complate", Json{{"engineType", 1}, {"engineId", "b"}}));
+  host.push(kMeetingToFrontCommand,
+            command("conf_engine_init_complate", Json{{"engineType", 8}, {"engineId", "m"}}));
+  host.push(kMeetingToFrontCommand, command("conf_engine_init_complate", Json{{"engineId", "x"}}));
+  clock.runUntilIdle();
+  EXPECT_EQ(bar->ready, 1);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(EngineStateTest, HostErrorsOfTheRelayEndAsUncaughtErrors) {
+  host.answer(kMeetingToHostCommand, [](const Value&) {
+    return std::optional<Value>(EncodableList{Value("denied"), Value("no"), Value()});
+  });
+  ConfEngineStateUtil::callMeetingMethod(std::nullopt, {ConfFrontEngineType::chatIM}, "m");
+  clock.runUntilIdle();
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught[0], "denied: no");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Start-up of an engine's root view against the scripted host.
+#include "app/shell/my_home_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "app/l10n/s.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/user_manager.h"
+#include "app/shell/pending_page.h"
+#include "app/shell/tests/shell_test_support.h"
+
+namespace {
+
+class HomePageTest : public ShellTest {};
+
+TEST_F(HomePageTest, LanguageAndInitialPageAsTheEntryGivesThem) {
+  struct Case {
+    std::optional<std::string> page;
+    std::optional<std::string> lang;
+    std::string locale;
+    std::string label;  // the unknown-route text, or the page class
+  } cases[] = {
+      {std::nullopt, std::nullopt, "zh", "No route defined for /"},
+      {std::string("/PromptPanel"), std::nullopt, "zh", "PromptPanelPage"},
+      {std::string("/PromptPanel"), std::string("en"), "en", "PromptPanelPage"},
+      {std::string("/AtSelectorPage"), std::string("fr"), "zh", "AtSelectorPage"},
+  };
+  for (const auto& c : cases) {
+    MyHomePage home(c.page, c.lang);
+    EXPECT_EQ(home.localeCode(), c.locale);
+    EXPECT_EQ(S::current().conf_chat(), c.locale == "en" ? "Chat" : "聊天");
+    ASSERT_EQ(home.navigator()->depth(), 1);
+    QWidget* view = home.navigator()->topRoute()->view();
+    if (auto* pending = dynamic_cast<PendingPage*>(view)) {
+      EXPECT_EQ(pending->pageClass(), c.label);
+    } else {
+      auto* label = qobject_cast<QLabel*>(view);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text().toStdString(), c.label);
+    }
+    EXPECT_EQ(home.windowTitle(), "FrontApp");
+  }
+}
+
+TEST_F(HomePageTest, ASecondBuildInstallsNothingTwice) {
+  EXPECT_EQ(AppRuntime::instance().lastRoutePath, "Unknown");
+  EXPECT_FALSE(currentPagePath().has_value());
+  MyHomePage home(std::string("/PromptPanel"), std::string("en"));
+  clock.runUntilIdle();
+  EXPECT_EQ(AppRuntime::instance().lastRoutePath, "/PromptPanel");
+  const size_t asked = host.sentMessages("event_get_cur_user").size();
+  EXPECT_LE(asked, 1u);  // once per engine: the user manager is made only once
+  EXPECT_TRUE(AppRuntime::api2FrontImpl().deskEventReceiver);
+  AppRuntime::api2FrontImpl().deskEventReceiver = nullptr;
+  home.build();
+  clock.runUntilIdle();
+  EXPECT_TRUE(AppRuntime::api2FrontImpl().deskEventReceiver);
+  EXPECT_EQ(host.sentMessages("event_get_cur_user").size(), asked);
+  EXPECT_EQ(home.navigator()->depth(), 1);
+  EXPECT_TRUE(AppRuntime::instance().navigatorKey.has_value());
+  EXPECT_EQ(nav::Navigator::of(*AppRuntime::instance().navigatorKey), home.navigator());
+}
+
+TEST_F(HomePageTest, ShowingThePageTellsTheHostItIsReady) {
+  MyHomePage home(std::string("ConfMemberList?data=x"), std::string("en"));
+  std::vector<bool> ready;
+  QObject::connect(&home, &MyHomePage::pageReady, [&](bool ok) { ready.push_back(ok); });
+  home.show();
+  clock.runUntilIdle();
+  const auto sent = host.sentMessages("page_ready");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(*sent[0].params, R"({"pageName":"ConfMemberList"})");
+  EXPECT_EQ(ready, std::vector<bool>{true});
+  home.hide();
+  home.show();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+}
+
+class UserManagerTest : public ShellTest {};
+
+TEST_F(UserManagerTest, UpdatesByImidOrUidWithTypedFields) {
+  struct Case {
+    std::string json;
+    std::optional<int64_t> imid;
+    std::optional<std::string> displayName;
+    bool throws;
+  } cases[] = {
+      {R"({"uid":42,"displayName":"Ann"})", 42, "Ann", false},
+      {R"({"imid":42,"nickName":"a"})", 42, "Ann", false},
+      {R"({"imid":43,"displayName":null,"isAnonymous":"no"})", 43, std::nullopt, false},
+      {R"({"displayName":"nobody"})", std::nullopt, std::nullopt, false},
+      {R"({"imid":"44"})", std::nullopt, std::nullopt, true},
+      {R"({"imid":45,"corpId":"x"})", std::nullopt, std::nullopt, true},
+      {"not json", std::nullopt, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    if (c.throws) {
+      EXPECT_ANY_THROW(UserManager::updateUser(c.json)) << c.json;
+      continue;
+    }
+    UserManager::updateUser(c.json);
+    if (!c.imid) continue;
+    auto cached = UserManager::cacheUserWithUid(*c.imid);
+    ASSERT_TRUE(cached) << c.json;
+    EXPECT_EQ(cached->imid, c.imid);
+    EXPECT_EQ(cached->displayName, c.displayName) << c.json;
+  }
+  // A bad current-user text is logged, never raised.
+  UserManager::updateCurrentUser(std::string("{broken"));
+  clock.runUntilIdle();
+  const auto lines = logLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("[UserManager]--init current user info error, ", 0) == 0;
+  }));
+}
+
+}  // namespace

@@ -643,6 +643,7 @@ void QuicConnection::WriteQueuedPackets() {
       queued_packets_.push_front(packet);
       break;
     }
+    ClearSerializedPacket(&packet);
     delete[] buffer;
   }
 }
@@ -734,6 +735,8 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
 
 void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
   if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
+  // Whatever the sent packet manager or the queue did not take is freed here.
+  ClearSerializedPacket(packet);
 }
 
 void QuicConnection::QueuePacket(SerializedPacket* packet) {

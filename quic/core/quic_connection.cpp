@@ -584,6 +584,66 @@ QuicConsumedData QuicConnection::SendStreamData(QuicStreamId id, QuicIOVector io
   return packet_generator_.ConsumeData(id, iov, offset, state, listener);
 }
 
+QuicConsumedData QuicConnection::SendBlockStreamData(
+    QuicBlockId block_id, QuicBlockSequence block_sequence, QuicBlockType block_type,
+    QuicStreamId stream_id, QuicIOVector iov, QuicStreamOffset offset_in_block,
+    QuicStreamOffset offset_in_stream, StreamSendingState state, QuicAckListenerInterface* listener,
+    size_t block_data_length) {
+  if (!connected_) return QuicConsumedData(0, false);
+  if (state == NO_FIN && iov.total_length == 0) {
+    QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
+    return QuicConsumedData(0, false);
+  }
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  if (stream_id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
+      iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
+    return packet_generator_.ConsumeBlockDataFastPath(
+        block_id, block_sequence, block_type, stream_id, iov, offset_in_block, offset_in_stream,
+        state != NO_FIN, listener, block_data_length);
+  }
+  return packet_generator_.ConsumeBlockData(block_id, block_sequence, block_type, stream_id, iov,
+                                            offset_in_block, offset_in_stream, state, listener,
+                                            block_data_length);
+}
+
+void QuicConnection::SendRstStream(QuicStreamId id, QuicRstStreamErrorCode error,
+                                   QuicStreamOffset bytes_written) {
+  if (!connected_) return;
+  ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
+  packet_generator_.AddControlFrame(QuicFrame(new QuicRstStreamFrame(id, error, bytes_written)));
+  if (error == QUIC_STREAM_NO_ERROR) return;
+  sent_packet_manager_.CancelRetransmissionsForStream(id);
+  // Queued packets lose that stream's frames; one left with nothing to resend goes.
+  for (auto it = queued_packets_.begin(); it != queued_packets_.end();) {
+    if (it->retransmittable_frames.empty()) {
+      ++it;
+      continue;
+    }
+    RemoveFramesForStream(&it->retransmittable_frames, id);
+    if (!it->retransmittable_frames.empty()) {
+      ++it;
+      continue;
+    }
+    delete[] it->encrypted_buffer;
+    ClearSerializedPacket(&*it);
+    it = queued_packets_.erase(it);
+  }
+}
+
+void QuicConnection::NeuterUnencryptedPackets() {
+  sent_packet_manager_.NeuterUnencryptedPackets();
+  SetRetransmissionAlarm();
+}
+
+void QuicConnection::OnHandshakeComplete() {
+  sent_packet_manager_.SetHandshakeConfirmed();
+  if (perspective_ == Perspective::IS_CLIENT && !ack_queued_ &&
+      received_packet_manager_.ack_frame_updated()) {
+    ack_alarm_->Update(clock_->ApproximateNow(), QuicTime::Delta::Zero());
+  }
+  packet_generator_.StopSendingVersion();
+}
+
 void QuicConnection::SendWindowUpdate(QuicStreamId id, QuicStreamOffset byte_offset) {
   if (!connected_) return;
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
@@ -643,6 +703,7 @@ void QuicConnection::WriteQueuedPackets() {
       queued_packets_.push_front(packet);
       break;
     }
+    ClearSerializedPacket(&packet);
     delete[] buffer;
   }
 }
@@ -734,6 +795,8 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
 
 void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
   if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
+  // Whatever the sent packet manager or the queue did not take is freed here.
+  ClearSerializedPacket(packet);
 }
 
 void QuicConnection::QueuePacket(SerializedPacket* packet) {

@@ -109,7 +109,16 @@ class QuicConnection : public QuicFramerVisitorInterface,
   // Sending.
   QuicConsumedData SendStreamData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,
                                   StreamSendingState state, QuicAckListenerInterface* listener);
+  QuicConsumedData SendBlockStreamData(QuicBlockId block_id, QuicBlockSequence block_sequence,
+                                       QuicBlockType block_type, QuicStreamId stream_id,
+                                       QuicIOVector iov, QuicStreamOffset offset_in_block,
+                                       QuicStreamOffset offset_in_stream, StreamSendingState state,
+                                       QuicAckListenerInterface* listener,
+                                       size_t block_data_length);
+  void SendRstStream(QuicStreamId id, QuicRstStreamErrorCode error, QuicStreamOffset bytes_written);
   void SendWindowUpdate(QuicStreamId id, QuicStreamOffset byte_offset);
+  void NeuterUnencryptedPackets();
+  void OnHandshakeComplete();
   void SendBlocked(QuicStreamId id);
   void SendPing();
   void SendGoAway(QuicErrorCode error, QuicStreamId last_good_stream_id, const std::string& reason);

@@ -68,12 +68,14 @@ class SimulatorHelper : public QuicConnectionHelperInterface {
 class RecordingSession : public QuicConnectionVisitorInterface {
  public:
   void OnStreamFrame(const QuicStreamFrame& frame) override;
-  void OnBlockStreamFrame(const QuicBlockStreamFrame&) override {}
+  void OnBlockStreamFrame(const QuicBlockStreamFrame& frame) override {
+    block_bytes += frame.data_length;
+  }
   void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) override {
     window_updates.push_back(frame.byte_offset);
   }
   void OnBlockedFrame(const QuicBlockedFrame&) override {}
-  void OnRstStream(const QuicRstStreamFrame&) override {}
+  void OnRstStream(const QuicRstStreamFrame& frame) override { resets.push_back(frame.error_code); }
   void OnGoAway(const QuicGoAwayFrame& frame) override { goaway_error = frame.error_code; }
   void OnConnectionClosed(QuicErrorCode error, const std::string& error_details,
                           ConnectionCloseSource source) override;
@@ -110,6 +112,8 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   std::vector<uint64_t> window_updates;
   std::vector<QuicVersion> negotiated_versions;
   int write_blocked = 0;
+  uint64_t block_bytes = 0;
+  std::vector<QuicRstStreamErrorCode> resets;
 };
 
 struct LinkOptions {

@@ -470,6 +470,63 @@ TEST(QuicConnectionTest, EncryptedPacketsCarryThePayloadCookie) {
   }
 }
 
+TEST(QuicConnectionTest, ResetDropsTheStreamFromQueuedPackets) {
+  for (QuicRstStreamErrorCode error : {QUIC_STREAM_CANCELLED, QUIC_STREAM_NO_ERROR}) {
+    SCOPED_TRACE(error);
+    Sim sim(Sim::Options{});
+    sim.set_client_write_refused(true);
+    sim.client_session().Send(std::string(3000, 'r'), false);
+    ASSERT_EQ(3u, sim.client()->NumQueuedPackets());
+    sim.client()->SendRstStream(5, error, 3000);
+    EXPECT_EQ(error == QUIC_STREAM_NO_ERROR ? 4u : 1u, sim.client()->NumQueuedPackets());
+    sim.set_client_write_refused(false);
+    sim.client()->OnCanWrite();
+    sim.client_session().pending_data.clear();
+    sim.RunFor(Ms(300));
+    ASSERT_EQ(1u, sim.server_session().resets.size());
+    EXPECT_EQ(error, sim.server_session().resets[0]);
+    EXPECT_EQ(error == QUIC_STREAM_NO_ERROR ? 3000u : 0u, sim.server_session().received.size());
+  }
+}
+
+TEST(QuicConnectionTest, BlockStreamDataReachesThePeer) {
+  struct Case {
+    size_t length;
+    QuicBlockType type;
+  };
+  const Case cases[] = {{500, BLOCK_TYPE_P0}, {4000, BLOCK_TYPE_P0}, {800, BLOCK_TYPE_P1}};
+  for (const Case& c : cases) {
+    Sim sim(Sim::Options{});
+    const std::string block(c.length, 'b');
+    QuicIOVectorEntry entry = {block.data(), block.size()};
+    QuicConsumedData consumed = sim.client()->SendBlockStreamData(
+        1, 1, c.type, 7, QuicIOVector(&entry, 1, block.size()), 0, 0, FIN, nullptr, block.size());
+    EXPECT_EQ(c.length, consumed.bytes_consumed);
+    sim.RunFor(Ms(300));
+    EXPECT_EQ(c.length, sim.server_session().block_bytes);
+  }
+}
+
+TEST(QuicConnectionTest, HandshakeCompleteStopsSendingTheVersion) {
+  Sim sim(Sim::Options{});
+  sim.client_session().Send("before", false);
+  sim.RunFor(Ms(100));
+  const size_t before = sim.traffic().size();
+  sim.client()->OnHandshakeComplete();
+  sim.client_session().Send("after", false);
+  sim.RunFor(Ms(100));
+  ASSERT_TRUE(sim.traffic()[0].from_client);
+  EXPECT_EQ(0x01, sim.traffic()[0].bytes[0] & 0x01);
+  size_t checked = 0;
+  for (size_t i = before; i < sim.traffic().size(); ++i) {
+    if (!sim.traffic()[i].from_client) continue;
+    EXPECT_EQ(0, sim.traffic()[i].bytes[0] & 0x01) << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+  EXPECT_EQ("beforeafter", sim.server_session().received);
+}
+
 TEST(QuicConnectionTest, QueuedPacketsAreBounded) {
   Sim sim(Sim::Options{});
   sim.set_client_write_refused(true);

@@ -10,6 +10,7 @@
 // host's log).
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace devhost {
 
 class DevHost;
+class DomainModuleHost;
 
 inline constexpr const char* kToHostMessageChannel = "dev.front.hostapi.Api2Host.toHostMessage";
 inline constexpr const char* kSendCommandChannel = "dev.front.hostapi.Api2Host.sendCommand";
@@ -46,8 +48,10 @@ class HostApiService {
   using EventHandler =
       std::function<void(EngineId engine, const Front2NAMessage& message, Completion done)>;
 
-  // Installs the Api2Host channels in the host's registry and delivers the
-  // host's TCP traffic through Api2Front.
+  // Serves the host-API channels of every engine through the domain_module
+  // plugin (HostSettings::domainModule) and delivers the host's TCP traffic
+  // through its Api2Front. Throws DomainModuleLoadError when the plugin
+  // cannot be loaded.
   explicit HostApiService(DevHost& host);
   ~HostApiService();
 
@@ -65,9 +69,8 @@ class HostApiService {
   void onTCPResponse(EngineId engine, const BaseResponse& response);
 
  private:
-  void sendToFront(EngineId engine, const char* channel, channels::EncodableValue record,
-                   std::function<void(const channels::EncodableValue&)> done);
   DevHost& host_;
+  std::unique_ptr<DomainModuleHost> plugin_;
   std::map<std::string, EventHandler> events_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// The host's side of the Api2Host and Api2Front channels: what engines ask
-// the host (messages, TCP commands, receiver registration) and what the host
-// pushes to them (messages, TCP replies and notifies).
+// What the host answers on the Api2Host channels (messages, TCP commands,
+// receiver registration) and what it pushes on Api2Front (messages, TCP
+// replies and notifies). The domain_module plugin speaks the channels; this
+// is the host behind it.
 //
 // toHostMessage events are answered from a table: each event name has a
 // handler. Until a handler is set for it, an event is answered with the

@@ -13,6 +13,7 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/tests/host_api_requests.h"
 #include "platform/host/window_events.h"
 #include "platform/service/scripted_service.h"
 
@@ -26,14 +27,8 @@ using channels::EncodableValue;
 using engine::testing::qtApp;
 using engine::testing::waitUntil;
 
-ByteBuffer encodeArgs(EncodableList args) {
-  return host_api::codec().encode(EncodableValue(std::move(args)));
-}
-
-std::string errorCode(const EncodableValue& reply) {
-  const auto* list = reply.getIf<EncodableList>();
-  return list && list->size() == 3 ? (*list)[0].as<std::string>() : "";
-}
+using testing::encodeArgs;
+using testing::errorCode;
 
 TEST(DomainModuleHostStartTest, FailsClearlyWithoutTheRightLibrary) {
   qtApp();
@@ -92,15 +87,7 @@ class DomainModuleHostTest : public ::testing::Test {
   static std::optional<EncodableValue> request(engine::HostConnection& engine,
                                                const std::string& channel,
                                                const ByteBuffer& bytes) {
-    bool done = false;
-    ByteBuffer reply;
-    engine.messenger().send(channel, bytes.data(), bytes.size(), [&](const uint8_t* d, size_t n) {
-      reply.assign(d, d + n);
-      done = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return done; })) << channel;
-    if (reply.empty()) return std::nullopt;
-    return host_api::codec().decode(reply);
+    return testing::request(engine, channel, bytes);
   }
 
   QTemporaryDir data_;

@@ -47,8 +47,8 @@ class EngineApi2Host : public dm::Api2Host {
       return;
     }
     api_.toHostMessage(engine_, *message,
-                       [completion = std::move(completion)](
-                           EncodableValue result, std::optional<HostApiError> error) {
+                       [completion = std::move(completion)](EncodableValue result,
+                                                            std::optional<HostApiError> error) {
                          if (error)
                            completion(std::nullopt, toMethodError(*error));
                          else
@@ -113,10 +113,10 @@ bool forwardToRegistry(DevHost& host, EngineId engine, const char* channel, Enco
             if (list && list->size() == 1) return answer((*list)[0], std::nullopt);
             if (list && list->size() == 3 && (*list)[0].is<std::string>()) {
               const auto* message = (*list)[1].getIf<std::string>();
-              return answer(std::nullopt,
-                            MethodError{(*list)[0].as<std::string>(),
-                                        message ? std::optional(*message) : std::nullopt,
-                                        (*list)[2]});
+              return answer(
+                  std::nullopt,
+                  MethodError{(*list)[0].as<std::string>(),
+                              message ? std::optional(*message) : std::nullopt, (*list)[2]});
             }
           } catch (const channels::DecodeError&) {
             // Answered below like any other envelope that cannot be read.
@@ -253,10 +253,9 @@ DomainModuleHost::DomainModuleHost(DevHost& host, HostApiService& api,
                                 dm::kDomainModuleEntry);
   exports_ = getExports(dm::kDomainModuleAbiVersion);
   if (!exports_)
-    throw DomainModuleLoadError("the domain_module plugin '" + path +
-                                "' does not speak ABI version " +
-                                std::to_string(dm::kDomainModuleAbiVersion) +
-                                " (rebuild it with this host)");
+    throw DomainModuleLoadError(
+        "the domain_module plugin '" + path + "' does not speak ABI version " +
+        std::to_string(dm::kDomainModuleAbiVersion) + " (rebuild it with this host)");
   if (!exports_->registerWith || !exports_->api2HostSetup ||
       !exports_->zelkMeetingMainHostApiSetup || !exports_->arSettingHostApiSetup ||
       !exports_->makeApi2Front)

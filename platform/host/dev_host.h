@@ -25,6 +25,7 @@ struct HostSettings {
   std::string socketParent;   // empty: $XDG_RUNTIME_DIR or /tmp
   // Set in the environment of every engine the host starts.
   std::vector<std::pair<std::string, std::string>> engineEnvironment;
+  std::string domainModule;  // the host-API plugin library; empty: the build tree's
 };
 
 class DevHost : public QObject {

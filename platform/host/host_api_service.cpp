@@ -4,77 +4,15 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/domain_module_host.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace devhost {
 namespace {
 
-using channels::EncodableList;
 using channels::EncodableValue;
-
-class BadArguments : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-void replyWith(const channels::BinaryReply& reply, const EncodableValue& result,
-               const std::optional<HostApiError>& error) {
-  EncodableList envelope;
-  if (error) {
-    envelope = {EncodableValue(error->code),
-                error->message ? EncodableValue(*error->message) : EncodableValue(),
-                error->details};
-  } else {
-    envelope = {result};
-  }
-  channels::ByteBuffer bytes;
-  try {
-    bytes = host_api::codec().encode(EncodableValue(std::move(envelope)));
-  } catch (const channels::EncodeError& e) {
-    bytes = host_api::codec().encode(EncodableValue(EncodableList{
-        EncodableValue("encode_error"), EncodableValue(std::string(e.what())), EncodableValue()}));
-  }
-  reply(bytes.data(), bytes.size());
-}
-
-// The single argument of a host-API message, or BadArguments.
-EncodableValue argument(const uint8_t* message, size_t size) {
-  EncodableValue decoded;
-  try {
-    decoded = host_api::codec().decode(message, size);
-  } catch (const channels::DecodeError& e) {
-    throw BadArguments(std::string("undecodable message: ") + e.what());
-  }
-  const auto* list = decoded.getIf<EncodableList>();
-  if (!list || list->empty()) throw BadArguments("the message is not an argument list");
-  return (*list)[0];
-}
-
-template <typename Record>
-Record recordArgument(const uint8_t* message, size_t size, const char* name) {
-  EncodableValue value = argument(message, size);
-  const Record* record = host_api::unwrap<Record>(value);
-  if (!record) throw BadArguments(std::string("argument 0 must be a ") + name);
-  return *record;
-}
-
-std::vector<std::string> textListArgument(const uint8_t* message, size_t size) {
-  EncodableValue value = argument(message, size);
-  const auto* list = value.getIf<EncodableList>();
-  if (!list) throw BadArguments("argument 0 must be a list of texts");
-  std::vector<std::string> out;
-  for (const auto& item : *list) {
-    const auto* text = item.getIf<std::string>();
-    if (!text) throw BadArguments("argument 0 must be a list of texts");
-    out.push_back(*text);
-  }
-  return out;
-}
-
-HostApiError badArguments(const std::exception& e) { return {"bad_args", e.what(), {}}; }
 
 service::TcpCommand toTcpCommand(const BaseCommand& c) {
   service::TcpCommand out;
@@ -110,55 +48,9 @@ BaseResponse toBaseResponse(const service::TcpPacket& p) {
 
 }  // namespace
 
-HostApiService::HostApiService(DevHost& host) : host_(host) {
-  ChannelRegistry& registry = host_.channels();
-  registry.setHandler(kToHostMessageChannel, [this](EngineId engine, const uint8_t* m, size_t n,
-                                                    channels::BinaryReply reply) {
-    Front2NAMessage message;
-    try {
-      message = recordArgument<Front2NAMessage>(m, n, "Front2NAMessage");
-    } catch (const BadArguments& e) {
-      replyWith(reply, {}, badArguments(e));
-      return;
-    }
-    toHostMessage(engine, message,
-                  [reply](EncodableValue result, std::optional<HostApiError> error) {
-                    replyWith(reply, result, error);
-                  });
-  });
-  registry.setHandler(kSendCommandChannel, [this](EngineId engine, const uint8_t* m, size_t n,
-                                                  channels::BinaryReply reply) {
-    try {
-      sendCommand(engine, recordArgument<BaseCommand>(m, n, "BaseCommand"));
-      replyWith(reply, {}, std::nullopt);
-    } catch (const BadArguments& e) {
-      replyWith(reply, {}, badArguments(e));
-    } catch (const CommandRejected& e) {
-      replyWith(reply, {}, HostApiError{"command_rejected", e.what(), {}});
-    }
-  });
-  registry.setHandler(kRegisterReceiverChannel, [this](EngineId engine, const uint8_t* m, size_t n,
-                                                       channels::BinaryReply reply) {
-    try {
-      registerReceiver(engine, textListArgument(m, n));
-      replyWith(reply, {}, std::nullopt);
-    } catch (const BadArguments& e) {
-      replyWith(reply, {}, badArguments(e));
-    } catch (const CommandRejected& e) {
-      replyWith(reply, {}, HostApiError{"receiver_rejected", e.what(), {}});
-    }
-  });
-  // The dev host knows no users beyond what later work gives it.
-  registry.setHandler(kGetUsersInfoWithChannel,
-                      [](EngineId, const uint8_t* m, size_t n, channels::BinaryReply reply) {
-                        try {
-                          argument(m, n);
-                          replyWith(reply, EncodableValue(EncodableList{}), std::nullopt);
-                        } catch (const BadArguments& e) {
-                          replyWith(reply, {}, badArguments(e));
-                        }
-                      });
-
+HostApiService::HostApiService(DevHost& host)
+    : host_(host),
+      plugin_(std::make_unique<DomainModuleHost>(host, *this, host.settings().domainModule)) {
   host_.commands().setDelivery([this](EngineId engine, const service::TcpPacket& packet) {
     onTCPResponse(engine, toBaseResponse(packet));
   });
@@ -180,9 +72,7 @@ HostApiService::HostApiService(DevHost& host) : host_(host) {
 }
 
 HostApiService::~HostApiService() {
-  for (const char* channel : {kToHostMessageChannel, kSendCommandChannel, kRegisterReceiverChannel,
-                              kGetUsersInfoWithChannel})
-    host_.channels().setHandler(channel, nullptr);
+  plugin_.reset();
   host_.commands().setDelivery(nullptr);
 }
 
@@ -214,35 +104,31 @@ void HostApiService::registerReceiver(EngineId engine, const std::vector<std::st
   host_.commands().registerReceiver(engine, keys);
 }
 
-void HostApiService::sendToFront(EngineId engine, const char* channel, EncodableValue record,
-                                 std::function<void(const EncodableValue&)> done) {
-  EngineLink* link = host_.engine(engine);
-  if (!link) {
-    qCWarning(lcHost) << channel << "for engine" << engine << "dropped: the engine is gone";
+void HostApiService::toFrontMessage(EngineId engine, const NA2FrontMessage& message,
+                                    std::function<void(const EncodableValue&)> done) {
+  domain_module::Api2Front* front = plugin_->front(engine);
+  if (!front) {
+    qCWarning(lcHost) << "toFrontMessage for engine" << engine << "dropped: the engine is gone";
     if (done) done({});
     return;
   }
-  channels::ByteBuffer bytes = host_api::codec().encode(EncodableValue(EncodableList{record}));
-  link->send(channel, bytes.data(), bytes.size(),
-             [done = std::move(done)](const uint8_t* data, size_t size) {
-               if (!done) return;
-               EncodableValue answer;
-               try {
-                 answer = host_api::codec().decode(data, size);
-               } catch (const channels::DecodeError& e) {
-                 qCWarning(lcHost) << "undecodable answer from an engine:" << e.what();
-               }
-               done(answer);
-             });
-}
-
-void HostApiService::toFrontMessage(EngineId engine, const NA2FrontMessage& message,
-                                    std::function<void(const EncodableValue&)> done) {
-  sendToFront(engine, kToFrontMessageChannel, host_api::wrap(message), std::move(done));
+  front->toFrontMessage(&message, [engine, done = std::move(done)](
+                                      const EncodableValue& reply,
+                                      const std::optional<channels::MethodError>& error) {
+    if (error)
+      qCWarning(lcHost) << "engine" << engine << "answered toFrontMessage with garbage:"
+                        << error->message.value_or("").c_str();
+    if (done) done(reply);
+  });
 }
 
 void HostApiService::onTCPResponse(EngineId engine, const BaseResponse& response) {
-  sendToFront(engine, kOnTCPResponseChannel, host_api::wrap(response), nullptr);
+  domain_module::Api2Front* front = plugin_->front(engine);
+  if (!front) {
+    qCWarning(lcHost) << "onTCPResponse for engine" << engine << "dropped: the engine is gone";
+    return;
+  }
+  front->onTCPResponse(&response, nullptr);
 }
 
 }  // namespace devhost

@@ -1,7 +1,8 @@
 #pragma once
-// The host's side of the Api2Host and Api2Front channels: what engines ask
-// the host (messages, TCP commands, receiver registration) and what the host
-// pushes to them (messages, TCP replies and notifies).
+// What the host answers on the Api2Host channels (messages, TCP commands,
+// receiver registration) and what it pushes on Api2Front (messages, TCP
+// replies and notifies). The domain_module plugin speaks the channels; this
+// is the host behind it.
 //
 // toHostMessage events are answered from a table: each event name has a
 // handler. Until a handler is set for it, an event is answered with the
@@ -10,6 +11,7 @@
 // host's log).
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 namespace devhost {
 
 class DevHost;
+class DomainModuleHost;
 
 inline constexpr const char* kToHostMessageChannel = "dev.front.hostapi.Api2Host.toHostMessage";
 inline constexpr const char* kSendCommandChannel = "dev.front.hostapi.Api2Host.sendCommand";
@@ -46,8 +49,10 @@ class HostApiService {
   using EventHandler =
       std::function<void(EngineId engine, const Front2NAMessage& message, Completion done)>;
 
-  // Installs the Api2Host channels in the host's registry and delivers the
-  // host's TCP traffic through Api2Front.
+  // Serves the host-API channels of every engine through the domain_module
+  // plugin (HostSettings::domainModule) and delivers the host's TCP traffic
+  // through its Api2Front. Throws DomainModuleLoadError when the plugin
+  // cannot be loaded.
   explicit HostApiService(DevHost& host);
   ~HostApiService();
 
@@ -65,9 +70,8 @@ class HostApiService {
   void onTCPResponse(EngineId engine, const BaseResponse& response);
 
  private:
-  void sendToFront(EngineId engine, const char* channel, channels::EncodableValue record,
-                   std::function<void(const channels::EncodableValue&)> done);
   DevHost& host_;
+  std::unique_ptr<DomainModuleHost> plugin_;
   std::map<std::string, EventHandler> events_;
 };
 

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
   QCommandLineOption dataDir(QStringLiteral("data-dir"),
                              QStringLiteral("data folder (VELACORD_DATA_DIR)"),
                              QStringLiteral("DIR"));
+  QCommandLineOption domainModule(
+      QStringLiteral("domain-module"),
+      QStringLiteral("host-API plugin library (VELACORD_DOMAIN_MODULE)"), QStringLiteral("PATH"));
   QCommandLineOption page(QStringLiteral("page"), QStringLiteral("page of the first window"),
                           QStringLiteral("NAME"));
   QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("language code"),
@@ -75,12 +78,13 @@ int main(int argc, char** argv) {
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                 QStringLiteral("write the window's picture (PNG) and exit"),
                                 QStringLiteral("FILE"));
-  parser.addOptions({engine, dataDir, page, lang, screenshot});
+  parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot});
   parser.process(app);
 
   devhost::HostSettings settings;
   settings.engineProgram = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
   settings.dataDir = setting(parser, dataDir, "VELACORD_DATA_DIR");
+  settings.domainModule = setting(parser, domainModule, "VELACORD_DOMAIN_MODULE");
   if (!QFileInfo(QString::fromStdString(settings.engineProgram)).isExecutable()) {
     std::fprintf(stderr,
                  "velacord-host: no engine executable at '%s' (build the App target, or give "

@@ -10,6 +10,7 @@
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/tests/host_api_requests.h"
 #include "platform/service/scripted_service.h"
 
 namespace devhost {
@@ -21,9 +22,8 @@ using channels::EncodableValue;
 using engine::testing::qtApp;
 using engine::testing::waitUntil;
 
-ByteBuffer encodeArgs(EncodableList args) {
-  return host_api::codec().encode(EncodableValue(std::move(args)));
-}
+using testing::encodeArgs;
+using testing::errorCode;
 
 class HostApiServiceTest : public ::testing::Test {
  protected:
@@ -43,18 +43,8 @@ class HostApiServiceTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
   }
 
-  // Sends raw bytes from the engine end; returns the decoded reply, or
-  // nullopt for the empty one.
   std::optional<EncodableValue> request(const std::string& channel, const ByteBuffer& bytes) {
-    bool done = false;
-    ByteBuffer reply;
-    engine_->messenger().send(channel, bytes.data(), bytes.size(), [&](const uint8_t* d, size_t n) {
-      reply.assign(d, d + n);
-      done = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return done; })) << channel;
-    if (reply.empty()) return std::nullopt;
-    return host_api::codec().decode(reply);
+    return testing::request(*engine_, channel, bytes);
   }
 
   QTemporaryDir data_;
@@ -63,12 +53,6 @@ class HostApiServiceTest : public ::testing::Test {
   EngineId id_ = 0;
   std::unique_ptr<engine::HostConnection> engine_;
 };
-
-// The code of an error envelope, or "" for a one-element success envelope.
-std::string errorCode(const EncodableValue& reply) {
-  const auto& list = reply.as<EncodableList>();
-  return list.size() == 3 ? list[0].as<std::string>() : "";
-}
 
 TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
   BaseCommand good;
@@ -93,9 +77,9 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
        encodeArgs({host_api::wrap(Front2NAMessage{"front_msg_type_normal", "no_such", {}})}),
        "unknown_event",
        {}},
-      {"undecodable", kToHostMessageChannel, ByteBuffer{0xff}, "bad_args", {}},
+      {"undecodable", kToHostMessageChannel, ByteBuffer{0xff}, "malformed-message", {}},
       {"null message", kToHostMessageChannel, ByteBuffer{}, "bad_args", {}},
-      {"not a record", kToHostMessageChannel, encodeArgs({"text"}), "bad_args", {}},
+      {"not a record", kToHostMessageChannel, encodeArgs({"text"}), "invalid-argument", {}},
       {"command", kSendCommandChannel, encodeArgs({host_api::wrap(good)}), "", EncodableValue()},
       {"command without key",
        kSendCommandChannel,
@@ -105,14 +89,14 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
       {"command as message",
        kSendCommandChannel,
        encodeArgs({host_api::wrap(Front2NAMessage{})}),
-       "bad_args",
+       "invalid-argument",
        {}},
       {"receivers", kRegisterReceiverChannel, encodeArgs({EncodableList{"a:b", "c:d"}}), "",
        EncodableValue()},
       {"receivers not texts",
        kRegisterReceiverChannel,
        encodeArgs({EncodableList{1}}),
-       "bad_args",
+       "invalid-argument",
        {}},
       {"receiver without colon",
        kRegisterReceiverChannel,

@@ -5,7 +5,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 
-#include "app/shell/controls/asset_bundle.h"
+#include "app/services/asset_bundle.h"
 
 FirstFrameCache& FirstFrameCache::instance() {
   static FirstFrameCache cache;

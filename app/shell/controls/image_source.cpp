@@ -7,7 +7,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 
-#include "app/shell/controls/asset_bundle.h"
+#include "app/services/asset_bundle.h"
 
 FittedSizes applyBoxFit(BoxFit fit, const QSizeF& source, const QRectF& box) {
   if (source.isEmpty() || box.isEmpty()) return {};

@@ -21,6 +21,16 @@ QString q(const std::optional<std::string>& s) {
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
+// A still picture from a file, filling w x h.
+ImageLoader coverFile(const QString& path, double w, double h) {
+  ImageLoader loader = ImageLoader::filePath(path);
+  loader.width = w;
+  loader.height = h;
+  loader.fit = BoxFit::cover;
+  loader.showGif = false;
+  return loader;
+}
+
 // A filled box with something centred on it.
 class ColourHead : public QWidget {
  public:
@@ -144,12 +154,7 @@ QWidget* RoundHeadView::decorated() {
   if (flower.isEmpty()) return framed();
   QWidget* overlay = nullptr;
   if (fileExists(flower)) {
-    ImageLoader loader = ImageLoader::filePath(flower);
-    loader.width = width_;
-    loader.height = height_;
-    loader.fit = BoxFit::cover;
-    loader.showGif = false;
-    overlay = loader.build();
+    overlay = coverFile(flower, width_, height_).build();
   } else if (c.goldenFlowerMd5 && !c.goldenFlowerMd5->empty()) {
     ImageLoader loader = ImageLoader::md5Picture(c.chatId, c.chatType, q(c.goldenFlowerMd5),
                                                  "head", width_, height_);
@@ -173,12 +178,7 @@ QWidget* RoundHeadView::framed() {
     loader.showGif = false;
     stack->addLayer(loader.build());
   } else if (fileExists(q(c.honorPhotoFramePath))) {
-    ImageLoader loader = ImageLoader::filePath(q(c.honorPhotoFramePath));
-    loader.width = width_;
-    loader.height = height_;
-    loader.fit = BoxFit::cover;
-    loader.showGif = false;
-    stack->addLayer(loader.build());
+    stack->addLayer(coverFile(q(c.honorPhotoFramePath), width_, height_).build());
   }
   return stack;
 }
@@ -215,18 +215,10 @@ QWidget* RoundHeadView::picture() {
     return loader.build();
   }
   const QString path = q(c.headFilePath);
-  if (!path.startsWith("http")) {
-    if (path.isEmpty()) return defaultHead();
-    ImageLoader loader = ImageLoader::filePath(path);
-    loader.width = width_;
-    loader.height = height_;
-    loader.fit = BoxFit::cover;
-    loader.showGif = false;
-    loader.defaultWidget = fallback;
-    loader.errorWidget = fallback;
-    return loader.build();
-  }
-  ImageLoader loader = ImageLoader::network(placeholderPath(), path);
+  if (path.isEmpty()) return defaultHead();
+  // A file or an address, filling the head; the default head stands in while it is missing.
+  ImageLoader loader = path.startsWith("http") ? ImageLoader::network(placeholderPath(), path)
+                                               : ImageLoader::filePath(path);
   loader.width = width_;
   loader.height = height_;
   loader.fit = BoxFit::cover;

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
 #include "platform/engine/scheduler.h"
 
@@ -152,6 +153,9 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   calendar_->setMaximumDate(now.addDays(3650).date());
   calendar_->setSelectedDate(_selectedDateTime.date());
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // Month and weekday names in the engine's language.
+  const std::string language = MessageService::instance().currentLocale();
+  if (!language.empty()) calendar_->setLocale(QLocale(QString::fromStdString(language)));
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
   column->addWidget(calendar_);
   column->addWidget(rule(this));

@@ -1,4 +1,4 @@
-#include "app/shell/controls/asset_bundle.h"
+#include "app/services/asset_bundle.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -149,13 +149,14 @@ _ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QW
   const QDateTime now = presentDateTime();
   calendar_ = new QCalendarWidget(this);
   calendar_->setFixedSize(ZelkDateTimePicker::kWidth, 250);
+  // Month and weekday names in the engine's language; set first, as the
+  // locale decides where the week starts.
+  const std::string language = MessageService::instance().currentLocale();
+  if (!language.empty()) calendar_->setLocale(QLocale(QString::fromStdString(language)));
   calendar_->setMinimumDate(now.date());
   calendar_->setMaximumDate(now.addDays(3650).date());
   calendar_->setSelectedDate(_selectedDateTime.date());
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  // Month and weekday names in the engine's language.
-  const std::string language = MessageService::instance().currentLocale();
-  if (!language.empty()) calendar_->setLocale(QLocale(QString::fromStdString(language)));
   connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
   column->addWidget(calendar_);
   column->addWidget(rule(this));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QApplication>
 #include <QEnterEvent>
@@ -182,6 +184,14 @@ TEST_F(PickerTest, ButtonsLookInBothLanguages) {
     EXPECT_EQ(cancel->height(), 28);
     const QImage image = renderWidget(picker.get());
     saveTestImage(image, QString("date_time_picker_") + lang);
+    EXPECT_EQ(picker->calendar()->locale().language(),
+              std::string(lang) == "zh" ? QLocale::Chinese : QLocale::English);
+    // The chosen day's cell is the highlighted one, wherever the week starts.
+    auto* table = picker->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_NE(table, nullptr);
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].data().toInt(), 12);
     // Panel white at its corner inset; the confirm gradient runs left to right.
     EXPECT_LE(colorDistance(image.pixelColor(5, 15), Qt::white), 2);
     EXPECT_LT(image.pixelColor(0, 0).alpha(), 60);  // rounded corner, only the shadow

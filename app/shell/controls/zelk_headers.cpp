@@ -1,0 +1,96 @@
+#include "app/shell/controls/zelk_headers.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/shell/controls/image_source.h"
+
+namespace {
+
+// A picture or a line of text on a colour, clipped to a rounded rectangle.
+class ClippedHead : public QWidget {
+ public:
+  ClippedHead(double w, double h, double radiusX, double radiusY, QWidget* parent)
+      : QWidget(parent), radiusX_(radiusX), radiusY_(radiusY) {
+    setFixedSize(static_cast<int>(w), static_cast<int>(h));
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+  QImage picture;
+  QColor background = Qt::transparent;
+  QString text;
+  double fontSize = 14;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), radiusX_, radiusY_);
+    painter.setClipPath(clip);
+    painter.fillRect(rect(), background);
+    if (!picture.isNull()) drawFitted(painter, picture, QRectF(rect()), BoxFit::contain);
+    if (!text.isEmpty()) {
+      QFont font;
+      font.setPixelSize(std::max(1, static_cast<int>(fontSize)));
+      painter.setFont(font);
+      painter.setPen(Qt::white);
+      // One line; what does not fit is cut at the box's edge.
+      painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+    }
+  }
+
+ private:
+  double radiusX_, radiusY_;
+};
+
+bool digitsOnly(const QString& s) {
+  if (s.isEmpty()) return false;
+  for (QChar c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QWidget* zelkPersonDefaultHeader(double height, double width, QWidget* parent) {
+  auto* head = new ClippedHead(width, height, width / 2, height / 2, parent);
+  head->picture = renderImageFile(
+      resolveImagePath("images/head/default_headicon_online.svg", "domain_module"),
+      QSize(static_cast<int>(width), static_cast<int>(height)));
+  return head;
+}
+
+QWidget* zelkSmartRoomHeader(double height, double width, QWidget* parent) {
+  auto* head = new ClippedHead(width, height, width / 2, width / 2, parent);
+  head->picture = renderImageFile(
+      resolveImagePath("images/head/voip_meeting_room.svg", "domain_module"),
+      QSize(static_cast<int>(width), static_cast<int>(height)));
+  return head;
+}
+
+PhoneContactHeadText phoneContactHeadText(const QString& name, const QString& phoneNumber,
+                                          bool isWeb) {
+  if (!name.isEmpty() && name == phoneNumber) {
+    return {phoneNumber.size() > 4 ? phoneNumber.right(4) : phoneNumber, kStandardGreen};
+  }
+  if (isWeb) return {name, kStandardGreen};
+  const QColor blue(0xFF5A90FA);
+  if (digitsOnly(name) && name.size() > 4) return {name.right(4), blue};
+  const bool chineseLast =
+      !name.isEmpty() && name.back().unicode() >= 0x4E00 && name.back().unicode() <= 0x9FA5;
+  if (chineseLast) return {name.size() > 2 ? name.right(2) : name, blue};
+  if (digitsOnly(name)) return {name, blue};
+  if (name.size() > 1 && name != "Web") return {name.left(1), blue};
+  return {name, blue};
+}
+
+QWidget* zelkPhoneContactHeader(const QString& name, const QString& phoneNumber, double fontSize,
+                                double height, double width, bool isWeb, QWidget* parent) {
+  const PhoneContactHeadText shown = phoneContactHeadText(name, phoneNumber, isWeb);
+  auto* head = new ClippedHead(width, height, width / 2, width / 2, parent);
+  head->background = shown.background;
+  head->text = shown.text;
+  head->fontSize = fontSize;
+  return head;
+}

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
   }
   quitOnSignals(app);
   try {
+    const service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
+    devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&host] {
       if (host.engines().empty()) QCoreApplication::quit();
     });

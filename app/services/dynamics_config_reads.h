@@ -17,8 +17,7 @@ class DynamicsConfigReads {
   static QCoro::Task<nlohmann::ordered_json> getMapConfig(std::string key);
   static QCoro::Task<std::string> getStringConfig(std::string key, std::string defalutValue = "");
   // Not cached: every call asks the host.
-  static QCoro::Task<std::optional<nlohmann::ordered_json>> getABTestContentForKey(
-      std::string key);
+  static QCoro::Task<std::optional<nlohmann::ordered_json>> getABTestContentForKey(std::string key);
   static QCoro::Task<std::optional<std::string>> getABTestContentStrForKey(std::string key);
 
   // The host's answer as it goes into a log line; the answers of keys that

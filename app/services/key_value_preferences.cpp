@@ -59,5 +59,5 @@ QCoro::Task<bool> KeyValuePreferences::remove(std::string key) const {
   const channels::EncodableValue removed =
       co_await call("remove", channels::EncodableValue(std::move(key)));
   const bool* b = removed.getIf<bool>();
-  co_return b && *b;
+  co_return b&&* b;
 }

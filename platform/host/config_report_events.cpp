@@ -73,11 +73,12 @@ void installConfigAndReportEvents(HostApiService& api, const service::DynamicCon
         const Json ask = params(message);
         done(configAnswer(config, textAt(ask, "qecoreKey"), textAt(ask, "type")), std::nullopt);
       });
-  api.setEventHandler("front_call_native_ABTest", [&config](EngineId, const Front2NAMessage& message,
-                                                            HostApiService::Completion done) {
-    done(EncodableValue(config.abTest(textAt(params(message), "featureKey")).value_or("")),
-         std::nullopt);
-  });
+  api.setEventHandler(
+      "front_call_native_ABTest",
+      [&config](EngineId, const Front2NAMessage& message, HostApiService::Completion done) {
+        done(EncodableValue(config.abTest(textAt(params(message), "featureKey")).value_or("")),
+             std::nullopt);
+      });
   for (const char* event : {"local_report", "local_report_others"}) {
     api.setEventHandler(event, [](EngineId engine, const Front2NAMessage& message,
                                   HostApiService::Completion done) {

@@ -53,14 +53,17 @@ const char* kAbTests = R"({
 }  // namespace
 
 DynamicConfig::DynamicConfig() {
-  for (auto& [key, value] : Json::parse(kValues).items()) values_[key] = value;
+  const Json values = Json::parse(kValues);
+  for (const auto& [key, value] : values.items()) values_[key] = value;
   for (const char* rule : kTipRuleKeys) {
     values_[std::string("voip_tip_rules/") + rule] =
-        Json{{"enable", "1"},      {"effect_date", "1672531200"}, {"expire_period", "0"},
-             {"frequency", "once"}, {"hold_time", "0"},            {"revoke", "1"},
+        Json{{"enable", "1"},        {"effect_date", "1672531200"},
+             {"expire_period", "0"}, {"frequency", "once"},
+             {"hold_time", "0"},     {"revoke", "1"},
              {"close_mode", "0"}};
   }
-  for (auto& [feature, content] : Json::parse(kAbTests).items()) abTests_[feature] = content.dump();
+  const Json abTests = Json::parse(kAbTests);
+  for (const auto& [feature, content] : abTests.items()) abTests_[feature] = content.dump();
 }
 
 std::optional<Json> DynamicConfig::value(const std::string& key) const {

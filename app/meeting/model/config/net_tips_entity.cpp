@@ -45,6 +45,7 @@ QCoro::Task<void> NetTipsEntity::initConfig() {
 QCoro::Task<void> RejectEntity::initConfig() {
   if (rejectConfig) co_return;
   const auto text = co_await VoipABTestConfig::meetingRejectReplyConfig();
-  MeetingLog::info("RejectEntity", MeetingContext::incoming, "init config " + text.value_or("null"));
+  MeetingLog::info("RejectEntity", MeetingContext::incoming,
+                   "init config " + text.value_or("null"));
   rejectConfig = configFromAbTestText<RejectConfig>(text, "RejectEntity");
 }

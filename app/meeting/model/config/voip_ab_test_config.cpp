@@ -91,7 +91,8 @@ QCoro::Task<void> VoipABTestConfig::updateNoiseConfig() {
 }
 
 QCoro::Task<bool> VoipABTestConfig::noise_reduction_visible_async() {
-  const auto answer = co_await DynamicsConfigReads::getABTestContentForKey("noise_reduction_visible");
+  const auto answer =
+      co_await DynamicsConfigReads::getABTestContentForKey("noise_reduction_visible");
   co_return answer && answer->is_object() && isOne(answer, "enable");
 }
 

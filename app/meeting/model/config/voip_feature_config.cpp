@@ -51,22 +51,24 @@ QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
   textFlag(live, "enable");
   liveResolution = numberText(live, "resolution");
   liveLayout = numberText(live, "layout");
-  const Json nlp = co_await DynamicsConfigReads::getMapConfig("voip_ai_minutes_nlp_conf/ai-minutes");
+  const Json nlp =
+      co_await DynamicsConfigReads::getMapConfig("voip_ai_minutes_nlp_conf/ai-minutes");
   if (!nlp.empty() && nlp.contains("data")) aiMinutesNlpConf = textOf(nlp.at("data"));
   LogUtil::info("VoipServerRecordSettings",
                 "voip_ai_minutes_nlp_conf/ai-minutes: " + aiMinutesNlpConf);
 }
 
 QCoro::Task<void> VoipAigcConfig::updateConfig() {
-  const std::optional<Json> value = co_await DynamicsConfigReads::getJsonConfig("voip_aigc_setting");
+  const std::optional<Json> value =
+      co_await DynamicsConfigReads::getJsonConfig("voip_aigc_setting");
   if (emptyAnswer(value)) co_return;
   const Json& settings = config_values::asObject(*value, "voip_aigc_setting");
   videoSwitch = textFlag(settings, "video_switch");
   videoAutoOpen = textFlag(settings, "video_auto_open");
   audioSwitch = textFlag(settings, "audio_switch");
   audioAutoOpen = textFlag(settings, "audio_auto_open");
-  const std::string interval =
-      co_await DynamicsConfigReads::getStringConfig(":voip_aigc_setting/ocr_frequency/@interval", "0");
+  const std::string interval = co_await DynamicsConfigReads::getStringConfig(
+      ":voip_aigc_setting/ocr_frequency/@interval", "0");
   ocrInterval = config_values::parseNumberText(interval, "ocr_frequency interval");
 }
 
@@ -82,9 +84,9 @@ QCoro::Task<void> VoipSmartRecordConfig::updateConfig() {
 }
 
 QCoro::Task<void> VoipMeetingRoomStatusConfig::updateConfig() {
-  checkOfflineRoomStatus = (co_await dynamics_manager::getIntConfig(
-                               ":voip_flag_settings/check_offline_meeting_room_status/@switch")) ==
-                           1;
+  checkOfflineRoomStatus =
+      (co_await dynamics_manager::getIntConfig(
+          ":voip_flag_settings/check_offline_meeting_room_status/@switch")) == 1;
   roomIdBlackList = co_await DynamicsConfigReads::getStringConfig(
       ":voip_flag_settings/check_offline_meeting_room_status/room_black_list/@room_id_list");
 }
@@ -95,7 +97,8 @@ bool VoipMeetingRoomStatusConfig::attendeeListOffered(const std::string& roomId)
   while (start <= roomIdBlackList.size()) {
     size_t comma = roomIdBlackList.find(',', start);
     if (comma == std::string::npos) comma = roomIdBlackList.size();
-    if (roomIdBlackList.compare(start, comma - start, roomId) == 0 && comma - start == roomId.size())
+    if (roomIdBlackList.compare(start, comma - start, roomId) == 0 &&
+        comma - start == roomId.size())
       return false;
     start = comma + 1;
   }

@@ -45,7 +45,7 @@ QCoro::Task<bool> ZelkAppConfigStorage::setBoolValueToUserSharePref(std::string 
 }
 
 QCoro::Task<bool> ZelkAppConfigStorage::setStringValueToUserSharePref(std::string name,
-                                                                     std::string value) {
+                                                                      std::string value) {
   if (name.empty() || value.empty()) co_return false;
   KeyValuePreferences* store = co_await getInstanceOnPlatform();
   co_return co_await store->set(_userSaveKey(name), channels::EncodableValue(std::move(value)));

@@ -68,6 +68,5 @@ void AudioDeviceInfo::setOutputVolume(std::optional<double> volume) {
 
 bool AudioDeviceInfo::operator==(const AudioDeviceInfo& other) const {
   if (this == &other) return true;
-  return portType == other.portType && deviceId == other.deviceId &&
-         deviceName == other.deviceName;
+  return portType == other.portType && deviceId == other.deviceId && deviceName == other.deviceName;
 }

@@ -46,9 +46,7 @@ std::string colorText(uint32_t argb) {
 }
 
 void RezizOdiviReport::reportRezizodiviMouse(const std::string& s) { board("20003.13.31", s); }
-void RezizOdiviReport::reportRezizodiviToolSelect(const std::string& s) {
-  board("20003.13.3", s);
-}
+void RezizOdiviReport::reportRezizodiviToolSelect(const std::string& s) { board("20003.13.3", s); }
 void RezizOdiviReport::reportRezizodiviPen(const std::string& s, uint32_t color, int64_t width) {
   board("20003.13.4", s, {{"color", colorText(color)}, {"width", to_string(width)}});
 }
@@ -71,8 +69,7 @@ void RezizOdiviReport::reportRezizodiviClear(const std::string& s, int64_t clear
   board("20003.13.8", s, {{"clear", to_string(clear)}});
 }
 void RezizOdiviReport::reportRezizodiviSave(const std::string& s) { board("20003.13.10", s); }
-void RezizOdiviReport::reportRezizodiviPermission(const std::string& s, int64_t type,
-                                                  bool enable) {
+void RezizOdiviReport::reportRezizodiviPermission(const std::string& s, int64_t type, bool enable) {
   board("20003.13.9", s, {{"type", to_string(type)}, {"enable", enable ? "1" : "0"}});
 }
 void RezizOdiviReport::reportRezizodiviExit(const std::string& s) { board("20003.13.11", s); }
@@ -124,10 +121,9 @@ void MeetingTimerReport::reportNewShowPanel(const std::string& source) {
 void MeetingTimerReport::_reportId(const std::string& eventId) {
   const auto conference = ZelkBaseReport::serviceConference();
   if (!conference) return;
-  ZelkBaseReport::send(eventId,
-                       {{"cid", to_string(conference->cid)},
-                        {"source", conference->mediaType == MediaType::audio ? "2" : "1"},
-                        {"event_id", conference->bookingInfo.eventId.value_or("")}});
+  ZelkBaseReport::send(eventId, {{"cid", to_string(conference->cid)},
+                                 {"source", conference->mediaType == MediaType::audio ? "2" : "1"},
+                                 {"event_id", conference->bookingInfo.eventId.value_or("")}});
 }
 void MeetingTimerReport::_reportNewId(const std::string& eventId,
                                       std::optional<std::string> source) {
@@ -140,9 +136,7 @@ void MeetingTimerReport::_reportNewId(const std::string& eventId,
 
 void ZelkMeetingIMReport::reportMeetingChatClick() { chat("20003.7.1"); }
 void ZelkMeetingIMReport::reportExpressReplyClick() { chat("20003.7.4", {{"source", "1"}}); }
-void ZelkMeetingIMReport::reportMsgSend(bool isEmoji) {
-  chat(isEmoji ? "20003.7.5" : "20003.7.6");
-}
+void ZelkMeetingIMReport::reportMsgSend(bool isEmoji) { chat(isEmoji ? "20003.7.5" : "20003.7.6"); }
 void ZelkMeetingIMReport::reportChatPopOpenOrClose(bool show) {
   chat(show ? "20003.7.8" : "20003.7.7");
 }
@@ -166,14 +160,12 @@ void ZelkAudioDeviceReport::report(int64_t cid, const AudioDeviceInfo* info,
                                    ZelkAudioDeviceReportSource source) {
   if (cid == 0) return;
   const ZelkAudioSessionPort port = info ? info->portType : ZelkAudioSessionPort::none;
-  ZelkBaseReport::send(
-      "20003.3.7",
-      {{"cid", to_string(cid)},
-       {"source", wireValue(source)},
-       {"type", wireValue(reportType(port))},
-       {"device_id", info ? Json(info->deviceId) : Json()},
-       {"device_name", info ? Json(info->deviceName) : Json()},
-       {"device_type", enumText(port)}});
+  ZelkBaseReport::send("20003.3.7", {{"cid", to_string(cid)},
+                                     {"source", wireValue(source)},
+                                     {"type", wireValue(reportType(port))},
+                                     {"device_id", info ? Json(info->deviceId) : Json()},
+                                     {"device_name", info ? Json(info->deviceName) : Json()},
+                                     {"device_type", enumText(port)}});
 }
 
 void ZelkWaitingRoomReport::signIn(const Conference& conference, int64_t statusCode) {

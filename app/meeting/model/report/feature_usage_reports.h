@@ -26,11 +26,10 @@ class RezizOdiviReport {
   static void reportRezizodiviMouse(const std::string& source);
   static void reportRezizodiviToolSelect(const std::string& source);
   static void reportRezizodiviPen(const std::string& source, uint32_t color, int64_t width);
-  static void reportRezizodiviHighlighter(const std::string& source, uint32_t color,
-                                          int64_t width);
+  static void reportRezizodiviHighlighter(const std::string& source, uint32_t color, int64_t width);
   static void reportRezizodiviEraser(const std::string& source);
-  static void reportRezizodiviGraph(const std::string& source, int64_t shape,
-                                    int64_t transparency, int64_t width);
+  static void reportRezizodiviGraph(const std::string& source, int64_t shape, int64_t transparency,
+                                    int64_t width);
   static void reportRezizodiviText(const std::string& source, int64_t size);
   static void reportRezizodiviClear(const std::string& source, int64_t clear);
   static void reportRezizodiviSave(const std::string& source);
@@ -91,8 +90,7 @@ class ZelkMeetingIMReport {
 class ZelkAudioDeviceReport {
  public:
   // Nothing for cid 0.
-  static void report(int64_t cid, const AudioDeviceInfo* info,
-                     ZelkAudioDeviceReportSource source);
+  static void report(int64_t cid, const AudioDeviceInfo* info, ZelkAudioDeviceReportSource source);
   static ZelkAudioDeviceReportType reportType(std::optional<ZelkAudioSessionPort> port);
 };
 

@@ -166,28 +166,33 @@ Json FeedBackExtensions::_confInfo(const Conference& conference) {
   const MemberPtr& me = conference.currentMember();
   int64_t conferenceType = 0;
   switch (conference.callType) {
-    case ConferenceCallType::double_: conferenceType = 1; break;
-    case ConferenceCallType::multi: conferenceType = 2; break;
-    case ConferenceCallType::double2multi: conferenceType = 3; break;
+    case ConferenceCallType::double_:
+      conferenceType = 1;
+      break;
+    case ConferenceCallType::multi:
+      conferenceType = 2;
+      break;
+    case ConferenceCallType::double2multi:
+      conferenceType = 3;
+      break;
   }
   const auto all = conference.allMembersList();
-  Json info = {
-      {"cid", conference.cid},
-      {"mediaType", conference.mediaType == MediaType::audio   ? 1
-                    : conference.mediaType == MediaType::video ? 2
-                                                               : 0},
-      {"conferenceType", conferenceType},
-      {"currentMemberJoinType", 0},
-      {"adminMember", conference.hostMember ? conference.hostMember->uid : 0},
-      {"memberIdList", uidList(all)},
-      {"member_size", all.size()},
-      {"inCallMemberIdList", uidList(conference.joinedMembers)},
-      {"startTime", conference.startTime},
-      {"duration", engine::now() - conference.startTime},
-      {"isQuickMeeting", false},
-      {"encrypt", conference.encrypt},
-      {"audioMute", me ? Json(me->micState != DeviceState::open) : Json()},
-      {"videoMute", me ? Json(me->camState != DeviceState::open) : Json()}};
+  Json info = {{"cid", conference.cid},
+               {"mediaType", conference.mediaType == MediaType::audio   ? 1
+                             : conference.mediaType == MediaType::video ? 2
+                                                                        : 0},
+               {"conferenceType", conferenceType},
+               {"currentMemberJoinType", 0},
+               {"adminMember", conference.hostMember ? conference.hostMember->uid : 0},
+               {"memberIdList", uidList(all)},
+               {"member_size", all.size()},
+               {"inCallMemberIdList", uidList(conference.joinedMembers)},
+               {"startTime", conference.startTime},
+               {"duration", engine::now() - conference.startTime},
+               {"isQuickMeeting", false},
+               {"encrypt", conference.encrypt},
+               {"audioMute", me ? Json(me->micState != DeviceState::open) : Json()},
+               {"videoMute", me ? Json(me->camState != DeviceState::open) : Json()}};
   const auto& share = conference.shareData;
   if (share.shareType == ZelkMeetingShareType::screen) {
     info["share_status"] = "screen_share";
@@ -203,11 +208,16 @@ Json FeedBackExtensions::_confInfo(const Conference& conference) {
 int64_t FeedBackExtensions::getMeetingSource(const Conference& conference) {
   if (!conference.meetingSource) return 1;
   switch (*conference.meetingSource) {
-    case MeetingSource::order: return 0;
-    case MeetingSource::instant: return 1;
-    case MeetingSource::interview: return 2;
-    case MeetingSource::live: return 3;
-    case MeetingSource::unknown: return -1;
+    case MeetingSource::order:
+      return 0;
+    case MeetingSource::instant:
+      return 1;
+    case MeetingSource::interview:
+      return 2;
+    case MeetingSource::live:
+      return 3;
+    case MeetingSource::unknown:
+      return -1;
   }
   return 1;
 }
@@ -238,9 +248,8 @@ QCoro::Task<void> FeedBackExtensions::screenShareTimeCostReport(
       {"duration", engine::now() - cost.screenShareStartTimeStamp},
       {"front", "1"},
       {"meeting_source", getMeetingSource(*conference)}};
-  engine::detach(
-      SettingsUtil::logUpload(QELogType::commonEvent, std::move(info), "voip_stream_trace",
-                              std::string("屏幕共享耗时")));
+  engine::detach(SettingsUtil::logUpload(QELogType::commonEvent, std::move(info),
+                                         "voip_stream_trace", std::string("屏幕共享耗时")));
   cost.screenShareStartTimeStamp = 0;
 }
 
@@ -279,8 +288,8 @@ QCoro::Task<void> FeedBackExtensions::teklSDKVideoStateReport(
   info["json_info"] = json;
   info["front"] = "1";
   info["meeting_source"] = getMeetingSource(*conference);
-  engine::detach(SettingsUtil::logUpload(QELogType::commonEvent, std::move(info),
-                                         "tekl_sdk_trace", std::string("tekl_sdk_trace")));
+  engine::detach(SettingsUtil::logUpload(QELogType::commonEvent, std::move(info), "tekl_sdk_trace",
+                                         std::string("tekl_sdk_trace")));
 }
 
 QCoro::Task<Json> FeedBackExtensions::confNetTrace(std::shared_ptr<Conference> conference) {
@@ -297,8 +306,8 @@ QCoro::Task<Json> FeedBackExtensions::confNetTrace(std::shared_ptr<Conference> c
       {"net_grade", status ? wireInt(*status) : 0},
       {"send_lost_rate", lastRate(mediaList(*conference, "send_lost_rate"))},
       {"recv_lost_rate", lastRate(mediaList(*conference, "recv_lost_rate"))},
-      {"delay", delay.is_array() && !delay.empty() && !delay.back().is_null() ? delay.back()
-                                                                              : Json(0)},
+      {"delay",
+       delay.is_array() && !delay.empty() && !delay.back().is_null() ? delay.back() : Json(0)},
       {"local_ip", localIp},
       {"front", "1"},
       {"meeting_source", getMeetingSource(*conference)}};

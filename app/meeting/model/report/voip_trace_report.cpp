@@ -230,7 +230,8 @@ void VoipTraceReport::prepareServerAddr() {
 }
 
 void VoipTraceReport::_prepareMediaNetwork() {
-  addNewBody("media_network", Json{{"delay", mediaNetwork.value("delay", Json::array())},
-                                   {"recv_lost_rate", mediaNetwork.value("recv_lost_rate", Json::array())},
-                                   {"send_lost_rate", mediaNetwork.value("send_lost_rate", Json::array())}});
+  addNewBody("media_network",
+             Json{{"delay", mediaNetwork.value("delay", Json::array())},
+                  {"recv_lost_rate", mediaNetwork.value("recv_lost_rate", Json::array())},
+                  {"send_lost_rate", mediaNetwork.value("send_lost_rate", Json::array())}});
 }

@@ -36,8 +36,8 @@ QCoro::Task<void> ZelkBeautyARReport::reportRealUse(std::shared_ptr<Conference> 
     try {
       useBeauty = co_await ArConfigLogic::getArBeautySwitch();
     } catch (...) {
-      LogUtil::error("ZelkBeautyARReport", "reportRealUse useBeauty " +
-                                               engine::describeError(std::current_exception()));
+      LogUtil::error("ZelkBeautyARReport",
+                     "reportRealUse useBeauty " + engine::describeError(std::current_exception()));
     }
     // Another call may have reported while this one waited for the setting.
     if (useBeauty && !conference->arUseReported) {

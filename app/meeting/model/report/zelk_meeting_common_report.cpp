@@ -24,15 +24,24 @@ void show(const char* eventId, Json params) {
 std::string audioDeviceType(std::optional<int64_t> status) {
   if (!status) return "";
   switch (*status) {
-    case 5: return "9";
-    case 6: return "10";
-    case 15: return "5";
-    case 17: return "8";
-    case 18: return "11";
-    case 20: return "12";
-    case 22: return "6";
-    case 23: return "7";
-    default: return "";
+    case 5:
+      return "9";
+    case 6:
+      return "10";
+    case 15:
+      return "5";
+    case 17:
+      return "8";
+    case 18:
+      return "11";
+    case 20:
+      return "12";
+    case 22:
+      return "6";
+    case 23:
+      return "7";
+    default:
+      return "";
   }
 }
 
@@ -116,8 +125,7 @@ void ZelkMeetingCommonReport::reportSetOrCancelCoAdmin(bool set) {
 void ZelkMeetingCommonReport::reportCoAdminOp(int64_t button) {
   const auto conference = ZelkBaseReport::serviceConference();
   if (!conference) return;
-  const MemberPtr self =
-      conference->getMemberById(MeetingUserDirectory::current().currentUid());
+  const MemberPtr self = conference->getMemberById(MeetingUserDirectory::current().currentUid());
   if (!self || self == conference->hostMember || !self->isCohost) return;
   if (conference->hostMember && conference->hostMember->uid == self->uid) return;
   click("20003.9.43", {{"id", cid()}, {"button", to_string(button)}});

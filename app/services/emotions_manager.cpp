@@ -6,9 +6,16 @@
 #include "app/services/asset_bundle.h"
 #include "app/services/key_value_preferences.h"
 #include "app/services/log_util.h"
+#include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
+// The engine's one client of the shared preferences; it outlives every write.
+const KeyValuePreferences& preferences() {
+  static const KeyValuePreferences store;
+  return store;
+}
+
 
 using OJson = nlohmann::ordered_json;
 
@@ -214,7 +221,7 @@ void EmotionsManager::loadGroup(EmotionType type) {
 QCoro::Task<void> EmotionsManager::loadRecent() {
   std::optional<std::string> stored;
   try {
-    stored = co_await KeyValuePreferences::getString(recentKey());
+    stored = co_await preferences().getString(recentKey());
   } catch (const std::exception& e) {
     LogUtil::waring("ResourcesManager", std::string("recent emoticons not read: ") + e.what());
   }
@@ -297,7 +304,7 @@ void EmotionsManager::save() {
   for (const auto& [key, group] : groups_) {
     for (const auto& item : group.recentItems) ids.push_back(item->id);
   }
-  auto done = KeyValuePreferences::setString(recentKey(), ids.dump());
+  auto done = engine::toFuture(preferences().set(recentKey(), ids.dump()));
   done.onComplete([done] {
     if (!done.hasError()) return;
     try {

@@ -2,57 +2,62 @@
 
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
+#include "platform/engine/future.h"
 
-namespace {
-
-channels::MethodChannel channel() {
-  return channels::MethodChannel(&engine::defaultMessenger(), KeyValuePreferences::kChannel);
+QCoro::Task<channels::EncodableValue> KeyValuePreferences::call(
+    std::string method, channels::EncodableValue args) const {
+  channels::BinaryMessenger& messenger = messenger_ ? *messenger_ : engine::defaultMessenger();
+  engine::Completer<channels::EncodableValue> answer;
+  channels::MethodChannel::Callbacks callbacks;
+  callbacks.onSuccess = [answer](const channels::EncodableValue& v) { answer.complete(v); };
+  callbacks.onError = [answer](const channels::MethodError& e) {
+    answer.completeError(KeyValuePreferencesError(e.code, e.message.value_or("")));
+  };
+  callbacks.onNotImplemented = [answer, method] {
+    answer.completeError(KeyValuePreferencesError(
+        "not-implemented", "the host does not serve " + method + " on " + kKeyValueChannel));
+  };
+  channels::MethodChannel(&messenger, kKeyValueChannel)
+      .invokeMethod(method, args, std::move(callbacks));
+  co_return co_await answer.future();
 }
 
-std::exception_ptr failure(const std::string& what) {
-  return std::make_exception_ptr(PreferencesError(what));
+QCoro::Task<channels::EncodableValue> KeyValuePreferences::get(std::string key) const {
+  co_return co_await call("get", channels::EncodableValue(std::move(key)));
 }
 
-}  // namespace
-
-engine::Future<std::optional<std::string>> KeyValuePreferences::getString(const std::string& key) {
-  engine::Completer<std::optional<std::string>> completer;
-  try {
-    channel().invokeMethod(
-        "get", channels::EncodableValue(key),
-        {[completer](const channels::EncodableValue& value) {
-           if (value.isNull()) {
-             completer.complete(std::nullopt);
-           } else if (const auto* text = value.getIf<std::string>()) {
-             completer.complete(*text);
-           } else {
-             completer.completeError(failure("preference is not text"));
-           }
-         },
-         [completer](const channels::MethodError& error) {
-           completer.completeError(failure("preference not read: " + error.code));
-         },
-         [completer] { completer.completeError(failure("preferences not served by the host")); }});
-  } catch (const std::exception& e) {
-    completer.completeError(failure(e.what()));
-  }
-  return completer.future();
+QCoro::Task<bool> KeyValuePreferences::containsKey(std::string key) const {
+  // getAll by prefix tells a stored null apart from no entry.
+  const channels::EncodableValue all = co_await call("getAll", channels::EncodableValue(key));
+  const auto* map = all.getIf<channels::EncodableMap>();
+  co_return map && map->find(channels::EncodableValue(key)) != nullptr;
 }
 
-engine::Future<void> KeyValuePreferences::setString(const std::string& key,
-                                                    const std::string& value) {
-  engine::Completer<void> completer;
-  try {
-    channels::EncodableList arguments{channels::EncodableValue(key), channels::EncodableValue(value)};
-    channel().invokeMethod(
-        "set", channels::EncodableValue(std::move(arguments)),
-        {[completer](const channels::EncodableValue&) { completer.complete(); },
-         [completer](const channels::MethodError& error) {
-           completer.completeError(failure("preference not written: " + error.code));
-         },
-         [completer] { completer.completeError(failure("preferences not served by the host")); }});
-  } catch (const std::exception& e) {
-    completer.completeError(failure(e.what()));
-  }
-  return completer.future();
+QCoro::Task<std::optional<bool>> KeyValuePreferences::getBool(std::string key) const {
+  const channels::EncodableValue value = co_await get(key);
+  if (value.isNull()) co_return std::nullopt;
+  const bool* b = value.getIf<bool>();
+  if (!b) throw KeyValueTypeError("preference " + key + " is not a truth value");
+  co_return *b;
+}
+
+QCoro::Task<std::optional<std::string>> KeyValuePreferences::getString(std::string key) const {
+  const channels::EncodableValue value = co_await get(key);
+  if (value.isNull()) co_return std::nullopt;
+  const std::string* s = value.getIf<std::string>();
+  if (!s) throw KeyValueTypeError("preference " + key + " is not a text");
+  co_return *s;
+}
+
+QCoro::Task<bool> KeyValuePreferences::set(std::string key, channels::EncodableValue value) const {
+  channels::EncodableList args{channels::EncodableValue(std::move(key)), std::move(value)};
+  co_await call("set", channels::EncodableValue(std::move(args)));
+  co_return true;
+}
+
+QCoro::Task<bool> KeyValuePreferences::remove(std::string key) const {
+  const channels::EncodableValue removed =
+      co_await call("remove", channels::EncodableValue(std::move(key)));
+  const bool* b = removed.getIf<bool>();
+  co_return b&&* b;
 }

@@ -1,24 +1,49 @@
 #pragma once
-// The key-value preferences that all engines share, kept by the host on the
-// channel "velacord/key_value" (standard method codec).
+// The host's key-value preference store, seen by every engine and kept
+// across restarts. Values keep their kind (truth value, integer, text, ...).
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/future.h"
+#include "platform/channels/binary_messenger.h"
+#include "platform/channels/encodable_value.h"
 
-// The host could not read or write a preference.
-class PreferencesError : public std::runtime_error {
+inline constexpr char kKeyValueChannel[] = "velacord/key_value";
+
+// The store refused or failed a call; `code` is the host's error code.
+class KeyValuePreferencesError : public std::runtime_error {
+ public:
+  KeyValuePreferencesError(std::string code, const std::string& message)
+      : std::runtime_error(code + ": " + message), code(std::move(code)) {}
+  std::string code;
+};
+
+// A value of another kind than the caller asked for.
+class KeyValueTypeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 class KeyValuePreferences {
  public:
-  static constexpr const char* kChannel = "velacord/key_value";
+  // Null: the engine's messenger.
+  explicit KeyValuePreferences(channels::BinaryMessenger* messenger = nullptr)
+      : messenger_(messenger) {}
 
-  // The text stored under `key`, or nullopt when there is none.
-  static engine::Future<std::optional<std::string>> getString(const std::string& key);
-  // Completes once the host has stored it.
-  static engine::Future<void> setString(const std::string& key, const std::string& value);
+  // Null when nothing is stored under the key.
+  QCoro::Task<channels::EncodableValue> get(std::string key) const;
+  QCoro::Task<bool> containsKey(std::string key) const;
+  // None when absent; KeyValueTypeError for a value of another kind.
+  QCoro::Task<std::optional<bool>> getBool(std::string key) const;
+  QCoro::Task<std::optional<std::string>> getString(std::string key) const;
+  // True once the store has taken the value.
+  QCoro::Task<bool> set(std::string key, channels::EncodableValue value) const;
+  QCoro::Task<bool> remove(std::string key) const;
+
+ private:
+  QCoro::Task<channels::EncodableValue> call(std::string method,
+                                             channels::EncodableValue args) const;
+  channels::BinaryMessenger* messenger_;
 };

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
@@ -102,8 +103,12 @@ int main(int argc, char** argv) {
       parser.isSet(page) ? parser.value(page).toStdString() : std::string(kDefaultPage);
   quitOnSignals(app);
   try {
+    const service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
     devhost::HostApiService hostApi(host);
+    // Registered first: the session and window services below answer the
+    // events they share with it.
+    devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::SessionEvents sessionEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MultiWindowService multiWindow(host, &hostApi);

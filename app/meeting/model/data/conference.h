@@ -25,6 +25,7 @@
 #include "app/meeting/model/data/ordered_member_map.h"
 #include "app/meeting/model/data/zelk_meeting_share_data.h"
 #include "app/meeting/model/data/zelk_video_layout_data.h"
+#include "app/meeting/model/report/voip_trace_report.h"
 #include "platform/engine/future.h"
 
 class Conference {
@@ -38,7 +39,8 @@ class Conference {
 
   // Identity, kind and origin.
   std::optional<std::string> traceId;
-  std::map<std::string, TraceIDDictValue> traceIdDict;
+  // In the order the ids were added.
+  std::vector<std::pair<std::string, TraceIDDictValue>> traceIdDict;
   std::optional<Json> feedbackSystemInfo;
   VoipEntry entry = VoipEntry::default_entry;
   int64_t cid = 0;
@@ -94,6 +96,7 @@ class Conference {
   ConfTimerEntity timerEntity;
   ZelkSmartRecord smartRecord;
   ZelkVideoLayoutData videoLayoutData;
+  VoipTraceReport traceReport;
   std::string dialNumbers;
   ZelkMeetingWaitingRoomStatus waitingRoomStatus = ZelkMeetingWaitingRoomStatus::normal;
   std::optional<std::string> pstnCallerNum;

@@ -1,0 +1,51 @@
+#include "app/meeting/model/config/net_tips_entity.h"
+
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/report/meeting_log.h"
+
+namespace {
+
+template <class Config>
+Config defaults() {
+  Config config;
+  config.init();
+  return config;
+}
+
+}  // namespace
+
+template <class Config>
+Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag) {
+  if (!text || text->empty()) return defaults<Config>();
+  try {
+    const Json json = Json::parse(*text);
+    if (!json.is_object() || json.empty()) return defaults<Config>();
+    Config config;
+    config.fromJson(json);
+    return config;
+  } catch (const nlohmann::json::exception&) {
+  } catch (const MeetingTypeError&) {
+  }
+  MeetingLog::waring(tag, MeetingContext::net, "init config error");
+  return defaults<Config>();
+}
+
+template TipsConfig configFromAbTestText<TipsConfig>(const std::optional<std::string>&,
+                                                     const std::string&);
+template RejectConfig configFromAbTestText<RejectConfig>(const std::optional<std::string>&,
+                                                         const std::string&);
+
+QCoro::Task<void> NetTipsEntity::initConfig() {
+  if (tipsConfig) co_return;
+  const auto text = co_await VoipABTestConfig::meetingWeakNetworkToastConfig();
+  MeetingLog::info("NetTipsEntity", MeetingContext::net, "init config " + text.value_or("null"));
+  tipsConfig = configFromAbTestText<TipsConfig>(text, "NetTipsEntity");
+}
+
+QCoro::Task<void> RejectEntity::initConfig() {
+  if (rejectConfig) co_return;
+  const auto text = co_await VoipABTestConfig::meetingRejectReplyConfig();
+  MeetingLog::info("RejectEntity", MeetingContext::incoming,
+                   "init config " + text.value_or("null"));
+  rejectConfig = configFromAbTestText<RejectConfig>(text, "RejectEntity");
+}

@@ -1,0 +1,152 @@
+#include "app/meeting/model/config/net_tips_entity.h"
+#include "app/meeting/model/config/reject_config.h"
+#include "app/meeting/model/config/tips_config.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
+#include "app/meeting/model/data/audio_device_info.h"
+#include "app/meeting/model/tests/config_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class UserSettingsTest : public ConfigTest {
+ protected:
+  template <class T>
+  T run(QCoro::Task<T>&& task) {
+    auto f = engine::toFuture(std::move(task));
+    clock.runUntilIdle();
+    return f.get();
+  }
+  PreferenceHost prefs;
+};
+
+TEST_F(UserSettingsTest, SettingsArePerUserAndTyped) {
+  using S = ZelkAppConfigStorage;
+  EXPECT_EQ(S::_userSaveKey("ReductionGuideShowed"), "ReductionGuideShowed:42");
+  EXPECT_TRUE(run(S::getBoolValueFromUserSharePref("voip_video_mirror_switch", true)));
+  EXPECT_FALSE(run(S::getBoolValueIfKeyExist()));
+  EXPECT_TRUE(run(S::setBoolValueToUserSharePref("EnableNoiseReduction_v2", false)));
+  EXPECT_TRUE(run(S::getBoolValueIfKeyExist()));  // a stored false still exists
+  EXPECT_FALSE(run(S::getBoolValueFromUserSharePref("EnableNoiseReduction_v2", true)));
+
+  EXPECT_TRUE(run(S::setStringValueToUserSharePref("ar_virtual_bg_selected_item", "beach")));
+  EXPECT_FALSE(run(S::setStringValueToUserSharePref("ar_virtual_bg_selected_item", "")));
+  EXPECT_FALSE(run(S::setStringValueToUserSharePref("", "x")));
+  EXPECT_EQ(run(S::getStringValueFromUserSharePref("ar_virtual_bg_selected_item")), "beach");
+  EXPECT_TRUE(run(S::setBoolValueVirtualBGGuide("virtual_bg_guide", true)));
+
+  // The store holds each under the exact key, with its kind.
+  struct Stored {
+    const char* key;
+    Value value;
+  };
+  const Stored stored[] = {{"EnableNoiseReduction_v2:42", Value(false)},
+                           {"ar_virtual_bg_selected_item:42", Value("beach")},
+                           {"virtual_bg_guide", Value(true)}};
+  prefs.restart();
+  for (const Stored& s : stored) {
+    auto bytes = prefs.store().get(s.key);
+    ASSERT_TRUE(bytes) << s.key;
+    EXPECT_EQ(channels::StandardMessageCodec().decode(*bytes), s.value) << s.key;
+  }
+
+  // Before the user is known a setting goes to ":0" and is not seen later.
+  directory.current_.reset();
+  EXPECT_TRUE(run(S::setBoolValueToUserSharePref("ReductionGuideShowed", true)));
+  EXPECT_TRUE(prefs.store().get("ReductionGuideShowed:0"));
+  User me;
+  me.imid = 42;
+  directory.current_ = me;
+  EXPECT_FALSE(run(S::getBoolValueFromUserSharePref("ReductionGuideShowed")));
+}
+
+TEST_F(UserSettingsTest, AudioDevicesFromTheHostsDescription) {
+  struct Case {
+    const char* name;
+    std::optional<Json> map;
+    ZelkAudioSessionPort port;
+    std::string deviceName;
+    std::string deviceId;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, ZelkAudioSessionPort::other, "", "", false},
+      {"speaker", Json{{"portType", 3}}, ZelkAudioSessionPort::speaker, "Speaker",
+       "ZelkAudioSessionPort.speaker", true},
+      {"port as text", Json{{"portType", "3"}}, ZelkAudioSessionPort::normal, "",
+       "ZelkAudioSessionPort.normal", true},
+      {"integer id", Json{{"deviceId", 42}, {"deviceName", "USB Mic"}, {"isValid", false}},
+       ZelkAudioSessionPort::normal, "USB Mic", "42", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AudioDeviceInfo info = AudioDeviceInfo::fromJson(c.map ? &*c.map : nullptr);
+    EXPECT_EQ(info.portType, c.port);
+    EXPECT_EQ(info.deviceName, c.deviceName);
+    EXPECT_EQ(info.deviceId, c.deviceId);
+    EXPECT_EQ(info.isValid, c.valid);
+  }
+  const Json outside = {{"portType", 7}};
+  EXPECT_THROW(AudioDeviceInfo::fromJson(&outside), MeetingRangeError);
+  EXPECT_EQ(AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth),
+            AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth));
+  AudioDeviceInfo other = AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth);
+  other.portType = ZelkAudioSessionPort::headphones;
+  EXPECT_FALSE(other == AudioDeviceInfo::fromPortType(ZelkAudioSessionPort::bluetooth));
+  const Json volumes = {{"inputVolume", 1}, {"ouputVolume", 0.5}};
+  const AudioDeviceInfo v = AudioDeviceInfo::fromJson(&volumes);
+  EXPECT_EQ(v.deviceInfo->at("inputVolume"), 1);
+  EXPECT_EQ(v.deviceInfo->at("ouputVolume"), 0.5);
+}
+
+TEST_F(UserSettingsTest, TipsAndRejectSettingsFromTheirAbTestTexts) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    bool defaults;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, true, false},
+      {"empty", "", true, false},
+      {"not an object", "[1]", true, false},
+      {"empty object", "{}", true, false},
+      {"undecodable", "{", true, true},
+      {"text where an integer goes", R"({"enable":"1"})", true, true},
+      {"partial", R"({"enable":1})", false, false},
+  };
+  TipsConfig builtIn;
+  builtIn.init();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    const TipsConfig tips = configFromAbTestText<TipsConfig>(c.text, "NetTipsEntity");
+    EXPECT_EQ(tips.toJson() == builtIn.toJson(), c.defaults);
+    bool warned = false;
+    for (const auto& line : logLines())
+      warned |= line == "[NetTipsEntity]--[VideoConf][net]init config error";
+    EXPECT_EQ(warned, c.warned);
+  }
+  const TipsConfig partial = configFromAbTestText<TipsConfig>(R"({"enable":1})", "t");
+  EXPECT_FALSE(partial.showWeakNetworkToastOnlyForInterview);
+  EXPECT_TRUE(partial.networkTipsOn(false));
+  EXPECT_EQ(partial.resendInterval(), 5);
+  EXPECT_EQ(partial.resendCount(), 3);
+  EXPECT_EQ(builtIn.toJson().size(), 24u);
+  EXPECT_FALSE(builtIn.networkTipsOn(false));
+  EXPECT_TRUE(builtIn.networkTipsOn(true));
+
+  const RejectConfig reject = configFromAbTestText<RejectConfig>(R"({"toast_interval":10})", "r");
+  EXPECT_FALSE(reject.commonReplys);
+  EXPECT_EQ(reject.shownReplies().size(), 3u);
+  EXPECT_EQ(reject.shownReplyWndInterval(), 5);
+  EXPECT_EQ(reject.shownToastInterval(), 10);
+  EXPECT_EQ(reject.shownSendToast(true), "Successfully send to %s");
+  const RejectConfig none = configFromAbTestText<RejectConfig>(R"({"common_replys":[]})", "r");
+  EXPECT_TRUE(none.shownReplies().empty());
+  EXPECT_EQ(RejectConfig::defaultConfig().toJson().dump(), fixture("reject_config_defaults.json"));
+  EXPECT_EQ(RejectConfig::defaultConfig().commonReplys->at(2).toString(),
+            "CommonReplys{commonReplyCh: 稍等，马上到。, commonReplyEn: Hold on, be right there.}");
+}
+
+}  // namespace

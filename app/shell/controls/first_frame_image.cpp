@@ -1,0 +1,143 @@
+#include "app/shell/controls/first_frame_image.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+
+#include "app/shell/controls/asset_bundle.h"
+
+FirstFrameCache& FirstFrameCache::instance() {
+  static FirstFrameCache cache;
+  return cache;
+}
+
+std::optional<QImage> FirstFrameCache::get(const QString& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  frames_.splice(frames_.begin(), frames_, it->second);
+  return it->second->second;
+}
+
+void FirstFrameCache::put(const QString& key, const QImage& frame) {
+  if (auto it = index_.find(key); it != index_.end()) {
+    it->second->second = frame;
+    frames_.splice(frames_.begin(), frames_, it->second);
+    return;
+  }
+  frames_.emplace_front(key, frame);
+  index_[key] = frames_.begin();
+  if (frames_.size() > kCapacity) {
+    index_.erase(frames_.back().first);
+    frames_.pop_back();
+  }
+}
+
+void FirstFrameCache::clear() {
+  frames_.clear();
+  index_.clear();
+}
+
+FirstFrameImage::FirstFrameImage(ImageSourceRef image, std::optional<double> width,
+                                 std::optional<double> height, BoxFit fit, bool useCache,
+                                 QWidget* parent)
+    : QWidget(parent),
+      image_(std::move(image)),
+      width_(width),
+      height_(height),
+      fit_(fit),
+      useCache_(useCache) {
+  if (width_ && height_) setFixedSize(static_cast<int>(*width_), static_cast<int>(*height_));
+  rebuild();
+}
+
+FirstFrameImage::~FirstFrameImage() { alive_.reset(); }
+
+std::optional<QString> FirstFrameImage::getImageKey(const ImageSourceRef& image) const {
+  if (!useCache_) return std::nullopt;
+  if (image.kind == ImageSourceRef::Kind::other) return QString("");
+  return image.location;
+}
+
+engine::Future<QImage> FirstFrameImage::_fetchFirstFrame(const ImageSourceRef& image) {
+  engine::Completer<QImage> completer;
+  const std::optional<QString> key = getImageKey(image);
+  if (useCache_ && key) {
+    if (auto cached = FirstFrameCache::instance().get(*key)) {
+      completer.complete(*cached);
+      return completer.future();
+    }
+  }
+  ++fetchCount_;
+  auto decode = [completer, key, useCache = useCache_](const QByteArray& bytes) {
+    const QImage frame = decodeFirstFrame(bytes);
+    if (frame.isNull()) {
+      completer.completeError(std::make_exception_ptr(UnsupportedImageProviderError()));
+      return;
+    }
+    if (useCache && key && !key->isEmpty()) FirstFrameCache::instance().put(*key, frame);
+    completer.complete(frame);
+  };
+  auto readFile = [&](const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+      completer.completeError(std::make_exception_ptr(UnsupportedImageProviderError()));
+      return;
+    }
+    decode(file.readAll());
+  };
+  switch (image.kind) {
+    case ImageSourceRef::Kind::file:
+      readFile(image.location);
+      break;
+    case ImageSourceRef::Kind::asset:
+      readFile(AssetBundle::filePath(image.location, image.package));
+      break;
+    case ImageSourceRef::Kind::network: {
+      if (!http_) {
+        http_ = new QNetworkAccessManager(this);
+        http_->setAutoDeleteReplies(true);
+      }
+      QNetworkRequest request{QUrl(image.location)};
+      // Naming the encoding ourselves keeps Qt from decompressing the body.
+      request.setRawHeader("Accept-Encoding", "identity");
+      QNetworkReply* reply = http_->get(request);
+      QObject::connect(reply, &QNetworkReply::finished, reply, [reply, decode, completer] {
+        // Any status: the body is what gets decoded.
+        const QByteArray body = reply->readAll();
+        if (reply->error() != QNetworkReply::NoError && body.isEmpty()) {
+          completer.completeError(std::make_exception_ptr(UnsupportedImageProviderError()));
+          return;
+        }
+        decode(body);
+      });
+      break;
+    }
+    case ImageSourceRef::Kind::other:
+      completer.completeError(std::make_exception_ptr(UnsupportedImageProviderError()));
+      break;
+  }
+  return completer.future();
+}
+
+void FirstFrameImage::rebuild() {
+  const std::optional<QString> key = getImageKey(image_);
+  shown_ = QImage();
+  if (useCache_ && key) {
+    if (auto cached = FirstFrameCache::instance().get(*key)) shown_ = *cached;
+  }
+  auto future = _fetchFirstFrame(image_);
+  std::weak_ptr<bool> alive = alive_;
+  future.onComplete([this, alive, future] {
+    if (alive.expired() || future.hasError()) return;
+    shown_ = future.get();
+    update();
+  });
+  update();
+}
+
+void FirstFrameImage::paintEvent(QPaintEvent*) {
+  if (shown_.isNull()) return;
+  QPainter painter(this);
+  drawFitted(painter, shown_, QRectF(rect()), fit_);
+}

@@ -1,0 +1,150 @@
+#include "app/shell/controls/native_lottie.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+#include "app/services/log_util.h"
+#include "app/shell/controls/host_requests.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The requests are not awaited by the view; a host that fails one has
+// nothing the view could do about it, so it is only logged.
+QCoro::Task<void> sendUnanswered(std::string name, Json params) {
+  try {
+    co_await sendHostRequest(name, std::move(params));
+  } catch (const std::exception& e) {
+    LogUtil::waring("Lottie", name + " failed: " + e.what());
+  }
+}
+
+Json rectJson(const QRectF& r) {
+  return Json{{"left", r.left()}, {"top", r.top()}, {"width", r.width()}, {"height", r.height()}};
+}
+
+}  // namespace
+
+_NativeLottieState* NativeLottie::createState(QWidget* parent) const {
+  return new _NativeLottieState(*this, parent);
+}
+
+_NativeLottieState::_NativeLottieState(NativeLottie widget, QWidget* parent)
+    : QWidget(parent),
+      widget_(std::move(widget)),
+      id_(nextViewIdentity()),
+      lastRect_(0, 0, 0, 0),
+      clock_(ControlClock::current()) {
+  setFixedSize(static_cast<int>(widget_.width), static_cast<int>(widget_.height));
+  setAttribute(Qt::WA_TranslucentBackground);
+  scheduleCheck(true);
+}
+
+_NativeLottieState::~_NativeLottieState() {
+  if (timer_) clock_.cancelTimer(timer_);
+  sendUnanswered("stop_native_lottie", Json{{"id", id_}});
+}
+
+void _NativeLottieState::scheduleCheck(bool force) {
+  timer_ = clock_.startTimer(kFrameMs, [this, force] {
+    timer_ = 0;
+    _updateNativeLottie(force);
+  });
+}
+
+QRectF _NativeLottieState::_getWidgetRect() const {
+  const QPoint topLeft = mapTo(window(), QPoint(0, 0));
+  return QRectF(topLeft, QSizeF(width(), height()));
+}
+
+void _NativeLottieState::_updateNativeLottie(bool force) {
+  const QRectF rect = _getWidgetRect();
+  if (force || rect != lastRect_) {
+    lastRect_ = rect;
+    _syncPositionToNative(rect);
+  }
+  scheduleCheck(false);
+}
+
+void _NativeLottieState::_syncPositionToNative(const QRectF& rect) {
+  Json anchor = Json::array();
+  for (const QString& edge : widget_.anchor) anchor.push_back(edge.toStdString());
+  const QSize view = window()->size();
+  sendUnanswered("start_native_lottie",
+                 Json{{"path", widget_.path.toStdString()},
+                      {"id", id_},
+                      {"anchor", anchor},
+                      {"rect", rectJson(rect)},
+                      {"viewSize", Json{{"width", static_cast<double>(view.width())},
+                                        {"height", static_cast<double>(view.height())}}}});
+}
+
+namespace {
+
+// Where the host texture is composed; the host owns its pixels.
+class TextureView : public QWidget {
+ public:
+  TextureView(int64_t textureId, QWidget* parent) : QWidget(parent), textureId_(textureId) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setProperty("textureId", static_cast<qlonglong>(textureId_));
+  }
+
+ private:
+  int64_t textureId_;
+};
+
+QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, int64_t id,
+                               std::function<void(int64_t)> show) {
+  channels::EncodableValue answer;
+  Json params = Json::object();
+  params["id"] = id;
+  params["path"] = widget.path.toStdString();
+  params["width"] = widget.width;
+  params["height"] = widget.height;
+  std::string name = "start_texture_lottie";
+  try {
+    answer = co_await sendHostRequest(std::move(name), std::move(params));
+  } catch (const std::exception& e) {
+    LogUtil::waring("Lottie", std::string("start_texture_lottie failed: ") + e.what());
+    co_return;
+  }
+  if (alive.expired()) co_return;
+  if (const auto* i32 = answer.getIf<int32_t>()) {
+    show(*i32);
+  } else if (const auto* i64 = answer.getIf<int64_t>()) {
+    show(*i64);
+  }
+}
+
+}  // namespace
+
+_TextureLottieState* TextureLottie::createState(QWidget* parent) const {
+  return new _TextureLottieState(*this, parent);
+}
+
+_TextureLottieState::_TextureLottieState(TextureLottie widget, QWidget* parent)
+    : QWidget(parent),
+      widget_(std::move(widget)),
+      id_(nextViewIdentity()),
+      alive_(std::make_shared<bool>(true)) {
+  setFixedSize(static_cast<int>(widget_.width), static_cast<int>(widget_.height));
+  setAttribute(Qt::WA_TranslucentBackground);
+  _startNativeLottie();
+}
+
+_TextureLottieState::~_TextureLottieState() {
+  alive_.reset();
+  sendUnanswered("stop_texture_lottie", Json{{"id", id_}, {"path", widget_.path.toStdString()}});
+}
+
+void _TextureLottieState::_startNativeLottie() {
+  startTexture(alive_, widget_, id_, [this](int64_t texture) {
+    textureId_ = texture;
+    delete textureView_;
+    textureView_ = new TextureView(texture, this);
+    textureView_->setGeometry(rect());
+    textureView_->show();
+  });
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "app/shell/controls/control_clock.h"
+
+class _NativeLottieState;
+
+// Reserves a place in the window where the host draws a Lottie animation, and
+// keeps the host told where that place is.
+struct NativeLottie {
+  QString path;
+  double width = 0;
+  double height = 0;
+  std::vector<QString> anchor;
+
+  _NativeLottieState* createState(QWidget* parent = nullptr) const;
+};
+
+class _NativeLottieState : public QWidget {
+ public:
+  // The check after every frame.
+  static constexpr double kFrameMs = 16;
+
+  explicit _NativeLottieState(NativeLottie widget, QWidget* parent = nullptr);
+  ~_NativeLottieState() override;
+
+  int64_t id() const { return id_; }
+  const QRectF& lastRect() const { return lastRect_; }
+  void _updateNativeLottie(bool force);
+
+ private:
+  QRectF _getWidgetRect() const;
+  void _syncPositionToNative(const QRectF& rect);
+  void scheduleCheck(bool force);
+
+  NativeLottie widget_;
+  int64_t id_;
+  QRectF lastRect_;
+  ControlClock& clock_;
+  ControlClock::TimerId timer_ = 0;
+};
+
+class _TextureLottieState;
+
+// Shows a Lottie animation that the host renders into a texture.
+struct TextureLottie {
+  QString path;
+  double width = 0;
+  double height = 0;
+
+  _TextureLottieState* createState(QWidget* parent = nullptr) const;
+};
+
+class _TextureLottieState : public QWidget {
+ public:
+  explicit _TextureLottieState(TextureLottie widget, QWidget* parent = nullptr);
+  ~_TextureLottieState() override;
+
+  int64_t id() const { return id_; }
+  std::optional<int64_t> textureId() const { return textureId_; }
+  // The texture view once the host has given one.
+  QWidget* textureView() const { return textureView_; }
+
+ private:
+  void _startNativeLottie();
+
+  TextureLottie widget_;
+  int64_t id_;
+  std::optional<int64_t> textureId_;
+  QWidget* textureView_ = nullptr;
+  std::shared_ptr<bool> alive_;
+};

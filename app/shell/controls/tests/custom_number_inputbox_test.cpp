@@ -1,0 +1,103 @@
+#include "app/shell/controls/custom_number_inputbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+TEST(GroupDigitsEdit, CutsFiltersAndGroups) {
+  struct Case {
+    QString oldText, newText;
+    int caret, maxLength;
+    GroupedDigitsEdit expected;
+  };
+  const Case cases[] = {
+      {"", "1", 1, 11, {"1", 1}},
+      {"123", "1234", 4, 11, {"123 4", 5}},
+      {"123 456 78", "123 456 789", 11, 11, {"123 456 789", 11}},
+      // A tenth digit into a full box is refused.
+      {"123 456 789", "123 456 7890", 12, 11, {"123 456 789", 11}},
+      {"123 456", "123 4567", 8, 7, {"123 456", 7}},
+      {"123 45", "123 456", 7, 7, {"123 456", 7}},
+      // Pastes: digits only, the first that fit, caret at the end.
+      {"", "1a2 3b4", 7, 11, {"123 4", 5}},
+      {"", "12345678901234567890", 20, 11, {"123 456 789", 11}},
+      {"", "abc", 3, 11, {"", 0}},
+      // The caret keeps its place among the digits.
+      {"123 456", "1293 456", 3, 11, {"129 345 6", 3}},
+      {"123 456", "12 456", 2, 11, {"124 56", 2}},
+      {"123 456", "123456", 3, 11, {"123 456", 3}},
+      {"123 456 7", "123 4567", 8, 11, {"123 456 7", 9}},
+      // Full-width digits are not ASCII digits.
+      {"", QString::fromUtf8("１2"), 2, 11, {"2", 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(groupDigitsEdit(c.oldText, c.newText, c.caret, c.maxLength), c.expected)
+        << c.newText.toStdString() << " -> "
+        << groupDigitsEdit(c.oldText, c.newText, c.caret, c.maxLength).text.toStdString();
+  }
+}
+
+class NumberBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureTestApplication(); }
+  std::unique_ptr<CustomNumberInputboxState> make(int maxLength) {
+    CustomNumberInputbox box;
+    box.width = 200;
+    box.height = 40;
+    box.backgroundColor = QColor(0xFF2B2F38);
+    box.borderRadius = 6;
+    box.maxLength = maxLength;
+    box.textColor = QColor(0xFFFFFFFF);
+    box.fontSize = 16;
+    box.decoration.hintText = "code";
+    box.onSubmitted = [this](const QString& t) { submitted.push_back(t); };
+    return std::unique_ptr<CustomNumberInputboxState>(box.createState());
+  }
+  std::vector<QString> submitted;
+};
+
+TEST_F(NumberBoxTest, TypedDigitsGroupAndReturnSubmits) {
+  struct Case {
+    int maxLength;
+    QString typed, shown;
+  };
+  const Case cases[] = {
+      {11, "1234567890", "123 456 789"},
+      {7, "12345678", "123 456"},
+      {11, "12-ab 34", "123 4"},
+  };
+  for (const Case& c : cases) {
+    submitted.clear();
+    auto box = make(c.maxLength);
+    showAndActivate(box.get());
+    box->controller()->setFocus();
+    QTest::keyClicks(box->controller(), c.typed);
+    EXPECT_EQ(box->controller()->text(), c.shown);
+    EXPECT_EQ(box->controller()->cursorPosition(), c.shown.size());
+    QTest::keyClick(box->controller(), Qt::Key_Return);
+    EXPECT_EQ(submitted, std::vector<QString>{c.shown});
+  }
+}
+
+TEST_F(NumberBoxTest, FilledWithItsBackgroundAndRoundedCorners) {
+  auto box = make(11);
+  auto* host = fillBackground(new QWidget, QColor(Qt::white));
+  host->resize(220, 60);
+  box.release()->setParent(host);
+  host->findChild<CustomNumberInputboxState*>()->move(10, 10);
+  host->show();
+  const QImage image = renderWidget(host);
+  saveTestImage(image, "number_inputbox");
+  EXPECT_LE(colorDistance(image.pixelColor(12 + 8, 10 + 20), QColor(0xFF2B2F38)), 2);
+  EXPECT_LE(colorDistance(image.pixelColor(10, 10), Qt::white), 2);  // corner cut off
+  EXPECT_LE(colorDistance(image.pixelColor(5, 5), Qt::white), 2);
+  delete host;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "app/shell/controls/custom_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+const QColor kOn(0xFF2196F3), kOff(0xFF9E9E9E), kThumb(0xFFFFFFFF);
+
+class SwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureTestApplication(); }
+  CustomSwitch config(bool value) {
+    CustomSwitch s;
+    s.value = value;
+    s.onToggle = [this](bool v) { toggles.push_back(v); };
+    return s;
+  }
+  ManualControlClock clock;
+  ScopedControlClock use{&clock};
+  std::vector<bool> toggles;
+};
+
+TEST_F(SwitchTest, TrackAndThumbInBothStates) {
+  struct Case {
+    bool value;
+    QColor track;
+    double thumbLeft;
+  };
+  // Track 28 x 17, padding 3: the thumb (12 wide, as high as the 11 left inside) runs 3..13 to 13..25.
+  const Case cases[] = {{true, kOn, 13}, {false, kOff, 3}};
+  for (const Case& c : cases) {
+    auto host = std::unique_ptr<QWidget>(fillBackground(new QWidget, Qt::black));
+    host->resize(28, 17);
+    auto* view = config(c.value).createState(host.get());
+    EXPECT_EQ(view->size(), QSize(28, 17));
+    EXPECT_DOUBLE_EQ(view->thumbRect().left(), c.thumbLeft);
+    EXPECT_EQ(view->thumbRect().size(), QSizeF(12, 11));
+    const QImage image = renderWidget(host.get());
+    saveTestImage(image, QString("switch_") + (c.value ? "on" : "off"));
+    const QPointF thumbCentre = view->thumbRect().center();
+    EXPECT_LE(colorDistance(image.pixelColor(thumbCentre.toPoint()), kThumb), 2);
+    const int trackX = c.value ? 6 : 22;  // the side the thumb is not on
+    EXPECT_LE(colorDistance(image.pixelColor(trackX, 8), c.track), 2);
+    EXPECT_LE(colorDistance(image.pixelColor(0, 0), Qt::black), 2);  // rounded corner
+  }
+}
+
+TEST_F(SwitchTest, TapReportsTheOppositeAndTheOwnerDecides) {
+  std::unique_ptr<_CustomSwitchState> view(config(true).createState());
+  view->show();
+  QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(14, 8));
+  EXPECT_EQ(toggles, std::vector<bool>{false});
+  clock.advance(500);
+  // Without a rebuild it stays on.
+  EXPECT_DOUBLE_EQ(view->animationController().value(), 1.0);
+  EXPECT_LE(colorDistance(renderWidget(view.get()).pixelColor(6, 8), kOn), 2);
+  // The owner rebuilds with false: the track turns grey at once, the thumb slides over 200 ms.
+  view->rebuild(config(false));
+  EXPECT_LE(colorDistance(renderWidget(view.get()).pixelColor(6, 8), kOff), 2);
+  clock.advance(100);
+  EXPECT_NEAR(view->thumbRect().left(), 8, 0.01);
+  clock.advance(100);
+  EXPECT_DOUBLE_EQ(view->thumbRect().left(), 3);
+  EXPECT_FALSE(view->animationController().isAnimating());
+  // A rebuild with the same value moves nothing.
+  view->rebuild(config(false));
+  EXPECT_FALSE(view->animationController().isAnimating());
+  // A press released outside does not toggle.
+  QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(40, 5));
+  EXPECT_EQ(toggles.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "app/shell/controls/image_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/services/api2_front_impl.h"
+#include "app/services/front_events.h"
+#include "app/services/image_loader_module.h"
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/first_frame_image.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+class ImageLoaderTest : public ServicesTest {
+ protected:
+  ImageLoaderTest() {
+    ensureTestApplication();
+    ImageLoaderModule::instance().resetForTest();
+    image = QImage(10, 10, QImage::Format_ARGB32);
+    image.fill(QColor(0, 128, 0));
+    pngPath = dir.filePath("green.png");
+    image.save(pngPath);
+  }
+  ~ImageLoaderTest() override { ImageLoaderModule::instance().resetForTest(); }
+
+  static WidgetBuilder marked(const char* name) {
+    return [name] {
+      auto* w = new QWidget;
+      w->setObjectName(name);
+      return w;
+    };
+  }
+  void hostAnswers(const std::string& md5, int64_t chatId, int64_t chatType,
+                   const std::string& path) {
+    Api2FrontImpl::getEventBus().fire(ImageLoaderEvent{"head", chatId, chatType, md5, path});
+    clock.flush();
+  }
+
+  QTemporaryDir dir;
+  QImage image;
+  QString pngPath;
+};
+
+TEST_F(ImageLoaderTest, PathsChooseTheirKindOfView) {
+  struct Case {
+    QString path;
+    bool asset, file, url;
+  };
+  const Case cases[] = {
+      {"images/head/item_expand.svg", true, false, false},
+      {"https://h/a.png", false, false, true},
+      {"http://h/a.png", false, false, true},
+      {"/tmp/a.png", false, true, false},
+      {"imagesx/a.png", false, true, false},
+  };
+  for (const Case& c : cases) {
+    const ImageLoader loader = ImageLoader::fromPath(c.path, 20, 20);
+    EXPECT_EQ(loader.assetPath.has_value(), c.asset) << c.path.toStdString();
+    EXPECT_EQ(loader.headFilePath.has_value(), c.file);
+    EXPECT_EQ(loader.url.has_value(), c.url);
+  }
+  std::unique_ptr<QWidget> svg(ImageLoader::fromPath("images/head/item_expand.svg", 40, 40).build());
+  auto* picture = dynamic_cast<PictureView*>(svg.get());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->size(), QSize(40, 40));
+  EXPECT_FALSE(picture->image().isNull());
+  EXPECT_EQ(ImageLoader::asset("images/head/default_headicon_online.svg", 8, 8).package,
+            "domain_module");
+}
+
+TEST_F(ImageLoaderTest, GifEndingDecidesFirstFrameOnly) {
+  struct Case {
+    QString path;
+    bool showGif, need;
+  };
+  const Case cases[] = {{"a.gif", false, false}, {"a.gif", true, true}, {"a.GIF", false, true},
+                        {"agif", false, false},  {"a.png", false, true}};
+  for (const Case& c : cases) {
+    ImageLoader loader;
+    loader.showGif = c.showGif;
+    EXPECT_EQ(loader.isNeedShowGif(c.path), c.need) << c.path.toStdString();
+  }
+  // A file shown without motion is the first-frame view.
+  const QString gifNamed = dir.filePath("still.gif");
+  image.save(gifNamed, "png");
+  ImageLoader still = ImageLoader::filePath(gifNamed);
+  still.showGif = false;
+  std::unique_ptr<QWidget> view(still.build());
+  EXPECT_NE(dynamic_cast<FirstFrameImage*>(view.get()), nullptr);
+}
+
+TEST_F(ImageLoaderTest, LocalFilesAndMissingOnes) {
+  ImageLoader present = ImageLoader::filePath(pngPath);
+  present.width = 10;
+  present.height = 10;
+  std::unique_ptr<QWidget> view(present.build());
+  auto* picture = dynamic_cast<PictureView*>(view.get());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->fit(), BoxFit::cover);
+  EXPECT_EQ(renderWidget(view.get()).pixelColor(5, 5), QColor(0, 128, 0));
+
+  ImageLoader missing = ImageLoader::filePath(dir.filePath("none.png"));
+  std::unique_ptr<QWidget> none(missing.build());
+  EXPECT_EQ(none->size(), QSize(0, 0));
+  missing.defaultWidget = marked("default");
+  std::unique_ptr<QWidget> fallback(missing.build());
+  EXPECT_EQ(fallback->objectName(), "default");
+}
+
+TEST_F(ImageLoaderTest, Md5PicturesWaitForTheHostAndShareOneRequest) {
+  ImageLoader loader = ImageLoader::md5Picture(7, 2, "abc", "head", 10, 10);
+  loader.defaultWidget = marked("default");
+  std::unique_ptr<QWidget> a(loader.build());
+  std::unique_ptr<QWidget> b(loader.build());
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("download_image").size(), 1u);
+  auto* slotA = dynamic_cast<ImageSlot*>(a.get());
+  auto* slotB = dynamic_cast<ImageSlot*>(b.get());
+  ASSERT_TRUE(slotA && slotB);
+  EXPECT_EQ(slotA->current()->objectName(), "default");
+  hostAnswers("abc", 7, 2, pngPath.toStdString());
+  EXPECT_NE(dynamic_cast<PictureView*>(slotA->current()), nullptr);
+  EXPECT_NE(dynamic_cast<PictureView*>(slotB->current()), nullptr);
+  // Known now: the next view shows the file at once and asks nothing.
+  std::unique_ptr<QWidget> c(loader.build());
+  EXPECT_NE(dynamic_cast<PictureView*>(c.get()), nullptr);
+  EXPECT_EQ(host.sentMessages("download_image").size(), 1u);
+}
+
+TEST_F(ImageLoaderTest, Md5PicturesWithoutAPathOrAnswer) {
+  ImageLoader loader = ImageLoader::md5Picture(8, 1, "e", "head", 10, 10);
+  loader.defaultWidget = marked("default");
+  loader.errorWidget = marked("error");
+  std::unique_ptr<QWidget> a(loader.build());
+  clock.flush();
+  hostAnswers("e", 8, 1, "");
+  EXPECT_EQ(dynamic_cast<ImageSlot*>(a.get())->current()->objectName(), "default");
+  // An empty cached path does not count: the next view asks again, and times out.
+  std::unique_ptr<QWidget> b(loader.build());
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("download_image").size(), 2u);
+  clock.advance(ImageLoaderModule::kTimeoutMs * ImageLoaderModule::kMaxAttempts);
+  EXPECT_EQ(dynamic_cast<ImageSlot*>(b.get())->current()->objectName(), "error");
+}
+
+TEST_F(ImageLoaderTest, NetworkViewsWaitOneStepUnlessShownBefore) {
+  ImageLoader loader = ImageLoader::network(std::nullopt, "http://127.0.0.1:1/none.png");
+  loader.defaultWidget = marked("default");
+  loader.loadingWidget = marked("loading");
+  std::unique_ptr<QWidget> first(loader.build());
+  auto* slot = dynamic_cast<ImageSlot*>(first.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->current()->objectName(), "default");
+  clock.flush();
+  EXPECT_EQ(ImageLoaderModule::instance().getPathFromCache("http://127.0.0.1:1/none.png"), "");
+  // The picture view waits for the address, showing the loading view.
+  auto* picture = dynamic_cast<ImageSlot*>(slot->current());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->current()->objectName(), "loading");
+  std::unique_ptr<QWidget> second(loader.build());
+  auto* direct = dynamic_cast<ImageSlot*>(second.get());
+  ASSERT_NE(direct, nullptr);
+  EXPECT_EQ(direct->current()->objectName(), "loading");
+}
+
+TEST_F(ImageLoaderTest, NothingToShowGivesTheFallbacks) {
+  ImageLoader loader;
+  loader.width = 12;
+  loader.height = 14;
+  std::unique_ptr<QWidget> empty(loader.build());
+  EXPECT_EQ(empty->size(), QSize(12, 14));
+  loader.errorWidget = marked("error");
+  std::unique_ptr<QWidget> error(loader.build());
+  EXPECT_EQ(error->objectName(), "error");
+  loader.defaultWidget = marked("default");
+  std::unique_ptr<QWidget> fallback(loader.build());
+  EXPECT_EQ(fallback->objectName(), "default");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "app/shell/controls/native_lottie.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class LottieTest : public ServicesTest {
+ protected:
+  LottieTest() {
+    ensureTestApplication();
+    window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+  }
+  std::vector<Json> sent(const std::string& event) {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages(event)) {
+      EXPECT_FALSE(m.msgType.has_value());
+      out.push_back(Json::parse(*m.params));
+    }
+    return out;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) controls.advance(_NativeLottieState::kFrameMs);
+    clock.runUntilIdle();
+  }
+  ManualControlClock controls;
+  ScopedControlClock useControls{&controls};
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(LottieTest, NativeLottieFollowsItsPlaceAndStops) {
+  auto* view = NativeLottie{"images/lottie/wave.json", 40, 20, {"left", "top"}}.createState(
+      window.get());
+  view->move(30, 50);
+  frames(5);
+  auto starts = sent("start_native_lottie");
+  ASSERT_EQ(starts.size(), 1u);
+  const int64_t id = view->id();
+  EXPECT_EQ(starts[0].dump(),
+            Json({{"path", "images/lottie/wave.json"},
+                  {"id", id},
+                  {"anchor", {"left", "top"}},
+                  {"rect", {{"left", 30.0}, {"top", 50.0}, {"width", 40.0}, {"height", 20.0}}},
+                  {"viewSize", {{"width", 400.0}, {"height", 300.0}}}})
+                .dump());
+  // One pixel of scrolling sends the new place once.
+  view->move(30, 49);
+  frames(3);
+  starts = sent("start_native_lottie");
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1]["rect"]["top"], 49.0);
+  EXPECT_EQ(starts[1]["id"], id);
+  delete view;
+  frames(3);
+  EXPECT_EQ(sent("start_native_lottie").size(), 2u);
+  const auto stops = sent("stop_native_lottie");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].dump(), Json({{"id", id}}).dump());
+  EXPECT_EQ(controls.pendingTimers(), 0u);
+}
+
+TEST_F(LottieTest, TwoLiveViewsHaveDifferentIds) {
+  std::unique_ptr<_NativeLottieState> a(NativeLottie{"a.json", 1, 1, {}}.createState(window.get()));
+  std::unique_ptr<_NativeLottieState> b(NativeLottie{"a.json", 1, 1, {}}.createState(window.get()));
+  EXPECT_NE(a->id(), b->id());
+}
+
+TEST_F(LottieTest, TextureLottieShowsTheHostsTexture) {
+  struct Case {
+    Value answer;
+    std::optional<int64_t> texture;
+  };
+  const Case cases[] = {
+      {Value(int32_t{7}), 7},
+      {Value(int64_t{1} << 40), int64_t{1} << 40},
+      {Value("7"), std::nullopt},
+      {Value(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    host.answerHostEvent("start_texture_lottie", c.answer);
+    std::unique_ptr<_TextureLottieState> view(
+        TextureLottie{"images/lottie/ring.json", 48, 32}.createState(window.get()));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->textureId(), c.texture);
+    EXPECT_EQ(view->size(), QSize(48, 32));
+    if (c.texture) {
+      ASSERT_NE(view->textureView(), nullptr);
+      EXPECT_EQ(view->textureView()->geometry(), QRect(0, 0, 48, 32));
+      EXPECT_EQ(view->textureView()->property("textureId").toLongLong(), *c.texture);
+    } else {
+      EXPECT_EQ(view->textureView(), nullptr);
+    }
+  }
+  const auto starts = sent("start_texture_lottie");
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[0]["path"], "images/lottie/ring.json");
+  EXPECT_EQ(starts[0]["width"], 48.0);
+  EXPECT_EQ(starts[0]["height"], 32.0);
+  EXPECT_EQ(sent("stop_texture_lottie").size(), 4u);
+}
+
+TEST_F(LottieTest, TextureLottieRemovedBeforeTheAnswerStopsAndNeverShows) {
+  host.answerHostEvent("start_texture_lottie", Value(int32_t{7}));
+  auto* view = TextureLottie{"images/lottie/ring.json", 48, 32}.createState(window.get());
+  const int64_t id = view->id();
+  delete view;
+  clock.runUntilIdle();
+  const auto stops = sent("stop_texture_lottie");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].dump(), Json({{"id", id}, {"path", "images/lottie/ring.json"}}).dump());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "app/shell/controls/zelk_date_time_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "app/l10n/s.h"
+#include "app/shell/controls/color_scheme.h"
+#include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+
+namespace {
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s = 0) {
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+int64_t msOf(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+
+TEST(RoundToNearest30Minutes, RoundsUpToTheHalfHourNeverBeforeNow) {
+  const QDateTime now = at(2026, 3, 10, 9, 0);
+  struct Case {
+    QDateTime t, expected;
+  };
+  const Case cases[] = {
+      {at(2026, 3, 10, 10, 12), at(2026, 3, 10, 10, 30)},
+      {at(2026, 3, 10, 10, 47), at(2026, 3, 10, 11, 0)},
+      {at(2026, 3, 10, 10, 30, 15), at(2026, 3, 10, 10, 30, 15)},
+      {at(2026, 3, 10, 10, 0, 59), at(2026, 3, 10, 10, 0, 59)},
+      {at(2026, 3, 10, 10, 1, 30), at(2026, 3, 10, 10, 30)},
+      {at(2026, 3, 10, 10, 31), at(2026, 3, 10, 11, 0)},
+      // Past 23:30 the next half hour is midnight of the next day.
+      {at(2026, 3, 10, 23, 45), at(2026, 3, 11, 0, 0)},
+      {at(2026, 3, 10, 23, 31), at(2026, 3, 11, 0, 0)},
+      {at(2026, 12, 31, 23, 59, 59), at(2027, 1, 1, 0, 0)},
+      {at(2026, 3, 10, 23, 30), at(2026, 3, 10, 23, 30)},
+      // Moments in the past count from now.
+      {at(2026, 3, 9, 18, 12), now},
+      {at(2026, 3, 10, 8, 59), now},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(roundToNearest30Minutes(c.t, now), c.expected) << c.t.toString().toStdString();
+  }
+  const QDateTime offHalfHour = at(2026, 3, 10, 9, 5, 20);
+  EXPECT_EQ(roundToNearest30Minutes(at(2026, 1, 1, 0, 0), offHalfHour), at(2026, 3, 10, 9, 30));
+}
+
+TEST(HalfHourTimeTexts, FortyEightEntriesWithoutLeadingZero) {
+  const auto texts = halfHourTimeTexts();
+  ASSERT_EQ(texts.size(), 48u);
+  EXPECT_EQ(texts.front(), "0:00");
+  EXPECT_EQ(texts[1], "0:30");
+  EXPECT_EQ(texts[19], "9:30");
+  EXPECT_EQ(texts.back(), "23:30");
+}
+
+class PickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureTestApplication();
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+  }
+  void setNow(const QDateTime& t) { clock = std::make_unique<engine::testing::VirtualScheduler>(msOf(t)); use.emplace(*clock); }
+
+  std::unique_ptr<_ZelkDateTimePickerState> open(const QDateTime& initial) {
+    ZelkDateTimePicker p;
+    p.initialDateTime = initial;
+    p.onConfirm = [this](const QDateTime& t) { confirmed.push_back(t); };
+    p.onCancel = [this] { ++cancelled; };
+    return std::unique_ptr<_ZelkDateTimePickerState>(p.createState());
+  }
+
+  std::unique_ptr<engine::testing::VirtualScheduler> clock;
+  std::optional<engine::ScopedScheduler> use;
+  std::vector<QDateTime> confirmed;
+  int cancelled = 0;
+};
+
+TEST_F(PickerTest, OpeningShowsTheInitialTimeOrThePresent) {
+  setNow(at(2026, 3, 10, 10, 15));
+  struct Case {
+    QDateTime initial;
+    QString timeText;
+    int boxIndex;  // -1: the drop-down shows no value
+  };
+  const Case cases[] = {
+      {at(2026, 3, 12, 14, 30), "14:30", 29},
+      {at(2026, 3, 10, 14, 30), "14:30", 29},  // later than the next half hour: all entries
+      {at(2026, 3, 1, 8, 0), "10:15", -1},
+  };
+  for (const Case& c : cases) {
+    auto picker = open(c.initial);
+    EXPECT_EQ(picker->timeText(), c.timeText);
+    EXPECT_EQ(picker->timeBox()->currentIndex(), c.boxIndex);
+    EXPECT_EQ(picker->selectedDateTime(), c.initial);
+  }
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  EXPECT_EQ(picker->header()->text(), QString::fromUtf8("03月12日 14:30"));
+  EXPECT_EQ(picker->size(), QSize(320, 350));
+  EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2026, 3, 10));
+  EXPECT_EQ(picker->calendar()->maximumDate(), QDate(2036, 3, 7));
+}
+
+TEST_F(PickerTest, DropDownEntriesStartAfterNowForTodayOnly) {
+  struct Case {
+    QDateTime now, selected;
+    std::optional<QString> first;
+    size_t count;
+  };
+  const Case cases[] = {
+      {at(2026, 3, 10, 10, 15), at(2026, 3, 10, 10, 15), "10:30", 27},
+      {at(2026, 3, 10, 10, 30), at(2026, 3, 10, 10, 30), "11:00", 26},
+      {at(2026, 3, 10, 23, 40), at(2026, 3, 10, 23, 40), std::nullopt, 0},
+      {at(2026, 3, 10, 10, 15), at(2026, 3, 11, 0, 0), "0:00", 48},
+  };
+  for (const Case& c : cases) {
+    setNow(c.now);
+    auto picker = open(c.selected);
+    const auto entries = picker->dropDownEntries();
+    EXPECT_EQ(entries.size(), c.count);
+    if (c.first) {
+      ASSERT_FALSE(entries.empty());
+      EXPECT_EQ(entries.front(), *c.first);
+      EXPECT_EQ(entries.back(), "23:30");
+    }
+    EXPECT_EQ(picker->timeBox()->count(), static_cast<int>(c.count));
+  }
+}
+
+TEST_F(PickerTest, ChoosingDatesAndTimes) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 12, 14, 30));
+  // Tomorrow selects its midnight and keeps the time text.
+  picker->onDateChosen(QDate(2026, 3, 11));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 11, 0, 0));
+  EXPECT_EQ(picker->timeText(), "14:30");
+  // Today selects the next half hour from now.
+  picker->onDateChosen(QDate(2026, 3, 10));
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 10, 10, 30));
+  EXPECT_EQ(picker->timeText(), "10:30");
+  EXPECT_EQ(picker->timeBox()->currentText(), "10:30");
+  picker->_handleItemSelect("16:30");
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 10, 16, 30));
+  EXPECT_EQ(picker->header()->text(), QString::fromUtf8("03月10日 16:30"));
+  picker->_handleItemSelect("");
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 10, 0, 0));
+  picker->_handleItemSelect("x:1");  // not a time: nothing changes
+  EXPECT_EQ(picker->selectedDateTime(), at(2026, 3, 10, 0, 0));
+}
+
+TEST_F(PickerTest, ConfirmWithoutTouchingTheDropDownGivesTomorrowAtMidnight) {
+  setNow(at(2026, 3, 10, 10, 15));
+  auto picker = open(at(2026, 3, 10, 10, 30));
+  picker->show();
+  picker->onDateChosen(QDate(2026, 3, 11));
+  QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0], at(2026, 3, 11, 0, 0));
+  QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(cancelled, 1);
+  // A press that is released outside the button does nothing.
+  QTest::mousePress(picker->cancelButton(), Qt::LeftButton);
+  QTest::mouseRelease(picker->cancelButton(), Qt::LeftButton, {}, QPoint(-5, -5));
+  EXPECT_EQ(cancelled, 1);
+}
+
+TEST_F(PickerTest, ButtonsLookInBothLanguages) {
+  setNow(at(2026, 3, 10, 10, 15));
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    auto picker = open(at(2026, 3, 12, 14, 30));
+    picker->show();
+    QWidget* confirm = picker->confirmButton();
+    QWidget* cancel = picker->cancelButton();
+    EXPECT_EQ(confirm->height(), 28);
+    EXPECT_EQ(cancel->height(), 28);
+    const QImage image = renderWidget(picker.get());
+    saveTestImage(image, QString("date_time_picker_") + lang);
+    // Panel white at its corner inset; the confirm gradient runs left to right.
+    EXPECT_LE(colorDistance(image.pixelColor(5, 15), Qt::white), 2);
+    EXPECT_LT(image.pixelColor(0, 0).alpha(), 60);  // rounded corner, only the shadow
+    const QPoint c0 = confirm->mapTo(picker.get(), QPoint(0, 0));
+    const QColor left = image.pixelColor(c0 + QPoint(17, 4));
+    const QColor right = image.pixelColor(c0 + QPoint(confirm->width() - 17, 4));
+    EXPECT_GT(left.green(), right.green());
+    EXPECT_LE(colorDistance(left, QColor(0xFF4DA6FF)), 20);
+    EXPECT_LE(colorDistance(right, QColor(0xFF3377FF)), 20);
+    // Cancel: white at rest, the hover tint while hovered, the down tint while pressed.
+    const QPoint inside = cancel->mapTo(picker.get(), QPoint(cancel->width() / 2 - 1, 3));
+    auto look = [&] { return renderWidget(picker.get()).pixelColor(inside); };
+    EXPECT_LE(colorDistance(look(), Qt::white), 2);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(cancel, &enter);
+    const QColor hover = alphaBlend(QColor::fromRgba(0x33C7CDD9), Qt::white);
+    EXPECT_LE(colorDistance(look(), hover), 3);
+    QTest::mousePress(cancel, Qt::LeftButton);
+    const QColor down = alphaBlend(QColor::fromRgba(0x66C7CDD9), Qt::white);
+    EXPECT_LE(colorDistance(look(), down), 3);
+    QTest::mouseRelease(cancel, Qt::LeftButton);
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "app/shell/controls/zelk_date_time_picker.h"
+
+#include <QCalendarWidget>
+#include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/l10n/s.h"
+#include "platform/engine/scheduler.h"
+
+namespace {
+
+QFont fontOfSize(double size) {
+  QFont font;
+  font.setPixelSize(static_cast<int>(size));
+  return font;
+}
+
+QString timeTextOf(const QDateTime& moment) {
+  return QString("%1:%2").arg(moment.time().hour()).arg(moment.time().minute(), 2, 10, QChar('0'));
+}
+
+// The two action buttons: a pill of fixed height whose look follows
+// pressed, then hovered, then normal.
+class PickerButton : public QWidget {
+ public:
+  struct Look {
+    std::function<void(QPainter&, const QRectF&, bool pressed, bool hovered)> fill;
+    QColor textColor;
+  };
+
+  PickerButton(QString text, Look look, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), look_(std::move(look)), onTap_(std::move(onTap)) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    const int textWidth = QFontMetrics(fontOfSize(12)).horizontalAdvance(text_);
+    setFixedSize(textWidth + 2 * 18, 28);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    look_.fill(painter, QRectF(rect()), pressed_, hovered_);
+    painter.setPen(look_.textColor);
+    painter.setFont(fontOfSize(12));
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+  }
+  void enterEvent(QEnterEvent*) override {
+    hovered_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovered_ = false;
+    update();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  QString text_;
+  Look look_;
+  std::function<void()> onTap_;
+  bool pressed_ = false;
+  bool hovered_ = false;
+};
+
+QWidget* rule(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedSize(ZelkDateTimePicker::kWidth, 1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, QColor(0xFFE5E6EB));
+  line->setPalette(palette);
+  return line;
+}
+
+}  // namespace
+
+QDateTime presentDateTime() {
+  return QDateTime::fromMSecsSinceEpoch(engine::now()).toLocalTime();
+}
+
+QDateTime roundToNearest30Minutes(const QDateTime& t, const QDateTime& now) {
+  const QDateTime moment = t < now ? now : t;
+  const int m = moment.time().minute();
+  const int r = m == 0 ? 0 : (m <= 30 ? 30 : 60);
+  if (m == r) return moment;
+  // Adding whole minutes from the hour start carries into the next day when
+  // the half hour lies past midnight.
+  const QDateTime hourStart(moment.date(), QTime(moment.time().hour(), 0), moment.timeSpec());
+  return hourStart.addSecs(static_cast<qint64>(r) * 60);
+}
+
+QDateTime roundToNearest30Minutes(const QDateTime& t) {
+  return roundToNearest30Minutes(t, presentDateTime());
+}
+
+std::vector<QString> halfHourTimeTexts() {
+  std::vector<QString> texts;
+  for (int i = 0; i < 48; ++i) texts.push_back(QString("%1:%2").arg(i / 2).arg(i % 2 ? "30" : "00"));
+  return texts;
+}
+
+_ZelkDateTimePickerState* ZelkDateTimePicker::createState(QWidget* parent) const {
+  return new _ZelkDateTimePickerState(*this, parent);
+}
+
+_ZelkDateTimePickerState::_ZelkDateTimePickerState(ZelkDateTimePicker widget, QWidget* parent)
+    : QWidget(parent), widget_(std::move(widget)) {
+  setFixedSize(ZelkDateTimePicker::kWidth, ZelkDateTimePicker::kHeight);
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, 82));
+  shadow->setOffset(0, 2);
+  shadow->setBlurRadius(20);
+  setGraphicsEffect(shadow);
+
+  _selectedDateTime = widget_.initialDateTime;
+  _setSeletedTime(widget_.initialDateTime);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  header_ = new QLabel(this);
+  header_->setFixedSize(ZelkDateTimePicker::kWidth, 30);
+  header_->setContentsMargins(10, 0, 0, 0);
+  header_->setFont(fontOfSize(14));
+  column->addWidget(header_);
+  column->addWidget(rule(this));
+
+  const QDateTime now = presentDateTime();
+  calendar_ = new QCalendarWidget(this);
+  calendar_->setFixedSize(ZelkDateTimePicker::kWidth, 250);
+  calendar_->setMinimumDate(now.date());
+  calendar_->setMaximumDate(now.addDays(3650).date());
+  calendar_->setSelectedDate(_selectedDateTime.date());
+  calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) { onDateChosen(d); });
+  column->addWidget(calendar_);
+  column->addWidget(rule(this));
+
+  auto* timeRow = new QWidget(this);
+  timeRow->setFixedSize(ZelkDateTimePicker::kWidth, 30);
+  auto* timeLayout = new QHBoxLayout(timeRow);
+  timeLayout->setContentsMargins(0, 0, 0, 0);
+  timeLayout->setSpacing(20);
+  timeLayout->addStretch();
+  auto* label = new QLabel(QString::fromUtf8("设置时间"), timeRow);
+  label->setFont(fontOfSize(14));
+  timeLayout->addWidget(label);
+  timeBox_ = new QComboBox(timeRow);
+  timeBox_->setFixedSize(100, 30);
+  timeBox_->setStyleSheet("QComboBox { background: white; border: none; }");
+  connect(timeBox_, &QComboBox::activated, this,
+          [this](int index) { _handleItemSelect(timeBox_->itemText(index)); });
+  timeLayout->addWidget(timeBox_);
+  timeLayout->addStretch();
+  column->addWidget(timeRow);
+  column->addWidget(rule(this));
+
+  auto* actions = new QWidget(this);
+  actions->setFixedSize(ZelkDateTimePicker::kWidth, 33);
+  auto* actionLayout = new QHBoxLayout(actions);
+  actionLayout->setContentsMargins(0, 3, 0, 0);
+  actionLayout->setSpacing(30);
+  actionLayout->addStretch();
+  confirm_ = new PickerButton(
+      QString::fromStdString(S().setting_confirm()),
+      {[](QPainter& p, const QRectF& r, bool, bool) {
+         QLinearGradient gradient(r.topLeft(), r.topRight());
+         gradient.setColorAt(0, QColor(0xFF4DA6FF));
+         gradient.setColorAt(1, QColor(0xFF3377FF));
+         p.setPen(Qt::NoPen);
+         p.setBrush(gradient);
+         p.drawRoundedRect(r, 16, 16);
+       },
+       QColor(Qt::white)},
+      [this] {
+        if (widget_.onConfirm) widget_.onConfirm(_selectedDateTime);
+      },
+      actions);
+  cancel_ = new PickerButton(
+      QString::fromStdString(S().setting_cancel()),
+      {[](QPainter& p, const QRectF& r, bool pressed, bool hovered) {
+         const QColor fill = pressed   ? QColor::fromRgba(0x66C7CDD9)
+                             : hovered ? QColor::fromRgba(0x33C7CDD9)
+                                       : QColor(Qt::white);
+         p.setPen(QPen(QColor(0xFFD9DDE1), 0.5));
+         p.setBrush(fill);
+         p.drawRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
+       },
+       QColor(0xFF11141A)},
+      [this] {
+        if (widget_.onCancel) widget_.onCancel();
+      },
+      actions);
+  actionLayout->addWidget(confirm_, 0, Qt::AlignTop);
+  actionLayout->addWidget(cancel_, 0, Qt::AlignTop);
+  column->addWidget(actions);
+  column->addStretch();
+  refresh();
+}
+
+void _ZelkDateTimePickerState::_setSeletedTime(const QDateTime& moment) {
+  const QDateTime now = presentDateTime();
+  timeText_ = timeTextOf(moment < now ? now : moment);
+}
+
+std::vector<QString> _ZelkDateTimePickerState::_generateDropDownItems() const {
+  const QDateTime now = presentDateTime();
+  const QDateTime r = roundToNearest30Minutes(now, now);
+  std::vector<QString> all = halfHourTimeTexts();
+  if (_selectedDateTime > r) return all;
+  const int first = now.time().hour() * 2 + now.time().minute() / 30 + 1;
+  if (first >= static_cast<int>(all.size())) return {};
+  return std::vector<QString>(all.begin() + first, all.end());
+}
+
+std::vector<QString> _ZelkDateTimePickerState::dropDownEntries() const {
+  return _generateDropDownItems();
+}
+
+void _ZelkDateTimePickerState::onDateChosen(const QDate& date) {
+  const QDateTime now = presentDateTime();
+  const QDateTime r = roundToNearest30Minutes(now, now);
+  _selectedDateTime = roundToNearest30Minutes(QDateTime(date, QTime(0, 0)), now);
+  if (_selectedDateTime <= r) {
+    _selectedDateTime = r;
+    _setSeletedTime(r);
+  }
+  refresh();
+}
+
+void _ZelkDateTimePickerState::_handleItemSelect(const QString& value) {
+  const QString text = value.isEmpty() ? QString("0:00") : value;
+  const QStringList parts = text.split(':');
+  bool hourOk = false, minuteOk = false;
+  const int hour = parts.value(0).toInt(&hourOk);
+  const int minute = parts.value(1).toInt(&minuteOk);
+  if (parts.size() != 2 || !hourOk || !minuteOk || !QTime::isValid(hour, minute, 0)) return;
+  timeText_ = text;
+  _selectedDateTime = QDateTime(_selectedDateTime.date(), QTime(hour, minute));
+  refresh();
+}
+
+void _ZelkDateTimePickerState::refresh() {
+  header_->setText(_selectedDateTime.toString(QString::fromUtf8("MM月dd日 HH:mm")));
+  timeBox_->blockSignals(true);
+  timeBox_->clear();
+  for (const QString& entry : _generateDropDownItems()) timeBox_->addItem(entry);
+  // A time that is not among the entries leaves the drop-down without a value.
+  timeBox_->setCurrentIndex(timeBox_->findText(timeText_));
+  timeBox_->blockSignals(false);
+  if (calendar_->selectedDate() != _selectedDateTime.date()) {
+    calendar_->setSelectedDate(_selectedDateTime.date());
+  }
+  update();
+}
+
+void _ZelkDateTimePickerState::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <algorithm>
 
 #include "platform/navigator/framework_errors.h"
 
@@ -123,6 +124,17 @@ bool Navigator::pop() {
   auto& top = routes_.back();
   if (top->view_ && !top->dialog_) pages_->removeWidget(top->view_);
   routes_.pop_back();
+  relayout();
+  emit routesChanged();
+  return true;
+}
+
+bool Navigator::removeRoute(const Route* route) {
+  auto it = std::find_if(routes_.begin(), routes_.end(),
+                         [route](const auto& r) { return r.get() == route; });
+  if (it == routes_.end()) return false;
+  if ((*it)->view_ && !(*it)->dialog_) pages_->removeWidget((*it)->view_);
+  routes_.erase(it);
   relayout();
   emit routesChanged();
   return true;

@@ -66,6 +66,8 @@ class Navigator : public QWidget {
   void push(std::unique_ptr<Route> route);
   // Pops the top route; false when only one (or none) is left.
   bool pop();
+  // Removes `route` wherever it is in the stack; false when it is not there.
+  bool removeRoute(const Route* route);
 
   int depth() const { return static_cast<int>(routes_.size()); }
   const Route* topRoute() const { return routes_.empty() ? nullptr : routes_.back().get(); }

@@ -1,0 +1,52 @@
+#include "app/shell/controls/pointer_region.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+QRectF getWidgetRect(const QWidget* widget) {
+  const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+  return QRectF(origin, QSizeF(widget->size()));
+}
+
+TextStyle baseTextStyle(double size, int weight, QColor color) {
+  TextStyle style;
+  style.font.setFamily(QStringLiteral(".AppleSystemUIFont"));
+  style.font.setPixelSize(static_cast<int>(size));
+  style.font.setWeight(static_cast<QFont::Weight>(weight));
+  style.color = color;
+  return style;
+}
+
+PointerRegion::PointerRegion(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_Hover);
+  setMouseTracking(true);
+}
+
+void PointerRegion::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  pointerEnter();
+}
+
+void PointerRegion::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  pointerExit();
+}
+
+void PointerRegion::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  pointerDown(event->position());
+}
+
+void PointerRegion::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  pointerUp(event->position());
+  if (!wasPressed) return;
+  if (rect().contains(event->position().toPoint())) {
+    tap();
+  } else {
+    tapCancel();
+  }
+}

@@ -1,0 +1,176 @@
+#include "app/shell/controls/desktop_dialog_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/custom_modal_dialog.h"
+#include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class DialogTest : public ServicesTest {
+ protected:
+  DialogTest()
+      : app_((ensureTestApplication(), 0)),
+        navigator(navigatorKey(), [](const nav::RouteSettings&) {
+          return std::make_unique<nav::Route>(nav::RouteSettings{"/"}, [] { return new QWidget; });
+        }) {
+    ensureTestApplication();
+    navigator.resize(400, 400);
+    navigator.pushNamed("/");
+    navigator.show();
+  }
+  ~DialogTest() override { DesktopDialogUtils::_activeDialogs().clear(); }
+
+  // Starts an in-app dialog; its result lands in `out`.
+  void open(std::vector<std::string> buttons, int64_t* out, std::string key = "") {
+    engine::detach([](auto buttons, int64_t* out, nav::Navigator* n, std::string key) -> QCoro::Task<void> {
+      *out = co_await DesktopDialogUtils::showButtonFrontDialogForMac(buttons, true, "Leave?", n,
+                                                                       key, "Meeting");
+    }(std::move(buttons), out, &navigator, std::move(key)));
+    QApplication::processEvents();
+  }
+  QWidget* topDialog() { return navigator.topRoute()->view(); }
+  std::vector<ModalDialogButton*> buttons() {
+    std::vector<ModalDialogButton*> out;
+    for (QWidget* w : topDialog()->findChildren<QWidget*>()) {
+      if (auto* b = dynamic_cast<ModalDialogButton*>(w)) out.push_back(b);
+    }
+    return out;
+  }
+  void settle() {
+    QApplication::processEvents();
+    clock.runUntilIdle();
+  }
+
+  int app_;
+  nav::Navigator navigator;
+};
+
+TEST_F(DialogTest, ArrangementDefaultAndEnterFollowTheButtons) {
+  struct Case {
+    std::vector<std::string> buttons;
+    CustomModalDialog::Arrangement arrangement;
+    std::vector<std::string> labels;  // top to bottom, left to right
+    std::vector<bool> defaults;
+    int64_t enter;
+  } cases[] = {
+      {{"OK"}, CustomModalDialog::Arrangement::one, {"OK"}, {true}, 0},
+      {{"", "OK"}, CustomModalDialog::Arrangement::one, {"OK"}, {true}, 1},
+      {{"Cancel", "Leave"}, CustomModalDialog::Arrangement::sideBySide, {"Cancel", "Leave"},
+       {false, true}, 1},
+      {{"Cancel", "Leave the meeting for everyone now"}, CustomModalDialog::Arrangement::stacked,
+       {"Leave the meeting for everyone now", "Cancel"}, {true, false}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons.back());
+    int64_t result = 99;
+    open(c.buttons, &result);
+    ASSERT_EQ(navigator.depth(), 2);
+    QWidget* dialog = topDialog();
+    EXPECT_EQ(dialog->width(), 240);
+    auto shown = buttons();
+    std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    ASSERT_EQ(shown.size(), c.labels.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i]->text().toStdString(), c.labels[i]);
+      EXPECT_EQ(shown[i]->isDefault(), c.defaults[i]);
+      EXPECT_EQ(shown[i]->height(), 28);
+      const QImage image = renderWidget(shown[i]);
+      EXPECT_LT(colorDistance(image.pixelColor(image.width() / 2, 3),
+                              c.defaults[i] ? QColor(0xFF318BFF) : QColor(0xFFC2C0BF)),
+                8)
+          << shown[i]->text().toStdString() << " " << image.pixelColor(image.width() / 2, 3);
+    }
+    if (c.arrangement == CustomModalDialog::Arrangement::sideBySide) {
+      EXPECT_EQ(shown[0]->width(), 116);
+    }
+    saveTestImage(renderWidget(dialog), QString("modal_dialog_%1").arg(c.labels.size()));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(result, c.enter);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_TRUE(DesktopDialogUtils::_activeDialogs().empty());
+  }
+}
+
+TEST_F(DialogTest, ClickingAButtonAnswersItsIndexAndKeyDefaultsToContent) {
+  int64_t result = 99;
+  open({"Cancel", "Leave"}, &result);
+  EXPECT_TRUE(DesktopDialogUtils::_activeDialogs().count("Leave?"));
+  EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
+  auto shown = buttons();
+  auto* cancel = shown[0]->text() == "Cancel" ? shown[0] : shown[1];
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(DesktopDialogUtils::isFrontDialogShowing());
+}
+
+TEST_F(DialogTest, SecondDialogDismissesTheFirstAndKeepsItsOwnEntry) {
+  int64_t first = 99, second = 99;
+  open({"OK"}, &first, "net");
+  open({"OK"}, &second, "net");
+  settle();
+  EXPECT_EQ(first, -1);
+  EXPECT_EQ(second, 99);
+  // The first's completion left the second's entry and route alone.
+  EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(DesktopDialogUtils::dismissButtonDailog(), -1);
+  settle();
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(navigator.depth(), 1);
+  EXPECT_EQ(DesktopDialogUtils::dismissButtonDailog(), -1);
+}
+
+TEST_F(DialogTest, ClosingPopsOnlyTheDialogsOwnRoute) {
+  int64_t result = 99;
+  open({"Cancel", "Leave"}, &result);
+  QWidget* dialog = topDialog();
+  // Something else opens above the dialog.
+  navigator.push(std::make_unique<nav::Route>(nav::RouteSettings{"menu"},
+                                              [] { return new QWidget; }, true));
+  ASSERT_EQ(navigator.depth(), 3);
+  QTest::keyClick(dialog, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(navigator.topRoute()->settings().name, std::optional<std::string>("menu"));
+}
+
+TEST_F(DialogTest, NativeFormWhenNotAskedOrWithoutNavigator) {
+  host.answerHostEvent("event_show_native_dialog", Value(int32_t{1}));
+  int64_t result = 99;
+  engine::detach([](int64_t* out) -> QCoro::Task<void> {
+    std::vector<std::string> buttons = {"Cancel", "End"};
+    *out = co_await DesktopDialogUtils::showButtonDialog(buttons, "End it?", "Meeting", false,
+                                                         true);
+  }(&result));
+  settle();
+  EXPECT_EQ(result, 1);
+  const auto sent = host.sentMessages("event_show_native_dialog");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].msgType, std::optional<std::string>("front_msg_type_normal"));
+  EXPECT_EQ(*sent[0].params,
+            R"({"title":"Meeting","content":"End it?","buttons":["Cancel","End"],"cancel_able":true,"dialog_key":""})");
+  EXPECT_EQ(navigator.depth(), 1);
+
+  host.answerHostEvent("event_dismiss_native_dialog", Value());
+  engine::detach([](int64_t* out) -> QCoro::Task<void> {
+    *out = co_await DesktopDialogUtils::dismissNativeDailog();
+  }(&result));
+  settle();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(*host.sentMessages("event_dismiss_native_dialog")[0].params,
+            R"({"dialog_key":"waiting_room_net_check"})");
+}
+
+}  // namespace

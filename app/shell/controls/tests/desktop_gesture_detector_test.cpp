@@ -1,0 +1,52 @@
+#include "app/shell/controls/desktop_gesture_detector.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/controls/tests/hover_test_support.h"
+
+namespace {
+
+struct Step {
+  double waitMs;  // before the press
+  bool release_inside;
+};
+
+TEST(DesktopGestureDetector, SecondPressWithin300msMakesADoubleClick) {
+  ensureTestApplication();
+  struct Case {
+    const char* name;
+    bool withDoubleTap;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"second press at 250 ms", true, {{0, true}, {250, true}}, {"tap", "double"}},
+      {"second press at 350 ms", true, {{0, true}, {350, true}}, {"tap", "tap"}},
+      {"third click starts anew", true, {{0, true}, {100, true}, {50, true}},
+       {"tap", "double", "tap"}},
+      {"a cancelled press clears the pending double", true, {{0, true}, {100, false}, {50, true}},
+       {"tap", "tap"}},
+      {"without a double-tap handler", false, {{0, true}, {100, true}}, {"tap", "tap"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualControlClock clock;
+    ScopedControlClock use(&clock);
+    std::vector<std::string> events;
+    DesktopGestureDetector::Callbacks callbacks;
+    callbacks.onTap = [&] { events.push_back("tap"); };
+    if (c.withDoubleTap) callbacks.onDoubleTap = [&] { events.push_back("double"); };
+    auto* child = new QWidget;
+    child->resize(50, 30);
+    DesktopGestureDetector detector(child, callbacks);
+    detector.show();
+    for (const Step& s : c.steps) {
+      clock.advance(s.waitMs);
+      QTest::mousePress(&detector, Qt::LeftButton, {}, QPoint(10, 10));
+      QTest::mouseRelease(&detector, Qt::LeftButton, {}, s.release_inside ? QPoint(10, 10)
+                                                                           : QPoint(90, 90));
+    }
+    EXPECT_EQ(events, c.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "app/shell/controls/desktop_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/tests/hover_test_support.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+TEST(DesktopMenu, ContextMenuSitsLeftOfTheAnchorAndAboveIt) {
+  struct Case {
+    QPointF anchor;
+    int items;
+    QPointF expected;
+  } cases[] = {{{300, 40}, 4, {200, 0}},
+               {{300, 50}, 2, {200, 0}},
+               {{300, 200}, 4, {200, 80}},
+               {{300, 200}, 3, {200, 150}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeskMenuDialog::contextMenuPosition(c.anchor, c.items, 100), c.expected);
+  }
+}
+
+TEST(DesktopMenu, WidestLabelNeverBelowFifty) {
+  ensureTestApplication();
+  EXPECT_EQ(DesktopMenu::getMaxWidthOfItems({}), 50);
+  EXPECT_EQ(DesktopMenu::getMaxWidthOfItems({"a", "b"}), 50);
+  const QString longLabel = "Turn off everyone's camera";
+  const double wide = DesktopMenu::getMaxWidthOfItem(longLabel);
+  EXPECT_GT(wide, 50);
+  EXPECT_EQ(DesktopMenu::getMaxWidthOfItems({"a", longLabel}), wide);
+}
+
+TEST(DesktopMenu, RowsHighlightWhenEnabledAndOnlyEnabledRowsAct) {
+  ensureTestApplication();
+  std::vector<QString> tapped;
+  std::vector<int> built;
+  DesktopMenu menu;
+  menu.width = 120;
+  menu.onItemBuilt = [&](int i) { built.push_back(i); };
+  for (auto [text, enabled] : {std::pair{"Rename", true}, std::pair{"Remove", false}}) {
+    DeskMenuItem item{text, enabled, [&tapped, t = QString(text)](QWidget*) { tapped.push_back(t); }};
+    menu.items.push_back([item](QWidget* p) { return DeskMenuItemWidget{item}.build(p); });
+  }
+  menu.items.push_back([](QWidget* p) { return MenuDivider{}.build(p); });
+  std::unique_ptr<QWidget> panel(menu.build());
+  panel->show();
+  EXPECT_EQ(built, (std::vector<int>{0, 1, 2}));
+  auto rows = panel->findChildren<QWidget*>("DeskMenuItemWidget");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(panel->width(), 120);
+  EXPECT_EQ(panel->height(), 6 + 22 + 22 + 8 + 6);
+  for (auto* row : rows) {
+    sendEnter(row);
+    const QImage image = renderWidget(row);
+    const bool enabled = row->y() < 20;
+    saveTestImage(image, enabled ? "menu_row_enabled_hovered" : "menu_row_disabled_hovered");
+    EXPECT_EQ(colorDistance(image.pixelColor(100, 3), QColor(0xFF4D88FF)) < 8, enabled);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+    sendLeave(row);
+  }
+  EXPECT_EQ(tapped, (std::vector<QString>{"Rename"}));
+}
+
+TEST(DesktopMenu, LocationDialogPlacesTheChildAndHandsItsContext) {
+  ensureTestApplication();
+  nav::NavigatorKey key;
+  nav::Navigator navigator(key, [](const nav::RouteSettings&) {
+    return std::make_unique<nav::Route>(nav::RouteSettings{"/"}, [] { return new QWidget; });
+  });
+  navigator.resize(400, 300);
+  navigator.pushNamed("/");
+  navigator.show();
+  QWidget* context = nullptr;
+  QWidget* child = nullptr;
+  DeskMenuDialog::showLocationDialog(
+      &navigator,
+      [&](QWidget* p) {
+        child = new QWidget(p);
+        child->setFixedHeight(40);
+        return child;
+      },
+      [&](QWidget* c) { context = c; }, 25, 60, 150);
+  QApplication::processEvents();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(child->geometry(), QRect(25, 60, 150, 40));
+  EXPECT_EQ(context->size(), QSize(400, 300));
+}
+
+}  // namespace

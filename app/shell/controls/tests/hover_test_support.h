@@ -1,0 +1,35 @@
+#pragma once
+// Pointer events sent straight to a control, and plain pictures to show.
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QImage>
+#include <QTest>
+
+#include "app/shell/controls/tests/control_test_support.h"
+
+inline void sendEnter(QWidget* w) {
+  QEnterEvent event(QPointF(1, 1), w->mapTo(w->window(), QPointF(1, 1)), w->mapToGlobal(QPointF(1, 1)));
+  QApplication::sendEvent(w, &event);
+}
+
+inline void sendLeave(QWidget* w) {
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(w, &event);
+}
+
+// A picture file of one colour.
+inline QString solidImage(const QString& name, QColor color, int size = 40) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(color);
+  const QString dir = QDir::tempPath() + "/velacord_hover_images";
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + name + ".png";
+  image.save(path);
+  return path;
+}
+
+inline QColor centre(QWidget* w) {
+  const QImage image = renderWidget(w);
+  return image.pixelColor(image.width() / 2, image.height() / 2);
+}

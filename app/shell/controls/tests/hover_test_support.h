@@ -18,11 +18,13 @@ inline void sendLeave(QWidget* w) {
   QApplication::sendEvent(w, &event);
 }
 
-// A picture file of one colour.
+// A picture file of one colour. Each test process has its own folder: tests run in
+// parallel and would otherwise read each other's half-written files.
 inline QString solidImage(const QString& name, QColor color, int size = 40) {
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(color);
-  const QString dir = QDir::tempPath() + "/velacord_hover_images";
+  const QString dir = QDir::tempPath() + "/velacord_hover_images_" +
+                      QString::number(QCoreApplication::applicationPid());
   QDir().mkpath(dir);
   const QString path = dir + "/" + name + ".png";
   image.save(path);

@@ -30,8 +30,10 @@ TextStyle toastTextStyle() {
 
 double easeIn(double t) { return Curves::cubic(0.42, 0, 1, 1, t); }
 
-// The widest line and the height of `text` wrapped at `width`.
-QSizeF wrappedSize(const QString& text, const QFont& font, double width) {
+// `text` wrapped at `width`, at word boundaries where it can; painted at
+// `origin` when a painter is given. Answers the widest line and the height.
+QSizeF layOutWrapped(const QString& text, const QFont& font, double width,
+                     QPainter* painter = nullptr, QPointF origin = {}) {
   QString laid = text;
   laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(laid, font);
@@ -43,10 +45,12 @@ QSizeF wrappedSize(const QString& text, const QFont& font, double width) {
   double height = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(std::max(1.0, width));
+    line.setPosition(QPointF(0, height));
     widest = std::max(widest, line.naturalTextWidth());
     height += line.height();
   }
   layout.endLayout();
+  if (painter) layout.draw(painter, origin);
   if (height == 0) height = QFontMetricsF(font).height();
   return QSizeF(std::ceil(widest), std::ceil(height));
 }
@@ -70,14 +74,14 @@ CommonToastView::CommonToastView(QString message, QColor background, double spac
 }
 
 QSize CommonToastView::sizeHint() const {
-  const QSizeF text = wrappedSize(message_, toastTextStyle().font, 1e6);
+  const QSizeF text = layOutWrapped(message_, toastTextStyle().font, 1e6);
   return QSize(static_cast<int>(text.width() + 2 * (kPaddingX + kMarginX)),
                static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_));
 }
 
 int CommonToastView::heightForWidth(int width) const {
   const QSizeF text =
-      wrappedSize(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
+      layOutWrapped(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
   return static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_);
 }
 
@@ -97,10 +101,8 @@ void CommonToastView::paintEvent(QPaintEvent*) {
   const TextStyle style = toastTextStyle();
   painter.setFont(style.font);
   painter.setPen(style.color);
-  QString laid = message_;
-  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  painter.drawText(box.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, laid);
+  layOutWrapped(message_, style.font, box.width() - 2 * kPaddingX, &painter,
+                box.topLeft() + QPointF(kPaddingX, kPaddingY));
 }
 
 // The toast on screen: its view inside the overlay, its fade and its timer.

@@ -14,6 +14,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/text_style_util.h"
+#include "app/shell/controls/wrapped_text.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -42,9 +43,7 @@ TextStyle contentStyle() {
 }
 
 double wrappedHeight(const QString& text, const QFont& font, int width) {
-  return QFontMetricsF(font)
-      .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
-      .height();
+  return layOutWrappedText(text, font, width).height();
 }
 
 nav::Navigator* navigatorFor(QWidget* context) {
@@ -75,8 +74,8 @@ QSize AlertActionButton::sizeHint() const {
 }
 
 QColor AlertActionButton::overlayColor() const {
-  // The action's colour at 12% pressed or focused, 4% hovered.
-  if (pressed_ || hasFocus()) return QColor::fromRgba(0x1F2A88FC);
+  // The action's colour at 12% pressed or focused from the keyboard, 4% hovered.
+  if (pressed_ || (keyboardFocus_ && hasFocus())) return QColor::fromRgba(0x1F2A88FC);
   if (hovered_) return QColor::fromRgba(0x0A2A88FC);
   return Qt::transparent;
 }
@@ -108,6 +107,7 @@ void AlertActionButton::leaveEvent(QEvent* event) {
 void AlertActionButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   pressed_ = true;
+  keyboardFocus_ = false;
   update();
 }
 
@@ -133,6 +133,8 @@ void AlertActionButton::keyPressEvent(QKeyEvent* event) {
 
 void AlertActionButton::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
+                   event->reason() == Qt::BacktabFocusReason;
   update();
 }
 
@@ -210,17 +212,14 @@ void DoubleButtonDialogView::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(QRectF(l.box), kRadius, kRadius);
   painter.fillPath(box, Qt::white);
-  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
   if (title_) {
     const TextStyle s = titleStyle();
-    painter.setFont(s.font);
     painter.setPen(s.color);
-    painter.drawText(l.title, flags, *title_);
+    layOutWrappedText(*title_, s.font, l.title.width(), &painter, l.title.topLeft());
   }
   const TextStyle s = contentStyle();
-  painter.setFont(s.font);
   painter.setPen(s.color);
-  painter.drawText(l.content, flags, content_);
+  layOutWrappedText(content_, s.font, l.content.width(), &painter, l.content.topLeft());
 }
 
 void DoubleButtonDialogView::mousePressEvent(QMouseEvent* event) {

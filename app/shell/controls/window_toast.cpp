@@ -5,11 +5,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "app/shell/controls/text_style_util.h"
+#include "app/shell/controls/wrapped_text.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -30,31 +30,6 @@ TextStyle toastTextStyle() {
 
 double easeIn(double t) { return Curves::cubic(0.42, 0, 1, 1, t); }
 
-// `text` wrapped at `width`, at word boundaries where it can; painted at
-// `origin` when a painter is given. Answers the widest line and the height.
-QSizeF layOutWrapped(const QString& text, const QFont& font, double width,
-                     QPainter* painter = nullptr, QPointF origin = {}) {
-  QString laid = text;
-  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(laid, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double widest = 0;
-  double height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1.0, width));
-    line.setPosition(QPointF(0, height));
-    widest = std::max(widest, line.naturalTextWidth());
-    height += line.height();
-  }
-  layout.endLayout();
-  if (painter) layout.draw(painter, origin);
-  if (height == 0) height = QFontMetricsF(font).height();
-  return QSizeF(std::ceil(widest), std::ceil(height));
-}
-
 // The widget that toasts of the context's window show in: the navigator's
 // overlay when the context sits under one, else the window itself.
 QWidget* overlayHost(QWidget* context) {
@@ -74,14 +49,14 @@ CommonToastView::CommonToastView(QString message, QColor background, double spac
 }
 
 QSize CommonToastView::sizeHint() const {
-  const QSizeF text = layOutWrapped(message_, toastTextStyle().font, 1e6);
+  const QSizeF text = layOutWrappedText(message_, toastTextStyle().font, 1e6);
   return QSize(static_cast<int>(text.width() + 2 * (kPaddingX + kMarginX)),
                static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_));
 }
 
 int CommonToastView::heightForWidth(int width) const {
   const QSizeF text =
-      layOutWrapped(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
+      layOutWrappedText(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
   return static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_);
 }
 
@@ -101,7 +76,7 @@ void CommonToastView::paintEvent(QPaintEvent*) {
   const TextStyle style = toastTextStyle();
   painter.setFont(style.font);
   painter.setPen(style.color);
-  layOutWrapped(message_, style.font, box.width() - 2 * kPaddingX, &painter,
+  layOutWrappedText(message_, style.font, box.width() - 2 * kPaddingX, &painter,
                 box.topLeft() + QPointF(kPaddingX, kPaddingY));
 }
 

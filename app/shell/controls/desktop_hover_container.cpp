@@ -78,6 +78,21 @@ _DesktopHoverContainerState::_DesktopHoverContainerState(DesktopHoverContainer w
                                                          QWidget* parent)
     : PointerRegion(parent), widget_(std::move(widget)), clock_(ControlClock::current()) {
   setFixedSize(kBoxSize, kBoxSize);
+  buildIcon();
+}
+
+void _DesktopHoverContainerState::rebuild(DesktopHoverContainer widget) {
+  const bool messageChanged = widget.message != widget_.message;
+  widget_ = std::move(widget);
+  buildIcon();
+  if (tooltip_ && messageChanged) {
+    hideTooltip();
+    if (isHovered) showTooltip();
+  }
+}
+
+void _DesktopHoverContainerState::buildIcon() {
+  delete icon_;
   icon_ = widget_.icon.build(this);
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   const int w = static_cast<int>(widget_.icon.width.value_or(kIconSize));

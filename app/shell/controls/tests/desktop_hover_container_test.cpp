@@ -117,6 +117,24 @@ TEST_F(DesktopHoverContainerTest, TooltipGoesBelowWithoutRoomAboveAndStaysInTheW
   }
 }
 
+TEST_F(DesktopHoverContainerTest, ReusedBoxShowsTheNewIconAndMessage) {
+  auto* box = place("Emoji");
+  sendEnter(box);
+  ImageLoader icon = ImageLoader::filePath(solidImage("container_icon_2", QColor(0xFF00AA00), 16));
+  icon.width = 16;
+  icon.height = 16;
+  box->rebuild({icon, "Files"});
+  EXPECT_EQ(at(112, 112), QColor(0xFF00AA00));
+  EXPECT_EQ(box->iconView()->geometry(), QRect(4, 4, 16, 16));
+  ASSERT_NE(box->tooltip(), nullptr);
+  EXPECT_EQ(box->tooltip()->message(), "Files");
+  EXPECT_EQ(window.findChildren<QWidget*>("WindowTooltip").size(), 1);
+  // The same message keeps the tooltip that shows.
+  WindowTooltip* tip = box->tooltip();
+  box->rebuild({icon, "Files"});
+  EXPECT_EQ(box->tooltip(), tip);
+}
+
 TEST_F(DesktopHoverContainerTest, NoTooltipWithoutAMessage) {
   auto* box = place("");
   sendEnter(box);

@@ -186,6 +186,14 @@ TEST_F(DesktopHoverWidgetTest, ReusedViewShowsTheNewChildAndTips) {
   EXPECT_EQ(sent[0], "hide_tooltip");  // the old text goes at once
   EXPECT_EQ(sent[1], "hide_tooltip");
   EXPECT_NE(sent[2].find("\"tips\":\"Second\""), std::string::npos) << sent[2];
+  // A new hover picture shows at once while hovered.
+  view->rebuild({square(QColor(0xFF00AA00)), false, "", "#FF0000", "", "", "images/hover.png", 20, 20});
+  EXPECT_EQ(at(50, 50), QColor(0xFF00AA00));
+  QImage other(20, 20, QImage::Format_ARGB32);
+  other.fill(QColor(0xFFAA00AA));
+  other.save(assets.path() + "/packages/domain_module/images/other.png");
+  view->rebuild({square(QColor(0xFF00AA00)), false, "", "#FF0000", "", "", "images/other.png", 20, 20});
+  EXPECT_EQ(at(50, 50), QColor(0xFFAA00AA));
   // Without a colour any more, the frame goes.
   view->rebuild({square(QColor(0xFF00AA00)), false, "", ""});
   EXPECT_FALSE(view->isHovered);

@@ -104,6 +104,24 @@ TEST_F(TextHoverRegionTest, DrawsOneLineWithAnEllipsisInBothLanguages) {
   }
 }
 
+TEST_F(TextHoverRegionTest, ReusedRegionShowsAndSendsTheNewText) {
+  const QString cut = QString("word ").repeated(40);
+  auto* view = new TextHoverRegion(cut, style(), &window);
+  view->setGeometry(0, 0, 100, 24);
+  window.show();
+  sendEnter(view);
+  host.clearSent();
+  // Reused for a text that fits: the old tooltip goes, the new text asks for none.
+  view->rebuild("Short", style());
+  EXPECT_EQ(view->tips(), "Short");
+  EXPECT_FALSE(view->isEllipsis());
+  sendLeave(view);
+  sendEnter(view);
+  sendLeave(view);
+  EXPECT_EQ(requests(), std::vector<std::string>{"hide_tooltip"});
+  delete view;
+}
+
 TEST_F(TextHoverRegionTest, ARegionThatGoesWhileItsTooltipShowsPutsItAway) {
   auto* view = new TextHoverRegion(QString("word ").repeated(40), style(), &window);
   view->setGeometry(0, 0, 100, 24);

@@ -6,6 +6,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/zelk_base_report.h"
+#include "app/meeting/model/report/zelk_beauty_ar_report.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/model/tests/config_test_support.h"
 
@@ -259,6 +260,48 @@ TEST_F(UsageReportsTest, NetworkStatisticNeedsAConferenceAndACount) {
     EXPECT_EQ(record.at("rep_type"), "show");
     EXPECT_EQ(record.at("rep_params").dump(), *c.params);
   }
+}
+
+TEST_F(UsageReportsTest, UnreadableArPreferencesAreLoggedAndReportNothing) {
+  PreferenceHost prefs;
+  auto self = joined(42);
+  self->camState = DeviceState::open;
+  conference->assignCurrentMember(self);
+  conference->setClientStatus(ConfClientStatus::onGoing);
+  // Stored with the wrong kinds: neither reads as its setting.
+  prefs.store().set("voip_ar_beauty_switch:42",
+                    channels::StandardMessageCodec().encode(Value("yes")));
+  prefs.store().set("ar_virtual_bg_selected_item:42",
+                    channels::StandardMessageCodec().encode(Value(int64_t{3})));
+  engine::detach(ZelkBeautyARReport::reportRealUse(conference));
+  EXPECT_TRUE(sent("local_report").empty());
+  EXPECT_TRUE(uncaughtNow().empty());
+  EXPECT_FALSE(conference->arUseReported);
+  EXPECT_FALSE(conference->arRealUseReported);
+  const auto lines = logLines();
+  const auto logged = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(logged("[ZelkBeautyARReport]--reportRealUse useBeauty "), 1);
+  EXPECT_EQ(logged("[ZelkBeautyARReport]--reportRealUse "), 2);
+
+  // Once readable, both are reported with the service conference's id.
+  prefs.store().set("voip_ar_beauty_switch:42",
+                    channels::StandardMessageCodec().encode(Value(true)));
+  prefs.store().set("ar_virtual_bg_selected_item:42",
+                    channels::StandardMessageCodec().encode(Value("beach")));
+  host.clearSent();
+  engine::detach(ZelkBeautyARReport::reportRealUse(conference));
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& text : sent("local_report")) {
+    const Json record = Json::parse(Json::parse(text).at("data").get<std::string>());
+    EXPECT_EQ(record.at("rep_type"), "show");
+    got.emplace_back(record.at("rep_id"), record.at("rep_params").dump());
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"20006.2.4", R"({"id":"5566","source":"1"})"},
+                     {"20006.3.7", R"({"id":"5566","source":"1"})"}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "quic/core/quic_connection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -27,6 +28,24 @@ constexpr int64_t kSampleIntervalMs = 200;
 constexpr size_t kMaxRecordedSamples = 300;
 constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
 constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
+constexpr QuicTag kACKD = MakeQuicTag('A', 'C', 'K', 'D');
+constexpr QuicTag kAKD2 = MakeQuicTag('A', 'K', 'D', '2');
+constexpr QuicTag kAKD3 = MakeQuicTag('A', 'K', 'D', '3');
+constexpr QuicTag kAKD4 = MakeQuicTag('A', 'K', 'D', '4');
+constexpr QuicTag k5RTO = MakeQuicTag('5', 'R', 'T', 'O');
+constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
+constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
+// Retransmittable packets that instigate acks before one is sent at once.
+constexpr QuicPacketCount kDefaultRetransmittablePacketsBeforeAck = 2;
+constexpr QuicPacketCount kMaxRetransmittablePacketsBeforeAck = 10;
+// Decimation starts once the peer's packet numbers pass this.
+constexpr QuicPacketNumber kMinReceivedBeforeAckDecimation = 100;
+constexpr QuicPacketCount kMaxPacketsReceivedBeforeAckSend = 20;
+constexpr float kDefaultAckDecimationDelay = 0.25f;
+constexpr float kShortAckDecimationDelay = 0.125f;
+// Ack-only packets in a row after which an ack asks for something the peer acks.
+constexpr QuicPacketCount kMaxConsecutiveNonRetransmittablePackets = 19;
+constexpr size_t kMaxAckRangesWithoutStopWaiting = 255;
 
 class ConnectionAlarmDelegate : public QuicAlarm::Delegate {
  public:
@@ -47,19 +66,58 @@ struct QuicConnection::ScopedPacketBundler {
   ScopedPacketBundler(QuicConnection* connection, AckBundling ack_mode)
       : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
     if (!connection->connected_) return;
-    if (!already_in_batch_mode) connection->packet_generator_.StartBatchOperations();
-    const bool ack_pending = connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
-    if (ack_mode == SEND_ACK || (ack_mode == SEND_ACK_IF_QUEUED && connection->ack_queued_) ||
-        (ack_mode == SEND_ACK_IF_PENDING && ack_pending)) {
+    if (!already_in_batch_mode) {
+      QUIC_VLOG(1) << "Entering Batch Mode.";
+      connection->packet_generator_.StartBatchOperations();
+    }
+    if (ShouldSendAck(ack_mode)) {
+      QUIC_VLOG(1) << "Bundling ack with outgoing packet.";
+      QUIC_DCHECK(ack_mode == SEND_ACK || connection->ack_frame_updated() ||
+                  connection->stop_waiting_count_ > 1);
       connection->SendAck();
     }
   }
   ~ScopedPacketBundler() {
     if (!connection->connected_ || already_in_batch_mode) return;
+    QUIC_VLOG(1) << "Leaving Batch Mode.";
     connection->packet_generator_.FinishBatchOperations();
+    connection->CheckIfApplicationLimited();
+  }
+  bool ShouldSendAck(AckBundling ack_mode) const {
+    switch (ack_mode) {
+      case SEND_ACK_IF_QUEUED:
+        return connection->ack_queued_;
+      case SEND_ACK:
+        return true;
+      case SEND_ACK_IF_PENDING:
+        return connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
+      case SEND_NO_ACK:
+        return false;
+    }
+    QUIC_LOG(FATAL) << "Unsupported ack_mode.";
+    return true;
   }
   QuicConnection* connection;
   const bool already_in_batch_mode;
+};
+
+// Holds back the retransmission alarm until the outermost scope ends, so that
+// one datagram or one write moves it once.
+struct QuicConnection::ScopedRetransmissionScheduler {
+  explicit ScopedRetransmissionScheduler(QuicConnection* connection)
+      : connection(connection), already_delayed(connection->delay_setting_retransmission_alarm_) {
+    connection->delay_setting_retransmission_alarm_ = true;
+  }
+  ~ScopedRetransmissionScheduler() {
+    if (already_delayed) return;
+    connection->delay_setting_retransmission_alarm_ = false;
+    if (connection->pending_retransmission_alarm_) {
+      connection->SetRetransmissionAlarm();
+      connection->pending_retransmission_alarm_ = false;
+    }
+  }
+  QuicConnection* connection;
+  const bool already_delayed;
 };
 
 QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress address,
@@ -92,7 +150,14 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       ack_queued_(false),
       num_retransmittable_packets_received_since_last_ack_sent_(0),
       num_packets_received_since_last_ack_sent_(0),
+      last_ack_had_missing_packets_(false),
       stop_waiting_count_(0),
+      ack_mode_(ACK_MODE_DEFAULT),
+      ack_decimation_delay_(kDefaultAckDecimationDelay),
+      delay_setting_retransmission_alarm_(false),
+      pending_retransmission_alarm_(false),
+      close_connection_after_five_rtos_(false),
+      close_connection_after_three_rtos_(false),
       ping_timeout_(QuicTime::Delta::FromSeconds(kPingTimeoutSecs)),
       ack_alarm_(alarm_factory->CreateAlarm(
           new ConnectionAlarmDelegate(this, &QuicConnection::OnAckAlarm))),
@@ -131,12 +196,17 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       largest_received_packet_size_(0),
       goaway_sent_(false),
       goaway_received_(false),
-      write_error_occurred_(false) {
+      write_error_occurred_(false),
+      no_stop_waiting_frames_(false),
+      consecutive_num_packets_with_no_retransmittable_frames_(0) {
   QUIC_LOG(INFO) << ENDPOINT() << "Created connection with connection_id: " << connection_id;
   framer_.set_visitor(this);
   stats_.connection_creation_time = clock_->ApproximateNow();
   sent_packet_manager_.SetNetworkChangeVisitor(this);
   packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(long_term_mtu_));
+  if (packet_generator_.packet_creator()->no_stop_waiting_frames()) {
+    received_packet_manager_.set_max_ack_ranges(kMaxAckRangesWithoutStopWaiting);
+  }
   if (FLAGS_quic_reloadable_flag_enable_loss_prediction && perspective_ == Perspective::IS_CLIENT) {
     connection_sampler_alarm_->Set(clock_->ApproximateNow() +
                                    QuicTime::Delta::FromMilliseconds(kSampleIntervalMs));
@@ -171,6 +241,32 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
   if (config.HasClientSentConnectionOption(kMTUL, perspective_)) {
     SetMtuDiscoveryTarget(kMtuDiscoveryTargetPacketSizeLow);
   }
+  if (config.HasClientSentConnectionOption(kACKD, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION;
+  }
+  if (config.HasClientSentConnectionOption(kAKD2, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION_WITH_REORDERING;
+  }
+  if (config.HasClientSentConnectionOption(kAKD3, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION;
+    ack_decimation_delay_ = kShortAckDecimationDelay;
+  }
+  if (config.HasClientSentConnectionOption(kAKD4, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION_WITH_REORDERING;
+    ack_decimation_delay_ = kShortAckDecimationDelay;
+  }
+  if (config.HasClientSentConnectionOption(k5RTO, perspective_)) {
+    close_connection_after_five_rtos_ = true;
+  }
+  if (FLAGS_quic_reloadable_flag_quic_enable_3rtos &&
+      config.HasClientSentConnectionOption(k3RTO, perspective_)) {
+    close_connection_after_three_rtos_ = true;
+  }
+  if (packet_generator_.packet_creator()->no_stop_waiting_frames() &&
+      framer_.version() > QUIC_VERSION_37 &&
+      config.HasClientSentConnectionOption(kNSTP, perspective_)) {
+    no_stop_waiting_frames_ = true;
+  }
 }
 
 void QuicConnection::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter) {
@@ -198,6 +294,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   stats_.bytes_received += packet.length();
   ++stats_.packets_received;
   time_of_last_received_packet_ = packet.receipt_time();
+  ScopedRetransmissionScheduler alarm_delayer(this);
   if (!framer_.ProcessPacket(packet)) {
     if (framer_.error() == QUIC_DECRYPTION_FAILURE) {
       // The bound keeps a peer from growing the queue without end.
@@ -431,6 +528,12 @@ bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
   if (send_alarm_->IsSet()) send_alarm_->Cancel();
   largest_seen_packet_with_ack_ = last_header_.packet_number;
   sent_packet_manager_.OnIncomingAck(incoming_ack, time_of_last_received_packet_);
+  if (no_stop_waiting_frames_) {
+    // Without stop-waiting frames the peer's view of our acks says what it
+    // will never resend.
+    received_packet_manager_.DontWaitForPacketsBefore(
+        sent_packet_manager_.largest_acked_known_by_peer());
+  }
   SetRetransmissionAlarm();
   if (incoming_ack.packets.Empty()) {
     stop_waiting_count_ = 0;
@@ -443,6 +546,7 @@ bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
+  if (no_stop_waiting_frames_) return true;
   if (last_header_.packet_number <= largest_seen_packet_with_stop_waiting_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old stop waiting frame: ignoring";
     return true;
@@ -525,19 +629,53 @@ void QuicConnection::OnPacketComplete() {
 
 void QuicConnection::MaybeQueueAck(bool was_missing) {
   ++num_packets_received_since_last_ack_sent_;
-  if (num_packets_received_since_last_ack_sent_ >= 20 && framer_.version() <= QUIC_VERSION_38) {
+  if (num_packets_received_since_last_ack_sent_ >= kMaxPacketsReceivedBeforeAckSend &&
+      framer_.version() <= QUIC_VERSION_38) {
     ack_queued_ = true;
   }
-  if (was_missing) ack_queued_ = true;
+  // A packet that fills a gap is acked at once, except that with reordering
+  // tolerated it is only when the last ack already reported the gap.
+  if (was_missing &&
+      (ack_mode_ != ACK_MODE_DECIMATION_WITH_REORDERING || last_ack_had_missing_packets_)) {
+    ack_queued_ = true;
+  }
   if (should_last_packet_instigate_acks_ && !ack_queued_) {
     ++num_retransmittable_packets_received_since_last_ack_sent_;
-    if (num_retransmittable_packets_received_since_last_ack_sent_ >= 2) {
-      ack_queued_ = true;
-    } else if (!ack_alarm_->IsSet()) {
-      ack_alarm_->Set(clock_->ApproximateNow() +
-                      QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+    const QuicTime now = clock_->ApproximateNow();
+    const QuicTime::Delta min_rtt = sent_packet_manager_.GetRttStats()->min_rtt();
+    if (ack_mode_ != ACK_MODE_DEFAULT &&
+        last_header_.packet_number > kMinReceivedBeforeAckDecimation) {
+      if (num_retransmittable_packets_received_since_last_ack_sent_ >=
+          kMaxRetransmittablePacketsBeforeAck) {
+        ack_queued_ = true;
+      } else if (!ack_alarm_->IsSet()) {
+        const QuicTime::Delta ack_delay = std::min(
+            QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(
+                std::llround(min_rtt.ToMicroseconds() * ack_decimation_delay_))),
+            QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+        ack_alarm_->Set(now + ack_delay);
+      }
+    } else {
+      if (num_retransmittable_packets_received_since_last_ack_sent_ >=
+          kDefaultRetransmittablePacketsBeforeAck) {
+        ack_queued_ = true;
+      } else if (!ack_alarm_->IsSet()) {
+        ack_alarm_->Set(now + QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+      }
     }
-    if (received_packet_manager_.HasNewMissingPackets()) ack_queued_ = true;
+    if (received_packet_manager_.HasNewMissingPackets()) {
+      if (ack_mode_ == ACK_MODE_DECIMATION_WITH_REORDERING) {
+        // Reordering is common; give the gap an eighth of the RTT to fill.
+        const QuicTime ack_time =
+            now + QuicTime::Delta::FromMicroseconds(
+                      static_cast<int64_t>(std::llround(min_rtt.ToMicroseconds() * 0.125)));
+        if (!ack_alarm_->IsSet() || ack_alarm_->deadline() > ack_time) {
+          ack_alarm_->Update(ack_time, QuicTime::Delta::Zero());
+        }
+      } else {
+        ack_queued_ = true;
+      }
+    }
   }
   if (ack_queued_) ack_alarm_->Cancel();
 }
@@ -576,6 +714,7 @@ QuicConsumedData QuicConnection::SendStreamData(QuicStreamId id, QuicIOVector io
     QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
     return QuicConsumedData(0, false);
   }
+  ScopedRetransmissionScheduler alarm_delayer(this);
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   if (id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
       iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
@@ -594,6 +733,7 @@ QuicConsumedData QuicConnection::SendBlockStreamData(
     QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
     return QuicConsumedData(0, false);
   }
+  ScopedRetransmissionScheduler alarm_delayer(this);
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   if (stream_id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
       iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
@@ -761,8 +901,28 @@ void QuicConnection::SendAck() {
   ack_queued_ = false;
   stop_waiting_count_ = 0;
   num_retransmittable_packets_received_since_last_ack_sent_ = 0;
+  last_ack_had_missing_packets_ = received_packet_manager_.HasMissingPackets();
   num_packets_received_since_last_ack_sent_ = 0;
-  packet_generator_.SetShouldSendAck(true);
+  packet_generator_.SetShouldSendAck(!no_stop_waiting_frames_);
+  if (consecutive_num_packets_with_no_retransmittable_frames_ <
+      kMaxConsecutiveNonRetransmittablePackets) {
+    return;
+  }
+  // A peer that only ever gets acks never acks back, and our acks of its
+  // packets would never stop growing; give it something to ack.
+  consecutive_num_packets_with_no_retransmittable_frames_ = 0;
+  if (packet_generator_.HasRetransmittableFrames()) return;
+  if (visitor_ != nullptr) visitor_->OnAckNeedsRetransmittableFrame();
+  if (!packet_generator_.HasRetransmittableFrames()) {
+    packet_generator_.AddControlFrame(QuicFrame(QuicPingFrame()));
+  }
+}
+
+void QuicConnection::CheckIfApplicationLimited() {
+  if (queued_packets_.empty() && !sent_packet_manager_.HasPendingRetransmissions() &&
+      (visitor_ == nullptr || !visitor_->WillingAndAbleToWrite())) {
+    sent_packet_manager_.OnApplicationLimited();
+  }
 }
 
 void QuicConnection::OnAckAlarm() {
@@ -776,6 +936,13 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
                                  "Serialized packet does not have an encrypted buffer.",
                                  ConnectionCloseSource::CLOSED_BY_SELF);
     return;
+  }
+  if (framer_.version() > QUIC_VERSION_38) {
+    if (packet->retransmittable_frames.empty() && packet->original_packet_number == 0) {
+      ++consecutive_num_packets_with_no_retransmittable_frames_;
+    } else {
+      consecutive_num_packets_with_no_retransmittable_frames_ = 0;
+    }
   }
   if (packet->encryption_level != ENCRYPTION_NONE) {
     const uint16_t number = packet->packet_number_length == PACKET_1BYTE_PACKET_NUMBER
@@ -907,13 +1074,39 @@ void QuicConnection::OnUnrecoverableError(QuicErrorCode error, const std::string
 }
 
 void QuicConnection::OnRetransmissionTimeout() {
+  QUIC_DCHECK(sent_packet_manager_.HasUnackedPackets());
   if (!sent_packet_manager_.HasUnackedPackets()) return;
+  const size_t consecutive_rtos = sent_packet_manager_.GetConsecutiveRtoCount();
+  if (close_connection_after_three_rtos_ && consecutive_rtos >= 2 &&
+      (visitor_ == nullptr || !visitor_->HasOpenDynamicStreams())) {
+    CloseConnection(QUIC_TOO_MANY_RTOS, "3 consecutive retransmission timeouts",
+                    CLOSE_WITH_PACKET);
+    return;
+  }
+  if (close_connection_after_five_rtos_ && consecutive_rtos >= 4) {
+    CloseConnection(QUIC_TOO_MANY_RTOS, "5 consecutive retransmission timeouts",
+                    CLOSE_WITH_PACKET);
+    return;
+  }
   sent_packet_manager_.OnRetransmissionTimeout();
-  WriteAndBundleAcksIfNotBlocked();
-  SetRetransmissionAlarm();
+  WriteIfNotBlocked();
+  if (!connected_) return;
+  if (sent_packet_manager_.MaybeRetransmitTailLossProbe()) WriteIfNotBlocked();
+  if (!pending_version_negotiation_packet_ && queued_packets_.empty() &&
+      !packet_generator_.HasQueuedFrames() && !retransmission_alarm_->IsSet()) {
+    SetRetransmissionAlarm();
+  }
+}
+
+void QuicConnection::WriteIfNotBlocked() {
+  if (connected_ && !writer_->IsWriteBlocked()) OnCanWrite();
 }
 
 void QuicConnection::SetRetransmissionAlarm() {
+  if (delay_setting_retransmission_alarm_) {
+    pending_retransmission_alarm_ = true;
+    return;
+  }
   const QuicTime retransmission_time = sent_packet_manager_.GetRetransmissionTime();
   if (!retransmission_time.IsInitialized()) {
     retransmission_alarm_->Cancel();

@@ -41,6 +41,12 @@ enum QuicVersionNegotiationState {
   NEGOTIATED_VERSION = 2,
 };
 
+enum AckMode {
+  ACK_MODE_DEFAULT = 0,
+  ACK_MODE_DECIMATION = 1,
+  ACK_MODE_DECIMATION_WITH_REORDERING = 2,
+};
+
 enum AckBundling {
   SEND_ACK_IF_QUEUED = 0,
   SEND_ACK = 1,
@@ -180,6 +186,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void OnAckAlarm();
   void OnRetransmissionTimeout();
   void WriteAndBundleAcksIfNotBlocked();
+  void WriteIfNotBlocked();
   void CheckForTimeout();
   void OnPingTimeout();
   void DiscoverMtu();
@@ -208,6 +215,12 @@ class QuicConnection : public QuicFramerVisitorInterface,
   size_t NumQueuedPackets() const { return queued_packets_.size(); }
   size_t NumUndecryptablePackets() const { return undecryptable_packets_.size(); }
   bool ack_queued() const { return ack_queued_; }
+  bool ack_frame_updated() const { return received_packet_manager_.ack_frame_updated(); }
+  AckMode ack_mode() const { return ack_mode_; }
+  float ack_decimation_delay() const { return ack_decimation_delay_; }
+  bool no_stop_waiting_frames() const { return no_stop_waiting_frames_; }
+  bool close_connection_after_five_rtos() const { return close_connection_after_five_rtos_; }
+  bool close_connection_after_three_rtos() const { return close_connection_after_three_rtos_; }
   QuicAlarm* ack_alarm() { return ack_alarm_.get(); }
   QuicAlarm* retransmission_alarm() { return retransmission_alarm_.get(); }
   QuicAlarm* send_alarm() { return send_alarm_.get(); }
@@ -220,6 +233,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
 
  private:
   struct ScopedPacketBundler;
+  struct ScopedRetransmissionScheduler;
 
   bool ProcessValidatedPacket(const QuicPacketHeader& header);
   void MaybeQueueAck(bool was_missing);
@@ -235,6 +249,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void ClearQueuedPackets();
   void OnWriteError(int error_code);
   void SendAck();
+  void CheckIfApplicationLimited();
   void SetRetransmissionAlarm();
   void SetTimeoutAlarm();
   void SetPingAlarm();
@@ -278,7 +293,14 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool ack_queued_;
   QuicPacketCount num_retransmittable_packets_received_since_last_ack_sent_;
   QuicPacketCount num_packets_received_since_last_ack_sent_;
+  bool last_ack_had_missing_packets_;
   int stop_waiting_count_;
+  AckMode ack_mode_;
+  float ack_decimation_delay_;
+  bool delay_setting_retransmission_alarm_;
+  bool pending_retransmission_alarm_;
+  bool close_connection_after_five_rtos_;
+  bool close_connection_after_three_rtos_;
   QuicTime::Delta ping_timeout_;
   std::unique_ptr<QuicAlarm> ack_alarm_;
   std::unique_ptr<QuicAlarm> retransmission_alarm_;
@@ -309,6 +331,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool goaway_sent_;
   bool goaway_received_;
   bool write_error_occurred_;
+  bool no_stop_waiting_frames_;
+  QuicPacketCount consecutive_num_packets_with_no_retransmittable_frames_;
   SessionNotifierInterface* session_notifier_ = nullptr;
 };
 

@@ -53,9 +53,11 @@ class SimulatorAlarm : public QuicAlarm {
   SimulatorAlarm(QuicArenaScopedPtr<Delegate> delegate, SimulatorScheduler* scheduler)
       : QuicAlarm(std::move(delegate)), scheduler_(scheduler) {}
   ~SimulatorAlarm() override { CancelImpl(); }
+  int arm_count() const { return arm_count_; }
 
  protected:
   void SetImpl() override {
+    ++arm_count_;
     CancelImpl();
     key_ = scheduler_->Add(deadline(), [this] {
       scheduled_ = false;
@@ -72,9 +74,15 @@ class SimulatorAlarm : public QuicAlarm {
   SimulatorScheduler* scheduler_;
   SimulatorScheduler::Key key_;
   bool scheduled_ = false;
+  int arm_count_ = 0;
 };
 
 }  // namespace
+
+int SimulatorAlarmArmCount(const QuicAlarm* alarm) {
+  const auto* simulated = dynamic_cast<const SimulatorAlarm*>(alarm);
+  return simulated == nullptr ? 0 : simulated->arm_count();
+}
 
 QuicAlarm* SimulatorAlarmFactory::CreateAlarm(QuicAlarm::Delegate* delegate) {
   return new SimulatorAlarm(QuicArenaScopedPtr<QuicAlarm::Delegate>(delegate), scheduler_);
@@ -113,6 +121,11 @@ void RecordingSession::OnConnectionClosed(QuicErrorCode error, const std::string
   close_error = error;
   close_details = error_details;
   close_source = source;
+}
+
+void RecordingSession::OnAckNeedsRetransmittableFrame() {
+  ++acks_needing_retransmittable_frame;
+  if (!data_for_ack.empty()) Send(data_for_ack, false);
 }
 
 void RecordingSession::Send(const std::string& data, bool fin) {
@@ -250,12 +263,14 @@ void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_
 
 void QuicConnectionSimulator::Deliver(bool to_server, std::string bytes) {
   QuicReceivedPacket packet(bytes.data(), bytes.size(), clock_.Now());
+  if (delivery_observer_) delivery_observer_(to_server, false);
   if (to_server) {
     bytes_delivered_to_server_ += bytes.size();
     server_->ProcessUdpPacket(server_address_, client_address_, packet);
   } else {
     client_->ProcessUdpPacket(client_address_, server_address_, packet);
   }
+  if (delivery_observer_) delivery_observer_(to_server, true);
 }
 
 void QuicConnectionSimulator::RunFor(QuicTime::Delta duration) {

@@ -39,6 +39,9 @@ class SimulatorAlarmFactory : public QuicAlarmFactory {
   SimulatorScheduler* scheduler_;
 };
 
+// How often an alarm of the simulator was armed (set, or moved when set).
+int SimulatorAlarmArmCount(const QuicAlarm* alarm);
+
 // A random source with a fixed seed, so runs repeat exactly.
 class SimpleRandom : public QuicRandom {
  public:
@@ -88,10 +91,10 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   void OnConnectionMigration(PeerAddressChangeType) override {}
   void OnPathDegrading() override {}
   void PostProcessAfterData() override {}
-  void OnAckNeedsRetransmittableFrame() override {}
+  void OnAckNeedsRetransmittableFrame() override;
   bool WillingAndAbleToWrite() const override { return !pending_data.empty(); }
   bool HasPendingHandshake() const override { return false; }
-  bool HasOpenDynamicStreams() const override { return !pending_data.empty(); }
+  bool HasOpenDynamicStreams() const override { return open_streams || !pending_data.empty(); }
 
   // Queues bytes on stream 5; they leave as congestion control allows.
   void Send(const std::string& data, bool fin);
@@ -114,6 +117,11 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   int write_blocked = 0;
   uint64_t block_bytes = 0;
   std::vector<QuicRstStreamErrorCode> resets;
+  int acks_needing_retransmittable_frame = 0;
+  // Streams the session holds open though it has nothing to send.
+  bool open_streams = false;
+  // Sent when the connection asks for something retransmittable; empty sends nothing.
+  std::string data_for_ack;
 };
 
 struct LinkOptions {
@@ -171,6 +179,11 @@ class QuicConnectionSimulator {
   void set_drop_filter(std::function<bool(const LinkRecord&)> filter) {
     drop_filter_ = std::move(filter);
   }
+  // Called just before (done false) and after (done true) each datagram is
+  // handed to its connection.
+  void set_delivery_observer(std::function<void(bool to_server, bool done)> observer) {
+    delivery_observer_ = std::move(observer);
+  }
   // Makes the client's writer report blocked until cleared.
   void set_client_write_blocked(bool blocked);
   // Makes the client's writer refuse each write as blocked while claiming to
@@ -207,6 +220,7 @@ class QuicConnectionSimulator {
   size_t queued_at_bottleneck_[2];
   std::vector<LinkRecord> traffic_;
   std::function<bool(const LinkRecord&)> drop_filter_;
+  std::function<void(bool, bool)> delivery_observer_;
   uint64_t bytes_delivered_to_server_ = 0;
 };
 

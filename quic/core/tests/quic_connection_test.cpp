@@ -9,8 +9,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/null_encrypter.h"
 #include "quic/core/quic_data_writer.h"
-#include "quic/core/tests/quic_framer_test_util.h"
-#include "quic/core/tests/recording_packet_delegate.h"
+#include "quic/core/tests/quic_connection_test_util.h"
 #include "quic/crypto/crypto_utils.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
@@ -19,61 +18,6 @@ namespace test {
 namespace {
 
 using Sim = QuicConnectionSimulator;
-
-QuicTime::Delta Ms(int64_t ms) { return QuicTime::Delta::FromMilliseconds(ms); }
-QuicTime::Delta Secs(int64_t s) { return QuicTime::Delta::FromSeconds(s); }
-
-// The frames of a datagram, parsed by a framer of the receiving side.
-std::vector<std::string> FramesOf(const LinkRecord& record, QuicVersion version) {
-  QuicFramer framer(AllSupportedVersions(), QuicTime::Zero(),
-                    record.from_client ? Perspective::IS_SERVER : Perspective::IS_CLIENT);
-  framer.set_version(version);
-  RecordingVisitor visitor;
-  framer.set_visitor(&visitor);
-  QuicEncryptedPacket packet(record.bytes.data(), record.bytes.size());
-  framer.ProcessPacket(packet);
-  return Kinds(visitor.frames);
-}
-
-bool HasFrame(const LinkRecord& record, const std::string& kind, QuicVersion version) {
-  for (const std::string& k : FramesOf(record, version)) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
-int CountPacketsWith(const Sim& sim, bool from_client, const std::string& kind,
-                     QuicVersion version) {
-  int n = 0;
-  for (const LinkRecord& r : sim.traffic()) {
-    if (r.from_client == from_client && HasFrame(r, kind, version)) ++n;
-  }
-  return n;
-}
-
-// A server datagram built by hand, for inputs a well-behaved peer never sends.
-std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number, const QuicFrames& frames) {
-  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
-  QuicPacketHeader header;
-  header.public_header.connection_id = id;
-  header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
-  header.packet_number = number;
-  char buffer[kMaxPacketSize];
-  const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
-  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_NONE, number,
-                                              GetStartOfEncryptedData(QUIC_VERSION_39, header),
-                                              length, kMaxPacketSize, buffer);
-  return std::string(buffer, sealed);
-}
-
-// Hands a datagram to the client as if the server had sent it.
-void DeliverToClient(Sim& sim, const std::string& bytes) {
-  sim.client()->ProcessUdpPacket(QuicSocketAddress(QuicIpAddress::Loopback4(), 40000),
-                                 QuicSocketAddress(QuicIpAddress::Loopback4(), 443),
-                                 QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
-}
-
-QuicFrames PingFrames() { return QuicFrames{QuicFrame(QuicPingFrame())}; }
 
 TEST(QuicConnectionTest, TransfersDataOverImpairedLinks) {
   struct Case {

@@ -136,6 +136,8 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       random_generator_(helper->GetRandomGenerator()),
       connection_id_(connection_id),
       peer_address_(address),
+      active_peer_migration_type_(NO_CHANGE),
+      highest_packet_sent_before_peer_migration_(0),
       last_packet_decrypted_(false),
       last_size_(0),
       last_decrypted_packet_level_(ENCRYPTION_NONE),
@@ -145,6 +147,8 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       largest_seen_packet_with_stop_waiting_(0),
       max_undecryptable_packets_(0),
       pending_version_negotiation_packet_(false),
+      save_crypto_packets_as_termination_packets_(false),
+      saved_crypto_packets_(0),
       idle_timeout_connection_close_behavior_(CLOSE_WITH_PACKET),
       received_packet_manager_(&stats_),
       ack_queued_(false),
@@ -289,8 +293,10 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
                                       const QuicReceivedPacket& packet) {
   if (!connected_) return;
   last_size_ = packet.length();
-  if (!self_address_.IsInitialized()) self_address_ = self_address;
-  if (!peer_address_.IsInitialized()) peer_address_ = peer_address;
+  last_packet_destination_address_ = self_address;
+  last_packet_source_address_ = peer_address;
+  if (!self_address_.IsInitialized()) self_address_ = last_packet_destination_address_;
+  if (!peer_address_.IsInitialized()) peer_address_ = last_packet_source_address_;
   stats_.bytes_received += packet.length();
   ++stats_.packets_received;
   time_of_last_received_packet_ = packet.receipt_time();
@@ -308,6 +314,10 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
     return;
   }
   ++stats_.packets_processed;
+  if (active_peer_migration_type_ != NO_CHANGE &&
+      sent_packet_manager_.GetLargestObserved() > highest_packet_sent_before_peer_migration_) {
+    OnPeerMigrationValidated();
+  }
   MaybeProcessUndecryptablePackets();
   MaybeSendInResponseToPacket();
   SetPingAlarm();
@@ -429,6 +439,16 @@ void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
 bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
   ++stats_.packets_dropped;
   if (!ProcessValidatedPacket(header)) return false;
+  // Only a packet the peer's keys opened may move the peer: an unencrypted one
+  // could come from anyone who saw the connection id. A reordered packet
+  // never starts a migration.
+  const PeerAddressChangeType change =
+      QuicUtils::DetermineAddressChangeType(peer_address_, last_packet_source_address_);
+  if (change != NO_CHANGE && active_peer_migration_type_ == NO_CHANGE &&
+      last_decrypted_packet_level_ != ENCRYPTION_NONE &&
+      header.packet_number > received_packet_manager_.GetLargestObserved()) {
+    StartPeerMigration(change);
+  }
   stats_.largest_received_packet_number =
       std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
   stats_.received_packet_numbers.Add(header.packet_number, header.packet_number + 1);
@@ -440,6 +460,25 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
 }
 
 bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
+  if (perspective_ == Perspective::IS_SERVER && self_address_.IsInitialized() &&
+      last_packet_destination_address_.IsInitialized() &&
+      self_address_ != last_packet_destination_address_) {
+    // The same port on the same host in another form (an IPv4-mapped IPv6
+    // address) is no change.
+    if (self_address_.port() == last_packet_destination_address_.port() &&
+        self_address_.host().Normalized() == last_packet_destination_address_.host().Normalized()) {
+      self_address_ = last_packet_destination_address_;
+    } else if (FLAGS_quic_reloadable_flag_quic_allow_one_address_change &&
+               AllowSelfAddressChange()) {
+      OnSelfAddressChangeAccepted();
+      self_address_ = last_packet_destination_address_;
+    } else {
+      CloseConnection(QUIC_ERROR_MIGRATING_ADDRESS,
+                      "Self address migration is not supported at the server.",
+                      CLOSE_WITH_PACKET);
+      return false;
+    }
+  }
   const QuicPacketNumber last = last_header_.packet_number;
   const QuicPacketNumber n = header.packet_number;
   if ((n > last ? n - last : last - n) > kMaxPacketGap) {
@@ -991,17 +1030,26 @@ void QuicConnection::ClearQueuedPackets() {
 }
 
 bool QuicConnection::WritePacket(SerializedPacket* packet) {
-  if (!connected_) {
-    ClearSerializedPacket(packet);
-    return true;
-  }
   if (packet->packet_number < sent_packet_manager_.GetLargestSentPacket()) {
     QUIC_LOG(FATAL) << "Attempt to write packet:" << packet->packet_number
                     << " after:" << sent_packet_manager_.GetLargestSentPacket();
     CloseConnection(QUIC_INTERNAL_ERROR, "Packet written out of order.", CLOSE_WITH_PACKET);
     return true;
   }
-  if (writer_->IsWriteBlocked()) return false;
+  if (ShouldDiscardPacket(*packet)) {
+    ++stats_.packets_discarded;
+    return true;
+  }
+  const bool is_termination_packet = IsTerminationPacket(*packet);
+  if (!is_termination_packet && writer_->IsWriteBlocked()) return false;
+  if (is_termination_packet) {
+    SaveTerminationPacket(*packet);
+    // A blocked writer never gets the close; the copy is what is left of it.
+    if (writer_->IsWriteBlocked()) {
+      if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+      return true;
+    }
+  }
   if (packet->encryption_level != ENCRYPTION_NONE) {
     per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
   } else {
@@ -1052,6 +1100,74 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
   return true;
+}
+
+bool QuicConnection::ShouldDiscardPacket(const SerializedPacket& packet) {
+  if (!connected_) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Not sending packet as connection is disconnected.";
+    return true;
+  }
+  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE &&
+      packet.encryption_level == ENCRYPTION_NONE) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Dropping NULL encrypted packet: " << packet.packet_number
+                   << " since the connection is forward secure.";
+    return true;
+  }
+  return false;
+}
+
+bool QuicConnection::IsTerminationPacket(const SerializedPacket& packet) const {
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == CONNECTION_CLOSE_FRAME) return true;
+    if (save_crypto_packets_as_termination_packets_ && frame.type == STREAM_FRAME &&
+        frame.stream_frame->stream_id == kCryptoStreamId) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QuicConnection::SaveTerminationPacket(const SerializedPacket& packet) {
+  bool closes = false;
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == CONNECTION_CLOSE_FRAME) closes = true;
+  }
+  // A peer can make us resend crypto packets for as long as the handshake
+  // lasts; only so many are kept, the close packet always.
+  if (!closes) {
+    if (saved_crypto_packets_ >= kMaxSavedCryptoPackets) return;
+    ++saved_crypto_packets_;
+  }
+  if (!termination_packets_) {
+    termination_packets_ =
+        std::make_unique<std::vector<std::unique_ptr<QuicEncryptedPacket>>>();
+  }
+  termination_packets_->push_back(
+      QuicEncryptedPacket(packet.encrypted_buffer, packet.encrypted_length).Clone());
+}
+
+void QuicConnection::StartPeerMigration(PeerAddressChangeType type) {
+  if (type == NO_CHANGE || active_peer_migration_type_ != NO_CHANGE) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Migration underway or no new migration started.";
+    return;
+  }
+  QUIC_LOG(INFO) << ENDPOINT() << "Peer's ip:port changed from " << peer_address_.ToString()
+                 << " to " << last_packet_source_address_.ToString()
+                 << ", migrating connection.";
+  highest_packet_sent_before_peer_migration_ = sent_packet_manager_.GetLargestSentPacket();
+  peer_address_ = last_packet_source_address_;
+  active_peer_migration_type_ = type;
+  if (visitor_ != nullptr) visitor_->OnConnectionMigration(type);
+  sent_packet_manager_.OnConnectionMigration(type);
+}
+
+void QuicConnection::OnPeerMigrationValidated() {
+  if (active_peer_migration_type_ == NO_CHANGE) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "No migration underway.";
+    return;
+  }
+  active_peer_migration_type_ = NO_CHANGE;
+  highest_packet_sent_before_peer_migration_ = 0;
 }
 
 void QuicConnection::OnWriteError(int error_code) {

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quic/core/quic_alarm.h"
 #include "quic/core/quic_alarm_factory.h"
@@ -56,6 +57,8 @@ enum AckBundling {
 
 // Packets kept while the writer is blocked; beyond this the connection closes.
 constexpr size_t kMaxQueuedPackets = 1000;
+// Crypto packets kept as termination packets; a close packet is always kept.
+constexpr size_t kMaxSavedCryptoPackets = 100;
 
 class QuicConnectionVisitorInterface {
  public:
@@ -111,6 +114,13 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
   void SetDefaultEncryptionLevel(EncryptionLevel level);
+  // Crypto stream packets are kept with the close packets from now on.
+  void EnableSavingCryptoPackets() { save_crypto_packets_as_termination_packets_ = true; }
+  // Copies of the packets that closed the connection, oldest first; null
+  // until there is one.
+  const std::vector<std::unique_ptr<QuicEncryptedPacket>>* termination_packets() const {
+    return termination_packets_.get();
+  }
 
   // Sending.
   QuicConsumedData SendStreamData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,
@@ -209,6 +219,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   }
   const QuicVersionVector& server_supported_versions() const { return server_supported_versions_; }
   const QuicSocketAddress& peer_address() const { return peer_address_; }
+  const QuicSocketAddress& self_address() const { return self_address_; }
+  PeerAddressChangeType active_peer_migration_type() const { return active_peer_migration_type_; }
   QuicByteCount max_packet_length() const { return packet_generator_.GetCurrentMaxPacketLength(); }
   QuicByteCount mtu_discovery_target() const { return mtu_discovery_target_; }
   QuicPacketCount mtu_probe_count() const { return mtu_probe_count_; }
@@ -231,6 +243,11 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicSentPacketManager& sent_packet_manager() { return sent_packet_manager_; }
   QuicPacketGenerator& packet_generator() { return packet_generator_; }
 
+ protected:
+  // A server may be let to follow one change of its own address.
+  virtual bool AllowSelfAddressChange() const { return false; }
+  virtual void OnSelfAddressChangeAccepted() {}
+
  private:
   struct ScopedPacketBundler;
   struct ScopedRetransmissionScheduler;
@@ -245,6 +262,11 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void WritePendingRetransmissions();
   void SendOrQueuePacket(SerializedPacket* packet);
   bool WritePacket(SerializedPacket* packet);
+  bool ShouldDiscardPacket(const SerializedPacket& packet);
+  bool IsTerminationPacket(const SerializedPacket& packet) const;
+  void SaveTerminationPacket(const SerializedPacket& packet);
+  void StartPeerMigration(PeerAddressChangeType type);
+  void OnPeerMigrationValidated();
   void QueuePacket(SerializedPacket* packet);
   void ClearQueuedPackets();
   void OnWriteError(int error_code);
@@ -275,6 +297,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   const QuicConnectionId connection_id_;
   QuicSocketAddress self_address_;
   QuicSocketAddress peer_address_;
+  PeerAddressChangeType active_peer_migration_type_;
+  QuicPacketNumber highest_packet_sent_before_peer_migration_;
   bool last_packet_decrypted_;
   size_t last_size_;
   EncryptionLevel last_decrypted_packet_level_;
@@ -287,6 +311,9 @@ class QuicConnection : public QuicFramerVisitorInterface,
   size_t max_undecryptable_packets_;
   bool pending_version_negotiation_packet_;
   std::list<SerializedPacket> queued_packets_;
+  bool save_crypto_packets_as_termination_packets_;
+  size_t saved_crypto_packets_;
+  std::unique_ptr<std::vector<std::unique_ptr<QuicEncryptedPacket>>> termination_packets_;
   ConnectionCloseBehavior idle_timeout_connection_close_behavior_;
   QuicConnectionStats stats_;
   QuicReceivedPacketManager received_packet_manager_;
@@ -321,6 +348,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicVersionNegotiationState version_negotiation_state_;
   const Perspective perspective_;
   bool connected_;
+  QuicSocketAddress last_packet_destination_address_;
+  QuicSocketAddress last_packet_source_address_;
   QuicVersionVector server_supported_versions_;
   QuicByteCount mtu_discovery_target_;
   QuicPacketCount mtu_probe_count_;

@@ -151,9 +151,9 @@ class QuicConnectionSimulator::LinkWriter : public QuicPacketWriter {
   LinkWriter(QuicConnectionSimulator* simulator, bool from_client)
       : simulator_(simulator), from_client_(from_client) {}
   WriteResult WritePacket(const char* buffer, size_t buf_len, const QuicIpAddress&,
-                          const QuicSocketAddress&, PerPacketOptions* options) override {
+                          const QuicSocketAddress& peer_address, PerPacketOptions* options) override {
     if (blocked_ || refused_) return WriteResult(WRITE_STATUS_BLOCKED, 0);
-    simulator_->Transmit(from_client_, buffer, buf_len, options);
+    simulator_->Transmit(from_client_, buffer, buf_len, options, peer_address);
     return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
   }
   bool IsWriteBlockedDataBuffered() const override { return false; }
@@ -186,7 +186,7 @@ QuicConnectionSimulator::QuicConnectionSimulator(Options options)
   client_.reset(new QuicConnection(options_.connection_id, server_address_, &client_helper_,
                                    &alarm_factory_, client_writer_, true, Perspective::IS_CLIENT,
                                    options_.client_versions));
-  server_.reset(new QuicConnection(options_.connection_id, client_address_, &server_helper_,
+  server_.reset(new SimulatedServerConnection(options_.connection_id, client_address_, &server_helper_,
                                    &alarm_factory_, server_writer_, true, Perspective::IS_SERVER,
                                    options_.server_versions));
   client_->set_visitor(&client_session_);
@@ -197,7 +197,7 @@ QuicConnectionSimulator::QuicConnectionSimulator(Options options)
   client_->SetFromConfig(config);
   server_->SetFromConfig(config);
   if (options_.encrypted) {
-    for (QuicConnection* c : {client_.get(), server_.get()}) {
+    for (QuicConnection* c : {client_.get(), static_cast<QuicConnection*>(server_.get())}) {
       c->SetEncrypter(ENCRYPTION_FORWARD_SECURE, new NullEncrypter(c->perspective()));
       c->SetDecrypter(ENCRYPTION_FORWARD_SECURE, new NullDecrypter(c->perspective()));
       c->SetDefaultEncryptionLevel(ENCRYPTION_FORWARD_SECURE);
@@ -220,8 +220,10 @@ void QuicConnectionSimulator::set_client_write_refused(bool refused) {
 }
 
 void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_t length,
-                                       const PerPacketOptions* options) {
+                                       const PerPacketOptions* options,
+                                       const QuicSocketAddress& to) {
   LinkRecord record{clock_.Now(), from_client, std::string(data, length), false};
+  record.to = to;
   if (options != nullptr && options->has_payload_cookie()) {
     record.has_payload_cookie = true;
     record.payload_cookie = options->get_payload_cookie();

@@ -3,11 +3,20 @@
 #ifndef QUIC_CORE_TESTS_QUIC_CONNECTION_TEST_UTIL_H_
 #define QUIC_CORE_TESTS_QUIC_CONNECTION_TEST_UTIL_H_
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "quic/core/crypto/crypto_handshake_message.h"
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/quic_config.h"
+
 #include "quic/core/quic_connection.h"
 #include "quic/core/quic_framer.h"
+#include "quic/core/quic_tag.h"
 #include "quic/core/tests/quic_framer_test_util.h"
 #include "quic/core/tests/recording_packet_delegate.h"
 #include "quic/test_tools/quic_connection_simulator.h"
@@ -92,6 +101,101 @@ class ScopedFlag {
  private:
   T* flag_;
   T saved_;
+};
+
+inline void ApplyClientOptions(QuicConnection* connection, const QuicTagVector& options) {
+  QuicConfig config;
+  config.SetConnectionOptionsToSend(options);
+  connection->SetFromConfig(config);
+}
+
+// A configuration negotiated with the server's hello: no handshake limit and
+// the given idle time-out.
+inline void NegotiateClient(QuicConnection* connection, const QuicTagVector& options,
+                     uint32_t idle_secs) {
+  QuicConfig config;
+  config.SetConnectionOptionsToSend(options);
+  CryptoHandshakeMessage hello;
+  config.ToHandshakeMessage(&hello);
+  hello.SetValue(kICSL, idle_secs);
+  std::string detail;
+  if (config.ProcessPeerHello(hello, SERVER_HELLO, &detail) != QUIC_NO_ERROR) {
+    ADD_FAILURE() << detail;
+  }
+  connection->SetFromConfig(config);
+}
+
+// A client fed by hand-built server packets. Everything it sends is dropped on
+// the link, so only what the test delivers reaches it; its packets stay on the
+// record. When `rtt_ms` is set, one ping acknowledged after that long gives it
+// its minimum RTT.
+class HandFedClient {
+  using Sim = QuicConnectionSimulator;
+
+ public:
+  HandFedClient(const QuicTagVector& options, int64_t rtt_ms,
+                QuicVersion version = QUIC_VERSION_39, bool encrypted = false) {
+    Sim::Options sim_options;
+    sim_options.encrypted = encrypted;
+    sim_options.client_versions = {version};
+    sim_options.server_versions = {version};
+    version_ = version;
+    sim_ = std::make_unique<Sim>(sim_options);
+    sim_->set_drop_filter([](const LinkRecord& r) { return r.from_client; });
+    ApplyClientOptions(client(), options);
+    if (rtt_ms > 0) {
+      client()->SendPing();
+      sim_->clock().AdvanceTime(Ms(rtt_ms));
+      QuicAckFrame ack;
+      ack.largest_observed = 1;
+      ack.packets.Add(1, 2);
+      ack.ack_delay_time = QuicTime::Delta::Zero();
+      Deliver({QuicFrame(&ack)});
+    }
+  }
+
+  QuicConnection* client() { return sim_->client(); }
+  Sim& sim() { return *sim_; }
+  QuicVersion version() const { return version_; }
+
+  // The next server packet, numbered one above the last.
+  void Deliver(const QuicFrames& frames, const QuicSocketAddress& from = ServerAddress()) {
+    DeliverNumbered(last_number_ + 1, frames, from);
+  }
+  void DeliverNumbered(QuicPacketNumber number, const QuicFrames& frames,
+                       const QuicSocketAddress& from = ServerAddress()) {
+    last_number_ = std::max(last_number_, number);
+    DeliverToClient(*sim_, ServerPacket(sim_->client()->connection_id(), number, frames, version_),
+                    from);
+  }
+  QuicPacketNumber last_number() const { return last_number_; }
+
+  // Packets up to 100 one millisecond apart, so that decimation may start,
+  // then time for any pending ack to leave.
+  void WarmUp() {
+    while (last_number_ < 100) {
+      Deliver(PingFrames());
+      sim_->RunFor(Ms(1));
+    }
+    sim_->RunFor(Ms(30));
+  }
+
+  // Client packets after `from` that carry `kind`, as milliseconds after `start`.
+  std::vector<int64_t> PacketTimesWith(const std::string& kind, size_t from, QuicTime start) {
+    std::vector<int64_t> times;
+    for (size_t i = from; i < sim_->traffic().size(); ++i) {
+      const LinkRecord& r = sim_->traffic()[i];
+      if (r.from_client && HasFrame(r, kind, version_)) {
+        times.push_back((r.time - start).ToMilliseconds());
+      }
+    }
+    return times;
+  }
+
+ private:
+  std::unique_ptr<Sim> sim_;
+  QuicVersion version_;
+  QuicPacketNumber last_number_ = 0;
 };
 
 }  // namespace test

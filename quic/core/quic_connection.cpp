@@ -47,15 +47,55 @@ constexpr float kShortAckDecimationDelay = 0.125f;
 constexpr QuicPacketCount kMaxConsecutiveNonRetransmittablePackets = 19;
 constexpr size_t kMaxAckRangesWithoutStopWaiting = 255;
 
+// One small delegate per alarm, so that all of them fit the connection's arena.
 class ConnectionAlarmDelegate : public QuicAlarm::Delegate {
  public:
-  ConnectionAlarmDelegate(QuicConnection* connection, void (QuicConnection::*action)())
-      : connection_(connection), action_(action) {}
-  void OnAlarm() override { (connection_->*action_)(); }
+  explicit ConnectionAlarmDelegate(QuicConnection* connection) : connection_(connection) {}
 
- private:
+ protected:
   QuicConnection* connection_;
-  void (QuicConnection::*action_)();
+};
+
+class AckAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnAckAlarm(); }
+};
+
+class RetransmissionAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnRetransmissionTimeout(); }
+};
+
+class SendAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->WriteAndBundleAcksIfNotBlocked(); }
+};
+
+class TimeoutAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->CheckForTimeout(); }
+};
+
+class PingAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnPingTimeout(); }
+};
+
+class MtuDiscoveryAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->DiscoverMtu(); }
+};
+
+class ConnectionSamplerAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->on_sample_alarm(); }
 };
 
 }  // namespace
@@ -163,22 +203,20 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       close_connection_after_five_rtos_(false),
       close_connection_after_three_rtos_(false),
       ping_timeout_(QuicTime::Delta::FromSeconds(kPingTimeoutSecs)),
-      ack_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnAckAlarm))),
-      retransmission_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnRetransmissionTimeout))),
-      send_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
-      resume_writes_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
-      timeout_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::CheckForTimeout))),
-      ping_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnPingTimeout))),
-      mtu_discovery_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::DiscoverMtu))),
+      ack_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<AckAlarmDelegate>(this), &arena_)),
+      retransmission_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<RetransmissionAlarmDelegate>(this), &arena_)),
+      send_alarm_(alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
+      resume_writes_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
+      timeout_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<TimeoutAlarmDelegate>(this), &arena_)),
+      ping_alarm_(alarm_factory->CreateAlarm(arena_.New<PingAlarmDelegate>(this), &arena_)),
+      mtu_discovery_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<MtuDiscoveryAlarmDelegate>(this), &arena_)),
       connection_sampler_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::on_sample_alarm))),
+          arena_.New<ConnectionSamplerAlarmDelegate>(this), &arena_)),
       visitor_(nullptr),
       debug_visitor_(nullptr),
       packet_generator_(connection_id, &framer_, random_generator_, helper->GetBufferAllocator(),
@@ -245,6 +283,7 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
   if (config.HasClientSentConnectionOption(kMTUL, perspective_)) {
     SetMtuDiscoveryTarget(kMtuDiscoveryTargetPacketSizeLow);
   }
+  if (config.negotiated() && debug_visitor_ != nullptr) debug_visitor_->OnSetFromConfig(config);
   if (config.HasClientSentConnectionOption(kACKD, perspective_)) {
     ack_mode_ = ACK_MODE_DECIMATION;
   }
@@ -273,6 +312,40 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
   }
 }
 
+void QuicConnection::SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer) {
+  QUIC_DCHECK(writer != nullptr);
+  // Nothing could be sent without a writer; keep the one there is.
+  if (writer == nullptr || writer == writer_) {
+    if (writer != nullptr) owns_writer_ = owns_writer;
+    return;
+  }
+  if (owns_writer_) delete writer_;
+  writer_ = writer;
+  owns_writer_ = owns_writer;
+}
+
+void QuicConnection::OnSendConnectionState(const CachedNetworkParameters& cached_network_params) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnSendConnectionState(cached_network_params);
+}
+
+void QuicConnection::OnReceiveConnectionState(
+    const CachedNetworkParameters& cached_network_params) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnReceiveConnectionState(cached_network_params);
+}
+
+void QuicConnection::ResumeConnectionState(const CachedNetworkParameters& cached_network_params,
+                                           bool max_bandwidth_resumption) {
+  sent_packet_manager_.ResumeConnectionState(cached_network_params, max_bandwidth_resumption);
+}
+
+void QuicConnection::SetMaxPacingRate(QuicBandwidth max_pacing_rate) {
+  sent_packet_manager_.SetMaxPacingRate(max_pacing_rate);
+}
+
+void QuicConnection::SetNumOpenStreams(size_t num_streams) {
+  sent_packet_manager_.SetNumOpenStreams(num_streams);
+}
+
 void QuicConnection::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter) {
   packet_generator_.SetEncrypter(level, encrypter);
 }
@@ -292,6 +365,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
                                       const QuicSocketAddress& peer_address,
                                       const QuicReceivedPacket& packet) {
   if (!connected_) return;
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
   last_size_ = packet.length();
   last_packet_destination_address_ = self_address;
   last_packet_source_address_ = peer_address;
@@ -307,6 +381,8 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
       if (encryption_level_ != ENCRYPTION_FORWARD_SECURE &&
           undecryptable_packets_.size() < max_undecryptable_packets_) {
         QueueUndecryptablePacket(packet);
+      } else if (debug_visitor_ != nullptr) {
+        debug_visitor_->OnUndecryptablePacket();
       }
     }
     QUIC_VLOG(1) << ENDPOINT() << "Unable to process packet.  Last packet processed: "
@@ -329,6 +405,7 @@ void QuicConnection::OnError(QuicFramer* framer) {
 }
 
 bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnProtocolVersionMismatch(received_version);
   if (perspective_ == Perspective::IS_CLIENT) {
     QUIC_LOG(FATAL) << ENDPOINT() << "Protocol version mismatch.";
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR, "Protocol version mismatch.",
@@ -349,19 +426,22 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   }
   version_negotiation_state_ = NEGOTIATED_VERSION;
   if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(received_version);
+  if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(received_version);
   framer_.set_version(received_version);
   return true;
 }
 
 void QuicConnection::OnPacket() { last_packet_decrypted_ = false; }
 
-void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket&) {
+void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPublicResetPacket(packet);
   QUIC_LOG(INFO) << ENDPOINT() << "Received public reset.";
   TearDownLocalConnectionState(QUIC_PUBLIC_RESET, "Received public reset.",
                                ConnectionCloseSource::CLOSED_BY_PEER);
 }
 
 void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnVersionNegotiationPacket(packet);
   if (perspective_ == Perspective::IS_SERVER) {
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR,
                                  "Server receieved version negotiation packet.",
@@ -411,10 +491,12 @@ bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader&
   QUIC_LOG(INFO) << ENDPOINT()
                  << "Ignoring packet from unexpected ConnectionId: " << header.connection_id
                  << " instead of " << connection_id_;
+  if (debug_visitor_ != nullptr) debug_visitor_->OnIncorrectConnectionId(header.connection_id);
   return false;
 }
 
 bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnUnauthenticatedHeader(header);
   if (!packet_generator_.IsPendingPacketEmpty()) {
     const std::string error_details =
         "Pending frames must be serialized before incoming packets are processed.";
@@ -425,6 +507,7 @@ bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
   if (!received_packet_manager_.IsAwaitingPacket(header.packet_number)) {
     QUIC_LOG(INFO) << ENDPOINT() << "Packet " << header.packet_number
                    << " no longer being waited for.  Discarding.";
+    if (debug_visitor_ != nullptr) debug_visitor_->OnDuplicatePacket(header.packet_number);
     ++stats_.packets_dropped;
     return false;
   }
@@ -437,6 +520,7 @@ void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
 }
 
 bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPacketHeader(header);
   ++stats_.packets_dropped;
   if (!ProcessValidatedPacket(header)) return false;
   // Only a packet the peer's keys opened may move the peer: an unencrypted one
@@ -490,6 +574,7 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
     QUIC_DCHECK(!header.public_header.version_flag);
     version_negotiation_state_ = NEGOTIATED_VERSION;
     if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
+    if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
   }
   largest_received_packet_size_ =
       std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
@@ -497,6 +582,7 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
 }
 
 bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnStreamFrame(frame);
   if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
     if (visitor_ != nullptr) {
       visitor_->OnStreamFrame(frame);
@@ -555,6 +641,7 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnAckFrame(incoming_ack);
   if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old ack frame: ignoring";
     return true;
@@ -600,19 +687,25 @@ bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
     CloseConnection(QUIC_INVALID_STOP_WAITING_DATA, error, CLOSE_WITH_PACKET);
     return false;
   }
+  if (debug_visitor_ != nullptr) debug_visitor_->OnStopWaitingFrame(frame);
   largest_seen_packet_with_stop_waiting_ = last_header_.packet_number;
   received_packet_manager_.DontWaitForPacketsBefore(frame.least_unacked);
   return connected_;
 }
 
-bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame&) { return true; }
+bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPaddingFrame(frame);
+  return true;
+}
 
-bool QuicConnection::OnPingFrame(const QuicPingFrame&) {
+bool QuicConnection::OnPingFrame(const QuicPingFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPingFrame(frame);
   should_last_packet_instigate_acks_ = true;
   return true;
 }
 
 bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnRstStreamFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnRstStream(frame);
     visitor_->PostProcessAfterData();
@@ -622,6 +715,7 @@ bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
 }
 
 bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionCloseFrame(frame);
   QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
                  << frame.error_details << ")";
@@ -631,6 +725,7 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
 }
 
 bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
   goaway_received_ = true;
   if (visitor_ != nullptr) {
     visitor_->OnGoAway(frame);
@@ -641,6 +736,7 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 }
 
 bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnWindowUpdateFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnWindowUpdateFrame(frame);
     visitor_->PostProcessAfterData();
@@ -650,6 +746,7 @@ bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
 }
 
 bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnBlockedFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnBlockedFrame(frame);
     visitor_->PostProcessAfterData();
@@ -736,7 +833,14 @@ void QuicConnection::MaybeProcessUndecryptablePackets() {
     undecryptable_packets_.pop_front();
   }
   // With forward-secure keys nothing queued can be opened any more.
-  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) undecryptable_packets_.clear();
+  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) {
+    if (debug_visitor_ != nullptr) {
+      for (size_t i = 0; i < undecryptable_packets_.size(); ++i) {
+        debug_visitor_->OnUndecryptablePacket();
+      }
+    }
+    undecryptable_packets_.clear();
+  }
 }
 
 void QuicConnection::MaybeSendInResponseToPacket() {
@@ -965,6 +1069,7 @@ void QuicConnection::CheckIfApplicationLimited() {
 }
 
 void QuicConnection::OnAckAlarm() {
+  QUIC_DCHECK(ack_frame_updated());
   if (!connected_) return;
   ScopedPacketBundler bundler(this, SEND_ACK);
 }
@@ -1233,6 +1338,12 @@ void QuicConnection::SetRetransmissionAlarm() {
 
 void QuicConnection::OnCongestionChange() {
   if (visitor_ != nullptr) visitor_->OnCongestionWindowChange(clock_->ApproximateNow());
+  if (debug_visitor_ != nullptr) {
+    const RttStats* rtt_stats = sent_packet_manager_.GetRttStats();
+    QuicTime::Delta rtt = rtt_stats->smoothed_rtt();
+    if (rtt.IsZero()) rtt = QuicTime::Delta::FromMicroseconds(rtt_stats->initial_rtt_us());
+    debug_visitor_->OnRttChanged(rtt);
+  }
 }
 
 void QuicConnection::OnPathDegrading() {
@@ -1475,6 +1586,7 @@ void QuicConnection::on_sample_alarm() {
   stats_.recorded_rtt.push_back(sample);
   connection_sampler_alarm_->Update(now + QuicTime::Delta::FromMilliseconds(kSampleIntervalMs),
                                     QuicTime::Delta::Zero());
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionSampled();
 }
 
 void QuicConnection::record_pending_delay(uint32_t block_id, int64_t delay_us) {

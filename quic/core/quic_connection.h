@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "quic/core/cached_network_parameters.h"
+#include "quic/core/congestion_control/quic_bandwidth.h"
 #include "quic/core/quic_alarm.h"
 #include "quic/core/quic_alarm_factory.h"
 #include "quic/core/quic_config.h"
@@ -84,14 +86,46 @@ class QuicConnectionVisitorInterface {
   virtual bool HasOpenDynamicStreams() const = 0;
 };
 
+// An observer of everything the connection sends, receives and decides. Each
+// hook does nothing unless overridden.
 class QuicConnectionDebugVisitor : public QuicSentPacketManager::DebugDelegate {
  public:
   ~QuicConnectionDebugVisitor() override = default;
-  virtual void OnPacketSent(const SerializedPacket&, QuicPacketNumber, TransmissionType, QuicTime) {
-  }
+  virtual void OnPacketSent(const SerializedPacket& /*packet*/,
+                            QuicPacketNumber /*original_packet_number*/,
+                            TransmissionType /*transmission_type*/, QuicTime /*sent_time*/) {}
   virtual void OnPingSent() {}
-  virtual void OnConnectionClosed(QuicErrorCode, const std::string&, ConnectionCloseSource) {}
-  virtual void OnConnectionStats(const QuicConnectionStats&) {}
+  virtual void OnPacketReceived(const QuicSocketAddress& /*self_address*/,
+                                const QuicSocketAddress& /*peer_address*/,
+                                const QuicEncryptedPacket& /*packet*/) {}
+  virtual void OnUnauthenticatedHeader(const QuicPacketHeader& /*header*/) {}
+  virtual void OnIncorrectConnectionId(QuicConnectionId /*connection_id*/) {}
+  virtual void OnUndecryptablePacket() {}
+  virtual void OnDuplicatePacket(QuicPacketNumber /*packet_number*/) {}
+  virtual void OnProtocolVersionMismatch(QuicVersion /*version*/) {}
+  virtual void OnPacketHeader(const QuicPacketHeader& /*header*/) {}
+  virtual void OnStreamFrame(const QuicStreamFrame& /*frame*/) {}
+  virtual void OnAckFrame(const QuicAckFrame& /*frame*/) {}
+  virtual void OnStopWaitingFrame(const QuicStopWaitingFrame& /*frame*/) {}
+  virtual void OnPaddingFrame(const QuicPaddingFrame& /*frame*/) {}
+  virtual void OnPingFrame(const QuicPingFrame& /*frame*/) {}
+  virtual void OnGoAwayFrame(const QuicGoAwayFrame& /*frame*/) {}
+  virtual void OnRstStreamFrame(const QuicRstStreamFrame& /*frame*/) {}
+  virtual void OnConnectionCloseFrame(const QuicConnectionCloseFrame& /*frame*/) {}
+  virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& /*frame*/) {}
+  virtual void OnBlockedFrame(const QuicBlockedFrame& /*frame*/) {}
+  virtual void OnPublicResetPacket(const QuicPublicResetPacket& /*packet*/) {}
+  virtual void OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& /*packet*/) {}
+  virtual void OnConnectionClosed(QuicErrorCode /*error*/, const std::string& /*error_details*/,
+                                  ConnectionCloseSource /*source*/) {}
+  virtual void OnSuccessfulVersionNegotiation(const QuicVersion& /*version*/) {}
+  virtual void OnSendConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {}
+  virtual void OnReceiveConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {
+  }
+  virtual void OnSetFromConfig(const QuicConfig& /*config*/) {}
+  virtual void OnRttChanged(QuicTime::Delta /*rtt*/) {}
+  virtual void OnConnectionStats(const QuicConnectionStats& /*stats*/) {}
+  virtual void OnConnectionSampled() {}
 };
 
 class QuicConnection : public QuicFramerVisitorInterface,
@@ -108,9 +142,20 @@ class QuicConnection : public QuicFramerVisitorInterface,
 
   void SetFromConfig(const QuicConfig& config);
   void set_visitor(QuicConnectionVisitorInterface* visitor) { visitor_ = visitor; }
+  // Also hears the sent packet manager's losses and acks.
   void set_debug_visitor(QuicConnectionDebugVisitor* debug_visitor) {
     debug_visitor_ = debug_visitor;
+    sent_packet_manager_.SetDebugDelegate(debug_visitor);
   }
+  // A null writer is refused and the current one kept.
+  void SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer);
+  QuicPacketWriter* writer() { return writer_; }
+  void OnSendConnectionState(const CachedNetworkParameters& cached_network_params);
+  void OnReceiveConnectionState(const CachedNetworkParameters& cached_network_params);
+  void ResumeConnectionState(const CachedNetworkParameters& cached_network_params,
+                             bool max_bandwidth_resumption);
+  void SetMaxPacingRate(QuicBandwidth max_pacing_rate);
+  void SetNumOpenStreams(size_t num_streams);
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
   void SetDefaultEncryptionLevel(EncryptionLevel level);
@@ -239,6 +284,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicAlarm* timeout_alarm() { return timeout_alarm_.get(); }
   QuicAlarm* ping_alarm() { return ping_alarm_.get(); }
   QuicAlarm* mtu_discovery_alarm() { return mtu_discovery_alarm_.get(); }
+  QuicAlarm* resume_writes_alarm() { return resume_writes_alarm_.get(); }
+  QuicAlarm* connection_sampler_alarm() { return connection_sampler_alarm_.get(); }
   QuicTime::Delta idle_network_timeout() const { return idle_network_timeout_; }
   QuicSentPacketManager& sent_packet_manager() { return sent_packet_manager_; }
   QuicPacketGenerator& packet_generator() { return packet_generator_; }
@@ -329,14 +376,17 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool close_connection_after_five_rtos_;
   bool close_connection_after_three_rtos_;
   QuicTime::Delta ping_timeout_;
-  std::unique_ptr<QuicAlarm> ack_alarm_;
-  std::unique_ptr<QuicAlarm> retransmission_alarm_;
-  std::unique_ptr<QuicAlarm> send_alarm_;
-  std::unique_ptr<QuicAlarm> resume_writes_alarm_;
-  std::unique_ptr<QuicAlarm> timeout_alarm_;
-  std::unique_ptr<QuicAlarm> ping_alarm_;
-  std::unique_ptr<QuicAlarm> mtu_discovery_alarm_;
-  std::unique_ptr<QuicAlarm> connection_sampler_alarm_;
+  // Holds the alarms and their delegates; declared before them so that they
+  // go first.
+  QuicConnectionArena arena_;
+  QuicArenaScopedPtr<QuicAlarm> ack_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> retransmission_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> send_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> resume_writes_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> timeout_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> ping_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> mtu_discovery_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> connection_sampler_alarm_;
   QuicConnectionVisitorInterface* visitor_;
   QuicConnectionDebugVisitor* debug_visitor_;
   QuicPacketGenerator packet_generator_;

@@ -89,7 +89,8 @@ QuicAlarm* SimulatorAlarmFactory::CreateAlarm(QuicAlarm::Delegate* delegate) {
 }
 
 QuicArenaScopedPtr<QuicAlarm> SimulatorAlarmFactory::CreateAlarm(
-    QuicArenaScopedPtr<QuicAlarm::Delegate> delegate, QuicConnectionArena*) {
+    QuicArenaScopedPtr<QuicAlarm::Delegate> delegate, QuicConnectionArena* arena) {
+  if (arena != nullptr) return arena->New<SimulatorAlarm>(std::move(delegate), scheduler_);
   return QuicArenaScopedPtr<QuicAlarm>(new SimulatorAlarm(std::move(delegate), scheduler_));
 }
 

@@ -224,6 +224,7 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       idle_network_timeout_(QuicTime::Delta::Infinite()),
       handshake_timeout_(QuicTime::Delta::Infinite()),
       time_of_last_received_packet_(clock_->ApproximateNow()),
+      time_of_last_sent_new_packet_(clock_->ApproximateNow()),
       last_send_for_timeout_(clock_->ApproximateNow()),
       sent_packet_manager_(perspective, clock_, &stats_, kBBR, LOSS_DETECTION_FACK),
       version_negotiation_state_(NOT_NEGOTIATED),
@@ -354,6 +355,16 @@ void QuicConnection::SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypte
   framer_.SetDecrypter(level, decrypter);
 }
 
+void QuicConnection::SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter,
+                                             bool latch_once_used) {
+  framer_.SetAlternativeDecrypter(level, decrypter, latch_once_used);
+}
+
+void QuicConnection::SetDiversificationNonce(const DiversificationNonce& nonce) {
+  QUIC_DCHECK_EQ(Perspective::IS_SERVER, perspective_);
+  packet_generator_.SetDiversificationNonce(nonce);
+}
+
 void QuicConnection::SetDefaultEncryptionLevel(EncryptionLevel level) {
   encryption_level_ = level;
   packet_generator_.set_encryption_level(level);
@@ -373,6 +384,11 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   if (!peer_address_.IsInitialized()) peer_address_ = last_packet_source_address_;
   stats_.bytes_received += packet.length();
   ++stats_.packets_received;
+  const QuicTime now = clock_->ApproximateNow();
+  if (std::abs((packet.receipt_time() - now).ToSeconds()) >= 61) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Packet receipt time:" << packet.receipt_time().ToDebuggingValue()
+                    << " too far from current time:" << now.ToDebuggingValue();
+  }
   time_of_last_received_packet_ = packet.receipt_time();
   ScopedRetransmissionScheduler alarm_delayer(this);
   if (!framer_.ProcessPacket(packet)) {
@@ -470,8 +486,7 @@ void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPack
   QUIC_LOG(INFO) << ENDPOINT() << "Negotiated version: " << QuicVersionToString(framer_.version());
   server_supported_versions_ = packet.versions;
   version_negotiation_state_ = NEGOTIATION_IN_PROGRESS;
-  sent_packet_manager_.RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
-  WriteAndBundleAcksIfNotBlocked();
+  RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
 }
 
 bool QuicConnection::SelectMutualVersion(const QuicVersionVector& available_versions) {
@@ -963,7 +978,10 @@ void QuicConnection::OnCanWrite() {
   if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) return;
   {
     ScopedPacketBundler bundler(this, SEND_ACK_IF_QUEUED);
-    if (visitor_ != nullptr) visitor_->OnCanWrite();
+    if (visitor_ != nullptr) {
+      visitor_->OnCanWrite();
+      visitor_->PostProcessAfterData();
+    }
   }
   if (visitor_ != nullptr && visitor_->WillingAndAbleToWrite() && !resume_writes_alarm_->IsSet() &&
       CanWrite(HAS_RETRANSMITTABLE_DATA)) {
@@ -978,6 +996,7 @@ void QuicConnection::WriteAndBundleAcksIfNotBlocked() {
 }
 
 void QuicConnection::WriteQueuedPackets() {
+  if (pending_version_negotiation_packet_) SendVersionNegotiationPacket();
   while (!queued_packets_.empty() && !writer_->IsWriteBlocked()) {
     SerializedPacket packet = queued_packets_.front();
     queued_packets_.pop_front();
@@ -1008,26 +1027,27 @@ bool QuicConnection::CanWrite(HasRetransmittableData retransmittable) {
     if (visitor_ != nullptr) visitor_->OnWriteBlocked();
     return false;
   }
+  // Acks and the like are not paced.
+  if (retransmittable == NO_RETRANSMITTABLE_DATA) return true;
   if (send_alarm_->IsSet()) return false;
   const QuicTime now = clock_->Now();
   const QuicTime::Delta delay = sent_packet_manager_.TimeUntilSend(now);
   if (delay.IsInfinite()) {
     send_alarm_->Cancel();
+    QUIC_VLOG(1) << ENDPOINT() << "Cancel by pacing cid " << connection_id_;
     return false;
   }
   if (!delay.IsZero()) {
     send_alarm_->Update(now + delay, QuicTime::Delta::FromMilliseconds(1));
+    QUIC_VLOG(1) << ENDPOINT() << "Delaying sending " << delay.ToMilliseconds() << "ms";
     return false;
   }
-  (void)retransmittable;
   return true;
 }
 
 bool QuicConnection::ShouldGeneratePacket(HasRetransmittableData retransmittable,
                                           IsHandshake handshake) {
-  if (handshake == IS_HANDSHAKE || retransmittable == NO_RETRANSMITTABLE_DATA) {
-    return connected_ && !writer_->IsWriteBlocked();
-  }
+  if (handshake == IS_HANDSHAKE) return true;
   return CanWrite(retransmittable);
 }
 
@@ -1181,7 +1201,13 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   }
   const QuicPacketNumber packet_number = packet->packet_number;
   const bool retransmittable = !packet->retransmittable_frames.empty();
-  if (retransmittable || packet->transmission_type != NOT_RETRANSMISSION) {
+  if (packet->transmission_type == NOT_RETRANSMISSION) {
+    time_of_last_sent_new_packet_ = packet_send_time;
+  }
+  // Only the first packet worth acking after something was received restarts
+  // the idle clock; a peer that never answers does not keep us alive.
+  if ((retransmittable || packet->transmission_type != NOT_RETRANSMISSION) &&
+      time_of_last_received_packet_ >= last_send_for_timeout_) {
     last_send_for_timeout_ = packet_send_time;
   }
   stats_.bytes_sent += packet->encrypted_length;
@@ -1194,13 +1220,14 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
     debug_visitor_->OnPacketSent(*packet, packet->original_packet_number, packet->transmission_type,
                                  packet_send_time);
   }
+  SetPingAlarm();
+  MaybeSetMtuAlarm(packet_number);
+  calculate_fec_stats(*packet);
   const bool reset_retransmission_alarm = sent_packet_manager_.OnPacketSent(
       packet, packet->original_packet_number, packet_send_time, packet->transmission_type,
       retransmittable || packet->original_packet_number != 0 ? HAS_RETRANSMITTABLE_DATA
                                                              : NO_RETRANSMITTABLE_DATA);
   if (reset_retransmission_alarm || !retransmission_alarm_->IsSet()) SetRetransmissionAlarm();
-  SetPingAlarm();
-  MaybeSetMtuAlarm(packet_number);
   packet_generator_.UpdateSequenceNumberLength(
       sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
@@ -1275,6 +1302,27 @@ void QuicConnection::OnPeerMigrationValidated() {
   highest_packet_sent_before_peer_migration_ = 0;
 }
 
+void QuicConnection::calculate_fec_stats(const SerializedPacket& packet) {
+  if (packet.transmission_type != NOT_RETRANSMISSION) {
+    stats_.retransmitted_block_bytes += packet.retransmitted_block_bytes;
+    stats_.retransmitted_data_blocks += packet.retransmitted_block_count;
+    return;
+  }
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == BLOCK_STREAM_FRAME && frame.block_stream_frame->block_type == BLOCK_TYPE_P0) {
+      stats_.data_block_bytes_sent += frame.block_stream_frame->data_length;
+      ++stats_.data_block_sent;
+    }
+  }
+  for (const QuicFrame& frame : packet.fec_frames) {
+    if (frame.type == BLOCK_STREAM_FRAME &&
+        frame.block_stream_frame->block_type == BLOCK_TYPE_FEC) {
+      stats_.fec_block_bytes_sent += frame.block_stream_frame->data_length;
+      ++stats_.fec_block_sent;
+    }
+  }
+}
+
 void QuicConnection::OnWriteError(int error_code) {
   if (write_error_occurred_) return;
   write_error_occurred_ = true;
@@ -1289,9 +1337,28 @@ void QuicConnection::OnWriteError(int error_code) {
 }
 
 void QuicConnection::OnUnrecoverableError(QuicErrorCode error, const std::string& error_details,
-                                          ConnectionCloseSource) {
+                                          ConnectionCloseSource source) {
   QUIC_LOG(ERROR) << ENDPOINT() << "Unrecoverable error: " << error_details;
-  CloseConnection(error, error_details, CLOSE_SILENTLY);
+  TearDownLocalConnectionState(error, error_details, source);
+}
+
+bool QuicConnection::CanWriteStreamData() {
+  if (pending_version_negotiation_packet_ || !queued_packets_.empty()) return false;
+  const IsHandshake handshake =
+      visitor_ != nullptr && visitor_->HasPendingHandshake() ? IS_HANDSHAKE : NOT_HANDSHAKE;
+  return ShouldGeneratePacket(HAS_RETRANSMITTABLE_DATA, handshake);
+}
+
+bool QuicConnection::HasQueuedData() const {
+  return pending_version_negotiation_packet_ || !queued_packets_.empty() ||
+         packet_generator_.HasQueuedFrames();
+}
+
+void QuicConnection::FlushAllQueuedFrames() { packet_generator_.FlushAllQueuedFrames(); }
+
+void QuicConnection::RetransmitUnackedPackets(TransmissionType retransmission_type) {
+  sent_packet_manager_.RetransmitUnackedPackets(retransmission_type);
+  WriteIfNotBlocked();
 }
 
 void QuicConnection::OnRetransmissionTimeout() {

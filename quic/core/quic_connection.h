@@ -158,6 +158,11 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SetNumOpenStreams(size_t num_streams);
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
+  void SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter,
+                               bool latch_once_used);
+  const QuicDecrypter* decrypter() const { return framer_.decrypter(); }
+  const QuicDecrypter* alternative_decrypter() const { return framer_.alternative_decrypter(); }
+  void SetDiversificationNonce(const DiversificationNonce& nonce);
   void SetDefaultEncryptionLevel(EncryptionLevel level);
   // Crypto stream packets are kept with the close packets from now on.
   void EnableSavingCryptoPackets() { save_crypto_packets_as_termination_packets_ = true; }
@@ -183,6 +188,13 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SendBlocked(QuicStreamId id);
   void SendPing();
   void SendGoAway(QuicErrorCode error, QuicStreamId last_good_stream_id, const std::string& reason);
+  // False while packets wait for the writer or the sender may not send.
+  bool CanWriteStreamData();
+  bool HasQueuedData() const;
+  void FlushAllQueuedFrames();
+  void SetTransmissionType(TransmissionType type) { packet_generator_.SetTransmissionType(type); }
+  QuicPacketNumber GetLeastUnacked() const { return sent_packet_manager_.GetLeastUnacked(); }
+  void RetransmitUnackedPackets(TransmissionType retransmission_type);
 
   // Receiving.
   void ProcessUdpPacket(const QuicSocketAddress& self_address,
@@ -287,6 +299,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicAlarm* resume_writes_alarm() { return resume_writes_alarm_.get(); }
   QuicAlarm* connection_sampler_alarm() { return connection_sampler_alarm_.get(); }
   QuicTime::Delta idle_network_timeout() const { return idle_network_timeout_; }
+  QuicTime time_of_last_sent_new_packet() const { return time_of_last_sent_new_packet_; }
   QuicSentPacketManager& sent_packet_manager() { return sent_packet_manager_; }
   QuicPacketGenerator& packet_generator() { return packet_generator_; }
 
@@ -317,6 +330,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void QueuePacket(SerializedPacket* packet);
   void ClearQueuedPackets();
   void OnWriteError(int error_code);
+  void calculate_fec_stats(const SerializedPacket& packet);
   void SendAck();
   void CheckIfApplicationLimited();
   void SetRetransmissionAlarm();
@@ -393,6 +407,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicTime::Delta idle_network_timeout_;
   QuicTime::Delta handshake_timeout_;
   QuicTime time_of_last_received_packet_;
+  QuicTime time_of_last_sent_new_packet_;
   QuicTime last_send_for_timeout_;
   QuicSentPacketManager sent_packet_manager_;
   QuicVersionNegotiationState version_negotiation_state_;

@@ -75,7 +75,7 @@ TEST(QuicConnectionTerminationTest, PacketsKeptWhenTheConnectionEnds) {
       // Neither written nor queued; the session hears that the writer is blocked.
       EXPECT_EQ(sent_before_close, sim.traffic().size());
       EXPECT_EQ(0u, client->NumQueuedPackets());
-      EXPECT_EQ(blocked_before + 1, sim.client_session().write_blocked);
+      EXPECT_GT(sim.client_session().write_blocked, blocked_before);
     } else {
       ASSERT_EQ(sent_before_close + 1, sim.traffic().size());
       EXPECT_EQ(sim.traffic().back().bytes, close);

@@ -494,6 +494,79 @@ TEST(QuicConnectionTest, BlockedWriterQueuesAndResumes) {
   EXPECT_EQ("firstsecond", sim.server_session().received);
 }
 
+TEST(QuicConnectionTest, BlockCountersPerSentPacket) {
+  struct Case {
+    const char* name;
+    QuicBlockType type;
+    size_t length;
+    uint32_t data_blocks;
+    uint64_t data_bytes;
+    uint32_t fec_blocks;
+    uint64_t fec_bytes;
+  };
+  const Case cases[] = {
+      {"P0 block", BLOCK_TYPE_P0, 500, 1, 500, 0, 0},
+      {"P0 block over several packets", BLOCK_TYPE_P0, 3000, 3, 3000, 0, 0},
+      {"P1 block is not counted", BLOCK_TYPE_P1, 800, 0, 0, 0, 0},
+      {"FEC block", BLOCK_TYPE_FEC, 600, 0, 0, 1, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    const std::string block(c.length, 'b');
+    QuicIOVectorEntry entry = {block.data(), block.size()};
+    sim.client()->SendBlockStreamData(1, 1, c.type, 7, QuicIOVector(&entry, 1, block.size()), 0,
+                                      0, FIN, nullptr, block.size());
+    const QuicConnectionStats& stats = sim.client()->GetStats();
+    EXPECT_EQ(c.data_blocks, stats.data_block_sent);
+    EXPECT_EQ(c.data_bytes, stats.data_block_bytes_sent);
+    EXPECT_EQ(c.fec_blocks, stats.fec_block_sent);
+    EXPECT_EQ(c.fec_bytes, stats.fec_block_bytes_sent);
+    EXPECT_EQ(0u, stats.retransmitted_data_blocks);
+  }
+}
+
+TEST(QuicConnectionTest, OnlyTheFirstSendAfterAReceiptRestartsTheIdleClock) {
+  struct Case {
+    const char* name;
+    int64_t link_dies_after_ms;  // 0: nothing ever gets through
+  };
+  const Case cases[] = {{"peer never answers", 0}, {"peer goes quiet", 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    const QuicTime start = sim.clock().Now();
+    const QuicTime dies = start + Ms(c.link_dies_after_ms);
+    sim.set_drop_filter([dies](const LinkRecord& r) { return r.time >= dies; });
+    // A steady trickle of data keeps the client retransmitting all along.
+    sim.client_session().Send(std::string(3000, 'i'), false);
+    for (int i = 0; i < 20 && !sim.client_session().closed; ++i) {
+      sim.RunFor(Ms(500));
+      sim.client_session().Send("more", false);
+    }
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(20)));
+    // Before the 15 s handshake limit.
+    EXPECT_EQ(QUIC_NETWORK_IDLE_TIMEOUT, sim.client_session().close_error);
+    QuicTime last_arrival = start;
+    for (const LinkRecord& r : sim.traffic()) {
+      if (!r.from_client && !r.dropped) last_arrival = r.time + Ms(25);
+    }
+    // The close packet went out when the time-out fired.
+    ASSERT_TRUE(HasFrame(sim.traffic().back(), "close", QUIC_VERSION_39));
+    const QuicTime closed_at = sim.traffic().back().time;
+    const QuicTime::Delta quiet = closed_at - last_arrival;
+    if (c.link_dies_after_ms == 0) {
+      // Idle 10 s less the client's second, from the first packets; the
+      // retransmissions after them do not count.
+      EXPECT_GE(closed_at - start, Secs(9));
+      EXPECT_LT(closed_at - start, Secs(10));
+    } else {
+      EXPECT_GE(quiet, Secs(9));
+      EXPECT_LE(quiet, Secs(10));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace net

@@ -550,7 +550,7 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
   }
   stats_.largest_received_packet_number =
       std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
-  stats_.received_packet_numbers.Add(header.packet_number, header.packet_number + 1);
+  stats_.RecordReceivedPacketNumber(header.packet_number);
   --stats_.packets_dropped;
   last_header_ = header;
   was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);

@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 constexpr char kTag[] = "DropDownListPage";
 constexpr char kPage[] = "/DropDownListPage";
 constexpr double kRadius = 8;
-const QColor kShadow(0x14, 0x00, 0x00, 0x00);
+const QColor kShadow(0x00, 0x00, 0x00, 0x14);
 // The flash over the chosen row when the list opens on it.
 const QColor kHighlight(0x33, 0x77, 0xFF, 0x1A);
 

@@ -51,10 +51,11 @@ void WindowTooltip::placeFor(const QRect& target, double verticalOffset) {
     top = centreY + verticalOffset;
   }
   double left = target.left() + target.width() / 2.0 - size.width() / 2.0;
-  left = std::clamp(left, double(kWindowMargin),
-                    std::max(double(kWindowMargin), window->width() - kWindowMargin - double(size.width())));
-  setGeometry(QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
-                    size));
+  left = std::clamp(
+      left, double(kWindowMargin),
+      std::max(double(kWindowMargin), window->width() - kWindowMargin - double(size.width())));
+  setGeometry(
+      QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))), size));
 }
 
 void WindowTooltip::paintEvent(QPaintEvent*) {

@@ -55,8 +55,7 @@ nav::Navigator* navigatorFor(QWidget* context) {
 
 }  // namespace
 
-AlertActionButton::AlertActionButton(QString text, std::function<void()> onPressed,
-                                     QWidget* parent)
+AlertActionButton::AlertActionButton(QString text, std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), onPressed_(std::move(onPressed)) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -133,8 +132,8 @@ void AlertActionButton::keyPressEvent(QKeyEvent* event) {
 
 void AlertActionButton::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
-                   event->reason() == Qt::BacktabFocusReason;
+  keyboardFocus_ =
+      event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   update();
 }
 
@@ -171,8 +170,8 @@ QSize DoubleButtonDialogView::sizeHint() const {
 
 DoubleButtonDialogView::Layout DoubleButtonDialogView::layoutFor(QSize area) const {
   Layout l;
-  const int width = std::clamp(area.width() - 2 * kInsetX, std::min(kMinWidth, area.width()),
-                               kMaxWidth);
+  const int width =
+      std::clamp(area.width() - 2 * kInsetX, std::min(kMinWidth, area.width()), kMaxWidth);
   const int inner = width - 2 * kPadding;
   int y = kPadding;
   if (title_) {
@@ -190,8 +189,8 @@ DoubleButtonDialogView::Layout DoubleButtonDialogView::layoutFor(QSize area) con
   l.right = QRect(QPoint(width - kActionsPadding - rightSize.width(), buttonsTop), rightSize);
   l.left = QRect(QPoint(l.right.left() - kActionsSpacing - leftSize.width(), buttonsTop), leftSize);
   const int height = buttonsTop + kButtonHeight + kActionsPadding;
-  l.box = QRect((area.width() - width) / 2,
-                std::max(kInsetY, (area.height() - height) / 2), width, height);
+  l.box = QRect((area.width() - width) / 2, std::max(kInsetY, (area.height() - height) / 2), width,
+                height);
   for (QRect* r : {&l.title, &l.content, &l.left, &l.right}) r->translate(l.box.topLeft());
   return l;
 }

@@ -46,7 +46,8 @@ void SafeScrollController::prune() {
 }
 
 bool SafeScrollController::hasClients() const {
-  return std::any_of(clients_.begin(), clients_.end(), [](const Client& c) { return !c.list.isNull(); });
+  return std::any_of(clients_.begin(), clients_.end(),
+                     [](const Client& c) { return !c.list.isNull(); });
 }
 
 std::vector<QScrollBar*> SafeScrollController::bars() const {

@@ -43,8 +43,11 @@ QWidget* overlayHost(QWidget* context) {
 
 CommonToastView::CommonToastView(QString message, QColor background, double spaceAbove,
                                  double spaceBelow, QWidget* parent)
-    : QWidget(parent), message_(std::move(message)), background_(background),
-      spaceAbove_(spaceAbove), spaceBelow_(spaceBelow) {
+    : QWidget(parent),
+      message_(std::move(message)),
+      background_(background),
+      spaceAbove_(spaceAbove),
+      spaceBelow_(spaceBelow) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -77,7 +80,7 @@ void CommonToastView::paintEvent(QPaintEvent*) {
   painter.setFont(style.font);
   painter.setPen(style.color);
   layOutWrappedText(message_, style.font, box.width() - 2 * kPaddingX, &painter,
-                box.topLeft() + QPointF(kPaddingX, kPaddingY));
+                    box.topLeft() + QPointF(kPaddingX, kPaddingY));
 }
 
 // The toast on screen: its view inside the overlay, its fade and its timer.
@@ -97,8 +100,9 @@ struct WindowToast::Showing {
 };
 
 WindowToast& WindowToast::instance() {
-  static WindowToast toast;
-  return toast;
+  // Never destroyed: toasts are widgets, which must not outlive the application object.
+  static WindowToast* toast = new WindowToast;
+  return *toast;
 }
 
 void WindowToast::init(QWidget* context) { context_ = context; }
@@ -132,16 +136,26 @@ QPoint placeByGravity(ToastGravity gravity, const QSize& area, const QSize& toas
   const int bottom = area.height() - kEdgeInsetY - toast.height();
   const int middleY = (area.height() - toast.height()) / 2;
   switch (gravity) {
-    case ToastGravity::top: return {middleX, top};
-    case ToastGravity::topLeft: return {left, top};
-    case ToastGravity::topRight: return {right, top};
-    case ToastGravity::center: return {middleX, middleY};
-    case ToastGravity::centerLeft: return {left, middleY};
-    case ToastGravity::centerRight: return {right, middleY};
-    case ToastGravity::bottom: return {middleX, bottom};
-    case ToastGravity::bottomLeft: return {left, bottom};
-    case ToastGravity::bottomRight: return {right, bottom};
-    case ToastGravity::snackbar: return {middleX, area.height() - toast.height()};
+    case ToastGravity::top:
+      return {middleX, top};
+    case ToastGravity::topLeft:
+      return {left, top};
+    case ToastGravity::topRight:
+      return {right, top};
+    case ToastGravity::center:
+      return {middleX, middleY};
+    case ToastGravity::centerLeft:
+      return {left, middleY};
+    case ToastGravity::centerRight:
+      return {right, middleY};
+    case ToastGravity::bottom:
+      return {middleX, bottom};
+    case ToastGravity::bottomLeft:
+      return {left, bottom};
+    case ToastGravity::bottomRight:
+      return {right, bottom};
+    case ToastGravity::snackbar:
+      return {middleX, area.height() - toast.height()};
   }
   return {middleX, middleY};
 }
@@ -160,8 +174,8 @@ void WindowToast::showNext() {
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int maxWidth = std::max(0, host->width() - 2 * kEdgeInsetX);
     const int width = std::min(toast->sizeHint().width(), maxWidth);
-    const int height = toast->hasHeightForWidth() ? toast->heightForWidth(width)
-                                                  : toast->sizeHint().height();
+    const int height =
+        toast->hasHeightForWidth() ? toast->heightForWidth(width) : toast->sizeHint().height();
     const QSize size(width, height);
     const QPoint at = entry.positioned ? entry.positioned(host->size(), size)
                                        : placeByGravity(entry.gravity, host->size(), size);
@@ -207,8 +221,12 @@ void ToastUtil::showCommonToast(QWidget* context, const std::string& message,
     double above = 0;
     double below = 0;
     switch (gravity) {
-      case ToastGravity::top: above = *gap; break;
-      case ToastGravity::bottom: below = *gap; break;
+      case ToastGravity::top:
+        above = *gap;
+        break;
+      case ToastGravity::bottom:
+        below = *gap;
+        break;
       case ToastGravity::center:
         if (*gap > 0) {
           above = *gap;

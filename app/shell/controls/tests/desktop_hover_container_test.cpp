@@ -45,8 +45,10 @@ TEST_F(DesktopHoverContainerTest, BoxTintsWhileHoveredAroundTheCentredIcon) {
     QColor edge;
   } steps[] = {{false, Qt::white}, {true, kTintOnWhite}, {false, Qt::white}};
   for (const Step& s : steps) {
-    if (s.enter) sendEnter(box);
-    else sendLeave(box);
+    if (s.enter)
+      sendEnter(box);
+    else
+      sendLeave(box);
     EXPECT_EQ(box->isHovered, s.enter);
     EXPECT_LT(colorDistance(at(101, 112), s.edge), 2) << at(101, 112);
     // Rounded corners stay clear; the icon sits in the middle.

@@ -86,8 +86,7 @@ TEST_F(DoubleButtonDialogTest, AlertLooksAsGivenOverABarrier) {
   };
   EXPECT_LT(colorDistance(darkest(right), QColor(0xFF2A88FC)), 40) << darkest(right);
   const QRect contentArea(box.left() + 24, box.top() + 24 + 20 + 16, box.width() - 48, 18);
-  EXPECT_LT(colorDistance(darkest(contentArea), QColor(0xFF252526)), 40)
-      << darkest(contentArea);
+  EXPECT_LT(colorDistance(darkest(contentArea), QColor(0xFF252526)), 40) << darkest(contentArea);
   saveTestImage(image, "double_button_dialog");
 }
 
@@ -98,12 +97,9 @@ TEST_F(DoubleButtonDialogTest, EachWayOfClosingGivesItsResultThenItsCallback) {
     Result result;
     std::vector<std::string> log;
   } cases[] = {
-      {Close::left, false, {"left, depth 1"}},
-      {Close::right, true, {"right, depth 1"}},
-      {Close::barrier, std::nullopt, {}},
-      {Close::escape, std::nullopt, {}},
-      {Close::tabEnter, false, {"left, depth 1"}},
-      {Close::tabTabSpace, true, {"right, depth 1"}},
+      {Close::left, false, {"left, depth 1"}},     {Close::right, true, {"right, depth 1"}},
+      {Close::barrier, std::nullopt, {}},          {Close::escape, std::nullopt, {}},
+      {Close::tabEnter, false, {"left, depth 1"}}, {Close::tabTabSpace, true, {"right, depth 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.how));

@@ -69,9 +69,8 @@ TEST_F(PinYinTextEditControllerTest, ListenersHearOnceMoreAfterTheFrameWhenCompo
     TextRange composing;
     int afterFrame;  // notifications after the build's frame
   } steps[] = {
-      {"n", {0, 1}, 0},         {"ni", {0, 2}, 0},   {"你", {}, 1},
-      {"你", {}, 0},            {"你h", {1, 2}, 0},  {"你", {}, 0},
-      {"你好", {}, 1},
+      {"n", {0, 1}, 0},   {"ni", {0, 2}, 0}, {"你", {}, 1},   {"你", {}, 0},
+      {"你h", {1, 2}, 0}, {"你", {}, 0},     {"你好", {}, 1},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);

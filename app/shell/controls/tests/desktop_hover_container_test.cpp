@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/l10n/s.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 
@@ -135,6 +136,31 @@ TEST_F(DesktopHoverContainerTest, ReusedBoxShowsTheNewIconAndMessage) {
   WindowTooltip* tip = box->tooltip();
   box->rebuild({icon, "Files"});
   EXPECT_EQ(box->tooltip(), tip);
+}
+
+TEST_F(DesktopHoverContainerTest, TooltipFitsItsTextInBothLanguages) {
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    const QString message = QString::fromStdString(S().voip_conf_share_failed());
+    auto* box = place(message);
+    sendEnter(box);
+    ASSERT_NE(box->tooltip(), nullptr);
+    const QRect tip = box->tooltip()->geometry();
+    const QFontMetricsF metrics(WindowTooltip::style().font);
+    EXPECT_EQ(WindowTooltip::style().color, QColor(Qt::white));
+    EXPECT_NEAR(tip.width(), metrics.horizontalAdvance(message) + 16, 1);
+    // White ink on the tooltip's background.
+    const QImage image = renderWidget(&window);
+    int ink = 0;
+    for (int x = tip.left(); x <= tip.right(); ++x) {
+      for (int y = tip.top(); y <= tip.bottom(); ++y)
+        ink += image.pixelColor(x, y).lightness() > 200;
+    }
+    EXPECT_GT(ink, 20);
+    saveTestImage(image, QString("desktop_hover_container_tooltip_") + lang);
+    delete box;
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
 }
 
 TEST_F(DesktopHoverContainerTest, NoTooltipWithoutAMessage) {

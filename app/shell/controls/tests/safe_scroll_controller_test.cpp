@@ -80,6 +80,25 @@ TEST_F(SafeScrollControllerTest, JumpAndAnimateMoveEveryAttachedList) {
   EXPECT_EQ(first->verticalScrollBar()->value(), 1000);
 }
 
+TEST_F(SafeScrollControllerTest, ACommandFromTheListDuringAStepReplacesTheAnimation) {
+  auto area = list();
+  SafeScrollController controller;
+  controller.attach(area.get());
+  bool jumped = false;
+  QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, [&](int value) {
+    if (value >= 300 && !jumped) {
+      jumped = true;
+      controller.jumpTo(1200);
+    }
+  });
+  auto done = controller.animateTo(600, 500, Curves::linear);
+  controlClock.advance(500);
+  clock.runUntilIdle();
+  EXPECT_TRUE(jumped);
+  EXPECT_TRUE(done.isCompleted());
+  EXPECT_EQ(area->verticalScrollBar()->value(), 1200);
+}
+
 TEST_F(SafeScrollControllerTest, AListThatGoesDuringAnAnimationIsLeftAlone) {
   auto area = list();
   SafeScrollController controller;

@@ -532,6 +532,9 @@ bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
 void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
   last_decrypted_packet_level_ = level;
   last_packet_decrypted_ = true;
+  if (perspective_ == Perspective::IS_SERVER && level == ENCRYPTION_FORWARD_SECURE) {
+    sent_packet_manager_.SetHandshakeConfirmed();
+  }
 }
 
 bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
@@ -585,14 +588,36 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
     CloseConnection(QUIC_INVALID_PACKET_HEADER, "Packet number out of bounds.", CLOSE_WITH_PACKET);
     return false;
   }
-  if (version_negotiation_state_ != NEGOTIATED_VERSION && perspective_ == Perspective::IS_CLIENT) {
-    QUIC_DCHECK(!header.public_header.version_flag);
+  if (version_negotiation_state_ != NEGOTIATED_VERSION) {
+    if (perspective_ == Perspective::IS_SERVER) {
+      if (!header.public_header.version_flag) {
+        const std::string details = std::string(ENDPOINT()) + "Packet " +
+                                    std::to_string(header.packet_number) +
+                                    " without version flag before version negotiated.";
+        QUIC_LOG(WARNING) << details;
+        CloseConnection(QUIC_INVALID_VERSION, details, CLOSE_WITH_PACKET);
+        return false;
+      }
+      QUIC_DCHECK_EQ(1u, header.public_header.versions.size());
+      QUIC_DCHECK(!header.public_header.versions.empty() &&
+                  header.public_header.versions[0] == version());
+    } else {
+      QUIC_DCHECK(!header.public_header.version_flag);
+    }
+    // The peer's first packet we accept settles the version.
     version_negotiation_state_ = NEGOTIATED_VERSION;
     if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
     if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
   }
   largest_received_packet_size_ =
       std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
+  // Until it has keys a server answers in packets as large as the client's.
+  if (perspective_ == Perspective::IS_SERVER && encryption_level_ == ENCRYPTION_NONE &&
+      last_size_ > packet_generator_.GetCurrentMaxPacketLength() &&
+      packet_generator_.packet_creator()->CanSetMaxPacketLength()) {
+    long_term_mtu_ = last_size_;
+    packet_generator_.SetMaxPacketLength(last_size_);
+  }
   return true;
 }
 

@@ -77,6 +77,25 @@ inline std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number,
   return std::string(buffer, sealed);
 }
 
+// A client datagram built by hand, unencrypted, with or without the version.
+inline std::string ClientPacket(QuicConnectionId id, QuicPacketNumber number,
+                                const QuicFrames& frames, bool version_flag,
+                                QuicVersion version = QUIC_VERSION_39) {
+  QuicFramer framer({version}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  QuicPacketHeader header;
+  header.public_header.connection_id = id;
+  header.public_header.version_flag = version_flag;
+  if (version_flag) header.public_header.versions = {version};
+  header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
+  header.packet_number = number;
+  char buffer[kMaxPacketSize];
+  const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
+  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_NONE, number,
+                                              GetStartOfEncryptedData(version, header), length,
+                                              kMaxPacketSize, buffer);
+  return std::string(buffer, sealed);
+}
+
 inline QuicSocketAddress ClientAddress() { return QuicSocketAddress(QuicIpAddress::Loopback4(), 40000); }
 inline QuicSocketAddress ServerAddress() { return QuicSocketAddress(QuicIpAddress::Loopback4(), 443); }
 

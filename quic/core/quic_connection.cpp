@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -118,10 +119,13 @@ struct QuicConnection::ScopedPacketBundler {
     }
   }
   ~ScopedPacketBundler() {
-    if (!connection->connected_ || already_in_batch_mode) return;
-    QUIC_VLOG(1) << "Leaving Batch Mode.";
-    connection->packet_generator_.FinishBatchOperations();
-    connection->CheckIfApplicationLimited();
+    if (!connection->connected_) return;
+    if (!already_in_batch_mode) {
+      QUIC_VLOG(1) << "Leaving Batch Mode.";
+      connection->packet_generator_.FinishBatchOperations();
+      connection->CheckIfApplicationLimited();
+    }
+    QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
   }
   bool ShouldSendAck(AckBundling ack_mode) const {
     switch (ack_mode) {
@@ -180,6 +184,7 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       highest_packet_sent_before_peer_migration_(0),
       last_packet_decrypted_(false),
       last_size_(0),
+      current_packet_data_(nullptr),
       last_decrypted_packet_level_(ENCRYPTION_NONE),
       should_last_packet_instigate_acks_(false),
       was_last_packet_missing_(false),
@@ -230,6 +235,7 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       version_negotiation_state_(NOT_NEGOTIATED),
       perspective_(perspective),
       connected_(true),
+      can_truncate_connection_ids_(true),
       mtu_discovery_target_(0),
       mtu_probe_count_(0),
       packets_between_mtu_probes_(kPacketsBetweenMtuProbesBase),
@@ -274,7 +280,7 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
                        config.max_idle_time_before_crypto_handshake());
   }
   sent_packet_manager_.SetFromConfig(config);
-  if (config.HasReceivedBytesForConnectionId()) {
+  if (config.HasReceivedBytesForConnectionId() && can_truncate_connection_ids_) {
     packet_generator_.SetConnectionIdLength(config.ReceivedBytesForConnectionId());
   }
   max_undecryptable_packets_ = config.max_undecryptable_packets();
@@ -378,6 +384,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   if (!connected_) return;
   if (debug_visitor_ != nullptr) debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
   last_size_ = packet.length();
+  current_packet_data_ = packet.data();
   last_packet_destination_address_ = self_address;
   last_packet_source_address_ = peer_address;
   if (!self_address_.IsInitialized()) self_address_ = last_packet_destination_address_;
@@ -403,6 +410,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
     }
     QUIC_VLOG(1) << ENDPOINT() << "Unable to process packet.  Last packet processed: "
                  << last_header_.packet_number;
+    current_packet_data_ = nullptr;
     return;
   }
   ++stats_.packets_processed;
@@ -413,6 +421,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   MaybeProcessUndecryptablePackets();
   MaybeSendInResponseToPacket();
   SetPingAlarm();
+  current_packet_data_ = nullptr;
 }
 
 void QuicConnection::OnError(QuicFramer* framer) {
@@ -423,6 +432,7 @@ void QuicConnection::OnError(QuicFramer* framer) {
 bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnProtocolVersionMismatch(received_version);
   if (perspective_ == Perspective::IS_CLIENT) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Received packet with mismatched version " << received_version;
     QUIC_LOG(FATAL) << ENDPOINT() << "Protocol version mismatch.";
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR, "Protocol version mismatch.",
                                  ConnectionCloseSource::CLOSED_BY_SELF);
@@ -632,7 +642,6 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
     should_last_packet_instigate_acks_ = true;
     return connected_;
   }
-  QUIC_LOG(ERROR) << ENDPOINT() << "Unencrypted stream data seen.";
   const QuicTag expected = perspective_ == Perspective::IS_CLIENT ? kREJ : kCHLO;
   if (frame.data_length >= sizeof(QuicTag) &&
       std::memcmp(frame.data_buffer, &expected, sizeof(expected)) == 0) {
@@ -640,6 +649,10 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
                     CLOSE_WITH_PACKET);
     return false;
   }
+  QUIC_LOG(FATAL) << ENDPOINT() << "Received an unencrypted data frame: closing connection"
+                  << " packet_number:" << last_header_.packet_number
+                  << " stream_id:" << frame.stream_id
+                  << " received_packets:" << received_packet_manager_.GetLargestObserved();
   CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
   return false;
 }
@@ -797,7 +810,13 @@ bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
 }
 
 void QuicConnection::OnPacketComplete() {
-  if (connected_ && received_packet_manager_.ack_frame_updated()) {
+  if (!connected_) {
+    should_last_packet_instigate_acks_ = false;
+    return;
+  }
+  QUIC_VLOG(1) << ENDPOINT() << "Got packet " << last_header_.packet_number << " for "
+               << connection_id_;
+  if (received_packet_manager_.ack_frame_updated()) {
     MaybeQueueAck(should_last_packet_instigate_acks_ && was_last_packet_missing_);
   }
   should_last_packet_instigate_acks_ = false;
@@ -1205,6 +1224,14 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   } else {
     per_packet_options_->set_payload_cookie(false, 0);
   }
+  QUIC_DCHECK_LE(packet->encrypted_length, kMaxPacketSize);
+  QUIC_DCHECK_LE(packet->encrypted_length, packet_generator_.GetCurrentMaxPacketLength());
+  QUIC_VLOG(1) << ENDPOINT() << "Sending packet " << packet->packet_number << " : "
+               << (IsRetransmittable(*packet) == HAS_RETRANSMITTABLE_DATA ? "data bearing "
+                                                                           : " ack only ")
+               << ", encryption level: "
+               << QuicUtils::EncryptionLevelToString(packet->encryption_level)
+               << ", encrypted length:" << packet->encrypted_length;
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -1257,6 +1284,12 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
   return true;
+}
+
+HasRetransmittableData QuicConnection::IsRetransmittable(const SerializedPacket& packet) const {
+  return packet.transmission_type != NOT_RETRANSMISSION || !packet.retransmittable_frames.empty()
+             ? HAS_RETRANSMITTABLE_DATA
+             : NO_RETRANSMITTABLE_DATA;
 }
 
 bool QuicConnection::ShouldDiscardPacket(const SerializedPacket& packet) {
@@ -1351,7 +1384,8 @@ void QuicConnection::calculate_fec_stats(const SerializedPacket& packet) {
 void QuicConnection::OnWriteError(int error_code) {
   if (write_error_occurred_) return;
   write_error_occurred_ = true;
-  const std::string error_details = "Write failed with error: " + std::to_string(error_code);
+  const std::string error_details = "Write failed with error: " + std::to_string(error_code) +
+                                    " (" + std::strerror(std::abs(error_code)) + ")";
   QUIC_LOG(ERROR) << ENDPOINT() << error_details;
   if (error_code == ERR_MSG_TOO_BIG) {
     CloseConnection(QUIC_PACKET_WRITE_ERROR, error_details, CLOSE_WITH_PACKET_WITHOUT_ACK);
@@ -1463,7 +1497,7 @@ void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& det
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
   QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(error) << " (" << error
-                 << "), and details:  " << details;
+                 << "), and details:  " << details << " stats: " << stats_;
   if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
     SendConnectionClosePacket(error, details, SEND_NO_ACK);
   } else if (behavior == CLOSE_WITH_PACKET) {

@@ -633,6 +633,18 @@ TEST(QuicConnectionTest, ServerChecksOnReceivedPackets) {
   }
 }
 
+TEST(QuicConnectionTest, TheCurrentPacketIsTheDatagramBeingProcessed) {
+  HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+  QuicStreamFrame frame(5, false, 0, base::StringPiece("payload"));
+  const std::string bytes =
+      ServerPacket(feed.client()->connection_id(), 1, QuicFrames{QuicFrame(&frame)});
+  DeliverToClient(feed.sim(), bytes);
+  EXPECT_EQ("payload", feed.sim().client_session().received);
+  EXPECT_EQ(bytes, feed.sim().client_session().packet_with_last_stream_frame);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace net

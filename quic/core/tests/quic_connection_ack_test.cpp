@@ -302,8 +302,12 @@ TEST(QuicConnectionAckTest, RetransmissionTimeoutLimits) {
       {"3RTO", {k3RTO}, true, false, "3 consecutive retransmission timeouts", 2},
       {"3RTO without its flag", {k3RTO}, false, false, nullptr, 0},
       {"3RTO with open streams", {k3RTO}, true, true, nullptr, 0},
-      {"3RTO with open streams and 5RTO", {k3RTO, k5RTO}, true, true,
-       "5 consecutive retransmission timeouts", 4},
+      {"3RTO with open streams and 5RTO",
+       {k3RTO, k5RTO},
+       true,
+       true,
+       "5 consecutive retransmission timeouts",
+       4},
       {"3RTO and 5RTO", {k3RTO, k5RTO}, true, false, "3 consecutive retransmission timeouts", 2},
   };
   for (const Case& c : cases) {

@@ -1011,12 +1011,15 @@ void QuicConnection::SendGoAway(QuicErrorCode error, QuicStreamId last_good_stre
                                 const std::string& reason) {
   if (goaway_sent_ || !connected_) return;
   goaway_sent_ = true;
+  QUIC_LOG(INFO) << ENDPOINT() << "Going away with error " << QuicErrorCodeToString(error) << " ("
+                 << error << ")";
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   packet_generator_.AddControlFrame(
       QuicFrame(new QuicGoAwayFrame(error, last_good_stream_id, reason)));
 }
 
 void QuicConnection::OnCanWrite() {
+  QUIC_DCHECK(!writer_->IsWriteBlocked());
   WriteQueuedPackets();
   WritePendingRetransmissions();
   if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) return;
@@ -1169,6 +1172,10 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
 }
 
 void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
+  if (packet->encrypted_buffer == nullptr) {
+    QUIC_LOG(FATAL) << "packet.encrypted_buffer == nullptr in to SendOrQueuePacket";
+    return;
+  }
   if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
   // Whatever the sent packet manager or the queue did not take is freed here.
   ClearSerializedPacket(packet);
@@ -1219,10 +1226,12 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       return true;
     }
   }
-  if (packet->encryption_level != ENCRYPTION_NONE) {
-    per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
-  } else {
-    per_packet_options_->set_payload_cookie(false, 0);
+  if (per_packet_options_ != nullptr) {
+    if (packet->encryption_level != ENCRYPTION_NONE) {
+      per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
+    } else {
+      per_packet_options_->set_payload_cookie(false, 0);
+    }
   }
   QUIC_DCHECK_LE(packet->encrypted_length, kMaxPacketSize);
   QUIC_DCHECK_LE(packet->encrypted_length, packet_generator_.GetCurrentMaxPacketLength());

@@ -149,6 +149,10 @@ class QuicConnection : public QuicFramerVisitorInterface,
     debug_visitor_ = debug_visitor;
     sent_packet_manager_.SetDebugDelegate(debug_visitor);
   }
+  // Takes the options handed to the writer with every packet; null sends
+  // packets without options.
+  void set_per_packet_options(QuicPerPacketOptions* options) { per_packet_options_.reset(options); }
+  QuicPerPacketOptions* per_packet_options() { return per_packet_options_.get(); }
   // A null writer is refused and the current one kept.
   void SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer);
   QuicPacketWriter* writer() { return writer_; }

@@ -645,6 +645,32 @@ TEST(QuicConnectionTest, TheCurrentPacketIsTheDatagramBeingProcessed) {
   EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
 }
 
+TEST(QuicConnectionTest, PerPacketOptionsSetByTheClient) {
+  struct Case {
+    const char* name;
+    bool replace;
+    bool null;
+  };
+  const Case cases[] = {{"default", false, false}, {"replaced", true, false}, {"none", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    QuicPerPacketOptions* options = sim.client()->per_packet_options();
+    if (c.replace) {
+      options = c.null ? nullptr : new QuicPerPacketOptions(sim.client()->connection_id());
+      sim.client()->set_per_packet_options(options);
+    }
+    EXPECT_EQ(options, sim.client()->per_packet_options());
+    sim.client()->SendPing();
+    ASSERT_EQ(1u, sim.traffic().size());
+    EXPECT_EQ(!c.null, sim.traffic()[0].has_payload_cookie);
+    if (options != nullptr) {
+      EXPECT_TRUE(options->has_payload_cookie());
+      EXPECT_EQ(options->get_payload_cookie(), sim.traffic()[0].payload_cookie);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace net

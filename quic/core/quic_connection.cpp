@@ -1463,6 +1463,12 @@ void QuicConnection::SetRetransmissionAlarm() {
     pending_retransmission_alarm_ = true;
     return;
   }
+  // A close in the middle of a datagram must not leave the alarm armed when
+  // the held-back update comes.
+  if (!connected_) {
+    retransmission_alarm_->Cancel();
+    return;
+  }
   const QuicTime retransmission_time = sent_packet_manager_.GetRetransmissionTime();
   if (!retransmission_time.IsInitialized()) {
     retransmission_alarm_->Cancel();

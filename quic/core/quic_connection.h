@@ -407,7 +407,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool close_connection_after_three_rtos_;
   QuicTime::Delta ping_timeout_;
   // Holds the alarms and their delegates; declared before them so that they
-  // go first.
+  // are destroyed before it.
   QuicConnectionArena arena_;
   QuicArenaScopedPtr<QuicAlarm> ack_alarm_;
   QuicArenaScopedPtr<QuicAlarm> retransmission_alarm_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -118,10 +119,13 @@ struct QuicConnection::ScopedPacketBundler {
     }
   }
   ~ScopedPacketBundler() {
-    if (!connection->connected_ || already_in_batch_mode) return;
-    QUIC_VLOG(1) << "Leaving Batch Mode.";
-    connection->packet_generator_.FinishBatchOperations();
-    connection->CheckIfApplicationLimited();
+    if (!connection->connected_) return;
+    if (!already_in_batch_mode) {
+      QUIC_VLOG(1) << "Leaving Batch Mode.";
+      connection->packet_generator_.FinishBatchOperations();
+      connection->CheckIfApplicationLimited();
+    }
+    QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
   }
   bool ShouldSendAck(AckBundling ack_mode) const {
     switch (ack_mode) {
@@ -180,6 +184,7 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       highest_packet_sent_before_peer_migration_(0),
       last_packet_decrypted_(false),
       last_size_(0),
+      current_packet_data_(nullptr),
       last_decrypted_packet_level_(ENCRYPTION_NONE),
       should_last_packet_instigate_acks_(false),
       was_last_packet_missing_(false),
@@ -230,6 +235,7 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       version_negotiation_state_(NOT_NEGOTIATED),
       perspective_(perspective),
       connected_(true),
+      can_truncate_connection_ids_(true),
       mtu_discovery_target_(0),
       mtu_probe_count_(0),
       packets_between_mtu_probes_(kPacketsBetweenMtuProbesBase),
@@ -274,7 +280,7 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
                        config.max_idle_time_before_crypto_handshake());
   }
   sent_packet_manager_.SetFromConfig(config);
-  if (config.HasReceivedBytesForConnectionId()) {
+  if (config.HasReceivedBytesForConnectionId() && can_truncate_connection_ids_) {
     packet_generator_.SetConnectionIdLength(config.ReceivedBytesForConnectionId());
   }
   max_undecryptable_packets_ = config.max_undecryptable_packets();
@@ -378,6 +384,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   if (!connected_) return;
   if (debug_visitor_ != nullptr) debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
   last_size_ = packet.length();
+  current_packet_data_ = packet.data();
   last_packet_destination_address_ = self_address;
   last_packet_source_address_ = peer_address;
   if (!self_address_.IsInitialized()) self_address_ = last_packet_destination_address_;
@@ -403,6 +410,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
     }
     QUIC_VLOG(1) << ENDPOINT() << "Unable to process packet.  Last packet processed: "
                  << last_header_.packet_number;
+    current_packet_data_ = nullptr;
     return;
   }
   ++stats_.packets_processed;
@@ -413,6 +421,7 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   MaybeProcessUndecryptablePackets();
   MaybeSendInResponseToPacket();
   SetPingAlarm();
+  current_packet_data_ = nullptr;
 }
 
 void QuicConnection::OnError(QuicFramer* framer) {
@@ -423,6 +432,7 @@ void QuicConnection::OnError(QuicFramer* framer) {
 bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnProtocolVersionMismatch(received_version);
   if (perspective_ == Perspective::IS_CLIENT) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Received packet with mismatched version " << received_version;
     QUIC_LOG(FATAL) << ENDPOINT() << "Protocol version mismatch.";
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR, "Protocol version mismatch.",
                                  ConnectionCloseSource::CLOSED_BY_SELF);
@@ -532,6 +542,9 @@ bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
 void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
   last_decrypted_packet_level_ = level;
   last_packet_decrypted_ = true;
+  if (perspective_ == Perspective::IS_SERVER && level == ENCRYPTION_FORWARD_SECURE) {
+    sent_packet_manager_.SetHandshakeConfirmed();
+  }
 }
 
 bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
@@ -585,14 +598,36 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
     CloseConnection(QUIC_INVALID_PACKET_HEADER, "Packet number out of bounds.", CLOSE_WITH_PACKET);
     return false;
   }
-  if (version_negotiation_state_ != NEGOTIATED_VERSION && perspective_ == Perspective::IS_CLIENT) {
-    QUIC_DCHECK(!header.public_header.version_flag);
+  if (version_negotiation_state_ != NEGOTIATED_VERSION) {
+    if (perspective_ == Perspective::IS_SERVER) {
+      if (!header.public_header.version_flag) {
+        const std::string details = std::string(ENDPOINT()) + "Packet " +
+                                    std::to_string(header.packet_number) +
+                                    " without version flag before version negotiated.";
+        QUIC_LOG(WARNING) << details;
+        CloseConnection(QUIC_INVALID_VERSION, details, CLOSE_WITH_PACKET);
+        return false;
+      }
+      QUIC_DCHECK_EQ(1u, header.public_header.versions.size());
+      QUIC_DCHECK(!header.public_header.versions.empty() &&
+                  header.public_header.versions[0] == version());
+    } else {
+      QUIC_DCHECK(!header.public_header.version_flag);
+    }
+    // The peer's first packet we accept settles the version.
     version_negotiation_state_ = NEGOTIATED_VERSION;
     if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
     if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
   }
   largest_received_packet_size_ =
       std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
+  // Until it has keys a server answers in packets as large as the client's.
+  if (perspective_ == Perspective::IS_SERVER && encryption_level_ == ENCRYPTION_NONE &&
+      last_size_ > packet_generator_.GetCurrentMaxPacketLength() &&
+      packet_generator_.packet_creator()->CanSetMaxPacketLength()) {
+    long_term_mtu_ = last_size_;
+    packet_generator_.SetMaxPacketLength(last_size_);
+  }
   return true;
 }
 
@@ -607,7 +642,6 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
     should_last_packet_instigate_acks_ = true;
     return connected_;
   }
-  QUIC_LOG(ERROR) << ENDPOINT() << "Unencrypted stream data seen.";
   const QuicTag expected = perspective_ == Perspective::IS_CLIENT ? kREJ : kCHLO;
   if (frame.data_length >= sizeof(QuicTag) &&
       std::memcmp(frame.data_buffer, &expected, sizeof(expected)) == 0) {
@@ -615,6 +649,10 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
                     CLOSE_WITH_PACKET);
     return false;
   }
+  QUIC_LOG(FATAL) << ENDPOINT() << "Received an unencrypted data frame: closing connection"
+                  << " packet_number:" << last_header_.packet_number
+                  << " stream_id:" << frame.stream_id
+                  << " received_packets:" << received_packet_manager_.GetLargestObserved();
   CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
   return false;
 }
@@ -772,7 +810,13 @@ bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
 }
 
 void QuicConnection::OnPacketComplete() {
-  if (connected_ && received_packet_manager_.ack_frame_updated()) {
+  if (!connected_) {
+    should_last_packet_instigate_acks_ = false;
+    return;
+  }
+  QUIC_VLOG(1) << ENDPOINT() << "Got packet " << last_header_.packet_number << " for "
+               << connection_id_;
+  if (received_packet_manager_.ack_frame_updated()) {
     MaybeQueueAck(should_last_packet_instigate_acks_ && was_last_packet_missing_);
   }
   should_last_packet_instigate_acks_ = false;
@@ -967,12 +1011,15 @@ void QuicConnection::SendGoAway(QuicErrorCode error, QuicStreamId last_good_stre
                                 const std::string& reason) {
   if (goaway_sent_ || !connected_) return;
   goaway_sent_ = true;
+  QUIC_LOG(INFO) << ENDPOINT() << "Going away with error " << QuicErrorCodeToString(error) << " ("
+                 << error << ")";
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   packet_generator_.AddControlFrame(
       QuicFrame(new QuicGoAwayFrame(error, last_good_stream_id, reason)));
 }
 
 void QuicConnection::OnCanWrite() {
+  QUIC_DCHECK(!writer_->IsWriteBlocked());
   WriteQueuedPackets();
   WritePendingRetransmissions();
   if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) return;
@@ -1125,6 +1172,10 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
 }
 
 void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
+  if (packet->encrypted_buffer == nullptr) {
+    QUIC_LOG(FATAL) << "packet.encrypted_buffer == nullptr in to SendOrQueuePacket";
+    return;
+  }
   if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
   // Whatever the sent packet manager or the queue did not take is freed here.
   ClearSerializedPacket(packet);
@@ -1175,11 +1226,21 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       return true;
     }
   }
-  if (packet->encryption_level != ENCRYPTION_NONE) {
-    per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
-  } else {
-    per_packet_options_->set_payload_cookie(false, 0);
+  if (per_packet_options_ != nullptr) {
+    if (packet->encryption_level != ENCRYPTION_NONE) {
+      per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
+    } else {
+      per_packet_options_->set_payload_cookie(false, 0);
+    }
   }
+  QUIC_DCHECK_LE(packet->encrypted_length, kMaxPacketSize);
+  QUIC_DCHECK_LE(packet->encrypted_length, packet_generator_.GetCurrentMaxPacketLength());
+  QUIC_VLOG(1) << ENDPOINT() << "Sending packet " << packet->packet_number << " : "
+               << (IsRetransmittable(*packet) == HAS_RETRANSMITTABLE_DATA ? "data bearing "
+                                                                           : " ack only ")
+               << ", encryption level: "
+               << QuicUtils::EncryptionLevelToString(packet->encryption_level)
+               << ", encrypted length:" << packet->encrypted_length;
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -1232,6 +1293,12 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
   return true;
+}
+
+HasRetransmittableData QuicConnection::IsRetransmittable(const SerializedPacket& packet) const {
+  return packet.transmission_type != NOT_RETRANSMISSION || !packet.retransmittable_frames.empty()
+             ? HAS_RETRANSMITTABLE_DATA
+             : NO_RETRANSMITTABLE_DATA;
 }
 
 bool QuicConnection::ShouldDiscardPacket(const SerializedPacket& packet) {
@@ -1326,7 +1393,8 @@ void QuicConnection::calculate_fec_stats(const SerializedPacket& packet) {
 void QuicConnection::OnWriteError(int error_code) {
   if (write_error_occurred_) return;
   write_error_occurred_ = true;
-  const std::string error_details = "Write failed with error: " + std::to_string(error_code);
+  const std::string error_details = "Write failed with error: " + std::to_string(error_code) +
+                                    " (" + std::strerror(std::abs(error_code)) + ")";
   QUIC_LOG(ERROR) << ENDPOINT() << error_details;
   if (error_code == ERR_MSG_TOO_BIG) {
     CloseConnection(QUIC_PACKET_WRITE_ERROR, error_details, CLOSE_WITH_PACKET_WITHOUT_ACK);
@@ -1395,6 +1463,12 @@ void QuicConnection::SetRetransmissionAlarm() {
     pending_retransmission_alarm_ = true;
     return;
   }
+  // A close in the middle of a datagram must not leave the alarm armed when
+  // the held-back update comes.
+  if (!connected_) {
+    retransmission_alarm_->Cancel();
+    return;
+  }
   const QuicTime retransmission_time = sent_packet_manager_.GetRetransmissionTime();
   if (!retransmission_time.IsInitialized()) {
     retransmission_alarm_->Cancel();
@@ -1438,7 +1512,7 @@ void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& det
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
   QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(error) << " (" << error
-                 << "), and details:  " << details;
+                 << "), and details:  " << details << " stats: " << stats_;
   if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
     SendConnectionClosePacket(error, details, SEND_NO_ACK);
   } else if (behavior == CLOSE_WITH_PACKET) {

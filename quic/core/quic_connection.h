@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "quic/base/logging.h"
+#include "quic/base/string_piece.h"
 #include "quic/core/cached_network_parameters.h"
 #include "quic/core/congestion_control/quic_bandwidth.h"
 #include "quic/core/quic_alarm.h"
@@ -147,6 +149,10 @@ class QuicConnection : public QuicFramerVisitorInterface,
     debug_visitor_ = debug_visitor;
     sent_packet_manager_.SetDebugDelegate(debug_visitor);
   }
+  // Takes the options handed to the writer with every packet; null sends
+  // packets without options.
+  void set_per_packet_options(QuicPerPacketOptions* options) { per_packet_options_.reset(options); }
+  QuicPerPacketOptions* per_packet_options() { return per_packet_options_.get(); }
   // A null writer is refused and the current one kept.
   void SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer);
   QuicPacketWriter* writer() { return writer_; }
@@ -274,7 +280,15 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicVersionNegotiationState version_negotiation_state() const {
     return version_negotiation_state_;
   }
-  const QuicVersionVector& server_supported_versions() const { return server_supported_versions_; }
+  const QuicVersionVector& server_supported_versions() const {
+    QUIC_DCHECK_EQ(Perspective::IS_CLIENT, perspective_);
+    return server_supported_versions_;
+  }
+  // The datagram being processed; empty outside ProcessUdpPacket.
+  base::StringPiece GetCurrentPacket() const {
+    return current_packet_data_ == nullptr ? base::StringPiece()
+                                           : base::StringPiece(current_packet_data_, last_size_);
+  }
   const QuicSocketAddress& peer_address() const { return peer_address_; }
   const QuicSocketAddress& self_address() const { return self_address_; }
   PeerAddressChangeType active_peer_migration_type() const { return active_peer_migration_type_; }
@@ -324,6 +338,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool WritePacket(SerializedPacket* packet);
   bool ShouldDiscardPacket(const SerializedPacket& packet);
   bool IsTerminationPacket(const SerializedPacket& packet) const;
+  HasRetransmittableData IsRetransmittable(const SerializedPacket& packet) const;
   void SaveTerminationPacket(const SerializedPacket& packet);
   void StartPeerMigration(PeerAddressChangeType type);
   void OnPeerMigrationValidated();
@@ -362,6 +377,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicPacketNumber highest_packet_sent_before_peer_migration_;
   bool last_packet_decrypted_;
   size_t last_size_;
+  const char* current_packet_data_;
   EncryptionLevel last_decrypted_packet_level_;
   QuicPacketHeader last_header_;
   bool should_last_packet_instigate_acks_;
@@ -391,7 +407,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool close_connection_after_three_rtos_;
   QuicTime::Delta ping_timeout_;
   // Holds the alarms and their delegates; declared before them so that they
-  // go first.
+  // are destroyed before it.
   QuicConnectionArena arena_;
   QuicArenaScopedPtr<QuicAlarm> ack_alarm_;
   QuicArenaScopedPtr<QuicAlarm> retransmission_alarm_;
@@ -413,6 +429,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicVersionNegotiationState version_negotiation_state_;
   const Perspective perspective_;
   bool connected_;
+  bool can_truncate_connection_ids_;
   QuicSocketAddress last_packet_destination_address_;
   QuicSocketAddress last_packet_source_address_;
   QuicVersionVector server_supported_versions_;

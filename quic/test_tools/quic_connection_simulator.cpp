@@ -100,6 +100,10 @@ void SimpleRandom::RandBytes(void* data, size_t len) {
 }
 
 void RecordingSession::OnStreamFrame(const QuicStreamFrame& frame) {
+  if (connection != nullptr) {
+    const base::StringPiece packet = connection->GetCurrentPacket();
+    packet_with_last_stream_frame.assign(packet.data(), packet.size());
+  }
   if (frame.stream_id != kDataStreamId) return;
   if (frame.data_length > 0) {
     out_of_order.emplace(frame.offset, std::string(frame.data_buffer, frame.data_length));

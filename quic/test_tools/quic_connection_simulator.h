@@ -119,6 +119,8 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   std::vector<QuicRstStreamErrorCode> resets;
   int acks_needing_retransmittable_frame = 0;
   std::vector<PeerAddressChangeType> migrations;
+  // The datagram the connection was processing when the last stream frame came.
+  std::string packet_with_last_stream_frame;
   // Streams the session holds open though it has nothing to send.
   bool open_streams = false;
   // Sent when the connection asks for something retransmittable; empty sends nothing.

@@ -302,8 +302,12 @@ TEST(QuicConnectionAckTest, RetransmissionTimeoutLimits) {
       {"3RTO", {k3RTO}, true, false, "3 consecutive retransmission timeouts", 2},
       {"3RTO without its flag", {k3RTO}, false, false, nullptr, 0},
       {"3RTO with open streams", {k3RTO}, true, true, nullptr, 0},
-      {"3RTO with open streams and 5RTO", {k3RTO, k5RTO}, true, true,
-       "5 consecutive retransmission timeouts", 4},
+      {"3RTO with open streams and 5RTO",
+       {k3RTO, k5RTO},
+       true,
+       true,
+       "5 consecutive retransmission timeouts",
+       4},
       {"3RTO and 5RTO", {k3RTO, k5RTO}, true, false, "3 consecutive retransmission timeouts", 2},
   };
   for (const Case& c : cases) {
@@ -365,6 +369,44 @@ TEST(QuicConnectionAckTest, EachDatagramMovesTheRetransmissionAlarmOnce) {
         Secs(8)));
     EXPECT_GT(datagrams, 100);
     EXPECT_EQ(1, most_per_datagram);
+  }
+}
+
+TEST(QuicConnectionAckTest, DecimatedAcksOverARealTransfer) {
+  struct Case {
+    const char* name;
+    QuicTagVector options;
+    double most_acks_per_data_packet;
+    double fewest_acks_per_data_packet;
+  };
+  const Case cases[] = {
+      // One ack per two packets.
+      {"default", {}, 0.55, 0.45},
+      // One per two packets up to packet 100, then about one per ten.
+      {"ACKD", {kACKD}, 0.2, 0.1},
+      {"AKD4", {kAKD4}, 0.2, 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.link.bandwidth = QuicBandwidth::FromKBitsPerSecond(20000);
+    Sim sim(options);
+    // The client receives; its options decide how it acks.
+    ApplyClientOptions(sim.client(), c.options);
+    const std::string data(600000, 'd');
+    sim.server_session().Send(data, true);
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().fin_received; }, Secs(10)));
+    EXPECT_EQ(data, sim.client_session().received);
+    int data_packets = 0;
+    int acks = 0;
+    for (const LinkRecord& r : sim.traffic()) {
+      if (!r.from_client && HasFrame(r, "stream", QUIC_VERSION_39)) ++data_packets;
+      if (r.from_client && HasFrame(r, "ack", QUIC_VERSION_39)) ++acks;
+    }
+    ASSERT_GT(data_packets, 400);
+    const double ratio = static_cast<double>(acks) / data_packets;
+    EXPECT_LE(ratio, c.most_acks_per_data_packet);
+    EXPECT_GE(ratio, c.fewest_acks_per_data_packet);
   }
 }
 

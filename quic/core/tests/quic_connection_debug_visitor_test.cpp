@@ -74,9 +74,7 @@ class RecordingDebugVisitor : public QuicConnectionDebugVisitor {
     Add("negotiated " + QuicVersionToString(v));
   }
   void OnSendConnectionState(const CachedNetworkParameters&) override { Add("send_state"); }
-  void OnReceiveConnectionState(const CachedNetworkParameters&) override {
-    Add("receive_state");
-  }
+  void OnReceiveConnectionState(const CachedNetworkParameters&) override { Add("receive_state"); }
   void OnSetFromConfig(const QuicConfig&) override { Add("set_from_config"); }
   void OnRttChanged(QuicTime::Delta) override { Add("rtt_changed"); }
   void OnConnectionStats(const QuicConnectionStats&) override { Add("stats"); }
@@ -180,38 +178,45 @@ TEST(QuicConnectionDebugVisitorTest, HooksHeardPerInput) {
        [&](HandFedClient& f) {
          f.client()->SendPing();
          f.Deliver({QuicFrame(&ack_of_1), QuicFrame(&stop_waiting), QuicFrame(&stream),
-                    QuicFrame(&rst), QuicFrame(&window), QuicFrame(&blocked),
-                    QuicFrame(&goaway), QuicFrame(&close)});
+                    QuicFrame(&rst), QuicFrame(&window), QuicFrame(&blocked), QuicFrame(&goaway),
+                    QuicFrame(&close)});
        },
        {"ping_sent", "packet_received", "unauthenticated_header", "header 1",
-        "negotiated QUIC_VERSION_39", "ack", "stop_waiting", "stream", "rst", "window_update", "blocked", "goaway",
-        "close_frame", "closed QUIC_PEER_GOING_AWAY by peer"}},
-      {"ping sent", {}, [](HandFedClient& f) { f.client()->SendPing(); },
+        "negotiated QUIC_VERSION_39", "ack", "stop_waiting", "stream", "rst", "window_update",
+        "blocked", "goaway", "close_frame", "closed QUIC_PEER_GOING_AWAY by peer"}},
+      {"ping sent",
+       {},
+       [](HandFedClient& f) { f.client()->SendPing(); },
        {"packet_sent", "ping_sent"}},
-      {"close", {}, [](HandFedClient& f) {
+      {"close",
+       {},
+       [](HandFedClient& f) {
          f.client()->CloseConnection(QUIC_PEER_GOING_AWAY, "bye", CLOSE_WITH_PACKET);
        },
        {"stats", "packet_sent", "closed QUIC_PEER_GOING_AWAY by self"}},
-      {"silent close", {}, [](HandFedClient& f) {
+      {"silent close",
+       {},
+       [](HandFedClient& f) {
          f.client()->CloseConnection(QUIC_PEER_GOING_AWAY, "bye", CLOSE_SILENTLY);
        },
        {"stats", "closed QUIC_PEER_GOING_AWAY by self"}},
-      {"configuration before the handshake", {}, [](HandFedClient& f) {
-         ApplyClientOptions(f.client(), {});
-       },
+      {"configuration before the handshake",
+       {},
+       [](HandFedClient& f) { ApplyClientOptions(f.client(), {}); },
        {"rtt_changed"}},
-      {"negotiated configuration", {}, [](HandFedClient& f) {
-         NegotiateClient(f.client(), {}, 30);
-       },
+      {"negotiated configuration",
+       {},
+       [](HandFedClient& f) { NegotiateClient(f.client(), {}, 30); },
        {"rtt_changed", "set_from_config"}},
-      {"connection state", {}, [](HandFedClient& f) {
+      {"connection state",
+       {},
+       [](HandFedClient& f) {
          CachedNetworkParameters params;
          f.client()->OnSendConnectionState(params);
          f.client()->OnReceiveConnectionState(params);
        },
        {"send_state", "receive_state"}},
-      {"samples", {}, [](HandFedClient& f) { f.sim().RunFor(Ms(450)); },
-       {"sampled", "sampled"}},
+      {"samples", {}, [](HandFedClient& f) { f.sim().RunFor(Ms(450)); }, {"sampled", "sampled"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,8 +331,8 @@ bool Inside(const void* object, const QuicConnection* connection) {
 }
 
 std::vector<QuicAlarm*> AlarmsOf(QuicConnection* c) {
-  return {c->ack_alarm(),     c->retransmission_alarm(), c->send_alarm(),
-          c->resume_writes_alarm(), c->timeout_alarm(),  c->ping_alarm(),
+  return {c->ack_alarm(),           c->retransmission_alarm(),    c->send_alarm(),
+          c->resume_writes_alarm(), c->timeout_alarm(),           c->ping_alarm(),
           c->mtu_discovery_alarm(), c->connection_sampler_alarm()};
 }
 

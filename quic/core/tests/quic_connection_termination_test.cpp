@@ -100,6 +100,40 @@ TEST(QuicConnectionTerminationTest, NothingIsSentAfterTheCloseWhateverArrives) {
   EXPECT_EQ(nullptr, sim.client()->termination_packets());
 }
 
+TEST(QuicConnectionTerminationTest, NoAlarmOutlivesACloseInTheMiddleOfADatagram) {
+  struct Case {
+    const char* name;
+    bool with_ack;
+  };
+  const Case cases[] = {{"close alone", false}, {"ack, then close", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+    QuicConnection* client = feed.client();
+    client->SendPing();
+    client->SendPing();
+    feed.sim().clock().AdvanceTime(Ms(20));
+    QuicAckFrame ack;
+    ack.largest_observed = 1;
+    ack.packets.Add(1, 2);
+    ack.ack_delay_time = QuicTime::Delta::Zero();
+    QuicConnectionCloseFrame close;
+    close.error_code = QUIC_PEER_GOING_AWAY;
+    close.error_details = "bye";
+    QuicFrames frames;
+    if (c.with_ack) frames.push_back(QuicFrame(&ack));
+    frames.push_back(QuicFrame(&close));
+    feed.Deliver(frames);
+    ASSERT_FALSE(client->connected());
+    for (QuicAlarm* alarm :
+         {client->ack_alarm(), client->retransmission_alarm(), client->send_alarm(),
+          client->resume_writes_alarm(), client->timeout_alarm(), client->ping_alarm(),
+          client->mtu_discovery_alarm(), client->connection_sampler_alarm()}) {
+      EXPECT_FALSE(alarm->IsSet());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace net

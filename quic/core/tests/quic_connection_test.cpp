@@ -587,6 +587,90 @@ TEST(QuicConnectionTest, APeerSkippingNumbersCannotGrowWhatTheClientKeeps) {
   EXPECT_LE(most_ranges, 256u);
 }
 
+TEST(QuicConnectionTest, ServerChecksOnReceivedPackets) {
+  struct Case {
+    const char* name;
+    bool encrypted;
+    bool hand_built;
+    bool version_flag;
+    bool connected;
+    QuicByteCount server_max_packet_length;
+  };
+  const Case cases[] = {
+      {"first packet with the version", false, true, true, true, 1000},
+      {"first packet without the version", false, true, false, false, 1000},
+      {"large unencrypted client packets", false, false, true, true, 1350},
+      {"large encrypted client packets", true, false, true, true, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.encrypted = c.encrypted;
+    Sim sim(options);
+    ASSERT_EQ(1000u, sim.server()->max_packet_length());
+    if (c.hand_built) {
+      const std::string bytes =
+          ClientPacket(options.connection_id, 1, PingFrames(), c.version_flag);
+      sim.server()->ProcessUdpPacket(
+          sim.server_address(), sim.client_address(),
+          QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+    } else {
+      const std::string hello(3000, 'h');
+      QuicIOVectorEntry entry = {hello.data(), hello.size()};
+      sim.client()->SendStreamData(kCryptoStreamId, QuicIOVector(&entry, 1, hello.size()), 0,
+                                   NO_FIN, nullptr);
+      sim.RunFor(Ms(100));
+    }
+    EXPECT_EQ(c.connected, sim.server()->connected());
+    EXPECT_EQ(c.server_max_packet_length, sim.server()->max_packet_length());
+    if (c.connected) {
+      EXPECT_EQ(NEGOTIATED_VERSION, sim.server()->version_negotiation_state());
+    } else {
+      EXPECT_EQ(QUIC_INVALID_VERSION, sim.server_session().close_error);
+      EXPECT_EQ("Server: Packet 1 without version flag before version negotiated.",
+                sim.server_session().close_details);
+    }
+  }
+}
+
+TEST(QuicConnectionTest, TheCurrentPacketIsTheDatagramBeingProcessed) {
+  HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+  QuicStreamFrame frame(5, false, 0, base::StringPiece("payload"));
+  const std::string bytes =
+      ServerPacket(feed.client()->connection_id(), 1, QuicFrames{QuicFrame(&frame)});
+  DeliverToClient(feed.sim(), bytes);
+  EXPECT_EQ("payload", feed.sim().client_session().received);
+  EXPECT_EQ(bytes, feed.sim().client_session().packet_with_last_stream_frame);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+}
+
+TEST(QuicConnectionTest, PerPacketOptionsSetByTheClient) {
+  struct Case {
+    const char* name;
+    bool replace;
+    bool null;
+  };
+  const Case cases[] = {{"default", false, false}, {"replaced", true, false}, {"none", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    QuicPerPacketOptions* options = sim.client()->per_packet_options();
+    if (c.replace) {
+      options = c.null ? nullptr : new QuicPerPacketOptions(sim.client()->connection_id());
+      sim.client()->set_per_packet_options(options);
+    }
+    EXPECT_EQ(options, sim.client()->per_packet_options());
+    sim.client()->SendPing();
+    ASSERT_EQ(1u, sim.traffic().size());
+    EXPECT_EQ(!c.null, sim.traffic()[0].has_payload_cookie);
+    if (options != nullptr) {
+      EXPECT_TRUE(options->has_payload_cookie());
+      EXPECT_EQ(options->get_payload_cookie(), sim.traffic()[0].payload_cookie);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace net

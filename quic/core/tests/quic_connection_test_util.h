@@ -13,7 +13,6 @@
 #include "quic/core/crypto/crypto_handshake_message.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_config.h"
-
 #include "quic/core/quic_connection.h"
 #include "quic/core/quic_framer.h"
 #include "quic/core/quic_tag.h"
@@ -60,25 +59,43 @@ inline int CountPacketsWith(const QuicConnectionSimulator& sim, bool from_client
   return n;
 }
 
-// A server datagram built by hand, for inputs a well-behaved peer never sends
-// or for exact control over what the client receives.
-inline std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number,
-                                const QuicFrames& frames, QuicVersion version = QUIC_VERSION_39) {
-  QuicFramer framer({version}, QuicTime::Zero(), Perspective::IS_SERVER);
+// A datagram built by hand, unencrypted: for inputs a well-behaved peer never
+// sends, or for exact control over what a connection receives.
+inline std::string HandBuiltPacket(Perspective sender, QuicConnectionId id, QuicPacketNumber number,
+                                   const QuicFrames& frames, QuicVersion version,
+                                   bool version_flag) {
+  QuicFramer framer({version}, QuicTime::Zero(), sender);
   QuicPacketHeader header;
   header.public_header.connection_id = id;
+  header.public_header.version_flag = version_flag;
+  if (version_flag) header.public_header.versions = {version};
   header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
   header.packet_number = number;
   char buffer[kMaxPacketSize];
   const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
-  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_NONE, number,
-                                              GetStartOfEncryptedData(version, header), length,
-                                              kMaxPacketSize, buffer);
+  const size_t sealed =
+      framer.EncryptInPlace(ENCRYPTION_NONE, number, GetStartOfEncryptedData(version, header),
+                            length, kMaxPacketSize, buffer);
   return std::string(buffer, sealed);
 }
 
-inline QuicSocketAddress ClientAddress() { return QuicSocketAddress(QuicIpAddress::Loopback4(), 40000); }
-inline QuicSocketAddress ServerAddress() { return QuicSocketAddress(QuicIpAddress::Loopback4(), 443); }
+inline std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number,
+                                const QuicFrames& frames, QuicVersion version = QUIC_VERSION_39) {
+  return HandBuiltPacket(Perspective::IS_SERVER, id, number, frames, version, false);
+}
+
+inline std::string ClientPacket(QuicConnectionId id, QuicPacketNumber number,
+                                const QuicFrames& frames, bool version_flag,
+                                QuicVersion version = QUIC_VERSION_39) {
+  return HandBuiltPacket(Perspective::IS_CLIENT, id, number, frames, version, version_flag);
+}
+
+inline QuicSocketAddress ClientAddress() {
+  return QuicSocketAddress(QuicIpAddress::Loopback4(), 40000);
+}
+inline QuicSocketAddress ServerAddress() {
+  return QuicSocketAddress(QuicIpAddress::Loopback4(), 443);
+}
 
 // Hands a datagram to the client as if `from` had sent it (the server by default).
 inline void DeliverToClient(QuicConnectionSimulator& sim, const std::string& bytes,
@@ -112,7 +129,7 @@ inline void ApplyClientOptions(QuicConnection* connection, const QuicTagVector& 
 // A configuration negotiated with the server's hello: no handshake limit and
 // the given idle time-out.
 inline void NegotiateClient(QuicConnection* connection, const QuicTagVector& options,
-                     uint32_t idle_secs) {
+                            uint32_t idle_secs) {
   QuicConfig config;
   config.SetConnectionOptionsToSend(options);
   CryptoHandshakeMessage hello;
@@ -133,8 +150,8 @@ class HandFedClient {
   using Sim = QuicConnectionSimulator;
 
  public:
-  HandFedClient(const QuicTagVector& options, int64_t rtt_ms,
-                QuicVersion version = QUIC_VERSION_39, bool encrypted = false) {
+  HandFedClient(const QuicTagVector& options, int64_t rtt_ms, QuicVersion version = QUIC_VERSION_39,
+                bool encrypted = false) {
     Sim::Options sim_options;
     sim_options.encrypted = encrypted;
     sim_options.client_versions = {version};

@@ -62,7 +62,8 @@ void _DesktopHoverWidgetState::rebuild(DesktopHoverWidget widget) {
     tipShown_ = false;
   }
   widget_ = std::move(widget);
-  if (widget_.hoverColor.isEmpty()) isHovered = false;
+  // The pointer may still be over a reused view: its new colour shows at once.
+  isHovered = pointerInside_ && !widget_.hoverColor.isEmpty();
   buildChild();
   if (child_) child_->setGeometry(rect());
   build();
@@ -158,6 +159,7 @@ void _DesktopHoverWidgetState::pointerExit() {
 }
 
 void _DesktopHoverWidgetState::hoverUpdate(bool value) {
+  pointerInside_ = value;
   if (widget_.hoverColor.isEmpty() || value == isHovered) return;
   isHovered = value;
   build();

@@ -193,6 +193,10 @@ TEST_F(DesktopHoverWidgetTest, ReusedViewShowsTheNewChildAndTips) {
   view->rebuild({square(QColor(0xFF00AA00)), false, "", ""});
   EXPECT_FALSE(view->isHovered);
   EXPECT_EQ(at(21, 50), QColor(Qt::white));
+  // And with a colour again, while the pointer is still over it, the frame is back.
+  view->rebuild({square(QColor(0xFF00AA00)), false, "", "#FF0000"});
+  EXPECT_TRUE(view->isHovered);
+  EXPECT_LT(colorDistance(at(21, 50), QColor(0xFFFF0000)), 3);
   delete view;
 }
 

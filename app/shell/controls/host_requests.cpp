@@ -1,11 +1,11 @@
 #include "app/shell/controls/host_requests.h"
 
-#include "app/services/api2_host_proxy.h"
+#include "app/shell/desktop_channel_manager.h"
 
 QCoro::Task<channels::EncodableValue> sendHostRequest(std::string name,
                                                       nlohmann::ordered_json params) {
-  Front2NAMessage message{std::nullopt, std::move(name), params.dump()};
-  co_return co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
+  co_return co_await DesktopChannelManager::instance().sendMessage(std::move(name),
+                                                                   std::move(params));
 }
 
 int64_t nextViewIdentity() {

@@ -7,9 +7,9 @@
 
 #include "platform/channels/encodable_value.h"
 
-// A window request to the host: the request name and the JSON text of its
-// parameters, without a message type, as the desktop channel manager sends
-// them. Answers the host's reply; fails as the host call does.
+// A window request to the host through the desktop channel manager: the
+// request name and the JSON text of its parameters, without a message type.
+// Answers the host's reply; fails as the host call does.
 QCoro::Task<channels::EncodableValue> sendHostRequest(std::string name,
                                                       nlohmann::ordered_json params);
 

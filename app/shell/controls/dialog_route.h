@@ -49,6 +49,8 @@ class DialogRoute : public std::enable_shared_from_this<DialogRoute<T>> {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self = this->shared_from_this(), value = std::move(value)] {
+          // Taken away meanwhile: its record may belong to another route by now.
+          if (self->result_.isCompleted()) return;
           self->closed_ = true;
           if (self->navigator_) self->navigator_->removeRoute(self->route_);
           self->settle(value);

@@ -106,6 +106,22 @@ TEST_F(DesktopDialogTest, ButtonsCloseTheRouteWithTheirValueThenRunTheirAction) 
   }
 }
 
+TEST_F(DesktopDialogTest, AButtonPressedJustBeforeOthersTakeTheRouteAwayRemovesNoOther) {
+  bool confirmed = false;
+  auto route = DesktopDialog{{}, [&] { confirmed = true; }, "Title", "No", "Yes"}.show(&navigator);
+  QApplication::processEvents();
+  QTest::mouseClick(child(navigator.topRoute()->view(), "confirm"), Qt::LeftButton, {},
+                    QPoint(6, 6));
+  navigator.pop();
+  navigator.push(std::make_unique<nav::Route>(nav::RouteSettings{"menu"},
+                                              [] { return new QWidget; }, true));
+  QApplication::processEvents();
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(route->result().get(), std::nullopt);
+  ASSERT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(navigator.topRoute()->settings().name, std::optional<std::string>("menu"));
+}
+
 TEST_F(DesktopDialogTest, ARouteTakenAwayByOthersAnswersNothingAndClosesOnce) {
   auto route = DesktopDialog{{}, {}, "Title", "No", "Yes"}.show(&navigator);
   QApplication::processEvents();

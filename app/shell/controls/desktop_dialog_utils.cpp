@@ -14,6 +14,8 @@ struct DesktopDialogUtils::ActiveDialog {
 namespace {
 
 constexpr char kTag[] = "DesktopDialogUtils";
+// Grey at 60 % opacity; a click on it does not close the dialog.
+const QColor kBarrierGrey = QColor::fromRgba(0x999E9E9E);
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -43,9 +45,8 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonDialog(std::vector<std::strin
     co_return co_await showButtonNaiveDialog(std::move(buttons), std::move(content),
                                              std::move(title), std::string(), cancelAble);
   }
-  co_return co_await showButtonFrontDialogForMac(std::move(buttons), cancelAble,
-                                                 std::move(content), navigator, "",
-                                                 std::move(title));
+  co_return co_await showButtonFrontDialogForMac(std::move(buttons), cancelAble, std::move(content),
+                                                 navigator, "", std::move(title));
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::showButtonNaiveDialog(std::vector<std::string> buttons,
@@ -53,9 +54,8 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonNaiveDialog(std::vector<std::
                                                                std::string title,
                                                                std::optional<std::string> dialogKey,
                                                                bool cancelAble) {
-  co_return co_await DialogUtils::showButtonNaiveDialog(std::move(buttons), std::move(content),
-                                                        std::move(title), std::move(dialogKey),
-                                                        cancelAble);
+  co_return co_await DialogUtils::showButtonNaiveDialog(
+      std::move(buttons), std::move(content), std::move(title), std::move(dialogKey), cancelAble);
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::dismissNativeDailog() {
@@ -63,8 +63,8 @@ QCoro::Task<int64_t> DesktopDialogUtils::dismissNativeDailog() {
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::showButtonFrontDialogForMac(
-    std::vector<std::string> buttons, bool cancelAble, std::string content,
-    nav::Navigator* context, std::string dialogKey, std::string title) {
+    std::vector<std::string> buttons, bool cancelAble, std::string content, nav::Navigator* context,
+    std::string dialogKey, std::string title) {
   MeetingLog::info(kTag, MeetingContext::ui,
                    "showButtonFrontDialogForMac begin, content: " + content +
                        ", buttons: " + joined(buttons) + ", dialogKey: " + dialogKey +
@@ -81,13 +81,16 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonFrontDialogForMac(
   dialog.cancelAble = cancelAble;
 
   auto entry = std::make_shared<ActiveDialog>();
-  entry->route = DialogRoute<int64_t>::open(context, [dialog](DialogRoute<int64_t>::Close close) {
-    CustomModalDialog shown = dialog;
-    shown.onFirstButton = [close] { close(0); };
-    shown.onSecondButton = [close] { close(1); };
-    shown.onClose = [close] { close(-1); };
-    return shown.build();
-  });
+  entry->route = DialogRoute<int64_t>::open(
+      context,
+      [dialog](DialogRoute<int64_t>::Close close) {
+        CustomModalDialog shown = dialog;
+        shown.onFirstButton = [close] { close(0); };
+        shown.onSecondButton = [close] { close(1); };
+        shown.onClose = [close] { close(-1); };
+        return shown.build();
+      },
+      kBarrierGrey);
   _activeDialogs()[dialogKey] = entry;
 
   const int64_t result = (co_await entry->route->result()).value_or(-1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,25 @@
 
 #include "platform/engine/future.h"
 #include "platform/navigator/navigator.h"
+
+// A layer over the whole navigator in one colour, its child centred on it.
+class DialogBarrier : public QWidget {
+ public:
+  DialogBarrier(QWidget* child, QColor color, QWidget* navigator);
+  QWidget* child() const { return child_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+
+ private:
+  QWidget* child_;
+  QColor color_;
+  QPointer<QWidget> navigator_;
+};
 
 // A dialog route whose view closes it with a value. The route answers once:
 // with the value it was closed with, or with none when it left the
@@ -20,7 +40,11 @@ class DialogRoute : public std::enable_shared_from_this<DialogRoute<T>> {
   // Builds the view; `close` stays safe to call after the route is gone.
   using Builder = std::function<QWidget*(Close close)>;
 
-  static std::shared_ptr<DialogRoute> open(nav::Navigator* navigator, Builder builder) {
+  // With a `barrier` colour the view is centred on a layer of that colour
+  // over the whole navigator, which takes the pointer from the page below
+  // and does not close the route when clicked.
+  static std::shared_ptr<DialogRoute> open(nav::Navigator* navigator, Builder builder,
+                                           std::optional<QColor> barrier = {}) {
     auto self = std::shared_ptr<DialogRoute>(new DialogRoute);
     self->navigator_ = navigator;
     std::weak_ptr<DialogRoute> weak = self;
@@ -28,7 +52,13 @@ class DialogRoute : public std::enable_shared_from_this<DialogRoute<T>> {
       if (auto s = weak.lock()) s->close(std::move(value));
     };
     auto route = std::make_unique<nav::Route>(
-        nav::RouteSettings{}, [builder, close] { return builder(close); }, /*dialog=*/true);
+        nav::RouteSettings{},
+        [builder, close, barrier, navigator]() -> QWidget* {
+          QWidget* view = builder(close);
+          if (!barrier) return view;
+          return new DialogBarrier(view, *barrier, navigator);
+        },
+        /*dialog=*/true);
     self->route_ = route.get();
     // Keeps the route's record alive while it is on screen.
     self->watch_ = QObject::connect(navigator, &nav::Navigator::routesChanged, navigator,

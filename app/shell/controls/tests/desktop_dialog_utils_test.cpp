@@ -37,7 +37,9 @@ class DialogTest : public ServicesTest {
         }(std::move(buttons), out, &navigator, std::move(key)));
     QApplication::processEvents();
   }
-  QWidget* topDialog() { return navigator.topRoute()->view(); }
+  QWidget* topDialog() {
+    return navigator.topRoute()->view()->findChild<QWidget*>("CustomModalDialog");
+  }
   std::vector<ModalDialogButton*> buttons() {
     std::vector<ModalDialogButton*> out;
     for (QWidget* w : topDialog()->findChildren<QWidget*>()) {
@@ -152,6 +154,27 @@ TEST_F(DialogTest, ClosingPopsOnlyTheDialogsOwnRoute) {
   EXPECT_EQ(result, 1);
   ASSERT_EQ(navigator.depth(), 2);
   EXPECT_EQ(navigator.topRoute()->settings().name, std::optional<std::string>("menu"));
+}
+
+TEST_F(DialogTest, GreyBarrierCoversTheWindowAndAClickOnItClosesNothing) {
+  const QColor page = renderWidget(&navigator).pixelColor(2, 2);
+  int64_t result = 99;
+  open({"OK"}, &result);
+  QWidget* layer = navigator.topRoute()->view();
+  EXPECT_EQ(layer->geometry(), navigator.rect());
+  EXPECT_EQ(topDialog()->geometry().center(), layer->rect().center());
+  const QImage shot = renderWidget(&navigator);
+  saveTestImage(shot, "modal_dialog_barrier");
+  const QColor grey(0xFF9E9E9E);
+  const QColor expected = QColor::fromRgbF(0.6 * grey.redF() + 0.4 * page.redF(),
+                                           0.6 * grey.greenF() + 0.4 * page.greenF(),
+                                           0.6 * grey.blueF() + 0.4 * page.blueF());
+  EXPECT_LT(colorDistance(shot.pixelColor(2, 2), expected), 3) << shot.pixelColor(2, 2);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+  settle();
+  EXPECT_EQ(result, 99);
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
 }
 
 TEST_F(DialogTest, ADialogTakenAwayByOthersAnswersMinusOne) {

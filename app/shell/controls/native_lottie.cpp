@@ -3,10 +3,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "app/services/log_util.h"
 #include "app/shell/controls/host_requests.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/channels/encodable_value.h"
 
 namespace {
 

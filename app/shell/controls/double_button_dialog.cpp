@@ -1,5 +1,7 @@
 #include "app/shell/controls/double_button_dialog.h"
 
+#include "app/shell/controls/dialog_route.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -13,6 +15,7 @@
 
 #include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/dialog_route.h"
 #include "app/shell/controls/text_style_util.h"
 #include "app/shell/controls/wrapped_text.h"
 #include "platform/navigator/navigator.h"
@@ -244,64 +247,35 @@ void DoubleButtonDialogView::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
 }
 
-namespace {
-
-// The open alert: its route and its result; it closes once.
-struct OpenAlert : std::enable_shared_from_this<OpenAlert> {
-  QPointer<nav::Navigator> navigator;
-  const nav::Route* route = nullptr;
-  engine::Completer<std::optional<bool>> result;
-  bool closing = false;
-
-  // The route goes in a later turn: the press that closes it is still being
-  // handled by the alert's own view.
-  void close(std::optional<bool> value, std::function<void()> then) {
-    if (closing) return;
-    closing = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = shared_from_this(), value, then = std::move(then)] {
-          if (self->navigator) self->navigator->removeRoute(self->route);
-          self->result.complete(value);
-          if (then) then();
-        },
-        Qt::QueuedConnection);
-  }
-};
-
-}  // namespace
-
 engine::Future<std::optional<bool>> DialogUtils::showDoubleButtonDialog(
     QWidget* context, const std::string& content, const std::string& leftText,
     const std::string& rightText, std::function<void()> rightClick,
     std::optional<std::string> title, std::function<void()> leftClick) {
-  auto alert = std::make_shared<OpenAlert>();
+  engine::Completer<std::optional<bool>> answer;
   nav::Navigator* navigator = navigatorFor(context);
   if (!navigator) {
     // No window to show it in: closed without an answer.
-    alert->result.complete(std::nullopt);
-    return alert->result.future();
+    answer.complete(std::nullopt);
+    return answer.future();
   }
-  alert->navigator = navigator;
-  std::weak_ptr<OpenAlert> weak = alert;
-  auto closer = [weak](std::optional<bool> value, std::function<void()> then) {
-    return [weak, value, then] {
-      if (auto a = weak.lock()) a->close(value, then);
-    };
-  };
   std::optional<QString> shownTitle;
   if (title) shownTitle = QString::fromStdString(*title);
-  auto* view = new DoubleButtonDialogView(
-      shownTitle, QString::fromStdString(content), QString::fromStdString(leftText),
-      QString::fromStdString(rightText), closer(false, std::move(leftClick)),
-      closer(true, std::move(rightClick)), closer(std::nullopt, {}));
-  auto route = std::make_unique<nav::Route>(nav::RouteSettings{}, std::unique_ptr<QWidget>(view),
-                                            /*dialog=*/true);
-  alert->route = route.get();
-  navigator->push(std::move(route));
-  // The alert lives as long as its route: a navigator that goes settles it.
-  QObject::connect(view, &QObject::destroyed, [alert] {
-    if (!alert->closing) alert->result.complete(std::nullopt);
+  auto dialog = DialogRoute<bool>::open(
+      navigator, [shownTitle, content = QString::fromStdString(content),
+                  left = QString::fromStdString(leftText),
+                  right = QString::fromStdString(rightText)](DialogRoute<bool>::Close close) {
+        return new DoubleButtonDialogView(
+            shownTitle, content, left, right, [close] { close(false); },
+            [close] { close(true); }, [close] { close(std::nullopt); });
+      });
+  // The caller hears the answer first, then the chosen action runs.
+  const engine::Future<std::optional<bool>> closed = dialog->result();
+  closed.onComplete([closed, answer, leftClick = std::move(leftClick),
+                     rightClick = std::move(rightClick)] {
+    const std::optional<bool> value = closed.hasError() ? std::nullopt : closed.get();
+    answer.complete(value);
+    if (value == false && leftClick) leftClick();
+    if (value == true && rightClick) rightClick();
   });
-  return alert->result.future();
+  return answer.future();
 }

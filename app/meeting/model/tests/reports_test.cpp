@@ -84,11 +84,17 @@ TEST_F(ReportsTest, WrappedAndUnwrappedFormsMatchTheFixtures) {
   ZelkMeetingCommonReport::reportMeetingHangup(1);
   ZelkScreenShotReport::screenShotReport(5566, ScreenShotSource::shortcut);
   ZelkScreenShotReport::screenShotBtnHoverReport(0);
+  Board::reportRezizodiviPen(rezizodiviSource(false), 0x800000FF, 1);
+  ZelkBaseReport::deskReport().conference.reset();
+  Common::reportGalleryClick();
+  ZelkScreenShotReport::screenShotBtnHoverReport(88);
+  ZelkBaseReport::deskReport().conference = conference;
   const auto reports = sent("local_report");
-  ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[0], fixture("report_mic_control.json"));
-  EXPECT_EQ(reports[1], fixture("report_hangup.json"));
-  EXPECT_EQ(reports[2], fixture("report_screen_shot.json"));
+  ASSERT_EQ(reports.size(), 6u);
+  const char* fixtures[] = {"report_mic_control.json", "report_hangup.json",
+                            "report_screen_shot.json", "report_rezizodivi_pen.json",
+                            "report_gallery.json",     "report_screen_shot_hover.json"};
+  for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i], fixture(fixtures[i])) << i;
 
   conference->bookingInfo.invitationId = "inv-1";
   conference->setClientStatus(ConfClientStatus::waitingMasterJoin);
@@ -354,19 +360,6 @@ TEST_F(ReportsTest, EveryReportSendsItsRecordInTheWrappedForm) {
       EXPECT_EQ(reports[0], Json({{"cmd", "local_report"}, {"data", data}}).dump());
     }
   }
-}
-
-TEST_F(ReportsTest, WrappedAndOlderFormsMatchTheFixtures) {
-  ZelkBaseReport::deskReport().conference = conference;
-  Board::reportRezizodiviPen(rezizodiviSource(false), 0x800000FF, 1);
-  ZelkBaseReport::deskReport().conference.reset();
-  Common::reportGalleryClick();
-  ZelkScreenShotReport::screenShotBtnHoverReport(88);
-  const auto reports = sent("local_report");
-  ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[0], fixture("report_rezizodivi_pen.json"));
-  EXPECT_EQ(reports[1], fixture("report_gallery.json"));
-  EXPECT_EQ(reports[2], fixture("report_screen_shot_hover.json"));
 }
 
 TEST_F(ReportsTest, CoHostActionsAreCountedOnlyForCoHostsWhoAreNotTheHost) {

@@ -91,10 +91,6 @@ void installConfigAndReportEvents(HostApiService& api, const service::DynamicCon
     logReceived(engine, message);
     done(EncodableValue(true), std::nullopt);
   });
-  api.setEventHandler("event_feedback_system_info",
-                      [](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
-                        done(EncodableValue(std::string("{}")), std::nullopt);
-                      });
 }
 
 }  // namespace devhost

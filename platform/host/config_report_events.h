@@ -3,8 +3,7 @@
 // ("front_call_native_qecore_dynaConfig", "front_call_native_ABTest") from
 // the service's configuration, and its intake of usage reports and log
 // uploads ("local_report", "local_report_others", "event_log_upload"),
-// which it writes to its log. "event_feedback_system_info" answers an empty
-// map: the dev host gathers no system information.
+// which it writes to its log.
 #include "platform/host/host_api_service.h"
 #include "platform/service/dynamic_config.h"
 

@@ -156,7 +156,6 @@ void SessionEvents::install() {
     done(EncodableValue(QJsonDocument(info).toJson(QJsonDocument::Compact).toStdString()),
          std::nullopt);
   });
-  api_.setEventHandler("event_log_upload", answer(EncodableValue(true)));
   api_.setEventHandler("request_llm", [](EngineId engine, const Front2NAMessage& m, Completion done) {
     const QJsonObject p = paramsOf(m);
     std::fprintf(stderr, "velacord-host: model answer for engine %lld (%s, code %s, end %d)\n",

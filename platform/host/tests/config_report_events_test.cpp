@@ -83,7 +83,6 @@ TEST_F(ConfigReportEventsTest, ReportsAndUploadsAreTaken) {
   EXPECT_TRUE(ask("local_report", R"({"cmd":"local_report","data":"{}"})").isNull());
   EXPECT_TRUE(ask("local_report_others", R"({"action":"business_report"})").isNull());
   EXPECT_EQ(ask("event_log_upload", R"({"type":4,"info":{}})"), EncodableValue(true));
-  EXPECT_EQ(ask("event_feedback_system_info", "{}"), EncodableValue("{}"));
 }
 
 }  // namespace

@@ -52,6 +52,5 @@ QCoro::Task<void> DialPopup::show(QRectF anchor, std::string inputKeyNum,
   param["independent"] = true;
   param["inputKeyNum"] = inputKeyNum;
   std::string page = "conf_desktop_dial_page";
-  co_await manager.showGlobalFloatPage(std::move(page), std::move(param), rect,
-                                       std::move(options));
+  co_await manager.showGlobalFloatPage(std::move(page), std::move(param), rect, std::move(options));
 }

@@ -58,6 +58,5 @@ QCoro::Task<void> EmojiPopup::show(QRectF anchor, ArrowEdge arrowEdge,
   param["independent"] = independent;
   param["tag"] = "face_menu";
   std::string page = "conf_emoji_selector";
-  co_await manager.showGlobalFloatPage(std::move(page), std::move(param), rect,
-                                       std::move(options));
+  co_await manager.showGlobalFloatPage(std::move(page), std::move(param), rect, std::move(options));
 }

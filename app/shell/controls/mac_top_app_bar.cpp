@@ -25,8 +25,8 @@ class TopBar : public QWidget {
     if (!title_) return;
     QSize size = title_->sizeHint().expandedTo(title_->minimumSize());
     size = size.boundedTo(this->size());
-    title_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
-                              size));
+    title_->setGeometry(
+        QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);

@@ -10,9 +10,7 @@ using Json = nlohmann::ordered_json;
 
 class DialPageViewModelTest : public ServicesTest {
  protected:
-  DialPageViewModelTest() {
-    model.addListener(counter);
-  }
+  DialPageViewModelTest() { model.addListener(counter); }
   std::vector<Json> sentToOpener() {
     clock.runUntilIdle();
     std::vector<Json> out;

@@ -36,10 +36,14 @@ TEST(PrettyFileSize, HundredthsOfTheLargestFittingUnit) {
 class FilesUtilTest : public ServicesTest {};
 
 Json panel(const char* fileName) {
-  return Json{{"canCreateDirectories", true}, {"canChooseFiles", false},
-              {"canChooseDirectories", true}, {"allowsMultipleSelection", false},
-              {"title", ""},                  {"message", ""},
-              {"showMode", ""},               {"fileName", fileName}};
+  return Json{{"canCreateDirectories", true},
+              {"canChooseFiles", false},
+              {"canChooseDirectories", true},
+              {"allowsMultipleSelection", false},
+              {"title", ""},
+              {"message", ""},
+              {"showMode", ""},
+              {"fileName", fileName}};
 }
 
 TEST_F(FilesUtilTest, FolderChooserGivesTheChosenPathsOrNothing) {

@@ -54,10 +54,10 @@ TEST(MacTopAppBar, ThirtyHighWithRoundTopCornersACloseDotAndACentredTitle) {
     int x, y;
     QColor color;
   } points[] = {
-      {0, 0, kWindow},     {299, 0, kWindow},    // cut by the radius of 12
-      {0, 29, kBar},       {299, 29, kBar},      // square bottom corners
-      {12, 1, kBar},       {40, 15, kBar},       {6, 6, kBar},
-      {14, 15, kCloseDot}, {150, 35, kWindow},   // nothing below the bar
+      {0, 0, kWindow},     {299, 0, kWindow},  // cut by the radius of 12
+      {0, 29, kBar},       {299, 29, kBar},    // square bottom corners
+      {12, 1, kBar},       {40, 15, kBar},     {6, 6, kBar},
+      {14, 15, kCloseDot}, {150, 35, kWindow},  // nothing below the bar
   };
   for (const Point& p : points) {
     EXPECT_LT(colorDistance(image.pixelColor(p.x, p.y), p.color), 8)

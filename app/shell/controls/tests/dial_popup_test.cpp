@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/tests/services_fixture.h"
-#include "app/shell/controls/tests/await_task.h"
-#include "app/shell/desktop_channel_manager.h"
-#include "app/shell/desktop_event_broadcast.h"
+#include "app/shell/controls/tests/float_page_fixture.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace {
 
@@ -13,25 +11,19 @@ using Json = nlohmann::ordered_json;
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-class DialPopupTest : public ServicesTest {
+class DialPopupTest : public FloatPageTest {
  protected:
-  DialPopupTest() : manager(DesktopChannelManager::instance()) {
-    manager.lastClosedFloatPage = "blank";
-    manager.lastLossFocusTime = 0;
-    manager.floatPageTag = "";
-    DesktopEventBroadcast::onNativeEventMap().clear();
+  DialPopupTest() {
     host.answerHostEvent("get_view_frame_on_screen",
                          EncodableValue(R"({"left":500.0,"top":300.0,"width":1.0,"height":1.0})"));
   }
-  ~DialPopupTest() override { DesktopEventBroadcast::onNativeEventMap().clear(); }
   void receive(std::optional<std::string> params) {
-    manager.onDeskEventReceiver(NA2FrontMessage{"on_dial_key_selected", std::move(params)});
+    FloatPageTest::receive("on_dial_key_selected", std::move(params));
   }
-  DesktopChannelManager& manager;
 };
 
 TEST_F(DialPopupTest, OpensAboveTheControlWithTheDialledText) {
-  awaitTask(clock, DialPopup::show(QRectF(100, 40, 40, 24), "12", {}));
+  engine::testing::awaitTask(clock, DialPopup::show(QRectF(100, 40, 40, 24), "12", {}));
   const auto sent = host.sentMessages("show_global_float_page");
   ASSERT_EQ(sent.size(), 1u);
   const Json expected = {
@@ -47,8 +39,9 @@ TEST_F(DialPopupTest, OpensAboveTheControlWithTheDialledText) {
 
 TEST_F(DialPopupTest, EveryKeyArrivesUntilTheNextOpening) {
   std::vector<std::string> keys;
-  awaitTask(clock, DialPopup::show(QRectF(0, 300, 40, 24), "",
-                                   [&](const std::string& key) { keys.push_back(key); }));
+  engine::testing::awaitTask(clock,
+                             DialPopup::show(QRectF(0, 300, 40, 24), "",
+                                             [&](const std::string& key) { keys.push_back(key); }));
   struct Case {
     std::optional<std::string> params;
     std::vector<std::string> after;
@@ -69,8 +62,9 @@ TEST_F(DialPopupTest, EveryKeyArrivesUntilTheNextOpening) {
   EXPECT_TRUE(uncaught.empty());
   // A new opening replaces the handler of the first.
   std::vector<std::string> second;
-  awaitTask(clock, DialPopup::show(QRectF(0, 300, 40, 24), "15#",
-                                   [&](const std::string& key) { second.push_back(key); }));
+  engine::testing::awaitTask(
+      clock, DialPopup::show(QRectF(0, 300, 40, 24), "15#",
+                             [&](const std::string& key) { second.push_back(key); }));
   receive(R"({"key":"9"})");
   EXPECT_EQ(keys.size(), 5u);
   EXPECT_EQ(second, (std::vector<std::string>{"9"}));

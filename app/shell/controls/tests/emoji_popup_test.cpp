@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/tests/services_fixture.h"
-#include "app/shell/controls/tests/await_task.h"
-#include "app/shell/desktop_channel_manager.h"
-#include "app/shell/desktop_event_broadcast.h"
+#include "app/shell/controls/tests/float_page_fixture.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace {
 
@@ -23,21 +21,6 @@ EncodableValue viewFrame(double left, double top) {
 std::string emojiJson(const std::string& id) {
   return Json{{"type", 0}, {"id", id}, {"name", "[" + id + "]"}, {"order", 3}}.dump();
 }
-
-class FloatPageTest : public ServicesTest {
- protected:
-  FloatPageTest() : manager(DesktopChannelManager::instance()) {
-    manager.lastClosedFloatPage = "blank";
-    manager.lastLossFocusTime = 0;
-    manager.floatPageTag = "";
-    DesktopEventBroadcast::onNativeEventMap().clear();
-  }
-  ~FloatPageTest() override { DesktopEventBroadcast::onNativeEventMap().clear(); }
-  EncodableValue receive(const std::string& event, std::optional<std::string> params) {
-    return manager.onDeskEventReceiver(NA2FrontMessage{event, std::move(params)});
-  }
-  DesktopChannelManager& manager;
-};
 
 TEST(FloatPageRect, CentredOnTheControlAboveOrBelowIt) {
   // A control 40 wide at 100 in a view whose left edge is at 500 on the screen.
@@ -85,7 +68,8 @@ TEST_F(FloatPageTest, EmojiSelectorOpensBesideTheControlWithItsParameters) {
     host.clearSent();
     manager.lastClosedFloatPage = "blank";
     host.answerHostEvent("get_view_frame_on_screen", viewFrame(500, 300));
-    awaitTask(clock, EmojiPopup::show(QRectF(100, 40, 40, 24), c.edge, {}, c.independent));
+    engine::testing::awaitTask(
+        clock, EmojiPopup::show(QRectF(100, 40, 40, 24), c.edge, {}, c.independent));
     const auto sent = host.sentMessages("show_global_float_page");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_FALSE(sent[0].msgType.has_value());
@@ -97,8 +81,9 @@ TEST_F(FloatPageTest, EmojiSelectorOpensBesideTheControlWithItsParameters) {
 TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   host.answerHostEvent("get_view_frame_on_screen", viewFrame(0, 0));
   std::vector<std::string> chosen;
-  awaitTask(clock, EmojiPopup::show(QRectF(0, 300, 20, 20), ArrowEdge::bottom,
-                                    [&](const EmotionItem& item) { chosen.push_back(item.id); }));
+  engine::testing::awaitTask(
+      clock, EmojiPopup::show(QRectF(0, 300, 20, 20), ArrowEdge::bottom,
+                              [&](const EmotionItem& item) { chosen.push_back(item.id); }));
   // Unreadable selections deliver nothing and keep the opening alive.
   receive("on_emoji_selected", "{broken");
   receive("on_emoji_selected", Json{{"id", "x"}}.dump());
@@ -117,8 +102,9 @@ TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
 
 TEST_F(FloatPageTest, NoFrameNoEmojiSelector) {
   host.failHostEvent("get_view_frame_on_screen", "no_window");
-  EXPECT_THROW(awaitTask(clock, EmojiPopup::show(QRectF(0, 0, 10, 10), ArrowEdge::top, {})),
-               HostChannelError);
+  EXPECT_THROW(
+      engine::testing::awaitTask(clock, EmojiPopup::show(QRectF(0, 0, 10, 10), ArrowEdge::top, {})),
+      HostChannelError);
   EXPECT_TRUE(host.sentMessages("show_global_float_page").empty());
   EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("on_emoji_selected"));
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/services/tests/services_fixture.h"
-#include "app/shell/controls/tests/await_task.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(FilesUtilTest, FolderChooserGivesTheChosenPathsOrNothing) {
   for (const Case& c : cases) {
     host.clearSent();
     host.answerHostEvent("open_files_select_panel", c.answer);
-    EXPECT_EQ(awaitTask(clock, FilesUtil::openSelectPanel()), c.expected);
+    EXPECT_EQ(engine::testing::awaitTask(clock, FilesUtil::openSelectPanel()), c.expected);
     const auto sent = host.sentMessages("open_files_select_panel");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_FALSE(sent[0].msgType.has_value());
@@ -83,7 +83,7 @@ TEST_F(FilesUtilTest, SavePanelGivesTheChosenPathOrNothing) {
   for (const Case& c : cases) {
     host.clearSent();
     host.answerHostEvent("open_file_save_panel", c.answer);
-    EXPECT_EQ(awaitTask(clock, FilesUtil::openSavePanel()), c.expected);
+    EXPECT_EQ(engine::testing::awaitTask(clock, FilesUtil::openSavePanel()), c.expected);
     const auto sent = host.sentMessages("open_file_save_panel");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(*sent[0].params, panel("Velacord-RezizOdivi.png").dump());
@@ -92,7 +92,7 @@ TEST_F(FilesUtilTest, SavePanelGivesTheChosenPathOrNothing) {
 
 TEST_F(FilesUtilTest, AHostFailureReachesTheCaller) {
   host.failHostEvent("open_file_save_panel", "busy");
-  EXPECT_THROW(awaitTask(clock, FilesUtil::openSavePanel()), HostChannelError);
+  EXPECT_THROW(engine::testing::awaitTask(clock, FilesUtil::openSavePanel()), HostChannelError);
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/my_home_page.h"
 #include "platform/engine/default_messenger.h"
-#include "platform/engine/entry_arguments.h"
-#include "platform/engine/host_connection.h"
+#include "platform/engine/engine_start.h"
 #include "platform/navigator/guarded_application.h"
 
 namespace {
@@ -38,23 +37,12 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
 
 int main(int argc, char** argv) {
   nav::GuardedApplication app(argc, argv);
-  engine::EntryArguments args;
-  try {
-    args = engine::parseEntryArguments(QCoreApplication::arguments());
-  } catch (const engine::EntryArgumentError& e) {
-    std::fprintf(stderr, "App: %s\nusage: App [--page NAME] [--lang zh|en] --host SOCKET\n",
-                 e.what());
-    return 2;
-  }
-  std::unique_ptr<engine::HostConnection> connection;
-  try {
-    connection = engine::HostConnection::open(QString::fromStdString(args.hostSocket));
-  } catch (const engine::HostConnectionError& e) {
-    std::fprintf(stderr, "App: %s\n", e.what());
-    return engine::kHostLostExitCode;
-  }
-  engine::setDefaultMessenger(&connection->messenger());
-  connection->exitApplicationWhenLost();
+  engine::EngineStart start =
+      engine::startEngine(QCoreApplication::arguments(), "App",
+                          "App [--page NAME] [--lang zh|en] --host SOCKET");
+  if (!start.connection) return start.failureExitCode;
+  const engine::EntryArguments& args = start.args;
+  engine::setDefaultMessenger(&start.connection->messenger());
 
   FrontExceptionCatcher catcher(
       [] {

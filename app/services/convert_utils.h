@@ -32,6 +32,13 @@ class ConvertUtils {
   // other text as false); maps and lists are never converted.
   template <typename T>
   static std::optional<T> asT(const nlohmann::ordered_json& value);
+  // asT of a map's member: null when `map` is no map or has no such key.
+  template <typename T>
+  static std::optional<T> memberAsT(const nlohmann::ordered_json& map, const char* key) {
+    if (!map.is_object()) return std::nullopt;
+    auto it = map.find(key);
+    return it == map.end() ? std::nullopt : asT<T>(*it);
+  }
 
   // Runs the callback; an error is logged (tag "ConvertUtils") and swallowed.
   static void tryCatch(const std::function<void()>& callback);

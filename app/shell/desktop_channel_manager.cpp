@@ -6,11 +6,14 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
+#include "app/services/llm_request.h"
 #include "app/services/log_util.h"
+#include "app/services/reachability.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/device_change_event_util.h"
 #include "app/shell/network_change_util.h"
 #include "app/shell/velacord_state_change_util.h"
+#include "app/shell/window_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/navigator.h"
@@ -241,7 +244,7 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
     return {};
   }
   if (name == "window_manager_event") {
-    toHandler(windowManagerEventHandler, name, params);
+    WindowManager::onWindowManagerEvent(params.value_or(""));
     return {};
   }
   if (name == "microphone_mute_event") {
@@ -250,7 +253,8 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   }
   if (name == "download_image") return front.toFrontMessageProc(message);
   if (name == "request_llm") {
-    toHandler(llmRequestHandler, name, parseObjectParams(params));
+    // naRequest answers the host itself, failures included.
+    engine::detach(LLM_request::instance().naRequest(parseObjectParams(params)));
     return {};
   }
   if (name == "update_work_status" || name == "work_status_page_switch") {
@@ -259,7 +263,8 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
   }
   if (name == "network_changed") {
     const Json p = parseObjectParams(params);
-    toHandler(networkStatusHandler, name, intOr(p, "networkStatus", 2), intOr(p, "netType", -1));
+    ZelkNetworkConnection::instance().updateNetworkStatus(intOr(p, "networkStatus", 2),
+                                                          intOr(p, "netType", -1));
     return {};
   }
   if (name == "message_filter_change") {

@@ -89,12 +89,9 @@ class DesktopChannelManager {
 
   void updateSelectionStatus(const std::string& tag, const std::string& page);
 
-  // The handlers of modules that join the engine later; a message for an
-  // empty one is logged and dropped.
+  // The handler of the casting module, which joins the engine later; a
+  // message while it is empty is logged and dropped.
   std::function<void(const std::string& castCode)> waveCastInfoHandler;
-  std::function<void(const std::optional<std::string>& params)> windowManagerEventHandler;
-  std::function<void(const Json& params)> llmRequestHandler;
-  std::function<void(int64_t networkStatus, int64_t netType)> networkStatusHandler;
   // The conference service's AIGC data; empty outside the main meeting engine.
   std::function<channels::EncodableValue()> allAigcDataProvider;
 

@@ -9,7 +9,9 @@
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/multi_window_manager.h"
 #include "app/shell/pending_page.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -22,6 +24,15 @@ std::string percentDecoded(std::string text, bool plusIsBlank) {
     }
   }
   return QByteArray::fromPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
+
+// The AI bar is a child window: its parent closes it.
+QCoro::Task<> closeByParent() {
+  try {
+    co_await MultiWindowManager::invokeParentWindowMethod("window_close");
+  } catch (const std::exception& e) {
+    LogUtil::waring("DesktopSovikRouter", std::string("window_close failed: ") + e.what());
+  }
 }
 
 std::optional<std::string> param(const RouteUri& uri, const char* key) {
@@ -132,14 +143,7 @@ std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& n
   if (path == "/PromptPanel") return pending("PromptPanelPage", name);
   if (path == "ConfAigcWindow") {
     auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
-    static_cast<PendingPage*>(page.get())->onClose = [] {
-      auto& invoke = DesktopSovikRouter::parentWindowMethodInvoker();
-      if (invoke) {
-        invoke("window_close");
-      } else {
-        LogUtil::waring("DesktopSovikRouter", "no parent window to close");
-      }
-    };
+    static_cast<PendingPage*>(page.get())->onClose = [] { engine::detach(closeByParent()); };
     return page;
   }
   if (path == "/AtSelectorPage") return pending("AtSelectorPage", name);
@@ -211,11 +215,6 @@ std::string queryMapText(const std::map<std::string, std::string>& query) {
     out += k + ": " + v;
   }
   return out + "}";
-}
-
-std::function<void(const std::string&)>& DesktopSovikRouter::parentWindowMethodInvoker() {
-  static std::function<void(const std::string&)> invoker;
-  return invoker;
 }
 
 std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSettings& settings) {

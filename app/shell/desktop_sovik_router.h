@@ -32,10 +32,6 @@ class DesktopSovikRouter {
   static std::unique_ptr<nav::Route> generateRoute(const nav::RouteSettings& settings);
   static std::vector<std::unique_ptr<nav::Route>> generateInitialRoutes(
       const std::string& initialRoute);
-
-  // Calls a method of the window that opened this one; the multi-window
-  // manager installs it.
-  static std::function<void(const std::string& method)>& parentWindowMethodInvoker();
 };
 
 // "{key: value, ...}", the text form of a query map in the router's log.

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "app/services/api2_front_impl.h"
+#include "app/services/client_settings.h"
+#include "app/services/reachability.h"
+#include "app/services/tests/http_fixture.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/device_change_event_util.h"
 #include "app/shell/pending_page.h"
 #include "app/shell/tests/shell_test_support.h"
+#include "app/shell/window_manager.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace {
@@ -24,7 +28,6 @@ class ChannelManagerTest : public ShellTest {
     manager.lastClosedFloatPage = "blank";
     manager.lastLossFocusTime = 0;
     manager.floatPageTag = "";
-    manager.networkStatusHandler = nullptr;
     manager.allAigcDataProvider = nullptr;
   }
   ~ChannelManagerTest() override {
@@ -59,15 +62,9 @@ TEST_F(ChannelManagerTest, CloseWindowActionAnswersWhetherSomeoneListens) {
 }
 
 TEST_F(ChannelManagerTest, EventsWithDefaultsAndDerivedValues) {
-  std::vector<std::pair<int64_t, int64_t>> network;
-  manager.networkStatusHandler = [&](int64_t s, int64_t t) { network.emplace_back(s, t); };
   std::vector<std::pair<double, bool>> volumes;
   DeviceChangeEventUtil::speakerVolumeListener().add(
       makeListener<void(double, bool)>([&](double v, bool m) { volumes.emplace_back(v, m); }));
-
-  EXPECT_TRUE(receive("network_changed", "{}").isNull());
-  EXPECT_TRUE(receive("network_changed", R"({"networkStatus":1,"netType":3})").isNull());
-  EXPECT_EQ(network, (std::vector<std::pair<int64_t, int64_t>>{{2, -1}, {1, 3}}));
 
   receive("output_audio_volume_event", R"({"isMute":true,"volume":0.7})");
   receive("output_audio_volume_event", R"({"isMute":false,"volume":0.7})");
@@ -100,6 +97,8 @@ TEST_F(ChannelManagerTest, BadParametersFailTheHandler) {
       {"global_float_page_close", std::nullopt},
       {"meeting_feedback_submit", std::nullopt},
       {"input_audio_device_change_event", R"({"deviceName":3})"},
+      {"request_llm", "[1]"},
+      {"network_changed", R"({"networkStatus":"on"})"},
   };
   for (const auto& c : cases) {
     EXPECT_ANY_THROW(receive(c.event, c.params)) << c.event;
@@ -319,6 +318,90 @@ TEST_F(ChannelManagerTest, HostMessagesReachTheManagerThroughTheBridge) {
   clock.runUntilIdle();
   ASSERT_TRUE(bad.isCompleted());
   EXPECT_EQ(uncaught.size(), 1u);
+}
+
+// Host events that the manager hands to other modules, pushed by the host
+// through the host-API channel, with the effect they have there.
+class ChannelHandOffTest : public HttpServicesTest {
+ protected:
+  ChannelHandOffTest() { DesktopChannelManager::instance().init(); }
+
+  std::optional<Value> push(const std::string& event, std::optional<std::string> params) {
+    auto reply = host.toFrontMessage(NA2FrontMessage{event, std::move(params)});
+    EXPECT_TRUE(settle(reply)) << event;
+    return reply.get();
+  }
+};
+
+TEST_F(ChannelHandOffTest, RequestLlmGoesToTheModelPlatformAndItsAnswerToTheHost) {
+  auto& settings = ClientSettings::instance();
+  const ClientSettings saved = settings;
+  settings.modelPlatformBaseUrl = server.baseUrl();
+  settings.modelClientId = "cid";
+  settings.modelClientSecret = "csecret";
+  server.route("/oauth/2.0/token", [](auto ex) {
+    ex->respondJson(200, R"({"access_token":"tok","expires_in":3600})");
+  });
+  server.route("/rpc/2.0/ai_custom/v1/kolvaworks/chat/completions",
+               [](auto ex) { ex->respondJson(200, R"({"result":"at ten"})"); });
+
+  const auto reply =
+      push("request_llm", R"({"uniqueId":"q7","prompts":{"prompt":"when does it start?"}})");
+  EXPECT_TRUE(!reply || reply->isNull());
+  ASSERT_TRUE(until([&] { return !host.sentMessages("request_llm").empty(); }));
+  const auto answer = Json::parse(*host.sentMessages("request_llm").back().params);
+  EXPECT_EQ(answer.at("code"), "200");
+  EXPECT_EQ(answer.at("resultString"), "at ten");
+  EXPECT_EQ(answer.at("isEnd"), true);
+  EXPECT_EQ(answer.at("uniqueId"), "q7");
+  const auto& chat = server.requests().back();
+  EXPECT_EQ(chat.queryValue("access_token"), "tok");
+  EXPECT_EQ(Json::parse(chat.body).at("messages").dump(),
+            R"([{"role":"user","content":"when does it start?"}])");
+  settings = saved;
+}
+
+TEST_F(ChannelHandOffTest, NetworkChangedUpdatesTheConnectionState) {
+  auto& connection = ZelkNetworkConnection::instance();
+  clock.flush();
+  std::vector<QEIMSNetworkState> heard;
+  auto subscription = connection.listen([&](QEIMSNetworkState s) { heard.push_back(s); });
+  using S = QEIMSNetworkState;
+  struct Case {
+    const char* params;
+    S state;
+    bool told;  // a change of state, or a change of network, is told
+  } cases[] = {
+      {R"({"networkStatus":0})", S::connected, true},
+      {"{}", S::unknown, true},  // status 2 by default
+      {R"({"networkStatus":1,"netType":3})", S::disconnected, true},
+      {R"({"networkStatus":1,"netType":3})", S::disconnected, true},
+      {R"({"networkStatus":1})", S::disconnected, false},
+      {R"({"networkStatus":0,"netType":null})", S::connected, true},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    const auto reply = push("network_changed", c.params);
+    EXPECT_TRUE(!reply || reply->isNull());
+    EXPECT_EQ(connection.state(), c.state) << c.params;
+    EXPECT_EQ(heard, c.told ? std::vector<S>{c.state} : std::vector<S>{}) << c.params;
+  }
+}
+
+TEST_F(ChannelHandOffTest, WindowManagerEventsReachTheWindowListeners) {
+  struct Recorder : WindowListener {
+    std::vector<std::string> events;
+    void onWindowEvent(const std::string& name) override { events.push_back(name); }
+  };
+  push("window_manager_event", "before any listener");
+  auto recorder = std::make_shared<Recorder>();
+  WindowManager::addListener(recorder);
+  push("window_manager_event", "window_did_resign_key");
+  push("window_manager_event", std::nullopt);
+  WindowManager::removeListener(recorder);
+  push("window_manager_event", "after");
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"window_did_resign_key", ""}));
+  EXPECT_TRUE(uncaught.empty());
 }
 
 }  // namespace

@@ -275,4 +275,33 @@ TEST(Base64DecodeTest, WhitespaceReadsAsTheSixtySecondDigit) {
   }
 }
 
+TEST_F(RouterTest, TheAiBarAsksItsParentWindowToCloseIt) {
+  struct Case {
+    engine::testing::ScriptedHost::MethodReply reply;
+    bool logsFailure;
+  } cases[] = {
+      {engine::testing::ScriptedHost::MethodReply::success(), false},
+      {engine::testing::ScriptedHost::MethodReply::failure("no_parent", "gone"), true},
+  };
+  for (const auto& c : cases) {
+    host.answerMethods("velacord_multi_window", [&](const auto&) { return c.reply; });
+    host.clearSent();
+    auto* page = dynamic_cast<PendingPage*>(show("ConfAigcWindow"));
+    ASSERT_TRUE(page && page->onClose);
+    const size_t before = host.callsOn("velacord_multi_window").size();
+    page->onClose();
+    clock.runUntilIdle();
+    const auto calls = host.callsOn("velacord_multi_window");
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back().method, "invoke_parent_window_method");
+    EXPECT_EQ(fromEncodable(calls.back().arguments).dump(),
+              R"({"method":"window_close","args":null})");
+    bool logged = false;
+    for (const auto& line : logLines())
+      logged |= line.find("window_close failed") != std::string::npos;
+    EXPECT_EQ(logged, c.logsFailure);
+    EXPECT_TRUE(uncaught.empty());
+  }
+}
+
 }  // namespace

@@ -11,9 +11,8 @@
 #include "app/shell/multi_window_manager.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
-#include "platform/engine/entry_arguments.h"
+#include "platform/engine/engine_start.h"
 #include "platform/engine/future.h"
-#include "platform/engine/host_connection.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -80,16 +79,10 @@ QCoro::Task<void> runChild() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  engine::EntryArguments args;
-  std::unique_ptr<engine::HostConnection> connection;
-  try {
-    args = engine::parseEntryArguments(app.arguments());
-    connection = engine::HostConnection::open(QString::fromStdString(args.hostSocket));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "multi-window engine: %s\n", e.what());
-    return 2;
-  }
-  connection->exitApplicationWhenLost();
+  engine::EngineStart start = engine::startEngine(app.arguments(), "multi-window engine");
+  if (!start.connection) return start.failureExitCode;
+  const engine::EntryArguments& args = start.args;
+  engine::HostConnection* connection = start.connection.get();
   engine::setDefaultMessenger(&connection->messenger());
   engine::setUncaughtErrorHandler([](std::exception_ptr e) {
     try {

@@ -44,10 +44,44 @@ void ScriptedHost::answerEventAsync(const std::string& channel, const std::strin
 
 void ScriptedHost::forget(const std::string& channel) {
   byChannel_.erase(channel);
+  methodResponders_.erase(channel);
   rawReplies_.erase(channel);
   for (auto it = byEvent_.begin(); it != byEvent_.end();) {
     it = it->first.first == channel ? byEvent_.erase(it) : std::next(it);
   }
+}
+
+ScriptedHost::MethodReply ScriptedHost::MethodReply::success(Value result) {
+  MethodReply r;
+  r.result = std::move(result);
+  return r;
+}
+
+ScriptedHost::MethodReply ScriptedHost::MethodReply::failure(std::string code,
+                                                             std::optional<std::string> message,
+                                                             Value details) {
+  MethodReply r;
+  r.kind = Kind::error;
+  r.error = channels::MethodError{std::move(code), std::move(message), std::move(details)};
+  return r;
+}
+
+ScriptedHost::MethodReply ScriptedHost::MethodReply::notImplemented() {
+  MethodReply r;
+  r.kind = Kind::notImplemented;
+  return r;
+}
+
+void ScriptedHost::answerMethods(const std::string& channel, MethodResponder responder) {
+  methodResponders_[channel] = std::move(responder);
+}
+
+std::vector<channels::MethodCall> ScriptedHost::callsOn(const std::string& channel) const {
+  std::vector<channels::MethodCall> out;
+  for (const auto& [name, call] : calls_) {
+    if (name == channel) out.push_back(call);
+  }
+  return out;
 }
 
 std::vector<ScriptedHost::Value> ScriptedHost::sentOn(const std::string& channel) const {
@@ -79,6 +113,24 @@ void ScriptedHost::deliver(channels::BinaryReply reply, channels::ByteBuffer byt
 
 void ScriptedHost::send(const std::string& channel, const uint8_t* message, size_t size,
                         channels::BinaryReply reply) const {
+  if (auto method = methodResponders_.find(channel); method != methodResponders_.end()) {
+    const channels::StandardMethodCodec codec(codec_.serializer());
+    channels::ByteBuffer envelope;
+    try {
+      const channels::MethodCall call = codec.decodeMethodCall(message, size);
+      calls_.emplace_back(channel, call);
+      const MethodReply answer = method->second(call);
+      if (answer.kind == MethodReply::Kind::success) {
+        envelope = codec.encodeSuccessEnvelope(answer.result);
+      } else if (answer.kind == MethodReply::Kind::error) {
+        envelope = codec.encodeErrorEnvelope(answer.error);
+      }
+    } catch (const channels::DecodeError& e) {
+      envelope = codec.encodeErrorEnvelope({"malformed-call", e.what(), Value()});
+    }
+    deliver(std::move(reply), std::move(envelope));
+    return;
+  }
   Sent record{channel, Value(), ""};
   try {
     record.message = codec_.decode(message, size);

@@ -13,6 +13,7 @@
 
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
+#include "platform/channels/method_channel.h"
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/future.h"
 
@@ -48,6 +49,22 @@ class ScriptedHost : public channels::BinaryMessenger {
                         AsyncResponder responder);
   void forget(const std::string& channel);
 
+  // A plugin's method channel: calls on it are decoded with the standard
+  // method codec, recorded (in callsOn, not in sent) and answered with the
+  // responder's envelope.
+  struct MethodReply {
+    enum class Kind { success, error, notImplemented } kind = Kind::success;
+    Value result;
+    channels::MethodError error;
+    static MethodReply success(Value result = {});
+    static MethodReply failure(std::string code, std::optional<std::string> message = {},
+                               Value details = {});
+    static MethodReply notImplemented();
+  };
+  using MethodResponder = std::function<MethodReply(const channels::MethodCall& call)>;
+  void answerMethods(const std::string& channel, MethodResponder responder);
+  std::vector<channels::MethodCall> callsOn(const std::string& channel) const;
+
   // Extra delay of every reply, in ms on the scheduler (0: the next turn).
   void setReplyDelay(int64_t ms) { replyDelay_ = ms; }
 
@@ -77,6 +94,8 @@ class ScriptedHost : public channels::BinaryMessenger {
   std::map<std::pair<std::string, std::string>, AsyncResponder> byEvent_;
   std::map<std::string, channels::ByteBuffer> rawReplies_;
   std::map<std::string, channels::BinaryMessageHandler> handlers_;
+  std::map<std::string, MethodResponder> methodResponders_;
+  mutable std::vector<std::pair<std::string, channels::MethodCall>> calls_;
   int64_t replyDelay_ = 0;
   // send() is const on the interface; recording is the host's own business.
   mutable std::vector<Sent> sent_;

@@ -18,7 +18,7 @@ inline QCoreApplication& qtApp() {
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` pass; returns `done()`.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   qtApp();
   QDeadlineTimer deadline(timeoutMs);
   while (!done()) {

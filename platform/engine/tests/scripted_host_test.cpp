@@ -106,5 +106,39 @@ TEST_F(ScriptedHostTest, RawAnswersReachTheAppUndecoded) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST_F(ScriptedHostTest, AnswersAPluginsMethodCallsWithEnvelopes) {
+  host.answerMethods("plugin", [](const channels::MethodCall& call) {
+    if (call.method == "count") return ScriptedHost::MethodReply::success(int64_t{2});
+    if (call.method == "fail") return ScriptedHost::MethodReply::failure("E", "no");
+    return ScriptedHost::MethodReply::notImplemented();
+  });
+  channels::MethodChannel channel(&host, "plugin");
+  std::vector<std::string> outcomes;
+  const auto record = [&](const std::string& method) {
+    channel.invokeMethod(
+        method, EncodableMap{{"i", int64_t{1}}},
+        {[&, method](const EncodableValue& v) {
+           outcomes.push_back(method + " ok " + std::to_string(v.longValue()));
+         },
+         [&, method](const channels::MethodError& e) { outcomes.push_back(method + " " + e.code); },
+         [&, method] { outcomes.push_back(method + " none"); }});
+  };
+  for (const char* method : {"count", "fail", "other"}) record(method);
+  // A call that is no method call at all.
+  host.send("plugin", nullptr, 0, [&](const uint8_t* data, size_t size) {
+    const auto envelope = channels::StandardMethodCodec().decodeEnvelope(data, size);
+    outcomes.push_back("garbage " + envelope.error.code);
+  });
+  EXPECT_TRUE(outcomes.empty());
+  clock.flush();
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"count ok 2", "fail E", "other none",
+                                                "garbage malformed-call"}));
+  const auto calls = host.callsOn("plugin");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].method, "fail");
+  EXPECT_EQ(calls[1].arguments, (EncodableValue(EncodableMap{{"i", int64_t{1}}})));
+  EXPECT_TRUE(host.sentOn("plugin").empty());
+}
+
 }  // namespace
 }  // namespace engine::testing

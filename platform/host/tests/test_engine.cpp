@@ -9,8 +9,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/method_channel.h"
-#include "platform/engine/entry_arguments.h"
-#include "platform/engine/host_connection.h"
+#include "platform/engine/engine_start.h"
 
 namespace {
 
@@ -66,16 +65,10 @@ void forwardMethod(channels::BinaryMessenger& host, const char* channel, const E
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  engine::EntryArguments args;
-  std::unique_ptr<engine::HostConnection> connection;
-  try {
-    args = engine::parseEntryArguments(app.arguments());
-    connection = engine::HostConnection::open(QString::fromStdString(args.hostSocket));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "test engine: %s\n", e.what());
-    return 2;
-  }
-  connection->exitApplicationWhenLost();
+  engine::EngineStart start = engine::startEngine(app.arguments(), "test engine");
+  if (!start.connection) return start.failureExitCode;
+  const engine::EntryArguments& args = start.args;
+  engine::HostConnection* connection = start.connection.get();
   channels::BinaryMessenger& host = connection->messenger();
 
   EncodableList received;

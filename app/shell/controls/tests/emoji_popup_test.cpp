@@ -78,6 +78,15 @@ TEST_F(FloatPageTest, EmojiSelectorOpensBesideTheControlWithItsParameters) {
   }
 }
 
+// How many usage reports of `id` the engine sent.
+int reports(app_testing::HostApiScript& host, const std::string& id) {
+  int n = 0;
+  for (const auto& m : host.sentMessages("local_report")) {
+    n += m.params && m.params->find(id) != std::string::npos;
+  }
+  return n;
+}
+
 TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   host.answerHostEvent("get_view_frame_on_screen", viewFrame(0, 0));
   std::vector<std::string> chosen;
@@ -93,6 +102,10 @@ TEST_F(FloatPageTest, OneOpeningDeliversOneEmoji) {
   receive("on_emoji_selected", emojiJson("wink"));
   EXPECT_EQ(chosen, (std::vector<std::string>{"smile"}));
   EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("on_emoji_selected"));
+  clock.runUntilIdle();
+  // The click when opening; a sent message for each selection the handler took.
+  EXPECT_EQ(reports(host, "20003.7.4"), 1);
+  EXPECT_EQ(reports(host, "20003.7.5"), 3);
   EXPECT_TRUE(uncaught.empty());
   clock.runUntilIdle();
   int errors = 0;

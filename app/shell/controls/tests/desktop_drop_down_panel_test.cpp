@@ -292,7 +292,9 @@ TEST_F(DropDownPanelTest, OpensScrolledToTheSelectedChoiceAndFlashesIt) {
     if (inRange) {
       const QRectF box = *state->list()->liveRowBox(int(c.selectIndex));
       const QPoint inside(15, 10 + int(box.top()) + 5);
-      const QColor flashed = renderWidget(state.get()).pixelColor(inside);
+      const QImage flashedImage = renderWidget(state.get());
+      saveTestImage(flashedImage, QString("drop_down_flash_%1").arg(c.selectIndex));
+      const QColor flashed = flashedImage.pixelColor(inside);
       EXPECT_GT(colorDistance(flashed, QColor(0xFFE7EFFF)), 3) << "flash over the selection";
       controls.advance(999);
       EXPECT_TRUE(state->list()->highlighted().has_value());

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include "app/shell/controls/no_shadow_scroll_behavior.h"
+
 namespace {
 
 // Keeps a header row findable and sized as its content.
@@ -50,12 +52,13 @@ _GroupListViewState::_GroupListViewState(GroupListView widget, QWidget* parent)
       widget_(std::move(widget)),
       list_(new LazyListView(this)),
       clock_(ControlClock::current()) {
-  offsetStream_.add(makeListener<void(double)>([this](double offset) { onOffset(offset); }));
-  list_->scrollNotifications.add(
-      makeListener<void(ScrollNotificationKind)>([this](ScrollNotificationKind kind) {
-        if (kind == ScrollNotificationKind::end) offsetStream_.forEach(floatingOffset_);
-        _listViewNotificationCallback();
-      }));
+  NoShadowScrollBehavior::apply(list_);
+  scrollController_.attach(list_);
+  offsetStream_.add([this](double offset) { onOffset(offset); });
+  list_->onScrollNotification = [this](ScrollNotificationKind kind) {
+    if (kind == ScrollNotificationKind::end) offsetStream_.notify(floatingOffset_);
+    _listViewNotificationCallback();
+  };
   initSectionData();
   list_->setRows(itemCount_, [this](int p, QWidget* parent) { return _itemBuilder(p, parent); });
   showFloating(shownOffset_);
@@ -64,7 +67,7 @@ _GroupListViewState::_GroupListViewState(GroupListView widget, QWidget* parent)
 _GroupListViewState::~_GroupListViewState() {
   for (ControlClock::TimerId id : frameCallbacks_) clock_.cancelTimer(id);
   offsetStream_.clear();
-  list_->scrollNotifications.clear();
+  list_->onScrollNotification = nullptr;
 }
 
 void _GroupListViewState::didUpdateWidget(GroupListView widget) {
@@ -138,10 +141,10 @@ double _GroupListViewState::_findRenderObjectOffsetY(_SectionModel* section) {
 }
 
 void _GroupListViewState::_listViewNotificationCallback() {
-  const double pixels = list_->offset();
+  const double pixels = scrollController_.offset();
   if (pixels <= 0) {
     current_.reset();
-    offsetStream_.forEach(0);
+    offsetStream_.notify(0);
     return;
   }
   if (pixels >= lastScrollOffset_) {
@@ -167,8 +170,7 @@ void _GroupListViewState::_scrollingUp() {
 
 void _GroupListViewState::_scrollingDown() {
   _SectionModel* current = sectionAt(current_);
-  if (_isSectionHeaderRender(current) && _findRenderObjectOffsetY(current) > 0 &&
-      *current_ > 0) {
+  if (_isSectionHeaderRender(current) && _findRenderObjectOffsetY(current) > 0 && *current_ > 0) {
     next_ = current_;
     current_ = *current_ - 1;
   }
@@ -185,7 +187,7 @@ void _GroupListViewState::_calculateOffsetY() {
     if (distance < height) offset = distance - height;
   }
   floatingOffset_ = offset;
-  offsetStream_.forEach(offset);
+  offsetStream_.notify(offset);
 }
 
 void _GroupListViewState::onOffset(double offset) {

@@ -10,6 +10,7 @@
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/lazy_list_view.h"
+#include "app/shell/controls/safe_scroll_controller.h"
 
 class _GroupListViewState;
 
@@ -55,6 +56,7 @@ class _GroupListViewState : public QWidget {
   std::optional<int> nextSection() const { return next_; }
   double floatingOffset() const { return floatingOffset_; }
   LazyListView* list() const { return list_; }
+  SafeScrollController& scrollController() { return scrollController_; }
   // The floating copy of the current section's header, when one floats.
   QWidget* floatingHeader() const { return floating_; }
 
@@ -73,11 +75,12 @@ class _GroupListViewState : public QWidget {
   std::optional<int> current_;
   std::optional<int> next_;
   // One listener: the floating header. Closed with the view.
-  ListenerList<void(double)> offsetStream_;
+  ListenerList<double> offsetStream_;
   double floatingOffset_ = 0;
   double lastScrollOffset_ = 0;
   double shownOffset_ = 0;
   LazyListView* list_;
+  SafeScrollController scrollController_;
   QWidget* floating_ = nullptr;
   // Which header the floating copy was built from: sections' generation and index.
   std::optional<std::pair<int, int>> floatingFor_;

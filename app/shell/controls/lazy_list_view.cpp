@@ -36,7 +36,7 @@ LazyListView::LazyListView(QWidget* parent)
           [this] { notify(ScrollNotificationKind::end); });
 }
 
-LazyListView::~LazyListView() { scrollNotifications.clear(); }
+LazyListView::~LazyListView() { onScrollNotification = nullptr; }
 
 void LazyListView::setRows(int count, RowBuilder builder) {
   for (auto& [position, row] : live_) {
@@ -146,7 +146,9 @@ void LazyListView::scrollContentsBy(int, int) {
   if (!verticalScrollBar()->isSliderDown()) notify(ScrollNotificationKind::end);
 }
 
-void LazyListView::notify(ScrollNotificationKind kind) { scrollNotifications.forEach(kind); }
+void LazyListView::notify(ScrollNotificationKind kind) {
+  if (onScrollNotification) onScrollNotification(kind);
+}
 
 void LazyListView::layoutRows() {
   if (laying_) return;

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/listener_list.h"
-
 enum class ScrollNotificationKind { update, end };
 
 class LazyListView : public QAbstractScrollArea {
@@ -47,9 +45,9 @@ class LazyListView : public QAbstractScrollArea {
   void setHighlight(std::optional<int> position, QColor color = QColor());
   std::optional<int> highlighted() const { return highlight_; }
 
-  // Every change of the offset, then an end once the change is over
+  // Hears every change of the offset, then an end once the change is over
   // (at once for wheel, keys and jumps; on release for a dragged bar).
-  ListenerList<void(ScrollNotificationKind)> scrollNotifications;
+  std::function<void(ScrollNotificationKind)> onScrollNotification;
 
   double cacheExtent = 250;
 
@@ -76,4 +74,3 @@ class LazyListView : public QAbstractScrollArea {
   bool laying_ = false;
   bool movedWhileLaying_ = false;
 };
-

@@ -14,7 +14,7 @@
 #include "app/shell/pending_page.h"
 #include "app/shell/tests/shell_test_support.h"
 #include "app/shell/window_manager.h"
-#include "platform/engine/future.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace {
 
@@ -48,26 +48,7 @@ class ChannelManagerTest : public ShellTest {
   }
   template <typename T>
   T await(QCoro::Task<T> task) {
-    engine::Completer<T> done;
-    engine::detach([](QCoro::Task<T> t, engine::Completer<T> d) -> QCoro::Task<> {
-      try {
-        if constexpr (std::is_void_v<T>) {
-          co_await std::move(t);
-          d.complete();
-        } else {
-          d.complete(co_await std::move(t));
-        }
-      } catch (...) {
-        d.completeError(std::current_exception());
-      }
-    }(std::move(task), done));
-    clock.runUntilIdle();
-    EXPECT_TRUE(done.isCompleted());
-    if constexpr (std::is_void_v<T>) {
-      done.future().get();
-    } else {
-      return done.future().get();
-    }
+    return engine::testing::awaitTask(clock, std::move(task));
   }
   DesktopChannelManager& manager;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -126,9 +127,8 @@ TEST_F(DropDownPanelTest, OnlyANewFiniteNonZeroSizeAsksForTheFrame) {
   struct Case {
     QSizeF size;
     bool asks;
-  } cases[] = {{{264, 218}, true},  {{264, 218}, false}, {{264, 300.5}, true},
-               {{0, 100}, false},   {{264, inf}, false}, {{264, 0}, false},
-               {{264, NAN}, false}, {{264, 218}, true}};
+  } cases[] = {{{264, 218}, true},  {{264, 218}, false}, {{264, 300.5}, true}, {{0, 100}, false},
+               {{264, inf}, false}, {{264, 0}, false},   {{264, NAN}, false},  {{264, 218}, true}};
   size_t asked = 0;
   for (const Case& c : cases) {
     host.clearSent();
@@ -211,6 +211,30 @@ TEST_F(DropDownPanelTest, ATapReportsTheChoiceUnderTheTextKey) {
   EXPECT_NE(dropDownLogs().back().find("drop_down_call_back failed"), std::string::npos);
 }
 
+TEST_F(DropDownPanelTest, TheWheelScrollsTheChoicesAndATapReportsTheRowUnderThePointer) {
+  DesktopDropDownPanel panel;
+  panel.data = choices(20);
+  panel.select = {{"textKey", "id"}};
+  auto state = make(panel);
+  LazyListView* list = state->list();
+  QWheelEvent wheel(QPointF(50, 50), list->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list->viewport(), &wheel);
+  EXPECT_EQ(list->offset(), 60);
+  for (int i = 0; i < 40; ++i) QApplication::sendEvent(list->viewport(), &wheel);
+  EXPECT_EQ(list->offset(), 20 * 43 - 198) << "stops at the last choice";
+  // The last row fills the bottom of the list.
+  QWidget* row = list->viewport()->childAt(30, 190);
+  while (row && row->parentWidget() != list->viewport()) row = row->parentWidget();
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, 10));
+  clock.runUntilIdle();
+  const auto sent = sentParams("drop_down_call_back");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("selectIndex"), 19);
+  EXPECT_EQ(sent[0].at("text"), "r19");
+}
+
 TEST_F(DropDownPanelTest, CardRowsAndShadowAsPainted) {
   DesktopDropDownPanel panel;
   panel.data = Json::array({{{"value", "Room A"}}, {{"value", "Room B"}}, {{"id", "c"}}});
@@ -268,7 +292,9 @@ TEST_F(DropDownPanelTest, OpensScrolledToTheSelectedChoiceAndFlashesIt) {
     if (inRange) {
       const QRectF box = *state->list()->liveRowBox(int(c.selectIndex));
       const QPoint inside(15, 10 + int(box.top()) + 5);
-      const QColor flashed = renderWidget(state.get()).pixelColor(inside);
+      const QImage flashedImage = renderWidget(state.get());
+      saveTestImage(flashedImage, QString("drop_down_flash_%1").arg(c.selectIndex));
+      const QColor flashed = flashedImage.pixelColor(inside);
       EXPECT_GT(colorDistance(flashed, QColor(0xFFE7EFFF)), 3) << "flash over the selection";
       controls.advance(999);
       EXPECT_TRUE(state->list()->highlighted().has_value());
@@ -290,7 +316,9 @@ TEST_F(DropDownPanelTest, ArgumentsTakeTheirDefaults) {
     std::string popoverId;
   } cases[] = {
       {Json::object(), 0, Json::object(), 0, ""},
-      {Json{{"data", choices(2)}, {"select", {{"textKey", "id"}}}, {"selectIndex", 1},
+      {Json{{"data", choices(2)},
+            {"select", {{"textKey", "id"}}},
+            {"selectIndex", 1},
             {"popoverId", "p"}},
        2, Json{{"textKey", "id"}}, 1, "p"},
       {Json{{"data", "x"}, {"select", 3}, {"selectIndex", "1"}, {"popoverId", 9}}, 0,
@@ -322,12 +350,12 @@ TEST_F(DropDownPanelTest, ScreenshotsInBothLanguages) {
   for (const char* lang : {"zh", "en"}) {
     const bool zh = std::string(lang) == "zh";
     DesktopDropDownPanel panel;
-    panel.data = zh ? Json::array({{{"value", "第一会议室"}},
-                                   {{"value", "第二会议室（大）"}},
-                                   {{"value", "远程接入"}}})
-                    : Json::array({{{"value", "Room One"}},
-                                   {{"value", "Room Two (large)"}},
-                                   {{"value", "Remote"}}});
+    panel.data =
+        zh ? Json::array({{{"value", "第一会议室"}},
+                          {{"value", "第二会议室（大）"}},
+                          {{"value", "远程接入"}}})
+           : Json::array(
+                 {{{"value", "Room One"}}, {{"value", "Room Two (large)"}}, {{"value", "Remote"}}});
     panel.selectIndex = 1;
     QWidget window;
     fillBackground(&window, QColor(0xFFE0E0E0));

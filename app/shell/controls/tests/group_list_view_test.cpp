@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "app/shell/controls/no_shadow_scroll_behavior.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 
 namespace {
@@ -101,21 +102,26 @@ TEST_F(GroupListViewTest, SectionsCountTheirHeaderAndRowsInListOrder) {
     EXPECT_EQ(state->sections()[s].end, expected[s].end) << s;
   }
   EXPECT_EQ(roster.headerBuilds, 3) << "headers are built once per rebuild of the sections";
+  EXPECT_TRUE(state->scrollController().hasClients());
+  EXPECT_TRUE(NoShadowScrollBehavior::isApplied(state->list()));
   // Each list position gives its header, its row, or an empty view.
   struct Row {
     int position;
     QString label;
     int height;
-  } rows[] = {{0, "In the call", 30},     {1, "member 0.0", 40}, {3, "member 0.2", 40},
-              {4, "Not in the call", 30}, {5, "Declined", 30},   {14, "member 2.8", 40},
+  } rows[] = {{0, "In the call", 30},
+              {1, "member 0.0", 40},
+              {3, "member 0.2", 40},
+              {4, "Not in the call", 30},
+              {5, "Declined", 30},
+              {14, "member 2.8", 40},
               {15, "", 0}};
   for (const Row& r : rows) {
     std::unique_ptr<QWidget> view(state->_itemBuilder(r.position, nullptr));
     Band* found = dynamic_cast<Band*>(view.get());
     if (!found) found = view->findChild<Band*>();
     EXPECT_EQ(found ? found->label : QString(), r.label) << r.position;
-    EXPECT_EQ(std::max(view->minimumHeight(), view->sizeHint().height()), r.height)
-        << r.position;
+    EXPECT_EQ(std::max(view->minimumHeight(), view->sizeHint().height()), r.height) << r.position;
   }
   // Without a cell builder every row is empty.
   auto bare = make(roster.view(false));
@@ -141,11 +147,11 @@ TEST_F(GroupListViewTest, FloatingHeaderFollowsTheScrollAndIsPushedByTheNextHead
     QString title;
   } steps[] = {
       {10, 0, 1, 0, "In the call"},
-      {130, 0, 1, -10, "In the call"},   // section 1's header 20 below the top pushes by 10
+      {130, 0, 1, -10, "In the call"},      // section 1's header 20 below the top pushes by 10
       {160, 1, 2, -10, "Not in the call"},  // it passed the top; section 2's at 20 pushes
       {300, 2, std::nullopt, 0, "Declined"},
       {170, 1, 2, -20, "Not in the call"},  // back: section 2's header reappears at 10
-      {100, 0, 1, 0, "In the call"},      // section 1's header at 50, not pushing
+      {100, 0, 1, 0, "In the call"},        // section 1's header at 50, not pushing
       {0, std::nullopt, 1, 0, ""},
       {5, 0, 1, 0, "In the call"},
   };
@@ -260,9 +266,9 @@ TEST_F(GroupListViewTest, DisposalEndsTheFrameCallbackAndTheOffsetStream) {
 TEST_F(GroupListViewTest, ScreenshotsInBothLanguages) {
   for (const char* lang : {"zh", "en"}) {
     const bool zh = std::string(lang) == "zh";
-    roster.titles = zh ? std::vector<QString>{"通话中（3）", "未入会（0）", "已拒绝（5）"}
-                       : std::vector<QString>{"In the call (3)", "Not in the call (0)",
-                                              "Declined (5)"};
+    roster.titles =
+        zh ? std::vector<QString>{"通话中（3）", "未入会（0）", "已拒绝（5）"}
+           : std::vector<QString>{"In the call (3)", "Not in the call (0)", "Declined (5)"};
     roster.rowPrefix = zh ? "成员" : "Member";
     auto state = make(roster.view());
     state->list()->jumpTo(130);

@@ -106,7 +106,8 @@ TEST_F(LazyListViewTest, NewRowsReplaceEveryShownRowAndKeepTheOffset) {
   list.setRows(50, rows(&built, [](int) { return 30; }));
   list.jumpTo(400);
   const int before = built.count;
-  list.setRows(50, rows(&built, [](int) { return 30; }, "second"));
+  list.setRows(50, rows(
+                       &built, [](int) { return 30; }, "second"));
   EXPECT_EQ(list.offset(), 400);
   EXPECT_GT(built.count, before);
   for (int p : livePositions()) {
@@ -115,7 +116,8 @@ TEST_F(LazyListViewTest, NewRowsReplaceEveryShownRowAndKeepTheOffset) {
     EXPECT_EQ(row->position, p);
   }
   // Fewer rows: the offset is clamped to the new end.
-  list.setRows(5, rows(&built, [](int) { return 30; }, "third"));
+  list.setRows(5, rows(
+                      &built, [](int) { return 30; }, "third"));
   EXPECT_EQ(list.offset(), 50);
   list.setRows(0, rows(&built, [](int) { return 30; }));
   EXPECT_EQ(list.offset(), 0);
@@ -125,8 +127,7 @@ TEST_F(LazyListViewTest, NewRowsReplaceEveryShownRowAndKeepTheOffset) {
 TEST_F(LazyListViewTest, WheelKeysAndJumpsScrollAndNotifyUpdateThenEnd) {
   list.setRows(40, rows(&built, [](int) { return 30; }));
   std::vector<ScrollNotificationKind> heard;
-  list.scrollNotifications.add(
-      makeListener<void(ScrollNotificationKind)>([&](ScrollNotificationKind k) { heard.push_back(k); }));
+  list.onScrollNotification = [&](ScrollNotificationKind k) { heard.push_back(k); };
   using K = ScrollNotificationKind;
   struct Case {
     const char* what;
@@ -137,9 +138,8 @@ TEST_F(LazyListViewTest, WheelKeysAndJumpsScrollAndNotifyUpdateThenEnd) {
       {"arrow down", [&] { QTest::keyClick(&list, Qt::Key_Down); }, 120},
       {"wheel up",
        [&] {
-         QWheelEvent wheel(QPointF(50, 50), list.viewport()->mapToGlobal(QPointF(50, 50)),
-                           QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                           Qt::NoScrollPhase, false);
+         QWheelEvent wheel(QPointF(50, 50), list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
          QApplication::sendEvent(list.viewport(), &wheel);
        },
        60},

@@ -39,8 +39,8 @@ class Animation {
   void notifyStatusListeners(AnimationStatus status) const { statusListeners_.notify(status); }
 
  private:
-  ListenerList<> listeners_;
-  ListenerList<AnimationStatus> statusListeners_;
+  NotifierListeners<> listeners_;
+  NotifierListeners<AnimationStatus> statusListeners_;
 };
 
 // Drives a value from 0 to 1 over a duration, on the control clock.

@@ -75,7 +75,7 @@ class _GroupListViewState : public QWidget {
   std::optional<int> current_;
   std::optional<int> next_;
   // One listener: the floating header. Closed with the view.
-  ListenerList<double> offsetStream_;
+  NotifierListeners<double> offsetStream_;
   double floatingOffset_ = 0;
   double lastScrollOffset_ = 0;
   double shownOffset_ = 0;

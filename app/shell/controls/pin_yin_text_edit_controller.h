@@ -53,7 +53,7 @@ class PinYinTextEditController {
   QString text_;
   TextRange composing_;
   QString _lastText;
-  ListenerList<> listeners_;
+  NotifierListeners<> listeners_;
   // Notifications that wait for the frame end with the controller.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,7 +7,7 @@
 // Listener registry shared by notifiers and animations. Ids keep removal safe
 // while a notification is running.
 template <typename... Args>
-class ListenerList {
+class NotifierListeners {
  public:
   using Id = int;
 
@@ -62,5 +62,5 @@ class ValueNotifier {
 
  private:
   T value_;
-  ListenerList<> listeners_;
+  NotifierListeners<> listeners_;
 };

@@ -13,6 +13,8 @@
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/desktop_drop_down_panel.h"
+#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/my_home_page.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
         return FrontExceptionPefPlugin::needReportException(error);
       });
   catcher._setup();
+
+  DesktopSovikRouter::setPageBuilder("DesktopDropDownPanel", [](const nlohmann::ordered_json& a) {
+    return std::unique_ptr<QWidget>(DesktopDropDownPanel::fromArguments(a).createState());
+  });
 
   std::unique_ptr<MyHomePage> home;
   runZonedWithExceptionCather(catcher, [&] {

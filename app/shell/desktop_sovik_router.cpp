@@ -74,8 +74,15 @@ Json field(const Json& map, const char* key, Json fallback, Check isOfType, cons
   return *it;
 }
 
+std::map<std::string, DesktopSovikRouter::PageBuilder>& pageBuilders() {
+  static std::map<std::string, DesktopSovikRouter::PageBuilder> builders;
+  return builders;
+}
+
 std::unique_ptr<QWidget> pending(const char* pageClass, const std::string& routeName,
                                  Json arguments = Json::object()) {
+  const auto& builders = pageBuilders();
+  if (auto it = builders.find(pageClass); it != builders.end()) return it->second(arguments);
   return std::make_unique<PendingPage>(pageClass, routeName, std::move(arguments));
 }
 
@@ -143,7 +150,8 @@ std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& n
   if (path == "/PromptPanel") return pending("PromptPanelPage", name);
   if (path == "ConfAigcWindow") {
     auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
-    static_cast<PendingPage*>(page.get())->onClose = [] { engine::detach(closeByParent()); };
+    if (auto* placeholder = dynamic_cast<PendingPage*>(page.get()))
+      placeholder->onClose = [] { engine::detach(closeByParent()); };
     return page;
   }
   if (path == "/AtSelectorPage") return pending("AtSelectorPage", name);
@@ -233,6 +241,14 @@ std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSe
   label->setObjectName(QStringLiteral("UnknownRoute"));
   label->setAlignment(Qt::AlignCenter);
   return std::make_unique<nav::Route>(settings, std::move(label));
+}
+
+void DesktopSovikRouter::setPageBuilder(const std::string& pageClass, PageBuilder builder) {
+  if (builder) {
+    pageBuilders()[pageClass] = std::move(builder);
+  } else {
+    pageBuilders().erase(pageClass);
+  }
 }
 
 std::vector<std::unique_ptr<nav::Route>> DesktopSovikRouter::generateInitialRoutes(

@@ -3,6 +3,7 @@
 // and for the meeting windows registers the engine's meeting role first.
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ class DesktopSovikRouter {
   static std::unique_ptr<nav::Route> generateRoute(const nav::RouteSettings& settings);
   static std::vector<std::unique_ptr<nav::Route>> generateInitialRoutes(
       const std::string& initialRoute);
+
+  // Pages built outside the shell register their builder under their page
+  // class; the builder gets the page's arguments as the route decoded them.
+  // A page class without a builder shows the placeholder page.
+  using PageBuilder =
+      std::function<std::unique_ptr<QWidget>(const nlohmann::ordered_json& arguments)>;
+  static void setPageBuilder(const std::string& pageClass, PageBuilder builder);
 };
 
 // "{key: value, ...}", the text form of a query map in the router's log.

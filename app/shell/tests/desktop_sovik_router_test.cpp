@@ -199,6 +199,27 @@ TEST_F(RouterTest, UnknownPathsShowTheUnknownRoutePage) {
   EXPECT_TRUE(registeredRoles().empty());
 }
 
+TEST_F(RouterTest, ARegisteredPageClassIsBuiltWithTheDecodedArguments) {
+  Json seen;
+  DesktopSovikRouter::setPageBuilder("DesktopDropDownPanel", [&seen](const Json& arguments) {
+    seen = arguments;
+    auto page = std::make_unique<QLabel>("panel");
+    page->setObjectName("BuiltPanel");
+    return page;
+  });
+  QWidget* view = show("/DropDownListPage?data=" + b64(R"({"popoverId":"p","selectIndex":2})"));
+  EXPECT_EQ(view->objectName(), "BuiltPanel");
+  EXPECT_NE(dynamic_cast<const DesktopRouter*>(navigator_->topRoute()), nullptr);
+  EXPECT_EQ(seen, (Json{{"data", Json::array()},
+                        {"selectIndex", 2},
+                        {"popoverId", "p"},
+                        {"select", Json::object()}}));
+  // Other page classes keep their placeholder; removing the builder brings it back.
+  EXPECT_NE(dynamic_cast<PendingPage*>(show("/AtSelectorPage")), nullptr);
+  DesktopSovikRouter::setPageBuilder("DesktopDropDownPanel", nullptr);
+  EXPECT_NE(dynamic_cast<PendingPage*>(show("/DropDownListPage?data=" + b64("{}"))), nullptr);
+}
+
 TEST_F(RouterTest, DynamicCardWithABusinessTypeIsASingleCard) {
   auto* page =
       dynamic_cast<PendingPage*>(show("DynamicCard?data=" + b64(R"({"business_type":3,"x":1})")));

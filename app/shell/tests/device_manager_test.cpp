@@ -223,6 +223,16 @@ TEST_F(CameraTest, RefreshAsksForTheCountThenEachCameraByIndex) {
   EXPECT_EQ(list.get().size(), 2u);
 }
 
+TEST_F(CameraTest, AnUnbelievableCountIsReadOnlyAsFarAsTheLimit) {
+  plugin = {int64_t{ZelkTeklSdkWrapper::kMaxCameras + 5}, {RtcPlugin::camera("A", "a")}};
+  auto list = engine::toFuture(devices.forceRefreshAllVideoCaptureList());
+  const auto calls = rtcCalls();
+  EXPECT_EQ(calls.size(), 1u + ZelkTeklSdkWrapper::kMaxCameras);
+  EXPECT_EQ(calls.back(), R"(videoGetCameraDevInfo {"devIndex":255})");
+  ASSERT_EQ(list.get().size(), 1u);
+  EXPECT_EQ(logLines().at(0), "[ZelkTeklSdkWrapper]--videoGetCameraDevNum answered 261, read 256");
+}
+
 TEST_F(CameraTest, PluginFailuresReachTheCaller) {
   struct Case {
     Reply reply;

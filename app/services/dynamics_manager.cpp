@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/api2_host.h"
+#include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
@@ -12,10 +13,25 @@
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+constexpr char kMasked[] = "<redacted>";
+
 void logTypeError(const std::string& key, const channels::EncodableValue& answer) {
-  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key +
-                                         " 返回类型错误 ret:" + hostValueText(answer) +
+  LogUtil::error("dynamics_manager", "qecore 动态配置 " + key + " 返回类型错误 ret:" +
+                                         dynamics_manager::loggedAnswer(key, answer) +
                                          " runtimeType:" + hostValueTypeName(answer));
+}
+
+// The AI-minutes settings carry the secret half of a key pair at appkey.sk.
+std::string maskAppKeySecret(const std::string& text) {
+  Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded()) return kMasked;
+  if (json.is_object()) {
+    auto appkey = json.find("appkey");
+    if (appkey != json.end() && appkey->is_object() && appkey->contains("sk"))
+      (*appkey)["sk"] = kMasked;
+  }
+  return toJsonText(json);
 }
 
 void cachedTypeError(const std::string& key, const channels::EncodableValue& cached,
@@ -42,6 +58,17 @@ QCoro::Task<channels::EncodableValue> abTest(std::string key) {
 }
 
 }  // namespace
+
+std::string dynamics_manager::loggedAnswer(const std::string& key,
+                                           const channels::EncodableValue& answer) {
+  if (key == "live_lss_api_auth_code/sk") return answer.isNull() ? "null" : kMasked;
+  if (key == "voip_ai_minutes_settings") {
+    if (answer.isNull()) return "null";
+    const std::string* text = answer.getIf<std::string>();
+    return text ? maskAppKeySecret(*text) : kMasked;
+  }
+  return hostValueText(answer);
+}
 
 std::map<std::string, channels::EncodableValue>& dynamics_manager::cache() {
   static std::map<std::string, channels::EncodableValue> values;
@@ -86,7 +113,7 @@ QCoro::Task<int64_t> dynamics_manager::getIntConfig(std::string key) {
 }
 
 QCoro::Task<std::string> dynamics_manager::getStringConfig(std::string key,
-                                                         std::string defalutValue) {
+                                                           std::string defalutValue) {
   if (const auto* value = cached(key)) {
     if (!value->is<std::string>()) cachedTypeError(key, *value, "String");
     co_return value->as<std::string>();
@@ -126,8 +153,16 @@ QCoro::Task<nlohmann::ordered_json> dynamics_manager::getMapConfig(std::string k
   }
   const channels::EncodableValue answer = co_await getQecoreDynaConfig(key, "configMap");
   if (const auto* map = answer.getIf<channels::EncodableMap>(); map && !map->empty()) {
-    cache()[key] = answer;
-    co_return fromEncodable(answer);
+    std::optional<Json> value;
+    try {
+      value = fromEncodable(answer);
+    } catch (const HostMessageFormatError&) {
+      // Keys that are not texts: not a usable map.
+    }
+    if (value) {
+      cache()[key] = answer;
+      co_return *value;
+    }
   }
   logTypeError(key, answer);
   co_return nlohmann::ordered_json::object();
@@ -143,7 +178,8 @@ QCoro::Task<std::optional<std::string>> dynamics_manager::getABTestContentStrFor
 QCoro::Task<nlohmann::ordered_json> dynamics_manager::getABTestContentForKey(std::string key) {
   const auto text = co_await getABTestContentStrForKey(key);
   if (!text) co_return nlohmann::ordered_json();
-  auto parsed = nlohmann::ordered_json::parse(*text);
+  auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+  if (parsed.is_discarded()) throw FormatError("A/B test " + key + " is not JSON");
   LogUtil::waring("dynamics_manager", "_ABTest " + key + " : " + toJsonText(parsed));
   co_return parsed;
 }

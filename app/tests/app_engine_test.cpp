@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/window_events.h"
@@ -34,6 +35,7 @@ class AppEngineTest : public ::testing::Test {
     settings.dataDir = data_.path().toStdString();
     host_ = std::make_unique<DevHost>(settings);
     api_ = std::make_unique<HostApiService>(*host_);
+    installConfigAndReportEvents(*api_, config_);
     windows_ = std::make_unique<WindowEvents>(*host_, *api_);
     QObject::connect(host_.get(), &DevHost::engineGone,
                      [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
@@ -73,6 +75,7 @@ class AppEngineTest : public ::testing::Test {
   }
 
   QTemporaryDir data_;
+  const service::DynamicConfig config_;
   std::unique_ptr<DevHost> host_;
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<WindowEvents> windows_;
@@ -164,10 +167,16 @@ TEST_F(AppEngineTest, HostAnswersTheWindowRequests) {
     return out.value_or(EncodableValue());
   };
   EXPECT_EQ(ask("app_online_status"), EncodableValue(true));
+  // The configuration answers with the built-in values: the channel
+  // monitor's limits are not set there, so its own defaults hold.
   EXPECT_EQ(ask("front_call_native_qecore_dynaConfig",
                 R"({"qecoreKey":":front_chn_monitor/@chn_call_interval","type":"configInt64"})"),
-            EncodableValue(int64_t{100}));
-  EXPECT_TRUE(ask("front_call_native_qecore_dynaConfig", R"({"qecoreKey":"nothing"})").isNull());
+            EncodableValue(int64_t{0}));
+  EXPECT_EQ(ask("front_call_native_qecore_dynaConfig",
+                R"({"qecoreKey":"voip_sync_key_settings","type":"configJson"})"),
+            EncodableValue(R"({"req_timeout_ms":"3000","retry_times":"3"})"));
+  EXPECT_EQ(ask("front_call_native_qecore_dynaConfig", R"({"qecoreKey":"nothing"})"),
+            EncodableValue(""));
   EXPECT_EQ(ask("get_mouse_location"), EncodableValue(EncodableMap{{"x", 0.0}, {"y", 0.0}}));
   EXPECT_TRUE(ask("show_tooltip", R"({"tips":"t","rect":{}})").isNull());
 }

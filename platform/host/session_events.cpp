@@ -97,20 +97,6 @@ void SessionEvents::install() {
   });
   api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));
   api_.setEventHandler("event_get_random_proxy_inet_socket_address", answer(EncodableValue("")));
-  api_.setEventHandler("front_call_native_qecore_dynaConfig",
-                       [](EngineId, const Front2NAMessage& m, Completion done) {
-                         const QString type = paramsOf(m).value(QStringLiteral("type")).toString();
-                         // Nothing is configured here: every key answers its kind's "unset".
-                         if (type == QLatin1String("configInt64"))
-                           done(EncodableValue(int64_t{0}), std::nullopt);
-                         else if (type == QLatin1String("configMap"))
-                           done(EncodableValue(EncodableMap{}), std::nullopt);
-                         else if (type == QLatin1String("configJson"))
-                           done(EncodableValue(""), std::nullopt);
-                         else
-                           done(EncodableValue("n/a"), std::nullopt);
-                       });
-  api_.setEventHandler("front_call_native_ABTest", answer(EncodableValue("")));
   api_.setEventHandler("fetch_dns_service_hosts", [this](EngineId, const Front2NAMessage& m,
                                                          Completion done) {
     const int kind = paramsOf(m).value(QStringLiteral("bizType")).toInt(-1);

@@ -1,6 +1,6 @@
 #pragma once
 // What the dev host answers for the session services of the engines: request
-// heads and proxy, configuration, service hosts, the user, phone contacts,
+// heads and proxy, service hosts, the user, phone contacts,
 // toasts and dialogs, permissions, system information, audio devices, and
 // the uploads of log archives. The model platform and the log service are
 // the embedded web service on loopback; the engines learn its address and

@@ -30,16 +30,6 @@ void replyError(const channels::BinaryReply& r, const std::string& code, const s
   reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
 }
 
-// Dynamic configuration the development host serves; other keys are not set.
-EncodableValue dynamicConfig(const std::string& key) {
-  static const std::map<std::string, int64_t> values = {
-      {":front_chn_monitor/@chn_data_max", 1000000},
-      {":front_chn_monitor/@chn_call_interval", 100},
-      {":front_chn_monitor/@chn_call_times_max", 1000}};
-  auto it = values.find(key);
-  return it == values.end() ? EncodableValue() : EncodableValue(it->second);
-}
-
 }  // namespace
 
 User developmentUser() {
@@ -89,13 +79,6 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
         }
         engineTypes_[engine] = type.toInteger();
         done({}, std::nullopt);
-      });
-
-  api_.setEventHandler(
-      "front_call_native_qecore_dynaConfig",
-      [](EngineId, const Front2NAMessage& message, HostApiService::Completion done) {
-        const QJsonObject p = objectOf(message.params);
-        done(dynamicConfig(p.value("qecoreKey").toString().toStdString()), std::nullopt);
       });
 
   // The channel manager's requests that no window owns (the window's own
@@ -193,7 +176,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
 
 WindowEvents::~WindowEvents() {
   for (const char* event : {"event_get_cur_user", "page_ready", "front_crash_report",
-                            "engine_state_sync_register", "front_call_native_qecore_dynaConfig"})
+                            "engine_state_sync_register"})
     api_.setEventHandler(event, nullptr);
   for (const auto& event : events_) api_.setEventHandler(event, nullptr);
   host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);

@@ -1,6 +1,8 @@
 #include "quic/core/quic_connection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -27,16 +29,74 @@ constexpr int64_t kSampleIntervalMs = 200;
 constexpr size_t kMaxRecordedSamples = 300;
 constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
 constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
+constexpr QuicTag kACKD = MakeQuicTag('A', 'C', 'K', 'D');
+constexpr QuicTag kAKD2 = MakeQuicTag('A', 'K', 'D', '2');
+constexpr QuicTag kAKD3 = MakeQuicTag('A', 'K', 'D', '3');
+constexpr QuicTag kAKD4 = MakeQuicTag('A', 'K', 'D', '4');
+constexpr QuicTag k5RTO = MakeQuicTag('5', 'R', 'T', 'O');
+constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
+constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
+// Retransmittable packets that instigate acks before one is sent at once.
+constexpr QuicPacketCount kDefaultRetransmittablePacketsBeforeAck = 2;
+constexpr QuicPacketCount kMaxRetransmittablePacketsBeforeAck = 10;
+// Decimation starts once the peer's packet numbers pass this.
+constexpr QuicPacketNumber kMinReceivedBeforeAckDecimation = 100;
+constexpr QuicPacketCount kMaxPacketsReceivedBeforeAckSend = 20;
+constexpr float kDefaultAckDecimationDelay = 0.25f;
+constexpr float kShortAckDecimationDelay = 0.125f;
+// Ack-only packets in a row after which an ack asks for something the peer acks.
+constexpr QuicPacketCount kMaxConsecutiveNonRetransmittablePackets = 19;
+constexpr size_t kMaxAckRangesWithoutStopWaiting = 255;
 
+// One small delegate per alarm, so that all of them fit the connection's arena.
 class ConnectionAlarmDelegate : public QuicAlarm::Delegate {
  public:
-  ConnectionAlarmDelegate(QuicConnection* connection, void (QuicConnection::*action)())
-      : connection_(connection), action_(action) {}
-  void OnAlarm() override { (connection_->*action_)(); }
+  explicit ConnectionAlarmDelegate(QuicConnection* connection) : connection_(connection) {}
 
- private:
+ protected:
   QuicConnection* connection_;
-  void (QuicConnection::*action_)();
+};
+
+class AckAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnAckAlarm(); }
+};
+
+class RetransmissionAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnRetransmissionTimeout(); }
+};
+
+class SendAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->WriteAndBundleAcksIfNotBlocked(); }
+};
+
+class TimeoutAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->CheckForTimeout(); }
+};
+
+class PingAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->OnPingTimeout(); }
+};
+
+class MtuDiscoveryAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->DiscoverMtu(); }
+};
+
+class ConnectionSamplerAlarmDelegate : public ConnectionAlarmDelegate {
+ public:
+  using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
+  void OnAlarm() override { connection_->on_sample_alarm(); }
 };
 
 }  // namespace
@@ -47,19 +107,61 @@ struct QuicConnection::ScopedPacketBundler {
   ScopedPacketBundler(QuicConnection* connection, AckBundling ack_mode)
       : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
     if (!connection->connected_) return;
-    if (!already_in_batch_mode) connection->packet_generator_.StartBatchOperations();
-    const bool ack_pending = connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
-    if (ack_mode == SEND_ACK || (ack_mode == SEND_ACK_IF_QUEUED && connection->ack_queued_) ||
-        (ack_mode == SEND_ACK_IF_PENDING && ack_pending)) {
+    if (!already_in_batch_mode) {
+      QUIC_VLOG(1) << "Entering Batch Mode.";
+      connection->packet_generator_.StartBatchOperations();
+    }
+    if (ShouldSendAck(ack_mode)) {
+      QUIC_VLOG(1) << "Bundling ack with outgoing packet.";
+      QUIC_DCHECK(ack_mode == SEND_ACK || connection->ack_frame_updated() ||
+                  connection->stop_waiting_count_ > 1);
       connection->SendAck();
     }
   }
   ~ScopedPacketBundler() {
-    if (!connection->connected_ || already_in_batch_mode) return;
-    connection->packet_generator_.FinishBatchOperations();
+    if (!connection->connected_) return;
+    if (!already_in_batch_mode) {
+      QUIC_VLOG(1) << "Leaving Batch Mode.";
+      connection->packet_generator_.FinishBatchOperations();
+      connection->CheckIfApplicationLimited();
+    }
+    QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
+  }
+  bool ShouldSendAck(AckBundling ack_mode) const {
+    switch (ack_mode) {
+      case SEND_ACK_IF_QUEUED:
+        return connection->ack_queued_;
+      case SEND_ACK:
+        return true;
+      case SEND_ACK_IF_PENDING:
+        return connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
+      case SEND_NO_ACK:
+        return false;
+    }
+    QUIC_LOG(FATAL) << "Unsupported ack_mode.";
+    return true;
   }
   QuicConnection* connection;
   const bool already_in_batch_mode;
+};
+
+// Holds back the retransmission alarm until the outermost scope ends, so that
+// one datagram or one write moves it once.
+struct QuicConnection::ScopedRetransmissionScheduler {
+  explicit ScopedRetransmissionScheduler(QuicConnection* connection)
+      : connection(connection), already_delayed(connection->delay_setting_retransmission_alarm_) {
+    connection->delay_setting_retransmission_alarm_ = true;
+  }
+  ~ScopedRetransmissionScheduler() {
+    if (already_delayed) return;
+    connection->delay_setting_retransmission_alarm_ = false;
+    if (connection->pending_retransmission_alarm_) {
+      connection->SetRetransmissionAlarm();
+      connection->pending_retransmission_alarm_ = false;
+    }
+  }
+  QuicConnection* connection;
+  const bool already_delayed;
 };
 
 QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress address,
@@ -78,8 +180,11 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       random_generator_(helper->GetRandomGenerator()),
       connection_id_(connection_id),
       peer_address_(address),
+      active_peer_migration_type_(NO_CHANGE),
+      highest_packet_sent_before_peer_migration_(0),
       last_packet_decrypted_(false),
       last_size_(0),
+      current_packet_data_(nullptr),
       last_decrypted_packet_level_(ENCRYPTION_NONE),
       should_last_packet_instigate_acks_(false),
       was_last_packet_missing_(false),
@@ -87,29 +192,36 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       largest_seen_packet_with_stop_waiting_(0),
       max_undecryptable_packets_(0),
       pending_version_negotiation_packet_(false),
+      save_crypto_packets_as_termination_packets_(false),
+      saved_crypto_packets_(0),
       idle_timeout_connection_close_behavior_(CLOSE_WITH_PACKET),
       received_packet_manager_(&stats_),
       ack_queued_(false),
       num_retransmittable_packets_received_since_last_ack_sent_(0),
       num_packets_received_since_last_ack_sent_(0),
+      last_ack_had_missing_packets_(false),
       stop_waiting_count_(0),
+      ack_mode_(ACK_MODE_DEFAULT),
+      ack_decimation_delay_(kDefaultAckDecimationDelay),
+      delay_setting_retransmission_alarm_(false),
+      pending_retransmission_alarm_(false),
+      close_connection_after_five_rtos_(false),
+      close_connection_after_three_rtos_(false),
       ping_timeout_(QuicTime::Delta::FromSeconds(kPingTimeoutSecs)),
-      ack_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnAckAlarm))),
-      retransmission_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnRetransmissionTimeout))),
-      send_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
-      resume_writes_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::WriteAndBundleAcksIfNotBlocked))),
-      timeout_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::CheckForTimeout))),
-      ping_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::OnPingTimeout))),
-      mtu_discovery_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::DiscoverMtu))),
+      ack_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<AckAlarmDelegate>(this), &arena_)),
+      retransmission_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<RetransmissionAlarmDelegate>(this), &arena_)),
+      send_alarm_(alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
+      resume_writes_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
+      timeout_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<TimeoutAlarmDelegate>(this), &arena_)),
+      ping_alarm_(alarm_factory->CreateAlarm(arena_.New<PingAlarmDelegate>(this), &arena_)),
+      mtu_discovery_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<MtuDiscoveryAlarmDelegate>(this), &arena_)),
       connection_sampler_alarm_(alarm_factory->CreateAlarm(
-          new ConnectionAlarmDelegate(this, &QuicConnection::on_sample_alarm))),
+          arena_.New<ConnectionSamplerAlarmDelegate>(this), &arena_)),
       visitor_(nullptr),
       debug_visitor_(nullptr),
       packet_generator_(connection_id, &framer_, random_generator_, helper->GetBufferAllocator(),
@@ -117,11 +229,13 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       idle_network_timeout_(QuicTime::Delta::Infinite()),
       handshake_timeout_(QuicTime::Delta::Infinite()),
       time_of_last_received_packet_(clock_->ApproximateNow()),
+      time_of_last_sent_new_packet_(clock_->ApproximateNow()),
       last_send_for_timeout_(clock_->ApproximateNow()),
       sent_packet_manager_(perspective, clock_, &stats_, kBBR, LOSS_DETECTION_FACK),
       version_negotiation_state_(NOT_NEGOTIATED),
       perspective_(perspective),
       connected_(true),
+      can_truncate_connection_ids_(true),
       mtu_discovery_target_(0),
       mtu_probe_count_(0),
       packets_between_mtu_probes_(kPacketsBetweenMtuProbesBase),
@@ -131,12 +245,17 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       largest_received_packet_size_(0),
       goaway_sent_(false),
       goaway_received_(false),
-      write_error_occurred_(false) {
+      write_error_occurred_(false),
+      no_stop_waiting_frames_(false),
+      consecutive_num_packets_with_no_retransmittable_frames_(0) {
   QUIC_LOG(INFO) << ENDPOINT() << "Created connection with connection_id: " << connection_id;
   framer_.set_visitor(this);
   stats_.connection_creation_time = clock_->ApproximateNow();
   sent_packet_manager_.SetNetworkChangeVisitor(this);
   packet_generator_.SetMaxPacketLength(GetLimitedMaxPacketSize(long_term_mtu_));
+  if (packet_generator_.packet_creator()->no_stop_waiting_frames()) {
+    received_packet_manager_.set_max_ack_ranges(kMaxAckRangesWithoutStopWaiting);
+  }
   if (FLAGS_quic_reloadable_flag_enable_loss_prediction && perspective_ == Perspective::IS_CLIENT) {
     connection_sampler_alarm_->Set(clock_->ApproximateNow() +
                                    QuicTime::Delta::FromMilliseconds(kSampleIntervalMs));
@@ -161,7 +280,7 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
                        config.max_idle_time_before_crypto_handshake());
   }
   sent_packet_manager_.SetFromConfig(config);
-  if (config.HasReceivedBytesForConnectionId()) {
+  if (config.HasReceivedBytesForConnectionId() && can_truncate_connection_ids_) {
     packet_generator_.SetConnectionIdLength(config.ReceivedBytesForConnectionId());
   }
   max_undecryptable_packets_ = config.max_undecryptable_packets();
@@ -171,6 +290,67 @@ void QuicConnection::SetFromConfig(const QuicConfig& config) {
   if (config.HasClientSentConnectionOption(kMTUL, perspective_)) {
     SetMtuDiscoveryTarget(kMtuDiscoveryTargetPacketSizeLow);
   }
+  if (config.negotiated() && debug_visitor_ != nullptr) debug_visitor_->OnSetFromConfig(config);
+  if (config.HasClientSentConnectionOption(kACKD, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION;
+  }
+  if (config.HasClientSentConnectionOption(kAKD2, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION_WITH_REORDERING;
+  }
+  if (config.HasClientSentConnectionOption(kAKD3, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION;
+    ack_decimation_delay_ = kShortAckDecimationDelay;
+  }
+  if (config.HasClientSentConnectionOption(kAKD4, perspective_)) {
+    ack_mode_ = ACK_MODE_DECIMATION_WITH_REORDERING;
+    ack_decimation_delay_ = kShortAckDecimationDelay;
+  }
+  if (config.HasClientSentConnectionOption(k5RTO, perspective_)) {
+    close_connection_after_five_rtos_ = true;
+  }
+  if (FLAGS_quic_reloadable_flag_quic_enable_3rtos &&
+      config.HasClientSentConnectionOption(k3RTO, perspective_)) {
+    close_connection_after_three_rtos_ = true;
+  }
+  if (packet_generator_.packet_creator()->no_stop_waiting_frames() &&
+      framer_.version() > QUIC_VERSION_37 &&
+      config.HasClientSentConnectionOption(kNSTP, perspective_)) {
+    no_stop_waiting_frames_ = true;
+  }
+}
+
+void QuicConnection::SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer) {
+  QUIC_DCHECK(writer != nullptr);
+  // Nothing could be sent without a writer; keep the one there is.
+  if (writer == nullptr || writer == writer_) {
+    if (writer != nullptr) owns_writer_ = owns_writer;
+    return;
+  }
+  if (owns_writer_) delete writer_;
+  writer_ = writer;
+  owns_writer_ = owns_writer;
+}
+
+void QuicConnection::OnSendConnectionState(const CachedNetworkParameters& cached_network_params) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnSendConnectionState(cached_network_params);
+}
+
+void QuicConnection::OnReceiveConnectionState(
+    const CachedNetworkParameters& cached_network_params) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnReceiveConnectionState(cached_network_params);
+}
+
+void QuicConnection::ResumeConnectionState(const CachedNetworkParameters& cached_network_params,
+                                           bool max_bandwidth_resumption) {
+  sent_packet_manager_.ResumeConnectionState(cached_network_params, max_bandwidth_resumption);
+}
+
+void QuicConnection::SetMaxPacingRate(QuicBandwidth max_pacing_rate) {
+  sent_packet_manager_.SetMaxPacingRate(max_pacing_rate);
+}
+
+void QuicConnection::SetNumOpenStreams(size_t num_streams) {
+  sent_packet_manager_.SetNumOpenStreams(num_streams);
 }
 
 void QuicConnection::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter) {
@@ -179,6 +359,16 @@ void QuicConnection::SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypte
 
 void QuicConnection::SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter) {
   framer_.SetDecrypter(level, decrypter);
+}
+
+void QuicConnection::SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter,
+                                             bool latch_once_used) {
+  framer_.SetAlternativeDecrypter(level, decrypter, latch_once_used);
+}
+
+void QuicConnection::SetDiversificationNonce(const DiversificationNonce& nonce) {
+  QUIC_DCHECK_EQ(Perspective::IS_SERVER, perspective_);
+  packet_generator_.SetDiversificationNonce(nonce);
 }
 
 void QuicConnection::SetDefaultEncryptionLevel(EncryptionLevel level) {
@@ -192,28 +382,46 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
                                       const QuicSocketAddress& peer_address,
                                       const QuicReceivedPacket& packet) {
   if (!connected_) return;
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
   last_size_ = packet.length();
-  if (!self_address_.IsInitialized()) self_address_ = self_address;
-  if (!peer_address_.IsInitialized()) peer_address_ = peer_address;
+  current_packet_data_ = packet.data();
+  last_packet_destination_address_ = self_address;
+  last_packet_source_address_ = peer_address;
+  if (!self_address_.IsInitialized()) self_address_ = last_packet_destination_address_;
+  if (!peer_address_.IsInitialized()) peer_address_ = last_packet_source_address_;
   stats_.bytes_received += packet.length();
   ++stats_.packets_received;
+  const QuicTime now = clock_->ApproximateNow();
+  if (std::abs((packet.receipt_time() - now).ToSeconds()) >= 61) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Packet receipt time:" << packet.receipt_time().ToDebuggingValue()
+                    << " too far from current time:" << now.ToDebuggingValue();
+  }
   time_of_last_received_packet_ = packet.receipt_time();
+  ScopedRetransmissionScheduler alarm_delayer(this);
   if (!framer_.ProcessPacket(packet)) {
     if (framer_.error() == QUIC_DECRYPTION_FAILURE) {
       // The bound keeps a peer from growing the queue without end.
       if (encryption_level_ != ENCRYPTION_FORWARD_SECURE &&
           undecryptable_packets_.size() < max_undecryptable_packets_) {
         QueueUndecryptablePacket(packet);
+      } else if (debug_visitor_ != nullptr) {
+        debug_visitor_->OnUndecryptablePacket();
       }
     }
     QUIC_VLOG(1) << ENDPOINT() << "Unable to process packet.  Last packet processed: "
                  << last_header_.packet_number;
+    current_packet_data_ = nullptr;
     return;
   }
   ++stats_.packets_processed;
+  if (active_peer_migration_type_ != NO_CHANGE &&
+      sent_packet_manager_.GetLargestObserved() > highest_packet_sent_before_peer_migration_) {
+    OnPeerMigrationValidated();
+  }
   MaybeProcessUndecryptablePackets();
   MaybeSendInResponseToPacket();
   SetPingAlarm();
+  current_packet_data_ = nullptr;
 }
 
 void QuicConnection::OnError(QuicFramer* framer) {
@@ -222,7 +430,9 @@ void QuicConnection::OnError(QuicFramer* framer) {
 }
 
 bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnProtocolVersionMismatch(received_version);
   if (perspective_ == Perspective::IS_CLIENT) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Received packet with mismatched version " << received_version;
     QUIC_LOG(FATAL) << ENDPOINT() << "Protocol version mismatch.";
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR, "Protocol version mismatch.",
                                  ConnectionCloseSource::CLOSED_BY_SELF);
@@ -242,19 +452,22 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   }
   version_negotiation_state_ = NEGOTIATED_VERSION;
   if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(received_version);
+  if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(received_version);
   framer_.set_version(received_version);
   return true;
 }
 
 void QuicConnection::OnPacket() { last_packet_decrypted_ = false; }
 
-void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket&) {
+void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPublicResetPacket(packet);
   QUIC_LOG(INFO) << ENDPOINT() << "Received public reset.";
   TearDownLocalConnectionState(QUIC_PUBLIC_RESET, "Received public reset.",
                                ConnectionCloseSource::CLOSED_BY_PEER);
 }
 
 void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnVersionNegotiationPacket(packet);
   if (perspective_ == Perspective::IS_SERVER) {
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR,
                                  "Server receieved version negotiation packet.",
@@ -283,8 +496,7 @@ void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPack
   QUIC_LOG(INFO) << ENDPOINT() << "Negotiated version: " << QuicVersionToString(framer_.version());
   server_supported_versions_ = packet.versions;
   version_negotiation_state_ = NEGOTIATION_IN_PROGRESS;
-  sent_packet_manager_.RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
-  WriteAndBundleAcksIfNotBlocked();
+  RetransmitUnackedPackets(ALL_UNACKED_RETRANSMISSION);
 }
 
 bool QuicConnection::SelectMutualVersion(const QuicVersionVector& available_versions) {
@@ -304,10 +516,12 @@ bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader&
   QUIC_LOG(INFO) << ENDPOINT()
                  << "Ignoring packet from unexpected ConnectionId: " << header.connection_id
                  << " instead of " << connection_id_;
+  if (debug_visitor_ != nullptr) debug_visitor_->OnIncorrectConnectionId(header.connection_id);
   return false;
 }
 
 bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnUnauthenticatedHeader(header);
   if (!packet_generator_.IsPendingPacketEmpty()) {
     const std::string error_details =
         "Pending frames must be serialized before incoming packets are processed.";
@@ -318,6 +532,7 @@ bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
   if (!received_packet_manager_.IsAwaitingPacket(header.packet_number)) {
     QUIC_LOG(INFO) << ENDPOINT() << "Packet " << header.packet_number
                    << " no longer being waited for.  Discarding.";
+    if (debug_visitor_ != nullptr) debug_visitor_->OnDuplicatePacket(header.packet_number);
     ++stats_.packets_dropped;
     return false;
   }
@@ -327,14 +542,28 @@ bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
 void QuicConnection::OnDecryptedPacket(EncryptionLevel level) {
   last_decrypted_packet_level_ = level;
   last_packet_decrypted_ = true;
+  if (perspective_ == Perspective::IS_SERVER && level == ENCRYPTION_FORWARD_SECURE) {
+    sent_packet_manager_.SetHandshakeConfirmed();
+  }
 }
 
 bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPacketHeader(header);
   ++stats_.packets_dropped;
   if (!ProcessValidatedPacket(header)) return false;
+  // Only a packet the peer's keys opened may move the peer: an unencrypted one
+  // could come from anyone who saw the connection id. A reordered packet
+  // never starts a migration.
+  const PeerAddressChangeType change =
+      QuicUtils::DetermineAddressChangeType(peer_address_, last_packet_source_address_);
+  if (change != NO_CHANGE && active_peer_migration_type_ == NO_CHANGE &&
+      last_decrypted_packet_level_ != ENCRYPTION_NONE &&
+      header.packet_number > received_packet_manager_.GetLargestObserved()) {
+    StartPeerMigration(change);
+  }
   stats_.largest_received_packet_number =
       std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
-  stats_.received_packet_numbers.Add(header.packet_number, header.packet_number + 1);
+  stats_.RecordReceivedPacketNumber(header.packet_number);
   --stats_.packets_dropped;
   last_header_ = header;
   was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);
@@ -343,6 +572,25 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
 }
 
 bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
+  if (perspective_ == Perspective::IS_SERVER && self_address_.IsInitialized() &&
+      last_packet_destination_address_.IsInitialized() &&
+      self_address_ != last_packet_destination_address_) {
+    // The same port on the same host in another form (an IPv4-mapped IPv6
+    // address) is no change.
+    if (self_address_.port() == last_packet_destination_address_.port() &&
+        self_address_.host().Normalized() == last_packet_destination_address_.host().Normalized()) {
+      self_address_ = last_packet_destination_address_;
+    } else if (FLAGS_quic_reloadable_flag_quic_allow_one_address_change &&
+               AllowSelfAddressChange()) {
+      OnSelfAddressChangeAccepted();
+      self_address_ = last_packet_destination_address_;
+    } else {
+      CloseConnection(QUIC_ERROR_MIGRATING_ADDRESS,
+                      "Self address migration is not supported at the server.",
+                      CLOSE_WITH_PACKET);
+      return false;
+    }
+  }
   const QuicPacketNumber last = last_header_.packet_number;
   const QuicPacketNumber n = header.packet_number;
   if ((n > last ? n - last : last - n) > kMaxPacketGap) {
@@ -350,17 +598,41 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
     CloseConnection(QUIC_INVALID_PACKET_HEADER, "Packet number out of bounds.", CLOSE_WITH_PACKET);
     return false;
   }
-  if (version_negotiation_state_ != NEGOTIATED_VERSION && perspective_ == Perspective::IS_CLIENT) {
-    QUIC_DCHECK(!header.public_header.version_flag);
+  if (version_negotiation_state_ != NEGOTIATED_VERSION) {
+    if (perspective_ == Perspective::IS_SERVER) {
+      if (!header.public_header.version_flag) {
+        const std::string details = std::string(ENDPOINT()) + "Packet " +
+                                    std::to_string(header.packet_number) +
+                                    " without version flag before version negotiated.";
+        QUIC_LOG(WARNING) << details;
+        CloseConnection(QUIC_INVALID_VERSION, details, CLOSE_WITH_PACKET);
+        return false;
+      }
+      QUIC_DCHECK_EQ(1u, header.public_header.versions.size());
+      QUIC_DCHECK(!header.public_header.versions.empty() &&
+                  header.public_header.versions[0] == version());
+    } else {
+      QUIC_DCHECK(!header.public_header.version_flag);
+    }
+    // The peer's first packet we accept settles the version.
     version_negotiation_state_ = NEGOTIATED_VERSION;
     if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
+    if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
   }
   largest_received_packet_size_ =
       std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
+  // Until it has keys a server answers in packets as large as the client's.
+  if (perspective_ == Perspective::IS_SERVER && encryption_level_ == ENCRYPTION_NONE &&
+      last_size_ > packet_generator_.GetCurrentMaxPacketLength() &&
+      packet_generator_.packet_creator()->CanSetMaxPacketLength()) {
+    long_term_mtu_ = last_size_;
+    packet_generator_.SetMaxPacketLength(last_size_);
+  }
   return true;
 }
 
 bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnStreamFrame(frame);
   if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
     if (visitor_ != nullptr) {
       visitor_->OnStreamFrame(frame);
@@ -370,7 +642,6 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
     should_last_packet_instigate_acks_ = true;
     return connected_;
   }
-  QUIC_LOG(ERROR) << ENDPOINT() << "Unencrypted stream data seen.";
   const QuicTag expected = perspective_ == Perspective::IS_CLIENT ? kREJ : kCHLO;
   if (frame.data_length >= sizeof(QuicTag) &&
       std::memcmp(frame.data_buffer, &expected, sizeof(expected)) == 0) {
@@ -378,6 +649,10 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
                     CLOSE_WITH_PACKET);
     return false;
   }
+  QUIC_LOG(FATAL) << ENDPOINT() << "Received an unencrypted data frame: closing connection"
+                  << " packet_number:" << last_header_.packet_number
+                  << " stream_id:" << frame.stream_id
+                  << " received_packets:" << received_packet_manager_.GetLargestObserved();
   CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
   return false;
 }
@@ -419,6 +694,7 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnAckFrame(incoming_ack);
   if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old ack frame: ignoring";
     return true;
@@ -431,6 +707,12 @@ bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
   if (send_alarm_->IsSet()) send_alarm_->Cancel();
   largest_seen_packet_with_ack_ = last_header_.packet_number;
   sent_packet_manager_.OnIncomingAck(incoming_ack, time_of_last_received_packet_);
+  if (no_stop_waiting_frames_) {
+    // Without stop-waiting frames the peer's view of our acks says what it
+    // will never resend.
+    received_packet_manager_.DontWaitForPacketsBefore(
+        sent_packet_manager_.largest_acked_known_by_peer());
+  }
   SetRetransmissionAlarm();
   if (incoming_ack.packets.Empty()) {
     stop_waiting_count_ = 0;
@@ -443,6 +725,7 @@ bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
+  if (no_stop_waiting_frames_) return true;
   if (last_header_.packet_number <= largest_seen_packet_with_stop_waiting_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old stop waiting frame: ignoring";
     return true;
@@ -457,19 +740,25 @@ bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
     CloseConnection(QUIC_INVALID_STOP_WAITING_DATA, error, CLOSE_WITH_PACKET);
     return false;
   }
+  if (debug_visitor_ != nullptr) debug_visitor_->OnStopWaitingFrame(frame);
   largest_seen_packet_with_stop_waiting_ = last_header_.packet_number;
   received_packet_manager_.DontWaitForPacketsBefore(frame.least_unacked);
   return connected_;
 }
 
-bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame&) { return true; }
+bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPaddingFrame(frame);
+  return true;
+}
 
-bool QuicConnection::OnPingFrame(const QuicPingFrame&) {
+bool QuicConnection::OnPingFrame(const QuicPingFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnPingFrame(frame);
   should_last_packet_instigate_acks_ = true;
   return true;
 }
 
 bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnRstStreamFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnRstStream(frame);
     visitor_->PostProcessAfterData();
@@ -479,6 +768,7 @@ bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
 }
 
 bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionCloseFrame(frame);
   QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
                  << frame.error_details << ")";
@@ -488,6 +778,7 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
 }
 
 bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
   goaway_received_ = true;
   if (visitor_ != nullptr) {
     visitor_->OnGoAway(frame);
@@ -498,6 +789,7 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 }
 
 bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnWindowUpdateFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnWindowUpdateFrame(frame);
     visitor_->PostProcessAfterData();
@@ -507,6 +799,7 @@ bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
 }
 
 bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
+  if (debug_visitor_ != nullptr) debug_visitor_->OnBlockedFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnBlockedFrame(frame);
     visitor_->PostProcessAfterData();
@@ -517,7 +810,13 @@ bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
 }
 
 void QuicConnection::OnPacketComplete() {
-  if (connected_ && received_packet_manager_.ack_frame_updated()) {
+  if (!connected_) {
+    should_last_packet_instigate_acks_ = false;
+    return;
+  }
+  QUIC_VLOG(1) << ENDPOINT() << "Got packet " << last_header_.packet_number << " for "
+               << connection_id_;
+  if (received_packet_manager_.ack_frame_updated()) {
     MaybeQueueAck(should_last_packet_instigate_acks_ && was_last_packet_missing_);
   }
   should_last_packet_instigate_acks_ = false;
@@ -525,19 +824,53 @@ void QuicConnection::OnPacketComplete() {
 
 void QuicConnection::MaybeQueueAck(bool was_missing) {
   ++num_packets_received_since_last_ack_sent_;
-  if (num_packets_received_since_last_ack_sent_ >= 20 && framer_.version() <= QUIC_VERSION_38) {
+  if (num_packets_received_since_last_ack_sent_ >= kMaxPacketsReceivedBeforeAckSend &&
+      framer_.version() <= QUIC_VERSION_38) {
     ack_queued_ = true;
   }
-  if (was_missing) ack_queued_ = true;
+  // A packet that fills a gap is acked at once, except that with reordering
+  // tolerated it is only when the last ack already reported the gap.
+  if (was_missing &&
+      (ack_mode_ != ACK_MODE_DECIMATION_WITH_REORDERING || last_ack_had_missing_packets_)) {
+    ack_queued_ = true;
+  }
   if (should_last_packet_instigate_acks_ && !ack_queued_) {
     ++num_retransmittable_packets_received_since_last_ack_sent_;
-    if (num_retransmittable_packets_received_since_last_ack_sent_ >= 2) {
-      ack_queued_ = true;
-    } else if (!ack_alarm_->IsSet()) {
-      ack_alarm_->Set(clock_->ApproximateNow() +
-                      QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+    const QuicTime now = clock_->ApproximateNow();
+    const QuicTime::Delta min_rtt = sent_packet_manager_.GetRttStats()->min_rtt();
+    if (ack_mode_ != ACK_MODE_DEFAULT &&
+        last_header_.packet_number > kMinReceivedBeforeAckDecimation) {
+      if (num_retransmittable_packets_received_since_last_ack_sent_ >=
+          kMaxRetransmittablePacketsBeforeAck) {
+        ack_queued_ = true;
+      } else if (!ack_alarm_->IsSet()) {
+        const QuicTime::Delta ack_delay = std::min(
+            QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(
+                std::llround(min_rtt.ToMicroseconds() * ack_decimation_delay_))),
+            QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+        ack_alarm_->Set(now + ack_delay);
+      }
+    } else {
+      if (num_retransmittable_packets_received_since_last_ack_sent_ >=
+          kDefaultRetransmittablePacketsBeforeAck) {
+        ack_queued_ = true;
+      } else if (!ack_alarm_->IsSet()) {
+        ack_alarm_->Set(now + QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+      }
     }
-    if (received_packet_manager_.HasNewMissingPackets()) ack_queued_ = true;
+    if (received_packet_manager_.HasNewMissingPackets()) {
+      if (ack_mode_ == ACK_MODE_DECIMATION_WITH_REORDERING) {
+        // Reordering is common; give the gap an eighth of the RTT to fill.
+        const QuicTime ack_time =
+            now + QuicTime::Delta::FromMicroseconds(
+                      static_cast<int64_t>(std::llround(min_rtt.ToMicroseconds() * 0.125)));
+        if (!ack_alarm_->IsSet() || ack_alarm_->deadline() > ack_time) {
+          ack_alarm_->Update(ack_time, QuicTime::Delta::Zero());
+        }
+      } else {
+        ack_queued_ = true;
+      }
+    }
   }
   if (ack_queued_) ack_alarm_->Cancel();
 }
@@ -559,7 +892,14 @@ void QuicConnection::MaybeProcessUndecryptablePackets() {
     undecryptable_packets_.pop_front();
   }
   // With forward-secure keys nothing queued can be opened any more.
-  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) undecryptable_packets_.clear();
+  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) {
+    if (debug_visitor_ != nullptr) {
+      for (size_t i = 0; i < undecryptable_packets_.size(); ++i) {
+        debug_visitor_->OnUndecryptablePacket();
+      }
+    }
+    undecryptable_packets_.clear();
+  }
 }
 
 void QuicConnection::MaybeSendInResponseToPacket() {
@@ -576,6 +916,7 @@ QuicConsumedData QuicConnection::SendStreamData(QuicStreamId id, QuicIOVector io
     QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
     return QuicConsumedData(0, false);
   }
+  ScopedRetransmissionScheduler alarm_delayer(this);
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   if (id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
       iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
@@ -594,6 +935,7 @@ QuicConsumedData QuicConnection::SendBlockStreamData(
     QUIC_LOG(FATAL) << "Attempt to send empty stream frame";
     return QuicConsumedData(0, false);
   }
+  ScopedRetransmissionScheduler alarm_delayer(this);
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   if (stream_id != kCryptoStreamId && !packet_generator_.HasQueuedFrames() &&
       iov.total_length > kMaxPacketSize && state != FIN_AND_PADDING) {
@@ -669,18 +1011,24 @@ void QuicConnection::SendGoAway(QuicErrorCode error, QuicStreamId last_good_stre
                                 const std::string& reason) {
   if (goaway_sent_ || !connected_) return;
   goaway_sent_ = true;
+  QUIC_LOG(INFO) << ENDPOINT() << "Going away with error " << QuicErrorCodeToString(error) << " ("
+                 << error << ")";
   ScopedPacketBundler bundler(this, SEND_ACK_IF_PENDING);
   packet_generator_.AddControlFrame(
       QuicFrame(new QuicGoAwayFrame(error, last_good_stream_id, reason)));
 }
 
 void QuicConnection::OnCanWrite() {
+  QUIC_DCHECK(!writer_->IsWriteBlocked());
   WriteQueuedPackets();
   WritePendingRetransmissions();
   if (!CanWrite(HAS_RETRANSMITTABLE_DATA)) return;
   {
     ScopedPacketBundler bundler(this, SEND_ACK_IF_QUEUED);
-    if (visitor_ != nullptr) visitor_->OnCanWrite();
+    if (visitor_ != nullptr) {
+      visitor_->OnCanWrite();
+      visitor_->PostProcessAfterData();
+    }
   }
   if (visitor_ != nullptr && visitor_->WillingAndAbleToWrite() && !resume_writes_alarm_->IsSet() &&
       CanWrite(HAS_RETRANSMITTABLE_DATA)) {
@@ -695,6 +1043,7 @@ void QuicConnection::WriteAndBundleAcksIfNotBlocked() {
 }
 
 void QuicConnection::WriteQueuedPackets() {
+  if (pending_version_negotiation_packet_) SendVersionNegotiationPacket();
   while (!queued_packets_.empty() && !writer_->IsWriteBlocked()) {
     SerializedPacket packet = queued_packets_.front();
     queued_packets_.pop_front();
@@ -725,26 +1074,27 @@ bool QuicConnection::CanWrite(HasRetransmittableData retransmittable) {
     if (visitor_ != nullptr) visitor_->OnWriteBlocked();
     return false;
   }
+  // Acks and the like are not paced.
+  if (retransmittable == NO_RETRANSMITTABLE_DATA) return true;
   if (send_alarm_->IsSet()) return false;
   const QuicTime now = clock_->Now();
   const QuicTime::Delta delay = sent_packet_manager_.TimeUntilSend(now);
   if (delay.IsInfinite()) {
     send_alarm_->Cancel();
+    QUIC_VLOG(1) << ENDPOINT() << "Cancel by pacing cid " << connection_id_;
     return false;
   }
   if (!delay.IsZero()) {
     send_alarm_->Update(now + delay, QuicTime::Delta::FromMilliseconds(1));
+    QUIC_VLOG(1) << ENDPOINT() << "Delaying sending " << delay.ToMilliseconds() << "ms";
     return false;
   }
-  (void)retransmittable;
   return true;
 }
 
 bool QuicConnection::ShouldGeneratePacket(HasRetransmittableData retransmittable,
                                           IsHandshake handshake) {
-  if (handshake == IS_HANDSHAKE || retransmittable == NO_RETRANSMITTABLE_DATA) {
-    return connected_ && !writer_->IsWriteBlocked();
-  }
+  if (handshake == IS_HANDSHAKE) return true;
   return CanWrite(retransmittable);
 }
 
@@ -761,11 +1111,32 @@ void QuicConnection::SendAck() {
   ack_queued_ = false;
   stop_waiting_count_ = 0;
   num_retransmittable_packets_received_since_last_ack_sent_ = 0;
+  last_ack_had_missing_packets_ = received_packet_manager_.HasMissingPackets();
   num_packets_received_since_last_ack_sent_ = 0;
-  packet_generator_.SetShouldSendAck(true);
+  packet_generator_.SetShouldSendAck(!no_stop_waiting_frames_);
+  if (consecutive_num_packets_with_no_retransmittable_frames_ <
+      kMaxConsecutiveNonRetransmittablePackets) {
+    return;
+  }
+  // A peer that only ever gets acks never acks back, and our acks of its
+  // packets would never stop growing; give it something to ack.
+  consecutive_num_packets_with_no_retransmittable_frames_ = 0;
+  if (packet_generator_.HasRetransmittableFrames()) return;
+  if (visitor_ != nullptr) visitor_->OnAckNeedsRetransmittableFrame();
+  if (!packet_generator_.HasRetransmittableFrames()) {
+    packet_generator_.AddControlFrame(QuicFrame(QuicPingFrame()));
+  }
+}
+
+void QuicConnection::CheckIfApplicationLimited() {
+  if (queued_packets_.empty() && !sent_packet_manager_.HasPendingRetransmissions() &&
+      (visitor_ == nullptr || !visitor_->WillingAndAbleToWrite())) {
+    sent_packet_manager_.OnApplicationLimited();
+  }
 }
 
 void QuicConnection::OnAckAlarm() {
+  QUIC_DCHECK(ack_frame_updated());
   if (!connected_) return;
   ScopedPacketBundler bundler(this, SEND_ACK);
 }
@@ -776,6 +1147,13 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
                                  "Serialized packet does not have an encrypted buffer.",
                                  ConnectionCloseSource::CLOSED_BY_SELF);
     return;
+  }
+  if (framer_.version() > QUIC_VERSION_38) {
+    if (packet->retransmittable_frames.empty() && packet->original_packet_number == 0) {
+      ++consecutive_num_packets_with_no_retransmittable_frames_;
+    } else {
+      consecutive_num_packets_with_no_retransmittable_frames_ = 0;
+    }
   }
   if (packet->encryption_level != ENCRYPTION_NONE) {
     const uint16_t number = packet->packet_number_length == PACKET_1BYTE_PACKET_NUMBER
@@ -794,6 +1172,10 @@ void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
 }
 
 void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
+  if (packet->encrypted_buffer == nullptr) {
+    QUIC_LOG(FATAL) << "packet.encrypted_buffer == nullptr in to SendOrQueuePacket";
+    return;
+  }
   if (!queued_packets_.empty() || !WritePacket(packet)) QueuePacket(packet);
   // Whatever the sent packet manager or the queue did not take is freed here.
   ClearSerializedPacket(packet);
@@ -824,22 +1206,41 @@ void QuicConnection::ClearQueuedPackets() {
 }
 
 bool QuicConnection::WritePacket(SerializedPacket* packet) {
-  if (!connected_) {
-    ClearSerializedPacket(packet);
-    return true;
-  }
   if (packet->packet_number < sent_packet_manager_.GetLargestSentPacket()) {
     QUIC_LOG(FATAL) << "Attempt to write packet:" << packet->packet_number
                     << " after:" << sent_packet_manager_.GetLargestSentPacket();
     CloseConnection(QUIC_INTERNAL_ERROR, "Packet written out of order.", CLOSE_WITH_PACKET);
     return true;
   }
-  if (writer_->IsWriteBlocked()) return false;
-  if (packet->encryption_level != ENCRYPTION_NONE) {
-    per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
-  } else {
-    per_packet_options_->set_payload_cookie(false, 0);
+  if (ShouldDiscardPacket(*packet)) {
+    ++stats_.packets_discarded;
+    return true;
   }
+  const bool is_termination_packet = IsTerminationPacket(*packet);
+  if (!is_termination_packet && writer_->IsWriteBlocked()) return false;
+  if (is_termination_packet) {
+    SaveTerminationPacket(*packet);
+    // A blocked writer never gets the close; the copy is what is left of it.
+    if (writer_->IsWriteBlocked()) {
+      if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+      return true;
+    }
+  }
+  if (per_packet_options_ != nullptr) {
+    if (packet->encryption_level != ENCRYPTION_NONE) {
+      per_packet_options_->set_payload_cookie(true, packet->payload_cookie);
+    } else {
+      per_packet_options_->set_payload_cookie(false, 0);
+    }
+  }
+  QUIC_DCHECK_LE(packet->encrypted_length, kMaxPacketSize);
+  QUIC_DCHECK_LE(packet->encrypted_length, packet_generator_.GetCurrentMaxPacketLength());
+  QUIC_VLOG(1) << ENDPOINT() << "Sending packet " << packet->packet_number << " : "
+               << (IsRetransmittable(*packet) == HAS_RETRANSMITTABLE_DATA ? "data bearing "
+                                                                           : " ack only ")
+               << ", encryption level: "
+               << QuicUtils::EncryptionLevelToString(packet->encryption_level)
+               << ", encrypted length:" << packet->encrypted_length;
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -861,7 +1262,13 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   }
   const QuicPacketNumber packet_number = packet->packet_number;
   const bool retransmittable = !packet->retransmittable_frames.empty();
-  if (retransmittable || packet->transmission_type != NOT_RETRANSMISSION) {
+  if (packet->transmission_type == NOT_RETRANSMISSION) {
+    time_of_last_sent_new_packet_ = packet_send_time;
+  }
+  // Only the first packet worth acking after something was received restarts
+  // the idle clock; a peer that never answers does not keep us alive.
+  if ((retransmittable || packet->transmission_type != NOT_RETRANSMISSION) &&
+      time_of_last_received_packet_ >= last_send_for_timeout_) {
     last_send_for_timeout_ = packet_send_time;
   }
   stats_.bytes_sent += packet->encrypted_length;
@@ -874,23 +1281,120 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
     debug_visitor_->OnPacketSent(*packet, packet->original_packet_number, packet->transmission_type,
                                  packet_send_time);
   }
+  SetPingAlarm();
+  MaybeSetMtuAlarm(packet_number);
+  calculate_fec_stats(*packet);
   const bool reset_retransmission_alarm = sent_packet_manager_.OnPacketSent(
       packet, packet->original_packet_number, packet_send_time, packet->transmission_type,
       retransmittable || packet->original_packet_number != 0 ? HAS_RETRANSMITTABLE_DATA
                                                              : NO_RETRANSMITTABLE_DATA);
   if (reset_retransmission_alarm || !retransmission_alarm_->IsSet()) SetRetransmissionAlarm();
-  SetPingAlarm();
-  MaybeSetMtuAlarm(packet_number);
   packet_generator_.UpdateSequenceNumberLength(
       sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
   return true;
 }
 
+HasRetransmittableData QuicConnection::IsRetransmittable(const SerializedPacket& packet) const {
+  return packet.transmission_type != NOT_RETRANSMISSION || !packet.retransmittable_frames.empty()
+             ? HAS_RETRANSMITTABLE_DATA
+             : NO_RETRANSMITTABLE_DATA;
+}
+
+bool QuicConnection::ShouldDiscardPacket(const SerializedPacket& packet) {
+  if (!connected_) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Not sending packet as connection is disconnected.";
+    return true;
+  }
+  if (encryption_level_ == ENCRYPTION_FORWARD_SECURE &&
+      packet.encryption_level == ENCRYPTION_NONE) {
+    QUIC_LOG(INFO) << ENDPOINT() << "Dropping NULL encrypted packet: " << packet.packet_number
+                   << " since the connection is forward secure.";
+    return true;
+  }
+  return false;
+}
+
+bool QuicConnection::IsTerminationPacket(const SerializedPacket& packet) const {
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == CONNECTION_CLOSE_FRAME) return true;
+    if (save_crypto_packets_as_termination_packets_ && frame.type == STREAM_FRAME &&
+        frame.stream_frame->stream_id == kCryptoStreamId) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QuicConnection::SaveTerminationPacket(const SerializedPacket& packet) {
+  bool closes = false;
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == CONNECTION_CLOSE_FRAME) closes = true;
+  }
+  // A peer can make us resend crypto packets for as long as the handshake
+  // lasts; only so many are kept, the close packet always.
+  if (!closes) {
+    if (saved_crypto_packets_ >= kMaxSavedCryptoPackets) return;
+    ++saved_crypto_packets_;
+  }
+  if (!termination_packets_) {
+    termination_packets_ =
+        std::make_unique<std::vector<std::unique_ptr<QuicEncryptedPacket>>>();
+  }
+  termination_packets_->push_back(
+      QuicEncryptedPacket(packet.encrypted_buffer, packet.encrypted_length).Clone());
+}
+
+void QuicConnection::StartPeerMigration(PeerAddressChangeType type) {
+  if (type == NO_CHANGE || active_peer_migration_type_ != NO_CHANGE) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "Migration underway or no new migration started.";
+    return;
+  }
+  QUIC_LOG(INFO) << ENDPOINT() << "Peer's ip:port changed from " << peer_address_.ToString()
+                 << " to " << last_packet_source_address_.ToString()
+                 << ", migrating connection.";
+  highest_packet_sent_before_peer_migration_ = sent_packet_manager_.GetLargestSentPacket();
+  peer_address_ = last_packet_source_address_;
+  active_peer_migration_type_ = type;
+  if (visitor_ != nullptr) visitor_->OnConnectionMigration(type);
+  sent_packet_manager_.OnConnectionMigration(type);
+}
+
+void QuicConnection::OnPeerMigrationValidated() {
+  if (active_peer_migration_type_ == NO_CHANGE) {
+    QUIC_LOG(FATAL) << ENDPOINT() << "No migration underway.";
+    return;
+  }
+  active_peer_migration_type_ = NO_CHANGE;
+  highest_packet_sent_before_peer_migration_ = 0;
+}
+
+void QuicConnection::calculate_fec_stats(const SerializedPacket& packet) {
+  if (packet.transmission_type != NOT_RETRANSMISSION) {
+    stats_.retransmitted_block_bytes += packet.retransmitted_block_bytes;
+    stats_.retransmitted_data_blocks += packet.retransmitted_block_count;
+    return;
+  }
+  for (const QuicFrame& frame : packet.retransmittable_frames) {
+    if (frame.type == BLOCK_STREAM_FRAME && frame.block_stream_frame->block_type == BLOCK_TYPE_P0) {
+      stats_.data_block_bytes_sent += frame.block_stream_frame->data_length;
+      ++stats_.data_block_sent;
+    }
+  }
+  for (const QuicFrame& frame : packet.fec_frames) {
+    if (frame.type == BLOCK_STREAM_FRAME &&
+        frame.block_stream_frame->block_type == BLOCK_TYPE_FEC) {
+      stats_.fec_block_bytes_sent += frame.block_stream_frame->data_length;
+      ++stats_.fec_block_sent;
+    }
+  }
+}
+
 void QuicConnection::OnWriteError(int error_code) {
   if (write_error_occurred_) return;
   write_error_occurred_ = true;
-  const std::string error_details = "Write failed with error: " + std::to_string(error_code);
+  const std::string error_details = "Write failed with error: " + std::to_string(error_code) +
+                                    " (" + std::strerror(std::abs(error_code)) + ")";
   QUIC_LOG(ERROR) << ENDPOINT() << error_details;
   if (error_code == ERR_MSG_TOO_BIG) {
     CloseConnection(QUIC_PACKET_WRITE_ERROR, error_details, CLOSE_WITH_PACKET_WITHOUT_ACK);
@@ -901,19 +1405,70 @@ void QuicConnection::OnWriteError(int error_code) {
 }
 
 void QuicConnection::OnUnrecoverableError(QuicErrorCode error, const std::string& error_details,
-                                          ConnectionCloseSource) {
+                                          ConnectionCloseSource source) {
   QUIC_LOG(ERROR) << ENDPOINT() << "Unrecoverable error: " << error_details;
-  CloseConnection(error, error_details, CLOSE_SILENTLY);
+  TearDownLocalConnectionState(error, error_details, source);
+}
+
+bool QuicConnection::CanWriteStreamData() {
+  if (pending_version_negotiation_packet_ || !queued_packets_.empty()) return false;
+  const IsHandshake handshake =
+      visitor_ != nullptr && visitor_->HasPendingHandshake() ? IS_HANDSHAKE : NOT_HANDSHAKE;
+  return ShouldGeneratePacket(HAS_RETRANSMITTABLE_DATA, handshake);
+}
+
+bool QuicConnection::HasQueuedData() const {
+  return pending_version_negotiation_packet_ || !queued_packets_.empty() ||
+         packet_generator_.HasQueuedFrames();
+}
+
+void QuicConnection::FlushAllQueuedFrames() { packet_generator_.FlushAllQueuedFrames(); }
+
+void QuicConnection::RetransmitUnackedPackets(TransmissionType retransmission_type) {
+  sent_packet_manager_.RetransmitUnackedPackets(retransmission_type);
+  WriteIfNotBlocked();
 }
 
 void QuicConnection::OnRetransmissionTimeout() {
+  QUIC_DCHECK(sent_packet_manager_.HasUnackedPackets());
   if (!sent_packet_manager_.HasUnackedPackets()) return;
+  const size_t consecutive_rtos = sent_packet_manager_.GetConsecutiveRtoCount();
+  if (close_connection_after_three_rtos_ && consecutive_rtos >= 2 &&
+      (visitor_ == nullptr || !visitor_->HasOpenDynamicStreams())) {
+    CloseConnection(QUIC_TOO_MANY_RTOS, "3 consecutive retransmission timeouts",
+                    CLOSE_WITH_PACKET);
+    return;
+  }
+  if (close_connection_after_five_rtos_ && consecutive_rtos >= 4) {
+    CloseConnection(QUIC_TOO_MANY_RTOS, "5 consecutive retransmission timeouts",
+                    CLOSE_WITH_PACKET);
+    return;
+  }
   sent_packet_manager_.OnRetransmissionTimeout();
-  WriteAndBundleAcksIfNotBlocked();
-  SetRetransmissionAlarm();
+  WriteIfNotBlocked();
+  if (!connected_) return;
+  if (sent_packet_manager_.MaybeRetransmitTailLossProbe()) WriteIfNotBlocked();
+  if (!pending_version_negotiation_packet_ && queued_packets_.empty() &&
+      !packet_generator_.HasQueuedFrames() && !retransmission_alarm_->IsSet()) {
+    SetRetransmissionAlarm();
+  }
+}
+
+void QuicConnection::WriteIfNotBlocked() {
+  if (connected_ && !writer_->IsWriteBlocked()) OnCanWrite();
 }
 
 void QuicConnection::SetRetransmissionAlarm() {
+  if (delay_setting_retransmission_alarm_) {
+    pending_retransmission_alarm_ = true;
+    return;
+  }
+  // A close in the middle of a datagram must not leave the alarm armed when
+  // the held-back update comes.
+  if (!connected_) {
+    retransmission_alarm_->Cancel();
+    return;
+  }
   const QuicTime retransmission_time = sent_packet_manager_.GetRetransmissionTime();
   if (!retransmission_time.IsInitialized()) {
     retransmission_alarm_->Cancel();
@@ -924,6 +1479,12 @@ void QuicConnection::SetRetransmissionAlarm() {
 
 void QuicConnection::OnCongestionChange() {
   if (visitor_ != nullptr) visitor_->OnCongestionWindowChange(clock_->ApproximateNow());
+  if (debug_visitor_ != nullptr) {
+    const RttStats* rtt_stats = sent_packet_manager_.GetRttStats();
+    QuicTime::Delta rtt = rtt_stats->smoothed_rtt();
+    if (rtt.IsZero()) rtt = QuicTime::Delta::FromMicroseconds(rtt_stats->initial_rtt_us());
+    debug_visitor_->OnRttChanged(rtt);
+  }
 }
 
 void QuicConnection::OnPathDegrading() {
@@ -951,7 +1512,7 @@ void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& det
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
   QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(error) << " (" << error
-                 << "), and details:  " << details;
+                 << "), and details:  " << details << " stats: " << stats_;
   if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
     SendConnectionClosePacket(error, details, SEND_NO_ACK);
   } else if (behavior == CLOSE_WITH_PACKET) {
@@ -1166,6 +1727,7 @@ void QuicConnection::on_sample_alarm() {
   stats_.recorded_rtt.push_back(sample);
   connection_sampler_alarm_->Update(now + QuicTime::Delta::FromMilliseconds(kSampleIntervalMs),
                                     QuicTime::Delta::Zero());
+  if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionSampled();
 }
 
 void QuicConnection::record_pending_delay(uint32_t block_id, int64_t delay_us) {

@@ -10,7 +10,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "quic/base/logging.h"
+#include "quic/base/string_piece.h"
+#include "quic/core/cached_network_parameters.h"
+#include "quic/core/congestion_control/quic_bandwidth.h"
 #include "quic/core/quic_alarm.h"
 #include "quic/core/quic_alarm_factory.h"
 #include "quic/core/quic_config.h"
@@ -41,6 +46,12 @@ enum QuicVersionNegotiationState {
   NEGOTIATED_VERSION = 2,
 };
 
+enum AckMode {
+  ACK_MODE_DEFAULT = 0,
+  ACK_MODE_DECIMATION = 1,
+  ACK_MODE_DECIMATION_WITH_REORDERING = 2,
+};
+
 enum AckBundling {
   SEND_ACK_IF_QUEUED = 0,
   SEND_ACK = 1,
@@ -50,6 +61,8 @@ enum AckBundling {
 
 // Packets kept while the writer is blocked; beyond this the connection closes.
 constexpr size_t kMaxQueuedPackets = 1000;
+// Crypto packets kept as termination packets; a close packet is always kept.
+constexpr size_t kMaxSavedCryptoPackets = 100;
 
 class QuicConnectionVisitorInterface {
  public:
@@ -75,14 +88,46 @@ class QuicConnectionVisitorInterface {
   virtual bool HasOpenDynamicStreams() const = 0;
 };
 
+// An observer of everything the connection sends, receives and decides. Each
+// hook does nothing unless overridden.
 class QuicConnectionDebugVisitor : public QuicSentPacketManager::DebugDelegate {
  public:
   ~QuicConnectionDebugVisitor() override = default;
-  virtual void OnPacketSent(const SerializedPacket&, QuicPacketNumber, TransmissionType, QuicTime) {
-  }
+  virtual void OnPacketSent(const SerializedPacket& /*packet*/,
+                            QuicPacketNumber /*original_packet_number*/,
+                            TransmissionType /*transmission_type*/, QuicTime /*sent_time*/) {}
   virtual void OnPingSent() {}
-  virtual void OnConnectionClosed(QuicErrorCode, const std::string&, ConnectionCloseSource) {}
-  virtual void OnConnectionStats(const QuicConnectionStats&) {}
+  virtual void OnPacketReceived(const QuicSocketAddress& /*self_address*/,
+                                const QuicSocketAddress& /*peer_address*/,
+                                const QuicEncryptedPacket& /*packet*/) {}
+  virtual void OnUnauthenticatedHeader(const QuicPacketHeader& /*header*/) {}
+  virtual void OnIncorrectConnectionId(QuicConnectionId /*connection_id*/) {}
+  virtual void OnUndecryptablePacket() {}
+  virtual void OnDuplicatePacket(QuicPacketNumber /*packet_number*/) {}
+  virtual void OnProtocolVersionMismatch(QuicVersion /*version*/) {}
+  virtual void OnPacketHeader(const QuicPacketHeader& /*header*/) {}
+  virtual void OnStreamFrame(const QuicStreamFrame& /*frame*/) {}
+  virtual void OnAckFrame(const QuicAckFrame& /*frame*/) {}
+  virtual void OnStopWaitingFrame(const QuicStopWaitingFrame& /*frame*/) {}
+  virtual void OnPaddingFrame(const QuicPaddingFrame& /*frame*/) {}
+  virtual void OnPingFrame(const QuicPingFrame& /*frame*/) {}
+  virtual void OnGoAwayFrame(const QuicGoAwayFrame& /*frame*/) {}
+  virtual void OnRstStreamFrame(const QuicRstStreamFrame& /*frame*/) {}
+  virtual void OnConnectionCloseFrame(const QuicConnectionCloseFrame& /*frame*/) {}
+  virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& /*frame*/) {}
+  virtual void OnBlockedFrame(const QuicBlockedFrame& /*frame*/) {}
+  virtual void OnPublicResetPacket(const QuicPublicResetPacket& /*packet*/) {}
+  virtual void OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& /*packet*/) {}
+  virtual void OnConnectionClosed(QuicErrorCode /*error*/, const std::string& /*error_details*/,
+                                  ConnectionCloseSource /*source*/) {}
+  virtual void OnSuccessfulVersionNegotiation(const QuicVersion& /*version*/) {}
+  virtual void OnSendConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {}
+  virtual void OnReceiveConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {
+  }
+  virtual void OnSetFromConfig(const QuicConfig& /*config*/) {}
+  virtual void OnRttChanged(QuicTime::Delta /*rtt*/) {}
+  virtual void OnConnectionStats(const QuicConnectionStats& /*stats*/) {}
+  virtual void OnConnectionSampled() {}
 };
 
 class QuicConnection : public QuicFramerVisitorInterface,
@@ -99,12 +144,39 @@ class QuicConnection : public QuicFramerVisitorInterface,
 
   void SetFromConfig(const QuicConfig& config);
   void set_visitor(QuicConnectionVisitorInterface* visitor) { visitor_ = visitor; }
+  // Also hears the sent packet manager's losses and acks.
   void set_debug_visitor(QuicConnectionDebugVisitor* debug_visitor) {
     debug_visitor_ = debug_visitor;
+    sent_packet_manager_.SetDebugDelegate(debug_visitor);
   }
+  // Takes the options handed to the writer with every packet; null sends
+  // packets without options.
+  void set_per_packet_options(QuicPerPacketOptions* options) { per_packet_options_.reset(options); }
+  QuicPerPacketOptions* per_packet_options() { return per_packet_options_.get(); }
+  // A null writer is refused and the current one kept.
+  void SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer);
+  QuicPacketWriter* writer() { return writer_; }
+  void OnSendConnectionState(const CachedNetworkParameters& cached_network_params);
+  void OnReceiveConnectionState(const CachedNetworkParameters& cached_network_params);
+  void ResumeConnectionState(const CachedNetworkParameters& cached_network_params,
+                             bool max_bandwidth_resumption);
+  void SetMaxPacingRate(QuicBandwidth max_pacing_rate);
+  void SetNumOpenStreams(size_t num_streams);
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   void SetDecrypter(EncryptionLevel level, QuicDecrypter* decrypter);
+  void SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* decrypter,
+                               bool latch_once_used);
+  const QuicDecrypter* decrypter() const { return framer_.decrypter(); }
+  const QuicDecrypter* alternative_decrypter() const { return framer_.alternative_decrypter(); }
+  void SetDiversificationNonce(const DiversificationNonce& nonce);
   void SetDefaultEncryptionLevel(EncryptionLevel level);
+  // Crypto stream packets are kept with the close packets from now on.
+  void EnableSavingCryptoPackets() { save_crypto_packets_as_termination_packets_ = true; }
+  // Copies of the packets that closed the connection, oldest first; null
+  // until there is one.
+  const std::vector<std::unique_ptr<QuicEncryptedPacket>>* termination_packets() const {
+    return termination_packets_.get();
+  }
 
   // Sending.
   QuicConsumedData SendStreamData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,
@@ -122,6 +194,13 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SendBlocked(QuicStreamId id);
   void SendPing();
   void SendGoAway(QuicErrorCode error, QuicStreamId last_good_stream_id, const std::string& reason);
+  // False while packets wait for the writer or the sender may not send.
+  bool CanWriteStreamData();
+  bool HasQueuedData() const;
+  void FlushAllQueuedFrames();
+  void SetTransmissionType(TransmissionType type) { packet_generator_.SetTransmissionType(type); }
+  QuicPacketNumber GetLeastUnacked() const { return sent_packet_manager_.GetLeastUnacked(); }
+  void RetransmitUnackedPackets(TransmissionType retransmission_type);
 
   // Receiving.
   void ProcessUdpPacket(const QuicSocketAddress& self_address,
@@ -180,6 +259,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void OnAckAlarm();
   void OnRetransmissionTimeout();
   void WriteAndBundleAcksIfNotBlocked();
+  void WriteIfNotBlocked();
   void CheckForTimeout();
   void OnPingTimeout();
   void DiscoverMtu();
@@ -200,26 +280,51 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicVersionNegotiationState version_negotiation_state() const {
     return version_negotiation_state_;
   }
-  const QuicVersionVector& server_supported_versions() const { return server_supported_versions_; }
+  const QuicVersionVector& server_supported_versions() const {
+    QUIC_DCHECK_EQ(Perspective::IS_CLIENT, perspective_);
+    return server_supported_versions_;
+  }
+  // The datagram being processed; empty outside ProcessUdpPacket.
+  base::StringPiece GetCurrentPacket() const {
+    return current_packet_data_ == nullptr ? base::StringPiece()
+                                           : base::StringPiece(current_packet_data_, last_size_);
+  }
   const QuicSocketAddress& peer_address() const { return peer_address_; }
+  const QuicSocketAddress& self_address() const { return self_address_; }
+  PeerAddressChangeType active_peer_migration_type() const { return active_peer_migration_type_; }
   QuicByteCount max_packet_length() const { return packet_generator_.GetCurrentMaxPacketLength(); }
   QuicByteCount mtu_discovery_target() const { return mtu_discovery_target_; }
   QuicPacketCount mtu_probe_count() const { return mtu_probe_count_; }
   size_t NumQueuedPackets() const { return queued_packets_.size(); }
   size_t NumUndecryptablePackets() const { return undecryptable_packets_.size(); }
   bool ack_queued() const { return ack_queued_; }
+  bool ack_frame_updated() const { return received_packet_manager_.ack_frame_updated(); }
+  AckMode ack_mode() const { return ack_mode_; }
+  float ack_decimation_delay() const { return ack_decimation_delay_; }
+  bool no_stop_waiting_frames() const { return no_stop_waiting_frames_; }
+  bool close_connection_after_five_rtos() const { return close_connection_after_five_rtos_; }
+  bool close_connection_after_three_rtos() const { return close_connection_after_three_rtos_; }
   QuicAlarm* ack_alarm() { return ack_alarm_.get(); }
   QuicAlarm* retransmission_alarm() { return retransmission_alarm_.get(); }
   QuicAlarm* send_alarm() { return send_alarm_.get(); }
   QuicAlarm* timeout_alarm() { return timeout_alarm_.get(); }
   QuicAlarm* ping_alarm() { return ping_alarm_.get(); }
   QuicAlarm* mtu_discovery_alarm() { return mtu_discovery_alarm_.get(); }
+  QuicAlarm* resume_writes_alarm() { return resume_writes_alarm_.get(); }
+  QuicAlarm* connection_sampler_alarm() { return connection_sampler_alarm_.get(); }
   QuicTime::Delta idle_network_timeout() const { return idle_network_timeout_; }
+  QuicTime time_of_last_sent_new_packet() const { return time_of_last_sent_new_packet_; }
   QuicSentPacketManager& sent_packet_manager() { return sent_packet_manager_; }
   QuicPacketGenerator& packet_generator() { return packet_generator_; }
 
+ protected:
+  // A server may be let to follow one change of its own address.
+  virtual bool AllowSelfAddressChange() const { return false; }
+  virtual void OnSelfAddressChangeAccepted() {}
+
  private:
   struct ScopedPacketBundler;
+  struct ScopedRetransmissionScheduler;
 
   bool ProcessValidatedPacket(const QuicPacketHeader& header);
   void MaybeQueueAck(bool was_missing);
@@ -231,10 +336,18 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void WritePendingRetransmissions();
   void SendOrQueuePacket(SerializedPacket* packet);
   bool WritePacket(SerializedPacket* packet);
+  bool ShouldDiscardPacket(const SerializedPacket& packet);
+  bool IsTerminationPacket(const SerializedPacket& packet) const;
+  HasRetransmittableData IsRetransmittable(const SerializedPacket& packet) const;
+  void SaveTerminationPacket(const SerializedPacket& packet);
+  void StartPeerMigration(PeerAddressChangeType type);
+  void OnPeerMigrationValidated();
   void QueuePacket(SerializedPacket* packet);
   void ClearQueuedPackets();
   void OnWriteError(int error_code);
+  void calculate_fec_stats(const SerializedPacket& packet);
   void SendAck();
+  void CheckIfApplicationLimited();
   void SetRetransmissionAlarm();
   void SetTimeoutAlarm();
   void SetPingAlarm();
@@ -260,8 +373,11 @@ class QuicConnection : public QuicFramerVisitorInterface,
   const QuicConnectionId connection_id_;
   QuicSocketAddress self_address_;
   QuicSocketAddress peer_address_;
+  PeerAddressChangeType active_peer_migration_type_;
+  QuicPacketNumber highest_packet_sent_before_peer_migration_;
   bool last_packet_decrypted_;
   size_t last_size_;
+  const char* current_packet_data_;
   EncryptionLevel last_decrypted_packet_level_;
   QuicPacketHeader last_header_;
   bool should_last_packet_instigate_acks_;
@@ -272,33 +388,50 @@ class QuicConnection : public QuicFramerVisitorInterface,
   size_t max_undecryptable_packets_;
   bool pending_version_negotiation_packet_;
   std::list<SerializedPacket> queued_packets_;
+  bool save_crypto_packets_as_termination_packets_;
+  size_t saved_crypto_packets_;
+  std::unique_ptr<std::vector<std::unique_ptr<QuicEncryptedPacket>>> termination_packets_;
   ConnectionCloseBehavior idle_timeout_connection_close_behavior_;
   QuicConnectionStats stats_;
   QuicReceivedPacketManager received_packet_manager_;
   bool ack_queued_;
   QuicPacketCount num_retransmittable_packets_received_since_last_ack_sent_;
   QuicPacketCount num_packets_received_since_last_ack_sent_;
+  bool last_ack_had_missing_packets_;
   int stop_waiting_count_;
+  AckMode ack_mode_;
+  float ack_decimation_delay_;
+  bool delay_setting_retransmission_alarm_;
+  bool pending_retransmission_alarm_;
+  bool close_connection_after_five_rtos_;
+  bool close_connection_after_three_rtos_;
   QuicTime::Delta ping_timeout_;
-  std::unique_ptr<QuicAlarm> ack_alarm_;
-  std::unique_ptr<QuicAlarm> retransmission_alarm_;
-  std::unique_ptr<QuicAlarm> send_alarm_;
-  std::unique_ptr<QuicAlarm> resume_writes_alarm_;
-  std::unique_ptr<QuicAlarm> timeout_alarm_;
-  std::unique_ptr<QuicAlarm> ping_alarm_;
-  std::unique_ptr<QuicAlarm> mtu_discovery_alarm_;
-  std::unique_ptr<QuicAlarm> connection_sampler_alarm_;
+  // Holds the alarms and their delegates; declared before them so that they
+  // are destroyed before it.
+  QuicConnectionArena arena_;
+  QuicArenaScopedPtr<QuicAlarm> ack_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> retransmission_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> send_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> resume_writes_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> timeout_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> ping_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> mtu_discovery_alarm_;
+  QuicArenaScopedPtr<QuicAlarm> connection_sampler_alarm_;
   QuicConnectionVisitorInterface* visitor_;
   QuicConnectionDebugVisitor* debug_visitor_;
   QuicPacketGenerator packet_generator_;
   QuicTime::Delta idle_network_timeout_;
   QuicTime::Delta handshake_timeout_;
   QuicTime time_of_last_received_packet_;
+  QuicTime time_of_last_sent_new_packet_;
   QuicTime last_send_for_timeout_;
   QuicSentPacketManager sent_packet_manager_;
   QuicVersionNegotiationState version_negotiation_state_;
   const Perspective perspective_;
   bool connected_;
+  bool can_truncate_connection_ids_;
+  QuicSocketAddress last_packet_destination_address_;
+  QuicSocketAddress last_packet_source_address_;
   QuicVersionVector server_supported_versions_;
   QuicByteCount mtu_discovery_target_;
   QuicPacketCount mtu_probe_count_;
@@ -309,6 +442,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool goaway_sent_;
   bool goaway_received_;
   bool write_error_occurred_;
+  bool no_stop_waiting_frames_;
+  QuicPacketCount consecutive_num_packets_with_no_retransmittable_frames_;
   SessionNotifierInterface* session_notifier_ = nullptr;
 };
 

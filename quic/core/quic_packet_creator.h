@@ -114,6 +114,7 @@ class QuicPacketCreator {
   QuicByteCount max_packet_length() const { return max_packet_length_; }
   bool has_ack() const { return packet_.has_ack; }
   bool has_stop_waiting() const { return packet_.has_stop_waiting; }
+  bool no_stop_waiting_frames() const { return no_stop_waiting_frames_; }
   void SetEncrypter(EncryptionLevel level, QuicEncrypter* encrypter);
   bool CanSetMaxPacketLength() const;
   void SetMaxPacketLength(QuicByteCount length);

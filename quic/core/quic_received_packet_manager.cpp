@@ -40,12 +40,19 @@ void QuicReceivedPacketManager::RecordPacketReceived(const QuicPacketHeader& hea
     ack_frame_.largest_observed = packet_number;
     time_largest_observed_ = receipt_time;
   }
-  ack_frame_.received_packet_times.push_back(std::make_pair(packet_number, receipt_time));
+  auto& times = ack_frame_.received_packet_times;
+  times.push_back(std::make_pair(packet_number, receipt_time));
+  // Packets that never call for an ack would let both lists grow until the
+  // next ack; what the next ack would drop anyway goes now.
+  if (times.size() > 2 * kMaxPacketGap) RemoveOldReceiptTimes();
 
   if (max_ack_ranges_ == 0 && ack_frame_.packets.NumIntervals() > kMaxTrackedIntervals) {
     ack_frame_.packets.RemoveSmallestInterval();
     peer_least_packet_awaiting_ack_ =
         std::max(peer_least_packet_awaiting_ack_, ack_frame_.packets.Min());
+  }
+  if (max_ack_ranges_ > 0 && ack_frame_.packets.NumIntervals() > max_ack_ranges_) {
+    ack_frame_.packets.RemoveSmallestInterval();
   }
 }
 
@@ -72,6 +79,11 @@ const QuicFrame QuicReceivedPacketManager::GetUpdatedAckFrame(QuicTime approxima
       ack_frame_.packets.RemoveSmallestInterval();
     }
   }
+  RemoveOldReceiptTimes();
+  return QuicFrame(&ack_frame_);
+}
+
+void QuicReceivedPacketManager::RemoveOldReceiptTimes() {
   const QuicPacketNumber largest = ack_frame_.largest_observed;
   auto& times = ack_frame_.received_packet_times;
   times.erase(std::remove_if(times.begin(), times.end(),
@@ -79,7 +91,6 @@ const QuicFrame QuicReceivedPacketManager::GetUpdatedAckFrame(QuicTime approxima
                                return largest - p.first >= kMaxPacketGap;
                              }),
               times.end());
-  return QuicFrame(&ack_frame_);
 }
 
 void QuicReceivedPacketManager::DontWaitForPacketsBefore(QuicPacketNumber least_unacked) {

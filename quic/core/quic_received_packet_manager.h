@@ -44,6 +44,8 @@ class QuicReceivedPacketManager {
   const QuicAckFrame& ack_frame() const { return ack_frame_; }
 
  private:
+  // Drops receipt times too far below the largest number for an ack to carry.
+  void RemoveOldReceiptTimes();
   QuicPacketNumber peer_least_packet_awaiting_ack_;
   QuicAckFrame ack_frame_;
   bool ack_frame_updated_;

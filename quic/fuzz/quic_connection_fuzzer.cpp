@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net::test::QuicConnectionSimulator::Options options;
   options.encrypted = false;
   net::test::QuicConnectionSimulator sim(options);
+  // Only the input talks to the client: the simulated server would refuse
+  // the client's acks of packets it never sent and close the connection.
+  sim.set_drop_filter([](const net::test::LinkRecord& r) { return r.from_client; });
   sim.client_session().Send(std::string(3000, 'f'), false);
   const net::QuicSocketAddress self(net::QuicIpAddress::Loopback4(), 40000);
   const net::QuicSocketAddress peer(net::QuicIpAddress::Loopback4(), 443);

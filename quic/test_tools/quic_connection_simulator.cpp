@@ -53,9 +53,11 @@ class SimulatorAlarm : public QuicAlarm {
   SimulatorAlarm(QuicArenaScopedPtr<Delegate> delegate, SimulatorScheduler* scheduler)
       : QuicAlarm(std::move(delegate)), scheduler_(scheduler) {}
   ~SimulatorAlarm() override { CancelImpl(); }
+  int arm_count() const { return arm_count_; }
 
  protected:
   void SetImpl() override {
+    ++arm_count_;
     CancelImpl();
     key_ = scheduler_->Add(deadline(), [this] {
       scheduled_ = false;
@@ -72,16 +74,23 @@ class SimulatorAlarm : public QuicAlarm {
   SimulatorScheduler* scheduler_;
   SimulatorScheduler::Key key_;
   bool scheduled_ = false;
+  int arm_count_ = 0;
 };
 
 }  // namespace
+
+int SimulatorAlarmArmCount(const QuicAlarm* alarm) {
+  const auto* simulated = dynamic_cast<const SimulatorAlarm*>(alarm);
+  return simulated == nullptr ? 0 : simulated->arm_count();
+}
 
 QuicAlarm* SimulatorAlarmFactory::CreateAlarm(QuicAlarm::Delegate* delegate) {
   return new SimulatorAlarm(QuicArenaScopedPtr<QuicAlarm::Delegate>(delegate), scheduler_);
 }
 
 QuicArenaScopedPtr<QuicAlarm> SimulatorAlarmFactory::CreateAlarm(
-    QuicArenaScopedPtr<QuicAlarm::Delegate> delegate, QuicConnectionArena*) {
+    QuicArenaScopedPtr<QuicAlarm::Delegate> delegate, QuicConnectionArena* arena) {
+  if (arena != nullptr) return arena->New<SimulatorAlarm>(std::move(delegate), scheduler_);
   return QuicArenaScopedPtr<QuicAlarm>(new SimulatorAlarm(std::move(delegate), scheduler_));
 }
 
@@ -91,6 +100,10 @@ void SimpleRandom::RandBytes(void* data, size_t len) {
 }
 
 void RecordingSession::OnStreamFrame(const QuicStreamFrame& frame) {
+  if (connection != nullptr) {
+    const base::StringPiece packet = connection->GetCurrentPacket();
+    packet_with_last_stream_frame.assign(packet.data(), packet.size());
+  }
   if (frame.stream_id != kDataStreamId) return;
   if (frame.data_length > 0) {
     out_of_order.emplace(frame.offset, std::string(frame.data_buffer, frame.data_length));
@@ -113,6 +126,11 @@ void RecordingSession::OnConnectionClosed(QuicErrorCode error, const std::string
   close_error = error;
   close_details = error_details;
   close_source = source;
+}
+
+void RecordingSession::OnAckNeedsRetransmittableFrame() {
+  ++acks_needing_retransmittable_frame;
+  if (!data_for_ack.empty()) Send(data_for_ack, false);
 }
 
 void RecordingSession::Send(const std::string& data, bool fin) {
@@ -138,9 +156,9 @@ class QuicConnectionSimulator::LinkWriter : public QuicPacketWriter {
   LinkWriter(QuicConnectionSimulator* simulator, bool from_client)
       : simulator_(simulator), from_client_(from_client) {}
   WriteResult WritePacket(const char* buffer, size_t buf_len, const QuicIpAddress&,
-                          const QuicSocketAddress&, PerPacketOptions* options) override {
+                          const QuicSocketAddress& peer_address, PerPacketOptions* options) override {
     if (blocked_ || refused_) return WriteResult(WRITE_STATUS_BLOCKED, 0);
-    simulator_->Transmit(from_client_, buffer, buf_len, options);
+    simulator_->Transmit(from_client_, buffer, buf_len, options, peer_address);
     return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
   }
   bool IsWriteBlockedDataBuffered() const override { return false; }
@@ -173,7 +191,7 @@ QuicConnectionSimulator::QuicConnectionSimulator(Options options)
   client_.reset(new QuicConnection(options_.connection_id, server_address_, &client_helper_,
                                    &alarm_factory_, client_writer_, true, Perspective::IS_CLIENT,
                                    options_.client_versions));
-  server_.reset(new QuicConnection(options_.connection_id, client_address_, &server_helper_,
+  server_.reset(new SimulatedServerConnection(options_.connection_id, client_address_, &server_helper_,
                                    &alarm_factory_, server_writer_, true, Perspective::IS_SERVER,
                                    options_.server_versions));
   client_->set_visitor(&client_session_);
@@ -184,7 +202,7 @@ QuicConnectionSimulator::QuicConnectionSimulator(Options options)
   client_->SetFromConfig(config);
   server_->SetFromConfig(config);
   if (options_.encrypted) {
-    for (QuicConnection* c : {client_.get(), server_.get()}) {
+    for (QuicConnection* c : {client_.get(), static_cast<QuicConnection*>(server_.get())}) {
       c->SetEncrypter(ENCRYPTION_FORWARD_SECURE, new NullEncrypter(c->perspective()));
       c->SetDecrypter(ENCRYPTION_FORWARD_SECURE, new NullDecrypter(c->perspective()));
       c->SetDefaultEncryptionLevel(ENCRYPTION_FORWARD_SECURE);
@@ -207,8 +225,10 @@ void QuicConnectionSimulator::set_client_write_refused(bool refused) {
 }
 
 void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_t length,
-                                       const PerPacketOptions* options) {
+                                       const PerPacketOptions* options,
+                                       const QuicSocketAddress& to) {
   LinkRecord record{clock_.Now(), from_client, std::string(data, length), false};
+  record.to = to;
   if (options != nullptr && options->has_payload_cookie()) {
     record.has_payload_cookie = true;
     record.payload_cookie = options->get_payload_cookie();
@@ -250,12 +270,14 @@ void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_
 
 void QuicConnectionSimulator::Deliver(bool to_server, std::string bytes) {
   QuicReceivedPacket packet(bytes.data(), bytes.size(), clock_.Now());
+  if (delivery_observer_) delivery_observer_(to_server, false);
   if (to_server) {
     bytes_delivered_to_server_ += bytes.size();
     server_->ProcessUdpPacket(server_address_, client_address_, packet);
   } else {
     client_->ProcessUdpPacket(client_address_, server_address_, packet);
   }
+  if (delivery_observer_) delivery_observer_(to_server, true);
 }
 
 void QuicConnectionSimulator::RunFor(QuicTime::Delta duration) {

@@ -39,6 +39,9 @@ class SimulatorAlarmFactory : public QuicAlarmFactory {
   SimulatorScheduler* scheduler_;
 };
 
+// How often an alarm of the simulator was armed (set, or moved when set).
+int SimulatorAlarmArmCount(const QuicAlarm* alarm);
+
 // A random source with a fixed seed, so runs repeat exactly.
 class SimpleRandom : public QuicRandom {
  public:
@@ -85,13 +88,13 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   }
   void OnCanWrite() override;
   void OnCongestionWindowChange(QuicTime) override {}
-  void OnConnectionMigration(PeerAddressChangeType) override {}
+  void OnConnectionMigration(PeerAddressChangeType type) override { migrations.push_back(type); }
   void OnPathDegrading() override {}
   void PostProcessAfterData() override {}
-  void OnAckNeedsRetransmittableFrame() override {}
+  void OnAckNeedsRetransmittableFrame() override;
   bool WillingAndAbleToWrite() const override { return !pending_data.empty(); }
   bool HasPendingHandshake() const override { return false; }
-  bool HasOpenDynamicStreams() const override { return !pending_data.empty(); }
+  bool HasOpenDynamicStreams() const override { return open_streams || !pending_data.empty(); }
 
   // Queues bytes on stream 5; they leave as congestion control allows.
   void Send(const std::string& data, bool fin);
@@ -114,6 +117,14 @@ class RecordingSession : public QuicConnectionVisitorInterface {
   int write_blocked = 0;
   uint64_t block_bytes = 0;
   std::vector<QuicRstStreamErrorCode> resets;
+  int acks_needing_retransmittable_frame = 0;
+  std::vector<PeerAddressChangeType> migrations;
+  // The datagram the connection was processing when the last stream frame came.
+  std::string packet_with_last_stream_frame;
+  // Streams the session holds open though it has nothing to send.
+  bool open_streams = false;
+  // Sent when the connection asks for something retransmittable; empty sends nothing.
+  std::string data_for_ack;
 };
 
 struct LinkOptions {
@@ -140,6 +151,21 @@ struct LinkRecord {
   // The payload cookie the writer was asked to append.
   bool has_payload_cookie = false;
   uint64_t payload_cookie = 0;
+  // Where the writer was asked to send it.
+  QuicSocketAddress to;
+};
+
+// The simulator's server: a connection that can be let to follow one change
+// of its own address.
+class SimulatedServerConnection : public QuicConnection {
+ public:
+  using QuicConnection::QuicConnection;
+  bool allow_self_address_change = false;
+  int self_address_changes_accepted = 0;
+
+ protected:
+  bool AllowSelfAddressChange() const override { return allow_self_address_change; }
+  void OnSelfAddressChangeAccepted() override { ++self_address_changes_accepted; }
 };
 
 class QuicConnectionSimulator {
@@ -163,13 +189,20 @@ class QuicConnectionSimulator {
   bool RunUntil(const std::function<bool()>& done, QuicTime::Delta limit);
 
   QuicConnection* client() { return client_.get(); }
-  QuicConnection* server() { return server_.get(); }
+  SimulatedServerConnection* server() { return server_.get(); }
+  const QuicSocketAddress& client_address() const { return client_address_; }
+  const QuicSocketAddress& server_address() const { return server_address_; }
   RecordingSession& client_session() { return client_session_; }
   RecordingSession& server_session() { return server_session_; }
   MockClock& clock() { return clock_; }
   const std::vector<LinkRecord>& traffic() const { return traffic_; }
   void set_drop_filter(std::function<bool(const LinkRecord&)> filter) {
     drop_filter_ = std::move(filter);
+  }
+  // Called just before (done false) and after (done true) each datagram is
+  // handed to its connection.
+  void set_delivery_observer(std::function<void(bool to_server, bool done)> observer) {
+    delivery_observer_ = std::move(observer);
   }
   // Makes the client's writer report blocked until cleared.
   void set_client_write_blocked(bool blocked);
@@ -179,7 +212,8 @@ class QuicConnectionSimulator {
   uint64_t bytes_delivered_to_server() const { return bytes_delivered_to_server_; }
 
   // Internal: called by the writers.
-  void Transmit(bool from_client, const char* data, size_t length, const PerPacketOptions* options);
+  void Transmit(bool from_client, const char* data, size_t length, const PerPacketOptions* options,
+                const QuicSocketAddress& to);
   SimulatorScheduler* scheduler() { return scheduler_.get(); }
 
  private:
@@ -198,7 +232,7 @@ class QuicConnectionSimulator {
   LinkWriter* client_writer_;
   LinkWriter* server_writer_;
   std::unique_ptr<QuicConnection> client_;
-  std::unique_ptr<QuicConnection> server_;
+  std::unique_ptr<SimulatedServerConnection> server_;
   RecordingSession client_session_;
   RecordingSession server_session_;
   QuicSocketAddress client_address_;
@@ -207,6 +241,7 @@ class QuicConnectionSimulator {
   size_t queued_at_bottleneck_[2];
   std::vector<LinkRecord> traffic_;
   std::function<bool(const LinkRecord&)> drop_filter_;
+  std::function<void(bool, bool)> delivery_observer_;
   uint64_t bytes_delivered_to_server_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "app/services/dynamics_manager.h"
 
 #include "app/services/api2_front_impl.h"
+#include "app/services/convert_utils.h"
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -118,9 +119,11 @@ TEST_F(DynamicsManagerTest, TypedGettersAcceptTheirKindAndFallBack) {
       {"json", Value(""), "null", false, false},
       {"json", Value("n/a"), "null", false, true},
       {"json", Value("{broken"), "null", false, true},
+      {"json", Value("[1]"), "null", false, true},
       {"map", Value(EncodableMap{{Value("k"), Value(int64_t{1})}}), R"({"k":1})", true, false},
       {"map", Value(EncodableMap{}), "{}", false, true},
       {"map", Value("text"), "{}", false, true},
+      {"map", Value(EncodableMap{{Value(int64_t{1}), Value("x")}}), "{}", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.getter + " " + hostValueText(c.answer));
@@ -178,6 +181,44 @@ TEST_F(DynamicsManagerTest, ABTestsAreNeverCached) {
     EXPECT_FALSE(s.get());
     EXPECT_TRUE(j.get().is_null());
   }
+}
+
+TEST_F(DynamicsManagerTest, AnABTestTextThatIsNotJsonIsAFormatError) {
+  host.answerHostEvent("front_call_native_ABTest", Value("{not json"));
+  auto j = engine::toFuture(dynamics_manager::getABTestContentForKey("feat"));
+  auto s = engine::toFuture(dynamics_manager::getABTestContentStrForKey("feat"));
+  clock.flush();
+  EXPECT_THROW(j.get(), FormatError);
+  EXPECT_EQ(s.get(), "{not json");
+}
+
+TEST_F(DynamicsManagerTest, TypeErrorLinesMaskCredentials) {
+  struct Case {
+    std::string key;
+    Value answer;
+    std::string ret;
+  };
+  const Case cases[] = {
+      {"live_lss_api_auth_code/sk", Value(int64_t{7}), "<redacted>"},
+      {"live_lss_api_auth_code/sk", Value(), "null"},
+      {"voip_ai_minutes_settings", Value(int64_t{7}), "<redacted>"},
+      {"voip_ai_minutes_settings", Value("{no json"), "<redacted>"},
+      {"voip_ai_minutes_settings", Value(R"({"appkey":{"ak":"A","sk":"S"}})"),
+       R"({"appkey":{"ak":"A","sk":"<redacted>"}})"},
+      {"plain", Value(int64_t{7}), "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + hostValueText(c.answer));
+    EXPECT_EQ(dynamics_manager::loggedAnswer(c.key, c.answer), c.ret);
+  }
+  dynamics_manager::cleanCache();
+  answerWith(Value(int64_t{7}));
+  auto f = engine::toFuture(dynamics_manager::getStringConfig("live_lss_api_auth_code/sk"));
+  clock.flush();
+  EXPECT_EQ(f.get(), "");
+  EXPECT_EQ(logLines().back(),
+            "[dynamics_manager]--qecore 动态配置 live_lss_api_auth_code/sk 返回类型错误 "
+            "ret:<redacted> runtimeType:int");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "app/shell/controls/first_frame_image.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 
 #include "app/services/asset_bundle.h"
+#include "app/shell/controls/image_network.h"
 
 FirstFrameCache& FirstFrameCache::instance() {
   static FirstFrameCache cache;
@@ -94,15 +94,14 @@ engine::Future<QImage> FirstFrameImage::_fetchFirstFrame(const ImageSourceRef& i
       readFile(AssetBundle::filePath(image.location, image.package));
       break;
     case ImageSourceRef::Kind::network: {
-      if (!http_) {
-        http_ = new QNetworkAccessManager(this);
-        http_->setAutoDeleteReplies(true);
-      }
       QNetworkRequest request{QUrl(image.location)};
       // Naming the encoding ourselves keeps Qt from decompressing the body.
       request.setRawHeader("Accept-Encoding", "identity");
-      QNetworkReply* reply = http_->get(request);
+      QNetworkReply* reply = imageNetwork().get(request);
+      // A view that goes stops its download.
+      QObject::connect(this, &QObject::destroyed, reply, &QNetworkReply::abort);
       QObject::connect(reply, &QNetworkReply::finished, reply, [reply, decode, completer] {
+        reply->deleteLater();
         // Any status: the body is what gets decoded.
         const QByteArray body = reply->readAll();
         if (reply->error() != QNetworkReply::NoError && body.isEmpty()) {

@@ -12,7 +12,6 @@
 #include "app/shell/controls/image_source.h"
 #include "platform/engine/future.h"
 
-class QNetworkAccessManager;
 
 // Where a picture comes from.
 struct ImageSourceRef {
@@ -77,6 +76,5 @@ class FirstFrameImage : public QWidget {
   bool useCache_;
   QImage shown_;
   int fetchCount_ = 0;
-  QNetworkAccessManager* http_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMovie>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -13,6 +13,7 @@
 
 #include "app/services/image_loader_module.h"
 #include "app/shell/controls/first_frame_image.h"
+#include "app/shell/controls/image_network.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -50,10 +51,6 @@ class NetworkImageCache {
     static NetworkImageCache cache;
     return cache;
   }
-  QNetworkAccessManager& http() {
-    if (!http_) http_ = std::make_unique<QNetworkAccessManager>();
-    return *http_;
-  }
   std::optional<QImage> get(const QString& url) {
     for (auto it = images_.begin(); it != images_.end(); ++it) {
       if (it->first != url) continue;
@@ -68,7 +65,6 @@ class NetworkImageCache {
   }
 
  private:
-  std::unique_ptr<QNetworkAccessManager> http_;
   std::list<std::pair<QString, QImage>> images_;
 };
 
@@ -258,7 +254,7 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
   }
   QNetworkRequest request{QUrl(address)};
   for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
-  QNetworkReply* reply = cache.http().get(request);
+  QNetworkReply* reply = imageNetwork().get(request);
   QPointer<ImageSlot> guard = slot;
   const ImageLoader self = *this;
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, self, address] {

@@ -9,6 +9,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 
@@ -39,6 +40,9 @@ class SessionEventsTest : public ::testing::Test {
     settings.dataDir = data_.path().toStdString();
     host_ = std::make_unique<DevHost>(settings);
     api_ = std::make_unique<HostApiService>(*host_);
+    // As the host's start-up does: the configuration answers first, the
+    // session's own after them.
+    installConfigAndReportEvents(*api_, config_);
     session_ = std::make_unique<SessionEvents>(*api_);
   }
 
@@ -56,6 +60,7 @@ class SessionEventsTest : public ::testing::Test {
   }
 
   QTemporaryDir data_;
+  const service::DynamicConfig config_;
   std::unique_ptr<DevHost> host_;
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<SessionEvents> session_;
@@ -76,7 +81,8 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
        [](auto& v) { return v.template is<EncodableMap>() && v.template as<EncodableMap>().contains(EncodableValue("QELOGID")); }},
       {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configInt64"})",
        [](auto& v) { return v == EncodableValue(int64_t{0}); }},
-      {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configString"})", isText("n/a")},
+      {"front_call_native_qecore_dynaConfig", R"({"qecoreKey":"k","type":"configString"})", isText("")},
+      {"front_call_native_ABTest", R"({"featureKey":"k"})", isText("")},
       {"network_reachability_status", std::nullopt, [](auto& v) { return v == EncodableValue(int64_t{1}); }},
       {"fetch_dns_service_hosts", R"({"bizType":4})",
        [](auto& v) { return v.template is<std::string>() && v.template as<std::string>().find("\"bizType\":4") != std::string::npos; }},

@@ -33,6 +33,37 @@ TEST(QuicConnectionStatsTest, DownLossCountsGapsBelowTheLargest) {
   }
 }
 
+TEST(QuicConnectionStatsTest, ReceivedRunsStayBoundedAndTheCountsExact) {
+  struct Case {
+    const char* name;
+    QuicPacketNumber first;
+    QuicPacketNumber step;
+    int count;
+  };
+  // Every other number, every third, and a start past 1; each far beyond the
+  // number of runs kept.
+  const Case cases[] = {
+      {"odd numbers", 1, 2, 5000}, {"every third", 1, 3, 4000}, {"late start", 10, 2, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicConnectionStats stats;
+    QuicConnectionStats unbounded;
+    for (int i = 0; i < c.count; ++i) {
+      const QuicPacketNumber n = c.first + i * c.step;
+      stats.RecordReceivedPacketNumber(n);
+      stats.largest_received_packet_number = n;
+      unbounded.received_packet_numbers.Add(n, n + 1);
+      unbounded.largest_received_packet_number = n;
+    }
+    EXPECT_LE(stats.received_packet_numbers.Size(), kMaxReceivedPacketIntervals);
+    EXPECT_GT(unbounded.received_packet_numbers.Size(), kMaxReceivedPacketIntervals);
+    EXPECT_EQ(unbounded.down_loss_runs(), stats.down_loss_runs());
+    const QuicPacketNumber largest = c.first + (c.count - 1) * c.step;
+    EXPECT_EQ(largest - c.count, stats.down_loss_packet_count());
+  }
+}
+
 TEST(QuicConnectionStatsTest, PrintedFormOfAFreshRecord) {
   QuicConnectionStats stats;
   std::ostringstream os;

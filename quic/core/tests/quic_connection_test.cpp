@@ -9,8 +9,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/null_encrypter.h"
 #include "quic/core/quic_data_writer.h"
-#include "quic/core/tests/quic_framer_test_util.h"
-#include "quic/core/tests/recording_packet_delegate.h"
+#include "quic/core/tests/quic_connection_test_util.h"
 #include "quic/crypto/crypto_utils.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
@@ -19,61 +18,6 @@ namespace test {
 namespace {
 
 using Sim = QuicConnectionSimulator;
-
-QuicTime::Delta Ms(int64_t ms) { return QuicTime::Delta::FromMilliseconds(ms); }
-QuicTime::Delta Secs(int64_t s) { return QuicTime::Delta::FromSeconds(s); }
-
-// The frames of a datagram, parsed by a framer of the receiving side.
-std::vector<std::string> FramesOf(const LinkRecord& record, QuicVersion version) {
-  QuicFramer framer(AllSupportedVersions(), QuicTime::Zero(),
-                    record.from_client ? Perspective::IS_SERVER : Perspective::IS_CLIENT);
-  framer.set_version(version);
-  RecordingVisitor visitor;
-  framer.set_visitor(&visitor);
-  QuicEncryptedPacket packet(record.bytes.data(), record.bytes.size());
-  framer.ProcessPacket(packet);
-  return Kinds(visitor.frames);
-}
-
-bool HasFrame(const LinkRecord& record, const std::string& kind, QuicVersion version) {
-  for (const std::string& k : FramesOf(record, version)) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
-int CountPacketsWith(const Sim& sim, bool from_client, const std::string& kind,
-                     QuicVersion version) {
-  int n = 0;
-  for (const LinkRecord& r : sim.traffic()) {
-    if (r.from_client == from_client && HasFrame(r, kind, version)) ++n;
-  }
-  return n;
-}
-
-// A server datagram built by hand, for inputs a well-behaved peer never sends.
-std::string ServerPacket(QuicConnectionId id, QuicPacketNumber number, const QuicFrames& frames) {
-  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
-  QuicPacketHeader header;
-  header.public_header.connection_id = id;
-  header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
-  header.packet_number = number;
-  char buffer[kMaxPacketSize];
-  const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
-  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_NONE, number,
-                                              GetStartOfEncryptedData(QUIC_VERSION_39, header),
-                                              length, kMaxPacketSize, buffer);
-  return std::string(buffer, sealed);
-}
-
-// Hands a datagram to the client as if the server had sent it.
-void DeliverToClient(Sim& sim, const std::string& bytes) {
-  sim.client()->ProcessUdpPacket(QuicSocketAddress(QuicIpAddress::Loopback4(), 40000),
-                                 QuicSocketAddress(QuicIpAddress::Loopback4(), 443),
-                                 QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
-}
-
-QuicFrames PingFrames() { return QuicFrames{QuicFrame(QuicPingFrame())}; }
 
 TEST(QuicConnectionTest, TransfersDataOverImpairedLinks) {
   struct Case {
@@ -548,6 +492,183 @@ TEST(QuicConnectionTest, BlockedWriterQueuesAndResumes) {
   EXPECT_EQ(0u, sim.client()->NumQueuedPackets());
   ASSERT_TRUE(sim.RunUntil([&] { return sim.server_session().fin_received; }, Secs(2)));
   EXPECT_EQ("firstsecond", sim.server_session().received);
+}
+
+TEST(QuicConnectionTest, BlockCountersPerSentPacket) {
+  struct Case {
+    const char* name;
+    QuicBlockType type;
+    size_t length;
+    uint32_t data_blocks;
+    uint64_t data_bytes;
+    uint32_t fec_blocks;
+    uint64_t fec_bytes;
+  };
+  const Case cases[] = {
+      {"P0 block", BLOCK_TYPE_P0, 500, 1, 500, 0, 0},
+      {"P0 block over several packets", BLOCK_TYPE_P0, 3000, 3, 3000, 0, 0},
+      {"P1 block is not counted", BLOCK_TYPE_P1, 800, 0, 0, 0, 0},
+      {"FEC block", BLOCK_TYPE_FEC, 600, 0, 0, 1, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    const std::string block(c.length, 'b');
+    QuicIOVectorEntry entry = {block.data(), block.size()};
+    sim.client()->SendBlockStreamData(1, 1, c.type, 7, QuicIOVector(&entry, 1, block.size()), 0,
+                                      0, FIN, nullptr, block.size());
+    const QuicConnectionStats& stats = sim.client()->GetStats();
+    EXPECT_EQ(c.data_blocks, stats.data_block_sent);
+    EXPECT_EQ(c.data_bytes, stats.data_block_bytes_sent);
+    EXPECT_EQ(c.fec_blocks, stats.fec_block_sent);
+    EXPECT_EQ(c.fec_bytes, stats.fec_block_bytes_sent);
+    EXPECT_EQ(0u, stats.retransmitted_data_blocks);
+  }
+}
+
+TEST(QuicConnectionTest, OnlyTheFirstSendAfterAReceiptRestartsTheIdleClock) {
+  struct Case {
+    const char* name;
+    int64_t link_dies_after_ms;  // 0: nothing ever gets through
+  };
+  const Case cases[] = {{"peer never answers", 0}, {"peer goes quiet", 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    const QuicTime start = sim.clock().Now();
+    const QuicTime dies = start + Ms(c.link_dies_after_ms);
+    sim.set_drop_filter([dies](const LinkRecord& r) { return r.time >= dies; });
+    // A steady trickle of data keeps the client retransmitting all along.
+    sim.client_session().Send(std::string(3000, 'i'), false);
+    for (int i = 0; i < 20 && !sim.client_session().closed; ++i) {
+      sim.RunFor(Ms(500));
+      sim.client_session().Send("more", false);
+    }
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(20)));
+    // Before the 15 s handshake limit.
+    EXPECT_EQ(QUIC_NETWORK_IDLE_TIMEOUT, sim.client_session().close_error);
+    QuicTime last_arrival = start;
+    for (const LinkRecord& r : sim.traffic()) {
+      if (!r.from_client && !r.dropped) last_arrival = r.time + Ms(25);
+    }
+    // The close packet went out when the time-out fired.
+    ASSERT_TRUE(HasFrame(sim.traffic().back(), "close", QUIC_VERSION_39));
+    const QuicTime closed_at = sim.traffic().back().time;
+    const QuicTime::Delta quiet = closed_at - last_arrival;
+    if (c.link_dies_after_ms == 0) {
+      // Idle 10 s less the client's second, from the first packets; the
+      // retransmissions after them do not count.
+      EXPECT_GE(closed_at - start, Secs(9));
+      EXPECT_LT(closed_at - start, Secs(10));
+    } else {
+      EXPECT_GE(quiet, Secs(9));
+      EXPECT_LE(quiet, Secs(10));
+    }
+  }
+}
+
+TEST(QuicConnectionTest, APeerSkippingNumbersCannotGrowWhatTheClientKeeps) {
+  HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+  // Every other packet number, each asking for an ack.
+  for (QuicPacketNumber n = 1; n < 6000; n += 2) feed.DeliverNumbered(n, PingFrames());
+  feed.sim().RunFor(Ms(50));
+  ASSERT_TRUE(feed.client()->connected());
+  const QuicConnectionStats& stats = feed.client()->GetStats();
+  EXPECT_LE(stats.received_packet_numbers.Size(), kMaxReceivedPacketIntervals);
+  EXPECT_EQ(2999u, stats.down_loss_packet_count());
+  // Its acks list a bounded number of ranges too.
+  size_t most_ranges = 0;
+  for (const LinkRecord& r : feed.sim().traffic()) {
+    for (const QuicAckFrame& ack : Parse(r, QUIC_VERSION_39).acks) {
+      most_ranges = std::max<size_t>(most_ranges, ack.packets.NumIntervals());
+    }
+  }
+  EXPECT_GT(most_ranges, 0u);
+  EXPECT_LE(most_ranges, 256u);
+}
+
+TEST(QuicConnectionTest, ServerChecksOnReceivedPackets) {
+  struct Case {
+    const char* name;
+    bool encrypted;
+    bool hand_built;
+    bool version_flag;
+    bool connected;
+    QuicByteCount server_max_packet_length;
+  };
+  const Case cases[] = {
+      {"first packet with the version", false, true, true, true, 1000},
+      {"first packet without the version", false, true, false, false, 1000},
+      {"large unencrypted client packets", false, false, true, true, 1350},
+      {"large encrypted client packets", true, false, true, true, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim::Options options;
+    options.encrypted = c.encrypted;
+    Sim sim(options);
+    ASSERT_EQ(1000u, sim.server()->max_packet_length());
+    if (c.hand_built) {
+      const std::string bytes =
+          ClientPacket(options.connection_id, 1, PingFrames(), c.version_flag);
+      sim.server()->ProcessUdpPacket(
+          sim.server_address(), sim.client_address(),
+          QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+    } else {
+      const std::string hello(3000, 'h');
+      QuicIOVectorEntry entry = {hello.data(), hello.size()};
+      sim.client()->SendStreamData(kCryptoStreamId, QuicIOVector(&entry, 1, hello.size()), 0,
+                                   NO_FIN, nullptr);
+      sim.RunFor(Ms(100));
+    }
+    EXPECT_EQ(c.connected, sim.server()->connected());
+    EXPECT_EQ(c.server_max_packet_length, sim.server()->max_packet_length());
+    if (c.connected) {
+      EXPECT_EQ(NEGOTIATED_VERSION, sim.server()->version_negotiation_state());
+    } else {
+      EXPECT_EQ(QUIC_INVALID_VERSION, sim.server_session().close_error);
+      EXPECT_EQ("Server: Packet 1 without version flag before version negotiated.",
+                sim.server_session().close_details);
+    }
+  }
+}
+
+TEST(QuicConnectionTest, TheCurrentPacketIsTheDatagramBeingProcessed) {
+  HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+  QuicStreamFrame frame(5, false, 0, base::StringPiece("payload"));
+  const std::string bytes =
+      ServerPacket(feed.client()->connection_id(), 1, QuicFrames{QuicFrame(&frame)});
+  DeliverToClient(feed.sim(), bytes);
+  EXPECT_EQ("payload", feed.sim().client_session().received);
+  EXPECT_EQ(bytes, feed.sim().client_session().packet_with_last_stream_frame);
+  EXPECT_TRUE(feed.client()->GetCurrentPacket().empty());
+}
+
+TEST(QuicConnectionTest, PerPacketOptionsSetByTheClient) {
+  struct Case {
+    const char* name;
+    bool replace;
+    bool null;
+  };
+  const Case cases[] = {{"default", false, false}, {"replaced", true, false}, {"none", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    QuicPerPacketOptions* options = sim.client()->per_packet_options();
+    if (c.replace) {
+      options = c.null ? nullptr : new QuicPerPacketOptions(sim.client()->connection_id());
+      sim.client()->set_per_packet_options(options);
+    }
+    EXPECT_EQ(options, sim.client()->per_packet_options());
+    sim.client()->SendPing();
+    ASSERT_EQ(1u, sim.traffic().size());
+    EXPECT_EQ(!c.null, sim.traffic()[0].has_payload_cookie);
+    if (options != nullptr) {
+      EXPECT_TRUE(options->has_payload_cookie());
+      EXPECT_EQ(options->get_payload_cookie(), sim.traffic()[0].payload_cookie);
+    }
+  }
 }
 
 }  // namespace

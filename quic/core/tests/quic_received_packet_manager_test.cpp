@@ -144,5 +144,41 @@ TEST_F(ReceivedPacketManagerTest, ClearAllRecord) {
   EXPECT_TRUE(manager_.GetUpdatedAckFrame(AtMs(0)).ack_frame->ack_delay_time.IsInfinite());
 }
 
+TEST(ReceivedPacketManagerBoundsTest, ManyPacketsWithoutAnAckStayBounded) {
+  struct Case {
+    const char* name;
+    size_t max_ack_ranges;
+    size_t range_limit;
+  };
+  const Case cases[] = {
+      {"default ranges", 0, QuicReceivedPacketManager::kMaxTrackedIntervals},
+      {"ranges for acks without stop-waiting", 255, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicConnectionStats stats;
+    QuicReceivedPacketManager manager(&stats);
+    if (c.max_ack_ranges > 0) manager.set_max_ack_ranges(c.max_ack_ranges);
+    // Every other number and no ack fetched in between.
+    QuicPacketNumber largest = 0;
+    for (QuicPacketNumber n = 1; n < 20000; n += 2) {
+      QuicPacketHeader header;
+      header.packet_number = n;
+      manager.RecordPacketReceived(header, AtMs(static_cast<int64_t>(n)));
+      largest = n;
+      ASSERT_LE(manager.ack_frame().received_packet_times.size(), 2 * 255u) << n;
+      ASSERT_LE(manager.ack_frame().packets.NumIntervals(), c.range_limit) << n;
+    }
+    // The ack carries the same receipt times as if nothing had been dropped
+    // early: those of the packets less than 255 below the largest.
+    const QuicFrame frame = manager.GetUpdatedAckFrame(AtMs(30000));
+    const auto& times = frame.ack_frame->received_packet_times;
+    ASSERT_EQ(128u, times.size());
+    EXPECT_EQ(largest - 254, times.front().first);
+    EXPECT_EQ(largest, times.back().first);
+    EXPECT_EQ(AtMs(static_cast<int64_t>(largest)), times.back().second);
+  }
+}
+
 }  // namespace
 }  // namespace net

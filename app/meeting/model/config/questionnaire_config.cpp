@@ -1,7 +1,7 @@
 #include "app/meeting/model/config/questionnaire_config.h"
 
 #include "app/meeting/model/config/config_values.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void readSwitch(const Json& map, const char* key, bool& out) {
 
 QCoro::Task<void> QuestionnaireConfig::updateConfig() {
   if (questionnaireMap && !questionnaireMap->empty()) co_return;
-  questionnaireMap = co_await DynamicsConfigReads::getMapConfig("voip_questionnaire");
+  questionnaireMap = co_await dynamics_manager::getMapConfig("voip_questionnaire");
 }
 
 QuestionnaireConfig::QuestionnaireConfig() {

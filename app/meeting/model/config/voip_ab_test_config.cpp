@@ -1,7 +1,7 @@
 #include "app/meeting/model/config/voip_ab_test_config.h"
 
 #include "app/meeting/model/data/meeting_texts.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 
 namespace {
 
@@ -12,8 +12,9 @@ bool isOne(const std::optional<Json>& config, const char* key) {
   return it != config->end() && it->is_number() && *it == 1;
 }
 
-void keepObject(std::optional<Json>& slot, const std::optional<Json>& answer) {
-  if (answer && answer->is_object()) slot = *answer;
+// An answer replaces its kept map only when it is a JSON object.
+void keepObject(std::optional<Json>& slot, const Json& answer) {
+  if (answer.is_object()) slot = answer;
 }
 
 std::string textOr(const Json& object, const char* key, const std::string& fallback) {
@@ -24,16 +25,16 @@ std::string textOr(const Json& object, const char* key, const std::string& fallb
 }  // namespace
 
 QCoro::Task<void> VoipABTestConfig::updateConfig() {
-  co_await DynamicsConfigReads::getABTestContentForKey("can_see_offline_member");
+  co_await dynamics_manager::getABTestContentForKey("can_see_offline_member");
   keepObject(noiseReductionConfig,
-             co_await DynamicsConfigReads::getABTestContentForKey("noise_reduction_visible"));
+             co_await dynamics_manager::getABTestContentForKey("noise_reduction_visible"));
   keepObject(autoRestartCoreaudioConfig,
-             co_await DynamicsConfigReads::getABTestContentForKey("auto_restart_coreaudio"));
+             co_await dynamics_manager::getABTestContentForKey("auto_restart_coreaudio"));
   keepObject(macUseFrontDialogConfig,
-             co_await DynamicsConfigReads::getABTestContentForKey("mac_use_front_dialog"));
+             co_await dynamics_manager::getABTestContentForKey("mac_use_front_dialog"));
   keepObject(confMemberNameCardConfig,
-             co_await DynamicsConfigReads::getABTestContentForKey("conf_member_name_card"));
-  keepObject(interviewMeetingConfig, co_await DynamicsConfigReads::getABTestContentForKey(
+             co_await dynamics_manager::getABTestContentForKey("conf_member_name_card"));
+  keepObject(interviewMeetingConfig, co_await dynamics_manager::getABTestContentForKey(
                                          "interview_meeting_cut_screen_config"));
 }
 
@@ -87,33 +88,32 @@ Json VoipABTestConfig::interview_meeting_config() {
 
 QCoro::Task<void> VoipABTestConfig::updateNoiseConfig() {
   keepObject(noiseReductionConfig,
-             co_await DynamicsConfigReads::getABTestContentForKey("noise_reduction_visible"));
+             co_await dynamics_manager::getABTestContentForKey("noise_reduction_visible"));
 }
 
 QCoro::Task<bool> VoipABTestConfig::noise_reduction_visible_async() {
-  const auto answer =
-      co_await DynamicsConfigReads::getABTestContentForKey("noise_reduction_visible");
-  co_return answer && answer->is_object() && isOne(answer, "enable");
+  const Json answer = co_await dynamics_manager::getABTestContentForKey("noise_reduction_visible");
+  co_return answer.is_object() && isOne(answer, "enable");
 }
 
 QCoro::Task<bool> VoipABTestConfig::enableProximitySensor() {
-  const auto answer = co_await DynamicsConfigReads::getABTestContentForKey("proximity_sensor");
-  if (answer && answer->is_object() && !answer->empty()) co_return isOne(answer, "enable");
+  const Json answer = co_await dynamics_manager::getABTestContentForKey("proximity_sensor");
+  if (answer.is_object() && !answer.empty()) co_return isOne(answer, "enable");
   co_return true;
 }
 
 QCoro::Task<Json> VoipABTestConfig::meeting_net_check_config() {
-  const auto answer =
-      co_await DynamicsConfigReads::getABTestContentForKey("meeting_network_check_config");
-  co_return answer && answer->is_object() ? *answer : Json::object();
+  const Json answer =
+      co_await dynamics_manager::getABTestContentForKey("meeting_network_check_config");
+  co_return answer.is_object() ? answer : Json::object();
 }
 
 QCoro::Task<std::optional<std::string>> VoipABTestConfig::meetingWeakNetworkToastConfig() {
-  co_return co_await DynamicsConfigReads::getABTestContentStrForKey(
+  co_return co_await dynamics_manager::getABTestContentStrForKey(
       "meeting_weak_network_toast_config");
 }
 
 QCoro::Task<std::optional<std::string>> VoipABTestConfig::meetingRejectReplyConfig() {
-  co_return co_await DynamicsConfigReads::getABTestContentStrForKey(
+  co_return co_await dynamics_manager::getABTestContentStrForKey(
       "meeting_reject_quick_reply_config");
 }

@@ -5,7 +5,7 @@
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/config/voip_network_config.h"
 #include "app/meeting/model/config/voip_tip_rules_config.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -27,7 +27,7 @@ void VoipConfig::updateAllConfig() {
 }
 
 QCoro::Task<void> VoipConfig::_updateVoipConfig() {
-  const std::optional<Json> value = co_await DynamicsConfigReads::getJsonConfig("voip");
+  const std::optional<Json> value = co_await dynamics_manager::getJsonConfig("voip");
   if (!value || (value->is_object() && value->empty())) {
     LogUtil::error("VoipConfig", "_updateVoipConfig value isEmpty");
     co_return;
@@ -54,9 +54,9 @@ QCoro::Task<void> VoipConfig::_updateVoipConfig() {
 }
 
 QCoro::Task<std::string> VoipConfig::live_lss_api_auth_code_ak() {
-  co_return co_await DynamicsConfigReads::getStringConfig("live_lss_api_auth_code/ak");
+  co_return co_await dynamics_manager::getStringConfig("live_lss_api_auth_code/ak");
 }
 
 QCoro::Task<std::string> VoipConfig::live_lss_api_auth_code_sk() {
-  co_return co_await DynamicsConfigReads::getStringConfig("live_lss_api_auth_code/sk");
+  co_return co_await dynamics_manager::getStringConfig("live_lss_api_auth_code/sk");
 }

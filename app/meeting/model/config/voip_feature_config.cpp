@@ -2,7 +2,6 @@
 
 #include "app/meeting/model/config/config_values.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/services/dynamics_config_reads.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
@@ -25,7 +24,7 @@ std::string textOf(const Json& value) {
 
 QCoro::Task<void> VoipAiMinutesConfig::updateConfig() {
   const std::optional<Json> value =
-      co_await DynamicsConfigReads::getJsonConfig("voip_ai_minutes_settings");
+      co_await dynamics_manager::getJsonConfig("voip_ai_minutes_settings");
   if (emptyAnswer(value)) co_return;
   const Json& settings = config_values::asObject(*value, "voip_ai_minutes_settings");
   const Json& appkey = objectAt(settings, "appkey");
@@ -36,7 +35,7 @@ QCoro::Task<void> VoipAiMinutesConfig::updateConfig() {
 
 QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
   const std::optional<Json> value =
-      co_await DynamicsConfigReads::getJsonConfig("voip_server_record_setting");
+      co_await dynamics_manager::getJsonConfig("voip_server_record_setting");
   if (emptyAnswer(value)) {
     LogUtil::error("VoipServerRecordSettings", "_voip_server_record_setting value isEmpty");
     co_return;
@@ -52,7 +51,7 @@ QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
   liveResolution = numberText(live, "resolution");
   liveLayout = numberText(live, "layout");
   const Json nlp =
-      co_await DynamicsConfigReads::getMapConfig("voip_ai_minutes_nlp_conf/ai-minutes");
+      co_await dynamics_manager::getMapConfig("voip_ai_minutes_nlp_conf/ai-minutes");
   if (!nlp.empty() && nlp.contains("data")) aiMinutesNlpConf = textOf(nlp.at("data"));
   LogUtil::info("VoipServerRecordSettings",
                 "voip_ai_minutes_nlp_conf/ai-minutes: " + aiMinutesNlpConf);
@@ -60,14 +59,14 @@ QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
 
 QCoro::Task<void> VoipAigcConfig::updateConfig() {
   const std::optional<Json> value =
-      co_await DynamicsConfigReads::getJsonConfig("voip_aigc_setting");
+      co_await dynamics_manager::getJsonConfig("voip_aigc_setting");
   if (emptyAnswer(value)) co_return;
   const Json& settings = config_values::asObject(*value, "voip_aigc_setting");
   videoSwitch = textFlag(settings, "video_switch");
   videoAutoOpen = textFlag(settings, "video_auto_open");
   audioSwitch = textFlag(settings, "audio_switch");
   audioAutoOpen = textFlag(settings, "audio_auto_open");
-  const std::string interval = co_await DynamicsConfigReads::getStringConfig(
+  const std::string interval = co_await dynamics_manager::getStringConfig(
       ":voip_aigc_setting/ocr_frequency/@interval", "0");
   ocrInterval = config_values::parseNumberText(interval, "ocr_frequency interval");
 }
@@ -80,14 +79,14 @@ bool VoipAigcConfig::screenShotDue(int64_t lastMs, int64_t nowMs) {
 QCoro::Task<void> VoipSmartRecordConfig::updateConfig() {
   const User user = MeetingUserDirectory::current().currentUser();
   const std::string key = "voip_show_recording_entry/" + std::to_string(user.corpId.value_or(0));
-  showRecordingEntry = (co_await DynamicsConfigReads::getStringConfig(key)) == "true";
+  showRecordingEntry = (co_await dynamics_manager::getStringConfig(key)) == "true";
 }
 
 QCoro::Task<void> VoipMeetingRoomStatusConfig::updateConfig() {
   checkOfflineRoomStatus =
       (co_await dynamics_manager::getIntConfig(
           ":voip_flag_settings/check_offline_meeting_room_status/@switch")) == 1;
-  roomIdBlackList = co_await DynamicsConfigReads::getStringConfig(
+  roomIdBlackList = co_await dynamics_manager::getStringConfig(
       ":voip_flag_settings/check_offline_meeting_room_status/room_black_list/@room_id_list");
 }
 
@@ -107,7 +106,7 @@ bool VoipMeetingRoomStatusConfig::attendeeListOffered(const std::string& roomId)
 
 QCoro::Task<void> VoipMeetingEncryptConfig::updateConfig() {
   const std::optional<Json> value =
-      co_await DynamicsConfigReads::getJsonConfig("voip_sync_key_settings");
+      co_await dynamics_manager::getJsonConfig("voip_sync_key_settings");
   if (emptyAnswer(value)) co_return;
   const Json& settings = config_values::asObject(*value, "voip_sync_key_settings");
   reqTimeoutMs = numberText(settings, "req_timeout_ms");

@@ -1,14 +1,14 @@
 #include "app/meeting/model/config/voip_network_config.h"
 
 #include "app/meeting/model/config/config_values.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 #include "app/services/log_util.h"
 
 QCoro::Task<void> VoipNetworkConfig::updateConfig() { co_await _network_status_settings(); }
 
 QCoro::Task<void> VoipNetworkConfig::_network_status_settings() {
   const std::optional<Json> value =
-      co_await DynamicsConfigReads::getJsonConfig("voip_flag/network_status_settings");
+      co_await dynamics_manager::getJsonConfig("voip_flag/network_status_settings");
   if (!value || (value->is_object() && value->empty())) {
     LogUtil::error("VoipNetworkConfig", "_network_status_settings value isEmpty");
     co_return;

@@ -2,7 +2,7 @@
 
 #include "app/meeting/model/config/config_values.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 #include "app/services/json_text.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
@@ -95,7 +95,7 @@ TipRuleMap<VoipTipRules>& VoipTipRulesConfig::_originMap() {
 QCoro::Task<void> VoipTipRulesConfig::updateConfig() {
   const auto origin = _originMap().entries();
   for (const auto& [key, rule] : origin) {
-    const Json map = co_await DynamicsConfigReads::getMapConfig("voip_tip_rules/" + key);
+    const Json map = co_await dynamics_manager::getMapConfig("voip_tip_rules/" + key);
     _originMap()[key] = _parseAttributes(map, key);
   }
   const auto rules = ruleMap().entries();

@@ -4,7 +4,7 @@
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/config/voip_network_config.h"
 #include "app/meeting/model/tests/config_test_support.h"
-#include "app/services/dynamics_config_reads.h"
+#include "app/services/dynamics_manager.h"
 
 namespace {
 
@@ -298,11 +298,11 @@ TEST_F(VoipConfigTest, CredentialAnswersNeverReachTheLog) {
     for (const auto& line : lines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
   }
   // A JSON answer keeps everything but the secret in the line.
-  EXPECT_EQ(DynamicsConfigReads::loggedAnswer(
+  EXPECT_EQ(dynamics_manager::loggedAnswer(
                 "voip_ai_minutes_settings",
                 Value(R"({"appkey":{"ak":"A","sk":"S3CRET-sk"},"reminder_switch":"1"})")),
             R"({"appkey":{"ak":"A","sk":"<redacted>"},"reminder_switch":"1"})");
-  EXPECT_EQ(DynamicsConfigReads::loggedAnswer("voip", Value("n/a")), "n/a");
+  EXPECT_EQ(dynamics_manager::loggedAnswer("voip", Value("n/a")), "n/a");
 }
 
 }  // namespace

@@ -2,9 +2,28 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+// The application outlives the tests, so what it owns is never destroyed.
+// Network managers are ended here, before the statics go: ending one waits
+// for its network thread, which otherwise still runs during exit.
+class EndNetworkAtTearDown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!QCoreApplication::instance()) return;
+    for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>(
+             Qt::FindDirectChildrenOnly))
+      delete manager;
+  }
+};
+
+}  // namespace
 
 void ensureTestApplication() {
   if (QApplication::instance()) return;
@@ -13,6 +32,7 @@ void ensureTestApplication() {
   static char name[] = "controls_test";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  ::testing::AddGlobalTestEnvironment(new EndNetworkAtTearDown);
 }
 
 QImage renderWidget(QWidget* widget) {

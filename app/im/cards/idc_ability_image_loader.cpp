@@ -1,0 +1,22 @@
+#include "app/im/cards/idc_ability_image_loader.h"
+
+#include <vector>
+
+#include "app/im/cards/idc_ability_num_color_parser.h"
+
+IDCAbilityImageLoader::Radii IDCAbilityImageLoader::parseBorderRadius(
+    const std::optional<std::string>& text) {
+  if (!text || text->empty()) return DEFAULT_IMAGE_BORDER_RADIUS_NON;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text->find(',', start);
+    parts.push_back(text->substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() != 4) return DEFAULT_IMAGE_BORDER_RADIUS_NON;
+  Radii radii{};
+  for (size_t i = 0; i < 4; ++i) radii[i] = IDCAbilityNumColorParser::parseDouble(parts[i]);
+  return radii;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Radii of card elements, which arrive as raw texts.
+#include <array>
+#include <optional>
+#include <string>
+
+class IDCAbilityImageLoader {
+ public:
+  // Top left, top right, bottom right, bottom left.
+  using Radii = std::array<double, 4>;
+  static constexpr Radii DEFAULT_IMAGE_BORDER_RADIUS_NON{0, 0, 0, 0};
+
+  // Exactly four comma-separated numbers give those radii (a part that is no
+  // number gives 0); anything else gives the default.
+  static Radii parseBorderRadius(const std::optional<std::string>& text);
+};

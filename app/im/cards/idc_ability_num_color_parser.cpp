@@ -1,0 +1,78 @@
+#include "app/im/cards/idc_ability_num_color_parser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The primary shades of the palette of the same name.
+constexpr std::pair<const char*, uint32_t> kColorNames[] = {
+    {"red", 0xFFF44336},        {"green", 0xFF4CAF50},      {"blue", 0xFF2196F3},
+    {"yellow", 0xFFFFEB3B},     {"orange", 0xFFFF9800},     {"pink", 0xFFE91E63},
+    {"purple", 0xFF9C27B0},     {"white", 0xFFFFFFFF},      {"black", 0xFF000000},
+    {"grey", 0xFF9E9E9E},       {"cyan", 0xFF00BCD4},       {"lime", 0xFFCDDC39},
+    {"amber", 0xFFFFC107},      {"brown", 0xFF795548},      {"indigo", 0xFF3F51B5},
+    {"teal", 0xFF009688},       {"deeppurple", 0xFF673AB7}, {"lightblue", 0xFF03A9F4},
+    {"lightgreen", 0xFF8BC34A}, {"transparent", 0x00000000},
+};
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<uint32_t> parseColor(const std::string& text) {
+  if (text[0] == '#') {
+    const std::string digits = text.substr(1);
+    if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+      const int digit = hexDigit(c);
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return digits.size() == 6 ? value | 0xFF000000u : value;
+  }
+  const std::string name = lower(text);
+  for (const auto& [known, value] : kColorNames) {
+    if (name == known) return value;
+  }
+  return std::nullopt;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+uint32_t IDCAbilityNumColorParser::parseColorStatic(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return 0;
+  return parseColor(*text).value_or(0);
+}
+
+double IDCAbilityNumColorParser::parseDouble(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  const std::string value = trimmed(*text);
+  if (value.empty()) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(value.c_str(), &end);
+  if (end != value.c_str() + value.size() || errno == ERANGE || std::isnan(parsed)) return 0;
+  return parsed;
+}

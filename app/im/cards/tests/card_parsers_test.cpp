@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "app/im/cards/dynamic_framework_interact_util.h"
+#include "app/im/cards/idc_ability_image_loader.h"
+#include "app/im/cards/idc_ability_num_color_parser.h"
+
+namespace {
+
+TEST(CardParsersTest, ColoursFromHexNamesAndEverythingElseTransparent) {
+  struct Case {
+    std::optional<std::string> text;
+    uint32_t argb;
+  } cases[] = {
+      {"#3377FF", 0xFF3377FF},   {"#143377FF", 0x143377FF}, {"#abcdef", 0xFFABCDEF},
+      {"red", 0xFFF44336},       {"RED", 0xFFF44336},       {"deepPurple", 0xFF673AB7},
+      {"deeppurple", 0xFF673AB7}, {"white", 0xFFFFFFFF},    {"transparent", 0},
+      {"lightGreen", 0xFF8BC34A}, {"#FFF", 0},               {"#12345", 0},
+      {"#GG0000", 0},            {"#12345678A", 0},         {"magenta", 0},
+      {"", 0},                   {std::nullopt, 0},         {"#", 0},
+      {"#+12345", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IDCAbilityNumColorParser::parseColorStatic(c.text), c.argb)
+        << c.text.value_or("<none>");
+  }
+}
+
+TEST(CardParsersTest, BorderRadiusNeedsExactlyFourParts) {
+  using Radii = IDCAbilityImageLoader::Radii;
+  struct Case {
+    std::optional<std::string> text;
+    Radii radii;
+  } cases[] = {
+      {"4,8,12,16", {4, 8, 12, 16}}, {" 4, 4.5 ,0,2", {4, 4.5, 0, 2}},
+      {"4,x,4,4", {4, 0, 4, 4}},     {"4,4,4", {0, 0, 0, 0}},
+      {"4,4,4,4,4", {0, 0, 0, 0}},   {"", {0, 0, 0, 0}},
+      {std::nullopt, {0, 0, 0, 0}},  {",,,", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IDCAbilityImageLoader::parseBorderRadius(c.text), c.radii)
+        << c.text.value_or("<none>");
+  }
+}
+
+TEST(CardParsersTest, PositionCallbackRunsOnceForItsKey) {
+  auto& util = DynamicFrameworkInteractUtil::instance();
+  std::vector<std::pair<int, QRectF>> seen;
+  util.setDFPositionOnceCallback("card-1", [&](const QRectF& r) { seen.emplace_back(1, r); });
+  util.setDFPositionOnceCallback(std::nullopt, [&](const QRectF& r) { seen.emplace_back(9, r); });
+  // A second registration replaces the first.
+  util.setDFPositionOnceCallback("card-2", [&](const QRectF& r) { seen.emplace_back(2, r); });
+  util.setDFPositionOnceCallback("card-2", [&](const QRectF& r) { seen.emplace_back(3, r); });
+
+  util.dfPosition("other", QRectF(0, 0, 1, 1));
+  util.dfPosition(std::nullopt, QRectF(0, 0, 1, 1));
+  util.dfPosition("card-1", QRectF(1, 2, 3, 4));
+  util.dfPosition("card-1", QRectF(5, 6, 7, 8));
+  util.dfPosition("card-2", QRectF(9, 9, 9, 9));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, QRectF>>{{1, QRectF(1, 2, 3, 4)},
+                                                       {3, QRectF(9, 9, 9, 9)}}));
+  EXPECT_FALSE(util.isWaiting("card-1"));
+  EXPECT_FALSE(util.isWaiting("card-2"));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// A 24 x 24 icon box that tints while the pointer is over it and shows a
+// tooltip of its own above it.
+#include <QPointer>
+#include <QString>
+
+#include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/text_style.h"
+
+class _DesktopHoverContainerState;
+
+struct DesktopHoverContainer {
+  ImageLoader icon;
+  QString message;
+
+  _DesktopHoverContainerState* createState(QWidget* parent = nullptr) const;
+};
+
+// The tooltip of a view, drawn inside the view's window.
+class WindowTooltip : public QWidget {
+ public:
+  WindowTooltip(QString message, QWidget* window);
+  const QString& message() const { return message_; }
+  // Above `target` (a rectangle in the window), `verticalOffset` from its
+  // centre; below it only when there is no room above.
+  void placeFor(const QRect& target, double verticalOffset);
+  QSize sizeHint() const override;
+
+  static TextStyle style();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString message_;
+};
+
+class _DesktopHoverContainerState : public PointerRegion {
+ public:
+  explicit _DesktopHoverContainerState(DesktopHoverContainer widget, QWidget* parent = nullptr);
+  ~_DesktopHoverContainerState() override;
+
+  bool isHovered = false;
+  // The tooltip while it is shown, else null.
+  WindowTooltip* tooltip() const { return tooltip_; }
+  QWidget* iconView() const { return icon_; }
+
+ protected:
+  void pointerEnter() override;
+  void pointerExit() override;
+  void pointerDown(QPointF) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void hoverUpdate(bool value);
+  void showTooltip();
+  void hideTooltip();
+  void cancelHide();
+
+  DesktopHoverContainer widget_;
+  QWidget* icon_ = nullptr;
+  QPointer<WindowTooltip> tooltip_;
+  ControlClock& clock_;
+  ControlClock::TimerId hideTimer_ = 0;
+};

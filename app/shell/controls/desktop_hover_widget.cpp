@@ -1,0 +1,161 @@
+#include "app/shell/controls/desktop_hover_widget.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+#include <QPainterPath>
+
+#include "app/im/cards/dynamic_framework_interact_util.h"
+#include "app/im/cards/idc_ability_image_loader.h"
+#include "app/im/cards/idc_ability_num_color_parser.h"
+#include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/widget_utils.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/scheduler.h"
+
+namespace {
+
+// A rectangle with its own radius at each corner.
+QPainterPath roundedPath(const QRectF& r, const IDCAbilityImageLoader::Radii& radii) {
+  const auto clamp = [&](double v) { return std::clamp(v, 0.0, std::min(r.width(), r.height()) / 2); };
+  const double tl = clamp(radii[0]), tr = clamp(radii[1]), br = clamp(radii[2]),
+               bl = clamp(radii[3]);
+  QPainterPath path;
+  path.moveTo(r.left() + tl, r.top());
+  path.lineTo(r.right() - tr, r.top());
+  path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+  path.lineTo(r.right(), r.bottom() - br);
+  path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+  path.lineTo(r.left() + bl, r.bottom());
+  path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+  path.lineTo(r.left(), r.top() + tl);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+}  // namespace
+
+_DesktopHoverWidgetState* DesktopHoverWidget::createState(QWidget* parent) const {
+  return new _DesktopHoverWidgetState(*this, parent);
+}
+
+_DesktopHoverWidgetState::_DesktopHoverWidgetState(DesktopHoverWidget widget, QWidget* parent)
+    : PointerRegion(parent), widget_(std::move(widget)) {
+  buildChild();
+  // The region takes the size of its first content.
+  if (child_) resize(child_->size());
+  if (child_) child_->setGeometry(rect());
+  build();
+}
+
+_DesktopHoverWidgetState::~_DesktopHoverWidgetState() {
+  // The host's tooltip belongs to this view; it must not outlive it.
+  if (tipShown_) DesktopChannelManager::instance().hideToolTip();
+}
+
+void _DesktopHoverWidgetState::rebuild(DesktopHoverWidget widget) {
+  if (tipShown_ && (!widget.showTips || widget.tips != widget_.tips)) {
+    DesktopChannelManager::instance().hideToolTip();
+    tipShown_ = false;
+  }
+  widget_ = std::move(widget);
+  if (widget_.hoverColor.isEmpty()) isHovered = false;
+  buildChild();
+  if (child_) child_->setGeometry(rect());
+  build();
+}
+
+QSize _DesktopHoverWidgetState::sizeHint() const {
+  return child_ ? child_->sizeHint() : PointerRegion::sizeHint();
+}
+
+void _DesktopHoverWidgetState::buildChild() {
+  delete child_;
+  child_ = widget_.child ? widget_.child(this) : nullptr;
+  if (!child_) return;
+  child_->setParent(this);
+  child_->show();
+}
+
+void _DesktopHoverWidgetState::build() {
+  delete image_;
+  image_ = nullptr;
+  const bool hovered = isHovered && !widget_.hoverColor.isEmpty();
+  if (hovered && !widget_.hoverImage.isEmpty()) {
+    ImageLoader loader =
+        ImageLoader::asset(widget_.hoverImage, widget_.hoverImageWidth, widget_.hoverImageHeight);
+    const ChildBuilder child = widget_.child;
+    auto failed = std::make_shared<bool>(false);
+    loader.errorWidget = [child, failed]() -> QWidget* {
+      *failed = true;
+      return child ? child(nullptr) : nullptr;
+    };
+    image_ = loader.build(this);
+    imageFailed_ = *failed;
+    image_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    resizeEvent(nullptr);
+    image_->show();
+  }
+  if (child_) child_->setVisible(!image_);
+  update();
+  reportPositionAfterFrame();
+}
+
+void _DesktopHoverWidgetState::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+  if (!image_) return;
+  const QSize size(static_cast<int>(widget_.hoverImageWidth),
+                   static_cast<int>(widget_.hoverImageHeight));
+  // The content that stands in for a picture that failed takes its place.
+  if (imageFailed_) {
+    image_->setGeometry(rect());
+  } else {
+    image_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
+                              size));
+  }
+}
+
+void _DesktopHoverWidgetState::reportPositionAfterFrame() {
+  QPointer<_DesktopHoverWidgetState> self = this;
+  engine::post([self] {
+    if (!self) return;
+    DynamicFrameworkInteractUtil::instance().dfPosition(self->widget_.viewId,
+                                                        WidgetUtils::getWidgetRect(self));
+  });
+}
+
+void _DesktopHoverWidgetState::paintEvent(QPaintEvent*) {
+  if (!isHovered || widget_.hoverColor.isEmpty() || !widget_.hoverImage.isEmpty()) return;
+  const QColor color = QColor::fromRgba(
+      IDCAbilityNumColorParser::parseColorStatic(widget_.hoverColor.toStdString()));
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto radii = widget_.borderRadius.isEmpty()
+                         ? IDCAbilityImageLoader::Radii{0, 0, 0, 0}
+                         : IDCAbilityImageLoader::parseBorderRadius(widget_.borderRadius.toStdString());
+  painter.fillPath(roundedPath(QRectF(rect()), radii), color);
+}
+
+void _DesktopHoverWidgetState::pointerEnter() {
+  hoverUpdate(true);
+  if (widget_.showTips) {
+    DesktopChannelManager::instance().showToolTip(widget_.tips.toStdString(),
+                                                  WidgetUtils::getWidgetRect(this));
+    tipShown_ = true;
+  }
+}
+
+void _DesktopHoverWidgetState::pointerExit() {
+  hoverUpdate(false);
+  if (widget_.showTips) {
+    DesktopChannelManager::instance().hideToolTip();
+    tipShown_ = false;
+  }
+}
+
+void _DesktopHoverWidgetState::hoverUpdate(bool value) {
+  if (widget_.hoverColor.isEmpty() || value == isHovered) return;
+  isHovered = value;
+  build();
+}

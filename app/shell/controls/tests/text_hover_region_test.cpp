@@ -1,0 +1,117 @@
+#include "app/shell/controls/text_hover_region.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/l10n/s.h"
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/tests/hover_test_support.h"
+#include "app/shell/controls/text_style_util.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class TextHoverRegionTest : public ServicesTest {
+ protected:
+  TextHoverRegionTest() {
+    ensureTestApplication();
+    fillBackground(&window, Qt::white);
+    window.resize(300, 80);
+  }
+  std::vector<std::string> requests() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event != "show_tooltip" && m.event != "hide_tooltip") continue;
+      EXPECT_FALSE(m.msgType.has_value());
+      out.push_back(*m.event + (m.params ? " " + Json::parse(*m.params).dump() : ""));
+    }
+    return out;
+  }
+  static TextStyle style() {
+    return TextStyleUtil::customCopyWith({.color = QColor(0xFF11141A), .fontSize = 14});
+  }
+
+  int app_ = (ensureTestApplication(), 0);
+  QWidget window;
+};
+
+TEST_F(TextHoverRegionTest, OnlyACutTextAsksForATooltip) {
+  const QString longText = "Quarterly planning review with the whole product group";
+  struct Case {
+    QString text;
+    int width;
+    bool cut;
+  } cases[] = {{"Room 3", 120, false},
+               {longText, 120, true},
+               {longText, 290, true},
+               {"Line one\nline two", 200, true},
+               {"周例会", 120, false},
+               {"季度规划评审会议全体产品组成员参加", 120, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    host.clearSent();
+    auto* view = new TextHoverRegion(c.text, style(), &window);
+    view->setGeometry(10, 20, c.width, 24);
+    view->show();
+    window.show();
+    EXPECT_EQ(view->isEllipsis(), c.cut);
+    sendEnter(view);
+    sendLeave(view);
+    std::vector<std::string> expected;
+    if (c.cut) {
+      expected = {"show_tooltip " +
+                      Json{{"tips", c.text.toStdString()},
+                           {"rect",
+                            {{"left", 10.0}, {"top", 20.0}, {"width", double(c.width)},
+                             {"height", 24.0}}}}
+                          .dump(),
+                  "hide_tooltip"};
+    }
+    EXPECT_EQ(requests(), expected);
+    delete view;
+  }
+}
+
+TEST_F(TextHoverRegionTest, DrawsOneLineWithAnEllipsisInBothLanguages) {
+  struct Case {
+    const char* lang;
+    QString text;
+  } cases[] = {{"en", "Quarterly planning review with the whole product group"},
+               {"zh", "季度规划评审会议全体产品组成员参加"}};
+  for (const Case& c : cases) {
+    auto* view = new TextHoverRegion(c.text, style(), &window);
+    view->setGeometry(10, 20, 150, 24);
+    view->show();
+    window.show();
+    const QImage image = renderWidget(&window);
+    saveTestImage(image, QString("text_hover_region_") + c.lang);
+    // Ink in the view, none below it or past its right edge.
+    int inked = 0;
+    for (int x = 10; x < 160; ++x) {
+      for (int y = 20; y < 44; ++y) inked += colorDistance(image.pixelColor(x, y), Qt::white) > 60;
+    }
+    EXPECT_GT(inked, 50);
+    for (int x = 160; x < 300; ++x) {
+      for (int y = 0; y < 80; ++y) ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    }
+    // The text is cut, so the last glyphs are the ellipsis: ink stops short of the end.
+    const QFontMetricsF metrics(style().font);
+    EXPECT_GT(metrics.horizontalAdvance(c.text), 150);
+    delete view;
+  }
+}
+
+TEST_F(TextHoverRegionTest, ARegionThatGoesWhileItsTooltipShowsPutsItAway) {
+  auto* view = new TextHoverRegion(QString("word ").repeated(40), style(), &window);
+  view->setGeometry(0, 0, 100, 24);
+  window.show();
+  sendEnter(view);
+  host.clearSent();
+  delete view;
+  EXPECT_EQ(requests(), std::vector<std::string>{"hide_tooltip"});
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "app/services/asset_bundle.h"
 #include "app/services/key_value_preferences.h"
 #include "app/services/log_util.h"
+#include "app/services/user_manager.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 
@@ -158,7 +159,7 @@ std::string EmotionsManager::assetFileOf(EmotionType type) {
 }
 
 std::string EmotionsManager::recentKey() const {
-  return "front_recent_emotions" + std::string("EmotionScene.live") + currentUid();
+  return "front_recent_emotions" + std::string("EmotionScene.live") + UserManager::currentUidStr();
 }
 
 std::vector<std::string> EmotionsManager::groupKeys() const {

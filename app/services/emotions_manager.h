@@ -85,9 +85,6 @@ class EmotionsManager {
 
   // Created at first use; creation starts loading.
   static EmotionsManager& instance();
-  // The current user's uid in decimal, for the recent list's key. Until the
-  // user service is wired in, the engine sets it.
-  static inline std::function<std::string()> currentUid = [] { return std::string(); };
   // Forgets the engine's catalogue (tests only).
   static void resetForTest();
 

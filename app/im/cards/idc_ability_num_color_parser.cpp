@@ -11,12 +11,12 @@ namespace {
 
 // The primary shades of the palette of the same name.
 constexpr std::pair<const char*, uint32_t> kColorNames[] = {
-    {"red", 0xFFF44336},        {"green", 0xFF4CAF50},      {"blue", 0xFF2196F3},
-    {"yellow", 0xFFFFEB3B},     {"orange", 0xFFFF9800},     {"pink", 0xFFE91E63},
-    {"purple", 0xFF9C27B0},     {"white", 0xFFFFFFFF},      {"black", 0xFF000000},
-    {"grey", 0xFF9E9E9E},       {"cyan", 0xFF00BCD4},       {"lime", 0xFFCDDC39},
-    {"amber", 0xFFFFC107},      {"brown", 0xFF795548},      {"indigo", 0xFF3F51B5},
-    {"teal", 0xFF009688},       {"deeppurple", 0xFF673AB7}, {"lightblue", 0xFF03A9F4},
+    {"red", 0xFFF44336},        {"green", 0xFF4CAF50},       {"blue", 0xFF2196F3},
+    {"yellow", 0xFFFFEB3B},     {"orange", 0xFFFF9800},      {"pink", 0xFFE91E63},
+    {"purple", 0xFF9C27B0},     {"white", 0xFFFFFFFF},       {"black", 0xFF000000},
+    {"grey", 0xFF9E9E9E},       {"cyan", 0xFF00BCD4},        {"lime", 0xFFCDDC39},
+    {"amber", 0xFFFFC107},      {"brown", 0xFF795548},       {"indigo", 0xFF3F51B5},
+    {"teal", 0xFF009688},       {"deeppurple", 0xFF673AB7},  {"lightblue", 0xFF03A9F4},
     {"lightgreen", 0xFF8BC34A}, {"transparent", 0x00000000},
 };
 

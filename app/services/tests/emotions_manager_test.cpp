@@ -7,6 +7,7 @@
 
 #include "app/services/asset_bundle.h"
 #include "app/services/tests/services_fixture.h"
+#include "app/services/user_manager.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
 
@@ -73,7 +74,12 @@ class EmotionsTest : public ServicesTest {
  protected:
   EmotionsTest() : prefs(host) {
     engine::setDefaultMessenger(&prefs);
-    EmotionsManager::currentUid = [] { return std::string("42"); };
+    // The recent list belongs to the current user.
+    UserManager::instance();
+    clock.runUntilIdle();
+    User me;
+    me.imid = 42;
+    UserManager::instance().current = me;
     EmotionsManager::resetForTest();
     AssetBundle::setRoot(assets.path());
     write(EmotionType::normal, group(12, "n").dump());
@@ -307,6 +313,19 @@ TEST_F(EmotionsTest, TheShippedCatalogueLoads) {
     }
   }
   EXPECT_TRUE(errorLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EmotionsTest, RecentListKeyIsTheCurrentUsersUid) {
+  auto& m = load();
+  EXPECT_EQ(m.recentKey(), key);
+  User other;
+  other.imid = 7;
+  UserManager::instance().current = other;
+  EXPECT_EQ(m.recentKey(), "front_recent_emotionsEmotionScene.live7");
 }
 
 }  // namespace

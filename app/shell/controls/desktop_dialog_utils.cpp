@@ -1,44 +1,21 @@
 #include "app/shell/controls/desktop_dialog_utils.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
-#include <nlohmann/json.hpp>
-
 #include "app/meeting/model/report/meeting_log.h"
-#include "app/services/api2_host.h"
+#include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_modal_dialog.h"
-#include "platform/engine/future.h"
+#include "app/shell/controls/dialog_route.h"
 #include "platform/navigator/navigator.h"
 
-struct DesktopDialogUtils::ActiveDialog
-    : std::enable_shared_from_this<DesktopDialogUtils::ActiveDialog> {
-  QPointer<nav::Navigator> navigator;
-  const nav::Route* route = nullptr;
-  engine::Completer<int64_t> result;
-
-  // Closes this dialog's own route, whatever lies above it, once.
-  // Closes this dialog's own route, whatever lies above it, once. The route
-  // goes in a later turn: the press that closes it is still being handled by
-  // the dialog's own view.
-  void close(int64_t value) {
-    if (closing) return;
-    closing = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = shared_from_this(), value] {
-          if (self->navigator) self->navigator->removeRoute(self->route);
-          self->result.complete(value);
-        },
-        Qt::QueuedConnection);
-  }
-  bool closing = false;
+struct DesktopDialogUtils::ActiveDialog {
+  std::shared_ptr<DialogRoute<int64_t>> route;
 };
 
 namespace {
 
 constexpr char kTag[] = "DesktopDialogUtils";
+// Grey at 60 % opacity; a click on it does not close the dialog.
+const QColor kBarrierGrey = QColor::fromRgba(0x999E9E9E);
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -50,17 +27,6 @@ std::string keysText() {
   std::vector<std::string> keys;
   for (const auto& [key, _] : DesktopDialogUtils::_activeDialogs()) keys.push_back(key);
   return joined(keys);
-}
-
-int64_t buttonIndex(const channels::EncodableValue& answer) {
-  if (answer.isNull()) return -1;
-  if (answer.is<int32_t>() || answer.is<int64_t>()) return answer.longValue();
-  throw std::runtime_error("the native dialog answered no button index");
-}
-
-QCoro::Task<int64_t> sendDialogRequest(std::string event, nlohmann::ordered_json params) {
-  Front2NAMessage message{"front_msg_type_normal", std::move(event), params.dump()};
-  co_return buttonIndex(co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message)));
 }
 
 }  // namespace
@@ -79,9 +45,8 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonDialog(std::vector<std::strin
     co_return co_await showButtonNaiveDialog(std::move(buttons), std::move(content),
                                              std::move(title), std::string(), cancelAble);
   }
-  co_return co_await showButtonFrontDialogForMac(std::move(buttons), cancelAble,
-                                                 std::move(content), navigator, "",
-                                                 std::move(title));
+  co_return co_await showButtonFrontDialogForMac(std::move(buttons), cancelAble, std::move(content),
+                                                 navigator, "", std::move(title));
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::showButtonNaiveDialog(std::vector<std::string> buttons,
@@ -89,21 +54,17 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonNaiveDialog(std::vector<std::
                                                                std::string title,
                                                                std::optional<std::string> dialogKey,
                                                                bool cancelAble) {
-  nlohmann::ordered_json params = {
-      {"title", title}, {"content", content}, {"buttons", buttons}, {"cancel_able", cancelAble}};
-  if (dialogKey) params["dialog_key"] = *dialogKey;
-  co_return co_await sendDialogRequest("event_show_native_dialog", std::move(params));
+  co_return co_await DialogUtils::showButtonNaiveDialog(
+      std::move(buttons), std::move(content), std::move(title), std::move(dialogKey), cancelAble);
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::dismissNativeDailog() {
-  nlohmann::ordered_json params;
-  params["dialog_key"] = "waiting_room_net_check";
-  co_return co_await sendDialogRequest("event_dismiss_native_dialog", std::move(params));
+  co_return co_await DialogUtils::dismissNativeDailog();
 }
 
 QCoro::Task<int64_t> DesktopDialogUtils::showButtonFrontDialogForMac(
-    std::vector<std::string> buttons, bool cancelAble, std::string content,
-    nav::Navigator* context, std::string dialogKey, std::string title) {
+    std::vector<std::string> buttons, bool cancelAble, std::string content, nav::Navigator* context,
+    std::string dialogKey, std::string title) {
   MeetingLog::info(kTag, MeetingContext::ui,
                    "showButtonFrontDialogForMac begin, content: " + content +
                        ", buttons: " + joined(buttons) + ", dialogKey: " + dialogKey +
@@ -111,14 +72,6 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonFrontDialogForMac(
   if (dialogKey.empty()) dialogKey = content;
   if (isFrontDialogShowing()) dismissButtonDailog();
 
-  auto entry = std::make_shared<ActiveDialog>();
-  entry->navigator = context;
-  std::weak_ptr<ActiveDialog> weak = entry;
-  auto closer = [weak](int64_t value) {
-    return [weak, value] {
-      if (auto e = weak.lock()) e->close(value);
-    };
-  };
   CustomModalDialog dialog;
   dialog.title = QString::fromStdString(title);
   dialog.content = QString::fromStdString(content);
@@ -126,17 +79,21 @@ QCoro::Task<int64_t> DesktopDialogUtils::showButtonFrontDialogForMac(
   dialog.secondButtonText = buttons.size() < 2 ? QString() : QString::fromStdString(buttons[1]);
   dialog.firstIsDefault = buttons.size() == 1;
   dialog.cancelAble = cancelAble;
-  dialog.onFirstButton = closer(0);
-  dialog.onSecondButton = closer(1);
-  dialog.onClose = closer(-1);
 
-  auto route = std::make_unique<nav::Route>(
-      nav::RouteSettings{}, [dialog] { return dialog.build(); }, /*dialog=*/true);
-  entry->route = route.get();
+  auto entry = std::make_shared<ActiveDialog>();
+  entry->route = DialogRoute<int64_t>::open(
+      context,
+      [dialog](DialogRoute<int64_t>::Close close) {
+        CustomModalDialog shown = dialog;
+        shown.onFirstButton = [close] { close(0); };
+        shown.onSecondButton = [close] { close(1); };
+        shown.onClose = [close] { close(-1); };
+        return shown.build();
+      },
+      kBarrierGrey);
   _activeDialogs()[dialogKey] = entry;
-  context->push(std::move(route));
 
-  const int64_t result = co_await entry->result.future();
+  const int64_t result = (co_await entry->route->result()).value_or(-1);
   MeetingLog::info(kTag, MeetingContext::ui,
                    "showButtonFrontDialogForMac end(result: " + std::to_string(result) +
                        "), content: " + content + ",  dialogKey: " + dialogKey);
@@ -159,7 +116,7 @@ int64_t DesktopDialogUtils::dismissButtonDailog() {
                      "dismissButtonDailog _activeDialogs = " + keysText());
     auto dialogs = std::move(_activeDialogs());
     _activeDialogs().clear();
-    for (auto& [key, entry] : dialogs) entry->close(-1);
+    for (auto& [key, entry] : dialogs) entry->route->close(-1);
   }
   return -1;
 }

@@ -1,29 +1,35 @@
 #include "app/shell/controls/desktop_hover_button.h"
 
 #include <QPainter>
+#include <cmath>
+
+namespace {
+
+void passPointerThrough(QWidget* w) {
+  w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (auto* c : w->findChildren<QWidget*>()) c->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+}  // namespace
 
 _DesktopHoverButtonState* DesktopHoverButton::createState(QWidget* parent) const {
   return new _DesktopHoverButtonState(*this, parent);
 }
 
 _DesktopHoverButtonState::_DesktopHoverButtonState(DesktopHoverButton widget, QWidget* parent)
-    : PointerRegion(parent), widget_(std::move(widget)) {
+    : PointerRegion(parent), widget_(std::move(widget)), switcher_(new FadeSwitcher(this)) {
   setCursor(Qt::PointingHandCursor);
+  switcher_->setAttribute(Qt::WA_TransparentForMouseEvents);
   build();
 }
 
 void _DesktopHoverButtonState::build() {
-  delete shown_;
-  shown_ = nullptr;
   const ChildBuilder& make = isNormal ? widget_.child : widget_.hoverChild;
-  if (!make) return;
-  shown_ = make(this);
-  shown_->setParent(this);
-  shown_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  for (auto* c : shown_->findChildren<QWidget*>()) c->setAttribute(Qt::WA_TransparentForMouseEvents);
-  resize(shown_->size());
-  shown_->move(0, 0);
-  shown_->show();
+  QWidget* shown = make ? make(switcher_) : nullptr;
+  if (shown) passPointerThrough(shown);
+  switcher_->setChild(shown);
+  resize(switcher_->size());
+  switcher_->move(0, 0);
 }
 
 void _DesktopHoverButtonState::pointerEnter() {
@@ -44,31 +50,52 @@ void _DesktopHoverButtonState::tap() {
   if (widget_.onTap) widget_.onTap();
 }
 
+OneLineText::OneLineText(QString text, TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  resize(sizeHint());
+}
+
+QSize OneLineText::sizeHint() const {
+  return QSize(naturalWidth(), static_cast<int>(std::ceil(QFontMetricsF(style_.font).height())));
+}
+
+int OneLineText::naturalWidth() const {
+  return static_cast<int>(std::ceil(QFontMetricsF(style_.font).horizontalAdvance(text_)));
+}
+
+void OneLineText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(style_.font);
+  painter.setPen(style_.color);
+  const QString shown = QFontMetricsF(style_.font).elidedText(text_, Qt::ElideRight, width());
+  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
 _HoverTextState* HoverText::createState(QWidget* parent) const {
   return new _HoverTextState(*this, parent);
 }
 
 _HoverTextState::_HoverTextState(HoverText widget, QWidget* parent)
-    : PointerRegion(parent), widget_(std::move(widget)) {
+    : PointerRegion(parent), widget_(std::move(widget)), switcher_(new FadeSwitcher(this, true)) {
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(22);
+  switcher_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  build();
 }
 
-void _HoverTextState::pointerEnter() {
-  isNormal = false;
-  update();
+void _HoverTextState::build() {
+  switcher_->setGeometry(rect());
+  switcher_->setChild(new OneLineText(widget_.text, currentStyle()));
 }
 
-void _HoverTextState::pointerExit() {
-  isNormal = true;
-  update();
+void _HoverTextState::setNormal(bool value) {
+  isNormal = value;
+  build();
 }
 
-void _HoverTextState::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const TextStyle& style = currentStyle();
-  painter.setFont(style.font);
-  painter.setPen(style.color);
-  const QString shown = QFontMetricsF(style.font).elidedText(widget_.text, Qt::ElideRight, width());
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-}
+void _HoverTextState::pointerEnter() { setNormal(false); }
+
+void _HoverTextState::pointerExit() { setNormal(true); }
+
+void _HoverTextState::resizeEvent(QResizeEvent*) { switcher_->setGeometry(rect()); }

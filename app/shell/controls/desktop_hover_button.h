@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/shell/controls/fade_switcher.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/text_style.h"
@@ -23,6 +24,7 @@ class _DesktopHoverButtonState : public PointerRegion {
  public:
   explicit _DesktopHoverButtonState(DesktopHoverButton widget, QWidget* parent = nullptr);
   bool isNormal = true;
+  FadeSwitcher* switcher() const { return switcher_; }
 
  protected:
   void pointerEnter() override;
@@ -33,7 +35,26 @@ class _DesktopHoverButtonState : public PointerRegion {
  private:
   void build();
   DesktopHoverButton widget_;
-  QWidget* shown_ = nullptr;
+  FadeSwitcher* switcher_;
+};
+
+// One line of text cut with an ellipsis, left-centre in its box; made at
+// the size of the whole text.
+class OneLineText : public QWidget {
+ public:
+  OneLineText(QString text, TextStyle style, QWidget* parent = nullptr);
+  const TextStyle& style() const { return style_; }
+  const QString& text() const { return text_; }
+  // The width the whole text takes.
+  int naturalWidth() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  TextStyle style_;
 };
 
 class _HoverTextState;
@@ -54,12 +75,17 @@ class _HoverTextState : public PointerRegion {
   const TextStyle& currentStyle() const {
     return isNormal ? widget_.normalStyle : widget_.hoverStyle;
   }
+  // Rebuilds with `isNormal` set to `value`; for owners that track the
+  // pointer over a larger area.
+  void setNormal(bool value);
 
  protected:
   void pointerEnter() override;
   void pointerExit() override;
-  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void build();
   HoverText widget_;
+  FadeSwitcher* switcher_;
 };

@@ -51,10 +51,11 @@ void WindowTooltip::placeFor(const QRect& target, double verticalOffset) {
     top = centreY + verticalOffset;
   }
   double left = target.left() + target.width() / 2.0 - size.width() / 2.0;
-  left = std::clamp(left, double(kWindowMargin),
-                    std::max(double(kWindowMargin), window->width() - kWindowMargin - double(size.width())));
-  setGeometry(QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
-                    size));
+  left = std::clamp(
+      left, double(kWindowMargin),
+      std::max(double(kWindowMargin), window->width() - kWindowMargin - double(size.width())));
+  setGeometry(
+      QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))), size));
 }
 
 void WindowTooltip::paintEvent(QPaintEvent*) {
@@ -78,6 +79,21 @@ _DesktopHoverContainerState::_DesktopHoverContainerState(DesktopHoverContainer w
                                                          QWidget* parent)
     : PointerRegion(parent), widget_(std::move(widget)), clock_(ControlClock::current()) {
   setFixedSize(kBoxSize, kBoxSize);
+  buildIcon();
+}
+
+void _DesktopHoverContainerState::rebuild(DesktopHoverContainer widget) {
+  const bool messageChanged = widget.message != widget_.message;
+  widget_ = std::move(widget);
+  buildIcon();
+  if (tooltip_ && messageChanged) {
+    hideTooltip();
+    if (isHovered) showTooltip();
+  }
+}
+
+void _DesktopHoverContainerState::buildIcon() {
+  delete icon_;
   icon_ = widget_.icon.build(this);
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   const int w = static_cast<int>(widget_.icon.width.value_or(kIconSize));

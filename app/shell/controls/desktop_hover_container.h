@@ -42,6 +42,10 @@ class _DesktopHoverContainerState : public PointerRegion {
   explicit _DesktopHoverContainerState(DesktopHoverContainer widget, QWidget* parent = nullptr);
   ~_DesktopHoverContainerState() override;
 
+  // A parent that reuses this box for another icon hands it the new
+  // configuration; the box then shows the new icon and message.
+  void rebuild(DesktopHoverContainer widget);
+
   bool isHovered = false;
   // The tooltip while it is shown, else null.
   WindowTooltip* tooltip() const { return tooltip_; }
@@ -54,6 +58,7 @@ class _DesktopHoverContainerState : public PointerRegion {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void buildIcon();
   void hoverUpdate(bool value);
   void showTooltip();
   void hideTooltip();

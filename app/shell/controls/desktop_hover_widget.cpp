@@ -1,9 +1,9 @@
 #include "app/shell/controls/desktop_hover_widget.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <memory>
-#include <QPainterPath>
 
 #include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/idc_ability_image_loader.h"
@@ -17,7 +17,9 @@ namespace {
 
 // A rectangle with its own radius at each corner.
 QPainterPath roundedPath(const QRectF& r, const IDCAbilityImageLoader::Radii& radii) {
-  const auto clamp = [&](double v) { return std::clamp(v, 0.0, std::min(r.width(), r.height()) / 2); };
+  const auto clamp = [&](double v) {
+    return std::clamp(v, 0.0, std::min(r.width(), r.height()) / 2);
+  };
   const double tl = clamp(radii[0]), tr = clamp(radii[1]), br = clamp(radii[2]),
                bl = clamp(radii[3]);
   QPainterPath path;
@@ -60,7 +62,8 @@ void _DesktopHoverWidgetState::rebuild(DesktopHoverWidget widget) {
     tipShown_ = false;
   }
   widget_ = std::move(widget);
-  if (widget_.hoverColor.isEmpty()) isHovered = false;
+  // The pointer may still be over a reused view: its new colour shows at once.
+  isHovered = pointerInside_ && !widget_.hoverColor.isEmpty();
   buildChild();
   if (child_) child_->setGeometry(rect());
   build();
@@ -111,8 +114,8 @@ void _DesktopHoverWidgetState::resizeEvent(QResizeEvent*) {
   if (imageFailed_) {
     image_->setGeometry(rect());
   } else {
-    image_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
-                              size));
+    image_->setGeometry(
+        QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
   }
 }
 
@@ -131,9 +134,10 @@ void _DesktopHoverWidgetState::paintEvent(QPaintEvent*) {
       IDCAbilityNumColorParser::parseColorStatic(widget_.hoverColor.toStdString()));
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const auto radii = widget_.borderRadius.isEmpty()
-                         ? IDCAbilityImageLoader::Radii{0, 0, 0, 0}
-                         : IDCAbilityImageLoader::parseBorderRadius(widget_.borderRadius.toStdString());
+  const auto radii =
+      widget_.borderRadius.isEmpty()
+          ? IDCAbilityImageLoader::Radii{0, 0, 0, 0}
+          : IDCAbilityImageLoader::parseBorderRadius(widget_.borderRadius.toStdString());
   painter.fillPath(roundedPath(QRectF(rect()), radii), color);
 }
 
@@ -155,6 +159,7 @@ void _DesktopHoverWidgetState::pointerExit() {
 }
 
 void _DesktopHoverWidgetState::hoverUpdate(bool value) {
+  pointerInside_ = value;
   if (widget_.hoverColor.isEmpty() || value == isHovered) return;
   isHovered = value;
   build();

@@ -58,6 +58,7 @@ class _DesktopHoverWidgetState : public PointerRegion {
   DesktopHoverWidget widget_;
   QWidget* child_ = nullptr;
   QWidget* image_ = nullptr;
+  bool pointerInside_ = false;
   bool imageFailed_ = false;
   bool tipShown_ = false;
 };

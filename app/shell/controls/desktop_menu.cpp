@@ -59,8 +59,7 @@ class MenuRow : public PointerRegion {
  private:
   // The label is passed through for the pointer, so it follows the row.
   void syncLabel() {
-    label_->isNormal = !hovered_;
-    label_->update();
+    label_->setNormal(!hovered_);
     update();
   }
   DeskMenuItem item_;

@@ -14,6 +14,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/text_style_util.h"
+#include "app/shell/controls/wrapped_text.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -42,9 +43,7 @@ TextStyle contentStyle() {
 }
 
 double wrappedHeight(const QString& text, const QFont& font, int width) {
-  return QFontMetricsF(font)
-      .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
-      .height();
+  return layOutWrappedText(text, font, width).height();
 }
 
 nav::Navigator* navigatorFor(QWidget* context) {
@@ -56,8 +55,7 @@ nav::Navigator* navigatorFor(QWidget* context) {
 
 }  // namespace
 
-AlertActionButton::AlertActionButton(QString text, std::function<void()> onPressed,
-                                     QWidget* parent)
+AlertActionButton::AlertActionButton(QString text, std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), onPressed_(std::move(onPressed)) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -75,8 +73,8 @@ QSize AlertActionButton::sizeHint() const {
 }
 
 QColor AlertActionButton::overlayColor() const {
-  // The action's colour at 12% pressed or focused, 4% hovered.
-  if (pressed_ || hasFocus()) return QColor::fromRgba(0x1F2A88FC);
+  // The action's colour at 12% pressed or focused from the keyboard, 4% hovered.
+  if (pressed_ || (keyboardFocus_ && hasFocus())) return QColor::fromRgba(0x1F2A88FC);
   if (hovered_) return QColor::fromRgba(0x0A2A88FC);
   return Qt::transparent;
 }
@@ -108,6 +106,7 @@ void AlertActionButton::leaveEvent(QEvent* event) {
 void AlertActionButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   pressed_ = true;
+  keyboardFocus_ = false;
   update();
 }
 
@@ -133,6 +132,8 @@ void AlertActionButton::keyPressEvent(QKeyEvent* event) {
 
 void AlertActionButton::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  keyboardFocus_ =
+      event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   update();
 }
 
@@ -169,8 +170,8 @@ QSize DoubleButtonDialogView::sizeHint() const {
 
 DoubleButtonDialogView::Layout DoubleButtonDialogView::layoutFor(QSize area) const {
   Layout l;
-  const int width = std::clamp(area.width() - 2 * kInsetX, std::min(kMinWidth, area.width()),
-                               kMaxWidth);
+  const int width =
+      std::clamp(area.width() - 2 * kInsetX, std::min(kMinWidth, area.width()), kMaxWidth);
   const int inner = width - 2 * kPadding;
   int y = kPadding;
   if (title_) {
@@ -188,8 +189,8 @@ DoubleButtonDialogView::Layout DoubleButtonDialogView::layoutFor(QSize area) con
   l.right = QRect(QPoint(width - kActionsPadding - rightSize.width(), buttonsTop), rightSize);
   l.left = QRect(QPoint(l.right.left() - kActionsSpacing - leftSize.width(), buttonsTop), leftSize);
   const int height = buttonsTop + kButtonHeight + kActionsPadding;
-  l.box = QRect((area.width() - width) / 2,
-                std::max(kInsetY, (area.height() - height) / 2), width, height);
+  l.box = QRect((area.width() - width) / 2, std::max(kInsetY, (area.height() - height) / 2), width,
+                height);
   for (QRect* r : {&l.title, &l.content, &l.left, &l.right}) r->translate(l.box.topLeft());
   return l;
 }
@@ -210,17 +211,14 @@ void DoubleButtonDialogView::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(QRectF(l.box), kRadius, kRadius);
   painter.fillPath(box, Qt::white);
-  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
   if (title_) {
     const TextStyle s = titleStyle();
-    painter.setFont(s.font);
     painter.setPen(s.color);
-    painter.drawText(l.title, flags, *title_);
+    layOutWrappedText(*title_, s.font, l.title.width(), &painter, l.title.topLeft());
   }
   const TextStyle s = contentStyle();
-  painter.setFont(s.font);
   painter.setPen(s.color);
-  painter.drawText(l.content, flags, content_);
+  layOutWrappedText(content_, s.font, l.content.width(), &painter, l.content.topLeft());
 }
 
 void DoubleButtonDialogView::mousePressEvent(QMouseEvent* event) {

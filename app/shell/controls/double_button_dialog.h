@@ -36,6 +36,7 @@ class AlertActionButton : public QWidget {
   std::function<void()> onPressed_;
   bool hovered_ = false;
   bool pressed_ = false;
+  bool keyboardFocus_ = false;
 };
 
 // The page of the alert route: the barrier, and the dialog box centred on it.

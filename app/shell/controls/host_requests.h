@@ -1,17 +1,6 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <nlohmann/json.hpp>
-#include <string>
-
-#include "platform/channels/encodable_value.h"
-
-// A window request to the host: the request name and the JSON text of its
-// parameters, without a message type, as the desktop channel manager sends
-// them. Answers the host's reply; fails as the host call does.
-QCoro::Task<channels::EncodableValue> sendHostRequest(std::string name,
-                                                      nlohmann::ordered_json params);
+#include <cstdint>
 
 // A number that tells live views of this engine apart in host requests; each
 // call gives a new one.

@@ -89,8 +89,8 @@ void _HoverImageButtonState::build() {
     loading_ = loadingView();
     loading_->show();
   } else if (labelled) {
-    label_ = new CentredLabel(*widget_.text, widget_.textStyle.value_or(HoverImageButton::defaultTextStyle()),
-                              this);
+    label_ = new CentredLabel(
+        *widget_.text, widget_.textStyle.value_or(HoverImageButton::defaultTextStyle()), this);
     label_->setGeometry(rect());
     label_->show();
   }
@@ -115,9 +115,10 @@ void _HoverImageButtonState::pointerExit() {
   _updateHover(false);
 }
 
+// A disabled button does not act: no press report either.
 void _HoverImageButtonState::pointerDown(QPointF) {
   if (widget_.isLoading) return;
-  if (widget_.onDown) widget_.onDown();
+  if (widget_.enable && widget_.onDown) widget_.onDown();
   _updateDown(true);
 }
 

@@ -3,9 +3,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "app/services/log_util.h"
 #include "app/shell/controls/host_requests.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/channels/encodable_value.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ using Json = nlohmann::ordered_json;
 // nothing the view could do about it, so it is only logged.
 QCoro::Task<void> sendUnanswered(std::string name, Json params) {
   try {
-    co_await sendHostRequest(name, std::move(params));
+    co_await DesktopChannelManager::instance().sendMessage(name, std::move(params));
   } catch (const std::exception& e) {
     LogUtil::waring("Lottie", name + " failed: " + e.what());
   }
@@ -105,7 +108,7 @@ QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, 
   params["height"] = widget.height;
   std::string name = "start_texture_lottie";
   try {
-    answer = co_await sendHostRequest(std::move(name), std::move(params));
+    answer = co_await DesktopChannelManager::instance().sendMessage(std::move(name), std::move(params));
   } catch (const std::exception& e) {
     LogUtil::waring("Lottie", std::string("start_texture_lottie failed: ") + e.what());
     co_return;

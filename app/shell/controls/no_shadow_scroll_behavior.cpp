@@ -26,7 +26,8 @@ void NoShadowScrollBehavior::apply(QAbstractScrollArea* list) {
 
 bool NoShadowScrollBehavior::isApplied(QAbstractScrollArea* list) {
   if (!list || !QScroller::hasScroller(list->viewport())) return false;
-  const QScrollerProperties properties = QScroller::scroller(list->viewport())->scrollerProperties();
+  const QScrollerProperties properties =
+      QScroller::scroller(list->viewport())->scrollerProperties();
   const auto policy = [&](Metric metric) {
     return properties.scrollMetric(metric).value<QScrollerProperties::OvershootPolicy>();
   };

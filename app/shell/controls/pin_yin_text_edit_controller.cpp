@@ -13,9 +13,7 @@ PinYinTextEditController::PinYinTextEditController(QString text) : text_(std::mo
 
 PinYinTextEditController::~PinYinTextEditController() { *alive_ = false; }
 
-void PinYinTextEditController::setText(QString text) {
-  setValue(std::move(text), TextRange{});
-}
+void PinYinTextEditController::setText(QString text) { setValue(std::move(text), TextRange{}); }
 
 void PinYinTextEditController::setValue(QString text, TextRange composing) {
   if (text == text_ && composing == composing_) return;
@@ -25,8 +23,8 @@ void PinYinTextEditController::setValue(QString text, TextRange composing) {
 }
 
 TextSpan PinYinTextEditController::buildTextSpan(const TextStyle& style, bool withComposing) {
-  const bool composingValid = composing_.isValid() && composing_.start <= composing_.end &&
-                              composing_.end <= text_.size();
+  const bool composingValid =
+      composing_.isValid() && composing_.start <= composing_.end && composing_.end <= text_.size();
   if (!composingValid || !withComposing) {
     if (text_ != _lastText) {
       _lastText = text_;
@@ -43,11 +41,10 @@ TextSpan PinYinTextEditController::buildTextSpan(const TextStyle& style, bool wi
       TextStyleUtil::customCopyWith({.decoration = static_cast<int>(TextDecoration::underline)});
   composingStyle.font.setFamily(base.font.family());
   composingStyle.font.setUnderline(true);
-  return TextSpan{std::nullopt,
-                  style,
-                  {TextSpan{text_.left(composing_.start), std::nullopt, {}},
-                   TextSpan{text_.mid(composing_.start, composing_.end - composing_.start),
-                            composingStyle,
-                            {}},
-                   TextSpan{text_.mid(composing_.end), std::nullopt, {}}}};
+  return TextSpan{
+      std::nullopt,
+      style,
+      {TextSpan{text_.left(composing_.start), std::nullopt, {}},
+       TextSpan{text_.mid(composing_.start, composing_.end - composing_.start), composingStyle, {}},
+       TextSpan{text_.mid(composing_.end), std::nullopt, {}}}};
 }

@@ -3,18 +3,19 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
+#include "app/shell/controls/text_style_util.h"
+
 QRectF getWidgetRect(const QWidget* widget) {
   const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
   return QRectF(origin, QSizeF(widget->size()));
 }
 
 TextStyle baseTextStyle(double size, int weight, QColor color) {
-  TextStyle style;
-  style.font.setFamily(QStringLiteral(".AppleSystemUIFont"));
-  style.font.setPixelSize(static_cast<int>(size));
-  style.font.setWeight(static_cast<QFont::Weight>(weight));
-  style.color = color;
-  return style;
+  TextStyleUtil::Changes changes;
+  changes.color = color;
+  changes.fontSize = size;
+  changes.fontWeight = static_cast<QFont::Weight>(weight);
+  return TextStyleUtil::customCopyWith(changes);
 }
 
 PointerRegion::PointerRegion(QWidget* parent) : QWidget(parent) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/scheduler.h"
+
 // One animation towards an offset; it settles its future when it ends, when a
 // later command replaces it, or when the controller goes.
 struct SafeScrollController::Run {
@@ -28,6 +30,18 @@ SafeScrollController::SafeScrollController() = default;
 // Runs settle their futures as they go.
 SafeScrollController::~SafeScrollController() { runs_.clear(); }
 
+// A command may come from a list that follows the running animation's own
+// step, so the runs it replaces stop now and go in a later turn.
+void SafeScrollController::retireRuns() {
+  auto retired = std::move(runs_);
+  runs_.clear();
+  for (auto& run : retired) {
+    run->controller.stop();
+    run->finish();
+  }
+  if (!retired.empty()) engine::post([retired = std::move(retired)] {});
+}
+
 void SafeScrollController::attach(QAbstractScrollArea* list, Qt::Orientation orientation) {
   if (!list) return;
   prune();
@@ -46,7 +60,8 @@ void SafeScrollController::prune() {
 }
 
 bool SafeScrollController::hasClients() const {
-  return std::any_of(clients_.begin(), clients_.end(), [](const Client& c) { return !c.list.isNull(); });
+  return std::any_of(clients_.begin(), clients_.end(),
+                     [](const Client& c) { return !c.list.isNull(); });
 }
 
 std::vector<QScrollBar*> SafeScrollController::bars() const {
@@ -66,7 +81,7 @@ double SafeScrollController::offset() const {
 
 void SafeScrollController::jumpTo(double offset) {
   if (!hasClients()) return;
-  runs_.clear();
+  retireRuns();
   for (QScrollBar* bar : bars()) bar->setValue(static_cast<int>(std::lround(offset)));
 }
 
@@ -77,7 +92,7 @@ engine::Future<void> SafeScrollController::animateTo(double offset, double durat
     done.complete();
     return done.future();
   }
-  runs_.clear();
+  retireRuns();
   auto run = std::make_shared<Run>(durationMs);
   run->from = this->offset();
   run->to = offset;

@@ -37,6 +37,7 @@ class SafeScrollController {
   struct Run;
   std::vector<QScrollBar*> bars() const;
   void prune();
+  void retireRuns();
 
   std::vector<Client> clients_;
   std::vector<std::shared_ptr<Run>> runs_;

@@ -26,6 +26,18 @@ TextHoverRegion::~TextHoverRegion() {
   if (tipShown_) DesktopChannelManager::instance().hideToolTip();
 }
 
+void TextHoverRegion::rebuild(QString tips, TextStyle style) {
+  // A tooltip of the old text would stay with no view under it.
+  if (tipShown_ && tips != tips_) {
+    DesktopChannelManager::instance().hideToolTip();
+    tipShown_ = false;
+  }
+  tips_ = std::move(tips);
+  style_ = std::move(style);
+  updateGeometry();
+  update();
+}
+
 bool TextHoverRegion::isEllipsis() const {
   QTextLayout layout(layoutText(tips_), style_.font);
   QTextOption option;

@@ -11,6 +11,8 @@ class TextHoverRegion : public PointerRegion {
   TextHoverRegion(QString tips, TextStyle style, QWidget* parent = nullptr);
   ~TextHoverRegion() override;
 
+  // A parent that reuses the region for another text.
+  void rebuild(QString tips, TextStyle style);
   const QString& tips() const { return tips_; }
   // Whether the text needs more than one line at the view's current width.
   bool isEllipsis() const;

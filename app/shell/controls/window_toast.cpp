@@ -5,11 +5,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "app/shell/controls/text_style_util.h"
+#include "app/shell/controls/wrapped_text.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -30,31 +30,6 @@ TextStyle toastTextStyle() {
 
 double easeIn(double t) { return Curves::cubic(0.42, 0, 1, 1, t); }
 
-// `text` wrapped at `width`, at word boundaries where it can; painted at
-// `origin` when a painter is given. Answers the widest line and the height.
-QSizeF layOutWrapped(const QString& text, const QFont& font, double width,
-                     QPainter* painter = nullptr, QPointF origin = {}) {
-  QString laid = text;
-  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(laid, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double widest = 0;
-  double height = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1.0, width));
-    line.setPosition(QPointF(0, height));
-    widest = std::max(widest, line.naturalTextWidth());
-    height += line.height();
-  }
-  layout.endLayout();
-  if (painter) layout.draw(painter, origin);
-  if (height == 0) height = QFontMetricsF(font).height();
-  return QSizeF(std::ceil(widest), std::ceil(height));
-}
-
 // The widget that toasts of the context's window show in: the navigator's
 // overlay when the context sits under one, else the window itself.
 QWidget* overlayHost(QWidget* context) {
@@ -68,20 +43,23 @@ QWidget* overlayHost(QWidget* context) {
 
 CommonToastView::CommonToastView(QString message, QColor background, double spaceAbove,
                                  double spaceBelow, QWidget* parent)
-    : QWidget(parent), message_(std::move(message)), background_(background),
-      spaceAbove_(spaceAbove), spaceBelow_(spaceBelow) {
+    : QWidget(parent),
+      message_(std::move(message)),
+      background_(background),
+      spaceAbove_(spaceAbove),
+      spaceBelow_(spaceBelow) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QSize CommonToastView::sizeHint() const {
-  const QSizeF text = layOutWrapped(message_, toastTextStyle().font, 1e6);
+  const QSizeF text = layOutWrappedText(message_, toastTextStyle().font, 1e6);
   return QSize(static_cast<int>(text.width() + 2 * (kPaddingX + kMarginX)),
                static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_));
 }
 
 int CommonToastView::heightForWidth(int width) const {
   const QSizeF text =
-      layOutWrapped(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
+      layOutWrappedText(message_, toastTextStyle().font, width - 2 * (kPaddingX + kMarginX));
   return static_cast<int>(text.height() + 2 * kPaddingY + spaceAbove_ + spaceBelow_);
 }
 
@@ -101,8 +79,8 @@ void CommonToastView::paintEvent(QPaintEvent*) {
   const TextStyle style = toastTextStyle();
   painter.setFont(style.font);
   painter.setPen(style.color);
-  layOutWrapped(message_, style.font, box.width() - 2 * kPaddingX, &painter,
-                box.topLeft() + QPointF(kPaddingX, kPaddingY));
+  layOutWrappedText(message_, style.font, box.width() - 2 * kPaddingX, &painter,
+                    box.topLeft() + QPointF(kPaddingX, kPaddingY));
 }
 
 // The toast on screen: its view inside the overlay, its fade and its timer.
@@ -122,8 +100,9 @@ struct WindowToast::Showing {
 };
 
 WindowToast& WindowToast::instance() {
-  static WindowToast toast;
-  return toast;
+  // Never destroyed: toasts are widgets, which must not outlive the application object.
+  static WindowToast* toast = new WindowToast;
+  return *toast;
 }
 
 void WindowToast::init(QWidget* context) { context_ = context; }
@@ -157,16 +136,26 @@ QPoint placeByGravity(ToastGravity gravity, const QSize& area, const QSize& toas
   const int bottom = area.height() - kEdgeInsetY - toast.height();
   const int middleY = (area.height() - toast.height()) / 2;
   switch (gravity) {
-    case ToastGravity::top: return {middleX, top};
-    case ToastGravity::topLeft: return {left, top};
-    case ToastGravity::topRight: return {right, top};
-    case ToastGravity::center: return {middleX, middleY};
-    case ToastGravity::centerLeft: return {left, middleY};
-    case ToastGravity::centerRight: return {right, middleY};
-    case ToastGravity::bottom: return {middleX, bottom};
-    case ToastGravity::bottomLeft: return {left, bottom};
-    case ToastGravity::bottomRight: return {right, bottom};
-    case ToastGravity::snackbar: return {middleX, area.height() - toast.height()};
+    case ToastGravity::top:
+      return {middleX, top};
+    case ToastGravity::topLeft:
+      return {left, top};
+    case ToastGravity::topRight:
+      return {right, top};
+    case ToastGravity::center:
+      return {middleX, middleY};
+    case ToastGravity::centerLeft:
+      return {left, middleY};
+    case ToastGravity::centerRight:
+      return {right, middleY};
+    case ToastGravity::bottom:
+      return {middleX, bottom};
+    case ToastGravity::bottomLeft:
+      return {left, bottom};
+    case ToastGravity::bottomRight:
+      return {right, bottom};
+    case ToastGravity::snackbar:
+      return {middleX, area.height() - toast.height()};
   }
   return {middleX, middleY};
 }
@@ -185,8 +174,8 @@ void WindowToast::showNext() {
     toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int maxWidth = std::max(0, host->width() - 2 * kEdgeInsetX);
     const int width = std::min(toast->sizeHint().width(), maxWidth);
-    const int height = toast->hasHeightForWidth() ? toast->heightForWidth(width)
-                                                  : toast->sizeHint().height();
+    const int height =
+        toast->hasHeightForWidth() ? toast->heightForWidth(width) : toast->sizeHint().height();
     const QSize size(width, height);
     const QPoint at = entry.positioned ? entry.positioned(host->size(), size)
                                        : placeByGravity(entry.gravity, host->size(), size);
@@ -232,8 +221,12 @@ void ToastUtil::showCommonToast(QWidget* context, const std::string& message,
     double above = 0;
     double below = 0;
     switch (gravity) {
-      case ToastGravity::top: above = *gap; break;
-      case ToastGravity::bottom: below = *gap; break;
+      case ToastGravity::top:
+        above = *gap;
+        break;
+      case ToastGravity::bottom:
+        below = *gap;
+        break;
       case ToastGravity::center:
         if (*gap > 0) {
           above = *gap;

@@ -19,8 +19,8 @@ class QGraphicsOpacityEffect;
 // margin left and right; optionally a space above or below the box.
 class CommonToastView : public QWidget {
  public:
-  CommonToastView(QString message, QColor background, double spaceAbove = 0,
-                  double spaceBelow = 0, QWidget* parent = nullptr);
+  CommonToastView(QString message, QColor background, double spaceAbove = 0, double spaceBelow = 0,
+                  QWidget* parent = nullptr);
   const QString& message() const { return message_; }
   // The box within the view.
   QRect boxRect() const;

@@ -11,12 +11,24 @@ TEST(CardParsersTest, ColoursFromHexNamesAndEverythingElseTransparent) {
     std::optional<std::string> text;
     uint32_t argb;
   } cases[] = {
-      {"#3377FF", 0xFF3377FF},   {"#143377FF", 0x143377FF}, {"#abcdef", 0xFFABCDEF},
-      {"red", 0xFFF44336},       {"RED", 0xFFF44336},       {"deepPurple", 0xFF673AB7},
-      {"deeppurple", 0xFF673AB7}, {"white", 0xFFFFFFFF},    {"transparent", 0},
-      {"lightGreen", 0xFF8BC34A}, {"#FFF", 0},               {"#12345", 0},
-      {"#GG0000", 0},            {"#12345678A", 0},         {"magenta", 0},
-      {"", 0},                   {std::nullopt, 0},         {"#", 0},
+      {"#3377FF", 0xFF3377FF},
+      {"#143377FF", 0x143377FF},
+      {"#abcdef", 0xFFABCDEF},
+      {"red", 0xFFF44336},
+      {"RED", 0xFFF44336},
+      {"deepPurple", 0xFF673AB7},
+      {"deeppurple", 0xFF673AB7},
+      {"white", 0xFFFFFFFF},
+      {"transparent", 0},
+      {"lightGreen", 0xFF8BC34A},
+      {"#FFF", 0},
+      {"#12345", 0},
+      {"#GG0000", 0},
+      {"#12345678A", 0},
+      {"magenta", 0},
+      {"", 0},
+      {std::nullopt, 0},
+      {"#", 0},
       {"#+12345", 0},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
+#include "app/services/toast_util.h"
 #include "app/shell/controls/custom_modal_dialog.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 #include "platform/navigator/navigator.h"
@@ -29,13 +30,16 @@ class DialogTest : public ServicesTest {
 
   // Starts an in-app dialog; its result lands in `out`.
   void open(std::vector<std::string> buttons, int64_t* out, std::string key = "") {
-    engine::detach([](auto buttons, int64_t* out, nav::Navigator* n, std::string key) -> QCoro::Task<void> {
-      *out = co_await DesktopDialogUtils::showButtonFrontDialogForMac(buttons, true, "Leave?", n,
-                                                                       key, "Meeting");
-    }(std::move(buttons), out, &navigator, std::move(key)));
+    engine::detach(
+        [](auto buttons, int64_t* out, nav::Navigator* n, std::string key) -> QCoro::Task<void> {
+          *out = co_await DesktopDialogUtils::showButtonFrontDialogForMac(buttons, true, "Leave?",
+                                                                          n, key, "Meeting");
+        }(std::move(buttons), out, &navigator, std::move(key)));
     QApplication::processEvents();
   }
-  QWidget* topDialog() { return navigator.topRoute()->view(); }
+  QWidget* topDialog() {
+    return navigator.topRoute()->view()->findChild<QWidget*>("CustomModalDialog");
+  }
   std::vector<ModalDialogButton*> buttons() {
     std::vector<ModalDialogButton*> out;
     for (QWidget* w : topDialog()->findChildren<QWidget*>()) {
@@ -62,10 +66,16 @@ TEST_F(DialogTest, ArrangementDefaultAndEnterFollowTheButtons) {
   } cases[] = {
       {{"OK"}, CustomModalDialog::Arrangement::one, {"OK"}, {true}, 0},
       {{"", "OK"}, CustomModalDialog::Arrangement::one, {"OK"}, {true}, 1},
-      {{"Cancel", "Leave"}, CustomModalDialog::Arrangement::sideBySide, {"Cancel", "Leave"},
-       {false, true}, 1},
-      {{"Cancel", "Leave the meeting for everyone now"}, CustomModalDialog::Arrangement::stacked,
-       {"Leave the meeting for everyone now", "Cancel"}, {true, false}, 1},
+      {{"Cancel", "Leave"},
+       CustomModalDialog::Arrangement::sideBySide,
+       {"Cancel", "Leave"},
+       {false, true},
+       1},
+      {{"Cancel", "Leave the meeting for everyone now"},
+       CustomModalDialog::Arrangement::stacked,
+       {"Leave the meeting for everyone now", "Cancel"},
+       {true, false},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons.back());
@@ -136,8 +146,8 @@ TEST_F(DialogTest, ClosingPopsOnlyTheDialogsOwnRoute) {
   open({"Cancel", "Leave"}, &result);
   QWidget* dialog = topDialog();
   // Something else opens above the dialog.
-  navigator.push(std::make_unique<nav::Route>(nav::RouteSettings{"menu"},
-                                              [] { return new QWidget; }, true));
+  navigator.push(std::make_unique<nav::Route>(
+      nav::RouteSettings{"menu"}, [] { return new QWidget; }, true));
   ASSERT_EQ(navigator.depth(), 3);
   QTest::keyClick(dialog, Qt::Key_Return);
   settle();
@@ -146,22 +156,71 @@ TEST_F(DialogTest, ClosingPopsOnlyTheDialogsOwnRoute) {
   EXPECT_EQ(navigator.topRoute()->settings().name, std::optional<std::string>("menu"));
 }
 
+TEST_F(DialogTest, GreyBarrierCoversTheWindowAndAClickOnItClosesNothing) {
+  const QColor page = renderWidget(&navigator).pixelColor(2, 2);
+  int64_t result = 99;
+  open({"OK"}, &result);
+  QWidget* layer = navigator.topRoute()->view();
+  EXPECT_EQ(layer->geometry(), navigator.rect());
+  EXPECT_EQ(topDialog()->geometry().center(), layer->rect().center());
+  const QImage shot = renderWidget(&navigator);
+  saveTestImage(shot, "modal_dialog_barrier");
+  const QColor grey(0xFF9E9E9E);
+  const QColor expected = QColor::fromRgbF(0.6 * grey.redF() + 0.4 * page.redF(),
+                                           0.6 * grey.greenF() + 0.4 * page.greenF(),
+                                           0.6 * grey.blueF() + 0.4 * page.blueF());
+  EXPECT_LT(colorDistance(shot.pixelColor(2, 2), expected), 3) << shot.pixelColor(2, 2);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+  settle();
+  EXPECT_EQ(result, 99);
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
+}
+
+TEST_F(DialogTest, ADialogTakenAwayByOthersAnswersMinusOne) {
+  int64_t result = 99;
+  open({"OK"}, &result);
+  ASSERT_EQ(navigator.depth(), 2);
+  navigator.pop();
+  settle();
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(DesktopDialogUtils::isFrontDialogShowing());
+}
+
 TEST_F(DialogTest, NativeFormWhenNotAskedOrWithoutNavigator) {
   host.answerHostEvent("event_show_native_dialog", Value(int32_t{1}));
   int64_t result = 99;
   engine::detach([](int64_t* out) -> QCoro::Task<void> {
     std::vector<std::string> buttons = {"Cancel", "End"};
-    *out = co_await DesktopDialogUtils::showButtonDialog(buttons, "End it?", "Meeting", false,
-                                                         true);
+    *out =
+        co_await DesktopDialogUtils::showButtonDialog(buttons, "End it?", "Meeting", false, true);
   }(&result));
   settle();
   EXPECT_EQ(result, 1);
   const auto sent = host.sentMessages("event_show_native_dialog");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].msgType, std::optional<std::string>("front_msg_type_normal"));
-  EXPECT_EQ(*sent[0].params,
-            R"({"title":"Meeting","content":"End it?","buttons":["Cancel","End"],"cancel_able":true,"dialog_key":""})");
+  EXPECT_EQ(
+      *sent[0].params,
+      R"({"title":"Meeting","content":"End it?","buttons":["Cancel","End"],"cancel_able":true,"dialog_key":""})");
   EXPECT_EQ(navigator.depth(), 1);
+  EXPECT_TRUE(ChannelHostApiMonitor::instance().frontToNACallTimes.empty());
+
+  // An answer that is no button index fails the request.
+  host.answerHostEvent("event_show_native_dialog", Value("1"));
+  bool failed = false;
+  engine::detach([](bool* failed) -> QCoro::Task<void> {
+    try {
+      std::vector<std::string> buttons = {"OK"};
+      co_await DesktopDialogUtils::showButtonNaiveDialog(buttons, "Done");
+    } catch (const HostAnswerTypeError&) {
+      *failed = true;
+    }
+  }(&failed));
+  settle();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(*host.sentMessages("event_show_native_dialog")[1].params,
+            R"({"title":"","content":"Done","buttons":["OK"],"cancel_able":false})");
 
   host.answerHostEvent("event_dismiss_native_dialog", Value());
   engine::detach([](int64_t* out) -> QCoro::Task<void> {

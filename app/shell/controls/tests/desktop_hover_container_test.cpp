@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/l10n/s.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
 
@@ -45,8 +46,10 @@ TEST_F(DesktopHoverContainerTest, BoxTintsWhileHoveredAroundTheCentredIcon) {
     QColor edge;
   } steps[] = {{false, Qt::white}, {true, kTintOnWhite}, {false, Qt::white}};
   for (const Step& s : steps) {
-    if (s.enter) sendEnter(box);
-    else sendLeave(box);
+    if (s.enter)
+      sendEnter(box);
+    else
+      sendLeave(box);
     EXPECT_EQ(box->isHovered, s.enter);
     EXPECT_LT(colorDistance(at(101, 112), s.edge), 2) << at(101, 112);
     // Rounded corners stay clear; the icon sits in the middle.
@@ -115,6 +118,49 @@ TEST_F(DesktopHoverContainerTest, TooltipGoesBelowWithoutRoomAboveAndStaysInTheW
     delete box;
     EXPECT_TRUE(window.findChildren<QWidget*>("WindowTooltip").isEmpty());
   }
+}
+
+TEST_F(DesktopHoverContainerTest, ReusedBoxShowsTheNewIconAndMessage) {
+  auto* box = place("Emoji");
+  sendEnter(box);
+  ImageLoader icon = ImageLoader::filePath(solidImage("container_icon_2", QColor(0xFF00AA00), 16));
+  icon.width = 16;
+  icon.height = 16;
+  box->rebuild({icon, "Files"});
+  EXPECT_EQ(at(112, 112), QColor(0xFF00AA00));
+  EXPECT_EQ(box->iconView()->geometry(), QRect(4, 4, 16, 16));
+  ASSERT_NE(box->tooltip(), nullptr);
+  EXPECT_EQ(box->tooltip()->message(), "Files");
+  EXPECT_EQ(window.findChildren<QWidget*>("WindowTooltip").size(), 1);
+  // The same message keeps the tooltip that shows.
+  WindowTooltip* tip = box->tooltip();
+  box->rebuild({icon, "Files"});
+  EXPECT_EQ(box->tooltip(), tip);
+}
+
+TEST_F(DesktopHoverContainerTest, TooltipFitsItsTextInBothLanguages) {
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    const QString message = QString::fromStdString(S().voip_conf_share_failed());
+    auto* box = place(message);
+    sendEnter(box);
+    ASSERT_NE(box->tooltip(), nullptr);
+    const QRect tip = box->tooltip()->geometry();
+    const QFontMetricsF metrics(WindowTooltip::style().font);
+    EXPECT_EQ(WindowTooltip::style().color, QColor(Qt::white));
+    EXPECT_NEAR(tip.width(), metrics.horizontalAdvance(message) + 16, 1);
+    // White ink on the tooltip's background.
+    const QImage image = renderWidget(&window);
+    int ink = 0;
+    for (int x = tip.left(); x <= tip.right(); ++x) {
+      for (int y = tip.top(); y <= tip.bottom(); ++y)
+        ink += image.pixelColor(x, y).lightness() > 200;
+    }
+    EXPECT_GT(ink, 20);
+    saveTestImage(image, QString("desktop_hover_container_tooltip_") + lang);
+    delete box;
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
 }
 
 TEST_F(DesktopHoverContainerTest, NoTooltipWithoutAMessage) {

@@ -10,6 +10,7 @@
 #include "app/services/asset_bundle.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "app/shell/controls/tests/tooltip_requests.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ class Square : public QWidget {
   QColor color_;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(QRect(25, 15, 10, 10), color_);
-  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(25, 15, 10, 10), color_); }
 };
 
 ChildBuilder square(QColor color, int* builds = nullptr) {
@@ -61,13 +60,7 @@ class DesktopHoverWidgetTest : public ServicesTest {
   }
   std::vector<std::string> tooltipRequests() {
     clock.runUntilIdle();
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages()) {
-      if (m.event != "show_tooltip" && m.event != "hide_tooltip") continue;
-      EXPECT_FALSE(m.msgType.has_value());
-      out.push_back(*m.event + (m.params ? " " + Json::parse(*m.params).dump() : ""));
-    }
-    return out;
+    return sentTooltipRequests(host);
   }
 
   int app_ = (ensureTestApplication(), 0);
@@ -120,8 +113,8 @@ TEST_F(DesktopHoverWidgetTest, HoverImageReplacesTheContentAndAFailedOneShowsThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image.toStdString());
     int builds = 0;
-    auto* view = place({square(QColor(0xFF0000FF), &builds), false, "", "#FF0000", "", "",
-                        c.image, 20, 20});
+    auto* view =
+        place({square(QColor(0xFF0000FF), &builds), false, "", "#FF0000", "", "", c.image, 20, 20});
     EXPECT_EQ(builds, 1);
     sendEnter(view);
     ASSERT_NE(view->hoverImageView(), nullptr);
@@ -186,17 +179,33 @@ TEST_F(DesktopHoverWidgetTest, ReusedViewShowsTheNewChildAndTips) {
   EXPECT_EQ(sent[0], "hide_tooltip");  // the old text goes at once
   EXPECT_EQ(sent[1], "hide_tooltip");
   EXPECT_NE(sent[2].find("\"tips\":\"Second\""), std::string::npos) << sent[2];
+  // A new hover picture shows at once while hovered.
+  view->rebuild(
+      {square(QColor(0xFF00AA00)), false, "", "#FF0000", "", "", "images/hover.png", 20, 20});
+  EXPECT_EQ(at(50, 50), QColor(0xFF00AA00));
+  QImage other(20, 20, QImage::Format_ARGB32);
+  other.fill(QColor(0xFFAA00AA));
+  other.save(assets.path() + "/packages/domain_module/images/other.png");
+  view->rebuild(
+      {square(QColor(0xFF00AA00)), false, "", "#FF0000", "", "", "images/other.png", 20, 20});
+  EXPECT_EQ(at(50, 50), QColor(0xFFAA00AA));
   // Without a colour any more, the frame goes.
   view->rebuild({square(QColor(0xFF00AA00)), false, "", ""});
   EXPECT_FALSE(view->isHovered);
   EXPECT_EQ(at(21, 50), QColor(Qt::white));
+  // And with a colour again, while the pointer is still over it, the frame is back.
+  view->rebuild({square(QColor(0xFF00AA00)), false, "", "#FF0000"});
+  EXPECT_TRUE(view->isHovered);
+  EXPECT_LT(colorDistance(at(21, 50), QColor(0xFFFF0000)), 3);
   delete view;
 }
 
 TEST_F(DesktopHoverWidgetTest, ReportsItsRectangleAfterEveryBuildWhileItLives) {
   auto& util = DynamicFrameworkInteractUtil::instance();
   std::vector<QRectF> seen;
-  auto wait = [&] { util.setDFPositionOnceCallback("card-7", [&](const QRectF& r) { seen.push_back(r); }); };
+  auto wait = [&] {
+    util.setDFPositionOnceCallback("card-7", [&](const QRectF& r) { seen.push_back(r); });
+  };
   wait();
   auto* view = place({square(Qt::blue), false, "", "#FF0000", "", "card-7"});
   clock.runUntilIdle();

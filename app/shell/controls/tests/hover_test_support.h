@@ -1,6 +1,7 @@
 #pragma once
 // Pointer events sent straight to a control, and plain pictures to show.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QImage>
@@ -11,6 +12,13 @@
 inline void sendEnter(QWidget* w) {
   QEnterEvent event(QPointF(1, 1), w->mapTo(w->window(), QPointF(1, 1)), w->mapToGlobal(QPointF(1, 1)));
   QApplication::sendEvent(w, &event);
+}
+
+// Moves the pointer far from every window, so that a window shown next does
+// not find it inside (Qt sends a view shown under the pointer an enter).
+inline void parkPointer() {
+  QCursor::setPos(-10000, -10000);
+  QApplication::processEvents();
 }
 
 inline void sendLeave(QWidget* w) {

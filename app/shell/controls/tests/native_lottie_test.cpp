@@ -64,6 +64,8 @@ TEST_F(LottieTest, NativeLottieFollowsItsPlaceAndStops) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].dump(), Json({{"id", id}}).dump());
   EXPECT_EQ(controls.pendingTimers(), 0u);
+  // Window requests of the channel manager: not counted as host-API traffic.
+  EXPECT_TRUE(ChannelHostApiMonitor::instance().frontToNACallTimes.empty());
 }
 
 TEST_F(LottieTest, TwoLiveViewsHaveDifferentIds) {

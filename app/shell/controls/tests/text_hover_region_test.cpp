@@ -7,6 +7,7 @@
 #include "app/l10n/s.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/hover_test_support.h"
+#include "app/shell/controls/tests/tooltip_requests.h"
 #include "app/shell/controls/text_style_util.h"
 
 namespace {
@@ -22,13 +23,7 @@ class TextHoverRegionTest : public ServicesTest {
   }
   std::vector<std::string> requests() {
     clock.runUntilIdle();
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages()) {
-      if (m.event != "show_tooltip" && m.event != "hide_tooltip") continue;
-      EXPECT_FALSE(m.msgType.has_value());
-      out.push_back(*m.event + (m.params ? " " + Json::parse(*m.params).dump() : ""));
-    }
-    return out;
+    return sentTooltipRequests(host);
   }
   static TextStyle style() {
     return TextStyleUtil::customCopyWith({.color = QColor(0xFF11141A), .fontSize = 14});
@@ -44,12 +39,9 @@ TEST_F(TextHoverRegionTest, OnlyACutTextAsksForATooltip) {
     QString text;
     int width;
     bool cut;
-  } cases[] = {{"Room 3", 120, false},
-               {longText, 120, true},
-               {longText, 290, true},
-               {"Line one\nline two", 200, true},
-               {"周例会", 120, false},
-               {"季度规划评审会议全体产品组成员参加", 120, true}};
+  } cases[] = {{"Room 3", 120, false}, {longText, 120, true},
+               {longText, 290, true},  {"Line one\nline two", 200, true},
+               {"周例会", 120, false}, {"季度规划评审会议全体产品组成员参加", 120, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
     host.clearSent();
@@ -62,13 +54,13 @@ TEST_F(TextHoverRegionTest, OnlyACutTextAsksForATooltip) {
     sendLeave(view);
     std::vector<std::string> expected;
     if (c.cut) {
-      expected = {"show_tooltip " +
-                      Json{{"tips", c.text.toStdString()},
-                           {"rect",
-                            {{"left", 10.0}, {"top", 20.0}, {"width", double(c.width)},
-                             {"height", 24.0}}}}
-                          .dump(),
-                  "hide_tooltip"};
+      expected = {
+          "show_tooltip " +
+              Json{{"tips", c.text.toStdString()},
+                   {"rect",
+                    {{"left", 10.0}, {"top", 20.0}, {"width", double(c.width)}, {"height", 24.0}}}}
+                  .dump(),
+          "hide_tooltip"};
     }
     EXPECT_EQ(requests(), expected);
     delete view;
@@ -95,13 +87,32 @@ TEST_F(TextHoverRegionTest, DrawsOneLineWithAnEllipsisInBothLanguages) {
     }
     EXPECT_GT(inked, 50);
     for (int x = 160; x < 300; ++x) {
-      for (int y = 0; y < 80; ++y) ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+      for (int y = 0; y < 80; ++y)
+        ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
     }
     // The text is cut, so the last glyphs are the ellipsis: ink stops short of the end.
     const QFontMetricsF metrics(style().font);
     EXPECT_GT(metrics.horizontalAdvance(c.text), 150);
     delete view;
   }
+}
+
+TEST_F(TextHoverRegionTest, ReusedRegionShowsAndSendsTheNewText) {
+  const QString cut = QString("word ").repeated(40);
+  auto* view = new TextHoverRegion(cut, style(), &window);
+  view->setGeometry(0, 0, 100, 24);
+  window.show();
+  sendEnter(view);
+  host.clearSent();
+  // Reused for a text that fits: the old tooltip goes, the new text asks for none.
+  view->rebuild("Short", style());
+  EXPECT_EQ(view->tips(), "Short");
+  EXPECT_FALSE(view->isEllipsis());
+  sendLeave(view);
+  sendEnter(view);
+  sendLeave(view);
+  EXPECT_EQ(requests(), std::vector<std::string>{"hide_tooltip"});
+  delete view;
 }
 
 TEST_F(TextHoverRegionTest, ARegionThatGoesWhileItsTooltipShowsPutsItAway) {

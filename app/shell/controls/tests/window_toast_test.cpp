@@ -61,8 +61,8 @@ TEST_F(WindowToastTest, ToastFadesInShowsAndFadesOutWithinItsTime) {
   struct Step {
     double advanceTo;
     double opacityMin, opacityMax;
-  } steps[] = {{0, 0, 0},          {175, 0.2, 0.5},     {350, 1, 1},
-               {1999, 1, 1},       {2175, 0.2, 0.5},    {2349, 0, 0.05}};
+  } steps[] = {{0, 0, 0},    {175, 0.2, 0.5},  {350, 1, 1},
+               {1999, 1, 1}, {2175, 0.2, 0.5}, {2349, 0, 0.05}};
   double now = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.advanceTo);
@@ -104,11 +104,15 @@ TEST_F(WindowToastTest, HighTapCheckSkipsCallsWithinTheGuardTime) {
     bool checkHighTap;
     bool shows;
   } steps[] = {// t = 0, 100, 200
-               {0, true, true}, {100, true, false}, {100, false, true},
+               {0, true, true},
+               {100, true, false},
+               {100, false, true},
                // t = 2349, 2350: the first call's clearing comes at 2350
-               {2149, true, false}, {1, true, true},
+               {2149, true, false},
+               {1, true, true},
                // t = 2549, 2550: the clearing of the call at 200 ends the guard of the one at 2350
-               {199, true, false}, {1, true, true}};
+               {199, true, false},
+               {1, true, true}};
   size_t expected = 0;
   std::vector<QString> shown;
   for (size_t i = 0; i < std::size(steps); ++i) {

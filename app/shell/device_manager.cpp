@@ -1,10 +1,12 @@
 #include "app/shell/device_manager.h"
 
+#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_host.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
-#include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -16,13 +18,14 @@ Front2NAMessage request(const char* event, std::optional<nlohmann::ordered_json>
 }
 
 QCoro::Task<channels::EncodableValue> ask(Front2NAMessage message) {
-  co_return co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+  co_return co_await DesktopChannelManager::instance().sendMessage(message.event.value_or(""),
+                                                                   std::move(message.params));
 }
 
 QCoro::Task<void> tellQuietly(Front2NAMessage message) {
   const std::string event = message.event.value_or("");
   try {
-    co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
+    co_await ask(std::move(message));
   } catch (...) {
     LogUtil::waring("DeviceManager",
                     event + " failed " + engine::describeError(std::current_exception()));
@@ -103,7 +106,9 @@ void DeviceManager::setOutputVolume(double volume) {
   tell("setOutputVolume", nlohmann::ordered_json{{"volume", volume}});
 }
 QCoro::Task<bool> DeviceManager::isSpeakerMute() { co_return co_await truthValue("getOutputMute"); }
-void DeviceManager::setSpeakerMute() { tell("setOutputMute", nlohmann::ordered_json{{"mute", true}}); }
+void DeviceManager::setSpeakerMute() {
+  tell("setOutputMute", nlohmann::ordered_json{{"mute", true}});
+}
 void DeviceManager::setMicrophoneMute(const std::optional<std::string>& conferenceId) {
   tell("setMicrophoneMute", conference(conferenceId));
 }
@@ -113,4 +118,22 @@ void DeviceManager::setMicrophoneUnmute(const std::optional<std::string>& confer
 void DeviceManager::openSystemSoundPanel() { tell("openSystemSoundPanel"); }
 QCoro::Task<bool> DeviceManager::getIsSupportBeauty() {
   co_return co_await truthValue("is_support_beauty");
+}
+
+void DeviceManager::setCameraDeviceId(const std::string& deviceId) {
+  ConfEngineStateUtil::instance().voipMain->setCameraDeviceId(deviceId);
+}
+
+QCoro::Task<std::vector<DeviceInfo>> DeviceManager::forceRefreshAllVideoCaptureList() {
+  ZelkTeklSdkWrapper& wrapper = ZelkTeklSdkWrapper::instance();
+  wrapper.cameraList.clear();
+  const std::vector<CameraDeviceInfo> cameras = co_await wrapper.getAllCameraList();
+  std::vector<DeviceInfo> devices;
+  for (const auto& camera : cameras) {
+    DeviceInfo device;
+    device.id = camera.devUniqueId;
+    device.name = camera.devName;
+    devices.push_back(std::move(device));
+  }
+  co_return devices;
 }

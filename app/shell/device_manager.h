@@ -1,12 +1,13 @@
 #pragma once
-// The engine's facade of the computer's audio devices, which the host owns.
-// Requests that do not wait complete at once; their answers are ignored.
+// The engine's facade of the computer's audio devices, which the host owns,
+// and of the cameras, which the RTC engine lists. Requests that do not wait
+// complete at once; their answers are ignored.
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include "app/services/device_info.h"
 #include "platform/channels/encodable_value.h"
@@ -32,6 +33,11 @@ class DeviceManager {
   void setMicrophoneUnmute(const std::optional<std::string>& conferenceId);
   void openSystemSoundPanel();
   QCoro::Task<bool> getIsSupportBeauty();
+  // Through the main meeting window's engine-sync object: the main meeting
+  // engine switches its camera.
+  void setCameraDeviceId(const std::string& deviceId);
+  // The cameras the RTC engine reports now, as {unique id, name}.
+  QCoro::Task<std::vector<DeviceInfo>> forceRefreshAllVideoCaptureList();
 
  private:
   DeviceManager() = default;

@@ -9,5 +9,8 @@ namespace engine {
 channels::BinaryMessenger& defaultMessenger();
 bool hasDefaultMessenger();
 void setDefaultMessenger(channels::BinaryMessenger* messenger);
+// Forwards to whatever messenger is the default at each use, so that a
+// channel made once stays valid when the messenger is installed later.
+channels::BinaryMessenger& followingMessenger();
 
 }  // namespace engine

@@ -1,11 +1,23 @@
 #include "app/meeting/state/conf_engine_base.h"
 
+#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/log_util.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
 nlohmann::ordered_json buttonParams(int index, bool isSelect) {
   return nlohmann::ordered_json{{"button", index}, {"isSelect", isSelect}};
+}
+
+QCoro::Task<> switchCameraQuietly(std::string deviceId) {
+  try {
+    co_await ZelkTeklSdkWrapper::instance().switchCamera(deviceId);
+  } catch (...) {
+    LogUtil::error("ConfEngineVoipMain", "switchCamera " + deviceId + " " +
+                                             engine::describeError(std::current_exception()));
+  }
 }
 
 }  // namespace
@@ -73,4 +85,25 @@ void ConfEnginePrepare::updateArrowSelectStatus(ConfPrepareButton button) {
   ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
                                          {ConfFrontEngineType::enterPrepare},
                                          "update_arrow_select_status");
+}
+
+void ConfEngineVoipMain::setCameraDeviceId(const std::string& deviceId) {
+  if (runsInOwnEngine()) {
+    engine::detach(switchCameraQuietly(deviceId));
+    return;
+  }
+  ConfEngineStateUtil::callMeetingMethod(nlohmann::ordered_json{{"deviceId", deviceId}},
+                                         {ConfFrontEngineType::voipMain}, "set_camera_device_id");
+}
+
+void ConfEngineVoipMain::toFrontCommand(const std::string& command,
+                                        const channels::EncodableValue& params) {
+  if (command != "set_camera_device_id" || !runsInOwnEngine() || params.isNull()) return;
+  const auto* map = params.getIf<channels::EncodableMap>();
+  const auto* id = map ? map->find(channels::EncodableValue("deviceId")) : nullptr;
+  if (!id || !id->is<std::string>()) {
+    LogUtil::error("ConfEngineVoipMain", "set_camera_device_id without a text \"deviceId\"");
+    return;
+  }
+  setCameraDeviceId(id->as<std::string>());
 }

@@ -54,6 +54,11 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void resetButtonSelectedStatus();
   void updateButtonSelectStatus(ConfButton button, bool isSelect);
   void updateArrowSelectStatus(ConfButton button);
+  // In the main meeting window switches the RTC engine's camera to the
+  // device of that unique id; elsewhere asks the main meeting engine to.
+  void setCameraDeviceId(const std::string& deviceId);
+  // The main meeting engine acts on what other meeting windows ask of it.
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
 };
 
 class ConfEngineDeskTopBar : public ConfEngineBase {

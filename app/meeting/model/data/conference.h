@@ -94,6 +94,7 @@ class Conference {
   GalleryCache galleryCache;
   BookingInfo bookingInfo;
   ConfTimerEntity timerEntity;
+  CustomTimerEntity customTimerEntity;
   ZelkSmartRecord smartRecord;
   ZelkVideoLayoutData videoLayoutData;
   VoipTraceReport traceReport;

@@ -24,6 +24,9 @@ struct ZelkScreenShareCostData {
   engine::TimerId performTimer = 0;
 };
 
+// The custom meeting timer; the meeting extras fill it in.
+struct CustomTimerEntity {};
+
 struct GalleryCache {
   std::vector<MemberPtr> members;
 };

@@ -1,4 +1,6 @@
 #include "app/meeting/model/config/net_tips_entity.h"
+
+#include <algorithm>
 #include "app/meeting/model/config/reject_config.h"
 #include "app/meeting/model/config/tips_config.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
@@ -15,7 +17,11 @@ class UserSettingsTest : public ConfigTest {
   T run(QCoro::Task<T>&& task) {
     auto f = engine::toFuture(std::move(task));
     clock.runUntilIdle();
-    return f.get();
+    if constexpr (std::is_void_v<T>) {
+      f.get();
+    } else {
+      return f.get();
+    }
   }
   PreferenceHost prefs;
 };
@@ -97,6 +103,35 @@ TEST_F(UserSettingsTest, AudioDevicesFromTheHostsDescription) {
   const AudioDeviceInfo v = AudioDeviceInfo::fromJson(&volumes);
   EXPECT_EQ(v.deviceInfo->at("inputVolume"), 1);
   EXPECT_EQ(v.deviceInfo->at("ouputVolume"), 0.5);
+}
+
+TEST_F(UserSettingsTest, EntitiesDecodeTheirSettingsOnceAndLogTheText) {
+  ab["meeting_weak_network_toast_config"] = Value(std::string(R"({"enable":1})"));
+  ab["meeting_reject_quick_reply_config"] = Value(std::string(R"({"toast_interval":10})"));
+  NetTipsEntity tips;
+  run(tips.initConfig());
+  ASSERT_TRUE(tips.tipsConfig);
+  EXPECT_EQ(tips.tipsConfig->enable, 1);
+  RejectEntity reject;
+  run(reject.initConfig());
+  ASSERT_TRUE(reject.rejectConfig);
+  EXPECT_EQ(reject.rejectConfig->toastInterval, 10);
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      R"([NetTipsEntity]--[VideoConf][net]init config {"enable":1})"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      R"([RejectEntity]--[VideoConf][incoming]init config {"toast_interval":10})"),
+            lines.end());
+  // Once decoded, an entity keeps its settings.
+  tips.tipsConfig->enable = 7;
+  reject.rejectConfig->toastInterval = 70;
+  const size_t asks = abAsked.size();
+  run(tips.initConfig());
+  run(reject.initConfig());
+  EXPECT_EQ(tips.tipsConfig->enable, 7);
+  EXPECT_EQ(reject.rejectConfig->toastInterval, 70);
+  EXPECT_EQ(abAsked.size(), asks);
 }
 
 TEST_F(UserSettingsTest, TipsAndRejectSettingsFromTheirAbTestTexts) {

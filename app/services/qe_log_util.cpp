@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 
@@ -71,7 +72,15 @@ QCoro::Task<bool> QELogUtil::uploadVoIPRecordFiles(int64_t uid, std::string trac
                              " traceID:" + traceId + " (VELACORD_LOG_UPLOAD_TOKEN is not set)");
     co_return false;
   }
-  const std::string zipPath = QDir::tempPath().toStdString() + "/" + cid + ".zip";
+  // A folder of our own (mode 0700): a fixed name in the shared temporary
+  // folder could already be someone else's file or link.
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velacord-upload-XXXXXX"));
+  if (!folder.isValid()) {
+    LogUtil::error(kTag, "压缩失败 cid:" + cid + " traceID:" + traceId + " (" +
+                             folder.errorString().toStdString() + ")");
+    co_return false;
+  }
+  const std::string zipPath = folder.filePath(QString::fromStdString(cid + ".zip")).toStdString();
   if (!co_await ArchiveFileManager::zipFile(zipPath, directoryPath)) {
     LogUtil::error(kTag, "压缩失败 cid:" + cid + " traceID:" + traceId);
     co_return false;

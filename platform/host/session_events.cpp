@@ -186,10 +186,16 @@ void SessionEvents::install() {
   api_.setEventHandler("upload_zip_files_voip", [this](EngineId, const Front2NAMessage& m,
                                                        Completion done) {
     const QJsonObject p = paramsOf(m);
-    // Engines may only hand over archives they made in the temporary folder.
+    // Engines may only hand over archives they made in the temporary folder,
+    // directly or in an upload folder of their own there.
     const QFileInfo file(p.value(QStringLiteral("zipFilePath")).toString());
     const QString tempDir = QFileInfo(QDir::tempPath()).canonicalFilePath();
-    if (!file.isFile() || file.canonicalPath() != tempDir ||
+    const QFileInfo folder(file.canonicalPath());
+    const bool inTemp =
+        file.canonicalPath() == tempDir ||
+        (folder.fileName().startsWith(QLatin1String("velacord-upload-")) &&
+         folder.canonicalPath() == tempDir);
+    if (!file.isFile() || !inTemp ||
         file.suffix() != QLatin1String("zip") || file.size() > kMaxUploadBytes) {
       done({}, HostApiError{"bad_arguments", "no archive to upload at that path", {}});
       return;

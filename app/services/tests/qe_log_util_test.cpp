@@ -141,7 +141,12 @@ TEST_F(QELogUtilTest, UploadsASignedArchiveThroughTheHostAndRemovesIt) {
     EXPECT_EQ(sent["uid"], 42);
     EXPECT_EQ(sent["timestamp"], clock.now() / 1000);
     EXPECT_EQ(sent["type"], "voip_feedback");
-    EXPECT_EQ(sent["zipFilePath"], QDir::tempPath().toStdString() + "/9001.zip");
+    // In an upload folder of its own, which goes with the archive.
+    const QFileInfo zip(QString::fromStdString(sent["zipFilePath"].get<std::string>()));
+    EXPECT_EQ(zip.fileName(), "9001.zip");
+    EXPECT_TRUE(zip.dir().dirName().startsWith("velacord-upload-")) << zip.filePath().toStdString();
+    EXPECT_EQ(QFileInfo(zip.dir().absolutePath()).absolutePath(), QDir::tempPath());
+    EXPECT_FALSE(zip.dir().exists());
     EXPECT_EQ(sent["signature"],
               QELogUtil::signature("abcdefghij_klmnopqrs", sent["nonce"], sent["timestamp"]));
     EXPECT_EQ(uploaded.size(), 2u);

@@ -135,7 +135,19 @@ TEST_F(SessionEventsTest, UploadsSignedArchivesFromTheTemporaryFolder) {
   };
   const std::string outside = data_.filePath(QStringLiteral("x.zip")).toStdString();
   QFile(QString::fromStdString(outside)).open(QIODevice::WriteOnly);
+  // As the app makes them: in an upload folder of its own.
+  QTemporaryDir own(QDir::tempPath() + QStringLiteral("/velacord-upload-XXXXXX"));
+  QTemporaryDir other(QDir::tempPath() + QStringLiteral("/other-XXXXXX"));
+  ASSERT_TRUE(own.isValid() && other.isValid());
+  ASSERT_TRUE(QDir(own.path()).mkdir(QStringLiteral("deeper")));
+  for (const QString& path : {own.filePath("9001.zip"), own.filePath("deeper/9001.zip"),
+                              other.filePath("9001.zip")}) {
+    ASSERT_TRUE(QFile::copy(zip.fileName(), path));
+  }
   const Case cases[] = {{zip.fileName().toStdString(), token, true},
+                        {own.filePath("9001.zip").toStdString(), token, true},
+                        {own.filePath("deeper/9001.zip").toStdString(), token, std::nullopt},
+                        {other.filePath("9001.zip").toStdString(), token, std::nullopt},
                         {zip.fileName().toStdString(), "wrong_token_here_xx", false},
                         {outside, token, std::nullopt},
                         {QDir::tempPath().toStdString() + "/missing.zip", token, std::nullopt}};
@@ -152,7 +164,7 @@ TEST_F(SessionEventsTest, UploadsSignedArchivesFromTheTemporaryFolder) {
       EXPECT_TRUE(out.error) << c.path;
     }
   }
-  EXPECT_EQ(session_->web().uploads(), std::vector<size_t>{22});
+  EXPECT_EQ(session_->web().uploads(), (std::vector<size_t>{22, 22}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/l10n/message_service.h"
 #include "app/services/json_text.h"
 
 PendingPage::PendingPage(std::string pageClass, std::string routeName,
@@ -31,7 +32,13 @@ PendingPage::PendingPage(std::string pageClass, std::string routeName,
   QPalette grey = route->palette();
   grey.setColor(QPalette::WindowText, QColor(0x64, 0x6a, 0x73));
   route->setPalette(grey);
+  // In the window's language: the page's own view is still to come.
+  auto* status = new QLabel(
+      QString::fromStdString(MessageService::instance().message("Loading...", "global_search_loading", {})),
+      this);
+  status->setObjectName(QStringLiteral("status"));
   layout->addWidget(title);
+  layout->addWidget(status);
   layout->addWidget(route);
   if (!arguments_.empty()) {
     auto* args = new QLabel(QString::fromStdString(toJsonText(arguments_)), this);

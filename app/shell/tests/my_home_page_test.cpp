@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
 #include <QLabel>
+#include <QTextLayout>
 
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -35,6 +37,22 @@ TEST_F(HomePageTest, LanguageAndInitialPageAsTheEntryGivesThem) {
     QWidget* view = home.navigator()->topRoute()->view();
     if (auto* pending = dynamic_cast<PendingPage*>(view)) {
       EXPECT_EQ(pending->pageClass(), c.label);
+      // The placeholder speaks the window's language, in glyphs of that script.
+      auto* status = pending->findChild<QLabel*>("status");
+      ASSERT_NE(status, nullptr);
+      EXPECT_EQ(status->text().toStdString(), c.locale == "en" ? "Loading..." : "加载中...");
+      QTextLayout layout(status->text(), status->font());
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      int glyphs = 0;
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+          EXPECT_NE(glyph, 0u) << "no glyph: the CJK font (fonts-noto-cjk) is missing";
+          ++glyphs;
+        }
+      }
+      EXPECT_EQ(glyphs, status->text().size());
     } else {
       auto* label = qobject_cast<QLabel*>(view);
       ASSERT_NE(label, nullptr);

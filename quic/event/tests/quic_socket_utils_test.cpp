@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/event/local_socket.h"
 #include "quic/event/quic_default_packet_writer.h"
 #include "quic/event/quic_packet_reader.h"
@@ -101,6 +102,46 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     QuicSocketAddress peer;
     EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
               -1);
+    close(a);
+    close(b);
+  }
+}
+
+// Without somewhere to put the sender's address the read is refused before
+// the socket is touched: the datagram stays queued for a proper read.
+TEST(QuicSocketUtilsTest, ReadWithoutPeerAddressIsRefusedAndLeavesTheDatagram) {
+  for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
+    SCOPED_TRACE(loopback.ToString());
+    QuicSocketAddress a_addr, b_addr;
+    int a = BoundClientSocket(loopback, &a_addr);
+    int b = BoundClientSocket(loopback, &b_addr);
+    if (a < 0 || b < 0) {
+      if (a >= 0) close(a);
+      if (b >= 0) close(b);
+      if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
+      FAIL();
+    }
+    ASSERT_EQ(QuicSocketUtils::WritePacket(a, "ping", 4, QuicIpAddress(), b_addr, nullptr).status,
+              WRITE_STATUS_OK);
+    char buf[16] = {};
+    uint64_t dropped = 99;
+    QuicIpAddress self;
+    QuicWallTime stamp = QuicWallTime::FromUNIXMicroseconds(5);
+    {
+      crypto_test::LogCapture log;
+      EXPECT_EQ(
+          QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), &dropped, &self, &stamp, nullptr), -1);
+      EXPECT_TRUE(log.Contains("Check failed: peer_address != nullptr"));
+    }
+    EXPECT_EQ(buf[0], 0) << "nothing was read";
+    EXPECT_EQ(dropped, 99u);
+    EXPECT_FALSE(self.IsInitialized());
+    EXPECT_EQ(stamp.ToUNIXMicroseconds(), 5u);
+    QuicSocketAddress peer;
+    ASSERT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
+              4);
+    EXPECT_EQ(std::string(buf, 4), "ping");
+    EXPECT_EQ(peer, a_addr);
     close(a);
     close(b);
   }

@@ -68,8 +68,7 @@ TEST(QuicEpollClockTest, FollowsTheMonotonicClockFromItsEpochAnchor) {
     EXPECT_EQ(clock.WallNow().ToUNIXMicroseconds(), static_cast<uint64_t>(s.expected_us));
     EXPECT_EQ(base::TimeTicks::Now().ToInternalValue(), s.monotonic_ns / 1000);
     // The base library's wall time is the separate, real-time reading.
-    EXPECT_EQ((base::Time::Now() - base::Time::UnixEpoch()).InMicroseconds(),
-              s.realtime_ns / 1000);
+    EXPECT_EQ((base::Time::Now() - base::Time::UnixEpoch()).InMicroseconds(), s.realtime_ns / 1000);
   }
   g_scripted = false;
 }

@@ -1,5 +1,4 @@
 #include "quic/event/quic_socket_utils.h"
-#include "quic/crypto/keyed_hashes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quic/crypto/keyed_hashes.h"
 #include "quic/crypto/tests/log_capture.h"
 #include "quic/event/local_socket.h"
 #include "quic/event/quic_default_packet_writer.h"
@@ -86,7 +86,8 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     std::string trailer = collector.payloads[1].substr(3);
     ASSERT_EQ(trailer.size(), 9u);
     EXPECT_EQ(trailer.substr(0, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
-    EXPECT_EQ(static_cast<uint8_t>(trailer[8]), keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
+    EXPECT_EQ(static_cast<uint8_t>(trailer[8]),
+              keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
     uint64_t cookie = 0;
     EXPECT_TRUE(
         ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));
@@ -129,8 +130,8 @@ TEST(QuicSocketUtilsTest, ReadWithoutPeerAddressIsRefusedAndLeavesTheDatagram) {
     QuicWallTime stamp = QuicWallTime::FromUNIXMicroseconds(5);
     {
       crypto_test::LogCapture log;
-      EXPECT_EQ(
-          QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), &dropped, &self, &stamp, nullptr), -1);
+      EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), &dropped, &self, &stamp, nullptr),
+                -1);
       EXPECT_TRUE(log.Contains("Check failed: peer_address != nullptr"));
     }
     EXPECT_EQ(buf[0], 0) << "nothing was read";

@@ -275,7 +275,6 @@ TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
 }  // namespace
 }  // namespace url
 
-
 namespace url {
 namespace {
 

@@ -53,13 +53,24 @@ int BoundClientSocket(const QuicIpAddress& loopback, QuicSocketAddress* bound) {
   return fd;
 }
 
+// Two such sockets; false, with neither left open, when the family has no
+// loopback here.
+bool BoundClientSocketPair(const QuicIpAddress& loopback, int* a, QuicSocketAddress* a_addr, int* b,
+                           QuicSocketAddress* b_addr) {
+  *a = BoundClientSocket(loopback, a_addr);
+  *b = BoundClientSocket(loopback, b_addr);
+  if (*a >= 0 && *b >= 0) return true;
+  if (*a >= 0) close(*a);
+  if (*b >= 0) close(*b);
+  return false;
+}
+
 TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
   for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
     SCOPED_TRACE(loopback.ToString());
     QuicSocketAddress a_addr, b_addr;
-    int a = BoundClientSocket(loopback, &a_addr);
-    int b = BoundClientSocket(loopback, &b_addr);
-    if (a < 0 || b < 0) {
+    int a, b;
+    if (!BoundClientSocketPair(loopback, &a, &a_addr, &b, &b_addr)) {
       if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
       FAIL();
     }
@@ -114,11 +125,8 @@ TEST(QuicSocketUtilsTest, ReadWithoutPeerAddressIsRefusedAndLeavesTheDatagram) {
   for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
     SCOPED_TRACE(loopback.ToString());
     QuicSocketAddress a_addr, b_addr;
-    int a = BoundClientSocket(loopback, &a_addr);
-    int b = BoundClientSocket(loopback, &b_addr);
-    if (a < 0 || b < 0) {
-      if (a >= 0) close(a);
-      if (b >= 0) close(b);
+    int a, b;
+    if (!BoundClientSocketPair(loopback, &a, &a_addr, &b, &b_addr)) {
       if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
       FAIL();
     }

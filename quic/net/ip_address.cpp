@@ -102,9 +102,12 @@ bool IPAddressBytes::operator==(const IPAddressBytes& other) const {
 IPAddress::IPAddress(const IPAddressBytes& address) : ip_address_(address) {}
 
 IPAddress::IPAddress(const uint8_t* address, size_t address_len) {
-  for (size_t i = 0; i < address_len; ++i) {
-    if (!ip_address_.push_back(address[i])) break;
+  // A longer input is no address at all: cutting it would make a different, valid-looking one.
+  if (address_len > kIPv6AddressSize) {
+    QUIC_CHECK_GE(16u, address_len);
+    return;
   }
+  for (size_t i = 0; i < address_len; ++i) ip_address_.push_back(address[i]);
 }
 
 IPAddress::IPAddress(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
@@ -179,11 +182,11 @@ IPAddress IPAddress::IPv6Localhost() {
 }
 
 IPAddress IPAddress::AllZeros(size_t num_zero_bytes) {
-  if (num_zero_bytes > 16) {
-    QUIC_CHECK_LE(num_zero_bytes, 16u);
-    num_zero_bytes = 16;
-  }
   IPAddress result;
+  if (num_zero_bytes > kIPv6AddressSize) {
+    QUIC_CHECK_LE(num_zero_bytes, 16u);
+    return result;
+  }
   for (size_t i = 0; i < num_zero_bytes; ++i) result.ip_address_.push_back(0);
   return result;
 }

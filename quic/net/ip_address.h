@@ -46,6 +46,7 @@ class IPAddress {
 
   IPAddress() = default;
   explicit IPAddress(const IPAddressBytes& address);
+  // More than 16 bytes give the empty (invalid) address.
   IPAddress(const uint8_t* address, size_t address_len);
   IPAddress(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
   IPAddress(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6,
@@ -69,6 +70,7 @@ class IPAddress {
 
   static IPAddress IPv4Localhost();
   static IPAddress IPv6Localhost();
+  // More than 16 bytes give the empty (invalid) address.
   static IPAddress AllZeros(size_t num_zero_bytes);
   static IPAddress IPv4AllZeros();
   static IPAddress IPv6AllZeros();

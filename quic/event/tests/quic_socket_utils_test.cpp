@@ -1,5 +1,4 @@
 #include "quic/event/quic_socket_utils.h"
-#include "quic/crypto/keyed_hashes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/event/local_socket.h"
 #include "quic/event/quic_default_packet_writer.h"
 #include "quic/event/quic_packet_reader.h"
@@ -52,13 +53,24 @@ int BoundClientSocket(const QuicIpAddress& loopback, QuicSocketAddress* bound) {
   return fd;
 }
 
+// Two such sockets; false, with neither left open, when the family has no
+// loopback here.
+bool BoundClientSocketPair(const QuicIpAddress& loopback, int* a, QuicSocketAddress* a_addr, int* b,
+                           QuicSocketAddress* b_addr) {
+  *a = BoundClientSocket(loopback, a_addr);
+  *b = BoundClientSocket(loopback, b_addr);
+  if (*a >= 0 && *b >= 0) return true;
+  if (*a >= 0) close(*a);
+  if (*b >= 0) close(*b);
+  return false;
+}
+
 TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
   for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
     SCOPED_TRACE(loopback.ToString());
     QuicSocketAddress a_addr, b_addr;
-    int a = BoundClientSocket(loopback, &a_addr);
-    int b = BoundClientSocket(loopback, &b_addr);
-    if (a < 0 || b < 0) {
+    int a, b;
+    if (!BoundClientSocketPair(loopback, &a, &a_addr, &b, &b_addr)) {
       if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
       FAIL();
     }
@@ -85,7 +97,8 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     std::string trailer = collector.payloads[1].substr(3);
     ASSERT_EQ(trailer.size(), 9u);
     EXPECT_EQ(trailer.substr(0, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
-    EXPECT_EQ(static_cast<uint8_t>(trailer[8]), keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
+    EXPECT_EQ(static_cast<uint8_t>(trailer[8]),
+              keyed_hashes::TrailerCheckByte(0x8877665544332211ULL));
     uint64_t cookie = 0;
     EXPECT_TRUE(
         ParsePayloadCookieTrailer(reinterpret_cast<const uint8_t*>(trailer.data()), &cookie));
@@ -101,6 +114,43 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     QuicSocketAddress peer;
     EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
               -1);
+    close(a);
+    close(b);
+  }
+}
+
+// Without somewhere to put the sender's address the read is refused before
+// the socket is touched: the datagram stays queued for a proper read.
+TEST(QuicSocketUtilsTest, ReadWithoutPeerAddressIsRefusedAndLeavesTheDatagram) {
+  for (const QuicIpAddress& loopback : {QuicIpAddress::Loopback4(), QuicIpAddress::Loopback6()}) {
+    SCOPED_TRACE(loopback.ToString());
+    QuicSocketAddress a_addr, b_addr;
+    int a, b;
+    if (!BoundClientSocketPair(loopback, &a, &a_addr, &b, &b_addr)) {
+      if (loopback.IsIPv6()) GTEST_SKIP() << "no IPv6 loopback here";
+      FAIL();
+    }
+    ASSERT_EQ(QuicSocketUtils::WritePacket(a, "ping", 4, QuicIpAddress(), b_addr, nullptr).status,
+              WRITE_STATUS_OK);
+    char buf[16] = {};
+    uint64_t dropped = 99;
+    QuicIpAddress self;
+    QuicWallTime stamp = QuicWallTime::FromUNIXMicroseconds(5);
+    {
+      crypto_test::LogCapture log;
+      EXPECT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), &dropped, &self, &stamp, nullptr),
+                -1);
+      EXPECT_TRUE(log.Contains("Check failed: peer_address != nullptr"));
+    }
+    EXPECT_EQ(buf[0], 0) << "nothing was read";
+    EXPECT_EQ(dropped, 99u);
+    EXPECT_FALSE(self.IsInitialized());
+    EXPECT_EQ(stamp.ToUNIXMicroseconds(), 5u);
+    QuicSocketAddress peer;
+    ASSERT_EQ(QuicSocketUtils::ReadPacket(b, buf, sizeof(buf), nullptr, nullptr, nullptr, &peer),
+              4);
+    EXPECT_EQ(std::string(buf, 4), "ping");
+    EXPECT_EQ(peer, a_addr);
     close(a);
     close(b);
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/net/url_canon_ip.h"
 #include "quic/net/url_canon_output.h"
 
@@ -183,10 +186,46 @@ TEST(IPAddressTest, ClassesOrderAndBounds) {
   IPAddressBytes bytes;
   EXPECT_FALSE(bytes.Assign(many, 20));
   EXPECT_EQ(bytes.size(), 0u);
-  IPAddress clipped(many, 20);
-  EXPECT_EQ(clipped.size(), 16u);
-  EXPECT_EQ(IPAddress::AllZeros(17).size(), 16u);
   EXPECT_EQ(IPAddress(1, 2, 3, 4).bytes()[7], 0);
+}
+
+// Byte-count limits of the raw forms: up to 16 bytes are kept as given, more
+// give the empty address (with the failed check logged), never a cut one.
+TEST(IPAddressTest, MoreThanSixteenBytesGiveTheEmptyAddress) {
+  struct Case {
+    size_t length;
+    bool kept;
+    bool valid;
+  };
+  const Case cases[] = {{0, true, false},   {3, true, false},   {4, true, true},
+                        {15, true, false},  {16, true, true},   {17, false, false},
+                        {20, false, false}, {255, false, false}};
+  uint8_t source[255];
+  for (size_t i = 0; i < sizeof(source); ++i) source[i] = static_cast<uint8_t>(i + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    crypto_test::LogCapture log;
+    IPAddress from_bytes(source, c.length);
+    IPAddress zeros = IPAddress::AllZeros(c.length);
+    if (c.kept) {
+      EXPECT_EQ(from_bytes.size(), c.length);
+      EXPECT_EQ(from_bytes.CopyBytesToVector(), std::vector<uint8_t>(source, source + c.length));
+      EXPECT_EQ(zeros.size(), c.length);
+      EXPECT_EQ(zeros.IsZero(), c.length > 0);
+      EXPECT_TRUE(crypto_test::LogCapture::Lines().empty());
+    } else {
+      EXPECT_TRUE(from_bytes.empty());
+      EXPECT_TRUE(zeros.empty());
+      EXPECT_FALSE(zeros.IsZero());
+      EXPECT_EQ(from_bytes, IPAddress());
+      EXPECT_EQ(from_bytes.ToString(), "");
+      EXPECT_EQ(IPAddressToStringWithPort(zeros, 443), "");
+      EXPECT_TRUE(log.Contains("Check failed: 16u >= address_len"));
+      EXPECT_TRUE(log.Contains("Check failed: num_zero_bytes <= 16u"));
+    }
+    EXPECT_EQ(from_bytes.IsValid(), c.valid);
+    EXPECT_EQ(zeros.IsValid(), c.valid);
+  }
 }
 
 }  // namespace
@@ -235,7 +274,6 @@ TEST(UrlCanonIpTest, CanonicalizeAndIntegerText) {
 
 }  // namespace
 }  // namespace url
-
 
 namespace url {
 namespace {

@@ -27,15 +27,6 @@ constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeHigh = 1450;
 constexpr QuicByteCount kMtuDiscoveryTargetPacketSizeLow = 1430;
 constexpr int64_t kSampleIntervalMs = 200;
 constexpr size_t kMaxRecordedSamples = 300;
-constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
-constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
-constexpr QuicTag kACKD = MakeQuicTag('A', 'C', 'K', 'D');
-constexpr QuicTag kAKD2 = MakeQuicTag('A', 'K', 'D', '2');
-constexpr QuicTag kAKD3 = MakeQuicTag('A', 'K', 'D', '3');
-constexpr QuicTag kAKD4 = MakeQuicTag('A', 'K', 'D', '4');
-constexpr QuicTag k5RTO = MakeQuicTag('5', 'R', 'T', 'O');
-constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
-constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
 // Retransmittable packets that instigate acks before one is sent at once.
 constexpr QuicPacketCount kDefaultRetransmittablePacketsBeforeAck = 2;
 constexpr QuicPacketCount kMaxRetransmittablePacketsBeforeAck = 10;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_config.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_tag.h"
@@ -50,13 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the client's acks of packets it never sent and close the connection.
     sim.set_drop_filter([](const net::test::LinkRecord& r) { return r.from_client; });
     net::QuicTagVector tags;
-    const net::QuicTag ack_options[] = {0, net::MakeQuicTag('A', 'C', 'K', 'D'),
-                                        net::MakeQuicTag('A', 'K', 'D', '2'),
-                                        net::MakeQuicTag('A', 'K', 'D', '4')};
+    const net::QuicTag ack_options[] = {0, net::kACKD, net::kAKD2, net::kAKD4};
     if ((option_bits & 3) != 0) tags.push_back(ack_options[option_bits & 3]);
-    if (option_bits & 0x04) tags.push_back(net::MakeQuicTag('A', 'K', 'D', '3'));
-    if (option_bits & 0x08) tags.push_back(net::MakeQuicTag('N', 'S', 'T', 'P'));
-    if (option_bits & 0x10) tags.push_back(net::MakeQuicTag('5', 'R', 'T', 'O'));
+    if (option_bits & 0x04) tags.push_back(net::kAKD3);
+    if (option_bits & 0x08) tags.push_back(net::kNSTP);
+    if (option_bits & 0x10) tags.push_back(net::k5RTO);
     net::QuicConfig config;
     config.SetConnectionOptionsToSend(tags);
     sim.client()->SetFromConfig(config);

@@ -60,6 +60,16 @@ constexpr QuicTag kIFW7 = MakeQuicTag('I', 'F', 'W', '7');
 constexpr QuicTag kIFW8 = MakeQuicTag('I', 'F', 'W', '8');
 constexpr QuicTag kIFW9 = MakeQuicTag('I', 'F', 'W', '9');
 constexpr QuicTag kIFWa = MakeQuicTag('I', 'F', 'W', 'a');
+// Connection options: MTU probing, ack decimation, RTO counts, no stop-waiting.
+constexpr QuicTag kMTUH = MakeQuicTag('M', 'T', 'U', 'H');
+constexpr QuicTag kMTUL = MakeQuicTag('M', 'T', 'U', 'L');
+constexpr QuicTag kACKD = MakeQuicTag('A', 'C', 'K', 'D');
+constexpr QuicTag kAKD2 = MakeQuicTag('A', 'K', 'D', '2');
+constexpr QuicTag kAKD3 = MakeQuicTag('A', 'K', 'D', '3');
+constexpr QuicTag kAKD4 = MakeQuicTag('A', 'K', 'D', '4');
+constexpr QuicTag k5RTO = MakeQuicTag('5', 'R', 'T', 'O');
+constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
+constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
 
 constexpr size_t kMaxEntries = 128;
 // The tag and end offset of one index entry.

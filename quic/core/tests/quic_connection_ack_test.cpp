@@ -22,13 +22,6 @@ namespace {
 
 using Sim = QuicConnectionSimulator;
 
-constexpr QuicTag kACKD = MakeQuicTag('A', 'C', 'K', 'D');
-constexpr QuicTag kAKD2 = MakeQuicTag('A', 'K', 'D', '2');
-constexpr QuicTag kAKD3 = MakeQuicTag('A', 'K', 'D', '3');
-constexpr QuicTag kAKD4 = MakeQuicTag('A', 'K', 'D', '4');
-constexpr QuicTag k5RTO = MakeQuicTag('5', 'R', 'T', 'O');
-constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
-constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
 
 struct Arrival {
   QuicPacketNumber number;

@@ -135,6 +135,7 @@ int32_t ClientImpl::send_request(VkcRequest& request, VkcResponse* response) {
     if (!response->error) return RET_OK;
     int32_t status = response->status;
     if (attempts < 2 || !retryable(status)) return status;
+    if (http_request.input_stream != nullptr) http_request.input_stream->seek(0);
     rewind_for_retry(*response);
     --attempts;
     OBX_LOG(LOG_WARN) << "send_request do retry. last ret status:" << status

@@ -10,6 +10,16 @@
 
 namespace tarvo::obx::cppsdk {
 
+namespace {
+
+// Bodies from the service can be large; a log line shows their start.
+std::string log_excerpt(const std::string& text) {
+  constexpr size_t kMax = 1024;
+  return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
+}
+
+}  // namespace
+
 bool header_text_safe(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
@@ -71,7 +81,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
   Json::Value root;
   std::string errors;
   if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-    OBX_LOG(LOG_ERROR) << "malformed json: '" << text << "'";
+    OBX_LOG(LOG_ERROR) << "malformed json: '" << log_excerpt(text) << "'";
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
     return;
   }
@@ -83,7 +93,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
     error->message = message.asString();
     error->request_id = id.asString();
   } catch (const Json::Exception&) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << text;
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << log_excerpt(text);
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
   }
 }
@@ -95,7 +105,7 @@ JsonResponse::JsonResponse() : _body_stream(std::make_unique<StringOutputStream>
 JsonResponse::~JsonResponse() = default;
 
 void JsonResponse::do_handle_chain(HttpResponse&) {
-  OBX_LOG(LOG_DEBUG) << "response body: " << body;
+  OBX_LOG(LOG_DEBUG) << "response body: " << log_excerpt(body);
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
@@ -113,7 +123,7 @@ void JsonResponse::do_handle_chain(HttpResponse&) {
   }
   // A body whose reading failed is reported, not taken as a partial success.
   if (result != 0) {
-    OBX_LOG(LOG_ERROR) << "invalid response json content: " << body;
+    OBX_LOG(LOG_ERROR) << "invalid response json content: " << log_excerpt(body);
     set_sdk_error(RET_SERVICE_ERROR, "InvalidContent");
   }
 }

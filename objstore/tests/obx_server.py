@@ -351,9 +351,8 @@ class Handler(BaseHTTPRequestHandler):
             if self.headers.get("x-vkc-copy-source"):
                 return self.copy(bucket, key, part=(upload["parts"], number))
             md5 = self.headers.get("Content-MD5")
-            if md5 is not None:
-                    if base64.b64encode(hashlib.md5(body).digest()).decode() != md5:
-                    return self.error(400, "BadDigest", "content md5 mismatch")
+            if md5 is not None and base64.b64encode(hashlib.md5(body).digest()).decode() != md5:
+                return self.error(400, "BadDigest", "content md5 mismatch")
             etag = hashlib.md5(body).hexdigest()
             with state.lock:
                 upload["parts"][number] = {"data": body, "etag": etag}
@@ -486,6 +485,15 @@ class Handler(BaseHTTPRequestHandler):
         return self.send_json(404, {})
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that gave up mid-answer is part of what the tests do.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--access-key", required=True)
@@ -493,8 +501,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), Handler)
     server.state = State(args.access_key, args.secret)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -25,7 +25,7 @@ inline const char* kSecretKey = "0123456789abcdef0123456789abcdef";
 class ObxServer {
  public:
   explicit ObxServer(bool tls = false) : _tls(tls) {
-    std::string script = std::string(VELACORD_TEST_DATA) + "/../obx_server.py";
+    std::string script = OBX_SERVER_SCRIPT;
     if (tls) make_certificate();
     int in[2];
     int out[2];

@@ -547,7 +547,9 @@ void HttpReactor::wait() {
   int ready = 0;
   // Polls every descriptor libcurl uses, however large its number.
   CURLMcode code = curl_multi_poll(_multi, nullptr, 0, int(timeout), &ready);
-  if (code != CURLM_OK) OBX_LOG(LOG_WARN) << "curl multi poll failed: " << int(code);
+  if (code != CURLM_OK) {
+    OBX_LOG(LOG_WARN) << "curl multi poll failed: " << int(code);
+  }
 }
 
 }  // namespace tarvo::obx::cppsdk

@@ -75,7 +75,10 @@ VkcRequestContext& VkcRequestContext::operator=(VkcRequestContext&& other) noexc
 }
 
 ClientImpl::ClientImpl(const Credential& credential, const ClientOptions& options)
-    : _options(options), _signer(std::make_unique<DefaultSigner>(credential, options.sign_expire_seconds)) {
+    : _options(options),
+      _signer(std::make_unique<DefaultSigner>(credential, options.sign_expire_seconds)),
+      _credential_usable(header_text_safe(credential.access_key_id) &&
+                         header_text_safe(credential.security_token)) {
   if (_options.user_agent.empty()) _options.user_agent = sdk_package_string();
 }
 
@@ -87,7 +90,7 @@ int32_t ClientImpl::build_http_request(VkcRequest& request, HttpRequest& http_re
     OBX_LOG(LOG_ERROR) << "illegal bucket name";
     return RET_ILLEGAL_ARGUMENT;
   }
-  if (!header_text_safe(_options.user_agent)) return RET_ILLEGAL_ARGUMENT;
+  if (!header_text_safe(_options.user_agent) || !_credential_usable) return RET_ILLEGAL_ARGUMENT;
   bool bucket_in_host = http_request.set_endpoint(_options.endpoint, _options, request.bucket_name);
   if (!header_text_safe(http_request.host)) return RET_ILLEGAL_ARGUMENT;
   http_request.timeout_seconds = _options.timeout_seconds;

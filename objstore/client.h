@@ -125,6 +125,8 @@ class ClientImpl {
  private:
   ClientOptions _options;
   std::unique_ptr<DefaultSigner> _signer;
+  // The key id and token go into headers: one with CR, LF or NUL sends nothing.
+  bool _credential_usable;
 };
 
 // Callbacks of `parallel_download`: the first byte and the length of a part.

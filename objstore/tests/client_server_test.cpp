@@ -246,6 +246,8 @@ TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
   std::string text;
   GetObjectResponse get_response(&text);
   EXPECT_EQ(client.get_object(slashes, &get_response), RET_ILLEGAL_ARGUMENT);
+  Client split_token(Credential{kAccessKey, kSecretKey, "t\r\nX-Injected: 1"}, server.options());
+  EXPECT_EQ(split_token.put_object("bk1", "k", "x"), RET_ILLEGAL_ARGUMENT);
   EXPECT_TRUE(requests().empty()) << "nothing was sent";
   EXPECT_EQ(client.put_object("bk1", "a/", "x"), 0) << "a letter and a slash is a key";
 }

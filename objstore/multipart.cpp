@@ -115,13 +115,7 @@ void UploadPartResponse::do_handle_chain(HttpResponse& response) {
 }
 
 int32_t CopyPartResponse::deserialize(const Json::Value& root) {
-  if (!root.isObject() || root["eTag"].isNull()) {
-    set_error_by_json(500, body);
-    return RET_OK;
-  }
-  etag = root["eTag"].asString();
-  last_modified = DateUtil::parse_iso8601_date(root["lastModified"].asString());
-  return RET_OK;
+  return read_copy_result(*this, root, &etag, &last_modified);
 }
 
 int32_t CompleteMultipartUploadResponse::deserialize(const Json::Value& root) {

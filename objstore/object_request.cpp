@@ -388,14 +388,19 @@ void AppendObjectResponse::do_handle_chain(HttpResponse& response) {
   etag = unquote_etag(response.header("etag"));
 }
 
-int32_t CopyObjectResponse::deserialize(const Json::Value& root) {
+int32_t read_copy_result(JsonResponse& response, const Json::Value& root, std::string* etag,
+                         int64_t* last_modified) {
   if (!root.isObject() || root["eTag"].isNull()) {
-    set_error_by_json(500, body);
+    response.set_error_by_json(500, response.body);
     return RET_OK;
   }
-  etag = root["eTag"].asString();
-  last_modified = DateUtil::parse_iso8601_date(root["lastModified"].asString());
+  *etag = root["eTag"].asString();
+  *last_modified = DateUtil::parse_iso8601_date(root["lastModified"].asString());
   return RET_OK;
+}
+
+int32_t CopyObjectResponse::deserialize(const Json::Value& root) {
+  return read_copy_result(*this, root, &etag, &last_modified);
 }
 
 int32_t ListObjectsResponse::deserialize(const Json::Value& root) {

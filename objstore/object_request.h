@@ -264,6 +264,10 @@ class OBX_API ListObjectsResponse : public JsonResponse {
   std::vector<ObjectSummary> contents;
 };
 
+// Reads the answer of a copy (object or part): without an "eTag" the body is
+// an error with status 500.
+int32_t read_copy_result(JsonResponse& response, const Json::Value& root, std::string* etag,
+                         int64_t* last_modified);
 // Removes one pair of surrounding double quotes from an entity tag.
 std::string unquote_etag(const std::string& value);
 // An unsigned decimal; 0 when any character is not part of the number.

@@ -47,6 +47,26 @@ bool parse_content_range(const std::string& text, int64_t* first, int64_t* last)
   return true;
 }
 
+// Adds every part that succeeded to the pending completion, in part order, and
+// completes when none failed; 1000 otherwise (the helper then aborts).
+template <typename PartResponse>
+int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadHelper& helper,
+                       const char* verb) {
+  int32_t result = RET_OK;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    auto* response = static_cast<PartResponse*>(contexts[i].response);
+    if (response->error) {
+      OBX_LOG(LOG_WARN) << verb << " " << helper.upload_id() << ", part " << (i + 1)
+                        << " failed, error:(" << response->status << ")"
+                        << response->error->message;
+      result = RET_SERVICE_ERROR;
+    } else {
+      helper.pending()->add_part(int32_t(i + 1), response->etag);
+    }
+  }
+  return result == RET_OK ? helper.complete() : result;
+}
+
 }  // namespace
 
 int32_t Client::upload_file(const std::string& bucket, const std::string& key,
@@ -161,19 +181,7 @@ int32_t Client::parallel_upload(const std::string& bucket, const std::string& ke
   }
   result = send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result != 0) return result;
-  if (contexts.empty()) return helper.complete();
-  result = RET_OK;
-  for (size_t i = 0; i < contexts.size(); ++i) {
-    auto* response = static_cast<UploadPartResponse*>(contexts[i].response);
-    if (response->error) {
-      OBX_LOG(LOG_WARN) << "upload " << upload_id << ", part " << (i + 1) << " failed, error:("
-                        << response->status << ")" << response->error->message;
-      result = RET_SERVICE_ERROR;
-    } else {
-      helper.pending()->add_part(int32_t(i + 1), response->etag);
-    }
-  }
-  return result == RET_OK ? helper.complete() : result;
+  return complete_parts<UploadPartResponse>(contexts, helper, "upload");
 }
 
 int32_t Client::parallel_download(const std::string& bucket, const std::string& key,
@@ -286,18 +294,7 @@ int32_t Client::parallel_copy(const std::string& source_bucket, const std::strin
   }
   result = send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result != 0) return result;
-  result = RET_OK;
-  for (size_t i = 0; i < contexts.size(); ++i) {
-    auto* response = static_cast<CopyPartResponse*>(contexts[i].response);
-    if (response->error) {
-      OBX_LOG(LOG_WARN) << "copy " << upload_id << ", part " << (i + 1) << " failed, error:("
-                        << response->status << ")" << response->error->message;
-      result = RET_SERVICE_ERROR;
-    } else {
-      helper.pending()->add_part(int32_t(i + 1), response->etag);
-    }
-  }
-  return result == RET_OK ? helper.complete() : result;
+  return complete_parts<CopyPartResponse>(contexts, helper, "copy");
 }
 
 }  // namespace tarvo::obx::cppsdk

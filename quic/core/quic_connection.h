@@ -294,6 +294,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   QuicConnectionId connection_id() const { return connection_id_; }
   const QuicClock* clock() const { return clock_; }
   QuicConnectionHelperInterface* helper() { return helper_; }
+  const QuicVersionVector& supported_versions() const { return framer_.supported_versions(); }
+  QuicReceivedPacketManager& received_packet_manager() { return received_packet_manager_; }
   QuicAlarmFactory* alarm_factory() { return alarm_factory_; }
   // Where the packet being processed came from.
   const QuicSocketAddress& last_packet_source_address() const {

@@ -12,29 +12,11 @@
 #include "quic/base/string_piece.h"
 #include "quic/core/crypto/crypto_framer.h"
 #include "quic/core/crypto/crypto_handshake_message.h"
+#include "quic/core/crypto/quic_crypto_negotiated_parameters.h"
 #include "quic/core/quic_stream.h"
 #include "quic/core/quic_tag.h"
 
 namespace net {
-
-// What both ends agreed on in the handshake: keys, secrets and choices.
-struct QuicCryptoNegotiatedParameters {
-  QuicTag key_exchange = 0;
-  QuicTag aead = 0;
-  std::string initial_premaster_secret;
-  std::string forward_secure_premaster_secret;
-  // Secrets for keying-material export, one per encryption level.
-  std::string initial_subkey_secret;
-  std::string subkey_secret;
-  std::string sni;
-  std::string client_nonce;
-  std::string server_nonce;
-  std::string hkdf_input_suffix;
-  QuicTag token_binding_key_param = 0;
-  std::string channel_id;
-  // The hellos of a completed handshake, for the peer's proof.
-  CryptoHandshakeMessage cached_client_hello;
-};
 
 class QuicCryptoStream : public QuicStream, public CryptoFramerVisitorInterface {
  public:

@@ -113,6 +113,7 @@ class QuicStream {
   }
   // Zeroes the count of bytes written (a restart of the crypto stream at offset 0).
   void ResetStreamBytesWritten() { stream_bytes_written_ = 0; }
+  void ResetStreamBytesRead() { stream_bytes_read_ = 0; }
   const char* Endpoint() const;
   // Tells the session how the sequencer's unread bytes changed; false when the connection was
   // closed for buffering too much.

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Records of six bytes: flags, a 24-bit offset, a 16-bit length.
   for (size_t pos = 0; pos + 6 <= size && pair.sim().client()->connected(); pos += 6) {
     const uint8_t flags = data[pos];
-    uint64_t offset = (uint64_t{data[pos + 1]} << 16) | (uint64_t{data[pos + 2]} << 8) | data[pos + 3];
+    uint64_t offset =
+        (uint64_t{data[pos + 1]} << 16) | (uint64_t{data[pos + 2]} << 8) | data[pos + 3];
     if (flags & 0x4) offset = UINT64_MAX - offset;
     const size_t length = ((size_t{data[pos + 4]} << 8) | data[pos + 5]) % 3000;
     const std::string bytes = DataAt(offset, length);
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       stream->hold = true;
       if (stream->received != DataAt(0, stream->received.size())) std::abort();
       if (session.buffered_bytes() != stream->sequencer()->NumBytesBuffered()) std::abort();
-      if (stream->flow_controller()->bytes_consumed() > stream->flow_controller()->receive_window_offset()) {
+      if (stream->flow_controller()->bytes_consumed() >
+          stream->flow_controller()->receive_window_offset()) {
         std::abort();
       }
     }

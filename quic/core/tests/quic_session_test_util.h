@@ -13,35 +13,10 @@
 #include "quic/core/quic_session.h"
 #include "quic/core/quic_stream.h"
 #include "quic/test_tools/quic_connection_simulator.h"
+#include "quic/test_tools/test_sessions.h"
 
 namespace net {
 namespace test {
-
-// Reads everything as it arrives; with `hold` set it leaves data in the sequencer.
-class CollectingStream : public QuicStream {
- public:
-  CollectingStream(QuicStreamId id, QuicSession* session) : QuicStream(id, session) {}
-  void OnDataAvailable() override {
-    ++data_available_calls;
-    if (hold) return;
-    char buffer[4096];
-    for (;;) {
-      struct iovec iov = {buffer, sizeof(buffer)};
-      const int n = sequencer()->Readv(&iov, 1);
-      if (n <= 0) break;
-      received.append(buffer, static_cast<size_t>(n));
-    }
-    if (sequencer()->IsClosed()) OnFinRead();
-  }
-  // Reads what `hold` kept back.
-  void Release() {
-    hold = false;
-    OnDataAvailable();
-  }
-  std::string received;
-  bool hold = false;
-  int data_available_calls = 0;
-};
 
 // A crypto stream whose handshake is already done: the simulator's links start encrypted.
 class EstablishedCryptoStream : public QuicCryptoStream {

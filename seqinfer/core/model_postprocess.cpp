@@ -13,16 +13,16 @@ bool is_las_decoder(const std::string& t) {
          t == "las_decoder_v4" || t == "las_decoder_v5";
 }
 
-bool configure_cmvn(Model* model, const OperatorConfig& op, bool* is_one_cmvn) {
+bool configure_cmvn(Model* model, const OperatorConfig& op, bool& is_one_cmvn) {
   KESTO_CHECK(op.inputs.size() == 1u || op.inputs.size() == 3u, false);
   const auto it = std::find(model->inputs.begin(), model->inputs.end(), op.inputs[0]);
   size_t target = 0;
   if (it != model->inputs.end()) {
     target = static_cast<size_t>(it - model->inputs.begin());
   } else {
-    KESTO_CHECK(!*is_one_cmvn, false);
+    KESTO_CHECK(!is_one_cmvn, false);
     KESTO_CHECK(!model->input_configs.empty(), false);
-    *is_one_cmvn = true;
+    is_one_cmvn = true;
   }
   const AttributeMap& a = *op.attributes;
   int32_t context, left_context = 0, right_context = 0;
@@ -79,7 +79,7 @@ bool postprocess_model(Model* model) {
       KESTO_CHECK(delay > 0, false);
       subband_lookahead = delay - 1;
     } else if (op.type == "cmvn") {
-      if (!configure_cmvn(model, op, &is_one_cmvn)) return false;
+      if (!configure_cmvn(model, op, is_one_cmvn)) return false;
     } else if (is_las_decoder(op.type) || op.type == "las_decoder_v6") {
       SubGraphConfig sg;
       sg.name = op.name;

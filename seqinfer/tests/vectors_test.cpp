@@ -12,44 +12,14 @@
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/recurrent.h"
 #include "seqinfer/kernels/unary_math.h"
+#include "vectors.h"
 
 namespace {
 
 using namespace zur_eredi::mobile;
-
-double parse(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
-
-std::vector<std::vector<std::string>> cases(const std::string& kind) {
-  std::ifstream in(std::string(VELACORD_TEST_DATA) + "/vectors.txt");
-  std::vector<std::vector<std::string>> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ss(line);
-    std::vector<std::string> w;
-    std::string t;
-    while (ss >> t) w.push_back(t);
-    if (!w.empty() && w[0] == kind) out.push_back(w);
-  }
-  return out;
-}
-
-// Passes when got is within `ulps` single-precision steps of want, plus an
-// absolute allowance for results that come out of a cancellation.
-::testing::AssertionResult near(float got, double want, double ulps, double abs_tol) {
-  if (std::isnan(want))
-    return std::isnan(got) ? ::testing::AssertionSuccess()
-                           : ::testing::AssertionFailure() << got << " is not NaN";
-  if (std::isinf(want))
-    return (static_cast<double>(got) == want) ? ::testing::AssertionSuccess()
-                                              : ::testing::AssertionFailure() << got << " != " << want;
-  const float w = static_cast<float>(want);
-  const double step = std::nextafter(std::fabs(w), INFINITY) - std::fabs(w);
-  const double tol = ulps * step + abs_tol;
-  const double diff = std::fabs(static_cast<double>(got) - want);
-  if (diff <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got << " want " << want << " diff " << diff
-                                       << " > " << tol;
-}
+using seqinfer_test::cases;
+using seqinfer_test::near;
+using seqinfer_test::parse;
 
 struct UnaryKernel {
   std::function<void(const Array<2, const float>&, const Array<2, float>&, float)> run;

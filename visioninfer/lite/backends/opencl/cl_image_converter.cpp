@@ -83,15 +83,25 @@ void CLImageConverterDefault::NCHWToImage(float* nchw, void* image, const DDimLi
   const DDimLite image_dim = InitImageDimInfoWith(tensor_dim);
   const auto width = static_cast<size_t>(image_dim[0]);
   const size_t blocks = width / W;
-  ImageAccess img(image, width, use_fp16_);
-  for (size_t n = 0; n < N; ++n) {
-    for (size_t c = 0; c < 4 * blocks; ++c) {
-      for (size_t h = 0; h < H; ++h) {
-        for (size_t w = 0; w < W; ++w) {
-          img.Store((c / 4) * W + w, n * H + h, c % 4, c < C ? *nchw++ : 0.0f);
+  // One image row segment per (n, c, h): consecutive w are four elements apart.
+  auto fill = [&](auto* out, auto convert) {
+    for (size_t n = 0; n < N; ++n) {
+      for (size_t c = 0; c < 4 * blocks; ++c) {
+        for (size_t h = 0; h < H; ++h) {
+          auto* dst = out + ((n * H + h) * width + (c / 4) * W) * 4 + c % 4;
+          if (c < C) {
+            for (size_t w = 0; w < W; ++w) dst[4 * w] = convert(*nchw++);
+          } else {
+            for (size_t w = 0; w < W; ++w) dst[4 * w] = 0;
+          }
         }
       }
     }
+  };
+  if (use_fp16_) {
+    fill(static_cast<uint16_t*>(image), [](float v) { return Float2Half(v); });
+  } else {
+    fill(static_cast<float*>(image), [](float v) { return v; });
   }
 }
 

@@ -79,7 +79,9 @@ DDimLite CLImageConverterDefault::InitImageDimInfoWith(const DDimLite& tensor_di
 }
 
 void CLImageConverterDefault::NCHWToImage(float* nchw, void* image, const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Padded(tensor_dim);
+  // Plain variables: the fill lambda captures them (clang cannot capture bindings).
+  const Dims4 d = Padded(tensor_dim);
+  const size_t N = d[0], C = d[1], H = d[2], W = d[3];
   const DDimLite image_dim = InitImageDimInfoWith(tensor_dim);
   const auto width = static_cast<size_t>(image_dim[0]);
   const size_t blocks = width / W;

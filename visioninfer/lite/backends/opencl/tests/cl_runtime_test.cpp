@@ -273,5 +273,36 @@ TEST(CLRuntimeTest, UserEventsBelongToTheContext) {
   EXPECT_EQ(status, CL_SUBMITTED);  // a user event waits for its owner
 }
 
+TEST(CLRuntimeTest, TimingReadsProfilingStampsOnATuningQueue) {
+  CLRuntime* runtime = CLRuntime::Global();
+  const auto saved_mode = runtime->tune_mode_;
+  const auto saved_queue = runtime->command_queue_;
+  runtime->tune_mode_ = lite_api::CL_TUNE_RAPID;
+  runtime->command_queue_ = runtime->CreateCommandQueue(runtime->context());
+  cl_command_queue_properties props = 0;
+  runtime->command_queue().getInfo(CL_QUEUE_PROPERTIES, &props);
+  EXPECT_NE(props & CL_QUEUE_PROFILING_ENABLE, 0u);
+
+  std::vector<char> data(1 << 20, 1);
+  cl::Buffer buffer(runtime->context(), CL_MEM_READ_WRITE, data.size());
+  cl::Event event;
+  ASSERT_EQ(runtime->command_queue().enqueueWriteBuffer(buffer, CL_FALSE, 0, data.size(),
+                                                        data.data(), nullptr, &event),
+            CL_SUCCESS);
+  const double command = runtime->GetCommandTime(event);  // finishes the queue first
+  cl_int status = 0;
+  event.getInfo(CL_EVENT_COMMAND_EXECUTION_STATUS, &status);
+  EXPECT_EQ(status, CL_COMPLETE);
+  EXPECT_GE(command, 0.0);
+  EXPECT_LT(command, 10000.0);
+  EXPECT_GE(runtime->GetQueuedTime(event), 0.0);
+  EXPECT_GE(runtime->GetSubmitTime(event), 0.0);
+
+  runtime->command_queue_ = saved_queue;
+  runtime->tune_mode_ = saved_mode;
+  runtime->command_queue().getInfo(CL_QUEUE_PROPERTIES, &props);
+  EXPECT_EQ(props & CL_QUEUE_PROFILING_ENABLE, 0u);
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -16,10 +17,10 @@ struct ProbeResult {
 };
 
 // Runs the probe with HOME at `home` and collects its exit status and stderr.
-ProbeResult RunProbe(const fs::path& home) {
+ProbeResult RunProbe(const fs::path& home, const std::string& args = "") {
   const fs::path err = home / "stderr.txt";
-  const std::string command = "HOME='" + home.string() + "' '" VISIONINFER_TEARDOWN_PROBE "' >/dev/null 2>'" +
-                              err.string() + "'";
+  const std::string command = "HOME='" + home.string() + "' '" VISIONINFER_TEARDOWN_PROBE "' " +
+                              args + " >/dev/null 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   std::ifstream in(err);
   std::stringstream text;
@@ -79,6 +80,22 @@ TEST_F(TeardownTest, TracesEveryReleaseAndExitsCleanly) {
             r + "118: ~CLRuntime(): end\n");
   const std::string c = "[lite/backends/opencl/cl_context]: ~CLContext: Line ";
   EXPECT_EQ(context_trace, c + "57: ~CLContext(): start\n" + c + "58: ~CLContext(): end\n");
+}
+
+TEST_F(TeardownTest, AnUninitialisedRuntimeWritesOnlyTheStart) {
+  const fs::path dir = home_ / "Library/Application Support/TarvoMacQe/TeklCache";
+  fs::create_directories(dir);
+  const ProbeResult result = RunProbe(home_, "--no-library");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> names;
+  std::string trace;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+    trace = ReadAll(entry.path());
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("clruntime_normal_", 0), 0u);
+  EXPECT_EQ(trace, "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 56: ~CLRuntime(): start\n");
 }
 
 TEST_F(TeardownTest, MissingFolderIsReportedOnStandardError) {

@@ -55,6 +55,32 @@ TEST(TargetWrapperCLTest, BufferRoundTripAndDeviceCopy) {
   TargetWrapperCL::FreeImage(nullptr);
 }
 
+TEST(TargetWrapperCLTest, AsyncCopiesLandAfterTheQueueFinishes) {
+  cl::CommandQueue& queue = CLRuntime::Global()->command_queue();
+  const std::vector<int32_t> host{1, 2, 3, 4, 5, 6, 7, 8};
+  const size_t bytes = host.size() * sizeof(int32_t);
+  void* a = TargetWrapperCL::Malloc(bytes);
+  void* b = TargetWrapperCL::Malloc(bytes);
+  TargetWrapperCL::MemcpyAsync(a, host.data(), bytes, IoDirection::HostToDevice, queue);
+  TargetWrapperCL::MemcpyAsync(b, a, bytes, IoDirection::DeviceToDevice, queue);
+  std::vector<int32_t> back(host.size());
+  TargetWrapperCL::MemcpyAsync(back.data(), b, bytes, IoDirection::DeviceToHost, queue);
+  queue.finish();
+  EXPECT_EQ(back, host);
+  EXPECT_THROW(TargetWrapperCL::MemcpyAsync(a, b, bytes, IoDirection::HostToHost, queue),
+               std::exception);
+
+  void* image = TargetWrapperCL::MallocImage<int32_t>(2, 1);
+  TargetWrapperCL::ImgcpyAsync(image, host.data(), 2, 1, 0, 0, IoDirection::HostToDevice, queue);
+  std::vector<int32_t> texels(8);
+  TargetWrapperCL::ImgcpyAsync(texels.data(), image, 2, 1, 0, 0, IoDirection::DeviceToHost, queue);
+  queue.finish();
+  EXPECT_EQ(texels, host);
+  TargetWrapperCL::FreeImage(image);
+  TargetWrapperCL::Free(a);
+  TargetWrapperCL::Free(b);
+}
+
 TEST(TargetWrapperCLTest, FailedTransfersAreReported) {
   void* small = TargetWrapperCL::Malloc(16);
   ASSERT_NE(small, nullptr);

@@ -10,8 +10,8 @@ namespace varsok::lite_api {
 class CxxModelBuffer {
  public:
   CxxModelBuffer() = default;
-  CxxModelBuffer(const char* program_buffer, size_t program_buffer_size,
-                 const char* params_buffer, size_t params_buffer_size);
+  CxxModelBuffer(const char* program_buffer, size_t program_buffer_size, const char* params_buffer,
+                 size_t params_buffer_size);
   CxxModelBuffer(std::string&& program_buffer, std::string&& params_buffer);
 
   // Each throws std::exception when its part is empty.

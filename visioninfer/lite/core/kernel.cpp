@@ -19,8 +19,8 @@ int32_t ReadNumber(const std::string& piece) {
   int64_t value = 0;
   int digits = 0;
   for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
-    if (digits++ >= 10) return negative ? std::numeric_limits<int32_t>::min()
-                                        : std::numeric_limits<int32_t>::max();
+    if (digits++ >= 10)
+      return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
     value = value * 10 + (piece[i] - '0');
   }
   if (negative) value = -value;

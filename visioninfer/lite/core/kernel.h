@@ -90,8 +90,7 @@ class KernelBase {
   bool fp16_support_{false};
 };
 
-template <TargetType Target, PrecisionType Precision,
-          DataLayoutType Layout = DataLayoutType::kNCHW>
+template <TargetType Target, PrecisionType Precision, DataLayoutType Layout = DataLayoutType::kNCHW>
 class KernelLite : public KernelBase {
  public:
   Place place() const override { return Place(Target, Precision, Layout); }

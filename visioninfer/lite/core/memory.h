@@ -26,8 +26,8 @@ void* TargetMalloc(TargetType target, size_t size);
 void TargetFree(TargetType target, void* data, const std::string& free_flag = "");
 void TargetCopy(TargetType target, void* dst, const void* src, size_t size);
 // Always an OpenCL image copy, whatever the target.
-void TargetCopyImage2D(TargetType target, void* dst, const void* src, size_t width,
-                       size_t height, size_t row_pitch, size_t slice_pitch);
+void TargetCopyImage2D(TargetType target, void* dst, const void* src, size_t width, size_t height,
+                       size_t row_pitch, size_t slice_pitch);
 
 template <TargetType Target, typename Stream = int, typename Event = int>
 class TargetWrapper;

@@ -166,8 +166,8 @@ std::vector<std::unique_ptr<KernelBase>> OpLite::CreateKernels(const std::vector
   Check(!op_type_.empty());
   std::vector<std::unique_ptr<KernelBase>> kernels;
   auto create_for = [&](const Place& place) {
-    for (auto& kernel : KernelFactory::Global().Create(op_type_, place.target, place.precision,
-                                                       place.layout)) {
+    for (auto& kernel :
+         KernelFactory::Global().Create(op_type_, place.target, place.precision, place.layout)) {
       AttachKernel(kernel.get());
       kernels.push_back(std::move(kernel));
     }

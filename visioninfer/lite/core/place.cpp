@@ -41,30 +41,46 @@ bool operator<(const Place& a, const Place& b) {
 }
 
 const std::string& TargetToStr(TargetType target) {
-  static const std::vector<std::string> table{
-      "unk", "host", "x86", "cuda", "arm", "opencl", "any", "fpga",
-      "npu", "vxu", "bm", "mlu", "rknpu", "apu", "huawei_ascend_npu", "imagination_nna"};
+  static const std::vector<std::string> table{"unk",
+                                              "host",
+                                              "x86",
+                                              "cuda",
+                                              "arm",
+                                              "opencl",
+                                              "any",
+                                              "fpga",
+                                              "npu",
+                                              "vxu",
+                                              "bm",
+                                              "mlu",
+                                              "rknpu",
+                                              "apu",
+                                              "huawei_ascend_npu",
+                                              "imagination_nna"};
   return Lookup(table, static_cast<int32_t>(target));
 }
 
 const std::string& TargetRepr(TargetType target) {
-  static const std::vector<std::string> table{
-      "kUnk", "kHost", "kX86", "kCUDA", "kARM", "kOpenCL", "kAny", "kFPGA",
-      "kNPU", "kVXU", "kBM", "kMLU", "kRKNPU", "kAPU", "kHuaweiAscendNPU", "kImaginationNNA"};
+  static const std::vector<std::string> table{"kUnk",           "kHost", "kX86",
+                                              "kCUDA",          "kARM",  "kOpenCL",
+                                              "kAny",           "kFPGA", "kNPU",
+                                              "kVXU",           "kBM",   "kMLU",
+                                              "kRKNPU",         "kAPU",  "kHuaweiAscendNPU",
+                                              "kImaginationNNA"};
   return Lookup(table, static_cast<int32_t>(target));
 }
 
 const std::string& PrecisionToStr(PrecisionType precision) {
-  static const std::vector<std::string> table{"unk",  "float",   "int8_t",  "int32_t",
-                                              "any",  "float16", "bool",    "int64_t",
+  static const std::vector<std::string> table{"unk",     "float",   "int8_t", "int32_t",
+                                              "any",     "float16", "bool",   "int64_t",
                                               "int16_t", "uint8_t", "double"};
   return Lookup(table, static_cast<int32_t>(precision));
 }
 
 const std::string& PrecisionRepr(PrecisionType precision) {
   // kUInt8 and kDouble have no enumerator-style name.
-  static const std::vector<std::string> table{"kUnk", "kFloat", "kInt8",  "kInt32", "kAny",
-                                              "kFP16", "kBool", "kInt64", "kInt16"};
+  static const std::vector<std::string> table{"kUnk",  "kFloat", "kInt8",  "kInt32", "kAny",
+                                              "kFP16", "kBool",  "kInt64", "kInt16"};
   return Lookup(table, static_cast<int32_t>(precision));
 }
 
@@ -82,16 +98,17 @@ const std::string& DataLayoutRepr(DataLayoutType layout) {
 
 const std::string& ActivationTypeToStr(ActivationType act) {
   static const std::vector<std::string> table{
-      "unk", "Relu",      "Relu6",      "PRelu",           "LeakyRelu", "Sigmoid", "Tanh", "Swish",
-      "Exp", "Abs",       "HardSwish",  "Reciprocal",      "ThresholdedRelu", "Elu", "HardSigmoid"};
+      "unk", "Relu", "Relu6",     "PRelu",      "LeakyRelu",       "Sigmoid", "Tanh",       "Swish",
+      "Exp", "Abs",  "HardSwish", "Reciprocal", "ThresholdedRelu", "Elu",     "HardSigmoid"};
   return Lookup(table, static_cast<int32_t>(act));
 }
 
 std::set<TargetType> ExpandValidTargets(TargetType target) {
   static const std::set<TargetType> valid{
-      TargetType::kX86,  TargetType::kCUDA,  TargetType::kARM, TargetType::kOpenCL,
-      TargetType::kFPGA, TargetType::kNPU,   TargetType::kVXU, TargetType::kBM,
-      TargetType::kMLU,  TargetType::kRKNPU, TargetType::kAPU, TargetType::kHuaweiAscendNPU,
+      TargetType::kX86,           TargetType::kCUDA, TargetType::kARM,
+      TargetType::kOpenCL,        TargetType::kFPGA, TargetType::kNPU,
+      TargetType::kVXU,           TargetType::kBM,   TargetType::kMLU,
+      TargetType::kRKNPU,         TargetType::kAPU,  TargetType::kHuaweiAscendNPU,
       TargetType::kImaginationNNA};
   if (target == TargetType::kAny) return valid;
   return {target};

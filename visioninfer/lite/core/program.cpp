@@ -24,28 +24,45 @@ bool HoldsProgram(const std::string& type) {
 
 std::optional<PrecisionType> PrecisionOfVarType(VarDataType type) {
   switch (type) {
-    case VarDataType::BOOL: return PrecisionType::kBool;
-    case VarDataType::INT16: return PrecisionType::kInt16;
-    case VarDataType::INT32: return PrecisionType::kInt32;
-    case VarDataType::INT64: return PrecisionType::kInt64;
-    case VarDataType::FP16: return PrecisionType::kFP16;
-    case VarDataType::FP32: return PrecisionType::kFloat;
-    case VarDataType::UINT8: return PrecisionType::kUInt8;
-    case VarDataType::INT8: return PrecisionType::kInt8;
-    default: return std::nullopt;
+    case VarDataType::BOOL:
+      return PrecisionType::kBool;
+    case VarDataType::INT16:
+      return PrecisionType::kInt16;
+    case VarDataType::INT32:
+      return PrecisionType::kInt32;
+    case VarDataType::INT64:
+      return PrecisionType::kInt64;
+    case VarDataType::FP16:
+      return PrecisionType::kFP16;
+    case VarDataType::FP32:
+      return PrecisionType::kFloat;
+    case VarDataType::UINT8:
+      return PrecisionType::kUInt8;
+    case VarDataType::INT8:
+      return PrecisionType::kInt8;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<VarDataType> VarTypeOfPrecision(PrecisionType precision) {
   switch (precision) {
-    case PrecisionType::kFloat: return VarDataType::FP32;
-    case PrecisionType::kInt8: return VarDataType::INT8;
-    case PrecisionType::kInt32: return VarDataType::INT32;
-    case PrecisionType::kFP16: return VarDataType::FP16;
-    case PrecisionType::kBool: return VarDataType::BOOL;
-    case PrecisionType::kInt64: return VarDataType::INT64;
-    case PrecisionType::kInt16: return VarDataType::INT16;
-    default: return std::nullopt;
+    case PrecisionType::kFloat:
+      return VarDataType::FP32;
+    case PrecisionType::kInt8:
+      return VarDataType::INT8;
+    case PrecisionType::kInt32:
+      return VarDataType::INT32;
+    case PrecisionType::kFP16:
+      return VarDataType::FP16;
+    case PrecisionType::kBool:
+      return VarDataType::BOOL;
+    case PrecisionType::kInt64:
+      return VarDataType::INT64;
+    case PrecisionType::kInt16:
+      return VarDataType::INT16;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -263,12 +280,12 @@ void Program::PrepareWorkspace(const std::shared_ptr<general::ProgramDesc>& prog
       const std::string name = var->Name();
       if (var->GetType() == VarDataType::LOD_TENSOR) {
         if (auto precision = PrecisionOfVarType(var->GetDataType())) {
-          var_type_map_[name] = Type::GetTensorTy(TargetType::kUnk, *precision,
-                                                  DataLayoutType::kUnk, 0);
+          var_type_map_[name] =
+              Type::GetTensorTy(TargetType::kUnk, *precision, DataLayoutType::kUnk, 0);
         }
       } else if (var->GetType() == VarDataType::LOD_TENSOR_ARRAY) {
-        var_type_map_[name] = Type::GetTensorListTy(TargetType::kUnk, PrecisionType::kUnk,
-                                                    DataLayoutType::kUnk, 0);
+        var_type_map_[name] =
+            Type::GetTensorListTy(TargetType::kUnk, PrecisionType::kUnk, DataLayoutType::kUnk, 0);
       }
       if (var->Persistable()) {
         if (IsFeedFetch(name)) continue;

@@ -48,15 +48,24 @@ using LoD = std::vector<std::vector<uint64_t>>;
 // The precision that the typed mutable_data records for an element type.
 template <typename T>
 constexpr PrecisionType PrecisionOf() {
-  if constexpr (std::is_same_v<T, float>) return PrecisionType::kFloat;
-  else if constexpr (std::is_same_v<T, double>) return PrecisionType::kDouble;
-  else if constexpr (std::is_same_v<T, int64_t>) return PrecisionType::kInt64;
-  else if constexpr (std::is_same_v<T, int32_t>) return PrecisionType::kInt32;
-  else if constexpr (std::is_same_v<T, int16_t>) return PrecisionType::kInt16;
-  else if constexpr (std::is_same_v<T, int8_t>) return PrecisionType::kInt8;
-  else if constexpr (std::is_same_v<T, uint8_t>) return PrecisionType::kUInt8;
-  else if constexpr (std::is_same_v<T, bool>) return PrecisionType::kBool;
-  else return PrecisionType::kUnk;  // uint16_t (half floats) has no precision of its own
+  if constexpr (std::is_same_v<T, float>)
+    return PrecisionType::kFloat;
+  else if constexpr (std::is_same_v<T, double>)
+    return PrecisionType::kDouble;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return PrecisionType::kInt64;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return PrecisionType::kInt32;
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return PrecisionType::kInt16;
+  else if constexpr (std::is_same_v<T, int8_t>)
+    return PrecisionType::kInt8;
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return PrecisionType::kUInt8;
+  else if constexpr (std::is_same_v<T, bool>)
+    return PrecisionType::kBool;
+  else
+    return PrecisionType::kUnk;  // uint16_t (half floats) has no precision of its own
 }
 
 class TensorLite {

@@ -43,8 +43,8 @@ const Type* Type::GetTensorTy(TargetType target, PrecisionType precision, DataLa
   return Intern(ID::kTensor, "Tensor", target, precision, layout, device);
 }
 
-const Type* Type::GetTensorListTy(TargetType target, PrecisionType precision,
-                                  DataLayoutType layout, int device) {
+const Type* Type::GetTensorListTy(TargetType target, PrecisionType precision, DataLayoutType layout,
+                                  int device) {
   return Intern(ID::kTensorList, "TensorList", target, precision, layout, device);
 }
 
@@ -55,18 +55,22 @@ const Type* Type::GetUnsupportedTy() {
 }
 
 const Type* Type::GetVoidTy() {
-  static const Type* type = new Type(ID::kVoid, "Void", TargetType::kAny, PrecisionType::kAny,
-                                     DataLayoutType::kAny, -1);
+  static const Type* type =
+      new Type(ID::kVoid, "Void", TargetType::kAny, PrecisionType::kAny, DataLayoutType::kAny, -1);
   return type;
 }
 
 const Type* Type::Get(DataType::ID type_id, TargetType target, PrecisionType precision,
                       DataLayoutType layout, int device) {
   switch (type_id) {
-    case ID::kVoid: return GetVoidTy();
-    case ID::kUnsupported: return GetUnsupportedTy();
-    case ID::kTensor: return GetTensorTy(target, precision, layout, device);
-    case ID::kTensorList: return GetTensorListTy(target, precision, layout, device);
+    case ID::kVoid:
+      return GetVoidTy();
+    case ID::kUnsupported:
+      return GetUnsupportedTy();
+    case ID::kTensor:
+      return GetTensorTy(target, precision, layout, device);
+    case ID::kTensorList:
+      return GetTensorListTy(target, precision, layout, device);
   }
   CheckFailed();
 }

@@ -90,14 +90,22 @@ enum class Type : int32_t {
 
 template <typename T>
 constexpr Type StdTypeToRepr() {
-  if constexpr (std::is_same_v<T, int32_t>) return Type::Int32;
-  else if constexpr (std::is_same_v<T, int64_t>) return Type::Int64;
-  else if constexpr (std::is_same_v<T, float>) return Type::Float32;
-  else if constexpr (std::is_same_v<T, double>) return Type::Float64;
-  else if constexpr (std::is_same_v<T, bool>) return Type::Bool;
-  else if constexpr (std::is_same_v<T, std::string>) return Type::String;
-  else if constexpr (std::is_same_v<T, std::vector<char>>) return Type::CharList;
-  else return Type::Unknown;
+  if constexpr (std::is_same_v<T, int32_t>)
+    return Type::Int32;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return Type::Int64;
+  else if constexpr (std::is_same_v<T, float>)
+    return Type::Float32;
+  else if constexpr (std::is_same_v<T, double>)
+    return Type::Float64;
+  else if constexpr (std::is_same_v<T, bool>)
+    return Type::Bool;
+  else if constexpr (std::is_same_v<T, std::string>)
+    return Type::String;
+  else if constexpr (std::is_same_v<T, std::vector<char>>)
+    return Type::CharList;
+  else
+    return Type::Unknown;
 }
 
 // Which place components a kernel choice may consider. The engine's own

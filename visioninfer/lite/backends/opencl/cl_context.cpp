@@ -110,7 +110,8 @@ cl::NDRange CLContext::DefaultLocalWorkSize(cl::NDRange gws, size_t max_work_siz
                                             bool tune_reverse, size_t user_defined_max_work_size) {
   int64_t limit = static_cast<int64_t>(max_work_size);
   if (divisor > 1) limit = static_cast<int64_t>(max_work_size) / divisor;
-  if (user_defined_max_work_size >= 1 && static_cast<int64_t>(user_defined_max_work_size) <= limit) {
+  if (user_defined_max_work_size >= 1 &&
+      static_cast<int64_t>(user_defined_max_work_size) <= limit) {
     limit = static_cast<int64_t>(user_defined_max_work_size);
   }
   const int x = static_cast<int>(gws[0]);

@@ -37,7 +37,8 @@ class CLContext {
   // (w / W, W, N*H), where w and h are the image's width and height.
   static cl::NDRange DefaultGlobalWorkSize(const std::vector<int64_t>& tensor_dims,
                                            size_t image_width, size_t image_height);
-  std::vector<cl::NDRange> GenerateLocalWorkSizes(cl::NDRange global_work_size, size_t max_work_size);
+  std::vector<cl::NDRange> GenerateLocalWorkSizes(cl::NDRange global_work_size,
+                                                  size_t max_work_size);
   static cl::NDRange DefaultLocalWorkSize(cl::NDRange global_work_size, size_t max_work_size,
                                           int divisor = 2, bool tune_reverse = false,
                                           size_t user_defined_max_work_size = 0);

@@ -8,9 +8,7 @@
 namespace varsok::lite {
 namespace {
 
-bool RuntimeUsesFp16() {
-  return CLRuntime::Global()->precision_ == lite_api::CL_PRECISION_FP16;
-}
+bool RuntimeUsesFp16() { return CLRuntime::Global()->precision_ == lite_api::CL_PRECISION_FP16; }
 
 using Dims4 = std::array<size_t, 4>;
 
@@ -295,7 +293,7 @@ DDimLite CLImageConverterWinoTransWeight::InitImageDimInfoWith(const DDimLite& t
 
 void CLImageConverterWinoTransWeight::NCHWToImage(float*, void*, const DDimLite&) {}
 
-void CLImageConverterWinoTransWeight::ImageToNCHW(void*, float*, const DDimLite&,
-                                                  const DDimLite&) {}
+void CLImageConverterWinoTransWeight::ImageToNCHW(void*, float*, const DDimLite&, const DDimLite&) {
+}
 
 }  // namespace varsok::lite

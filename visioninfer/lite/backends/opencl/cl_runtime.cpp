@@ -57,8 +57,9 @@ CLRuntime::~CLRuntime() {
   const bool trace = !dir.empty();
   const std::string path = dir + "clruntime_normal_" + get_date_str() + ".txt";
   auto line = [&](int number, const char* message, int report) {
-    if (trace) AppendTraceLines(path, {TraceLine(kSource, kFunction, number, message)}, kSource,
-                                kFunction, report);
+    if (trace)
+      AppendTraceLines(path, {TraceLine(kSource, kFunction, number, message)}, kSource, kFunction,
+                       report);
   };
   try {
     line(56, ": ~CLRuntime(): start", 53);
@@ -77,16 +78,18 @@ CLRuntime::~CLRuntime() {
       line(109, ": ~CLRuntime(): end   device_.reset()", 107);
       platform_.reset();
       if (trace) {
-        AppendTraceLines(path,
-                         {TraceLine(kSource, kFunction, 117, ": ~CLRuntime(): end   platform_.reset()"),
-                          TraceLine(kSource, kFunction, 118, ": ~CLRuntime(): end")},
-                         kSource, kFunction, 115);
+        AppendTraceLines(
+            path,
+            {TraceLine(kSource, kFunction, 117, ": ~CLRuntime(): end   platform_.reset()"),
+             TraceLine(kSource, kFunction, 118, ": ~CLRuntime(): end")},
+            kSource, kFunction, 115);
       }
     }
   } catch (...) {
     if (trace) {
       const std::string failed = dir + "clruntime_exception_" + get_date_str() + ".txt";
-      AppendTraceLines(failed, {TraceLine(kSource, kFunction, 128, ": ~CLRuntime(): exception happened")},
+      AppendTraceLines(failed,
+                       {TraceLine(kSource, kFunction, 128, ": ~CLRuntime(): exception happened")},
                        kSource, kFunction, 126);
     }
   }
@@ -175,7 +178,8 @@ bool CLRuntime::InitializeDevice() {
   device_info_["CL_DEVICE_VERSION"] = ParseDeviceVersion(version.c_str());
   device_info_["CL_DEVICE_TYPE"] = type;
 
-  device_info_["CL_DEVICE_MAX_COMPUTE_UNITS"] = ScalarInfo<cl_uint>(dev, CL_DEVICE_MAX_COMPUTE_UNITS);
+  device_info_["CL_DEVICE_MAX_COMPUTE_UNITS"] =
+      ScalarInfo<cl_uint>(dev, CL_DEVICE_MAX_COMPUTE_UNITS);
   device_info_["CL_DEVICE_MAX_CLOCK_FREQUENCY"] =
       ScalarInfo<cl_uint>(dev, CL_DEVICE_MAX_CLOCK_FREQUENCY);
   device_info_["CL_DEVICE_LOCAL_MEM_SIZE_KB"] =
@@ -206,7 +210,8 @@ bool CLRuntime::InitializeDevice() {
   device_info_["CL_DEVICE_IMAGE_SUPPORT"] = 1;
   device_info_["CL_DEVICE_IMAGE2D_MAX_HEIGHT"] =
       ScalarInfo<size_t>(dev, CL_DEVICE_IMAGE2D_MAX_HEIGHT);
-  device_info_["CL_DEVICE_IMAGE2D_MAX_WIDTH"] = ScalarInfo<size_t>(dev, CL_DEVICE_IMAGE2D_MAX_WIDTH);
+  device_info_["CL_DEVICE_IMAGE2D_MAX_WIDTH"] =
+      ScalarInfo<size_t>(dev, CL_DEVICE_IMAGE2D_MAX_WIDTH);
   std::string extensions;
   dev.getInfo(CL_DEVICE_EXTENSIONS, &extensions);
   device_info_["CL_DEVICE_EXTENSIONS_FP16"] =
@@ -268,10 +273,17 @@ void CLRuntime::GetAdrenoContextProperties(std::vector<cl_context_properties>* p
   if (properties == nullptr) return;
   properties->reserve(5);
   switch (gpu_perf_mode) {
-    case GPUPerfMode::PERF_HIGH: properties->insert(properties->end(), {0x40C2, 0x40C3}); break;
-    case GPUPerfMode::PERF_NORMAL: properties->insert(properties->end(), {0x40C2, 0x40C4}); break;
-    case GPUPerfMode::PERF_LOW: properties->insert(properties->end(), {0x40C2, 0x40C5}); break;
-    default: break;
+    case GPUPerfMode::PERF_HIGH:
+      properties->insert(properties->end(), {0x40C2, 0x40C3});
+      break;
+    case GPUPerfMode::PERF_NORMAL:
+      properties->insert(properties->end(), {0x40C2, 0x40C4});
+      break;
+    case GPUPerfMode::PERF_LOW:
+      properties->insert(properties->end(), {0x40C2, 0x40C5});
+      break;
+    default:
+      break;
   }
   switch (gpu_priority_level) {
     case GPUPriorityLevel::PRIORITY_HIGH:
@@ -283,7 +295,8 @@ void CLRuntime::GetAdrenoContextProperties(std::vector<cl_context_properties>* p
     case GPUPriorityLevel::PRIORITY_LOW:
       properties->insert(properties->end(), {0x40C9, 0x40CC});
       break;
-    default: break;
+    default:
+      break;
   }
   properties->push_back(0);
 }
@@ -352,57 +365,40 @@ bool CLRuntime::OpenCLAvaliableForDevice(bool require_fp16) {
 }
 
 const char* opencl_error_to_str(cl_int error) {
-  static const char* const kPositive[] = {
-      "CL_SUCCESS",
-      "CL_DEVICE_NOT_FOUND",
-      "CL_DEVICE_NOT_AVAILABLE",
-      "CL_COMPILER_NOT_AVAILABLE",
-      "CL_MEM_OBJECT_ALLOCATION_FAILURE",
-      "CL_OUT_OF_RESOURCES",
-      "CL_OUT_OF_HOST_MEMORY",
-      "CL_PROFILING_INFO_NOT_AVAILABLE",
-      "CL_MEM_COPY_OVERLAP",
-      "CL_IMAGE_FORMAT_MISMATCH",
-      "CL_IMAGE_FORMAT_NOT_SUPPORTED",
-      "CL_BUILD_PROGRAM_FAILURE",
-      "CL_MAP_FAILURE",
-      "CL_MISALIGNED_SUB_BUFFER_OFFSET",
-      "CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST"};
-  static const char* const kInvalid[] = {"CL_INVALID_VALUE",
-                                         "CL_INVALID_DEVICE_TYPE",
-                                         "CL_INVALID_PLATFORM",
-                                         "CL_INVALID_DEVICE",
-                                         "CL_INVALID_CONTEXT",
-                                         "CL_INVALID_QUEUE_PROPERTIES",
-                                         "CL_INVALID_COMMAND_QUEUE",
-                                         "CL_INVALID_HOST_PTR",
-                                         "CL_INVALID_MEM_OBJECT",
-                                         "CL_INVALID_IMAGE_FORMAT_DESCRIPTOR",
-                                         "CL_INVALID_IMAGE_SIZE",
-                                         "CL_INVALID_SAMPLER",
-                                         "CL_INVALID_BINARY",
-                                         "CL_INVALID_BUILD_OPTIONS",
-                                         "CL_INVALID_PROGRAM",
-                                         "CL_INVALID_PROGRAM_EXECUTABLE",
-                                         "CL_INVALID_KERNEL_NAME",
-                                         "CL_INVALID_KERNEL_DEFINITION",
-                                         "CL_INVALID_KERNEL",
-                                         "CL_INVALID_ARG_INDEX",
-                                         "CL_INVALID_ARG_VALUE",
-                                         "CL_INVALID_ARG_SIZE",
-                                         "CL_INVALID_KERNEL_ARGS",
-                                         "CL_INVALID_WORK_DIMENSION",
-                                         "CL_INVALID_WORK_GROUP_SIZE",
-                                         "CL_INVALID_WORK_ITEM_SIZE",
-                                         "CL_INVALID_GLOBAL_OFFSET",
-                                         "CL_INVALID_EVENT_WAIT_LIST",
-                                         "CL_INVALID_EVENT",
-                                         "CL_INVALID_OPERATION",
-                                         "CL_INVALID_GL_OBJECT",
-                                         "CL_INVALID_BUFFER_SIZE",
-                                         "CL_INVALID_MIP_LEVEL",
-                                         "CL_INVALID_GLOBAL_WORK_SIZE",
-                                         "CL_INVALID_PROPERTY"};
+  static const char* const kPositive[] = {"CL_SUCCESS",
+                                          "CL_DEVICE_NOT_FOUND",
+                                          "CL_DEVICE_NOT_AVAILABLE",
+                                          "CL_COMPILER_NOT_AVAILABLE",
+                                          "CL_MEM_OBJECT_ALLOCATION_FAILURE",
+                                          "CL_OUT_OF_RESOURCES",
+                                          "CL_OUT_OF_HOST_MEMORY",
+                                          "CL_PROFILING_INFO_NOT_AVAILABLE",
+                                          "CL_MEM_COPY_OVERLAP",
+                                          "CL_IMAGE_FORMAT_MISMATCH",
+                                          "CL_IMAGE_FORMAT_NOT_SUPPORTED",
+                                          "CL_BUILD_PROGRAM_FAILURE",
+                                          "CL_MAP_FAILURE",
+                                          "CL_MISALIGNED_SUB_BUFFER_OFFSET",
+                                          "CL_EXEC_STATUS_ERROR_FOR_EVENTS_IN_WAIT_LIST"};
+  static const char* const kInvalid[] = {
+      "CL_INVALID_VALUE",           "CL_INVALID_DEVICE_TYPE",
+      "CL_INVALID_PLATFORM",        "CL_INVALID_DEVICE",
+      "CL_INVALID_CONTEXT",         "CL_INVALID_QUEUE_PROPERTIES",
+      "CL_INVALID_COMMAND_QUEUE",   "CL_INVALID_HOST_PTR",
+      "CL_INVALID_MEM_OBJECT",      "CL_INVALID_IMAGE_FORMAT_DESCRIPTOR",
+      "CL_INVALID_IMAGE_SIZE",      "CL_INVALID_SAMPLER",
+      "CL_INVALID_BINARY",          "CL_INVALID_BUILD_OPTIONS",
+      "CL_INVALID_PROGRAM",         "CL_INVALID_PROGRAM_EXECUTABLE",
+      "CL_INVALID_KERNEL_NAME",     "CL_INVALID_KERNEL_DEFINITION",
+      "CL_INVALID_KERNEL",          "CL_INVALID_ARG_INDEX",
+      "CL_INVALID_ARG_VALUE",       "CL_INVALID_ARG_SIZE",
+      "CL_INVALID_KERNEL_ARGS",     "CL_INVALID_WORK_DIMENSION",
+      "CL_INVALID_WORK_GROUP_SIZE", "CL_INVALID_WORK_ITEM_SIZE",
+      "CL_INVALID_GLOBAL_OFFSET",   "CL_INVALID_EVENT_WAIT_LIST",
+      "CL_INVALID_EVENT",           "CL_INVALID_OPERATION",
+      "CL_INVALID_GL_OBJECT",       "CL_INVALID_BUFFER_SIZE",
+      "CL_INVALID_MIP_LEVEL",       "CL_INVALID_GLOBAL_WORK_SIZE",
+      "CL_INVALID_PROPERTY"};
   if (error <= 0 && error >= -14) return kPositive[-error];
   if (error <= -30 && error >= -64) return kInvalid[-30 - error];
   return "UNKNOWN ERROR CODE";

@@ -17,11 +17,17 @@ void CheckStatus(cl_int status) {
 template <typename T>
 cl::ImageFormat FormatOf();
 template <>
-cl::ImageFormat FormatOf<float>() { return cl::ImageFormat(CL_RGBA, CL_FLOAT); }
+cl::ImageFormat FormatOf<float>() {
+  return cl::ImageFormat(CL_RGBA, CL_FLOAT);
+}
 template <>
-cl::ImageFormat FormatOf<uint16_t>() { return cl::ImageFormat(CL_RGBA, CL_HALF_FLOAT); }
+cl::ImageFormat FormatOf<uint16_t>() {
+  return cl::ImageFormat(CL_RGBA, CL_HALF_FLOAT);
+}
 template <>
-cl::ImageFormat FormatOf<int32_t>() { return cl::ImageFormat(CL_RGBA, CL_SIGNED_INT32); }
+cl::ImageFormat FormatOf<int32_t>() {
+  return cl::ImageFormat(CL_RGBA, CL_SIGNED_INT32);
+}
 
 cl::Buffer* AsBuffer(void* p) { return static_cast<cl::Buffer*>(p); }
 const cl::Buffer* AsBuffer(const void* p) { return static_cast<const cl::Buffer*>(p); }
@@ -121,8 +127,8 @@ void* TargetWrapperCL::MallocImage(size_t width, size_t height, void* host_ptr) 
   const cl_mem_flags flags = host_ptr != nullptr ? (CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR)
                                                  : (CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR);
   cl_int status = CL_SUCCESS;
-  auto* image = new cl::Image2D(CLRuntime::Global()->context(), flags, FormatOf<T>(), width,
-                                height, 0, host_ptr, &status);
+  auto* image = new cl::Image2D(CLRuntime::Global()->context(), flags, FormatOf<T>(), width, height,
+                                0, host_ptr, &status);
   if (status != CL_SUCCESS) {
     delete image;
     return nullptr;

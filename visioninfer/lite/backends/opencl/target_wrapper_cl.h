@@ -43,11 +43,10 @@ class TargetWrapper<TargetType::kOpenCL, cl::CommandQueue, cl::Event> {
   static void MemcpySync(void* dst, const void* src, size_t size, IoDirection dir);
   static void MemcpyAsync(void* dst, const void* src, size_t size, IoDirection dir,
                           const cl::CommandQueue& stream);
-  static void ImgcpySync(void* dst, const void* src, size_t width, size_t height,
-                         size_t row_pitch, size_t slice_pitch, IoDirection dir);
-  static void ImgcpyAsync(void* dst, const void* src, size_t width, size_t height,
-                          size_t row_pitch, size_t slice_pitch, IoDirection dir,
-                          const cl::CommandQueue& stream);
+  static void ImgcpySync(void* dst, const void* src, size_t width, size_t height, size_t row_pitch,
+                         size_t slice_pitch, IoDirection dir);
+  static void ImgcpyAsync(void* dst, const void* src, size_t width, size_t height, size_t row_pitch,
+                          size_t slice_pitch, IoDirection dir, const cl::CommandQueue& stream);
 };
 using TargetWrapperCL = TargetWrapper<TargetType::kOpenCL, cl::CommandQueue, cl::Event>;
 

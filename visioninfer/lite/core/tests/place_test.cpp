@@ -39,9 +39,9 @@ TEST(PlaceTest, DebugStringLeavesOutTheDeviceButHashAndOrderDoNot) {
   EXPECT_TRUE(a < b);
   EXPECT_FALSE(b < a);
   EXPECT_FALSE(a < a);
-  EXPECT_EQ(Place(TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault)
-                .DebugString(),
-            "opencl/float16/ImageDefault");
+  EXPECT_EQ(
+      Place(TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault).DebugString(),
+      "opencl/float16/ImageDefault");
 }
 
 TEST(PlaceTest, HashFollowsTheCombineSteps) {

@@ -15,8 +15,8 @@ namespace {
 using testing_ops::Calls;
 
 // An OpenCL kernel for "copy", so that programs can place one there.
-class ClCopyKernel : public KernelLite<TargetType::kOpenCL, PrecisionType::kFloat,
-                                       DataLayoutType::kImageDefault> {
+class ClCopyKernel
+    : public KernelLite<TargetType::kOpenCL, PrecisionType::kFloat, DataLayoutType::kImageDefault> {
  public:
   void Run() override { Calls().push_back("run:cl"); }
 };
@@ -129,13 +129,13 @@ TEST_F(RuntimeProgramTest, RunSkipsFeedAndFetchAndRunOnceOperators) {
 TEST_F(RuntimeProgramTest, ShapeCheckOnceAndFailedInference) {
   auto program = MakeProgram({{"plain", "x", "y", ""}});
   program->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0)->SetAttr<bool>("bad_shape",
-                                                                                      true);
+                                                                                     true);
   RuntimeProgram bad(program, exec_);
   EXPECT_THROW(bad.Run(), std::exception);
 
   auto failing = MakeProgram({{"copy", "x", "y", ""}});
   failing->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0)->SetAttr<bool>("fail_infer",
-                                                                                      true);
+                                                                                     true);
   RuntimeProgram runtime(failing, exec_);
   EXPECT_THROW(runtime.Run(), std::exception);
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "run:copy/def"), 0);

@@ -84,8 +84,7 @@ TEST(ScopeTest, ChildrenSeeAndShadowTheirParents) {
 TEST(ScopeTest, NamesInByteOrderAndAttributeNamesFromAncestors) {
   Scope root;
   for (const char* name : {"c", "feed", "a", "B", "fetch", "b"}) root.Var(name);
-  EXPECT_EQ(root.LocalVarNames(),
-            (std::vector<std::string>{"B", "a", "b", "c", "feed", "fetch"}));
+  EXPECT_EQ(root.LocalVarNames(), (std::vector<std::string>{"B", "a", "b", "c", "feed", "fetch"}));
   EXPECT_TRUE(root.AttributeVarNames().empty());
   Scope& exec = root.NewScope();
   exec.Var("x");

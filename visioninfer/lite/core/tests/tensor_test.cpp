@@ -23,9 +23,8 @@ TEST(DDimLiteTest, CountSliceFlattenAndText) {
     std::vector<int64_t> slice;
   };
   const Range ranges[] = {
-      {2, 2, 1, {}},          {3, 1, 0, {}},          {-4, 100, 24, {2, 3, 4}},
-      {0, 1, 2, {2}},         {1, 3, 12, {3, 4}},     {2, 3, 4, {4}},
-      {-1, 0, 1, {}},         {3, 3, 1, {}},
+      {2, 2, 1, {}},      {3, 1, 0, {}},  {-4, 100, 24, {2, 3, 4}}, {0, 1, 2, {2}},
+      {1, 3, 12, {3, 4}}, {2, 3, 4, {4}}, {-1, 0, 1, {}},           {3, 3, 1, {}},
   };
   for (const auto& r : ranges) {
     EXPECT_EQ(d.count(r.start, r.end), r.count) << r.start << "," << r.end;
@@ -87,7 +86,9 @@ TEST(TensorLiteTest, ByteSizesThatCannotBeRepresentedFail) {
   struct Case {
     std::vector<int64_t> dims;
   };
-  const Case cases[] = {{{-1}}, {{2, -3}}, {{std::numeric_limits<int64_t>::max()}},
+  const Case cases[] = {{{-1}},
+                        {{2, -3}},
+                        {{std::numeric_limits<int64_t>::max()}},
                         {{int64_t{1} << 32, int64_t{1} << 31}}};
   for (const auto& c : cases) {
     TensorLite t;

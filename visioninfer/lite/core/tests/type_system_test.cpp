@@ -9,7 +9,8 @@ namespace varsok::lite {
 namespace {
 
 TEST(TypeSystemTest, DescriptorsAreInternedByEveryPlaceField) {
-  const Type* a = Type::GetTensorTy(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0);
+  const Type* a =
+      Type::GetTensorTy(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0);
   EXPECT_EQ(a, Type::GetTensorTy(TargetType::kHost));
   EXPECT_EQ(a->name(), "Tensor<host,float,NCHW,0>");
   const Type* others[] = {
@@ -20,13 +21,13 @@ TEST(TypeSystemTest, DescriptorsAreInternedByEveryPlaceField) {
       Type::GetTensorListTy(TargetType::kHost),
   };
   for (const Type* t : others) EXPECT_NE(t, a) << t->name();
-  EXPECT_EQ(Type::GetTensorListTy(TargetType::kUnk, PrecisionType::kUnk, DataLayoutType::kUnk, 0)
-                ->name(),
-            "TensorList<unk,unk,unk,0>");
-  EXPECT_EQ(Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kFP16,
-                              DataLayoutType::kImageDefault, 3)
-                ->device(),
-            3);
+  EXPECT_EQ(
+      Type::GetTensorListTy(TargetType::kUnk, PrecisionType::kUnk, DataLayoutType::kUnk, 0)->name(),
+      "TensorList<unk,unk,unk,0>");
+  EXPECT_EQ(
+      Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault, 3)
+          ->device(),
+      3);
 }
 
 TEST(TypeSystemTest, FixedDescriptorsKindsAndCasting) {

@@ -44,11 +44,17 @@ class BlockDesc : public BlockDescAPI {
   int32_t forward_block_idx_{0};
 };
 
-template <> VarDesc* BlockDesc::GetVar<VarDesc>(int32_t idx);
-template <> const VarDesc* BlockDesc::GetVar<VarDesc>(int32_t idx) const;
-template <> VarDesc* BlockDesc::AddVar<VarDesc>();
-template <> OpDesc* BlockDesc::GetOp<OpDesc>(int32_t idx);
-template <> const OpDesc* BlockDesc::GetOp<OpDesc>(int32_t idx) const;
-template <> OpDesc* BlockDesc::AddOp<OpDesc>();
+template <>
+VarDesc* BlockDesc::GetVar<VarDesc>(int32_t idx);
+template <>
+const VarDesc* BlockDesc::GetVar<VarDesc>(int32_t idx) const;
+template <>
+VarDesc* BlockDesc::AddVar<VarDesc>();
+template <>
+OpDesc* BlockDesc::GetOp<OpDesc>(int32_t idx);
+template <>
+const OpDesc* BlockDesc::GetOp<OpDesc>(int32_t idx) const;
+template <>
+OpDesc* BlockDesc::AddOp<OpDesc>();
 
 }  // namespace varsok::lite::general

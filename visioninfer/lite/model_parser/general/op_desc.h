@@ -15,15 +15,42 @@ namespace varsok::lite::general {
 // The attribute type recorded for each storable value type.
 template <typename T>
 struct OpAttrTypeOf;
-template <> struct OpAttrTypeOf<int32_t> { static constexpr OpAttrType value = OpAttrType::INT; };
-template <> struct OpAttrTypeOf<float> { static constexpr OpAttrType value = OpAttrType::FLOAT; };
-template <> struct OpAttrTypeOf<std::string> { static constexpr OpAttrType value = OpAttrType::STRING; };
-template <> struct OpAttrTypeOf<std::vector<int32_t>> { static constexpr OpAttrType value = OpAttrType::INTS; };
-template <> struct OpAttrTypeOf<std::vector<float>> { static constexpr OpAttrType value = OpAttrType::FLOATS; };
-template <> struct OpAttrTypeOf<std::vector<std::string>> { static constexpr OpAttrType value = OpAttrType::STRINGS; };
-template <> struct OpAttrTypeOf<bool> { static constexpr OpAttrType value = OpAttrType::BOOLEAN; };
-template <> struct OpAttrTypeOf<int64_t> { static constexpr OpAttrType value = OpAttrType::LONG; };
-template <> struct OpAttrTypeOf<std::vector<int64_t>> { static constexpr OpAttrType value = OpAttrType::LONGS; };
+template <>
+struct OpAttrTypeOf<int32_t> {
+  static constexpr OpAttrType value = OpAttrType::INT;
+};
+template <>
+struct OpAttrTypeOf<float> {
+  static constexpr OpAttrType value = OpAttrType::FLOAT;
+};
+template <>
+struct OpAttrTypeOf<std::string> {
+  static constexpr OpAttrType value = OpAttrType::STRING;
+};
+template <>
+struct OpAttrTypeOf<std::vector<int32_t>> {
+  static constexpr OpAttrType value = OpAttrType::INTS;
+};
+template <>
+struct OpAttrTypeOf<std::vector<float>> {
+  static constexpr OpAttrType value = OpAttrType::FLOATS;
+};
+template <>
+struct OpAttrTypeOf<std::vector<std::string>> {
+  static constexpr OpAttrType value = OpAttrType::STRINGS;
+};
+template <>
+struct OpAttrTypeOf<bool> {
+  static constexpr OpAttrType value = OpAttrType::BOOLEAN;
+};
+template <>
+struct OpAttrTypeOf<int64_t> {
+  static constexpr OpAttrType value = OpAttrType::LONG;
+};
+template <>
+struct OpAttrTypeOf<std::vector<int64_t>> {
+  static constexpr OpAttrType value = OpAttrType::LONGS;
+};
 
 class OpDesc : public OpDescAPI {
  public:

@@ -39,9 +39,13 @@ class ProgramDesc : public ProgramDescAPI {
   std::vector<BlockDesc> blocks_;
 };
 
-template <> BlockDesc* ProgramDesc::GetBlock<BlockDesc>(int32_t idx);
-template <> const BlockDesc* ProgramDesc::GetBlock<BlockDesc>(int32_t idx) const;
-template <> BlockDesc* ProgramDesc::AddBlock<BlockDesc>();
-template <> OpVersionMap* ProgramDesc::GetOpVersionMap<OpVersionMap>();
+template <>
+BlockDesc* ProgramDesc::GetBlock<BlockDesc>(int32_t idx);
+template <>
+const BlockDesc* ProgramDesc::GetBlock<BlockDesc>(int32_t idx) const;
+template <>
+BlockDesc* ProgramDesc::AddBlock<BlockDesc>();
+template <>
+OpVersionMap* ProgramDesc::GetOpVersionMap<OpVersionMap>();
 
 }  // namespace varsok::lite::general

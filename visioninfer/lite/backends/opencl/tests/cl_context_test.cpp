@@ -92,8 +92,8 @@ TEST_F(CLContextTest, LocalWorkSizes) {
       {cl::NDRange(7, 9, 11), 0, 1, false, 0, {7, 9, 11}},
   };
   for (const auto& c : cases) {
-    cl::NDRange lws = CLContext::DefaultLocalWorkSize(c.global, c.max, c.divisor, c.reverse,
-                                                      c.user_max);
+    cl::NDRange lws =
+        CLContext::DefaultLocalWorkSize(c.global, c.max, c.divisor, c.reverse, c.user_max);
     EXPECT_EQ(lws.dimensions(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(lws[i], c.expected[i]) << c.global[0] << "," << c.global[1] << "," << c.global[2]

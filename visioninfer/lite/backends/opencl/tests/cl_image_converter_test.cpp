@@ -15,8 +15,7 @@ namespace {
 // Sets the runtime's precision for one test and puts it back.
 class ScopedPrecision {
  public:
-  explicit ScopedPrecision(lite_api::CLPrecisionType p)
-      : saved_(CLRuntime::Global()->precision_) {
+  explicit ScopedPrecision(lite_api::CLPrecisionType p) : saved_(CLRuntime::Global()->precision_) {
     CLRuntime::Global()->precision_ = p;
   }
   ~ScopedPrecision() { CLRuntime::Global()->precision_ = saved_; }
@@ -70,7 +69,8 @@ Texel PlacementOf(const std::string& name, const std::vector<size_t>& d, size_t 
                   size_t h, size_t w) {
   const size_t H = d[2];
   const size_t W = d[3];
-  if (name.rfind("nw", 0) == 0 || name.rfind("dw", 0) == 0) return {(n / 4) * W + w, c * H + h, n % 4};
+  if (name.rfind("nw", 0) == 0 || name.rfind("dw", 0) == 0)
+    return {(n / 4) * W + w, c * H + h, n % 4};
   if (name.rfind("nblock", 0) == 0) return {c, (n / 4) * H * W + h * W + w, n % 4};
   return DefaultAt(n, c, h, w, H, W);
 }
@@ -83,7 +83,8 @@ void CheckLayouts(bool fp16) {
     ASSERT_EQ(converter->use_fp16(), fp16);
     DDimLite shape(lc.shape);
     DDimLite image_dim = converter->InitImageDimInfoWith(shape);
-    ASSERT_EQ(image_dim, DDimLite({static_cast<int64_t>(lc.width), static_cast<int64_t>(lc.height)}))
+    ASSERT_EQ(image_dim,
+              DDimLite({static_cast<int64_t>(lc.width), static_cast<int64_t>(lc.height)}))
         << lc.name;
 
     std::vector<size_t> d(4, 1);
@@ -181,7 +182,8 @@ TEST(CLImageConverterTest, OtherSizesAndRejectedShapes) {
                std::exception);
   EXPECT_THROW(CLImageConverterDWBlock().ImageToNCHW(dummy, dummy, DDimLite({1, 1}), DDimLite({1})),
                std::exception);
-  EXPECT_THROW(CLImageConverterNBlock().NCHWToImage(dummy, dummy, DDimLite({2, 3})), std::exception);
+  EXPECT_THROW(CLImageConverterNBlock().NCHWToImage(dummy, dummy, DDimLite({2, 3})),
+               std::exception);
   EXPECT_THROW(CLImageConverterFolder().NCHWToImage(dummy, dummy, DDimLite()), std::exception);
   EXPECT_THROW(CLImageConverterFolder().NCHWToImage(dummy, dummy, DDimLite({1, 1, 1, 1, 1})),
                std::exception);

@@ -97,7 +97,8 @@ TEST(CLRuntimeTest, DeviceInfoMatchesClinfo) {
   EXPECT_EQ(info.at("CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE"),
             Kb(raw.at("CL_DEVICE_MAX_CONSTANT_BUFFER_SIZE")));
   EXPECT_EQ(info.at("CL_DEVICE_IMAGE_SUPPORT"), raw.at("CL_DEVICE_IMAGE_SUPPORT") == "CL_TRUE");
-  EXPECT_EQ(info.at("CL_DEVICE_IMAGE2D_MAX_HEIGHT"), Number(raw.at("CL_DEVICE_IMAGE2D_MAX_HEIGHT")));
+  EXPECT_EQ(info.at("CL_DEVICE_IMAGE2D_MAX_HEIGHT"),
+            Number(raw.at("CL_DEVICE_IMAGE2D_MAX_HEIGHT")));
   EXPECT_EQ(info.at("CL_DEVICE_IMAGE2D_MAX_WIDTH"), Number(raw.at("CL_DEVICE_IMAGE2D_MAX_WIDTH")));
   EXPECT_EQ(info.at("CL_DEVICE_EXTENSIONS_FP16"),
             raw.at("CL_DEVICE_EXTENSIONS").find("cl_khr_fp16") != std::string::npos);
@@ -117,9 +118,10 @@ TEST(CLRuntimeTest, DeviceVersionAndGpuNames) {
     const char* text;
     int code;
   };
-  const Version versions[] = {{"OpenCL 2.1 x", 5}, {"OpenCL 2.0 Mali", 4}, {"OpenCL 1.2 vendor", 3},
-                              {"OpenCL 1.1", 2},   {"OpenCL 1.0 ", 1},     {"OpenCL  2.0", 0},
-                              {"OpenCL 3.0 PoCL", 0}, {"OpenCL", 0},        {"", 0}};
+  const Version versions[] = {
+      {"OpenCL 2.1 x", 5},    {"OpenCL 2.0 Mali", 4}, {"OpenCL 1.2 vendor", 3},
+      {"OpenCL 1.1", 2},      {"OpenCL 1.0 ", 1},     {"OpenCL  2.0", 0},
+      {"OpenCL 3.0 PoCL", 0}, {"OpenCL", 0},          {"", 0}};
   for (const auto& v : versions) EXPECT_EQ(CLRuntime::ParseDeviceVersion(v.text), v.code) << v.text;
 
   struct Name {
@@ -255,8 +257,7 @@ __kernel void probe(__global const CL_DTYPE* in, __global CL_DTYPE* out) {
     cl::Kernel kernel(program, "probe");
     kernel.setArg(0, in);
     kernel.setArg(1, out);
-    ASSERT_EQ(runtime->command_queue().enqueueNDRangeKernel(kernel, cl::NullRange,
-                                                            cl::NDRange(4)),
+    ASSERT_EQ(runtime->command_queue().enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(4)),
               CL_SUCCESS);
     float result[4] = {};
     runtime->command_queue().enqueueReadBuffer(out, CL_TRUE, 0, sizeof(result), result);

@@ -38,9 +38,9 @@ std::string ReadAll(const fs::path& path) {
 class TeardownTest : public testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("visioninfer_teardown_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    home_ =
+        fs::temp_directory_path() / ("visioninfer_teardown_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
   }
@@ -68,16 +68,15 @@ TEST_F(TeardownTest, TracesEveryReleaseAndExitsCleanly) {
   }
   EXPECT_EQ(files, 2);
   const std::string r = "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line ";
-  EXPECT_EQ(runtime_trace,
-            r + "56: ~CLRuntime(): start\n" +
-            r + "68: ~CLRuntime(): begin command_queue_->finish()\n" +
-            r + "76: ~CLRuntime(): end   command_queue_->finish()\n" +
-            r + "84: ~CLRuntime(): begin command_queue_.reset()\n" +
-            r + "93: ~CLRuntime(): end   command_queue_.reset()\n" +
-            r + "101: ~CLRuntime(): end   context_.reset()\n" +
-            r + "109: ~CLRuntime(): end   device_.reset()\n" +
-            r + "117: ~CLRuntime(): end   platform_.reset()\n" +
-            r + "118: ~CLRuntime(): end\n");
+  EXPECT_EQ(runtime_trace, r + "56: ~CLRuntime(): start\n" + r +
+                               "68: ~CLRuntime(): begin command_queue_->finish()\n" + r +
+                               "76: ~CLRuntime(): end   command_queue_->finish()\n" + r +
+                               "84: ~CLRuntime(): begin command_queue_.reset()\n" + r +
+                               "93: ~CLRuntime(): end   command_queue_.reset()\n" + r +
+                               "101: ~CLRuntime(): end   context_.reset()\n" + r +
+                               "109: ~CLRuntime(): end   device_.reset()\n" + r +
+                               "117: ~CLRuntime(): end   platform_.reset()\n" + r +
+                               "118: ~CLRuntime(): end\n");
   const std::string c = "[lite/backends/opencl/cl_context]: ~CLContext: Line ";
   EXPECT_EQ(context_trace, c + "57: ~CLContext(): start\n" + c + "58: ~CLContext(): end\n");
 }
@@ -103,11 +102,13 @@ TEST_F(TeardownTest, MissingFolderIsReportedOnStandardError) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const std::string dir = (home_ / "Library/Application Support/TarvoMacQe/TeklCache/").string();
   EXPECT_NE(result.err.find("[lite/backends/opencl/cl_context]: ~CLContext: Line 54: fail to "
-                            "write file: " + dir + "clcontext_normal_"),
+                            "write file: " +
+                            dir + "clcontext_normal_"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 53: fail to "
-                            "write file: " + dir + "clruntime_normal_"),
+                            "write file: " +
+                            dir + "clruntime_normal_"),
             std::string::npos)
       << result.err;
   // Reports carry no line end: the runtime's follows the context's directly.

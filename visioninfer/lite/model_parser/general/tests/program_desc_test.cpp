@@ -73,8 +73,8 @@ TEST(OpDescTest, AttributesKeepTheirExactType) {
   op.SetAttr<std::vector<std::string>>("ss", {"a"});
   op.SetAttr<bool>("b", true);
   op.SetAttr<std::vector<int64_t>>("ls", {int64_t{1} << 40});
-  const Case cases[] = {{"f", OpAttrType::FLOAT},   {"s", OpAttrType::STRING},
-                        {"is", OpAttrType::INTS},   {"fs", OpAttrType::FLOATS},
+  const Case cases[] = {{"f", OpAttrType::FLOAT},    {"s", OpAttrType::STRING},
+                        {"is", OpAttrType::INTS},    {"fs", OpAttrType::FLOATS},
                         {"ss", OpAttrType::STRINGS}, {"b", OpAttrType::BOOLEAN},
                         {"ls", OpAttrType::LONGS}};
   for (const auto& c : cases) EXPECT_EQ(op.GetAttrType(c.name), c.type) << c.name;

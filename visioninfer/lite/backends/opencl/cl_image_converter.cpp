@@ -66,6 +66,63 @@ class ImageAccess {
   bool fp16_;
 };
 
+// Four consecutive filters n share a texel: x = (n / 4) * W + w, y = c * H + h.
+DDimLite FilterBlockDims(const DDimLite& tensor_dim) {
+  const auto [N, C, H, W] = Rank4(tensor_dim);
+  Check(W > 0);
+  return ImageDims(W * Blocks(N), C * H);
+}
+
+// Visits (n, c, h, w) in NCHW order, or in (c, n, h, w) order for depthwise filters.
+template <typename F>
+void VisitFilters(bool channel_major, size_t filters, size_t C, size_t H, size_t W, F visit) {
+  if (channel_major) {
+    for (size_t c = 0; c < C; ++c)
+      for (size_t n = 0; n < filters; ++n)
+        for (size_t h = 0; h < H; ++h)
+          for (size_t w = 0; w < W; ++w) visit(n, c, h, w);
+  } else {
+    for (size_t n = 0; n < filters; ++n)
+      for (size_t c = 0; c < C; ++c)
+        for (size_t h = 0; h < H; ++h)
+          for (size_t w = 0; w < W; ++w) visit(n, c, h, w);
+  }
+}
+
+void FiltersToImage(bool channel_major, float* nchw, void* image, const DDimLite& tensor_dim,
+                    bool fp16) {
+  const Dims4 d = Rank4(tensor_dim);
+  const size_t N = d[0], H = d[2], W = d[3];
+  const auto width = static_cast<size_t>(FilterBlockDims(tensor_dim)[0]);
+  ImageAccess img(image, width, fp16);
+  VisitFilters(channel_major, 4 * (width / W), d[1], H, W,
+               [&](size_t n, size_t c, size_t h, size_t w) {
+                 img.Store((n / 4) * W + w, c * H + h, n % 4, n < N ? *nchw++ : 0.0f);
+               });
+}
+
+void FiltersFromImage(bool channel_major, void* image, float* nchw, const DDimLite& image_dim,
+                      const DDimLite& tensor_dim, bool fp16) {
+  const Dims4 d = Rank4(tensor_dim);
+  const size_t H = d[2], W = d[3];
+  ImageAccess img(image, static_cast<size_t>(image_dim[0]), fp16);
+  VisitFilters(channel_major, d[0], d[1], H, W, [&](size_t n, size_t c, size_t h, size_t w) {
+    *nchw++ = img.Load((n / 4) * W + w, c * H + h, n % 4);
+  });
+}
+
+// The Default layout's size, with the block fields that Folder and Normal keep.
+DDimLite DefaultBlocks(const DDimLite& tensor_dim, int* c_block, int* block_width,
+                       int* block_height) {
+  const auto [N, C, H, W] = Padded(tensor_dim);
+  Check(W > 0);
+  const size_t width = W * Blocks(C);
+  *block_width = static_cast<int>(W);
+  *block_height = static_cast<int>(H);
+  *c_block = static_cast<int>(width / W);
+  return ImageDims(width, N * H);
+}
+
 }  // namespace
 
 CLImageConverterBase::CLImageConverterBase() : use_fp16_(RuntimeUsesFp16()) {}
@@ -130,13 +187,7 @@ DDimLite CLImageConverterFolder::InitImageDimInfoWith(const DDimLite& tensor_dim
     height_ = static_cast<int>(H);
     return ImageDims(Blocks(W), H);
   }
-  const auto [N, C, H, W] = Padded(tensor_dim);
-  Check(W > 0);
-  const size_t width = W * Blocks(C);
-  width_ = static_cast<int>(W);
-  height_ = static_cast<int>(H);
-  c_block_ = static_cast<int>(width / W);
-  return ImageDims(width, N * H);
+  return DefaultBlocks(tensor_dim, &c_block_, &width_, &height_);
 }
 
 void CLImageConverterFolder::NCHWToImage(float* nchw, void* image, const DDimLite& tensor_dim) {
@@ -174,13 +225,7 @@ void CLImageConverterFolder::ImageToNCHW(void* image, float* nchw, const DDimLit
 }
 
 DDimLite CLImageConverterNormal::InitImageDimInfoWith(const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Padded(tensor_dim);
-  Check(W > 0);
-  const size_t width = W * Blocks(C);
-  width_ = static_cast<int>(W);
-  height_ = static_cast<int>(H);
-  c_block_ = static_cast<int>(width / W);
-  return ImageDims(width, N * H);
+  return DefaultBlocks(tensor_dim, &c_block_, &width_, &height_);
 }
 
 void CLImageConverterNormal::NCHWToImage(float* nchw, void* image, const DDimLite& tensor_dim) {
@@ -194,71 +239,29 @@ void CLImageConverterNormal::ImageToNCHW(void* image, float* nchw, const DDimLit
 }
 
 DDimLite CLImageConverterNWBlock::InitImageDimInfoWith(const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  Check(W > 0);
-  return ImageDims(W * Blocks(N), C * H);
+  return FilterBlockDims(tensor_dim);
 }
 
 void CLImageConverterNWBlock::NCHWToImage(float* nchw, void* image, const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  const auto width = static_cast<size_t>(InitImageDimInfoWith(tensor_dim)[0]);
-  ImageAccess img(image, width, use_fp16_);
-  for (size_t n = 0; n < 4 * (width / W); ++n) {
-    for (size_t c = 0; c < C; ++c) {
-      for (size_t h = 0; h < H; ++h) {
-        for (size_t w = 0; w < W; ++w) {
-          img.Store((n / 4) * W + w, c * H + h, n % 4, n < N ? *nchw++ : 0.0f);
-        }
-      }
-    }
-  }
+  FiltersToImage(false, nchw, image, tensor_dim, use_fp16_);
 }
 
 void CLImageConverterNWBlock::ImageToNCHW(void* image, float* nchw, const DDimLite& image_dim,
                                           const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  ImageAccess img(image, static_cast<size_t>(image_dim[0]), use_fp16_);
-  for (size_t n = 0; n < N; ++n) {
-    for (size_t c = 0; c < C; ++c) {
-      for (size_t h = 0; h < H; ++h) {
-        for (size_t w = 0; w < W; ++w) *nchw++ = img.Load((n / 4) * W + w, c * H + h, n % 4);
-      }
-    }
-  }
+  FiltersFromImage(false, image, nchw, image_dim, tensor_dim, use_fp16_);
 }
 
 DDimLite CLImageConverterDWBlock::InitImageDimInfoWith(const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  Check(W > 0);
-  return ImageDims(W * Blocks(N), C * H);
+  return FilterBlockDims(tensor_dim);
 }
 
 void CLImageConverterDWBlock::NCHWToImage(float* nchw, void* image, const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  const auto width = static_cast<size_t>(InitImageDimInfoWith(tensor_dim)[0]);
-  ImageAccess img(image, width, use_fp16_);
-  for (size_t c = 0; c < C; ++c) {
-    for (size_t n = 0; n < 4 * (width / W); ++n) {
-      for (size_t h = 0; h < H; ++h) {
-        for (size_t w = 0; w < W; ++w) {
-          img.Store((n / 4) * W + w, c * H + h, n % 4, n < N ? *nchw++ : 0.0f);
-        }
-      }
-    }
-  }
+  FiltersToImage(true, nchw, image, tensor_dim, use_fp16_);
 }
 
 void CLImageConverterDWBlock::ImageToNCHW(void* image, float* nchw, const DDimLite& image_dim,
                                           const DDimLite& tensor_dim) {
-  const auto [N, C, H, W] = Rank4(tensor_dim);
-  ImageAccess img(image, static_cast<size_t>(image_dim[0]), use_fp16_);
-  for (size_t c = 0; c < C; ++c) {
-    for (size_t n = 0; n < N; ++n) {
-      for (size_t h = 0; h < H; ++h) {
-        for (size_t w = 0; w < W; ++w) *nchw++ = img.Load((n / 4) * W + w, c * H + h, n % 4);
-      }
-    }
-  }
+  FiltersFromImage(true, image, nchw, image_dim, tensor_dim, use_fp16_);
 }
 
 DDimLite CLImageConverterNBlock::InitImageDimInfoWith(const DDimLite& tensor_dim) {

@@ -54,7 +54,7 @@ enum class DataLayoutType : int32_t {
 };
 
 enum class ActivationType : int32_t {
-  kIndentity = 0,
+  kIdentity = 0,
   kRelu = 1,
   kRelu6 = 2,
   kPRelu = 3,

@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/place.h"
+
+namespace cl {
+class Image2D;
+}  // namespace cl
 
 namespace varsok::lite {
 
@@ -93,14 +98,15 @@ class TensorLite {
   void* mutable_data(size_t memory_size);
   void* mutable_data(TargetType target, size_t memory_size);
 
+  // Data plus offset; for an image tensor (R = cl::Image2D) the image handle
+  // itself, since images carry no offset.
   template <typename T, typename R = T>
   const R* data() const {
-    return reinterpret_cast<const R*>(static_cast<const char*>(buffer_->data()) + offset_);
-  }
-  // The image handle of an OpenCL image tensor; images carry no offset.
-  template <typename T>
-  const void* image_data() const {
-    return buffer_->data();
+    if constexpr (std::is_same_v<R, cl::Image2D>) {
+      return static_cast<const R*>(buffer_->data());
+    } else {
+      return reinterpret_cast<const R*>(static_cast<const char*>(buffer_->data()) + offset_);
+    }
   }
   const void* raw_data() const { return static_cast<const char*>(buffer_->data()) + offset_; }
 

@@ -157,8 +157,8 @@ bool CLRuntime::InitializePlatform() {
 
 bool CLRuntime::InitializeDevice() {
   if (!device_info_.empty()) return device_info_.size() > 2;
+  if (platform_ == nullptr) return false;  // nothing to collect from yet
   device_info_["PLACEHOLDER"] = 1;
-  if (platform_ == nullptr) return false;
   std::vector<cl::Device> devices;
   status_ = platform_->getDevices(CL_DEVICE_TYPE_GPU, &devices);
   if (devices.empty()) {

@@ -194,6 +194,10 @@ TEST(TargetWrapperCLTest, TensorsOnTheOpenCLTarget) {
   EXPECT_EQ(image.cl_image2d_width(), 4u);
   EXPECT_EQ(image.cl_image2d_height(), 5u);
   EXPECT_EQ(image.space(), 4u * 5 * 4 * sizeof(uint16_t));
+  TensorLite image_tensor;
+  image_tensor.buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, 2, 2);
+  EXPECT_EQ(static_cast<const void*>(image_tensor.data<float, cl::Image2D>()),
+            image_tensor.buffer()->data());
   image.Free();
   EXPECT_EQ(image.data(), nullptr);
   EXPECT_TRUE(image.cl_use_image2d());  // the flag outlives the block

@@ -8,6 +8,7 @@
 #include "platform/gfx/core/sk_t_lazy.h"
 #include "platform/gfx/geom/sk_matrix.h"
 #include "platform/gfx/geom/sk_path.h"
+#include "rezizodivi/svg/sk_svg_attribute.h"
 #include "rezizodivi/svg/sk_svg_types.h"
 
 class SkSVGAttributeParser {
@@ -71,6 +72,21 @@ class SkSVGAttributeParser {
   bool parse(std::vector<SkScalar>* value) { return parseList(value); }
   bool parseList(std::vector<SkSVGLength>* value);
   bool parseList(std::vector<SkScalar>* value);
+
+  // A presentation property: empty when name is not expectedName (whole-name byte comparison);
+  // state inherit for exactly "inherit"; otherwise the value in its grammar, or empty.
+  template <typename PropertyT>
+  static SkTLazy<PropertyT> parseProperty(const char* expectedName, const char* name, const char* value) {
+    SkTLazy<PropertyT> result;
+    if (!name || !value || std::strcmp(name, expectedName) != 0) return result;
+    if (std::strcmp(value, "inherit") == 0) {
+      result.init(SkSVGPropertyState::kInherit);
+      return result;
+    }
+    typename PropertyT::ValueT v{};
+    if (SkSVGAttributeParser(value).parse(&v)) result.init(v);
+    return result;
+  }
 
   // Parses the whole text as T; no end check beyond T's own grammar.
   template <typename T>

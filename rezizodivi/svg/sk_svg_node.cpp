@@ -117,3 +117,8 @@ void SkSVGTransformableNode::copyAttributes(sk_sp<SkSVGNode>& target) {
   if (auto* t = dynamic_cast<SkSVGTransformableNode*>(target.get())) t->transform_ = transform_;
   SkSVGNode::copyAttributes(target);
 }
+
+void SkSVGTransformableNode::onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {
+  if (attr != SkSVGAttribute::kTransform) return;
+  if (const SkMatrix* m = value.as<SkMatrix>(SkSVGValue::Type::kTransform)) transform_ = *m;
+}

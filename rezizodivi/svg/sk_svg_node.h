@@ -10,6 +10,7 @@
 #include "platform/gfx/core/sk_string.h"
 #include "platform/gfx/geom/sk_path.h"
 #include "rezizodivi/svg/sk_svg_attribute.h"
+#include "rezizodivi/svg/sk_svg_value.h"
 
 class SkSVGLengthContext;
 
@@ -83,7 +84,18 @@ class SkSVGNode : public SkRefCnt {
   // Copies what a clone shares with its source; never the id, zorder, version or modifier.
   virtual void copyAttributes(sk_sp<SkSVGNode>& target);
 
+  // A typed value for an attribute code; kinds the element does not expect are ignored.
+  void setAttribute(SkSVGAttribute attr, const SkSVGValue& value) { onSetAttribute(attr, value); }
+  // By name, as the document model sets attributes: an empty value removes the attribute;
+  // otherwise the element's own attributes, then the document's table of typed attributes
+  // (an unparsable value is logged and refused). False when nothing took it.
+  bool setAttribute(const char* name, const char* value);
+  // Appends to an attribute (path data); elements that take nothing this way ignore it.
+  void setAttributeIncrement(const char* name, const char* value) { parseAndSetAttributeIncrement(name, value); }
+
  protected:
+  virtual void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {}
+
   explicit SkSVGNode(SkSVGTag tag);
 
  private:
@@ -106,6 +118,7 @@ class SkSVGTransformableNode : public SkSVGNode {
 
  protected:
   explicit SkSVGTransformableNode(SkSVGTag tag) : SkSVGNode(tag) {}
+  void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) override;
 
  private:
   SkMatrix transform_;

@@ -64,3 +64,33 @@ SkMatrix ComputeViewboxMatrix(const SkRect& box, const SkRect& port, SkSVGPreser
   SkScalar ty = (port.height() - box.height() * fy) * kAlign[v] - box.fTop * fy;
   return SkMatrix::Translate(tx, ty) * SkMatrix::Scale(fx, fy);
 }
+
+void SkSVGSVG::onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {
+  using T = SkSVGValue::Type;
+  switch (attr) {
+    case SkSVGAttribute::kBackgroundColor:
+      if (const SkColor* c = value.as<SkColor>(T::kColor)) setBackgroundColor(*c);
+      break;
+    case SkSVGAttribute::kX:
+      if (const SkSVGLength* l = value.as<SkSVGLength>(T::kLength)) x_ = *l;
+      break;
+    case SkSVGAttribute::kY:
+      if (const SkSVGLength* l = value.as<SkSVGLength>(T::kLength)) y_ = *l;
+      break;
+    case SkSVGAttribute::kWidth:
+      if (const SkSVGLength* l = value.as<SkSVGLength>(T::kLength)) width_ = *l;
+      break;
+    case SkSVGAttribute::kHeight:
+      if (const SkSVGLength* l = value.as<SkSVGLength>(T::kLength)) height_ = *l;
+      break;
+    case SkSVGAttribute::kViewBox:
+      if (const SkRect* r = value.as<SkRect>(T::kViewBox)) viewBox_.set(*r);
+      break;
+    case SkSVGAttribute::kPreserveAspectRatio:
+      if (const auto* p = value.as<SkSVGPreserveAspectRatio>(T::kPreserveAspectRatio)) par_ = *p;
+      break;
+    default:
+      SkSVGContainer::onSetAttribute(attr, value);
+      break;
+  }
+}

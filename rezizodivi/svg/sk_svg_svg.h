@@ -44,6 +44,9 @@ class SkSVGSVG final : public SkSVGContainer {
   // root then draws nothing).
   bool viewportTransform(const SkSVGLengthContext& lctx, SkMatrix* content, SkSize* viewport) const;
 
+ protected:
+  void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) override;
+
  private:
   explicit SkSVGSVG(Type type) : SkSVGContainer(SkSVGTag::kSvg), type_(type) {}
 

@@ -16,7 +16,30 @@ struct BuildState {
   SkDOMNode* root = nullptr;
   XML_Parser parser;
   bool tooDeep = false;
+  SkDOMNode* pendingText = nullptr;  // the text node still collecting character data
 };
+
+// Layout whitespace between elements (indentation, line breaks) is no content: a text node
+// made only of bytes up to 0x20 is dropped once its run ends.
+bool blank(const std::string& s) {
+  for (unsigned char c : s)
+    if (c > 0x20) return false;
+  return true;
+}
+
+void endText(BuildState* s) {
+  SkDOMNode* t = s->pendingText;
+  s->pendingText = nullptr;
+  if (!t || !blank(t->fName) || s->stack.empty()) return;
+  SkDOMNode* parent = s->stack.back();
+  SkDOMNode* prev = nullptr;
+  for (SkDOMNode* c = parent->fFirstChild; c && c != t; c = c->fNextSibling) prev = c;
+  if (prev)
+    prev->fNextSibling = nullptr;
+  else
+    parent->fFirstChild = nullptr;
+  s->last.back() = prev;
+}
 
 void link(BuildState* s, SkDOMNode* node) {
   if (s->stack.empty()) return;
@@ -30,6 +53,7 @@ void link(BuildState* s, SkDOMNode* node) {
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
   auto* s = static_cast<BuildState*>(data);
+  endText(s);
   if (int(s->stack.size()) >= SkDOM::kMaxDepth) {
     s->tooDeep = true;
     XML_StopParser(s->parser, XML_FALSE);
@@ -45,6 +69,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
   auto* s = static_cast<BuildState*>(data);
+  endText(s);
   if (s->stack.empty()) return;
   s->stack.pop_back();
   s->last.pop_back();
@@ -60,6 +85,7 @@ void XMLCALL onText(void* data, const XML_Char* text, int len) {
     return;
   }
   link(s, s->dom->newNode(std::string(text, size_t(len)), SkDOM::kText_Type));
+  s->pendingText = s->last.back();
 }
 
 bool nameMatches(const SkDOMNode* n, const char elem[]) {

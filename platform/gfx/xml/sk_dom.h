@@ -1,6 +1,7 @@
 #pragma once
 // A read-only XML tree built with Expat. Element nodes carry their attributes in document
-// order; character data becomes text nodes whose name is the text. Build fails (null) on
+// order; character data becomes text nodes whose name is the text, except runs made only of
+// whitespace (the layout between elements), which are dropped. Build fails (null) on
 // malformed XML or nesting deeper than kMaxDepth, so hostile input cannot exhaust the stack of
 // the code that walks the tree.
 #include <deque>

@@ -73,6 +73,17 @@ TEST(SkDOMTest, RefusesMalformedAndTooDeepInput) {
   EXPECT_EQ(dom.build(bomb.data(), bomb.size()), nullptr);
 }
 
+TEST(SkDOMTest, DropsLayoutWhitespaceOnly) {
+  const std::string xml = "<svg>\n  <g/>\n  <text> a </text>\n</svg>";
+  SkDOM dom;
+  const SkDOM::Node* root = dom.build(xml.data(), xml.size());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(dom.countChildren(root), 2) << "only the two elements";
+  const SkDOM::Node* text = dom.getFirstChild(root, "text");
+  ASSERT_NE(dom.getFirstChild(text), nullptr);
+  EXPECT_STREQ(dom.getName(dom.getFirstChild(text)), " a ");
+}
+
 TEST(SkDOMTest, BuildsFromAStream) {
   SkMemoryStream stream("<a x=\"1\"><b/></a>", 17);
   SkDOM dom;

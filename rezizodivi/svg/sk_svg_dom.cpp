@@ -6,6 +6,9 @@
 
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
+#include "rezizodivi/svg/sk_svg_clip_path.h"
+#include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_svg_shape.h"
 
 namespace {
 
@@ -19,8 +22,18 @@ struct FactoryEntry {
 // Sorted by name for binary search; each element class joins the table as it is written.
 constexpr FactoryEntry kFactories[] = {
     {"a", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
+    {"circle", [] { return sk_sp<SkSVGNode>(SkSVGCircle::Make()); }},
+    {"clipPath", [] { return sk_sp<SkSVGNode>(SkSVGClipPath::Make()); }},
     {"defs", [] { return sk_sp<SkSVGNode>(SkSVGDefs::Make()); }},
+    {"ellipse", [] { return sk_sp<SkSVGNode>(SkSVGEllipse::Make()); }},
     {"g", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
+    {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},
+    {"marker", [] { return sk_sp<SkSVGNode>(SkSVGMarker::Make()); }},
+    {"mask", [] { return sk_sp<SkSVGNode>(SkSVGMask::Make()); }},
+    {"path", [] { return sk_sp<SkSVGNode>(SkSVGPath::Make()); }},
+    {"polygon", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolygon)); }},
+    {"polyline", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolyline)); }},
+    {"rect", [] { return sk_sp<SkSVGNode>(SkSVGRect::Make()); }},
 };
 
 sk_sp<SkSVGNode> makeFromTable(const char* name) {
@@ -272,4 +285,16 @@ void SkSVGDOM::destroyElement(sk_sp<SkSVGNode>& node) {
   }
   ids_.remove(id);
   node.reset();
+}
+
+void SkSVGDOM::render(SkCanvas* canvas, const sk_sp<SkSVGDOM>* linked) {
+  if (!root_) return;
+  SkSVGLengthContext lctx(containerSize_, 90);
+  SkSVGPresentationContext pctx;
+  SkSVGRenderContext ctx(canvas, fontMgr_, resources_, ids_, lctx, pctx, {}, linked);
+  root_->render(ctx);
+}
+
+void SkSVGDOM::render(SkCanvas*, const SkSVGNode::NodeFilter& filter, SkSVGRenderContext& ctx) {
+  if (root_) root_->render(ctx, filter);
 }

@@ -8,6 +8,9 @@
 #include "platform/gfx/xml/sk_dom.h"
 #include "rezizodivi/svg/sk_svg_svg.h"
 
+class SkCanvas;
+class SkSVGRenderContext;
+
 class SkSVGDOM : public SkRefCnt {
  public:
   using IdMap = SkTHashMap<SkString, sk_sp<SkSVGNode>, SkGoodHash>;
@@ -38,6 +41,11 @@ class SkSVGDOM : public SkRefCnt {
   const sk_sp<SkFontMgr>& fontMgr() const { return fontMgr_; }
   const sk_sp<skresources::ResourceProvider>& resourceProvider() const { return resources_; }
   IdMap& idMap() { return ids_; }
+
+  // Draws the document (with a linked document in which references are resolved).
+  void render(SkCanvas* canvas, const sk_sp<SkSVGDOM>* linked = nullptr);
+  // Draws the root through the caller's context, skipping what the filter refuses.
+  void render(SkCanvas* canvas, const SkSVGNode::NodeFilter& filter, SkSVGRenderContext& ctx);
 
   // The map's entry for the id, valid until the map changes; null when the id is unknown.
   sk_sp<SkSVGNode>* findNodeById(const char* id);

@@ -13,6 +13,8 @@
 #include "rezizodivi/svg/sk_svg_value.h"
 
 class SkSVGLengthContext;
+class SkSVGRenderContext;
+class SkPaint;
 
 enum class SkSVGTag {
   kCircle, kClipPath, kDefs, kEllipse, kFeBlend, kFeColorMatrix, kFeComposite, kFeDiffuseLighting,
@@ -84,6 +86,15 @@ class SkSVGNode : public SkRefCnt {
   // Copies what a clone shares with its source; never the id, zorder, version or modifier.
   virtual void copyAttributes(sk_sp<SkSVGNode>& target);
 
+  // Drawing: a local context for this node, its presentation attributes applied, then its
+  // content; the filtered form skips nodes (and their subtrees) the filter refuses.
+  void render(const SkSVGRenderContext& ctx) const;
+  void render(const SkSVGRenderContext& ctx, const NodeFilter& filter) const;
+  bool asPaint(const SkSVGRenderContext& ctx, SkPaint* paint) const;
+  // The node's geometry as one path, intersected with a clip path it applies itself.
+  SkPath asPath(const SkSVGRenderContext& ctx) const;
+  SkRect objectBoundingBox(const SkSVGRenderContext& ctx) const { return onObjectBoundingBox(ctx); }
+
   // A typed value for an attribute code; kinds the element does not expect are ignored.
   void setAttribute(SkSVGAttribute attr, const SkSVGValue& value) { onSetAttribute(attr, value); }
   // By name, as the document model sets attributes: an empty value removes the attribute;
@@ -95,6 +106,13 @@ class SkSVGNode : public SkRefCnt {
 
  protected:
   virtual void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {}
+  // False when nothing is to be drawn (hidden, display none, empty view box).
+  virtual bool onPrepareToRender(SkSVGRenderContext* ctx) const;
+  virtual void onRender(const SkSVGRenderContext& ctx) const {}
+  virtual void onRender(const SkSVGRenderContext& ctx, const NodeFilter& filter) const { onRender(ctx); }
+  virtual bool onAsPaint(const SkSVGRenderContext& ctx, SkPaint* paint) const { return false; }
+  virtual SkPath onAsPath(const SkSVGRenderContext& ctx) const { return SkPath(); }
+  virtual SkRect onObjectBoundingBox(const SkSVGRenderContext& ctx) const { return SkRect::MakeEmpty(); }
 
   explicit SkSVGNode(SkSVGTag tag);
 
@@ -119,6 +137,9 @@ class SkSVGTransformableNode : public SkSVGNode {
  protected:
   explicit SkSVGTransformableNode(SkSVGTag tag) : SkSVGNode(tag) {}
   void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) override;
+  bool onPrepareToRender(SkSVGRenderContext* ctx) const override;
+  // Whether the node applies its transform to its own geometry instead of the canvas.
+  bool nonScalingStroke() const;
 
  private:
   SkMatrix transform_;
@@ -158,6 +179,11 @@ class SkSVGContainer : public SkSVGTransformableNode {
 
  protected:
   explicit SkSVGContainer(SkSVGTag tag) : SkSVGTransformableNode(tag) {}
+  void onRender(const SkSVGRenderContext& ctx) const override;
+  void onRender(const SkSVGRenderContext& ctx, const NodeFilter& filter) const override;
+  SkPath onAsPath(const SkSVGRenderContext& ctx) const override;
+  SkRect onObjectBoundingBox(const SkSVGRenderContext& ctx) const override;
+  const std::list<sk_sp<SkSVGNode>>& children() const { return children_; }
 
  private:
   using List = std::list<sk_sp<SkSVGNode>>;
@@ -183,6 +209,8 @@ class SkSVGG final : public SkSVGContainer {
 class SkSVGHiddenContainer : public SkSVGContainer {
  protected:
   explicit SkSVGHiddenContainer(SkSVGTag tag) : SkSVGContainer(tag) {}
+  void onRender(const SkSVGRenderContext&) const override {}
+  void onRender(const SkSVGRenderContext&, const NodeFilter&) const override {}
 };
 
 class SkSVGDefs final : public SkSVGHiddenContainer {

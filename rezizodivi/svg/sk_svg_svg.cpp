@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
+#include "rezizodivi/svg/sk_svg_render_context.h"
 
 bool SkSVGSVG::parseAndSetAttribute(const char* name, const char* value) {
   if (SkSVGNode::parseAndSetAttribute(name, value)) return true;
@@ -93,4 +94,16 @@ void SkSVGSVG::onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {
       SkSVGContainer::onSetAttribute(attr, value);
       break;
   }
+}
+
+bool SkSVGSVG::onPrepareToRender(SkSVGRenderContext* ctx) const {
+  SkMatrix content;
+  SkSize viewport;
+  if (!viewportTransform(ctx->lengthContext(), &content, &viewport)) return false;
+  if (!content.isIdentity()) {
+    ctx->saveOnce();
+    if (ctx->canvas()) ctx->canvas()->concat(content);
+  }
+  if (!(viewport == ctx->lengthContext().viewPort())) ctx->writableLengthContext()->setViewPort(viewport);
+  return SkSVGTransformableNode::onPrepareToRender(ctx);
 }

@@ -46,6 +46,7 @@ class SkSVGSVG final : public SkSVGContainer {
 
  protected:
   void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) override;
+  bool onPrepareToRender(SkSVGRenderContext* ctx) const override;
 
  private:
   explicit SkSVGSVG(Type type) : SkSVGContainer(SkSVGTag::kSvg), type_(type) {}

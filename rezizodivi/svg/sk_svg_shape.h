@@ -21,6 +21,9 @@ class SkSVGShape : public SkSVGTransformableNode {
   void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) override;
   // True when the shape's stroke is set to a paint; width is its number as written (1 unset).
   bool strokeOf(SkScalar* width) const;
+  // Picking reads the element's own attributes, never inherited ones.
+  bool pickable() const;  // not hidden, displayed
+  bool filled() const;
 
   mutable bool cacheValid_ = false;
 };
@@ -29,6 +32,11 @@ class SkSVGCircle final : public SkSVGShape {
  public:
   static sk_sp<SkSVGCircle> Make() { return sk_sp<SkSVGCircle>(new SkSVGCircle()); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   SkPoint canvasCenter() const { return center_; }
@@ -52,6 +60,11 @@ class SkSVGEllipse final : public SkSVGShape {
  public:
   static sk_sp<SkSVGEllipse> Make() { return sk_sp<SkSVGEllipse>(new SkSVGEllipse()); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   const SkPath& canvasPath() const { return path_; }
@@ -70,6 +83,7 @@ class SkSVGEllipse final : public SkSVGShape {
   mutable SkPoint center_;
   mutable SkScalar crx_ = 0, cry_ = 0;
   mutable SkPoint xAxis_{1, 0}, yAxis_{0, 1};
+  SkPoint pickVectors_[2] = {{1, 0}, {0, 1}};
   mutable SkPath path_;
   mutable SkRect bounds_;
   mutable std::vector<SkPoint> outline_;
@@ -79,6 +93,11 @@ class SkSVGLine final : public SkSVGShape {
  public:
   static sk_sp<SkSVGLine> Make() { return sk_sp<SkSVGLine>(new SkSVGLine()); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   SkPoint canvasStart() const { return start_; }
@@ -99,6 +118,7 @@ class SkSVGLine final : public SkSVGShape {
   // The cache refresh moves the transform into the end points, so these change while drawing.
   mutable SkSVGLength x1_, y1_, x2_, y2_;
   SkSVGFuncIRI markerEnd_;
+  SkPoint pickVector_;
   mutable SkPath markerPath_;
   mutable SkPoint start_, end_;
   mutable SkRect bounds_;
@@ -108,6 +128,11 @@ class SkSVGRect final : public SkSVGShape {
  public:
   static sk_sp<SkSVGRect> Make() { return sk_sp<SkSVGRect>(new SkSVGRect()); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   SkRRect resolve(const SkSVGLengthContext& lctx) const;
@@ -132,6 +157,11 @@ class SkSVGPath final : public SkSVGShape {
  public:
   static sk_sp<SkSVGPath> Make() { return sk_sp<SkSVGPath>(new SkSVGPath()); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   // "d": appends path data to the path (a remote participant still drawing).
   bool parseAndSetAttributeIncrement(const char* name, const char* value) override;
@@ -158,6 +188,11 @@ class SkSVGPoly final : public SkSVGShape {
   // tag: polygon (closed) or polyline (open).
   static sk_sp<SkSVGPoly> Make(SkSVGTag tag) { return sk_sp<SkSVGPoly>(new SkSVGPoly(tag)); }
   sk_sp<SkSVGNode> cloneNode() override;
+  bool isMouseTarget(const SkSVGLengthContext& lctx, SkPoint point) override;
+  bool isContainedInBBox(const SkSVGLengthContext& lctx, SkRect rect) override;
+  SkRect canvasCoordsBBox() override;
+  std::vector<SkPoint> canvasCoordsOutline(const SkSVGLengthContext& lctx) override;
+  SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   const SkPath& path() const { return path_; }

@@ -4,19 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "casting/session/cast_error.h"
+
 namespace casting {
 
 inline constexpr const char* kMVTolmConnectionErrorDomain = "MVTolmConnectionErrorDomain";
 inline constexpr const char* kMVTolmPassthErrorDomain = "MVTolmPassthErrorDomain";
 inline constexpr const char* kMVTolmPlayerErrorDomain = "MVTolmPlayerErrorDomain";
-
-struct LinkError {
-  std::string domain;
-  int64_t code = 0;
-  std::string errorInfo;
-
-  bool operator==(const LinkError&) const = default;
-};
 
 inline LinkError connectionError(int64_t code, std::string info) {
   return {kMVTolmConnectionErrorDomain, code, std::move(info)};

@@ -127,6 +127,8 @@ int rankOf(char c) { return c - '0'; }
 
 }  // namespace
 
+std::string newUUIDText() { return randomUUIDText(); }
+
 std::string md5Hex(const void* data, size_t size) {
   unsigned char digest[16];
   mbedtls_md5_ret(static_cast<const unsigned char*>(data), size, digest);

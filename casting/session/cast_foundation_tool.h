@@ -78,6 +78,9 @@ class NXCastFoundationTool {
 int cylindricalDisplacementEncrypt(const char* input, const char* columnOrder, char** result);
 int cylindricalDisplacementDecrypt(const char* input, const char* columnOrder, char** result);
 
+// A new random UUID text, upper case with hyphens.
+std::string newUUIDText();
+
 // The MD5 digest of bytes as 32 lower-case hexadecimal digits.
 std::string md5Hex(const void* data, size_t size);
 inline std::string md5Hex(const std::string& text) { return md5Hex(text.data(), text.size()); }

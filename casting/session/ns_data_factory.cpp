@@ -17,6 +17,7 @@ constexpr int kMaxJsonDepth = 64;
 // std::regex backtracks recursively; texts beyond this are not matched.
 constexpr size_t kMaxRegexText = 256 * 1024;
 
+
 std::optional<defaults::Value> fromJson(const nlohmann::ordered_json& j, int depth) {
   if (depth > kMaxJsonDepth) return std::nullopt;
   using V = defaults::Value;
@@ -85,7 +86,48 @@ std::optional<std::regex> compile(const std::string& pattern, std::string* error
     return std::nullopt;
   }
 }
+std::optional<nlohmann::ordered_json> toJson(const defaults::Value& v, int depth) {
+  if (depth > kMaxJsonDepth) return std::nullopt;
+  if (v.isNull()) return nlohmann::ordered_json(nullptr);
+  if (auto b = v.boolean()) return nlohmann::ordered_json(*b);
+  if (v.isInt()) return nlohmann::ordered_json(v.intValue());
+  if (v.isReal()) {
+    double d = v.realValue();
+    if (d != d || d == 1.0 / 0.0 || d == -1.0 / 0.0) return std::nullopt;
+    return nlohmann::ordered_json(d);
+  }
+  if (auto* s = v.string()) {
+    if (!isValidUtf8(reinterpret_cast<const uint8_t*>(s->data()), s->size())) return std::nullopt;
+    return nlohmann::ordered_json(*s);
+  }
+  if (auto* a = v.array()) {
+    auto out = nlohmann::ordered_json::array();
+    for (auto& e : *a) {
+      auto j = toJson(e, depth + 1);
+      if (!j) return std::nullopt;
+      out.push_back(std::move(*j));
+    }
+    return out;
+  }
+  if (auto* d = v.dictEntries()) {
+    auto out = nlohmann::ordered_json::object();
+    for (auto& [k, e] : *d) {
+      auto j = toJson(e, depth + 1);
+      if (!j || !isValidUtf8(reinterpret_cast<const uint8_t*>(k.data()), k.size()))
+        return std::nullopt;
+      out[k] = std::move(*j);
+    }
+    return out;
+  }
+  return std::nullopt;  // data has no JSON form
+}
 }  // namespace
+
+std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty) {
+  auto j = toJson(value, 0);
+  if (!j) return std::nullopt;
+  return pretty ? j->dump(2) : j->dump();
+}
 
 bool isValidUtf8(const uint8_t* s, size_t n) {
   size_t i = 0;

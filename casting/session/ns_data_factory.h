@@ -81,4 +81,8 @@ bool isValidUtf8(const uint8_t* data, size_t size);
 // anything that is not JSON or nests deeper than the property-list limit.
 std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size);
 
+// A value as JSON text (indented when `pretty`); nullopt for what JSON cannot
+// hold (data, non-finite numbers, nesting beyond the limit).
+std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty);
+
 }  // namespace casting

@@ -193,24 +193,30 @@ TcpSocket::~TcpSocket() {
 void TcpSocket::setDelegate(TcpSocketDelegate* delegate) { impl_->delegate = delegate; }
 dispatch::Queue& TcpSocket::queue() const { return impl_->queue; }
 
-bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis timeout) {
+bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis timeout,
+                        bool resolveNames) {
   auto& s = *impl_;
   if (s.connecting || s.connected || s.listening) return false;
   std::error_code ec;
   auto address = asio::ip::make_address(host, ec);
-  if (ec || port == 0) return false;
+  if (port == 0) return false;
+  if (ec && (!resolveNames || host.empty() || host.size() > 253 ||
+             host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                 std::string::npos))
+    return false;
+  bool lookUp = static_cast<bool>(ec);
   s.connecting = true;
   s.gen = Impl::nextGen();
   s.host = host;
   s.port = port;
   s.pendingOps.clear();
   uint64_t g = s.gen;
-  asio::ip::tcp::endpoint endpoint(address, port);
-  s.onIo([g, endpoint](Impl& io) {
+  asio::ip::tcp::endpoint endpoint(lookUp ? asio::ip::address() : address, port);
+  s.onIo([g, endpoint, lookUp, host, port](Impl& io) {
     io.end(io.conn, {});  // an earlier connection, if still open, is over
     io.conn = std::make_shared<Conn>(g);
     auto c = io.conn;
-    c->sock.async_connect(endpoint, [self = io.shared_from_this(), c](std::error_code ec) {
+    auto onConnected = [self = io.shared_from_this(), c](std::error_code ec) {
       if (c->ended) return;
       if (ec) return self->end(c, ec);
       c->up = true;
@@ -228,7 +234,19 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
       });
       self->pumpReads(c);
       self->pumpWrites(c);
-    });
+    };
+    if (!lookUp) return c->sock.async_connect(endpoint, onConnected);
+    auto resolver = std::make_shared<asio::ip::tcp::resolver>(ioContext());
+    resolver->async_resolve(host, std::to_string(port),
+                            [self = io.shared_from_this(), c, resolver, onConnected](
+                                std::error_code ec, asio::ip::tcp::resolver::results_type results) {
+                              if (c->ended) return;
+                              if (ec) return self->end(c, ec);
+                              asio::async_connect(c->sock, results,
+                                                  [onConnected](std::error_code e, const auto&) {
+                                                    onConnected(e);
+                                                  });
+                            });
   });
   if (timeout > kNoTimeout) {
     std::weak_ptr<Impl> weak = impl_;

@@ -47,8 +47,10 @@ class TcpSocket {
   dispatch::Queue& queue() const;
 
   // Starts connecting. False, with nothing started, when the address is not
-  // numeric or the socket is already connecting, connected or listening.
-  bool connect(const std::string& host, uint16_t port, dispatch::Millis timeout);
+  // numeric (unless `resolveNames`, which looks host names up first) or the
+  // socket is already connecting, connected or listening.
+  bool connect(const std::string& host, uint16_t port, dispatch::Millis timeout,
+               bool resolveNames = false);
   // Listens on host:port (port 0 picks one, see localPort). False on failure.
   bool acceptOn(const std::string& host, uint16_t port);
   uint16_t localPort() const;

@@ -11,6 +11,9 @@
 
 namespace {
 
+// libsodium picks its fastest implementations once initialised.
+[[maybe_unused]] const int kSodiumReady = sodium_init();
+
 bool digest(const uint8_t* first, int firstLength, const uint8_t* second, int secondLength,
             uint8_t* output, int outputLength) {
   if (!first || !second || !output || firstLength < 0 || secondLength < 0 || outputLength < 0 ||

@@ -154,12 +154,16 @@ void activation_bench(benchmark::State& state, Kernel k) {
 }
 
 void BM_VectorSigmoid(benchmark::State& s) {
-  activation_bench(s, [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::SIGMOID, x, y); });
+  activation_bench(
+      s, [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::SIGMOID, x, y); });
 }
 void BM_VectorTanh(benchmark::State& s) {
-  activation_bench(s, [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::TANH, x, y); });
+  activation_bench(s,
+                   [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::TANH, x, y); });
 }
-void BM_VectorExp(benchmark::State& s) { activation_bench(s, [](auto x, auto y) { kesto_exp(x, y); }); }
+void BM_VectorExp(benchmark::State& s) {
+  activation_bench(s, [](auto x, auto y) { kesto_exp(x, y); });
+}
 void BM_LibmSigmoid(benchmark::State& s) {
   activation_bench(s, [](auto x, auto y) {
     for (int j = 0; j < kRow; ++j) y.data()[j] = 1.0f / (1.0f + std::exp(-x.data()[j]));

@@ -42,8 +42,8 @@ void zero_n(const Array<N, T>& a) {
 }
 
 template <typename T>
-void transpose_elements(int32_t r0, int32_t rows, int32_t cols, const T* src, int32_t lds,
-                        T* dst, int32_t ldd) {
+void transpose_elements(int32_t r0, int32_t rows, int32_t cols, const T* src, int32_t lds, T* dst,
+                        int32_t ldd) {
   for (int32_t i = r0; i < rows; ++i)
     for (int32_t j = 0; j < cols; ++j)
       dst[static_cast<int64_t>(j) * ldd + i] = src[static_cast<int64_t>(i) * lds + j];
@@ -179,17 +179,14 @@ void kesto_zero(const Array<4, complex64>& a) { zero_n(a); }
 void kesto_transpose(const Array<2, const int8_t>& s, const Array<2, int8_t>& d) {
   transpose2(s, d);
 }
-void kesto_transpose(const Array<2, const float>& s, const Array<2, float>& d) {
-  transpose2(s, d);
-}
+void kesto_transpose(const Array<2, const float>& s, const Array<2, float>& d) { transpose2(s, d); }
 void kesto_transpose(const Array<2, const complex64>& s, const Array<2, complex64>& d) {
   transpose2(s, d);
 }
 void kesto_transpose(const Array<4, const float>& s, const Array<4, float>& d, const Dim<4>& p) {
   transpose4(s, d, p);
 }
-void kesto_transpose(const Array<4, const int8_t>& s, const Array<4, int8_t>& d,
-                     const Dim<4>& p) {
+void kesto_transpose(const Array<4, const int8_t>& s, const Array<4, int8_t>& d, const Dim<4>& p) {
   transpose4(s, d, p);
 }
 void kesto_transpose(const Array<4, const complex64>& s, const Array<4, complex64>& d,
@@ -215,13 +212,14 @@ void xblas_transpose(int32_t rows, int32_t cols, const float* src, int32_t lds, 
   });
 }
 
-void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds,
-                     complex64* dst, int32_t ldd) {
+void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds, complex64* dst,
+                     int32_t ldd) {
   // 8-byte elements move as whole 64-bit lanes.
   tiled_transpose<4>(rows, cols, src, lds, dst, ldd, [&](int32_t b, int32_t c) {
     for (int32_t x = 0; x < 4; ++x)
       for (int32_t y = 0; y < 4; ++y)
-        dst[static_cast<int64_t>(c + y) * ldd + b + x] = src[static_cast<int64_t>(b + x) * lds + c + y];
+        dst[static_cast<int64_t>(c + y) * ldd + b + x] =
+            src[static_cast<int64_t>(b + x) * lds + c + y];
   });
 }
 
@@ -242,7 +240,8 @@ void sse_byte_matrix_transpose(int32_t rows, int32_t cols, const int8_t* src, in
       for (int i = 0; i < 16; ++i) r[i] = t[i];
     }
     for (int i = 0; i < 16; ++i)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(c + i) * ldd + b), r[i]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(c + i) * ldd + b),
+                       r[i]);
   });
 }
 

@@ -37,8 +37,10 @@ inline void dot_block(int32_t K, const int8_t* const* x, const int8_t* const* y,
     for (int b = 0; b < NY; ++b) acc[a][b] = _mm_setzero_si128();
   int32_t k = 0;
   for (; k + 16 <= K; k += 16) {
-    for (int a = 0; a < NX; ++a) _mm_prefetch(reinterpret_cast<const char*>(x[a] + k + 16), _MM_HINT_T0);
-    for (int b = 0; b < NY; ++b) _mm_prefetch(reinterpret_cast<const char*>(y[b] + k + 16), _MM_HINT_T0);
+    for (int a = 0; a < NX; ++a)
+      _mm_prefetch(reinterpret_cast<const char*>(x[a] + k + 16), _MM_HINT_T0);
+    for (int b = 0; b < NY; ++b)
+      _mm_prefetch(reinterpret_cast<const char*>(y[b] + k + 16), _MM_HINT_T0);
     __m128i xl[NX], xh[NX];
     for (int a = 0; a < NX; ++a) {
       xl[a] = load8(x[a] + k);
@@ -119,11 +121,12 @@ void block4x2_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, i
                      int32_t* C, int32_t sx, int32_t sy) {
   const Dots<4, 2> d(K, X, ldx, Y, ldy);
   for (int a = 0; a < 4; ++a)
-    for (int b = 0; b < 2; ++b) C[static_cast<int64_t>(a) * sx + static_cast<int64_t>(b) * sy] = d.at(a, b);
+    for (int b = 0; b < 2; ++b)
+      C[static_cast<int64_t>(a) * sx + static_cast<int64_t>(b) * sy] = d.at(a, b);
 }
 
-void block4x1_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t,
-                     int32_t* C, int32_t sx, int32_t) {
+void block4x1_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t, int32_t* C,
+                     int32_t sx, int32_t) {
   const Dots<4, 1> d(K, X, ldx, Y, 0);
   for (int a = 0; a < 4; ++a) C[static_cast<int64_t>(a) * sx] = d.at(a, 0);
 }
@@ -137,8 +140,8 @@ void block2x2_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, i
   C[ldc + 1] = d.at(1, 1);
 }
 
-void block1x8_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32_t ldy,
-                     int32_t* C, int32_t, int32_t) {
+void block1x8_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32_t ldy, int32_t* C,
+                     int32_t, int32_t) {
   const Dots<1, 8> d(K, X, 0, Y, ldy);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(C), d.four(0, 0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(C + 4), d.four(0, 4));
@@ -149,8 +152,8 @@ void block1x1_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32
   C[0] = Dots<1, 1>(K, X, 0, Y, 0).at(0, 0);
 }
 
-void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda,
-                    const int8_t* B, int32_t ldb, int32_t* C, int32_t ldc) {
+void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B,
+                    int32_t ldb, int32_t* C, int32_t ldc) {
   if (M <= 0 || N <= 0) return;
   auto a_row = [&](int32_t i) { return A + static_cast<int64_t>(i) * lda; };
   auto b_row = [&](int32_t j) { return B + static_cast<int64_t>(j) * ldb; };
@@ -158,7 +161,8 @@ void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t ld
   const int32_t n4 = N & ~3;
   const int32_t m4 = M & ~3;
   for (int32_t i = 0; i < m4; i += 4) {
-    for (int32_t j = 0; j < n4; j += 4) block4x4_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), ldc);
+    for (int32_t j = 0; j < n4; j += 4)
+      block4x4_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), ldc);
     if (N & 2) block4x2_kernel(K, a_row(i), lda, b_row(n4), ldb, c_at(i, n4), ldc, 1);
     if (N & 1) block4x1_kernel(K, a_row(i), lda, b_row(N - 1), ldb, c_at(i, N - 1), ldc, 1);
   }
@@ -172,7 +176,8 @@ void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t ld
   if (M & 1) {
     const int32_t i = M - 1;
     const int32_t n8 = N & ~7;
-    for (int32_t j = 0; j < n8; j += 8) block1x8_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), 0, 0);
+    for (int32_t j = 0; j < n8; j += 8)
+      block1x8_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), 0, 0);
     if (N & 4) block4x1_kernel(K, b_row(n8), ldb, a_row(i), lda, c_at(i, n8), 1, 0);
     if (N & 2) dot_pair(K, a_row(i), b_row(n4), ldb, c_at(i, n4), c_at(i, n4 + 1));
     if (N & 1) block1x1_kernel(K, a_row(i), lda, b_row(N - 1), ldb, c_at(i, N - 1), ldc);

@@ -59,9 +59,15 @@ void with_col_vec(const CMat& in, const CVec& v, const Mat& out, Op op) {
 
 }  // namespace
 
-void kesto_add(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); }); }
-void kesto_mul(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); }); }
-void kesto_div(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); }); }
+void kesto_add(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
+}
+void kesto_mul(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
+}
+void kesto_div(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); });
+}
 void kesto_add_bias(const CMat& in, const CVec& bias, const Mat& out) {
   with_row_vec(in, bias, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
 }

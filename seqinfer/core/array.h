@@ -90,8 +90,8 @@ struct Array {
   }
   Array(T* data, const Dim<N>& dims) : Array(data, dims, dims[N - 1]) {}
   // A writable view reads as a read-only one, so kernels can run in place.
-  template <typename U, typename = std::enable_if_t<std::is_same_v<const U, T> &&
-                                                    !std::is_same_v<U, T>>>
+  template <typename U,
+            typename = std::enable_if_t<std::is_same_v<const U, T> && !std::is_same_v<U, T>>>
   Array(const Array<N, U>& o) : _data(o._data), _ld(o._ld) {
     for (int i = 0; i < N; ++i) _dims[i] = o._dims[i];
   }

@@ -46,7 +46,8 @@ struct AttributeBase {
 
 template <typename T>
 struct Attribute : AttributeBase {
-  Attribute(std::string n, T v) : AttributeBase(std::move(n), AttributeHelper<T>::value), value(std::move(v)) {}
+  Attribute(std::string n, T v)
+      : AttributeBase(std::move(n), AttributeHelper<T>::value), value(std::move(v)) {}
   T value;
 };
 

@@ -32,10 +32,10 @@ class ErrorReporter {
   ::zur_eredi::mobile::ErrorReporter::get()->report(__FILE__, __LINE__, __VA_ARGS__)
 
 // Reports the condition's text and returns `ret` from the enclosing function.
-#define KESTO_CHECK(cond, ret)                  \
-  do {                                          \
-    if (!(cond)) {                              \
+#define KESTO_CHECK(cond, ret)                 \
+  do {                                         \
+    if (!(cond)) {                             \
       KESTO_REPORT("%s was not true.", #cond); \
-      return ret;                               \
-    }                                           \
+      return ret;                              \
+    }                                          \
   } while (0)

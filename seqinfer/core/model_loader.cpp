@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "seqinfer/core/error_reporter.h"
+#include "seqinfer/core/model_generated.h"
 #include "seqinfer/core/model_postprocess.h"
 #include "seqinfer/core/weight_decoder.h"
-#include "seqinfer/core/model_generated.h"
 
 namespace zur_eredi {
 namespace mobile {
@@ -103,13 +103,13 @@ bool deserializate_attributes(const AttributeList* list, AttributeMap* map) {
         break;
       case 4:
         KESTO_CHECK(attribute->floats() != nullptr, false);
-        ret = map->add_attribute(name, std::vector<float>(attribute->floats()->begin(),
-                                                          attribute->floats()->end()));
+        ret = map->add_attribute(
+            name, std::vector<float>(attribute->floats()->begin(), attribute->floats()->end()));
         break;
       case 5:
         KESTO_CHECK(attribute->ints() != nullptr, false);
-        ret = map->add_attribute(name, std::vector<int32_t>(attribute->ints()->begin(),
-                                                            attribute->ints()->end()));
+        ret = map->add_attribute(
+            name, std::vector<int32_t>(attribute->ints()->begin(), attribute->ints()->end()));
         break;
       case 6: {
         KESTO_CHECK(attribute->strings() != nullptr, false);
@@ -140,8 +140,9 @@ bool deserializate_tensors(const FbVector<flatbuffers::Offset<fb::TensorDef>>* l
     config->buffer = def->buffer();
     if (const fb::QuantizationDef* q = def->quantization()) {
       const uint8_t qt = q->type();
-      config->quantization_type = (qt >= 1 && qt <= 3) ? static_cast<KestoQuantizationType>(qt)
-                                                       : KestoQuantizationType::NO_QUANTIZATION_TYPE;
+      config->quantization_type = (qt >= 1 && qt <= 3)
+                                      ? static_cast<KestoQuantizationType>(qt)
+                                      : KestoQuantizationType::NO_QUANTIZATION_TYPE;
       if (!deserializate_datatype(q->data_type(), &config->stored_type)) return false;
     }
     model->tensors.push_back(std::move(config));
@@ -151,11 +152,13 @@ bool deserializate_tensors(const FbVector<flatbuffers::Offset<fb::TensorDef>>* l
 
 bool deserializate_operators(const FbVector<flatbuffers::Offset<fb::OperatorDef>>* list,
                              Model* model) {
-  static const KestoActivationType kActivation[] = {
-      KestoActivationType::NO_ACTIVATION_TYPE, KestoActivationType::SIGMOID,
-      KestoActivationType::RELU,               KestoActivationType::TANH,
-      KestoActivationType::RELU6,              KestoActivationType::SOFTSIGN,
-      KestoActivationType::SOFTMAX};
+  static const KestoActivationType kActivation[] = {KestoActivationType::NO_ACTIVATION_TYPE,
+                                                    KestoActivationType::SIGMOID,
+                                                    KestoActivationType::RELU,
+                                                    KestoActivationType::TANH,
+                                                    KestoActivationType::RELU6,
+                                                    KestoActivationType::SOFTSIGN,
+                                                    KestoActivationType::SOFTMAX};
   for (const fb::OperatorDef* def : *list) {
     OperatorConfig op;
     op.name = def->name()->str();

@@ -1,5 +1,4 @@
 #include "seqinfer/core/operator.h"
-
 #include "seqinfer/mobile/operators/activation_op.h"
 
 namespace zur_eredi::mobile {

@@ -52,7 +52,8 @@ Sparse32View Tensor::as_sparse32() const {
   p += 4 * d1;
   v.index = make_vector(reinterpret_cast<const int32_t*>(p), n);
   p += 4 * static_cast<int64_t>(n);
-  v.values = make_vector(reinterpret_cast<const float*>(p), static_cast<int32_t>(16 * (n - blocks)));
+  v.values =
+      make_vector(reinterpret_cast<const float*>(p), static_cast<int32_t>(16 * (n - blocks)));
   return v;
 }
 
@@ -108,8 +109,8 @@ bool complex_planes(Tensor* tensor) {
   for (int32_t j = 0; j < d1; ++j) {
     std::memcpy(data + static_cast<int64_t>(j) * d0, t + static_cast<int64_t>(2 * j) * d0,
                 sizeof(E) * d0);
-    std::memcpy(data + static_cast<int64_t>(d1 + j) * d0,
-                t + static_cast<int64_t>(2 * j + 1) * d0, sizeof(E) * d0);
+    std::memcpy(data + static_cast<int64_t>(d1 + j) * d0, t + static_cast<int64_t>(2 * j + 1) * d0,
+                sizeof(E) * d0);
   }
   return true;
 }

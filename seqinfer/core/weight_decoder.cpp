@@ -144,8 +144,8 @@ bool decode_bitplanes(TensorConfig* c, const Extents& e) {
   const PlaneLayout l = plane_layout(c->stored_type, e, qt);
   if (!has_length(*c, l.bytes())) return false;
   const std::vector<uint8_t> planes = contents(*c->tensor);
-  const auto* scales = reinterpret_cast<const uint8_t*>(planes.data()) +
-                       static_cast<uint64_t>(l.P) * l.U * l.R;
+  const auto* scales =
+      reinterpret_cast<const uint8_t*>(planes.data()) + static_cast<uint64_t>(l.P) * l.U * l.R;
   const bool rows = qt == QT::KESTO_ROW;
   auto at = [&](int32_t j, int32_t k) {
     return rows ? static_cast<int64_t>(j) * e.d1 + k : static_cast<int64_t>(k) * e.d1 + j;
@@ -216,8 +216,8 @@ bool decode_huffman(TensorConfig* c, const Extents& e) {
   std::memcpy(&data_bytes_size, tree_end, 4);
   const uint8_t* stream = tree_end + 4;
   KESTO_CHECK(data_bytes_size >= 0, false);
-  const uint64_t need = 1 + tree_bytes + 4 + static_cast<uint64_t>(data_bytes_size) +
-                        4 * static_cast<uint64_t>(e.d1);
+  const uint64_t need =
+      1 + tree_bytes + 4 + static_cast<uint64_t>(data_bytes_size) + 4 * static_cast<uint64_t>(e.d1);
   if (!has_length(*c, need)) return false;
   std::vector<int8_t> values(static_cast<size_t>(e.count));
   uint64_t bit_index = 0;
@@ -323,7 +323,8 @@ bool restore_tensor_int8_to_float(TensorConfig* tensor) {
   const int8_t* q = t->data<const int8_t>();
   for (int64_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < cols; ++j)
-      out[i * cols + j] = static_cast<float>(q[i * cols + j]) * (by_row ? s.data()[i] : s.data()[j]);
+      out[i * cols + j] =
+          static_cast<float>(q[i * cols + j]) * (by_row ? s.data()[i] : s.data()[j]);
   std::vector<uint8_t> bytes(out.size() * 4);
   if (!out.empty()) std::memcpy(bytes.data(), out.data(), bytes.size());
   replace_contents(t, bytes);
@@ -342,7 +343,8 @@ bool decode_tensor_weights(TensorConfig* c) {
   if (is_bitplane(declared)) {
     const QT qt = c->quantization_type;
     KESTO_CHECK(c->shape._ndim == 2, false);
-    KESTO_CHECK(qt == QT::KESTO_ROW || qt == QT::KESTO_COL || qt == QT::NO_QUANTIZATION_TYPE, false);
+    KESTO_CHECK(qt == QT::KESTO_ROW || qt == QT::KESTO_COL || qt == QT::NO_QUANTIZATION_TYPE,
+                false);
     if (!has_length(*c, plane_layout(declared, e, qt).bytes())) return false;
     if (qt != QT::KESTO_ROW) {
       c->tensor->_is_transpose = true;
@@ -357,8 +359,8 @@ bool decode_tensor_weights(TensorConfig* c) {
   }
   switch (stored) {
     case KestoDataType::INT8: {
-      const uint64_t want =
-          static_cast<uint64_t>(e.count) + 4 * static_cast<uint64_t>(int8_scale_count(e, c->quantization_type));
+      const uint64_t want = static_cast<uint64_t>(e.count) +
+                            4 * static_cast<uint64_t>(int8_scale_count(e, c->quantization_type));
       if (!has_length(*c, want) || !align_int8_scales(c, e)) return false;
       KESTO_CHECK(restore_tensor_int8_to_float(c), false);
       return true;

@@ -45,7 +45,8 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
       return fail();
     }
   }
-  g->_init_state = static_cast<float>(g->_attributes->get_single_attribute<int32_t>("init_state", 0));
+  g->_init_state =
+      static_cast<float>(g->_attributes->get_single_attribute<int32_t>("init_state", 0));
   g->_num_heads = g->_attributes->get_single_attribute<int32_t>("num_heads", 0);
   g->_hidden_units = g->_attributes->get_single_attribute<int32_t>("hidden_units", 0);
   g->_workspace = std::make_unique<Buffer>();
@@ -75,8 +76,8 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
   for (size_t n = 0; n < model.operators.size(); ++n) {
     const OperatorConfig& config = model.operators[n];
     if (is_driver_operator(config.type)) continue;
-    if (driver_ops &&
-        std::find(driver_ops->begin(), driver_ops->end(), static_cast<int32_t>(n)) != driver_ops->end())
+    if (driver_ops && std::find(driver_ops->begin(), driver_ops->end(), static_cast<int32_t>(n)) !=
+                          driver_ops->end())
       continue;
     std::unique_ptr<Operator> op(Operator::create_operator(config));
     if (!op) {
@@ -161,7 +162,8 @@ bool Graph::set_input_data(int32_t count, const char* const* names, const void* 
     // The context rows the model consumes are not the caller's: copy what
     // was described and leave the rest zero.
     KESTO_CHECK(datas[i] != nullptr, false);
-    const uint64_t given_bytes = kesto_sizeof(t->_dtype) * static_cast<uint64_t>(pending[i].given.count());
+    const uint64_t given_bytes =
+        kesto_sizeof(t->_dtype) * static_cast<uint64_t>(pending[i].given.count());
     std::memcpy(t->ptr(), datas[i], given_bytes);
     std::memset(static_cast<uint8_t*>(t->ptr()) + given_bytes, 0, tensor_bytes(*t) - given_bytes);
   }

@@ -42,11 +42,27 @@ void zero_n(const Array<N, T>& a) {
 }
 
 template <typename T>
-void transpose_elements(int32_t r0, int32_t rows, int32_t cols, const T* src, int32_t lds,
-                        T* dst, int32_t ldd) {
+void transpose_elements(int32_t r0, int32_t rows, int32_t cols, const T* src, int32_t lds, T* dst,
+                        int32_t ldd) {
   for (int32_t i = r0; i < rows; ++i)
     for (int32_t j = 0; j < cols; ++j)
       dst[static_cast<int64_t>(j) * ldd + i] = src[static_cast<int64_t>(i) * lds + j];
+}
+
+// Bands of Tile source rows in Tile x Tile register tiles; the band's last
+// columns and the rows below the last band go element by element.
+template <int Tile, typename T, typename TileFn>
+void tiled_transpose(int32_t rows, int32_t cols, const T* src, int32_t lds, T* dst, int32_t ldd,
+                     TileFn tile) {
+  int32_t b = 0;
+  for (; rows >= Tile && b <= rows - Tile; b += Tile) {
+    int32_t c = 0;
+    for (; cols >= Tile && c <= cols - Tile; c += Tile) tile(b, c);
+    for (; c < cols; ++c)
+      for (int32_t i = b; i < b + Tile; ++i)
+        dst[static_cast<int64_t>(c) * ldd + i] = src[static_cast<int64_t>(i) * lds + c];
+  }
+  transpose_elements(b, rows, cols, src, lds, dst, ldd);
 }
 
 template <typename T>
@@ -163,17 +179,14 @@ void kesto_zero(const Array<4, complex64>& a) { zero_n(a); }
 void kesto_transpose(const Array<2, const int8_t>& s, const Array<2, int8_t>& d) {
   transpose2(s, d);
 }
-void kesto_transpose(const Array<2, const float>& s, const Array<2, float>& d) {
-  transpose2(s, d);
-}
+void kesto_transpose(const Array<2, const float>& s, const Array<2, float>& d) { transpose2(s, d); }
 void kesto_transpose(const Array<2, const complex64>& s, const Array<2, complex64>& d) {
   transpose2(s, d);
 }
 void kesto_transpose(const Array<4, const float>& s, const Array<4, float>& d, const Dim<4>& p) {
   transpose4(s, d, p);
 }
-void kesto_transpose(const Array<4, const int8_t>& s, const Array<4, int8_t>& d,
-                     const Dim<4>& p) {
+void kesto_transpose(const Array<4, const int8_t>& s, const Array<4, int8_t>& d, const Dim<4>& p) {
   transpose4(s, d, p);
 }
 void kesto_transpose(const Array<4, const complex64>& s, const Array<4, complex64>& d,
@@ -186,75 +199,50 @@ bool kesto_transpose_self(Array<2, float>& a) { return transpose_self(a); }
 
 void xblas_transpose(int32_t rows, int32_t cols, const float* src, int32_t lds, float* dst,
                      int32_t ldd) {
-  int32_t b = 0;
-  for (; rows >= 4 && b <= rows - 4; b += 4) {
-    int32_t c = 0;
-    for (; cols >= 4 && c <= cols - 4; c += 4) {
-      __m128 r0 = _mm_loadu_ps(src + static_cast<int64_t>(b) * lds + c);
-      __m128 r1 = _mm_loadu_ps(src + static_cast<int64_t>(b + 1) * lds + c);
-      __m128 r2 = _mm_loadu_ps(src + static_cast<int64_t>(b + 2) * lds + c);
-      __m128 r3 = _mm_loadu_ps(src + static_cast<int64_t>(b + 3) * lds + c);
-      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      _mm_storeu_ps(dst + static_cast<int64_t>(c) * ldd + b, r0);
-      _mm_storeu_ps(dst + static_cast<int64_t>(c + 1) * ldd + b, r1);
-      _mm_storeu_ps(dst + static_cast<int64_t>(c + 2) * ldd + b, r2);
-      _mm_storeu_ps(dst + static_cast<int64_t>(c + 3) * ldd + b, r3);
-    }
-    for (; c < cols; ++c)
-      for (int32_t i = b; i < b + 4; ++i)
-        dst[static_cast<int64_t>(c) * ldd + i] = src[static_cast<int64_t>(i) * lds + c];
-  }
-  transpose_elements(b, rows, cols, src, lds, dst, ldd);
+  tiled_transpose<4>(rows, cols, src, lds, dst, ldd, [&](int32_t b, int32_t c) {
+    __m128 r0 = _mm_loadu_ps(src + static_cast<int64_t>(b) * lds + c);
+    __m128 r1 = _mm_loadu_ps(src + static_cast<int64_t>(b + 1) * lds + c);
+    __m128 r2 = _mm_loadu_ps(src + static_cast<int64_t>(b + 2) * lds + c);
+    __m128 r3 = _mm_loadu_ps(src + static_cast<int64_t>(b + 3) * lds + c);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(dst + static_cast<int64_t>(c) * ldd + b, r0);
+    _mm_storeu_ps(dst + static_cast<int64_t>(c + 1) * ldd + b, r1);
+    _mm_storeu_ps(dst + static_cast<int64_t>(c + 2) * ldd + b, r2);
+    _mm_storeu_ps(dst + static_cast<int64_t>(c + 3) * ldd + b, r3);
+  });
 }
 
-void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds,
-                     complex64* dst, int32_t ldd) {
-  // 8-byte elements move as whole 64-bit lanes; the tile order keeps each
-  // source row piece read once.
-  int32_t b = 0;
-  for (; rows >= 4 && b <= rows - 4; b += 4) {
-    int32_t c = 0;
-    for (; cols >= 4 && c <= cols - 4; c += 4)
-      for (int32_t x = 0; x < 4; ++x)
-        for (int32_t y = 0; y < 4; ++y)
-          dst[static_cast<int64_t>(c + y) * ldd + b + x] =
-              src[static_cast<int64_t>(b + x) * lds + c + y];
-    for (; c < cols; ++c)
-      for (int32_t i = b; i < b + 4; ++i)
-        dst[static_cast<int64_t>(c) * ldd + i] = src[static_cast<int64_t>(i) * lds + c];
-  }
-  transpose_elements(b, rows, cols, src, lds, dst, ldd);
+void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds, complex64* dst,
+                     int32_t ldd) {
+  // 8-byte elements move as whole 64-bit lanes.
+  tiled_transpose<4>(rows, cols, src, lds, dst, ldd, [&](int32_t b, int32_t c) {
+    for (int32_t x = 0; x < 4; ++x)
+      for (int32_t y = 0; y < 4; ++y)
+        dst[static_cast<int64_t>(c + y) * ldd + b + x] =
+            src[static_cast<int64_t>(b + x) * lds + c + y];
+  });
 }
 
 void sse_byte_matrix_transpose(int32_t rows, int32_t cols, const int8_t* src, int32_t lds,
                                int8_t* dst, int32_t ldd) {
-  int32_t b = 0;
-  for (; rows >= 16 && b <= rows - 16; b += 16) {
-    int32_t c = 0;
-    for (; cols >= 16 && c <= cols - 16; c += 16) {
-      __m128i r[16];
-      for (int i = 0; i < 16; ++i)
-        r[i] = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(src + static_cast<int64_t>(b + i) * lds + c));
-      // Four rounds of interleaving rows i and i+8 transpose a 16 x 16 tile.
-      for (int round = 0; round < 4; ++round) {
-        __m128i t[16];
-        for (int i = 0; i < 8; ++i) {
-          t[2 * i] = _mm_unpacklo_epi8(r[i], r[i + 8]);
-          t[2 * i + 1] = _mm_unpackhi_epi8(r[i], r[i + 8]);
-        }
-        for (int i = 0; i < 16; ++i) r[i] = t[i];
+  tiled_transpose<16>(rows, cols, src, lds, dst, ldd, [&](int32_t b, int32_t c) {
+    __m128i r[16];
+    for (int i = 0; i < 16; ++i)
+      r[i] = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(src + static_cast<int64_t>(b + i) * lds + c));
+    // Four rounds of interleaving rows i and i+8 transpose a 16 x 16 tile.
+    for (int round = 0; round < 4; ++round) {
+      __m128i t[16];
+      for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm_unpacklo_epi8(r[i], r[i + 8]);
+        t[2 * i + 1] = _mm_unpackhi_epi8(r[i], r[i + 8]);
       }
-      for (int i = 0; i < 16; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(c + i) * ldd + b),
-                         r[i]);
+      for (int i = 0; i < 16; ++i) r[i] = t[i];
     }
-    for (; c < cols; ++c) {
-      int8_t* out = dst + static_cast<int64_t>(c) * ldd + b;
-      for (int i = 0; i < 16; ++i) out[i] = src[static_cast<int64_t>(b + i) * lds + c];
-    }
-  }
-  transpose_elements(b, rows, cols, src, lds, dst, ldd);
+    for (int i = 0; i < 16; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<int64_t>(c + i) * ldd + b),
+                       r[i]);
+  });
 }
 
 }  // namespace zur_eredi::mobile

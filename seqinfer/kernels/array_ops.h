@@ -52,8 +52,8 @@ bool kesto_transpose_self(Array<2, float>& a);
 // Destination element (j, i) = source element (i, j); strides in elements.
 void xblas_transpose(int32_t rows, int32_t cols, const float* src, int32_t lds, float* dst,
                      int32_t ldd);
-void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds,
-                     complex64* dst, int32_t ldd);
+void xblas_transpose(int32_t rows, int32_t cols, const complex64* src, int32_t lds, complex64* dst,
+                     int32_t ldd);
 void sse_byte_matrix_transpose(int32_t rows, int32_t cols, const int8_t* src, int32_t lds,
                                int8_t* dst, int32_t ldd);
 

@@ -60,9 +60,7 @@ void qgemm(int32_t M, int32_t N, int32_t K, float alpha, int32_t PA, const uint8
   }
 }
 
-int32_t planes_of(KestoDataType t) {
-  return is_bitplane(t) ? static_cast<int32_t>(t) - 5 : 0;
-}
+int32_t planes_of(KestoDataType t) { return is_bitplane(t) ? static_cast<int32_t>(t) - 5 : 0; }
 
 struct QuantSides {
   int32_t M = 0, N = 0, K = 0, PX = 0, PW = 0, R = 0;
@@ -88,18 +86,20 @@ bool prepare(const Array<2, const float>& X, const Tensor* W, Buffer* workspace,
   KESTO_CHECK(X.contiguous() || rows_x <= 1, false);
   s->R = bitplane_row_bytes(s->K);
   const int32_t w_rows = W->size(0);
-  const uint64_t w_need = static_cast<uint64_t>(s->PW) * w_rows * s->R +
-                          4ull * static_cast<uint64_t>(s->PW) * w_rows;
+  const uint64_t w_need =
+      static_cast<uint64_t>(s->PW) * w_rows * s->R + 4ull * static_cast<uint64_t>(s->PW) * w_rows;
   KESTO_CHECK(W->ptr() != nullptr && W->_buffer->size() >= w_need, false);
   const uint64_t x_bits = static_cast<uint64_t>(s->R) * s->PX * rows_x;
   KESTO_CHECK(workspace->resize(x_bits + 4ull * s->PX * rows_x), false);
   KESTO_CHECK(workspace->ptr() != nullptr || x_bits == 0, false);
   s->x_bits = static_cast<uint8_t*>(workspace->ptr());
   s->x_scales = reinterpret_cast<float*>(s->x_bits + x_bits);
-  xblas_quantization(rows_x, s->K, s->PX, X.data(), static_cast<int32_t>(param->in_quant_alpha.size()),
+  xblas_quantization(rows_x, s->K, s->PX, X.data(),
+                     static_cast<int32_t>(param->in_quant_alpha.size()),
                      param->in_quant_alpha.data(), s->x_bits, s->x_scales);
   s->w_bits = W->data<const uint8_t>();
-  s->w_scales = reinterpret_cast<const float*>(s->w_bits + static_cast<uint64_t>(s->PW) * w_rows * s->R);
+  s->w_scales =
+      reinterpret_cast<const float*>(s->w_bits + static_cast<uint64_t>(s->PW) * w_rows * s->R);
   return true;
 }
 
@@ -167,14 +167,14 @@ void xblas_qgemm(int32_t M, int32_t N, int32_t K, float alpha, int32_t PA, const
                  const float* a_scales, int32_t PB, const uint8_t* b_bits, const float* b_scales,
                  float beta, float* C, int32_t ldc) {
   if (PA == 4) {
-    xblas_quantization_gemm_bita_4(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales,
-                                   beta, C, ldc);
+    xblas_quantization_gemm_bita_4(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales, beta,
+                                   C, ldc);
   } else if (PB == 4) {
-    xblas_quantization_gemm_bitb_4(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales,
-                                   beta, C, ldc);
+    xblas_quantization_gemm_bitb_4(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales, beta,
+                                   C, ldc);
   } else {
-    xblas_quantization_gemm_normal(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales,
-                                   beta, C, ldc);
+    xblas_quantization_gemm_normal(M, N, K, alpha, PA, a_bits, a_scales, PB, b_bits, b_scales, beta,
+                                   C, ldc);
   }
 }
 

@@ -37,8 +37,10 @@ inline void dot_block(int32_t K, const int8_t* const* x, const int8_t* const* y,
     for (int b = 0; b < NY; ++b) acc[a][b] = _mm_setzero_si128();
   int32_t k = 0;
   for (; k + 16 <= K; k += 16) {
-    for (int a = 0; a < NX; ++a) _mm_prefetch(reinterpret_cast<const char*>(x[a] + k + 16), _MM_HINT_T0);
-    for (int b = 0; b < NY; ++b) _mm_prefetch(reinterpret_cast<const char*>(y[b] + k + 16), _MM_HINT_T0);
+    for (int a = 0; a < NX; ++a)
+      _mm_prefetch(reinterpret_cast<const char*>(x[a] + k + 16), _MM_HINT_T0);
+    for (int b = 0; b < NY; ++b)
+      _mm_prefetch(reinterpret_cast<const char*>(y[b] + k + 16), _MM_HINT_T0);
     __m128i xl[NX], xh[NX];
     for (int a = 0; a < NX; ++a) {
       xl[a] = load8(x[a] + k);
@@ -78,102 +80,80 @@ inline void dot_block(int32_t K, const int8_t* const* x, const int8_t* const* y,
   }
 }
 
+// The NX x NY dot products of NX rows of X with NY rows of Y.
 template <int NX, int NY>
-inline void rows_of(const int8_t* base, int32_t ld, const int8_t* (&out)[NX]) {
-  for (int a = 0; a < NX; ++a) out[a] = base + static_cast<int64_t>(a) * ld;
-}
+struct Dots {
+  Dots(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy) {
+    const int8_t* x[NX];
+    const int8_t* y[NY];
+    for (int a = 0; a < NX; ++a) x[a] = X + static_cast<int64_t>(a) * ldx;
+    for (int b = 0; b < NY; ++b) y[b] = Y + static_cast<int64_t>(b) * ldy;
+    dot_block<NX, NY>(K, x, y, acc);
+  }
+  int32_t at(int a, int b) const { return hsum(acc[a][b]); }
+  // Cells (a, b0) .. (a, b0 + 3) in one vector.
+  __m128i four(int a, int b0) const {
+    const __m128i s01 = _mm_hadd_epi32(acc[a][b0], acc[a][b0 + 1]);
+    const __m128i s23 = _mm_hadd_epi32(acc[a][b0 + 2], acc[a][b0 + 3]);
+    return _mm_hadd_epi32(s01, s23);
+  }
+  __m128i acc[NX][NY];
+};
 
-// Dot products of one row with two rows (the inline 2x1 and 1x2 cases).
-inline void dot_pair(int32_t K, const int8_t* p, const int8_t* q0, const int8_t* q1, int32_t* r0,
+// One row with two consecutive rows (the inline 2x1 and 1x2 cases).
+inline void dot_pair(int32_t K, const int8_t* p, const int8_t* q, int32_t ldq, int32_t* r0,
                      int32_t* r1) {
-  const int8_t* x[1] = {p};
-  const int8_t* y[2] = {q0, q1};
-  __m128i acc[1][2];
-  dot_block<1, 2>(K, x, y, acc);
-  *r0 = hsum(acc[0][0]);
-  *r1 = hsum(acc[0][1]);
+  const Dots<1, 2> d(K, p, 0, q, ldq);
+  *r0 = d.at(0, 0);
+  *r1 = d.at(0, 1);
 }
 
 }  // namespace
 
 void block4x4_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy,
                      int32_t* C, int32_t ldc) {
-  const int8_t* x[4];
-  const int8_t* y[4];
-  rows_of<4, 4>(X, ldx, x);
-  rows_of<4, 4>(Y, ldy, y);
-  __m128i acc[4][4];
-  dot_block<4, 4>(K, x, y, acc);
-  for (int a = 0; a < 4; ++a) {
-    const __m128i s01 = _mm_hadd_epi32(acc[a][0], acc[a][1]);
-    const __m128i s23 = _mm_hadd_epi32(acc[a][2], acc[a][3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(C + static_cast<int64_t>(a) * ldc),
-                     _mm_hadd_epi32(s01, s23));
-  }
+  const Dots<4, 4> d(K, X, ldx, Y, ldy);
+  for (int a = 0; a < 4; ++a)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(C + static_cast<int64_t>(a) * ldc), d.four(a, 0));
 }
 
 void block4x2_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy,
                      int32_t* C, int32_t sx, int32_t sy) {
-  const int8_t* x[4];
-  const int8_t* y[2];
-  rows_of<4, 4>(X, ldx, x);
-  rows_of<2, 2>(Y, ldy, y);
-  __m128i acc[4][2];
-  dot_block<4, 2>(K, x, y, acc);
+  const Dots<4, 2> d(K, X, ldx, Y, ldy);
   for (int a = 0; a < 4; ++a)
     for (int b = 0; b < 2; ++b)
-      C[static_cast<int64_t>(a) * sx + static_cast<int64_t>(b) * sy] = hsum(acc[a][b]);
+      C[static_cast<int64_t>(a) * sx + static_cast<int64_t>(b) * sy] = d.at(a, b);
 }
 
-void block4x1_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t,
-                     int32_t* C, int32_t sx, int32_t) {
-  const int8_t* x[4];
-  rows_of<4, 4>(X, ldx, x);
-  const int8_t* y[1] = {Y};
-  __m128i acc[4][1];
-  dot_block<4, 1>(K, x, y, acc);
-  for (int a = 0; a < 4; ++a) C[static_cast<int64_t>(a) * sx] = hsum(acc[a][0]);
+void block4x1_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t, int32_t* C,
+                     int32_t sx, int32_t) {
+  const Dots<4, 1> d(K, X, ldx, Y, 0);
+  for (int a = 0; a < 4; ++a) C[static_cast<int64_t>(a) * sx] = d.at(a, 0);
 }
 
 void block2x2_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy,
                      int32_t* C, int32_t ldc) {
-  const int8_t* x[2];
-  const int8_t* y[2];
-  rows_of<2, 2>(X, ldx, x);
-  rows_of<2, 2>(Y, ldy, y);
-  __m128i acc[2][2];
-  dot_block<2, 2>(K, x, y, acc);
-  C[0] = hsum(acc[0][0]);
-  C[1] = hsum(acc[0][1]);
-  C[ldc] = hsum(acc[1][0]);
-  C[ldc + 1] = hsum(acc[1][1]);
+  const Dots<2, 2> d(K, X, ldx, Y, ldy);
+  C[0] = d.at(0, 0);
+  C[1] = d.at(0, 1);
+  C[ldc] = d.at(1, 0);
+  C[ldc + 1] = d.at(1, 1);
 }
 
-void block1x8_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32_t ldy,
-                     int32_t* C, int32_t, int32_t) {
-  const int8_t* x[1] = {X};
-  const int8_t* y[8];
-  rows_of<8, 8>(Y, ldy, y);
-  __m128i acc[1][8];
-  dot_block<1, 8>(K, x, y, acc);
-  for (int h = 0; h < 2; ++h) {
-    const __m128i s01 = _mm_hadd_epi32(acc[0][4 * h], acc[0][4 * h + 1]);
-    const __m128i s23 = _mm_hadd_epi32(acc[0][4 * h + 2], acc[0][4 * h + 3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(C + 4 * h), _mm_hadd_epi32(s01, s23));
-  }
+void block1x8_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32_t ldy, int32_t* C,
+                     int32_t, int32_t) {
+  const Dots<1, 8> d(K, X, 0, Y, ldy);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(C), d.four(0, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(C + 4), d.four(0, 4));
 }
 
 void block1x1_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32_t, int32_t* C,
                      int32_t) {
-  const int8_t* x[1] = {X};
-  const int8_t* y[1] = {Y};
-  __m128i acc[1][1];
-  dot_block<1, 1>(K, x, y, acc);
-  C[0] = hsum(acc[0][0]);
+  C[0] = Dots<1, 1>(K, X, 0, Y, 0).at(0, 0);
 }
 
-void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda,
-                    const int8_t* B, int32_t ldb, int32_t* C, int32_t ldc) {
+void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B,
+                    int32_t ldb, int32_t* C, int32_t ldc) {
   if (M <= 0 || N <= 0) return;
   auto a_row = [&](int32_t i) { return A + static_cast<int64_t>(i) * lda; };
   auto b_row = [&](int32_t j) { return B + static_cast<int64_t>(j) * ldb; };
@@ -181,7 +161,8 @@ void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t ld
   const int32_t n4 = N & ~3;
   const int32_t m4 = M & ~3;
   for (int32_t i = 0; i < m4; i += 4) {
-    for (int32_t j = 0; j < n4; j += 4) block4x4_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), ldc);
+    for (int32_t j = 0; j < n4; j += 4)
+      block4x4_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), ldc);
     if (N & 2) block4x2_kernel(K, a_row(i), lda, b_row(n4), ldb, c_at(i, n4), ldc, 1);
     if (N & 1) block4x1_kernel(K, a_row(i), lda, b_row(N - 1), ldb, c_at(i, N - 1), ldc, 1);
   }
@@ -190,15 +171,15 @@ void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t ld
     for (int32_t j = 0; j < n4; j += 4)
       block4x2_kernel(K, b_row(j), ldb, a_row(i), lda, c_at(i, j), 1, ldc);
     if (N & 2) block2x2_kernel(K, a_row(i), lda, b_row(n4), ldb, c_at(i, n4), ldc);
-    if (N & 1)
-      dot_pair(K, b_row(N - 1), a_row(i), a_row(i + 1), c_at(i, N - 1), c_at(i + 1, N - 1));
+    if (N & 1) dot_pair(K, b_row(N - 1), a_row(i), lda, c_at(i, N - 1), c_at(i + 1, N - 1));
   }
   if (M & 1) {
     const int32_t i = M - 1;
     const int32_t n8 = N & ~7;
-    for (int32_t j = 0; j < n8; j += 8) block1x8_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), 0, 0);
+    for (int32_t j = 0; j < n8; j += 8)
+      block1x8_kernel(K, a_row(i), lda, b_row(j), ldb, c_at(i, j), 0, 0);
     if (N & 4) block4x1_kernel(K, b_row(n8), ldb, a_row(i), lda, c_at(i, n8), 1, 0);
-    if (N & 2) dot_pair(K, a_row(i), b_row(n4), b_row(n4 + 1), c_at(i, n4), c_at(i, n4 + 1));
+    if (N & 2) dot_pair(K, a_row(i), b_row(n4), ldb, c_at(i, n4), c_at(i, n4 + 1));
     if (N & 1) block1x1_kernel(K, a_row(i), lda, b_row(N - 1), ldb, c_at(i, N - 1), ldc);
   }
 }

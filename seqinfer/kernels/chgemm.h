@@ -7,8 +7,8 @@
 
 namespace zur_eredi::mobile {
 
-void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda,
-                    const int8_t* B, int32_t ldb, int32_t* C, int32_t ldc);
+void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B,
+                    int32_t ldb, int32_t* C, int32_t ldc);
 
 void block4x4_kernel(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy,
                      int32_t* C, int32_t ldc);

@@ -23,53 +23,51 @@ void zip_rows(const Mat& out, VF vf, SF sf) {
   }
 }
 
-template <typename Op>
-void binary(const CMat& a, const CMat& b, const Mat& out, Op op) {
+// out(i, j) = op(in(i, j), second(i, j)); s4 gives four columns of the
+// second operand, s1 one.
+template <typename S4, typename S1, typename Op>
+void combine(const CMat& in, const Mat& out, S4 s4, S1 s1, Op op) {
   zip_rows(
-      out,
-      [&](int64_t i, int32_t j) {
-        return op(_mm_loadu_ps(a.row(i) + j), _mm_loadu_ps(b.row(i) + j));
-      },
+      out, [&](int64_t i, int32_t j) { return op(_mm_loadu_ps(in.row(i) + j), s4(i, j)); },
       [&](int64_t i, int32_t j) {
         float r;
-        _mm_store_ss(&r, op(_mm_set_ss(a.row(i)[j]), _mm_set_ss(b.row(i)[j])));
+        _mm_store_ss(&r, op(_mm_set_ss(in.row(i)[j]), _mm_set_ss(s1(i, j))));
         return r;
       });
+}
+
+template <typename Op>
+void binary(const CMat& a, const CMat& b, const Mat& out, Op op) {
+  combine(
+      a, out, [&](int64_t i, int32_t j) { return _mm_loadu_ps(b.row(i) + j); },
+      [&](int64_t i, int32_t j) { return b.row(i)[j]; }, op);
 }
 
 template <typename Op>
 void with_row_vec(const CMat& in, const CVec& v, const Mat& out, Op op) {
-  zip_rows(
-      out,
-      [&](int64_t i, int32_t j) {
-        return op(_mm_loadu_ps(in.row(i) + j), _mm_loadu_ps(v.data() + j));
-      },
-      [&](int64_t i, int32_t j) {
-        float r;
-        _mm_store_ss(&r, op(_mm_set_ss(in.row(i)[j]), _mm_set_ss(v.data()[j])));
-        return r;
-      });
+  combine(
+      in, out, [&](int64_t, int32_t j) { return _mm_loadu_ps(v.data() + j); },
+      [&](int64_t, int32_t j) { return v.data()[j]; }, op);
 }
 
 template <typename Op>
 void with_col_vec(const CMat& in, const CVec& v, const Mat& out, Op op) {
-  zip_rows(
-      out,
-      [&](int64_t i, int32_t j) {
-        return op(_mm_loadu_ps(in.row(i) + j), _mm_set1_ps(v.data()[i]));
-      },
-      [&](int64_t i, int32_t j) {
-        float r;
-        _mm_store_ss(&r, op(_mm_set_ss(in.row(i)[j]), _mm_set_ss(v.data()[i])));
-        return r;
-      });
+  combine(
+      in, out, [&](int64_t i, int32_t) { return _mm_set1_ps(v.data()[i]); },
+      [&](int64_t i, int32_t) { return v.data()[i]; }, op);
 }
 
 }  // namespace
 
-void kesto_add(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); }); }
-void kesto_mul(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); }); }
-void kesto_div(const CMat& a, const CMat& b, const Mat& out) { binary(a, b, out, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); }); }
+void kesto_add(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
+}
+void kesto_mul(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
+}
+void kesto_div(const CMat& a, const CMat& b, const Mat& out) {
+  binary(a, b, out, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); });
+}
 void kesto_add_bias(const CMat& in, const CVec& bias, const Mat& out) {
   with_row_vec(in, bias, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
 }

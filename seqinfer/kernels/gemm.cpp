@@ -67,13 +67,17 @@ void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, co
   for (int32_t i = 0; i < M; ++i) {
     int32_t* c = C.data() + static_cast<int64_t>(i) * ldc;
     for (int32_t j = 0; j < N; ++j)
-      c[j] = beta == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(c[j]) * static_cast<uint32_t>(beta));
+      c[j] = beta == 0
+                 ? 0
+                 : static_cast<int32_t>(static_cast<uint32_t>(c[j]) * static_cast<uint32_t>(beta));
   }
   auto a_at = [&](int32_t i, int32_t k) {
-    return trans_a ? A.data()[static_cast<int64_t>(k) * lda + i] : A.data()[static_cast<int64_t>(i) * lda + k];
+    return trans_a ? A.data()[static_cast<int64_t>(k) * lda + i]
+                   : A.data()[static_cast<int64_t>(i) * lda + k];
   };
   auto b_at = [&](int32_t k, int32_t j) {
-    return trans_b ? B.data()[static_cast<int64_t>(j) * ldb + k] : B.data()[static_cast<int64_t>(k) * ldb + j];
+    return trans_b ? B.data()[static_cast<int64_t>(j) * ldb + k]
+                   : B.data()[static_cast<int64_t>(k) * ldb + j];
   };
   for (int32_t i = 0; i < M; ++i) {
     int32_t* c = C.data() + static_cast<int64_t>(i) * ldc;
@@ -133,11 +137,13 @@ void kesto_gemm_int8(const Array<2, const float>& A, bool trans_a, const Array<2
   const int64_t r = A.rows();
   const int32_t c = A.cols();
   Int8Pieces w = pieces(workspace, r, c);
-  kesto_float_to_fix_row(A, make_matrix(w.q, static_cast<int32_t>(r), c), make_vector(w.scales, static_cast<int32_t>(r)));
+  kesto_float_to_fix_row(A, make_matrix(w.q, static_cast<int32_t>(r), c),
+                         make_vector(w.scales, static_cast<int32_t>(r)));
   const auto P = make_matrix(w.product, static_cast<int32_t>(C.rows()), C.cols());
-  kesto_gemm(make_matrix<const int8_t>(w.q, static_cast<int32_t>(r), c), trans_a, B, trans_b, P, 1, 0, pool,
-             flag);
-  kesto_int_to_float(P, C, b_col_scales, make_vector<const float>(w.scales, static_cast<int32_t>(r)), alpha, beta);
+  kesto_gemm(make_matrix<const int8_t>(w.q, static_cast<int32_t>(r), c), trans_a, B, trans_b, P, 1,
+             0, pool, flag);
+  kesto_int_to_float(P, C, b_col_scales,
+                     make_vector<const float>(w.scales, static_cast<int32_t>(r)), alpha, beta);
 }
 
 void kesto_gemm_int8(const Array<2, const int8_t>& A, bool trans_a, const Array<2, const float>& B,
@@ -147,22 +153,24 @@ void kesto_gemm_int8(const Array<2, const int8_t>& A, bool trans_a, const Array<
   const int64_t r = B.rows();
   const int32_t c = B.cols();
   Int8Pieces w = pieces(workspace, r, c);
-  kesto_float_to_fix_row(B, make_matrix(w.q, static_cast<int32_t>(r), c), make_vector(w.scales, static_cast<int32_t>(r)));
+  kesto_float_to_fix_row(B, make_matrix(w.q, static_cast<int32_t>(r), c),
+                         make_vector(w.scales, static_cast<int32_t>(r)));
   const auto P = make_matrix(w.product, static_cast<int32_t>(C.rows()), C.cols());
-  kesto_gemm(A, trans_a, make_matrix<const int8_t>(w.q, static_cast<int32_t>(r), c), trans_b, P, 1, 0, pool,
-             false);
-  kesto_int_to_float(P, C, make_vector<const float>(w.scales, static_cast<int32_t>(r)), a_row_scales, alpha, beta);
+  kesto_gemm(A, trans_a, make_matrix<const int8_t>(w.q, static_cast<int32_t>(r), c), trans_b, P, 1,
+             0, pool, false);
+  kesto_int_to_float(P, C, make_vector<const float>(w.scales, static_cast<int32_t>(r)),
+                     a_row_scales, alpha, beta);
 }
 
-bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tensor* W,
-                        bool trans_w, const Array<2, float>& C, float alpha, float beta,
+bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tensor* W, bool trans_w,
+                        const Array<2, float>& C, float alpha, float beta,
                         std::unique_ptr<GemmContext>& gemm_context,
                         const InQuantParam* in_quant_param) {
   const KestoDataType type = W->data_type();
   if (is_bitplane(type)) {
     KESTO_CHECK(in_quant_param != nullptr, false);
-    return kesto_gemm_quant(A, false, W, false, C, alpha, beta,
-                            gemm_context->_gemm_workspace.get(), in_quant_param);
+    return kesto_gemm_quant(A, false, W, false, C, alpha, beta, gemm_context->_gemm_workspace.get(),
+                            in_quant_param);
   }
   if (type == KestoDataType::INT8) {
     // Row scales belong to A's stored rows, so a transposed A would mix them.
@@ -186,15 +194,15 @@ bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tens
   return false;
 }
 
-bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const float>& B,
-                        bool trans_b, const Array<2, float>& C, float alpha, float beta,
+bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const float>& B, bool trans_b,
+                        const Array<2, float>& C, float alpha, float beta,
                         std::unique_ptr<GemmContext>& gemm_context,
                         const InQuantParam* in_quant_param) {
   const KestoDataType type = W->data_type();
   if (is_bitplane(type)) {
     KESTO_CHECK(in_quant_param != nullptr, false);
-    return kesto_gemm_quant(W, false, B, false, C, alpha, beta,
-                            gemm_context->_gemm_workspace.get(), in_quant_param);
+    return kesto_gemm_quant(W, false, B, false, C, alpha, beta, gemm_context->_gemm_workspace.get(),
+                            in_quant_param);
   }
   if (type == KestoDataType::INT8) {
     // Column scales belong to B's stored rows: B must hold one row per output column.

@@ -49,11 +49,13 @@ void kesto_gemm_int8(const Array<2, const int8_t>& A, bool trans_a, const Array<
 // the output (A untransposed here, B transposed in the weights-first form)
 // and refuses the other layout with a report. False also for bit-plane
 // weights without a quantisation parameter and for unsupported kinds.
-bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tensor* W,
-                        bool trans_w, const Array<2, float>& C, float alpha, float beta,
-                        std::unique_ptr<GemmContext>& gemm_context, const InQuantParam* in_quant_param);
-bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const float>& B,
-                        bool trans_b, const Array<2, float>& C, float alpha, float beta,
-                        std::unique_ptr<GemmContext>& gemm_context, const InQuantParam* in_quant_param);
+bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tensor* W, bool trans_w,
+                        const Array<2, float>& C, float alpha, float beta,
+                        std::unique_ptr<GemmContext>& gemm_context,
+                        const InQuantParam* in_quant_param);
+bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const float>& B, bool trans_b,
+                        const Array<2, float>& C, float alpha, float beta,
+                        std::unique_ptr<GemmContext>& gemm_context,
+                        const InQuantParam* in_quant_param);
 
 }  // namespace zur_eredi::mobile

@@ -8,7 +8,8 @@
 
 namespace zur_eredi::mobile {
 
-void kesto_lstm_unit(const Array<2, const float>& gates, const Array<1, const float>& peephole_input,
+void kesto_lstm_unit(const Array<2, const float>& gates,
+                     const Array<1, const float>& peephole_input,
                      const Array<1, const float>& peephole_forget,
                      const Array<1, const float>& peephole_output, const Array<2, float>& cell,
                      const Array<2, float>& output, float clip_upper, float clip_lower,
@@ -26,16 +27,15 @@ void kesto_lstm_unit(const Array<2, const float>& gates, const Array<1, const fl
     int32_t j = 0;
     for (; j < vn; j += 4) {
       const __m128 cv = _mm_loadu_ps(c + j);
-      const __m128 i = vec::sigmoid4(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(pi + j), cv),
-                                                _mm_loadu_ps(g + n + j)));
-      const __m128 f = vec::sigmoid4(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(pf + j), cv),
-                                                _mm_loadu_ps(g + 2 * n + j)));
+      const __m128 i =
+          vec::sigmoid4(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(pi + j), cv), _mm_loadu_ps(g + n + j)));
+      const __m128 f = vec::sigmoid4(
+          _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(pf + j), cv), _mm_loadu_ps(g + 2 * n + j)));
       const __m128 cand = vec::tanh4(_mm_loadu_ps(g + j));
       __m128 cn = _mm_add_ps(_mm_mul_ps(cand, i), _mm_mul_ps(f, cv));
-      if (clip)
-        cn = _mm_min_ps(_mm_set1_ps(clip_upper), _mm_max_ps(_mm_set1_ps(clip_lower), cn));
-      const __m128 o = vec::sigmoid4(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(po + j), cn),
-                                                _mm_loadu_ps(g + 3 * n + j)));
+      if (clip) cn = _mm_min_ps(_mm_set1_ps(clip_upper), _mm_max_ps(_mm_set1_ps(clip_lower), cn));
+      const __m128 o = vec::sigmoid4(
+          _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(po + j), cn), _mm_loadu_ps(g + 3 * n + j)));
       _mm_storeu_ps(c + j, cn);
       _mm_storeu_ps(h + j, _mm_mul_ps(vec::tanh4(cn), o));
     }

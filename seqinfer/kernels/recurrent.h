@@ -13,7 +13,8 @@ struct Tensor;
 // Gate rows hold 4n floats: candidate g, input i, forget f, output o. The
 // cell is updated in place; output rows are packed n floats apart. Clipping
 // applies when clip_upper - clip_lower exceeds 1e-6.
-void kesto_lstm_unit(const Array<2, const float>& gates, const Array<1, const float>& peephole_input,
+void kesto_lstm_unit(const Array<2, const float>& gates,
+                     const Array<1, const float>& peephole_input,
                      const Array<1, const float>& peephole_forget,
                      const Array<1, const float>& peephole_output, const Array<2, float>& cell,
                      const Array<2, float>& output, float clip_upper, float clip_lower,

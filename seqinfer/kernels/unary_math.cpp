@@ -1,6 +1,5 @@
 #include "seqinfer/kernels/unary_math.h"
 
-
 #include <cmath>
 
 #include "seqinfer/kernels/vec_math.h"
@@ -55,8 +54,8 @@ TrigReduced trig_reduce(__m128 a) {
 __m128 sin4(__m128 x) {
   __m128 sign = _mm_and_ps(x, _mm_set1_ps(-0.0f));
   TrigReduced t = trig_reduce(abs4(x));
-  sign = _mm_xor_ps(sign, _mm_castsi128_ps(_mm_slli_epi32(
-                              _mm_and_si128(t.j, _mm_set1_epi32(4)), 29)));
+  sign =
+      _mm_xor_ps(sign, _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(t.j, _mm_set1_epi32(4)), 29)));
   const __m128 use_cos =
       _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(t.j, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
   return _mm_xor_ps(select4(use_cos, t.cos_poly, t.sin_poly), sign);
@@ -131,8 +130,8 @@ void kesto_gelu_accurate(const Array<2, const float>& in, const Array<2, float>&
         const __m128 a = abs4(z);
         const __m128 e = exp4(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(a, a)));
         const __m128 tau =
-            _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(0.3275911f)),
-                                                     _mm_set1_ps(1.0f)));
+            _mm_div_ps(_mm_set1_ps(1.0f),
+                       _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(0.3275911f)), _mm_set1_ps(1.0f)));
         __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0614054f), tau), _mm_set1_ps(-1.4531521f));
         q = _mm_add_ps(_mm_mul_ps(q, tau), _mm_set1_ps(1.4214138f));
         q = _mm_add_ps(_mm_mul_ps(q, tau), _mm_set1_ps(-0.28449672f));
@@ -175,8 +174,8 @@ void kesto_selu(const Array<2, const float>& in, const Array<2, float>& out) {
   map_rows(
       in, out,
       [](__m128 x) {
-        const __m128 neg = _mm_mul_ps(_mm_sub_ps(exp4(x), _mm_set1_ps(1.0f)),
-                                      _mm_set1_ps(1.7580993f));
+        const __m128 neg =
+            _mm_mul_ps(_mm_sub_ps(exp4(x), _mm_set1_ps(1.0f)), _mm_set1_ps(1.7580993f));
         return select4(_mm_cmpge_ps(x, _mm_setzero_ps()), _mm_mul_ps(x, _mm_set1_ps(1.050701f)),
                        neg);
       },

@@ -52,8 +52,7 @@ inline __m128 tanh4(__m128 x) {
 
 // Zero gives -inf, as the library's logf does; negative and NaN inputs give NaN.
 inline __m128 log4(__m128 x) {
-  const __m128 invalid =
-      _mm_or_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_cmpunord_ps(x, x));
+  const __m128 invalid = _mm_or_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_cmpunord_ps(x, x));
   const __m128 is_zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
   x = _mm_max_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x00800000)));
   __m128i bits = _mm_castps_si128(x);

@@ -57,11 +57,11 @@ struct Tolerance {
 
 const std::map<std::string, Tolerance>& tolerances() {
   static const std::map<std::string, Tolerance> t = {
-      {"sigmoid", {8, 1e-9}}, {"tanh", {6, 1e-9}},     {"relu", {0, 0}},
-      {"relu6", {0, 0}},      {"elu", {4, 3e-7}},      {"selu", {4, 3e-7}},
-      {"gelu", {8, 1e-6}},    {"softsign", {1, 0}},    {"softplus", {4, 2e-7}},
-      {"leaky_relu", {1, 0}}, {"swish", {8, 1e-9}},    {"modified_sigmoid", {8, 1e-12}},
-      {"sin", {4, 3e-7}},     {"cos", {4, 3e-7}},      {"exp", {4, 0}},
+      {"sigmoid", {8, 1e-9}}, {"tanh", {6, 1e-9}},       {"relu", {0, 0}},
+      {"relu6", {0, 0}},      {"elu", {4, 3e-7}},        {"selu", {4, 3e-7}},
+      {"gelu", {8, 1e-6}},    {"softsign", {1, 0}},      {"softplus", {4, 2e-7}},
+      {"leaky_relu", {1, 0}}, {"swish", {8, 1e-9}},      {"modified_sigmoid", {8, 1e-12}},
+      {"sin", {4, 3e-7}},     {"cos", {4, 3e-7}},        {"exp", {4, 0}},
       {"gsu", {1, 0}},        {"modified_relu", {0, 0}}, {"mish", {8, 3e-7}},
       {"log", {4, 1e-7}},     {"linear", {0, 0}}};
   return t;
@@ -120,7 +120,9 @@ TEST(ActivationOpTest, InitRefusesUnknownNamesAndConfiguredActivations) {
   } cases[] = {
       {{AttrSpec::Str("type", "Relu")}, 0, "known_name(_type)"},
       {{AttrSpec::Str("type", "swishy")}, 0, "known_name(_type)"},
-      {{AttrSpec::Str("type", "relu")}, 1, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
+      {{AttrSpec::Str("type", "relu")},
+       1,
+       "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
   };
   for (const auto& c : cases) {
     Loaded l = load_both(activation_model(4, c.attrs, c.activation));

@@ -38,19 +38,21 @@ TEST(ArrayOpsTest, FillAndZero) {
 template <typename T>
 void expect_transposed(int R, int C, int lds, int ldd) {
   std::vector<T> src(static_cast<size_t>(R) * lds);
-  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<T>(static_cast<int>(i * 7 + 3) % 113 - 56);
+  for (size_t i = 0; i < src.size(); ++i)
+    src[i] = static_cast<T>(static_cast<int>(i * 7 + 3) % 113 - 56);
   std::vector<T> dst(static_cast<size_t>(C) * ldd, static_cast<T>(99));
   kesto_transpose(make_matrix<const T>(src.data(), R, C, lds), make_matrix(dst.data(), C, R, ldd));
   for (int j = 0; j < C; ++j)
     for (int i = 0; i < ldd; ++i) {
       const T want = i < R ? src[static_cast<size_t>(i) * lds + j] : static_cast<T>(99);
-      ASSERT_EQ(dst[static_cast<size_t>(j) * ldd + i], want) << R << "x" << C << " at " << j << "," << i;
+      ASSERT_EQ(dst[static_cast<size_t>(j) * ldd + i], want)
+          << R << "x" << C << " at " << j << "," << i;
     }
 }
 
 TEST(ArrayOpsTest, TransposesMatchTheDefinition) {
   const int shapes[][4] = {{15, 17, 17, 15}, {17, 17, 20, 19}, {32, 33, 35, 32}, {16, 16, 16, 16},
-                           {3, 3, 3, 3},    {5, 6, 6, 5},    {5, 6, 8, 7},     {1, 9, 9, 1}};
+                           {3, 3, 3, 3},     {5, 6, 6, 5},     {5, 6, 8, 7},     {1, 9, 9, 1}};
   for (auto& s : shapes) {
     expect_transposed<int8_t>(s[0], s[1], s[2], s[3]);
     expect_transposed<float>(s[0], s[1], s[2], s[3]);

@@ -17,15 +17,21 @@ using namespace zur_eredi::mobile;
 using seqinfer_test::ReportCapture;
 
 struct Block {
-  Block(int rows, int K, int P) : rows(rows), K(K), P(P), R(bitplane_row_bytes(K)),
-        bits(static_cast<size_t>(rows) * P * R), scales(static_cast<size_t>(rows) * P) {}
+  Block(int rows, int K, int P)
+      : rows(rows),
+        K(K),
+        P(P),
+        R(bitplane_row_bytes(K)),
+        bits(static_cast<size_t>(rows) * P * R),
+        scales(static_cast<size_t>(rows) * P) {}
   bool bit(int p, int r, int k) const {
     return (bits[(static_cast<size_t>(p) * rows + r) * R + k / 8] >> (k % 8)) & 1;
   }
   // The value a block stands for.
   double value(int r, int k) const {
     double v = 0;
-    for (int p = 0; p < P; ++p) v += (bit(p, r, k) ? 1.0 : -1.0) * scales[static_cast<size_t>(p) * rows + r];
+    for (int p = 0; p < P; ++p)
+      v += (bit(p, r, k) ? 1.0 : -1.0) * scales[static_cast<size_t>(p) * rows + r];
     return v;
   }
   int rows, K, P, R;
@@ -70,7 +76,8 @@ TEST(BitplaneTest, QuantizationLayoutAndScales) {
 TEST(BitplaneTest, DotIsKMinusTwoPopcountAndTheDequantisedProduct) {
   std::mt19937 rng(26);
   std::normal_distribution<float> d(0, 1);
-  const int dims[][4] = {{3, 5, 1, 2}, {2, 4, 130, 3}, {4, 3, 128, 4}, {1, 2, 300, 2}, {5, 6, 77, 4}};
+  const int dims[][4] = {
+      {3, 5, 1, 2}, {2, 4, 130, 3}, {4, 3, 128, 4}, {1, 2, 300, 2}, {5, 6, 77, 4}};
   for (auto& s : dims) {
     const int M = s[0], N = s[1], K = s[2], P = s[3];
     std::vector<float> a(static_cast<size_t>(M) * K), b(static_cast<size_t>(N) * K);
@@ -93,7 +100,8 @@ TEST(BitplaneTest, DotIsKMinusTwoPopcountAndTheDequantisedProduct) {
             }
           for (int k = 0; k < K; ++k) by_values += qa.value(i, k) * qb.value(j, k);
           EXPECT_NEAR(by_popcount, by_values, 1e-6 * (1 + std::fabs(by_values)));
-          EXPECT_NEAR(C[static_cast<size_t>(i) * N + j], by_values, 1e-4 * (1 + std::fabs(by_values)))
+          EXPECT_NEAR(C[static_cast<size_t>(i) * N + j], by_values,
+                      1e-4 * (1 + std::fabs(by_values)))
               << M << "x" << N << " K " << K << " P " << P << "/" << PB;
         }
     }
@@ -119,7 +127,8 @@ TEST(BitplaneTest, BetaBelowEpsilonOverwritesAndOtherwiseScales) {
 Tensor weight_tensor(const Block& w) {
   auto buf = std::make_shared<Buffer>(w.bits.size() + 4 * w.scales.size());
   std::memcpy(buf->ptr(), w.bits.data(), w.bits.size());
-  std::memcpy(static_cast<uint8_t*>(buf->ptr()) + w.bits.size(), w.scales.data(), 4 * w.scales.size());
+  std::memcpy(static_cast<uint8_t*>(buf->ptr()) + w.bits.size(), w.scales.data(),
+              4 * w.scales.size());
   return Tensor(buf, Shape{w.rows, w.K}, static_cast<KestoDataType>(5 + w.P));
 }
 

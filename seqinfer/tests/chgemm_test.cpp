@@ -13,19 +13,28 @@ using zur_eredi::mobile::chgemm_c_c_n_t;
 // Rows are padded past K with bytes that would change any sum that read them.
 struct Operands {
   Operands(int M, int N, int K, int pad, std::mt19937& rng, bool all_min)
-      : M(M), N(N), K(K), lda(K + pad), ldb(K + pad), ldc(N + 3),
-        A(static_cast<size_t>(M) * lda, 77), B(static_cast<size_t>(N) * ldb, 77),
+      : M(M),
+        N(N),
+        K(K),
+        lda(K + pad),
+        ldb(K + pad),
+        ldc(N + 3),
+        A(static_cast<size_t>(M) * lda, 77),
+        B(static_cast<size_t>(N) * ldb, 77),
         C(static_cast<size_t>(M) * ldc, -5) {
     std::uniform_int_distribution<int> d(-128, 127);
     for (int i = 0; i < M; ++i)
-      for (int k = 0; k < K; ++k) A[static_cast<size_t>(i) * lda + k] = static_cast<int8_t>(all_min ? -128 : d(rng));
+      for (int k = 0; k < K; ++k)
+        A[static_cast<size_t>(i) * lda + k] = static_cast<int8_t>(all_min ? -128 : d(rng));
     for (int j = 0; j < N; ++j)
-      for (int k = 0; k < K; ++k) B[static_cast<size_t>(j) * ldb + k] = static_cast<int8_t>(all_min ? -128 : d(rng));
+      for (int k = 0; k < K; ++k)
+        B[static_cast<size_t>(j) * ldb + k] = static_cast<int8_t>(all_min ? -128 : d(rng));
   }
   int32_t reference(int i, int j) const {
     int64_t s = 0;
     for (int k = 0; k < K; ++k)
-      s += static_cast<int64_t>(A[static_cast<size_t>(i) * lda + k]) * B[static_cast<size_t>(j) * ldb + k];
+      s += static_cast<int64_t>(A[static_cast<size_t>(i) * lda + k]) *
+           B[static_cast<size_t>(j) * ldb + k];
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(s)));
   }
   void run() { chgemm_c_c_n_t(M, N, K, A.data(), lda, B.data(), ldb, C.data(), ldc); }
@@ -57,7 +66,8 @@ TEST(ChgemmTest, MostNegativeOperandsDoNotSaturate) {
     Operands o(6, 7, K, 1, rng, true);
     o.run();
     for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 7; ++j) ASSERT_EQ(o.C[static_cast<size_t>(i) * o.ldc + j], o.reference(i, j)) << K;
+      for (int j = 0; j < 7; ++j)
+        ASSERT_EQ(o.C[static_cast<size_t>(i) * o.ldc + j], o.reference(i, j)) << K;
   }
 }
 

@@ -19,18 +19,22 @@ TEST(ElementwiseTest, BinaryAndVectorForms) {
 
   float x[4] = {1, 1, 1, 1}, y[4];
   float v[2] = {1, 2};
-  kesto_add_bias(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2), make_matrix(y, 2, 2));
+  kesto_add_bias(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2),
+                 make_matrix(y, 2, 2));
   EXPECT_EQ(y[0], 2);
   EXPECT_EQ(y[1], 3);
   EXPECT_EQ(y[2], 2);
   EXPECT_EQ(y[3], 3);
-  kesto_add_vec_col(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2), make_matrix(y, 2, 2));
+  kesto_add_vec_col(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2),
+                    make_matrix(y, 2, 2));
   EXPECT_EQ(y[1], 2);
   EXPECT_EQ(y[2], 3);
-  kesto_div_vec_col(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2), make_matrix(y, 2, 2));
+  kesto_div_vec_col(make_matrix<const float>(x, 2, 2), make_vector<const float>(v, 2),
+                    make_matrix(y, 2, 2));
   EXPECT_EQ(y[3], 0.5f);
   float zero[4] = {0, 0, 0, 0};
-  kesto_div(make_matrix<const float>(x, 1, 4), make_matrix<const float>(zero, 1, 4), make_matrix(y, 1, 4));
+  kesto_div(make_matrix<const float>(x, 1, 4), make_matrix<const float>(zero, 1, 4),
+            make_matrix(y, 1, 4));
   EXPECT_TRUE(std::isinf(y[0]) && std::isinf(y[3]));
 }
 
@@ -110,7 +114,8 @@ TEST(ElementwiseTest, TriangleMasks) {
 
 TEST(ElementwiseTest, RowMulHasNoEffect) {
   float in[2] = {1, 2}, v[2] = {3, 4}, out[2] = {-1, -1};
-  kesto_row_mul(make_matrix<const float>(in, 1, 2), make_vector<const float>(v, 2), make_matrix(out, 1, 2));
+  kesto_row_mul(make_matrix<const float>(in, 1, 2), make_vector<const float>(v, 2),
+                make_matrix(out, 1, 2));
   EXPECT_EQ(out[0], -1);
 }
 

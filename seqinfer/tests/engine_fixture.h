@@ -39,14 +39,15 @@ inline Loaded load_both(const std::vector<uint8_t>& bytes) {
   Loaded l;
   const auto path = test_dir() / "model.bin";
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   void* h = nullptr;
   l.file_rc = zur_eredi::kesto_load_model_from_file(path.c_str(), &h);
   if (l.file_rc == 0) l.from_file.reset(static_cast<zur_eredi::mobile::Model*>(h));
   h = nullptr;
   const uint8_t empty = 0;
-  l.memory_rc = zur_eredi::kesto_load_model_from_memory(bytes.empty() ? &empty : bytes.data(),
-                                                        bytes.size(), zur_eredi::KestoDevice::CPU, 0, &h);
+  l.memory_rc = zur_eredi::kesto_load_model_from_memory(
+      bytes.empty() ? &empty : bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &h);
   if (l.memory_rc == 0) l.from_memory.reset(static_cast<zur_eredi::mobile::Model*>(h));
   std::filesystem::remove(path);
   return l;

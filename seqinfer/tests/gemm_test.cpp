@@ -27,14 +27,15 @@ TEST(GemmTest, FloatToFixRowRounding) {
   for (const auto& c : cases) {
     std::vector<int8_t> q(3);
     float s;
-    kesto_float_to_fix_row(make_matrix<const float>(c.row.data(), 1, 3), make_matrix(q.data(), 1, 3),
-                           make_vector(&s, 1));
+    kesto_float_to_fix_row(make_matrix<const float>(c.row.data(), 1, 3),
+                           make_matrix(q.data(), 1, 3), make_vector(&s, 1));
     EXPECT_EQ(q, c.want);
   }
   float zeros[2] = {0, 0};
   int8_t q[2];
   float s;
-  kesto_float_to_fix_row(make_matrix<const float>(zeros, 1, 2), make_matrix(q, 1, 2), make_vector(&s, 1));
+  kesto_float_to_fix_row(make_matrix<const float>(zeros, 1, 2), make_matrix(q, 1, 2),
+                         make_vector(&s, 1));
   EXPECT_FLOAT_EQ(s, 9.386558e-10f);
 }
 
@@ -44,7 +45,8 @@ TEST(GemmTest, IntToFloatBetaThreshold) {
   for (float beta : {0.0f, -0.0f, 1e-9f}) {
     float y[2] = {NAN, NAN};
     kesto_int_to_float(make_matrix<const int32_t>(p, 1, 2), make_matrix(y, 1, 2),
-                       make_vector<const float>(cs, 2), make_vector<const float>(&rs, 1), 2.0f, beta);
+                       make_vector<const float>(cs, 2), make_vector<const float>(&rs, 1), 2.0f,
+                       beta);
     EXPECT_EQ(y[0], 2.0f);
     EXPECT_EQ(y[1], 6.0f);
   }
@@ -65,22 +67,26 @@ TEST(GemmTest, Int8PlainLoopsEqualFastPath) {
   for (int j = 0; j < N; ++j)
     for (int k = 0; k < K; ++k) Bt[k * N + j] = B[j * K + k] = static_cast<int8_t>(d(rng));
   std::vector<int32_t> fast(M * N), slow(M * N, 12345);
-  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false, make_matrix<const int8_t>(B.data(), N, K),
-             true, make_matrix(fast.data(), M, N), 1, 0, nullptr, false);
-  kesto_gemm(make_matrix<const int8_t>(At.data(), K, M), true, make_matrix<const int8_t>(Bt.data(), K, N),
-             false, make_matrix(slow.data(), M, N), 1, 0, nullptr, false);
+  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false,
+             make_matrix<const int8_t>(B.data(), N, K), true, make_matrix(fast.data(), M, N), 1, 0,
+             nullptr, false);
+  kesto_gemm(make_matrix<const int8_t>(At.data(), K, M), true,
+             make_matrix<const int8_t>(Bt.data(), K, N), false, make_matrix(slow.data(), M, N), 1,
+             0, nullptr, false);
   EXPECT_EQ(fast, slow);
   std::vector<int32_t> twice = fast;
-  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false, make_matrix<const int8_t>(Bt.data(), K, N),
-             false, make_matrix(twice.data(), M, N), 1, 2, nullptr, false);
+  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false,
+             make_matrix<const int8_t>(Bt.data(), K, N), false, make_matrix(twice.data(), M, N), 1,
+             2, nullptr, false);
   for (int i = 0; i < M * N; ++i) EXPECT_EQ(twice[i], 3 * fast[i]);
 }
 
 // A 2 x 3 float activation against a 4 x 3 int8 weight (one row per output)
 // with a column scale per output.
 struct Int8Case {
-  Int8Case() : W(std::make_shared<Buffer>(12 + 16), Shape{4, 3}, KestoDataType::INT8,
-                 KestoQuantizationType::KESTO_COL) {
+  Int8Case()
+      : W(std::make_shared<Buffer>(12 + 16), Shape{4, 3}, KestoDataType::INT8,
+          KestoQuantizationType::KESTO_COL) {
     const int8_t w[12] = {10, -20, 30, 40, 50, -60, 1, 2, 3, -127, 0, 127};
     std::memcpy(W.ptr(), w, 12);
     const float s[4] = {0.01f, 0.02f, 0.5f, 0.001f};

@@ -84,8 +84,8 @@ std::vector<LoadCase> load_cases() {
        },
        "read model error", nullptr},
       {"description that is no model",
-       [] { return ModelWriter::wrap(std::vector<uint8_t>(64, 0xAB), {}); },
-       "VerifyModelDefBuffer", nullptr},
+       [] { return ModelWriter::wrap(std::vector<uint8_t>(64, 0xAB), {}); }, "VerifyModelDefBuffer",
+       nullptr},
       {"empty BufferDef between two",
        [] {
          Base b;
@@ -422,7 +422,8 @@ TEST(ModelLoaderTest, ArgumentsAndSources) {
                                                     zur_eredi::KestoDevice::CPU, 0, nullptr),
             1);
   EXPECT_TRUE(log.contains("model is nullptr"));
-  EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(nullptr, 10, zur_eredi::KestoDevice::CPU, 0, &h), 1);
+  EXPECT_EQ(
+      zur_eredi::kesto_load_model_from_memory(nullptr, 10, zur_eredi::KestoDevice::CPU, 0, &h), 1);
   EXPECT_TRUE(log.contains("buffer is nullptr"));
   EXPECT_EQ(zur_eredi::kesto_load_model_from_file("", &h), 1);
   EXPECT_TRUE(log.contains("filename is nullptr"));
@@ -433,11 +434,12 @@ TEST(ModelLoaderTest, ArgumentsAndSources) {
   const auto path = test_dir() / "two.bin";
   {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.write("tail", 4);
   }
-  ASSERT_EQ(zur_eredi::kesto_load_model_from_file(path.c_str(), static_cast<zur_eredi::KestoDevice>(3),
-                                                  0, &h),
+  ASSERT_EQ(zur_eredi::kesto_load_model_from_file(path.c_str(),
+                                                  static_cast<zur_eredi::KestoDevice>(3), 0, &h),
             0);
   delete static_cast<Model*>(h);
   FILE* fp = std::fopen(path.c_str(), "rb");
@@ -460,7 +462,9 @@ TEST(ModelLoaderTest, EveryPrefixOfAModelFails) {
   ReportCapture log;
   for (size_t n = 0; n < bytes.size(); ++n) {
     void* h = nullptr;
-    ASSERT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), n, zur_eredi::KestoDevice::CPU, 0, &h), 1)
+    ASSERT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), n, zur_eredi::KestoDevice::CPU,
+                                                      0, &h),
+              1)
         << n;
     EXPECT_EQ(h, nullptr);
   }
@@ -495,7 +499,8 @@ TEST(ModelLoaderTest, FuzzSeedsLoadAndBuildGraphs) {
   int count = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(e.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     seqinfer_test::ReportCapture log;
     void* h = nullptr;
     ASSERT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),

@@ -142,7 +142,10 @@ TEST(ModelPostprocessTest, InconsistentSettingsFail) {
        }},
       {"delay > 0",
        [](Ops& o) { o.add("subband_analyse").add_attribute<std::string>("mode", "stream"); }},
-      {"op.inputs.size() == 1u || op.inputs.size() == 3u", [](Ops& o) { o.add("cmvn", {0, 1}); }},
+      {"op.inputs.size() == 1u || op.inputs.size() == 3u",
+       [](Ops& o) {
+         o.add("cmvn", {0, 1});
+       }},
       {"context > 0", [](Ops& o) { o.add("cmvn").add_attribute<int32_t>("context", 0); }},
       {"left_context >= 0",
        [](Ops& o) {

@@ -51,7 +51,8 @@ int ModelWriter::add_empty_buffer() {
 
 int ModelWriter::add_tensor(std::string name, std::vector<int32_t> dims, uint8_t data_type,
                             int32_t buffer, int stored_type, uint8_t quant_type) {
-  tensors_.push_back({std::move(name), std::move(dims), data_type, buffer, stored_type, quant_type});
+  tensors_.push_back(
+      {std::move(name), std::move(dims), data_type, buffer, stored_type, quant_type});
   return static_cast<int>(tensors_.size()) - 1;
 }
 
@@ -100,11 +101,11 @@ std::vector<uint8_t> ModelWriter::description() const {
   for (const auto& s : subgraphs_)
     subs.push_back(fb::CreateSubGraphDef(b, b.CreateString(s.name), b.CreateString(s.type),
                                          b.CreateVector(s.ops)));
-  auto root = fb::CreateModelDef(
-      b, b.CreateVector(tensors), b.CreateVector(inputs_), b.CreateVector(outputs_),
-      b.CreateVector(ops), buffers_.empty() ? 0 : b.CreateVector(bufs),
-      model_attrs_.empty() ? 0 : attrs_of(b, model_attrs_),
-      subgraphs_.empty() ? 0 : b.CreateVector(subs));
+  auto root = fb::CreateModelDef(b, b.CreateVector(tensors), b.CreateVector(inputs_),
+                                 b.CreateVector(outputs_), b.CreateVector(ops),
+                                 buffers_.empty() ? 0 : b.CreateVector(bufs),
+                                 model_attrs_.empty() ? 0 : attrs_of(b, model_attrs_),
+                                 subgraphs_.empty() ? 0 : b.CreateVector(subs));
   b.Finish(root);
   return std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
 }
@@ -137,8 +138,9 @@ std::vector<uint8_t> ModelWriter::build() const { return wrap(description(), ext
 
 void ModelWriter::write(const std::string& path) const {
   const auto bytes = build();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> float_bytes(const std::vector<float>& v) {

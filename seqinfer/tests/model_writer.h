@@ -21,7 +21,9 @@ struct AttrSpec {
 
   static AttrSpec Int(std::string n, int32_t v) { return {std::move(n), 2, 0, v}; }
   static AttrSpec Float(std::string n, float v) { return {std::move(n), 1, v}; }
-  static AttrSpec Str(std::string n, std::string v) { return {std::move(n), 3, 0, 0, std::move(v)}; }
+  static AttrSpec Str(std::string n, std::string v) {
+    return {std::move(n), 3, 0, 0, std::move(v)};
+  }
   static AttrSpec Floats(std::string n, std::vector<float> v) {
     AttrSpec a{std::move(n), 4};
     a.fs = std::move(v);

@@ -15,9 +15,10 @@ using namespace zur_eredi::mobile;
 struct Lstm {
   explicit Lstm(int n) : n(n), gates(4 * n), pi(n), pf(n), po(n), cell(n), out(n, -9.0f) {}
   void step(float hi, float lo, int batch = 1) {
-    kesto_lstm_unit(make_matrix<const float>(gates.data(), 1, 4 * n), make_vector<const float>(pi.data(), n),
-                    make_vector<const float>(pf.data(), n), make_vector<const float>(po.data(), n),
-                    make_matrix(cell.data(), 1, n), make_matrix(out.data(), 1, n), hi, lo, batch);
+    kesto_lstm_unit(make_matrix<const float>(gates.data(), 1, 4 * n),
+                    make_vector<const float>(pi.data(), n), make_vector<const float>(pf.data(), n),
+                    make_vector<const float>(po.data(), n), make_matrix(cell.data(), 1, n),
+                    make_matrix(out.data(), 1, n), hi, lo, batch);
   }
   int n;
   std::vector<float> gates, pi, pf, po, cell, out;
@@ -72,18 +73,22 @@ TEST(EmbeddingTest, FloatTableRowsGoSideBySide) {
   Tensor t = table_float();
   float ids[2] = {2, 0};
   std::vector<float> out(8, -1);
-  ASSERT_TRUE(kesto_embedding(make_matrix<const float>(ids, 1, 2), &t, make_matrix(out.data(), 1, 8)));
+  ASSERT_TRUE(
+      kesto_embedding(make_matrix<const float>(ids, 1, 2), &t, make_matrix(out.data(), 1, 8)));
   const float want[] = {8, 9, 10, 11, 0, 1, 2, 3};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], want[i]);
   float bad[2] = {1, 3};
   std::fill(out.begin(), out.end(), -1.0f);
-  EXPECT_FALSE(kesto_embedding(make_matrix<const float>(bad, 1, 2), &t, make_matrix(out.data(), 1, 8)));
+  EXPECT_FALSE(
+      kesto_embedding(make_matrix<const float>(bad, 1, 2), &t, make_matrix(out.data(), 1, 8)));
   EXPECT_EQ(out[0], 4);
   EXPECT_EQ(out[4], -1);
   float odd[2] = {-0.5f, NAN};
-  EXPECT_FALSE(kesto_embedding(make_matrix<const float>(odd, 1, 2), &t, make_matrix(out.data(), 1, 8)));
+  EXPECT_FALSE(
+      kesto_embedding(make_matrix<const float>(odd, 1, 2), &t, make_matrix(out.data(), 1, 8)));
   EXPECT_EQ(out[0], 0);
-  EXPECT_TRUE(kesto_embedding(make_matrix<const float>(ids, 0, 2), &t, make_matrix(out.data(), 0, 8)));
+  EXPECT_TRUE(
+      kesto_embedding(make_matrix<const float>(ids, 0, 2), &t, make_matrix(out.data(), 0, 8)));
 }
 
 TEST(EmbeddingTest, Int8TablesUseTheirScales) {

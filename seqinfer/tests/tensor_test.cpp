@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "seqinfer/core/error_reporter.h"
 #include "report_capture.h"
+#include "seqinfer/core/error_reporter.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST(ErrorReporterTest, FormatsThroughHookAndStderr) {
 }
 
 TEST(TensorTest, SizeofTable) {
-  const std::pair<int, size_t> table[] = {{0, 0}, {1, 4}, {2, 4}, {3, 1}, {4, 1}, {5, 0},
-                                          {11, 8}, {12, 0}, {17, 0}};
+  const std::pair<int, size_t> table[] = {{0, 0}, {1, 4},  {2, 4},  {3, 1}, {4, 1},
+                                          {5, 0}, {11, 8}, {12, 0}, {17, 0}};
   for (auto [t, n] : table) EXPECT_EQ(kesto_sizeof(static_cast<KestoDataType>(t)), n) << t;
 }
 
@@ -160,7 +160,8 @@ TEST(TensorTest, Sparse32ViewIsBoundedByTheBuffer) {
   EXPECT_EQ(v.diag.size(0), 16);
   EXPECT_EQ(v.index.size(0), 3);
   EXPECT_EQ(v.values.size(0), 32);
-  Tensor short_one(std::make_shared<Buffer>(bytes.size() - 1), Shape{2, 16}, KestoDataType::SPARSE32);
+  Tensor short_one(std::make_shared<Buffer>(bytes.size() - 1), Shape{2, 16},
+                   KestoDataType::SPARSE32);
   std::memcpy(short_one.ptr(), &n, 4);
   EXPECT_EQ(short_one.as_sparse32().values.data(), nullptr);
 }

@@ -36,15 +36,16 @@ inline ::testing::AssertionResult near(float got, double want, double ulps, doub
     return std::isnan(got) ? ::testing::AssertionSuccess()
                            : ::testing::AssertionFailure() << got << " is not NaN";
   if (std::isinf(want))
-    return (static_cast<double>(got) == want) ? ::testing::AssertionSuccess()
-                                              : ::testing::AssertionFailure() << got << " != " << want;
+    return (static_cast<double>(got) == want)
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << got << " != " << want;
   const float w = static_cast<float>(want);
   const double step = std::nextafter(std::fabs(w), INFINITY) - std::fabs(w);
   const double tol = ulps * step + abs_tol;
   const double diff = std::fabs(static_cast<double>(got) - want);
   if (diff <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got << " want " << want << " diff " << diff
-                                       << " > " << tol;
+  return ::testing::AssertionFailure()
+         << "got " << got << " want " << want << " diff " << diff << " > " << tol;
 }
 
 }  // namespace seqinfer_test

@@ -1,4 +1,6 @@
 // Kernels against float64 references written by gen_vectors.py.
+#include "vectors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/recurrent.h"
 #include "seqinfer/kernels/unary_math.h"
-#include "vectors.h"
 
 namespace {
 
@@ -122,9 +123,10 @@ TEST(KernelVectorsTest, LstmUnitMatchesReference) {
     for (auto& e : want_cell) e = parse(c[pos++]);
     for (auto& e : want_out) e = parse(c[pos++]);
     std::vector<float> out(n);
-    kesto_lstm_unit(make_matrix<const float>(g.data(), 1, 4 * n), make_vector<const float>(pi.data(), n),
-                    make_vector<const float>(pf.data(), n), make_vector<const float>(po.data(), n),
-                    make_matrix(cell.data(), 1, n), make_matrix(out.data(), 1, n), hi, lo, 1);
+    kesto_lstm_unit(make_matrix<const float>(g.data(), 1, 4 * n),
+                    make_vector<const float>(pi.data(), n), make_vector<const float>(pf.data(), n),
+                    make_vector<const float>(po.data(), n), make_matrix(cell.data(), 1, n),
+                    make_matrix(out.data(), 1, n), hi, lo, 1);
     for (int j = 0; j < n; ++j) {
       EXPECT_TRUE(near(cell[j], want_cell[j], 8, 1e-6)) << "cell " << j;
       EXPECT_TRUE(near(out[j], want_out[j], 8, 1e-6)) << "out " << j;

@@ -17,10 +17,11 @@ namespace {
 
 using Fn = void (*)(const Array<2, const float>&, const Array<2, float>&);
 
-const char* const kNames[] = {"sigmoid", "tanh",  "relu",   "relu6",       "elu",
-                              "selu",    "gelu",  "softsign", "softplus",  "leaky_relu",
-                              "swish",   "modified_sigmoid", "sin", "cos", "exp",
-                              "gsu",     "modified_relu",    "mish", "log", "linear"};
+const char* const kNames[] = {"sigmoid",       "tanh",       "relu",  "relu6",
+                              "elu",           "selu",       "gelu",  "softsign",
+                              "softplus",      "leaky_relu", "swish", "modified_sigmoid",
+                              "sin",           "cos",        "exp",   "gsu",
+                              "modified_relu", "mish",       "log",   "linear"};
 
 bool known_name(const std::string& n) {
   for (const char* k : kNames)
@@ -38,9 +39,11 @@ void tanh_rows(const Array<2, const float>& x, const Array<2, float>& y) {
     float* out = y.row(i);
     int32_t j = 0;
     for (; j + 16 <= cols; j += 16)
-      for (int b = 0; b < 16; b += 4) _mm_storeu_ps(out + j + b, vec::tanh4(_mm_loadu_ps(in + j + b)));
+      for (int b = 0; b < 16; b += 4)
+        _mm_storeu_ps(out + j + b, vec::tanh4(_mm_loadu_ps(in + j + b)));
     if (j + 8 <= cols) {
-      for (int b = 0; b < 8; b += 4) _mm_storeu_ps(out + j + b, vec::tanh4(_mm_loadu_ps(in + j + b)));
+      for (int b = 0; b < 8; b += 4)
+        _mm_storeu_ps(out + j + b, vec::tanh4(_mm_loadu_ps(in + j + b)));
       j += 8;
     }
     if (j + 4 <= cols) {
@@ -85,7 +88,8 @@ bool ActivationOp::resize() {
   Tensor* x = _inputs[0];
   Tensor* y = _outputs[0];
   y->_shape = x->_shape;
-  KESTO_CHECK(y->_buffer->resize(kesto_sizeof(y->_dtype) * static_cast<uint64_t>(y->size())), false);
+  KESTO_CHECK(y->_buffer->resize(kesto_sizeof(y->_dtype) * static_cast<uint64_t>(y->size())),
+              false);
   if (_type == "swish")
     KESTO_CHECK(_graph->_workspace->resize(4 * static_cast<uint64_t>(x->size())), false);
   return true;
@@ -98,9 +102,11 @@ bool ActivationOp::run() {
   const Array<2, float> y = _outputs[0]->view<float>();
   const std::string& t = _type;
   static const std::pair<const char*, Fn> kernels[] = {
-      {"selu", kesto_selu}, {"gelu", kesto_gelu}, {"softsign", kesto_softsign},
-      {"softplus", kesto_softplus}, {"sin", kesto_sin}, {"cos", kesto_cos},
-      {"exp", kesto_exp}, {"gsu", kesto_gsu}, {"mish", kesto_mish}, {"log", kesto_log}};
+      {"selu", kesto_selu},         {"gelu", kesto_gelu},
+      {"softsign", kesto_softsign}, {"softplus", kesto_softplus},
+      {"sin", kesto_sin},           {"cos", kesto_cos},
+      {"exp", kesto_exp},           {"gsu", kesto_gsu},
+      {"mish", kesto_mish},         {"log", kesto_log}};
   for (const auto& [name, fn] : kernels)
     if (t == name) {
       fn(x, y);

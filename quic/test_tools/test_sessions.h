@@ -79,7 +79,11 @@ class TestServerSession : public QuicSession {
   void OnPacketRetransmitted(QuicPacketNumber, QuicPacketNumber, TransmissionType) override {}
   void OnSampleAlarm() override {}
   int requests_answered() const { return requests_answered_; }
-  void CountAnswer() { ++requests_answered_; }
+  void CountAnswer() {
+    ++requests_answered_;
+    if (on_answer_) on_answer_();
+  }
+  void set_on_answer(std::function<void()> on_answer) { on_answer_ = std::move(on_answer); }
 
  protected:
   QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t) override;
@@ -87,6 +91,7 @@ class TestServerSession : public QuicSession {
  private:
   TestServerCryptoStream crypto_stream_;
   int requests_answered_ = 0;
+  std::function<void()> on_answer_;
 };
 
 }  // namespace test

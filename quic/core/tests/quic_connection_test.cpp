@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,69 @@ TEST(QuicConnectionTest, PeerInputThatClosesTheConnection) {
   }
 }
 
+// The receive path's checks on what a server sends before and during the handshake.
+TEST(QuicConnectionTest, ReceivePathEdgeCases) {
+  struct Case {
+    const char* name;
+    // Server packets, delivered in this order: (number, frames).
+    std::function<void(HandFedClient&)> deliver;
+    QuicErrorCode error;  // QUIC_NO_ERROR: stays connected
+    const char* details;
+  };
+  auto ack = [](QuicPacketNumber largest) {
+    auto* frame = new QuicAckFrame();
+    frame->largest_observed = largest;
+    frame->packets.Add(1, largest + 1);
+    frame->ack_delay_time = QuicTime::Delta::Zero();
+    return frame;
+  };
+  const std::string rej_bytes("REJ\0rest", 8);
+  const Case cases[] = {
+      {"unencrypted stream data",
+       [](HandFedClient& c) {
+         QuicStreamFrame frame(3, false, 0, base::StringPiece("abcd"));
+         c.Deliver({QuicFrame(&frame)});
+       },
+       QUIC_UNENCRYPTED_STREAM_DATA, nullptr},
+      {"REJ in unencrypted stream data is corruption",
+       [&](HandFedClient& c) {
+         QuicStreamFrame frame(3, false, 0, rej_bytes);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       QUIC_MAYBE_CORRUPTED_MEMORY, nullptr},
+      {"an ack in an older packet is ignored unchecked",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> newer(ack(2)), older(ack(40));
+         c.DeliverNumbered(5, {QuicFrame(newer.get())});
+         c.DeliverNumbered(4, {QuicFrame(older.get())});
+       },
+       QUIC_NO_ERROR, nullptr},
+      {"largest observed too low",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> first(ack(2)), second(ack(1));
+         c.DeliverNumbered(5, {QuicFrame(first.get())});
+         c.DeliverNumbered(6, {QuicFrame(second.get())});
+       },
+       QUIC_INVALID_ACK_DATA, "Largest observed too low."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandFedClient client({}, 0);
+    // Two client packets for the acks to name.
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    c.deliver(client);
+    const bool closes = c.error != QUIC_NO_ERROR;
+    EXPECT_EQ(!closes, client.client()->connected());
+    if (closes) {
+      EXPECT_EQ(c.error, client.sim().client_session().close_error);
+      if (c.details != nullptr) EXPECT_EQ(c.details, client.sim().client_session().close_details);
+    }
+  }
+}
+
 TEST(QuicConnectionTest, ForeignConnectionIdsAndDuplicatesAreDropped) {
   Sim::Options options;
   options.encrypted = false;
@@ -515,8 +580,8 @@ TEST(QuicConnectionTest, BlockCountersPerSentPacket) {
     Sim sim(Sim::Options{});
     const std::string block(c.length, 'b');
     QuicIOVectorEntry entry = {block.data(), block.size()};
-    sim.client()->SendBlockStreamData(1, 1, c.type, 7, QuicIOVector(&entry, 1, block.size()), 0,
-                                      0, FIN, nullptr, block.size());
+    sim.client()->SendBlockStreamData(1, 1, c.type, 7, QuicIOVector(&entry, 1, block.size()), 0, 0,
+                                      FIN, nullptr, block.size());
     const QuicConnectionStats& stats = sim.client()->GetStats();
     EXPECT_EQ(c.data_blocks, stats.data_block_sent);
     EXPECT_EQ(c.data_bytes, stats.data_block_bytes_sent);

@@ -1,0 +1,189 @@
+#include "quic/test_tools/test_udp_endpoints.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "quic/base/logging.h"
+#include "quic/event/quic_socket_utils.h"
+
+namespace net {
+namespace test {
+namespace {
+
+// A UDP socket on 127.0.0.1 with a port the kernel picks; -1 on failure.
+int BindLoopback(QuicSocketAddress* bound) {
+  const QuicSocketAddress any_port(QuicIpAddress::Loopback4(), 0);
+  bool overflow_supported = false;
+  const int fd = QuicSocketUtils::CreateUDPSocket(any_port, &overflow_supported);
+  if (fd < 0) return -1;
+  sockaddr_storage addr = any_port.generic_address();
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(sockaddr_in)) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  *bound = QuicSocketAddress(addr);
+  return fd;
+}
+
+// The connection id of a datagram's public header (flag 0x08, then 8 bytes, most significant
+// first); false when it has none.
+bool ConnectionIdOf(const QuicReceivedPacket& packet, QuicConnectionId* id) {
+  if (packet.length() < 9) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(packet.data());
+  if ((bytes[0] & 0x08) == 0) return false;
+  QuicConnectionId value = 0;
+  for (int i = 1; i <= 8; ++i) value = (value << 8) | bytes[i];
+  *id = value;
+  return true;
+}
+
+}  // namespace
+
+TestUdpServer::TestUdpServer(QuicVersionVector versions)
+    : versions_(std::move(versions)),
+      helper_(&eps_, QuicAllocator::SIMPLE),
+      alarm_factory_(&eps_),
+      server_config_(QuicRandom::GetInstance()) {}
+
+TestUdpServer::~TestUdpServer() {
+  Stop();
+  endpoints_.clear();
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TestUdpServer::Start() {
+  fd_ = BindLoopback(&address_);
+  if (fd_ < 0) return false;
+  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  eps_.RegisterFDForRead(fd_, this);
+  eps_.set_timeout_in_us(2000);
+  thread_ = std::thread([this] {
+    while (!stop_.load()) eps_.WaitForEventsAndExecuteCallbacks();
+    eps_.UnregisterFD(fd_);
+  });
+  return true;
+}
+
+void TestUdpServer::Stop() {
+  if (!thread_.joinable()) return;
+  stop_.store(true);
+  eps_.Wake();
+  thread_.join();
+}
+
+void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
+  if (!(event->events & EPOLLIN)) return;
+  uint64_t dropped = 0;
+  while (reader_.ReadAndDispatchPackets(fd, address_.port(), *helper_.GetClock(), this, &dropped)) {
+  }
+}
+
+void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
+                                  const QuicSocketAddress& peer_address,
+                                  const QuicReceivedPacket& datagram) {
+  QuicConnectionId id;
+  if (!ConnectionIdOf(datagram, &id)) return;
+  // Encrypted client datagrams end in the payload-cookie trailer, which is not part of the
+  // packet. Only its check byte tells it apart here: a plain packet whose last bytes happen to
+  // pass is lost once and sent again.
+  size_t length = datagram.length();
+  uint64_t cookie;
+  if (length > kPayloadCookieTrailerSize &&
+      ParsePayloadCookieTrailer(
+          reinterpret_cast<const uint8_t*>(datagram.data()) + length - kPayloadCookieTrailerSize,
+          &cookie)) {
+    length -= kPayloadCookieTrailerSize;
+  }
+  const QuicReceivedPacket packet(datagram.data(), length, datagram.receipt_time(), false);
+  auto it = endpoints_.find(id);
+  if (it == endpoints_.end()) {
+    Endpoint endpoint;
+    endpoint.connection =
+        std::make_unique<QuicConnection>(id, peer_address, &helper_, &alarm_factory_, writer_.get(),
+                                         false, Perspective::IS_SERVER, versions_);
+    // The trailer goes from client to server only.
+    endpoint.connection->set_per_packet_options(nullptr);
+    endpoint.session = std::make_unique<TestServerSession>(endpoint.connection.get(), QuicConfig(),
+                                                           &server_config_);
+    endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
+    endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });
+    gateway_rejects_ = 0;
+    it = endpoints_.emplace(id, std::move(endpoint)).first;
+  }
+  it->second.session->ProcessUdpPacket(self_address, peer_address, packet);
+}
+
+TestUdpClient::TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientConfig* crypto_config,
+                             const QuicServerId& server_id, QuicVersionVector versions,
+                             const QuicConfig& config)
+    : helper_(&eps_, QuicAllocator::SIMPLE), alarm_factory_(&eps_) {
+  QuicSocketAddress self;
+  fd_ = BindLoopback(&self);
+  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  const QuicConnectionId id = QuicRandom::GetInstance()->RandUint64();
+  connection_ =
+      std::make_unique<QuicConnection>(id, server, &helper_, &alarm_factory_, writer_.get(), false,
+                                       Perspective::IS_CLIENT, versions);
+  session_ =
+      std::make_unique<TestClientSession>(connection_.get(), config, crypto_config, server_id);
+  eps_.RegisterFDForRead(fd_, this);
+  eps_.set_timeout_in_us(1000);
+}
+
+TestUdpClient::~TestUdpClient() {
+  eps_.UnregisterFD(fd_);
+  session_.reset();
+  connection_.reset();
+  close(fd_);
+}
+
+void TestUdpClient::OnEvent(int fd, EpollEvent* event) {
+  if (!(event->events & EPOLLIN)) return;
+  uint64_t dropped = 0;
+  QuicSocketAddress self;
+  while (reader_.ReadAndDispatchPackets(fd, 0, *helper_.GetClock(), this, &dropped)) {
+  }
+}
+
+void TestUdpClient::ProcessPacket(const QuicSocketAddress& self_address,
+                                  const QuicSocketAddress& peer_address,
+                                  const QuicReceivedPacket& packet) {
+  session_->ProcessUdpPacket(self_address, peer_address, packet);
+}
+
+bool TestUdpClient::RunUntil(const std::function<bool()>& done, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    eps_.WaitForEventsAndExecuteCallbacks();
+  }
+  return true;
+}
+
+bool TestUdpClient::Connect(int limit_ms) {
+  if (!session_->crypto()->CryptoConnect()) return false;
+  return RunUntil(
+             [&] { return session_->IsCryptoHandshakeConfirmed() || !connection_->connected(); },
+             limit_ms) &&
+         session_->IsCryptoHandshakeConfirmed();
+}
+
+std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
+  CollectingStream* stream = session_->SendRequest(request);
+  std::string answer;
+  bool done = false;
+  stream->on_complete = [&](const std::string& received) {
+    answer = received;
+    done = true;
+  };
+  RunUntil([&] { return done || !connection_->connected(); }, limit_ms);
+  return answer;
+}
+
+}  // namespace test
+}  // namespace net

@@ -1,0 +1,109 @@
+// Both ends on real UDP sockets of the loopback interface, each on its own event loop: the test
+// server (a dispatcher that makes one server connection and session per connection id, run on
+// its own thread) and a client connection with its session on the caller's loop.
+#ifndef QUIC_TEST_TOOLS_TEST_UDP_ENDPOINTS_H_
+#define QUIC_TEST_TOOLS_TEST_UDP_ENDPOINTS_H_
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "quic/core/quic_connection.h"
+#include "quic/event/epoll_server.h"
+#include "quic/event/quic_default_packet_writer.h"
+#include "quic/event/quic_epoll_alarm_factory.h"
+#include "quic/event/quic_epoll_connection_helper.h"
+#include "quic/event/quic_packet_reader.h"
+#include "quic/test_tools/test_sessions.h"
+
+namespace net {
+namespace test {
+
+class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterface {
+ public:
+  explicit TestUdpServer(QuicVersionVector versions = {QUIC_VERSION_39});
+  ~TestUdpServer() override;
+
+  // Binds 127.0.0.1 on a free port and starts the server's thread; false when it cannot.
+  bool Start();
+  void Stop();
+  QuicSocketAddress address() const { return address_; }
+  // Requests answered by all its sessions (read on the server thread, so approximate).
+  int requests_answered() const { return requests_answered_.load(); }
+  // The next new connections get rejections marked as a gateway's.
+  void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+
+  // EpollCallbackInterface
+  void OnRegistration(EpollServer*, int, int) override {}
+  void OnModification(int, int) override {}
+  void OnEvent(int fd, EpollEvent* event) override;
+  void OnUnregistration(int, bool) override {}
+  void OnShutdown(EpollServer*, int) override {}
+  // ProcessPacketInterface
+  void ProcessPacket(const QuicSocketAddress& self_address, const QuicSocketAddress& peer_address,
+                     const QuicReceivedPacket& packet) override;
+
+ private:
+  struct Endpoint {
+    std::unique_ptr<QuicConnection> connection;
+    std::unique_ptr<TestServerSession> session;
+  };
+
+  QuicVersionVector versions_;
+  EpollServer eps_;
+  QuicEpollConnectionHelper helper_;
+  QuicEpollAlarmFactory alarm_factory_;
+  TestServerConfig server_config_;
+  int fd_ = -1;
+  QuicSocketAddress address_;
+  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  QuicPacketReader reader_;
+  std::map<QuicConnectionId, Endpoint> endpoints_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_answered_{0};
+  int gateway_rejects_ = 0;
+};
+
+// A client connection and session on its own UDP socket and loop.
+class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterface {
+ public:
+  TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientConfig* crypto_config,
+                const QuicServerId& server_id, QuicVersionVector versions = {QUIC_VERSION_39},
+                const QuicConfig& config = QuicConfig());
+  ~TestUdpClient() override;
+
+  // Runs the loop until `done` holds or `limit_ms` of real time passed; true when it held.
+  bool RunUntil(const std::function<bool()>& done, int limit_ms);
+  // CryptoConnect, then the loop until the handshake is confirmed.
+  bool Connect(int limit_ms = 5000);
+  // The whole answer to one request, empty on a time-out.
+  std::string Request(const std::string& request, int limit_ms = 10000);
+  TestClientSession& session() { return *session_; }
+  QuicConnection* connection() { return connection_.get(); }
+
+  void OnRegistration(EpollServer*, int, int) override {}
+  void OnModification(int, int) override {}
+  void OnEvent(int fd, EpollEvent* event) override;
+  void OnUnregistration(int, bool) override {}
+  void OnShutdown(EpollServer*, int) override {}
+  void ProcessPacket(const QuicSocketAddress& self_address, const QuicSocketAddress& peer_address,
+                     const QuicReceivedPacket& packet) override;
+
+ private:
+  EpollServer eps_;
+  QuicEpollConnectionHelper helper_;
+  QuicEpollAlarmFactory alarm_factory_;
+  int fd_ = -1;
+  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  QuicPacketReader reader_;
+  std::unique_ptr<QuicConnection> connection_;
+  std::unique_ptr<TestClientSession> session_;
+};
+
+}  // namespace test
+}  // namespace net
+
+#endif  // QUIC_TEST_TOOLS_TEST_UDP_ENDPOINTS_H_

@@ -15,17 +15,22 @@ using LT = SkSVGLengthContext::LengthType;
 
 template <typename T>
 bool setIf(const char* expected, const char* name, const char* value, T* field) {
-  if (std::strcmp(name, expected) != 0) return false;
-  T v{};
-  if (!SkSVGAttributeParser(value).parse(&v)) return false;
-  *field = v;
-  return true;
+  return SkSVGAttributeParser::parseNamed(expected, name, value, field);
 }
 
 std::vector<SkPoint> boundsOutline(const SkRect& b) {
   SkPoint q[4];
   b.toQuad(q);
   return {q[0], q[1], q[2], q[3], b.center()};
+}
+
+// An outline for clipping takes the inherited clip rule as its fill type.
+SkPath withClipRule(const SkPath& path, const SkSVGRenderContext& ctx) {
+  SkPath p = path;
+  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
+  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
+                                                                                 : SkPathFillType::kWinding);
+  return p;
 }
 
 float pickMargin() { return Singleton<rodezi::ConfigAttrs>::instance()->PickShapeMargin; }
@@ -510,10 +515,7 @@ void SkSVGPath::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
 }
 
 SkPath SkSVGPath::onAsPath(const SkSVGRenderContext& ctx) const {
-  SkPath p = path_;
-  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
-  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
-                                                                                 : SkPathFillType::kWinding);
+  SkPath p = withClipRule(path_, ctx);
   mapToParent(&p);
   return p;
 }
@@ -568,10 +570,7 @@ void SkSVGPoly::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
 }
 
 SkPath SkSVGPoly::onAsPath(const SkSVGRenderContext& ctx) const {
-  SkPath p = path_;
-  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
-  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
-                                                                                 : SkPathFillType::kWinding);
+  SkPath p = withClipRule(path_, ctx);
   mapToParent(&p);
   return p;
 }

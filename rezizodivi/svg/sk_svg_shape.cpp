@@ -33,6 +33,24 @@ SkPath withClipRule(const SkPath& path, const SkSVGRenderContext& ctx) {
   return p;
 }
 
+bool debugPick() { return Singleton<rodezi::ConfigAttrs>::instance()->DebugPickShape; }
+
+// The picking overlay: the pick band moved 100 units to the right, and the bounds in place.
+void drawPickOverlay(SkCanvas* canvas, const SkPath& pick, const SkRect& bounds, const SkPaint& paint) {
+  canvas->save();
+  canvas->translate(100, 0);
+  canvas->drawPath(pick, paint);
+  canvas->restore();
+  canvas->drawRect(bounds, paint);
+}
+
+SkPaint hairlineCopy(const SkPaint& paint) {
+  SkPaint p = paint;
+  p.setStyle(SkPaint::kStroke_Style);
+  p.setStrokeWidth(0);
+  return p;
+}
+
 float pickMargin() { return Singleton<rodezi::ConfigAttrs>::instance()->PickShapeMargin; }
 
 SkPath strokeOutline(const SkPath& path, SkScalar width, SkScalar resScale) {
@@ -308,6 +326,11 @@ void SkSVGEllipse::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPai
     outline_ = boundsOutline(bounds_);
   }
   canvas->drawPath(path_, paint);
+  if (debugPick()) {
+    canvas->drawRect(bounds_, paint);
+    canvas->drawLine(center_.fX, center_.fY, center_.fX + pickVectors_[0].fX, center_.fY + pickVectors_[0].fY, paint);
+    canvas->drawLine(center_.fX, center_.fY, center_.fX + pickVectors_[1].fX, center_.fY + pickVectors_[1].fY, paint);
+  }
 }
 
 SkPath SkSVGEllipse::onAsPath(const SkSVGRenderContext& ctx) const {
@@ -365,6 +388,10 @@ void SkSVGLine::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPaint&
   if ((x1_ == x2_ && y1_ == y2_) || !canvas) return;
   if (!cacheValid_) refresh(ctx.lengthContext());
   canvas->drawLine(start_.fX, start_.fY, end_.fX, end_.fY, paint);
+  if (debugPick()) {
+    canvas->drawRect(bounds_, paint);
+    canvas->drawLine(start_.fX, start_.fY, start_.fX + pickVector_.fX, start_.fY + pickVector_.fY, paint);
+  }
   if (markerEnd_.type() != SkSVGFuncIRI::Type::kIRI) return;
   SkSVGRenderContext::BorrowedNode marker = ctx.findNodeById(markerEnd_.iri());
   if (!marker) return;
@@ -448,6 +475,11 @@ void SkSVGRect::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPaint&
     }
   }
   canvas->drawPath(path_, paint);
+  if (debugPick()) {
+    SkPaint overlay = hairlineCopy(paint);
+    overlay.setColor(SK_ColorBLUE);
+    drawPickOverlay(canvas, pick_, path_.getBounds(), overlay);
+  }
 }
 
 SkPath SkSVGRect::onAsPath(const SkSVGRenderContext& ctx) const {
@@ -512,6 +544,13 @@ void SkSVGPath::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
   SkPath& drawn = getTransform().isIdentity() ? path_ : canvasPath_;
   drawn.setFillType(ft);
   canvas->drawPath(drawn, paint);
+  if (debugPick()) {
+    SkPaint red;
+    red.setStyle(SkPaint::kStroke_Style);
+    red.setStrokeWidth(0);
+    red.setColor(0xFFFF0000);
+    drawPickOverlay(canvas, pick_, pick_.isEmpty() ? canvasPath_.getBounds() : pick_.getBounds(), red);
+  }
 }
 
 SkPath SkSVGPath::onAsPath(const SkSVGRenderContext& ctx) const {
@@ -567,6 +606,7 @@ void SkSVGPoly::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
   }
   canvasPath_.setFillType(ft);
   canvas->drawPath(canvasPath_, paint);
+  if (debugPick()) drawPickOverlay(canvas, pick_, canvasPath_.getBounds(), hairlineCopy(paint));
 }
 
 SkPath SkSVGPoly::onAsPath(const SkSVGRenderContext& ctx) const {

@@ -1,0 +1,179 @@
+#include "casting/link/pairing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "casting/link/link_settings.h"
+#include "casting/link/tlv_box.h"
+#include "casting/session/tests/session_fixture.h"
+#include "casting/test_tools/box/box_pairing.h"
+
+namespace casting {
+namespace {
+
+// The types of a TLV buffer in wire order, and one value.
+std::vector<int32_t> wireTypes(const Bytes& b) {
+  std::vector<int32_t> types;
+  size_t off = 0;
+  while (off + 8 <= b.size()) {
+    int32_t t, n;
+    std::memcpy(&t, b.data() + off, 4);
+    std::memcpy(&n, b.data() + off + 4, 4);
+    types.push_back(t);
+    off += 8 + static_cast<size_t>(n);
+  }
+  return types;
+}
+
+Bytes valueOf(const Bytes& b, int32_t type) {
+  tlv_box* box = tlv_box_parse_mv(b.data(), static_cast<int32_t>(b.size()));
+  const uint8_t* p = nullptr;
+  int32_t n = 0;
+  Bytes out;
+  if (box && tlv_box_get_bytes_mv_ptr(box, type, &p, &n) == 0) out.assign(p, p + n);
+  tlv_box_destroy_mv(box);
+  return out;
+}
+
+class PairingTest : public ::testing::Test {
+ protected:
+  testing::DefaultsDirectory defaults_;
+  std::string defaultPassword_ = LinkSettings::current().defaultPairingPassword;
+};
+
+// Runs the sender's three steps against the box; returns the step that
+// failed (0 when paired).
+int pairEcdh(PairSession& s, box::BoxPairing& box, ChachaContext* ctx, ChachaContext* dctx) {
+  auto r1 = box.handleSetup(*MVShakeHandsTool::shakeHandsEcdhM1Client(s));
+  if (!r1 || !MVShakeHandsTool::shakeHandsEcdhM1Server(s, *r1)) return 1;
+  auto r2 = box.handleVerify(*MVShakeHandsTool::shakeHandsEcdhM2Client(s));
+  if (!r2 || !MVShakeHandsTool::shakeHandsEcdhM2Server(s, *r2)) return 2;
+  auto r3 = box.handleVerifySecond(*MVShakeHandsTool::shakeHandsEcdhM3Client(s));
+  if (!r3 || !MVShakeHandsTool::shakeHandsEcdhM3Server(s, *r3, ctx, dctx)) return 3;
+  return 0;
+}
+
+int pairSrp(SrpAuthSession& s, box::BoxPairing& box, ChachaContext* ctx, ChachaContext* dctx) {
+  auto r1 = box.handleSetup(*MVAuthHandsTool::shakeHandsSrpM1Client(s));
+  if (!r1 || !MVAuthHandsTool::shakeHandsSrpM1Server(s, *r1)) return 1;
+  auto r2 = box.handleVerify(*MVAuthHandsTool::shakeHandsSrpM2Client(s));
+  if (!r2 || !MVAuthHandsTool::shakeHandsSrpM2Server(s, *r2)) return 2;
+  auto body = MVAuthHandsTool::shakeHandsSrpM3Client(s);
+  if (!body) return 3;
+  auto r3 = box.handleVerifySecond(*body);
+  if (!r3 || !MVAuthHandsTool::shakeHandsSrpM3Server(s, *r3, ctx, dctx)) return 3;
+  return 0;
+}
+
+// Both ends hold working contexts: what one seals the other opens.
+void expectSameChannel(ChachaContext& senderSend, box::BoxPairing& box) {
+  ChachaContext boxReceive = box.takeReceiveContext();
+  ASSERT_TRUE(senderSend && boxReceive);
+  Bytes m = {'h', 'i'}, tag(16);
+  ASSERT_EQ(ssl_chacha_encrypt(senderSend.get(), m.data(), 2, tag.data(), 16), 0);
+  EXPECT_EQ(ssl_chacha_decrypt(boxReceive.get(), m.data(), 2, tag.data()), 0);
+  EXPECT_EQ(m, (Bytes{'h', 'i'}));
+}
+
+TEST_F(PairingTest, EcdhSetupBodyLayout) {
+  PairSession s;
+  auto body = MVShakeHandsTool::shakeHandsEcdhM1Client(s);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->size(), 102u);
+  EXPECT_EQ(wireTypes(*body), (std::vector<int32_t>{3, 2, 1, 0}));
+  EXPECT_EQ(valueOf(*body, 0), (Bytes{0, 1, 0, 1}));
+  EXPECT_EQ(valueOf(*body, 1), Bytes{1});
+  Bytes key = valueOf(*body, 3);
+  ASSERT_EQ(key.size(), 64u);
+  EXPECT_TRUE(std::equal(key.begin(), key.begin() + 32, s.clientEdPublic.begin()));
+  EXPECT_TRUE(std::equal(key.begin() + 32, key.end(), s.clientSeed.begin()));
+}
+
+TEST_F(PairingTest, SrpSetupBodyPicksThePassword) {
+  struct Case {
+    int64_t mode;
+    uint8_t m;
+    bool screenCode;
+  } cases[] = {{1, 1, true}, {2, 2, true}, {0, 0, false}, {3, 0, false}};
+  for (auto& c : cases) {
+    SrpAuthSession s;
+    std::strcpy(s.password.data(), "482913");
+    s.passwordMode = c.mode;
+    auto body = MVAuthHandsTool::shakeHandsSrpM1Client(s);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(valueOf(*body, 0), (Bytes{0, 2, c.m, 1})) << c.mode;
+    EXPECT_EQ(valueOf(*body, 1), Bytes{2});
+    EXPECT_EQ(valueOf(*body, 3), (Bytes{'p', 'i', 'n', 0}));
+    EXPECT_STREQ(s.user.data(), "TOLM_USER");
+    EXPECT_EQ(std::string(s.password.data()), c.screenCode ? "482913" : defaultPassword_);
+  }
+}
+
+TEST_F(PairingTest, EcdhPairsWithTheBox) {
+  PairSession s;
+  box::BoxPairing box("", defaultPassword_);
+  ChachaContext ctx, dctx;
+  ASSERT_EQ(pairEcdh(s, box, &ctx, &dctx), 0);
+  ASSERT_TRUE(dctx);
+  expectSameChannel(ctx, box);
+}
+
+TEST_F(PairingTest, EcdhFaultsFailTheirStep) {
+  {
+    PairSession s;
+    box::BoxPairing box("", defaultPassword_, {.signOtherOrder = true});
+    EXPECT_EQ(pairEcdh(s, box, nullptr, nullptr), 2);
+  }
+  {
+    PairSession s;
+    box::BoxPairing box("", defaultPassword_, {.wrongLastSeed = true});
+    ChachaContext ctx, dctx;
+    EXPECT_EQ(pairEcdh(s, box, &ctx, &dctx), 3);
+    EXPECT_FALSE(ctx);
+    EXPECT_FALSE(dctx);
+  }
+}
+
+TEST_F(PairingTest, SrpPairsWithTheScreenCodeOrTheDefaultPassword) {
+  for (int64_t mode : {1, 0}) {
+    SrpAuthSession s;
+    std::strcpy(s.password.data(), "482913");
+    s.passwordMode = mode;
+    box::BoxPairing box("482913", defaultPassword_);
+    ChachaContext ctx, dctx;
+    ASSERT_EQ(pairSrp(s, box, &ctx, &dctx), 0) << mode;
+    EXPECT_EQ(box.password(), mode == 1 ? "482913" : defaultPassword_);
+    EXPECT_EQ(s.K.size(), 40u);
+    expectSameChannel(ctx, box);
+  }
+}
+
+TEST_F(PairingTest, SrpWithAWrongCodeFailsTheBoxProof) {
+  SrpAuthSession s;
+  std::strcpy(s.password.data(), "000000");
+  s.passwordMode = 1;
+  box::BoxPairing box("482913", defaultPassword_);
+  EXPECT_EQ(pairSrp(s, box, nullptr, nullptr), 2);
+}
+
+TEST_F(PairingTest, ReplyChecksRefuseMalformedBodies) {
+  Bytes noStage = *buildTlv({{1, {1}}, {3, Bytes(64, 1)}});
+  Bytes noPayload = *buildTlv({{1, {1}}, {2, {2}}});
+  Bytes tooBig = *buildTlv({{1, {1}}, {2, {2}}, {3, Bytes(65, 1)}});
+  Bytes garbage = {1, 2, 3};
+  for (auto& body : {noStage, noPayload, tooBig, garbage}) {
+    PairSession s;
+    EXPECT_FALSE(MVShakeHandsTool::shakeHandsEcdhM1Server(s, body));
+    SrpAuthSession a;
+    EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM1Server(a, body));
+  }
+  // A short B is refused before any SRP computation uses it.
+  SrpAuthSession a;
+  MVAuthHandsTool::shakeHandsSrpM1Client(a);
+  EXPECT_FALSE(MVAuthHandsTool::shakeHandsSrpM1Server(
+      a, *buildTlv({{1, {2}}, {2, {2}}, {5, Bytes(16, 9)}, {6, Bytes(16, 1)}})));
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,135 @@
+#include "casting/link/passth_connection.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/link/tests/link_fixture.h"
+#include "casting/link/tolm_connection.h"
+#include "casting/session/cast_foundation_tool.h"
+
+namespace casting {
+namespace {
+
+using testing::LinkFixture;
+
+struct BoxEvents : MVTolmPassthReverseSocketControlDelegate,
+                   MVTolmPassthPositiveSocketControlDelegate,
+                   MVTolmPassthConnectionDelegate {
+  void tolmPassthReverseSocketHarassInfo(MVTolmPassthReverseSocket&, int64_t st, int64_t std) override {
+    harass = {st, std};
+  }
+  void tolmPassthReverseSocketResponseError(MVTolmPassthReverseSocket&, const LinkError& e) override {
+    responseErrors.push_back(e);
+  }
+  void tolmPassthReverseSocketReceivedDataError(MVTolmPassthReverseSocket&, const LinkError& e) override {
+    dataErrors.push_back(e);
+  }
+  void tolmPassthReverseSocketOfficeRemoteDeviceCastStateSync(MVTolmPassthReverseSocket&,
+                                                              const defaults::Value& d) override {
+    castStates.push_back(d);
+  }
+  void tolmPassthReverseSocketEventReverseControlBodyDic(MVTolmPassthReverseSocket&,
+                                                         const defaults::Value& b) override {
+    reverseControl.push_back(b);
+  }
+  void tolmPassthPositiveSocketOnError(MVTolmPassthPositiveSocket&, const LinkError& e) override {
+    socketErrors.push_back(e);
+  }
+  void tolmPassthConnectionDidConnectToDevice(MVTolmPassthConnection&,
+                                              const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
+    ++up;
+  }
+  void tolmPassthConnectionDisConnectToDevice(MVTolmPassthConnection&,
+                                              const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
+    ++down;
+  }
+  std::pair<int64_t, int64_t> harass{-1, -1};
+  std::vector<LinkError> responseErrors, dataErrors, socketErrors;
+  std::vector<defaults::Value> castStates, reverseControl;
+  int up = 0, down = 0;
+};
+
+std::string message(int type, const std::string& body) {
+  return "L[[[[[{\"manifestType\":" + std::to_string(type) + ",\"handler\":2}]]]]]LL[[[[[" + body +
+         "]]]]]L";
+}
+
+class PassthConnectionTest : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    conn_.sessionId = "SESSION1";
+    conn_.passthReverseSocket().controlDelegate = &events_;
+    conn_.passthPositiveSocket().controlDelegate = &events_;
+    conn_.connectWithInnerTolmDeviceModel(device());
+    ASSERT_TRUE(pump([&] { return events_.up == 1; }));
+  }
+  size_t replies() const { return box_.count("200"); }
+  BoxEvents events_;
+  MVTolmPassthConnection conn_{nullptr, &events_};
+};
+
+TEST_F(PassthConnectionTest, BoxMessagesReachTheControlDelegateAndAreAnswered) {
+  ASSERT_TRUE(conn_.isConnected());
+  ASSERT_TRUE(box_.pushPassthrough(message(3, "{\"st\":4,\"std\":9}")));
+  ASSERT_TRUE(pump([&] { return replies() == 1; }));
+  EXPECT_EQ(events_.harass, (std::pair<int64_t, int64_t>{4, 9}));
+
+  box_.pushPassthrough(message(9, "{\"data\":[{\"ip\":\"127.0.0.5\",\"status\":1}]}"));
+  box_.pushPassthrough(message(-1, "{\"errorCode\":2,\"error\":\"busy\"}"));
+  box_.pushPassthrough(message(11, "{\"tcpChannelPort\":7200,\"status\":0}"));
+  box_.pushPassthrough(message(42, "{}"));
+  box_.pushRequest("POST /other HTTP/1.1", "", {});
+  ASSERT_TRUE(pump([&] { return replies() == 6; }));
+  ASSERT_EQ(events_.castStates.size(), 1u);
+  EXPECT_EQ(events_.castStates[0].array()->at(0).find("ip")->text(), "127.0.0.5");
+  ASSERT_EQ(events_.responseErrors.size(), 1u);
+  EXPECT_EQ(events_.responseErrors[0].code, -5018);
+  EXPECT_EQ(events_.reverseControl.at(0).find("tcpChannelPort")->intValue(), 7200);
+  ASSERT_EQ(events_.dataErrors.size(), 1u);
+  EXPECT_EQ(events_.dataErrors[0], passthError(-5007, "data handle not support type"));
+  for (auto& m : box_.messagesTo("200")) EXPECT_TRUE(m.sealed);
+}
+
+TEST_F(PassthConnectionTest, MessagesTravelSealedOnTheRequestSocket) {
+  auto& socket = conn_.passthPositiveSocket();
+  socket.uuId = "media-1";
+  socket.passthUserInfoJobNum(std::string("A 1"), std::string("研发"));
+  socket.passthGetOfficeRemoteDeviceList();
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-streaming") == 3; }));
+  auto sent = box_.messagesTo("/tolm-streaming");
+  EXPECT_TRUE(sent[1].sealed);
+  auto body = defaults::parsePropertyList(sent[1].body);
+  ASSERT_TRUE(body);
+  std::string text = body->find("data")->text();
+  EXPECT_EQ(body->find("length")->intValue(), static_cast<int64_t>(text.size()));
+  EXPECT_NE(text.find("\"manifestType\": 7"), std::string::npos);
+  EXPECT_NE(text.find("\"sessionID\": \"SESSION1\""), std::string::npos);
+  EXPECT_NE(text.find("\"jobNumber\": \"A%201\""), std::string::npos);
+  EXPECT_NE(text.find("\"department\": \"%E7%A0%94%E5%8F%91\""), std::string::npos);
+  EXPECT_NE(text.find("\"uri\": \"media-1\""), std::string::npos);
+
+  socket.passthPlayerInfoHeader(defaults::Value::dict(), std::nullopt, 0);
+  socket.passthMivoInternalUseDataDic(defaults::Value::dict(), 3);
+  ASSERT_EQ(events_.socketErrors.size(), 2u);
+  EXPECT_EQ(events_.socketErrors[0], passthError(-5009, "data handle error lack param"));
+  settle();
+  EXPECT_EQ(box_.count("/tolm-streaming"), 3u);
+}
+
+TEST_F(PassthConnectionTest, EndOfTheEventSocketIsReported) {
+  box_.closeConnection(*box_.eventConnection());
+  ASSERT_TRUE(pump([&] { return events_.down == 1; }));
+}
+
+TEST(PlayStateTest, StatesAndReasons) {
+  struct Case {
+    const char* state;
+    const char* reason;
+    uint64_t play;
+  } cases[] = {{"loading", "", 1}, {"playing", "x", 2}, {"paused", "", 3},
+               {"stopped", "ended", 5}, {"stopped", "error", 4}, {"buffering", "", 0}};
+  for (auto& c : cases) EXPECT_EQ(MVTolmReverseSocket::playStateOf(c.state, c.reason), c.play) << c.state;
+}
+
+}  // namespace
+}  // namespace casting

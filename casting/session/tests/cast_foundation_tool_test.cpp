@@ -1,0 +1,142 @@
+#include "casting/session/cast_foundation_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "casting/session/tests/session_fixture.h"
+
+namespace casting {
+namespace {
+
+class FoundationToolTest : public ::testing::Test {
+ protected:
+  testing::DefaultsDirectory defaults_;
+};
+
+TEST_F(FoundationToolTest, FnvHashMatchesTheReferenceTable) {
+  std::ifstream table(VELACORD_TEST_DATA "/fnv_table.txt");
+  ASSERT_TRUE(table);
+  std::string line;
+  int rows = 0;
+  while (std::getline(table, line)) {
+    if (line.empty()) continue;
+    auto tab = line.find('\t');
+    EXPECT_EQ(NXCastFoundationTool::intFNVHash(line.substr(tab + 1)), std::stoi(line.substr(0, tab)))
+        << line;
+    ++rows;
+  }
+  EXPECT_GE(rows, 5);
+  EXPECT_EQ(NXCastFoundationTool::intFNVHash("abc"), -34757373);
+}
+
+TEST_F(FoundationToolTest, ValidatesDottedIPv4Addresses) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {{"192.168.001.010", true}, {"127.0.0.1", true},  {"255.255.255.255", true},
+               {"0.0.0.0", true},         {"256.1.1.1", false}, {"1.2.3", false},
+               {"1.2.3.4.5", false},      {"", false},          {"1.2.3.04a", false},
+               {"300.1.1.1", false},      {" 1.2.3.4", false},  {"1.2.3.255", true},
+               {"199.1.1.1", true},       {"1234.1.1.1", false}};
+  for (auto& c : cases) EXPECT_EQ(NXCastFoundationTool::isValidatIP(c.text), c.valid) << c.text;
+}
+
+TEST_F(FoundationToolTest, ParsesSixteenHexDigitsToSigned64) {
+  EXPECT_EQ(NXCastFoundationTool::parseMd5L16ToLong("8000000000000000"), "-9223372036854775808");
+  EXPECT_EQ(NXCastFoundationTool::parseMd5L16ToLong("ffffffffffffffff"), "-1");
+  EXPECT_EQ(NXCastFoundationTool::parseMd5L16ToLong("00000000000000FF"), "255");
+  EXPECT_FALSE(NXCastFoundationTool::parseMd5L16ToLong("12g4"));
+  EXPECT_FALSE(NXCastFoundationTool::parseMd5L16ToLong(""));
+  EXPECT_FALSE(NXCastFoundationTool::parseMd5L16ToLong(std::nullopt));
+}
+
+TEST_F(FoundationToolTest, DigestsAndTheirSlices) {
+  EXPECT_EQ(NXCastFoundationTool::stringToMD5WithData({}), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(NXCastFoundationTool::stringToMD5(std::string("abc")),
+            "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(NXCastFoundationTool::MD5For16Bate(std::string("abc")), "3cd24fb0d6963f7d");
+  EXPECT_FALSE(NXCastFoundationTool::stringToMD5(std::nullopt));
+}
+
+TEST_F(FoundationToolTest, IdentifiersAreStableAndWellFormed) {
+  std::string uuid = NXCastFoundationTool::getUUID();
+  EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+      << uuid;
+  EXPECT_EQ(NXCastFoundationTool::getUUID(), uuid);
+
+  NXCastFoundationTool::setBundleInfo({"com.velacord.test", "1.2", "Test"});
+  std::string cu = NXCastFoundationTool::getCU();
+  EXPECT_EQ(cu, NXCastFoundationTool::getCU());
+  // CU is the FNV of the upper-cased middle of the MD5 of "2", UUID, bundle id.
+  std::string middle = *NXCastFoundationTool::MD5For16Bate(upperCased("2" + uuid + "com.velacord.test"));
+  EXPECT_EQ(cu, std::to_string(NXCastFoundationTool::intFNVHash(upperCased(middle))));
+  EXPECT_EQ(NXCastFoundationTool::getCU64(), *NXCastFoundationTool::parseMd5L16ToLong(middle));
+  EXPECT_EQ(defaults::UserDefaults::suite("group.nuvox.com.asstant").string("cu"), cu);
+
+  std::string hid = NXCastFoundationTool::getHid();
+  ASSERT_EQ(hid.size(), 33u);
+  if (NXCastFoundationTool::getIDFA().empty())
+    EXPECT_EQ(hid, "4" + upperCased(md5Hex(upperCased(uuid))));
+  else
+    EXPECT_EQ(hid[0], '3');
+
+  std::string session = NXCastFoundationTool::getSessionID();
+  EXPECT_TRUE(std::regex_match(session, std::regex("[0-9A-F]{32}"))) << session;
+  std::string url = NXCastFoundationTool::getUrlId(std::string("pre"));
+  EXPECT_TRUE(std::regex_match(url, std::regex("pre[A-Z]{6}"))) << url;
+  EXPECT_EQ(NXCastFoundationTool::getUrlId(std::nullopt).size(), 38u);
+  NXCastFoundationTool::setBundleInfo({});
+}
+
+TEST_F(FoundationToolTest, TranspositionReadsColumnsInRankOrder) {
+  // Columns of "abcdefg" under order "201": col0 = a d g, col1 = b e, col2 = c f;
+  // ranks read col1 (rank 0), col2 (rank 1), col0 (rank 2).
+  char* out = nullptr;
+  ASSERT_EQ(cylindricalDisplacementEncrypt("abcdefg", "201", &out), 0);
+  EXPECT_STREQ(out, "becfadg");
+  std::free(out);
+  // Shorter than the order: the bytes in the order of their positions' ranks.
+  ASSERT_EQ(cylindricalDisplacementEncrypt("xy", "3120", &out), 0);
+  EXPECT_STREQ(out, "yx");
+  std::free(out);
+  EXPECT_EQ(cylindricalDisplacementEncrypt("abc", "013", &out), -1);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(cylindricalDisplacementEncrypt("abc", "", &out), -1);
+  EXPECT_EQ(cylindricalDisplacementEncrypt("", "01", &out), -1);
+  EXPECT_EQ(cylindricalDisplacementDecrypt("abc", "00", &out), -1);
+}
+
+TEST_F(FoundationToolTest, TranspositionRoundTripsForEveryOrder) {
+  const std::string orders[] = {"0", "10", "201", "3120", "73625140", "01234567", "9876543210"};
+  const std::string inputs[] = {"a", "ab", "abcdefgh", "tid=0&cu=-12&suc=77&v=2.1&a=3002&st=3&sn=6",
+                                "exactly16bytes!!"};
+  for (auto& order : orders) {
+    for (auto& input : inputs) {
+      char* enc = nullptr;
+      char* dec = nullptr;
+      ASSERT_EQ(cylindricalDisplacementEncrypt(input.c_str(), order.c_str(), &enc), 0);
+      EXPECT_EQ(std::string(enc).size(), input.size());
+      ASSERT_EQ(cylindricalDisplacementDecrypt(enc, order.c_str(), &dec), 0);
+      EXPECT_EQ(dec, input) << order;
+      std::free(enc);
+      std::free(dec);
+    }
+  }
+  auto scrambled =
+      NXCastFoundationTool::cylindricalDisplacementEncryptWithString(std::string("a b&c=会"), "73625140");
+  ASSERT_TRUE(scrambled);
+  EXPECT_EQ(NXCastFoundationTool::cylindricalDisplacementDecryptWithString(scrambled, "73625140"),
+            "a b&c=会");
+  EXPECT_FALSE(NXCastFoundationTool::cylindricalDisplacementEncryptWithString(std::string(), "01"));
+}
+
+TEST_F(FoundationToolTest, XorScrambleNeedsUtf8Output) {
+  EXPECT_EQ(NXCastFoundationTool::stringToXOR("abc", " "), "ABC");
+  EXPECT_FALSE(NXCastFoundationTool::stringToXOR("a", "\xff"));
+}
+
+}  // namespace
+}  // namespace casting

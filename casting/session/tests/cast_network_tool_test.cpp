@@ -1,0 +1,127 @@
+#include "casting/session/cast_network_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/ns_data_factory.h"
+#include "casting/session/tests/session_fixture.h"
+#include "platform/net/tcp_socket.h"
+
+namespace casting {
+namespace {
+
+using V = defaults::Value;
+
+// Answers every request on loopback with one scripted reply.
+class HttpStub : public net::TcpSocketDelegate {
+ public:
+  explicit HttpStub(dispatch::Queue& q) : listener_(this, q) { listener_.acceptOn("127.0.0.1", 0); }
+  uint16_t port() const { return listener_.localPort(); }
+  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n{\"status\": 200 }";
+  std::string received;
+
+ private:
+  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
+    s->readData(net::TcpSocket::kNoTimeout, 0);
+    conns_.push_back(std::move(s));
+  }
+  void socketDidRead(net::TcpSocket& s, net::Bytes d, long) override {
+    received.append(d.begin(), d.end());
+    auto cut = MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(received.data()),
+                                               received.size());
+    if (cut.status == PackageCut::kComplete)
+      s.writeData(net::Bytes(reply.begin(), reply.end()), net::TcpSocket::kNoTimeout, 0);
+    else
+      s.readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  net::TcpSocket listener_;
+  std::vector<std::unique_ptr<net::TcpSocket>> conns_;
+};
+
+class NetworkToolTest : public ::testing::Test {
+ protected:
+  void TearDown() override { NXCastNetworkTool::setSettings({}); }
+  void storeList(std::vector<std::pair<std::string, std::string>> entries) {
+    V list = V::newArray();
+    for (auto& [name, url] : entries) list.array()->push_back(V(V::Dict{{"name", V(name)}, {"url", V(url)}}));
+    defaults::UserDefaults::standard().set("MVTolmKit_serviceList", V(V::Dict{{"url_list", list}}));
+  }
+  testing::DefaultsDirectory defaults_;
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"main", &clock_};
+};
+
+TEST_F(NetworkToolTest, StoredListOverridesTheDefaults) {
+  CastServiceSettings s;
+  s.defaults = {{"report", "http://report.example"}, {"gslb", "http://gslb.example"}};
+  NXCastNetworkTool::setSettings(s);
+  EXPECT_EQ(NXCastNetworkTool::report_interface(), "http://report.example");
+  EXPECT_FALSE(NXCastNetworkTool::devicemgr_interface());
+  storeList({{"gslb", "10.0.0.1:8080"}, {"gslb", "http://second"}, {"imdns", "https://im"}});
+  EXPECT_EQ(NXCastNetworkTool::gslb_interface(), "http://10.0.0.1:8080");
+  EXPECT_EQ(NXCastNetworkTool::imdns_interface(), "https://im");
+  EXPECT_EQ(NXCastNetworkTool::report_interface(), "http://report.example");
+  defaults::UserDefaults::standard().set("MVIMHostKey", "im.host:9000");
+  EXPECT_EQ(NXCastNetworkTool::push_interface(), "http://im.host:9000");
+}
+
+TEST_F(NetworkToolTest, IdsAndTime) {
+  EXPECT_EQ(NXCastNetworkTool::getTid(), 0);
+  defaults::UserDefaults::standard().set("MVTolmKit_account", V(V::Dict{{"tid", V("42")}, {"token", V("t")}}));
+  EXPECT_EQ(NXCastNetworkTool::getTid(), 42);
+  NXCastNetworkTool::setUserId(std::string("u1"));
+  NXCastNetworkTool::setUserId(std::nullopt);
+  EXPECT_EQ(NXCastNetworkTool::getUserId(), "u1");
+  EXPECT_EQ(NXCastFoundationTool::getTuid(), "u1");
+  EXPECT_EQ(NXCastNetworkTool::timestampSwitchTime(1709618829), "Mar 5, 2024, 2:07 PM");
+}
+
+TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
+  auto body = NXCastNetworkTool::monitorReportBody(std::string("u"), 5, std::string("http://m/a b?x=1"),
+                                                   std::string("S"), std::string("U"),
+                                                   {{3, "http://mon/1"}});
+  ASSERT_TRUE(body);
+  auto v = parseJsonValue(reinterpret_cast<const uint8_t*>(body->data()), body->size());
+  EXPECT_EQ(v->find("url")->text(), "http%3A%2F%2Fm%2Fa%20b%3Fx%3D1");
+  EXPECT_EQ(v->find("tid")->text(), "0");
+  EXPECT_EQ(v->find("ver")->text(), "1.0");
+  EXPECT_EQ(v->find("monitors")->array()->at(0).find("sn")->intValue(), 3);
+
+  struct Case {
+    std::string reply;
+    std::optional<int64_t> code;
+    bool called;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n{\"status\":200}\n", std::nullopt, true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n{\"status\":410}", -5006, true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n{\"status\":999}", -5007, true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", -5000, true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nnot json", std::nullopt, false},
+  };
+  dispatch::ScopedMainQueue main(queue_);
+  for (auto& c : cases) {
+    HttpStub stub(queue_);
+    stub.reply = c.reply;
+    storeList({{"gslb", "127.0.0.1:" + std::to_string(stub.port())}});
+    bool called = false;
+    std::optional<LinkError> result;
+    NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"), std::nullopt,
+                                             std::nullopt, {}, [&](std::optional<LinkError> e) {
+                                               called = true;
+                                               result = e;
+                                             });
+    queue_.runUntil([&] { return called; }, dispatch::Millis(c.called ? 5000 : 300));
+    EXPECT_EQ(called, c.called) << c.reply;
+    EXPECT_NE(stub.received.find("POST /Monitor3rd HTTP/1.1\r\n"), std::string::npos);
+    if (c.code) {
+      ASSERT_TRUE(result) << c.reply;
+      EXPECT_EQ(result->code, *c.code);
+      EXPECT_EQ(result->domain, "MVTolmPlayerErrorDomain");
+    } else {
+      EXPECT_FALSE(result);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace casting

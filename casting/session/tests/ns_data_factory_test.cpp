@@ -1,0 +1,121 @@
+#include "casting/session/ns_data_factory.h"
+
+#include <gtest/gtest.h>
+
+namespace casting {
+namespace {
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(NSDataFactoryTest, SplitsHeadAndBodyAtTheFirstEmptyLine) {
+  Bytes m = bytesOf("HEAD\r\n\r\nBODY");
+  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(m), "HEAD");
+  EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(m), bytesOf("BODY"));
+  // A body holding an empty line keeps it.
+  Bytes inner = bytesOf("H\r\n\r\nA\r\n\r\nB");
+  EXPECT_EQ(MVNSDataFactory::getHeadStrInHttpCompletePackage(inner), "H");
+  EXPECT_EQ(MVNSDataFactory::getBodyDataInHttpCompletePackage(inner), bytesOf("A\r\n\r\nB"));
+  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\r\n\r\nX")));
+  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("abc")));
+  EXPECT_FALSE(MVNSDataFactory::getBodyDataInHttpCompletePackage(bytesOf("H\r\n\r\n")));
+  EXPECT_FALSE(MVNSDataFactory::getHeadStrInHttpCompletePackage(bytesOf("\xff\xfe\r\n\r\n")));
+}
+
+TEST(NSDataFactoryTest, CompleteMessagesAndFrames) {
+  struct Case {
+    std::string bytes;
+    bool complete;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nx", false},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody", true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbod", false},
+      {"HTTP/1.1 200 OK\r\nContent-Length:4\r\n\r\n", true},  // no space: no length
+      {"HTTP/1.1 200 OK\r\nContent-Length:4\r\n\r\nbody", false},
+      {"HTTP/1.1 200 OK\r\n", false},
+      {"abc", false},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(MVNSDataFactory::isHttpCompletePackage(bytesOf(c.bytes)), c.complete) << c.bytes;
+
+  Bytes frame(20, 0);
+  EXPECT_TRUE(MVNSDataFactory::isToLmEncryCompletePackage(frame));
+  frame.push_back(0);
+  EXPECT_FALSE(MVNSDataFactory::isToLmEncryCompletePackage(frame));
+  EXPECT_FALSE(MVNSDataFactory::isToLmEncryCompletePackage(Bytes(19, 0)));
+  Bytes one{3, 0, 0, 0};
+  one.resize(23, 0);
+  EXPECT_TRUE(MVNSDataFactory::isToLmEncryCompletePackage(one));
+}
+
+TEST(NSDataFactoryTest, CutsTheFirstOfSeveralMessages) {
+  std::string two = "POST /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nhiPOST /b HTTP/1.1\r\n";
+  auto cut = MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(two.data()), two.size());
+  EXPECT_EQ(cut.status, PackageCut::kComplete);
+  EXPECT_EQ(cut.length, two.find("POST /b"));
+  std::string huge = "H\r\nContent-Length: 999999999999\r\n\r\n";
+  EXPECT_EQ(MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(huge.data()), huge.size()).status,
+            PackageCut::kInvalid);
+  std::string negative = "H\r\nContent-Length: -5\r\n\r\n";
+  EXPECT_EQ(MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(negative.data()),
+                                            negative.size())
+                .status,
+            PackageCut::kInvalid);
+  uint8_t badFrame[] = {0xff, 0xff, 0xff, 0x7f};
+  EXPECT_EQ(MVNSDataFactory::cutEncryPackage(badFrame, 4).status, PackageCut::kInvalid);
+  uint8_t neg[] = {0xff, 0xff, 0xff, 0xff};
+  EXPECT_EQ(MVNSDataFactory::cutEncryPackage(neg, 4).status, PackageCut::kInvalid);
+}
+
+TEST(NSDataFactoryTest, HeadValues) {
+  std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nX:nospace\r\nContent-Type: application/json";
+  EXPECT_EQ(MVNSDataFactory::getHttpHeadValueFromStr(head, "Content-Length:"), "12");
+  EXPECT_EQ(MVNSDataFactory::getHttpHeadValueFromStr(head, "Content-Type:"), "application/json");
+  EXPECT_FALSE(MVNSDataFactory::getHttpHeadValueFromStr(head, "X:"));
+  EXPECT_FALSE(MVNSDataFactory::getHttpHeadValueFromStr(head, "content-length:"));
+  EXPECT_FALSE(MVNSDataFactory::getHttpHeadValueFromStr("", "A:"));
+  EXPECT_FALSE(MVNSDataFactory::getHttpHeadValueFromStr(head, ""));
+}
+
+TEST(NSDataFactoryTest, BodiesDecodeByContentType) {
+  defaults::Value d = defaults::Value::dict();
+  d.set("state", "playing");
+  auto bin = *defaults::toBinaryPropertyList(d);
+  auto message = [&](const std::string& type, const Bytes& body) {
+    Bytes m = bytesOf("POST /tolm-event HTTP/1.1\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n");
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+  };
+  auto plist = MVNSDataFactory::getBodyObjInHttpCompletePackage(message("application/x-apple-binary-plist", bin));
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(plist->find("state")->text(), "playing");
+  EXPECT_FALSE(MVNSDataFactory::getBodyObjInHttpCompletePackage(message("text/plain", bin)));
+  auto json = MVNSDataFactory::getBodyObjInHttpCompletePackage(
+      message("application/json", bytesOf("{\"b\":1,\"a\":[true,\"x\"]}")));
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->dictEntries()->front().first, "b");
+  EXPECT_EQ(json->find("a")->size(), 2u);
+  EXPECT_FALSE(MVNSDataFactory::getBodyObjInHttpCompletePackage(
+      message("application/json", bytesOf("{broken"))));
+  std::string deep(200, '[');
+  EXPECT_FALSE(parseJsonValue(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()));
+}
+
+TEST(NSStringFactoryTest, MatchesAndEscapes) {
+  EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("http/1.1 603 Auth\r\n", "HTTP/1.1 (.*?) "), "603");
+  EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("a\nb", "a(.)b"), "\n");
+  EXPECT_FALSE(MVNSStringFactory::firstMatchWithPattern("abc", "("));
+  auto maps = MVNSStringFactory::matchesWithPatternKeys("k1=v1;k2=v2", "(\\w+)=(\\w+)", {"key", "value"});
+  ASSERT_TRUE(maps);
+  ASSERT_EQ(maps->size(), 2u);
+  EXPECT_EQ((*maps)[1][0], (std::pair<std::string, std::string>{"key", "k2"}));
+  EXPECT_EQ((*maps)[1][1], (std::pair<std::string, std::string>{"value", "v2"}));
+  EXPECT_FALSE(MVNSStringFactory::matchesWithPatternKeys("none", "(\\d)", {"d"}));
+  EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("a b-._会?"), "a%20b-._%E4%BC%9A%3F");
+  EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("|~"), "%7C~");
+  EXPECT_EQ(MVNSStringFactory::UTF8StringWithHZGB2312Data(Bytes{0xC4, 0xE3}), "你");
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,134 @@
+#include "casting/session/usage_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/cast_network_tool.h"
+#include "casting/session/tests/session_fixture.h"
+
+namespace casting {
+namespace {
+
+using Text = REVorUreva::Text;
+constexpr const char* kOrder = "73625140";
+
+// The report's fields, read back the way the report service reads them.
+std::map<std::string, std::string> decode(const std::string& url) {
+  std::map<std::string, std::string> out;
+  auto q = url.find('?');
+  std::string query = url.substr(q + 1);
+  auto s = query.find("&s=");
+  if (query.rfind("v=", 0) != 0 || s == std::string::npos) return out;
+  out["v"] = query.substr(2, s - 2);
+  auto scrambled = percentDecode(query.substr(s + 3));
+  auto plain = NXCastFoundationTool::cylindricalDisplacementDecryptWithString(scrambled, kOrder);
+  if (!plain) return out;
+  size_t at = 0;
+  while (at <= plain->size()) {
+    auto amp = plain->find('&', at);
+    std::string pair = plain->substr(at, amp == std::string::npos ? std::string::npos : amp - at);
+    auto eq = pair.find('=');
+    if (eq != std::string::npos) out[pair.substr(0, eq)] = pair.substr(eq + 1);
+    if (amp == std::string::npos) break;
+    at = amp + 1;
+  }
+  return out;
+}
+
+class UsageReporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CastServiceSettings s;
+    s.defaults["report"] = "http://127.0.0.1:9";
+    s.appId = "app-77";
+    s.reportColumnOrder = kOrder;
+    NXCastNetworkTool::setSettings(s);
+    reporter().setSender([this](const std::string& url) { sent_.push_back(url); });
+  }
+  void TearDown() override {
+    reporter().setSender(nullptr);
+    NXCastNetworkTool::setSettings({});
+  }
+  REVorUreva& reporter() { return REVorUreva::shareInstance(); }
+  testing::DefaultsDirectory defaults_;
+  std::vector<std::string> sent_;
+};
+
+TEST_F(UsageReporterTest, ConnectionReportIsScrambledWithTheCommonFields) {
+  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].rfind("http://127.0.0.1:9/conn?v=2.1&s=", 0), 0u) << sent_[0];
+  auto f = decode(sent_[0]);
+  EXPECT_EQ(f["v"], "2.1");
+  EXPECT_EQ(f["st"], "3");
+  EXPECT_EQ(f["sn"], "6");
+  EXPECT_EQ(f["lt"], "0.250");
+  EXPECT_EQ(f["sta"], "1");
+  EXPECT_EQ(f["a"], "3002");
+  EXPECT_EQ(f["sc"], "app-77");
+  EXPECT_EQ(f["tid"], "0");
+  EXPECT_EQ(f["cu"], NXCastFoundationTool::getCU());
+  EXPECT_EQ(f["rsv"], "30205");
+  EXPECT_EQ(f["as"], reporter().authsessionid());
+  EXPECT_FALSE(f.count("et"));
+}
+
+TEST_F(UsageReporterTest, PushFieldsDependOnTheEvent) {
+  reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"),
+                                     std::string("1"), std::string("1"));
+  reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"),
+                                     std::string("1"), std::string("2"));
+  ASSERT_EQ(sent_.size(), 2u);
+  auto first = decode(sent_[0]), second = decode(sent_[1]);
+  EXPECT_EQ(first["mt"], "102");
+  EXPECT_EQ(first["dt"], "101");
+  EXPECT_TRUE(first.count("bid"));
+  EXPECT_FALSE(second.count("mt"));
+  EXPECT_FALSE(second.count("dt"));
+  EXPECT_FALSE(second.count("bid"));
+}
+
+TEST_F(UsageReporterTest, BusinessReportNeedsStOrSn) {
+  reporter().reportBusinessWithSt(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt);
+  reporter().reportBusinessWithSt(std::string(""), std::string(""), {}, {}, {}, {}, {});
+  EXPECT_TRUE(sent_.empty());
+  reporter().reportBusinessWithSt(std::string("9"), std::string(""), std::string("p 1"), {}, {}, {}, {});
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(decode(sent_[0])["sn"], "");
+  // Without sn there are no common fields: the plain branch, blanks as "_".
+  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("p 1"), {}, {}, {}, {});
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[1], "http://127.0.0.1:9/service?pos=p_1");
+}
+
+TEST_F(UsageReporterTest, AMapOfOnlyTheVersionIsDropped) {
+  auto address = reporter().requestAddress("http://x/conn", {{"v", "2.1"}});
+  EXPECT_FALSE(address);
+  reporter().reportDataWithURLString(std::string("http://x"), REVorUreva::Fields{{"v", "2.1"}});
+  EXPECT_TRUE(sent_.empty());
+  reporter().reportDataWithURLString(std::nullopt, REVorUreva::Fields{{"a", "1"}});
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(UsageReporterTest, StartSendsOneLoginWithMonthlyFieldsOnce) {
+  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+  EXPECT_TRUE(sent_.empty());  // reporting is off until switched on
+  REVorUreva::setStatics(true);
+  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+  REVorUreva::startWithAppkey(std::string("3002"), std::nullopt, std::nullopt);
+  ASSERT_EQ(sent_.size(), 1u);
+  auto login = decode(sent_[0]);
+  EXPECT_EQ(login["st"], "5");
+  EXPECT_EQ(login["sn"], "1");
+  EXPECT_TRUE(login.count("cml"));
+  reporter().reportLogin();
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_FALSE(decode(sent_[1]).count("cml"));  // same month
+  REVorUreva::setStatics(false);
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,81 @@
+#pragma once
+// REVorUreva: the kit's usage reports to the casting firm's report service.
+// Each report is one GET whose query carries its fields; all but the plain
+// fallback carry them scrambled by the column transposition under a version
+// marker ("v=2.1&s=..."). Reports are fire-and-forget: nothing waits for them,
+// nothing retries them and nothing comes back to the caller.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dispatch/queue.h"
+
+namespace casting {
+
+class REVorUreva {
+ public:
+  using Text = std::optional<std::string>;
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  // Where built report addresses go; the default sends them with HttpClient.
+  using Sender = std::function<void(const std::string& url)>;
+
+  static REVorUreva& shareInstance();
+  static void setStatics(bool on);
+  static void startWithAppkey(const Text& appKey, const Text& sdkChannel, const Text& sdkVersion);
+  static std::string md5(const std::string& text);
+  static std::string UUID();
+  static std::string newUUID();
+  static std::string deviceVersion();
+  static std::string networkStatusFromReachability();
+  static int64_t getNetworkStatus();
+
+  void reportLogin();
+  void reportLogout();
+  void reportBusinessWithSt(const Text& st, const Text& sn, const Text& pos, const Text& sessionID,
+                            const Text& status, const Text& errorType, const Text& errorCode);
+  void reportConnWithSn(const Text& sn, const Text& latsettime, const Text& status,
+                        const Text& errortype);
+  void reportPushWithSessionID(const Text& sessionID, const Text& urlID, const Text& protocol,
+                               const Text& status, const Text& sn, const Text& mt = std::nullopt,
+                               const Text& reu = std::nullopt, const Text& rem = std::nullopt);
+  void reportMirrorWithSessionID(const Text& sessionID, const Text& status);
+  std::optional<Fields> getCommonHeaderWithST(const Text& st, const Text& sn);
+  // Builds the address of one report and hands it to the sender.
+  void reportDataWithURLString(const Text& url, const std::optional<Fields>& param);
+  // The address reportDataWithURLString would send; nullopt when nothing
+  // would be sent.
+  std::optional<std::string> requestAddress(const std::string& url, const Fields& param);
+  bool isNewMonth();
+
+  bool isLogin() const;
+  bool isStatics() const;
+  const std::string& authsessionid() const { return authsessionid_; }
+  void setSender(Sender sender);
+
+  // Report addresses: the report service's base plus a fixed path.
+  static Text loginUrlString();
+  static Text logoutUrlString();
+  static Text businessUrlString();
+  static Text pushUrlString();
+  static Text mirrorUrlString();
+  static Text connUrlString();
+
+ private:
+  REVorUreva();
+  mutable std::mutex mutex_;
+  bool isLogin_ = false;
+  bool isStatics_ = false;
+  bool isNewMonth_ = false;
+  std::string app_id_;
+  Text appID_;
+  std::string uid_, os_, model_;
+  int64_t interval_ = 60;
+  std::string authsessionid_;
+  Sender sender_;
+};
+
+}  // namespace casting

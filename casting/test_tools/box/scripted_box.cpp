@@ -1,0 +1,266 @@
+#include "casting/test_tools/box/scripted_box.h"
+
+#include "casting/link/link_message.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
+#include "platform/defaults/property_list.h"
+
+namespace casting::box {
+
+struct ScriptedBox::Connection {
+  int id = 0;
+  std::unique_ptr<net::TcpSocket> socket;
+  Bytes buffer;
+  std::unique_ptr<BoxPairing> pairing;
+  int verifies = 0;
+  ChachaContext send, receive;
+  bool events = false;
+  Bytes pending;  // replies held back while coalescing
+  int held = 0;
+};
+
+ScriptedBox::ScriptedBox(dispatch::Queue& queue, BoxSettings settings)
+    : queue_(queue), settings_(std::move(settings)) {}
+
+ScriptedBox::~ScriptedBox() { stop(); }
+
+bool ScriptedBox::start() {
+  listener_ = std::make_unique<net::TcpSocket>(this, queue_);
+  return listener_->acceptOn(settings_.host, 0);
+}
+
+void ScriptedBox::stop() {
+  if (listener_) listener_->disconnect();
+  listener_.reset();
+  for (auto& c : connections_) c->socket->setDelegate(nullptr);
+  connections_.clear();
+}
+
+uint16_t ScriptedBox::port() const { return listener_ ? listener_->localPort() : 0; }
+
+void ScriptedBox::answerStatus(const std::string& path, int status, const std::string& reason) {
+  statuses_[path] = {status, reason};
+}
+
+void ScriptedBox::stayQuietOn(const std::string& path, bool quiet) { quiet_[path] = quiet; }
+
+void ScriptedBox::setReplyBody(const std::string& path, const std::string& contentType, Bytes body) {
+  bodies_[path] = {contentType, std::move(body)};
+}
+
+void ScriptedBox::socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> accepted) {
+  auto c = std::make_unique<Connection>();
+  c->id = nextId_++;
+  c->socket = std::move(accepted);
+  c->socket->setDelegate(this);
+  c->pairing = std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
+  c->socket->readData(net::TcpSocket::kNoTimeout, 0);
+  connections_.push_back(std::move(c));
+}
+
+ScriptedBox::Connection* ScriptedBox::find(net::TcpSocket& socket) {
+  for (auto& c : connections_)
+    if (c->socket.get() == &socket) return c.get();
+  return nullptr;
+}
+
+void ScriptedBox::socketDidDisconnect(net::TcpSocket& socket, std::error_code) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if ((*it)->socket.get() != &socket) continue;
+    // Destroyed later: this callback runs inside the socket's own delivery.
+    auto* raw = it->release();
+    connections_.erase(it);
+    queue_.async([raw] { delete raw; });
+    return;
+  }
+}
+
+void ScriptedBox::socketDidRead(net::TcpSocket& socket, net::Bytes data, long) {
+  Connection* c = find(socket);
+  if (!c) return;
+  int id = c->id;
+  c->buffer.insert(c->buffer.end(), data.begin(), data.end());
+  for (;;) {
+    c = nullptr;
+    for (auto& each : connections_)
+      if (each->id == id) c = each.get();
+    if (!c) return;
+    if (c->buffer.empty()) break;
+    bool sealed = c->receive != nullptr;
+    PackageCut cut = sealed ? MVNSDataFactory::cutEncryPackage(c->buffer.data(), c->buffer.size())
+                            : MVNSDataFactory::cutHttpPackage(c->buffer.data(), c->buffer.size());
+    if (cut.status == PackageCut::kIncomplete) break;
+    if (cut.status == PackageCut::kInvalid) {
+      c->socket->disconnect();
+      return;
+    }
+    MVWriteSingleData item;
+    if (sealed) {
+      item.data.assign(c->buffer.begin() + 4, c->buffer.begin() + static_cast<long>(cut.length) - 16);
+      item.hmacData = Bytes(c->buffer.begin() + static_cast<long>(cut.length) - 16,
+                            c->buffer.begin() + static_cast<long>(cut.length));
+      if (!item.sslChachaDencryptVerify(c->receive.get())) {
+        MIV_ERROR("box: a frame did not open");
+        c->socket->disconnect();
+        return;
+      }
+    } else {
+      item.data.assign(c->buffer.begin(), c->buffer.begin() + static_cast<long>(cut.length));
+    }
+    c->buffer.erase(c->buffer.begin(), c->buffer.begin() + static_cast<long>(cut.length));
+    BoxMessage m;
+    m.connection = c->id;
+    m.sealed = sealed;
+    m.head = MVNSDataFactory::getHeadStrInHttpCompletePackage(item.data).value_or("");
+    m.body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
+    std::string start = m.head.substr(0, m.head.find("\r\n"));
+    auto sp = start.find(' ');
+    if (start.rfind("HTTP/1.1 ", 0) == 0) {
+      m.method = "REPLY";
+      m.path = start.substr(9, 3);
+    } else if (sp != std::string::npos) {
+      m.method = start.substr(0, sp);
+      auto sp2 = start.find(' ', sp + 1);
+      m.path = start.substr(sp + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp - 1);
+    }
+    handle(*c, m);
+    messages_.push_back(std::move(m));
+  }
+  if (c) c->socket->readData(net::TcpSocket::kNoTimeout, 0);
+}
+
+void ScriptedBox::handle(Connection& c, BoxMessage m) {
+  if (m.method == "REPLY") return;
+  if (quiet_[m.path]) return;
+  if (auto it = statuses_.find(m.path); it != statuses_.end()) {
+    reply(c, it->second.first, it->second.second, "", {});
+    return;
+  }
+  if (m.path == "/tolm-setup" || m.path == "/tolm-verify") {
+    std::optional<Bytes> body;
+    bool third = false;
+    if (m.path == "/tolm-setup") {
+      c.pairing = std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
+      c.verifies = 0;
+      body = c.pairing->handleSetup(m.body);
+    } else if (++c.verifies == 1) {
+      body = c.pairing->handleVerify(m.body);
+    } else {
+      body = c.pairing->handleVerifySecond(m.body);
+      third = true;
+    }
+    if (!body) {
+      reply(c, 470, "Connection Authorization Required", "", {});
+      return;
+    }
+    reply(c, 200, "OK", "application/octet-stream", *body);
+    // The last pairing reply goes out plain; everything after it is sealed.
+    if (third && c.pairing->paired()) {
+      c.send = c.pairing->takeSendContext();
+      c.receive = c.pairing->takeReceiveContext();
+    }
+    return;
+  }
+  if (m.path == "/passth-reverse") c.events = true;
+  if (m.path == "/tolm-disconnect") {
+    reply(c, 200, "OK", "", {});
+    return;
+  }
+  if (auto it = bodies_.find(m.path); it != bodies_.end()) {
+    reply(c, 200, "OK", it->second.first, it->second.second);
+    return;
+  }
+  reply(c, 200, "OK", "", {});
+}
+
+void ScriptedBox::reply(Connection& c, int status, const std::string& reason,
+                        const std::string& contentType, const Bytes& body) {
+  std::string head = formatText("HTTP/1.1 %d %s\r\n", status, reason.c_str());
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  head += formatText("Content-Length: %zu\r\n\r\n", body.size());
+  send(c, head, body);
+}
+
+void ScriptedBox::send(Connection& c, const std::string& head, const Bytes& body) {
+  Bytes data(head.begin(), head.end());
+  data.insert(data.end(), body.begin(), body.end());
+  auto item = MVWriteSingleData::writeSingleData(std::move(data), 0);
+  if (c.send) {
+    item.sslChachaEncrypt(c.send.get());
+    if (tamperNext_) {
+      item.data[0] ^= 0x01;
+      tamperNext_ = false;
+    }
+  }
+  Bytes wire = item.wireBytes();
+  if (coalesce_) {
+    c.pending.insert(c.pending.end(), wire.begin(), wire.end());
+    if (++c.held < 2) return;
+    wire.swap(c.pending);
+    c.pending.clear();
+    c.held = 0;
+  }
+  c.socket->writeData(std::move(wire), net::TcpSocket::kNoTimeout, 0);
+}
+
+bool ScriptedBox::pushRequest(const std::string& requestLine, const std::string& contentType,
+                              Bytes body) {
+  for (auto& c : connections_) {
+    if (!c->events) continue;
+    std::string head = requestLine + "\r\n";
+    if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+    head += formatText("Content-Length: %zu\r\n\r\n", body.size());
+    send(*c, head, body);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptedBox::pushPassthrough(const std::string& messageText) {
+  defaults::Value d = defaults::Value::dict();
+  d.set("length", static_cast<int64_t>(messageText.size()));
+  d.set("data", messageText);
+  auto xml = defaults::toXmlPropertyList(d);
+  return xml && pushRequest("POST /tolm-streaming HTTP/1.1", "application/plist+xml",
+                            Bytes(xml->begin(), xml->end()));
+}
+
+void ScriptedBox::closeConnection(int connection) {
+  for (auto& c : connections_)
+    if (c->id == connection) c->socket->disconnect();
+}
+
+size_t ScriptedBox::count(const std::string& path) const {
+  size_t n = 0;
+  for (auto& m : messages_)
+    if (m.path == path) ++n;
+  return n;
+}
+
+std::vector<BoxMessage> ScriptedBox::messagesTo(const std::string& path) const {
+  std::vector<BoxMessage> out;
+  for (auto& m : messages_)
+    if (m.path == path) out.push_back(m);
+  return out;
+}
+
+size_t ScriptedBox::openConnections() const {
+  size_t n = 0;
+  for (auto& c : connections_)
+    if (c->socket->isConnected()) ++n;
+  return n;
+}
+
+std::optional<int> ScriptedBox::eventConnection() const {
+  for (auto& c : connections_)
+    if (c->events) return c->id;
+  return std::nullopt;
+}
+
+bool ScriptedBox::pairedConnection(int connection) const {
+  for (auto& c : connections_)
+    if (c->id == connection) return c->receive != nullptr;
+  return false;
+}
+
+}  // namespace casting::box

@@ -1,0 +1,51 @@
+#pragma once
+// The per-user defaults of the native libraries: named suites of keyed
+// property-list values, each kept in one binary property-list file and
+// rewritten whole (through a temporary file and a rename) on every change, so
+// a crash never leaves half a file. Any thread may read and write.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/defaults/property_list.h"
+
+namespace defaults {
+
+class UserDefaults {
+ public:
+  // A store backed by `file`; a missing or unreadable file starts empty.
+  explicit UserDefaults(std::filesystem::path file);
+
+  // The standard suite and named suites, in the defaults directory.
+  static UserDefaults& standard();
+  static UserDefaults& suite(const std::string& name);
+  // Where the shared suites live: $VELACORD_DEFAULTS_DIR, else
+  // $HOME/.config/velacord/defaults. Changing it drops the shared suites
+  // already made (tests give each case a directory of its own).
+  static void setDirectory(std::filesystem::path dir);
+  static std::filesystem::path directory();
+
+  std::optional<Value> object(const std::string& key) const;
+  std::optional<std::string> string(const std::string& key) const;
+  // Absent or not a number reads as 0 / false.
+  int64_t integer(const std::string& key) const;
+  bool boolean(const std::string& key) const;
+
+  // Returns false when the file could not be written; the value is kept in
+  // memory either way.
+  bool set(const std::string& key, Value value);
+  bool remove(const std::string& key);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  bool save() const;
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  Value values_ = Value::dict();
+};
+
+}  // namespace defaults

@@ -1,0 +1,242 @@
+#include "platform/dispatch/queue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace dispatch {
+
+Millis SteadyClock::now() const {
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+SteadyClock& SteadyClock::shared() {
+  static SteadyClock clock;
+  return clock;
+}
+
+Millis VirtualClock::now() const { return Millis(nowMs_.load()); }
+void VirtualClock::set(Millis t) { nowMs_.store(t.count()); }
+
+namespace {
+thread_local const Queue* tCurrent = nullptr;
+std::atomic<TimerId> gNextTimer{1};
+
+struct Timer {
+  TimerId id;
+  Millis interval;  // 0 for one-shot timers
+  std::function<void()> block;
+};
+}  // namespace
+
+struct Queue::Impl {
+  std::string label;
+  Clock* clock;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> blocks;
+  // Keyed by due time, then id, so timers due together fire in creation order.
+  std::map<std::pair<int64_t, TimerId>, Timer> timers;
+  bool stopped = false;
+
+  TimerId add(Millis delay, Millis interval, std::function<void()> block) {
+    TimerId id = gNextTimer++;
+    {
+      std::lock_guard lock(mutex);
+      auto due = (clock->now() + std::max(delay, Millis(0))).count();
+      timers.emplace(std::make_pair(due, id), Timer{id, interval, std::move(block)});
+    }
+    wake.notify_all();
+    return id;
+  }
+
+  // Takes the next ready block or due timer out, rescheduling repeating ones.
+  std::function<void()> next() {
+    std::lock_guard lock(mutex);
+    if (!blocks.empty()) {
+      auto block = std::move(blocks.front());
+      blocks.pop_front();
+      return block;
+    }
+    if (timers.empty()) return {};
+    auto it = timers.begin();
+    if (it->first.first > clock->now().count()) return {};
+    Timer timer = std::move(it->second);
+    auto due = it->first.first;
+    timers.erase(it);
+    if (timer.interval.count() > 0) {
+      // The copy keeps firing even if the block cancels its own timer later.
+      auto block = timer.block;
+      timers.emplace(std::make_pair(due + timer.interval.count(), timer.id), std::move(timer));
+      return block;
+    }
+    return std::move(timer.block);
+  }
+
+  std::optional<int64_t> nextDue() {
+    std::lock_guard lock(mutex);
+    if (timers.empty()) return std::nullopt;
+    return timers.begin()->first.first;
+  }
+};
+
+Queue::Queue(std::string label, Clock* clock) : impl_(std::make_unique<Impl>()) {
+  impl_->label = std::move(label);
+  impl_->clock = clock ? clock : &SteadyClock::shared();
+}
+
+Queue::~Queue() = default;
+
+const std::string& Queue::label() const { return impl_->label; }
+Clock& Queue::clock() const { return *impl_->clock; }
+
+void Queue::async(std::function<void()> block) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->blocks.push_back(std::move(block));
+  }
+  impl_->wake.notify_all();
+}
+
+TimerId Queue::after(Millis delay, std::function<void()> block) {
+  return impl_->add(delay, Millis(0), std::move(block));
+}
+
+TimerId Queue::every(Millis interval, std::function<void()> block) {
+  return impl_->add(interval, std::max(interval, Millis(1)), std::move(block));
+}
+
+void Queue::cancel(TimerId id) {
+  std::lock_guard lock(impl_->mutex);
+  for (auto it = impl_->timers.begin(); it != impl_->timers.end(); ++it) {
+    if (it->second.id == id) {
+      impl_->timers.erase(it);
+      return;
+    }
+  }
+}
+
+size_t Queue::drain() {
+  const Queue* outer = tCurrent;
+  tCurrent = this;
+  size_t count = 0;
+  while (auto block = impl_->next()) {
+    block();
+    ++count;
+  }
+  tCurrent = outer;
+  return count;
+}
+
+bool Queue::runUntil(const std::function<bool()>& done, Millis realTimeout) {
+  auto deadline = std::chrono::steady_clock::now() + realTimeout;
+  bool virtualTime = dynamic_cast<VirtualClock*>(impl_->clock) != nullptr;
+  for (;;) {
+    drain();
+    if (done()) return true;
+    auto until = deadline;
+    if (!virtualTime) {
+      if (auto due = impl_->nextDue()) {
+        auto wait = Millis(*due) - impl_->clock->now();
+        until = std::min(until, std::chrono::steady_clock::now() + wait);
+      }
+    }
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->blocks.empty()) impl_->wake.wait_until(lock, until);
+    if (std::chrono::steady_clock::now() >= deadline && impl_->blocks.empty()) {
+      lock.unlock();
+      drain();
+      return done();
+    }
+  }
+}
+
+void Queue::advance(Millis step) {
+  auto* clock = dynamic_cast<VirtualClock*>(impl_->clock);
+  if (!clock) throw std::logic_error("advance needs a virtual clock");
+  auto target = clock->now() + step;
+  drain();
+  for (;;) {
+    auto due = impl_->nextDue();
+    if (!due || Millis(*due) > target) break;
+    if (Millis(*due) > clock->now()) clock->set(Millis(*due));
+    drain();
+  }
+  clock->set(target);
+  drain();
+}
+
+void Queue::run() {
+  for (;;) {
+    drain();
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->stopped) return;
+    if (!impl_->blocks.empty()) continue;
+    if (!impl_->timers.empty()) {
+      auto wait = Millis(impl_->timers.begin()->first.first) - impl_->clock->now();
+      impl_->wake.wait_for(lock, std::max(wait, Millis(0)));
+    } else {
+      impl_->wake.wait(lock);
+    }
+  }
+}
+
+void Queue::stop() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+  }
+  impl_->wake.notify_all();
+}
+
+bool Queue::isCurrent() const { return tCurrent == this; }
+
+namespace {
+std::atomic<Queue*> gMainQueue{nullptr};
+}
+
+Queue& mainQueue() {
+  if (Queue* q = gMainQueue.load()) return *q;
+  static Queue defaultMain("main");
+  return defaultMain;
+}
+
+Queue* setMainQueue(Queue* queue) { return gMainQueue.exchange(queue); }
+
+struct SerialQueue::Thread {
+  std::thread thread;
+};
+
+SerialQueue::SerialQueue(std::string label, Clock* clock)
+    : queue_(std::make_unique<Queue>(std::move(label), clock)), thread_(std::make_unique<Thread>()) {
+  thread_->thread = std::thread([q = queue_.get()] { q->run(); });
+}
+
+SerialQueue::~SerialQueue() {
+  queue_->stop();
+  thread_->thread.join();
+}
+
+void SerialQueue::sync(std::function<void()> block) {
+  if (queue_->isCurrent()) {
+    block();
+    return;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  queue_->async([&] {
+    block();
+    std::lock_guard lock(m);
+    finished = true;
+    cv.notify_all();
+  });
+  std::unique_lock lock(m);
+  cv.wait(lock, [&] { return finished; });
+}
+
+}  // namespace dispatch

@@ -1,0 +1,114 @@
+#include "platform/dispatch/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace dispatch {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+TEST(QueueTest, RunsBlocksInPostOrderBeforeTimersDueNow) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  std::vector<int> order;
+  q.after(0ms, [&] { order.push_back(3); });
+  q.async([&] { order.push_back(1); });
+  q.async([&] { order.push_back(2); });
+  EXPECT_EQ(q.drain(), 3u);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(QueueTest, VirtualTimersFireAtTheirInstantOnly) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  std::vector<int64_t> fired;
+  q.after(5000ms, [&] { fired.push_back(q.now().count()); });
+  q.advance(4999ms);
+  EXPECT_TRUE(fired.empty());
+  q.advance(1ms);
+  EXPECT_EQ(fired, (std::vector<int64_t>{5000}));
+}
+
+TEST(QueueTest, RepeatingTimerFiresEveryIntervalUntilCancelled) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  std::vector<int64_t> ticks;
+  TimerId id = q.every(5000ms, [&] { ticks.push_back(q.now().count()); });
+  q.advance(15000ms);
+  EXPECT_EQ(ticks, (std::vector<int64_t>{5000, 10000, 15000}));
+  q.cancel(id);
+  q.advance(20000ms);
+  EXPECT_EQ(ticks.size(), 3u);
+}
+
+TEST(QueueTest, TimerCancelledFromItsOwnBlockStops) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  int count = 0;
+  TimerId id = 0;
+  id = q.every(10ms, [&] {
+    if (++count == 2) q.cancel(id);
+  });
+  q.advance(100ms);
+  EXPECT_EQ(count, 2);
+}
+
+TEST(QueueTest, TimersScheduledByTimersFireWithinOneAdvance) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  std::vector<int64_t> fired;
+  q.after(10ms, [&] {
+    fired.push_back(q.now().count());
+    q.after(10ms, [&] { fired.push_back(q.now().count()); });
+  });
+  q.advance(25ms);
+  EXPECT_EQ(fired, (std::vector<int64_t>{10, 20}));
+  EXPECT_EQ(q.now().count(), 25);
+}
+
+TEST(QueueTest, RunUntilWakesOnPostsFromOtherThreads) {
+  VirtualClock clock;
+  Queue q("q", &clock);
+  std::atomic<bool> seen{false};
+  std::thread t([&] { q.async([&] { seen = true; }); });
+  EXPECT_TRUE(q.runUntil([&] { return seen.load(); }));
+  t.join();
+  EXPECT_FALSE(q.runUntil([] { return false; }, 20ms));
+}
+
+TEST(QueueTest, IsCurrentOnlyInsideItsBlocks) {
+  Queue q("q");
+  bool inside = false;
+  q.async([&] { inside = q.isCurrent(); });
+  q.drain();
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(q.isCurrent());
+}
+
+TEST(QueueTest, SerialQueueRunsOnItsOwnThread) {
+  SerialQueue sq("serial");
+  std::thread::id runner;
+  sq.sync([&] { runner = std::this_thread::get_id(); });
+  EXPECT_NE(runner, std::this_thread::get_id());
+  std::atomic<int> n{0};
+  for (int i = 0; i < 100; ++i) sq.async([&] { ++n; });
+  sq.sync([] {});
+  EXPECT_EQ(n.load(), 100);
+}
+
+TEST(QueueTest, ScopedMainQueueRestoresTheOuterOne) {
+  Queue outer("outer"), inner("inner");
+  ScopedMainQueue a(outer);
+  {
+    ScopedMainQueue b(inner);
+    EXPECT_EQ(&mainQueue(), &inner);
+  }
+  EXPECT_EQ(&mainQueue(), &outer);
+}
+
+}  // namespace
+}  // namespace dispatch

@@ -1,0 +1,126 @@
+#include "platform/net/tcp_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace net {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+struct Recorder : TcpSocketDelegate {
+  void socketDidConnect(TcpSocket&, const std::string& h, uint16_t p) override {
+    connected = true;
+    host = h;
+    port = p;
+  }
+  void socketDidDisconnect(TcpSocket&, std::error_code ec) override {
+    ++disconnects;
+    error = ec;
+  }
+  void socketDidRead(TcpSocket& s, Bytes data, long tag) override {
+    received.append(data.begin(), data.end());
+    lastReadTag = tag;
+    if (echo) {
+      s.writeData(std::move(data), TcpSocket::kNoTimeout, 7);
+      s.readData(TcpSocket::kNoTimeout, tag);
+    }
+  }
+  void socketDidWrite(TcpSocket&, long tag) override { writtenTags.push_back(tag); }
+  void socketDidAccept(TcpSocket&, std::unique_ptr<TcpSocket> s) override {
+    accepted = std::move(s);
+    accepted->readData(TcpSocket::kNoTimeout, 3);
+  }
+  bool connected = false;
+  std::string host;
+  uint16_t port = 0;
+  int disconnects = 0;
+  std::error_code error;
+  std::string received;
+  long lastReadTag = -1;
+  std::vector<long> writtenTags;
+  bool echo = false;
+  std::unique_ptr<TcpSocket> accepted;
+};
+
+class TcpSocketTest : public ::testing::Test {
+ protected:
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"test", &clock_};
+};
+
+TEST_F(TcpSocketTest, EchoOverLoopbackWithTags) {
+  Recorder server, client;
+  server.echo = true;
+  TcpSocket listener(&server, queue_);
+  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
+  ASSERT_NE(listener.localPort(), 0);
+  TcpSocket sock(&client, queue_);
+  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+  ASSERT_TRUE(queue_.runUntil([&] { return client.connected; }));
+  EXPECT_TRUE(sock.isConnected());
+  EXPECT_EQ(client.host, "127.0.0.1");
+  sock.readData(TcpSocket::kNoTimeout, 5);
+  sock.writeData(Bytes{'p', 'i', 'n', 'g'}, 15000ms, 42);
+  ASSERT_TRUE(queue_.runUntil([&] { return client.received == "ping"; }));
+  EXPECT_EQ(client.lastReadTag, 5);
+  EXPECT_EQ(client.writtenTags, std::vector<long>{42});
+  EXPECT_EQ(server.received, "ping");
+  EXPECT_EQ(server.lastReadTag, 3);
+
+  sock.disconnect();
+  EXPECT_FALSE(sock.isConnected());
+  ASSERT_TRUE(queue_.runUntil([&] { return client.disconnects == 1; }));
+  EXPECT_FALSE(client.error);
+  // The peer sees the end of the connection once its read fails.
+  ASSERT_TRUE(queue_.runUntil([&] { return server.disconnects == 1; }));
+}
+
+TEST_F(TcpSocketTest, RefusedConnectionEndsInDisconnect) {
+  uint16_t port;
+  {
+    Recorder unused;
+    TcpSocket l(&unused, queue_);
+    ASSERT_TRUE(l.acceptOn("127.0.0.1", 0));
+    port = l.localPort();
+  }
+  queue_.drain();
+  Recorder client;
+  TcpSocket sock(&client, queue_);
+  ASSERT_TRUE(sock.connect("127.0.0.1", port, 10000ms));
+  ASSERT_TRUE(queue_.runUntil([&] { return client.disconnects == 1; }));
+  EXPECT_FALSE(client.connected);
+  EXPECT_TRUE(client.error);
+}
+
+TEST_F(TcpSocketTest, RefusesNonNumericAddressesAndSecondConnects) {
+  Recorder client;
+  TcpSocket sock(&client, queue_);
+  EXPECT_FALSE(sock.connect("box.local", 7000, 10000ms));
+  EXPECT_FALSE(sock.connect("127.0.0.1", 0, 10000ms));
+  Recorder server;
+  TcpSocket listener(&server, queue_);
+  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
+  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+  EXPECT_FALSE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+}
+
+TEST_F(TcpSocketTest, ReadTimeOutOnTheQueueClockEndsTheConnection) {
+  Recorder server, client;
+  TcpSocket listener(&server, queue_);
+  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
+  TcpSocket sock(&client, queue_);
+  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+  ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  sock.readData(2000ms, 1);
+  queue_.advance(1999ms);
+  queue_.runUntil([] { return false; }, 20ms);
+  EXPECT_EQ(client.disconnects, 0);
+  queue_.advance(1ms);
+  ASSERT_TRUE(queue_.runUntil([&] { return client.disconnects == 1; }));
+  EXPECT_EQ(client.error, std::make_error_code(std::errc::timed_out));
+}
+
+}  // namespace
+}  // namespace net

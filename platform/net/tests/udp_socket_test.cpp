@@ -1,0 +1,44 @@
+#include "platform/net/udp_socket.h"
+
+#include <gtest/gtest.h>
+
+namespace net {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+struct UdpRecorder : UdpSocketDelegate {
+  void udpSocketDidReceive(UdpSocket&, std::vector<uint8_t> d, const std::string& h,
+                           uint16_t) override {
+    datagrams.push_back(std::move(d));
+    host = h;
+  }
+  void udpSocketDidSend(UdpSocket&, long tag) override { sent.push_back(tag); }
+  void udpSocketDidNotSend(UdpSocket&, long tag, std::error_code) override {
+    failed.push_back(tag);
+  }
+  std::vector<std::vector<uint8_t>> datagrams;
+  std::string host;
+  std::vector<long> sent, failed;
+};
+
+TEST(UdpSocketTest, DatagramsArriveWithTheirSender) {
+  dispatch::VirtualClock clock;
+  dispatch::Queue q("udp", &clock);
+  UdpRecorder rx, tx;
+  UdpSocket receiver(&rx, q), sender(&tx, q);
+  ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+  ASSERT_TRUE(receiver.beginReceiving());
+  sender.send({1, 2, 3}, "127.0.0.1", receiver.localPort(), 1000ms, 11);
+  sender.send({4}, "127.0.0.1", receiver.localPort(), 1000ms, 12);
+  ASSERT_TRUE(q.runUntil([&] { return rx.datagrams.size() == 2; }));
+  EXPECT_EQ(rx.datagrams[0], (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(rx.host, "127.0.0.1");
+  ASSERT_TRUE(q.runUntil([&] { return tx.sent.size() == 2; }));
+  EXPECT_EQ(tx.sent, (std::vector<long>{11, 12}));
+  sender.send({1}, "not-an-address", 9, 1000ms, 13);
+  EXPECT_EQ(tx.failed, std::vector<long>{13});
+}
+
+}  // namespace
+}  // namespace net

@@ -88,6 +88,17 @@ class SkSVGAttributeParser {
     return result;
   }
 
+  // An element's own attribute: when name is expected, parses value into *out (unchanged on
+  // failure) and returns whether that succeeded; false for any other name.
+  template <typename T>
+  static bool parseNamed(const char* expected, const char* name, const char* value, T* out) {
+    if (!name || !value || std::strcmp(name, expected) != 0) return false;
+    T v{};
+    if (!SkSVGAttributeParser(value).parse(&v)) return false;
+    *out = std::move(v);
+    return true;
+  }
+
   // Parses the whole text as T; no end check beyond T's own grammar.
   template <typename T>
   static SkTLazy<T> parse(const char* text) {

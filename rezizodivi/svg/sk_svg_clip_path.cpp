@@ -10,11 +10,7 @@
 namespace {
 template <typename T>
 bool setIf(const char* expected, const char* name, const char* value, T* field) {
-  if (std::strcmp(name, expected) != 0) return false;
-  T v{};
-  if (!SkSVGAttributeParser(value).parse(&v)) return false;
-  *field = v;
-  return true;
+  return SkSVGAttributeParser::parseNamed(expected, name, value, field);
 }
 }  // namespace
 

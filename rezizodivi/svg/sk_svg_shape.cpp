@@ -15,17 +15,40 @@ using LT = SkSVGLengthContext::LengthType;
 
 template <typename T>
 bool setIf(const char* expected, const char* name, const char* value, T* field) {
-  if (std::strcmp(name, expected) != 0) return false;
-  T v{};
-  if (!SkSVGAttributeParser(value).parse(&v)) return false;
-  *field = v;
-  return true;
+  return SkSVGAttributeParser::parseNamed(expected, name, value, field);
 }
 
 std::vector<SkPoint> boundsOutline(const SkRect& b) {
   SkPoint q[4];
   b.toQuad(q);
   return {q[0], q[1], q[2], q[3], b.center()};
+}
+
+// An outline for clipping takes the inherited clip rule as its fill type.
+SkPath withClipRule(const SkPath& path, const SkSVGRenderContext& ctx) {
+  SkPath p = path;
+  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
+  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
+                                                                                 : SkPathFillType::kWinding);
+  return p;
+}
+
+bool debugPick() { return Singleton<rodezi::ConfigAttrs>::instance()->DebugPickShape; }
+
+// The picking overlay: the pick band moved 100 units to the right, and the bounds in place.
+void drawPickOverlay(SkCanvas* canvas, const SkPath& pick, const SkRect& bounds, const SkPaint& paint) {
+  canvas->save();
+  canvas->translate(100, 0);
+  canvas->drawPath(pick, paint);
+  canvas->restore();
+  canvas->drawRect(bounds, paint);
+}
+
+SkPaint hairlineCopy(const SkPaint& paint) {
+  SkPaint p = paint;
+  p.setStyle(SkPaint::kStroke_Style);
+  p.setStrokeWidth(0);
+  return p;
 }
 
 float pickMargin() { return Singleton<rodezi::ConfigAttrs>::instance()->PickShapeMargin; }
@@ -303,6 +326,11 @@ void SkSVGEllipse::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPai
     outline_ = boundsOutline(bounds_);
   }
   canvas->drawPath(path_, paint);
+  if (debugPick()) {
+    canvas->drawRect(bounds_, paint);
+    canvas->drawLine(center_.fX, center_.fY, center_.fX + pickVectors_[0].fX, center_.fY + pickVectors_[0].fY, paint);
+    canvas->drawLine(center_.fX, center_.fY, center_.fX + pickVectors_[1].fX, center_.fY + pickVectors_[1].fY, paint);
+  }
 }
 
 SkPath SkSVGEllipse::onAsPath(const SkSVGRenderContext& ctx) const {
@@ -360,6 +388,10 @@ void SkSVGLine::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPaint&
   if ((x1_ == x2_ && y1_ == y2_) || !canvas) return;
   if (!cacheValid_) refresh(ctx.lengthContext());
   canvas->drawLine(start_.fX, start_.fY, end_.fX, end_.fY, paint);
+  if (debugPick()) {
+    canvas->drawRect(bounds_, paint);
+    canvas->drawLine(start_.fX, start_.fY, start_.fX + pickVector_.fX, start_.fY + pickVector_.fY, paint);
+  }
   if (markerEnd_.type() != SkSVGFuncIRI::Type::kIRI) return;
   SkSVGRenderContext::BorrowedNode marker = ctx.findNodeById(markerEnd_.iri());
   if (!marker) return;
@@ -443,6 +475,11 @@ void SkSVGRect::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPaint&
     }
   }
   canvas->drawPath(path_, paint);
+  if (debugPick()) {
+    SkPaint overlay = hairlineCopy(paint);
+    overlay.setColor(SK_ColorBLUE);
+    drawPickOverlay(canvas, pick_, path_.getBounds(), overlay);
+  }
 }
 
 SkPath SkSVGRect::onAsPath(const SkSVGRenderContext& ctx) const {
@@ -507,13 +544,17 @@ void SkSVGPath::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
   SkPath& drawn = getTransform().isIdentity() ? path_ : canvasPath_;
   drawn.setFillType(ft);
   canvas->drawPath(drawn, paint);
+  if (debugPick()) {
+    SkPaint red;
+    red.setStyle(SkPaint::kStroke_Style);
+    red.setStrokeWidth(0);
+    red.setColor(0xFFFF0000);
+    drawPickOverlay(canvas, pick_, pick_.isEmpty() ? canvasPath_.getBounds() : pick_.getBounds(), red);
+  }
 }
 
 SkPath SkSVGPath::onAsPath(const SkSVGRenderContext& ctx) const {
-  SkPath p = path_;
-  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
-  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
-                                                                                 : SkPathFillType::kWinding);
+  SkPath p = withClipRule(path_, ctx);
   mapToParent(&p);
   return p;
 }
@@ -565,13 +606,11 @@ void SkSVGPoly::onDraw(SkCanvas* canvas, const SkSVGRenderContext&, SkPaint& pai
   }
   canvasPath_.setFillType(ft);
   canvas->drawPath(canvasPath_, paint);
+  if (debugPick()) drawPickOverlay(canvas, pick_, canvasPath_.getBounds(), hairlineCopy(paint));
 }
 
 SkPath SkSVGPoly::onAsPath(const SkSVGRenderContext& ctx) const {
-  SkPath p = path_;
-  const auto& rule = ctx.presentationContext().fInherited.fClipRule;
-  p.setFillType(rule.isValue() && rule->type() == SkSVGFillRule::Type::kEvenOdd ? SkPathFillType::kEvenOdd
-                                                                                 : SkPathFillType::kWinding);
+  SkPath p = withClipRule(path_, ctx);
   mapToParent(&p);
   return p;
 }

@@ -62,7 +62,13 @@ bool SkPaint::getFillPath(const SkPath& src, SkPath* dst, const SkRect*, SkScala
   SkPath effected = src;
   if (pathEffect_) {
     SkPath tmp;
-    if (pathEffect_->filterPath(&tmp, src)) effected = std::move(tmp);
+    if (pathEffect_->filterPath(&tmp, src)) {
+      if (pathEffect_->resultIsFill()) {
+        *dst = std::move(tmp);
+        return true;
+      }
+      effected = std::move(tmp);
+    }
   }
   if (style_ == kFill_Style) {
     *dst = std::move(effected);

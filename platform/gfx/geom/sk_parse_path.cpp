@@ -44,11 +44,8 @@ const char* readNumber(const char* s, SkScalar* out) {
   }
   float v = 0;
   std::from_chars_result r = std::from_chars(*start == '+' ? start + 1 : start, s, v);
-  if (r.ec == std::errc::result_out_of_range) {
-    v = std::strtof(std::string(start, s).c_str(), nullptr);
-  } else if (r.ec != std::errc() || r.ptr != s) {
-    return nullptr;
-  }
+  // Numbers beyond float's range are malformed data, not infinities.
+  if (r.ec != std::errc() || r.ptr != s || !std::isfinite(v)) return nullptr;
   *out = v;
   return s;
 }
@@ -180,6 +177,8 @@ bool SkParsePath::FromSVGString(const char str[], SkPath* result) {
     }
     prev = up;
   }
+  // Finite numbers can still combine into overflowing geometry (huge arcs).
+  if (!path.isFinite()) return false;
   *result = std::move(path);
   return true;
 }

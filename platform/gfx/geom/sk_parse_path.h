@@ -6,8 +6,9 @@
 class SkParsePath {
  public:
   enum class PathEncoding { Absolute, Relative };
-  // Parses SVG path data ("M10 10L20 20z" and every other command). On any syntax error the
-  // result is false and *path is left as it was.
+  // Parses SVG path data ("M10 10L20 20z" and every other command). On any syntax error, a
+  // number beyond float's range or geometry that overflows, the result is false and *path is
+  // left as it was.
   static bool FromSVGString(const char str[], SkPath* path);
   // Absolute commands M, L, Q, C and Z, numbers in their shortest exact form; conics become
   // quads. Relative encoding is not offered: everything that reads our output takes absolute.

@@ -54,7 +54,16 @@ class DashEffect final : public SkPathEffect {
 class StampEffect final : public SkPathEffect {
  public:
   StampEffect(const SkPath& stamp, SkScalar advance, SkScalar phase, SkPath1DPathEffect::Style style)
-      : stamp_(stamp), advance_(advance), phase_(phase), style_(style) {}
+      : stamp_(stamp), advance_(advance), style_(style) {
+    // A positive phase counts back from the first advance; a negative one forward from 0.
+    if (phase < 0) {
+      phase_ = std::fmod(-phase, advance);
+    } else {
+      phase_ = advance - std::fmod(phase, advance);
+      if (phase_ >= advance) phase_ = 0;
+    }
+  }
+  bool resultIsFill() const override { return true; }
 
   bool filterPath(SkPath* dst, const SkPath& src) const override {
     SkPath out;
@@ -62,9 +71,7 @@ class StampEffect final : public SkPathEffect {
     constexpr long kMaxStamps = 100000;
     long stamps = 0;
     while (auto contour = iter.next()) {
-      SkScalar d = std::fmod(phase_, advance_);
-      if (d < 0) d += advance_;
-      for (; d <= contour->length(); d += advance_) {
+      for (SkScalar d = phase_; d <= contour->length(); d += advance_) {
         if (++stamps > kMaxStamps) return false;
         SkPoint pos;
         SkVector tan;

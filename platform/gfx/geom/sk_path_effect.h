@@ -9,6 +9,8 @@ class SkPathEffect : public SkRefCnt {
  public:
   // Writes the effect of src into dst; false when the effect does not apply (dst unchanged).
   virtual bool filterPath(SkPath* dst, const SkPath& src) const = 0;
+  // True when the effect's result is an area to fill even under a stroking paint (stamps).
+  virtual bool resultIsFill() const { return false; }
 };
 
 class SkDashPathEffect {
@@ -21,8 +23,9 @@ class SkDashPathEffect {
 class SkPath1DPathEffect {
  public:
   enum Style { kTranslate_Style, kRotate_Style, kMorph_Style };
-  // Stamps path every advance units along each contour, starting at phase; null when advance
-  // is not positive or path is empty. Morph is drawn as rotate.
+  // Stamps path every advance units along each contour, the first stamp advance - phase
+  // (modulo advance) from the start; the stamps are filled whatever the paint's style. Null
+  // when advance is not positive or path is empty. Morph is drawn as rotate.
   static sk_sp<SkPathEffect> Make(const SkPath& path, SkScalar advance, SkScalar phase, Style style);
 };
 

@@ -226,7 +226,13 @@ void CairoCanvas::fillCurrentPath(const SkPaint& paint, bool evenOdd) {
 
 void CairoCanvas::strokePath(const SkPath& path, const SkPaint& paint) {
   SkPath effected = path;
-  if (paint.getPathEffect()) paint.getPathEffect()->filterPath(&effected, path);
+  if (paint.getPathEffect() && paint.getPathEffect()->filterPath(&effected, path) &&
+      paint.getPathEffect()->resultIsFill()) {
+    cairo_new_path(cr_);
+    appendPathToCairo(cr_, effected);
+    fillCurrentPath(paint, SkPathFillType_IsEvenOdd(effected.getFillType()));
+    return;
+  }
   if (paint.getStrokeWidth() == 0) {
     cairo_new_path(cr_);
     appendPathToCairo(cr_, effected);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/tests/render_fixture.h"
 
@@ -120,6 +121,30 @@ TEST(SkSVGPickingTest, PromptPositions) {
   circle->parseAndSetAttribute("r", "5");
   circle->setTransform(SkMatrix::Scale(2, 2));
   EXPECT_EQ(circle->promptPosition(l), (SkPoint{10, 10})) << "user space mapped through the transform";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkSVGPickingTest, DebugOverlayShowsThePickBand) {
+  auto* config = Singleton<rodezi::ConfigAttrs>::instance();
+  config->DebugPickShape = true;
+  auto dom = svgtest::parse(
+      "<svg id=\"p\" width=\"400\" height=\"400\"><path d=\"M10 10L50 10\" stroke=\"black\" stroke-width=\"2\" "
+      "vector-effect=\"non-scaling-stroke\"/></svg>");
+  gfx::testing::RecordingCanvas canvas(400, 400);
+  dom->render(&canvas);
+  config->DebugPickShape = false;
+  auto draws = svgtest::draws(canvas.calls());
+  ASSERT_EQ(draws.size(), 3u) << "the path, the pick band, the bounds";
+  EXPECT_EQ(draws[1].matrix, SkMatrix::Translate(100, 0));
+  EXPECT_EQ(draws[1].paint.getColor(), 0xFFFF0000u);
+  EXPECT_EQ(draws[1].paint.getStrokeWidth(), 0);
+  // The band reaches sw / 2 + margin = 9 on each side of the path.
+  EXPECT_NEAR(draws[1].path.getBounds().fTop, 1, 1e-3);
+  EXPECT_NEAR(draws[1].path.getBounds().fBottom, 19, 1e-3);
+  EXPECT_TRUE(draws[2].matrix.isIdentity());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "rezizodivi/svg/tests/log_capture.h"
+#include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/tests/render_fixture.h"
 
 namespace {
@@ -144,6 +145,84 @@ TEST(SkSVGRenderTest, SmallPageMatchesExpectedPixels) {
       EXPECT_LE(std::abs(int((got >> shift) & 0xFF) - int((c.color >> shift) & 0xFF)), 2)
           << c.what << std::hex << " got 0x" << got;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkSVGRenderContextTest, LinkedDocumentsBorrowingAndCanvaslessContexts) {
+  auto page = svgtest::parse("<svg id=\"page7\"><g id=\"page7-clip\"/><g id=\"other\"/></svg>");
+  auto own = svgtest::parse("<svg id=\"mine\"><g id=\"other\"/></svg>");
+  ASSERT_TRUE(page && own);
+  SkSVGLengthContext lctx(SkSize::Make(10, 10));
+  SkSVGPresentationContext pctx;
+  sk_sp<SkSVGDOM> linked = page;
+  SkSVGRenderContext ctx(nullptr, own->fontMgr(), own->resourceProvider(), own->idMap(), lctx, pctx, {}, &linked);
+  {
+    auto found = ctx.findNodeById(SkSVGIRI(SkSVGIRI::Type::kLocal, SkString("page7-clip")));
+    ASSERT_TRUE(found);
+    EXPECT_STREQ(found->getId().c_str(), "page7-clip");
+    // While borrowed, a second lookup (a reference cycle) finds nothing.
+    EXPECT_FALSE(ctx.findNodeById(SkSVGIRI(SkSVGIRI::Type::kLocal, SkString("page7-clip"))));
+  }
+  EXPECT_TRUE(ctx.findNodeById(SkSVGIRI(SkSVGIRI::Type::kLocal, SkString("page7-clip")))) << "put back";
+  EXPECT_FALSE(ctx.findNodeById(SkSVGIRI(SkSVGIRI::Type::kLocal, SkString("other"))))
+      << "outside the linked page's naming; the own map is not asked";
+
+  gfx::testing::RecordingCanvas canvas(10, 10);
+  {
+    SkSVGRenderContext plain(nullptr, own->fontMgr(), own->resourceProvider(), own->idMap(), lctx, pctx, {});
+    plain.saveOnce();
+    auto attrs = SkSVGPresentationAttributes();
+    attrs.fOpacity.set(0.5f);
+    plain.applyPresentationAttributes(attrs, 0);
+  }
+  EXPECT_TRUE(canvas.calls().empty());
+}
+
+TEST(SkSVGRenderContextTest, MasksTurnLuminanceIntoCoverage) {
+  auto draw = [](const char* fill, const char* interpolation) {
+    std::string text = std::string("<svg id=\"p\" width=\"20\" height=\"20\"><defs><mask id=\"m\"") + interpolation +
+                       "><rect width=\"20\" height=\"20\" fill=\"" + fill +
+                       "\"/></mask></defs><rect width=\"20\" height=\"20\" fill=\"black\" mask=\"url(#m)\"/></svg>";
+    auto dom = svgtest::parse(text);
+    auto surface = SkSurface::MakeRasterN32Premul(20, 20);
+    dom->render(surface->getCanvas());
+    SkPixmap pm;
+    surface->peekPixels(&pm);
+    return int(SkColorGetA(pm.getColor(10, 10)));
+  };
+  EXPECT_EQ(draw("white", ""), 255);
+  EXPECT_EQ(draw("black", ""), 0);
+  int grey = draw("#808080", "");
+  EXPECT_NEAR(grey, 128, 2);
+  EXPECT_LT(draw("#808080", " color-interpolation=\"linearRGB\""), grey - 60) << "linear grey is darker";
+}
+
+TEST(SkSVGRenderContextTest, MaskBoundsAndMarkerUnits) {
+  auto dom = svgtest::parse(
+      "<svg id=\"p\" width=\"200\" height=\"200\"><defs><mask id=\"m\"/>"
+      "<marker id=\"none\"><path d=\"M0 0L1 1\"/></marker>"
+      "<marker id=\"user\" markerWidth=\"10\" markerHeight=\"10\" viewBox=\"0 0 10 10\" refX=\"5\" refY=\"5\" "
+      "markerUnits=\"userSpaceOnUse\"><path d=\"M0 0L10 10\"/></marker></defs>"
+      "<rect id=\"r\" width=\"100\" height=\"100\"/></svg>");
+  ASSERT_TRUE(dom);
+  SkSVGLengthContext lctx(SkSize::Make(200, 200));
+  SkSVGPresentationContext pctx;
+  pctx.fInherited.fStrokeWidth.set(SkSVGLength(2));
+  SkSVGRenderContext base(nullptr, dom->fontMgr(), dom->resourceProvider(), dom->idMap(), lctx, pctx, {});
+  const SkSVGNode* rect = dom->findNodeById("r")->get();
+  SkSVGRenderContext scoped(base, rect);
+  auto* mask = static_cast<const SkSVGMask*>(dom->findNodeById("m")->get());
+  SkRect b = mask->bounds(scoped);
+  EXPECT_NEAR(b.fLeft, -10, 1e-4);
+  EXPECT_NEAR(b.fTop, -10, 1e-4);
+  EXPECT_NEAR(b.fRight, 110, 1e-4);
+  EXPECT_NEAR(b.fBottom, 110, 1e-4);
+  EXPECT_TRUE(dom->findNodeById("none")->get()->asPath(base).isEmpty()) << "no marker size, no outline";
+  SkPath user = dom->findNodeById("user")->get()->asPath(base);
+  EXPECT_EQ(user.getBounds(), SkRect::MakeLTRB(-5, -5, 5, 5)) << "moved to the reference point, not scaled";
 }
 
 }  // namespace

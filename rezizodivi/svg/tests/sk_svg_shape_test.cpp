@@ -87,9 +87,10 @@ TEST(SkSVGShapeTest, MarkerStampsTheArrowHead) {
   SkPath stamped;
   ASSERT_TRUE(draws[1].paint.getPathEffect()->filterPath(&stamped, draws[1].path));
   SkRect b = stamped.getBounds();
-  // The outline moved so (5, 5) is the origin, then scaled by the stroke width 2, at x = 1.
-  EXPECT_NEAR(b.fLeft, -9, 1e-3);
-  EXPECT_NEAR(b.fRight, 11, 1e-3);
+  // The outline moved so (5, 5) is the origin, then scaled by the stroke width 2, stamped one
+  // unit before the end (x = 99).
+  EXPECT_NEAR(b.fLeft, 89, 1e-3);
+  EXPECT_NEAR(b.fRight, 109, 1e-3);
   EXPECT_NEAR(b.fTop, 40, 1e-3);
   EXPECT_NEAR(b.fBottom, 60, 1e-3);
 }

@@ -83,6 +83,16 @@ TEST(SkPaintTest, StampsAlongAPath) {
   EXPECT_EQ(out.countVerbs(), 3 * 5) << "stamps at 0, 5 and 10";
   EXPECT_TRUE(out.contains(5, 0));
   EXPECT_FALSE(SkPath1DPathEffect::Make(dot, 0, 0, SkPath1DPathEffect::kRotate_Style));
+  // A positive phase counts back from the advance: advance 10, phase 1 stamps once at 9.
+  auto once = SkPath1DPathEffect::Make(dot, 10, 1, SkPath1DPathEffect::kTranslate_Style);
+  ASSERT_TRUE(once->filterPath(&out, SkPath::Line({0, 0}, {10, 0})));
+  EXPECT_EQ(out.getBounds(), SkRect::MakeLTRB(8.5f, -0.5f, 9.5f, 0.5f));
+  // Stamps are areas: a stroking paint fills them instead of outlining them.
+  SkPaint stamping = stroke(1);
+  stamping.setPathEffect(once);
+  SkPath filled;
+  EXPECT_TRUE(stamping.getFillPath(SkPath::Line({0, 0}, {10, 0}), &filled));
+  EXPECT_EQ(filled, out);
   auto rotated = SkPath1DPathEffect::Make(SkPath::Rect({0, -0.1f, 2, 0.1f}), 5, 0, SkPath1DPathEffect::kRotate_Style);
   ASSERT_TRUE(rotated->filterPath(&out, SkPath::Line({0, 0}, {0, 10})));
   EXPECT_TRUE(out.contains(0, 1)) << "stamps turn with the vertical path";

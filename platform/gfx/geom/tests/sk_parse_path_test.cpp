@@ -54,7 +54,8 @@ TEST(SkParsePathTest, ArcsBecomeQuadsThatStayOnTheCircle) {
 
 TEST(SkParsePathTest, RejectsMalformedTextAndKeepsThePath) {
   const char* bad[] = {"L10 10", "M10", "M10 10 L", "M0 0 X1 1", "10 10", "M0 0 A1 1 0 2 0 5 5",
-                       "M0 0 Z 5", "M1e 2", "M0 0 L1 1 ,", "M--1 0"};
+                       "M0 0 Z 5", "M1e 2", "M0 0 L1 1 ,", "M--1 0",
+                       "M0 1e39", "M0 09a05 10 0 0 1 00  50E9170070"};
   for (const char* text : bad) {
     SkPath p = SkPath().moveTo(7, 7);
     EXPECT_FALSE(SkParsePath::FromSVGString(text, &p)) << text;

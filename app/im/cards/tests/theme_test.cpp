@@ -29,3 +29,16 @@ TEST_F(ThemeTest, ResourceFolderLoadsThemesAndStylesAndSkipsBadFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ThemeTest, TheShippedResourceFolderLoads) {
+  const std::string res = std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card";
+  initStaticStyleMap(res);
+  initStaticThemesMap(res);
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#EBE9EB"),
+            "#3A3F47");
+  EXPECT_EQ(IDCAbilityViewsConfig::getConfigAttrValue("default"), "#868D9A");
+}
+
+}  // namespace

@@ -194,7 +194,7 @@ std::function<void()> DCWidget::getClickEventListener(
     auto text = [](const std::optional<int64_t>& v) {
       return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
     };
-    DCReport::doReport(
+    DCReport::doReport(DCReport::build(
         logic ? logic->reportScene : "", engine ? engine->apns : std::nullopt,
         engine ? engine->getTagValue("agent_id") : std::nullopt,
         engine ? engine->getTagValue("log_json") : std::nullopt, event->key,
@@ -203,7 +203,7 @@ std::function<void()> DCWidget::getClickEventListener(
         chatInfo ? std::optional(chatInfo->extFunType) : std::nullopt,
         chatInfo ? std::optional(chatInfo->extFun) : std::nullopt,
         chatInfo ? text(chatInfo->sBasemsgid) : std::nullopt,
-        chatInfo ? text(chatInfo->sMsgid2) : std::nullopt);
+        chatInfo ? text(chatInfo->sMsgid2) : std::nullopt));
   };
 }
 

@@ -94,16 +94,8 @@ json DCReport::build(
   return json{{"report_key", "vcengine"}, {"param", param}};
 }
 
-void DCReport::doReport(
-    const std::string& scene, const std::optional<std::string>& biz,
-    const std::optional<std::string>& agentId, const std::optional<std::string>& logJson,
-    const std::optional<std::string>& eventId, const std::optional<json>& eventParam,
-    const std::optional<std::string>& action, const std::optional<std::string>& subLogJson,
-    const std::optional<std::string>& extFunType, const std::optional<std::string>& extFun,
-    const std::optional<std::string>& sBasemsgid, const std::optional<std::string>& sMsgid2) {
+void DCReport::doReport(json body) {
   if (DynamicFrameworkReportUtil::instance().reportDisabled) return;
-  json body = build(scene, biz, agentId, logJson, eventId, eventParam, action, subLogJson,
-                    extFunType, extFun, sBasemsgid, sMsgid2);
   LocalReport::uploadBusinessReportNew(body);
 }
 

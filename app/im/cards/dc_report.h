@@ -29,15 +29,9 @@ std::optional<std::string> hostAnswerText(const channels::EncodableValue& value)
 
 class DCReport {
  public:
-  // Nothing while reports are disabled for this engine.
-  static void doReport(
-      const std::string& scene, const std::optional<std::string>& biz,
-      const std::optional<std::string>& agentId, const std::optional<std::string>& logJson,
-      const std::optional<std::string>& eventId,
-      const std::optional<nlohmann::ordered_json>& eventParam,
-      const std::optional<std::string>& action, const std::optional<std::string>& subLogJson,
-      const std::optional<std::string>& extFunType, const std::optional<std::string>& extFun,
-      const std::optional<std::string>& sBasemsgid, const std::optional<std::string>& sMsgid2);
+  // Hands a business report body (from `build`) to the host; nothing while
+  // reports are disabled for this engine.
+  static void doReport(nlohmann::ordered_json body);
   // The business report body (without sending it).
   static nlohmann::ordered_json build(
       const std::string& scene, const std::optional<std::string>& biz,

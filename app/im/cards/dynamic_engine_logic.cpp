@@ -573,9 +573,10 @@ void DynamicEngineLogic::onSelectEvent(const std::string& scene,
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
   const auto& e = *chatInfo.engine;
-  DCReport::doReport(scene, e.apns, e.getTagValue("agent_id"), e.getTagValue("log_json"), eventId,
-                     std::nullopt, action, std::nullopt, chatInfo.extFunType, chatInfo.extFun,
-                     text(chatInfo.sBasemsgid), text(chatInfo.sMsgid2));
+  DCReport::doReport(DCReport::build(scene, e.apns, e.getTagValue("agent_id"),
+                                     e.getTagValue("log_json"), eventId, std::nullopt, action,
+                                     std::nullopt, chatInfo.extFunType, chatInfo.extFun,
+                                     text(chatInfo.sBasemsgid), text(chatInfo.sMsgid2)));
 }
 
 void DynamicEngineLogic::onClickEventWithAction(const std::string& action,
@@ -588,8 +589,8 @@ void DynamicEngineLogic::onClickEventWithAction(const std::string& action,
     return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
   };
   const DynamicCardEngine* e = chatInfo->engine.get();
-  DCReport::doReport(
+  DCReport::doReport(DCReport::build(
       logic.reportScene, e ? e->apns : std::nullopt, e ? e->getTagValue("agent_id") : std::nullopt,
       e ? e->getTagValue("log_json") : std::nullopt, eventId, eventParams, action, std::nullopt,
-      chatInfo->extFunType, chatInfo->extFun, text(chatInfo->sBasemsgid), text(chatInfo->sMsgid2));
+      chatInfo->extFunType, chatInfo->extFun, text(chatInfo->sBasemsgid), text(chatInfo->sMsgid2)));
 }

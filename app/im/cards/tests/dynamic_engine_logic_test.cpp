@@ -1,5 +1,6 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 
+#include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/l10n/s.h"
@@ -267,6 +268,34 @@ TEST_F(DynamicEngineLogicTest, StateTables) {
   engineLogic.removeAllOverlayEntries();
   engineLogic.removeAllOverlayEntries();
   EXPECT_EQ(overlays, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class CardReportTest : public CardTest {};
+
+TEST_F(CardReportTest, BusinessReportsFillTheirKeysAndStopWhenDisabled) {
+  EXPECT_EQ(DCReport::build("message", "biz", "", std::nullopt, "ev", std::nullopt, std::nullopt,
+                            "", "", "", "5", std::nullopt)
+                .dump(),
+            R"({"report_key":"vcengine","param":{"scene":"message","biz":"biz","agent_id":"0",)"
+            R"("event_id":"ev","action":"","s_basemsgid":"5"}})");
+  ChatInfo chat;
+  chat.engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
+  chat.extFun = "f";
+  auto& logic = DynamicEngineLogic::getInstance();
+  logic.onSelectEvent("message", "ev", "radio_group:r", chat);
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("local_report_others").size(), 1u);
+  const auto body = host.sentMessages("local_report_others")[0].params.value_or("");
+  EXPECT_NE(body.find(R"("ext_fun":"f")"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("action":"radio_group:r")"), std::string::npos) << body;
+  DynamicFrameworkReportUtil::instance().reportDisabled = true;
+  logic.onSelectEvent("message", "ev", "again", chat);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("local_report_others").size(), 1u);
 }
 
 }  // namespace

@@ -20,3 +20,18 @@ IDCAbilityImageLoader::Radii IDCAbilityImageLoader::parseBorderRadius(
   for (size_t i = 0; i < 4; ++i) radii[i] = IDCAbilityNumColorParser::parseDouble(parts[i]);
   return radii;
 }
+
+IDCAbilityImageLoader::Radii IDCAbilityImageLoader::parseCornerRadius(
+    const std::optional<std::string>& text) {
+  return parseBorderRadius(text);
+}
+
+std::pair<std::string, std::string> IDCAbilityImageLoader::parseBoxShadow(
+    const std::optional<std::string>& text) {
+  if (!text || text->empty()) return {"0", "#FFFFFF"};
+  const auto comma = text->find(',');
+  if (comma == std::string::npos) return {*text, "#FFFFFF"};
+  const auto second = text->find(',', comma + 1);
+  return {text->substr(0, comma),
+          text->substr(comma + 1, second == std::string::npos ? second : second - comma - 1)};
+}

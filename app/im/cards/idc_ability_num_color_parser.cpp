@@ -33,7 +33,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-std::optional<uint32_t> parseColor(const std::string& text) {
+std::optional<uint32_t> readColor(const std::string& text) {
   if (text[0] == '#') {
     const std::string digits = text.substr(1);
     if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
@@ -61,9 +61,76 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
+int64_t IDCAbilityNumColorParser::parseInt(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return 0;
+  const std::string& value = *text;
+  size_t i = (value[0] == '+' || value[0] == '-') ? 1 : 0;
+  if (i == value.size()) return 0;
+  for (size_t j = i; j < value.size(); ++j) {
+    if (value[j] < '0' || value[j] > '9') return 0;
+  }
+  errno = 0;
+  const long long parsed = std::strtoll(value.c_str(), nullptr, 10);
+  if (errno == ERANGE) return 0;
+  return parsed;
+}
+
+bool IDCAbilityNumColorParser::parseBool(const std::optional<std::string>& text) {
+  return text && (*text == "true" || *text == "1");
+}
+
+double IDCAbilityNumColorParser::parseTextSize(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return 14;
+  return static_cast<double>(parseInt(text));
+}
+
+uint32_t IDCAbilityNumColorParser::parseColor(const std::string& text) {
+  if (text.empty()) throw UnknownColorError("Unknown color");
+  if (auto value = readColor(text)) return *value;
+  throw UnknownColorError("Unknown color");
+}
+
+uint32_t IDCAbilityNumColorParser::parseColorWithDefault(const std::optional<std::string>& text,
+                                                         const std::string& defaultText) {
+  if (text && !text->empty()) {
+    if (auto value = readColor(*text)) return *value;
+  }
+  return parseColor(defaultText);
+}
+
+std::optional<ColorGradient> IDCAbilityNumColorParser::parseColorDrawable(
+    const std::optional<std::string>& text, GradientAxis axis) {
+  if (!text || text->empty()) return std::nullopt;
+  const auto comma = text->find(',');
+  if (comma == std::string::npos) {
+    const uint32_t color = parseColorStatic(text);
+    return ColorGradient{color, color, false};
+  }
+  const auto second = text->find(',', comma + 1);
+  return ColorGradient{
+      parseColorStatic(text->substr(0, comma)),
+      parseColorStatic(text->substr(
+          comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1)),
+      axis == GradientAxis::horizontal};
+}
+
+uint32_t parseColorFromString(const std::string& text) {
+  if (text.empty() || text[0] != '#') return 0xFFFFFFFFu;
+  std::string digits = text.substr(1);
+  if (digits.size() == 6) digits = "FF" + digits;
+  if (digits.empty() || digits.size() > 8) throw UnknownColorError("Unknown color: " + text);
+  uint32_t value = 0;
+  for (char c : digits) {
+    const int digit = hexDigit(c);
+    if (digit < 0) throw UnknownColorError("Unknown color: " + text);
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  return value;
+}
+
 uint32_t IDCAbilityNumColorParser::parseColorStatic(const std::optional<std::string>& text) {
   if (!text || text->empty()) return 0;
-  return parseColor(*text).value_or(0);
+  return readColor(*text).value_or(0);
 }
 
 double IDCAbilityNumColorParser::parseDouble(const std::optional<std::string>& text) {

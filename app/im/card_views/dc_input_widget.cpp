@@ -1,0 +1,120 @@
+#include "app/im/card_views/dc_input_widget.h"
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/log_util.h"
+
+using json = nlohmann::ordered_json;
+
+std::string DCInputContentTuple::toJsonString() const {
+  json out;
+  out["cardId"] = cardId ? json(*cardId) : json();
+  json contents = json::object();
+  for (const auto& [k, v] : inputContents) contents[k] = v;
+  out["inputContents"] = contents;
+  out["saveTime"] = saveTime ? json(*saveTime) : json();
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+DCInputContentTuple DCInputContentTuple::fromMap(const json& map) {
+  if (!map.is_object()) throw CardContentError("draft record is not an object");
+  DCInputContentTuple t;
+  if (auto c = map.find("cardId"); c != map.end() && !c->is_null()) {
+    if (!c->is_string()) throw CardContentError("\"cardId\" is not a text");
+    t.cardId = c->get<std::string>();
+  }
+  auto contents = map.find("inputContents");
+  LogUtil::info("DCInputContentTuple",
+                std::string("msg") + (contents == map.end() ? "null" : contents->type_name()));
+  if (contents == map.end() || !contents->is_object()) {
+    throw CardContentError("\"inputContents\" is not an object");
+  }
+  for (const auto& [k, v] : contents->items()) {
+    t.inputContents[k] = v.is_string() ? v.get<std::string>() : v.dump();
+  }
+  if (auto s = map.find("saveTime"); s != map.end() && !s->is_null()) {
+    if (!s->is_number_integer()) throw CardContentError("\"saveTime\" is not an integer");
+    t.saveTime = s->get<int64_t>();
+  }
+  return t;
+}
+
+DCInputWidget::DCInputWidget(CardXmlElement xml) : DCWidget(std::move(xml)) {
+  if (!xml_) return;
+  putAttr(*xml_, "draft");
+  putAttr(*xml_, "select");
+  DCAttrEventBasic::addEvent("select", DCEventForward::create(xml_->attribute("select")));
+}
+
+DCViewPtr DCInputWidget::getView(const ViewBuildArgs& args) {
+  if (args.chatInfo && args.chatInfo->engine)
+    cardId = args.chatInfo->engine->getTagValue("card_id");
+  draft = getIntAttrWithDefault("draft", args.diffKey, 0, args.contentMap());
+  LogUtil::waring("DCInputWidget", "getView : cardId: " + cardId.value_or("null") +
+                                       " draft:" + std::to_string(draft));
+  // The draft key holds the instance of this build.
+  instanceKey = args.instanceKey;
+  removeInputDraftCache(args.diffKey, args.contentMap());
+  return DCWidget::getView(args);
+}
+
+void DCInputWidget::removeInputDraftCache(int differKey, const DCContentMap& contents) {
+  auto& logic = DynamicEngineLogic::getInstance();
+  if (!logic.msgXmlChanged || !isRemoveInputDraft(differKey, contents)) return;
+  logic.removeInputDraftCache(cardId, getWidgetId());
+}
+
+DCViewPtr DCInputWidget::wrapWidget(DCViewPtr view, const DCMargins& margins,
+                                    const ViewBuildArgs& args) {
+  if (!view) return view;
+  const int differKey = args.diffKey;
+  const auto& contents = args.contentMap();
+  view = wrapHoverEvents(view, args);
+  view->margins = margins;
+  const int64_t grow = getIntAttrWithDefault("grow", differKey, 1, contents);
+  const int64_t percent = getIntAttrWithDefault("width_percent", differKey, -1, contents);
+  if ((percent != -1 && percent != 100) || (percent == 100 && grow == 0)) {
+    view->flexFit = DCFlexFit::tight;
+    view->flexShare = percent;
+  } else if (grow < 1) {
+    view->flexFit = DCFlexFit::none;
+  } else {
+    view->flexFit = DCFlexFit::loose;
+    view->flexShare = grow;
+  }
+  return view;
+}
+
+void DCInputWidget::saveDraft(const std::string& text) {
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(cardId, getWidgetId(), text,
+                                                           persistentDraft());
+}
+
+std::optional<std::string> DCInputWidget::queryDraft() const {
+  return DynamicEngineLogic::getInstance().queryInputDraft(cardId, getWidgetId(),
+                                                           persistentDraft());
+}
+
+std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std::string& views) {
+  std::vector<InteractField> out;
+  auto append = [&out](const std::optional<std::vector<InteractField>>& fields) {
+    if (fields) out.insert(out.end(), fields->begin(), fields->end());
+  };
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = views.find(',', start);
+    const std::string id = views.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (auto found = root.findChildWidgetByViewId(id)) {
+      if (auto* forward = dynamic_cast<DCWidgetForward*>(found.get()))
+        append(forward->getUserInput());
+    } else if (auto label = root.findDropDownItemByViewId(id)) {
+      if (auto* provider = dynamic_cast<IDCAbilityUserInputProvider*>(label.get())) {
+        append(provider->getUserInput());
+      }
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What the card's input elements share: the card id and draft flag taken on
+// each build, the "select" event, the frame around their views, the draft
+// record per card, and the rule that drops a draft once a changed card
+// carries the value itself.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/im/card_views/dc_widget.h"
+
+// The draft record of one card: element key → draft text.
+struct DCInputContentTuple {
+  std::optional<std::string> cardId;
+  std::map<std::string, std::string> inputContents;
+  std::optional<int64_t> saveTime;
+  // {"cardId", "inputContents", "saveTime"} in this key order.
+  std::string toJsonString() const;
+  // Throws CardContentError when "inputContents" is not an object or a value has another type.
+  static DCInputContentTuple fromMap(const nlohmann::ordered_json& map);
+};
+
+// What an interaction submits: for each id of the comma-separated `views`,
+// in order, the input of the element that a forward of the card places
+// under that id (or of the label holding a drop-down with that popover id).
+std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std::string& views);
+
+class DCInputWidget : public DCWidget, public IDCAbilityUserInputProvider {
+ public:
+  explicit DCInputWidget(CardXmlElement xml);
+  DCViewPtr getView(const ViewBuildArgs& args) override;
+  // Drops this element's draft when the card changed and the content carries the value.
+  void removeInputDraftCache(int differKey, const DCContentMap& contents);
+  virtual bool isRemoveInputDraft(int differKey, const DCContentMap& contents) const = 0;
+  // The element's frame: hover events, margins as padding and its flex share.
+  DCViewPtr wrapWidget(DCViewPtr view, const DCMargins& margins, const ViewBuildArgs& args);
+  bool persistentDraft() const { return draft == 1; }
+  // Saves a draft text under this element's key.
+  void saveDraft(const std::string& text);
+  std::optional<std::string> queryDraft() const;
+
+  std::string logTag = "DCInputWidget";
+  std::optional<std::string> cardId;
+  int64_t draft = 0;
+};

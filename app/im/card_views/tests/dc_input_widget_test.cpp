@@ -1,0 +1,129 @@
+#include "app/im/card_views/dc_input_widget.h"
+
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/tests/card_fixture.h"
+
+namespace {
+
+// An input kind for tests: its draft is dropped when "text" names a content.
+class TestInput : public DCInputWidget {
+ public:
+  explicit TestInput(CardXmlElement xml) : DCInputWidget(std::move(xml)) { putAttr(*xml_, "text"); }
+  std::string getWidgetType() const override { return "test_input"; }
+  DCViewPtr generateView(const LayoutParams&, const DCMargins& margins,
+                         const ViewBuildArgs& args) override {
+    auto v = std::make_shared<DCViewNode>();
+    v->kind = getWidgetType();
+    return wrapWidget(v, margins, args);
+  }
+  std::shared_ptr<DCWidget> copy() const override { return std::make_shared<TestInput>(xml_); }
+  bool isRemoveInputDraft(int diff, const DCContentMap& contents) const override {
+    (void)diff;
+    return getDCContentAttrByName("text", contents) != nullptr;
+  }
+  std::optional<std::vector<InteractField>> getUserInput() override {
+    return std::vector<InteractField>{{key.value_or(""), queryDraft().value_or("")}};
+  }
+};
+
+class DCInputWidgetTest : public CardTest {
+ protected:
+  DCInputWidgetTest() {
+    engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
+    engine->addTags({{"card_id", "card-7"}});
+    chat.engine = engine;
+  }
+  DCViewPtr build(TestInput& input, std::optional<std::string> instance = std::nullopt) {
+    ViewBuildArgs args;
+    args.contents = &contents;
+    args.chatInfo = &chat;
+    args.instanceKey = std::move(instance);
+    return input.getView(args);
+  }
+  static CardXmlElement element(const std::string& xml) {
+    return parseCardXml(xml)->firstChildElement();
+  }
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+  DCContentMap contents;
+};
+
+TEST_F(DCInputWidgetTest, DraftsAreKeptPerElementKeyAndDroppedOnlyForChangedCards) {
+  TestInput input(element(R"(<text_field id="tf" text="value"/>)"));
+  build(input, "0");
+  EXPECT_EQ(input.cardId, "card-7");
+  input.saveDraft("first");
+  build(input, "1");
+  input.saveDraft("second");
+  auto& logic = DynamicEngineLogic::getInstance();
+  EXPECT_EQ(logic.queryInputDraft("card-7", "tf_0", false), "first");
+  EXPECT_EQ(logic.queryInputDraft("card-7", "tf_1", false), "second");
+
+  contents["value"] = std::make_shared<TextItem>("value");
+  build(input, "0");  // unchanged card: kept
+  EXPECT_EQ(logic.queryInputDraft("card-7", "tf_0", false), "first");
+  logic.msgXmlChanged = true;
+  build(input, "0");
+  EXPECT_EQ(logic.queryInputDraft("card-7", "tf_0", false), std::nullopt);
+  EXPECT_EQ(logic.queryInputDraft("card-7", "tf_1", false), "second");
+}
+
+TEST_F(DCInputWidgetTest, FlexShareOfTheFrame) {
+  struct Case {
+    std::string attrs;
+    DCFlexFit fit;
+    int64_t share;
+  };
+  const Case cases[] = {{R"(width_percent="100" grow="1")", DCFlexFit::loose, 1},
+                        {R"(width_percent="100" grow="0")", DCFlexFit::tight, 100},
+                        {R"(width_percent="40")", DCFlexFit::tight, 40},
+                        {R"(grow="0")", DCFlexFit::none, 0},
+                        {"", DCFlexFit::loose, 1}};
+  for (const auto& c : cases) {
+    TestInput input(element("<text_field id=\"tf\" " + c.attrs + "/>"));
+    input.putAttr(*element("<x " + c.attrs + "/>"), "width_percent");
+    input.putAttr(*element("<x " + c.attrs + "/>"), "grow");
+    auto v = build(input);
+    EXPECT_EQ(v->flexFit, c.fit) << c.attrs;
+    if (c.fit != DCFlexFit::none) EXPECT_EQ(v->flexShare, c.share) << c.attrs;
+  }
+}
+
+TEST_F(DCInputWidgetTest, SubmittedInputComesThroughTheForwardsInViewOrder) {
+  DCFlexBoxLayout root(element(R"(<flexbox id="root"/>)"));
+  auto box = std::make_shared<DCFlexBoxLayout>(element(R"(<flexbox id="inner"/>)"));
+  box->parentGroup = &root;
+  root.children.push_back(box);
+  auto placeA = std::make_shared<DCFlexItem>(element(R"(<item id="ia" view="a"/>)"));
+  placeA->setForwardWidget(std::make_shared<TestInput>(element(R"(<text_field id="a"/>)")));
+  auto placeB = std::make_shared<DCFlexItem>(element(R"(<item id="ib" view="b"/>)"));
+  placeB->setForwardWidget(std::make_shared<TestInput>(element(R"(<text_field id="b"/>)")));
+  box->children.push_back(placeA);
+  root.children.push_back(placeB);
+  root.children.push_back(std::make_shared<TestInput>(element(R"(<text_field id="direct"/>)")));
+  for (auto* place : {placeA.get(), placeB.get()}) {
+    auto* input = dynamic_cast<TestInput*>(place->target().get());
+    build(*input);
+    input->saveDraft("v-" + *input->key);
+  }
+  std::vector<std::string> got;
+  for (const auto& f : collectUserInput(root, "b,missing,a,direct"))
+    got.push_back(f.name + "=" + f.value);
+  EXPECT_EQ(got, (std::vector<std::string>{"b=v-b", "a=v-a"}));
+}
+
+TEST_F(DCInputWidgetTest, DraftRecordJson) {
+  DCInputContentTuple record{"c", {{"a", "1"}, {"b", "{\"x\":\"y\"}"}}, 7};
+  const auto text = record.toJsonString();
+  EXPECT_EQ(text, R"({"cardId":"c","inputContents":{"a":"1","b":"{\"x\":\"y\"}"},"saveTime":7})");
+  const auto back = DCInputContentTuple::fromMap(json::parse(text));
+  EXPECT_EQ(back.cardId, "c");
+  EXPECT_EQ(back.inputContents, record.inputContents);
+  EXPECT_EQ(back.saveTime, 7);
+  EXPECT_THROW(DCInputContentTuple::fromMap(json{{"inputContents", "x"}}), CardContentError);
+  EXPECT_THROW(
+      DCInputContentTuple::fromMap(json{{"inputContents", json::object()}, {"saveTime", "1"}}),
+      CardContentError);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The card engine's channel to the host, its business and exception
+// reports, and the report registry that quick buttons hook into.
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/channels/encodable_value.h"
+
+class DCFront2NativeCaller {
+ public:
+  // "dc_action" of the custom type; the host's answer as it comes.
+  static QCoro::Task<channels::EncodableValue> sendAction(nlohmann::ordered_json map);
+  static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method, std::string data);
+  // None for an empty answer; {} for one that is no JSON object.
+  static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(
+      nlohmann::ordered_json params);
+  // Sends a host message of the custom type without awaiting it.
+  static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);
+  static void sendNormal(const std::string& event, const nlohmann::ordered_json& params);
+};
+
+// The text of a host answer: a text stays; none for any other kind.
+std::optional<std::string> hostAnswerText(const channels::EncodableValue& value);
+
+class DCReport {
+ public:
+  // Hands a business report body (from `build`) to the host; nothing while
+  // reports are disabled for this engine.
+  static void doReport(nlohmann::ordered_json body);
+  // The business report body (without sending it).
+  static nlohmann::ordered_json build(
+      const std::string& scene, const std::optional<std::string>& biz,
+      const std::optional<std::string>& agentId, const std::optional<std::string>& logJson,
+      const std::optional<std::string>& eventId,
+      const std::optional<nlohmann::ordered_json>& eventParam,
+      const std::optional<std::string>& action, const std::optional<std::string>& subLogJson,
+      const std::optional<std::string>& extFunType, const std::optional<std::string>& extFun,
+      const std::optional<std::string>& sBasemsgid, const std::optional<std::string>& sMsgid2);
+};
+
+class DCExceptionReport {
+ public:
+  static void doReport(int exceptionType, const std::string& error, const std::string& msgBody,
+                       const std::string& stackTrace, int businessType);
+};
+
+class DynamicFrameworkReportUtil {
+ public:
+  static DynamicFrameworkReportUtil& instance();
+  void setDFReportCallback(const std::string& viewKey, std::function<void()> callback);
+  void triggerDFReportCallback(const std::string& viewKey);
+  // A local click report "10001.6.33".
+  void report(const nlohmann::ordered_json& params);
+  bool reportDisabled = false;
+
+ private:
+  std::map<std::string, std::function<void()>> reportCallbacks;
+};

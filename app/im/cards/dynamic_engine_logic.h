@@ -1,0 +1,178 @@
+#pragma once
+// The one object per window engine through which every card talks to the
+// host and keeps the state that outlives one card view: key-values, cached
+// and temporary contents, printing flags, the card width, the waiting
+// success event of an interaction, the loading indicator and the drafts.
+// Every request names its card by the card's unique message key; every
+// wait for the host is bounded and a time-out is logged.
+#include <qcoro/qcorotask.h>
+
+#include <QRectF>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/im/card_views/dc_input_widget.h"
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/interact_field.h"
+#include "app/im/cards/search_option.h"
+#include "platform/channels/encodable_value.h"
+
+class DCEvent;
+class DynamicCardLogic;
+
+// One key/value pair; the growing text fields mark the field whose height changed.
+struct KeyValueStore {
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+
+struct DcLoadingEntity {
+  std::string cardId;
+  bool showLoading = false;
+  std::string toString() const;
+};
+
+class DcLoadingNotifier {
+ public:
+  void changeLoadingState(const std::string& cardId, bool show);
+  const DcLoadingEntity& value() const { return entity_; }
+  void addListener(std::function<void(const DcLoadingEntity&)> listener);
+
+ private:
+  DcLoadingEntity entity_;
+  std::vector<std::function<void(const DcLoadingEntity&)>> listeners_;
+};
+
+// Host waits that have no limit of their own end after this.
+inline constexpr int64_t kHostWaitLimitMs = 60000;
+// An interaction with loading style 1 gives up after this, with a toast.
+inline constexpr int64_t kInteractTimeoutMs = 15000;
+inline constexpr int64_t kShowLoadingDelayMs = 500;
+
+class DynamicEngineLogic {
+ public:
+  static DynamicEngineLogic& getInstance();
+  // Back to a fresh engine's state (a new window engine; tests).
+  static void resetForTesting();
+
+  // State.
+  void saveKeyValue(const std::string& key, nlohmann::ordered_json value);
+  std::optional<nlohmann::ordered_json> getKeyValue(const std::string& key) const;
+  void saveOrUpdateCache(const std::string& key, const std::optional<nlohmann::ordered_json>& map);
+  std::optional<nlohmann::ordered_json> queryCacheContent(const std::string& key) const;
+  void saveTempContent(const std::string& key, const std::vector<DCContentPtr>& contents);
+  DCContentMap getTempContent(const std::string& key) const;
+  void savePrintingFlag(const std::string& key, bool printing);
+  bool getPrintingForOtherWidget(const std::string& key,
+                                 const std::optional<std::string>& cardKey) const;
+  void onWidthChanged(double width);
+  // The success event waits for the next build of the card it belongs to.
+  void setInteractSuccess(bool success, std::shared_ptr<DCEvent> event,
+                          const std::string& cardKey = {});
+  // The waiting success event when it belongs to `cardKey`; resets the pair then.
+  std::shared_ptr<DCEvent> takeSuccessEvent(const std::string& cardKey);
+  void removeAllOverlayEntries();
+  void removeAllEngineCache();
+
+  // Drafts, in memory and (persistent ones) in the box store.
+  void saveOrUpdateInputDraft(const std::optional<std::string>& cardId,
+                              const std::string& elementId, const std::string& input,
+                              bool persistent);
+  std::optional<std::string> queryInputDraft(const std::optional<std::string>& cardId,
+                                             const std::string& elementId, bool persistent);
+  void removeInputDraftCache(const std::optional<std::string>& cardId,
+                             const std::string& elementId);
+  void loadInputDraftToCache(const std::string& cardId);
+  void addInputContentTuple(const DCInputContentTuple& record);
+
+  // Host actions ("dc_action"), awaited at most kHostWaitLimitMs.
+  QCoro::Task<std::optional<std::string>> showContactSelector(
+      std::string selectorId, std::optional<nlohmann::ordered_json> jsParams,
+      std::optional<std::vector<DCContentPtr>> selectedContacts, QRectF rect,
+      DynamicCardLogic& logic);
+  QCoro::Task<std::optional<nlohmann::ordered_json>> showTextSelector(
+      std::string selectorId, std::vector<OptionItem> options, std::optional<std::string> eventId,
+      int64_t mode, int64_t limitCount, double borderWidth, QRectF rect, DynamicCardLogic& logic);
+  QCoro::Task<std::optional<int64_t>> showTimeSelector(std::string selectorId, int64_t selectedTime,
+                                                       nlohmann::ordered_json timeRange,
+                                                       std::string selType, QRectF rect,
+                                                       DynamicCardLogic& logic);
+  QCoro::Task<std::optional<nlohmann::ordered_json>> showDropDownPanel(
+      std::string popoverId, QPointF offset, std::string text, nlohmann::ordered_json data,
+      nlohmann::ordered_json selectedItem, int64_t selectedIndex, DynamicCardLogic& logic);
+  QCoro::Task<std::string> querySelectedResultJsonStr(nlohmann::ordered_json actionData,
+                                                      DynamicCardLogic& logic);
+  QCoro::Task<std::string> getFileSavePath(DynamicCardLogic& logic);
+  QCoro::Task<std::string> getFileCachePath(DynamicCardLogic& logic);
+  QCoro::Task<nlohmann::ordered_json> openFileSelector(std::string acceptType,
+                                                       DynamicCardLogic& logic);
+  void onTextFieldTap(const std::string& textFieldId, const QRectF& rect, DynamicCardLogic& logic);
+  void onTextFieldHeightChanged(DynamicCardLogic& logic, double height);
+  QCoro::Task<nlohmann::ordered_json> queryAtSpanParams(int64_t chatId, int64_t chatType,
+                                                        int64_t imid, std::string userName,
+                                                        DynamicCardLogic& logic);
+  void openAtTarget(int64_t chatId, int64_t chatType, int64_t imid, DynamicCardLogic& logic);
+  void openBrowser(const std::string& id, const std::string& url, const std::string& openType,
+                   const std::string& agentId, DynamicCardLogic& logic);
+  // Sends "interact_event" and runs `onSuccess` when the reply's "code" is 200.
+  QCoro::Task<void> doInteractivity(std::string cardId, ChatInfo chatInfo, DynamicCardLogic& logic,
+                                    std::string eventId, std::vector<InteractField> fields,
+                                    std::string silent, int64_t loadingStyle, std::string method,
+                                    std::function<void()> onSuccess, std::string token);
+
+  // Other host messages, not awaited.
+  void sendRectEventWithScene(DynamicCardLogic& logic, int scene, const std::string& viewKey,
+                              const std::optional<QRectF>& rect, int position = 0);
+  void sendDCFlowPrintEvent(int moveToBottom, DynamicCardLogic& logic);
+  void showSelectionMenu(const std::string& selectedContent, DynamicCardLogic& logic);
+  void imagePreview(int64_t chatId, int64_t chatType, int64_t sBasemsgid, const std::string& md5,
+                    const std::string& source, DynamicCardLogic& logic);
+  void querySend(const std::string& data, const std::string& needAt, DynamicCardLogic& logic);
+  void queryToInput(const std::string& data, const std::string& needAt, DynamicCardLogic& logic);
+
+  // Reports.
+  void onSelectEvent(const std::string& scene, const std::optional<std::string>& eventId,
+                     const std::string& action, const ChatInfo& chatInfo);
+  void onClickEventWithAction(const std::string& action, const std::optional<std::string>& eventId,
+                              const std::optional<nlohmann::ordered_json>& eventParams,
+                              const DynamicCardLogic& logic, const ChatInfo* chatInfo);
+
+  double cardWidth = 0.0;
+  std::vector<std::function<void(double)>> cardWidthListeners;
+  bool updateMode = false;
+  bool interactSuccess = false;
+  bool msgXmlChanged = false;
+  std::function<void()> removeOverlayCallback;
+  KeyValueStore keyValueStore;
+  DcLoadingNotifier loadingNotifier;
+  std::map<std::string, int64_t> appearTimes;
+
+ private:
+  DynamicEngineLogic() = default;
+  // Sends one "dc_action" and waits for the reply at most kHostWaitLimitMs;
+  // none after the limit or on an error (both logged).
+  QCoro::Task<channels::EncodableValue> awaitAction(nlohmann::ordered_json request,
+                                                    const char* name, bool logReply = true);
+  static nlohmann::ordered_json request(const DynamicCardLogic& logic, const std::string& action,
+                                        std::optional<nlohmann::ordered_json> data);
+  void sendAction(nlohmann::ordered_json request);
+  void startLoading(const std::string& cardId);
+  void hideLoading(const std::string& cardId);
+
+  std::map<std::string, nlohmann::ordered_json> keyValues_;
+  std::vector<std::pair<std::string, bool>> printingFlags_;
+  std::map<std::string, DCInputContentTuple> inputDrafts_;
+  std::optional<std::map<std::string, nlohmann::ordered_json>> cacheContents_;
+  std::map<std::string, DCContentMap> tempContents_;
+  std::shared_ptr<DCEvent> successEvent_;
+  std::string successCardKey_;
+  uint64_t showLoadingTimer_ = 0;
+};
+
+// The rectangle as the host reads it.
+nlohmann::ordered_json rectMap(const QRectF& rect);

@@ -1,0 +1,29 @@
+#include "app/im/cards/interact_field.h"
+
+#include <nlohmann/json.hpp>
+
+std::string InteractField::toJSONString() const {
+  nlohmann::ordered_json out;
+  out["name"] = name;
+  out["value"] = value;
+  if (convertFunc && !convertFunc->empty()) out["convertFunc"] = *convertFunc;
+  if (placeholder && !placeholder->empty()) out["placeholder"] = *placeholder;
+  if (index >= 0) out["index"] = std::to_string(index);
+  // Invalid UTF-8 from an input is replaced rather than failing the submit.
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string InteractField::toString() const {
+  return "InteractField{_name: " + name + ", _value: " + value +
+         ", _convertFunc: " + convertFunc.value_or("null") + "}";
+}
+
+std::optional<std::string> InteractField::escape(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string out;
+  for (char c : *text) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}

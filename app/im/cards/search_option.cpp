@@ -1,0 +1,118 @@
+#include "app/im/cards/search_option.h"
+
+#include <algorithm>
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/card_json.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+template <typename Check>
+const json* typed(const json& object, const char* key, Check check, const char* kind) {
+  const json* value = jsonMember(object, key);
+  if (value && !check(*value))
+    throw CardContentError(std::string("\"") + key + "\" is not " + kind);
+  return value;
+}
+
+std::string textOf(const json& object, const char* key) {
+  const json* v = typed(
+      object, key, [](const json& j) { return j.is_string(); }, "a text");
+  return v ? v->get<std::string>() : "";
+}
+
+std::optional<int64_t> intOf(const json& object, const char* key) {
+  const json* v = typed(
+      object, key, [](const json& j) { return j.is_number_integer(); }, "an integer");
+  return v ? std::optional<int64_t>(v->get<int64_t>()) : std::nullopt;
+}
+
+}  // namespace
+
+SearchOption SearchOption::fromMap(const json& map) {
+  SearchOption o;
+  o.id = textOf(map, "id");
+  o.name = textOf(map, "name");
+  o.desc = textOf(map, "desc");
+  if (const json* e = typed(
+          map, "expand", [](const json& j) { return j.is_object(); }, "a map")) {
+    o.expand = *e;
+  }
+  if (const json* s = typed(
+          map, "isSelected", [](const json& j) { return j.is_boolean(); }, "a bool")) {
+    o.isSelected = s->get<bool>();
+  }
+  return o;
+}
+
+json SearchOption::toMap() const {
+  json out{{"id", id}, {"name", name}, {"desc", desc}};
+  if (expand) out["expand"] = *expand;
+  out["isSelected"] = isSelected;
+  return out;
+}
+
+std::string SearchOption::toString() const {
+  return "SearchOption{id: " + id + ", name: " + name +
+         ", isSelected: " + (isSelected ? "true" : "false") + "}";
+}
+
+GroupMember GroupMember::fromMap(const json& map) {
+  const auto group = intOf(map, "group_id");
+  const auto imid = intOf(map, "imid");
+  if (!group || !imid) throw CardContentError("group member without group_id or imid");
+  for (const char* key :
+       {"tarvo_id", "head", "md5", "honor_photo_frame_path", "honor_photo_frame_md5", "remark",
+        "monicker_name", "corp_name", "nick_name"}) {
+    textOf(map, key);
+  }
+  GroupMember m;
+  m.imid = *imid;
+  m.identityType = intOf(map, "identity_type").value_or(0);
+  m.order = intOf(map, "order").value_or(0);
+  intOf(map, "is_new_robot");
+  return m;
+}
+
+std::vector<GroupMember> GroupMember::changeDataList(const json& list) {
+  std::vector<GroupMember> out;
+  if (!list.is_array()) throw CardContentError("group member list is not a list");
+  for (const auto& entry : list) out.push_back(fromMap(entry));
+  sortMemberList(out);
+  return out;
+}
+
+void GroupMember::sortMemberList(std::vector<GroupMember>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const GroupMember& a, const GroupMember& b) {
+    if (a.identityType != b.identityType) return a.identityType > b.identityType;
+    return a.order < b.order;
+  });
+}
+
+std::string GroupMember::toString() const {
+  return "imid:" + std::to_string(imid) + ",identityType:" + std::to_string(identityType);
+}
+
+AtValue AtValue::fromMap(const json& map) {
+  AtValue v;
+  if (const json* n = typed(
+          map, "disPlayName", [](const json& j) { return j.is_string(); }, "a text")) {
+    v.disPlayName = n->get<std::string>();
+  }
+  if (const json* c = typed(
+          map, "color", [](const json& j) { return j.is_number_integer(); }, "a colour")) {
+    v.color = c->get<uint32_t>();
+  }
+  v.userType = intOf(map, "userType");
+  return v;
+}
+
+json AtValue::toMap() const {
+  json out = json::object();
+  out["disPlayName"] = disPlayName ? json(*disPlayName) : json();
+  out["color"] = color ? json(*color) : json();
+  out["userType"] = userType ? json(*userType) : json();
+  return out;
+}

@@ -1,0 +1,186 @@
+#include "app/im/cards/card_content_items.h"
+
+#include "app/im/cards/dc_attr_event_basic.h"
+#include "app/im/cards/msg_parser.h"
+#include "app/im/cards/search_option.h"
+#include "app/im/cards/tests/card_fixture.h"
+
+namespace {
+
+class CardContentItemsTest : public CardTest {
+ protected:
+  DCContentPtr item(const std::string& xml) {
+    const auto doc = parseCardXml(xml);
+    MsgParser parser;
+    return std::dynamic_pointer_cast<DCContent>(parser.parseMediaItem(*doc->firstChildElement()));
+  }
+};
+
+TEST_F(CardContentItemsTest, ValuesByMethodName) {
+  struct Case {
+    std::string xml;
+    std::string method;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {R"(<text id="t" c="main" en="english"/>)", "content", "main"},
+      {R"(<url id="u" c="Title"/>)", "content", "Title"},
+      {R"(<url id="u" c="Title"/>)", "url", std::nullopt},
+      {R"(<url id="u"><s platform="8" ref="a"/><s platform="0" ref="b"/><s platform="2" ref="c" open_type="S"/></url>)",
+       "url", "c"},
+      {R"(<url id="u"><s platform="8" ref="a"/><s platform="0" ref="b"/></url>)", "url", "b"},
+      {R"(<url id="u"><s platform="8" ref="a"/><s platform="16" ref="b"/></url>)", "url",
+       std::nullopt},
+      {R"(<url id="u"><s platform="16" ref="only" open_type="B"/></url>)", "openType", "B"},
+      {R"(<url id="u"><s platform="x" ref="a"/><s platform="" ref="b"/></url>)", "url", "a"},
+      {R"(<img id="i" md5="abc" url=""/>)", "content", "abc"},
+      {R"(<img id="i" md5="abc" url="http://i"/>)", "md5", "abc"},
+      {R"(<person id="p" imid="1001" corp_id="1" uname="u" staff_name="s"/>)", "displayName", "我"},
+      {R"(<person id="p" imid="5" corp_id="7" uname="u" staff_name="staff"/>)", "displayName",
+       "staff"},
+      {R"(<person id="p" imid="5" corp_id="8" uname="u" staff_name="staff"/>)", "content", "u"},
+      {R"(<person id="p" imid="5" corp_id="8" staff_name="staff"/>)", "staffUserID", "li.lei"},
+      {R"(<biz_data id="b">{"a":1}</biz_data>)", "content", R"({"a":1})"},
+      {R"(<array id="a"><text id="1" c="x"/><text id="2" c="y"/></array>)", "content", "xy"},
+      {R"(<mix_data id="m">{"type":"t_at","atAll":1,"username":"n"}</mix_data>)", "content", "@"},
+      {R"(<mix_data id="m">{"type":"t_at","atAll":2,"username":"n","imid":3}</mix_data>)",
+       "content", "@n"},
+      {R"(<mix_data id="m">{"type":"t_at","atAll":"true","username":"n"}</mix_data>)", "content",
+       "@n"},
+      {R"(<mix_data id="m">{"type":"person","cid":"12","name":"Pat","avatarMD5":"ff"}</mix_data>)",
+       "md5", "ff"},
+      {R"(<mix_data id="m">{"type":"more","content":"more"}</mix_data>)", "content",
+       R"({"type":"more","content":"more"})"},
+  };
+  for (const auto& c : cases) {
+    auto content = item(c.xml);
+    ASSERT_TRUE(content) << c.xml;
+    EXPECT_EQ(content->getValueWithMethodName(c.method), c.value) << c.xml << " " << c.method;
+  }
+  cardUiIsEnglish() = [] { return true; };
+  EXPECT_EQ(item(R"(<text id="t" c="main" en="english"/>)")->getValue(), "english");
+  EXPECT_EQ(item(R"(<text id="t" c="main" en=""/>)")->getValue(), "main");
+  cardUiIsEnglish() = [] { return false; };
+}
+
+TEST_F(CardContentItemsTest, MixedDataKindsAndFaults) {
+  EXPECT_EQ(item(R"(<mix_data id="m"></mix_data>)"), nullptr);
+  EXPECT_EQ(item(R"(<mix_data id="m">{"content":"no type"}</mix_data>)"), nullptr);
+  EXPECT_EQ(item(R"(<mix_data id="m">{"type":"unknown"}</mix_data>)"), nullptr);
+  EXPECT_EQ(item(R"(<nonsense id="m"/>)"), nullptr);
+  for (const std::string bad :
+       {R"(<mix_data>{"type":"ttag"}</mix_data>)", R"(<mix_data id="m">[1]</mix_data>)",
+        R"(<mix_data id="m">{"type":5}</mix_data>)",
+        R"(<mix_data id="m">{"type":"richtext","attr":1}</mix_data>)",
+        R"(<mix_data id="m">{"type":"timer","attr":{}}</mix_data>)",
+        R"(<mix_data id="m">{"type":"ttag","content":3}</mix_data>)",
+        R"(<mix_data id="m">not json</mix_data>)", R"(<person id="p" imid="1"/>)"}) {
+    EXPECT_THROW(item(bad), CardContentError) << bad;
+  }
+  auto rich = std::dynamic_pointer_cast<RichTextItem>(item(
+      R"(<mix_data id="r">{"type":"richtext","text":"t","attr":{"bold":"1","italic":"0","color":"nope"}}</mix_data>)"));
+  ASSERT_TRUE(rich);
+  EXPECT_TRUE(rich->bold);
+  EXPECT_FALSE(rich->italic);
+  EXPECT_EQ(rich->color, 0xFF3377FFu);
+  auto countdown = std::dynamic_pointer_cast<CountDownItem>(item(
+      R"(<mix_data id="c">{"type":"count_down","finish_time":"99","remind_color":"#000000"}</mix_data>)"));
+  ASSERT_TRUE(countdown);
+  EXPECT_EQ(countdown->finishTime, 99);
+  EXPECT_EQ(countdown->remindColor, 0xFF000000u);
+  EXPECT_EQ(countdown->originalColor, 0xFF1C1D1Fu);
+  // JSON content maps: "dropDown" is no item there.
+  EXPECT_EQ(
+      MixDataItem::createMediaItemFromJsonData("k", json{{"content", {{"type", "dropDown"}}}}),
+      nullptr);
+  EXPECT_TRUE(MixDataItem::createMediaItemFromJsonData("k", json{{"content", {{"type", "ttag"}}}}));
+}
+
+TEST_F(CardContentItemsTest, ArraysAndRequestParameters) {
+  auto array = std::dynamic_pointer_cast<ArrayItem>(item(
+      R"(<array id="a"><text id="1" c="x"/><text id="2" c="y"/><img id="3" md5="m"/></array>)"));
+  ASSERT_TRUE(array);
+  EXPECT_EQ(array->getAnyValueStringList(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(array->toMap().size(), 3u);
+  array->addAll({std::make_shared<TextItem>("4")});
+  EXPECT_EQ(array->toMap().size(), 3u);  // kept from the first build
+  ArrayItem empty("e");
+  EXPECT_TRUE(empty.toMap().empty());
+
+  auto custom = item(
+      R"(<array id="rows"><custom id="r1"><text id="CELL_ID" c="0"/><text id="v" c="z"/></custom></array>)");
+  std::vector<DCContentPtr> items{custom,
+                                  array,
+                                  item(R"(<text id="empty" c=""/>)"),
+                                  item(R"(<biz_data id="biz">{"k":[1]}</biz_data>)"),
+                                  nullptr,
+                                  std::make_shared<ArrayItem>("none")};
+  EXPECT_EQ(DCAttrEventBasic::buildExpandRequestParam(items).dump(),
+            R"({"rows":[{"v":"z"}],"a":["x","y",""],"biz":{"k":[1]}})");
+}
+
+TEST_F(CardContentItemsTest, DefaultOptionsAndRecords) {
+  auto biz = item(R"(<biz_data id="b">{"defaultOptions":[{"id":"1","name":"one"},{}]}</biz_data>)");
+  const auto options = DCAttrEventBasic::buildDefaultOptions(biz);
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].name, "one");
+  EXPECT_EQ(options[1].toMap().dump(),
+            R"({"id":"","name":"","desc":"","expand":{},"isSelected":false})");
+  EXPECT_TRUE(DCAttrEventBasic::buildDefaultOptions(item(R"(<text id="t" c="x"/>)")).empty());
+  EXPECT_ANY_THROW(
+      DCAttrEventBasic::buildDefaultOptions(item(R"(<biz_data id="b">{}</biz_data>)")));
+  EXPECT_ANY_THROW(DCAttrEventBasic::buildDefaultOptions(item(R"(<biz_data id="b"></biz_data>)")));
+  EXPECT_EQ((SearchOption{"1", "a"}), (SearchOption{"1", "b"}));
+
+  const auto members = GroupMember::changeDataList(json::parse(
+      R"([{"group_id":1,"imid":1,"identity_type":1,"order":5},{"group_id":1,"imid":2,"identity_type":3,"order":2},)"
+      R"({"group_id":1,"imid":3,"identity_type":3,"order":1},{"group_id":1,"imid":4}])"));
+  std::vector<int64_t> imids;
+  for (const auto& m : members) imids.push_back(m.imid);
+  EXPECT_EQ(imids, (std::vector<int64_t>{3, 2, 1, 4}));
+  EXPECT_THROW(GroupMember::fromMap(json{{"imid", 1}}), CardContentError);
+  EXPECT_THROW(GroupMember::fromMap(json{{"group_id", 1}, {"imid", 1}, {"head", 3}}),
+               CardContentError);
+
+  const auto chat = ChatInfo::fromMap(json{{"msgType", 6}, {"chat_type", 2}, {"s_basemsgid", 9}});
+  EXPECT_EQ(chat.chatType, 6);
+  EXPECT_EQ(chat.chatTypeCode(), 2);
+  EXPECT_EQ(ChatInfo::fromMap(json{{"chat_type", 7}}).chatTypeCode(), 7);
+  EXPECT_THROW(ChatInfo::fromMap(json{{"chat_id", "x"}}), CardContentError);
+
+  const auto file = FileInfo::fromMap(json{{"uploadStatus", 12}});
+  EXPECT_EQ(file.uploadStatus, DCFileTransferStatus::notStarted);
+  EXPECT_EQ(FileInfo{}.toMap()["downloadStatus"], 0);
+  EXPECT_EQ(FileInfo::fromInfo(json{{"type", "application/pdf"}, {"state", "completed"}}).type,
+            "PDF");
+}
+
+TEST_F(CardContentItemsTest, AttributeCarrierReads) {
+  DCDifferedAttrBasis carrier("el");
+  carrier.putAttrKeyValue("empty", "");
+  carrier.putAttrKeyValue("url", "${link.url}");
+  carrier.putAttrKeyValue("size", "12px");
+  carrier.putAttrKeyValue("width", "10");
+  carrier.putAttrKeyValue("none", std::nullopt);
+  DCAttrEventBasic set("set");
+  set.putAttrKeyValue("width", "20");
+  carrier.addDifferBasic(2, set);
+  DCContentMap contents;
+  contents["link"] = std::make_shared<UrlItem>("link");
+  EXPECT_EQ(carrier.getStringAttr("empty", "dflt", contents), "dflt");
+  EXPECT_EQ(carrier.getStringAttr("url", "dflt", contents), "");
+  EXPECT_EQ(carrier.getIntAttrWithDefault("size", 1, 5, contents), 0);
+  EXPECT_EQ(carrier.getIntAttrWithDefault("absent", 1, 5, contents), 5);
+  EXPECT_EQ(carrier.getRawAttrWithDiffkey("width", 2), "20");
+  EXPECT_EQ(carrier.getRawAttrWithDiffkey("width", 1), "10");
+  EXPECT_EQ(carrier.getRawAttr("none"), std::nullopt);
+  EXPECT_TRUE(carrier.getBooleanAttr("absent", 1, true, contents));
+  EXPECT_EQ(DCEventForward::create(""), nullptr);
+  EXPECT_EQ(DCEventForward::create(std::nullopt), nullptr);
+  carrier.stateMap()["normal"].attrs["color"] = "#111111";
+  carrier.stateMap()["highlight"].attrs["title"] = "T";
+  EXPECT_EQ(carrier.getPropertyStateRawAttr("highlight", "color", 1, "d"), "#111111");
+  EXPECT_EQ(carrier.getPropertyStateRawAttr("disabled", "title", 1, "d"), "d");
+}
+
+}  // namespace

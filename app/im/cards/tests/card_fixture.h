@@ -1,0 +1,75 @@
+#pragma once
+// Common ground of the card tests: a virtual clock, a scripted host, a fresh
+// engine logic and draft box, a known current user and a temp folder.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dc_report.h"
+#include "app/im/cards/dc_storage_util.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/testing/host_api_script.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+class CardTest : public ::testing::Test {
+ protected:
+  using Value = channels::EncodableValue;
+  using json = nlohmann::ordered_json;
+
+  CardTest() : use(clock) {
+    previousHandler = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        uncaught.push_back(ex.what());
+      } catch (...) {
+        uncaught.push_back("?");
+      }
+    });
+    DynamicEngineLogic::resetForTesting();
+    DCStorageUtil::instance().close();
+    DynamicFrameworkReportUtil::instance().reportDisabled = false;
+    cardCurrentUser() = [] {
+      return CardUser{int64_t{1001}, int64_t{7}, std::string("li.lei@corp.example")};
+    };
+    const std::string docs = dir.path().toStdString() + "/documents";
+    DCStorageUtil::documentsDirectory() = [docs] { return docs; };
+  }
+
+  ~CardTest() override {
+    clock.runUntilIdle();
+    DynamicEngineLogic::resetForTesting();
+    DCStorageUtil::instance().close();
+    engine::setUncaughtErrorHandler(previousHandler);
+  }
+
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string fixture(const std::string& name) {
+    return readFile(std::string(VELACORD_TEST_DATA) + "/" + name);
+  }
+  // The "action_data" objects of the "dc_action" messages the app sent.
+  std::vector<json> sentActions() const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages("dc_action")) out.push_back(json::parse(*m.params));
+    return out;
+  }
+
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use;
+  app_testing::HostApiScript host;
+  engine::UncaughtErrorHandler previousHandler;
+  std::vector<std::string> uncaught;
+  QTemporaryDir dir;
+};

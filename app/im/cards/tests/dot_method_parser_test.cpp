@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/idc_ability_dot_method_parser.h"
+
+namespace {
+
+std::shared_ptr<TextItem> text(const std::string& key, const std::string& content) {
+  auto item = std::make_shared<TextItem>(key);
+  item->content = content;
+  return item;
+}
+
+DCContentMap contents() {
+  DCContentMap map;
+  map["name"] = text("name", "Ann");
+  map["empty"] = text("empty", "");
+  map["nested"] = text("nested", "hi ${name.content}");
+  map["self"] = text("self", "loop ${self.content}");
+  auto url = std::make_shared<UrlItem>("link");
+  url->title = "Docs";
+  map["link"] = url;
+  auto bare = std::make_shared<UrlItem>("bare");
+  map["bare"] = bare;
+  return map;
+}
+
+TEST(DotMethodParserTest, ResolvesExpressionsByTable) {
+  struct Case {
+    std::string text;
+    std::string resolved;
+    bool hadExpression;
+  };
+  const Case cases[] = {
+      {"plain", "plain", false},
+      {"${name.content}", "Ann", true},
+      {"Hello ${name.content}!", "Hello Ann!", true},
+      {"${dflt|missing.content}", "dflt", true},
+      {"${a|b|missing.content}", "a|b", true},
+      {"${missing.content}", "", true},
+      {"${dflt|empty.content}", "", true},
+      {"${link.url}", "", true},
+      {"${fallback|bare.url}", "fallback", true},
+      {"${link.content}", "Docs", true},
+      {"${nested.content}", "hi Ann", true},
+      // Two expressions on one line stay apart, the second's default included.
+      {"${name.content} and ${x|missing.content}", "Ann and x", true},
+      {"${a|${name.content}", "${a|Ann", true},
+      {"${a|b}c|name.content}", "${a|b}c|name.content}", false},
+      {"${name.content\n}", "${name.content\n}", false},
+      {"${na me.content}", "${na me.content}", false},
+      {"${.content}", "${.content}", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    bool flag = !c.hadExpression;
+    EXPECT_EQ(
+        IDCAbilityDotMethodParser::parseDotMethodAttrWithDotMethodSyntax(c.text, contents(), &flag),
+        c.resolved)
+        << c.text;
+    EXPECT_EQ(flag, c.hadExpression) << c.text;
+  }
+}
+
+TEST(DotMethodParserTest, SelfReferenceStopsAtTheDepthLimit) {
+  const std::string out =
+      IDCAbilityDotMethodParser::parseDotMethodAttr("${self.content}", contents());
+  size_t loops = 0;
+  for (size_t pos = 0; (pos = out.find("loop", pos)) != std::string::npos; ++pos) ++loops;
+  EXPECT_EQ(loops, static_cast<size_t>(kMaxDotMethodDepth));
+  EXPECT_NE(out.find("${self.content}"), std::string::npos);
+}
+
+TEST(DotMethodParserTest, ContentReferences) {
+  const auto map = contents();
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("name", map), map.at("name"));
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("${name.object}", map), map.at("name"));
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("${name.contents}", map),
+            map.at("name"));
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("${name.content}", map), nullptr);
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("", map), nullptr);
+  EXPECT_EQ(IDCAbilityDotMethodParser::findMsgContentByName("name", {}), nullptr);
+
+  const auto list =
+      IDCAbilityDotMethodParser::findMsgContentListByName("name,${missing.x}${link.y},bare", map);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], map.at("name"));
+  EXPECT_EQ(list[1], nullptr);
+  EXPECT_EQ(list[2], map.at("link"));
+  EXPECT_EQ(list[3], map.at("bare"));
+
+  EXPECT_EQ(IDCAbilityDotMethodParser::getDCContentWithDiffKey("${missing.a} ${link.url}", map),
+            map.at("link"));
+  EXPECT_EQ(IDCAbilityDotMethodParser::getDCContentWithDiffKey("link", map), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "app/im/cards/dynamic_card_engine.h"
+
+#include "app/im/cards/idc_ability_theme_able.h"
+#include "app/im/cards/msg_parser.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
+
+namespace {
+
+class DynamicCardEngineTest : public CardTest {
+ protected:
+  DynamicCardEngineTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+  }
+  std::shared_ptr<DynamicCardEngine> build(const std::string& msg, json dynamic = json::object()) {
+    return DynamicCardEngine::buildEngine(std::string(VELACORD_TEST_DATA) + "/card_res", msg,
+                                          fixture("template.xml"), dynamic);
+  }
+  static std::string text(const DynamicCardEngine& e, const std::string& key) {
+    auto found = e.wholeContent.find(key);
+    return found == e.wholeContent.end() ? "<none>" : found->second->getValue();
+  }
+};
+
+TEST_F(DynamicCardEngineTest, ServiceMessageChoosesTheSupportedEngineAndReadsTheCardPart) {
+  auto engine = build(fixture("message.xml"));
+  EXPECT_EQ(engine->version, "40");
+  EXPECT_EQ(engine->type, "vcengine");
+  EXPECT_EQ(engine->getTagValue("card_id"), "card-1");
+  EXPECT_EQ(engine->getEngineDescription(), "cardId=card-1,token=tok-1");
+  EXPECT_EQ(text(*engine, "title"), "message title");
+  EXPECT_EQ(text(*engine, "progress"), "20");
+  EXPECT_EQ(text(*engine, "mine"), "for me");
+  EXPECT_EQ(text(*engine, "theirs"), "<none>");
+  EXPECT_EQ(text(*engine, "tag1"), "urgent");
+  EXPECT_EQ(engine->wholeContent.at("more")->getValueWithMethodName("url"),
+            "https://a.example/mac");
+  EXPECT_EQ(engine->resDir, std::string(VELACORD_TEST_DATA) + "/card_res");
+}
+
+TEST_F(DynamicCardEngineTest, WalkRootIsTheFirstChildElementWhateverTheWhiteSpace) {
+  const std::string compact =
+      "<msg><text cfn=\"8\"><contents><text id=\"title\" c=\"m\"/></contents>"
+      "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  const std::string spaced =
+      "<msg>\n   <text cfn=\"8\">\n<contents><text id=\"title\" c=\"m\"/></contents>"
+      "<tags><tag name=\"card_id\" value=\"c\"/></tags></text></msg>";
+  for (const auto& msg : {compact, spaced}) {
+    auto engine = build(msg);
+    EXPECT_EQ(text(*engine, "title"), "m");
+    // Tags met before the engines were parsed reach no engine.
+    EXPECT_EQ(engine->getTagValue("card_id"), std::nullopt);
+  }
+  // A bare dynamic_card root feeds its own text elements into the fallback list.
+  auto bare = build(
+      "<dynamic_card><engines/><contents><text id=\"title\" c=\"d\"/></contents>"
+      "<tags><tag name=\"card_id\" value=\"z\"/></tags></dynamic_card>");
+  EXPECT_EQ(text(*bare, "title"), "d");
+  EXPECT_EQ(bare->getTagValue("card_id"), "z");
+  // A msg whose first child has no children: the template's contents only.
+  auto empty = build("<msg><text cfn=\"8\"/></msg>");
+  EXPECT_EQ(text(*empty, "title"), "template title");
+}
+
+TEST_F(DynamicCardEngineTest, VersionChoice) {
+  struct Case {
+    std::string versions;
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {{"45,40", "40"}, {"45", std::nullopt}, {"abc,45", "abc"}, {"42,41", "42"}};
+  for (const auto& c : cases) {
+    std::string tpl = "<t>";
+    size_t start = 0;
+    for (;;) {
+      const auto comma = c.versions.find(',', start);
+      tpl += "<engine n=\"e\" v=\"" + c.versions.substr(start, comma - start) +
+             "\"><layout><flexbox id=\"r\"/></layout></engine>";
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    tpl += "</t>";
+    MsgParser parser;
+    auto engine = parser.parseMsgEngineWithBuildInFlag("<msg><text cfn=\"8\"/></msg>", tpl);
+    auto card = std::dynamic_pointer_cast<DynamicCardEngine>(engine);
+    if (c.chosen) {
+      ASSERT_TRUE(card) << c.versions;
+      EXPECT_EQ(card->version, *c.chosen);
+    } else {
+      EXPECT_FALSE(card) << c.versions;
+      EXPECT_THROW(
+          DynamicCardEngine::buildEngine(std::nullopt, "<msg><text cfn=\"8\"/></msg>", tpl, {}),
+          CardBuildError);
+    }
+  }
+  EXPECT_THROW(build(""), CardBuildError);
+  EXPECT_THROW(build("<msg><text cfn=\"8\"><contents>"), CardXmlError);
+}
+
+TEST_F(DynamicCardEngineTest, FindEngineFromTemplateTakesTheHighestNewerVersion) {
+  auto tpl = [](std::vector<std::string> versions) {
+    std::string t = "<t>";
+    for (const auto& v : versions) {
+      t += "<engine t=\"vcengine\" n=\"e\" v=\"" + v +
+           "\"><layout><flexbox id=\"r\"/></layout></engine>";
+    }
+    return t + "</t>";
+  };
+  EXPECT_EQ(DynamicCardEngine::findEngineFromTemplate(tpl({"31", "35"}), "e", "30")->version, "35");
+  EXPECT_EQ(DynamicCardEngine::findEngineFromTemplate(tpl({"30", "35"}), "e", "30")->version, "30");
+  EXPECT_EQ(DynamicCardEngine::findEngineFromTemplate(tpl({"25"}), "e", "30"), nullptr);
+  EXPECT_EQ(DynamicCardEngine::findEngineFromTemplate(tpl({"45"}), "e", "30"), nullptr);
+  EXPECT_EQ(DynamicCardEngine::findEngineFromTemplate("", "e", "30"), nullptr);
+}
+
+TEST_F(DynamicCardEngineTest, LayoutViewsEventsAndDiffersAreBound) {
+  auto engine = build(fixture("message.xml"));
+  ASSERT_TRUE(engine->rootGroup);
+  EXPECT_EQ(engine->rootGroup->key, "root");
+  EXPECT_EQ(engine->rootGroup->_widthDesktop, 480);
+  EXPECT_EQ(engine->rootGroup->_appearEventInterval, 300000);
+  EXPECT_FALSE(engine->rootGroup->showBorder);
+  EXPECT_EQ(engine->rootGroup->showMark, 3);
+  // Layout order: root, the line's item, the row, the bar's item.
+  std::vector<std::string> order;
+  for (const auto& w : *engine->layoutWidgets) order.push_back(*w->key);
+  EXPECT_EQ(order, (std::vector<std::string>{"root", "i_line", "row1", "i_bar"}));
+
+  // A view placed by an item is found through its forward.
+  auto lineItem = std::dynamic_pointer_cast<DCWidgetForward>(engine->getWidget("line1"));
+  ASSERT_TRUE(lineItem);
+  EXPECT_EQ(lineItem->key, "i_line");
+  auto line = lineItem->target();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->getWidgetType(), "line");
+  EXPECT_EQ(line->getRawAttr("grow"), "0");  // the item's attributes win
+  EXPECT_EQ(engine->viewMap.count("orphan"), 1u);
+  EXPECT_EQ(engine->viewMap.count("u1"), 0u);
+  EXPECT_TRUE(engine->msgMenus && engine->msgMenus->empty());
+
+  // Differs: chat type 2 changes the bar's percent and rebinds the row's click.
+  auto bar = engine->getWidget("bar1");
+  auto* forward = dynamic_cast<DCWidgetForward*>(bar.get());
+  ASSERT_TRUE(forward && forward->target());
+  EXPECT_EQ(forward->target()->getRawAttrWithDiffkey("percent", 2), "75");
+  EXPECT_EQ(forward->target()->getRawAttrWithDiffkey("percent", 1), "${progress.content}");
+  EXPECT_EQ(forward->target()->getRawAttrWithDiffkey("percent", 7), "${progress.content}");
+  EXPECT_EQ(engine->getEvent("ev_click")->getRawAttrWithDiffkey("method", 7), "service_vote");
+  EXPECT_EQ(engine->getEvent("ev_click")->getRawAttrWithDiffkey("method", 1), "vote");
+
+  auto row = engine->getWidget("row1");
+  const auto& contents = engine->wholeContent;
+  auto own = std::dynamic_pointer_cast<DCEventForward>(
+      row->getEventWithDiffKey("click", 1, engine.get(), contents));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->forwardedEvent, engine->getEvent("ev_click"));
+  EXPECT_EQ(row->getEventWithDiffKey("click", 2, engine.get(), contents),
+            engine->getEvent("ev_group"));
+  EXPECT_EQ(row->getEventWithDiffKey("hover_over", 1, engine.get(), contents), nullptr);
+}
+
+TEST_F(DynamicCardEngineTest, LayerOrder) {
+  auto engine = build(fixture("message.xml"));
+  EXPECT_EQ(text(*engine, "title"), "message title");  // message over template
+  engine->updateContent(
+      json{{"personal_msg_content", "<contents><text id=\"title\" c=\"personal\"/></contents>"}});
+  EXPECT_EQ(text(*engine, "title"), "personal");
+  auto temp = std::make_shared<TextItem>("title");
+  temp->content = "temporary";
+  engine->addTemporaryContents({{"title", temp}}, true);
+  EXPECT_EQ(text(*engine, "title"), "temporary");
+  EXPECT_EQ(text(*engine, "status_info_1_install"), "<none>");
+  // Thinking hidden: its two items, unless the caller gives its own.
+  auto own = std::make_shared<TextItem>("status_info_1_install");
+  own->content = "1";
+  engine->addTemporaryContents({{"status_info_1_install", own}}, false);
+  EXPECT_EQ(text(*engine, "status_info_1_install"), "1");
+  EXPECT_EQ(text(*engine, "think_arrow_img"), "ast/arrow_down.png");
+  EXPECT_EQ(text(*engine, "title"), "personal");
+}
+
+TEST_F(DynamicCardEngineTest, UpdateForms) {
+  auto engine = build(fixture("message.xml"));
+  // Form A: a data load by card id, falling through to the token when empty.
+  engine->updateContent(
+      json{{"data_load",
+            json{{"card-1", "<result><contents><text id=\"a\" c=\"by id\"/></contents></result>"},
+                 {"tok-1", "<contents><text id=\"a\" c=\"by token\"/></contents>"}}}});
+  EXPECT_EQ(text(*engine, "a"), "by id");
+  engine->updateContent(
+      json{{"data_load",
+            json{{"card-1", ""}, {"tok-1", "<data><text id=\"a\" c=\"by token\"/></data>"}}}});
+  EXPECT_EQ(text(*engine, "a"), "by token");
+  // A data load then personal contents in one map: the personal layer ends with the latter only.
+  engine->updateContent(json{{"data_load", "<contents><text id=\"a\" c=\"load\"/></contents>"},
+                             {"personal_msg_content", "<item><text id=\"b\" c=\"pc\"/></item>"}});
+  EXPECT_EQ(text(*engine, "a"), "<none>");
+  EXPECT_EQ(text(*engine, "b"), "pc");
+  // Form B: a result without success changes nothing.
+  engine->updateContent(json{{"personal_msg_content_changed",
+                              "<result><data><text id=\"b\" c=\"changed\"/></data></result>"}});
+  EXPECT_EQ(text(*engine, "b"), "pc");
+  engine->updateContent(
+      json{{"personal_msg_content_changed",
+            "<result success=\"true\"><data><personal_msg_content_changed>"
+            "<text id=\"b\" c=\"changed\"/></personal_msg_content_changed></data></result>"}});
+  EXPECT_EQ(text(*engine, "b"), "changed");
+  // Form C: dynamic contents.
+  engine->updateContent(
+      json{{"dynamic_content",
+            "<dynamic_content_changed><text id=\"d\" c=\"dyn\"/></dynamic_content_changed>"}});
+  EXPECT_EQ(text(*engine, "d"), "dyn");
+  // An empty list of content objects changes nothing.
+  engine->updateContent(json::object(), std::vector<DCContentPtr>{});
+  EXPECT_EQ(text(*engine, "b"), "changed");
+  EXPECT_THROW(engine->updateContent(json{{"dynamic_content", 5}}), CardContentError);
+  EXPECT_THROW(engine->updateContent(json{{"dynamic_content", "<contents>"}}), CardXmlError);
+}
+
+TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
+  struct Case {
+    std::string element;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"<differ><v id=\"a\"/></differ>", {7, 2, 1}},
+      {"<differ chattype=\"group,person\"><v id=\"a\"/></differ>", {2, 1}},
+      {"<differ chattype=\"subgroups\"><v id=\"a\"/></differ>", {2}},
+      {"<differ chattype=\"\"><v id=\"a\"/></differ>", {}},
+      {"<differ platform=\"android\"><v id=\"a\"/></differ>", {}},
+      {"<differ platform=\"ios,macos\"><v id=\"a\"/></differ>", {7, 2, 1}},
+      {"<notdiffer><v id=\"a\"/></notdiffer>", {}},
+  };
+  for (const auto& c : cases) {
+    const auto doc = parseCardXml(c.element);
+    std::vector<int> codes;
+    for (const auto& d : DifferParser().parseXml(*doc->firstChildElement()))
+      codes.push_back(d->diffKey);
+    EXPECT_EQ(codes, c.codes) << c.element;
+  }
+  const auto merged = parseCardXml(
+      "<differ chattype=\"group\"><v id=\"a\" x=\"1\" y=\"1\"/><w id=\"a\" y=\"2\"/></differ>");
+  const auto differs = DifferParser().parseXml(*merged->firstChildElement());
+  ASSERT_EQ(differs.size(), 1u);
+  EXPECT_EQ(differs[0]->diffBasicMap.at("a")->getRawAttr("x"), "1");
+  EXPECT_EQ(differs[0]->diffBasicMap.at("a")->getRawAttr("y"), "2");
+  const auto noId = parseCardXml("<differ><v x=\"1\"/></differ>");
+  EXPECT_THROW(DifferParser().parseXml(*noId->firstChildElement()), CardParseError);
+}
+
+TEST_F(DynamicCardEngineTest, LayoutCellsAndStructuralFaults) {
+  auto targets = [](const std::string& xml) {
+    const auto doc = parseCardXml(xml);
+    auto widgets = LayoutParser().parseXml(*doc->firstChildElement(), true);
+    for (const auto& w : widgets) {
+      if (auto* cell = dynamic_cast<DCFlexCell*>(w.get())) {
+        return cell->target() ? cell->target()->key.value_or("") : std::string("<none>");
+      }
+    }
+    return std::string("<no cell>");
+  };
+  EXPECT_EQ(targets("<layout><flexbox id=\"r\"><cell id=\"c\"/><item id=\"i1\"/><item "
+                    "id=\"i2\"/></flexbox></layout>"),
+            "i1");
+  EXPECT_EQ(targets("<layout><flexbox id=\"r\"><cell id=\"c\"/><item id=\"i1\"/><flexbox "
+                    "id=\"f\"/></flexbox></layout>"),
+            "f");
+  for (const std::string bad :
+       {"<layout/>", "<layout><item id=\"i\"/></layout>",
+        "<layout><flexbox id=\"r\"><item id=\"i\"><flexbox id=\"f\"/></item></flexbox></layout>"}) {
+    const auto doc = parseCardXml(bad);
+    EXPECT_THROW(LayoutParser().parseXml(*doc->firstChildElement(), true), CardParseError) << bad;
+  }
+  // Without cells allowed a cell is skipped.
+  const auto doc = parseCardXml("<layout><flexbox id=\"r\"><cell id=\"c\"/></flexbox></layout>");
+  EXPECT_EQ(LayoutParser().parseXml(*doc->firstChildElement(), false).size(), 1u);
+}
+
+}  // namespace

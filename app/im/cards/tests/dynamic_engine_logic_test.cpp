@@ -1,0 +1,301 @@
+#include "app/im/cards/dynamic_engine_logic.h"
+
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/l10n/s.h"
+#include "app/services/api2_host.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+class DynamicEngineLogicTest : public CardTest {
+ protected:
+  DynamicEngineLogicTest() { logic.msgUniqueKey = "key-1"; }
+
+  // Answers every "dc_action" with `reply` for the action named in the request.
+  void answerActions(std::map<std::string, std::string> replies) {
+    host.answerHostEvent("dc_action", [replies](const Front2NAMessage& m) {
+      const auto request = json::parse(*m.params);
+      auto found = replies.find(request["action"].get<std::string>());
+      return found == replies.end() ? Value() : Value(found->second);
+    });
+  }
+
+  DynamicCardLogic logic;
+  DynamicEngineLogic& engineLogic = DynamicEngineLogic::getInstance();
+};
+
+TEST_F(DynamicEngineLogicTest, AwaitedActionsSendTheirRequestAndReadTheReply) {
+  answerActions({{"get_file_save_path", R"({"save_path":"/a/b"})"},
+                 {"get_file_cache_path", R"({"path":"/cache"})"},
+                 {"open_file_selector", R"({"selected_files":[{"id":"f"}]})"},
+                 {"query_selected_result", "raw text"},
+                 {"query_at_span_params", R"({"name":"x"})"},
+                 {"show_time_selector", R"({"date_time":1700000000000})"},
+                 {"show_contact_selector", R"({"contacts":[1]})"},
+                 {"show_drop_down_selector", R"({"index":1})"}});
+  auto save = engine::toFuture(engineLogic.getFileSavePath(logic));
+  auto cache = engine::toFuture(engineLogic.getFileCachePath(logic));
+  auto files = engine::toFuture(engineLogic.openFileSelector("image", logic));
+  auto query = engine::toFuture(engineLogic.querySelectedResultJsonStr(json{{"k", 1}}, logic));
+  auto at = engine::toFuture(engineLogic.queryAtSpanParams(9, 2, 5, "ann", logic));
+  auto time = engine::toFuture(engineLogic.showTimeSelector("ts", 12, json::array({1, 2}), "date",
+                                                            QRectF(1, 2, 3, 4), logic));
+  auto person = std::make_shared<PersonItemNew>("p");
+  person->cid = 42;
+  auto contacts = engine::toFuture(engineLogic.showContactSelector(
+      "cs", std::nullopt, std::vector<DCContentPtr>{person, std::make_shared<TextItem>("t")},
+      QRectF(), logic));
+  auto drop = engine::toFuture(engineLogic.showDropDownPanel(
+      "pop", QPointF(20, 16), "t", json::array(), json::object(), 0, logic));
+  clock.flush();
+  EXPECT_EQ(save.get(), "/a/b/");
+  EXPECT_EQ(cache.get(), "/cache");
+  EXPECT_EQ(files.get(), json::parse(R"([{"id":"f"}])"));
+  EXPECT_EQ(query.get(), "raw text");
+  EXPECT_EQ(at.get(), json::parse(R"({"name":"x"})"));
+  EXPECT_EQ(time.get(), 1700000000000);
+  EXPECT_EQ(contacts.get(), R"({"contacts":[1]})");
+  EXPECT_EQ(drop.get(), json::parse(R"({"index":1})"));
+
+  const auto sent = sentActions();
+  ASSERT_EQ(sent.size(), 8u);
+  for (const auto& request : sent) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : request.items()) keys.push_back(k);
+    EXPECT_EQ(keys[0], "msg_unique_key");
+    EXPECT_EQ(request["msg_unique_key"], "key-1");
+  }
+  EXPECT_EQ(sent[0].dump(),
+            R"({"msg_unique_key":"key-1","action":"get_file_save_path","action_data":{}})");
+  EXPECT_FALSE(sent[1].contains("action_data"));
+  EXPECT_EQ(sent[5]["action_data"].dump(),
+            R"({"selector_id":"ts","time_range":[1,2],"sel_type":"date","selected_time":12,)"
+            R"("rect":{"left":1.0,"top":2.0,"right":4.0,"bottom":6.0}})");
+  EXPECT_EQ(sent[6]["action_data"]["selected_contacts"], json::array({42}));
+  const auto& dropData = sent[7]["action_data"];
+  EXPECT_EQ(dropData["position"].dump(), R"({"left":10.0,"top":10.0})");
+  EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(dropData["data"].get<std::string>()))
+                .toStdString(),
+            R"({"selectIndex":0,"select":{},"data":[],"popoverId":"pop","text":"t"})");
+}
+
+TEST_F(DynamicEngineLogicTest, RepliesThatAreNoTextGiveTheDefaults) {
+  host.answerHostEvent("dc_action", Value(int64_t{5}));
+  auto save = engine::toFuture(engineLogic.getFileSavePath(logic));
+  auto files = engine::toFuture(engineLogic.openFileSelector("x", logic));
+  auto at = engine::toFuture(engineLogic.queryAtSpanParams(1, 1, 1, "", logic));
+  auto query = engine::toFuture(engineLogic.querySelectedResultJsonStr(json::object(), logic));
+  clock.flush();
+  EXPECT_EQ(save.get(), "");
+  EXPECT_EQ(files.get(), json::array());
+  EXPECT_EQ(at.get(), json::object());
+  EXPECT_EQ(query.get(), "");
+}
+
+TEST_F(DynamicEngineLogicTest, TextSelectorSendsOptionsOrTheEventAndCatchesBadReplies) {
+  const std::vector<OptionItem> options{{"1", "one", 1, 0}, {"2", "two", 0, 1}};
+  answerActions({{"show_text_selector", R"({"selected_items":["1"]})"}});
+  auto plain = engine::toFuture(
+      engineLogic.showTextSelector("s", options, std::nullopt, 1, 3, 1.5, QRectF(), logic));
+  auto withEvent =
+      engine::toFuture(engineLogic.showTextSelector("s", options, "ev", 2, 1, 0, QRectF(), logic));
+  clock.flush();
+  EXPECT_EQ(plain.get(), json::array({"1"}));
+  const auto sent = sentActions();
+  EXPECT_EQ(
+      sent[0]["action_data"].dump(),
+      R"({"selector_id":"s","options":[{"item_id":"1","item_text":"one","enabled":1,"selected":0},)"
+      R"({"item_id":"2","item_text":"two","enabled":0,"selected":1}],"mode":1,"limit_count":3,)"
+      R"("rect":{"left":0.0,"top":0.0,"right":0.0,"bottom":0.0},"border_width":1.5})");
+  EXPECT_TRUE(sent[1]["action_data"].contains("event_id"));
+  EXPECT_TRUE(sent[1]["action_data"].contains("selected_options"));
+  EXPECT_FALSE(sent[1]["action_data"].contains("options"));
+  answerActions({{"show_text_selector", "not json"}});
+  auto bad = engine::toFuture(
+      engineLogic.showTextSelector("s", {}, std::nullopt, 1, 1, 1, QRectF(), logic));
+  clock.flush();
+  EXPECT_EQ(bad.get(), std::nullopt);
+}
+
+TEST_F(DynamicEngineLogicTest, UnawaitedActionsAndHostMessages) {
+  engineLogic.onTextFieldTap("tf", QRectF(0, 0, 10, 10), logic);
+  engineLogic.onTextFieldHeightChanged(logic, 52);
+  engineLogic.openAtTarget(1, 2, 3, logic);
+  engineLogic.openBrowser("b", "https://x.example", "N", "77", logic);
+  engineLogic.querySend("hello", "", logic);
+  engineLogic.queryToInput("draft", "1", logic);
+  engineLogic.sendDCFlowPrintEvent(1, logic);
+  engineLogic.sendRectEventWithScene(logic, 3, "view", std::nullopt);
+  clock.flush();
+  const auto sent = sentActions();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0]["action"], "click_text_field");
+  EXPECT_EQ(sent[1]["action_data"].dump(), R"({"changed_height":52.0})");
+  EXPECT_EQ(sent[2]["action"], "open_at_target");
+  EXPECT_EQ(sent[3]["action_data"].dump(),
+            R"({"id":"b","url":"https://x.example","open_type":"N","agent_id":"77"})");
+  const auto local = host.sentMessages("dc_call_local_event");
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(*local[0].params,
+            R"({"action":"query_send","msg_unique_key":"key-1","data":"hello","need_at":"0"})");
+  EXPECT_EQ(json::parse(*local[1].params)["need_at"], "1");
+  EXPECT_EQ(*host.sentMessages("dc_flow_print")[0].params,
+            R"({"msg_unique_key":"key-1","move_to_bottom":1})");
+  EXPECT_EQ(
+      *host.sentMessages("dc_touch_location")[0].params,
+      R"({"msg_unique_key":"key-1","dynamic_card_touch_lock":true,"dynamic_card_widget_key":"view",)"
+      R"("dynamic_card_listview_location":null})");
+}
+
+TEST_F(DynamicEngineLogicTest, InteractionSendsFieldsAndRunsSuccessOnCode200) {
+  ChatInfo chat;
+  chat.sBasemsgid = 88;
+  auto current = std::make_shared<TextItem>("draft");
+  current->content = "typed";
+  engineLogic.saveTempContent("88", {current});
+  struct Case {
+    std::string reply;
+    bool success;
+  };
+  const Case cases[] = {{R"({"code":200})", true},
+                        {R"({"code":"200"})", true},
+                        {R"({"code":500})", false},
+                        {"no json", false}};
+  for (const auto& c : cases) {
+    host.clearSent();
+    answerActions({{"interact_event", c.reply}});
+    bool succeeded = false;
+    auto done = engine::toFuture(engineLogic.doInteractivity(
+        "card-1", chat, logic, "ev", {{"f", "v", "conv", std::nullopt, -1}}, "0", 0, "vote",
+        [&] { succeeded = true; }, "tok"));
+    clock.flush();
+    done.get();
+    EXPECT_EQ(succeeded, c.success) << c.reply;
+  }
+  EXPECT_EQ(
+      sentActions()[0]["action_data"].dump(),
+      R"({"method":"vote","card_id":"card-1","token":"tok","id":"ev","is_silent":"0","loading_style":"0",)"
+      R"("interact_fields":[{"name":"f","value":"v","convertFunc":"conv","field":"field"},)"
+      R"({"field":"current_data","name":"draft","value":"typed"}]})");
+}
+
+TEST_F(DynamicEngineLogicTest, LoadingShowsOnlyAfter500msAndTheWaitEndsAt15s) {
+  std::vector<std::string> states;
+  engineLogic.loadingNotifier.addListener([&](const DcLoadingEntity& e) {
+    states.push_back(e.cardId + (e.showLoading ? ":on" : ":off"));
+  });
+  answerActions({{"interact_event", R"({"code":200})"}});
+
+  host.setReplyDelay(200);
+  auto fast =
+      engine::toFuture(engineLogic.doInteractivity("c1", {}, logic, "e", {}, "0", 1, "m", {}, "t"));
+  clock.advance(1000);
+  fast.get();
+  EXPECT_EQ(states, (std::vector<std::string>{"c1:off"}));
+
+  states.clear();
+  host.setReplyDelay(2000);
+  bool succeeded = false;
+  auto slow = engine::toFuture(engineLogic.doInteractivity(
+      "c2", {}, logic, "e", {}, "0", 1, "m", [&] { succeeded = true; }, "t"));
+  clock.advance(499);
+  EXPECT_TRUE(states.empty());
+  clock.advance(1);
+  EXPECT_EQ(states, (std::vector<std::string>{"c2:on"}));
+  clock.advance(1600);
+  slow.get();
+  EXPECT_EQ(states, (std::vector<std::string>{"c2:on", "c2:off"}));
+  EXPECT_TRUE(succeeded);
+
+  // A reply that never comes: the time-out toast at 15 s, no success.
+  states.clear();
+  host.setReplyDelay(0);
+  host.answerEventAsync(kApi2HostToHostMessage, "dc_action", [](const Value&, auto) {});
+  succeeded = false;
+  auto lost = engine::toFuture(engineLogic.doInteractivity(
+      "c3", {}, logic, "e", {}, "0", 1, "m", [&] { succeeded = true; }, "t"));
+  clock.advance(14999);
+  EXPECT_FALSE(lost.isCompleted());
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  clock.advance(1);
+  clock.flush();
+  lost.get();
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(states, (std::vector<std::string>{"c3:on", "c3:off"}));
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(json::parse(*toasts[0].params)["message"], S().dynamic_card_load_timeout());
+
+  // Any other loading style waits too, but no longer than the host wait limit.
+  auto other =
+      engine::toFuture(engineLogic.doInteractivity("c4", {}, logic, "e", {}, "0", 0, "m", {}, "t"));
+  clock.advance(kHostWaitLimitMs - 1);
+  EXPECT_FALSE(other.isCompleted());
+  clock.advance(1);
+  clock.flush();
+  EXPECT_TRUE(other.isCompleted());
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+}
+
+TEST_F(DynamicEngineLogicTest, SuccessEventWaitsForItsOwnCard) {
+  auto event = DCEventForward::create("ev");
+  engineLogic.setInteractSuccess(true, event, "card-a");
+  EXPECT_EQ(engineLogic.takeSuccessEvent("card-b"), nullptr);
+  EXPECT_TRUE(engineLogic.interactSuccess);
+  EXPECT_EQ(engineLogic.takeSuccessEvent("card-a"), event);
+  EXPECT_FALSE(engineLogic.interactSuccess);
+  EXPECT_EQ(engineLogic.takeSuccessEvent("card-a"), nullptr);
+}
+
+TEST_F(DynamicEngineLogicTest, StateTables) {
+  EXPECT_TRUE(engineLogic.getTempContent("never").empty());
+  EXPECT_TRUE(engineLogic.getTempContent("never").empty());
+  engineLogic.savePrintingFlag("dc_1_88_a", true);
+  engineLogic.savePrintingFlag("dc_1_99_b", true);
+  EXPECT_FALSE(engineLogic.getPrintingForOtherWidget("dc_1_88_x", std::nullopt));
+  EXPECT_TRUE(engineLogic.getPrintingForOtherWidget("dc_1_88_x", "88"));
+  EXPECT_FALSE(engineLogic.getPrintingForOtherWidget("dc_1_88_a", "88"));
+  engineLogic.savePrintingFlag("dc_1_88_a", false);
+  EXPECT_FALSE(engineLogic.getPrintingForOtherWidget("dc_1_88_x", "88"));
+  engineLogic.saveOrUpdateCache("k", std::nullopt);
+  EXPECT_EQ(engineLogic.queryCacheContent("k"), std::nullopt);
+  engineLogic.saveOrUpdateCache("k", json{{"a", 1}});
+  EXPECT_EQ(engineLogic.queryCacheContent("k"), json({{"a", 1}}));
+  int overlays = 0;
+  engineLogic.removeOverlayCallback = [&] { ++overlays; };
+  engineLogic.removeAllOverlayEntries();
+  engineLogic.removeAllOverlayEntries();
+  EXPECT_EQ(overlays, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class CardReportTest : public CardTest {};
+
+TEST_F(CardReportTest, BusinessReportsFillTheirKeysAndStopWhenDisabled) {
+  EXPECT_EQ(DCReport::build("message", "biz", "", std::nullopt, "ev", std::nullopt, std::nullopt,
+                            "", "", "", "5", std::nullopt)
+                .dump(),
+            R"({"report_key":"vcengine","param":{"scene":"message","biz":"biz","agent_id":"0",)"
+            R"("event_id":"ev","action":"","s_basemsgid":"5"}})");
+  ChatInfo chat;
+  chat.engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
+  chat.extFun = "f";
+  auto& logic = DynamicEngineLogic::getInstance();
+  logic.onSelectEvent("message", "ev", "radio_group:r", chat);
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("local_report_others").size(), 1u);
+  const auto body = host.sentMessages("local_report_others")[0].params.value_or("");
+  EXPECT_NE(body.find(R"("ext_fun":"f")"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("action":"radio_group:r")"), std::string::npos) << body;
+  DynamicFrameworkReportUtil::instance().reportDisabled = true;
+  logic.onSelectEvent("message", "ev", "again", chat);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("local_report_others").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "app/im/cards/idc_ability_theme_able.h"
+#include "app/im/cards/tests/card_fixture.h"
+
+namespace {
+
+class ThemeTest : public CardTest {};
+
+TEST_F(ThemeTest, ResourceFolderLoadsThemesAndStylesAndSkipsBadFiles) {
+  const std::string res = std::string(VELACORD_TEST_DATA) + "/card_res";
+  initStaticStyleMap(res);
+  initStaticThemesMap(res);
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#EBE9EB"),
+            "#202020");
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#000001"),
+            "#000001");
+  EXPECT_EQ(
+      IDCAbilityThemeAble::replaceAttrWithTheme("blue", "progress_bar", "fill_color", "#A6C6FF"),
+      "#0000FF");  // a file in a sub-folder
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("none", "line", "color", "v"), "v");
+  EXPECT_FALSE(IDCAbilityThemeAble::themeMap().contains("broken"));
+  EXPECT_FALSE(IDCAbilityThemeAble::themeMap().contains("noextension"));
+  EXPECT_EQ(IDCAbilityViewsConfig::getConfigAttrValue("warn"), "#FF5040");
+  EXPECT_EQ(IDCAbilityViewsConfig::getConfigAttrValue("absent"), std::nullopt);
+  // An absent folder loads nothing and keeps what was loaded.
+  initStaticThemesMap(std::nullopt);
+  initStaticThemesMap(res + "/missing");
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#EBE9EB"),
+            "#202020");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ThemeTest, TheShippedResourceFolderLoads) {
+  const std::string res = std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card";
+  initStaticStyleMap(res);
+  initStaticThemesMap(res);
+  EXPECT_EQ(IDCAbilityThemeAble::replaceAttrWithTheme("dark", "line", "color", "#EBE9EB"),
+            "#3A3F47");
+  EXPECT_EQ(IDCAbilityViewsConfig::getConfigAttrValue("default"), "#868D9A");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Links in card texts: finding them, asking the host once per engine to
+// recognise one (its title and icon), and the small text helpers of cards.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A piece of text: an address or not, and what the host recognised of it.
+struct Sentence {
+  std::string rawSentence;
+  bool isUrl = false;
+  bool hasTransformed = false;
+  std::optional<std::string> localIcon, icon, name;
+  nlohmann::ordered_json toMap() const;
+  static Sentence fromMap(const nlohmann::ordered_json& map);
+};
+
+class TextLinkUtil {
+ public:
+  static TextLinkUtil& instance();
+  // The text cut at its addresses: before each a non-address piece (also
+  // when empty), the address, and after the last the rest (also when empty).
+  std::vector<Sentence> getLinkUrl(const std::string& text) const;
+  // "identify_words_by_url" for one address, not awaited.
+  void getUrlTextLinkNa(const std::string& address) const;
+  // The same for every sentence that has a text; nothing when none has.
+  void getUrlTextLinksNa(const std::vector<Sentence>& sentences) const;
+  // Asks for `address` unless the engine already asked or knows it; true when it asked.
+  bool askOnce(const std::string& address) const;
+};
+
+class StringCodecUtil {
+ public:
+  static std::string decodeString(const std::string& text);
+};
+
+class TextUtils {
+ public:
+  static bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+  static bool isNotEmpty(const std::optional<std::string>& text) { return !isEmpty(text); }
+};
+
+class DCUtils {
+ public:
+  static std::string buildCookieValue(const std::string& auth);
+};

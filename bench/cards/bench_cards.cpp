@@ -1,0 +1,58 @@
+// Attribute resolution and card builds over a card of 200 elements.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/idc_ability_dot_method_parser.h"
+
+namespace {
+
+std::string templateOf(int elements) {
+  std::string layout = "<layout><flexbox id=\"root\" direction=\"column\">";
+  std::string views = "<views>";
+  std::string contents = "<contents>";
+  for (int i = 0; i < elements; ++i) {
+    const std::string n = std::to_string(i);
+    layout += "<item id=\"i" + n + "\" view=\"v" + n + "\"/>";
+    views += "<progress_bar id=\"v" + n + "\" percent=\"${0|p" + n +
+             ".content}\" fill_color=\"${#A6C6FF|c" + n + ".content}\"/>";
+    contents += "<text id=\"p" + n + "\" c=\"" + std::to_string(i % 100) + "\"/>";
+  }
+  return "<t><engine n=\"bench\" v=\"1\">" + layout + "</flexbox></layout>" + views + "</views>" +
+         contents + "</contents></engine></t>";
+}
+
+void BM_BuildCardOf200Elements(benchmark::State& state) {
+  const std::string tpl = templateOf(200);
+  const std::string msg =
+      "<msg><text cfn=\"8\"><tags><tag name=\"card_id\" value=\"b\"/></tags></text></msg>";
+  for (auto _ : state) {
+    auto engine = DynamicCardEngine::buildEngine(std::nullopt, msg, tpl, {});
+    benchmark::DoNotOptimize(engine);
+  }
+}
+BENCHMARK(BM_BuildCardOf200Elements)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveAttributesOf200Elements(benchmark::State& state) {
+  const std::string msg = "<msg><text cfn=\"8\"/></msg>";
+  auto engine = DynamicCardEngine::buildEngine(std::nullopt, msg, templateOf(200), {});
+  std::vector<std::shared_ptr<DCWidget>> views;
+  for (int i = 0; i < 200; ++i) {
+    auto forward =
+        std::dynamic_pointer_cast<DCWidgetForward>(engine->getWidget("v" + std::to_string(i)));
+    views.push_back(forward->target());
+  }
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const auto& v : views) {
+      total += v->getStringAttrWithDiffkey("percent", 1, "0", engine->wholeContent).size();
+      total += v->getStringAttrWithDiffkey("fill_color", 1, "", engine->wholeContent).size();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_ResolveAttributesOf200Elements)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -79,20 +79,8 @@ MultimediaEventNotify::MultimediaEventNotify(const BaseResponse& notify)
 
 MultimediaTimerNotify::MultimediaTimerNotify(const BaseResponse& notify)
     : BaseWrapperNotifyResponse(notify) {
-  const HeadReader h(responseHead);
-  uid = h.integer("uid");
-  cid = h.integer("cid");
-  action = parseValue<TimerAction>(h.text("action").value_or(""));
-  expiry = h.integer("expiry");
-  ttl = h.integer("ttl");
-  running = h.integer("running");
-  ringing = h.integer("ringing");
-  opTimestamp = h.integer("op_timestamp");
-  opUser = h.integer("op_user");
-  creator = h.integer("creator");
-  timerStatusSeq = h.integer("timer_status_seq");
-  serverTimestamp = h.integer("server_timestamp");
-  costTime = h.integer("cost_time");
+  readTimerHeads(responseHead);
+  cid = HeadReader(responseHead).integer("cid");
 }
 
 MultimediaSyncKeyNotify::MultimediaSyncKeyNotify(const BaseResponse& notify)

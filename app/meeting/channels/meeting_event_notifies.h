@@ -11,6 +11,7 @@
 
 #include "app/meeting/channels/message_content.h"
 #include "app/meeting/channels/multimedia_enums.h"
+#include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/services/base_wrapper_response.h"
 
@@ -49,22 +50,10 @@ class MultimediaEventNotify : public BaseWrapperNotifyResponse {
   std::vector<TagOpEntity> idleTimes;
 };
 
-class MultimediaTimerNotify : public BaseWrapperNotifyResponse {
+class MultimediaTimerNotify : public BaseWrapperNotifyResponse, public MultimediaTimerFields {
  public:
   explicit MultimediaTimerNotify(const BaseResponse& notify);
-  int64_t uid = 0;
   int64_t cid = 0;
-  TimerAction action = TimerAction::query;
-  int64_t expiry = 0;
-  int64_t ttl = 0;
-  int64_t running = 0;
-  int64_t ringing = 0;
-  int64_t opTimestamp = 0;
-  int64_t opUser = 0;
-  int64_t creator = 0;
-  int64_t timerStatusSeq = 0;
-  int64_t serverTimestamp = 0;
-  int64_t costTime = 0;
 };
 
 class MultimediaSyncKeyNotify : public BaseWrapperNotifyResponse {

@@ -260,9 +260,8 @@ MultimediaGetMemberResponse::MultimediaGetMemberResponse(const BaseResponse& rep
   }
 }
 
-MultimediaTimerResponse::MultimediaTimerResponse(const BaseResponse& reply)
-    : BaseWrapperResponse(reply) {
-  const HeadReader h(responseHead);
+void MultimediaTimerFields::readTimerHeads(const std::optional<HeadMap>& heads) {
+  const HeadReader h(heads);
   uid = h.integer("uid");
   h.integer("cid");
   action = parseValue<TimerAction>(h.text("action").value_or(""));
@@ -276,6 +275,11 @@ MultimediaTimerResponse::MultimediaTimerResponse(const BaseResponse& reply)
   timerStatusSeq = h.integer("timer_status_seq");
   serverTimestamp = h.integer("server_timestamp");
   costTime = h.integer("cost_time");
+}
+
+MultimediaTimerResponse::MultimediaTimerResponse(const BaseResponse& reply)
+    : BaseWrapperResponse(reply) {
+  readTimerHeads(responseHead);
 }
 
 MultimediaSyncKeyResponse::MultimediaSyncKeyResponse(const BaseResponse& reply)

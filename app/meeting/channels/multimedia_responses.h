@@ -111,21 +111,30 @@ class MultimediaGetMemberResponse : public BaseWrapperResponse {
   std::vector<int64_t> memberUids;
 };
 
-class MultimediaTimerResponse : public BaseWrapperResponse {
- public:
-  explicit MultimediaTimerResponse(const BaseResponse& reply);
+// The state of a meeting's shared timer, as its reply and its notify carry
+// it; every integer head is 0 when absent.
+struct MultimediaTimerFields {
   int64_t uid = 0;
   TimerAction action = TimerAction::query;
   int64_t expiry = 0;
   int64_t ttl = 0;
-  int64_t running = 0;
-  int64_t ringing = 0;
+  int64_t running = 0;  // 1 running
+  int64_t ringing = 0;  // 1 ringing
   int64_t opTimestamp = 0;
   int64_t opUser = 0;
   int64_t creator = 0;
   int64_t timerStatusSeq = 0;
   int64_t serverTimestamp = 0;
   int64_t costTime = 0;
+
+ protected:
+  // Reads the heads "uid", "cid" (not kept), "action" and the rest in order.
+  void readTimerHeads(const std::optional<HeadMap>& heads);
+};
+
+class MultimediaTimerResponse : public BaseWrapperResponse, public MultimediaTimerFields {
+ public:
+  explicit MultimediaTimerResponse(const BaseResponse& reply);
 };
 
 class MultimediaSyncKeyResponse : public BaseWrapperResponse {

@@ -9,6 +9,7 @@
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/channels/zelk_multi_media_protocol_processor.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/services/api2_host.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/future.h"
@@ -104,6 +105,11 @@ TEST(SignallingDevHostTest, TheEnginesCommandsReachTheScenarioWorldAndItsNotifie
   auto time = engine::toFuture(ZelkMeetingChannel::toHostWithResponse("getServerTime", {}));
   ASSERT_TRUE(waitUntil([&] { return time.isCompleted(); }));
   EXPECT_EQ(time.get(), EncodableValue(EncodableMap{{"server_time", kServerNow}}));
+
+  auto clock = engine::toFuture(Api2Host().toHostMessage(
+      Front2NAMessage{"front_msg_type_normal", "get_server_time", std::nullopt}));
+  ASSERT_TRUE(waitUntil([&] { return clock.isCompleted(); }));
+  EXPECT_EQ(clock.get(), EncodableValue(kServerNow));
 
   MeetingUserDirectory::setCurrent(nullptr);
   engine::setDefaultMessenger(nullptr);

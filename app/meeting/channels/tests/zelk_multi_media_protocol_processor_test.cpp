@@ -5,6 +5,7 @@
 #include "app/meeting/channels/tests/signalling_test_support.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/host_api/host_api_codec.h"
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -144,6 +145,29 @@ TEST_F(ProcessorTest, AMalformedNotifyIsDroppedWithALineNamingItsKey) {
     if (line.find("notify multimedia:create_notify dropped: body") != std::string::npos) ++dropped;
   }
   EXPECT_EQ(dropped, 2u);
+}
+
+TEST_F(ProcessorTest, ARepeatedHeadFromTheHostKeepsItsFirstPlaceAndLastValue) {
+  // The heads travel as a map; a peer that repeats a key ("cid") is read as
+  // one entry, where the key first stood, with the later value.
+  auto bytes = host_api::codec().encode(host_api::wrap(
+      signal("join_notify", HeadMap{{"cid", "1"}, {"uid", "7"}, {"cix", "9"}})));
+  const std::string wire(bytes.begin(), bytes.end());
+  const size_t at = wire.find("cix");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = 'd';
+  const auto decoded = host_api::codec().decode(bytes);
+  const auto* response = host_api::unwrap<BaseResponse>(decoded);
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(*response->responseHead, (HeadMap{{"cid", "9"}, {"uid", "7"}}));
+  struct Cid : ZelkMultiMediaProtocolProcessorDelegate {
+    void onJoinNotify(const MultimediaJoinNotify& n) override { cid = n.cid; }
+    int64_t cid = 0;
+  };
+  auto listener = std::make_shared<Cid>();
+  processor().registerListener(listener);
+  deliver(*response);
+  EXPECT_EQ(listener->cid, 9);
 }
 
 TEST_F(ProcessorTest, TheWalkUsesTheListAsItStoodWhenTheNotifyCame) {

@@ -283,10 +283,16 @@ QCoro::Task<std::optional<QueryUsrConfResponse>> ZelkMultiMediaProtocolProcessor
 QCoro::Task<std::optional<MultimediaIdAllocResponse>>
 ZelkMultiMediaProtocolProcessor::sendIdAllocRequest(
     std::shared_ptr<MultimediaIdAllocRequest> request) {
-  auto reply = co_await sendAndReadLogged<MultimediaIdAllocResponse>(std::move(request),
-                                                                     "sendIdAllocRequest:failed ");
-  if (!reply) LogUtil::waring(kTag, "sendIdAllocRequest:failed");
-  co_return reply;
+  std::exception_ptr failure;
+  try {
+    auto reply = co_await sendAndRead<MultimediaIdAllocResponse>(std::move(request));
+    if (!reply) LogUtil::waring(kTag, "sendIdAllocRequest:failed");
+    co_return reply;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  LogUtil::waring(kTag, "sendIdAllocRequest:failed " + errorText(failure));
+  co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<MultimediaQueryConfStaResponse>>

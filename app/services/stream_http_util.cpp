@@ -1,5 +1,7 @@
 #include "app/services/stream_http_util.h"
 
+#include <string_view>
+
 namespace {
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 when it is no lead byte.
@@ -32,42 +34,87 @@ std::string completeUtf8(std::string bytes, std::string& rest) {
 }  // namespace
 
 void StreamHttpUtil::addPiece(const std::string& bytes) {
-  std::string text = completeUtf8(pendingBytes_ + bytes, pendingBytes_);
-  if (tail_) {
-    text = *tail_ + text;
-    tail_.reset();
-  }
+  const std::string text = completeUtf8(pendingBytes_ + bytes, pendingBytes_);
   size_t pos = 0;
   while (pos <= text.size()) {
     const size_t nl = text.find('\n', pos);
     const bool last = nl == std::string::npos;
-    std::string line = text.substr(pos, last ? std::string::npos : nl - pos);
+    const std::string_view part(text.data() + pos, (last ? text.size() : nl) - pos);
     pos = last ? text.size() + 1 : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("data:", 0) != 0) {
-      // An unfinished "data" prefix waits for the next piece; other lines
-      // are kept only as the answer's other text.
-      if (last && !line.empty() && std::string("data:").rfind(line, 0) == 0) {
-        tail_ = line;
-      } else if (!line.empty()) {
-        otherText_ += line;
-        if (!last) otherText_ += '\n';
-      }
-      continue;
+    std::string line;
+    if (tail_) {
+      line = std::move(*tail_);
+      tail_.reset();
     }
+    if (line.size() + part.size() > kMaxLineBytes) {
+      throw StreamLineTooLong("a line of the streamed answer is longer than " +
+                              std::to_string(kMaxLineBytes) + " bytes");
+    }
+    line.append(part);
+    takeLine(std::move(line), last);
+  }
+}
+
+void StreamHttpUtil::takeLine(std::string line, bool last) {
+  if (!last && !line.empty() && line.back() == '\r') line.pop_back();
+  if (line.rfind("data:", 0) != 0) {
+    scan_ = {};
+    // An unfinished "data" prefix waits for the next piece; other lines are
+    // kept only as the answer's other text.
+    if (last && !line.empty() && std::string_view("data:").starts_with(line)) {
+      tail_ = std::move(line);
+    } else if (!line.empty()) {
+      otherText_ += line;
+      if (!last) otherText_ += '\n';
+    }
+    return;
+  }
+  if (!last) {
     const size_t brace = line.find('{');
-    if (brace == std::string::npos) {
-      // "data: " at the very end of a piece: its JSON is still to come.
-      if (last) tail_ = line;
-      continue;
-    }
-    auto event = nlohmann::ordered_json::parse(line.substr(brace), nullptr, false);
-    if (!event.is_discarded() && event.is_object()) {
-      events_.push_back(std::move(event));
-    } else if (last) {
-      tail_ = line;
+    if (!scan_.settled && brace != std::string::npos) takeEvent(line, brace);
+    scan_ = {};
+    return;
+  }
+  // An unfinished line: scan only what this piece added, and try the event
+  // once, when its outermost object closes. What follows a closed object can
+  // no longer make a failed parse succeed.
+  for (size_t i = scan_.scanned; i < line.size() && !scan_.settled; ++i) {
+    const char c = line[i];
+    if (scan_.brace == std::string::npos) {
+      if (c == '{') {
+        scan_.brace = i;
+        scan_.depth = 1;
+      }
+    } else if (scan_.inString) {
+      if (scan_.escape) {
+        scan_.escape = false;
+      } else if (c == '\\') {
+        scan_.escape = true;
+      } else if (c == '"') {
+        scan_.inString = false;
+      }
+    } else if (c == '"') {
+      scan_.inString = true;
+    } else if (c == '{' || c == '[') {
+      ++scan_.depth;
+    } else if ((c == '}' || c == ']') && --scan_.depth == 0) {
+      scan_.settled = true;
+      if (takeEvent(line, scan_.brace)) {
+        scan_ = {};
+        return;
+      }
     }
   }
+  scan_.scanned = line.size();
+  tail_ = std::move(line);
+}
+
+bool StreamHttpUtil::takeEvent(const std::string& line, size_t brace) {
+  auto event = nlohmann::ordered_json::parse(line.begin() + static_cast<std::ptrdiff_t>(brace),
+                                             line.end(), nullptr, false);
+  if (event.is_discarded() || !event.is_object()) return false;
+  events_.push_back(std::move(event));
+  return true;
 }
 
 QCoro::Task<HttpResponse> StreamHttpUtil::startStreamingRequest(std::string url,

@@ -4,7 +4,8 @@
 #include <QTimer>
 
 #include "platform/host/host_services.h"
-#include "platform/service/scripted_service.h"
+#include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
@@ -15,7 +16,8 @@ DevHost::DevHost(HostSettings settings, std::unique_ptr<service::HostBackend> ba
       paths_(HostPaths::resolve(settings_.dataDir)),
       store_(std::make_unique<KeyValueStore>(paths_.storeFile())),
       sockets_(settings_.socketParent),
-      backend_(backend ? std::move(backend) : std::make_unique<service::ScriptedService>()),
+      backend_(backend ? std::move(backend)
+                       : service::ScenarioWorld::withDefaultScenario(developmentUser().imid.value_or(0))),
       router_(std::make_unique<CommandRouter>(*backend_)) {
   // Service traffic reaches engines on a later turn of the loop, as it would
   // from a network connection, never inside the send that caused it.

@@ -32,7 +32,8 @@ class DevHost : public QObject {
   Q_OBJECT
 
  public:
-  // Without a backend the host runs on the embedded scripted service.
+  // Without a backend the host runs on the embedded scenario world, with its
+  // default scenario for the development user.
   explicit DevHost(HostSettings settings, std::unique_ptr<service::HostBackend> backend = nullptr);
   ~DevHost() override;
 

@@ -1,5 +1,6 @@
 #include "platform/host/window_events.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/service/scenario_world.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
@@ -28,6 +30,12 @@ void reply(const channels::BinaryReply& reply, EncodableList envelope) {
 
 void replyError(const channels::BinaryReply& r, const std::string& code, const std::string& why) {
   reply(r, {EncodableValue(code), EncodableValue(why), EncodableValue()});
+}
+
+// The service's clock: the scenario world's when the host runs on it.
+int64_t serverTimeMs(DevHost& host) {
+  if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend())) return world->now();
+  return QDateTime::currentMSecsSinceEpoch();
 }
 
 }  // namespace
@@ -164,10 +172,33 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       }
     }
   });
-  registry.setHandler(kMeetingToHostWithResponseChannel,
-                      [](EngineId, const uint8_t*, size_t, channels::BinaryReply r) {
-                        reply(r, {EncodableValue()});
-                      });
+  // Of the meeting requests the host answers the server clock; the others
+  // get no answer map.
+  registry.setHandler(kMeetingToHostWithResponseChannel, [this](EngineId, const uint8_t* m,
+                                                                size_t n, channels::BinaryReply r) {
+    EncodableValue decoded;
+    try {
+      decoded = host_api::codec().decode(m, n);
+    } catch (const channels::DecodeError& e) {
+      replyError(r, "bad_args", e.what());
+      return;
+    }
+    const auto* args = decoded.getIf<EncodableList>();
+    if (!args || args->empty() || !(*args)[0].is<std::string>()) {
+      replyError(r, "bad_args", "expected [command, params]");
+      return;
+    }
+    if ((*args)[0].as<std::string>() == "getServerTime") {
+      reply(r, {EncodableValue(channels::EncodableMap{
+                   {"server_time", EncodableValue(serverTimeMs(host_))}})});
+      return;
+    }
+    reply(r, {EncodableValue()});
+  });
+  api_.setEventHandler("get_server_time", [this](EngineId, const Front2NAMessage&,
+                                                 HostApiService::Completion done) {
+    done(EncodableValue(serverTimeMs(host_)), std::nullopt);
+  });
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
     readyPages_.erase(engine);
     engineTypes_.erase(engine);
@@ -176,7 +207,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
 
 WindowEvents::~WindowEvents() {
   for (const char* event : {"event_get_cur_user", "page_ready", "front_crash_report",
-                            "engine_state_sync_register"})
+                            "engine_state_sync_register", "get_server_time"})
     api_.setEventHandler(event, nullptr);
   for (const auto& event : events_) api_.setEventHandler(event, nullptr);
   host_.channels().setHandler(kMeetingToHostCommandChannel, nullptr);

@@ -274,6 +274,52 @@ TEST(StreamHttpUtilTest, JoinsLinesAcrossPieces) {
   EXPECT_THROW(bad.addPiece("data: {\"a\":\"\xFF\"}\n"), StreamEncodingError);
 }
 
+TEST(StreamHttpUtilTest, AnEventCutIntoManyPiecesIsReadOnceItCloses) {
+  HttpClient client(1000);
+  struct Case {
+    std::string line;
+    size_t events;
+  };
+  // Braces inside texts and escaped quotes do not close the event early.
+  const Case cases[] = {
+      {"data: {\"a\":\"}{\\\"}\",\"b\":[{\"c\":1}]}", 1},
+      {"data: {\"a\":1 x}", 0},
+      {"data: {\"a\":]}", 0},
+      {"data: [1]", 0},
+  };
+  for (const auto& c : cases) {
+    StreamHttpUtil util(client);
+    for (char ch : c.line) util.addPiece(std::string(1, ch));
+    EXPECT_EQ(util.events().size(), c.events) << c.line;
+    util.addPiece("\n");
+    EXPECT_EQ(util.events().size(), c.events) << c.line;
+    EXPECT_FALSE(util.tail()) << c.line;
+    util.addPiece("data: {\"next\":true}\n");
+    ASSERT_EQ(util.events().size(), c.events + 1) << c.line;
+    EXPECT_EQ(util.events().back(), Json({{"next", true}})) << c.line;
+  }
+}
+
+TEST(StreamHttpUtilTest, ALineLongerThanTheBoundEndsTheStream) {
+  HttpClient client(1000);
+  StreamHttpUtil util(client);
+  const std::string piece(64 * 1024, 'x');
+  util.addPiece("data: {\"a\":\"");
+  EXPECT_THROW(
+      {
+        for (size_t sent = 0; sent <= StreamHttpUtil::kMaxLineBytes; sent += piece.size())
+          util.addPiece(piece);
+      },
+      StreamLineTooLong);
+  // Lines up to the bound are fine, cut or whole.
+  StreamHttpUtil fits(client);
+  const std::string text(StreamHttpUtil::kMaxLineBytes - 20, 'y');
+  fits.addPiece("data: {\"t\":\"" + text.substr(0, 100));
+  fits.addPiece(text.substr(100) + "\"}\n");
+  ASSERT_EQ(fits.events().size(), 1u);
+  EXPECT_EQ(fits.events()[0]["t"].get<std::string>().size(), text.size());
+}
+
 TEST(ProcessResponseTest, JoinsSentencesInOrder) {
   struct Case {
     std::string events;

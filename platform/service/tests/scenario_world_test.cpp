@@ -199,6 +199,39 @@ TEST_F(ScenarioWorldTest, MeetingChatReachesTheOtherMembersAndTheRoomHistory) {
   EXPECT_EQ(msgs, 2u);
 }
 
+TEST_F(ScenarioWorldTest, MembersTimersAndPendingInvitationsAreAnswered) {
+  send(command("multimedia", "join", {{"cid", "880001"}}));
+  const TcpPacket members = send(command("multimedia", "get_member", {{"cid", "880001"}}));
+  EXPECT_EQ(head(members.heads, "conf_name"), "项目周会");
+  size_t listed = 0;
+  for (size_t p = 0; (p = members.body.find("<member imid=", p)) != std::string::npos; ++p)
+    ++listed;
+  EXPECT_EQ(listed, 4u);
+
+  const TcpPacket mute = send(command("multimedia", "manage",
+                                      {{"cid", "880001"}, {"action", "mute"}},
+                                      R"(<conference><member_set><member imid="10002"/><member imid="999"/></member_set></conference>)"));
+  EXPECT_TRUE(contains(mute.body, R"(<member imid="10002" code="0"/><member imid="999" code="5"/>)"));
+  EXPECT_EQ(notifyKeys(), std::vector<std::string>{"multimedia:manage_notify"});
+  EXPECT_TRUE(world->conference(880001)->member(10002)->muted);
+
+  const TcpPacket timer = send(command("multimedia", "timer",
+                                       {{"cid", "880001"}, {"action", "set"}, {"expiry", "300"}}));
+  EXPECT_EQ(head(timer.heads, "running"), "1");
+  EXPECT_EQ(head(timer.heads, "expiry"), "300");
+  EXPECT_EQ(head(timer.heads, "server_timestamp"), "1700000000000");
+  EXPECT_EQ(notifyKeys(), std::vector<std::string>{"multimedia:timer_notify"});
+
+  world->run("call 700600 10002 10001");
+  const TcpPacket offline = send(command("multimedia", "query_conf_list", {{"time", "0"}}));
+  const size_t data = offline.body.find("data=\"");
+  ASSERT_NE(data, std::string::npos);
+  const std::string encoded =
+      offline.body.substr(data + 6, offline.body.find('"', data + 6) - data - 6);
+  // The stored invitation: heads as "key=value" lines, an empty line, the body.
+  EXPECT_EQ(encoded.substr(0, 24), world_text::base64("multimedia 9.8 N 0"));
+}
+
 TEST_F(ScenarioWorldTest, ScriptErrorsNameTheirLine) {
   struct Case {
     const char* script;

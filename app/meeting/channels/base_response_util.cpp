@@ -1,0 +1,88 @@
+#include "app/meeting/channels/base_response_util.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/meeting/channels/signalling_reader.h"
+#include "app/services/log_util.h"
+
+namespace {
+
+constexpr char kTag[] = "BaseResponseUtil";
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(separator, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    start = at + separator.size();
+  }
+}
+
+std::string trimmed(const std::string& text) {
+  const auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && space(text[b])) ++b;
+  while (e > b && space(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const size_t blank = text.find("\r\n\r\n");
+  const std::string headPart = blank == std::string::npos ? text : text.substr(0, blank);
+  const std::string body = blank == std::string::npos ? "" : trimmed(text.substr(blank + 4));
+  const auto lines = split(headPart, "\r\n");
+  const auto first = split(lines.front(), " ");
+  if (first.size() != 4) {
+    LogUtil::error(kTag, "createResponse error Response!");
+    return std::nullopt;
+  }
+  BaseResponse r;
+  r.superCommand = first[0];
+  r.version = first[1];
+  r.type = first[2];
+  try {
+    r.seq = decimalInteger(first[3], "sequence number");
+  } catch (const SignallingFormatError&) {
+    LogUtil::error(kTag, "createResponse error Response!");
+    return std::nullopt;
+  }
+  HeadMap heads;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto fields = split(lines[i], ":");
+    if (fields.size() != 2) {
+      LogUtil::error(kTag, "protocol error, head line skipped");
+      continue;
+    }
+    const std::string& key = fields[0];
+    const std::string& value = fields[1];
+    if (key == "code") {
+      try {
+        r.code = decimalInteger(value, "code");
+      } catch (const SignallingFormatError& e) {
+        LogUtil::error(kTag, std::string("protocol error, ") + e.what());
+      }
+    } else if (key == "method") {
+      r.command = value;
+    } else if (key == "content-length") {
+      try {
+        r.contentLength = decimalInteger(value, "content-length");
+      } catch (const SignallingFormatError& e) {
+        LogUtil::error(kTag, std::string("protocol error, ") + e.what());
+      }
+    } else if (key == "content-type") {
+      r.contentType = value;
+    } else {
+      heads.set(key, value);
+    }
+  }
+  r.responseHead = std::move(heads);
+  r.commandBody = body;
+  return r;
+}

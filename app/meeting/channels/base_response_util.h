@@ -1,0 +1,15 @@
+#pragma once
+// The text form of a signalling reply or notify, as the service stores it
+// inside other messages: a first line "super version type seq", "key:value"
+// head lines, an empty line and the body.
+#include <optional>
+#include <string>
+
+#include "app/services/host_api/host_api_records.h"
+
+class BaseResponseUtil {
+ public:
+  // None for an empty text or a malformed first line; head lines with other
+  // than one colon are logged and skipped.
+  static std::optional<BaseResponse> createResponse(const std::string& text);
+};

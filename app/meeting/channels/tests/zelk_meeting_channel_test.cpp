@@ -1,0 +1,166 @@
+#include "app/meeting/channels/zelk_meeting_channel.h"
+
+#include "app/meeting/channels/zelk_meeting_host_api.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/services/api2_host.h"
+#include "app/services/tests/services_fixture.h"
+
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+class Listener : public ZelkMeetingChannelListener {
+ public:
+  Listener(std::string name, std::vector<std::string> keys = {})
+      : name(std::move(name)), keys(std::move(keys)) {}
+  void toFrontCommand(const std::string& command, const EncodableValue&) override {
+    heard.push_back(command);
+    if (hook) hook();
+  }
+  QCoro::Task<EncodableValue> toFrontCommandWithResponse(std::string command,
+                                                         EncodableValue) override {
+    co_return EncodableValue(name + " answers " + command);
+  }
+  std::vector<std::string> getExpectedResponseCommandKey() const override { return keys; }
+  std::string listenerText() const override { return name; }
+
+  std::string name;
+  std::vector<std::string> keys;
+  std::vector<std::string> heard;
+  std::function<void()> hook;
+};
+
+class ZelkMeetingChannelTest : public ServicesTest {
+ protected:
+  ZelkMeetingChannelTest() { ZelkMeetingChannel::instance().installHandlers(); }
+
+  std::optional<EncodableValue> fromHost(const char* channel, EncodableValue command) {
+    auto reply = host.push(channel, EncodableValue(EncodableList{std::move(command), EncodableMap{}}));
+    clock.flush();
+    EXPECT_TRUE(reply.isCompleted());
+    return reply.get();
+  }
+};
+
+TEST_F(ZelkMeetingChannelTest, HostCommandsReachEveryListenerOfTheListAsItStood) {
+  auto& channel = ZelkMeetingChannel::instance();
+  auto first = std::make_shared<Listener>("first");
+  std::shared_ptr<Listener> late;
+  first->hook = [&] {
+    if (!late) {
+      late = std::make_shared<Listener>("late");
+      channel.registerListener(late);
+    }
+  };
+  channel.registerListener(first);
+  const auto reply = fromHost(kMeetingToFrontCommand, EncodableValue("engine_state_sync"));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->isNull());
+  EXPECT_EQ(first->heard, std::vector<std::string>{"engine_state_sync"});
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(late->heard.empty());
+  fromHost(kMeetingToFrontCommand, EncodableValue("next"));
+  EXPECT_EQ(late->heard, std::vector<std::string>{"next"});
+  // A null command is counted and reaches nobody.
+  const auto before = ChannelHostApiMonitor::instance().naToFrontCallTimes.size();
+  fromHost(kMeetingToFrontCommand, EncodableValue());
+  EXPECT_EQ(first->heard.size(), 2u);
+  EXPECT_GE(ChannelHostApiMonitor::instance().naToFrontCallTimes.size(), before);
+  channel.unregisterListener(first.get());
+  channel.unregisterListener(late.get());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(ZelkMeetingChannelTest, RequestsGoToTheOneListenerRegisteredForThem) {
+  auto& channel = ZelkMeetingChannel::instance();
+  auto settings = std::make_shared<Listener>("settings", std::vector<std::string>{"meeting_setting_api"});
+  channel.registerListener(settings);
+  EXPECT_EQ(fromHost(kMeetingToFrontWithResponse, EncodableValue("meeting_setting_api")),
+            EncodableValue("settings answers meeting_setting_api"));
+  EXPECT_EQ(fromHost(kMeetingToFrontWithResponse, EncodableValue("other")), EncodableValue());
+  EXPECT_EQ(fromHost(kMeetingToFrontWithResponse, EncodableValue()), EncodableValue());
+  channel.unregisterListener(settings.get());
+  EXPECT_EQ(fromHost(kMeetingToFrontWithResponse, EncodableValue("meeting_setting_api")),
+            EncodableValue());
+  EXPECT_TRUE(settings->heard.empty());
+}
+
+TEST_F(ZelkMeetingChannelTest, HostRepliesAreUnpackedOrFail) {
+  host.answer(kMeetingToHostWithResponse, [](const Value& message) -> std::optional<Value> {
+    const auto& args = message.as<EncodableList>();
+    if (args[0] == EncodableValue("getServerTime"))
+      return EncodableValue(EncodableList{EncodableMap{{"server_time", int64_t{42}}}});
+    if (args[0] == EncodableValue("nothing")) return EncodableValue(EncodableList{EncodableValue()});
+    return EncodableValue(EncodableList{"denied", "no", EncodableValue()});
+  });
+  auto time = engine::toFuture(ZelkMeetingChannel::toHostWithResponse("getServerTime", {}));
+  auto none = engine::toFuture(ZelkMeetingChannel::toHostWithResponse("nothing", {}));
+  auto denied = engine::toFuture(ZelkMeetingChannel::toHostWithResponse("x", {}));
+  clock.flush();
+  EXPECT_EQ(time.get(), EncodableValue(EncodableMap{{"server_time", int64_t{42}}}));
+  EXPECT_TRUE(none.get().isNull());
+  try {
+    denied.get();
+    ADD_FAILURE() << "denied completed";
+  } catch (const HostChannelError& e) {
+    EXPECT_EQ(e.code, "denied");
+    EXPECT_EQ(e.message, "no");
+  }
+
+  host.answer(kARSettingPickPicture, [](const Value&) -> std::optional<Value> {
+    return EncodableValue(EncodableList{EncodableValue()});
+  });
+  auto picked = engine::toFuture(ARSettingHostApi().pickPicture());
+  clock.flush();
+  try {
+    picked.get();
+    ADD_FAILURE() << "picked a null path";
+  } catch (const HostChannelError& e) {
+    EXPECT_EQ(e.code, "null-error");
+  }
+}
+
+TEST_F(ZelkMeetingChannelTest, AnUnawaitedCommandThatFailsIsLoggedNotThrown) {
+  host.answer(kMeetingToHostCommand, [](const Value&) -> std::optional<Value> {
+    return EncodableValue(EncodableList{"busy", "later", EncodableValue()});
+  });
+  ZelkMeetingChannel::sendToHostCommand("change_mic_state", EncodableMap{});
+  clock.flush();
+  EXPECT_TRUE(uncaught.empty());
+  const auto lines = logLines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("toHostCommand:change_mic_state failed: ") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+}
+
+TEST_F(ZelkMeetingChannelTest, TheConferenceStateMapHasItsDefaults) {
+  Conference conference;
+  conference.cid = 42;
+  conference.startTime = clock.now() - 1500;
+  const Json map = ZelkMeetingHostApi::conferenceStateMap(conference);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : map.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"cid", "media_type", "conf_type", "is_meeting",
+                                            "status", "encrypt", "duration", "invite_uid",
+                                            "go_to_call_setting_page", "is_removed_me"}));
+  EXPECT_EQ(map["media_type"], "2");
+  EXPECT_EQ(map["invite_uid"], 0);
+  EXPECT_EQ(map["duration"], 1500);
+  auto sent = engine::toFuture(
+      ZelkMeetingHostApi::notifyNativeConferenceStateChanged(&conference, "test"));
+  clock.flush();
+  const auto messages = host.sentMessages("conference_status_changed");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].msgType, "front_msg_type_custom");
+  EXPECT_EQ(Json::parse(*messages[0].params)["cid"], 42);
+  auto nothing = engine::toFuture(ZelkMeetingHostApi::notifyNativeConferenceStateChanged(nullptr, "x"));
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("conference_status_changed").size(), 1u);
+}
+
+}  // namespace

@@ -15,8 +15,9 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "drawing_widget_test";
   static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
+  // Never destroyed: tearing Qt down after main ends crashes its input devices.
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
 }
 
 TEST(RezizOdiviCanvasTest, KeepsTheBoardsAspectInsideTheView) {

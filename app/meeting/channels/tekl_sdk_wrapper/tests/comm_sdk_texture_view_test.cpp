@@ -18,8 +18,9 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "comm_sdk_texture_view_test";
   static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
+  // Never destroyed: tearing Qt down after main ends crashes its input devices.
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
 }
 
 QImage pattern(int64_t texture, int64_t index, int w, int h) {

@@ -38,14 +38,23 @@ void DNSManager::unregisterListener(const std::shared_ptr<DNSManagerListener>& l
 }
 
 QCoro::Task<std::optional<DNSServerData>> DNSManager::fetchServcieWith(DNSBizType type) {
-  if (auto it = servers.find(type); it != servers.end()) co_return it->second;
+  if (auto it = servers.find(type); it != servers.end()) {
+    // A named copy: g++ 12 moves from `it->second` in a co_return, which
+    // would empty the stored entry.
+    DNSServerData stored = it->second;
+    co_return stored;
+  }
   const nlohmann::ordered_json params = {{"bizType", bizType(type)}};
   Front2NAMessage ask{"front_msg_type_normal", "fetch_dns_service_hosts", toJsonText(params)};
   const auto answer = co_await Api2HostProxy::getInstance().toHostMessage(std::move(ask));
   const auto* text = answer.getIf<std::string>();
   if (!text) co_return std::nullopt;
   auto data = DNSServerData::fromJson(*text);
-  if (data) servers[data->bizType] = *data;
-  tell(type);
+  // Only news is told: a listener that fetches again on every change would
+  // otherwise ask the host without end while it has no entry.
+  if (data) {
+    servers[data->bizType] = *data;
+    tell(type);
+  }
   co_return data;
 }

@@ -1,6 +1,6 @@
 #include "app/shell/device_manager.h"
 
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_host.h"
 #include "app/services/json_params.h"

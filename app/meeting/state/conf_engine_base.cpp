@@ -1,6 +1,6 @@
 #include "app/meeting/state/conf_engine_base.h"
 
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
@@ -13,7 +13,9 @@ nlohmann::ordered_json buttonParams(int index, bool isSelect) {
 
 QCoro::Task<> switchCameraQuietly(std::string deviceId) {
   try {
-    co_await ZelkTeklSdkWrapper::instance().switchCamera(deviceId);
+    // Arguments as locals: g++ 12 mishandles temporaries inside co_await.
+    auto task = ZelkTeklSdkWrapper::instance().switchCamera(std::nullopt, deviceId);
+    co_await std::move(task);
   } catch (...) {
     LogUtil::error("ConfEngineVoipMain", "switchCamera " + deviceId + " " +
                                              engine::describeError(std::current_exception()));

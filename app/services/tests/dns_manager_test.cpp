@@ -31,7 +31,8 @@ TEST_F(DNSManagerTest, AsksTheHostOnceAndTellsListeners) {
     ++asked;
     return Value(R"({"bizType":4,"hosts":["f1.test",7,"f2.test"],"ports":[["443"],"x"]})");
   });
-  for (int i = 0; i < 2; ++i) {
+  // The third lookup finds the stored entry still whole after the second.
+  for (int i = 0; i < 3; ++i) {
     auto f = engine::toFuture(dns.fetchServcieWith(DNSBizType::file));
     clock.flush();
     ASSERT_TRUE(f.get());

@@ -1,7 +1,7 @@
 #include "app/shell/device_manager.h"
 
-#include "app/meeting/channels/zk_rtc_engine.h"
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/tests/shell_test_support.h"
 

@@ -63,10 +63,14 @@ E enumFromPosition(int64_t position) {
   return static_cast<E>(position);
 }
 
-#define MEETING_ENUM(Name, ...)                                  \
-  enum class Name { __VA_ARGS__ };                               \
+// The names of an enumeration declared elsewhere, in its declared order.
+#define MEETING_ENUM_TRAITS(Name, ...)                           \
   template <>                                                    \
   struct EnumTraits<Name> {                                      \
     static constexpr std::string_view typeName = #Name;          \
     static constexpr std::string_view memberList = #__VA_ARGS__; \
   }
+
+#define MEETING_ENUM(Name, ...)    \
+  enum class Name { __VA_ARGS__ }; \
+  MEETING_ENUM_TRAITS(Name, __VA_ARGS__)

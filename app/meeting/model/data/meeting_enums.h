@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_types.h"
 #include "app/meeting/model/data/enum_traits.h"
 
 // Signalling enumerations the records hold.
@@ -14,8 +15,9 @@ MEETING_ENUM(MediaType, unknown, audio, video);
 MEETING_ENUM(MultimediaScene, normal, screenRecording, audioRecording, transferInviter,
              transferInvitee, transfer, live, prepareLive, batchCall);
 MEETING_ENUM(MediaMuteLevel, unmute, mute, muteMoreThan6, none);
-MEETING_ENUM(ZelkVideoDisplayMode, speaker, gallery);
-MEETING_ENUM(ZelkTeklCallStateType, calling, incoming, ring, connected, disconnected);
+// Declared with the RTC channel; their names here.
+MEETING_ENUM_TRAITS(ZelkVideoDisplayMode, speaker, gallery);
+MEETING_ENUM_TRAITS(ZelkTeklCallStateType, calling, incoming, ring, connected, disconnected);
 MEETING_ENUM(ZelkShareState, none, sharing, pause, end);
 MEETING_ENUM(LiveStatus, normal, start, expire, cancel, end, prepareRoom);
 MEETING_ENUM(BusinessExtraType, none, group, theme);

@@ -5,7 +5,7 @@
 #include "app/meeting/model/config/voip_network_config.h"
 #include "app/meeting/model/data/model_text.h"
 
-ZKRtcAudioStatistics ZKRtcAudioStatistics::fromMap(const Json& map) {
+ZKRtcAudioStatistics audioStatisticsFromJson(const Json& map) {
   ZKRtcAudioStatistics s;
   if (auto v = model_json::optInt(map, "delay")) s.delay = *v;
   if (auto v = model_json::optReal(map, "sendLostRate")) s.sendLostRate = *v;

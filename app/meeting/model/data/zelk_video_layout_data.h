@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
 
-// The layout of one video view for the RTC engine.
-struct ZKRtcVideoLayoutParam {
-  int64_t textureId = 0;
-  std::string userName;
-  int64_t type = 0;
-  int64_t global = 0;
-  bool isPlatformView = false;
-  bool isSecondEngine = false;
-  bool operator==(const ZKRtcVideoLayoutParam&) const = default;
-};
 
 class ZelkVideoLayoutData {
  public:

@@ -1,14 +1,8 @@
 #pragma once
-// The media engine's audio statistics as the RTC engine plugin reports them.
-#include <cstdint>
-
+// The media engine's audio statistics: the RTC channel's record, with the
+// reader of its JSON form (as engines pass it on).
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
 #include "app/meeting/model/data/model_json.h"
 
-struct ZKRtcAudioStatistics {
-  int64_t delay = 0;
-  double sendLostRate = 0;
-  double recvLostRate = 0;
-
-  // "delay" (integer), "sendLostRate" and "recvLostRate" (reals).
-  static ZKRtcAudioStatistics fromMap(const Json& map);
-};
+// "delay" (integer), "sendLostRate" and "recvLostRate" (reals), each optional.
+ZKRtcAudioStatistics audioStatisticsFromJson(const Json& map);

@@ -6,7 +6,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/services/convert_utils.h"
 #include "app/services/device_info.h"
 #include "app/services/local_report.h"

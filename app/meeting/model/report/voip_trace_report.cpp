@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "app/meeting/model/data/conference_parts.h"
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/services/device_info.h"
 #include "app/services/json_text.h"
 #include "app/services/settings_util.h"
@@ -210,7 +210,7 @@ QCoro::Task<void> VoipTraceReport::_prepareContent() {
   addBody("interrupt_type", wireInt(interruptType));
   addNewBody("interrupt_status", textList(interruptStates));
   const ZelkTeklSdkWrapper& rtc = ZelkTeklSdkWrapper::instance();
-  addBody("sdk_register_status", rtc.registerStatus);
+  addBody("sdk_register_status", rtc.sdkRegisterState);
   addBody("sdk_ver", (co_await rtc.getVersion()).value_or(""));
   prepareServerAddr();
   _prepareMediaNetwork();
@@ -221,8 +221,8 @@ QCoro::Task<void> VoipTraceReport::_prepareContent() {
 
 void VoipTraceReport::prepareServerAddr() {
   const ZelkTeklSdkWrapper& rtc = ZelkTeklSdkWrapper::instance();
-  addNewBody("qedns_media_addr", dnsResult(rtc.mediaDnsResult));
-  addNewBody("qedns_ctl_addr", dnsResult(rtc.quicDnsResult));
+  addNewBody("qedns_media_addr", dnsResult(rtc.mediaServerData));
+  addNewBody("qedns_ctl_addr", dnsResult(rtc.quicServerData));
   addNewBody("sdk_ctl_addr", Json{{"wss_url", rtc.wssUrls}, {"quic_url", rtc.quicUrls}});
   body["tekl_sdk_network_status_f"] = toJsonText(Json{{"audio", serverStatus(rtc.audioStatus)},
                                                       {"video", serverStatus(rtc.videoStatus)},

@@ -4,7 +4,7 @@
 
 #include "app/meeting/model/config/questionnaire_config.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/tests/config_test_support.h"
 #include "app/services/device_info.h"
 #include "platform/engine/future.h"

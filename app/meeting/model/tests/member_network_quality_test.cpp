@@ -73,14 +73,14 @@ TEST(MemberNetworkQuality, classifiesAudioStatistics) {
 }
 
 TEST(MemberNetworkQuality, audioStatisticsFromTheEngineMap) {
-  auto s = ZKRtcAudioStatistics::fromMap(
+  auto s = audioStatisticsFromJson(
       Json{{"delay", 120}, {"sendLostRate", 0.05}, {"recvLostRate", 0}});
   EXPECT_EQ(s.delay, 120);
   EXPECT_DOUBLE_EQ(s.sendLostRate, 0.05);
   EXPECT_DOUBLE_EQ(s.recvLostRate, 0);
   EXPECT_EQ(MemberNetworkQuality::fromAudioStatis(s).status, MemberNetworkStatus::good);
-  EXPECT_THROW(ZKRtcAudioStatistics::fromMap(Json{{"delay", 1.5}}), MeetingTypeError);
-  EXPECT_THROW(ZKRtcAudioStatistics::fromMap(Json{{"sendLostRate", "0.1"}}), MeetingTypeError);
+  EXPECT_THROW(audioStatisticsFromJson(Json{{"delay", 1.5}}), MeetingTypeError);
+  EXPECT_THROW(audioStatisticsFromJson(Json{{"sendLostRate", "0.1"}}), MeetingTypeError);
 }
 
 TEST(ConferenceRoom, readsAndWritesTheRoomMap) {

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/meeting/model/report/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/tests/config_test_support.h"
 
 namespace {

@@ -1,0 +1,103 @@
+#pragma once
+// Stand-ins of the two plugins that live outside this system: the RTC media
+// engine ("front_zkrtc_engine") and the rezizodivi plugin
+// ("front_zkrtc_engine_rezizodivi"). Every call is answered with a value of
+// the kind the app expects; the callbacks the app waits for follow the
+// scenario world: a call connects once a scripted callee joins, every hang-up
+// ends in a disconnected state, an invitation of the host's user rings as an
+// incoming call. Textures in use carry a moving test pattern, sent to the
+// engine as frames on "velacord_texture_frame".
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/channels/binary_messenger.h"
+#include "platform/channels/encodable_value.h"
+#include "platform/channels/method_channel.h"
+#include "platform/engine/scheduler.h"
+#include "platform/host/engine_id.h"
+
+namespace devhost {
+
+inline constexpr char kRtcEngineChannel[] = "front_zkrtc_engine";
+inline constexpr char kRezizOdiviChannel[] = "front_zkrtc_engine_rezizodivi";
+inline constexpr char kTextureFrameChannel[] = "velacord_texture_frame";
+
+// The frame of a texture at a moment: BGRA, `width` by `height`.
+std::vector<uint8_t> testPatternFrame(int64_t textureId, int64_t frameIndex, int width,
+                                      int height);
+
+class RtcStandin {
+ public:
+  explicit RtcStandin(int64_t hostUid);
+  ~RtcStandin();
+  RtcStandin(const RtcStandin&) = delete;
+  RtcStandin& operator=(const RtcStandin&) = delete;
+
+  // The members of a conference who are in it now (the world answers).
+  std::function<std::vector<int64_t>(int64_t cid)> joinedMembers;
+
+  // An engine whose calls arrive through serve() and which callbacks reach
+  // through `toEngine` (not owned; detach before it goes).
+  void attachEngine(EngineId id, channels::BinaryMessenger* toEngine);
+  void detachEngine(EngineId id);
+  // One call of an engine on either plugin channel.
+  void serve(EngineId id, const std::string& channel, const uint8_t* message, size_t size,
+             channels::BinaryReply reply);
+
+  // What happens in the world.
+  void memberJoined(int64_t cid, int64_t uid);
+  void memberLeft(int64_t cid, int64_t uid);
+  void conferenceEnded(int64_t cid);
+  void invited(int64_t cid, int64_t uid, int64_t by);
+
+  // Frames per second of the test pattern; 0 stops it.
+  void setFrameRate(int fps);
+  static constexpr int kFrameWidth = 160;
+  static constexpr int kFrameHeight = 90;
+
+ private:
+  struct Call {
+    int64_t cid = 0;
+    int64_t state = 0;  // the engine's call state positions: 0 calling .. 4 disconnected
+  };
+  struct Engine {
+    channels::BinaryMessenger* link = nullptr;
+    std::unique_ptr<channels::MethodChannel> rtc;
+    std::unique_ptr<channels::MethodChannel> board;
+    bool callbacks = false;
+    int64_t regState = 3;
+    int64_t nextCall = 0;
+    std::map<int64_t, Call> calls;
+    int64_t camera = 0;
+    std::set<int64_t> streaming;  // textures that get frames
+    std::optional<int64_t> localTexture;
+  };
+
+  channels::EncodableValue answerRtc(EngineId id, Engine& e, const channels::MethodCall& call);
+  channels::EncodableValue answerBoard(EngineId id, Engine& e, const channels::MethodCall& call);
+  void later(EngineId id, const std::string& channel, std::string method,
+             channels::EncodableValue args);
+  void statusUpdate(EngineId id);
+  void setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason);
+  // A member's party state in every call of the conference.
+  void tellParty(int64_t cid, int64_t uid, int64_t state);
+  void tick();
+  Engine* find(EngineId id);
+
+  int64_t hostUid_;
+  int64_t nextTexture_ = 1000;
+  int64_t frameIndex_ = 0;
+  int fps_ = 10;
+  engine::TimerId frameTimer_ = 0;
+  std::map<EngineId, Engine> engines_;
+  // Guards timers and posted callbacks against a stand-in that is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace devhost

@@ -42,6 +42,12 @@ void growTo(SkRect* r, bool* any, SkPoint p) {
 // Appends conic segments of the unit circle from angle a0 to a1 (radians, |a1 - a0| <= 2π),
 // mapped through m, each at most a quarter turn.
 void appendUnitArc(SkPath* path, double a0, double a1, const SkMatrix& m, const SkPoint* exactEnd) {
+  // Huge radii or coordinates can leave no finite angle: the arc degenerates to
+  // a straight line to its end.
+  if (!std::isfinite(a0) || !std::isfinite(a1)) {
+    if (exactEnd) path->lineTo(*exactEnd);
+    return;
+  }
   int n = std::max(1, int(std::ceil(std::fabs(a1 - a0) / (kPi / 2) - 1e-9)));
   double step = (a1 - a0) / n;
   double w = std::cos(step / 2);

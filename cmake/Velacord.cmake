@@ -64,8 +64,8 @@ function(velacord_fuzzer name)
   if(VELACORD_FUZZ)
     add_executable(${name} ${_vf_SOURCES})
     target_link_libraries(${name} PRIVATE ${_vf_LIBS})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY VELACORD_FUZZERS "${name}|${_vf_CORPUS}")
   elseif(VELACORD_TESTS)
@@ -95,8 +95,11 @@ if(VELACORD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VELACORD_FUZZ needs clang: install the Debian package 'clang'")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address)
+  # Undefined behaviour stops the run like a crash. The function check is off: clang 14 cannot
+  # compile it for the engine's method invocation.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Writes the list of fuzzers and their corpora for scripts/fuzz.

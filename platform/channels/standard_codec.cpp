@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 namespace channels {
@@ -252,9 +253,23 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
                           " entries runs past the end of the message");
       EncodableMap map;
       map.reserve(n);
+      // One entry per key, as a map built in code has: a repeated key keeps
+      // its first position and takes the later value. Text keys are indexed
+      // so that a long map does not cost quadratic time.
+      std::unordered_map<std::string, size_t> textKeys;
       for (size_t i = 0; i < n; ++i) {
         EncodableValue key = readNested(reader, depth + 1);
-        map.append(std::move(key), readNested(reader, depth + 1));
+        EncodableValue value = readNested(reader, depth + 1);
+        if (const auto* text = key.getIf<std::string>()) {
+          auto [at, fresh] = textKeys.emplace(*text, map.size());
+          if (fresh) {
+            map.append(std::move(key), std::move(value));
+          } else {
+            (map.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::move(value);
+          }
+        } else {
+          map.set(std::move(key), std::move(value));
+        }
       }
       return EncodableValue(std::move(map));
     }

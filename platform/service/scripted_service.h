@@ -23,6 +23,8 @@ class ScriptedService : public HostBackend {
   // The reply to `command`: same seq, key and version.
   void reply(const TcpCommand& command, int64_t code, std::string body = {}, Heads heads = {});
   void notify(TcpPacket packet);
+  // Whether a receiver (the host) takes the packets.
+  bool connected() const { return static_cast<bool>(sink_); }
 
  private:
   void deliver(const TcpPacket& packet);

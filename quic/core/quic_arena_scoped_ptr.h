@@ -20,8 +20,11 @@ class QuicArenaScopedPtr {
   QuicArenaScopedPtr(QuicArenaScopedPtr&& other) noexcept : value_(other.value_) {
     other.value_ = nullptr;
   }
+  // The held address carries the arena tag, so convert the untagged pointer and tag the result;
+  // converting the odd address itself is undefined.
   template <typename U>
-  QuicArenaScopedPtr(QuicArenaScopedPtr<U>&& other) noexcept : value_(other.value_) {
+  QuicArenaScopedPtr(QuicArenaScopedPtr<U>&& other) noexcept
+      : value_(Tag(static_cast<T*>(other.get()), other.is_from_arena())) {
     other.value_ = nullptr;
   }
   ~QuicArenaScopedPtr() { reset(); }
@@ -73,11 +76,14 @@ class QuicArenaScopedPtr {
   enum class ConstructFrom { kHeap, kArena };
   static constexpr uintptr_t kFromArenaMask = 0x1;
 
-  QuicArenaScopedPtr(void* value, ConstructFrom from) : value_(static_cast<T*>(value)) {
-    QUIC_DCHECK_EQ(0u, reinterpret_cast<uintptr_t>(value_) & kFromArenaMask);
-    if (from == ConstructFrom::kArena) {
-      value_ = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(value_) | kFromArenaMask);
-    }
+  QuicArenaScopedPtr(void* value, ConstructFrom from)
+      : value_(Tag(static_cast<T*>(value), from == ConstructFrom::kArena)) {
+    QUIC_DCHECK_EQ(0u, reinterpret_cast<uintptr_t>(value) & kFromArenaMask);
+  }
+
+  static T* Tag(T* value, bool from_arena) {
+    if (!from_arena) return value;
+    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(value) | kFromArenaMask);
   }
 
   T* value_;

@@ -94,47 +94,46 @@ class ConnectionSamplerAlarmDelegate : public ConnectionAlarmDelegate {
 
 // Bundles an acknowledgement with what is sent inside its scope and flushes
 // the open packet at its end.
-struct QuicConnection::ScopedPacketBundler {
-  ScopedPacketBundler(QuicConnection* connection, AckBundling ack_mode)
-      : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
-    if (!connection->connected_) return;
-    if (!already_in_batch_mode) {
-      QUIC_VLOG(1) << "Entering Batch Mode.";
-      connection->packet_generator_.StartBatchOperations();
-    }
-    if (ShouldSendAck(ack_mode)) {
-      QUIC_VLOG(1) << "Bundling ack with outgoing packet.";
-      QUIC_DCHECK(ack_mode == SEND_ACK || connection->ack_frame_updated() ||
-                  connection->stop_waiting_count_ > 1);
-      connection->SendAck();
-    }
+QuicConnection::ScopedPacketBundler::ScopedPacketBundler(QuicConnection* connection,
+                                                         AckBundling ack_mode)
+    : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
+  if (!connection->connected_) return;
+  if (!already_in_batch_mode) {
+    QUIC_VLOG(1) << "Entering Batch Mode.";
+    connection->packet_generator_.StartBatchOperations();
   }
-  ~ScopedPacketBundler() {
-    if (!connection->connected_) return;
-    if (!already_in_batch_mode) {
-      QUIC_VLOG(1) << "Leaving Batch Mode.";
-      connection->packet_generator_.FinishBatchOperations();
-      connection->CheckIfApplicationLimited();
-    }
-    QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
+  if (ShouldSendAck(ack_mode)) {
+    QUIC_VLOG(1) << "Bundling ack with outgoing packet.";
+    QUIC_DCHECK(ack_mode == SEND_ACK || connection->ack_frame_updated() ||
+                connection->stop_waiting_count_ > 1);
+    connection->SendAck();
   }
-  bool ShouldSendAck(AckBundling ack_mode) const {
-    switch (ack_mode) {
-      case SEND_ACK_IF_QUEUED:
-        return connection->ack_queued_;
-      case SEND_ACK:
-        return true;
-      case SEND_ACK_IF_PENDING:
-        return connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
-      case SEND_NO_ACK:
-        return false;
-    }
-    QUIC_LOG(FATAL) << "Unsupported ack_mode.";
-    return true;
+}
+
+QuicConnection::ScopedPacketBundler::~ScopedPacketBundler() {
+  if (!connection->connected_) return;
+  if (!already_in_batch_mode) {
+    QUIC_VLOG(1) << "Leaving Batch Mode.";
+    connection->packet_generator_.FinishBatchOperations();
+    connection->CheckIfApplicationLimited();
   }
-  QuicConnection* connection;
-  const bool already_in_batch_mode;
-};
+  QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
+}
+
+bool QuicConnection::ScopedPacketBundler::ShouldSendAck(AckBundling ack_mode) const {
+  switch (ack_mode) {
+    case SEND_ACK_IF_QUEUED:
+      return connection->ack_queued_;
+    case SEND_ACK:
+      return true;
+    case SEND_ACK_IF_PENDING:
+      return connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
+    case SEND_NO_ACK:
+      return false;
+  }
+  QUIC_LOG(FATAL) << "Unsupported ack_mode.";
+  return true;
+}
 
 // Holds back the retransmission alarm until the outermost scope ends, so that
 // one datagram or one write moves it once.

@@ -178,6 +178,21 @@ class QuicConnection : public QuicFramerVisitorInterface,
     return termination_packets_.get();
   }
 
+  // Packs every frame queued during its lifetime into as few packets as possible; with
+  // `ack_mode` it also bundles an ack.
+  class ScopedPacketBundler {
+   public:
+    ScopedPacketBundler(QuicConnection* connection, AckBundling ack_mode);
+    ~ScopedPacketBundler();
+    ScopedPacketBundler(const ScopedPacketBundler&) = delete;
+    ScopedPacketBundler& operator=(const ScopedPacketBundler&) = delete;
+
+   private:
+    bool ShouldSendAck(AckBundling ack_mode) const;
+    QuicConnection* connection;
+    const bool already_in_batch_mode;
+  };
+
   // Sending.
   QuicConsumedData SendStreamData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,
                                   StreamSendingState state, QuicAckListenerInterface* listener);
@@ -211,6 +226,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CloseConnection(QuicErrorCode error, const std::string& details,
                        ConnectionCloseBehavior behavior);
   bool connected() const { return connected_; }
+  bool goaway_sent() const { return goaway_sent_; }
+  bool goaway_received() const { return goaway_received_; }
   void SetNetworkTimeouts(QuicTime::Delta handshake_timeout, QuicTime::Delta idle_timeout);
   void set_ping_timeout(QuicTime::Delta ping_timeout);
   QuicByteCount GetLimitedMaxPacketSize(QuicByteCount suggested_max_packet_size);
@@ -275,6 +292,15 @@ class QuicConnection : public QuicFramerVisitorInterface,
   }
 
   QuicConnectionId connection_id() const { return connection_id_; }
+  const QuicClock* clock() const { return clock_; }
+  QuicConnectionHelperInterface* helper() { return helper_; }
+  const QuicVersionVector& supported_versions() const { return framer_.supported_versions(); }
+  QuicReceivedPacketManager& received_packet_manager() { return received_packet_manager_; }
+  QuicAlarmFactory* alarm_factory() { return alarm_factory_; }
+  // Where the packet being processed came from.
+  const QuicSocketAddress& last_packet_source_address() const {
+    return last_packet_source_address_;
+  }
   Perspective perspective() const { return perspective_; }
   QuicVersion version() const { return framer_.version(); }
   QuicVersionNegotiationState version_negotiation_state() const {
@@ -323,7 +349,6 @@ class QuicConnection : public QuicFramerVisitorInterface,
   virtual void OnSelfAddressChangeAccepted() {}
 
  private:
-  struct ScopedPacketBundler;
   struct ScopedRetransmissionScheduler;
 
   bool ProcessValidatedPacket(const QuicPacketHeader& header);

@@ -1501,8 +1501,9 @@ bool QuicFramer::AppendAckFrameAndTypeByte(const QuicAckFrame& frame, QuicDataWr
     }
     QUIC_DCHECK_EQ(num_ack_blocks, num_ack_blocks_written);
   }
-  // Timestamps only when they fit.
-  if (writer->capacity() - writer->length() >= GetAckFrameTimeStampSize(frame)) {
+  // Timestamps only when they fit, their count byte included.
+  if (writer->capacity() - writer->length() >=
+      kQuicNumTimestampsSize + GetAckFrameTimeStampSize(frame)) {
     if (!AppendTimestampToAckFrame(frame, writer)) return false;
   } else {
     uint8_t num_received_packets = 0;

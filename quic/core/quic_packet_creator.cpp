@@ -564,7 +564,9 @@ void QuicPacketCreator::SerializePacket(char* encrypted_buffer, size_t encrypted
   const bool possibly_truncated_by_length = packet_size_ == max_plaintext_size_ &&
                                             queued_frames_.size() == 1 &&
                                             queued_frames_.back().type == ACK_FRAME;
-  if (!possibly_truncated_by_length) QUIC_DCHECK_EQ(packet_size_, length);
+  if (!possibly_truncated_by_length) {
+    QUIC_DCHECK_EQ(packet_size_, length);
+  }
   const size_t header_length = GetStartOfEncryptedData(framer_->version(), header);
   const size_t encrypted_length =
       framer_->EncryptInPlace(packet_.encryption_level, packet_.packet_number, header_length,
@@ -586,7 +588,9 @@ std::unique_ptr<QuicEncryptedPacket> QuicPacketCreator::SerializeVersionNegotiat
   std::unique_ptr<QuicEncryptedPacket> encrypted =
       QuicFramer::BuildVersionNegotiationPacket(connection_id_, supported_versions);
   QUIC_DCHECK(encrypted);
-  if (encrypted) QUIC_DCHECK_GE(max_packet_length_, encrypted->length());
+  if (encrypted) {
+    QUIC_DCHECK_GE(max_packet_length_, encrypted->length());
+  }
   return encrypted;
 }
 

@@ -96,7 +96,7 @@ uint64_t GeneratePayloadCookie(uint64_t connection_id, uint16_t p, uint16_t v, c
 
 uint8_t TrailerCheckByte(uint64_t cookie) {
   const auto msb = static_cast<uint8_t>(cookie >> 56);
-  return static_cast<uint8_t>(std::rotl(msb, 3) ^ kTrailerMask);
+  return static_cast<uint8_t>(msb ^ kTrailerMask);
 }
 
 uint8_t ConnectionIdCheckCode(uint64_t connection_id) {

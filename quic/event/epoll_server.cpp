@@ -1,12 +1,15 @@
 #include "quic/event/epoll_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "quic/base/logging.h"
@@ -266,7 +269,10 @@ void EpollServer::WaitForEventsAndCallHandleEvents(int64_t timeout_in_us) {
                    << "us; epoll will wait forever for events.";
     timeout_in_ms = -1;
   } else {
-    timeout_in_ms = static_cast<int>((timeout_in_us > 1000 ? timeout_in_us : 1000) / 1000);
+    // A far alarm (weeks away) does not fit an int of milliseconds; waking early is harmless,
+    // a wrapped negative value would wait forever past the alarm.
+    const int64_t ms = (timeout_in_us > 1000 ? timeout_in_us : 1000) / 1000;
+    timeout_in_ms = static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
   }
   epoll_event events[kMaxEvents];
   std::memset(events, 0, sizeof(events));
@@ -283,7 +289,20 @@ void EpollServer::WaitForEventsAndCallHandleEvents(int64_t timeout_in_us) {
 }
 
 void EpollServer::HandleEventHelper(int fd, uint32_t epoll_events) {
-  if (epoll_events & (EPOLLHUP | EPOLLERR)) {
+  if ((epoll_events & EPOLLERR) && !(epoll_events & EPOLLHUP)) {
+    // A pending socket error (a UDP socket's ICMP unreachable, for one) is not the end of the
+    // socket: report it, clear it so the level-triggered wait does not spin, and keep reading.
+    int error = 0;
+    socklen_t len = sizeof(error);
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+    QUIC_LOG(WARNING) << "fd " << fd << " reported socket error " << error << ": "
+                      << std::strerror(error);
+    HandleEvent(fd, kEpollExcept);
+    if (epoll_events & EPOLLIN) HandleEvent(fd, kEpollIn);
+    if (epoll_events & EPOLLOUT) HandleEvent(fd, kEpollOut);
+    return;
+  }
+  if (epoll_events & EPOLLHUP) {
     DelFD(fd);
     HandleEvent(fd, kEpollExcept);
     QUIC_LOG(WARNING) << "fd " << fd << "is closed and removed from kevent";

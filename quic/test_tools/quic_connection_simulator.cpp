@@ -227,7 +227,11 @@ void QuicConnectionSimulator::set_client_write_refused(bool refused) {
 void QuicConnectionSimulator::Transmit(bool from_client, const char* data, size_t length,
                                        const PerPacketOptions* options,
                                        const QuicSocketAddress& to) {
-  LinkRecord record{clock_.Now(), from_client, std::string(data, length), false};
+  LinkRecord record;
+  record.time = clock_.Now();
+  record.from_client = from_client;
+  record.bytes.assign(data, length);
+  record.dropped = false;
   record.to = to;
   if (options != nullptr && options->has_payload_cookie()) {
     record.has_payload_cookie = true;

@@ -231,6 +231,43 @@ TEST(StandardCodecTest, RejectsMalformedInput) {
   }
 }
 
+struct OddCase {
+  const char* name;
+  Bytes bytes;
+  EncodableValue value;
+};
+
+// Input that a peer may send and that decodes, though no encoder of ours
+// writes it so.
+TEST(StandardCodecTest, DecodesOddInputAsAMapBuiltInCodeWouldHoldIt) {
+  const std::vector<OddCase> cases = {
+      {"repeated text key: the later value wins",
+       {13, 2, 7, 1, 'a', 0, 7, 1, 'a', 1},
+       EncodableValue(EncodableMap{{"a", true}})},
+      {"repeated key keeps its first position",
+       {13, 3, 7, 1, 'a', 0, 7, 1, 'b', 0, 7, 1, 'a', 1},
+       EncodableValue(EncodableMap{{"a", true}, {"b", EncodableValue()}})},
+      {"repeated boolean key",
+       {13, 2, 1, 7, 1, 'x', 1, 7, 1, 'y'},
+       EncodableValue(EncodableMap{{true, "y"}})},
+      {"text and boolean keys stay apart",
+       {13, 2, 7, 4, 't', 'r', 'u', 'e', 0, 1, 2},
+       EncodableValue(EncodableMap{{"true", EncodableValue()}, {true, false}})},
+  };
+  StandardMessageCodec codec;
+  for (const auto& c : cases) {
+    const EncodableValue got = codec.decode(c.bytes);
+    EXPECT_EQ(got, c.value) << c.name;
+    const auto& map = got.as<EncodableMap>();
+    EXPECT_EQ(map.size(), c.value.as<EncodableMap>().size()) << c.name;
+    // A lookup sees the value the map holds, not an earlier duplicate.
+    for (const auto& [key, value] : c.value.as<EncodableMap>()) {
+      ASSERT_NE(map.find(key), nullptr) << c.name;
+      EXPECT_EQ(*map.find(key), value) << c.name;
+    }
+  }
+}
+
 TEST(StandardCodecTest, EveryTruncationOfAValidMessageIsRejected) {
   StandardMessageCodec codec;
   Bytes full = codec.encode(EncodableValue(EncodableMap{

@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s == hostlink::FrameDecoder::Status::error) break;
     chunk = chunk * 3 % 29 + 1;
   }
+  // memcmp wants valid pointers even for no bytes, and an empty vector has none.
+  if (accepted.empty()) return 0;
   if (accepted.size() > size || std::memcmp(accepted.data(), data, accepted.size()) != 0)
     std::abort();
   return 0;

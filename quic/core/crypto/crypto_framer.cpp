@@ -200,6 +200,16 @@ QuicErrorCode CryptoFramer::Process(base::StringPiece input, Perspective perspec
             std::make_pair(tag, static_cast<size_t>(end_offset - last_end_offset)));
         last_end_offset = end_offset;
       }
+      // The peer's index says how much to wait for; a message past the cap would let it make us
+      // buffer up to 4 GiB.
+      const size_t message_size = kQuicTagSize + kNumEntriesSize + sizeof(uint16_t) +
+                                  num_entries_ * (kQuicTagSize + kCryptoEndOffsetSize) +
+                                  static_cast<size_t>(last_end_offset);
+      if (message_size > kMaxHandshakeMessageSize) {
+        error_detail_ = "Message of " + std::to_string(message_size) + " bytes exceeds " +
+                        std::to_string(kMaxHandshakeMessageSize);
+        return QUIC_CRYPTO_INVALID_VALUE_LENGTH;
+      }
       values_len_ = last_end_offset;
       state_ = STATE_READING_VALUES;
     }

@@ -38,6 +38,29 @@ constexpr QuicTag kIRTT = MakeQuicTag('I', 'R', 'T', 'T');
 constexpr QuicTag kCFCW = MakeQuicTag('C', 'F', 'C', 'W');
 constexpr QuicTag kSFCW = MakeQuicTag('S', 'F', 'C', 'W');
 constexpr QuicTag kRCID = MakeQuicTag('R', 'C', 'I', 'D');
+// Handshake values of the hellos, rejections and server configs.
+constexpr QuicTag kSCID = MakeQuicTag('S', 'C', 'I', 'D');
+constexpr QuicTag kSTK = MakeQuicTag('S', 'T', 'K', '\0');
+constexpr QuicTag kPROF = MakeQuicTag('P', 'R', 'O', 'F');
+constexpr QuicTag kSNO = MakeQuicTag('S', 'N', 'O', '\0');
+constexpr QuicTag kPUBS = MakeQuicTag('P', 'U', 'B', 'S');
+constexpr QuicTag kOBIT = MakeQuicTag('O', 'B', 'I', 'T');
+constexpr QuicTag kEXPY = MakeQuicTag('E', 'X', 'P', 'Y');
+constexpr QuicTag kSTTL = MakeQuicTag('S', 'T', 'T', 'L');
+constexpr QuicTag kNONP = MakeQuicTag('N', 'O', 'N', 'P');
+constexpr QuicTag kNONC = MakeQuicTag('N', 'O', 'N', 'C');
+constexpr QuicTag kXLCT = MakeQuicTag('X', 'L', 'C', 'T');
+constexpr QuicTag kCCRT = MakeQuicTag('C', 'C', 'R', 'T');
+constexpr QuicTag kCSCT = MakeQuicTag('C', 'S', 'C', 'T');
+constexpr QuicTag kCTIM = MakeQuicTag('C', 'T', 'I', 'M');
+constexpr QuicTag kIFEC = MakeQuicTag('I', 'F', 'E', 'C');
+constexpr QuicTag kX509 = MakeQuicTag('X', '5', '0', '9');
+constexpr QuicTag kC255 = MakeQuicTag('C', '2', '5', '5');
+constexpr QuicTag kP256 = MakeQuicTag('P', '2', '5', '6');
+constexpr QuicTag kCertificateTag = MakeQuicTag('C', 'R', 'T', '\xff');
+// Labels of the key derivation; each goes in with its terminating zero byte.
+inline constexpr char kInitialLabel[] = "QUIC key expansion";
+inline constexpr char kForwardSecureLabel[] = "QUIC forward secure key expansion";
 constexpr QuicTag kRREJ = MakeQuicTag('R', 'R', 'E', 'J');
 constexpr QuicTag kCC20 = MakeQuicTag('C', 'C', '2', '0');
 constexpr QuicTag kAESG = MakeQuicTag('A', 'E', 'S', 'G');
@@ -72,6 +95,8 @@ constexpr QuicTag k3RTO = MakeQuicTag('3', 'R', 'T', 'O');
 constexpr QuicTag kNSTP = MakeQuicTag('N', 'S', 'T', 'P');
 
 constexpr size_t kMaxEntries = 128;
+// Largest handshake message accepted from a peer, index and values included.
+constexpr size_t kMaxHandshakeMessageSize = 16 * 1024;
 // The tag and end offset of one index entry.
 constexpr size_t kQuicEntrySize = 8;
 

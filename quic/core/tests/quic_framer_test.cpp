@@ -417,6 +417,32 @@ TEST(QuicFramerTest, AckTimestampsRoundTrip) {
   DeleteFrames(&frames);
 }
 
+TEST(QuicFramerTest, AckTimestampsAreDroppedWhenTheRoomIsShortAndTheAckStillFits) {
+  QuicTime creation = QuicTime::Zero() + QuicTime::Delta::FromMicroseconds(1000);
+  QuicFramer framer({QUIC_VERSION_39}, creation, Perspective::IS_CLIENT);
+  QuicAckFrame* ack = MakeAck(10, {{1, 11}}, 0);
+  ack->received_packet_times.push_back({10, creation + QuicTime::Delta::FromMicroseconds(5000)});
+  ack->received_packet_times.push_back({8, creation + QuicTime::Delta::FromMicroseconds(5100)});
+  const size_t full = framer.GetAckFrameSize(*ack, PACKET_1BYTE_PACKET_NUMBER);
+  struct Case {
+    size_t room;
+    const char* want_hex;
+  };
+  const Case cases[] = {
+      {full, "40 0A 00 00 0A 02 00 00 00 13 88 02 00 64"},
+      {full - 1, "40 0A 00 00 0A 00"},
+      {full - 2, "40 0A 00 00 0A 00"},
+  };
+  for (const Case& c : cases) {
+    char buffer[64];
+    QuicDataWriter writer(c.room, buffer, Perspective::IS_CLIENT, NETWORK_BYTE_ORDER);
+    ASSERT_TRUE(framer.AppendAckFrameAndTypeByte(*ack, &writer)) << "room " << c.room;
+    EXPECT_EQ(ToHex(base::StringPiece(buffer, writer.length())), c.want_hex) << "room " << c.room;
+  }
+  QuicFrames frames = {QuicFrame(ack)};
+  DeleteFrames(&frames);
+}
+
 TEST(QuicFramerTest, FrameParseErrors) {
   struct Case {
     const char* payload_hex;

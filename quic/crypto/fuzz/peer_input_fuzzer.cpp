@@ -49,35 +49,36 @@ void OpenPacket(Pieces& in) {
   net::ChaCha20Poly1305Decrypter decrypter;
   decrypter.SetKey(key);
   decrypter.SetNoncePrefix(prefix);
-  const uint64_t packet_number = in.Number();
-  const std::string ad = in.Next();
-  const size_t room = in.Number() % 1500;
-  const std::string ciphertext = in.Rest();
-  // Exactly the room given, so a write past it is caught by the sanitizer.
-  std::unique_ptr<char[]> out(new char[room + 1]);
-  size_t len = 0;
-  if (decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, out.get(), &len,
-                              room) &&
-      len > room) {
-    std::abort();
-  }
-  // A packet sealed under the same key must open to what was sealed.
   net::ChaCha20Poly1305Encrypter encrypter;
   encrypter.SetKey(key);
   encrypter.SetNoncePrefix(prefix);
-  std::vector<char> sealed(ciphertext.size() + 12);
-  if (!encrypter.EncryptPacket(net::QUIC_VERSION_39, packet_number, ad, ciphertext, sealed.data(),
-                               &len, sealed.size())) {
+  const uint64_t packet_number = in.Number();
+  const std::string ad = in.Next();
+  const size_t room = in.Number() % 1500;
+  const uint64_t flip = in.Number();
+  const std::string plaintext = in.Rest();
+  // Mutated bytes as ciphertext almost never authenticate, so most inputs are sealed under the
+  // key first: the output-room handling after a successful open then sees the fuzzed sizes.
+  std::vector<char> sealed(plaintext.size() + 12);
+  size_t sealed_len = 0;
+  if (!encrypter.EncryptPacket(net::QUIC_VERSION_39, packet_number, ad, plaintext, sealed.data(),
+                               &sealed_len, sealed.size())) {
     std::abort();
   }
-  std::vector<char> opened(ciphertext.size() + 1);
-  size_t opened_len = 0;
-  if (!decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad,
-                               base::StringPiece(sealed.data(), len), opened.data(), &opened_len,
-                               opened.size()) ||
-      std::string(opened.data(), opened_len) != ciphertext) {
-    std::abort();
-  }
+  // Some inputs get one byte of the sealed packet flipped (the low bits pick which and how).
+  const bool tampered = (flip & 0xff) == 0 && sealed_len > 0;
+  if (tampered) sealed[(flip >> 8) % sealed_len] ^= static_cast<char>((flip >> 16) | 1);
+  // Exactly the room given, so a write past it is caught by the sanitizer.
+  std::unique_ptr<char[]> out(new char[room + 1]);
+  size_t len = 0;
+  const bool opened =
+      decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad,
+                              base::StringPiece(sealed.data(), sealed_len), out.get(), &len, room);
+  if (opened && (tampered || len > room || std::string(out.get(), len) != plaintext)) std::abort();
+  if (!opened && !tampered && plaintext.size() <= room) std::abort();
+  // The raw input as ciphertext still goes through the failing path.
+  decrypter.DecryptPacket(net::QUIC_VERSION_39, packet_number, ad, plaintext, out.get(), &len,
+                          room);
 }
 
 void CheckCookies(Pieces& in) {

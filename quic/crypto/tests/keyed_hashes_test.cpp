@@ -65,6 +65,8 @@ TEST(TrailerTest, CheckByteDependsOnlyOnTheTopByteAndIsOneToOne) {
   for (int msb = 0; msb < 256; ++msb) {
     const uint64_t cookie = static_cast<uint64_t>(msb) << 56;
     EXPECT_EQ(TrailerCheckByte(cookie), TrailerCheckByte(cookie | 0x00ffffffffffffffull));
+    // The peer checks the plain top byte under the mask, nothing rotated.
+    EXPECT_EQ(TrailerCheckByte(cookie), static_cast<uint8_t>(msb ^ 0xa7)) << "top byte " << msb;
     bytes.insert(TrailerCheckByte(cookie));
   }
   EXPECT_EQ(bytes.size(), 256u);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,42 @@ TEST_F(EpollServerTest, EndOfFileDeliversExceptOnceAndKeepsTheRecord) {
   EXPECT_EQ(loop.NumFDsRegistered(), 0) << "the record stays";
   loop.UnregisterFD(fds[0]);
   close(fds[0]);
+}
+
+TEST_F(EpollServerTest, UdpSocketErrorIsReportedAndReadsGoOn) {
+  // A connected UDP socket whose peer port is closed gets ICMP unreachable; a peer that comes
+  // back on that port must still be heard.
+  sockaddr_in peer_addr;
+  int peer = BoundUdp(&peer_addr);
+  close(peer);
+  ASSERT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&peer_addr), sizeof(peer_addr)), 0);
+  ASSERT_EQ(send(fd_, "x", 1, 0), 1);
+  VirtualClockEpollServer loop;
+  RecordingCallback cb(&log_, "u");
+  loop.RegisterFDForRead(fd_, &cb);
+  loop.block = true;
+  loop.set_timeout_in_us(2000000);
+  loop.WaitForEventsAndExecuteCallbacks();
+  EXPECT_EQ(log_, (std::vector<std::string>{"u reg 1", "u event 4"}));
+
+  peer = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&peer_addr), sizeof(peer_addr)), 0);
+  SendTo(peer, addr_, "back");
+  loop.WaitForEventsAndExecuteCallbacks();
+  EXPECT_EQ(log_, (std::vector<std::string>{"u reg 1", "u event 4", "u event 1"}));
+  loop.UnregisterFD(fd_);
+  close(peer);
+}
+
+TEST(EpollServerWaitTest, AlarmWeeksAwayClampsTheWaitInsteadOfWrapping) {
+  VirtualClockEpollServer loop;
+  loop.set_timeout_in_us(-1);
+  EpollAlarm alarm;
+  loop.RegisterAlarm(loop.now_us + int64_t{35} * 24 * 3600 * 1000000, &alarm);
+  loop.WaitForEventsAndExecuteCallbacks();
+  ASSERT_EQ(loop.waits_ms.size(), 1u);
+  EXPECT_EQ(loop.waits_ms[0], std::numeric_limits<int>::max());
+  alarm.UnregisterIfRegistered();
 }
 
 TEST_F(EpollServerTest, NestedWaitReturnsAtOnce) {

@@ -123,6 +123,20 @@ TEST(CryptoFramerTest, IncrementalInputDeliversOnTheLastByte) {
   EXPECT_EQ(CryptoFramer::ParseMessage(kTwoEntries.substr(0, 10), Perspective::IS_SERVER), nullptr);
 }
 
+TEST(CryptoFramerTest, MessageOfTheLargestSizeIsAccepted) {
+  std::string largest =
+      Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xf0, 0x3f, 0, 0});
+  largest.append(16384 - largest.size(), 'v');
+  CryptoFramer framer;
+  Collector visitor;
+  framer.set_visitor(&visitor);
+  ASSERT_TRUE(framer.ProcessInput(largest, Perspective::IS_SERVER));
+  ASSERT_EQ(visitor.messages.size(), 1u);
+  base::StringPiece v;
+  ASSERT_TRUE(visitor.messages[0].GetStringPiece(kABCD, &v));
+  EXPECT_EQ(v.size(), 16384u - 16);
+}
+
 TEST(CryptoFramerTest, ErrorTable) {
   struct Case {
     std::string input;
@@ -140,6 +154,12 @@ TEST(CryptoFramerTest, ErrorTable) {
       {Bytes({'C', 'H', 'L', 'O', 2,   0,   0,   0,   'A', 'B', 'C', 'D',
               3,   0,   0,   0,   'E', 'F', 'G', 'H', 2,   0,   0,   0}),
        QUIC_CRYPTO_TAGS_OUT_OF_ORDER, "End offset: 2 vs 3"},
+      // The index may not announce more than a handshake message can hold.
+      {Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xff, 0xff, 0xff, 0xff}),
+       QUIC_CRYPTO_INVALID_VALUE_LENGTH,
+       "Message of " + std::to_string(16ull + 0xffffffffull) + " bytes exceeds 16384"},
+      {Bytes({'C', 'H', 'L', 'O', 1, 0, 0, 0, 'A', 'B', 'C', 'D', 0xf1, 0x3f, 0, 0}),
+       QUIC_CRYPTO_INVALID_VALUE_LENGTH, "Message of 16385 bytes exceeds 16384"},
   };
   for (const Case& c : cases) {
     CryptoFramer framer;

@@ -1,0 +1,189 @@
+// Products and activations of the sequence engine next to their plain forms:
+// int8 and bit-plane weights against the BLAS float product on one shape,
+// the blocked int8 kernel against a plain loop, vector activations against
+// the C library.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/bitplane_gemm.h"
+#include "seqinfer/kernels/chgemm.h"
+#include "seqinfer/kernels/gemm.h"
+#include "seqinfer/kernels/unary_math.h"
+
+namespace {
+
+using namespace zur_eredi::mobile;
+
+std::vector<float> random_floats(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> d(0, 1);
+  std::vector<float> v(n);
+  for (auto& x : v) x = d(rng);
+  return v;
+}
+
+// Activations M x K times a weight with one row per output (N x K).
+struct Shape3 {
+  int M, N, K;
+};
+Shape3 shape_of(const benchmark::State& s) {
+  return {static_cast<int>(s.range(0)), static_cast<int>(s.range(1)), static_cast<int>(s.range(2))};
+}
+
+// The activations-first wrapper with a weight stored one row per output.
+void run_wrapper(benchmark::State& state, const Shape3& s, const std::vector<float>& a,
+                 const Tensor& W) {
+  std::vector<float> c(static_cast<size_t>(s.M) * s.N);
+  auto ctx = std::make_unique<GemmContext>();
+  for (auto _ : state) {
+    kesto_gemm_wrapper(make_matrix<const float>(a.data(), s.M, s.K), false, &W, true,
+                       make_matrix(c.data(), s.M, s.N), 1.0f, 0.0f, ctx, nullptr);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
+}
+
+void BM_FloatWeight(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  Tensor W(std::make_shared<Buffer>(4ull * s.N * s.K), Shape{s.N, s.K}, KestoDataType::FLOAT32);
+  auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
+  std::memcpy(W.ptr(), w.data(), 4 * w.size());
+  run_wrapper(state, s, a, W);
+}
+
+void BM_Int8Weight(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
+  Tensor W(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
+           KestoQuantizationType::KESTO_ROW);
+  std::mt19937 rng(3);
+  for (uint64_t i = 0; i < count; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
+  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(W.data<uint8_t>() + count)[j] = 0.01f;
+  run_wrapper(state, s, a, W);
+}
+
+void BM_BitplaneWeight(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  const int P = 3;
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
+  const int R = bitplane_row_bytes(s.K);
+  const uint64_t bits = static_cast<uint64_t>(P) * s.N * R;
+  Tensor W(std::make_shared<Buffer>(bits + 4ull * P * s.N), Shape{s.N, s.K},
+           KestoDataType::BITPLANE3);
+  xblas_quantization(s.N, s.K, P, w.data(), 0, nullptr, W.data<uint8_t>(),
+                     reinterpret_cast<float*>(W.data<uint8_t>() + bits));
+  InQuantParam param{P, {}};
+  std::vector<float> c(static_cast<size_t>(s.M) * s.N);
+  Buffer ws;
+  for (auto _ : state) {
+    kesto_gemm_quant(make_matrix<const float>(a.data(), s.M, s.K), false, &W, false,
+                     make_matrix(c.data(), s.M, s.N), 1.0f, 0.0f, &ws, &param);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->Args({1, 1024, 256})->Args({16, 512, 512})->Args({64, 256, 256});
+}
+BENCHMARK(BM_FloatWeight)->Apply(Shapes);
+BENCHMARK(BM_Int8Weight)->Apply(Shapes);
+BENCHMARK(BM_BitplaneWeight)->Apply(Shapes);
+
+struct Int8Operands {
+  explicit Int8Operands(const benchmark::State& st) : s(shape_of(st)) {
+    std::mt19937 rng(4);
+    a.resize(static_cast<size_t>(s.M) * s.K);
+    b.resize(static_cast<size_t>(s.N) * s.K);
+    for (auto& v : a) v = static_cast<int8_t>(rng());
+    for (auto& v : b) v = static_cast<int8_t>(rng());
+    c.resize(static_cast<size_t>(s.M) * s.N);
+  }
+  Shape3 s;
+  std::vector<int8_t> a, b;
+  std::vector<int32_t> c;
+};
+
+void BM_Chgemm(benchmark::State& state) {
+  Int8Operands o(state);
+  for (auto _ : state) {
+    chgemm_c_c_n_t(o.s.M, o.s.N, o.s.K, o.a.data(), o.s.K, o.b.data(), o.s.K, o.c.data(), o.s.N);
+    benchmark::DoNotOptimize(o.c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * o.s.M * o.s.N * o.s.K);
+}
+
+void BM_PlainInt32Loop(benchmark::State& state) {
+  Int8Operands o(state);
+  for (auto _ : state) {
+    for (int i = 0; i < o.s.M; ++i)
+      for (int j = 0; j < o.s.N; ++j) {
+        int32_t acc = 0;
+        const int8_t* x = o.a.data() + static_cast<size_t>(i) * o.s.K;
+        const int8_t* y = o.b.data() + static_cast<size_t>(j) * o.s.K;
+        for (int k = 0; k < o.s.K; ++k) acc += static_cast<int32_t>(x[k]) * y[k];
+        o.c[static_cast<size_t>(i) * o.s.N + j] = acc;
+      }
+    benchmark::DoNotOptimize(o.c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * o.s.M * o.s.N * o.s.K);
+}
+BENCHMARK(BM_Chgemm)->Args({64, 64, 256})->Args({7, 15, 33})->Args({16, 512, 512});
+BENCHMARK(BM_PlainInt32Loop)->Args({64, 64, 256})->Args({7, 15, 33})->Args({16, 512, 512});
+
+constexpr int kRow = 4096;
+
+template <typename Kernel>
+void activation_bench(benchmark::State& state, Kernel k) {
+  auto x = random_floats(kRow, 5);
+  std::vector<float> y(kRow);
+  for (auto _ : state) {
+    k(make_matrix<const float>(x.data(), 1, kRow), make_matrix(y.data(), 1, kRow));
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+
+void BM_VectorSigmoid(benchmark::State& s) {
+  activation_bench(
+      s, [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::SIGMOID, x, y); });
+}
+void BM_VectorTanh(benchmark::State& s) {
+  activation_bench(s,
+                   [](auto x, auto y) { kesto_activation_fwd(KestoActivationType::TANH, x, y); });
+}
+void BM_VectorExp(benchmark::State& s) {
+  activation_bench(s, [](auto x, auto y) { kesto_exp(x, y); });
+}
+void BM_LibmSigmoid(benchmark::State& s) {
+  activation_bench(s, [](auto x, auto y) {
+    for (int j = 0; j < kRow; ++j) y.data()[j] = 1.0f / (1.0f + std::exp(-x.data()[j]));
+  });
+}
+void BM_LibmTanh(benchmark::State& s) {
+  activation_bench(s, [](auto x, auto y) {
+    for (int j = 0; j < kRow; ++j) y.data()[j] = std::tanh(x.data()[j]);
+  });
+}
+void BM_LibmExp(benchmark::State& s) {
+  activation_bench(s, [](auto x, auto y) {
+    for (int j = 0; j < kRow; ++j) y.data()[j] = std::exp(x.data()[j]);
+  });
+}
+BENCHMARK(BM_VectorSigmoid);
+BENCHMARK(BM_LibmSigmoid);
+BENCHMARK(BM_VectorTanh);
+BENCHMARK(BM_LibmTanh);
+BENCHMARK(BM_VectorExp);
+BENCHMARK(BM_LibmExp);
+
+}  // namespace

@@ -1,0 +1,440 @@
+// The SDK against the loopback service of obx_server.py, which checks every
+// signature itself and can be told to fail in the ways the SDK must survive.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "objstore/bucket.h"
+#include "objstore/client.h"
+#include "objstore/digest_util.h"
+#include "objstore/log_util.h"
+#include "objstore/multipart.h"
+#include "objstore/object_request.h"
+#include "objstore/ret_code.h"
+#include "objstore/stream.h"
+#include "objstore/string_util.h"
+#include "objstore/time_util.h"
+#include "obx_server_fixture.h"
+
+namespace tarvo::obx::cppsdk {
+namespace {
+
+using obx_test::kAccessKey;
+using obx_test::kSecretKey;
+using obx_test::ObxServer;
+
+std::string md5_hex(const std::string& data) {
+  MD5Util* md5 = create_md5_util();
+  md5->Update(data.data(), data.size());
+  unsigned char out[16];
+  md5->Final(out);
+  destroy_md5_util(md5);
+  return StringUtil::hex(out, 16);
+}
+
+std::string random_bytes(size_t n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (size_t i = 0; i < n; i += 4) {
+    uint32_t v = gen();
+    memcpy(&out[i], &v, std::min<size_t>(4, n - i));
+  }
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/obx-client-XXXXXX";
+    _path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(_path); }
+  std::string file(const std::string& name, const std::string& content) const {
+    std::string path = _path + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(_path + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string path(const std::string& name) const { return _path + "/" + name; }
+
+ private:
+  std::string _path;
+};
+
+class ClientServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sdk_set_log_level(LOG_ERROR); }
+  void TearDown() override { sdk_set_log_level(LOG_DEBUG); }
+
+  // The requests the server saw for paths containing `match`, control calls aside.
+  std::vector<Json::Value> requests(const std::string& match = "") {
+    std::vector<Json::Value> out;
+    const Json::Value stats = server.control("stats");
+    for (const Json::Value& r : stats["requests"]) {
+      if (r["path"].asString().find(match) != std::string::npos) out.push_back(r);
+    }
+    return out;
+  }
+
+  ObxServer server;
+  Client client{kAccessKey, kSecretKey, server.options()};
+};
+
+TEST_F(ClientServerTest, ObjectsRoundTripWithMetadata) {
+  ObjectMetaData meta;
+  meta.set_user_meta("Owner", "me");
+  ObjectMetaData::set(meta.content_type, "text/plain");
+  PutObjectRequest put("bk1", "dir/a b.txt");
+  put.stream = new MemoryInputStream("hello object");
+  put.own_stream = true;
+  put.set_meta(&meta);
+  PutObjectResponse put_response;
+  ASSERT_EQ(client.put_object(put, &put_response), 0);
+
+  std::string text = "stale bytes that are much longer than the object";
+  ASSERT_EQ(client.get_object("bk1", "dir/a b.txt", &text), 0);
+  EXPECT_EQ(text, "hello object");
+
+  HeadObjectRequest head("bk1", "dir/a b.txt");
+  HeadObjectResponse head_response;
+  ASSERT_EQ(client.head_object(head, &head_response), 0);
+  EXPECT_EQ(head_response.meta.content_length, 12);
+  EXPECT_EQ(ObjectMetaData::get(head_response.meta.etag), md5_hex("hello object"));
+  EXPECT_EQ(head_response.meta.user_meta.at("owner"), "me");
+  EXPECT_EQ(ObjectMetaData::get(head_response.meta.content_type), "text/plain");
+
+  ListObjectsRequest list("bk1");
+  list.prefix = "dir/";
+  ListObjectsResponse list_response;
+  ASSERT_EQ(client.list_objects(list, &list_response), 0);
+  ASSERT_EQ(list_response.contents.size(), 1u);
+  EXPECT_EQ(list_response.contents[0].key, "dir/a b.txt");
+  EXPECT_EQ(list_response.contents[0].size, 12);
+
+  AppendObjectRequest append("bk1", "log", 0);
+  append.stream = new MemoryInputStream("abc");
+  append.own_stream = true;
+  AppendObjectResponse append_response;
+  ASSERT_EQ(client.append_object(append, &append_response), 0);
+  EXPECT_EQ(append_response.next_append_offset, 3u);
+
+  ASSERT_EQ(client.delete_object("bk1", "dir/a b.txt"), 0);
+  EXPECT_EQ(client.get_object("bk1", "dir/a b.txt", &text), 404);
+  EXPECT_EQ(requests("dir/a").size(), 5u) << "404 is not retried";
+}
+
+TEST_F(ClientServerTest, RetriesOnlyServerErrors) {
+  struct Case {
+    int status;
+    int attempts;
+  };
+  const Case cases[] = {{503, 3}, {500, 3}, {501, 1}, {404, 1}, {400, 1}};
+  for (const Case& c : cases) {
+    server.control("clear");
+    server.fault("status", 10, "/bk1/r", c.status);
+    PutObjectRequest put("bk1", "r");
+    put.stream = new MemoryInputStream("x");
+    put.own_stream = true;
+    PutObjectResponse response;
+    EXPECT_EQ(client.put_object(put, &response), c.status);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, "InjectedFault");
+    std::vector<Json::Value> seen = requests("/bk1/r");
+    ASSERT_EQ(int(seen.size()), c.attempts) << c.status;
+    // Every attempt carries the request id of the first build.
+    for (const Json::Value& r : seen) {
+      EXPECT_EQ(r["headers"]["x-vkc-request-id"].asString(), put.request_id);
+      EXPECT_EQ(r["headers"]["expect"].asString(), "") << "no 100-continue";
+    }
+  }
+  ClientOptions once = server.options();
+  once.max_retries = -1;
+  Client single(kAccessKey, kSecretKey, once);
+  server.control("clear");
+  server.fault("status", 10, "/bk1/r", 503);
+  EXPECT_EQ(single.put_object("bk1", "r", "x"), 503);
+  EXPECT_EQ(requests("/bk1/r").size(), 1u);
+}
+
+TEST_F(ClientServerTest, AConnectionResetIsAClientErrorAndRetried) {
+  ASSERT_EQ(client.put_object("bk1", "big", std::string(200000, 'z')), 0);
+  server.fault("reset", 3, "/bk1/big");
+  std::string text;
+  GetObjectRequest get("bk1", "big");
+  GetObjectResponse response(&text);
+  EXPECT_EQ(client.get_object(get, &response), RET_CLIENT_ERROR);
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, "HttpExecuteFailure");
+  EXPECT_EQ(response.error->message, "");
+  server.fault("reset", 1, "/bk1/big");
+  EXPECT_EQ(client.get_object("bk1", "big", &text), 0);
+  EXPECT_EQ(text, std::string(200000, 'z')) << "the retry overwrote the torn first attempt";
+}
+
+TEST_F(ClientServerTest, UnreadableBodiesAreServiceErrors) {
+  const char* kinds[] = {"malformed", "empty"};
+  for (const char* kind : kinds) {
+    server.control("clear");
+    server.fault(kind, 3, "");
+    InitMultiUploadRequest init("bk1", "k");
+    InitMultiUploadResponse response;
+    EXPECT_EQ(client.init_multipart_upload(init, &response), RET_SERVICE_ERROR) << kind;
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, "MalformedJson");
+    EXPECT_EQ(requests("/bk1/k").size(), 3u);
+  }
+  server.control("clear");
+  server.fault("big_error", 3, "/bk1/k");
+  DeleteObjectRequest del("bk1", "k");
+  DeleteObjectResponse response;
+  EXPECT_EQ(client.delete_object(del, &response), RET_SERVICE_ERROR);
+  EXPECT_LE(response.http_response.error_body.size(), HttpResponse::kMaxErrorBody);
+}
+
+TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
+  Client wrong(kAccessKey, "ffffffffffffffffffffffffffffffff", server.options());
+  PutObjectRequest put("bk1", "s");
+  put.stream = new MemoryInputStream("x");
+  put.own_stream = true;
+  PutObjectResponse response;
+  EXPECT_EQ(wrong.put_object(put, &response), 403);
+  EXPECT_EQ(response.error->code, "SignatureDoesNotMatch");
+
+  Client with_token(Credential{kAccessKey, kSecretKey, "session/token"}, server.options());
+  EXPECT_EQ(with_token.put_object("bk1", "s", "with token"), 0);
+  EXPECT_EQ(requests("/bk1/s").back()["headers"]["x-vkc-security-token"].asString(), "session/token");
+
+  static std::atomic<int64_t> shift{0};
+  shift = -7200;
+  TimeUtil::set_now_source([] { return int64_t(time(nullptr)) + shift.load(); });
+  std::string text;
+  GetObjectRequest get("bk1", "s");
+  GetObjectResponse expired(&text);
+  EXPECT_EQ(client.get_object(get, &expired), 403);
+  TimeUtil::set_now_source(nullptr);
+  EXPECT_EQ(expired.error->code, "RequestExpired");
+
+  // A presigned URL fetches the object without any other header.
+  std::string url = client.generate_url("bk1", "s", 300);
+  ASSERT_NE(url.find("authorization=vkc-auth-v1%2F"), std::string::npos) << url;
+  std::string body;
+  EXPECT_EQ(server.get(url, &body), 200);
+  EXPECT_EQ(body, "with token");
+  EXPECT_EQ(client.generate_url("x@evil/", "s", 300), "");
+}
+
+TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
+  EXPECT_EQ(client.put_object("x@evil/", "k", "x"), RET_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(client.put_object("Upper", "k", "x"), RET_ILLEGAL_ARGUMENT);
+  PutObjectRequest put("bk1", "k");
+  ObjectMetaData meta;
+  meta.set_user_meta("note", "a\r\nAuthorization: forged");
+  put.set_meta(&meta);
+  PutObjectResponse response;
+  EXPECT_EQ(client.put_object(put, &response), RET_ILLEGAL_ARGUMENT);
+  GetObjectRequest slashes("bk1", "///");
+  std::string text;
+  GetObjectResponse get_response(&text);
+  EXPECT_EQ(client.get_object(slashes, &get_response), RET_ILLEGAL_ARGUMENT);
+  Client split_token(Credential{kAccessKey, kSecretKey, "t\r\nX-Injected: 1"}, server.options());
+  EXPECT_EQ(split_token.put_object("bk1", "k", "x"), RET_ILLEGAL_ARGUMENT);
+  EXPECT_TRUE(requests().empty()) << "nothing was sent";
+  EXPECT_EQ(client.put_object("bk1", "a/", "x"), 0) << "a letter and a slash is a key";
+}
+
+TEST_F(ClientServerTest, BatchSendKeepsAtMostTenRunning) {
+  server.control("delay?ms=80");
+  std::vector<VkcRequestContext> contexts;
+  for (int i = 0; i < 25; ++i) {
+    auto* request = new PutObjectRequest("bk1", "batch/" + std::to_string(i));
+    request->stream = new MemoryInputStream("item " + std::to_string(i));
+    request->own_stream = true;
+    contexts.emplace_back(request, new PutObjectResponse(), true);
+  }
+  EXPECT_EQ(client.send_request(0, contexts.data(), 0), 0);
+  EXPECT_EQ(client.send_request(int32_t(contexts.size()), contexts.data(), 0), 0);
+  for (const VkcRequestContext& c : contexts) EXPECT_FALSE(c.response->error);
+  Json::Value stats = server.control("stats");
+  EXPECT_EQ(stats["requests"].size(), 25u);
+  EXPECT_LE(stats["max_in_flight"].asInt(), 10);
+  EXPECT_GT(stats["max_in_flight"].asInt(), 1);
+  std::string text;
+  ASSERT_EQ(client.get_object("bk1", "batch/24", &text), 0);
+  EXPECT_EQ(text, "item 24");
+}
+
+TEST_F(ClientServerTest, ParallelUploadDownloadAndCopyOfALargeFile) {
+  TempDir dir;
+  const std::string data = random_bytes(26214400, 7);
+  std::string path = dir.file("big.bin", data);
+  ClientOptions options = server.options();
+  options.calculate_md5 = true;
+  Client md5_client(kAccessKey, kSecretKey, options);
+  ASSERT_EQ(md5_client.upload_super_file("bk1", "big.bin", path), 0);
+  std::vector<int64_t> sizes;
+  for (const Json::Value& r : requests("/bk1/big.bin")) {
+    if (r["method"].asString() == "PUT") {
+      sizes.push_back(r["body_size"].asInt64());
+      EXPECT_FALSE(r["headers"]["content-md5"].asString().empty());
+    }
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<int64_t>{5242880, 10485760, 10485760}));
+  EXPECT_EQ(server.control("object?bucket=bk1&key=big.bin")["md5"].asString(), md5_hex(data));
+  EXPECT_EQ(server.control("stats")["uploads"].asInt(), 0);
+
+  int fd = open(dir.path("down.bin").c_str(), O_RDWR | O_CREAT, 0600);
+  std::vector<std::pair<int64_t, uint64_t>> done;
+  ASSERT_EQ(client.parallel_download("bk1", "big.bin", fd, 0, -1, nullptr,
+                                     [&](int64_t at, uint64_t n) { done.emplace_back(at, n); }),
+            0);
+  close(fd);
+  EXPECT_EQ(md5_hex(dir.read("down.bin")), md5_hex(data));
+  EXPECT_EQ(done, (std::vector<std::pair<int64_t, uint64_t>>{
+                      {0, 10485760}, {10485760, 10485760}, {20971520, 5242880}}));
+
+  ASSERT_EQ(client.parallel_copy("bk1", "big.bin", "bk2", "copy.bin", ""), 0);
+  EXPECT_EQ(server.control("object?bucket=bk2&key=copy.bin")["md5"].asString(), md5_hex(data));
+}
+
+TEST_F(ClientServerTest, PartsAreCutFromTheStreamStart) {
+  TempDir dir;
+  const std::string data = random_bytes(3 << 20, 3);
+  std::string path = dir.file("f.bin", data);
+  ClientOptions options = server.options();
+  options.multipart_part_size = 1048576;
+  Client small_parts(kAccessKey, kSecretKey, options);
+  int fd = open(path.c_str(), O_RDONLY);
+  FileInputStream tail(fd, 1000, -1);
+  ASSERT_EQ(small_parts.parallel_upload("bk1", "tail", tail), 0);
+  close(fd);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=tail")["md5"].asString(), md5_hex(data.substr(1000)));
+
+  TempDir empty_dir;
+  ASSERT_EQ(small_parts.upload_super_file("bk1", "empty", empty_dir.file("e", "")), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=empty")["size"].asInt(), 0);
+  EXPECT_EQ(small_parts.upload_super_file("bk1", "none", "/nonexistent/file"), RET_FILE_INVALID);
+  EXPECT_EQ(small_parts.upload_file("bk1", "none", std::string("/nonexistent/file")), RET_FILE_INVALID);
+}
+
+TEST_F(ClientServerTest, RangedReadsRefuseAWholeObjectAnswer) {
+  TempDir dir;
+  const std::string data = random_bytes(100000, 5);
+  ASSERT_EQ(client.put_object("bk1", "obj", data), 0);
+  std::string existing(150000, '#');
+  std::string path = dir.file("out.bin", existing);
+  server.fault("ignore_range", 3, "/bk1/obj");
+  EXPECT_EQ(client.download_file("bk1", "obj", path, 40000, 1000), RET_CLIENT_ERROR);
+  EXPECT_EQ(dir.read("out.bin"), existing) << "nothing was written at the range's offset";
+
+  std::string etag;
+  int64_t length = 0;
+  std::string range;
+  ASSERT_EQ(client.download_file("bk1", "obj", path, 40000, 1000, nullptr, &etag, &length, &range), 0);
+  std::string now = dir.read("out.bin");
+  EXPECT_EQ(now.substr(40000, 1000), data.substr(40000, 1000));
+  EXPECT_EQ(now.substr(41000), existing.substr(41000)) << "bytes after the range stay";
+  EXPECT_EQ(etag, md5_hex(data));
+  EXPECT_EQ(length, 1000);
+  EXPECT_EQ(range, "bytes 40000-40999/100000");
+  EXPECT_EQ(client.download_file("bk1", "obj", path, -1, 10), RET_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(client.download_file("bk1", "obj", path, -5, 10), RET_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(client.download_file("bk1", "obj", path, 0, -1), RET_ILLEGAL_ARGUMENT);
+}
+
+TEST_F(ClientServerTest, BucketsAndAccessControl) {
+  PutBucketRequest create("bk3");
+  PutBucketResponse created;
+  ASSERT_EQ(client.put_bucket(create, &created), 0);
+  HeadBucketRequest head("bk3");
+  HeadBucketResponse headed;
+  EXPECT_EQ(client.head_bucket(head, &headed), 0);
+  ListBucketsRequest list;
+  ListBucketsResponse listed;
+  ASSERT_EQ(client.list_buckets(list, &listed), 0);
+  ASSERT_FALSE(listed.buckets.empty());
+  EXPECT_EQ(listed.buckets[0].name, "bk3");
+  EXPECT_GT(listed.buckets[0].creation_date, 1700000000);
+
+  PutBucketAclRequest put_acl("bk3");
+  Grant grant;
+  grant.grantee = {{"user-9"}};
+  grant.permission = {"FULL_CONTROL"};
+  grant.effect = "Allow";
+  put_acl.access_control_list = {grant};
+  PutBucketAclResponse put_done;
+  ASSERT_EQ(client.put_bucket_acl(put_acl, &put_done), 0);
+  GetBucketAclRequest get_acl("bk3");
+  GetBucketAclResponse got;
+  ASSERT_EQ(client.get_bucket_acl(get_acl, &got), 0);
+  ASSERT_EQ(got.access_control_list.size(), 1u);
+  EXPECT_EQ(got.access_control_list[0].grantee[0].id, "user-9");
+  EXPECT_EQ(got.access_control_list[0].effect, "Allow");
+  EXPECT_EQ(got.owner_id, "owner-1");
+
+  GetBucketLocationRequest where("bk3");
+  GetBucketLocationResponse location;
+  ASSERT_EQ(client.get_bucket_location(where, &location), 0);
+  EXPECT_EQ(location.location_constraint, "local");
+  DeleteBucketRequest drop("bk3");
+  DeleteBucketResponse dropped;
+  EXPECT_EQ(client.delete_bucket(drop, &dropped), 0);
+  EXPECT_EQ(client.head_bucket(head, &headed), 404);
+}
+
+TEST_F(ClientServerTest, AnUploadDroppedUnfinishedIsAborted) {
+  {
+    MultipleUploadHelper helper(client);
+    ASSERT_EQ(helper.init("bk1", "abandoned"), 0);
+    EXPECT_FALSE(helper.upload_id().empty());
+    EXPECT_EQ(server.control("stats")["uploads"].asInt(), 1);
+  }
+  EXPECT_EQ(server.control("stats")["uploads"].asInt(), 0);
+  MultipleUploadHelper idle(client);
+  EXPECT_EQ(idle.complete(), RET_CLIENT_ERROR);
+  server.fault("status", 3, "/bk1/refused", 500);
+  EXPECT_EQ(idle.init("bk1", "refused"), RET_SERVICE_ERROR);
+  EXPECT_EQ(idle.upload_id(), "");
+}
+
+TEST_F(ClientServerTest, TlsVerifiesThePeer) {
+  ObxServer tls_server(true);
+  Client tls_client(kAccessKey, kSecretKey, tls_server.options());
+  EXPECT_EQ(tls_client.put_object("bk1", "t", "secret payload"), RET_CLIENT_ERROR)
+      << "an unknown certificate is refused";
+  setenv("OBX_CA_BUNDLE", tls_server.ca_file().c_str(), 1);
+  EXPECT_EQ(tls_client.put_object("bk1", "t", "secret payload"), 0);
+  std::string text;
+  EXPECT_EQ(tls_client.get_object("bk1", "t", &text), 0);
+  unsetenv("OBX_CA_BUNDLE");
+  EXPECT_EQ(text, "secret payload");
+}
+
+TEST_F(ClientServerTest, DebugLogsMaskCredentials) {
+  TempDir dir;
+  std::string log = dir.path("sdk.log");
+  sdk_set_log_filename(log.c_str());
+  sdk_set_log_level(LOG_DEBUG);
+  Client with_token(Credential{kAccessKey, kSecretKey, "tok-SECRET-123"}, server.options());
+  EXPECT_EQ(with_token.put_object("bk1", "logged", "x"), 0);
+  sdk_set_log_stream(stderr);
+  std::string text = dir.read("sdk.log");
+  EXPECT_NE(text.find("=> Send header"), std::string::npos);
+  EXPECT_NE(text.find("canonical request: ["), std::string::npos);
+  EXPECT_EQ(text.find(kSecretKey), std::string::npos);
+  EXPECT_EQ(text.find("tok-SECRET-123"), std::string::npos);
+  EXPECT_EQ(text.find("vkc-auth-v1/"), std::string::npos) << "the authorization value is masked";
+}
+
+}  // namespace
+}  // namespace tarvo::obx::cppsdk

@@ -1,0 +1,121 @@
+#include "objstore/stream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace tarvo::obx::cppsdk {
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char pattern[] = "/tmp/obx-stream-XXXXXX";
+    _fd = mkstemp(pattern);
+    _path = pattern;
+    if (!content.empty()) EXPECT_EQ(write(_fd, content.data(), content.size()), ssize_t(content.size()));
+  }
+  ~TempFile() {
+    close(_fd);
+    unlink(_path.c_str());
+  }
+  int fd() const { return _fd; }
+  const std::string& path() const { return _path; }
+  std::string read_all() const {
+    std::string out(size_t(lseek(_fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(_fd, out.data(), out.size(), 0), ssize_t(out.size()));
+    return out;
+  }
+
+ private:
+  int _fd;
+  std::string _path;
+};
+
+std::string digits(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += char('0' + i % 10);
+  return s;
+}
+
+TEST(StreamTest, MemoryInputStreamStaysWithinItsBytes) {
+  MemoryInputStream stream("0123456789");
+  char buffer[16];
+  EXPECT_EQ(stream.seek(10), 10);
+  EXPECT_EQ(stream.read(buffer, 5), 0);
+  EXPECT_EQ(stream.seek(11), -1);
+  EXPECT_EQ(stream.tell(), 10) << "a refused seek changes nothing";
+  EXPECT_EQ(stream.seek(6), 6);
+  EXPECT_EQ(stream.read(buffer, 10), 4);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(stream.read(buffer, -1), -1);
+  std::string text = "old";
+  EXPECT_EQ(stream.read(3, &text), 0);
+  EXPECT_EQ(text, "") << "a read into a text at the end empties it";
+}
+
+TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
+  TempFile file(digits(1000));
+  FileInputStream stream(file.fd(), 100, 50);
+  EXPECT_EQ(stream.tell(), 0);
+  char buffer[80];
+  EXPECT_EQ(stream.read(buffer, 80), 50);
+  EXPECT_EQ(std::string(buffer, 50), digits(1000).substr(100, 50));
+  EXPECT_EQ(stream.read(buffer, 80), 0);
+  EXPECT_EQ(stream.seek(10), 0);
+  EXPECT_EQ(stream.read(buffer, 5), 5);
+  EXPECT_EQ(std::string(buffer, 5), digits(1000).substr(110, 5));
+  // The descriptor's own position never moves.
+  EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 1000);
+  // A negative position is refused; past the end is clamped to it.
+  EXPECT_EQ(stream.seek(-1), -1);
+  EXPECT_EQ(stream.seek(500), 0);
+  EXPECT_EQ(stream.tell(), 50);
+  EXPECT_EQ(stream.read(buffer, 80), 0);
+  std::string text = "keep";
+  EXPECT_EQ(stream.read(0, &text), 0);
+  EXPECT_EQ(text, "keep");
+}
+
+TEST(StreamTest, FileInputStreamSizesAndFailures) {
+  TempFile file(digits(300));
+  EXPECT_EQ(FileInputStream(file.path()).get_size(), 300);
+  EXPECT_EQ(FileInputStream(file.fd(), 120, -1).get_size(), 180);
+  FileInputStream missing("/nonexistent/obx/file");
+  EXPECT_EQ(missing.fd(), -1);
+  EXPECT_NE(missing.last_error(), 0);
+  char buffer[4];
+  EXPECT_EQ(missing.read(buffer, 4), -1);
+}
+
+TEST(StreamTest, FileOutputStreamWritesAtItsStart) {
+  TempFile file("");
+  FileOutputStream stream(file.fd(), 4096);
+  EXPECT_EQ(stream.write("abcdefghij", 10), 10);
+  EXPECT_EQ(stream.tell(), 10);
+  std::string all = file.read_all();
+  ASSERT_EQ(all.size(), 4106u);
+  EXPECT_EQ(all.substr(4096), "abcdefghij");
+  // Reopened by path: never truncated.
+  { FileOutputStream by_path(file.path(), 0); EXPECT_EQ(by_path.write(std::string("XY")), 2); }
+  EXPECT_EQ(file.read_all().size(), 4106u);
+  EXPECT_EQ(file.read_all().substr(0, 2), "XY");
+}
+
+TEST(StreamTest, StringOutputStreamOverwritesAndExtends) {
+  std::string text = "12345678";
+  StringOutputStream stream(&text);
+  EXPECT_EQ(stream.write("abc", 3), 3);
+  EXPECT_EQ(text, "abc45678");
+  EXPECT_EQ(stream.seek(6), 6);
+  EXPECT_EQ(stream.write("XYZ", 3), 3);
+  EXPECT_EQ(text, "abc456XYZ");
+  EXPECT_EQ(stream.seek(12), 12);
+  EXPECT_EQ(text, std::string("abc456XYZ\0\0\0", 12));
+  EXPECT_EQ(stream.seek(-1), -1);
+}
+
+}  // namespace
+}  // namespace tarvo::obx::cppsdk

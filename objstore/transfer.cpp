@@ -1,0 +1,300 @@
+// Whole-file operations: single uploads and ranged downloads, and the parallel
+// forms that hand all part requests to one batch send.
+
+#include <memory>
+#include <vector>
+
+#include "objstore/client.h"
+#include "objstore/log_util.h"
+#include "objstore/multipart.h"
+#include "objstore/object_request.h"
+#include "objstore/ret_code.h"
+#include "objstore/stream.h"
+
+namespace tarvo::obx::cppsdk {
+
+namespace {
+
+constexpr int64_t kDefaultPartSize = 10485760;
+constexpr int64_t kPartAlign = 1048576;
+constexpr int64_t kMaxParts = 10000;
+
+struct PartPlan {
+  int64_t part_size;
+  int64_t count;
+};
+
+int64_t configured_part_size(const ClientOptions& options) {
+  return options.multipart_part_size < 1 ? kDefaultPartSize : options.multipart_part_size;
+}
+
+PartPlan plan_upload(const ClientOptions& options, int64_t total) {
+  int64_t size = configured_part_size(options);
+  if ((total + size - 1) / size > kMaxParts) size = (total + kMaxParts - 1) / kMaxParts;
+  size = (size + kPartAlign - 1) / kPartAlign * kPartAlign;
+  return {size, (total + size - 1) / size};
+}
+
+// First and last byte of a "bytes a-b/c" range; false when it has no "/".
+bool parse_content_range(const std::string& text, int64_t* first, int64_t* last) {
+  size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  size_t digits = text.find_first_of("0123456789");
+  size_t dash = text.find('-', digits);
+  if (digits == std::string::npos || dash == std::string::npos || dash > slash) return false;
+  *first = strtoll(text.c_str() + digits, nullptr, 10);
+  *last = strtoll(text.c_str() + dash + 1, nullptr, 10);
+  return true;
+}
+
+// Adds every part that succeeded to the pending completion, in part order, and
+// completes when none failed; 1000 otherwise (the helper then aborts).
+template <typename PartResponse>
+int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadHelper& helper,
+                       const char* verb) {
+  int32_t result = RET_OK;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    auto* response = static_cast<PartResponse*>(contexts[i].response);
+    if (response->error) {
+      OBX_LOG(LOG_WARN) << verb << " " << helper.upload_id() << ", part " << (i + 1)
+                        << " failed, error:(" << response->status << ")"
+                        << response->error->message;
+      result = RET_SERVICE_ERROR;
+    } else {
+      helper.pending()->add_part(int32_t(i + 1), response->etag);
+    }
+  }
+  return result == RET_OK ? helper.complete() : result;
+}
+
+}  // namespace
+
+int32_t Client::upload_file(const std::string& bucket, const std::string& key,
+                            FileInputStream& stream, ObjectMetaData* meta) {
+  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
+  PutObjectRequest request(bucket, key);
+  request.stream = &stream;
+  request.set_meta(meta);
+  PutObjectResponse response;
+  int32_t result = put_object(request, &response);
+  if (result != 0) {
+    OBX_LOG(LOG_WARN) << "upload file failed due to client side error, ret:" << result;
+    return result;
+  }
+  if (response.error) {
+    OBX_LOG(LOG_WARN) << "upload file failed due to server response error, code:"
+                      << response.error->code << " msg:" << response.error->message;
+    return RET_SERVICE_ERROR;
+  }
+  return RET_OK;
+}
+
+int32_t Client::upload_file(const std::string& bucket, const std::string& key,
+                            const std::string& path, ObjectMetaData* meta) {
+  FileInputStream stream(path);
+  return upload_file(bucket, key, stream, meta);
+}
+
+int32_t Client::upload_file(const std::string& bucket, const std::string& key, int fd,
+                            ObjectMetaData* meta) {
+  FileInputStream stream(fd);
+  return upload_file(bucket, key, stream, meta);
+}
+
+int32_t Client::upload_super_file(const std::string& bucket, const std::string& key,
+                                  const std::string& path, ObjectMetaData* meta) {
+  FileInputStream stream(path);
+  return parallel_upload(bucket, key, stream, meta);
+}
+
+int32_t Client::upload_super_file(const std::string& bucket, const std::string& key, int fd,
+                                  ObjectMetaData* meta) {
+  FileInputStream stream(fd);
+  return parallel_upload(bucket, key, stream, meta);
+}
+
+int32_t Client::download_file(const std::string& bucket, const std::string& key,
+                              FileOutputStream& stream, int64_t start, int64_t size,
+                              ObjectMetaData* meta, std::string* etag, int64_t* content_length,
+                              std::string* content_range) {
+  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
+  if (stream.fd() < 0) return RET_FILE_INVALID;
+  // An empty range holds nothing to fetch.
+  if (size == 0) return RET_OK;
+  GetObjectRequest request(bucket, key);
+  GetObjectResponse response(&stream, false);
+  request.set_range(start, start + size - 1);
+  int32_t result = get_object(request, &response);
+  if (result != 0 || response.error) {
+    OBX_LOGF(LOG_WARN, "download file error client code:%d, server message:%s", result,
+             response.error ? response.error->message.c_str() : "");
+    return result != 0 ? result : response.status;
+  }
+  if (etag != nullptr) *etag = ObjectMetaData::get(response.meta.etag);
+  if (content_length != nullptr) *content_length = response.meta.content_length;
+  if (content_range != nullptr) *content_range = ObjectMetaData::get(response.meta.content_range);
+  if (meta != nullptr) meta->move_from(response.meta);
+  return RET_OK;
+}
+
+int32_t Client::download_file(const std::string& bucket, const std::string& key,
+                              const std::string& path, int64_t start, int64_t size,
+                              ObjectMetaData* meta, std::string* etag, int64_t* content_length,
+                              std::string* content_range) {
+  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
+  FileOutputStream stream(path, start);
+  return download_file(bucket, key, stream, start, size, meta, etag, content_length, content_range);
+}
+
+int32_t Client::download_file(const std::string& bucket, const std::string& key, int fd,
+                              int64_t start, int64_t size, ObjectMetaData* meta, std::string* etag,
+                              int64_t* content_length, std::string* content_range) {
+  if (start < 0 || size < 0) return RET_ILLEGAL_ARGUMENT;
+  FileOutputStream stream(fd, start);
+  return download_file(bucket, key, stream, start, size, meta, etag, content_length, content_range);
+}
+
+int32_t Client::parallel_upload(const std::string& bucket, const std::string& key,
+                                FileInputStream& stream, ObjectMetaData* meta) {
+  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
+  MultipleUploadHelper helper(*this);
+  int32_t result = helper.init(bucket, key, meta);
+  if (result != 0) return result;
+  int64_t total = stream.get_size();
+  PartPlan plan = plan_upload(options(), total);
+  const std::string& upload_id = helper.upload_id();
+  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
+  std::vector<VkcRequestContext> contexts;
+  contexts.reserve(size_t(plan.count));
+  for (int64_t i = 0; i < plan.count; ++i) {
+    int64_t offset = i * plan.part_size;
+    int64_t length = std::min(plan.part_size, total - offset);
+    auto* request = new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id);
+    request->calculate_md5_flag = options().calculate_md5;
+    // Parts are cut from the stream's own start, not from byte 0 of the file.
+    request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
+    request->own_stream = true;
+    contexts.emplace_back(request, new UploadPartResponse(), true);
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
+                       << offset << "," << length << ")";
+  }
+  result = send_request(int32_t(contexts.size()), contexts.data(), 0);
+  if (result != 0) return result;
+  return complete_parts<UploadPartResponse>(contexts, helper, "upload");
+}
+
+int32_t Client::parallel_download(const std::string& bucket, const std::string& key,
+                                  FileOutputStream& stream, int64_t start, int64_t size,
+                                  ObjectMetaData* meta, PartCallback on_success,
+                                  PartCallback on_failure) {
+  OBX_LOG(LOG_DEBUG) << "parallel_download, fd: " << stream.fd() << ", start: " << start
+                     << ", size: " << size;
+  if (start < 0) return RET_ILLEGAL_ARGUMENT;
+  if (stream.fd() < 0) return RET_FILE_INVALID;
+  if (size < 0) {
+    HeadObjectRequest head(bucket, key);
+    HeadObjectResponse response;
+    head_object(head, &response);
+    if (response.error) {
+      OBX_LOG(LOG_WARN) << "get size of obx:/" << bucket << "/" << key << " failed, error:("
+                        << response.status << ")" << response.error->message;
+      return RET_SERVICE_ERROR;
+    }
+    // The rest of the object from `start`, not its whole length.
+    size = response.meta.content_length - start;
+    if (size < 0) return RET_ILLEGAL_ARGUMENT;
+  }
+  if (size < kDefaultPartSize) return download_file(bucket, key, stream, start, size, meta);
+  int64_t part_size = configured_part_size(options());
+  int64_t count = (size + part_size - 1) / part_size;
+  std::vector<VkcRequestContext> contexts;
+  contexts.reserve(size_t(count));
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t first = start + i * part_size;
+    int64_t last = std::min(first + part_size, start + size) - 1;
+    auto* request = new GetObjectRequest(bucket, key);
+    request->set_range(first, last);
+    auto* part_stream = new FileOutputStream(stream.fd(), stream.start() + (first - start));
+    auto* response = new GetObjectResponse(part_stream, true);
+    response->http_response.expect_range(first, last);
+    contexts.emplace_back(request, response, true);
+    ranges.emplace_back(first, last);
+  }
+  int32_t result = send_request(int32_t(contexts.size()), contexts.data(), 0);
+  if (result != 0) return result;
+  result = RET_OK;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    auto* response = static_cast<GetObjectResponse*>(contexts[i].response);
+    auto [first, last] = ranges[i];
+    if (response->error) {
+      OBX_LOG(LOG_ERROR) << "parallel download obx:/" << bucket << "/" << key << ":[" << first
+                         << "," << last << "] failed, error:(" << response->status << ")"
+                         << response->error->message;
+      result = RET_SERVICE_ERROR;
+      if (on_failure) on_failure(first, uint64_t(last - first + 1));
+    } else if (on_success) {
+      int64_t a = 0;
+      int64_t b = -1;
+      bool ok = parse_content_range(ObjectMetaData::get(response->meta.content_range), &a, &b);
+      on_success(ok ? a : first, ok ? uint64_t(b - a + 1) : 0);
+    }
+  }
+  if (result == RET_OK && meta != nullptr) {
+    meta->copy_from(static_cast<GetObjectResponse*>(contexts[0].response)->meta);
+  }
+  return result;
+}
+
+int32_t Client::parallel_download(const std::string& bucket, const std::string& key, int fd,
+                                  int64_t start, int64_t size, ObjectMetaData* meta,
+                                  PartCallback on_success, PartCallback on_failure) {
+  if (start < 0) return RET_ILLEGAL_ARGUMENT;
+  FileOutputStream stream(fd, start);
+  return parallel_download(bucket, key, stream, start, size, meta, on_success, on_failure);
+}
+
+int32_t Client::parallel_copy(const std::string& source_bucket, const std::string& source_key,
+                              const std::string& bucket, const std::string& key,
+                              const std::string& storage_class) {
+  HeadObjectRequest head(source_bucket, source_key);
+  HeadObjectResponse source;
+  int32_t sent = head_object(head, &source);
+  if (sent != 0 || source.error) {
+    OBX_LOG(LOG_WARN) << "get meta of obx:/" << source_bucket << "/" << source_key
+                      << " failed, error: " << (source.error ? source.error->message : "");
+    return RET_SERVICE_ERROR;
+  }
+  if (!storage_class.empty()) ObjectMetaData::set(source.meta.storage_class, storage_class);
+  int64_t total = source.meta.content_length;
+  PartPlan plan = plan_upload(options(), total);
+  if (total < plan.part_size) {
+    return copy_object(source_bucket, source_key, bucket, key, storage_class);
+  }
+  MultipleUploadHelper helper(*this);
+  int32_t result = helper.init(bucket, key, &source.meta);
+  if (result != 0) return result;
+  const std::string& upload_id = helper.upload_id();
+  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
+  std::vector<VkcRequestContext> contexts;
+  contexts.reserve(size_t(plan.count));
+  for (int64_t i = 0; i < plan.count; ++i) {
+    int64_t offset = i * plan.part_size;
+    int64_t length = std::min(plan.part_size, total - offset);
+    auto* request = new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket,
+                                        source_key);
+    request->range_start = offset;
+    request->range_end = offset + length - 1;
+    request->if_match = ObjectMetaData::get(source.meta.etag);
+    contexts.emplace_back(request, new CopyPartResponse(), true);
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
+                       << offset << "," << length << ")";
+  }
+  result = send_request(int32_t(contexts.size()), contexts.data(), 0);
+  if (result != 0) return result;
+  return complete_parts<CopyPartResponse>(contexts, helper, "copy");
+}
+
+}  // namespace tarvo::obx::cppsdk

@@ -1,0 +1,48 @@
+#include "platform/gfx/geom/sk_rect.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/geom/sk_rrect.h"
+
+namespace {
+
+TEST(SkRectTest, JoinSkipsEmptyAndIntersects) {
+  SkRect r = SkRect::MakeEmpty();
+  r.join({0, 0, 0, 5});  // empty: skipped
+  EXPECT_TRUE(r.isEmpty());
+  r.join({1, 1, 2, 2});
+  r.join({-1, 0, 0.5f, 1.5f});
+  EXPECT_EQ(r, SkRect::MakeLTRB(-1, 0, 2, 2));
+  SkRect a{0, 0, 10, 10};
+  EXPECT_TRUE(a.intersect({5, 5, 20, 20}));
+  EXPECT_EQ(a, SkRect::MakeLTRB(5, 5, 10, 10));
+  EXPECT_FALSE(a.intersect({10, 0, 20, 20})) << "touching edges do not intersect";
+  EXPECT_TRUE(SkRect::MakeLTRB(0, 0, NAN, 1).isEmpty());
+}
+
+TEST(SkRectTest, RoundsHalfUp) {
+  EXPECT_EQ(SkScalarRoundToInt(0.5f), 1);
+  EXPECT_EQ(SkScalarRoundToInt(-0.5f), 0);
+  EXPECT_EQ(SkScalarRoundToInt(-1.5f), -1);
+  EXPECT_EQ(SkScalarRoundToInt(1e20f), INT32_MAX);
+  EXPECT_EQ(SkScalarRoundToInt(NAN), INT32_MIN);
+  EXPECT_EQ(SkRect::MakeLTRB(0.4f, 0.6f, 9.5f, 9.4f).round(), SkIRect::MakeLTRB(0, 1, 10, 9));
+  EXPECT_EQ(SkRect::MakeLTRB(0.4f, 0.6f, 9.5f, 9.4f).roundOut(), SkIRect::MakeLTRB(0, 0, 10, 10));
+}
+
+TEST(SkRRectTest, RadiiShrinkTogether) {
+  SkRRect rr;
+  rr.setRectXY({10, 0, 0, 20}, 10, 5);  // unsorted; rx too large for a width of 10
+  EXPECT_EQ(rr.rect(), SkRect::MakeLTRB(0, 0, 10, 20));
+  EXPECT_FLOAT_EQ(rr.getSimpleRadii().fX, 5);
+  EXPECT_FLOAT_EQ(rr.getSimpleRadii().fY, 2.5f);
+  EXPECT_TRUE(rr.isSimple());
+  rr.setRectXY({0, 0, 10, 10}, -1, 3);
+  EXPECT_TRUE(rr.isRect());
+  rr.setRectXY({0, 0, 10, 10}, 5, 5);
+  EXPECT_TRUE(rr.isOval());
+  rr.setRectXY({0, 0, 0, 10}, 1, 1);
+  EXPECT_TRUE(rr.isEmpty());
+}
+
+}  // namespace

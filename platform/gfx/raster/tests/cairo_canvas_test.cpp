@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/gfx/raster/sk_shader.h"
+#include "platform/gfx/raster/sk_surface.h"
+
+namespace {
+
+struct Px {
+  int a, r, g, b;
+};
+
+Px at(SkSurface* s, int x, int y) {
+  SkPixmap pm;
+  s->peekPixels(&pm);
+  const uint8_t* p = pm.addr8(x, y);  // premultiplied BGRA
+  return {p[3], p[2], p[1], p[0]};
+}
+
+void expectPx(SkSurface* s, int x, int y, Px e, int tol, const char* what) {
+  Px p = at(s, x, y);
+  EXPECT_LE(std::abs(p.a - e.a), tol) << what << " a at " << x << "," << y;
+  EXPECT_LE(std::abs(p.r - e.r), tol) << what << " r at " << x << "," << y;
+  EXPECT_LE(std::abs(p.g - e.g), tol) << what << " g at " << x << "," << y;
+  EXPECT_LE(std::abs(p.b - e.b), tol) << what << " b at " << x << "," << y;
+}
+
+SkPaint colored(SkColor c, bool aa = true) {
+  SkPaint p;
+  p.setColor(c);
+  p.setAntiAlias(aa);
+  return p;
+}
+
+TEST(CairoCanvasTest, ByteOrderOfBothLayouts) {
+  auto bgra = SkSurface::MakeRasterN32Premul(4, 4);
+  bgra->getCanvas()->clear(0xFFFF8000);
+  SkPixmap pm;
+  bgra->peekPixels(&pm);
+  const uint8_t* p = pm.addr8(1, 1);
+  EXPECT_EQ(p[0], 0x00);
+  EXPECT_EQ(p[1], 0x80);
+  EXPECT_EQ(p[2], 0xFF);
+  EXPECT_EQ(p[3], 0xFF);
+  EXPECT_EQ(pm.getColor(1, 1), 0xFFFF8000u);
+
+  uint32_t pixels[16] = {};
+  auto rgba = SkSurface::MakeRasterDirect(SkImageInfo::Make(4, 4, kRGBA_8888_SkColorType, kPremul_SkAlphaType),
+                                          pixels, 16);
+  ASSERT_TRUE(rgba);
+  rgba->getCanvas()->drawRect({0, 0, 2, 4}, colored(0xFFFF8000, false));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  EXPECT_EQ(bytes[0], 0xFF);  // R first
+  EXPECT_EQ(bytes[1], 0x80);
+  EXPECT_EQ(bytes[2], 0x00);
+  EXPECT_EQ(bytes[3], 0xFF);
+  EXPECT_EQ(bytes[2 * 4 + 3], 0x00) << "outside the rectangle";
+}
+
+TEST(CairoCanvasTest, AntiAliasedEdgesAndHairlines) {
+  auto s = SkSurface::MakeRasterN32Premul(32, 32);
+  SkCanvas* c = s->getCanvas();
+  c->drawRect({0, 0, 10.5f, 16}, colored(SK_ColorBLACK));
+  c->drawRect({0, 16, 10.5f, 32}, colored(SK_ColorBLACK, false));
+  expectPx(s.get(), 9, 8, {255, 0, 0, 0}, 0, "inside");
+  expectPx(s.get(), 10, 8, {128, 0, 0, 0}, 3, "half-covered AA column");
+  expectPx(s.get(), 11, 8, {0, 0, 0, 0}, 0, "outside");
+  Px hard = at(s.get(), 10, 24);
+  EXPECT_TRUE(hard.a == 0 || hard.a == 255) << "no partial coverage without AA: " << hard.a;
+
+  auto h = SkSurface::MakeRasterN32Premul(32, 32);
+  SkCanvas* hc = h->getCanvas();
+  hc->scale(3, 3);
+  SkPaint hair = colored(SK_ColorBLUE);
+  hair.setStyle(SkPaint::kStroke_Style);
+  hair.setStrokeWidth(0);
+  hc->drawLine(0, 2.5f, 10, 2.5f, hair);  // device y 7.5: one pixel row whatever the scale
+  expectPx(h.get(), 15, 7, {255, 0, 0, 255}, 2, "hairline row");
+  expectPx(h.get(), 15, 6, {0, 0, 0, 0}, 2, "above");
+  expectPx(h.get(), 15, 8, {0, 0, 0, 0}, 2, "below");
+}
+
+TEST(CairoCanvasTest, SourceInLayerStaysInsideItsBounds) {
+  auto s = SkSurface::MakeRasterN32Premul(32, 32);
+  SkCanvas* c = s->getCanvas();
+  c->clear(SK_ColorBLUE);
+  SkPaint srcIn;
+  srcIn.setBlendMode(SkBlendMode::kSrcIn);
+  SkRect bounds{8, 0, 24, 32};
+  c->saveLayer(&bounds, &srcIn);
+  c->drawRect({8, 0, 12, 32}, colored(SK_ColorRED));
+  c->restore();
+  expectPx(s.get(), 4, 4, {255, 0, 0, 255}, 0, "left of the layer");
+  expectPx(s.get(), 10, 4, {255, 255, 0, 0}, 0, "layer content where the destination was");
+  expectPx(s.get(), 16, 4, {0, 0, 0, 0}, 0, "transparent layer pixels clear inside the bounds");
+  expectPx(s.get(), 28, 4, {255, 0, 0, 255}, 0, "right of the layer: untouched");
+  EXPECT_EQ(c->getSaveCount(), 1);
+}
+
+TEST(CairoCanvasTest, UnboundedBlendModesOnlyTouchTheShape) {
+  auto s = SkSurface::MakeRasterN32Premul(16, 16);
+  SkCanvas* c = s->getCanvas();
+  c->clear(SK_ColorRED);
+  SkPaint src = colored(0x800000FF, false);
+  src.setBlendMode(SkBlendMode::kSrc);
+  c->drawRect({4, 4, 8, 8}, src);
+  expectPx(s.get(), 5, 5, {128, 0, 0, 128}, 1, "replaced, not blended");
+  expectPx(s.get(), 12, 12, {255, 255, 0, 0}, 0, "outside the shape");
+  SkPaint over = colored(0x800000FF, false);
+  c->drawRect({10, 10, 14, 14}, over);
+  expectPx(s.get(), 11, 11, {255, 127, 0, 128}, 2, "source over blends");
+}
+
+TEST(CairoCanvasTest, ClipsMatricesAndImages) {
+  auto s = SkSurface::MakeRasterN32Premul(32, 32);
+  SkCanvas* c = s->getCanvas();
+  c->save();
+  c->clipPath(SkPath::Circle(16, 16, 10), true);
+  c->drawPaint(colored(SK_ColorGREEN));
+  c->restore();
+  expectPx(s.get(), 16, 16, {255, 0, 255, 0}, 0, "inside the clip");
+  expectPx(s.get(), 1, 1, {0, 0, 0, 0}, 0, "outside the clip");
+  Px edge = at(s.get(), 23, 23);  // the circle's edge crosses this pixel at 45 degrees
+  EXPECT_GT(edge.a, 0);
+  EXPECT_LT(edge.a, 255);
+
+  uint32_t quad[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};  // BGRA words: red, green / blue, white
+  auto img = SkImage::MakeRasterCopy(SkPixmap(SkImageInfo::MakeN32Premul(2, 2), quad, 8));
+  ASSERT_TRUE(img);
+  auto t = SkSurface::MakeRasterN32Premul(16, 16);
+  t->getCanvas()->translate(4, 4);
+  t->getCanvas()->drawImageRect(img, SkRect::MakeWH(8, 8), SkSamplingOptions());
+  expectPx(t.get(), 5, 5, {255, 255, 0, 0}, 0, "top left quadrant");
+  expectPx(t.get(), 10, 5, {255, 0, 255, 0}, 0, "top right");
+  expectPx(t.get(), 5, 10, {255, 0, 0, 255}, 0, "bottom left");
+  expectPx(t.get(), 2, 2, {0, 0, 0, 0}, 0, "outside the destination");
+  t->getCanvas()->resetMatrix();
+  t->getCanvas()->drawImage(img, 0, 0);
+  expectPx(t.get(), 1, 1, {255, 255, 255, 255}, 0, "drawImage at the origin");
+}
+
+TEST(CairoCanvasTest, LumaLayerTurnsBrightnessIntoAlpha) {
+  auto s = SkSurface::MakeRasterN32Premul(8, 8);
+  SkCanvas* c = s->getCanvas();
+  SkPaint luma;
+  luma.setColorFilter(SkLumaColorFilter::Make());
+  c->saveLayer(nullptr, &luma);
+  c->drawRect({0, 0, 4, 8}, colored(SK_ColorWHITE, false));
+  c->drawRect({4, 0, 8, 8}, colored(SK_ColorBLUE, false));
+  c->restore();
+  expectPx(s.get(), 1, 1, {255, 0, 0, 0}, 1, "white: opaque");
+  expectPx(s.get(), 6, 1, {18, 0, 0, 0}, 1, "blue: 7% luminance");
+}
+
+TEST(CairoCanvasTest, SingularMatrixDrawsNothingAndRecovers) {
+  auto s = SkSurface::MakeRasterN32Premul(8, 8);
+  SkCanvas* c = s->getCanvas();
+  c->save();
+  c->scale(0, 1);
+  c->drawPaint(colored(SK_ColorRED));
+  c->restore();
+  expectPx(s.get(), 1, 1, {0, 0, 0, 0}, 0, "nothing through a collapsed matrix");
+  c->drawRect({0, 0, 2, 2}, colored(SK_ColorRED, false));
+  expectPx(s.get(), 1, 1, {255, 255, 0, 0}, 0, "drawing goes on afterwards");
+}
+
+}  // namespace

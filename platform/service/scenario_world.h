@@ -1,0 +1,248 @@
+#pragma once
+// The embedded service as a small world: users, conferences and their
+// members, held here. It answers the meeting and light-message commands of
+// the host's user with the replies the service gives, and pushes each notify
+// to the users it concerns: the host's user receives them on the connection,
+// every other user's are kept in that user's outbox. Notifies about a user's
+// own action carry that user's platform ("mac" for the host's user), as the
+// service echoes them to the user's other clients.
+//
+// Tests and the dev host drive it with scenario scripts (see run()); an
+// observer hears what happens in the world, so that stand-ins of other
+// plugins (the media engine) can follow the scripted members.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/service/scripted_service.h"
+
+namespace service {
+
+// A scenario line that does not parse or names what the world lacks.
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A command of the host's user that the service turns down with `code`.
+class CommandRefused : public ScenarioError {
+ public:
+  CommandRefused(int64_t code, const std::string& why) : ScenarioError(why), code(code) {}
+  int64_t code;
+};
+
+struct WorldUser {
+  int64_t uid = 0;
+  std::string name;
+  std::string account;
+  std::string plat = "mac";
+};
+
+enum class MemberState { invited, joined, rejected, left };
+
+struct WorldMember {
+  int64_t uid = 0;
+  MemberState state = MemberState::invited;
+  bool muted = false;
+  bool videoMuted = false;
+  int64_t statusSeq = 0;
+};
+
+struct WorldConference {
+  int64_t cid = 0;
+  std::string sid;
+  std::string name;
+  int64_t creator = 0;
+  int64_t id = 0;       // the meeting number; 0 for a call
+  bool meeting = false;
+  int64_t callType = 0;   // 1 two-party call, 0 meeting
+  int64_t mediaType = 2;  // 0 audio, 2 video
+  bool encrypt = false;
+  bool ended = false;
+  int64_t beginTime = 0;  // ms
+  int64_t relayId = 0;
+  int64_t statusSeq = 0;
+  std::vector<WorldMember> members;
+
+  WorldMember* member(int64_t uid);
+  const WorldMember* member(int64_t uid) const;
+  size_t joinedCount() const;
+};
+
+// What happened in the world, in the order it happened.
+struct WorldEvent {
+  enum class Kind {
+    conferenceCreated,
+    memberInvited,
+    memberJoined,
+    memberRejected,
+    memberLeft,
+    callCancelled,
+    conferenceEnded,
+    statusChanged,
+  };
+  Kind kind;
+  int64_t cid = 0;
+  int64_t uid = 0;
+};
+
+class WorldObserver {
+ public:
+  virtual ~WorldObserver() = default;
+  virtual void onWorldEvent(const WorldEvent& event, const WorldConference& conference) = 0;
+};
+
+class ScenarioWorld : public ScriptedService {
+ public:
+  static constexpr size_t kMaxOutbox = 256;
+  static constexpr size_t kMaxMessagesPerRoom = 200;
+  static constexpr size_t kMaxMembers = 1000;
+  static constexpr size_t kMaxScriptBytes = 64 * 1024;
+
+  // `hostUid` is the user whose connection this is.
+  explicit ScenarioWorld(int64_t hostUid = 10001);
+
+  // The world of the dev host: a few colleagues and a scheduled meeting that
+  // one of them has opened.
+  static std::unique_ptr<ScenarioWorld> withDefaultScenario(int64_t hostUid = 10001);
+  static const char* defaultScenario();
+
+  // Runs a scenario script, one statement a line ("#" starts a comment):
+  //   user UID NAME [plat=PLAT]
+  //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video]
+  //   call CID FROM TO [audio|video]       FROM rings TO in a two-party call
+  //   join CID UID | leave CID UID | reject CID UID
+  //   invite CID UID [by=UID]              adds UID to a running conference
+  //   status CID UID HEAD=VALUE ...        UID reports a change of its state
+  //   message CID UID TEXT...              UID posts in the meeting chat
+  //   code KEY CODE | code KEY -           answer KEY with CODE, or normally again
+  // Throws ScenarioError naming the line.
+  void run(std::string_view script);
+
+  void send(const TcpCommand& command) override;
+
+  // The scenario's actions, also callable directly.
+  WorldUser& addUser(int64_t uid, std::string name, std::string plat = "mac");
+  WorldConference& scheduleMeeting(int64_t cid, std::string name, int64_t creator, int64_t id,
+                                   std::vector<int64_t> members, int64_t mediaType = 2);
+  WorldConference& startCall(int64_t cid, int64_t from, int64_t to, int64_t mediaType = 2);
+  void join(int64_t cid, int64_t uid);
+  void leave(int64_t cid, int64_t uid, int64_t reason = 0);
+  void reject(int64_t cid, int64_t uid, int64_t reason = 0);
+  void invite(int64_t cid, int64_t uid, int64_t by);
+  void reportStatus(int64_t cid, int64_t uid, const Heads& heads);
+  void postMessage(int64_t cid, int64_t uid, const std::string& text);
+  // From now on every command of `key` gets `code` and changes nothing; none
+  // restores the normal answer.
+  void setReplyCode(const std::string& key, std::optional<int64_t> code);
+
+  const WorldConference* conference(int64_t cid) const;
+  const WorldUser* user(int64_t uid) const;
+  int64_t hostUid() const { return hostUid_; }
+  // Notifies pushed to a user other than the host's, oldest first.
+  const std::deque<TcpPacket>& outbox(int64_t uid) const;
+
+  // Held weakly; called after each change, in registration order.
+  void addObserver(std::weak_ptr<WorldObserver> observer);
+  // The service's clock in ms since the epoch; the system clock unless set.
+  void setClock(std::function<int64_t()> now) { now_ = std::move(now); }
+  int64_t now() const { return now_(); }
+
+ private:
+  struct RoomMessage {
+    int64_t msgId = 0;
+    int64_t baseMsgId = 0;
+    int64_t uid = 0;
+    int64_t time = 0;
+    std::string body;
+  };
+
+  void installAnswers();
+  // Runs a handler; a refusal becomes the reply with its code.
+  void answerWith(const TcpCommand& c, void (ScenarioWorld::*handler)(const TcpCommand&));
+  void answer(const std::string& command, void (ScenarioWorld::*handler)(const TcpCommand&));
+  void answerLight(const std::string& command,
+                   void (ScenarioWorld::*handler)(const TcpCommand&));
+
+  void onCreate(const TcpCommand& c);
+  void onJoin(const TcpCommand& c);
+  void onLeave(const TcpCommand& c);
+  void onReject(const TcpCommand& c);
+  void onCancel(const TcpCommand& c);
+  void onAddMember(const TcpCommand& c);
+  void onGetMember(const TcpCommand& c);
+  void onManage(const TcpCommand& c);
+  void onStatus(const TcpCommand& c);
+  void onQueryUsrConf(const TcpCommand& c);
+  void onQueryConfList(const TcpCommand& c);
+  void onQueryConfSta(const TcpCommand& c);
+  void onIdAlloc(const TcpCommand& c);
+  void onTimer(const TcpCommand& c);
+  void onSyncKey(const TcpCommand& c);
+  void onPlainOk(const TcpCommand& c);
+  void onLightRequest(const TcpCommand& c);
+  void onLightDiff(const TcpCommand& c);
+  void onLightAck(const TcpCommand& c);
+
+  WorldConference& requireConference(int64_t cid);
+  const WorldUser& requireUser(int64_t uid) const;
+  std::string platOf(int64_t uid) const;
+  // A notify of "multimedia" to every member of the conference that has not
+  // rejected or left, and to `also` when given.
+  void pushToMembers(const WorldConference& conf, const std::string& command, const Heads& heads,
+                     const std::string& body, std::optional<int64_t> also = std::nullopt);
+  void pushTo(int64_t uid, TcpPacket packet);
+  void tell(WorldEvent::Kind kind, const WorldConference& conf, int64_t uid);
+  // A two-party call ends with its first leave or rejection, a meeting when
+  // its last joined member leaves.
+  void endAfterLeave(WorldConference& conf);
+  void endConference(WorldConference& conf);
+
+  std::string memberElement(const std::string& tag, const WorldConference& conf,
+                            const WorldMember& m) const;
+  std::string confElement(const WorldConference& conf) const;
+  std::string createNotifyBody(const WorldConference& conf) const;
+  Heads createNotifyHeads(const WorldConference& conf) const;
+  Heads addMemberNotifyHeads(const WorldConference& conf, int64_t by) const;
+  std::string addMemberBody(const WorldConference& conf, int64_t by,
+                            const std::vector<int64_t>& added) const;
+
+  int64_t hostUid_;
+  std::map<int64_t, WorldUser> users_;
+  std::map<int64_t, WorldConference> conferences_;
+  std::map<int64_t, std::deque<TcpPacket>> outboxes_;
+  std::map<std::string, int64_t> replyCodes_;
+  std::map<int64_t, std::vector<RoomMessage>> rooms_;
+  std::vector<std::weak_ptr<WorldObserver>> observers_;
+  std::function<int64_t()> now_;
+  // While a command is answered, the host's notifies wait for its reply.
+  bool holdPushes_ = false;
+  std::vector<TcpPacket> heldPushes_;
+  int64_t nextCid_ = 700001;
+  int64_t nextBaseMsgId_ = 1;
+  int64_t nextMsgId_ = 1;
+  struct Timer {
+    std::string action = "cancel";
+    int64_t expiry = 0;
+    int64_t ringing = 0;
+    int64_t opUser = 0;
+    int64_t opTimestamp = 0;
+    int64_t seq = 0;
+  };
+  std::map<int64_t, Timer> timers_;
+};
+
+// The text forms the service writes.
+namespace world_text {
+std::string escapeAttribute(std::string_view value);
+std::string base64(std::string_view bytes);
+}  // namespace world_text
+
+}  // namespace service

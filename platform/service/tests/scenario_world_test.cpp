@@ -1,0 +1,244 @@
+#include "platform/service/scenario_world.h"
+
+#include <gtest/gtest.h>
+
+namespace service {
+namespace {
+
+std::optional<std::string> head(const Heads& heads, const std::string& key) {
+  for (const auto& [k, v] : heads)
+    if (k == key) return v;
+  return std::nullopt;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Recorder : public WorldObserver {
+ public:
+  void onWorldEvent(const WorldEvent& event, const WorldConference&) override {
+    events.push_back(event);
+  }
+  std::vector<WorldEvent> events;
+};
+
+class ScenarioWorldTest : public ::testing::Test {
+ protected:
+  ScenarioWorldTest() : world(ScenarioWorld::withDefaultScenario()) {
+    world->setPacketSink([this](const TcpPacket& p) { got.push_back(p); });
+    world->setClock([] { return int64_t{1'700'000'000'000}; });
+    world->addObserver(recorder);
+  }
+
+  TcpCommand command(const std::string& super, const std::string& cmd, Heads heads = {},
+                     std::string body = {}) {
+    TcpCommand c;
+    c.seq = ++seq;
+    c.superCommand = super;
+    c.command = cmd;
+    c.version = super == "lightim" ? "1.0" : "9.8";
+    c.heads = std::move(heads);
+    c.body = std::move(body);
+    return c;
+  }
+  // The reply to the last command sent, and the notifies after it.
+  const TcpPacket& send(TcpCommand c) {
+    got.clear();
+    world->send(c);
+    EXPECT_FALSE(got.empty());
+    EXPECT_FALSE(got.front().notify) << "the reply comes before any notify";
+    EXPECT_EQ(got.front().seq, c.seq);
+    return got.front();
+  }
+  std::vector<std::string> notifyKeys() const {
+    std::vector<std::string> out;
+    for (const auto& p : got)
+      if (p.notify) out.push_back(p.key());
+    return out;
+  }
+
+  std::unique_ptr<ScenarioWorld> world;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::vector<TcpPacket> got;
+  int64_t seq = 0;
+};
+
+TEST_F(ScenarioWorldTest, TheHostsUserFindsAndJoinsTheScheduledMeeting) {
+  const TcpPacket& list = send(command("multimedia", "query_usrconf", {{"plat", "mac"}}));
+  EXPECT_EQ(list.code, 200);
+  EXPECT_TRUE(contains(list.body, "<conf_set><conf sid=\"sid-880001\" cid=\"880001\" type=\"0\""));
+  EXPECT_TRUE(contains(list.body, "conf_name=\"项目周会\""));
+  EXPECT_TRUE(contains(list.body, "<peer id=\"10002\""));
+  EXPECT_TRUE(contains(list.body, "<self id=\"10001\""));
+
+  const TcpPacket join = send(command("multimedia", "join", {{"plat", "mac"}, {"cid", "880001"}}));
+  EXPECT_EQ(join.code, 200);
+  EXPECT_EQ(head(join.heads, "cid"), "880001");
+  EXPECT_EQ(head(join.heads, "conf_name"), "项目周会");
+  EXPECT_EQ(head(join.heads, "total_num"), "3");
+  EXPECT_EQ(head(join.heads, "auto_mute"), "0");
+  // The user's own join comes back as a notify from the mac client.
+  ASSERT_EQ(notifyKeys(), std::vector<std::string>{"multimedia:join_notify"});
+  EXPECT_EQ(head(got[1].heads, "uid"), "10001");
+  EXPECT_EQ(head(got[1].heads, "plat"), "mac");
+  EXPECT_TRUE(contains(got[1].body, "<join_notify><member imid=\"10001\""));
+  // The others hear it too.
+  ASSERT_FALSE(world->outbox(10003).empty());
+  EXPECT_EQ(world->outbox(10003).back().key(), "multimedia:join_notify");
+  EXPECT_EQ(world->conference(880001)->joinedCount(), 3u);
+  ASSERT_FALSE(recorder->events.empty());
+  EXPECT_EQ(recorder->events.back().kind, WorldEvent::Kind::memberJoined);
+  EXPECT_EQ(recorder->events.back().uid, 10001);
+
+  // Another member's actions reach the host's user with that member's platform.
+  world->run("leave 880001 10003");
+  ASSERT_EQ(notifyKeys().back(), "multimedia:leave_notify");
+  EXPECT_EQ(head(got.back().heads, "uid"), "10003");
+  EXPECT_EQ(head(got.back().heads, "plat"), "win");
+  EXPECT_EQ(head(got.back().heads, "alive_num"), "2");
+}
+
+TEST_F(ScenarioWorldTest, ACallTheUserStartsRingsTheCalleeAndEndsWithItsRejection) {
+  const size_t before = world->outbox(10002).size();
+  const TcpPacket create = send(command(
+      "multimedia", "create", {{"plat", "mac"}, {"type", "1"}, {"media_type", "0"}},
+      R"(<create_multimedia><media_info conf_name=""/><member_set><member imid="10002" lid="u"/></member_set></create_multimedia>)"));
+  ASSERT_EQ(create.code, 200);
+  const int64_t cid = std::stoll(*head(create.heads, "cid"));
+  EXPECT_EQ(head(create.heads, "type"), "1");
+  EXPECT_TRUE(contains(create.body, "<member imid=\"10002\""));
+  ASSERT_EQ(world->outbox(10002).size(), before + 1);
+  const TcpPacket& ring = world->outbox(10002).back();
+  EXPECT_EQ(ring.key(), "multimedia:create_notify");
+  EXPECT_EQ(head(ring.heads, "plat"), "mac");
+  EXPECT_TRUE(contains(ring.body, "<conference><inviter imid=\"10001\""));
+
+  got.clear();
+  world->run("reject " + std::to_string(cid) + " 10002");
+  ASSERT_EQ(notifyKeys(), std::vector<std::string>{"multimedia:reject_notify"});
+  EXPECT_TRUE(world->conference(cid)->ended);
+  std::vector<WorldEvent::Kind> kinds;
+  for (const auto& e : recorder->events)
+    if (e.cid == cid) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<WorldEvent::Kind>{
+                       WorldEvent::Kind::conferenceCreated, WorldEvent::Kind::memberInvited,
+                       WorldEvent::Kind::memberRejected, WorldEvent::Kind::conferenceEnded}));
+}
+
+TEST_F(ScenarioWorldTest, AColleaguesCallRingsTheUser) {
+  world->run("call 700500 10004 10001 audio");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].notify);
+  EXPECT_EQ(got[0].key(), "multimedia:create_notify");
+  EXPECT_EQ(head(got[0].heads, "type"), "1");
+  EXPECT_EQ(head(got[0].heads, "media_type"), "0");
+  EXPECT_EQ(head(got[0].heads, "plat"), "iphone");
+  EXPECT_TRUE(contains(got[0].body, "<inviter imid=\"10004\""));
+  EXPECT_TRUE(contains(got[0].body, "<member_set><member imid=\"10001\""));
+  // Hanging up ends the call for both.
+  send(command("multimedia", "join", {{"cid", "700500"}}));
+  send(command("multimedia", "leave", {{"cid", "700500"}, {"reason", "0"}}));
+  EXPECT_EQ(got.front().code, 200);
+  EXPECT_TRUE(world->conference(700500)->ended);
+  EXPECT_EQ(world->outbox(10004).back().key(), "multimedia:leave_notify");
+}
+
+TEST_F(ScenarioWorldTest, RefusalsAndScriptedCodesChangeNothing) {
+  struct Case {
+    const char* name;
+    TcpCommand command;
+    int64_t code;
+  };
+  world->run("code multimedia:leave 477");
+  const Case cases[] = {
+      {"scripted code", command("multimedia", "leave", {{"cid", "880001"}}), 477},
+      {"cid that is no number", command("multimedia", "join", {{"cid", "88x"}}), 400},
+      {"no such conference", command("multimedia", "join", {{"cid", "1"}}), 404},
+      {"member without imid", command("multimedia", "manage", {{"cid", "880001"}},
+                                      "<conference><member_set><member/></member_set></conference>"),
+       400},
+      {"command the service lacks", command("multimedia", "transfer"), kUnknownCommandCode},
+      {"body too large", command("multimedia", "create", {}, std::string(300 * 1024, ' ')), 413},
+  };
+  const size_t conferences = world->conference(880001)->members.size();
+  for (const auto& c : cases) {
+    const TcpPacket reply = send(c.command);
+    EXPECT_EQ(reply.code, c.code) << c.name;
+    EXPECT_EQ(notifyKeys().size(), 0u) << c.name;
+  }
+  EXPECT_EQ(world->conference(880001)->members.size(), conferences);
+  world->run("code multimedia:leave -");
+  EXPECT_EQ(send(command("multimedia", "leave", {{"cid", "880001"}})).code, 200);
+}
+
+TEST_F(ScenarioWorldTest, MeetingChatReachesTheOtherMembersAndTheRoomHistory) {
+  send(command("multimedia", "join", {{"cid", "880001"}}));
+  const TcpPacket sent = send(command("lightim", "msg_request",
+                                      {{"uid", "10001"}, {"app_info", "meeting"},
+                                       {"room_id", "880001"}},
+                                      R"(<msg><text c="大家好"/></msg>)"));
+  EXPECT_EQ(sent.code, 200);
+  EXPECT_EQ(head(sent.heads, "s_msgid2"), "1");
+  EXPECT_EQ(world->outbox(10002).back().key(), "lightim:msg_notify");
+  EXPECT_EQ(world->outbox(10002).back().body, R"(<msg><text c="大家好"/></msg>)");
+
+  got.clear();
+  world->run("message 880001 10002 收到 & 好的");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].key(), "lightim:msg_notify");
+  EXPECT_EQ(head(got[0].heads, "room_id"), "880001");
+  EXPECT_EQ(head(got[0].heads, "from_name"), "王小明");
+  EXPECT_EQ(got[0].body, R"(<msg><text c="收到 &amp; 好的"/></msg>)");
+
+  const TcpPacket diff =
+      send(command("lightim", "get_diff_msgs", {{"room_id", "880001"}}, "<room/>"));
+  EXPECT_TRUE(contains(diff.body, "<room result=\"0\" unread_count=\"2\" room_id=\"880001\""));
+  size_t msgs = 0;
+  for (size_t p = 0; (p = diff.body.find("<msgs body=\"", p)) != std::string::npos; ++p) ++msgs;
+  EXPECT_EQ(msgs, 2u);
+}
+
+TEST_F(ScenarioWorldTest, ScriptErrorsNameTheirLine) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"user 10009 甲\nfly 1 2", "scenario line 2: unknown statement 'fly'"},
+      {"join abc 10001", "scenario line 1: 'abc' is no number"},
+      {"meeting 5 周会", "scenario line 1: a meeting needs creator=UID"},
+      {"meeting 5 周会 creator=404", "scenario line 1: no user 404"},
+      {"join 1 10001", "scenario line 1: no conference 1"},
+      {"# only a comment\n\nleave", "scenario line 3: 'leave' needs 2 arguments"},
+  };
+  for (const auto& c : cases) {
+    try {
+      world->run(c.script);
+      ADD_FAILURE() << c.script << ": ran";
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
+  auto second = std::make_shared<Recorder>();
+  world->addObserver(second);
+  recorder.reset();
+  world->run("join 880001 10004");
+  EXPECT_EQ(second->events.size(), 1u);
+}
+
+TEST(WorldTextTest, Base64OfEveryTailLength) {
+  EXPECT_EQ(world_text::base64(""), "");
+  EXPECT_EQ(world_text::base64("f"), "Zg==");
+  EXPECT_EQ(world_text::base64("fo"), "Zm8=");
+  EXPECT_EQ(world_text::base64("foo"), "Zm9v");
+  EXPECT_EQ(world_text::base64("foob"), "Zm9vYg==");
+  EXPECT_EQ(world_text::base64("\xff\xfe"), "//4=");
+  EXPECT_EQ(world_text::escapeAttribute(R"(<a & "b">)"), "&lt;a &amp; &quot;b&quot;&gt;");
+}
+
+}  // namespace
+}  // namespace service

@@ -1,0 +1,205 @@
+// The layer between one connection and its streams: hands out stream ids, decides whether a
+// peer's id may open a stream, owns every stream but the crypto stream, closes streams and
+// keeps the connection-level flow control right after they are gone. As the connection's
+// visitor it dispatches stream frames, serves write opportunities by priority and hears
+// the end of the connection. Closed streams are destroyed only after the current packet, since
+// streams close themselves from inside their own callbacks.
+#ifndef QUIC_CORE_QUIC_SESSION_H_
+#define QUIC_CORE_QUIC_SESSION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quic/core/quic_config.h"
+#include "quic/core/quic_connection.h"
+#include "quic/core/quic_flow_controller.h"
+#include "quic/core/quic_packets.h"
+#include "quic/core/quic_types.h"
+#include "quic/core/quic_write_blocked_list.h"
+#include "quic/core/session_notifier_interface.h"
+
+namespace net {
+
+class CryptoHandshakeMessage;
+class QuicCryptoStream;
+class QuicStream;
+
+class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifierInterface {
+ public:
+  enum CryptoHandshakeEvent {
+    // Streams may write; the client handshake never raises it.
+    ENCRYPTION_FIRST_ESTABLISHED = 0,
+    // Initial keys are in place after a full hello.
+    ENCRYPTION_REESTABLISHED = 1,
+    // Forward-secure keys are in place and the configuration processed.
+    HANDSHAKE_CONFIRMED = 2,
+  };
+
+  // Bytes received but not yet read, over all streams of the session. A peer that has us buffer
+  // more (each stream's own bound is its sequencer's capacity) closes the connection.
+  static constexpr size_t kMaxBufferedBytesPerSession = 32 * 1024 * 1024;
+
+  QuicSession(QuicConnection* connection, const QuicConfig& config);
+  QuicSession(const QuicSession&) = delete;
+  QuicSession& operator=(const QuicSession&) = delete;
+  ~QuicSession() override;
+
+  // Once, after the crypto stream exists and before anything is sent.
+  virtual void Initialize();
+
+  // QuicConnectionVisitorInterface
+  void OnStreamFrame(const QuicStreamFrame& frame) override;
+  void OnBlockStreamFrame(const QuicBlockStreamFrame& frame) override;
+  void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) override;
+  void OnBlockedFrame(const QuicBlockedFrame& frame) override;
+  void OnRstStream(const QuicRstStreamFrame& frame) override;
+  void OnGoAway(const QuicGoAwayFrame& frame) override;
+  void OnConnectionClosed(QuicErrorCode error, const std::string& error_details,
+                          ConnectionCloseSource source) override;
+  void OnWriteBlocked() override {}
+  void OnSuccessfulVersionNegotiation(const QuicVersion&) override {}
+  void OnCanWrite() override;
+  void OnCongestionWindowChange(QuicTime) override {}
+  void OnConnectionMigration(PeerAddressChangeType) override {}
+  void OnPathDegrading() override {}
+  void PostProcessAfterData() override;
+  void OnAckNeedsRetransmittableFrame() override;
+  bool WillingAndAbleToWrite() const override;
+  bool HasPendingHandshake() const override;
+  bool HasOpenDynamicStreams() const override;
+
+  // SessionNotifierInterface
+  bool OnFrameAcked(const QuicFrame& frame, QuicTime::Delta ack_delay_time,
+                    TransmissionType transmission_type) override;
+  void OnStreamFrameRetransmitted(const QuicStreamFrame&) override {}
+  void OnFrameLost(const QuicFrame&) override {}
+  void OnFramesToRetransmit(const QuicFrames&, TransmissionType) override {}
+  bool IsFrameOutstanding(const QuicFrame&) const override { return false; }
+  bool HasPendingCryptoData() const override { return false; }
+  void OnBlockStreamFrameRetransmitted(const QuicBlockStreamFrame&, QuicTime) override {}
+
+  virtual void ProcessUdpPacket(const QuicSocketAddress& self_address,
+                                const QuicSocketAddress& peer_address,
+                                const QuicReceivedPacket& packet);
+  // Writes for a stream; only the crypto stream writes before encryption is established.
+  virtual QuicConsumedData WritevData(QuicStream* stream, QuicStreamId id, QuicIOVector iov,
+                                      QuicStreamOffset offset, StreamSendingState state,
+                                      QuicAckListenerInterface* ack_listener);
+  virtual void SendRstStream(QuicStreamId id, QuicRstStreamErrorCode error,
+                             QuicStreamOffset bytes_written);
+  virtual void CloseStream(QuicStreamId stream_id);
+  virtual bool IsEncryptionEstablished() const;
+  virtual bool IsCryptoHandshakeConfirmed() const;
+  virtual void OnConfigNegotiated();
+  virtual void OnCryptoHandshakeEvent(CryptoHandshakeEvent event);
+  virtual void OnCryptoHandshakeMessageSent(const CryptoHandshakeMessage&) {}
+  virtual void OnCryptoHandshakeMessageReceived(const CryptoHandshakeMessage&) {}
+  // A stream whose fin was both sent and received.
+  virtual void StreamDraining(QuicStreamId id);
+
+  virtual QuicCryptoStream* GetMutableCryptoStream() = 0;
+  virtual const QuicCryptoStream* GetCryptoStream() const = 0;
+
+  void SendGoAway(QuicErrorCode error_code, const std::string& reason);
+  void MarkConnectionLevelWriteBlocked(QuicStreamId id);
+  // False for the stream the write loop is serving.
+  bool ShouldYield(QuicStreamId stream_id);
+  bool HasDataToWrite() const;
+  bool IsConnectionFlowControlBlocked() const;
+  bool IsStreamFlowControlBlocked();
+  // Counts bytes a stream buffered (positive) or gave up (negative); false, closing the
+  // connection, when the session's bound is passed.
+  bool UpdateBufferedBytes(int64_t delta);
+
+  QuicStreamId GetNextOutgoingStreamId();
+  bool IsIncomingStream(QuicStreamId id) const;
+  QuicStream* GetOrCreateStream(QuicStreamId stream_id, uint8_t stream_kind);
+  QuicStream* GetOrCreateDynamicStream(QuicStreamId stream_id, uint8_t stream_kind);
+  // Never creates.
+  QuicStream* GetStream(QuicStreamId id) const;
+  bool IsOpenStream(QuicStreamId id) const;
+  bool IsClosedStream(QuicStreamId id) const;
+
+  size_t GetNumOpenIncomingStreams() const;
+  size_t GetNumOpenOutgoingStreams() const;
+  size_t GetNumActiveStreams() const {
+    return dynamic_stream_map_.size() - draining_streams_.size();
+  }
+  size_t GetNumAvailableStreams() const { return available_streams_.size(); }
+  size_t GetNumLocallyClosedStreams() const {
+    return locally_closed_streams_highest_offset_.size();
+  }
+  size_t MaxAvailableStreams() const { return max_open_incoming_streams_ * 10; }
+  void set_max_open_outgoing_streams(size_t max_open_outgoing_streams);
+  void set_max_open_incoming_streams(size_t max_open_incoming_streams);
+  size_t max_open_outgoing_streams() const { return max_open_outgoing_streams_; }
+  size_t max_open_incoming_streams() const { return max_open_incoming_streams_; }
+  QuicStreamId largest_peer_created_stream_id() const { return largest_peer_created_stream_id_; }
+
+  QuicConnection* connection() { return connection_; }
+  const QuicConnection* connection() const { return connection_; }
+  QuicConfig* config() { return &config_; }
+  QuicFlowController* flow_controller() { return &flow_controller_; }
+  QuicWriteBlockedList* write_blocked_list() { return &write_blocked_streams_; }
+  QuicErrorCode error() const { return error_; }
+  Perspective perspective() const { return connection_->perspective(); }
+  bool goaway_sent() const { return connection_->goaway_sent(); }
+  bool goaway_received() const { return connection_->goaway_received(); }
+  size_t buffered_bytes() const { return buffered_bytes_; }
+  size_t num_streams_pending_deletion() const { return closed_streams_.size(); }
+
+ protected:
+  // Builds a stream of the kind (0: request/response) for a peer's id, or null to refuse it.
+  virtual QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t stream_kind) = 0;
+  // Takes the stream into the registry.
+  virtual void ActivateStream(std::unique_ptr<QuicStream> stream);
+  virtual void CloseStreamInner(QuicStreamId stream_id, bool locally_reset);
+  virtual void OnFinalByteOffsetReceived(QuicStreamId id, QuicStreamOffset final_byte_offset);
+  virtual void HandleFrameOnNonexistentOutgoingStream(QuicStreamId stream_id);
+  virtual void HandleRstOnValidNonexistentStream(const QuicRstStreamFrame& frame);
+  bool MaybeIncreaseLargestPeerStreamId(QuicStreamId stream_id);
+  void InsertLocallyClosedStreamsHighestOffset(QuicStreamId id, QuicStreamOffset offset);
+  void RegisterStaticStream(QuicStreamId id, QuicStream* stream);
+  const char* Endpoint() const;
+
+  std::map<QuicStreamId, std::unique_ptr<QuicStream>>& dynamic_streams() {
+    return dynamic_stream_map_;
+  }
+
+ private:
+  bool CheckStreamNotBusyLooping(QuicStream* stream, QuicStreamOffset previous_bytes_written,
+                                 bool previous_fin_sent);
+  void AdjustInitialFlowControlWindows(size_t stream_window);
+  void OnNewStreamFlowControlWindow(QuicStreamOffset new_window);
+  void OnNewSessionFlowControlWindow(QuicStreamOffset new_window);
+
+  std::map<QuicStreamId, QuicStreamOffset> locally_closed_streams_highest_offset_;
+  QuicConnection* connection_;
+  std::vector<std::unique_ptr<QuicStream>> closed_streams_;
+  QuicConfig config_;
+  size_t max_open_outgoing_streams_;
+  size_t max_open_incoming_streams_;
+  std::map<QuicStreamId, QuicStream*> static_stream_map_;
+  std::map<QuicStreamId, std::unique_ptr<QuicStream>> dynamic_stream_map_;
+  QuicStreamId next_outgoing_stream_id_;
+  std::set<QuicStreamId> available_streams_;
+  std::set<QuicStreamId> draining_streams_;
+  QuicWriteBlockedList write_blocked_streams_;
+  QuicStreamId largest_peer_created_stream_id_;
+  size_t num_dynamic_incoming_streams_ = 0;
+  size_t num_draining_incoming_streams_ = 0;
+  size_t num_locally_closed_incoming_streams_highest_offset_ = 0;
+  QuicErrorCode error_ = QUIC_NO_ERROR;
+  QuicFlowController flow_controller_;
+  QuicStreamId currently_writing_stream_id_ = 0;
+  size_t buffered_bytes_ = 0;
+};
+
+}  // namespace net
+
+#endif  // QUIC_CORE_QUIC_SESSION_H_

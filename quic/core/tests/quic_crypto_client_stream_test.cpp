@@ -1,0 +1,186 @@
+#include "quic/core/quic_crypto_client_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_flags.h"
+#include "quic/crypto/keyed_hashes.h"
+#include "quic/test_tools/quic_connection_simulator.h"
+#include "quic/test_tools/test_sessions.h"
+
+namespace net {
+namespace test {
+namespace {
+
+const QuicServerId kServer("server.example", 443);
+
+QuicConnectionSimulator::Options Unencrypted(QuicVersionVector client_versions = {QUIC_VERSION_39},
+                                             QuicVersionVector server_versions = {
+                                                 QUIC_VERSION_39}) {
+  QuicConnectionSimulator::Options options;
+  options.encrypted = false;
+  options.client_versions = client_versions;
+  options.server_versions = server_versions;
+  return options;
+}
+
+// A client and the test server over the simulated link, both starting without keys.
+class Handshake {
+ public:
+  explicit Handshake(QuicConnectionSimulator::Options options = Unencrypted())
+      : sim_(std::make_unique<QuicConnectionSimulator>(options)) {
+    QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
+        kServer, crypto_config_.LookupOrCreate(kServer));
+    client_ =
+        std::make_unique<TestClientSession>(sim_->client(), QuicConfig(), &crypto_config_, kServer);
+    server_ = std::make_unique<TestServerSession>(sim_->server(), QuicConfig(), &ServerConfig());
+  }
+  ~Handshake() {
+    for (QuicConnection* c : {sim_->client(), static_cast<QuicConnection*>(sim_->server())}) {
+      c->SetSessionNotifier(nullptr);
+    }
+    sim_->client()->set_visitor(&sim_->client_session());
+    sim_->server()->set_visitor(&sim_->server_session());
+  }
+  bool Connect() {
+    if (!client_->crypto()->CryptoConnect()) return false;
+    return sim_->RunUntil([&] { return client_->IsCryptoHandshakeConfirmed() || !connected(); },
+                          QuicTime::Delta::FromSeconds(10)) &&
+           client_->IsCryptoHandshakeConfirmed();
+  }
+  // Sends a request and runs until its whole answer is in.
+  std::string Request(const std::string& request) {
+    CollectingStream* stream = client_->SendRequest(request);
+    std::string answer;
+    bool done = false;
+    stream->on_complete = [&](const std::string& received) {
+      answer = received;
+      done = true;
+    };
+    sim_->RunUntil([&] { return done; }, QuicTime::Delta::FromSeconds(30));
+    return answer;
+  }
+  bool connected() { return sim_->client()->connected() && sim_->server()->connected(); }
+  QuicConnectionSimulator& sim() { return *sim_; }
+  TestClientSession& client() { return *client_; }
+  TestServerSession& server() { return *server_; }
+  QuicCryptoClientConfig& crypto_config() { return crypto_config_; }
+
+ private:
+  std::unique_ptr<QuicConnectionSimulator> sim_;
+  // One server config for every connection, as one server keeps it.
+  static const TestServerConfig& ServerConfig() {
+    static const TestServerConfig config(QuicRandom::GetInstance());
+    return config;
+  }
+  QuicCryptoClientConfig crypto_config_;
+  std::unique_ptr<TestClientSession> client_;
+  std::unique_ptr<TestServerSession> server_;
+};
+
+class HandshakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QuicCachedStateStorage::Destroy(); }
+  void TearDown() override { QuicCachedStateStorage::Destroy(); }
+};
+
+TEST_F(HandshakeTest, FreshClientStartsOnTheMadeUpConfigAndIsRejectedOnce) {
+  Handshake h;
+  ASSERT_TRUE(h.Connect()) << h.client().error();
+  EXPECT_EQ(h.client().crypto()->num_sent_client_hellos(), 2) << "made-up config, then the real";
+  EXPECT_EQ(h.server().crypto()->num_rejections_sent(), 1);
+  EXPECT_EQ(h.server().crypto()->num_server_hellos_sent(), 1);
+  EXPECT_TRUE(h.client().crypto()->handshake_confirmed());
+  EXPECT_EQ(h.Request("ping over forward-secure keys"), "ping over forward-secure keys");
+  EXPECT_EQ(h.Request("size:100000").size(), 100000u);
+  EXPECT_EQ(h.server().requests_answered(), 2);
+  // The negotiated idle time-out replaced the handshake's 15 s limit.
+  h.sim().RunFor(QuicTime::Delta::FromSeconds(20));
+  EXPECT_TRUE(h.connected());
+  // Both ends derived the same exporter secret.
+  std::string client_export, server_export;
+  ASSERT_TRUE(h.client().crypto()->ExportKeyingMaterial("label", "", 32, &client_export));
+  ASSERT_TRUE(h.server().crypto()->ExportKeyingMaterial("label", "", 32, &server_export));
+  EXPECT_EQ(client_export, server_export);
+}
+
+TEST_F(HandshakeTest, StoredStateSendsOneHelloAndDataBeforeTheServerHello) {
+  {
+    Handshake first;
+    ASSERT_TRUE(first.Connect());
+    QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
+        kServer, *first.crypto_config().LookupOrCreate(kServer));
+  }
+  Handshake h;
+  ASSERT_TRUE(h.client().crypto()->CryptoConnect());
+  EXPECT_TRUE(h.client().IsEncryptionEstablished()) << "keys at once";
+  CollectingStream* early = h.client().SendRequest("early data");
+  EXPECT_GT(early->stream_bytes_written(), 0u) << "written before any answer";
+  ASSERT_TRUE(h.sim().RunUntil([&] { return h.client().IsCryptoHandshakeConfirmed(); },
+                               QuicTime::Delta::FromSeconds(10)));
+  EXPECT_EQ(h.client().crypto()->num_sent_client_hellos(), 1);
+  EXPECT_EQ(h.server().crypto()->num_rejections_sent(), 0);
+  ASSERT_TRUE(h.sim().RunUntil([&] { return h.server().requests_answered() == 1; },
+                               QuicTime::Delta::FromSeconds(10)));
+  EXPECT_EQ(h.Request("after"), "after");
+}
+
+TEST_F(HandshakeTest, WithoutTheMadeUpConfigTheFirstHelloIsInchoateAndFillsAPacket) {
+  const bool saved = FLAGS_quic_enable_fake_0_rtt_handshake;
+  FLAGS_quic_enable_fake_0_rtt_handshake = false;
+  Handshake h;
+  FLAGS_quic_enable_fake_0_rtt_handshake = saved;
+  ASSERT_TRUE(h.Connect());
+  EXPECT_EQ(h.client().crypto()->num_sent_client_hellos(), 2);
+  EXPECT_EQ(h.server().crypto()->num_rejections_sent(), 1);
+  // The padded hello leaves 50 bytes of the packet for the headers.
+  ASSERT_FALSE(h.sim().traffic().empty());
+  EXPECT_GE(h.sim().traffic()[0].bytes.size(), h.sim().client()->max_packet_length() - 50);
+  EXPECT_LE(h.sim().traffic()[0].bytes.size(), h.sim().client()->max_packet_length());
+  EXPECT_EQ(h.Request("x"), "x");
+}
+
+TEST_F(HandshakeTest, GatewayRejectionRestartsTheStreamAtOffsetZero) {
+  Handshake h;
+  h.server().crypto()->set_gateway_rejects(1);
+  ASSERT_TRUE(h.Connect()) << h.client().error();
+  // The gateway's rejection brought the config: the next hello, at offset 0 again, is full.
+  EXPECT_EQ(h.server().crypto()->num_rejections_sent(), 1);
+  EXPECT_EQ(h.client().crypto()->num_sent_client_hellos(), 2);
+  EXPECT_TRUE(h.crypto_config().LookupOrCreate(kServer)->get_rej_recv_flag());
+  EXPECT_EQ(h.Request("through the gateway"), "through the gateway");
+}
+
+TEST_F(HandshakeTest, VersionNegotiationThenHandshake) {
+  Handshake h(Unencrypted({QUIC_VERSION_40, QUIC_VERSION_39}, {QUIC_VERSION_39}));
+  ASSERT_TRUE(h.Connect()) << h.client().error();
+  EXPECT_EQ(h.sim().client()->version(), QUIC_VERSION_39);
+  EXPECT_EQ(h.Request("negotiated"), "negotiated");
+}
+
+TEST_F(HandshakeTest, ProofCookieChecksVersionAndNonce) {
+  const TestServerConfig config(QuicRandom::GetInstance());
+  const std::string nonce(32, 'n');
+  const std::optional<std::string> proof =
+      keyed_hashes::MakeProofCookie(config.serialized(), QUIC_VERSION_39, nonce, 7);
+  ASSERT_TRUE(proof.has_value());
+  std::string detail;
+  EXPECT_EQ(QuicCryptoClientStream::check_proof_cookie(config.serialized(), QUIC_VERSION_39, *proof,
+                                                       nonce, &detail),
+            0);
+  EXPECT_EQ(QuicCryptoClientStream::check_proof_cookie(config.serialized(), QUIC_VERSION_38, *proof,
+                                                       nonce, &detail),
+            1);
+  EXPECT_EQ(detail, "quic_version mismatch");
+  EXPECT_EQ(QuicCryptoClientStream::check_proof_cookie(config.serialized(), QUIC_VERSION_39, *proof,
+                                                       std::string(32, 'm'), &detail),
+            1);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace net

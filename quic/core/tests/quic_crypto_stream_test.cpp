@@ -1,0 +1,99 @@
+#include "quic/core/quic_crypto_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quic/core/crypto/crypto_framer.h"
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/frames/quic_stream_frame.h"
+#include "quic/core/tests/quic_session_test_util.h"
+
+namespace net {
+namespace test {
+namespace {
+
+std::string Serialized(QuicTag tag, const std::string& value) {
+  CryptoHandshakeMessage message;
+  message.set_tag(tag);
+  message.SetStringPiece(kPAD + 1, value);
+  std::unique_ptr<QuicData> data(
+      CryptoFramer::ConstructHandshakeMessage(message, Perspective::IS_SERVER));
+  return std::string(data->data(), data->length());
+}
+
+class CryptoStreamTest : public ::testing::Test {
+ protected:
+  void Frame(QuicStreamOffset offset, const std::string& data) {
+    QuicStreamFrame frame(kCryptoStreamId, false, offset, data);
+    pair_.client().OnStreamFrame(frame);
+  }
+  EstablishedCryptoStream* crypto() { return pair_.client().crypto(); }
+  SessionPair pair_;
+};
+
+TEST_F(CryptoStreamTest, MessagesInOneRegionAreAllHandledAtOnce) {
+  const std::string two = Serialized(kREJ, "first") + Serialized(kSHLO, "second");
+  Frame(0, two);
+  ASSERT_EQ(crypto()->messages.size(), 2u);
+  EXPECT_EQ(crypto()->messages[0].tag(), kREJ);
+  EXPECT_EQ(crypto()->messages[1].tag(), kSHLO);
+  EXPECT_EQ(crypto()->sequencer()->NumBytesConsumed(), two.size());
+}
+
+TEST_F(CryptoStreamTest, SplitMessageIsDeliveredWithItsLastByte) {
+  const std::string m = Serialized(kREJ, std::string(500, 'r'));
+  Frame(200, m.substr(200, 200));
+  Frame(0, m.substr(0, 200));
+  EXPECT_TRUE(crypto()->messages.empty());
+  EXPECT_EQ(crypto()->sequencer()->NumBytesConsumed(), 400u) << "consumed while incomplete";
+  Frame(400, m.substr(400));
+  ASSERT_EQ(crypto()->messages.size(), 1u);
+  base::StringPiece value;
+  ASSERT_TRUE(crypto()->messages[0].GetStringPiece(kPAD + 1, &value));
+  EXPECT_EQ(value.size(), 500u);
+}
+
+TEST_F(CryptoStreamTest, MalformedOrOversizedMessagesCloseWithTheFramersError) {
+  struct Case {
+    std::string bytes;
+    QuicErrorCode error;
+  };
+  std::string duplicate("REJ\0\x02\0\0\0ABCD\x01\0\0\0ABCD\x02\0\0\0xy", 26);
+  std::string oversized("REJ\0\x01\0\0\0ABCD\xff\xff\0\0", 16);
+  const Case cases[] = {{duplicate, QUIC_CRYPTO_DUPLICATE_TAG},
+                        {oversized, QUIC_CRYPTO_INVALID_VALUE_LENGTH}};
+  for (const Case& c : cases) {
+    SessionPair pair;
+    QuicStreamFrame frame(kCryptoStreamId, false, 0, c.bytes);
+    pair.client().OnStreamFrame(frame);
+    EXPECT_FALSE(pair.sim().client()->connected());
+    EXPECT_EQ(pair.client().error(), c.error);
+  }
+}
+
+TEST_F(CryptoStreamTest, SentMessagesGoOutOnStreamOne) {
+  CryptoHandshakeMessage hello;
+  hello.set_tag(kCHLO);
+  hello.SetStringPiece(kPAD + 1, "hi");
+  crypto()->SendHandshakeMessage(hello);
+  pair_.Run(100);
+  EstablishedCryptoStream* peer = pair_.server().crypto();
+  ASSERT_EQ(peer->messages.size(), 1u);
+  EXPECT_EQ(peer->messages[0].tag(), kCHLO);
+  EXPECT_EQ(crypto()->stream_bytes_written(), hello.GetSerialized(Perspective::IS_CLIENT).length());
+}
+
+TEST_F(CryptoStreamTest, ExportsNeedTheirKeys) {
+  crypto()->set_encryption_established(false);
+  std::string result = "untouched";
+  EXPECT_FALSE(crypto()->ExportTokenBindingKeyingMaterial(&result));
+  EXPECT_EQ(result, "untouched");
+  crypto()->crypto_negotiated_params()->subkey_secret = std::string(32, 's');
+  EXPECT_TRUE(crypto()->ExportKeyingMaterial("label", "ctx", 16, &result));
+  EXPECT_EQ(result.size(), 16u);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace net

@@ -1,0 +1,211 @@
+#include "quic/core/quic_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quic/core/crypto/crypto_protocol.h"
+#include "quic/core/frames/quic_stream_frame.h"
+#include "quic/core/tests/quic_session_test_util.h"
+
+namespace net {
+namespace test {
+namespace {
+
+constexpr QuicStreamOffset kWindow = 61440;
+
+// The client session receiving frames from the server by hand.
+class SessionRegistryTest : public ::testing::Test {
+ protected:
+  void Frame(QuicStreamId id, QuicStreamOffset offset, const std::string& data, bool fin) {
+    QuicStreamFrame frame(id, fin, offset, data);
+    session().OnStreamFrame(frame);
+    session().PostProcessAfterData();
+  }
+  void Rst(QuicStreamId id, QuicStreamOffset offset) {
+    session().OnRstStream(QuicRstStreamFrame(id, QUIC_STREAM_CANCELLED, offset));
+    session().PostProcessAfterData();
+  }
+  TestSession& session() { return pair_.client(); }
+  QuicConnection* connection() { return pair_.sim().client(); }
+  SessionPair pair_;
+};
+
+TEST_F(SessionRegistryTest, OutgoingIdsAndAvailablePeerIds) {
+  EXPECT_EQ(session().GetNextOutgoingStreamId(), 3u);
+  EXPECT_EQ(session().GetNextOutgoingStreamId(), 5u);
+  Frame(8, 0, "a", false);
+  EXPECT_EQ(session().created, std::vector<QuicStreamId>{8});
+  EXPECT_EQ(session().GetNumAvailableStreams(), 3u);  // 2, 4, 6
+  Frame(4, 0, "b", false);
+  EXPECT_EQ(session().created, (std::vector<QuicStreamId>{8, 4}));
+  EXPECT_EQ(session().GetNumAvailableStreams(), 2u);
+  session().CloseStream(4);
+  session().PostProcessAfterData();
+  Frame(4, 1, "c", false);
+  EXPECT_EQ(session().created.size(), 2u) << "a closed id stays closed";
+  EXPECT_TRUE(session().IsClosedStream(3)) << "below the next outgoing id";
+  EXPECT_FALSE(session().IsClosedStream(6));
+  EXPECT_TRUE(connection()->connected());
+}
+
+TEST_F(SessionRegistryTest, PeerErrorsCloseTheConnection) {
+  struct Case {
+    QuicStreamId id;
+    QuicErrorCode error;
+  };
+  const Case cases[] = {
+      {2 * 1002, QUIC_TOO_MANY_AVAILABLE_STREAMS},  // 1001 ids skipped, 1000 allowed
+      {7, QUIC_INVALID_STREAM_ID},                  // ours, never opened
+  };
+  for (const Case& c : cases) {
+    SessionPair pair;
+    QuicStreamFrame frame(c.id, false, 0, base::StringPiece("x"));
+    pair.client().OnStreamFrame(frame);
+    EXPECT_FALSE(pair.sim().client()->connected()) << c.id;
+    EXPECT_EQ(pair.client().error(), c.error) << c.id;
+  }
+  SessionPair pair;
+  pair.client().OnRstStream(QuicRstStreamFrame(1, QUIC_STREAM_CANCELLED, 0));
+  EXPECT_EQ(pair.client().error(), QUIC_INVALID_STREAM_ID) << "the crypto stream is not reset";
+}
+
+TEST_F(SessionRegistryTest, PeerStreamsPastTheLimitAreRefused) {
+  session().set_max_open_incoming_streams(2);
+  Frame(2, 0, "a", false);
+  Frame(4, 0, "b", false);
+  Frame(6, 0, "c", false);
+  EXPECT_EQ(session().created, (std::vector<QuicStreamId>{2, 4}));
+  EXPECT_TRUE(session().IsClosedStream(6));
+  pair_.Run(100);
+  ASSERT_FALSE(pair_.server_frames().resets.empty());
+  EXPECT_EQ(pair_.server_frames().resets.back(),
+            std::make_pair(QuicStreamId{6}, QUIC_REFUSED_STREAM));
+}
+
+TEST_F(SessionRegistryTest, LocallyClosedStreamSettlesItsFinalOffset) {
+  Frame(2, 0, std::string(100, 'x'), false);
+  session().CloseStream(2);
+  session().PostProcessAfterData();
+  EXPECT_TRUE(session().HasOpenDynamicStreams()) << "the peer still owes the final offset";
+  const QuicByteCount consumed = session().flow_controller()->bytes_consumed();
+  Frame(2, 100, std::string(10, 'y'), true);  // final offset 110
+  EXPECT_EQ(session().flow_controller()->bytes_consumed(), consumed + 10);
+  EXPECT_FALSE(session().HasOpenDynamicStreams());
+  EXPECT_TRUE(connection()->connected());
+}
+
+TEST_F(SessionRegistryTest, MadeUpFinalOffsetsCloseWithoutWrappingTheCount) {
+  const QuicStreamOffset offsets[] = {kWindow + 1, UINT64_MAX};
+  for (QuicStreamOffset final_offset : offsets) {
+    SessionPair pair;
+    QuicStreamFrame frame(2, false, 0, base::StringPiece("abc"));
+    pair.client().OnStreamFrame(frame);
+    pair.client().CloseStream(2);
+    pair.client().PostProcessAfterData();
+    const QuicByteCount consumed = pair.client().flow_controller()->bytes_consumed();
+    pair.client().OnRstStream(QuicRstStreamFrame(2, QUIC_STREAM_CANCELLED, final_offset));
+    EXPECT_FALSE(pair.sim().client()->connected()) << final_offset;
+    EXPECT_EQ(pair.client().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+    EXPECT_EQ(pair.client().flow_controller()->bytes_consumed(), consumed);
+  }
+}
+
+TEST(SessionWriteTest, OnlyTheCryptoStreamWritesBeforeEncryption) {
+  SessionPair pair;
+  pair.client().crypto()->set_encryption_established(false);
+  CollectingStream* stream = pair.client().OpenStream();
+  stream->WriteOrBufferData("early", true, nullptr);
+  EXPECT_EQ(stream->stream_bytes_written(), 0u);
+  EXPECT_EQ(stream->queued_data_bytes(), 5u);
+  pair.client().crypto()->set_encryption_established(true);
+  pair.client().OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_FIRST_ESTABLISHED);
+  EXPECT_TRUE(stream->fin_sent());
+  EXPECT_EQ(stream->stream_bytes_written(), 5u);
+}
+
+TEST(SessionWriteTest, CryptoStreamIsServedFirstThenByArrival) {
+  SessionPair pair;
+  CollectingStream* a = pair.client().OpenStream();
+  CollectingStream* b = pair.client().OpenStream();
+  QuicWriteBlockedList* list = pair.client().write_blocked_list();
+  pair.client().MarkConnectionLevelWriteBlocked(b->id());
+  pair.client().MarkConnectionLevelWriteBlocked(a->id());
+  pair.client().MarkConnectionLevelWriteBlocked(kCryptoStreamId);
+  EXPECT_TRUE(pair.client().WillingAndAbleToWrite());
+  EXPECT_TRUE(pair.client().HasPendingHandshake());
+  EXPECT_EQ(list->PopFront(), kCryptoStreamId);
+  EXPECT_EQ(list->PopFront(), b->id());
+  EXPECT_EQ(list->PopFront(), a->id());
+}
+
+TEST(SessionWriteTest, BusyLoopIsCountedAndProgressResetsIt) {
+  SessionPair pair;
+  CollectingStream* stream = pair.client().OpenStream();
+  for (int i = 0; i < 21; ++i) {
+    pair.client().MarkConnectionLevelWriteBlocked(stream->id());
+    pair.client().OnCanWrite();  // nothing queued: no progress
+  }
+  EXPECT_EQ(stream->busy_counter(), 21u);
+  stream->WriteOrBufferData("x", false, nullptr);
+  EXPECT_EQ(stream->busy_counter(), 0u);
+}
+
+TEST(SessionWriteTest, LowPeerWindowsCloseTheConnection) {
+  struct Case {
+    QuicTag tag;
+    uint32_t window;
+    bool closes;
+  };
+  const Case cases[] = {
+      {kSFCW, 61439, true}, {kSFCW, 61440, false}, {kCFCW, 61439, true}, {kCFCW, 61440, false}};
+  for (const Case& c : cases) {
+    SessionPair pair;
+    CryptoHandshakeMessage hello;
+    QuicConfig peer;
+    peer.ToHandshakeMessage(&hello);
+    hello.SetValue(c.tag, c.window);
+    std::string detail;
+    ASSERT_EQ(pair.client().config()->ProcessPeerHello(hello, SERVER_HELLO, &detail), QUIC_NO_ERROR)
+        << detail;
+    pair.client().OnConfigNegotiated();
+    EXPECT_EQ(pair.sim().client()->connected(), !c.closes) << c.window;
+    if (c.closes) EXPECT_EQ(pair.client().error(), QUIC_FLOW_CONTROL_INVALID_WINDOW);
+  }
+}
+
+TEST(SessionWriteTest, FirstCloseErrorWins) {
+  SessionPair pair;
+  pair.sim().client()->CloseConnection(QUIC_PEER_GOING_AWAY, "first", CLOSE_SILENTLY);
+  pair.client().OnConnectionClosed(QUIC_INTERNAL_ERROR, "second",
+                                   ConnectionCloseSource::CLOSED_BY_SELF);
+  EXPECT_EQ(pair.client().error(), QUIC_PEER_GOING_AWAY);
+}
+
+TEST(SessionBufferTest, UnreadDataIsBoundedPerSession) {
+  QuicConfig config;
+  config.SetInitialStreamFlowControlWindowToSend(16 * 1024 * 1024);
+  config.SetInitialSessionFlowControlWindowToSend(64 * 1024 * 1024);
+  SessionPair pair(QuicConnectionSimulator::Options(), config);
+  pair.server().hold_incoming = true;
+  const std::string chunk(60000, 'z');
+  QuicStreamId id = 3;
+  QuicStreamOffset offset = 0;
+  while (pair.sim().server()->connected() &&
+         pair.server().buffered_bytes() <= QuicSession::kMaxBufferedBytesPerSession) {
+    if (offset + chunk.size() > 16 * 1024 * 1024) {
+      id += 2;
+      offset = 0;
+    }
+    QuicStreamFrame frame(id, false, offset, chunk);
+    pair.server().OnStreamFrame(frame);
+    offset += chunk.size();
+  }
+  EXPECT_FALSE(pair.sim().server()->connected());
+  EXPECT_EQ(pair.server().error(), QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA);
+  EXPECT_EQ(id, 7u) << "each stream stayed within its own window";
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace net

@@ -1,0 +1,74 @@
+#include "quic/test_tools/test_sessions.h"
+
+#include <cstdlib>
+
+namespace net {
+namespace test {
+
+void CollectingStream::OnDataAvailable() {
+  ++data_available_calls;
+  if (hold) return;
+  char buffer[16384];
+  for (;;) {
+    struct iovec iov = {buffer, sizeof(buffer)};
+    const int n = sequencer()->Readv(&iov, 1);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  if (sequencer()->IsClosed()) OnFinRead();
+}
+
+void CollectingStream::OnFinRead() {
+  const bool first = !read_side_closed();
+  QuicStream::OnFinRead();
+  if (first && on_complete) on_complete(received);
+}
+
+std::string AnsweringStream::AnswerFor(const std::string& request) {
+  if (request.rfind("size:", 0) != 0) return request;
+  const size_t n = std::strtoull(request.c_str() + 5, nullptr, 10);
+  std::string answer(n, '\0');
+  for (size_t i = 0; i < n; ++i) answer[i] = static_cast<char>('a' + i % 23);
+  return answer;
+}
+
+void AnsweringStream::OnFinRead() {
+  const bool first = !read_side_closed();
+  CollectingStream::OnFinRead();
+  if (!first || write_side_closed()) return;
+  static_cast<TestServerSession*>(session())->CountAnswer();
+  WriteOrBufferData(AnswerFor(received), true, nullptr);
+}
+
+TestClientSession::TestClientSession(QuicConnection* connection, const QuicConfig& config,
+                                     QuicCryptoClientConfig* crypto_config,
+                                     const QuicServerId& server_id)
+    : QuicSession(connection, config), crypto_stream_(server_id, this, crypto_config, nullptr) {
+  Initialize();
+}
+
+CollectingStream* TestClientSession::SendRequest(const std::string& request) {
+  auto stream = std::make_unique<CollectingStream>(GetNextOutgoingStreamId(), this);
+  CollectingStream* raw = stream.get();
+  write_blocked_list()->RegisterStream(raw->id(), 3);
+  ActivateStream(std::move(stream));
+  raw->WriteOrBufferData(request, true, nullptr);
+  return raw;
+}
+
+TestServerSession::TestServerSession(QuicConnection* connection, const QuicConfig& config,
+                                     const TestServerConfig* server_config)
+    : QuicSession(connection, config), crypto_stream_(this, server_config) {
+  Initialize();
+}
+
+QuicStream* TestServerSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t) {
+  auto stream = std::make_unique<AnsweringStream>(id, this);
+  AnsweringStream* raw = stream.get();
+  write_blocked_list()->RegisterStream(id, 3);
+  ActivateStream(std::move(stream));
+  return raw;
+}
+
+}  // namespace test
+}  // namespace net

@@ -1,0 +1,95 @@
+// Sessions and streams for tests and benchmarks: a stream that collects what it reads, a
+// server stream that answers each request once its fin arrives, and client and server
+// sessions that run the real handshake.
+#ifndef QUIC_TEST_TOOLS_TEST_SESSIONS_H_
+#define QUIC_TEST_TOOLS_TEST_SESSIONS_H_
+
+#include <sys/uio.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quic/core/crypto/quic_crypto_client_config.h"
+#include "quic/core/quic_crypto_client_stream.h"
+#include "quic/core/quic_session.h"
+#include "quic/core/quic_stream.h"
+#include "quic/test_tools/test_server_crypto_stream.h"
+
+namespace net {
+namespace test {
+
+// Reads everything as it arrives; with `hold` set it leaves data in the sequencer.
+class CollectingStream : public QuicStream {
+ public:
+  CollectingStream(QuicStreamId id, QuicSession* session) : QuicStream(id, session) {}
+  void OnDataAvailable() override;
+  void OnFinRead() override;
+  // Reads what `hold` kept back.
+  void Release() {
+    hold = false;
+    OnDataAvailable();
+  }
+  std::string received;
+  bool hold = false;
+  int data_available_calls = 0;
+  // Called with everything received once the fin has been read; the stream may go away after.
+  std::function<void(const std::string&)> on_complete;
+};
+
+// Answers a request when its fin arrives: "size:N" gets N bytes of a fixed pattern, anything
+// else is sent back as it came.
+class AnsweringStream : public CollectingStream {
+ public:
+  using CollectingStream::CollectingStream;
+  void OnFinRead() override;
+  static std::string AnswerFor(const std::string& request);
+};
+
+class TestClientSession : public QuicSession {
+ public:
+  TestClientSession(QuicConnection* connection, const QuicConfig& config,
+                    QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id);
+  QuicCryptoStream* GetMutableCryptoStream() override { return &crypto_stream_; }
+  const QuicCryptoStream* GetCryptoStream() const override { return &crypto_stream_; }
+  QuicCryptoClientStream* crypto() { return &crypto_stream_; }
+  void OnPacketRetransmitted(QuicPacketNumber, QuicPacketNumber, TransmissionType) override {}
+  void OnSampleAlarm() override {}
+  // A new request stream with the request written and its fin.
+  CollectingStream* SendRequest(const std::string& request);
+  CollectingStream* stream(QuicStreamId id) {
+    return static_cast<CollectingStream*>(GetStream(id));
+  }
+
+ protected:
+  QuicStream* CreateIncomingDynamicStream(QuicStreamId, uint8_t) override { return nullptr; }
+
+ private:
+  QuicCryptoClientStream crypto_stream_;
+};
+
+class TestServerSession : public QuicSession {
+ public:
+  TestServerSession(QuicConnection* connection, const QuicConfig& config,
+                    const TestServerConfig* server_config);
+  QuicCryptoStream* GetMutableCryptoStream() override { return &crypto_stream_; }
+  const QuicCryptoStream* GetCryptoStream() const override { return &crypto_stream_; }
+  TestServerCryptoStream* crypto() { return &crypto_stream_; }
+  void OnPacketRetransmitted(QuicPacketNumber, QuicPacketNumber, TransmissionType) override {}
+  void OnSampleAlarm() override {}
+  int requests_answered() const { return requests_answered_; }
+  void CountAnswer() { ++requests_answered_; }
+
+ protected:
+  QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t) override;
+
+ private:
+  TestServerCryptoStream crypto_stream_;
+  int requests_answered_ = 0;
+};
+
+}  // namespace test
+}  // namespace net
+
+#endif  // QUIC_TEST_TOOLS_TEST_SESSIONS_H_

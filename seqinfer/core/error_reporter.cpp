@@ -1,0 +1,61 @@
+#include "seqinfer/core/error_reporter.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace zur_eredi {
+namespace {
+std::atomic<KestoLogHook> g_log_hook{nullptr};
+
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+}  // namespace
+
+int kesto_set_log_hook(KestoLogHook hook) {
+  g_log_hook.store(hook);
+  return 0;
+}
+
+namespace mobile {
+
+ErrorReporter* ErrorReporter::get() {
+  static ErrorReporter instance;
+  return &instance;
+}
+
+int ErrorReporter::report(const char* file, int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int r = report_args(file, line, format, args);
+  va_end(args);
+  return r;
+}
+
+int ErrorReporter::report_args(const char* file, int line, const char* format, va_list args) {
+  const char* name = base_name(file);
+  KestoLogHook hook = g_log_hook.load();
+  if (!hook) {
+    std::fprintf(stderr, "[FATAL] kesto_score %s:%d ", name, line);
+    int n = std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    return n;
+  }
+  char message[4096];
+  // A limit of 4095 leaves room for at most 4094 characters of the message.
+  std::vsnprintf(message, 4095, format, args);
+  std::string text = "[FATAL] kesto_score ";
+  text += name;
+  text += ':';
+  text += std::to_string(line);
+  text += message;
+  text += '\n';
+  hook(3, text.c_str());
+  return 0;
+}
+
+}  // namespace mobile
+}  // namespace zur_eredi

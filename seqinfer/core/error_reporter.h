@@ -1,0 +1,41 @@
+// The engine's single failure channel. Every failed check is reported as
+// "[FATAL] kesto_score <file>:<line>" plus the message, at level 3, to the
+// caller's log hook or, without one, to standard error; the engine then
+// returns its failure value and never aborts.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace zur_eredi {
+
+using KestoLogHook = void (*)(int32_t level, const char* text);
+
+// Installs the process-wide log hook; null uninstalls it. Always 0.
+int kesto_set_log_hook(KestoLogHook hook);
+
+namespace mobile {
+
+class ErrorReporter {
+ public:
+  static ErrorReporter* get();
+  // Characters of the message on the stderr path, 0 on the hook path.
+  int report(const char* file, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  int report_args(const char* file, int line, const char* format, va_list args);
+};
+
+}  // namespace mobile
+}  // namespace zur_eredi
+
+#define KESTO_REPORT(...) \
+  ::zur_eredi::mobile::ErrorReporter::get()->report(__FILE__, __LINE__, __VA_ARGS__)
+
+// Reports the condition's text and returns `ret` from the enclosing function.
+#define KESTO_CHECK(cond, ret)                 \
+  do {                                         \
+    if (!(cond)) {                             \
+      KESTO_REPORT("%s was not true.", #cond); \
+      return ret;                              \
+    }                                          \
+  } while (0)

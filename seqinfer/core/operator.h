@@ -1,0 +1,76 @@
+// The operator base: configuration from the model, tensor binding, input
+// quantisation, recurrent states, and the factory that creates an operator
+// class from its type key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "seqinfer/core/attribute.h"
+#include "seqinfer/core/tensor.h"
+#include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/bitplane_gemm.h"
+
+namespace zur_eredi::mobile {
+
+class Graph;
+
+struct OperatorConfig {
+  std::string name;
+  std::string type;
+  std::vector<int32_t> inputs;
+  std::vector<int32_t> outputs;
+  KestoActivationType activation = KestoActivationType::NO_ACTIVATION_TYPE;
+  std::unique_ptr<AttributeMap> attributes = std::make_unique<AttributeMap>();
+};
+
+class Operator {
+ public:
+  virtual ~Operator() = default;
+  virtual bool run() = 0;
+  // Adjusts output shapes and work buffers to the current input sizes.
+  virtual bool resize() = 0;
+  // Rearranges weights once, when the first instance of a model is created.
+  virtual bool optimizatize() { return true; }
+  virtual bool inner_init() { return true; }
+
+  // Null for an empty key (silently) or an unknown one (reported).
+  static Operator* create_operator(const OperatorConfig& config);
+
+  bool init(Graph* graph, const OperatorConfig& config);
+  bool add_state(const Shape& shape, bool fill, KestoDataType data_type);
+  int32_t stream_pos() const;
+  // resize, then run when the resize succeeded; true only when both did.
+  bool eval(int frame);
+
+  const std::string& name() const { return _name; }
+  Tensor* get_input_tensor(int i) const;
+  Tensor* get_output_tensor(int i) const;
+  size_t get_inputs_size() const { return _inputs.size(); }
+  bool set_cur_frames(int32_t n);
+  const AttributeMap* get_attributes_map() const { return _attributes; }
+
+  std::vector<Tensor*> _inputs;
+  std::vector<Tensor*> _outputs;
+  std::vector<Tensor*> _states;
+  const AttributeMap* _attributes = nullptr;
+  KestoActivationType _activation = KestoActivationType::NO_ACTIVATION_TYPE;
+  std::string _name;
+  InQuantParam _in_quant_param;
+  Graph* _graph = nullptr;
+  int32_t _cur_frames = 0;
+};
+
+using OperatorFactory = Operator* (*)(const OperatorConfig&);
+
+struct OperatorRegistryEntry {
+  const char* key;
+  OperatorFactory factory;  // null while the class is not built
+};
+
+// The factory's table of type keys, in the order of their subsystems.
+const std::vector<OperatorRegistryEntry>& operator_registry();
+
+}  // namespace zur_eredi::mobile

@@ -1,0 +1,167 @@
+#include "seqinfer/kernels/gemm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "report_capture.h"
+
+namespace {
+
+using namespace zur_eredi::mobile;
+using seqinfer_test::ReportCapture;
+
+TEST(GemmTest, FloatToFixRowRounding) {
+  struct Case {
+    std::vector<float> row;
+    std::vector<int8_t> want;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{1e-8f, 0, 0}, {11, 0, 0}},
+      {{2.0f, -2.0f, 1.0f}, {127, -127, 64}},
+      {{127.0f, 2.5f, -2.5f}, {127, 3, -3}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int8_t> q(3);
+    float s;
+    kesto_float_to_fix_row(make_matrix<const float>(c.row.data(), 1, 3),
+                           make_matrix(q.data(), 1, 3), make_vector(&s, 1));
+    EXPECT_EQ(q, c.want);
+  }
+  float zeros[2] = {0, 0};
+  int8_t q[2];
+  float s;
+  kesto_float_to_fix_row(make_matrix<const float>(zeros, 1, 2), make_matrix(q, 1, 2),
+                         make_vector(&s, 1));
+  EXPECT_FLOAT_EQ(s, 9.386558e-10f);
+}
+
+TEST(GemmTest, IntToFloatBetaThreshold) {
+  int32_t p[2] = {2, 3};
+  float rs = 0.5f, cs[2] = {1, 2};
+  for (float beta : {0.0f, -0.0f, 1e-9f}) {
+    float y[2] = {NAN, NAN};
+    kesto_int_to_float(make_matrix<const int32_t>(p, 1, 2), make_matrix(y, 1, 2),
+                       make_vector<const float>(cs, 2), make_vector<const float>(&rs, 1), 2.0f,
+                       beta);
+    EXPECT_EQ(y[0], 2.0f);
+    EXPECT_EQ(y[1], 6.0f);
+  }
+  float y[2] = {NAN, 1};
+  kesto_int_to_float(make_matrix<const int32_t>(p, 1, 2), make_matrix(y, 1, 2),
+                     make_vector<const float>(cs, 2), make_vector<const float>(&rs, 1), 2.0f,
+                     1.1920929e-07f);
+  EXPECT_TRUE(std::isnan(y[0]));
+}
+
+TEST(GemmTest, Int8PlainLoopsEqualFastPath) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> d(-128, 127);
+  const int M = 5, N = 6, K = 19;
+  std::vector<int8_t> A(M * K), B(N * K), At(K * M), Bt(K * N);
+  for (int i = 0; i < M; ++i)
+    for (int k = 0; k < K; ++k) At[k * M + i] = A[i * K + k] = static_cast<int8_t>(d(rng));
+  for (int j = 0; j < N; ++j)
+    for (int k = 0; k < K; ++k) Bt[k * N + j] = B[j * K + k] = static_cast<int8_t>(d(rng));
+  std::vector<int32_t> fast(M * N), slow(M * N, 12345);
+  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false,
+             make_matrix<const int8_t>(B.data(), N, K), true, make_matrix(fast.data(), M, N), 1, 0,
+             nullptr, false);
+  kesto_gemm(make_matrix<const int8_t>(At.data(), K, M), true,
+             make_matrix<const int8_t>(Bt.data(), K, N), false, make_matrix(slow.data(), M, N), 1,
+             0, nullptr, false);
+  EXPECT_EQ(fast, slow);
+  std::vector<int32_t> twice = fast;
+  kesto_gemm(make_matrix<const int8_t>(A.data(), M, K), false,
+             make_matrix<const int8_t>(Bt.data(), K, N), false, make_matrix(twice.data(), M, N), 1,
+             2, nullptr, false);
+  for (int i = 0; i < M * N; ++i) EXPECT_EQ(twice[i], 3 * fast[i]);
+}
+
+// A 2 x 3 float activation against a 4 x 3 int8 weight (one row per output)
+// with a column scale per output.
+struct Int8Case {
+  Int8Case()
+      : W(std::make_shared<Buffer>(12 + 16), Shape{4, 3}, KestoDataType::INT8,
+          KestoQuantizationType::KESTO_COL) {
+    const int8_t w[12] = {10, -20, 30, 40, 50, -60, 1, 2, 3, -127, 0, 127};
+    std::memcpy(W.ptr(), w, 12);
+    const float s[4] = {0.01f, 0.02f, 0.5f, 0.001f};
+    std::memcpy(W.data<uint8_t>() + 12, s, 16);
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 3; ++k) wf[j * 3 + k] = w[j * 3 + k] * s[j];
+  }
+  Tensor W;
+  float wf[12];
+  float a[6] = {0.5f, -1.0f, 2.0f, 1.5f, 0.25f, -0.75f};
+};
+
+TEST(GemmTest, WrapperInt8ApproximatesFloatProduct) {
+  Int8Case c;
+  auto ctx = std::make_unique<GemmContext>();
+  float C[8];
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 2, 3), false, &c.W, true,
+                                 make_matrix(C, 2, 4), 1.0f, 0.0f, ctx, nullptr));
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float want = 0;
+      for (int k = 0; k < 3; ++k) want += c.a[i * 3 + k] * c.wf[j * 3 + k];
+      EXPECT_NEAR(C[i * 4 + j], want, 0.02f * (1 + std::fabs(want))) << i << "," << j;
+    }
+  // Weights first: C^T = W * A^T with A passed transposed.
+  float CT[8];
+  ASSERT_TRUE(kesto_gemm_wrapper(&c.W, false, make_matrix<const float>(c.a, 2, 3), true,
+                                 make_matrix(CT, 4, 2), 1.0f, 0.0f, ctx, nullptr));
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(CT[j * 2 + i], C[i * 4 + j], 0.02f);
+}
+
+TEST(GemmTest, WrapperRefusesWhatItCannotComputeAndLeavesC) {
+  Int8Case c;
+  auto ctx = std::make_unique<GemmContext>();
+  ReportCapture log;
+  float C[8];
+  std::fill(C, C + 8, 7.0f);
+  // int8 weights with transposed activations would mix the row scales.
+  EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 3, 2), true, &c.W, true,
+                                  make_matrix(C, 2, 4), 1.0f, 0.0f, ctx, nullptr));
+  EXPECT_TRUE(log.contains("!trans_a"));
+  EXPECT_FALSE(kesto_gemm_wrapper(&c.W, false, make_matrix<const float>(c.a, 3, 2), false,
+                                  make_matrix(C, 4, 2), 1.0f, 0.0f, ctx, nullptr));
+  EXPECT_TRUE(log.contains("trans_b"));
+  Tensor cplx(std::make_shared<Buffer>(8 * 12), Shape{4, 3}, KestoDataType::COMPLEX64);
+  const size_t before = log.reports().size();
+  EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 2, 3), false, &cplx, true,
+                                  make_matrix(C, 2, 4), 1.0f, 0.0f, ctx, nullptr));
+  EXPECT_EQ(log.reports().size(), before);
+  Tensor bits(std::make_shared<Buffer>(256), Shape{4, 3}, KestoDataType::BITPLANE2);
+  EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 2, 3), false, &bits, false,
+                                  make_matrix(C, 2, 4), 1.0f, 0.0f, ctx, nullptr));
+  EXPECT_TRUE(log.contains("in_quant_param != nullptr"));
+  for (float v : C) EXPECT_EQ(v, 7.0f);
+  // An empty product on a workspace that never held memory finds none.
+  auto fresh = std::make_unique<GemmContext>();
+  EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 0, 0), false, &c.W, true,
+                                  make_matrix(C, 0, 0), 1.0f, 0.0f, fresh, nullptr));
+  EXPECT_TRUE(log.contains("ptr() != nullptr"));
+}
+
+TEST(GemmTest, WrapperFloatGoesToBlas) {
+  float a[6] = {1, 2, 3, 4, 5, 6};
+  Tensor W(std::make_shared<Buffer>(4 * 6), Shape{3, 2}, KestoDataType::FLOAT32);
+  const float w[6] = {1, 0, 0, 1, 1, 1};
+  std::memcpy(W.ptr(), w, sizeof(w));
+  auto ctx = std::make_unique<GemmContext>();
+  float C[4] = {1, 1, 1, 1};
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a, 2, 3), false, &W, false,
+                                 make_matrix(C, 2, 2), 2.0f, 1.0f, ctx, nullptr));
+  EXPECT_EQ(C[0], 1 + 2 * 4);
+  EXPECT_EQ(C[1], 1 + 2 * 5);
+  EXPECT_EQ(C[2], 1 + 2 * 10);
+  EXPECT_EQ(C[3], 1 + 2 * 11);
+}
+
+}  // namespace

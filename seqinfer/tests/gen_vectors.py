@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Writes reference values for the engine's float kernels, computed in
+float64 with numpy from the functions' mathematical definitions.
+
+Output: tests/data/vectors.txt, one case a line:
+  unary <name> <param> <x> <expected>
+  softmax <n> <x...> <expected...>
+  layer_norm <n> <epsilon> <x...> <expected...>
+  lstm <n> <clip_upper> <clip_lower> <gates 4n> <peep i n> <peep f n> <peep o n> <cell n> <new cell n> <out n>
+Run with Debian's python3 (python3-numpy): /usr/bin/python3 seqinfer/tests/gen_vectors.py
+"""
+import os
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "data", "vectors.txt")
+
+
+def f32(v):
+    return np.float64(np.float32(v))
+
+
+def sigmoid(x):
+    return 1.0 / (1.0 + np.exp(-x))
+
+
+def erf(x):
+    # Exact enough in float64 for single-precision references.
+    from math import erf as merf
+    return merf(x)
+
+
+def softplus(x):
+    return np.logaddexp(0.0, x)
+
+
+UNARY = {
+    "exp": (lambda x, p: np.exp(x), [-87.0, -20.0, -1.5, -0.25, 0.0, 0.1, 1.0, 3.7, 20.0, 80.0]),
+    "log": (lambda x, p: np.log(x) if x > 0 else (-np.inf if x == 0 else np.nan),
+            [0.0, -1.0, 1e-30, 1e-3, 0.5, 0.70710677, 1.0, 2.0, 10.0, 12345.678, 3e38]),
+    "tanh": (lambda x, p: np.tanh(x), [-5.0, -1.0, -0.3, -1e-3, 0.0, 1e-3, 0.25, 0.9, 2.0, 4.5]),
+    "sigmoid": (lambda x, p: sigmoid(x), [-30.0, -5.0, -1.0, -0.1, 0.0, 0.1, 0.5, 2.0, 7.0]),
+    "softsign": (lambda x, p: x / (1 + abs(x)), [-3.0, -0.5, 0.0, 0.5, 2.0, 100.0]),
+    "softplus": (lambda x, p: softplus(x), [-10.0, -1.0, 0.0, 0.5, 3.0, 15.0, 25.0, 100.0, 1e6]),
+    "gelu": (lambda x, p: 0.5 * x * (1 + np.tanh(np.sqrt(2 / np.pi) * (x + 0.044715 * x ** 3))),
+             [-3.0, -1.0, -0.2, 0.0, 0.2, 1.0, 2.5, 10.0]),
+    "gelu_accurate": (lambda x, p: 0.5 * x * (1 + erf(x / np.sqrt(2))),
+                      [-3.0, -1.0, -0.2, 0.0, 0.2, 1.0, 2.5]),
+    "elu": (lambda x, p: x if x > 0 else p * (np.exp(x) - 1), [-3.0, -1.0, -0.1, 0.0, 0.5, 3.0]),
+    "selu": (lambda x, p: 1.0507009873554805 * x if x >= 0
+             else 1.0507009873554805 * 1.6732632423543772 * (np.exp(x) - 1),
+             [-3.0, -1.0, -0.1, 0.0, 0.5, 2.0]),
+    "leaky_relu": (lambda x, p: x if x > 0 else p * x, [-3.0, -0.5, 0.0, 0.5, 3.0]),
+    "sin": (lambda x, p: np.sin(x), [-7.5, -3.0, -1.0, -0.1, 0.0, 0.3, 1.5707963, 2.0, 3.14159, 6.0]),
+    "cos": (lambda x, p: np.cos(x), [-7.5, -3.0, -1.0, -0.1, 0.0, 0.3, 1.5707963, 2.0, 3.14159, 6.0]),
+    "gsu": (lambda x, p: 0.5 * x / (1 + abs(x)) + 0.5, [-3.0, -1.0, 0.0, 1.0, 3.0]),
+    "mish": (lambda x, p: x * np.tanh(softplus(x)), [-5.0, -1.0, 0.0, 0.5, 2.0, 10.0, 100.0]),
+    # Names of the activation operator that have no kernel of their own.
+    "relu": (lambda x, p: max(0.0, x), [-2.0, -0.0, 0.0, 1.5]),
+    "relu6": (lambda x, p: min(6.0, max(0.0, x)), [-1.0, 3.0, 6.0, 7.5]),
+    "swish": (lambda x, p: x * sigmoid(x), [-4.0, -1.0, 0.0, 0.5, 3.0]),
+    "modified_sigmoid": (lambda x, p: f32(2.0 * f32(sigmoid(x)) ** 2.3026) + 1e-7,
+                         [-40.0, -2.0, 0.0, 1.0, 4.0]),
+    "modified_relu": (lambda x, p: 1.0 if x >= p else 0.0, [-1.0, -0.0, 0.0, 0.49, 0.5, 2.0]),
+    "linear": (lambda x, p: x, [-1.0, 0.0, 2.5]),
+}
+
+PARAMS = {"elu": [1.0, 0.5], "leaky_relu": [0.1], "modified_relu": [0.0, 0.5]}
+
+
+def fmt(v):
+    v = float(v)
+    if np.isnan(v):
+        return "nan"
+    if np.isinf(v):
+        return "inf" if v > 0 else "-inf"
+    return repr(v)
+
+
+def main():
+    lines = []
+    for name, (fn, xs) in UNARY.items():
+        for p in PARAMS.get(name, [0.0]):
+            for x in xs:
+                xf = f32(x)
+                lines.append("unary %s %s %s %s" % (name, fmt(p), fmt(xf), fmt(fn(xf, f32(p)))))
+    rng = np.random.default_rng(26)
+    for n in (1, 3, 4, 7, 9, 16, 21):
+        x = np.array([f32(v) for v in rng.normal(0, 4, n)])
+        e = np.exp(x - x.max())
+        lines.append("softmax %d %s %s" % (n, " ".join(map(fmt, x)), " ".join(map(fmt, e / e.sum()))))
+    for n, eps in ((4, 0.0), (7, 1e-5), (12, 1e-3), (19, 1e-6)):
+        x = np.array([f32(v) for v in rng.normal(1, 3, n)])
+        y = (x - x.mean()) / np.sqrt(x.var() + f32(eps))
+        lines.append("layer_norm %d %s %s %s" % (n, fmt(f32(eps)), " ".join(map(fmt, x)),
+                                                 " ".join(map(fmt, y))))
+    for n, hi, lo in ((6, 0.0, 0.0), (5, 1.0, -1.0), (9, 0.0, 0.0)):
+        g = np.array([f32(v) for v in rng.normal(0, 1.5, 4 * n)])
+        pi, pf, po = (np.array([f32(v) for v in rng.normal(0, 0.5, n)]) for _ in range(3))
+        c = np.array([f32(v) for v in rng.normal(0, 1, n)])
+        i = sigmoid(pi * c + g[n:2 * n])
+        f = sigmoid(pf * c + g[2 * n:3 * n])
+        cand = np.tanh(g[:n])
+        c2 = cand * i + f * c
+        if hi - lo > 1e-6:
+            c2 = np.minimum(hi, np.maximum(lo, c2))
+        o = sigmoid(po * c2 + g[3 * n:])
+        h = np.tanh(c2) * o
+        parts = [g, pi, pf, po, c, c2, h]
+        lines.append("lstm %d %s %s %s" % (n, fmt(hi), fmt(lo),
+                                          " ".join(" ".join(map(fmt, p)) for p in parts)))
+    with open(OUT, "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

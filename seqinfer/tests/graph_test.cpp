@@ -1,0 +1,256 @@
+#include "seqinfer/graph/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "report_capture.h"
+
+namespace {
+
+using namespace zur_eredi::mobile;
+using namespace seqinfer_test;
+
+// x -> relu -> h -> tanh -> y, all on activation buffers.
+ModelWriter two_step_model(std::vector<AttrSpec> model_attrs = {}) {
+  ModelWriter w;
+  const int x = w.add_tensor("x", {1, 4}, 1, 0);
+  const int h = w.add_tensor("h", {1, 4}, 1, 1);
+  const int y = w.add_tensor("y", {1, 4}, 1, 2);
+  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
+  w.add_operator("first", "activation", {x}, {h}, 0, {AttrSpec::Str("type", "relu")});
+  w.add_operator("second", "activation", {h}, {y}, 0, {AttrSpec::Str("type", "tanh")});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  for (auto& a : model_attrs) w.add_model_attribute(a);
+  return w;
+}
+
+ModelPtr load(const ModelWriter& w) {
+  Loaded l = load_both(w.build());
+  EXPECT_EQ(l.file_rc, 0);
+  EXPECT_EQ(l.memory_rc, 0);
+  return std::move(l.from_memory);
+}
+
+// Registers states the way recurrent operators do, from its inner_init.
+class StateOp : public Operator {
+ public:
+  StateOp(Shape shape, KestoDataType type, bool fill) : shape_(shape), type_(type), fill_(fill) {}
+  bool inner_init() override { return add_state(shape_, fill_, type_); }
+  bool resize() override { return true; }
+  bool run() override {
+    ++runs;
+    return true;
+  }
+  int runs = 0;
+
+ private:
+  Shape shape_;
+  KestoDataType type_;
+  bool fill_;
+};
+
+class ScriptedOp : public Operator {
+ public:
+  explicit ScriptedOp(bool ok) : ok_(ok) {}
+  bool resize() override { return true; }
+  bool run() override {
+    ++runs;
+    return ok_;
+  }
+  int runs = 0;
+
+ private:
+  bool ok_;
+};
+
+template <typename Op, typename... Args>
+Op* attach(Graph* g, Args&&... args) {
+  auto op = std::make_unique<Op>(std::forward<Args>(args)...);
+  OperatorConfig config;
+  config.name = "test";
+  EXPECT_TRUE(op->init(g, config));
+  Op* raw = op.get();
+  g->_operators.push_back(std::move(op));
+  return raw;
+}
+
+TEST(GraphTest, RunsOperatorsInModelOrder) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->_rnn_batch, 1);
+  EXPECT_EQ(g->_operators.size(), 2u);
+  ASSERT_TRUE(run_with(g.get(), "x", {-1, 0.5f, 2, -3}, {1, 4}));
+  auto y = tensor_values(*g, 2);
+  EXPECT_EQ(y[0], 0.0f);
+  EXPECT_NEAR(y[1], std::tanh(0.5f), 1e-6f);
+  EXPECT_NEAR(y[2], std::tanh(2.0f), 1e-6f);
+  EXPECT_EQ(g->_run_count, 1u);
+  // A stream call with an input tensor of another shape.
+  std::vector<float> big = {1, 2, 3, 4, 5, 6, 7, 8};
+  Tensor in(std::make_shared<Buffer>(big.data(), 32), Shape{2, 4}, KestoDataType::FLOAT32);
+  ASSERT_TRUE(g->run(KestoStreamPos::START, {&in}));
+  EXPECT_EQ(g->_stream_pos, KestoStreamPos::START);
+  EXPECT_EQ(g->_stream_run_count, 1u);
+  EXPECT_EQ(g->_tensors[2]->size(), 8);
+  EXPECT_NEAR(tensor_values(*g, 2)[7], std::tanh(8.0f), 1e-6f);
+}
+
+TEST(GraphTest, CreationChecksModelAttributesAndOperators) {
+  ReportCapture log;
+  ModelPtr zero_batch = load(two_step_model({AttrSpec::Int("batch", 0)}));
+  EXPECT_EQ(make_graph(*zero_batch), nullptr);
+  EXPECT_TRUE(log.contains("get rnn_batch error"));
+
+  ModelWriter w = two_step_model();
+  w.add_operator("third", "activation", {2}, {2}, 0,
+                 {AttrSpec::Int("in_quant_bit", 8), AttrSpec::Floats("in_quant_alpha", {1, 2, 3})});
+  ModelPtr bad_quant = load(w);
+  EXPECT_EQ(make_graph(*bad_quant), nullptr);
+  EXPECT_TRUE(log.contains("in_quant_alpha size 3 not match in_quant_bit 8"));
+  EXPECT_TRUE(log.contains("op third init failed"));
+
+  ModelWriter u = two_step_model();
+  u.add_operator("later", "gru", {2}, {2});
+  ModelPtr unbuilt = load(u);
+  EXPECT_EQ(make_graph(*unbuilt), nullptr);
+  EXPECT_TRUE(log.contains("can't find op gru"));
+  EXPECT_TRUE(log.contains("create operator failed"));
+}
+
+TEST(GraphTest, RepeatedTensorNameMapsToTheFirst) {
+  ModelWriter w = two_step_model();
+  w.add_tensor("x", {1, 4}, 1, 0);
+  ModelPtr m = load(w);
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->_tensor_ids.at("x"), 0);
+}
+
+TEST(GraphTest, SetInputDataChecksRanksDimsAndNames) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  ReportCapture log;
+  std::vector<float> x(4, 1.0f);
+  EXPECT_FALSE(run_with(g.get(), "x", x, {1, 1, 1, 1, 1, 4}));
+  EXPECT_TRUE(log.contains("valid input_shape dim"));
+  EXPECT_FALSE(run_with(g.get(), "x", x, {0, 4}));
+  EXPECT_TRUE(log.contains("valid input_shape_data"));
+  const size_t before = log.reports().size();
+  EXPECT_FALSE(run_with(g.get(), "nope", x, {1, 4}));
+  EXPECT_EQ(log.reports().size(), before);
+  EXPECT_EQ(g->_run_count, 0u);
+}
+
+TEST(GraphTest, ContextFramesEnlargeTheInputButOnlyTheCallersRowsAreCopied) {
+  ModelPtr m = load(two_step_model());
+  m->input_configs[0].context = 5;
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  std::vector<float> x(2 * 3);
+  for (int i = 0; i < 6; ++i) x[i] = static_cast<float>(i + 1);
+  ASSERT_TRUE(run_with(g.get(), "x", x, {2, 3}));
+  const Tensor& in = *g->_tensors[0];
+  EXPECT_EQ(in.size(0), 6);
+  EXPECT_EQ(in.size(1), 3);
+  const float* d = in.data<const float>();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(d[i], x[i]);
+  for (int i = 6; i < 18; ++i) EXPECT_EQ(d[i], 0.0f) << i;
+  ReportCapture log;
+  EXPECT_FALSE(run_with(g.get(), "x", std::vector<float>(8), {2, 2, 2}));
+  EXPECT_TRUE(log.contains("input_dim == 2"));
+}
+
+TEST(GraphTest, StatesClearStoreLoadAndGoOutAndBackIn) {
+  ModelPtr m = load(two_step_model({AttrSpec::Int("init_state", 2)}));
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->load_state());
+  EXPECT_TRUE(g->store_state());
+  attach<StateOp>(g.get(), Shape{2, 3}, KestoDataType::FLOAT32, true);
+  attach<StateOp>(g.get(), Shape{4}, KestoDataType::FLOAT32, false);
+  attach<StateOp>(g.get(), Shape{0, 3}, KestoDataType::FLOAT32, true);
+  ASSERT_EQ(g->_state_tensors.size(), 3u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g->_state_tensors[0]->data<float>()[i], 2.0f);
+  EXPECT_EQ(g->_state_tensors[1]->data<float>()[3], 0.0f);
+
+  std::vector<float> block(10);
+  for (int i = 0; i < 10; ++i) block[i] = static_cast<float>(i) * 0.5f;
+  ASSERT_TRUE(g->load_state_from_extern(block.data(), 10));
+  EXPECT_EQ(g->_state_tensors[1]->data<float>()[0], 3.0f);
+  ASSERT_TRUE(g->store_state());
+  g->clear_state();
+  EXPECT_EQ(g->_state_tensors[1]->data<float>()[0], 2.0f);
+  ASSERT_TRUE(g->load_state());
+  std::vector<float> out(10, -1.0f);
+  ASSERT_TRUE(g->store_state_to_extern(out.data(), 10));
+  EXPECT_EQ(out, block);
+
+  ReportCapture log;
+  std::vector<float> untouched(10, -1.0f);
+  EXPECT_FALSE(g->store_state_to_extern(untouched.data(), 9));
+  EXPECT_TRUE(log.contains("state_dim not match size of states"));
+  for (float v : untouched) EXPECT_EQ(v, -1.0f);
+  EXPECT_FALSE(g->load_state_from_extern(block.data(), 11));
+}
+
+TEST(GraphTest, ClearStateUsesEachStatesElementSize) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  attach<StateOp>(g.get(), Shape{3}, KestoDataType::INT8, false);
+  attach<StateOp>(g.get(), Shape{2}, KestoDataType::COMPLEX64, false);
+  std::memset(g->_state_tensors[0]->ptr(), 0x7f, 3);
+  std::memset(g->_state_tensors[1]->ptr(), 0x7f, 16);
+  g->clear_state();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g->_state_tensors[0]->data<int8_t>()[i], 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g->_state_tensors[1]->data<float>()[i], 0.0f);
+  ASSERT_TRUE(g->store_state());
+  EXPECT_EQ(g->_stored_states[1]->_buffer->size(), 16u);
+  EXPECT_EQ(g->_stored_states[0]->_dtype, KestoDataType::INT8);
+  ASSERT_TRUE(g->load_state());
+  ReportCapture log;
+  EXPECT_FALSE(g->store_state_to_extern(nullptr, 7));
+}
+
+TEST(GraphTest, AFailingOperatorStopsTheRun) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  g->_operators.clear();
+  auto* first = attach<ScriptedOp>(g.get(), true);
+  auto* second = attach<ScriptedOp>(g.get(), false);
+  auto* third = attach<ScriptedOp>(g.get(), true);
+  ASSERT_TRUE(run_with(g.get(), "x", {1, 2, 3, 4}, {1, 4}) == false);
+  EXPECT_EQ(first->runs, 1);
+  EXPECT_EQ(second->runs, 1);
+  EXPECT_EQ(third->runs, 0);
+  EXPECT_EQ(g->_run_count, 0u);
+}
+
+TEST(GraphTest, FreedTemporaryMemoryIsNotReadByTheNextRun) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(run_with(g.get(), "x", {1, 2, 3, 4}, {1, 4}));
+  uint64_t used = 0;
+  g->get_memory_usage(&used);
+  EXPECT_EQ(used, 3u * 16u);
+  g->free_temporary_memory();
+  g->get_memory_usage(&used);
+  EXPECT_EQ(used, 0u);
+  ReportCapture log;
+  EXPECT_FALSE(g->run());
+  EXPECT_TRUE(log.contains("input x is not set"));
+  EXPECT_EQ(g->_run_count, 1u);
+  ASSERT_TRUE(run_with(g.get(), "x", {1, 2, 3, 4}, {1, 4}));
+  EXPECT_EQ(g->_run_count, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,517 @@
+#include "seqinfer/core/model_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "model_writer.h"
+#include "report_capture.h"
+
+namespace {
+
+using namespace zur_eredi::mobile;
+using namespace seqinfer_test;
+
+std::vector<uint8_t> bytes_of(std::initializer_list<int> v) {
+  std::vector<uint8_t> out;
+  for (int b : v) out.push_back(static_cast<uint8_t>(b));
+  return out;
+}
+
+std::vector<uint8_t> with_floats(std::vector<uint8_t> head, const std::vector<float>& f) {
+  auto tail = float_bytes(f);
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// A model around the weights under test: x -> relu -> y, with x and y on the
+// two activation buffers after the `kept` buffers that carry data.
+struct Base {
+  ModelWriter w;
+  int kept = 0;
+  void finish() {
+    const int x = w.add_tensor("x", {1, 4}, 1, kept);
+    const int y = w.add_tensor("y", {1, 4}, 1, kept + 1);
+    w.add_empty_buffer();
+    w.add_empty_buffer();
+    w.add_operator("act", "activation", {x, y}, {y}, 0, {AttrSpec::Str("type", "relu")});
+    w.set_inputs({x});
+    w.set_outputs({y});
+  }
+};
+
+const TensorConfig* find(const Model& m, const std::string& name) {
+  for (const auto& t : m.tensors)
+    if (t->name == name) return t.get();
+  return nullptr;
+}
+
+struct LoadCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> make;
+  const char* report;  // null: loads
+  std::function<void(const Model&)> check;
+  // False where the model loads but cannot become a graph.
+  bool runs = true;
+};
+
+std::vector<uint8_t> plain_model() {
+  Base b;
+  b.finish();
+  return b.w.build();
+}
+
+std::vector<LoadCase> load_cases() {
+  return {
+      {"size checksum off by one",
+       [] {
+         auto f = plain_model();
+         f[12] += 1;
+         return f;
+       },
+       "read model error", nullptr},
+      {"description byte changed",
+       [] {
+         Base b;
+         b.finish();
+         auto f = b.w.build();
+         f[24 + b.w.description().size() - 1] ^= 0x01;
+         return f;
+       },
+       "read model error", nullptr},
+      {"description that is no model",
+       [] { return ModelWriter::wrap(std::vector<uint8_t>(64, 0xAB), {}); }, "VerifyModelDefBuffer",
+       nullptr},
+      {"empty BufferDef between two",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(float_bytes({1, 2}));
+         b.w.add_empty_buffer();
+         b.w.add_external_buffer(float_bytes({3, 4, 5}));
+         b.kept = 2;
+         b.w.add_tensor("w0", {2}, 1, 0);
+         b.w.add_tensor("w1", {3}, 1, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         EXPECT_EQ(m.empty_buffer_count, 3u);
+         ASSERT_EQ(m.buffers.size(), 2u);
+         const float* w1 = find(m, "w1")->tensor->data<const float>();
+         EXPECT_EQ(w1[0], 3);
+         EXPECT_EQ(w1[2], 5);
+         EXPECT_EQ(find(m, "w0")->tensor->data<const float>()[1], 2);
+       }},
+      {"six dimensions",
+       [] {
+         Base b;
+         b.w.add_tensor("big", {1, 1, 1, 1, 1, 1});
+         b.finish();
+         return b.w.build();
+       },
+       "read model error", nullptr},
+      {"truncated weights",
+       [] {
+         Base b;
+         b.w.add_external_buffer(float_bytes({1, 2, 3, 4}));
+         b.kept = 1;
+         b.w.add_tensor("w", {4}, 1, 0);
+         b.finish();
+         auto f = b.w.build();
+         f.pop_back();
+         return f;
+       },
+       "read model error", nullptr},
+      {"weight of the wrong length",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(float_bytes({1, 2, 3}));
+         b.kept = 1;
+         b.w.add_tensor("w", {2, 2}, 1, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "read model error", nullptr},
+      {"tensor without stored data",
+       [] {
+         Base b;
+         b.w.add_tensor("free", {2}, 1, -1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_FALSE(find(m, "free")->has_data); }, false},
+      {"4-bit 0x8F gives -8 and -1",
+       [] {
+         Base b;
+         // d1 = 3: one packed byte (high nibble first), then the third value whole.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x8F, 0x05}), {0.5f, 1.0f, 2.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {1, 3}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const TensorConfig* q = find(m, "q");
+         const int8_t* v = q->tensor->data<const int8_t>();
+         EXPECT_EQ(v[0], -8);
+         EXPECT_EQ(v[1], -1);
+         EXPECT_EQ(v[2], 5);
+         EXPECT_EQ(q->quantization_type, KestoQuantizationType::KESTO_COL);
+         auto s = q->tensor->scale();
+         ASSERT_EQ(s.size(0), 3);
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - q->tensor->data<uint8_t>(), 4);
+         EXPECT_EQ(s.data()[2], 2.0f);
+       }},
+      {"2-bit 0x1B gives 0 1 -2 -1",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(with_floats(bytes_of({0x1B, 0xFE}), {1, 1, 1, 1, 3}));
+         b.kept = 1;
+         b.w.add_tensor("q", {1, 5}, 3, 0, 16, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const TensorConfig* q = find(m, "q");
+         const int8_t* v = q->tensor->data<const int8_t>();
+         const int8_t want[] = {0, 1, -2, -1, -2};
+         for (int i = 0; i < 5; ++i) EXPECT_EQ(v[i], want[i]) << i;
+         EXPECT_EQ(q->tensor->scale().data()[4], 3.0f);
+       }},
+      {"single-leaf Huffman tree",
+       [] {
+         Base b;
+         // One node: a leaf of value 7; the stream is empty.
+         auto bytes = bytes_of({1, 1, 7, 0, 0, 0, 0});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 2, 3}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 3}, 3, 0, 13, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const int8_t* v = find(m, "h")->tensor->data<const int8_t>();
+         for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], 7);
+         EXPECT_EQ(find(m, "h")->tensor->scale().data()[1], 2.0f);
+       }},
+      {"Huffman codes, left is 0",
+       [] {
+         Base b;
+         // Root with leaves 5 (bit 0) and -3 (bit 1); bits 0 1 1 0.
+         auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const int8_t* v = find(m, "h")->tensor->data<const int8_t>();
+         const int8_t want[] = {5, -3, -3, 5};
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], want[i]);
+       }},
+      {"Huffman stream longer than its codes",
+       [] {
+         Base b;
+         auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 2, 0, 0, 0, 0x60, 0x00});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "(bit_index + 7) / 8) == data_bytes_size", nullptr},
+      {"Huffman tree cut short",
+       [] {
+         Base b;
+         auto bytes = bytes_of({5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "read model error", nullptr},
+      {"int8 3x5 column scales move to byte 16",
+       [] {
+         Base b;
+         std::vector<uint8_t> bytes(15);
+         for (int i = 0; i < 15; ++i) bytes[i] = static_cast<uint8_t>(i - 7);
+         b.w.add_inline_buffer(with_floats(bytes, {1, 2, 3, 4, 5}));
+         b.kept = 1;
+         b.w.add_tensor("q", {3, 5}, 3, 0, 0, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "q")->tensor;
+         EXPECT_EQ(t.data<const int8_t>()[14], 7);
+         auto s = t.scale();
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 16);
+         EXPECT_EQ(s.data()[0], 1.0f);
+         EXPECT_EQ(s.data()[4], 5.0f);
+       }},
+      {"int8 stored as float without quantisation",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(with_floats(bytes_of({1, 2, 3, 4}), {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 2}, 1, 0, 3, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "KestoQuantizationType::KESTO_ROW", nullptr},
+      {"int8 stored, read as float by row",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(with_floats(bytes_of({1, 2, 3, 4, 5, 6}), {0.5f, 2.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 3}, 1, 0, 3, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "q")->tensor;
+         EXPECT_EQ(t.data_type(), KestoDataType::FLOAT32);
+         const float want[] = {0.5f, 1, 1.5f, 8, 10, 12};
+         for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data<const float>()[i], want[i]);
+       }},
+      {"kept bit planes by row keep their shape",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2, 0));
+         b.kept = 1;
+         b.w.add_tensor("bp", {2, 130}, 8, 0, 0, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "bp")->tensor;
+         EXPECT_FALSE(t._is_transpose);
+         EXPECT_EQ(t.size(0), 2);
+         EXPECT_EQ(t.size(1), 130);
+       }},
+      {"kept bit planes by column are swapped",
+       [] {
+         Base b;
+         // Groups are the 3 columns of 130 values: plane rows of 32 bytes.
+         b.w.add_inline_buffer(std::vector<uint8_t>(2 * 3 * 32 + 4 * 2 * 3, 0));
+         b.kept = 1;
+         b.w.add_tensor("bp", {130, 3}, 7, 0, 0, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "bp")->tensor;
+         EXPECT_TRUE(t._is_transpose);
+         EXPECT_EQ(t.size(0), 3);
+         EXPECT_EQ(t.size(1), 130);
+       }},
+      {"stored bit planes decode to floats",
+       [] {
+         Base b;
+         std::vector<uint8_t> bytes(2 * 16, 0);
+         bytes[0] = 0b101;
+         bytes[16] = 0b011;
+         b.w.add_inline_buffer(with_floats(bytes, {2.0f, 1.0f}));
+         b.kept = 1;
+         b.w.add_tensor("bp", {1, 3}, 1, 0, 7, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const float* v = find(m, "bp")->tensor->data<const float>();
+         EXPECT_EQ(v[0], 3.0f);
+         EXPECT_EQ(v[1], -1.0f);
+         EXPECT_EQ(v[2], 1.0f);
+       }},
+      {"activation byte 7",
+       [] {
+         ModelWriter w;
+         const int x = w.add_tensor("x", {1, 4}, 1, 0);
+         w.add_empty_buffer();
+         w.add_operator("bad", "activation", {x}, {x}, 7);
+         w.set_inputs({x});
+         w.set_outputs({x});
+         return w.build();
+       },
+       "false was not true.", nullptr},
+      {"data type 5",
+       [] {
+         Base b;
+         b.w.add_tensor("c", {2}, 5, -1);
+         b.finish();
+         return b.w.build();
+       },
+       "read model error", nullptr},
+      {"repeated attribute name",
+       [] {
+         Base b;
+         b.w.add_model_attribute(AttrSpec::Int("batch", 1));
+         b.w.add_model_attribute(AttrSpec::Int("batch", 2));
+         b.finish();
+         return b.w.build();
+       },
+       "ret was not true.", nullptr},
+      {"input id outside the tensors",
+       [] {
+         Base b;
+         b.finish();
+         b.w.set_inputs({9});
+         return b.w.build();
+       },
+       "read model error", nullptr},
+  };
+}
+
+// Each model is loaded from a file and from memory; those that load are run.
+TEST(ModelLoaderTest, EdgeCasesFromFileAndMemory) {
+  for (const auto& c : load_cases()) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = c.make();
+    ReportCapture log;
+    Loaded l = load_both(bytes);
+    if (c.report) {
+      EXPECT_EQ(l.file_rc, 1);
+      EXPECT_EQ(l.memory_rc, 1);
+      EXPECT_TRUE(log.contains(c.report)) << log.all();
+      EXPECT_TRUE(log.contains("read model error")) << log.all();
+      continue;
+    }
+    ASSERT_EQ(l.file_rc, 0) << log.all();
+    ASSERT_EQ(l.memory_rc, 0) << log.all();
+    for (Model* m : {l.from_file.get(), l.from_memory.get()}) {
+      if (c.check) c.check(*m);
+      auto g = make_graph(*m);
+      if (!c.runs) {
+        EXPECT_EQ(g, nullptr);
+        EXPECT_TRUE(log.contains("init tensor failed"));
+        continue;
+      }
+      ASSERT_NE(g, nullptr) << log.all();
+      ASSERT_TRUE(run_with(g.get(), "x", {-1, 2, -3, 4}, {1, 4})) << log.all();
+      const int y = m->outputs[0];
+      EXPECT_EQ(tensor_values(*g, y), (std::vector<float>{0, 2, 0, 4}));
+    }
+  }
+}
+
+TEST(ModelLoaderTest, ArgumentsAndSources) {
+  ReportCapture log;
+  void* h = nullptr;
+  const auto bytes = plain_model();
+  EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                    static_cast<zur_eredi::KestoDevice>(1), 0, &h),
+            1);
+  EXPECT_TRUE(log.contains("mobile library only support cpu"));
+  EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                    zur_eredi::KestoDevice::CPU, 0, nullptr),
+            1);
+  EXPECT_TRUE(log.contains("model is nullptr"));
+  EXPECT_EQ(
+      zur_eredi::kesto_load_model_from_memory(nullptr, 10, zur_eredi::KestoDevice::CPU, 0, &h), 1);
+  EXPECT_TRUE(log.contains("buffer is nullptr"));
+  EXPECT_EQ(zur_eredi::kesto_load_model_from_file("", &h), 1);
+  EXPECT_TRUE(log.contains("filename is nullptr"));
+  EXPECT_EQ(zur_eredi::kesto_load_model_from_file((test_dir() / "absent.bin").c_str(), &h), 1);
+  EXPECT_TRUE(log.contains("fp is nullptr"));
+  EXPECT_EQ(h, nullptr);
+  // The 4-argument file form accepts any device; an open file stays after the model.
+  const auto path = test_dir() / "two.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.write("tail", 4);
+  }
+  ASSERT_EQ(zur_eredi::kesto_load_model_from_file(path.c_str(),
+                                                  static_cast<zur_eredi::KestoDevice>(3), 0, &h),
+            0);
+  delete static_cast<Model*>(h);
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(zur_eredi::kesto_load_model(fp, zur_eredi::KestoDevice::CPU, 0, &h), 0);
+  char tail[4];
+  EXPECT_EQ(std::fread(tail, 1, 4, fp), 4u);
+  EXPECT_EQ(std::memcmp(tail, "tail", 4), 0);
+  std::fclose(fp);
+  delete static_cast<Model*>(h);
+}
+
+TEST(ModelLoaderTest, EveryPrefixOfAModelFails) {
+  Base b;
+  b.w.add_external_buffer(float_bytes({1, 2, 3, 4}));
+  b.kept = 1;
+  b.w.add_tensor("w", {4}, 1, 0);
+  b.finish();
+  const auto bytes = b.w.build();
+  ReportCapture log;
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    void* h = nullptr;
+    ASSERT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), n, zur_eredi::KestoDevice::CPU,
+                                                      0, &h),
+              1)
+        << n;
+    EXPECT_EQ(h, nullptr);
+  }
+}
+
+TEST(ModelLoaderTest, BufferStreamBounds) {
+  const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  BufferStream s(block, sizeof(block));
+  ReportCapture log;
+  uint8_t out[8];
+  EXPECT_TRUE(s.fread(out, 2, 3));
+  EXPECT_FALSE(s.fread(out, 1, 3));
+  EXPECT_TRUE(log.contains("_buf + size * count <= _end"));
+  EXPECT_FALSE(s.fread(out, SIZE_MAX / 2, 4));
+  EXPECT_FALSE(s.fseek_current(-7));
+  EXPECT_TRUE(log.contains("_buf >= _start"));
+  EXPECT_FALSE(s.fseek_current(3));
+  EXPECT_TRUE(log.contains("_buf <= _end"));
+  EXPECT_TRUE(s.fseek_current(-6));
+  EXPECT_TRUE(s.fread(out, 1, 8));
+  EXPECT_EQ(out[7], 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzer's seeds (written by seqinfer_write_corpus) must load and become
+// graphs, so that fuzzing starts past the header checks.
+TEST(ModelLoaderTest, FuzzSeedsLoadAndBuildGraphs) {
+  const auto dir = std::filesystem::path(VELACORD_TEST_DATA) / "../../fuzz/corpus/model";
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    seqinfer_test::ReportCapture log;
+    void* h = nullptr;
+    ASSERT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                      zur_eredi::KestoDevice::CPU, 0, &h),
+              0)
+        << e.path() << log.all();
+    seqinfer_test::ModelPtr m(static_cast<zur_eredi::mobile::Model*>(h));
+    EXPECT_NE(seqinfer_test::make_graph(*m), nullptr) << e.path() << log.all();
+    ++count;
+  }
+  EXPECT_GE(count, 4);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "seqinfer/core/operator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "report_capture.h"
+#include "seqinfer/mobile/operators/activation_op.h"
+
+namespace {
+
+using namespace zur_eredi::mobile;
+using seqinfer_test::ReportCapture;
+
+OperatorConfig config_of(const std::string& type) {
+  OperatorConfig c;
+  c.name = "op";
+  c.type = type;
+  return c;
+}
+
+TEST(OperatorFactoryTest, RegistryHoldsEveryTypeKeyOnce) {
+  std::set<std::string> keys;
+  for (const auto& e : operator_registry()) keys.insert(e.key);
+  EXPECT_EQ(operator_registry().size(), 155u);
+  EXPECT_EQ(keys.size(), 155u);
+  for (const char* k : {"activation", "las_decoder_v5", "context_conv_complex64", "wavernn",
+                        "tacotron_switch", "restore_nms", "trunc"})
+    EXPECT_TRUE(keys.count(k)) << k;
+  EXPECT_FALSE(keys.count("las_decoder_v6"));
+}
+
+TEST(OperatorFactoryTest, CreatesByExactKeyAndReportsTheRest) {
+  std::unique_ptr<Operator> op(Operator::create_operator(config_of("activation")));
+  ASSERT_NE(op, nullptr);
+  EXPECT_NE(dynamic_cast<ActivationOp*>(op.get()), nullptr);
+  ReportCapture log;
+  EXPECT_EQ(Operator::create_operator(config_of("")), nullptr);
+  EXPECT_TRUE(log.reports().empty());
+  for (const char* k : {"Activation", "las_decoder_v6", "gru", "no_such_op"}) {
+    EXPECT_EQ(Operator::create_operator(config_of(k)), nullptr) << k;
+    EXPECT_TRUE(log.contains(std::string("can't find op ") + k + "\n")) << k;
+  }
+}
+
+TEST(OperatorTest, AccessorsAndFrames) {
+  ActivationOp op;
+  Tensor t;
+  op._inputs.push_back(&t);
+  EXPECT_EQ(op.get_input_tensor(0), &t);
+  EXPECT_EQ(op.get_input_tensor(1), nullptr);
+  EXPECT_EQ(op.get_input_tensor(-1), nullptr);
+  EXPECT_EQ(op.get_output_tensor(0), nullptr);
+  ReportCapture log;
+  EXPECT_TRUE(op.set_cur_frames(12));
+  EXPECT_EQ(op._cur_frames, 12);
+  EXPECT_FALSE(op.set_cur_frames(-1));
+  EXPECT_EQ(op._cur_frames, 12);
+  EXPECT_TRUE(log.contains("cur_frames < 0"));
+}
+
+TEST(OperatorTest, StrToAct) {
+  EXPECT_EQ(kesto_str_to_act("sigmoid"), KestoActivationType::SIGMOID);
+  EXPECT_EQ(kesto_str_to_act("tanh"), KestoActivationType::TANH);
+  EXPECT_EQ(kesto_str_to_act("relu"), KestoActivationType::RELU);
+  for (const char* n : {"", "Sigmoid", "relu6", "softsign", "softmax"})
+    EXPECT_EQ(kesto_str_to_act(n), KestoActivationType::NO_ACTIVATION_TYPE) << n;
+}
+
+}  // namespace

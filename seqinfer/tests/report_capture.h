@@ -1,0 +1,40 @@
+// Collects the engine's reports during a test through the log hook, so a
+// test can assert which check failed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "seqinfer/core/error_reporter.h"
+
+namespace seqinfer_test {
+
+class ReportCapture {
+ public:
+  ReportCapture() {
+    lines().clear();
+    zur_eredi::kesto_set_log_hook(&ReportCapture::hook);
+  }
+  ~ReportCapture() { zur_eredi::kesto_set_log_hook(nullptr); }
+
+  const std::vector<std::string>& reports() const { return lines(); }
+  bool contains(const std::string& text) const {
+    for (const auto& l : lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& l : lines()) s += l;
+    return s;
+  }
+
+ private:
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  static void hook(int32_t, const char* text) { lines().push_back(text); }
+};
+
+}  // namespace seqinfer_test

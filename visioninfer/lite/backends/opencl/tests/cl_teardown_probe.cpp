@@ -1,0 +1,28 @@
+// Initialises the OpenCL runtime, makes a context and kernel, then exits
+// normally so that the teardown runs at process exit. With --no-library the
+// runtime is created without any OpenCL library and never initialises.
+#include <cstdio>
+#include <cstring>
+
+#include "visioninfer/lite/backends/opencl/cl_context.h"
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/backends/opencl/cl_wrapper.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--no-library") == 0) {
+    varsok::lite::CLWrapper::CandidateLibraries().clear();
+    return varsok::lite::CLRuntime::Global()->initialized_ ? 3 : 0;
+  }
+  auto* runtime = varsok::lite::CLRuntime::Global();
+  if (!runtime->initialized_) return 2;
+  {
+    varsok::lite::CLContext ctx;
+    ctx.GetProgram("image/activation_kernel.cl", "");
+  }
+  // Queued work that teardown must wait for.
+  cl::Buffer buffer(runtime->context(), CL_MEM_READ_WRITE, 1024);
+  static const char zeros[1024] = {};
+  runtime->command_queue().enqueueWriteBuffer(buffer, CL_FALSE, 0, sizeof(zeros), zeros);
+  std::puts("probe ready");
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeResult {
+  int exit_code;
+  std::string err;
+};
+
+// Runs the probe with HOME at `home` and collects its exit status and stderr.
+ProbeResult RunProbe(const fs::path& home, const std::string& args = "") {
+  const fs::path err = home / "stderr.txt";
+  const std::string command = "HOME='" + home.string() + "' '" VISIONINFER_TEARDOWN_PROBE "' " +
+                              args + " >/dev/null 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TeardownTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ =
+        fs::temp_directory_path() / ("visioninfer_teardown_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+  fs::path home_;
+};
+
+TEST_F(TeardownTest, TracesEveryReleaseAndExitsCleanly) {
+  const fs::path dir = home_ / "Library/Application Support/TarvoMacQe/TeklCache";
+  fs::create_directories(dir);
+  const ProbeResult result = RunProbe(home_);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // The OpenCL compiler may print its own warnings there; the teardown reports nothing.
+  EXPECT_EQ(result.err.find("fail to write"), std::string::npos) << result.err;
+
+  std::string runtime_trace;
+  std::string context_trace;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    ++files;
+    if (name.rfind("clruntime_normal_", 0) == 0) runtime_trace = ReadAll(entry.path());
+    if (name.rfind("clcontext_normal_", 0) == 0) context_trace = ReadAll(entry.path());
+    EXPECT_EQ(entry.path().extension(), ".txt");
+  }
+  EXPECT_EQ(files, 2);
+  const std::string r = "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line ";
+  EXPECT_EQ(runtime_trace, r + "56: ~CLRuntime(): start\n" + r +
+                               "68: ~CLRuntime(): begin command_queue_->finish()\n" + r +
+                               "76: ~CLRuntime(): end   command_queue_->finish()\n" + r +
+                               "84: ~CLRuntime(): begin command_queue_.reset()\n" + r +
+                               "93: ~CLRuntime(): end   command_queue_.reset()\n" + r +
+                               "101: ~CLRuntime(): end   context_.reset()\n" + r +
+                               "109: ~CLRuntime(): end   device_.reset()\n" + r +
+                               "117: ~CLRuntime(): end   platform_.reset()\n" + r +
+                               "118: ~CLRuntime(): end\n");
+  const std::string c = "[lite/backends/opencl/cl_context]: ~CLContext: Line ";
+  EXPECT_EQ(context_trace, c + "57: ~CLContext(): start\n" + c + "58: ~CLContext(): end\n");
+}
+
+TEST_F(TeardownTest, AnUninitialisedRuntimeWritesOnlyTheStart) {
+  const fs::path dir = home_ / "Library/Application Support/TarvoMacQe/TeklCache";
+  fs::create_directories(dir);
+  const ProbeResult result = RunProbe(home_, "--no-library");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> names;
+  std::string trace;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+    trace = ReadAll(entry.path());
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("clruntime_normal_", 0), 0u);
+  EXPECT_EQ(trace, "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 56: ~CLRuntime(): start\n");
+}
+
+TEST_F(TeardownTest, MissingFolderIsReportedOnStandardError) {
+  const ProbeResult result = RunProbe(home_);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string dir = (home_ / "Library/Application Support/TarvoMacQe/TeklCache/").string();
+  EXPECT_NE(result.err.find("[lite/backends/opencl/cl_context]: ~CLContext: Line 54: fail to "
+                            "write file: " +
+                            dir + "clcontext_normal_"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 53: fail to "
+                            "write file: " +
+                            dir + "clruntime_normal_"),
+            std::string::npos)
+      << result.err;
+  // Reports carry no line end: the runtime's follows the context's directly.
+  EXPECT_NE(result.err.find(".txt[lite/backends/opencl/cl_runtime]"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(home_ / "Library"));
+}
+
+}  // namespace

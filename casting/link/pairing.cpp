@@ -103,6 +103,20 @@ bool deriveSessionKeys(const uint8_t clientSeed[32], const uint8_t boxSeed[32],
   return ok;
 }
 
+bool deriveSessionContexts(const uint8_t clientSeed[32], const uint8_t boxSeed[32],
+                           const uint8_t secret[32], const char* keyLabel, const char* nonceLabel,
+                           ChachaContext* ctx, ChachaContext* dctx) {
+  uint8_t key[32], nonce[32];
+  if (!deriveSessionKeys(clientSeed, boxSeed, secret, keyLabel, nonceLabel, key, nonce)) return false;
+  ChachaContext send(ssl_chacha_setup(key, 32, nonce)), receive(ssl_chacha_setup(key, 32, nonce));
+  sodium_memzero(key, sizeof key);
+  sodium_memzero(nonce, sizeof nonce);
+  if (!send || !receive) return false;
+  if (ctx) *ctx = std::move(send);
+  if (dctx) *dctx = std::move(receive);
+  return true;
+}
+
 bool aes128Cbc(bool encrypt, const uint8_t key[16], const uint8_t iv[16], const uint8_t* in,
                uint8_t* out, size_t length) {
   mbedtls_aes_context aes;
@@ -197,16 +211,8 @@ bool MVShakeHandsTool::shakeHandsEcdhM3Server(PairSession& s, const Bytes& reply
     MIV_ERROR("shakeHandsEcdhM3Server,data salt parse Verify failed!!");
     return false;
   }
-  uint8_t key[32], nonce[32];
-  if (!deriveSessionKeys(s.clientSeed.data(), s.boxSeed.data(), s.sharedSecret.data(),
-                         "TOLM-IDENTITY-KEY", "TOLM-IDENTITY-NONCE", key, nonce))
-    return false;
-  ChachaContext send(ssl_chacha_setup(key, 32, nonce)), receive(ssl_chacha_setup(key, 32, nonce));
-  sodium_memzero(key, sizeof key);
-  if (!send || !receive) return false;
-  if (ctx) *ctx = std::move(send);
-  if (dctx) *dctx = std::move(receive);
-  return true;
+  return deriveSessionContexts(s.clientSeed.data(), s.boxSeed.data(), s.sharedSecret.data(),
+                               "TOLM-IDENTITY-KEY", "TOLM-IDENTITY-NONCE", ctx, dctx);
 }
 
 std::optional<Bytes> MVAuthHandsTool::shakeHandsSrpM1Client(SrpAuthSession& s) {
@@ -338,15 +344,9 @@ bool MVAuthHandsTool::shakeHandsSrpM3Server(SrpAuthSession& s, const Bytes& repl
   Bytes expected = first32(s.B, s.A);
   if (sodium_memcmp(sealed, expected.data(), 64) != 0) return false;
   std::memcpy(s.boxSeed.data(), seed, 32);
-  if (!deriveSessionKeys(s.clientSeed.data(), s.boxSeed.data(), s.K.data(),
-                         "TOLM-AUTH_IDENTITY-KEY", "TOLM-AUTH_IDENTITY-NONCE", key, nonce))
-    return false;
-  ChachaContext send(ssl_chacha_setup(key, 32, nonce)), receive(ssl_chacha_setup(key, 32, nonce));
   sodium_memzero(key, sizeof key);
-  if (!send || !receive) return false;
-  if (ctx) *ctx = std::move(send);
-  if (dctx) *dctx = std::move(receive);
-  return true;
+  return deriveSessionContexts(s.clientSeed.data(), s.boxSeed.data(), s.K.data(),
+                               "TOLM-AUTH_IDENTITY-KEY", "TOLM-AUTH_IDENTITY-NONCE", ctx, dctx);
 }
 
 }  // namespace casting

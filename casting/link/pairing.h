@@ -89,6 +89,11 @@ class MVAuthHandsTool {
 bool deriveSessionKeys(const uint8_t clientSeed[32], const uint8_t boxSeed[32],
                        const uint8_t secret[32], const char* keyLabel, const char* nonceLabel,
                        uint8_t key[32], uint8_t nonce[32]);
+// The same key and nonce made into the two contexts of a socket, one to seal
+// and one to open.
+bool deriveSessionContexts(const uint8_t clientSeed[32], const uint8_t boxSeed[32],
+                           const uint8_t secret[32], const char* keyLabel, const char* nonceLabel,
+                           ChachaContext* ctx, ChachaContext* dctx);
 // derive_shared_key with a text label.
 bool deriveLabelled(const uint8_t* input, int length, const char* label, uint8_t* out, int outLength);
 bool aes128Cbc(bool encrypt, const uint8_t key[16], const uint8_t iv[16], const uint8_t* in,

@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "casting/session/cast_foundation_tool.h"
@@ -29,6 +30,19 @@ Text withPath(const char* path) {
   auto base = NXCastNetworkTool::report_interface();
   if (!base) return std::nullopt;
   return *base + path;
+}
+
+std::string plainValue(const std::string& value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if (c == ' ')
+      out.push_back('_');
+    else if (c < 0x21 || c >= 0x7f || std::strchr("&=+#%?\"<>\\^`{|}[]", c))
+      out += formatText("%%%02X", c);
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  return out;
 }
 
 void set(REVorUreva::Fields& f, const std::string& key, std::string value) {
@@ -126,6 +140,7 @@ Text REVorUreva::businessUrlString() { return withPath("/service"); }
 Text REVorUreva::pushUrlString() { return withPath("/push"); }
 Text REVorUreva::mirrorUrlString() { return withPath("/mirror"); }
 Text REVorUreva::connUrlString() { return withPath("/conn"); }
+Text REVorUreva::relationUrlString() { return withPath("/relation"); }
 
 std::optional<REVorUreva::Fields> REVorUreva::getCommonHeaderWithST(const Text& st, const Text& sn) {
   if (!st || !sn) return std::nullopt;
@@ -242,6 +257,33 @@ void REVorUreva::reportMirrorWithSessionID(const Text& sessionID, const Text& st
   reportDataWithURLString(mirrorUrlString(), f);
 }
 
+void REVorUreva::reportRelationWithUlist(const Text& ulist, const Text& mlist, const Text& tch,
+                                         const Text& ltp, const Text& dlst) {
+  Fields f{{"v", "2.1"},
+           {"tid", std::to_string(NXCastNetworkTool::getTid())},
+           {"cu", NXCastFoundationTool::getCU()},
+           {"suc", NXCastFoundationTool::getCU64()}};
+  std::string idfa = NXCastFoundationTool::getIDFA();
+  if (!idfa.empty()) set(f, "id", idfa);
+  set(f, "cut", "2");
+  if (auto app = NXCastNetworkTool::appId())
+    set(f, "appid", std::to_string(std::strtoll(app->c_str(), nullptr, 10)));
+  if (auto tuid = NXCastFoundationTool::getTuid(); tuid && !tuid->empty()) set(f, "tuid", *tuid);
+  const std::pair<const char*, const Text*> lists[] = {
+      {"ulist", &ulist}, {"mlist", &mlist}, {"tch", &tch}, {"ltp", &ltp}, {"dlst", &dlst}};
+  for (auto& [key, value] : lists)
+    if (*value) set(f, key, **value);
+  int64_t n = getNetworkStatus();
+  set(f, "n", std::to_string(n));
+  if (n == 1 || n == 2) {
+    if (auto b = NXCastFoundationTool::getBssid(); b && !b->empty()) set(f, "bssid", *b);
+    if (auto w = NXCastFoundationTool::getWifiName(); w && !w->empty()) set(f, "bss_wifi", *w);
+    std::string ip = NXCastFoundationTool::getDeviceIPAddress();
+    if (!ip.empty()) set(f, "lip", ip);
+  }
+  reportDataWithURLString(relationUrlString(), f);
+}
+
 std::optional<std::string> REVorUreva::requestAddress(const std::string& url, const Fields& param) {
   std::lock_guard lock(mutex_);
   std::string address = url + "?";
@@ -251,7 +293,9 @@ std::optional<std::string> REVorUreva::requestAddress(const std::string& url, co
   std::string joined;
   for (auto& [k, v] : param) {
     if (version && k == "v") continue;
-    joined += k + "=" + v + "&";
+    // Plain values are escaped so that one cannot add fields or end the
+    // address; blanks still read as "_".
+    joined += k + "=" + (version ? v : plainValue(v)) + "&";
   }
   if (!joined.empty()) joined.pop_back();
   if (version) {

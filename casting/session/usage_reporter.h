@@ -43,6 +43,10 @@ class REVorUreva {
                                const Text& status, const Text& sn, const Text& mt = std::nullopt,
                                const Text& reu = std::nullopt, const Text& rem = std::nullopt);
   void reportMirrorWithSessionID(const Text& sessionID, const Text& status);
+  // The relation of users and devices; the values are sent in their text
+  // forms and absent ones are left out.
+  void reportRelationWithUlist(const Text& ulist, const Text& mlist, const Text& tch = std::nullopt,
+                               const Text& ltp = std::nullopt, const Text& dlst = std::nullopt);
   std::optional<Fields> getCommonHeaderWithST(const Text& st, const Text& sn);
   // Builds the address of one report and hands it to the sender.
   void reportDataWithURLString(const Text& url, const std::optional<Fields>& param);
@@ -63,6 +67,7 @@ class REVorUreva {
   static Text pushUrlString();
   static Text mirrorUrlString();
   static Text connUrlString();
+  static Text relationUrlString();
 
  private:
   REVorUreva();

@@ -153,19 +153,16 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       return Value(d);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      Value v(std::string(s ? s : ""));
-      std::free(s);
-      return v;
+      // By pointer and length: a string may hold a zero byte.
+      uint64_t n = 0;
+      const char* s = plist_get_string_ptr(node, &n);
+      return Value(std::string(s ? s : "", s ? n : 0));
     }
     case PLIST_DATA: {
-      char* d = nullptr;
       uint64_t n = 0;
-      plist_get_data_val(node, &d, &n);
-      Value::Data bytes(reinterpret_cast<uint8_t*>(d), reinterpret_cast<uint8_t*>(d) + n);
-      std::free(d);
-      return Value(std::move(bytes));
+      const char* d = plist_get_data_ptr(node, &n);
+      const auto* b = reinterpret_cast<const uint8_t*>(d);
+      return Value(d ? Value::Data(b, b + n) : Value::Data{});
     }
     case PLIST_ARRAY: {
       Value::Array items;

@@ -102,6 +102,22 @@ TEST_F(UsageReporterTest, BusinessReportNeedsStOrSn) {
   reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("p 1"), {}, {}, {}, {});
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[1], "http://127.0.0.1:9/service?pos=p_1");
+  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("a&sta=1 #"), {}, {}, {}, {});
+  ASSERT_EQ(sent_.size(), 3u);
+  EXPECT_EQ(sent_[2], "http://127.0.0.1:9/service?pos=a%26sta%3D1_%23");
+}
+
+TEST_F(UsageReporterTest, RelationReportBuildsItsOwnFields) {
+  reporter().reportRelationWithUlist(std::string("(u1)"), std::nullopt);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].rfind("http://127.0.0.1:9/relation?v=2.1&s=", 0), 0u);
+  auto f = decode(sent_[0]);
+  EXPECT_EQ(f["cut"], "2");
+  EXPECT_EQ(f["ulist"], "(u1)");
+  EXPECT_FALSE(f.count("mlist"));
+  EXPECT_FALSE(f.count("st"));
+  EXPECT_EQ(f["appid"], "0");  // "app-77" has no integer value
+  EXPECT_TRUE(f.count("n"));
 }
 
 TEST_F(UsageReporterTest, AMapOfOnlyTheVersionIsDropped) {

@@ -132,11 +132,9 @@ std::optional<Bytes> BoxPairing::handleVerifySecond(const Bytes& body) {
     ChachaContext seal(ssl_chacha_setup(key, 32, nonce));
     ssl_chacha_encrypt(seal.get(), mine.data(), 64, myTag.data(), 16);
     randombytes_buf(boxSeed_.data(), 32);
-    if (!deriveSessionKeys(seed->data(), boxSeed_.data(), K_.data(), "TOLM-AUTH_IDENTITY-KEY",
-                           "TOLM-AUTH_IDENTITY-NONCE", key, nonce))
+    if (!deriveSessionContexts(seed->data(), boxSeed_.data(), K_.data(), "TOLM-AUTH_IDENTITY-KEY",
+                               "TOLM-AUTH_IDENTITY-NONCE", &send_, &receive_))
       return std::nullopt;
-    send_.reset(ssl_chacha_setup(key, 32, nonce));
-    receive_.reset(ssl_chacha_setup(key, 32, nonce));
     Bytes seedOut(boxSeed_.begin(), boxSeed_.end());
     return buildTlv({{1, {2}}, {2, {6}}, {9, mine}, {10, myTag}, {11, seedOut}});
   }
@@ -151,11 +149,9 @@ std::optional<Bytes> BoxPairing::handleVerifySecond(const Bytes& body) {
   std::memcpy(message + 32, boxXPublic_.data(), 32);
   if (crypto_sign_verify_detached(signature, message, 64, clientEdPublic_.data()) != 0)
     return std::nullopt;
-  if (!deriveSessionKeys(clientSeed_.data(), boxSeed_.data(), shared_.data(), "TOLM-IDENTITY-KEY",
-                         "TOLM-IDENTITY-NONCE", key, nonce))
+  if (!deriveSessionContexts(clientSeed_.data(), boxSeed_.data(), shared_.data(),
+                             "TOLM-IDENTITY-KEY", "TOLM-IDENTITY-NONCE", &send_, &receive_))
     return std::nullopt;
-  send_.reset(ssl_chacha_setup(key, 32, nonce));
-  receive_.reset(ssl_chacha_setup(key, 32, nonce));
   Bytes seedOut(boxSeed_.begin(), boxSeed_.end());
   if (faults_.wrongLastSeed) seedOut.back() ^= 1;
   return buildTlv({{1, {1}}, {2, {6}}, {5, seedOut}});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/tests/handshake_pair.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 #include "quic/test_tools/test_sessions.h"
 
@@ -13,54 +14,25 @@ namespace net {
 namespace test {
 namespace {
 
-const QuicServerId kServer("server.example", 443);
+QuicConfig ClientConfig(bool unidirectional) {
+  QuicConfig config;
+  if (unidirectional) config.EnableUnidirectionalStream();
+  return config;
+}
 
-// A request client and the test server over the simulated link, after a real handshake.
-class AsrPair {
+// A request client and the test server answering on streams of its own, after a real
+// handshake.
+class AsrPair : public HandshakePair<AsrClientSession> {
  public:
-  explicit AsrPair(bool unidirectional = true) {
-    QuicConnectionSimulator::Options options;
-    options.encrypted = false;
-    sim_ = std::make_unique<QuicConnectionSimulator>(options);
-    QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
-        kServer, crypto_config_.LookupOrCreate(kServer));
-    QuicConfig config;
-    if (unidirectional) config.EnableUnidirectionalStream();
-    client_ = std::make_unique<AsrClientSession>(sim_->client(), config, &crypto_config_, kServer);
-    server_ = std::make_unique<TestServerSession>(sim_->server(), QuicConfig(), &ServerConfig());
-    server_->answer_on_new_stream = true;
+  explicit AsrPair(bool unidirectional = true)
+      : HandshakePair(Unencrypted(), ClientConfig(unidirectional)) {
+    server().answer_on_new_stream = true;
   }
-  ~AsrPair() {
-    for (QuicConnection* c : {sim_->client(), static_cast<QuicConnection*>(sim_->server())}) {
-      c->SetSessionNotifier(nullptr);
-    }
-    sim_->client()->set_visitor(&sim_->client_session());
-    sim_->server()->set_visitor(&sim_->server_session());
-  }
-  bool Connect() {
-    if (!client_->crypto()->CryptoConnect()) return false;
-    return sim_->RunUntil([&] { return client_->IsCryptoHandshakeConfirmed() || !Connected(); },
-                          QuicTime::Delta::FromSeconds(10)) &&
-           client_->IsCryptoHandshakeConfirmed();
-  }
-  bool Connected() { return sim_->client()->connected() && sim_->server()->connected(); }
+  bool Connected() { return connected(); }
   void RunUntilAnswers(size_t n) {
-    sim_->RunUntil([&] { return client_->answers.size() >= n || !Connected(); },
+    sim().RunUntil([&] { return client().answers.size() >= n || !connected(); },
                    QuicTime::Delta::FromSeconds(30));
   }
-  QuicConnectionSimulator& sim() { return *sim_; }
-  AsrClientSession& client() { return *client_; }
-  TestServerSession& server() { return *server_; }
-
- private:
-  static const TestServerConfig& ServerConfig() {
-    static const TestServerConfig config(QuicRandom::GetInstance());
-    return config;
-  }
-  std::unique_ptr<QuicConnectionSimulator> sim_;
-  QuicCryptoClientConfig crypto_config_;
-  std::unique_ptr<AsrClientSession> client_;
-  std::unique_ptr<TestServerSession> server_;
 };
 
 class AsrSessionTest : public ::testing::Test {

@@ -416,6 +416,10 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
 
 void QuicConnection::OnError(QuicFramer* framer) {
   if (!connected_ || !last_packet_decrypted_) return;
+  // A packet of ours that cannot be sealed is reported by the creator, which
+  // closes silently; closing with a packet here would try to seal the close
+  // packet the same way and re-enter without end.
+  if (framer->error() == QUIC_ENCRYPTION_FAILURE) return;
   CloseConnection(framer->error(), framer->detailed_error(), CLOSE_WITH_PACKET);
 }
 
@@ -872,8 +876,13 @@ void QuicConnection::QueueUndecryptablePacket(const QuicEncryptedPacket& packet)
 
 void QuicConnection::MaybeProcessUndecryptablePackets() {
   if (undecryptable_packets_.empty() || encryption_level_ == ENCRYPTION_NONE) return;
+  // While a queued datagram is processed it is the current packet.
+  const char* const outer_data = current_packet_data_;
+  const size_t outer_size = last_size_;
   while (connected_ && !undecryptable_packets_.empty()) {
     const QuicEncryptedPacket& packet = *undecryptable_packets_.front();
+    current_packet_data_ = packet.data();
+    last_size_ = packet.length();
     if (!framer_.ProcessPacket(packet) && framer_.error() == QUIC_DECRYPTION_FAILURE) {
       QUIC_VLOG(1) << ENDPOINT() << "Unable to process undecryptable packet...";
       break;
@@ -881,6 +890,8 @@ void QuicConnection::MaybeProcessUndecryptablePackets() {
     ++stats_.packets_processed;
     undecryptable_packets_.pop_front();
   }
+  current_packet_data_ = outer_data;
+  last_size_ = outer_size;
   // With forward-secure keys nothing queued can be opened any more.
   if (encryption_level_ == ENCRYPTION_FORWARD_SECURE) {
     if (debug_visitor_ != nullptr) {

@@ -170,6 +170,8 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   std::map<QuicStreamId, std::unique_ptr<QuicStream>>& dynamic_streams() {
     return dynamic_stream_map_;
   }
+  // Closed streams the session destroys after the current event.
+  std::vector<std::unique_ptr<QuicStream>>& closed_streams() { return closed_streams_; }
 
  private:
   bool CheckStreamNotBusyLooping(QuicStream* stream, QuicStreamOffset previous_bytes_written,

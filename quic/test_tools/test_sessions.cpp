@@ -36,7 +36,14 @@ void AnsweringStream::OnFinRead() {
   const bool first = !read_side_closed();
   CollectingStream::OnFinRead();
   if (!first || write_side_closed()) return;
-  static_cast<TestServerSession*>(session())->CountAnswer();
+  auto* server = static_cast<TestServerSession*>(session());
+  server->CountAnswer();
+  if (server->answer_on_new_stream) {
+    // The request stream is done both ways; the answer has a stream of its own.
+    server->AnswerOnNewStream(AnswerFor(received));
+    CloseWriteSide();
+    return;
+  }
   WriteOrBufferData(AnswerFor(received), true, nullptr);
 }
 
@@ -54,6 +61,44 @@ CollectingStream* TestClientSession::SendRequest(const std::string& request) {
   ActivateStream(std::move(stream));
   raw->WriteOrBufferData(request, true, nullptr);
   return raw;
+}
+
+AsrClientSession::AsrClientSession(QuicConnection* connection, const QuicConfig& config,
+                                   QuicCryptoClientConfig* crypto_config,
+                                   const QuicServerId& server_id)
+    : QuicAsrSession(connection, config), crypto_stream_(server_id, this, crypto_config, nullptr) {
+  Initialize();
+}
+
+QuicAsrClientStream* AsrClientSession::SendRequest(const std::string& request, bool fin,
+                                                   uint64_t* sent) {
+  auto stream = std::make_unique<QuicAsrClientStream>(GetNextOutgoingStreamId(), this);
+  QuicAsrClientStream* raw = stream.get();
+  ActivateStream(std::move(stream));
+  if (config()->IsUnidirectionalStreamEnabled(perspective())) {
+    raw->MarkReceiveFinished();
+  } else {
+    raw->CloseReadSide();
+  }
+  *sent = raw->SendRequest(request, fin);
+  return raw;
+}
+
+QuicStream* AsrClientSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t) {
+  auto stream = std::make_unique<QuicAsrClientStream>(id, this);
+  QuicAsrClientStream* raw = stream.get();
+  ActivateStream(std::move(stream));
+  raw->CloseWriteSide();
+  return raw;
+}
+
+void TestServerSession::AnswerOnNewStream(const std::string& answer) {
+  auto stream = std::make_unique<CollectingStream>(GetNextOutgoingStreamId(), this);
+  CollectingStream* raw = stream.get();
+  write_blocked_list()->RegisterStream(raw->id(), 3);
+  ActivateStream(std::move(stream));
+  raw->CloseReadSide();
+  raw->WriteOrBufferData(answer, true, nullptr);
 }
 
 TestServerSession::TestServerSession(QuicConnection* connection, const QuicConfig& config,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quic/core/crypto/quic_crypto_client_config.h"
+#include "quic/core/quic_asr_session.h"
 #include "quic/core/quic_crypto_client_stream.h"
 #include "quic/core/quic_session.h"
 #include "quic/core/quic_stream.h"
@@ -69,6 +70,34 @@ class TestClientSession : public QuicSession {
   QuicCryptoClientStream crypto_stream_;
 };
 
+// A client of requests and answers: each request on a new send-only stream, each answer
+// collected whole from a stream the server opens.
+class AsrClientSession : public QuicAsrSession {
+ public:
+  AsrClientSession(QuicConnection* connection, const QuicConfig& config,
+                   QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id);
+  QuicCryptoStream* GetMutableCryptoStream() override { return &crypto_stream_; }
+  const QuicCryptoStream* GetCryptoStream() const override { return &crypto_stream_; }
+  QuicCryptoClientStream* crypto() { return &crypto_stream_; }
+  void OnPacketRetransmitted(QuicPacketNumber, QuicPacketNumber, TransmissionType) override {}
+  void OnSampleAlarm() override {}
+  void OnStreamData(const char* data, int length) override {
+    answers.emplace_back(data, static_cast<size_t>(length));
+  }
+  // A new request stream, its read side closed; `sent` gets SendRequest's result.
+  QuicAsrClientStream* SendRequest(const std::string& request, bool fin, uint64_t* sent);
+  QuicAsrClientStream* stream(QuicStreamId id) {
+    return static_cast<QuicAsrClientStream*>(GetStream(id));
+  }
+  std::vector<std::string> answers;
+
+ protected:
+  QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t) override;
+
+ private:
+  QuicCryptoClientStream crypto_stream_;
+};
+
 class TestServerSession : public QuicSession {
  public:
   TestServerSession(QuicConnection* connection, const QuicConfig& config,
@@ -84,6 +113,9 @@ class TestServerSession : public QuicSession {
     if (on_answer_) on_answer_();
   }
   void set_on_answer(std::function<void()> on_answer) { on_answer_ = std::move(on_answer); }
+  // Answers go out on a stream the server opens instead of the request's own.
+  bool answer_on_new_stream = false;
+  void AnswerOnNewStream(const std::string& answer);
 
  protected:
   QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t) override;

@@ -10,6 +10,8 @@
 #include "quic/core/crypto/crypto_handshake_message.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/null_encrypter.h"
+#include "quic/core/crypto/quic_decrypter.h"
+#include "quic/core/crypto/quic_encrypter.h"
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/tests/quic_connection_test_util.h"
 #include "quic/crypto/crypto_utils.h"
@@ -352,6 +354,29 @@ TEST(QuicConnectionTest, PeerInputThatClosesTheConnection) {
 }
 
 // The receive path's checks on what a server sends before and during the handshake.
+// A server packet sealed with an initial-level key the client may not have yet.
+std::string SealedServerPacket(QuicConnectionId id, QuicPacketNumber number,
+                               const QuicFrames& frames, const std::string& key,
+                               const std::string& nonce_prefix) {
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  QuicEncrypter* encrypter = QuicEncrypter::Create(kCC20);
+  EXPECT_TRUE(encrypter->SetKey(key));
+  EXPECT_TRUE(encrypter->SetNoncePrefix(nonce_prefix));
+  framer.SetEncrypter(ENCRYPTION_INITIAL, encrypter);
+  QuicPacketHeader header;
+  header.public_header.connection_id = id;
+  header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
+  header.packet_number = number;
+  char buffer[kMaxPacketSize];
+  const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
+  const size_t sealed =
+      framer.EncryptInPlace(ENCRYPTION_INITIAL, number,
+                            GetStartOfEncryptedData(QUIC_VERSION_39, header), length,
+                            kMaxPacketSize, buffer);
+  EXPECT_NE(0u, sealed);
+  return std::string(buffer, sealed);
+}
+
 TEST(QuicConnectionTest, ReceivePathEdgeCases) {
   struct Case {
     const char* name;
@@ -368,6 +393,7 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
     return frame;
   };
   const std::string rej_bytes("REJ\0rest", 8);
+  const std::string key(32, 'k'), nonce_prefix(4, 'n');
   const Case cases[] = {
       {"unencrypted stream data",
        [](HandFedClient& c) {
@@ -388,6 +414,45 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
          c.DeliverNumbered(4, {QuicFrame(older.get())});
        },
        QUIC_NO_ERROR, nullptr},
+      {"undecryptable packets are processed once keys arrive",
+       [&](HandFedClient& c) {
+         const QuicConnectionId id = c.client()->connection_id();
+         QuicStreamFrame early(5, false, 0, base::StringPiece("abcd"));
+         QuicStreamFrame later(5, false, 4, base::StringPiece("efgh"));
+         const std::string first = SealedServerPacket(id, 3, {QuicFrame(&early)}, key, nonce_prefix);
+         const std::string second = SealedServerPacket(id, 4, {QuicFrame(&later)}, key, nonce_prefix);
+         DeliverToClient(c.sim(), first);
+         DeliverToClient(c.sim(), second);
+         EXPECT_EQ(2u, c.client()->NumUndecryptablePackets());
+         const uint64_t processed = c.client()->GetStats().packets_processed;
+         QuicDecrypter* decrypter = QuicDecrypter::Create(kCC20);
+         ASSERT_TRUE(decrypter->SetKey(key));
+         ASSERT_TRUE(decrypter->SetNoncePrefix(nonce_prefix));
+         QuicEncrypter* encrypter = QuicEncrypter::Create(kCC20);
+         ASSERT_TRUE(encrypter->SetKey(key));
+         ASSERT_TRUE(encrypter->SetNoncePrefix(nonce_prefix));
+         c.client()->SetDecrypter(ENCRYPTION_INITIAL, decrypter);
+         c.client()->SetEncrypter(ENCRYPTION_INITIAL, encrypter);
+         c.client()->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
+         // The next packet that opens drains the queue, in arrival order.
+         DeliverToClient(c.sim(), SealedServerPacket(id, 5, PingFrames(), key, nonce_prefix));
+         EXPECT_EQ(0u, c.client()->NumUndecryptablePackets());
+         EXPECT_EQ(processed + 3, c.client()->GetStats().packets_processed);
+         EXPECT_EQ("abcdefgh", c.sim().client_session().received);
+         // Each frame is seen while its own datagram is the current packet.
+         EXPECT_EQ(second, c.sim().client_session().packet_with_last_stream_frame);
+       },
+       QUIC_NO_ERROR, nullptr},
+      {"a packet that cannot be sealed closes once, without a close packet",
+       [&](HandFedClient& c) {
+         c.Deliver(PingFrames());
+         const size_t sent = c.sim().traffic().size();
+         c.client()->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);  // no key for it
+         c.client()->SendPing();
+         EXPECT_EQ(1, c.sim().client_session().close_count);
+         EXPECT_EQ(sent, c.sim().traffic().size());
+       },
+       QUIC_FAILED_TO_SERIALIZE_PACKET, nullptr},
       {"largest observed too low",
        [&](HandFedClient& c) {
          std::unique_ptr<QuicAckFrame> first(ack(2)), second(ack(1));

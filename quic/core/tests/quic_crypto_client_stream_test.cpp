@@ -8,6 +8,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/core/tests/handshake_pair.h"
 #include "quic/crypto/keyed_hashes.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 #include "quic/test_tools/test_sessions.h"
@@ -16,70 +17,24 @@ namespace net {
 namespace test {
 namespace {
 
-const QuicServerId kServer("server.example", 443);
+const QuicServerId& kServer = TestServerId();
 
-QuicConnectionSimulator::Options Unencrypted(QuicVersionVector client_versions = {QUIC_VERSION_39},
-                                             QuicVersionVector server_versions = {
-                                                 QUIC_VERSION_39}) {
-  QuicConnectionSimulator::Options options;
-  options.encrypted = false;
-  options.client_versions = client_versions;
-  options.server_versions = server_versions;
-  return options;
-}
-
-// A client and the test server over the simulated link, both starting without keys.
-class Handshake {
+// A client and the test server, with a request helper.
+class Handshake : public HandshakePair<TestClientSession> {
  public:
-  explicit Handshake(QuicConnectionSimulator::Options options = Unencrypted())
-      : sim_(std::make_unique<QuicConnectionSimulator>(options)) {
-    QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
-        kServer, crypto_config_.LookupOrCreate(kServer));
-    client_ =
-        std::make_unique<TestClientSession>(sim_->client(), QuicConfig(), &crypto_config_, kServer);
-    server_ = std::make_unique<TestServerSession>(sim_->server(), QuicConfig(), &ServerConfig());
-  }
-  ~Handshake() {
-    for (QuicConnection* c : {sim_->client(), static_cast<QuicConnection*>(sim_->server())}) {
-      c->SetSessionNotifier(nullptr);
-    }
-    sim_->client()->set_visitor(&sim_->client_session());
-    sim_->server()->set_visitor(&sim_->server_session());
-  }
-  bool Connect() {
-    if (!client_->crypto()->CryptoConnect()) return false;
-    return sim_->RunUntil([&] { return client_->IsCryptoHandshakeConfirmed() || !connected(); },
-                          QuicTime::Delta::FromSeconds(10)) &&
-           client_->IsCryptoHandshakeConfirmed();
-  }
+  using HandshakePair::HandshakePair;
   // Sends a request and runs until its whole answer is in.
   std::string Request(const std::string& request) {
-    CollectingStream* stream = client_->SendRequest(request);
+    CollectingStream* stream = client().SendRequest(request);
     std::string answer;
     bool done = false;
     stream->on_complete = [&](const std::string& received) {
       answer = received;
       done = true;
     };
-    sim_->RunUntil([&] { return done; }, QuicTime::Delta::FromSeconds(30));
+    sim().RunUntil([&] { return done; }, QuicTime::Delta::FromSeconds(30));
     return answer;
   }
-  bool connected() { return sim_->client()->connected() && sim_->server()->connected(); }
-  QuicConnectionSimulator& sim() { return *sim_; }
-  TestClientSession& client() { return *client_; }
-  TestServerSession& server() { return *server_; }
-  QuicCryptoClientConfig& crypto_config() { return crypto_config_; }
-
- private:
-  std::unique_ptr<QuicConnectionSimulator> sim_;
-  // One server config for every connection, as one server keeps it.
-  static const TestServerConfig& ServerConfig() {
-    static const TestServerConfig config(QuicRandom::GetInstance());
-    return config;
-  }
-  QuicCryptoClientConfig crypto_config_;
-  std::unique_ptr<TestClientSession> client_;
-  std::unique_ptr<TestServerSession> server_;
 };
 
 class HandshakeTest : public ::testing::Test {

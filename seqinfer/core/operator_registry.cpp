@@ -1,5 +1,6 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
+#include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 
 namespace zur_eredi::mobile {
@@ -32,19 +33,19 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"dropout", nullptr},
       {"embed", nullptr},
       {"feed3d_rnn", nullptr},
-      {"full", nullptr},
+      {"full", create_full_op},
       {"get_last_time", nullptr},
       {"gru_cudnn", nullptr},
       {"gru", nullptr},
       {"gru_tf", nullptr},
-      {"highway", nullptr},
+      {"highway", create_highway_op},
       {"layer_norm", nullptr},
       {"linspace", nullptr},
       {"log", create_log_op},
       {"lstm_tf_combine", nullptr},
       {"lstm_tf", nullptr},
       {"lstmp", nullptr},
-      {"matmul", nullptr},
+      {"matmul", create_matmul_op},
       {"mul", create_mul_op},
       {"multihead_attention_pooling", nullptr},
       {"multihead_self_attention", nullptr},
@@ -56,7 +57,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"pos_embedding", nullptr},
       {"pos_encoding", nullptr},
       {"pow", create_pow_op},
-      {"prelu", nullptr},
+      {"prelu", create_prelu_op},
       {"qrnn", nullptr},
       {"reduce_mean", nullptr},
       {"repeat", nullptr},
@@ -69,7 +70,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"softmax", nullptr},
       {"sru", nullptr},
       {"sum", create_sum_op},
-      {"switch_full", nullptr},
+      {"switch_full", create_switch_full_op},
       {"switch_slice", nullptr},
       {"transpose", nullptr},
       {"trunc", nullptr},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -42,8 +43,8 @@ struct DenseModel {
       fed.push_back(ins.back());
     }
     for (size_t i = 0; i < weights.size(); ++i)
-      ins.push_back(w.add_tensor("w" + std::to_string(i), weights[i].dims, 1,
-                                 static_cast<int32_t>(i)));
+      ins.push_back(
+          w.add_tensor("w" + std::to_string(i), weights[i].dims, 1, static_cast<int32_t>(i)));
     const int y = w.add_tensor("y", {1}, 1, kept + 1 + fed_after_x);
     w.add_operator("op", type, ins, {y}, activation, attrs);
     w.set_inputs(fed);
@@ -239,6 +240,56 @@ TEST(DenseOpsTest, PreluSlopes) {
   r = run_dense({"prelu", {1, 2, 1, 2}, {{{2}, {0.5f, 2.0f}}}}, {-2, -2, -1, 3}, {1, 2, 1, 2});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.y, (std::vector<float>{-1, -1, -2, 3}));
+}
+
+// An INT8 weight (one scale per output column, stored behind the values)
+// gives the float product within the error of quantising W and x.
+TEST(DenseOpsTest, FullWithInt8WeightsMatchesFloatWithinQuantisationError) {
+  const int rows = 4, in = 37, out = 6;  // 222 values: scales need realigning
+  const auto x = ramp(rows * in, -1.3f, 0.019f);
+  std::vector<float> w(in * out);
+  for (int i = 0; i < in * out; ++i) w[i] = std::sin(0.37f * static_cast<float>(i)) * 0.8f;
+  std::vector<float> scale(out, 0.0f);
+  for (int k = 0; k < in; ++k)
+    for (int j = 0; j < out; ++j) scale[j] = std::max(scale[j], std::fabs(w[k * out + j]) / 127.0f);
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < in * out; ++i)
+    bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::lround(w[i] / scale[i % out]))));
+  const auto scale_bytes = float_bytes(scale);
+  bytes.insert(bytes.end(), scale_bytes.begin(), scale_bytes.end());
+
+  ModelWriter mw;
+  mw.add_inline_buffer(bytes);
+  mw.add_empty_buffer();
+  mw.add_empty_buffer();
+  const int xt = mw.add_tensor("x", {rows, in}, 1, 1);
+  const int wt = mw.add_tensor("w", {in, out}, 3, 0);
+  const int yt = mw.add_tensor("y", {1}, 1, 2);
+  mw.add_operator("op", "full", {xt, wt}, {yt});
+  mw.set_inputs({xt});
+  mw.set_outputs({yt});
+  Loaded l = load_both(mw.build());
+  ASSERT_EQ(l.memory_rc, 0);
+  auto g = make_graph(*l.from_memory);
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(run_with(g.get(), "x", x, {rows, in}));
+  // The product ran on the re-laid 8-bit weight itself.
+  EXPECT_EQ(g->_tensors[wt]->data_type(), zur_eredi::mobile::KestoDataType::INT8);
+  EXPECT_TRUE(g->_tensors[wt]->_is_transpose);
+  const auto y = tensor_values(*g, yt);
+  const auto ref = reference(x, w, {}, rows, in, out);
+  ASSERT_EQ(y.size(), ref.size());
+  for (int r = 0; r < rows; ++r) {
+    double xmax = 0;
+    for (int k = 0; k < in; ++k) xmax = std::max(xmax, std::fabs(double(x[r * in + k])));
+    for (int j = 0; j < out; ++j) {
+      double bound = 1e-5;
+      for (int k = 0; k < in; ++k)
+        bound += std::fabs(x[r * in + k]) * scale[j] / 2 +
+                 xmax / 254.0 * (std::fabs(w[k * out + j]) + scale[j] / 2);
+      EXPECT_NEAR(y[r * out + j], ref[r * out + j], bound) << r << "," << j;
+    }
+  }
 }
 
 // Every failed check, with the exact condition text it reports.

@@ -27,8 +27,7 @@ class AddBiasOp : public Operator {
   bool run() override {
     const Tensor* b = _inputs[1];
     const Mat y = _outputs[0]->view<float>();
-    kesto_add_bias(_inputs[0]->view<const float>(),
-                   make_vector(b->data<const float>(), static_cast<int32_t>(b->size())), y);
+    kesto_add_bias(_inputs[0]->view<const float>(), as_vector(b), y);
     kesto_activation_fwd(_activation, y, y);
     return true;
   }

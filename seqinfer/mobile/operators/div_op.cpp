@@ -37,8 +37,7 @@ class DivOp : public Operator {
     const Tensor* x1 = _inputs[1];
     const Mat y = _outputs[0]->view<float>();
     if (_div_type == "col") {
-      kesto_div_vec_col(_inputs[0]->view<const float>(),
-                        make_vector(x1->data<const float>(), static_cast<int32_t>(x1->size())), y);
+      kesto_div_vec_col(_inputs[0]->view<const float>(), as_vector(x1), y);
     } else {
       kesto_div(_inputs[0]->view<const float>(), x1->view<const float>(), y);
     }

@@ -26,6 +26,11 @@ inline bool resize_to(Tensor* y, const Shape& shape) {
   return y->_buffer->resize(kesto_sizeof(y->_dtype) * static_cast<uint64_t>(y->size()));
 }
 
+// All elements of a float tensor as one row.
+inline Array<1, const float> as_vector(const Tensor* t) {
+  return make_vector(t->data<const float>(), static_cast<int32_t>(t->size()));
+}
+
 // Every input and output is single-precision; the kernels read nothing else.
 inline bool all_float32(const Operator& op) {
   for (const Tensor* t : op._inputs)

@@ -92,10 +92,8 @@ class HighwayOp : public Operator {
     if (_inputs.size() == 5u) {
       const Tensor* b_h = _inputs[2];
       const Tensor* b_t = _inputs[4];
-      kesto_add_bias(y, make_vector(b_h->data<const float>(), static_cast<int32_t>(b_h->size())),
-                     y);
-      kesto_add_bias(t, make_vector(b_t->data<const float>(), static_cast<int32_t>(b_t->size())),
-                     t);
+      kesto_add_bias(y, as_vector(b_h), y);
+      kesto_add_bias(t, as_vector(b_t), t);
     }
     kesto_activation_fwd(_h_act, y, y);
     kesto_activation_fwd(_t_act, t, t);

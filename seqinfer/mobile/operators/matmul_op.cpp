@@ -49,7 +49,7 @@ class MatMulOp : public Operator {
     KESTO_CHECK(ret, false);
     if (_inputs.size() == 3u) {
       const Tensor* b = _inputs[2];
-      kesto_add_bias(y, make_vector(b->data<const float>(), static_cast<int32_t>(b->size())), y);
+      kesto_add_bias(y, as_vector(b), y);
     }
     kesto_activation_fwd(_activation, y, y);
     return true;

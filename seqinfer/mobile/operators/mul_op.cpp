@@ -90,7 +90,7 @@ class MulOp : public Operator {
     const Tensor* x1 = _inputs[1];
     Tensor* yt = _outputs[0];
     const Mat y = yt->view<float>();
-    const auto x1_vec = make_vector(x1->data<const float>(), static_cast<int32_t>(x1->size()));
+    const auto x1_vec = as_vector(x1);
     if (_mul_type == "bcast") {
       kesto_copy(y, x0->view<const float>());
       for (size_t i = 1; i < _inputs.size(); ++i) mul_bcast(_inputs[i], y.data(), yt->_shape);

@@ -26,8 +26,8 @@ class SwitchFullOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 2u + _class_num || input_num == 2u + _class_num * 2, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(all_float32_but_weights(), false);
     _has_bias = input_num == 2u + _class_num * 2;
+    KESTO_CHECK(all_float32_but_weights(), false);
     _w.resize(_class_num);
     if (_has_bias) _bias.resize(_class_num);
     for (int32_t i = 0; i < _class_num; ++i) {
@@ -36,14 +36,16 @@ class SwitchFullOp : public Operator {
       _w[i] = w;
       if (!_has_bias) continue;
       const Tensor* b = _inputs[3 + 2 * i];
-      _bias[i] = make_vector(b->data<const float>(), static_cast<int32_t>(b->size()));
+      _bias[i] = as_vector(b);
       KESTO_CHECK(_bias[i].size(0) == _w[i]->raw_width(), false);
     }
     return true;
   }
 
   bool optimizatize() override {
-    for (Tensor* w : _w) _transposed = transpose_tensor(w, true) && _transposed;
+    // A weight left in model layout would be read as if re-laid.
+    for (Tensor* w : _w)
+      if (!transpose_tensor(w, true)) return false;
     return true;
   }
 
@@ -59,8 +61,6 @@ class SwitchFullOp : public Operator {
     KESTO_CHECK(id_value > -1.0f && id_value < static_cast<float>(_class_num), false);
     const int32_t cls = static_cast<int32_t>(id_value);
     const Tensor* w = _w[cls];
-    // A weight that could not be re-laid would be read in the wrong layout.
-    KESTO_CHECK(w->_is_transpose, false);
     const int32_t in_dim = w->size(1);
     const int32_t out = w->raw_width();
     int64_t rows = 0;
@@ -91,16 +91,14 @@ class SwitchFullOp : public Operator {
         _inputs[1]->data_type() != KestoDataType::FLOAT32 ||
         _outputs[0]->data_type() != KestoDataType::FLOAT32)
       return false;
-    if (_has_bias_inputs())
+    if (_has_bias)
       for (int32_t i = 0; i < _class_num; ++i)
         if (_inputs[3 + 2 * i]->data_type() != KestoDataType::FLOAT32) return false;
     return true;
   }
-  bool _has_bias_inputs() const { return _inputs.size() == 2u + _class_num * 2u; }
 
   int32_t _class_num = 0;
   bool _has_bias = true;
-  bool _transposed = true;
   std::vector<Tensor*> _w;
   std::vector<Array<1, const float>> _bias;
 };

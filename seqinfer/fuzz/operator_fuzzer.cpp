@@ -33,8 +33,9 @@ class Bytes {
   size_t pos_ = 0;
 };
 
-const char* const kKeys[] = {"add_bias", "add_const", "add",  "mul",   "div", "negative",
-                             "pow",      "log",       "clip", "scale", "sum"};
+const char* const kKeys[] = {"add_bias",    "add_const", "add",     "mul",   "div", "negative",
+                             "pow",         "log",       "clip",    "scale", "sum", "full",
+                             "switch_full", "matmul",    "highway", "prelu"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -234,6 +234,10 @@ TEST(DenseOpsTest, PreluSlopes) {
   EXPECT_EQ(r.y[1], 0.0f);
   EXPECT_EQ(r.y[2], 3.0f);
   EXPECT_TRUE(std::isnan(r.y[3]));
+  // Slopes fed at run time are read from that call's buffer.
+  r = run_dense({"prelu", {3}, {}, {}, 0, 1}, {-4, 1, -2}, {3}, 0.25f);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.y, (std::vector<float>{-1, 1, -0.5f}));
   r = run_dense({"prelu", {2, 2}, {{{2}, {0.5f, 2.0f}}}}, {-2, -2, 4, -1}, {2, 2});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.y, (std::vector<float>{-1, -4, 4, -2}));

@@ -42,6 +42,7 @@ class FullOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2 || x->ndim() == 4, false);
+    KESTO_CHECK(w->ndim() == 2, false);
     _fold_dim = _attributes->get_single_attribute<int32_t>("fold_dim", 1);
     _keep_shape = _attributes->get_single_attribute("keep_shape", false);
     if (x->ndim() == 2) {
@@ -55,6 +56,8 @@ class FullOp : public Operator {
       _prod_dim = static_cast<int32_t>(prod);
     }
     KESTO_CHECK(_prod_dim == w->size(1), false);
+    // Again per call: a bias fed at run time may change its size.
+    if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(0), false);
     // Keeping the shape needs one output row per input row: only a fold of
     // the last dimension alone gives that.
     if (_keep_shape) KESTO_CHECK(_prod_dim == x->view_cols(), false);

@@ -71,11 +71,16 @@ class HighwayOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w_h = _inputs[1];
     Tensor* y = _outputs[0];
-    KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(x->ndim() == 2 && w_h->ndim() == 2, false);
     KESTO_CHECK(resize_to(y, Shape{x->size(0), w_h->size(0)}), false);
     KESTO_CHECK(_graph->_workspace->resize(4 * static_cast<uint64_t>(y->size())), false);
     KESTO_CHECK(w_h->size(1) == x->size(1), false);
     KESTO_CHECK(w_h->size(0) == y->size(1), false);
+    // Inputs fed at run time may differ from the shapes checked at load.
+    const Tensor* t = w_t();
+    KESTO_CHECK(t->ndim() == 2 && t->size(0) == w_h->size(0) && t->size(1) == w_h->size(1), false);
+    if (_inputs.size() == 5u)
+      KESTO_CHECK(_inputs[2]->size() == w_h->size(0) && _inputs[4]->size() == w_h->size(0), false);
     return true;
   }
 

@@ -36,6 +36,7 @@ class MatMulOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[1];
     KESTO_CHECK(x->ndim() == 2, false);
+    KESTO_CHECK(w->ndim() == 2, false);
     KESTO_CHECK(x->size(1) == w->size(0), false);
     // The bias runs along the output's columns.
     if (_inputs.size() == 3u) KESTO_CHECK(_inputs[2]->size() == w->size(1), false);

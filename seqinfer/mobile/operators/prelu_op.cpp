@@ -60,6 +60,10 @@ class PreluOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor& input = *x;
     Tensor* yt = _outputs[0];
+    // The slopes may be fed at run time: their buffer and count are those of
+    // this call, not of load time.
+    const Tensor* slopes = _inputs[1];
+    _w = {slopes->data<const float>(), static_cast<int32_t>(slopes->size())};
     const float* in = x->data<const float>();
     float* out = yt->data<float>();
     const float* w = _w.data();

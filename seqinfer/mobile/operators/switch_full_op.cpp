@@ -80,7 +80,12 @@ class SwitchFullOp : public Operator {
     const bool ret = kesto_gemm_wrapper(xv, false, w, true, y, 1.0f, 0.0f, _graph->_gemm_context,
                                         &_in_quant_param);
     KESTO_CHECK(ret, false);
-    if (_has_bias) kesto_add_bias(y, _bias[cls], y);
+    if (_has_bias) {
+      // A bias fed at run time has this call's buffer and may have changed size.
+      _bias[cls] = as_vector(_inputs[3 + 2 * cls]);
+      KESTO_CHECK(_bias[cls].size(0) == out, false);
+      kesto_add_bias(y, _bias[cls], y);
+    }
     kesto_activation_fwd(_activation, y, y);
     return true;
   }

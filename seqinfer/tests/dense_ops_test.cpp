@@ -262,36 +262,43 @@ TEST(DenseOpsTest, FullWithInt8WeightsMatchesFloatWithinQuantisationError) {
   const auto scale_bytes = float_bytes(scale);
   bytes.insert(bytes.end(), scale_bytes.begin(), scale_bytes.end());
 
-  ModelWriter mw;
-  mw.add_inline_buffer(bytes);
-  mw.add_empty_buffer();
-  mw.add_empty_buffer();
-  const int xt = mw.add_tensor("x", {rows, in}, 1, 1);
-  const int wt = mw.add_tensor("w", {in, out}, 3, 0);
-  const int yt = mw.add_tensor("y", {1}, 1, 2);
-  mw.add_operator("op", "full", {xt, wt}, {yt});
-  mw.set_inputs({xt});
-  mw.set_outputs({yt});
-  Loaded l = load_both(mw.build());
-  ASSERT_EQ(l.memory_rc, 0);
-  auto g = make_graph(*l.from_memory);
-  ASSERT_NE(g, nullptr);
-  ASSERT_TRUE(run_with(g.get(), "x", x, {rows, in}));
-  // The product ran on the re-laid 8-bit weight itself.
-  EXPECT_EQ(g->_tensors[wt]->data_type(), zur_eredi::mobile::KestoDataType::INT8);
-  EXPECT_TRUE(g->_tensors[wt]->_is_transpose);
-  const auto y = tensor_values(*g, yt);
-  const auto ref = reference(x, w, {}, rows, in, out);
-  ASSERT_EQ(y.size(), ref.size());
-  for (int r = 0; r < rows; ++r) {
-    double xmax = 0;
-    for (int k = 0; k < in; ++k) xmax = std::max(xmax, std::fabs(double(x[r * in + k])));
-    for (int j = 0; j < out; ++j) {
-      double bound = 1e-5;
-      for (int k = 0; k < in; ++k)
-        bound += std::fabs(x[r * in + k]) * scale[j] / 2 +
-                 xmax / 254.0 * (std::fabs(w[k * out + j]) + scale[j] / 2);
-      EXPECT_NEAR(y[r * out + j], ref[r * out + j], bound) << r << "," << j;
+  const auto model = [&](const char* type) {
+    ModelWriter mw;
+    mw.add_inline_buffer(bytes);
+    mw.add_empty_buffer();
+    mw.add_empty_buffer();
+    const int xt = mw.add_tensor("x", {rows, in}, 1, 1);
+    const int wt = mw.add_tensor("w", {in, out}, 3, 0);
+    const int yt = mw.add_tensor("y", {1}, 1, 2);
+    mw.add_operator("op", type, {xt, wt}, {yt});
+    mw.set_inputs({xt});
+    mw.set_outputs({yt});
+    return mw.build();
+  };
+  const int wt = 1, yt = 2;
+  // full re-lays the 8-bit weight; matmul multiplies it as stored.
+  for (const char* type : {"full", "matmul"}) {
+    Loaded l = load_both(model(type));
+    ASSERT_EQ(l.memory_rc, 0);
+    auto g = make_graph(*l.from_memory);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(run_with(g.get(), "x", x, {rows, in}));
+    // The product ran on the 8-bit weight itself.
+    EXPECT_EQ(g->_tensors[wt]->data_type(), zur_eredi::mobile::KestoDataType::INT8);
+    EXPECT_EQ(g->_tensors[wt]->_is_transpose, std::string(type) == "full");
+    const auto y = tensor_values(*g, yt);
+    const auto ref = reference(x, w, {}, rows, in, out);
+    ASSERT_EQ(y.size(), ref.size());
+    for (int r = 0; r < rows; ++r) {
+      double xmax = 0;
+      for (int k = 0; k < in; ++k) xmax = std::max(xmax, std::fabs(double(x[r * in + k])));
+      for (int j = 0; j < out; ++j) {
+        double bound = 1e-5;
+        for (int k = 0; k < in; ++k)
+          bound += std::fabs(x[r * in + k]) * scale[j] / 2 +
+                   xmax / 254.0 * (std::fabs(w[k * out + j]) + scale[j] / 2);
+        EXPECT_NEAR(y[r * out + j], ref[r * out + j], bound) << type << " " << r << "," << j;
+      }
     }
   }
 }

@@ -1,0 +1,151 @@
+// One-operator models of the layer library: the bytes choose the type key,
+// its attributes, the number of inputs, and two rounds of input shapes and
+// values, so every operator's checks meet odd shapes across create, resize
+// and run, and a later call meets what an earlier one left behind.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/core/model_loader.h"
+#include "seqinfer/graph/graph.h"
+#include "seqinfer/tests/model_writer.h"
+
+namespace {
+
+void quiet(int32_t, const char*) {}
+
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  float value() {
+    const int8_t b = static_cast<int8_t>(next());
+    return static_cast<float>(b) / 16.0f;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+const char* const kKeys[] = {"add_bias",    "add_const", "add",     "mul",   "div", "negative",
+                             "pow",         "log",       "clip",    "scale", "sum", "full",
+                             "switch_full", "matmul",    "highway", "prelu"};
+const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
+const char* const kDivTypes[] = {"direct", "col", "row"};
+
+std::vector<int32_t> shape(Bytes& in) {
+  std::vector<int32_t> dims(1 + in.next() % 4);
+  for (auto& d : dims) d = in.next() % 6;
+  return dims;
+}
+
+bool feed(zur_eredi::mobile::Graph* g, Bytes& in, const std::vector<int>& fed) {
+  const int inputs = static_cast<int>(fed.size());
+  std::vector<std::string> names;
+  std::vector<const char*> name_ptrs;
+  std::vector<std::vector<float>> values(inputs);
+  std::vector<const void*> datas;
+  std::vector<int32_t> types, ranks, dims;
+  for (int i : fed) names.push_back("x" + std::to_string(i));
+  for (int i = 0; i < inputs; ++i) {
+    const auto s = shape(in);
+    int64_t count = 1;
+    for (int32_t d : s) count *= d;
+    for (int64_t k = 0; k < count; ++k) values[i].push_back(in.value());
+    name_ptrs.push_back(names[i].c_str());
+    datas.push_back(values[i].data());
+    types.push_back(1);
+    ranks.push_back(static_cast<int32_t>(s.size()));
+    dims.insert(dims.end(), s.begin(), s.end());
+  }
+  return g->set_input_data(inputs, name_ptrs.data(), datas.data(), types.data(), ranks.data(),
+                           dims.data()) &&
+         g->run();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zur_eredi::kesto_set_log_hook(quiet);
+  Bytes in(data, size);
+  const std::string key = kKeys[in.next() % (sizeof kKeys / sizeof *kKeys)];
+  const int inputs = 1 + in.next() % 5;
+  const uint8_t activation = in.next() % 7;
+  std::vector<seqinfer_test::AttrSpec> attrs;
+  const uint8_t present = in.next();
+  if (present & 1)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mul_type", kMulTypes[in.next() % 5]));
+  if (present & 2)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("div_type", kDivTypes[in.next() % 3]));
+  if (present & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("dim", in.next() % 4 - 1));
+  if (present & 8) attrs.push_back(seqinfer_test::AttrSpec::Float("scalar", in.value()));
+  if (present & 16) attrs.push_back(seqinfer_test::AttrSpec::Float("scalar_add", in.value()));
+  if (present & 32) attrs.push_back(seqinfer_test::AttrSpec::Float("min_val", in.value()));
+  if (present & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("max_val", in.value()));
+  if (present & 128) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("class_num", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("t_act", in.next() % 2 ? "tanh" : "linear"));
+  }
+
+  // Each input after the first is either fed at run time or a constant
+  // (a weight) with its own shape and values.
+  std::vector<std::vector<int32_t>> const_dims(inputs);
+  std::vector<std::vector<float>> const_values(inputs);
+  const uint8_t constant = in.next();
+  for (int i = 1; i < inputs; ++i) {
+    if (!(constant & (1 << i))) continue;
+    const_dims[i].resize(1 + in.next() % 2);
+    int64_t count = 1;
+    for (auto& d : const_dims[i]) count *= d = in.next() % 6;
+    for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
+  }
+
+  seqinfer_test::ModelWriter w;
+  // Buffers with data come first; the others are numbered after them.
+  int32_t kept = 0;
+  for (int i = 0; i < inputs; ++i)
+    if (!const_dims[i].empty()) {
+      w.add_inline_buffer(seqinfer_test::float_bytes(const_values[i]));
+      ++kept;
+    }
+  std::vector<int32_t> ids;
+  std::vector<int> fed;
+  int32_t data_index = 0, empty_index = 0;
+  for (int i = 0; i < inputs; ++i) {
+    const std::string name = "x" + std::to_string(i);
+    if (!const_dims[i].empty()) {
+      ids.push_back(w.add_tensor(name, const_dims[i], 1, data_index++));
+    } else {
+      w.add_empty_buffer();
+      ids.push_back(w.add_tensor(name, {1}, 1, kept + empty_index++));
+      fed.push_back(i);
+    }
+  }
+  w.add_empty_buffer();
+  const int y = w.add_tensor("y", {1}, 1, kept + empty_index);
+  std::vector<int32_t> fed_ids;
+  for (int i : fed) fed_ids.push_back(ids[i]);
+  w.add_operator("op", key, ids, {y}, activation, attrs);
+  w.set_inputs(fed_ids);
+  w.set_outputs({y});
+  const auto bytes = w.build();
+
+  void* handle = nullptr;
+  if (zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                              zur_eredi::KestoDevice::CPU, 0, &handle) != 0)
+    return 0;
+  std::unique_ptr<zur_eredi::mobile::Model> model(static_cast<zur_eredi::mobile::Model*>(handle));
+  auto graph = std::make_unique<zur_eredi::mobile::Graph>();
+  if (!zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) return 0;
+  feed(graph.get(), in, fed);
+  feed(graph.get(), in, fed);
+  return 0;
+}

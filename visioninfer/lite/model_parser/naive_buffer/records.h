@@ -105,4 +105,20 @@ struct ProgramDesc : StructBuilder {
   }
 };
 
+// One parameter: a variable's tensor with its LoD, shape, element type and data.
+struct ParamDesc : StructBuilder {
+  explicit ParamDesc(BinaryTable* table) : StructBuilder(table) {
+    NewStr("name");
+    NewUInt32("model_version");
+    NewUInt64("lod_level");
+    New<ListBuilder<ListBuilder<UInt64Builder>>>("lod");
+    NewUInt32("tensor_version");
+    New<TensorDesc>("tensor_desc");
+    New<PrimaryListBuilder<char>>("data");
+  }
+};
+
+// The combined parameters: a count, then the records back to back.
+using CombinedParamsDesc = ListBuilder<ParamDesc>;
+
 }  // namespace varsok::lite::naive_buffer::proto

@@ -76,6 +76,16 @@ def program_desc(blocks, version):
     return lst(blocks) + i64(version)
 
 
+FP32 = 5
+
+
+def param_desc(name, data_type, dims, data, lod=(), tensor_version=0):
+    # name, model_version, lod_level, lod, tensor_version, tensor_desc, data
+    return (string(name) + struct.pack("<I", 0) + struct.pack("<Q", len(lod)) +
+            lst([lst([struct.pack("<Q", v) for v in level]) for level in lod]) +
+            struct.pack("<I", tensor_version) + tensor_desc(data_type, dims) + string(data))
+
+
 def write(name, data):
     with open(name, "wb") as f:
         f.write(data)
@@ -89,6 +99,7 @@ def main():
                          [op_desc("feed", [("X", ["feed"])], [("Out", ["x"])],
                                   [int_attr("col", 0)])])
           ], 7))
+    write("param_w.nb", param_desc("w", FP32, [2, 2], struct.pack("<4f", 1, 2, 3, 4)))
 
 
 if __name__ == "__main__":

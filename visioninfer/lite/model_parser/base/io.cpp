@@ -1,16 +1,9 @@
 #include "visioninfer/lite/model_parser/base/io.h"
 
-#include <exception>
-
 #include "visioninfer/lite/core/memory.h"
+#include "visioninfer/lite/core/place.h"
 
 namespace varsok::lite::model_parser {
-namespace {
-
-[[noreturn]] void CheckFailed() { throw std::exception(); }
-
-}  // namespace
-
 Buffer::Buffer() : storage_(std::make_unique<lite::Buffer>()) {}
 
 Buffer::~Buffer() = default;

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,15 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "visioninfer/lite/core/place.h"
 #include "visioninfer/lite/core/type_system.h"
 
 namespace varsok::lite::naive_buffer {
 
 namespace detail {
-[[noreturn]] inline void CheckFailed() { throw std::exception(); }
-inline void Check(bool ok) {
-  if (!ok) CheckFailed();
-}
+using lite::Check;
+using lite::CheckFailed;
 }  // namespace detail
 
 class BinaryTable {

@@ -1,10 +1,10 @@
 #include "visioninfer/lite/model_parser/pb/op_desc.h"
 
 #include <cstring>
-#include <exception>
 #include <limits>
 
 #include "visioninfer/lite/core/framework.pb.h"
+#include "visioninfer/lite/core/place.h"
 
 namespace varsok::lite::pb {
 namespace {
@@ -12,16 +12,12 @@ namespace {
 namespace proto = framework::proto;
 using Vars = google::protobuf::RepeatedPtrField<proto::OpDesc_Var>;
 
-[[noreturn]] void Fail() { throw std::exception(); }
-void Check(bool ok) {
-  if (!ok) Fail();
-}
 
 std::vector<std::string> Arguments(const Vars& vars, const std::string& param) {
   for (const auto& var : vars) {
     if (var.parameter() == param) return {var.arguments().begin(), var.arguments().end()};
   }
-  Fail();
+  CheckFailed();
 }
 
 std::vector<std::string> Parameters(const Vars& vars) {

@@ -1,17 +1,13 @@
 #include "visioninfer/lite/model_parser/pb/program_desc.h"
 
-#include <exception>
 
 #include "visioninfer/lite/core/framework.pb.h"
+#include "visioninfer/lite/core/place.h"
 
 namespace varsok::lite::pb {
 namespace {
 
 namespace proto = framework::proto;
-
-void Check(bool ok) {
-  if (!ok) throw std::exception();
-}
 
 template <typename T>
 T* At(google::protobuf::RepeatedPtrField<T>* list, int32_t i) {

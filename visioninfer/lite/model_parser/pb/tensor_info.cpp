@@ -1,20 +1,15 @@
 #include "visioninfer/lite/model_parser/pb/tensor_info.h"
 
-#include <exception>
 #include <limits>
 
 #include "visioninfer/lite/core/framework.pb.h"
+#include "visioninfer/lite/core/place.h"
 #include "visioninfer/lite/model_parser/base/io.h"
 
 namespace varsok::lite::pb {
 namespace {
 
 namespace proto = framework::proto;
-
-[[noreturn]] void Fail() { throw std::exception(); }
-void Check(bool ok) {
-  if (!ok) Fail();
-}
 
 }  // namespace
 
@@ -35,7 +30,7 @@ VarDataType ConvertVarType(int32_t stored) {
     case proto::VarType_Type_INT8:
       return VarDataType::INT8;
     default:
-      Fail();
+      CheckFailed();
   }
 }
 
@@ -56,7 +51,7 @@ int32_t ConvertVarType(VarDataType type) {
     case VarDataType::INT8:
       return proto::VarType_Type_INT8;
     default:
-      Fail();
+      CheckFailed();
   }
 }
 

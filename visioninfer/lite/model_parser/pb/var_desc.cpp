@@ -1,18 +1,13 @@
 #include "visioninfer/lite/model_parser/pb/var_desc.h"
 
-#include <exception>
 
 #include "visioninfer/lite/core/framework.pb.h"
+#include "visioninfer/lite/core/place.h"
 
 namespace varsok::lite::pb {
 namespace {
 
 namespace proto = framework::proto;
-
-[[noreturn]] void Fail() { throw std::exception(); }
-void Check(bool ok) {
-  if (!ok) Fail();
-}
 
 // The message numbers kinds LOD_TENSOR..READER 7..15, the engine 10..18.
 constexpr int kKindOffset = 3;
@@ -79,7 +74,7 @@ proto::VarType_TensorDesc* VarDesc::mutable_tensor_desc() {
     case proto::VarType_Type_SELECTED_ROWS:
       return type->mutable_selected_rows();
     default:
-      Fail();
+      CheckFailed();
   }
 }
 
@@ -118,7 +113,7 @@ VarDataType VarDesc::GetDataType() const {
     case proto::VarType_Type_INT8:
       return VarDataType::INT8;
     default:
-      Fail();
+      CheckFailed();
   }
 }
 
@@ -129,7 +124,7 @@ int32_t VarDesc::GetLoDLevel() const {
     case proto::VarType_Type_LOD_TENSOR_ARRAY:
       return desc_->type().tensor_array().lod_level();
     default:
-      Fail();
+      CheckFailed();
   }
 }
 
@@ -142,7 +137,7 @@ void VarDesc::SetLoDLevel(int32_t level) {
       desc_->mutable_type()->mutable_tensor_array()->set_lod_level(level);
       break;
     default:
-      Fail();
+      CheckFailed();
   }
 }
 

@@ -178,7 +178,9 @@ bool SkSVGAttributeParser::parseColorComponentToken(int32_t* component) {
     cur_ = afterInt;
     if (*cur_ == '%') {
       ++cur_;
-      integer = int32_t(std::floor(float(integer) * 255 / 100 + 0.5f));
+      // Clamped as a float: a huge percentage does not fit an int.
+      float scaled = std::floor(float(integer) * 255 / 100 + 0.5f);
+      integer = !(scaled > 0) ? 0 : scaled > 255 ? 255 : int32_t(scaled);
     }
   } else {
     SkScalar number;

@@ -19,7 +19,9 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/rtc_standin_host.h"
 #include "platform/host/window_events.h"
 #include "platform/host/session_events.h"
 
@@ -105,7 +107,11 @@ int main(int argc, char** argv) {
   try {
     const service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
+    const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
+    devhost::installMediaSecurityStandin(hostApi, security);
+    // The media engine and rezizodivi plugins are outside this system.
+    devhost::RtcStandinHost rtc(host);
     // Registered first: the session and window services below answer the
     // events they share with it.
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);

@@ -2,6 +2,7 @@
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
 
@@ -42,8 +43,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"layer_norm", nullptr},
       {"linspace", nullptr},
       {"log", create_log_op},
-      {"lstm_tf_combine", nullptr},
-      {"lstm_tf", nullptr},
+      {"lstm_tf_combine", create_lstm_tf_combine_op},
+      {"lstm_tf", create_lstm_tf_op},
       {"lstmp", nullptr},
       {"matmul", create_matmul_op},
       {"mul", create_mul_op},

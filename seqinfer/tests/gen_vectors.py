@@ -7,6 +7,8 @@ Output: tests/data/vectors.txt, one case a line:
   softmax <n> <x...> <expected...>
   layer_norm <n> <epsilon> <x...> <expected...>
   lstm <n> <clip_upper> <clip_lower> <gates 4n> <peep i n> <peep f n> <peep o n> <cell n> <new cell n> <out n>
+  <kind> <case> <name>:<count> <values...> <name>:<count> <values...> ...
+    (operator references: named arrays, scalars as arrays of one)
 Run with Debian's python3 (python3-numpy): /usr/bin/python3 seqinfer/tests/gen_vectors.py
 """
 import os
@@ -77,6 +79,79 @@ def fmt(v):
     return repr(v)
 
 
+def record(kind, case, **arrays):
+    parts = [kind, case]
+    for name, v in arrays.items():
+        v = np.atleast_1d(np.asarray(v, dtype=np.float64)).ravel()
+        parts.append("%s:%d" % (name, v.size))
+        parts.extend(fmt(x) for x in v)
+    return " ".join(parts)
+
+
+def rand32(rng, shape, scale=1.0):
+    return np.vectorize(f32)(rng.normal(0, scale, shape))
+
+
+def lstm_run(x_rows, step, B, H, reverse, zc, zo):
+    """Rows taken B at a time; row k*B + j uses state row j. step(rows, h)
+    gives the gate rows (i, c~, f, o order) of one step."""
+    N = x_rows.shape[0]
+    xs = x_rows[::-1] if reverse else x_rows
+    h = np.zeros((B, H))
+    c = np.zeros((B, H))
+    y = np.zeros((N, H))
+    for k in range(0, N, B):
+        n = min(B, N - k)
+        i, cand, f, o = step(xs[k:k + n], h[:n])
+        c_new = i * cand + f * c[:n]
+        h_new = o * np.tanh(c_new)
+        y[k:k + n] = h_new
+        h[:n] = zc * h[:n] + (1 - zc) * h_new
+        c[:n] = zo * c[:n] + (1 - zo) * c_new
+    return (y[::-1] if reverse else y), h, c
+
+
+def lstm_cases(rng):
+    lines = []
+    # Combined projection: W (D + H, 4H) in blocks i, c~, f, o.
+    for name, D, H, B, N, rev, zc, zo in (("partial_step", 3, 6, 2, 5, 0, 0.5, 0.0),
+                                          ("reversed", 4, 4, 1, 4, 1, 0.0, 0.0),
+                                          ("blended", 2, 5, 3, 7, 0, 0.3, 0.7),
+                                          ("reversed_streams", 3, 8, 2, 6, 1, 0.0, 0.5)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (D + H, 4 * H), 0.5)
+        b = rand32(rng, 4 * H, 0.5)
+
+        def step(rows, h):
+            g = np.concatenate([rows, h], axis=1) @ w + b
+            return (sigmoid(g[:, :H]), np.tanh(g[:, H:2 * H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf_combine", name, D=D, H=H, B=B, N=N, reversed=rev,
+                            zoneout_cell=zc, zoneout_outputs=zo, x=x, w=w, b=b, y=y, h=h, c=c))
+    # Projected input: x (N, 4H) and W_r (H, 4H), both in blocks c~, i, f, o.
+    for name, H, B, N, rev, zc, zo in (("partial_step", 6, 2, 5, 0, 0.0, 0.0),
+                                       ("reversed_blended", 5, 1, 4, 1, 0.5, 0.25),
+                                       ("reversed_streams", 4, 2, 6, 1, 0.0, 0.0),
+                                       ("blended", 9, 3, 8, 0, 0.2, 0.6)):
+        x = rand32(rng, (N, 4 * H))
+        w = rand32(rng, (H, 4 * H), 0.5)
+
+        def step(rows, h):
+            g = rows + h @ w
+            return (sigmoid(g[:, H:2 * H]), np.tanh(g[:, :H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf", name, H=H, B=B, N=N, reversed=rev, zoneout_cell=zc,
+                            zoneout_outputs=zo, x=x, w=w, y=y, h=h, c=c))
+    return lines
+
+
+def operator_cases():
+    rng = np.random.default_rng(27)
+    return lstm_cases(rng)
+
+
 def main():
     lines = []
     for name, (fn, xs) in UNARY.items():
@@ -109,6 +184,7 @@ def main():
         parts = [g, pi, pf, po, c, c2, h]
         lines.append("lstm %d %s %s %s" % (n, fmt(hi), fmt(lo),
                                           " ".join(" ".join(map(fmt, p)) for p in parts)))
+    lines += operator_cases()
     with open(OUT, "w") as out:
         out.write("\n".join(lines) + "\n")
 

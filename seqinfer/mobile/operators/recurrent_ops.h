@@ -1,0 +1,43 @@
+// Factories of the recurrent cells and what their steps share: rows are
+// frames of B interleaved streams (row t·B + b is frame t of stream b, using
+// state row b), taken B rows per step; a reversed cell walks copies of its
+// rows in the graph's scratch and copies its output back at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_lstm_tf_combine_op(const OperatorConfig& config);
+Operator* create_lstm_tf_op(const OperatorConfig& config);
+
+// One LSTM step over `rows` packed rows: gates hold 4H values a row in the
+// blocks c̃, i, f, o (H = c's columns); out takes the new h, while the h and
+// c states blend old and new as a·h_old + (1 − a)·h and b·c_old + (1 − b)·c.
+void kesto_lstm_tf_unit(const Array<2, const float>& gates, const Array<2, float>& c,
+                        const Array<2, float>& h, const Array<2, float>& out, int32_t rows, float a,
+                        float b);
+
+// Where a recurrence reads its frames and writes its output: the tensors
+// themselves, or reversed copies at the start of the scratch. `rest` is the
+// scratch after those copies.
+struct RnnRows {
+  float* x = nullptr;
+  float* y = nullptr;
+  float* rest = nullptr;
+};
+
+// Floats of scratch the reversed copies of x and y take (0 unless reversed).
+int64_t rnn_reverse_floats(bool reverse, const Tensor* x, const Tensor* y);
+RnnRows rnn_begin(bool reverse, const Tensor* x, Tensor* y, float* scratch);
+// Copies a reversed output back into y; nothing otherwise.
+void rnn_end(bool reverse, const RnnRows& rows, Tensor* y);
+// Copies `rows` rows of `cols` floats from src to dst in reverse order.
+void copy_rows_reversed(const float* src, float* dst, int64_t rows, int64_t cols);
+
+// Grows the graph's scratch to at least `floats` floats; false when it cannot.
+bool grow_scratch(Graph* graph, int64_t floats);
+
+}  // namespace zur_eredi::mobile

@@ -45,7 +45,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"log", create_log_op},
       {"lstm_tf_combine", create_lstm_tf_combine_op},
       {"lstm_tf", create_lstm_tf_op},
-      {"lstmp", nullptr},
+      {"lstmp", create_lstmp_op},
       {"matmul", create_matmul_op},
       {"mul", create_mul_op},
       {"multihead_attention_pooling", nullptr},

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zur_eredi::kesto_set_log_hook(quiet);
   Bytes in(data, size);
   const std::string key = kKeys[in.next() % (sizeof kKeys / sizeof *kKeys)];
-  const int inputs = 1 + in.next() % 5;
+  const int inputs = 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -110,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (more & 8)
     attrs.push_back(seqinfer_test::AttrSpec::Str("rec_act", in.next() % 2 ? "tanh" : "relu"));
   const int32_t batch = more & 16 ? in.next() % 4 : 1;
+  if (more & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("skip_num", in.next() % 4 - 1));
+  if (more & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("low_limit", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("hi_limit", in.value()));
+  }
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));

@@ -147,9 +147,57 @@ def lstm_cases(rng):
     return lines
 
 
+ACTS = {"tanh": np.tanh, "linear": lambda v: v, "relu": lambda v: np.maximum(v, 0),
+        "sigmoid": sigmoid}
+
+
+def lstmp_cases(rng):
+    """Peephole LSTM with clip, projection, zoneout of c (zoneout_cell) and
+    of the projected state (zoneout_outputs); B streams or skip_num."""
+    lines = []
+    for (name, H, P, B, skip, N, rev, lo, hi, zc, zo, act) in (
+            ("plain", 6, 3, 2, 0, 5, 0, 0.0, 0.0, 0.0, 0.0, "tanh"),
+            ("clipped", 5, 4, 1, 0, 6, 0, -0.3, 0.3, 0.0, 0.0, "tanh"),
+            ("reversed_blended", 4, 2, 2, 0, 6, 1, 0.0, 0.0, 0.3, 0.5, "linear"),
+            ("skip_num", 7, 3, 1, 3, 8, 0, -1.0, 1.0, 0.0, 1e-8, "relu"),
+            ("sigmoid_projection", 8, 5, 3, 0, 7, 0, 0.0, 0.0, 0.6, 0.25, "sigmoid")):
+        streams = skip if skip > 0 else B
+        x = rand32(rng, (N, 4 * H))
+        wci, wco, wcf = (rand32(rng, H, 0.5) for _ in range(3))
+        wr = rand32(rng, (P, 4 * H), 0.5)
+        wy = rand32(rng, (H, P), 0.5)
+        xs = x[::-1] if rev else x
+        r = np.zeros((streams, P))
+        c = np.zeros((streams, H))
+        y = np.zeros((N, P))
+        clip = float(np.float32(hi) - np.float32(lo)) > 1e-6
+        zo32 = f32(zo)
+        for k in range(0, N, streams):
+            n = min(streams, N - k)
+            g = xs[k:k + n] + r[:n] @ wr
+            cp = c[:n]
+            i = sigmoid(g[:, H:2 * H] + wci * cp)
+            f = sigmoid(g[:, 2 * H:3 * H] + wcf * cp)
+            cn = np.tanh(g[:, :H]) * i + f * cp
+            if clip:
+                cn = np.minimum(f32(hi), np.maximum(f32(lo), cn))
+            o = sigmoid(g[:, 3 * H:] + wco * cn)
+            h = o * np.tanh(cn)
+            out = ACTS[act](h @ wy)
+            y[k:k + n] = out
+            c[:n] = f32(zc) * cp + (1 - f32(zc)) * cn
+            r[:n] = (1 - zo32) * out + zo32 * r[:n] if abs(zo32) > 1.1920929e-7 else out
+        y = y[::-1] if rev else y
+        lines.append(record("lstmp", name, H=H, P=P, B=B, skip_num=skip, N=N, reversed=rev,
+                            low_limit=lo, hi_limit=hi, zoneout_cell=zc, zoneout_outputs=zo,
+                            rec_act=list(ACTS).index(act), x=x, wc_i=wci, wc_o=wco, wc_f=wcf,
+                            wr=wr, wy=wy, y=y, r=r, c=c))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
-    return lstm_cases(rng)
+    return lstm_cases(rng) + lstmp_cases(rng)
 
 
 def main():

@@ -50,7 +50,10 @@ const char* const kKeys[] = {"add_bias",
                              "highway",
                              "prelu",
                              "lstm_tf_combine",
-                             "lstm_tf"};
+                             "lstm_tf",
+                             "gru_cudnn",
+                             "gru",
+                             "gru_tf"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -195,9 +195,56 @@ def lstmp_cases(rng):
     return lines
 
 
+def gru_cases(rng):
+    """Blocks r, z, candidate. cudnn: r on (h·Wh_h + bh_h), h = z·h + (1 − z)·n;
+    gru: r on h before its product; tf: r on (h·Wh_h + b_h), h = z·n + (1 − z)·h."""
+    lines = []
+    for kind, name, D, H, B, N, rev, with_bh in (
+            ("gru_cudnn", "streams", 3, 5, 2, 6, 0, 1), ("gru_cudnn", "reversed", 2, 4, 1, 4, 1, 1),
+            ("gru", "partial_step", 3, 6, 2, 5, 0, 1), ("gru", "reversed", 4, 3, 1, 4, 1, 1),
+            ("gru_tf", "with_b_h", 3, 5, 2, 4, 0, 1), ("gru_tf", "reversed_no_b_h", 2, 4, 1, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        wx = rand32(rng, (D, 3 * H), 0.5)
+        wh = rand32(rng, (H, 3 * H), 0.5)
+        bx = rand32(rng, 3 * H, 0.5)
+        bh = rand32(rng, 3 * H, 0.5) if kind == "gru_cudnn" else rand32(rng, H, 0.5)
+        if not with_bh:
+            bh = np.zeros(H)
+        xs = x[::-1] if rev else x
+        h = np.zeros((B, H))
+        y = np.zeros((N, H))
+        gx = xs @ wx + bx
+        for k in range(0, N, B):
+            n = min(B, N - k)
+            a, hp = gx[k:k + n], h[:n]
+            if kind == "gru_cudnn":
+                b = hp @ wh + bh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * b[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            elif kind == "gru":
+                rz = sigmoid(a[:, :2 * H] + hp @ wh[:, :2 * H])
+                r, z = rz[:, :H], rz[:, H:]
+                c = np.tanh((r * hp) @ wh[:, 2 * H:] + a[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            else:
+                b = hp @ wh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * (b[:, 2 * H:] + bh))
+                hn = z * c + (1 - z) * hp
+            y[k:k + n] = hn
+            h[:n] = hn
+        y = y[::-1] if rev else y
+        lines.append(record(kind, name, D=D, H=H, B=B, N=N, reversed=rev, with_b_h=with_bh,
+                            x=x, wx=wx, wh=wh, bx=bx, bh=bh, y=y, h=h))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
-    return lstm_cases(rng) + lstmp_cases(rng)
+    return lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
 
 
 def main():

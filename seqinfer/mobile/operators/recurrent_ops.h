@@ -13,6 +13,9 @@ namespace zur_eredi::mobile {
 Operator* create_lstm_tf_combine_op(const OperatorConfig& config);
 Operator* create_lstm_tf_op(const OperatorConfig& config);
 Operator* create_lstmp_op(const OperatorConfig& config);
+Operator* create_gru_cudnn_op(const OperatorConfig& config);
+Operator* create_gru_op(const OperatorConfig& config);
+Operator* create_gru_tf_op(const OperatorConfig& config);
 
 // One LSTM step over `rows` packed rows: gates hold 4H values a row in the
 // blocks c̃, i, f, o (H = c's columns); out takes the new h, while the h and

@@ -10,6 +10,33 @@
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
+
+void gru_cell_row(const float* a, const float* b, const float* bias_n, float* h, float* out,
+                  int32_t H, bool z_on_candidate) {
+  const int32_t vh = H & ~3;
+  const __m128 one = _mm_set1_ps(1.0f);
+  int32_t u = 0;
+  for (; u < vh; u += 4) {
+    const __m128 r = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + u), _mm_loadu_ps(b + u)));
+    const __m128 z = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + H + u), _mm_loadu_ps(b + H + u)));
+    __m128 cand = _mm_loadu_ps(b + 2 * H + u);
+    if (bias_n) cand = _mm_add_ps(cand, _mm_loadu_ps(bias_n + u));
+    const __m128 n = vec::tanh4(_mm_add_ps(_mm_loadu_ps(a + 2 * H + u), _mm_mul_ps(r, cand)));
+    const __m128 hp = _mm_loadu_ps(h + u);
+    const __m128 hv = z_on_candidate
+                          ? _mm_add_ps(_mm_mul_ps(z, n), _mm_mul_ps(_mm_sub_ps(one, z), hp))
+                          : _mm_add_ps(_mm_mul_ps(z, hp), _mm_mul_ps(_mm_sub_ps(one, z), n));
+    _mm_storeu_ps(h + u, hv);
+    _mm_storeu_ps(out + u, hv);
+  }
+  for (; u < H; ++u) {
+    const float r = 1.0f / (1.0f + std::exp(-(a[u] + b[u])));
+    const float z = 1.0f / (1.0f + std::exp(-(a[H + u] + b[H + u])));
+    const float n = std::tanh(a[2 * H + u] + r * (b[2 * H + u] + (bias_n ? bias_n[u] : 0.0f)));
+    h[u] = out[u] = z_on_candidate ? z * n + (1.0f - z) * h[u] : z * h[u] + (1.0f - z) * n;
+  }
+}
+
 namespace {
 
 // Reset gate on the recurrent candidate term after its bias; the state keeps
@@ -85,7 +112,6 @@ class GRUCudnnUnitOp : public Operator {
     KESTO_CHECK(_rnn_batch != 0, false);
     float* h = _states[0]->data<float>();
     const CVec bh = as_vector(_inputs[4]);
-    const int32_t vh = H & ~3;
     for (int32_t k = 0; k < N; k += _rnn_batch) {
       const int32_t n = std::min(_rnn_batch, N - k);
       const Mat ghm = make_matrix(gh, n, 3 * H);
@@ -93,31 +119,9 @@ class GRUCudnnUnitOp : public Operator {
                                1.0f, 0.0f, _graph->_gemm_context, nullptr);
       KESTO_CHECK(ret, false);
       kesto_add_bias(ghm, bh, ghm);
-      for (int32_t j = 0; j < n; ++j) {
-        const float* a = gx + int64_t{k + j} * 3 * H;
-        const float* b = gh + int64_t{j} * 3 * H;
-        float* hj = h + int64_t{j} * H;
-        float* out = rows.y + int64_t{k + j} * H;
-        int32_t u = 0;
-        const __m128 one = _mm_set1_ps(1.0f);
-        for (; u < vh; u += 4) {
-          const __m128 r = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + u), _mm_loadu_ps(b + u)));
-          const __m128 z =
-              vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + H + u), _mm_loadu_ps(b + H + u)));
-          const __m128 c = vec::tanh4(
-              _mm_add_ps(_mm_loadu_ps(a + 2 * H + u), _mm_mul_ps(r, _mm_loadu_ps(b + 2 * H + u))));
-          const __m128 hv =
-              _mm_add_ps(_mm_mul_ps(z, _mm_loadu_ps(hj + u)), _mm_mul_ps(_mm_sub_ps(one, z), c));
-          _mm_storeu_ps(hj + u, hv);
-          _mm_storeu_ps(out + u, hv);
-        }
-        for (; u < H; ++u) {
-          const float r = 1.0f / (1.0f + std::exp(-(a[u] + b[u])));
-          const float z = 1.0f / (1.0f + std::exp(-(a[H + u] + b[H + u])));
-          const float c = std::tanh(a[2 * H + u] + r * b[2 * H + u]);
-          hj[u] = out[u] = z * hj[u] + (1.0f - z) * c;
-        }
-      }
+      for (int32_t j = 0; j < n; ++j)
+        gru_cell_row(gx + int64_t{k + j} * 3 * H, gh + int64_t{j} * 3 * H, nullptr,
+                     h + int64_t{j} * H, rows.y + int64_t{k + j} * H, H, false);
     }
     const Mat out = make_matrix(rows.y, N, H);
     kesto_activation_fwd(_activation, out, out);

@@ -1,11 +1,9 @@
 #include <algorithm>
-#include <cmath>
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
-#include "seqinfer/kernels/vec_math.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
@@ -98,39 +96,15 @@ class GRUUnitOp : public Operator {
     KESTO_CHECK(rnn_batch != 0, false);
     float* h = _states[0]->data<float>();
     const float* bh = _inputs.size() == 5u ? _inputs[4]->data<const float>() : nullptr;
-    const int32_t vh = H & ~3;
     for (int32_t k = 0; k < N; k += rnn_batch) {
       const int32_t n = std::min(rnn_batch, N - k);
       ret =
           kesto_gemm_wrapper(make_matrix<const float>(h, n, H), false, _inputs[2], true,
                              make_matrix(gh, n, 3 * H), 1.0f, 0.0f, _graph->_gemm_context, nullptr);
       KESTO_CHECK(ret, false);
-      for (int32_t j = 0; j < n; ++j) {
-        const float* a = gx + int64_t{k + j} * 3 * H;
-        const float* b = gh + int64_t{j} * 3 * H;
-        float* hj = h + int64_t{j} * H;
-        float* out = rows.y + int64_t{k + j} * H;
-        int32_t u = 0;
-        const __m128 one = _mm_set1_ps(1.0f);
-        for (; u < vh; u += 4) {
-          const __m128 r = vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + u), _mm_loadu_ps(b + u)));
-          const __m128 z =
-              vec::sigmoid4(_mm_add_ps(_mm_loadu_ps(a + H + u), _mm_loadu_ps(b + H + u)));
-          __m128 cand = _mm_loadu_ps(b + 2 * H + u);
-          if (bh) cand = _mm_add_ps(cand, _mm_loadu_ps(bh + u));
-          const __m128 c = vec::tanh4(_mm_add_ps(_mm_loadu_ps(a + 2 * H + u), _mm_mul_ps(r, cand)));
-          const __m128 hv =
-              _mm_add_ps(_mm_mul_ps(z, c), _mm_mul_ps(_mm_sub_ps(one, z), _mm_loadu_ps(hj + u)));
-          _mm_storeu_ps(hj + u, hv);
-          _mm_storeu_ps(out + u, hv);
-        }
-        for (; u < H; ++u) {
-          const float r = 1.0f / (1.0f + std::exp(-(a[u] + b[u])));
-          const float z = 1.0f / (1.0f + std::exp(-(a[H + u] + b[H + u])));
-          const float c = std::tanh(a[2 * H + u] + r * (b[2 * H + u] + (bh ? bh[u] : 0.0f)));
-          hj[u] = out[u] = z * c + (1.0f - z) * hj[u];
-        }
-      }
+      for (int32_t j = 0; j < n; ++j)
+        gru_cell_row(gx + int64_t{k + j} * 3 * H, gh + int64_t{j} * 3 * H, bh, h + int64_t{j} * H,
+                     rows.y + int64_t{k + j} * H, H, true);
     }
     const Mat out = make_matrix(rows.y, N, H);
     kesto_activation_fwd(_activation, out, out);

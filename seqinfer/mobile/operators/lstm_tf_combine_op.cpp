@@ -7,48 +7,12 @@
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
-#include "seqinfer/kernels/vec_math.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
 namespace {
-
-// The cell in blocks i, c̃, f, o for one row; out takes h, the states the
-// blends with their old values.
-void lstm_icfo_row(const float* g, float* h, float* c, float* out, int32_t H, float zc, float zo) {
-  const int32_t vh = H & ~3;
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 vzc = _mm_set1_ps(zc), vzo = _mm_set1_ps(zo);
-  int32_t u = 0;
-  for (; u < vh; u += 4) {
-    const __m128 i = vec::sigmoid4(_mm_loadu_ps(g + u));
-    const __m128 cand = vec::tanh4(_mm_loadu_ps(g + H + u));
-    const __m128 f = vec::sigmoid4(_mm_loadu_ps(g + 2 * H + u));
-    const __m128 o = vec::sigmoid4(_mm_loadu_ps(g + 3 * H + u));
-    const __m128 c_prev = _mm_loadu_ps(c + u);
-    const __m128 c_new = _mm_add_ps(_mm_mul_ps(i, cand), _mm_mul_ps(f, c_prev));
-    const __m128 hv = _mm_mul_ps(o, vec::tanh4(c_new));
-    _mm_storeu_ps(out + u, hv);
-    _mm_storeu_ps(h + u, _mm_add_ps(_mm_mul_ps(vzc, _mm_loadu_ps(h + u)),
-                                    _mm_mul_ps(_mm_sub_ps(one, vzc), hv)));
-    _mm_storeu_ps(c + u,
-                  _mm_add_ps(_mm_mul_ps(vzo, c_prev), _mm_mul_ps(_mm_sub_ps(one, vzo), c_new)));
-  }
-  for (; u < H; ++u) {
-    const float i = 1.0f / (1.0f + std::exp(-g[u]));
-    const float cand = std::tanh(g[H + u]);
-    const float f = 1.0f / (1.0f + std::exp(-g[2 * H + u]));
-    const float o = 1.0f / (1.0f + std::exp(-g[3 * H + u]));
-    const float c_prev = c[u];
-    const float c_new = i * cand + f * c_prev;
-    const float hv = o * std::tanh(c_new);
-    out[u] = hv;
-    h[u] = zc * h[u] + (1.0f - zc) * hv;
-    c[u] = zo * c_prev + (1.0f - zo) * c_new;
-  }
-}
 
 // The input and recurrent projections in one product over [x | h], then the
 // bias and the cell.
@@ -136,7 +100,7 @@ class LstmTFCombineOp : public Operator {
       KESTO_CHECK(ret, false);
       kesto_add_bias(g, bias, g);
       for (int32_t j = 0; j < n; ++j)
-        lstm_icfo_row(gates + int64_t{j} * 4 * H, h + int64_t{j} * H, c + int64_t{j} * H,
+        lstm_cell_row(gates + int64_t{j} * 4 * H, 1, 0, h + int64_t{j} * H, c + int64_t{j} * H,
                       rows.y + int64_t{k + j} * H, H, _zoneout_h, _zoneout_c);
     }
     const Mat out = make_matrix(rows.y, N, H);

@@ -13,47 +13,49 @@
 
 namespace zur_eredi::mobile {
 
+void lstm_cell_row(const float* g, int cand, int input, float* h, float* c, float* out, int32_t H,
+                   float zh, float zc) {
+  const float* gc = g + cand * H;
+  const float* gi = g + input * H;
+  const int32_t vh = H & ~3;
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 vzh = _mm_set1_ps(zh), vzc = _mm_set1_ps(zc);
+  int32_t u = 0;
+  for (; u < vh; u += 4) {
+    const __m128 cv = vec::tanh4(_mm_loadu_ps(gc + u));
+    const __m128 i = vec::sigmoid4(_mm_loadu_ps(gi + u));
+    const __m128 f = vec::sigmoid4(_mm_loadu_ps(g + 2 * H + u));
+    const __m128 o = vec::sigmoid4(_mm_loadu_ps(g + 3 * H + u));
+    const __m128 c_old = _mm_loadu_ps(c + u);
+    const __m128 c_new = _mm_add_ps(_mm_mul_ps(i, cv), _mm_mul_ps(f, c_old));
+    const __m128 h_new = _mm_mul_ps(o, vec::tanh4(c_new));
+    _mm_storeu_ps(out + u, h_new);
+    _mm_storeu_ps(h + u, _mm_add_ps(_mm_mul_ps(vzh, _mm_loadu_ps(h + u)),
+                                    _mm_mul_ps(_mm_sub_ps(one, vzh), h_new)));
+    _mm_storeu_ps(c + u,
+                  _mm_add_ps(_mm_mul_ps(vzc, c_old), _mm_mul_ps(_mm_sub_ps(one, vzc), c_new)));
+  }
+  for (; u < H; ++u) {
+    const float cv = std::tanh(gc[u]);
+    const float i = 1.0f / (1.0f + std::exp(-gi[u]));
+    const float f = 1.0f / (1.0f + std::exp(-g[2 * H + u]));
+    const float o = 1.0f / (1.0f + std::exp(-g[3 * H + u]));
+    const float c_old = c[u];
+    const float c_new = i * cv + f * c_old;
+    const float h_new = o * std::tanh(c_new);
+    out[u] = h_new;
+    h[u] = zh * h[u] + (1.0f - zh) * h_new;
+    c[u] = zc * c_old + (1.0f - zc) * c_new;
+  }
+}
+
 void kesto_lstm_tf_unit(const Array<2, const float>& gates, const Array<2, float>& c,
                         const Array<2, float>& h, const Array<2, float>& out, int32_t rows, float a,
                         float b) {
   const int32_t H = c.cols();
-  const int32_t vh = H & ~3;
-  const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b);
-  const __m128 one = _mm_set1_ps(1.0f);
-  for (int32_t r = 0; r < rows; ++r) {
-    const float* g = gates.data() + int64_t{r} * 4 * H;
-    float* cr = c.data() + int64_t{r} * H;
-    float* hr = h.data() + int64_t{r} * H;
-    float* yr = out.data() + int64_t{r} * H;
-    int32_t u = 0;
-    for (; u < vh; u += 4) {
-      const __m128 cand = vec::tanh4(_mm_loadu_ps(g + u));
-      const __m128 i = vec::sigmoid4(_mm_loadu_ps(g + H + u));
-      const __m128 f = vec::sigmoid4(_mm_loadu_ps(g + 2 * H + u));
-      const __m128 o = vec::sigmoid4(_mm_loadu_ps(g + 3 * H + u));
-      const __m128 c_old = _mm_loadu_ps(cr + u);
-      const __m128 h_old = _mm_loadu_ps(hr + u);
-      const __m128 c_new = _mm_add_ps(_mm_mul_ps(i, cand), _mm_mul_ps(f, c_old));
-      const __m128 h_new = _mm_mul_ps(o, vec::tanh4(c_new));
-      _mm_storeu_ps(yr + u, h_new);
-      _mm_storeu_ps(hr + u,
-                    _mm_add_ps(_mm_mul_ps(va, h_old), _mm_mul_ps(_mm_sub_ps(one, va), h_new)));
-      _mm_storeu_ps(cr + u,
-                    _mm_add_ps(_mm_mul_ps(vb, c_old), _mm_mul_ps(_mm_sub_ps(one, vb), c_new)));
-    }
-    for (; u < H; ++u) {
-      const float cand = std::tanh(g[u]);
-      const float i = 1.0f / (1.0f + std::exp(-g[H + u]));
-      const float f = 1.0f / (1.0f + std::exp(-g[2 * H + u]));
-      const float o = 1.0f / (1.0f + std::exp(-g[3 * H + u]));
-      const float c_old = cr[u], h_old = hr[u];
-      const float c_new = i * cand + f * c_old;
-      const float h_new = o * std::tanh(c_new);
-      yr[u] = h_new;
-      hr[u] = a * h_old + (1.0f - a) * h_new;
-      cr[u] = b * c_old + (1.0f - b) * c_new;
-    }
-  }
+  for (int32_t r = 0; r < rows; ++r)
+    lstm_cell_row(gates.data() + int64_t{r} * 4 * H, 0, 1, h.data() + int64_t{r} * H,
+                  c.data() + int64_t{r} * H, out.data() + int64_t{r} * H, H, a, b);
 }
 
 void copy_rows_reversed(const float* src, float* dst, int64_t rows, int64_t cols) {

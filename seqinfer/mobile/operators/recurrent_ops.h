@@ -24,6 +24,17 @@ void kesto_lstm_tf_unit(const Array<2, const float>& gates, const Array<2, float
                         const Array<2, float>& h, const Array<2, float>& out, int32_t rows, float a,
                         float b);
 
+// One row of that cell with the c̃ and i blocks at block indices `cand` and
+// `input` (0 or 1; f and o are blocks 2 and 3); zh and zc blend h and c.
+void lstm_cell_row(const float* g, int cand, int input, float* h, float* c, float* out, int32_t H,
+                   float zh, float zc);
+
+// One GRU row: r and z from a + b, n = tanh(a_n + r·(b_n + bias_n)) with
+// bias_n null for none; the state keeps z·h + (1 − z)·n, or with
+// `z_on_candidate` z·n + (1 − z)·h. out takes the new state too.
+void gru_cell_row(const float* a, const float* b, const float* bias_n, float* h, float* out,
+                  int32_t H, bool z_on_candidate);
+
 // Where a recurrence reads its frames and writes its output: the tensors
 // themselves, or reversed copies at the start of the scratch. `rest` is the
 // scratch after those copies.

@@ -158,20 +158,7 @@ TEST(GruOpsTest, RefusedModelsAndInputs) {
       {gru_tf, {3, 3}, "x->size(0) % rnn_batch == 0"},
       {gru_tf, {2, 4}, "wx->size(1) == x->size(1)"},
   };
-  for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.x_dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      int64_t n = 1;
-      for (int32_t d : k.x_dims) n *= d;
-      EXPECT_FALSE(g.run({{std::vector<float>(n, 0.5f), k.x_dims}})) << k.report;
-    }
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true."))
-        << k.report << ": " << log.all();
-  }
+  for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }
 
 }  // namespace

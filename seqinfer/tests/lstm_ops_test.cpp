@@ -258,20 +258,7 @@ TEST(LstmOpsTest, RefusedModelsAndInputs) {
       {tf_wide, {}, "wr_cifo->raw_height() * 4 == w_width"},
       {tf, {3, 18}, "x->size(1) == wr_cifo->size(0)"},
   };
-  for (const auto& c : cases) {
-    ReportCapture log;
-    OpGraph g(c.m);
-    if (c.x_dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << c.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << c.report << log.all();
-      int64_t n = 1;
-      for (int32_t d : c.x_dims) n *= d;
-      EXPECT_FALSE(g.run({{std::vector<float>(n, 0.5f), c.x_dims}})) << c.report;
-    }
-    EXPECT_TRUE(log.contains(std::string(c.report) + " was not true."))
-        << c.report << ": " << log.all();
-  }
+  for (const auto& c : cases) expect_refused(c.m, c.x_dims, c.report);
   // A graph whose "batch" is below 1 is refused before any operator.
   ReportCapture log;
   OpModel none = combine;

@@ -147,20 +147,7 @@ TEST(LstmpOpTest, RefusedModelsAndInputs) {
       {m, {2, 20}, "x->size(1) == wr_cifo->size(0)"},
       {m, {2, 1, 24}, "x->ndim() == 2"},
   };
-  for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.x_dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      int64_t n = 1;
-      for (int32_t d : k.x_dims) n *= d;
-      EXPECT_FALSE(g.run({{std::vector<float>(n, 0.5f), k.x_dims}})) << k.report;
-    }
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true."))
-        << k.report << ": " << log.all();
-  }
+  for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "report_capture.h"
 
 namespace seqinfer_test {
 
@@ -130,5 +131,22 @@ class OpGraph {
   OpModel model_;
   ModelPtr loaded_;
 };
+
+// Loads `m` and, with `x_dims` given, runs it once on x of that shape: the
+// load or the run fails and reports "<report> was not true.".
+inline void expect_refused(const OpModel& m, const std::vector<int32_t>& x_dims,
+                           const std::string& report) {
+  ReportCapture log;
+  OpGraph g(m);
+  if (x_dims.empty()) {
+    EXPECT_EQ(g.graph, nullptr) << report;
+  } else {
+    ASSERT_NE(g.graph, nullptr) << report << log.all();
+    int64_t n = 1;
+    for (int32_t d : x_dims) n *= d;
+    EXPECT_FALSE(g.run({{std::vector<float>(n, 0.5f), x_dims}})) << report;
+  }
+  EXPECT_TRUE(log.contains(report + " was not true.")) << report << ": " << log.all();
+}
 
 }  // namespace seqinfer_test

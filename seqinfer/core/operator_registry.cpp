@@ -2,6 +2,7 @@
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
 
@@ -35,16 +36,16 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"feed3d_rnn", nullptr},
       {"full", create_full_op},
       {"get_last_time", nullptr},
-      {"gru_cudnn", nullptr},
-      {"gru", nullptr},
-      {"gru_tf", nullptr},
+      {"gru_cudnn", create_gru_cudnn_op},
+      {"gru", create_gru_op},
+      {"gru_tf", create_gru_tf_op},
       {"highway", create_highway_op},
       {"layer_norm", nullptr},
       {"linspace", nullptr},
       {"log", create_log_op},
-      {"lstm_tf_combine", nullptr},
-      {"lstm_tf", nullptr},
-      {"lstmp", nullptr},
+      {"lstm_tf_combine", create_lstm_tf_combine_op},
+      {"lstm_tf", create_lstm_tf_op},
+      {"lstmp", create_lstmp_op},
       {"matmul", create_matmul_op},
       {"mul", create_mul_op},
       {"multihead_attention_pooling", nullptr},

@@ -33,9 +33,27 @@ class Bytes {
   size_t pos_ = 0;
 };
 
-const char* const kKeys[] = {"add_bias",    "add_const", "add",     "mul",   "div", "negative",
-                             "pow",         "log",       "clip",    "scale", "sum", "full",
-                             "switch_full", "matmul",    "highway", "prelu"};
+const char* const kKeys[] = {"add_bias",
+                             "add_const",
+                             "add",
+                             "mul",
+                             "div",
+                             "negative",
+                             "pow",
+                             "log",
+                             "clip",
+                             "scale",
+                             "sum",
+                             "full",
+                             "switch_full",
+                             "matmul",
+                             "highway",
+                             "prelu",
+                             "lstm_tf_combine",
+                             "lstm_tf",
+                             "gru_cudnn",
+                             "gru",
+                             "gru_tf"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -75,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zur_eredi::kesto_set_log_hook(quiet);
   Bytes in(data, size);
   const std::string key = kKeys[in.next() % (sizeof kKeys / sizeof *kKeys)];
-  const int inputs = 1 + in.next() % 5;
+  const int inputs = 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -88,6 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (present & 16) attrs.push_back(seqinfer_test::AttrSpec::Float("scalar_add", in.value()));
   if (present & 32) attrs.push_back(seqinfer_test::AttrSpec::Float("min_val", in.value()));
   if (present & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("max_val", in.value()));
+  const uint8_t more = in.next();
+  if (more & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("reversed", in.next() % 3));
+  if (more & 2) attrs.push_back(seqinfer_test::AttrSpec::Float("zoneout_cell", in.value()));
+  if (more & 4) attrs.push_back(seqinfer_test::AttrSpec::Float("zoneout_outputs", in.value()));
+  if (more & 8)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("rec_act", in.next() % 2 ? "tanh" : "relu"));
+  const int32_t batch = more & 16 ? in.next() % 4 : 1;
+  if (more & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("skip_num", in.next() % 4 - 1));
+  if (more & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("low_limit", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("hi_limit", in.value()));
+  }
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));
@@ -104,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(constant & (1 << i))) continue;
     const_dims[i].resize(1 + in.next() % 2);
     int64_t count = 1;
-    for (auto& d : const_dims[i]) count *= d = in.next() % 6;
+    for (auto& d : const_dims[i]) count *= d = in.next() % 9;
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
@@ -134,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> fed_ids;
   for (int i : fed) fed_ids.push_back(ids[i]);
   w.add_operator("op", key, ids, {y}, activation, attrs);
+  w.add_model_attribute(seqinfer_test::AttrSpec::Int("batch", batch));
   w.set_inputs(fed_ids);
   w.set_outputs({y});
   const auto bytes = w.build();

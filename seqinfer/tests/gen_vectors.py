@@ -7,6 +7,8 @@ Output: tests/data/vectors.txt, one case a line:
   softmax <n> <x...> <expected...>
   layer_norm <n> <epsilon> <x...> <expected...>
   lstm <n> <clip_upper> <clip_lower> <gates 4n> <peep i n> <peep f n> <peep o n> <cell n> <new cell n> <out n>
+  <kind> <case> <name>:<count> <values...> <name>:<count> <values...> ...
+    (operator references: named arrays, scalars as arrays of one)
 Run with Debian's python3 (python3-numpy): /usr/bin/python3 seqinfer/tests/gen_vectors.py
 """
 import os
@@ -77,6 +79,174 @@ def fmt(v):
     return repr(v)
 
 
+def record(kind, case, **arrays):
+    parts = [kind, case]
+    for name, v in arrays.items():
+        v = np.atleast_1d(np.asarray(v, dtype=np.float64)).ravel()
+        parts.append("%s:%d" % (name, v.size))
+        parts.extend(fmt(x) for x in v)
+    return " ".join(parts)
+
+
+def rand32(rng, shape, scale=1.0):
+    return np.vectorize(f32)(rng.normal(0, scale, shape))
+
+
+def lstm_run(x_rows, step, B, H, reverse, zc, zo):
+    """Rows taken B at a time; row k*B + j uses state row j. step(rows, h)
+    gives the gate rows (i, c~, f, o order) of one step."""
+    N = x_rows.shape[0]
+    xs = x_rows[::-1] if reverse else x_rows
+    h = np.zeros((B, H))
+    c = np.zeros((B, H))
+    y = np.zeros((N, H))
+    for k in range(0, N, B):
+        n = min(B, N - k)
+        i, cand, f, o = step(xs[k:k + n], h[:n])
+        c_new = i * cand + f * c[:n]
+        h_new = o * np.tanh(c_new)
+        y[k:k + n] = h_new
+        h[:n] = zc * h[:n] + (1 - zc) * h_new
+        c[:n] = zo * c[:n] + (1 - zo) * c_new
+    return (y[::-1] if reverse else y), h, c
+
+
+def lstm_cases(rng):
+    lines = []
+    # Combined projection: W (D + H, 4H) in blocks i, c~, f, o.
+    for name, D, H, B, N, rev, zc, zo in (("partial_step", 3, 6, 2, 5, 0, 0.5, 0.0),
+                                          ("reversed", 4, 4, 1, 4, 1, 0.0, 0.0),
+                                          ("blended", 2, 5, 3, 7, 0, 0.3, 0.7),
+                                          ("reversed_streams", 3, 8, 2, 6, 1, 0.0, 0.5)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (D + H, 4 * H), 0.5)
+        b = rand32(rng, 4 * H, 0.5)
+
+        def step(rows, h):
+            g = np.concatenate([rows, h], axis=1) @ w + b
+            return (sigmoid(g[:, :H]), np.tanh(g[:, H:2 * H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf_combine", name, D=D, H=H, B=B, N=N, reversed=rev,
+                            zoneout_cell=zc, zoneout_outputs=zo, x=x, w=w, b=b, y=y, h=h, c=c))
+    # Projected input: x (N, 4H) and W_r (H, 4H), both in blocks c~, i, f, o.
+    for name, H, B, N, rev, zc, zo in (("partial_step", 6, 2, 5, 0, 0.0, 0.0),
+                                       ("reversed_blended", 5, 1, 4, 1, 0.5, 0.25),
+                                       ("reversed_streams", 4, 2, 6, 1, 0.0, 0.0),
+                                       ("blended", 9, 3, 8, 0, 0.2, 0.6)):
+        x = rand32(rng, (N, 4 * H))
+        w = rand32(rng, (H, 4 * H), 0.5)
+
+        def step(rows, h):
+            g = rows + h @ w
+            return (sigmoid(g[:, H:2 * H]), np.tanh(g[:, :H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf", name, H=H, B=B, N=N, reversed=rev, zoneout_cell=zc,
+                            zoneout_outputs=zo, x=x, w=w, y=y, h=h, c=c))
+    return lines
+
+
+ACTS = {"tanh": np.tanh, "linear": lambda v: v, "relu": lambda v: np.maximum(v, 0),
+        "sigmoid": sigmoid}
+
+
+def lstmp_cases(rng):
+    """Peephole LSTM with clip, projection, zoneout of c (zoneout_cell) and
+    of the projected state (zoneout_outputs); B streams or skip_num."""
+    lines = []
+    for (name, H, P, B, skip, N, rev, lo, hi, zc, zo, act) in (
+            ("plain", 6, 3, 2, 0, 5, 0, 0.0, 0.0, 0.0, 0.0, "tanh"),
+            ("clipped", 5, 4, 1, 0, 6, 0, -0.3, 0.3, 0.0, 0.0, "tanh"),
+            ("reversed_blended", 4, 2, 2, 0, 6, 1, 0.0, 0.0, 0.3, 0.5, "linear"),
+            ("skip_num", 7, 3, 1, 3, 8, 0, -1.0, 1.0, 0.0, 1e-8, "relu"),
+            ("sigmoid_projection", 8, 5, 3, 0, 7, 0, 0.0, 0.0, 0.6, 0.25, "sigmoid")):
+        streams = skip if skip > 0 else B
+        x = rand32(rng, (N, 4 * H))
+        wci, wco, wcf = (rand32(rng, H, 0.5) for _ in range(3))
+        wr = rand32(rng, (P, 4 * H), 0.5)
+        wy = rand32(rng, (H, P), 0.5)
+        xs = x[::-1] if rev else x
+        r = np.zeros((streams, P))
+        c = np.zeros((streams, H))
+        y = np.zeros((N, P))
+        clip = float(np.float32(hi) - np.float32(lo)) > 1e-6
+        zo32 = f32(zo)
+        for k in range(0, N, streams):
+            n = min(streams, N - k)
+            g = xs[k:k + n] + r[:n] @ wr
+            cp = c[:n]
+            i = sigmoid(g[:, H:2 * H] + wci * cp)
+            f = sigmoid(g[:, 2 * H:3 * H] + wcf * cp)
+            cn = np.tanh(g[:, :H]) * i + f * cp
+            if clip:
+                cn = np.minimum(f32(hi), np.maximum(f32(lo), cn))
+            o = sigmoid(g[:, 3 * H:] + wco * cn)
+            h = o * np.tanh(cn)
+            out = ACTS[act](h @ wy)
+            y[k:k + n] = out
+            c[:n] = f32(zc) * cp + (1 - f32(zc)) * cn
+            r[:n] = (1 - zo32) * out + zo32 * r[:n] if abs(zo32) > 1.1920929e-7 else out
+        y = y[::-1] if rev else y
+        lines.append(record("lstmp", name, H=H, P=P, B=B, skip_num=skip, N=N, reversed=rev,
+                            low_limit=lo, hi_limit=hi, zoneout_cell=zc, zoneout_outputs=zo,
+                            rec_act=list(ACTS).index(act), x=x, wc_i=wci, wc_o=wco, wc_f=wcf,
+                            wr=wr, wy=wy, y=y, r=r, c=c))
+    return lines
+
+
+def gru_cases(rng):
+    """Blocks r, z, candidate. cudnn: r on (h·Wh_h + bh_h), h = z·h + (1 − z)·n;
+    gru: r on h before its product; tf: r on (h·Wh_h + b_h), h = z·n + (1 − z)·h."""
+    lines = []
+    for kind, name, D, H, B, N, rev, with_bh in (
+            ("gru_cudnn", "streams", 3, 5, 2, 6, 0, 1), ("gru_cudnn", "reversed", 2, 4, 1, 4, 1, 1),
+            ("gru", "partial_step", 3, 6, 2, 5, 0, 1), ("gru", "reversed", 4, 3, 1, 4, 1, 1),
+            ("gru_tf", "with_b_h", 3, 5, 2, 4, 0, 1), ("gru_tf", "reversed_no_b_h", 2, 4, 1, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        wx = rand32(rng, (D, 3 * H), 0.5)
+        wh = rand32(rng, (H, 3 * H), 0.5)
+        bx = rand32(rng, 3 * H, 0.5)
+        bh = rand32(rng, 3 * H, 0.5) if kind == "gru_cudnn" else rand32(rng, H, 0.5)
+        if not with_bh:
+            bh = np.zeros(H)
+        xs = x[::-1] if rev else x
+        h = np.zeros((B, H))
+        y = np.zeros((N, H))
+        gx = xs @ wx + bx
+        for k in range(0, N, B):
+            n = min(B, N - k)
+            a, hp = gx[k:k + n], h[:n]
+            if kind == "gru_cudnn":
+                b = hp @ wh + bh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * b[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            elif kind == "gru":
+                rz = sigmoid(a[:, :2 * H] + hp @ wh[:, :2 * H])
+                r, z = rz[:, :H], rz[:, H:]
+                c = np.tanh((r * hp) @ wh[:, 2 * H:] + a[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            else:
+                b = hp @ wh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * (b[:, 2 * H:] + bh))
+                hn = z * c + (1 - z) * hp
+            y[k:k + n] = hn
+            h[:n] = hn
+        y = y[::-1] if rev else y
+        lines.append(record(kind, name, D=D, H=H, B=B, N=N, reversed=rev, with_b_h=with_bh,
+                            x=x, wx=wx, wh=wh, bx=bx, bh=bh, y=y, h=h))
+    return lines
+
+
+def operator_cases():
+    rng = np.random.default_rng(27)
+    return lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+
+
 def main():
     lines = []
     for name, (fn, xs) in UNARY.items():
@@ -109,6 +279,7 @@ def main():
         parts = [g, pi, pf, po, c, c2, h]
         lines.append("lstm %d %s %s %s" % (n, fmt(hi), fmt(lo),
                                           " ".join(" ".join(map(fmt, p)) for p in parts)))
+    lines += operator_cases()
     with open(OUT, "w") as out:
         out.write("\n".join(lines) + "\n")
 

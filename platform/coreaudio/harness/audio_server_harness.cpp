@@ -218,6 +218,7 @@ std::vector<HostConfigRequest> AudioServerHarness::configRequests() {
 }
 
 void AudioServerHarness::clearHostRecords() {
+  drain();
   std::lock_guard<std::mutex> l(mImpl->lock);
   mImpl->notifications.clear();
   mImpl->configRequests.clear();

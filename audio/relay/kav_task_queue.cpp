@@ -33,7 +33,8 @@ KAV_TaskQueue::KAV_TaskQueue()
                                 semaphore_create(mach_task_self(), s, SYNC_POLICY_FIFO, 0));
     KAV_ThrowIf(*s == nullptr, kAudioHardwareUnspecifiedError, "KAV_TaskQueue::KAV_TaskQueue: Could not create semaphore");
   }
-  for (int i = 0; i < kFreeListInitialSize; ++i) mNonRealTimeThreadTasksFreeList.push_NA(new KAV_Task);
+  mTaskPool.reset(new KAV_Task[kFreeListInitialSize]);
+  for (int i = 0; i < kFreeListInitialSize; ++i) mNonRealTimeThreadTasksFreeList.push_NA(&mTaskPool[size_t(i)]);
   mRealTimeThread.Start();
   mNonRealTimeThread.Start();
 }
@@ -49,11 +50,10 @@ KAV_TaskQueue::~KAV_TaskQueue() {
                               mRealTimeThreadSyncTaskCompletedSemaphore, mNonRealTimeThreadSyncTaskCompletedSemaphore};
   for (semaphore_t s : semaphores)
     if (s) KAV_Utils::LogIfMachError("KAV_TaskQueue::~KAV_TaskQueue", "semaphore_destroy", semaphore_destroy(mach_task_self(), s));
-  while (KAV_Task* t = mNonRealTimeThreadTasksFreeList.pop_atomic()) delete t;
-  // Sync tasks left here belong to their queuers.
-  for (KAV_Task* t = mNonRealTimeThreadTasks.pop_all(); t;) {
-    KAV_Task* next = t->next();
-    if (!t->IsSync()) delete t;
+  // The pool goes with the queue; sync tasks still listed belong to their queuers.
+  for (KAV_Task* t = mAllocatedTasks.exchange(nullptr); t;) {
+    KAV_Task* next = t->nextAllocated();
+    delete t;
     t = next;
   }
 }
@@ -132,6 +132,10 @@ void KAV_TaskQueue::QueueOnNonRealtimeThread(const KAV_Task& task) {
                "task.");
     free = new KAV_Task;
     mExtraTasks.fetch_add(1);
+    KAV_Task* head = mAllocatedTasks.load();
+    do {
+      free->nextAllocated() = head;
+    } while (!mAllocatedTasks.compare_exchange_weak(head, free));
   }
   free->Assign(task);
   mNonRealTimeThreadTasks.push_atomic(free);

@@ -5,6 +5,7 @@
 // without waiting (from a pool of 512 spare tasks); non-real-time code runs
 // the client-map exchange on the real-time worker and waits for it.
 #include <atomic>
+#include <memory>
 
 #include "platform/coreaudio/ca_atomic_stack.h"
 #include "platform/coreaudio/ca_pthread.h"
@@ -62,6 +63,8 @@ class KAV_TaskQueue {
     bool IsComplete() const { return mIsComplete.load(); }
     void MarkCompleted() { mIsComplete.store(true); }
     KAV_Task*& next() { return mNext; }
+    // The chain of tasks the queue allocated beyond its pool, which it frees.
+    KAV_Task*& nextAllocated() { return mNextAllocated; }
     // Copies the work, not the link or the completion.
     void Assign(const KAV_Task& other) {
       mTaskID = other.mTaskID;
@@ -74,6 +77,7 @@ class KAV_TaskQueue {
 
    private:
     KAV_Task* mNext = nullptr;
+    KAV_Task* mNextAllocated = nullptr;
     KAV_TaskID mTaskID;
     bool mIsSync;
     UInt64 mArg1;
@@ -103,6 +107,9 @@ class KAV_TaskQueue {
   TAtomicStack<KAV_Task> mRealTimeThreadTasks;
   TAtomicStack<KAV_Task> mNonRealTimeThreadTasks;
   TAtomicStack2<KAV_Task> mNonRealTimeThreadTasksFreeList;
+  // Every task the queue owns: the pool, and those allocated when it ran dry.
+  std::unique_ptr<KAV_Task[]> mTaskPool;
+  std::atomic<KAV_Task*> mAllocatedTasks{nullptr};
   std::atomic<UInt64> mExtraTasks{0};
   std::atomic<int> mWorkersExited{0};
 };

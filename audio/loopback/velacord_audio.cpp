@@ -563,9 +563,12 @@ UInt32 ringOffsetBytes(SInt64 sampleTime, UInt32 ringFrames) {
 }
 
 SInt64 sampleTimeOf(Float64 t) {
-  // Out-of-range times from the server would make the conversion undefined.
+  // Limited to 2^52 either way, so the position arithmetic of a read (sums
+  // and differences of a few such times) cannot overflow; that is centuries
+  // of frames at 48 kHz.
+  constexpr Float64 kLimit = 4503599627370496.0;
   if (!std::isfinite(t)) return 0;
-  return SInt64(std::clamp(t, -9.0e18, 9.0e18));
+  return SInt64(std::clamp(t, -kLimit, kLimit));
 }
 
 HRESULT VelacordAudio_QueryInterface(void* driver, REFIID uuid, LPVOID* out) {

@@ -1,7 +1,8 @@
 // Sets every settable property of the loaded driver with values built from
 // the input: CF values of any kind and shape for the custom properties, raw
 // bytes of any length for the others, then lets the server perform whatever
-// configuration change the driver asked for.
+// configuration change the driver asked for. IO cycles at arbitrary sample
+// times and lengths run in between.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,7 +112,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)clients;
   while (!in.empty()) {
-    const Target& t = kTargets[in.byte() % (sizeof kTargets / sizeof kTargets[0])];
+    uint8_t pick = in.byte();
+    if (pick >= 0xF0) {
+      static const UInt32 kOps[] = {kAudioServerPlugInIOOperationWriteMix, kAudioServerPlugInIOOperationReadInput,
+                                    kAudioServerPlugInIOOperationProcessOutput, kAudioServerPlugInIOOperationProcessMix};
+      UInt32 frames = (UInt32(in.byte()) << 8 | in.byte()) % 17000;
+      uint8_t b[8];
+      for (auto& x : b) x = in.byte();
+      Float64 time;
+      std::memcpy(&time, b, 8);
+      std::vector<Float32> buffer(size_t(frames) * 2 + 1, 0.25f);
+      AudioObjectID device = pick & 1 ? 9 : 2;
+      auto info = ca::makeCycleInfo(frames, time, time);
+      s.table().DoIOOperation(s.driver(), device, device + 2, 1 + (pick & 1) * 2, kOps[pick % 4], frames, &info,
+                              buffer.data(), nullptr);
+      continue;
+    }
+    const Target& t = kTargets[pick % (sizeof kTargets / sizeof kTargets[0])];
     if (t.takesCF) {
       CFTypeRef v = in.byte() % 8 == 0 ? nullptr : makeValue(in, 0);
       s.setCF(t.object, t.selector, v);

@@ -78,7 +78,8 @@ TEST_F(CastBoxStandinTest, ASenderLinksPairsAndDisconnectsCleanly) {
   EXPECT_EQ(count(box, "/tolm-setup"), 2u);
   link.disConnect();
   ASSERT_TRUE(queue_.runUntil([&] { return count(box, "/tolm-disconnect") == 1; }));
-  EXPECT_TRUE(queue_.runUntil([&] { return box.openConnections() == 0; }));
+  EXPECT_TRUE(queue_.runUntil([&] { return events.disconnected == 1; }));
+  EXPECT_FALSE(link.isConnected());
 }
 
 TEST_F(CastBoxStandinTest, TheBoxListensOnLoopbackOnlyAndOnItsOwnPort) {

@@ -1,5 +1,6 @@
 #include "quic/test_tools/test_sessions.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace net {
@@ -27,8 +28,11 @@ void CollectingStream::OnFinRead() {
 std::string AnsweringStream::AnswerFor(const std::string& request) {
   if (request.rfind("size:", 0) != 0) return request;
   const size_t n = std::strtoull(request.c_str() + 5, nullptr, 10);
-  std::string answer(n, '\0');
-  for (size_t i = 0; i < n; ++i) answer[i] = static_cast<char>('a' + i % 23);
+  // The 23-letter cycle, doubled in place: a few large copies instead of a division a byte.
+  std::string answer;
+  answer.reserve(n);
+  for (size_t i = 0; i < std::min<size_t>(n, 23); ++i) answer.push_back(static_cast<char>('a' + i));
+  while (answer.size() < n) answer.append(answer, 0, std::min(answer.size(), n - answer.size()));
   return answer;
 }
 

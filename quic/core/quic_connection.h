@@ -238,6 +238,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SetMtuDiscoveryTarget(QuicByteCount target);
   bool SelectMutualVersion(const QuicVersionVector& available_versions);
   const QuicConnectionStats& GetStats();
+  // The counters that the session and its block streams keep in the connection's statistics.
+  QuicConnectionStats* mutable_stats() { return &stats_; }
 
   // QuicFramerVisitorInterface
   void OnError(QuicFramer* framer) override;

@@ -1,6 +1,7 @@
 #include "quic/core/quic_received_block_manager.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "quic/base/logging.h"
@@ -86,7 +87,7 @@ void QuicReceivedBlockManager::clear() {
 }
 
 void QuicReceivedBlockManager::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
-  if (frame.block_id < _next_block_id) return;
+  if (frame.block_id < _next_block_id || _last_id_delivered) return;
   if (frame.block_type == BLOCK_TYPE_FEC) {
     process_block_frame(frame, _fec_blocks);
   } else {
@@ -152,12 +153,25 @@ void QuicReceivedBlockManager::mark_block_handled(uint32_t block_id, uint32_t bl
   if (block_type == BLOCK_TYPE_P0 || block_type == BLOCK_TYPE_FEC) {
     _next_block_sequence = block_sequence + 1;
   }
-  _next_block_id = block_id + 1;
+  // The last id there is: the next one would wrap to 0 and let every old id in again.
+  if (block_id == std::numeric_limits<uint32_t>::max()) {
+    _last_id_delivered = true;
+    _next_block_id = block_id;
+  } else {
+    _next_block_id = block_id + 1;
+  }
   if (_alarm_block_id == block_id) {
     _alarm_block_id = 0;
     if (_stream != nullptr) _stream->cancel_delay_processing_alarm();
   }
   // Blocks passed over are given up; their later frames are ignored.
+  if (_last_id_delivered) {
+    _data_blocks.clear();
+    _fec_blocks.clear();
+    _pending_received_blocks.clear();
+    _pending_bytes = 0;
+    return;
+  }
   _data_blocks.erase(_data_blocks.begin(), _data_blocks.lower_bound(_next_block_id));
   _fec_blocks.erase(_fec_blocks.begin(), _fec_blocks.lower_bound(_next_block_id));
 }
@@ -200,10 +214,12 @@ void QuicReceivedBlockManager::process_pending_blocks() {
   while (!_pending_received_blocks.empty()) {
     auto first = _pending_received_blocks.begin();
     if (!can_be_handled(first->second)) return;
-    handle_block(first->second);
-    mark_block_handled(first->second.block_id, first->second.block_sequence,
-                       first->second.block_type);
-    erase_pending(_pending_received_blocks.begin());
+    // Out of the list before delivery: marking it handled may empty the list.
+    _pending_bytes -= first->second.data.size();
+    PendingReceivedBlockData entry = std::move(first->second);
+    _pending_received_blocks.erase(first);
+    handle_block(entry);
+    mark_block_handled(entry.block_id, entry.block_sequence, entry.block_type);
   }
 }
 

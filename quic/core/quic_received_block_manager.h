@@ -130,6 +130,8 @@ class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {
   QuicTime::Delta _smoothed_heading_waiting_time = QuicTime::Delta::Zero();
   uint64_t _pending_bytes = 0;
   bool _overflowed = false;
+  // Block 4294967295 was delivered: no id is left to take.
+  bool _last_id_delivered = false;
 };
 
 uint64_t delta(uint64_t a, uint64_t b);

@@ -239,6 +239,18 @@ TEST_F(ReceivedBlockManagerTest, AnEmptyBlockWithTheFinIsDelivered) {
   EXPECT_EQ(stream_.delivered.size(), 1u) << "ids below the next one change nothing";
 }
 
+TEST_F(ReceivedBlockManagerTest, TheLastBlockIdEndsDeliveryInsteadOfWrapping) {
+  Block(1, BLOCK_TYPE_P0, 1);
+  Block(0xffffffffu, BLOCK_TYPE_P1, 1);
+  FireAlarm();
+  EXPECT_EQ(DeliveredIds(), (std::vector<uint32_t>{1, 0xffffffffu}));
+  // Nothing after it can come in order; ids that would follow a wrap are ignored.
+  Block(0, BLOCK_TYPE_P0, 2);
+  Block(2, BLOCK_TYPE_P0, 2);
+  EXPECT_EQ(stream_.delivered.size(), 2u);
+  EXPECT_EQ(manager_.pending_block_count(), 0u);
+}
+
 TEST(SentBlockManagerTest, EachByteIsCreditedOnceAndTheBlockReportedOnce) {
   FakeStream stream;
   QuicSentBlockManager sent(&stream);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "quic/core/quic_block_stream.h"
+
 namespace net {
 namespace test {
 
@@ -107,11 +109,19 @@ void TestServerSession::AnswerOnNewStream(const std::string& answer) {
 
 TestServerSession::TestServerSession(QuicConnection* connection, const QuicConfig& config,
                                      const TestServerConfig* server_config)
-    : QuicSession(connection, config), crypto_stream_(this, server_config) {
+    : QuicAsrSession(connection, config), crypto_stream_(this, server_config) {
   Initialize();
 }
 
-QuicStream* TestServerSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t) {
+QuicStream* TestServerSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t kind) {
+  if (kind % 2 == 1) {
+    // A block stream of the client: it only sends.
+    auto stream = std::make_unique<QuicBlockStream>(id, this, kind);
+    QuicBlockStream* raw = stream.get();
+    ActivateStream(std::move(stream));
+    raw->CloseWriteSide();
+    return raw;
+  }
   auto stream = std::make_unique<AnsweringStream>(id, this);
   AnsweringStream* raw = stream.get();
   write_blocked_list()->RegisterStream(id, 3);

@@ -325,7 +325,10 @@ void QuicBlockStream::on_block_stream_frame(const QuicBlockStreamFrame& frame) {
   }
   const uint64_t end = frame.offset_in_stream + frame.data_length;
   // Checked before anything is counted, so a frame past the window cannot move the accounting.
-  if (frame.data_length != 0 && MaybeIncreaseHighestReceivedOffset(end) &&
+  // FEC frames stay out: the sender does not count them against its window (they sit at the end
+  // of the block they protect and may reach past it), and the reassembly pool bounds them.
+  if (frame.data_length != 0 && frame.block_type != BLOCK_TYPE_FEC &&
+      MaybeIncreaseHighestReceivedOffset(end) &&
       (flow_controller()->FlowControlViolation() ||
        connection_flow_controller()->FlowControlViolation())) {
     CloseConnectionWithDetails(QUIC_FLOW_CONTROL_RECEIVED_TOO_MUCH_DATA,

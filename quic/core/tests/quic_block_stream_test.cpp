@@ -210,6 +210,36 @@ TEST_F(BlockStreamTest, RandomAndBurstLossWithFecDeliversEveryBlockInOrder) {
   EXPECT_GT(stats.fec_block_sent, 0u) << "losses raised the predicted order";
 }
 
+// The peer's frames against the receive window: data past it closes the connection before it is
+// counted; an FEC copy, which its sender does not count against the window, may reach past it.
+TEST_F(BlockStreamTest, ReceivedBlockFramesAreCheckedAgainstTheWindow) {
+  ASSERT_TRUE(pair_.Connect());
+  TestServerSession& server = pair_.server();
+  const std::string bytes(1000, 'x');
+  QuicBlockStreamFrame first(1, BLOCK_TYPE_P0, 3, 1, true, false, 0, 0, bytes);
+  server.OnBlockStreamFrame(first);
+  auto* stream = static_cast<QuicBlockStream*>(server.GetStream(3));
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->is_block_stream());
+  const QuicStreamOffset window = stream->flow_controller()->receive_window_offset();
+  QuicBlockStreamFrame fec(2, BLOCK_TYPE_FEC, 3, 2, true, false, 0, window - 10, bytes);
+  server.OnBlockStreamFrame(fec);
+  EXPECT_TRUE(sim().server()->connected());
+  EXPECT_EQ(stream->flow_controller()->highest_received_offset(), 1000u);
+  QuicBlockStreamFrame past(3, BLOCK_TYPE_P1, 3, 1, true, false, 0, window - 10, bytes);
+  server.OnBlockStreamFrame(past);
+  EXPECT_FALSE(sim().server()->connected());
+  EXPECT_EQ(stream->flow_controller()->bytes_consumed(), 1000u) << "nothing counted";
+}
+
+TEST_F(BlockStreamTest, ABlockFrameEndingPastTheLargestOffsetClosesTheConnection) {
+  ASSERT_TRUE(pair_.Connect());
+  const std::string bytes(100, 'x');
+  QuicBlockStreamFrame frame(1, BLOCK_TYPE_P0, 3, 1, true, false, 0, ~uint64_t{0} - 50, bytes);
+  pair_.server().OnBlockStreamFrame(frame);
+  EXPECT_FALSE(sim().server()->connected());
+}
+
 TEST_F(BlockStreamTest, OutgoingStreamsNeedEncryptionAndFollowTheKind) {
   EXPECT_EQ(pair_.client().CreateOutgoingDynamicStream(3, 0), nullptr);
   ASSERT_TRUE(pair_.Connect());

@@ -59,11 +59,21 @@ TestUdpServer::~TestUdpServer() {
 bool TestUdpServer::Start() {
   fd_ = BindLoopback(&address_);
   if (fd_ < 0) return false;
-  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   eps_.RegisterFDForRead(fd_, this);
   eps_.set_timeout_in_us(2000);
   thread_ = std::thread([this] {
-    while (!stop_.load()) eps_.WaitForEventsAndExecuteCallbacks();
+    while (!stop_.load()) {
+      eps_.WaitForEventsAndExecuteCallbacks();
+      // Alarms write outside any bundle; a full socket buffer is tried again each round.
+      if (writer_->IsWriteBlocked()) {
+        writer_->SetWritable();
+        for (auto& [id, endpoint] : endpoints_) {
+          if (endpoint.connection->connected()) endpoint.connection->OnCanWrite();
+        }
+      }
+      writer_->Flush();
+    }
     eps_.UnregisterFD(fd_);
   });
   return true;
@@ -79,8 +89,11 @@ void TestUdpServer::Stop() {
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
+  writer_->set_flush_deferred(true);
   while (reader_.ReadAndDispatchPackets(fd, address_.port(), *helper_.GetClock(), this, &dropped)) {
   }
+  writer_->set_flush_deferred(false);
+  writer_->Flush();
 }
 
 void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
@@ -124,7 +137,7 @@ TestUdpClient::TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientCo
     : helper_(&eps_, QuicAllocator::SIMPLE), alarm_factory_(&eps_) {
   QuicSocketAddress self;
   fd_ = BindLoopback(&self);
-  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   const QuicConnectionId id = QuicRandom::GetInstance()->RandUint64();
   connection_ =
       std::make_unique<QuicConnection>(id, server, &helper_, &alarm_factory_, writer_.get(), false,
@@ -145,9 +158,12 @@ TestUdpClient::~TestUdpClient() {
 void TestUdpClient::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
-  QuicSocketAddress self;
+  // What the packets of one wake-up make the connection send leaves in one system call.
+  writer_->set_flush_deferred(true);
   while (reader_.ReadAndDispatchPackets(fd, 0, *helper_.GetClock(), this, &dropped)) {
   }
+  writer_->set_flush_deferred(false);
+  connection_->FlushWriter();
 }
 
 void TestUdpClient::ProcessPacket(const QuicSocketAddress& self_address,
@@ -161,12 +177,19 @@ bool TestUdpClient::RunUntil(const std::function<bool()>& done, int limit_ms) {
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     eps_.WaitForEventsAndExecuteCallbacks();
+    if (writer_->IsWriteBlocked()) {
+      writer_->SetWritable();
+      if (connection_->connected()) connection_->OnCanWrite();
+    }
+    connection_->FlushWriter();
   }
   return true;
 }
 
 bool TestUdpClient::Connect(int limit_ms) {
-  if (!session_->crypto()->CryptoConnect()) return false;
+  const bool started = session_->crypto()->CryptoConnect();
+  connection_->FlushWriter();
+  if (!started) return false;
   return RunUntil(
              [&] { return session_->IsCryptoHandshakeConfirmed() || !connection_->connected(); },
              limit_ms) &&
@@ -175,6 +198,7 @@ bool TestUdpClient::Connect(int limit_ms) {
 
 std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
   CollectingStream* stream = session_->SendRequest(request);
+  connection_->FlushWriter();
   std::string answer;
   bool done = false;
   stream->on_complete = [&](const std::string& received) {

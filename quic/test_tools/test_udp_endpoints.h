@@ -12,7 +12,7 @@
 
 #include "quic/core/quic_connection.h"
 #include "quic/event/epoll_server.h"
-#include "quic/event/quic_default_packet_writer.h"
+#include "quic/event/quic_batch_packet_writer.h"
 #include "quic/event/quic_epoll_alarm_factory.h"
 #include "quic/event/quic_epoll_connection_helper.h"
 #include "quic/event/quic_packet_reader.h"
@@ -58,7 +58,7 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   TestServerConfig server_config_;
   int fd_ = -1;
   QuicSocketAddress address_;
-  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  std::unique_ptr<QuicBatchPacketWriter> writer_;
   QuicPacketReader reader_;
   std::map<QuicConnectionId, Endpoint> endpoints_;
   std::thread thread_;
@@ -97,7 +97,7 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   QuicEpollConnectionHelper helper_;
   QuicEpollAlarmFactory alarm_factory_;
   int fd_ = -1;
-  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  std::unique_ptr<QuicBatchPacketWriter> writer_;
   QuicPacketReader reader_;
   std::unique_ptr<QuicConnection> connection_;
   std::unique_ptr<TestClientSession> session_;

@@ -136,6 +136,9 @@ class SkSVGRect final : public SkSVGShape {
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   SkRRect resolve(const SkSVGLengthContext& lctx) const;
+  const SkSVGLength& x() const { return x_; }
+  const SkSVGLength& y() const { return y_; }
+  const SkSVGLength& width() const { return width_; }
   const SkPath& canvasPath() const { return path_; }
   const SkPath& pickPath() const { return pick_; }
   const std::vector<SkPoint>& outline() const { return outline_; }

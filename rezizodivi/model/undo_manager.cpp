@@ -61,6 +61,22 @@ void UndoManager::finishUndoableChange() {
   fChangeElements.clear();
 }
 
+void UndoManager::discardUndoableChange() {
+  fOldValues.clear();
+  fChangeElements.clear();
+}
+
+bool UndoManager::changeDiffers() const {
+  for (size_t i = 0; i < fChangeElements.size(); ++i) {
+    for (const auto& [name, value] : fOldValues[i].items()) {
+      std::string now;
+      if (readValue(fChangeElements[i], name, &now) && (!value.is_string() || value.get<std::string>() != now))
+        return true;
+    }
+  }
+  return false;
+}
+
 void UndoManager::addCommandToHistory(std::shared_ptr<Command> command) {
   if (fPosition < fHistory.size()) fHistory.resize(fPosition);
   fHistory.push_back(std::move(command));

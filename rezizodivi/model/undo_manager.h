@@ -20,6 +20,10 @@ class UndoManager {
   void beginUndoableChange(const std::vector<Json>& keys, const std::vector<sk_sp<SkSVGNode>>& elements);
   // Records one batch of change commands from the captured and the current values.
   void finishUndoableChange();
+  // Forgets the open change without recording it.
+  void discardUndoableChange();
+  // Whether any captured value differs from the element's value now.
+  bool changeDiffers() const;
   // Drops the undone commands, appends, keeps the newest 30.
   void addCommandToHistory(std::shared_ptr<Command> command);
   // Every element of every command, undone ones included, oldest command first.

@@ -93,6 +93,13 @@ class Slide : public HistoryEventHandler, public SVGModel {
   std::vector<sk_sp<SkSVGNode>> getContainedList(const SkRect& rect);
   void onMouseHovering(GraphEvent* event);
 
+  // A pinch of one element: scaled locally while it lasts, sent and recorded at its end.
+  void elementScaleBegin(sk_sp<SkSVGNode>& element);
+  void elementScaling(sk_sp<SkSVGNode>& element, float scale);
+  void elementScaleEnd(sk_sp<SkSVGNode>& element);
+  // Makes the element under the pointer the selection, in select mode.
+  void onRightButtonClick(GraphEvent* event);
+
   // The tool state machine: press, drags, release of one gesture.
   void onMouseDown(GraphEvent* event);
   void onMouseMove(GraphEvent* event);

@@ -479,3 +479,60 @@ TEST_F(SlidePageTest, ModeChangesDropTheSelectionExceptForSelecting) {
 
 }  // namespace
 }  // namespace slidetest
+
+namespace slidetest {
+namespace {
+
+class SlideScalingTest : public SlideTest {};
+
+TEST_F(SlideScalingTest, PinchScalesAboutTheCentreAndCommitsAtTheEnd) {
+  auto r = add("rect", {{"x", 0}, {"y", 0}, {"width", 20}, {"height", 20}, {"fill", "#000"},
+                        {"transform", "matrix(2 0 0 2 10 10)"}});
+  paint();
+  forget();
+  slide->elementScaleBegin(r);
+  slide->elementScaling(r, 3);
+  auto* t = static_cast<SkSVGRect*>(r.get());
+  // Box (10,10)-(50,50), centre (30,30): scaled by 1.5 about it.
+  EXPECT_EQ(t->getTransform(), SkMatrix::MakeAll(3, 0, 0, 0, 3, 0, 0, 0, 1));
+  EXPECT_EQ(selector->reshapes, 1);
+  slide->elementScaling(r, 3);
+  EXPECT_EQ(selector->reshapes, 1) << "already at that scale";
+  EXPECT_TRUE(signal->sent.empty());
+  slide->elementScaleEnd(r);
+  EXPECT_EQ(signal->sent, (std::vector<std::string>{"sub " + std::string(r->getId().c_str()) +
+                                                    R"j( {"transform":"matrix(3 0 0 3 0 0)"} v1 @1)j"}));
+  slide->undo();
+  EXPECT_EQ(t->getTransform(), SkMatrix::MakeAll(2, 0, 10, 0, 2, 10, 0, 0, 1));
+}
+
+TEST_F(SlideScalingTest, LinesAreNeverPinched) {
+  auto line = add("line", {{"x1", 0}, {"y1", 0}, {"x2", 10}, {"y2", 0}, {"stroke", "#000"}});
+  slide->elementScaleBegin(line);
+  slide->elementScaling(line, 2);
+  slide->elementScaleEnd(line);
+  EXPECT_TRUE(signal->sent.empty());
+  EXPECT_EQ(slide->undoManager().historySize(), 0u);
+}
+
+TEST_F(SlideScalingTest, ContextClickSelectsWhatIsUnderThePointer) {
+  auto a = add("rect", {{"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+  auto b = add("rect", {{"x", 100}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+  paint();
+  GraphEvent e;
+  e.fPos = {20, 20};
+  slide->onRightButtonClick(&e);
+  EXPECT_TRUE(slide->selectedElements().empty()) << "only in select mode";
+  mode("select");
+  slide->onRightButtonClick(&e);
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{a}));
+  e.fPos = {120, 20};
+  slide->onRightButtonClick(&e);
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{b}));
+  e.fPos = {300, 200};
+  slide->onRightButtonClick(&e);
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{b}));
+}
+
+}  // namespace
+}  // namespace slidetest

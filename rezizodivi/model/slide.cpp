@@ -154,7 +154,7 @@ bool Slide::checkStale() {
   } else {
     stale = fFreehandSession && !fFreehandSession->upToDate();
   }
-  // Shape recognition of strokes joins here once it is built.
+  if (fGraphRecognizerEnabled) stale = updateOCRNode() || stale;
   return stale;
 }
 

@@ -138,6 +138,14 @@ class Slide : public HistoryEventHandler, public SVGModel {
   }
   const std::unordered_map<std::string, int>& removedVersions() const { return fRemovedVersions; }
 
+  // Shape recognition of the plain pen: a stroke resting for the delay is recognised once and
+  // its shape shown as a local preview above the page; true when the page must be redrawn.
+  bool updateOCRNode();
+  bool createOCRNode(const std::string& name, Json attrs);
+  void deleteOCRNode();
+  const sk_sp<SkSVGNode>& ocrNode() const { return fOcrNode; }
+  const std::vector<std::pair<int, uint64_t>>& recognizedShapes() const { return fRecognizedShapes; }
+
  private:
   bool afterLoad(const std::string& name);
   void releaseSelection();
@@ -157,6 +165,7 @@ class Slide : public HistoryEventHandler, public SVGModel {
   void finish(bool keep);
   void restoreOpacities();
   Json finalGeometry(const sk_sp<SkSVGNode>& element) const;
+  void reportRecognitions();
 
   SlideEvent* fEvent;
   std::shared_ptr<Signal> fSignal;

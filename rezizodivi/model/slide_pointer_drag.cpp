@@ -66,7 +66,15 @@ void Slide::onMouseMove(GraphEvent* event) {
       if (!fGraphRecognizerEnabled) return;
       fRecognitionPending = true;
       fLastStrokeTime = std::chrono::system_clock::now();
-      // The recognition preview, and the opacities it dimmed, come with shape recognition.
+      if (!fOcrNode) return;
+      // The stroke goes on: the preview goes, and the stroke is shown as drawn again.
+      deleteOCRNode();
+      if (fCurrentNode) {
+        const float so = fModeAttrs.contains("stroke-opacity") ? fModeAttrs["stroke-opacity"].get<float>() : 1.0f;
+        const float fo = fModeAttrs.contains("fill-opacity") ? fModeAttrs["fill-opacity"].get<float>() : 1.0f;
+        localUpdateElement(fCurrentNode, Json{{"stroke-opacity", so}}, UpdateMode::Substitution);
+        localUpdateElement(fCurrentNode, Json{{"fill-opacity", fo}}, UpdateMode::Substitution);
+      }
       return;
     }
     case SlideMode::FreehandStylus:

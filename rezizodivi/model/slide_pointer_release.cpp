@@ -9,6 +9,7 @@
 #include "rezizodivi/model/number_text.h"
 #include "rezizodivi/model/slide.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/view/text_util.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -86,8 +87,10 @@ void Slide::onMouseUp(GraphEvent* event) {
           static_cast<SkSVGPath*>(fCurrentNode.get())->setPath(fFreehandSession->generatePath());
         fFreehandSession.reset();
       }
-      // A flag left from an earlier plain-pen stroke must not get a stylus stroke recognised.
-      if (stylus) fRecognitionPending = false;
+      // A stroke released before its rest ends here; a flag left over would get the next
+      // stroke (of either pen) recognised at once, and its preview dimmed and sent.
+      fRecognitionPending = false;
+      if (!stylus) reportRecognitions();
       fRecognizedShapes.clear();
       break;
     }
@@ -128,6 +131,27 @@ void Slide::onMouseUp(GraphEvent* event) {
       break;
   }
   finish(keep);
+}
+
+void Slide::reportRecognitions() {
+  const int source = Singleton<RezizodiviRoom>::instance()->annotate ? 2 : 1;
+  auto report = [&](Json properties) {
+    fEvent->onGraphReconized(Json{{"properties", std::move(properties)}}.dump());
+  };
+  for (const auto& [category, time] : fRecognizedShapes)
+    report(Json{{"source", source}, {"shapeRecognized", category}, {"recognitionStatus", 1}, {"timestamp", time}});
+  if (!fOcrNode || !fCurrentNode) return;
+  logger::logI("<Slide>: accept ocr result");
+  fOcrNode->copyAttributes(fCurrentNode);
+  if (fRecognizedShapes.empty()) {
+    report(Json{{"source", source}});
+  } else {
+    report(Json{{"source", source},
+                {"shapeRecognized", fRecognizedShapes.back().first},
+                {"recognitionStatus", 2},
+                {"timestamp", uint64_t(util::unix_time_ms())}});
+  }
+  deleteOCRNode();
 }
 
 void Slide::restoreOpacities() {

@@ -53,7 +53,10 @@ const char* const kKeys[] = {"add_bias",
                              "lstm_tf",
                              "gru_cudnn",
                              "gru",
-                             "gru_tf"};
+                             "gru_tf",
+                             "lstmp",
+                             "rnn",
+                             "sru"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -118,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Float("low_limit", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Float("hi_limit", in.value()));
   }
+  const uint8_t sizes = in.next();
+  if (sizes & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_dim", in.next() % 6 - 1));
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));

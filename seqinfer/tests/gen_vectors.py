@@ -242,9 +242,40 @@ def gru_cases(rng):
     return lines
 
 
+def simple_rnn_cases(rng):
+    """rnn: h = sigmoid(x[:, :H] + h.W + b) from h = init_state; sru: blocks
+    x~, forget, highway, reset; c = f.c + (1 - f).x~, h = r.tanh(c) + (1 - r).x_hw."""
+    lines = []
+    for name, D, H, N, init, with_b in (("bias_wide_input", 7, 5, 4, 0, 1),
+                                        ("init_state_one", 3, 3, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (H, H), 0.5)
+        b = rand32(rng, H, 0.5) if with_b else np.zeros(H)
+        h = np.full(H, float(init))
+        y = np.zeros((N, H))
+        for t in range(N):
+            h = sigmoid(x[t, :H] + h @ w + b)
+            y[t] = h
+        lines.append(record("rnn", name, D=D, H=H, N=N, init_state=init, with_b=with_b, x=x, w=w,
+                            b=b, y=y, h=h))
+    for name, K, N in (("four_wide_and_tail", 6, 5), ("narrow", 3, 4)):
+        x = rand32(rng, (N, 4 * K), 1.5)
+        c = np.zeros(K)
+        y = np.zeros((N, K))
+        for t in range(N):
+            xt, f, hw, r = (x[t, j * K:(j + 1) * K] for j in range(4))
+            f, r = sigmoid(f), sigmoid(r)
+            c = f * c + (1 - f) * xt
+            y[t] = r * np.tanh(c) + (1 - r) * hw
+        lines.append(record("sru", name, K=K, N=N, x=x, y=y, c=c))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
-    return lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+    lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+    # A generator of its own, so adding layers leaves the cases above unchanged.
+    return lines + simple_rnn_cases(np.random.default_rng(116))
 
 
 def main():

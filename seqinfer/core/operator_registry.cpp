@@ -1,5 +1,6 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
+#include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
@@ -16,8 +17,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"add_const", create_add_const_op},
       {"add", create_add_op},
       {"arange", nullptr},
-      {"attention", nullptr},
-      {"attention_pooling", nullptr},
+      {"attention", create_attention_op},
+      {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", nullptr},
       {"broadcast_concat", nullptr},
       {"call_back", nullptr},
@@ -48,8 +49,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"lstmp", create_lstmp_op},
       {"matmul", create_matmul_op},
       {"mul", create_mul_op},
-      {"multihead_attention_pooling", nullptr},
-      {"multihead_self_attention", nullptr},
+      {"multihead_attention_pooling", create_multihead_attention_pooling_op},
+      {"multihead_self_attention", create_multihead_self_attention_op},
       {"negative", create_negative_op},
       {"onehot_splice", nullptr},
       {"pad", nullptr},
@@ -65,7 +66,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"reshape", nullptr},
       {"rnn", create_rnn_op},
       {"scale", create_scale_op},
-      {"scaled_dot_product_attention", nullptr},
+      {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
       {"shift", nullptr},
       {"slice", nullptr},
       {"softmax", nullptr},

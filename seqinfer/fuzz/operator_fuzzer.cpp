@@ -56,7 +56,12 @@ const char* const kKeys[] = {"add_bias",
                              "gru_tf",
                              "lstmp",
                              "rnn",
-                             "sru"};
+                             "sru",
+                             "attention",
+                             "attention_pooling",
+                             "multihead_attention_pooling",
+                             "multihead_self_attention",
+                             "scaled_dot_product_attention"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -123,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t sizes = in.next();
   if (sizes & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_dim", in.next() % 6 - 1));
+  if (sizes & 2) {
+    const char* const versions[] = {"v1", "v2", "v3", "v4"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 4]));
+  }
+  if (sizes & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 5 - 1));
+  if (sizes & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_dim", in.next() % 9 - 1));
+  if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
+  if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));

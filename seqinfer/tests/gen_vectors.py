@@ -271,11 +271,83 @@ def simple_rnn_cases(rng):
     return lines
 
 
+def softmax_rows(s):
+    e = np.exp(np.maximum(s - s.max(axis=-1, keepdims=True), -64.0))
+    return e / e.sum(axis=-1, keepdims=True)
+
+
+def attention_cases(rng):
+    """v1 softmax(E).V; v2 softmax(Q.M^T).M; v3 per head softmax(Q_h.K_h^T/sqrt(d)).V_h,
+    columns past hidden_dim zero; pooling, multi-head pooling, self-attention and
+    scaled dot-product attention as their layers define them."""
+    lines = []
+    e, v = rand32(rng, (2, 3), 2.0), rand32(rng, (3, 4))
+    lines.append(record("attention", "v1", version=1, x0=e, x0_dims=e.shape, x1=v,
+                        x1_dims=v.shape, y=softmax_rows(e) @ v))
+    q, m = rand32(rng, (5, 8)), rand32(rng, (7, 8))
+    lines.append(record("attention", "v2", version=2, x0=q, x0_dims=q.shape, x1=m,
+                        x1_dims=m.shape, y=softmax_rows(q @ m.T) @ m))
+    for name, tq, tk, D, Dv, heads, hidden in (("v3", 4, 6, 8, 8, 2, 8),
+                                               ("v3_narrow_heads", 3, 5, 12, 10, 2, 8)):
+        q, k, vv = rand32(rng, (tq, D)), rand32(rng, (tk, D)), rand32(rng, (tk, Dv))
+        d = hidden // heads
+        y = np.zeros((tq, D))
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(f32(1 / np.sqrt(d)) * (q[:, c] @ k[:, c].T)) @ vv[:, c]
+        lines.append(record("attention", name, version=3, num_heads=heads, hidden_dim=hidden,
+                            x0=q, x0_dims=q.shape, x1=k, x1_dims=k.shape, x2=vv,
+                            x2_dims=vv.shape, y=y))
+    for name, B, T, W, a, r in (("matrix", 1, 5, 6, 4, 3), ("batched", 2, 4, 5, 3, 2)):
+        x = rand32(rng, (B, T, W))
+        w1, w2 = rand32(rng, (a, W), 0.5), rand32(rng, (r, a), 0.5)
+        att = np.stack([softmax_rows(w2 @ np.tanh(w1 @ x[b].T)) for b in range(B)])
+        y = np.stack([att[b] @ x[b] for b in range(B)])
+        lines.append(record("attention_pooling", name, B=B, T=T, W=W, a_dim=a, r_dim=r, x=x,
+                            w1=w1, w2=w2, y=y, a=att))
+    T, heads, d, O = 6, 3, 4, 5
+    x = rand32(rng, (T, heads * d))
+    wa, w, b = rand32(rng, (d, 1)), rand32(rng, (heads * d, O), 0.5), rand32(rng, O)
+    pooled = np.concatenate([softmax_rows((x[:, h * d:(h + 1) * d] @ wa).T)[0]
+                             @ x[:, h * d:(h + 1) * d] for h in range(heads)])
+    lines.append(record("multihead_attention_pooling", "three_heads", T=T, heads=heads, d=d,
+                        O=O, x=x, wa=wa, w=w, b=b, y=pooled @ w + b))
+
+    def self_attend(q, k, vv, heads):
+        W = q.shape[1]
+        d = W // heads
+        qs = q * f32(1 / np.sqrt(np.float32(d)))
+        y = np.zeros_like(q)
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(qs[:, c] @ k[:, c].T) @ vv[:, c]
+        return y
+    T, W, heads = 5, 6, 2
+    x = rand32(rng, (T, 3 * W))
+    lines.append(record("multihead_self_attention", "packed", T=T, W=W, heads=heads, B=0, x=x,
+                        y=self_attend(x[:, :W], x[:, W:2 * W], x[:, 2 * W:], heads)))
+    B, T, W, heads = 2, 3, 8, 4
+    x = rand32(rng, (3, B, T, W))
+    y = np.stack([self_attend(x[1, b], x[0, b], x[2, b], heads) for b in range(B)])
+    lines.append(record("multihead_self_attention", "slabs", T=T, W=W, heads=heads, B=B, x=x,
+                        y=y))
+    for name, T, D, dq, nk in (("three_keys", 4, 5, 3, 3), ("one_key", 3, 4, 2, 1)):
+        x = rand32(rng, (T, D))
+        wq, wk = rand32(rng, (D, dq), 0.5), rand32(rng, (D, nk * dq), 0.5)
+        qq, kk = x @ wq, x @ wk
+        y = np.stack([softmax_rows(qq[t] @ kk[t].reshape(nk, dq).T) @ kk[t].reshape(nk, dq)
+                      for t in range(T)])
+        lines.append(record("scaled_dot_product_attention", name, T=T, D=D, dq=dq, nk=nk, x=x,
+                            wq=wq, wk=wk, y=y))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
     # A generator of its own, so adding layers leaves the cases above unchanged.
-    return lines + simple_rnn_cases(np.random.default_rng(116))
+    return (lines + simple_rnn_cases(np.random.default_rng(116)) +
+            attention_cases(np.random.default_rng(111)))
 
 
 def main():

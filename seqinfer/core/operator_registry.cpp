@@ -3,6 +3,7 @@
 #include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
@@ -19,7 +20,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"arange", nullptr},
       {"attention", create_attention_op},
       {"attention_pooling", create_attention_pooling_op},
-      {"batch_norm", nullptr},
+      {"batch_norm", create_batch_norm_op},
       {"broadcast_concat", nullptr},
       {"call_back", nullptr},
       {"clip", create_clip_op},
@@ -41,7 +42,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"gru", create_gru_op},
       {"gru_tf", create_gru_tf_op},
       {"highway", create_highway_op},
-      {"layer_norm", nullptr},
+      {"layer_norm", create_layer_norm_op},
       {"linspace", nullptr},
       {"log", create_log_op},
       {"lstm_tf_combine", create_lstm_tf_combine_op},

@@ -61,7 +61,9 @@ const char* const kKeys[] = {"add_bias",
                              "attention_pooling",
                              "multihead_attention_pooling",
                              "multihead_self_attention",
-                             "scaled_dot_product_attention"};
+                             "scaled_dot_product_attention",
+                             "batch_norm",
+                             "layer_norm"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sizes & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_dim", in.next() % 9 - 1));
   if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
   if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
+  if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));

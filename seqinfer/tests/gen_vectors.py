@@ -342,12 +342,31 @@ def attention_cases(rng):
     return lines
 
 
+def norm_cases(rng):
+    """batch_norm: y = x.gamma + beta per column; layer_norm: per row over the last
+    dimension, (x - mean) / sqrt(population variance + epsilon) . s + b."""
+    lines = []
+    x = rand32(rng, (4, 6), 2.0)
+    g, b = rand32(rng, 6), rand32(rng, 6)
+    lines.append(record("batch_norm", "columns", T=4, F=6, x=x, gamma=g, beta=b,
+                        y=np.vectorize(f32)(x * g) + b))
+    for name, dims, eps in (("three_d", (2, 3, 5), 1e-5), ("default_epsilon", (4, 9), 1e-6),
+                            ("wide", (2, 37), 1e-3)):
+        x = rand32(rng, dims, 3.0) + 1.0
+        s, b = rand32(rng, dims[-1]), rand32(rng, dims[-1])
+        m = x.mean(axis=-1, keepdims=True)
+        v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+        y = (x - m) / np.sqrt(v + f32(eps)) * s + b
+        lines.append(record("layer_norm_op", name, dims=dims, epsilon=eps, x=x, s=s, b=b, y=y))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
     # A generator of its own, so adding layers leaves the cases above unchanged.
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
-            attention_cases(np.random.default_rng(111)))
+            attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)))
 
 
 def main():

@@ -1,7 +1,9 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
+#include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
@@ -16,9 +18,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"add_const", create_add_const_op},
       {"add", create_add_op},
       {"arange", nullptr},
-      {"attention", nullptr},
-      {"attention_pooling", nullptr},
-      {"batch_norm", nullptr},
+      {"attention", create_attention_op},
+      {"attention_pooling", create_attention_pooling_op},
+      {"batch_norm", create_batch_norm_op},
       {"broadcast_concat", nullptr},
       {"call_back", nullptr},
       {"clip", create_clip_op},
@@ -40,7 +42,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"gru", create_gru_op},
       {"gru_tf", create_gru_tf_op},
       {"highway", create_highway_op},
-      {"layer_norm", nullptr},
+      {"layer_norm", create_layer_norm_op},
       {"linspace", nullptr},
       {"log", create_log_op},
       {"lstm_tf_combine", create_lstm_tf_combine_op},
@@ -48,8 +50,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"lstmp", create_lstmp_op},
       {"matmul", create_matmul_op},
       {"mul", create_mul_op},
-      {"multihead_attention_pooling", nullptr},
-      {"multihead_self_attention", nullptr},
+      {"multihead_attention_pooling", create_multihead_attention_pooling_op},
+      {"multihead_self_attention", create_multihead_self_attention_op},
       {"negative", create_negative_op},
       {"onehot_splice", nullptr},
       {"pad", nullptr},
@@ -63,13 +65,13 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"reduce_mean", nullptr},
       {"repeat", nullptr},
       {"reshape", nullptr},
-      {"rnn", nullptr},
+      {"rnn", create_rnn_op},
       {"scale", create_scale_op},
-      {"scaled_dot_product_attention", nullptr},
+      {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
       {"shift", nullptr},
       {"slice", nullptr},
       {"softmax", nullptr},
-      {"sru", nullptr},
+      {"sru", create_sru_op},
       {"sum", create_sum_op},
       {"switch_full", create_switch_full_op},
       {"switch_slice", nullptr},

@@ -53,7 +53,17 @@ const char* const kKeys[] = {"add_bias",
                              "lstm_tf",
                              "gru_cudnn",
                              "gru",
-                             "gru_tf"};
+                             "gru_tf",
+                             "lstmp",
+                             "rnn",
+                             "sru",
+                             "attention",
+                             "attention_pooling",
+                             "multihead_attention_pooling",
+                             "multihead_self_attention",
+                             "scaled_dot_product_attention",
+                             "batch_norm",
+                             "layer_norm"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -118,6 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Float("low_limit", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Float("hi_limit", in.value()));
   }
+  const uint8_t sizes = in.next();
+  if (sizes & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_dim", in.next() % 6 - 1));
+  if (sizes & 2) {
+    const char* const versions[] = {"v1", "v2", "v3", "v4"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 4]));
+  }
+  if (sizes & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 5 - 1));
+  if (sizes & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_dim", in.next() % 9 - 1));
+  if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
+  if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
+  if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));

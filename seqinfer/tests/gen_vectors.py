@@ -242,9 +242,131 @@ def gru_cases(rng):
     return lines
 
 
+def simple_rnn_cases(rng):
+    """rnn: h = sigmoid(x[:, :H] + h.W + b) from h = init_state; sru: blocks
+    x~, forget, highway, reset; c = f.c + (1 - f).x~, h = r.tanh(c) + (1 - r).x_hw."""
+    lines = []
+    for name, D, H, N, init, with_b in (("bias_wide_input", 7, 5, 4, 0, 1),
+                                        ("init_state_one", 3, 3, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (H, H), 0.5)
+        b = rand32(rng, H, 0.5) if with_b else np.zeros(H)
+        h = np.full(H, float(init))
+        y = np.zeros((N, H))
+        for t in range(N):
+            h = sigmoid(x[t, :H] + h @ w + b)
+            y[t] = h
+        lines.append(record("rnn", name, D=D, H=H, N=N, init_state=init, with_b=with_b, x=x, w=w,
+                            b=b, y=y, h=h))
+    for name, K, N in (("four_wide_and_tail", 6, 5), ("narrow", 3, 4)):
+        x = rand32(rng, (N, 4 * K), 1.5)
+        c = np.zeros(K)
+        y = np.zeros((N, K))
+        for t in range(N):
+            xt, f, hw, r = (x[t, j * K:(j + 1) * K] for j in range(4))
+            f, r = sigmoid(f), sigmoid(r)
+            c = f * c + (1 - f) * xt
+            y[t] = r * np.tanh(c) + (1 - r) * hw
+        lines.append(record("sru", name, K=K, N=N, x=x, y=y, c=c))
+    return lines
+
+
+def softmax_rows(s):
+    e = np.exp(np.maximum(s - s.max(axis=-1, keepdims=True), -64.0))
+    return e / e.sum(axis=-1, keepdims=True)
+
+
+def attention_cases(rng):
+    """v1 softmax(E).V; v2 softmax(Q.M^T).M; v3 per head softmax(Q_h.K_h^T/sqrt(d)).V_h,
+    columns past hidden_dim zero; pooling, multi-head pooling, self-attention and
+    scaled dot-product attention as their layers define them."""
+    lines = []
+    e, v = rand32(rng, (2, 3), 2.0), rand32(rng, (3, 4))
+    lines.append(record("attention", "v1", version=1, x0=e, x0_dims=e.shape, x1=v,
+                        x1_dims=v.shape, y=softmax_rows(e) @ v))
+    q, m = rand32(rng, (5, 8)), rand32(rng, (7, 8))
+    lines.append(record("attention", "v2", version=2, x0=q, x0_dims=q.shape, x1=m,
+                        x1_dims=m.shape, y=softmax_rows(q @ m.T) @ m))
+    for name, tq, tk, D, Dv, heads, hidden in (("v3", 4, 6, 8, 8, 2, 8),
+                                               ("v3_narrow_heads", 3, 5, 12, 10, 2, 8)):
+        q, k, vv = rand32(rng, (tq, D)), rand32(rng, (tk, D)), rand32(rng, (tk, Dv))
+        d = hidden // heads
+        y = np.zeros((tq, D))
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(f32(1 / np.sqrt(d)) * (q[:, c] @ k[:, c].T)) @ vv[:, c]
+        lines.append(record("attention", name, version=3, num_heads=heads, hidden_dim=hidden,
+                            x0=q, x0_dims=q.shape, x1=k, x1_dims=k.shape, x2=vv,
+                            x2_dims=vv.shape, y=y))
+    for name, B, T, W, a, r in (("matrix", 1, 5, 6, 4, 3), ("batched", 2, 4, 5, 3, 2)):
+        x = rand32(rng, (B, T, W))
+        w1, w2 = rand32(rng, (a, W), 0.5), rand32(rng, (r, a), 0.5)
+        att = np.stack([softmax_rows(w2 @ np.tanh(w1 @ x[b].T)) for b in range(B)])
+        y = np.stack([att[b] @ x[b] for b in range(B)])
+        lines.append(record("attention_pooling", name, B=B, T=T, W=W, a_dim=a, r_dim=r, x=x,
+                            w1=w1, w2=w2, y=y, a=att))
+    T, heads, d, O = 6, 3, 4, 5
+    x = rand32(rng, (T, heads * d))
+    wa, w, b = rand32(rng, (d, 1)), rand32(rng, (heads * d, O), 0.5), rand32(rng, O)
+    pooled = np.concatenate([softmax_rows((x[:, h * d:(h + 1) * d] @ wa).T)[0]
+                             @ x[:, h * d:(h + 1) * d] for h in range(heads)])
+    lines.append(record("multihead_attention_pooling", "three_heads", T=T, heads=heads, d=d,
+                        O=O, x=x, wa=wa, w=w, b=b, y=pooled @ w + b))
+
+    def self_attend(q, k, vv, heads):
+        W = q.shape[1]
+        d = W // heads
+        qs = q * f32(1 / np.sqrt(np.float32(d)))
+        y = np.zeros_like(q)
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(qs[:, c] @ k[:, c].T) @ vv[:, c]
+        return y
+    T, W, heads = 5, 6, 2
+    x = rand32(rng, (T, 3 * W))
+    lines.append(record("multihead_self_attention", "packed", T=T, W=W, heads=heads, B=0, x=x,
+                        y=self_attend(x[:, :W], x[:, W:2 * W], x[:, 2 * W:], heads)))
+    B, T, W, heads = 2, 3, 8, 4
+    x = rand32(rng, (3, B, T, W))
+    y = np.stack([self_attend(x[1, b], x[0, b], x[2, b], heads) for b in range(B)])
+    lines.append(record("multihead_self_attention", "slabs", T=T, W=W, heads=heads, B=B, x=x,
+                        y=y))
+    for name, T, D, dq, nk in (("three_keys", 4, 5, 3, 3), ("one_key", 3, 4, 2, 1)):
+        x = rand32(rng, (T, D))
+        wq, wk = rand32(rng, (D, dq), 0.5), rand32(rng, (D, nk * dq), 0.5)
+        qq, kk = x @ wq, x @ wk
+        y = np.stack([softmax_rows(qq[t] @ kk[t].reshape(nk, dq).T) @ kk[t].reshape(nk, dq)
+                      for t in range(T)])
+        lines.append(record("scaled_dot_product_attention", name, T=T, D=D, dq=dq, nk=nk, x=x,
+                            wq=wq, wk=wk, y=y))
+    return lines
+
+
+def norm_cases(rng):
+    """batch_norm: y = x.gamma + beta per column; layer_norm: per row over the last
+    dimension, (x - mean) / sqrt(population variance + epsilon) . s + b."""
+    lines = []
+    x = rand32(rng, (4, 6), 2.0)
+    g, b = rand32(rng, 6), rand32(rng, 6)
+    lines.append(record("batch_norm", "columns", T=4, F=6, x=x, gamma=g, beta=b,
+                        y=np.vectorize(f32)(x * g) + b))
+    for name, dims, eps in (("three_d", (2, 3, 5), 1e-5), ("default_epsilon", (4, 9), 1e-6),
+                            ("wide", (2, 37), 1e-3)):
+        x = rand32(rng, dims, 3.0) + 1.0
+        s, b = rand32(rng, dims[-1]), rand32(rng, dims[-1])
+        m = x.mean(axis=-1, keepdims=True)
+        v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+        y = (x - m) / np.sqrt(v + f32(eps)) * s + b
+        lines.append(record("layer_norm_op", name, dims=dims, epsilon=eps, x=x, s=s, b=b, y=y))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
-    return lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+    lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+    # A generator of its own, so adding layers leaves the cases above unchanged.
+    return (lines + simple_rnn_cases(np.random.default_rng(116)) +
+            attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)))
 
 
 def main():

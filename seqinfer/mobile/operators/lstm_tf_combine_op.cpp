@@ -90,8 +90,9 @@ class LstmTFCombineOp : public Operator {
       const int32_t n = std::min(rnn_batch, N - k);
       for (int32_t j = 0; j < n; ++j) {
         float* row = concat + int64_t{j} * (D + H);
-        std::memcpy(row, rows.x + int64_t{k + j} * D, sizeof(float) * D);
-        std::memcpy(row + D, h + int64_t{j} * H, sizeof(float) * H);
+        // An input without columns may have no buffer at all.
+        if (D > 0) std::memcpy(row, rows.x + int64_t{k + j} * D, sizeof(float) * D);
+        if (H > 0) std::memcpy(row + D, h + int64_t{j} * H, sizeof(float) * H);
       }
       const Mat g = make_matrix(gates, n, 4 * H);
       const bool ret =

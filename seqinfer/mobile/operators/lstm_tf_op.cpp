@@ -59,6 +59,7 @@ void kesto_lstm_tf_unit(const Array<2, const float>& gates, const Array<2, float
 }
 
 void copy_rows_reversed(const float* src, float* dst, int64_t rows, int64_t cols) {
+  if (cols <= 0) return;  // an empty tensor may have no buffer
   for (int64_t i = 0; i < rows; ++i)
     std::memcpy(dst + (rows - 1 - i) * cols, src + i * cols, sizeof(float) * cols);
 }

@@ -203,9 +203,9 @@ def fbs_program():
     return bytes(b.Output())
 
 
-def fbs_param(name, data_type, dims, data):
+def fbs_param(name, data_type, dims, data, builder=None):
     import flatbuffers
-    b = flatbuffers.Builder(1024)
+    b = builder or flatbuffers.Builder(1024)
     n = b.CreateString(name)
     b.StartVector(8, 0, 8)
     lod = b.EndVector()
@@ -224,6 +224,23 @@ def fbs_param(name, data_type, dims, data):
     b.PrependUOffsetTRelativeSlot(1, n, 0)
     b.PrependUint8Slot(2, 1, 0)
     b.PrependUOffsetTRelativeSlot(3, t, 0)
+    if builder:
+        return b.EndObject()
+    b.Finish(b.EndObject())
+    return bytes(b.Output())
+
+
+def fbs_combined(params):
+    """CombinedParamsDesc: the tables in the order given."""
+    import flatbuffers
+    b = flatbuffers.Builder(1024)
+    offs = [fbs_param(*p, builder=b) for p in params]
+    b.StartVector(4, len(offs), 4)
+    for o in reversed(offs):
+        b.PrependUOffsetTRelative(o)
+    vec = b.EndVector()
+    b.StartObject(1)
+    b.PrependUOffsetTRelativeSlot(0, vec, 0)
     b.Finish(b.EndObject())
     return bytes(b.Output())
 
@@ -374,6 +391,7 @@ def main():
     write("param_w.fbs.bin", fbs_param("w", FBS_FP32, [2], w))
     write("stream_empty.bin", param_stream([]))
     write("model_meta2.nb", single_file(2, program, param_stream([("w", FBS_FP32, [2], w)])))
+    write("model_meta1.nb", single_file(1, program, fbs_combined([("w", FBS_FP32, [2], w)])))
     write("model_meta2_padded.nb",
           single_file(2, program,
                       param_stream([("w", FBS_FP32, [2], w)], b"ext", b"pad!")))

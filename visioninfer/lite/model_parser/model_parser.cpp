@@ -45,16 +45,8 @@ std::string ParamPath(const std::string& dir, const std::string& name,
   return dir + "/" + name + suffix;
 }
 
-uint64_t BytesLeft(const model_parser::ByteReader& reader) {
-  return reader.length() - reader.current();
-}
-
-template <typename T>
-T ReadValue(const model_parser::ByteReader& reader) {
-  T value{};
-  reader.Read(&value, sizeof value);
-  return value;
-}
+using model_parser::BytesLeft;
+using model_parser::ReadValue;
 
 void Prepare(Scope* scope, general::ProgramDesc* program) {
   Check(scope != nullptr && program != nullptr);

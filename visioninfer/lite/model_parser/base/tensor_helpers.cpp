@@ -25,6 +25,31 @@ size_t PrecisionSize(PrecisionType precision) {
   }
 }
 
+namespace {
+
+constexpr ParamElement kParamElements[] = {
+    {PrecisionType::kFloat, VarDataType::FP32, 4}, {PrecisionType::kInt8, VarDataType::INT8, 1},
+    {PrecisionType::kInt32, VarDataType::INT32, 4}, {PrecisionType::kFP16, VarDataType::FP16, 2},
+    {PrecisionType::kBool, VarDataType::BOOL, 1},  {PrecisionType::kInt64, VarDataType::INT64, 8},
+    {PrecisionType::kInt16, VarDataType::INT16, 2},
+};
+
+}  // namespace
+
+const ParamElement& ParamElementOf(PrecisionType precision) {
+  for (const auto& e : kParamElements) {
+    if (e.precision == precision) return e;
+  }
+  CheckFailed();
+}
+
+const ParamElement& ParamElementOf(VarDataType type) {
+  for (const auto& e : kParamElements) {
+    if (e.type == type) return e;
+  }
+  CheckFailed();
+}
+
 uint64_t CheckedByteSize(const std::vector<int64_t>& dims, uint64_t width) {
   uint64_t bytes = width;
   for (int64_t d : dims) {
@@ -49,35 +74,10 @@ void set_allocation(TensorLite* tensor, const std::vector<int64_t>& dims, Precis
   tensor->mutable_data(TargetType::kHost, static_cast<size_t>(bytes));
 }
 
-namespace {
-
-VarDataType DataTypeOfPrecision(PrecisionType precision) {
-  switch (precision) {
-    case PrecisionType::kFloat:
-      return VarDataType::FP32;
-    case PrecisionType::kInt8:
-      return VarDataType::INT8;
-    case PrecisionType::kInt16:
-      return VarDataType::INT16;
-    case PrecisionType::kInt32:
-      return VarDataType::INT32;
-    case PrecisionType::kInt64:
-      return VarDataType::INT64;
-    case PrecisionType::kFP16:
-      return VarDataType::FP16;
-    case PrecisionType::kBool:
-      return VarDataType::BOOL;
-    default:
-      CheckFailed();
-  }
-}
-
-}  // namespace
-
 void set_allocation(const TensorLite& tensor, TensorInfoWriteAPI* writer) {
   Check(writer != nullptr);
   writer->SetDim(tensor.dims().data());
-  writer->SetDataType(DataTypeOfPrecision(tensor.precision()));
+  writer->SetDataType(ParamElementOf(tensor.precision()).type);
   writer->Sync();
 }
 

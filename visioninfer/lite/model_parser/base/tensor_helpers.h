@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/model_parser/base/desc_apis.h"
 
 namespace varsok::lite {
 class TensorInfoWriteAPI;
@@ -17,6 +18,17 @@ namespace varsok::lite::model_parser::tensor {
 // Bytes per element: kFloat 4, kInt8 1, kInt32 4, kFP16 2, kInt64 8, kInt16 2,
 // kUInt8 1, kDouble 8; 0 for every other precision (kBool too).
 size_t PrecisionSize(PrecisionType precision);
+
+// The seven element types a parameter may have, paired with tensor precisions;
+// a bool takes one byte here.
+struct ParamElement {
+  PrecisionType precision;
+  VarDataType type;
+  uint64_t width;
+};
+// Fail outside the seven.
+const ParamElement& ParamElementOf(PrecisionType precision);
+const ParamElement& ParamElementOf(VarDataType type);
 
 // Element count x width; fails on a negative dimension or when the product
 // leaves 64 bits. A shape without dimensions counts one element.

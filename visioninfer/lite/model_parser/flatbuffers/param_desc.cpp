@@ -41,6 +41,8 @@ template <typename Root>
 const Root* VerifiedRoot(const void* data, size_t size) {
   Check(data != nullptr && size > 4);
   const auto* bytes = static_cast<const uint8_t*>(data);
+  // Alignment is verified relative to the start, which our buffers align.
+  Check(reinterpret_cast<uintptr_t>(bytes) % alignof(int64_t) == 0);
   int32_t root = 0;
   std::memcpy(&root, bytes, sizeof root);
   Check(root > 0 && static_cast<uint64_t>(root) <= size - 1);
@@ -147,6 +149,12 @@ void ParamDescView::Init() {
   Check(desc_->variable_type() == proto::ParamDesc_::VariableDesc_LoDTensorDesc);
   tensor_ = desc_->variable_as_LoDTensorDesc();
   Check(tensor_ != nullptr && tensor_->data() != nullptr);
+  // The verifier leaves 64-bit list elements unaligned; reads of them must not
+  // be. Builders do not align empty lists.
+  for (const auto* list : {tensor_->lod(), tensor_->dim()}) {
+    Check(list == nullptr || list->size() == 0 ||
+          reinterpret_cast<uintptr_t>(list->Data()) % alignof(int64_t) == 0);
+  }
 }
 
 std::string ParamDescView::Name() const {

@@ -13,49 +13,14 @@
 namespace varsok::lite::fbs {
 namespace {
 
-struct ElementType {
-  PrecisionType precision;
-  VarDataType type;
-  uint64_t width;
-};
-
-// The seven element types a parameter may have. A bool takes one byte.
-constexpr ElementType kElementTypes[] = {
-    {PrecisionType::kFloat, VarDataType::FP32, 4}, {PrecisionType::kInt8, VarDataType::INT8, 1},
-    {PrecisionType::kInt32, VarDataType::INT32, 4}, {PrecisionType::kFP16, VarDataType::FP16, 2},
-    {PrecisionType::kBool, VarDataType::BOOL, 1},  {PrecisionType::kInt64, VarDataType::INT64, 8},
-    {PrecisionType::kInt16, VarDataType::INT16, 2},
-};
-
-const ElementType& ByPrecision(PrecisionType precision) {
-  for (const auto& e : kElementTypes) {
-    if (e.precision == precision) return e;
-  }
-  CheckFailed();
-}
-
-const ElementType& ByType(VarDataType type) {
-  for (const auto& e : kElementTypes) {
-    if (e.type == type) return e;
-  }
-  CheckFailed();
-}
+using model_parser::BytesLeft;
+using model_parser::ReadValue;
+using model_parser::tensor::ParamElementOf;
 
 const TensorLite& FindTensor(const Scope& scope, const std::string& name) {
   const Variable* var = scope.FindVar(name);
   Check(var != nullptr && var->IsType<TensorLite>());
   return var->Get<TensorLite>();
-}
-
-uint64_t BytesLeft(const model_parser::ByteReader& reader) {
-  return reader.length() - reader.current();
-}
-
-template <typename T>
-T ReadValue(const model_parser::ByteReader& reader) {
-  T value{};
-  reader.Read(&value, sizeof value);
-  return value;
 }
 
 template <typename T>
@@ -69,7 +34,7 @@ void FillParam(const std::string& name, const TensorLite& tensor, ParamDescWrite
   Check(param != nullptr);
   param->SetName(name);
   param->SetDim(tensor.dims().data());
-  const ElementType& e = ByPrecision(tensor.precision());
+  const auto& e = ParamElementOf(tensor.precision());
   param->SetDataType(e.type);
   const uint64_t bytes = model_parser::tensor::CheckedByteSize(tensor.dims().data(), e.width);
   // A reader takes count x width bytes; fewer would be read past the tensor.
@@ -80,7 +45,7 @@ void FillParam(const std::string& name, const TensorLite& tensor, ParamDescWrite
 void FillTensor(TensorLite* tensor, const ParamDescReadAPI& param) {
   Check(tensor != nullptr);
   const std::vector<int64_t> dims = param.Dim();
-  const ElementType& e = ByType(param.GetDataType());
+  const auto& e = ParamElementOf(param.GetDataType());
   Check(model_parser::tensor::CheckedByteSize(dims, e.width) == param.byte_size());
   const void* src = param.GetData();
   Check(src != nullptr);

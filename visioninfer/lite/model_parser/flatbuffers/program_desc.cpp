@@ -1,6 +1,7 @@
 #include "visioninfer/lite/model_parser/flatbuffers/program_desc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -136,6 +137,46 @@ void SyncWrappers(std::vector<std::unique_ptr<Wrapper>>* wrappers,
     auto& w = (*wrappers)[i];
     if (!w || w->raw_desc() != records[i].get()) w = std::make_unique<Wrapper>(records[i].get());
   }
+}
+
+// The verifier checks a list's length field but not that 64-bit elements are
+// 8-byte aligned; a forged buffer could otherwise make every read of them a
+// misaligned load. Builders do not align empty lists.
+bool Aligned(const flatbuffers::Vector<int64_t>* list) {
+  return list == nullptr || list->size() == 0 ||
+         reinterpret_cast<uintptr_t>(list->Data()) % alignof(int64_t) == 0;
+}
+
+bool Aligned(const proto::VarType_::TensorDesc* tensor) {
+  return tensor == nullptr || Aligned(tensor->dims());
+}
+
+bool LongListsAligned(const proto::ProgramDesc& program) {
+  if (program.blocks() == nullptr) return true;
+  for (const auto* block : *program.blocks()) {
+    if (block->vars() != nullptr) {
+      for (const auto* var : *block->vars()) {
+        const auto* type = var->type();
+        if (type == nullptr) continue;
+        if (!Aligned(type->selected_rows())) return false;
+        if (type->lod_tensor() && !Aligned(type->lod_tensor()->tensor())) return false;
+        if (type->tensor_array() && !Aligned(type->tensor_array()->tensor())) return false;
+        if (type->reader() && type->reader()->lod_tensor()) {
+          for (const auto* item : *type->reader()->lod_tensor()) {
+            if (!Aligned(item->tensor())) return false;
+          }
+        }
+      }
+    }
+    if (block->ops() == nullptr) continue;
+    for (const auto* op : *block->ops()) {
+      if (op->attrs() == nullptr) continue;
+      for (const auto* attr : *op->attrs()) {
+        if (!Aligned(attr->longs())) return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -372,10 +413,20 @@ ProgramDesc::~ProgramDesc() = default;
 void ProgramDesc::Unpack(const void* data, size_t size) {
   Check(data != nullptr);
   const auto* bytes = static_cast<const uint8_t*>(data);
+  // Alignment is verified relative to the buffer's start, so the start itself
+  // must be aligned.
+  std::vector<uint64_t> aligned;
+  if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint64_t) != 0) {
+    aligned.resize((size + 7) / 8);
+    std::memcpy(aligned.data(), bytes, size);
+    bytes = reinterpret_cast<const uint8_t*>(aligned.data());
+  }
   // The same limits as the parameter sections: depth 64, at most a million tables.
   flatbuffers::Verifier verifier(bytes, size, 64, 1000000, true);
   Check(size > 4 && verifier.VerifyBuffer<proto::ProgramDesc>(nullptr));
-  proto::GetProgramDesc(bytes)->UnPackTo(desc_.get());
+  const proto::ProgramDesc* root = proto::GetProgramDesc(bytes);
+  Check(LongListsAligned(*root));
+  root->UnPackTo(desc_.get());
   SyncBlocks();
 }
 

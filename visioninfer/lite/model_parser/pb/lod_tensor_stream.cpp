@@ -8,8 +8,6 @@
 namespace varsok::lite::model_parser::pb {
 namespace {
 
-uint64_t BytesLeft(const ByteReader& reader) { return reader.length() - reader.current(); }
-
 PrecisionType StreamPrecision(VarDataType type) {
   switch (type) {
     case VarDataType::INT16:

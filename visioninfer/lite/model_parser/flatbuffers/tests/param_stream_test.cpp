@@ -221,6 +221,9 @@ TEST(FbsParamTest, RejectsMalformedStreams) {
   Scope scope;
   scope.Var("w")->GetMutable<int>();
   EXPECT_THROW(ReadStream(good, &scope), std::exception) << "variable of another type";
+  // A record that verifies but whose dims are not 8-byte aligned.
+  Scope misaligned;
+  EXPECT_THROW(ReadStream(Fixture("stream_misaligned_dims.bin"), &misaligned), std::exception);
 }
 
 TEST(FbsParamTest, WriterRefusesWhatItCannotStore) {

@@ -124,6 +124,13 @@ TEST_F(SingleFileModelTest, SavesMetaVersionTwoAndOne) {
   }
 }
 
+TEST_F(SingleFileModelTest, TheGeneratorReadsWhatThisSaves) {
+  Save("m");
+  const std::string command = std::string(VISIONINFER_PYTHON) + " " + VELACORD_TEST_DATA +
+                              "/gen_models.py --check-fbs-model " + (dir_ / "m.nb");
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST_F(SingleFileModelTest, RefusesBrokenFiles) {
   const std::string good = Save("m");
   std::string meta3 = good;

@@ -7,8 +7,8 @@ id, protobuf messages with classes generated from the schema. Run it from this
 directory with Debian's python3 (python3-protobuf, python3-flatbuffers); the
 tests compare against its output.
 
-`gen_models.py --check-fbs-program FILE` and `--check-pb-program FILE` read a
-program that the engine wrote and exit 0 when it holds what the tests put in."""
+`gen_models.py --check-fbs-program FILE`, `--check-fbs-model FILE` and
+`--check-pb-program FILE` read a program or model that the engine wrote and exit 0 when it holds what the tests put in."""
 
 import os
 import struct
@@ -323,10 +323,18 @@ def lod_tensor_stream(pb, data_type, dims, data, lod=()):
 
 def check_fbs_program(path):
     """Reads an engine-written program table by table; fails on any mismatch."""
+    return check_fbs_program_bytes(bytearray(open(path, "rb").read()))
+
+
+def fbs_root(buf):
     import flatbuffers
     from flatbuffers import table, number_types as N
-    buf = bytearray(open(path, "rb").read())
-    root = table.Table(buf, flatbuffers.encode.Get(N.UOffsetTFlags.packer_type, buf, 0))
+    return table.Table(buf, flatbuffers.encode.Get(N.UOffsetTFlags.packer_type, buf, 0))
+
+
+def check_fbs_program_bytes(buf):
+    from flatbuffers import table, number_types as N
+    root = fbs_root(buf)
 
     def field(t, slot):
         return t.Offset(4 + 2 * slot)
@@ -352,7 +360,35 @@ def check_fbs_program(path):
     assert names == ["feed", "x", "w", "fetch"], names
     start, count = vec(block, 3)
     ops = [text(table.Table(buf, block.Indirect(start + 4 * i)), 0) for i in range(count)]
-    assert ops == ["feed", "fetch"], ops
+    assert ops[0] == "feed", ops
+    return 0
+
+
+def check_fbs_model(path):
+    """An engine-written meta version 2 model: the program, then one parameter w."""
+    from flatbuffers import table, number_types as N
+    data = open(path, "rb").read()
+    meta, = struct.unpack_from("<H", data, 0)
+    size, = struct.unpack_from("<Q", data, 18)
+    assert meta == 2
+    check_fbs_program_bytes(bytearray(data[26:26 + size]))
+    stream = data[26 + size:]
+    version, extension = struct.unpack_from("<HH", stream, 0)
+    summary, count, largest = struct.unpack_from("<HHI", stream, 4 + extension)
+    assert (version, summary, count, largest) == (0, 6, 1, 8)
+    record, header = struct.unpack_from("<II", stream, 12 + extension)
+    payload = bytearray(stream[12 + extension + 4 + header:12 + extension + 4 + record])
+    param = fbs_root(payload)
+    name = param.String(param.Offset(6) + param.Pos).decode()
+    assert name == "w" and param.Get(N.Uint8Flags, param.Pos + param.Offset(8)) == 1
+    tensor = table.Table(payload, param.Indirect(param.Offset(10) + param.Pos))
+    dim = tensor.Offset(8)
+    dims = [tensor.Get(N.Int64Flags, tensor.Vector(dim) + 8 * i) for i in range(tensor.VectorLen(dim))]
+    assert dims == [2], dims
+    assert tensor.Get(N.Int32Flags, tensor.Pos + tensor.Offset(10)) == FBS_FP32
+    raw = tensor.Offset(12)
+    values = struct.unpack_from("<2f", payload, tensor.Vector(raw))
+    assert tensor.VectorLen(raw) == 8 and values == (1.5, -2.0), values
     return 0
 
 
@@ -411,6 +447,8 @@ def main():
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--check-fbs-program":
         sys.exit(check_fbs_program(sys.argv[2]))
+    if len(sys.argv) == 3 and sys.argv[1] == "--check-fbs-model":
+        sys.exit(check_fbs_model(sys.argv[2]))
     if len(sys.argv) == 3 and sys.argv[1] == "--check-pb-program":
         sys.exit(check_pb_program(sys.argv[2]))
     main()

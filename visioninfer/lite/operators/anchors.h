@@ -1,0 +1,14 @@
+#pragma once
+// One anchor per operator type: calling it records the type with its source
+// file and keeps that file, and so its registration, in every link.
+
+namespace varsok::lite {
+
+int touch_op_feed();
+int touch_op_fetch();
+int touch_op_io_copy();
+int touch_op_io_copy_once();
+int touch_op_layout();
+int touch_op_layout_once();
+
+}  // namespace varsok::lite

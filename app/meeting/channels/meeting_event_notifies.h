@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/meeting/channels/message_content.h"
+#include "app/meeting/model/data/message_content.h"
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/model/data/conference_member.h"

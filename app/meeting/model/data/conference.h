@@ -131,6 +131,9 @@ class Conference {
   bool joinMultiNotified = false;
   bool meetingRoomRefreshed = false;
   bool sdkCallMade = false;
+  // The client already hung up, rejected or released this conference's RTC
+  // call, so the end handling does not do it again.
+  bool sdkReleased = false;
   std::optional<Json> engineJsonInfo;
   bool leftBySelf = false;
   bool isRemovedMe = false;

@@ -6,51 +6,31 @@
 
 using namespace model_json;
 
-MessageContent MessageContent::fromJson(const Json& map) {
+namespace {
+
+// A part of a stored message, read with the model's kind and range checks.
+std::shared_ptr<MessageContent> contentFromJson(const Json& map) {
   asMap(map, "msgContents");
-  MessageContent c;
   const Json* type = setValue(map, "type");
   if (!type) throw MeetingTypeError("\"type\": expected integer, got null");
-  c.type = enumFromPosition<MessageContentType>(asInt(*type, "type"));
-  switch (c.type) {
+  switch (enumFromPosition<MessageContentType>(asInt(*type, "type"))) {
     case MessageContentType::text:
-      c.text = optString(map, "text");
-      break;
+      return std::make_shared<MessageContentText>(optString(map, "text"));
     case MessageContentType::face:
-      c.faceId = optString(map, "faceId");
-      c.faceName = optString(map, "faceName");
-      break;
+      return std::make_shared<MessageContentFace>(optString(map, "faceId"),
+                                                  optString(map, "faceName"));
     case MessageContentType::link:
-      c.urlStr = optString(map, "urlStr");
-      c.ref = optString(map, "ref");
-      break;
+      return std::make_shared<MessageContentLink>(optString(map, "urlStr"), optString(map, "ref"));
   }
-  return c;
+  return nullptr;
 }
 
-Json MessageContent::toJson() const {
-  Json j = Json::object();
-  j["type"] = enumPosition(type);
-  switch (type) {
-    case MessageContentType::text:
-      j["text"] = text.value_or("");
-      break;
-    case MessageContentType::face:
-      j["faceId"] = faceId.value_or("");
-      j["faceName"] = faceName.value_or("");
-      break;
-    case MessageContentType::link:
-      j["urlStr"] = urlStr.value_or("");
-      j["ref"] = ref.value_or("");
-      break;
-  }
-  return j;
-}
+}  // namespace
 
 ConferenceMessage::ConferenceMessage(int64_t fromUid_, std::optional<std::string> fromName_,
                                      std::optional<std::string> fromLid_, int64_t corpId_,
                                      int64_t msgId_, int64_t baseMsgId_, std::string referFrom_,
-                                     std::optional<std::vector<MessageContent>> msgContents_,
+                                     std::optional<std::vector<std::shared_ptr<MessageContent>>> msgContents_,
                                      std::optional<int64_t> sendTime_,
                                      std::optional<std::string> headPath_)
     : fromUid(fromUid_),
@@ -78,7 +58,7 @@ Json ConferenceMessage::toJson() const {
   j["headPath"] = stringOrNull(headPath);
   if (msgContents) {
     Json list = Json::array();
-    for (const auto& c : *msgContents) list.push_back(c.toJson());
+    for (const auto& c : *msgContents) list.push_back(c ? c->toJson() : Json());
     j["msgContents"] = std::move(list);
   } else {
     j["msgContents"] = nullptr;
@@ -88,7 +68,7 @@ Json ConferenceMessage::toJson() const {
 
 ConferenceMessage ConferenceMessage::fromJson(const Json& map) {
   asMap(map, "message");
-  std::optional<std::vector<MessageContent>> contents;
+  std::optional<std::vector<std::shared_ptr<MessageContent>>> contents;
   auto fromUid = optInt(map, "fromUid").value_or(0);
   auto fromName = optString(map, "fromName");
   auto fromLid = optString(map, "fromLid");
@@ -101,7 +81,7 @@ ConferenceMessage ConferenceMessage::fromJson(const Json& map) {
   if (const Json* list = setValue(map, "msgContents")) {
     contents.emplace();
     for (const auto& item : asList(*list, "msgContents")) {
-      contents->push_back(MessageContent::fromJson(item));
+      contents->push_back(contentFromJson(item));
     }
   }
   ConferenceMessage m(fromUid, fromName, fromLid, corpId, msgId, baseMsgId, referFrom,

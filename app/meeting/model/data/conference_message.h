@@ -1,35 +1,21 @@
 #pragma once
 // One message of the in-meeting chat and its parts.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/message_content.h"
 #include "app/meeting/model/data/model_json.h"
-
-class MessageContent {
- public:
-  MessageContentType type = MessageContentType::text;
-  std::optional<std::string> text;
-  std::optional<std::string> faceId;
-  std::optional<std::string> faceName;
-  std::optional<std::string> urlStr;
-  std::optional<std::string> ref;
-
-  // "type" is the position among text, face, link; outside them a range
-  // error, a wrong kind a type error.
-  static MessageContent fromJson(const Json& map);
-  // The keys of the content's kind; a text that is none is written as "".
-  Json toJson() const;
-};
 
 class ConferenceMessage {
  public:
   ConferenceMessage(int64_t fromUid, std::optional<std::string> fromName,
                     std::optional<std::string> fromLid, int64_t corpId, int64_t msgId,
                     int64_t baseMsgId, std::string referFrom,
-                    std::optional<std::vector<MessageContent>> msgContents,
+                    std::optional<std::vector<std::shared_ptr<MessageContent>>> msgContents,
                     std::optional<int64_t> sendTime = std::nullopt,
                     std::optional<std::string> headPath = std::nullopt);
 
@@ -43,7 +29,7 @@ class ConferenceMessage {
   int64_t sendTime;
   bool isSelfMsg = false;
   std::optional<std::string> headPath;
-  std::optional<std::vector<MessageContent>> msgContents;
+  std::optional<std::vector<std::shared_ptr<MessageContent>>> msgContents;
 
   Json toJson() const;
   // A type error when "isSelfMsg" is missing or not a truth value, or any key

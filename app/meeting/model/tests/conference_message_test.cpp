@@ -14,9 +14,9 @@ TEST_F(ConferenceMessageTest, fixtureRoundTrip) {
   EXPECT_EQ(m.corpId, 7);
   ASSERT_TRUE(m.msgContents);
   ASSERT_EQ(m.msgContents->size(), 3u);
-  EXPECT_EQ((*m.msgContents)[1].type, MessageContentType::face);
-  EXPECT_EQ((*m.msgContents)[1].faceName, "smile");
-  EXPECT_EQ((*m.msgContents)[2].ref, "");
+  EXPECT_EQ((*m.msgContents)[1]->type, MessageContentType::face);
+  EXPECT_EQ(std::static_pointer_cast<MessageContentFace>((*m.msgContents)[1])->faceName, "smile");
+  EXPECT_EQ(std::static_pointer_cast<MessageContentLink>((*m.msgContents)[2])->ref, "");
   EXPECT_EQ(m.toJson().dump(), wire.dump());
 }
 
@@ -34,17 +34,16 @@ TEST_F(ConferenceMessageTest, defaultsAndContents) {
   EXPECT_TRUE(written["msgContents"].is_null());
   EXPECT_FALSE(ConferenceMessage::fromJson(written).msgContents);
 
-  MessageContent link;
-  link.type = MessageContentType::link;
-  link.urlStr = "u";
-  MessageContent text;
-  ConferenceMessage withNone(1, std::nullopt, std::nullopt, 1, 2, 3, "user",
-                             std::vector<MessageContent>{link, text}, 99);
+  ConferenceMessage withNone(
+      1, std::nullopt, std::nullopt, 1, 2, 3, "user",
+      std::vector<std::shared_ptr<MessageContent>>{std::make_shared<MessageContentLink>("u"),
+                                                   std::make_shared<MessageContentText>()},
+      99);
   EXPECT_EQ(withNone.toJson()["msgContents"].dump(),
             R"([{"type":2,"urlStr":"u","ref":""},{"type":0,"text":""}])");
   auto back = ConferenceMessage::fromJson(withNone.toJson());
-  EXPECT_EQ((*back.msgContents)[0].ref, "");
-  EXPECT_EQ((*back.msgContents)[1].text, "");
+  EXPECT_EQ(std::static_pointer_cast<MessageContentLink>((*back.msgContents)[0])->ref, "");
+  EXPECT_EQ(std::static_pointer_cast<MessageContentText>((*back.msgContents)[1])->text, "");
   EXPECT_EQ(back.sendTime, 99);
 }
 

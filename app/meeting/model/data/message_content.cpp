@@ -1,4 +1,4 @@
-#include "app/meeting/channels/message_content.h"
+#include "app/meeting/model/data/message_content.h"
 
 #include "app/services/api2_host_proxy.h"
 

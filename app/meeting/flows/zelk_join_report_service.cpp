@@ -1,0 +1,138 @@
+// The trace report of a conference, filled at each event of its life and
+// uploaded once at its end. The later write wins: the last event before the
+// end decides the end category, its code and its text.
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/service/zelk_conference_service.h"
+
+namespace {
+
+int64_t nowMs() { return engine::now(); }
+
+}  // namespace
+
+void ZelkConferenceService::hangupReport(int64_t reason, int64_t sdkReason,
+                                         std::optional<std::string> text) {
+  if (!currentConf) return;
+  Conference& c = *currentConf;
+  VoipTraceReport& r = c.traceReport;
+  const int64_t code = sdkReason == -1 ? reason : sdkReason;
+  auto copyAudio = [&] {
+    r.audioMediaStatus = c.audioMediaStatus;
+    r.audioMediaTimestamp = c.audioMediaStatusTime;
+  };
+  if (reason == 12 || reason == 17 || reason == 18) {
+    copyAudio();
+    r.setDcrInfo(11, code,
+                 text && !text->empty() ? *text
+                                        : "sdk hangup,reason is " + std::to_string(reason));
+  } else if (reason == 6 || reason == 13) {
+    r.interruptType = reason == 6 ? ConferenceInterruptType::system
+                                  : ConferenceInterruptType::noSystem;
+    r.setDcrInfo(13, code, sdkReason == -1 ? "pstn hangup" : text.value_or(""));
+  } else if (reason == 20) {
+    r.setDcrInfo(18, 303, "Other platform kick out");
+  } else {
+    copyAudio();
+    r.setDcrInfo(12, c.disconnectCause,
+                 reason == 7 ? "local hangup multi only one" : "local hangup");
+  }
+}
+
+void ZelkConferenceService::rejectReport(int64_t type) {
+  if (!currentConf) return;
+  Conference& c = *currentConf;
+  switch (type) {
+    case 2:
+      c.disconnectCause = 15;
+      c.traceReport.interruptType = ConferenceInterruptType::system;
+      c.traceReport.setDcrInfo(13, 15, "pstn reject");
+      break;
+    case 3:
+      c.disconnectCause = 3;
+      c.traceReport.setDcrInfo(19, 3, "another voip is going,reject this call");
+      break;
+    case 4:
+      c.disconnectCause = 9;
+      break;
+    case 14:
+      c.disconnectCause = 78;
+      c.traceReport.setDcrInfo(6, 3, "sync confkey fail");
+      break;
+    default:
+      c.disconnectCause = 3;
+      c.traceReport.setDcrInfo(6, 3, "local reject");
+      break;
+  }
+}
+
+void ZelkConferenceService::setCallSdkErrorReport(std::optional<int64_t> code) {
+  if (!currentConf) return;
+  currentConf->disconnectCause = 76;
+  currentConf->traceReport.setDcrInfo(15, code.value_or(0), "sdk accept/join error");
+  currentConf->traceReport.joinRcode = 10001;
+}
+
+void ZelkConferenceService::setJoinCodeReport(const BaseWrapperResponse& reply) {
+  if (!currentConf) return;
+  currentConf->traceReport.joinTime = nowMs();
+  currentConf->traceReport.joinRcode = reply.code.value_or(0);
+}
+
+void ZelkConferenceService::setBeforeJoinReport(Conference& conference) {
+  conference.traceReport.joinType = 2;
+  conference.traceReport.startTime = nowMs();
+}
+
+void ZelkConferenceService::setLeaveNotifyReport() {
+  if (currentConf) currentConf->traceReport.setDcrInfo(18, 1, "trans_current_client");
+}
+
+void ZelkConferenceService::setRejectReport(const MultimediaRejectNotify& notify) {
+  if (!currentConf) return;
+  Conference& c = *currentConf;
+  if (isPstnError(notify.plat, notify.reason)) {
+    c.traceReport.setDcrInfo(6, notify.reason, notify.cnDis.value_or(""));
+  } else if (c.disconnectCause == 301) {
+    c.traceReport.setDcrInfo(17, 301, "other client reject.");
+  } else {
+    c.traceReport.setDcrInfo(6, 4, "remote reject");
+  }
+}
+
+void ZelkConferenceService::setOtherClientJoinNotify(Conference& conference) {
+  conference.traceReport.setDcrInfo(17, 302, "other client accept.");
+}
+
+void ZelkConferenceService::setLeaveAllMemberReport(Conference& conference) {
+  conference.traceReport.setDcrInfo(12, 73, "All member leave");
+  conference.disconnectCause = 73;
+}
+
+void ZelkConferenceService::setRejectSelfOthterReport(Conference& conference) {
+  conference.disconnectCause = 301;
+  conference.traceReport.setDcrInfo(17, 301, "other client reject.");
+}
+
+void ZelkConferenceService::setKickOutSelfReport(Conference& conference) {
+  conference.traceReport.setDcrInfo(18, 303, "Other platform kickout");
+}
+
+QCoro::Task<void> ZelkConferenceService::uploadCallReport(std::shared_ptr<Conference> conference) {
+  if (!conference) co_return;
+  Conference& c = *conference;
+  VoipTraceReport& r = c.traceReport;
+  r.cid = c.cid;
+  r.entrance = wireInt(c.entry);
+  r.callDuration = c.getCallDuration() / 1000;
+  r.encrypt = c.encrypt ? 1 : 0;
+  r.isCaller = c.selfIsCaller() ? 1 : 2;
+  r.exitTime = nowMs();
+  const StatusSeqInfo& seq = statusSeqInterceptor->cacheOf(c);
+  r.statusFixInfo = seq.reportCountsJson();
+  r.statusFixTotalCount = seq.reportCountsTotal();
+  const auto net = c.networkStatus();
+  r.netGrade = net ? std::optional<int64_t>(wireInt(*net)) : std::nullopt;
+  r.setMeetingSource(c.meetingSource.value_or(MeetingSource::instant));
+  r.entryMediaType = wireValue(c.entryMediaType());
+  co_await r.report();
+}

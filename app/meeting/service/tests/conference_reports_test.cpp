@@ -1,0 +1,125 @@
+// How a conference ended: the disconnect causes of each event, the trace
+// report's end category, code and text, and the end text the window shows.
+#include "app/l10n/s.h"
+#include "app/meeting/channels/tests/signalling_test_support.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class ReportsTest : public MeetingWorldTest {
+ protected:
+  ReportsTest() {
+    conf = std::make_shared<Conference>();
+    conf->cid = 99;
+    service().currentConf = conf;
+  }
+  std::shared_ptr<Conference> conf;
+};
+
+TEST_F(ReportsTest, HangUpRejectAndCancelReasonsMapToTheirCauses) {
+  const std::vector<std::pair<int64_t, int64_t>> hangup = {
+      {2, 2}, {3, 2}, {6, 20}, {7, 101}, {12, 12}, {17, 12}, {18, 12},
+      {13, 16}, {19, 54}, {20, 303}, {1, 1}, {14, 1}};
+  for (auto [reason, cause] : hangup) {
+    service().setConfHangupCause(conf.get(), reason);
+    EXPECT_EQ(conf->disconnectCause, cause) << reason;
+  }
+  service().setConfHangupCause(conf.get(), std::nullopt);
+  EXPECT_EQ(conf->disconnectCause, 1);
+  for (auto [reason, cause] : std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {4, 9}, {7, 0}}) {
+    service().setConfRejectCause(conf.get(), reason);
+    EXPECT_EQ(conf->disconnectCause, cause) << reason;
+  }
+  const std::vector<std::pair<int64_t, int64_t>> cancel = {
+      {1, 5}, {2, 13}, {3, 1401}, {8, 12}, {9, 16}, {14, 19}, {77, 5}};
+  for (auto [reason, cause] : cancel) {
+    service().setConfCancelCause(*conf, reason);
+    EXPECT_EQ(conf->disconnectCause, cause) << reason;
+  }
+}
+
+TEST_F(ReportsTest, AJoinFailureKeepsItsCodeAsCauseOnlyForTheServicesOwnCodes) {
+  service().setConfJoinFailCause(conf.get(), 52);
+  EXPECT_EQ(conf->traceReport.joinRcode, 52);
+  EXPECT_EQ(conf->disconnectCause, -1);
+  service().setConfJoinFailCause(conf.get(), 77);
+  EXPECT_EQ(conf->disconnectCause, 77);
+}
+
+TEST_F(ReportsTest, APstnRejectWithATextGivesCause72UpToCode4000) {
+  for (auto [reason, cause] : std::vector<std::pair<int64_t, int64_t>>{{3500, 72}, {4000, 72}, {4001, 0}}) {
+    MultimediaRejectNotify notify(signal(
+        "reject_notify", HeadMap({{"cid", "99"}, {"uid", "5"}, {"plat", "pstn"},
+                                  {"reason", std::to_string(reason)}, {"cn_dis", "busy line"}})));
+    service().setConfRejectNotifyDoubleCause(*conf, notify);
+    EXPECT_EQ(conf->disconnectCause, cause) << reason;
+    service().setRejectReport(notify);
+    if (cause == 72) EXPECT_EQ(conf->traceReport.dcrMsg, "busy line");
+  }
+}
+
+TEST_F(ReportsTest, RtcEndsAreLocalHangUpsWithTheirCauses) {
+  service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::timeOut);
+  EXPECT_EQ(conf->disconnectCause, 12);
+  EXPECT_EQ(conf->traceReport.dcr, 12);
+  EXPECT_EQ(conf->traceReport.dcrCode, 12);
+  EXPECT_EQ(conf->traceReport.dcrMsg, "local hangup");
+  service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::openAudioDeviceFailed);
+  EXPECT_EQ(conf->disconnectCause, 1);
+  EXPECT_EQ(conf->traceReport.dcrCode, 1);
+  service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::kickByOthers);
+  EXPECT_EQ(conf->disconnectCause, 1);
+  EXPECT_EQ(conf->traceReport.dcrMsg, "local hangup");
+  service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::cancelBySelf);
+  EXPECT_EQ(conf->disconnectCause, 303);
+  EXPECT_EQ(conf->traceReport.dcr, 18);
+  EXPECT_EQ(conf->traceReport.dcrCode, 303);
+  service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::networkFailed);
+  EXPECT_EQ(conf->disconnectCause, 12);
+  EXPECT_EQ(conf->traceReport.dcr, 11);
+  EXPECT_EQ(conf->traceReport.dcrCode, static_cast<int64_t>(ZelkTeklCallStateReasonType::networkFailed));
+  EXPECT_EQ(conf->traceReport.dcrMsg,
+            "sdk disconnected: sdkCallStateReason = ZelkTeklCallStateReasonType.networkFailed");
+}
+
+TEST_F(ReportsTest, TheEndTextFollowsTheCause) {
+  const S s;
+  auto inviter = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+  conf->inviter = inviter;
+  const std::vector<std::tuple<int64_t, std::optional<ConfClientStatus>, std::string>> cases = {
+      {1, std::nullopt, s.video_conf_self_leave_conf()},
+      {3, std::nullopt, s.video_conf_voice_incoming_call_reject_v2()},
+      {5, ConfClientStatus::onGoing, s.video_conf_error_join_conf_fail_conf_release()},
+      {5, ConfClientStatus::connecting, s.video_conf_double_cancelled_caller()},
+      {6, std::nullopt, s.video_conf_remote_cancel_with_name(inviter->_getShowName())},
+      {18, std::nullopt, s.video_conf_remote_cancelall_with_name(inviter->_getShowName())},
+      {12, std::nullopt, s.video_conf_media_stop_leave_active()},
+      {73, std::nullopt, s.video_conf_voice_pstn_redirect_over()},
+      {301, std::nullopt, s.video_conf_local_other_client_reject()},
+      {302, std::nullopt, s.video_conf_local_other_client_accept()},
+      {303, std::nullopt, s.video_conf_error_join_conf_fail_conf_release()},
+      {1401, std::nullopt, s.video_conf_self_end_conf()},
+      {2, std::nullopt, ""},
+      {-1, std::nullopt, ""},
+  };
+  for (const auto& [cause, before, text] : cases) {
+    EXPECT_EQ(ZelkConferenceService::endText(cause, before, conf.get()), text) << cause;
+  }
+  conf->inviter = nullptr;
+  EXPECT_EQ(ZelkConferenceService::endText(6, std::nullopt, conf.get()), s.video_conf_remote_cancel());
+}
+
+TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploaded) {
+  run(service().uploadCallReport(conf));
+  EXPECT_TRUE(host.sentMessages("event_log_upload").empty());
+  conf->traceReport.joinRcode = 200;
+  run(service().uploadCallReport(conf));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
+  EXPECT_EQ(conf->traceReport.cid, 99);
+  EXPECT_EQ(conf->traceReport.isCaller, 2);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The conference service against the scenario world and the RTC stand-in:
+// joining a meeting by number, the refusals and failures of a join, leaving,
+// and the notifies that end a conference, checked by the traffic the engine
+// sends (keys, heads, bodies), the host commands, the RTC calls and the
+// state, disconnect cause and end text it ends in.
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class ConferenceScenarioTest : public MeetingWorldTest {
+ protected:
+  ConferenceScenarioTest() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    clock.runUntilIdle();
+    sent.clear();
+  }
+
+  std::shared_ptr<Conference> joinMeeting() {
+    auto conference = meetingRecord();
+    run(service().joinConference(conference));
+    clock.runUntilIdle();
+    return conference;
+  }
+};
+
+TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorld) {
+  auto conference = joinMeeting();
+  ASSERT_FALSE(sent.empty());
+  const Sent& join = sent[0];
+  EXPECT_EQ(join.key, "multimedia:join");
+  EXPECT_EQ(join.heads,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"plat", "mac"}, {"type", "0"}, {"cid", std::to_string(kMeetingCid)},
+                {"sid", ""}, {"id", std::to_string(kMeetingNumber)}, {"uid", "10001"},
+                {"keepalive", "0"}, {"media_type", "2"}, {"media_dire", "15"},
+                {"codec_type", "92"}, {"refer_from", "0"}, {"lid", "me@corp"}, {"name", "Me"},
+                {"anonymous", "0"}, {"meeting", "1"}, {"person_type", "1"}}));
+  EXPECT_EQ(join.body, "");
+  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member"}));
+  EXPECT_EQ(sent[1].head("member_type"), "0");  // normal
+  EXPECT_EQ(sent[1].head("cid"), std::to_string(kMeetingCid));
+
+  EXPECT_EQ(rtcMethods()[0], "joinConf");
+  EXPECT_NE(host.rtcCalls[0].find("{uid: 10001, id: 880001, type: 0}"), std::string::npos)
+      << host.rtcCalls[0];
+  EXPECT_NE(host.rtcCalls[0].find("\"mediaFlag\":3"), std::string::npos) << host.rtcCalls[0];
+
+  auto& current = *service().currentConf;
+  EXPECT_EQ(current.cid, kMeetingCid);
+  EXPECT_EQ(current.clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(current.currentMember()->status(), ConfMemberStatus::inCall);
+  std::vector<int64_t> joined;
+  for (const auto& m : current.joinedMembers) joined.push_back(m->uid);
+  EXPECT_EQ(joined, (std::vector<int64_t>{kAlice, kSelf}));
+  EXPECT_EQ(current.getMemberById(kAlice)->displayName, "Alice");
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().sdkCallState(kMeetingCid),
+            ZelkTeklCallStateType::connected);
+  // The host follows the state, and the connect sound plays quietly.
+  EXPECT_FALSE(host.sentMessages("conference_status_changed").empty() &&
+               hostCommands("conference_status_changed").empty());
+  // The user's own join notify stops the ring; the connect sound plays quietly.
+  ASSERT_GE(ring->lines.size(), 3u);
+  EXPECT_EQ(ring->lines[0], "stop @0");
+  EXPECT_EQ(ring->lines[1], "vibrate");
+  EXPECT_EQ(ring->lines[2], "play connect_normal.mp3 10% @0");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(ConferenceScenarioTest, ASecondJoinOfTheSameMeetingIsRefused) {
+  joinMeeting();
+  const size_t before = sent.size();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  EXPECT_EQ(sent.size(), before);
+  EXPECT_TRUE(logged("The same conference is joining/onGoing/ended, reject join operation: "));
+  // Without the check the join goes out again.
+  run(service().joinConference(meetingRecord(), false));
+  clock.runUntilIdle();
+  EXPECT_EQ(sent[before].key, "multimedia:join");
+}
+
+struct RefusedJoin {
+  int64_t code;
+  std::string toast;
+  bool confRelease;
+};
+
+TEST_F(ConferenceScenarioTest, ARefusedJoinEndsWithTheToastOfItsCode) {
+  const std::vector<RefusedJoin> cases = {
+      {476, S().voip_prohibit_to_join(), false},
+      {477, S().voip_prohibit_remove_join(), false},
+      {478, S().video_meeting_locked(), false},
+      {465, S().error_join_conf_fail(), true},
+      {500, S().error_join_conf_fail(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    world.setReplyCode("multimedia:join", c.code);
+    host.clearSent();
+    sent.clear();
+    host.rtcCalls.clear();
+    auto conference = joinMeeting();
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join"}));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{c.toast}));
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+    EXPECT_EQ(conference->disconnectCause, Conference::kDisconnectCauseNotValid);
+    EXPECT_EQ(conference->traceReport.joinRcode, c.code);
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    EXPECT_EQ(ZelkConferenceService::endText(conference->disconnectCause,
+                                             conference->previousClientStatus(), conference.get()),
+              "");
+    // Nothing was joined, so nothing is hung up.
+    EXPECT_EQ(rtcCount("joinConf"), 0);
+    const auto bars = hostCommands("update_conf_bluebar_status");
+    const bool released =
+        std::any_of(bars.begin(), bars.end(), [](const Json& b) { return b["action"] == "confRelease"; });
+    EXPECT_EQ(released, c.confRelease);
+    if (c.confRelease) {
+      const Json& bar = bars.back();
+      EXPECT_EQ(bar["cid"], kMeetingCid);
+      EXPECT_EQ(bar["media_type"], 2);
+      EXPECT_EQ(bar["conf_name"], "Weekly");
+      EXPECT_EQ(bar["is_meeting"], true);
+    }
+  }
+}
+
+TEST_F(ConferenceScenarioTest, AJoinWithoutReplyEndsAfterTheCommandTimeOut) {
+  dropped.insert("multimedia:join");
+  auto conference = meetingRecord();
+  const int64_t start = clock.now();
+  run(service().joinConference(conference));
+  // The command's 5000 ms time-out, then the 2 s end ring.
+  EXPECT_EQ(clock.now() - start, 7000);
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 10);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().conf_network_error()}));
+  EXPECT_EQ(ZelkConferenceService::endText(10, std::nullopt, conference.get()),
+            S().video_conf_cancel_timeout());
+  EXPECT_TRUE(logged("joinConference response is null"));
+}
+
+TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
+  for (const auto& answer : {EncodableValue(int64_t{-1}), EncodableValue("no number")}) {
+    host.rtcOverrides["joinConf"] = answer;
+    sent.clear();
+    host.rtcCalls.clear();
+    auto conference = joinMeeting();
+    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:leave"}));
+    EXPECT_EQ(sent[1].head("reason"), "18");
+    EXPECT_EQ(sent[1].head("scene"), wireValue(MultimediaScene::normal));
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+    EXPECT_EQ(conference->disconnectCause, 12);
+    EXPECT_EQ(conference->traceReport.dcr, 11);
+    EXPECT_EQ(conference->traceReport.dcrCode, 18);
+    EXPECT_EQ(rtcCount("hangupCall"), 1);
+  }
+}
+
+TEST_F(ConferenceScenarioTest, EndingTwiceOnlyTouchesTheRingBookkeepingTheSecondTime) {
+  auto conference = joinMeeting();
+  const int64_t start = clock.now();
+  run(service().handleConferenceEndState(1, "first"));
+  EXPECT_EQ(clock.now() - start, 2000);  // the end ring
+  EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+  const auto hangups = [&] { return rtcCount("hangupCall"); };
+  EXPECT_EQ(hangups(), 1);
+  logs.clear();
+  service().currentConf = conference;
+  service().cidNeedStopRing = {kMeetingCid};
+  run(service().handleConferenceEndState(5, "second"));
+  EXPECT_TRUE(logged("conference already ended cid = 770001"));
+  EXPECT_TRUE(service().cidNeedStopRing.empty());
+  EXPECT_EQ(conference->disconnectCause, 1);
+  EXPECT_EQ(hangups(), 1);
+  EXPECT_EQ(ZelkConferenceService::endText(1, ConfClientStatus::onGoing, conference.get()),
+            S().video_conf_self_leave_conf());
+}
+
+TEST_F(ConferenceScenarioTest, ANewConferenceThatBecomesCurrentDuringTheEndRingStays) {
+  joinMeeting();
+  auto ending = engine::toFuture(service().handleConferenceEndState(1, "hang up"));
+  clock.advance(1000);
+  auto next = meetingRecord(kMeetingCid + 1);
+  service().currentConf = next;
+  clock.runUntilIdle();
+  ASSERT_TRUE(ending.isCompleted());
+  EXPECT_EQ(service().currentConf, next);
+  EXPECT_TRUE(logged("currentConf cid = 770002 endingConf cid = 770001"));
+}
+
+struct OtherClientCase {
+  std::string command;
+  std::vector<std::pair<std::string, std::string>> heads;
+  std::string body;
+  int64_t cause;
+  std::string text;
+};
+
+TEST_F(ConferenceScenarioTest, TheUsersOtherClientEndsTheMeetingHere) {
+  const std::string cid = std::to_string(kMeetingCid);
+  const std::string self = std::to_string(kSelf);
+  const std::vector<OtherClientCase> cases = {
+      {"join_notify",
+       {{"cid", cid}, {"uid", self}, {"plat", "iphone"}, {"type", "0"}, {"media_type", "2"},
+        {"meeting", "1"}, {"alive_num", "2"}},
+       "<join_notify><member imid=\"10001\" status=\"4\"/></join_notify>",
+       302,
+       S().video_conf_local_other_client_accept()},
+      {"leave_notify",
+       {{"cid", cid}, {"uid", self}, {"plat", "iphone"}, {"type", "0"}, {"media_type", "2"},
+        {"alive_num", "2"}, {"reason", "1"}},
+       "",
+       303,
+       S().video_conf_error_join_conf_fail_conf_release()},
+      {"reject_notify",
+       {{"cid", cid}, {"uid", self}, {"plat", "iphone"}, {"type", "0"}, {"reason", "1"}},
+       "",
+       301,
+       S().video_conf_local_other_client_reject()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ring->lines.clear();
+    auto conference = joinMeeting();
+    ring->lines.clear();
+    pushNotify(c.command, c.heads, c.body);
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+    EXPECT_EQ(conference->disconnectCause, c.cause);
+    EXPECT_EQ(ZelkConferenceService::endText(conference->disconnectCause,
+                                             conference->previousClientStatus(), conference.get()),
+              c.text);
+    // The ring stops instead of the disconnect sound.
+    for (const auto& line : ring->lines) EXPECT_EQ(line.find("disconnect_normal"), std::string::npos);
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    world.leave(kMeetingCid, kSelf);
+    world.join(kMeetingCid, kAlice);
+    clock.runUntilIdle();
+  }
+}
+
+TEST_F(ConferenceScenarioTest, LeaveReasonsGoOutAsTheyAreAndGiveTheirCauses) {
+  struct Case {
+    int64_t reason;
+    bool leaveSent;
+    std::string scene;
+    int64_t cause;
+  };
+  const std::string normal = wireValue(MultimediaScene::normal);
+  const std::vector<Case> cases = {
+      {1, true, normal, 1},   {12, true, normal, 12}, {14, true, normal, 1},
+      {17, true, normal, 12}, {18, true, normal, 12}, {20, false, "", 303},
+      {501, true, wireValue(MultimediaScene::transfer), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    auto conference = joinMeeting();
+    sent.clear();
+    host.rtcCalls.clear();
+    auto leaving = engine::toFuture(service().leaveConference(conference, c.reason));
+    clock.advance(499);
+    EXPECT_EQ(rtcCount("hangupCall"), 0);
+    clock.runUntilIdle();
+    ASSERT_TRUE(leaving.isCompleted());
+    if (c.leaveSent) {
+      ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:leave"}));
+      EXPECT_EQ(sent[0].head("reason"), std::to_string(c.reason));
+      EXPECT_EQ(sent[0].head("scene"), c.scene);
+    } else {
+      EXPECT_TRUE(sentKeys().empty());
+      EXPECT_TRUE(logged("leave conference when current account is kicked out"));
+    }
+    // The hang-up comes once, after the command had 500 ms to leave first.
+    EXPECT_EQ(rtcCount("hangupCall"), 1);
+    EXPECT_EQ(conference->disconnectCause, c.cause);
+    EXPECT_TRUE(conference->sdkReleased);
+    if (!c.leaveSent) world.leave(kMeetingCid, kSelf);
+    clock.runUntilIdle();
+  }
+}
+
+TEST_F(ConferenceScenarioTest, TheOtherPartyLeavingWithNobodyLeftGivesCause73) {
+  auto conference = joinMeeting();
+  pushNotify("leave_notify", {{"cid", std::to_string(kMeetingCid)},
+                              {"uid", std::to_string(kAlice)},
+                              {"plat", "mac"},
+                              {"type", "0"},
+                              {"media_type", "2"},
+                              {"alive_num", "0"},
+                              {"reason", "1"}});
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 73);
+  EXPECT_EQ(ZelkConferenceService::endText(73, std::nullopt, conference.get()),
+            S().video_conf_voice_pstn_redirect_over());
+}
+
+TEST_F(ConferenceScenarioTest, AMemberJoinsAndLeavesWithTipsAndStatusBar) {
+  auto conference = joinMeeting();
+  std::vector<std::string> tips;
+  struct Tips : ZelkConferenceServiceDelegate {
+    std::vector<std::string>* out;
+    void onConferenceCustomTip(const std::string& t) override { out->push_back(t); }
+  };
+  auto listener = std::make_shared<Tips>();
+  listener->out = &tips;
+  service().registerListener(listener);
+  host.clearSent();
+  world.join(kMeetingCid, kBob);
+  clock.runUntilIdle();
+  ASSERT_TRUE(conference->getMemberById(kBob));
+  EXPECT_EQ(conference->getMemberById(kBob)->status(), ConfMemberStatus::inCall);
+  EXPECT_EQ(conference->joinedMembers.back()->uid, kBob);
+  world.leave(kMeetingCid, kBob);
+  clock.runUntilIdle();
+  EXPECT_EQ(conference->getMemberById(kBob)->status(), ConfMemberStatus::leave);
+  EXPECT_EQ(conference->notJoinedMembers.back()->uid, kBob);
+  const S s;
+  std::string kind = s.video_conference();
+  std::transform(kind.begin(), kind.end(), kind.begin(), ::tolower);
+  EXPECT_EQ(tips, (std::vector<std::string>{"Bob " + s.conf_joined() + kind,
+                                            "Bob " + s.conf_leaved() + kind}));
+  std::vector<std::string> actions;
+  for (const auto& bar : hostCommands("update_conf_bluebar_status"))
+    actions.push_back(bar["action"]);
+  EXPECT_EQ(actions, (std::vector<std::string>{"join", "leave"}));
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The module centre, the view-model base, the toasts and the small services.
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/service/zelk_meeting_toast_manager.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+using ServicesCentreTest = MeetingWorldTest;
+
+TEST_F(ServicesCentreTest, AnEngineWithoutTheMeetingWindowFindsNoService) {
+  ZelkMeetingModuleCenter::resetForTest();
+  auto& centre = ZelkMeetingModuleCenter::shared();
+  EXPECT_EQ(centre.audioService(), nullptr);
+  EXPECT_EQ(centre.feedbackService(), nullptr);
+  EXPECT_EQ(centre.read<ZelkMeetingAPIServiceProtocol>(), nullptr);
+  EXPECT_THROW(centre.conferenceService(), MeetingServiceMissing);
+}
+
+TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
+  auto& centre = ZelkMeetingModuleCenter::shared();
+  EXPECT_EQ(centre.size(), 5u);
+  auto* first = &centre.conferenceService();
+  EXPECT_EQ(service().currentConf->cid, 0);
+  EXPECT_FALSE(service().currentConf->isPlaceholderConf);
+  EXPECT_EQ(AppRuntime::api2FrontImpl().conferenceService, first);
+  // The runtime's once-flag keeps a second opening of the window from
+  // starting the services again.
+  ZelkMeetingModuleCenter::resetForTest();
+  AppRuntime::instance().isMeetingMainInitialized = false;
+  AppRuntime::instance().initMeetingMain();
+  auto* started = &ZelkMeetingModuleCenter::shared().conferenceService();
+  EXPECT_NE(started, first);
+  AppRuntime::instance().initMeetingMain();
+  EXPECT_EQ(&ZelkMeetingModuleCenter::shared().conferenceService(), started);
+}
+
+TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference) {
+  ZelkMeetingModuleCenter::resetForTest();
+  host.clearSent();
+  ZelkMeetingModuleCenter::shared().init();
+  clock.runUntilIdle();
+  const auto commands = hostCommands("change_enable_screen_off");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0], (Json{{"enable", false}}));
+}
+
+TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {
+  ZelkMeetingBaseViewModel model;
+  int calls = 0;
+  model.addListener([&] { ++calls; });
+  model.notifyListeners();
+  model.dispose();
+  model.addListener([&] { calls += 10; });
+  model.notifyListeners();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(logged("viewmodel dispose:ZelkMeetingBaseViewModel hashCode:"));
+}
+
+TEST_F(ServicesCentreTest, TheMuteTipShowsOncePerConferenceWhenBothDevicesAreClosed) {
+  auto conference = meetingRecord();
+  conference->setClientStatus(ConfClientStatus::onGoing);
+  service().currentConf = conference;
+  conference->currentMember()->micState = DeviceState::closeBySelf;
+  ZelkMeetingToastManager::showMuteActionTip();
+  conference->currentMember()->camState = DeviceState::closeBySelf;
+  ZelkMeetingToastManager::showMuteActionTip();
+  ZelkMeetingToastManager::showMuteActionTip();
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().voip_muted_audio_video()}));
+  ZelkMeetingToastManager::showResIdBySdkMakeCallFailReasonToast(-3);
+  ZelkMeetingToastManager::showResIdBySdkMakeCallFailReasonToast(-1);
+  ZelkMeetingToastManager::showBatchAddMemberToast(ZelkBatchCallStatus::unknown);
+  ZelkMeetingToastManager::showBatchAddMemberToast(ZelkBatchCallStatus::overLimit);
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().voip_muted_audio_video(),
+                                                S().conf_udp_probe_fail_tip(),
+                                                S().device_link_connect_failed(),
+                                                S().call_all_only_supports_520_people()}));
+}
+
+TEST_F(ServicesCentreTest, TheSpeakerCacheKeepsTheThreeNewestOthers) {
+  auto conference = meetingRecord();
+  for (int64_t uid : {1, 2, 3, 4}) conference->getMember(uid);
+  service().currentConf = conference;
+  auto feedback = ZelkMeetingModuleCenter::shared().feedbackService();
+  auto uids = [&] {
+    std::vector<int64_t> out;
+    for (const auto& m : conference->speakerCache) out.push_back(m->uid);
+    return out;
+  };
+  for (int64_t uid : {1, 2, 1}) feedback->teklMainSpeakerChanged(uid);
+  EXPECT_EQ(uids(), (std::vector<int64_t>{2, 1}));
+  conference->speakerCache.clear();
+  for (int64_t uid : std::vector<int64_t>{1, 2, 3, 4, kSelf, 99}) {
+    clock.advance(10);
+    feedback->teklMainSpeakerChanged(uid);
+  }
+  EXPECT_EQ(uids(), (std::vector<int64_t>{4, 3, 2}));
+  clock.advance(10);
+  feedback->teklMainSpeakerChanged(1);
+  EXPECT_EQ(uids(), (std::vector<int64_t>{1, 4, 3}));
+}
+
+TEST_F(ServicesCentreTest, TheApiServiceAnswersOnlyItsSettingsKeys) {
+  auto& channel = ZelkMeetingChannel::instance();
+  auto ask = [&](const std::string& command, const Json& params) {
+    return engine::testing::awaitTask(clock, channel.toFrontWithResponse(command, toEncodable(params)));
+  };
+  EXPECT_EQ(ask("meeting_setting_api", {{"key", "switchMeetingVirtualBG"}}), EncodableValue(false));
+  EXPECT_EQ(ask("meeting_setting_api", {{"key", "switchMeetingBeauty"}}), EncodableValue(false));
+  EXPECT_TRUE(ask("meeting_setting_api", {{"key", "other"}}).isNull());
+  EXPECT_TRUE(ask("meeting_setting_api", {{"key", 3}}).isNull());
+}
+
+TEST_F(ServicesCentreTest, ThePhoneCallStateFollowsTheHostsEvent) {
+  auto audio = ZelkMeetingModuleCenter::shared().audioService();
+  const std::vector<std::pair<EncodableValue, SystemPstnCallState>> cases = {
+      {EncodableValue(int64_t{1}), SystemPstnCallState::incoming},
+      {EncodableValue(int64_t{2}), SystemPstnCallState::connected},
+      {EncodableValue("3"), SystemPstnCallState::connected},  // not an integer: unchanged
+      {EncodableValue(int64_t{3}), SystemPstnCallState::disconnected},
+      {EncodableValue(int64_t{7}), SystemPstnCallState::none},
+  };
+  for (const auto& [value, state] : cases) {
+    ZelkMeetingChannel::instance().toFrontCommand(
+        std::string("system_pstn_call_state_event"),
+        EncodableValue(channels::EncodableMap{{EncodableValue("pstnCallState"), value}}));
+    EXPECT_EQ(audio->pstnCallState, state);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The ring player: one sound at a time, repeats after a 300 ms gap, stops by
+// type, and a sound that never ends is stopped by its time-out.
+#include "app/meeting/service/zelk_meeting_audio_player.h"
+
+#include <gtest/gtest.h>
+
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+
+namespace {
+
+using meeting_testing::RecordingRingBackend;
+using R = ZelkMeetingRingType;
+
+class RingPlayerTest : public ::testing::Test {
+ protected:
+  RingPlayerTest() : use(clock), player(std::make_unique<RecordingRingBackend>(log)) {
+    RecordingRingBackend::origin = clock.now();
+  }
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use;
+  std::shared_ptr<RecordingRingBackend::Log> log = std::make_shared<RecordingRingBackend::Log>();
+  ZelkMeetingAudioPlayer player;
+};
+
+TEST_F(RingPlayerTest, AnotherTypeStopsTheCurrentSoundTheSameTypeReplacesIt) {
+  auto caller = engine::toFuture(player.playVoipRing(R::callerCalling));
+  auto callee = engine::toFuture(player.playVoipRing(R::calleeCalling));
+  clock.flush();
+  EXPECT_TRUE(caller.isCompleted());
+  auto second = engine::toFuture(player.playVoipRing(R::calleeCalling));
+  clock.flush();
+  EXPECT_FALSE(callee.isCompleted());  // replaced, not signalled
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"play caller_calling.mp3 100% @0", "stop @0",
+                                                  "play callee_calling.mp3 100% @0",
+                                                  "play callee_calling.mp3 100% @0"}));
+  clock.advance(100000);
+  EXPECT_TRUE(callee.isCompleted());  // by its own time-out
+  EXPECT_TRUE(second.isCompleted());
+}
+
+TEST_F(RingPlayerTest, StoppingByTypeTouchesOnlyThatType) {
+  auto ring = engine::toFuture(player.playVoipRing(R::calleeCalling));
+  clock.flush();
+  engine::toFuture(player.stopVoipRing(R::connect));
+  clock.flush();
+  EXPECT_FALSE(ring.isCompleted());
+  engine::toFuture(player.stopVoipRing());
+  clock.flush();
+  EXPECT_TRUE(ring.isCompleted());
+  EXPECT_EQ(player.currentItem(), nullptr);
+}
+
+TEST_F(RingPlayerTest, ARepeatingSoundRestartsAfterTheGapUnlessStoppedMeanwhile) {
+  auto ring = engine::toFuture(player.playVoipRing(R::localRing));
+  clock.flush();
+  player.backend().complete("completed");
+  clock.advance(299);
+  EXPECT_EQ(log->lines.size(), 1u);
+  clock.advance(1);
+  EXPECT_EQ(log->lines.back(), "play ring_sound.mp3 100% @300");
+  player.backend().complete("completed");
+  engine::toFuture(player.stopVoipRing());
+  clock.advance(300);
+  EXPECT_EQ(log->lines.back(), "stop @300");
+  EXPECT_TRUE(ring.isCompleted());
+}
+
+TEST_F(RingPlayerTest, AConnectSoundThatNeverEndsIsStoppedAfterTwoSeconds) {
+  auto connect = engine::toFuture(player.playVoipRing(R::connect, 0.1));
+  clock.advance(1999);
+  EXPECT_FALSE(connect.isCompleted());
+  clock.advance(1);
+  EXPECT_TRUE(connect.isCompleted());
+  EXPECT_EQ(log->lines, (std::vector<std::string>{"vibrate", "play connect_normal.mp3 10% @0",
+                                                  "stop @2000"}));
+  // A sound that ends by itself completes at its end.
+  auto du = engine::toFuture(player.playVoipRing(R::timerDu));
+  clock.flush();
+  player.backend().complete("completed");
+  EXPECT_TRUE(du.isCompleted());
+}
+
+}  // namespace

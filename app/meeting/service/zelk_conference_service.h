@@ -1,0 +1,247 @@
+#pragma once
+// The conference service of the main meeting engine: it owns the one
+// current conference and drives its state machine — joining, leaving,
+// rejecting and cancelling, the member lists, the signalling notifies of
+// creation, join, leave, cancel, reject and added members, the RTC call
+// state and media callbacks, the video layout and the master member.
+//
+// The flows built on it (ongoing and end, the join and disconnect reports,
+// the listener notifications) live in app/meeting/flows and share its state.
+// Everything runs on the engine's single event loop.
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/meeting/channels/multimedia_notifies.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/server_conference.h"
+#include "app/meeting/service/status_seq_interceptor.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_base_service.h"
+#include "app/services/host_message_receiver.h"
+
+// The optional fields of the conference status-bar message.
+struct BlueBarParams {
+  std::vector<int64_t> addedMembers;
+  std::optional<int64_t> aliveNumber;
+  std::optional<int64_t> beginTime;
+  std::optional<ConferenceCallType> callType;
+  std::optional<std::string> confName;
+  std::optional<bool> encrypt;
+  std::optional<std::string> manageAction;
+  Json managedMembers = Json::array();
+  std::optional<int64_t> mediaType;  // the media type's wire value as an integer
+  std::optional<bool> meeting;
+  std::optional<std::string> plat;
+  std::optional<int64_t> senderUid;
+  std::optional<int64_t> toUid;
+  std::optional<int64_t> totalNumber;
+};
+
+class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageReceiver {
+ public:
+  static constexpr char kTag[] = "ZelkConferenceService";
+  static constexpr int64_t kRtcDelayMs = 500;
+  static constexpr int64_t kEndRingMs = 2000;
+  static constexpr int64_t kConnectedSettleMs = 2000;
+
+  ZelkConferenceService();
+  ~ZelkConferenceService() override;
+
+  // ---- state ---------------------------------------------------------------
+  // Never null once the service runs: after an end an empty placeholder.
+  std::shared_ptr<Conference> currentConf;
+  std::shared_ptr<Conference> secondConference;
+  std::vector<ServerConference> inCallTopics;
+  // Cids whose incoming ring still has to stop.
+  std::vector<int64_t> cidNeedStopRing;
+  bool smartRecordForGetMember = false;
+  bool smartRecordForSDKConnect = false;
+  SystemPstnCallState pstnCallState = SystemPstnCallState::none;
+  std::unique_ptr<StatusSeqInterceptor> statusSeqInterceptor;
+  engine::TimerId incomingTimer = 0;
+  engine::TimerId createTimer = 0;
+  engine::TimerId offlineJoinWaitTimer = 0;
+
+  // ---- listeners (weak, in order) -------------------------------------------
+  void registerListener(const std::shared_ptr<ZelkConferenceServiceDelegate>& listener);
+  void unregisterListener(const ZelkConferenceServiceDelegate* listener);
+  size_t listenerCount() const { return listeners_->size(); }
+
+  // ---- listener notifications -------------------------------------------------
+  void notifyConferenceStateChanged();
+  void notifyConferencePreEnded(Conference& conference);
+  void notifyConferenceEnded(Conference& conference);
+  void notifyConferenceInfoDidChanged();
+  void notifyConferenceMemberChanged(Conference& conference, const MemberPtr& member,
+                                     std::optional<DeviceState> camState = std::nullopt,
+                                     std::optional<std::string> customName = std::nullopt,
+                                     std::optional<bool> isCoHost = std::nullopt,
+                                     std::optional<MemberNetworkStatus> netStatus = std::nullopt);
+  void notifyJoinedMemberChanged();
+  void notifyNotInMemberChanged();
+  void notifyGroupMemberChanged();
+  void notifyOfflineMembersChanged();
+  void notifyConfGetMembersComplete();
+  void notifyMasterMemberChanged(const MemberPtr& member);
+  void notifyConferenceAdminChanged(Conference& conference, const MemberPtr& host);
+  void notifyConferenceVideoDispModeChanged();
+  void notifyConferenceWaterMarkChanged(Conference& conference, bool on);
+  void notifyConferenceMuteLevelChanged();
+  void notifyConferenceLockConfChanged();
+  void notifyConferenceMeetingChanged();
+  void notifyConferenceShowCustomToast(const std::string& text);
+  void notifyDisMissAlertDialog();
+  void notifySelfRemoveFromConference();
+  void notifyBackgroundChange();
+  void notifyEnterConfRoom(int64_t cid);
+  void notifyLeaveConfRoom(int64_t cid);
+  void notifyWaitRoomStateChanged();
+  void notifyPushMainContainerPage();
+  void notifyCloseMainContainerPage();
+  void notifyPushEventToMainWindowPage(const Json& event);
+  // Always passes false: creating or joining has stopped loading.
+  void notifyOnCreateOrJoinConfLoading(Conference* conference);
+  void notifyConfCreateSuccessed();
+  void notifyConfirmSwitchToConference(Conference& conference);
+  void notifyConfirmSwitchRemoteConferenceToLocal(Conference& conference);
+  void notifyConfirmCreateNewConference(Conference& conference);
+  void notifyConfirmHangUpRemoteAndJoin(Conference& conference, const ServerConference& remote);
+  void notifyJoinSecondConference();
+  void notifyIncomingAnotherCallCancelled(Conference* conference);
+  void notifySDKCallStateChanged(Conference& conference);
+  void notifySdkAudioDeviceError();
+  void notifySdkAudioMediaStateChanged();
+  void notifySdkNoStateCallbackLongTime();
+  void notifyQueryOfflineConfListFinished();
+  void notifyQueryOfflineOnGoingConfFinished();
+  // Tells the host in any case; the listeners only for a non-empty list.
+  void notifyQueryOfflineAliveConfFinished(const std::vector<ServerConference>& conferences);
+
+  // ---- joining and leaving --------------------------------------------------
+  QCoro::Task<void> joinConference(std::shared_ptr<Conference> conference,
+                                   bool checkJoining = true, bool keepAlive = false);
+  QCoro::Task<void> leaveConference(std::shared_ptr<Conference> conference, int64_t reason = 1,
+                                    bool isFromMySide = true,
+                                    std::optional<std::string> errorMsg = std::nullopt);
+  QCoro::Task<void> rejectConference(std::shared_ptr<Conference> conference, int64_t reason = 1);
+  QCoro::Task<void> cancelConference(std::shared_ptr<Conference> conference, int64_t reason = 1);
+  QCoro::Task<void> endLocalConference(std::string context);
+  QCoro::Task<std::optional<QueryUsrConfResponse>> queryUserConf();
+  void _checkAndDoRingStop(int64_t cid, int64_t uid = 0);
+  bool isTopicInCall(int64_t topicId) const;
+  void removeInCallTopic(int64_t topicId);
+  void _updateBlueBarStatus(const std::string& action, std::optional<int64_t> cid,
+                            BlueBarParams params = {});
+  // "{uid: U, id: I, type: T}", the RTC message context of a conference.
+  static std::string msgContext(const Conference& conference);
+
+  // ---- member lists ------------------------------------------------------------
+  QCoro::Task<void> refreshMembersOfConference(std::shared_ptr<Conference> conference,
+                                               bool justAfterJoinConf,
+                                               bool fromNetworkChanged = false);
+  QCoro::Task<void> updateConfMembers(std::shared_ptr<Conference> conference,
+                                      std::vector<int64_t> imidList,
+                                      std::vector<MemberPtr> members,
+                                      std::vector<std::string> phoneList);
+  QCoro::Task<MemberPtr> getConferenceMember(int64_t uid);
+  void _addJoinedMember(const MemberPtr& member);
+  void _addNotInMember(const MemberPtr& member);
+  void _removeJoinedMember(const MemberPtr& member);
+
+  // ---- notifies ------------------------------------------------------------------
+  void onCreateNotify(const MultimediaCreateNotify& notify) override;
+  void onJoinNotify(const MultimediaJoinNotify& notify) override;
+  void onLeaveNotify(const MultimediaLeaveNotify& notify) override;
+  void onCancelNotify(const MultimediaCancelNotify& notify) override;
+  void onRejectNotify(const MultimediaRejectNotify& notify) override;
+  void onAddMemberNotify(const MultimediaAddMemberNotify& notify) override;
+  void onStatusNotify(const MultimediaStatusNotify& notify) override;
+  bool _supportConf(std::optional<MultimediaScene> scene, MediaType mediaType, int64_t cid) const;
+  enum class NotifyTipKind { join, reject, leave };
+  // A join of a keep-alive client shows no tip.
+  void _showNotifyTip(const MemberPtr& member, NotifyTipKind kind, bool keepAlive = false);
+  void resetAnotherIncomingCall(bool isCreateAIO = false);
+  void _updateSmartRecordForAutoState();
+
+  // ---- RTC call state, audio, network, layout -----------------------------------------
+  void teklSDKCallStateChanged(int64_t roomId, ZelkTeklCallStateType state,
+                               ZelkTeklCallStateReasonType reason) override;
+  void teklSDKAudioMediaStateChanged(int64_t eventType, int64_t value) override;
+  void teklSDKMediaStatisticsInfoChanged(const ZKRtcAudioStatistics& statistics) override;
+  void teklSDKVideoStateReport(const std::string& text, ZelkTeklSDKTraceType type) override;
+  void teklSDKUDPProbeFailed() override;
+  void teklVideoFrameStart(const RenderViewRef& view) override;
+  void proceesWithSDKDisconnectReason(ZelkTeklCallStateReasonType reason);
+  void refreshAudioMediaStatus(int64_t value, int64_t type);
+  bool _isAudioExceptioned() const;
+  void notifyAudioDeviceException(const std::string& scene, const std::string& reason,
+                                  const std::string& tipMsg = "");
+  void notifyAudioDeviceRecoverd(const std::string& reason = "CAP_NO_DATA");
+  void checkAudioDeviceType();
+  QCoro::Task<void> audioSetEnhaceDenoise();
+  void updateAIState();
+  void _startSmartRecordForAuto(const std::shared_ptr<Conference>& conference);
+  QCoro::Task<void> _networkQualityReport(MemberPtr member, MemberNetworkQuality quality);
+  void changeDisplayMode(ZelkVideoDisplayMode mode, const std::string& reason);
+  void autoSwitchToSpeakerMode();
+  void autoSwitchToGridMode();
+  void updateForceMember(const MemberPtr& member);
+  void updateAutoMember(const MemberPtr& member);
+  void updateMemberLocalForceMasterType(const MemberPtr& member, ZelkMeetingForceMasterType type,
+                                        const std::string& source);
+
+  // ---- ongoing and end ------------------------------------------------------------
+  QCoro::Task<void> enterOngoingState();
+  void cancelTimeoutTimer();
+  QCoro::Task<void> handleConferenceEndState(std::optional<int64_t> cause, std::string context,
+                                             bool fromOtherClient = false,
+                                             std::optional<int64_t> keepAlive = std::nullopt);
+  QCoro::Task<void> _processEndRing(bool fromOtherClient);
+  void endAudioRecorder();
+  std::string renderMultiDisconnectedText() const;
+  std::string stringsRemoteCancel(bool all) const;
+  // The end text of a disconnect cause; empty for one without text.
+  static std::string endText(std::optional<int64_t> cause,
+                             std::optional<ConfClientStatus> statusBeforeEnd,
+                             const Conference* conference);
+
+  // ---- disconnect causes and the trace report -----------------------------------------
+  void setConfHangupCause(Conference* conference, std::optional<int64_t> reason);
+  void setConfRejectCause(Conference* conference, std::optional<int64_t> reason);
+  void setConfCancelCause(Conference& conference, int64_t reason);
+  void setConfJoinFailCause(Conference* conference, int64_t code);
+  void setConfCancelNotifyCause(Conference* conference, const MultimediaCancelNotify& notify);
+  void setConfRejectNotifyMultiCause(Conference* conference, const MultimediaRejectNotify& notify);
+  void setConfRejectNotifyDoubleCause(Conference& conference,
+                                      const MultimediaRejectNotify& notify);
+  void setConfRejectCauseFromMyOtherClient(Conference* conference);
+  void setConfCallStateErrorCause(Conference* conference, ZelkTeklCallStateReasonType reason);
+  static bool isPstnError(const std::optional<std::string>& plat, std::optional<int64_t> code);
+  void hangupReport(int64_t reason, int64_t sdkReason, std::optional<std::string> text);
+  void rejectReport(int64_t type);
+  void setCallSdkErrorReport(std::optional<int64_t> code);
+  void setJoinCodeReport(const BaseWrapperResponse& reply);
+  void setBeforeJoinReport(Conference& conference);
+  void setLeaveNotifyReport();
+  void setRejectReport(const MultimediaRejectNotify& notify);
+  void setOtherClientJoinNotify(Conference& conference);
+  void setLeaveAllMemberReport(Conference& conference);
+  void setRejectSelfOthterReport(Conference& conference);
+  void setKickOutSelfReport(Conference& conference);
+  QCoro::Task<void> uploadCallReport(std::shared_ptr<Conference> conference);
+
+  // Host events arrive here once the module centre installs the service.
+  void onReceiveMsg(const NA2FrontMessage&) override {}
+
+ private:
+  using ListenerList = std::vector<std::weak_ptr<ZelkConferenceServiceDelegate>>;
+  template <typename Fn>
+  void notifyAll(Fn&& fn);
+  void startMemberRinging(const MemberPtr& member);
+
+  std::shared_ptr<ListenerList> listeners_ = std::make_shared<ListenerList>();
+};

@@ -1,0 +1,292 @@
+// The member map and the three lists of the current conference (joined,
+// not-in, group), filled from the member queries and moved one member at a
+// time by the notifies; names come from the user directory and the phone
+// contacts.
+#include <algorithm>
+
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr char kMemberTag[] = "ConferenceMembers";
+
+int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
+
+bool removeFirst(std::vector<MemberPtr>& list, const MemberPtr& member) {
+  auto it = std::find(list.begin(), list.end(), member);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+bool contains(const std::vector<MemberPtr>& list, const MemberPtr& member) {
+  return std::find(list.begin(), list.end(), member) != list.end();
+}
+
+std::shared_ptr<MultimediaGetMemberRequest> getMemberRequest(const Conference& c,
+                                                             MultimediaGetMemberType type,
+                                                             const std::string& retryTag,
+                                                             std::optional<std::string> roomId = {}) {
+  auto retry = std::make_shared<CommonRetryInfo>();
+  retry->command = "get_member";
+  retry->retryTag = retryTag;
+  retry->retryCount = 1;
+  retry->retryInterval = 0;
+  retry->initalRetryCount = 1;
+  MultimediaGetMemberOptions options;
+  options.scene = c.scene;
+  options.roomId = std::move(roomId);
+  options.timeoutRetryInfo = retry;
+  return std::make_shared<MultimediaGetMemberRequest>(c.cid, c.encrypt, type, c.oppositeId, c.sid,
+                                                      options);
+}
+
+// Phone members are looked up by number, app users by uid; anonymous, web
+// and meeting-room members not at all.
+void addLookup(const MemberPtr& m, std::vector<int64_t>& uids, std::vector<std::string>& phones) {
+  if (m->isAnonymous || m->isWebIM() || m->roomInfo) return;
+  if (m->isPhoneContact()) {
+    if (m->phone) phones.push_back(*m->phone);
+  } else {
+    uids.push_back(m->uid);
+  }
+}
+
+std::string joined(const std::vector<int64_t>& values) {
+  std::string out = "[";
+  for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
+  return out + "]";
+}
+
+std::string joined(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + values[i];
+  return out + "]";
+}
+
+}  // namespace
+
+void ZelkConferenceService::startMemberRinging(const MemberPtr& member) {
+  member->cancelRingingTimer();
+  std::weak_ptr<ConferenceMember> weak = member;
+  member->startRingingTimer([this, weak] {
+    auto m = weak.lock();
+    if (!m || m->status() != ConfMemberStatus::waiting) return;
+    m->setStatus(ConfMemberStatus::noResponse);
+    notifyNotInMemberChanged();
+  });
+}
+
+QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
+    std::shared_ptr<Conference> conference, bool justAfterJoinConf, bool fromNetworkChanged) {
+  if (statusSeqInterceptor) statusSeqInterceptor->changeCacheInCallPkgSwitch(conference->cid, true);
+  auto request = getMemberRequest(*conference, MultimediaGetMemberType::normal, "getNormalMembers");
+  std::optional<MultimediaGetMemberResponse> reply;
+  try {
+    auto send = protocolProcessor().sendGetMemberRequest(request);
+    reply = co_await std::move(send);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kMemberTag, MeetingContext::normal,
+                      std::string("sendGetMemberRequest2 ") + e.what());
+    co_return;
+  }
+  if (!reply) {
+    MeetingLog::error(kMemberTag, MeetingContext::normal, "sendGetMemberRequest2 response ");
+    co_return;
+  }
+  const int64_t code = reply->code.value_or(0);
+  if (code != 200) {
+    MeetingLog::error(kMemberTag, MeetingContext::normal,
+                      "获取会议成员请求失败 error code = " + std::to_string(code));
+    co_return;
+  }
+  Conference& c = *conference;
+  if (reply->lockConf) c.locked = *reply->lockConf;
+  if (reply->muteLevel) c.muteLevel = *reply->muteLevel;
+  c.meetingSource = reply->meetingSource;
+  if (reply->watermark) c.isOpenWatermark = *reply->watermark;
+  c.beginTime = reply->beginTime;
+  if (reply->scene) c.scene = *reply->scene;
+  c.aigcStatus = reply->aigcStatus;
+  if (reply->autoAigc) c.aigcAutoStart = *reply->autoAigc;
+  if (reply->meeting) c.isMeeting = *reply->meeting;
+  if (reply->businessExtra) c.businessExtra = reply->businessExtra;
+  if (BaseWrapperResponse::stringToInt(reply->statusSeq.value_or("0")) > 0) {
+    statusSeqInterceptor->processGetMemberResponse(*reply);
+  }
+
+  c.joinedMembers.clear();
+  c.notJoinedMembers.clear();
+  const int64_t now = engine::now();
+  int64_t counter = 0;
+  std::vector<int64_t> uids;
+  std::vector<std::string> phones;
+  MemberPtr sharing;
+  for (const MemberPtr& record : reply->members) {
+    if (fromNetworkChanged && record->uid == selfUid() && currentConf &&
+        currentConf->clientStatus() == ConfClientStatus::onGoing && currentConf->cid == c.cid) {
+      const auto& local = currentConf->currentMember();
+      const auto localPlat = local ? local->plat : std::nullopt;
+      MeetingLog::info(kMemberTag, MeetingContext::normal,
+                       "离线上线刷新成员信息 isSelf: true, status:" + enumText(record->status()) +
+                           ", localPlat: " + localPlat.value_or("null") +
+                           ", serverPlat: " + record->plat.value_or("null"));
+      if (localPlat && record->plat && *localPlat != *record->plat) {
+        auto end = handleConferenceEndState(303, "refreshMembersOfConference");
+        co_await std::move(end);
+        co_return;
+      }
+      if (record->status() == ConfMemberStatus::leave) {
+        auto end = handleConferenceEndState(1, "refreshMembersOfConference");
+        co_await std::move(end);
+        co_return;
+      }
+    }
+    MemberPtr member = currentConf ? currentConf->getMemberById(record->uid) : nullptr;
+    if (!member) {
+      member = record;
+      c.addConfAllMember(member);
+    } else {
+      member->updateWithServerMember(record);
+    }
+    if (member->cancelAdd) member->setStatus(ConfMemberStatus::noResponse);
+    if (member->offline) member->setStatus(ConfMemberStatus::offline);
+    if (member->isHost) c.hostMember = member;
+    if (member->uid != selfUid()) {
+      member->micState = record->micState;
+      member->camState = record->camState;
+    } else if (record->micState == DeviceState::closeByAdmin &&
+               member->micState == DeviceState::open) {
+      member->micState = DeviceState::closeBySelf;
+      engine::detach(ZelkTeklSdkWrapper::instance().sdkAudioSetMute(true));
+      sendMessageToHost("change_mic_state",
+                        Json{{"cid", currentConf ? currentConf->cid : 0}, {"isMute", 1}});
+    }
+    c.addConfAllMember(member);
+    if (member->uid != selfUid() && member->status() == ConfMemberStatus::waiting) {
+      startMemberRinging(member);
+    }
+    removeFirst(c.joinedMembers, member);
+    removeFirst(c.notJoinedMembers, member);
+    if (member->status() == ConfMemberStatus::inCall) {
+      if (!member->joinTimestamp) member->joinTimestamp = now + counter++;
+      c.joinedMembers.push_back(member);
+    } else {
+      c.notJoinedMembers.push_back(member);
+    }
+    if (!member->isAnonymous && !member->isWebIM()) {
+      addLookup(member, uids, phones);
+      if (record->backgroundStatus != 0) {
+        member->backgroundStatus = record->backgroundStatus;
+        member->backgroundTime = record->backgroundTime;
+      }
+    }
+    if (member->shareMode != MediaMemberShareStatus::none) sharing = member;
+  }
+  engine::detach(updateConfMembers(conference, uids, {}, phones));
+  smartRecordForGetMember = true;
+  MeetingLog::info(kMemberTag, MeetingContext::normal, "smartRecordForGetMember : true");
+  _startSmartRecordForAuto(conference);
+  c.handleInterviewOrderTag();
+  notifyConferenceInfoDidChanged();
+  notifyJoinedMemberChanged();
+  notifyNotInMemberChanged();
+  notifyConfGetMembersComplete();
+}
+
+QCoro::Task<void> ZelkConferenceService::updateConfMembers(std::shared_ptr<Conference> conference,
+                                                           std::vector<int64_t> imidList,
+                                                           std::vector<MemberPtr> members,
+                                                           std::vector<std::string> phoneList) {
+  MeetingLog::waring(kMemberTag, MeetingContext::normal,
+                     "updateConfMembers start cid:" +
+                         std::to_string(conference ? conference->cid : 0) +
+                         " imidList:" + joined(imidList) + " phoneList:" + joined(phoneList));
+  if (!conference || (imidList.empty() && members.empty() && phoneList.empty())) co_return;
+  auto uids = imidList;
+  auto phones = phoneList;
+  for (const auto& m : members) addLookup(m, uids, phones);
+  auto& directory = MeetingUserDirectory::current();
+  if (directory.currentUser().isAnonymous.value_or(false)) {
+    MeetingLog::info(kMemberTag, MeetingContext::normal,
+                     "updateConfMembers end cid:" + std::to_string(conference->cid) +
+                         " 匿名用户不更新");
+    co_return;
+  }
+  engine::Completer<std::vector<User>> users;
+  directory.userWithUidList(uids, [users](std::vector<User> list) { users.complete(std::move(list)); });
+  const auto found = co_await users.future();
+  for (const User& user : found) {
+    if (!user.imid) continue;
+    conference->getMember(*user.imid)->updateWithUser(&user);
+  }
+  engine::Completer<std::vector<PhoneContact>> contacts;
+  directory.phoneContactWithPhoneList(
+      phones, [contacts](std::vector<PhoneContact> list) { contacts.complete(std::move(list)); });
+  const auto foundContacts = co_await contacts.future();
+  for (const PhoneContact& contact : foundContacts) {
+    if (contact.phone.empty()) continue;
+    MemberPtr last;
+    for (const auto& [uid, m] : conference->allMembersMap)
+      if (m->phone == contact.phone) last = m;
+    if (last) last->updateWithUser(&contact);
+  }
+  MeetingLog::info(kMemberTag, MeetingContext::normal,
+                   "updateConfMembers end cid:" + std::to_string(conference->cid) + " " +
+                       joined(uids) + " " + joined(phones));
+  notifyJoinedMemberChanged();
+  notifyNotInMemberChanged();
+}
+
+QCoro::Task<MemberPtr> ZelkConferenceService::getConferenceMember(int64_t uid) {
+  auto conference = currentConf;
+  MemberPtr member = conference->getMember(uid);
+  if (!member->roomInfo) engine::detach(updateConfMembers(conference, {uid}, {}, {}));
+  co_return member;
+}
+
+void ZelkConferenceService::_addJoinedMember(const MemberPtr& member) {
+  if (!currentConf || contains(currentConf->joinedMembers, member)) return;
+  removeFirst(currentConf->notJoinedMembers, member);
+  removeFirst(currentConf->groupMembers, member);
+  currentConf->joinedMembers.push_back(member);
+  currentConf->handleInterviewOrderTag();
+  notifyJoinedMemberChanged();
+  notifyNotInMemberChanged();
+  notifyGroupMemberChanged();
+}
+
+namespace {
+
+// A member that leaves the joined list takes its pinning with it.
+void dropPinning(ZelkConferenceService& service, Conference& c, const MemberPtr& member) {
+  if (c.forceMasterMember == member) {
+    service.updateMemberLocalForceMasterType(member, ZelkMeetingForceMasterType::none,
+                                             "_removeJoinedMember");
+    c.forceMasterMember = nullptr;
+  }
+  if (c.autoMasterMember == member) c.autoMasterMember = nullptr;
+}
+
+}  // namespace
+
+void ZelkConferenceService::_removeJoinedMember(const MemberPtr& member) {
+  if (!currentConf || !removeFirst(currentConf->joinedMembers, member)) return;
+  dropPinning(*this, *currentConf, member);
+  currentConf->handleInterviewOrderTag();
+  notifyJoinedMemberChanged();
+}
+
+void ZelkConferenceService::_addNotInMember(const MemberPtr& member) {
+  if (!currentConf || contains(currentConf->notJoinedMembers, member)) return;
+  if (removeFirst(currentConf->joinedMembers, member)) dropPinning(*this, *currentConf, member);
+  removeFirst(currentConf->groupMembers, member);
+  currentConf->notJoinedMembers.push_back(member);
+  notifyNotInMemberChanged();
+  notifyJoinedMemberChanged();
+  notifyGroupMemberChanged();
+}

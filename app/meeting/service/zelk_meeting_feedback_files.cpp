@@ -1,0 +1,135 @@
+// The feedback recordings of a conference: the RTC engine records into the
+// conference's folder under the host's recordings root; at the end the files
+// of reported trace ids are uploaded and everything else of the conference
+// is deleted. Deletion never reaches beyond the conference's own folder: the
+// root comes from the host and is not ours to remove.
+#include <filesystem>
+#include <system_error>
+
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/services/archive_file_manager.h"
+#include "app/services/log_util.h"
+#include "app/services/qe_log_util.h"
+#include "app/services/settings_util.h"
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> conferenceRecordFolder(const std::string& root, int64_t cid) {
+  if (root.empty() || cid <= 0) return std::nullopt;
+  const fs::path path(root);
+  if (!path.is_absolute() || path == path.root_path()) return std::nullopt;
+  for (const auto& part : path) {
+    if (part == "." || part == "..") return std::nullopt;
+  }
+  return (path / std::to_string(cid)).string();
+}
+
+bool removeInside(const std::string& folder, const std::string& target) {
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  // A link is removed as a link, so only its own place counts.
+  const fs::path place = fs::weakly_canonical(fs::path(target).parent_path(), ec) /
+                         fs::path(target).filename();
+  if (ec) return false;
+  const auto rel = place.lexically_relative(base);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return false;
+  fs::remove_all(place, ec);
+  return !ec;
+}
+
+namespace {
+
+bool removeFolder(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) return true;
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) return fs::remove(folder, ec) && !ec;
+  fs::remove_all(folder, ec);
+  return !ec;
+}
+
+}  // namespace
+
+QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceEndEvent(
+    std::shared_ptr<Conference> conference) {
+  if (!conference) co_return;
+  try {
+    auto upload = _uploadFeedbackFiles(conference);
+    co_await std::move(upload);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::feedback, std::string("upload files: ") + e.what());
+  }
+}
+
+QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
+    std::shared_ptr<Conference> conference) {
+  const int64_t cid = conference->cid;
+  MeetingLog::info(kTag, MeetingContext::feedback, "开始上报文件 cid:" + std::to_string(cid));
+  const std::string root = co_await SettingsUtil::getVipRecordPath();
+  const auto folder = conferenceRecordFolder(root, cid);
+  if (!folder) {
+    MeetingLog::error(kTag, MeetingContext::feedback,
+                      "录音文件 not a recordings folder: root " + root + " cid " +
+                          std::to_string(cid));
+    co_return;
+  }
+  const auto valid = FeedBackExtensions::validTraceIDArray(*conference);
+  if (valid.empty()) {
+    const bool removed = removeFolder(*folder);
+    MeetingLog::error(kTag, MeetingContext::feedback,
+                      "TraceID.isEmpty filePath " + *folder + " delete:" +
+                          (removed ? "true" : "false"));
+    co_return;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(*folder, ec)) {
+    MeetingLog::error(kTag, MeetingContext::feedback, "录音文件 文件为空 " + *folder);
+    co_return;
+  }
+  for (const std::string& name : ArchiveFileManager::listAllSubDirectories(*folder)) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = name.find('_', start)) != std::string::npos; start = at + 1)
+      parts.push_back(name.substr(start, at - start));
+    parts.push_back(name.substr(start));
+    if (parts.size() < 3) continue;
+    const std::string traceId = parts[0] + "_" + parts[1] + "_" + parts[2];
+    if (std::find(valid.begin(), valid.end(), traceId) != valid.end()) {
+      LogUtil::info(kTag, "[VideoConf][feedback] 上报文件 有效文件 path = " + name);
+    } else {
+      LogUtil::info(kTag, "[VideoConf][feedback] 上报文件 删除异常文件 path = " + *folder + "/" + name);
+      removeInside(*folder, *folder + "/" + name);
+    }
+  }
+  auto upload = _uploadFiles(cid, *folder);
+  co_await std::move(upload);
+}
+
+QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFiles(int64_t cid, std::string directory) {
+  const auto entries = ArchiveFileManager::listAllSubDirectories(directory);
+  std::string list;
+  for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
+  MeetingLog::info(kTag, MeetingContext::feedback,
+                   "录音文件 开始上传 cid:" + std::to_string(cid) + " " + directory + " 有效文件:" + list);
+  if (entries.empty()) co_return;
+  const int64_t uid = MeetingUserDirectory::current().currentUid();
+  const std::string logName =
+      std::to_string(uid) + "_" + std::to_string(cid) + "_" + std::to_string(engine::now());
+  QELogUtil util;
+  auto upload = util.uploadVoIPRecordFiles(uid, logName, "4", directory);
+  const bool ok = co_await std::move(upload);
+  if (ok) {
+    const bool removed = removeFolder(directory);
+    MeetingLog::info(kTag, MeetingContext::feedback,
+                     "录音文件 上传录音成功 cid:" + std::to_string(cid) + " delete:" +
+                         (removed ? "true" : "false"));
+  } else {
+    MeetingLog::info(kTag, MeetingContext::feedback,
+                     "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" +
+                         Json{{"cid", cid}, {"feedbackPath", directory}}.dump());
+  }
+}

@@ -1,0 +1,87 @@
+#include "app/meeting/service/zelk_meeting_module_center.h"
+
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_audio_service.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/app_runtime.h"
+
+namespace {
+
+std::unique_ptr<ZelkMeetingModuleCenter>& slot() {
+  static std::unique_ptr<ZelkMeetingModuleCenter> center;
+  return center;
+}
+
+// The module centre fills itself when the main meeting window's set-up runs.
+const bool kSetUpStep = [] {
+  AppRuntime::meetingMainSetUpSteps().push_back([] { ZelkMeetingModuleCenter::shared().init(); });
+  return true;
+}();
+
+}  // namespace
+
+ZelkMeetingModuleCenter& ZelkMeetingModuleCenter::shared() {
+  if (!slot()) slot() = std::make_unique<ZelkMeetingModuleCenter>();
+  return *slot();
+}
+
+void ZelkMeetingModuleCenter::resetForTest() {
+  if (auto service = shared().conferenceServiceOrNull()) {
+    if (AppRuntime::api2FrontImpl().conferenceService == service.get())
+      AppRuntime::api2FrontImpl().conferenceService = nullptr;
+  }
+  slot().reset();
+}
+
+void ZelkMeetingModuleCenter::init() {
+  (void)kSetUpStep;
+  MeetingLog::info(kTag, MeetingContext::normal, "会议模块初始化");
+  auto conference = ZelkMeetingBaseService::make<ZelkConferenceService>();
+  registerService<ZelkConferenceServiceProtocol>(conference);
+  AppRuntime::api2FrontImpl().conferenceService = conference.get();
+  auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
+  registerService<ZelkMeetingAudioServiceProtocol>(audio);
+  auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();
+  registerService<ZelkMeetingFeedbackServiceProtocol>(feedback);
+  conference->registerListener(audio);
+  registerService<ZelkMeetingAPIServiceProtocol>(
+      ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
+  registerService<ZelkMeetingProximitySensorServiceProtocol>(
+      ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
+}
+
+void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {
+  for (auto& [k, v] : serviceMap_) {
+    if (k == key) {
+      v = std::move(service);
+      return;
+    }
+  }
+  serviceMap_.emplace_back(key, std::move(service));
+}
+
+std::shared_ptr<void> ZelkMeetingModuleCenter::find(std::type_index key) const {
+  for (const auto& [k, v] : serviceMap_)
+    if (k == key) return v;
+  return nullptr;
+}
+
+ZelkConferenceService& ZelkMeetingModuleCenter::conferenceService() const {
+  auto service = conferenceServiceOrNull();
+  if (!service) throw MeetingServiceMissing("the meeting services of this engine never started");
+  return *service;
+}
+
+std::shared_ptr<ZelkConferenceService> ZelkMeetingModuleCenter::conferenceServiceOrNull() const {
+  return read<ZelkConferenceServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingAudioService> ZelkMeetingModuleCenter::audioService() const {
+  return read<ZelkMeetingAudioServiceProtocol>();
+}
+
+std::shared_ptr<ZelkMeetingFeedBackService> ZelkMeetingModuleCenter::feedbackService() const {
+  return read<ZelkMeetingFeedbackServiceProtocol>();
+}

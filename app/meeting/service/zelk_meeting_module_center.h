@@ -1,0 +1,69 @@
+#pragma once
+// The per-engine registry of the meeting services, keyed by the protocol
+// type each service is registered under. Only the main meeting engine fills
+// it (init, once); in every other engine each lookup finds nothing.
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "app/meeting/service/zelk_meeting_base_service.h"
+
+class ZelkConferenceService;
+class ZelkMeetingAudioService;
+class ZelkMeetingFeedBackService;
+class ZelkMeetingAPIService;
+class ZelkMeetingProximitySensorService;
+
+// The protocol types of the services built here: each service class is its
+// own protocol.
+using ZelkConferenceServiceProtocol = ZelkConferenceService;
+using ZelkMeetingAudioServiceProtocol = ZelkMeetingAudioService;
+using ZelkMeetingFeedbackServiceProtocol = ZelkMeetingFeedBackService;
+using ZelkMeetingAPIServiceProtocol = ZelkMeetingAPIService;
+using ZelkMeetingProximitySensorServiceProtocol = ZelkMeetingProximitySensorService;
+
+// conferenceService() in an engine that never ran init.
+class MeetingServiceMissing : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class ZelkMeetingModuleCenter {
+ public:
+  static constexpr char kTag[] = "ZelkMeetingModuleCenter";
+
+  static ZelkMeetingModuleCenter& shared();
+  // An empty registry again (tests).
+  static void resetForTest();
+
+  // Creates and registers the services in their fixed order and wires the
+  // conference service to the host's dispatcher and to its first listeners.
+  void init();
+
+  // Registering a key again replaces the entry in place.
+  template <typename Protocol>
+  void registerService(std::shared_ptr<Protocol> service) {
+    put(std::type_index(typeid(Protocol)), std::static_pointer_cast<void>(service));
+  }
+  // Null when nothing is registered under Protocol.
+  template <typename Protocol>
+  std::shared_ptr<Protocol> read() const {
+    return std::static_pointer_cast<Protocol>(find(std::type_index(typeid(Protocol))));
+  }
+
+  // Throws MeetingServiceMissing when init never ran: every caller of the
+  // main meeting engine relies on it.
+  ZelkConferenceService& conferenceService() const;
+  std::shared_ptr<ZelkConferenceService> conferenceServiceOrNull() const;
+  std::shared_ptr<ZelkMeetingAudioService> audioService() const;
+  std::shared_ptr<ZelkMeetingFeedBackService> feedbackService() const;
+
+  size_t size() const { return serviceMap_.size(); }
+
+ private:
+  void put(std::type_index key, std::shared_ptr<void> service);
+  std::shared_ptr<void> find(std::type_index key) const;
+
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> serviceMap_;
+};

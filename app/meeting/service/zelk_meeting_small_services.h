@@ -1,0 +1,67 @@
+#pragma once
+// The small services of the main meeting engine: the feedback service's
+// speaker cache, the API service that answers the host's questions about the
+// meeting settings, and the proximity-sensor service.
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_base_service.h"
+
+class Conference;
+
+// The conference's own recording folder, root + "/" + cid, when the root is a
+// plain absolute folder path (no "." or ".." parts, not "/") and the cid is
+// positive; nothing is ever deleted outside such a folder.
+std::optional<std::string> conferenceRecordFolder(const std::string& root, int64_t cid);
+// Deletes `target` when it lies inside `folder` (after resolving links);
+// false when it does not or the deletion failed.
+bool removeInside(const std::string& folder, const std::string& target);
+
+// The three latest main speakers other than the user, per conference.
+class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
+ public:
+  static constexpr char kTag[] = "FeedBackService";
+  void teklMainSpeakerChanged(int64_t uid) override;
+
+  // At the end of a conference: its recordings are kept for the trace ids
+  // the user reported and uploaded, the others deleted.
+  QCoro::Task<void> _conferenceEndEvent(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _uploadFeedbackFiles(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _uploadFiles(int64_t cid, std::string directory);
+
+ private:
+  // When each cached speaker last spoke, for the conference they belong to.
+  int64_t speakerConference_ = 0;
+  std::map<int64_t, std::pair<int64_t, int64_t>> speakerTimes_;
+  int64_t speakerArrivals_ = 0;
+};
+
+class ZelkMeetingAPIService : public ZelkMeetingBaseService {
+ public:
+  static constexpr char kTag[] = "ZelkMeetingAPIService";
+  std::vector<std::string> getExpectedResponseCommandKey() const override {
+    return {"meeting_setting_api"};
+  }
+  QCoro::Task<channels::EncodableValue> toFrontCommandWithResponse(
+      std::string command, channels::EncodableValue params) override;
+  std::string listenerText() const override { return kTag; }
+};
+
+// Tells the host once, at start-up, whether the screen may go off.
+class ZelkMeetingProximitySensorService : public ZelkMeetingBaseService,
+                                          public ZelkConferenceServiceDelegate {
+ public:
+  static constexpr char kTag[] = "ZelkMeetingProximitySensorService";
+  bool enableProximitySensor = true;
+  bool enableScreenOff = false;
+  bool _enableScreenOff() const;
+  void onConferenceStateChanged() override;
+  void start() override;
+};

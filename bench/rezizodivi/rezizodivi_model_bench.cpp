@@ -10,6 +10,7 @@
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/freehand_session.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/model/tests/null_overlays.h"
 
 namespace {
 
@@ -36,60 +37,21 @@ void BM_StylusPathData(benchmark::State& state) { FreehandPathData(state, "freeh
 BENCHMARK(BM_PenPathData)->Arg(100)->Arg(1000);
 BENCHMARK(BM_StylusPathData)->Arg(100)->Arg(1000);
 
-class Quiet : public SelectorManager {
-  class Box : public Selector {
-    void translate(SkPoint&) override {}
-    void showGrips(bool) override {}
-  };
-
- public:
-  std::shared_ptr<Selector> requestSelector(const sk_sp<SkSVGNode>&) override { return std::make_shared<Box>(); }
-  void releaseSelector(const sk_sp<SkSVGNode>&) override {}
-  void reshape() override {}
-  void updateRubberBox(const Json&) override {}
-  SkRect getRubberBandBoxBBOX() override { return SkRect::MakeEmpty(); }
-  bool gripsShown() override { return false; }
-  sk_sp<SkSVGNode> selectGrips(const SkSVGLengthContext&, SkPoint) override { return nullptr; }
-  bool isResizeGrips(const sk_sp<SkSVGNode>&) override { return false; }
-  std::string getResizeCursor(const sk_sp<SkSVGNode>&) override { return ""; }
-  SkPoint getGripsCenter() override { return {0, 0}; }
-  std::pair<int, SkPoint> getFocal(const sk_sp<SkSVGNode>&) override { return {0, {0, 0}}; }
-  std::pair<int, SkPoint> getPivot(const sk_sp<SkSVGNode>&) override { return {4, {0, 0}}; }
-  SkPoint getResizablePoint(int) override { return {0, 0}; }
-};
-class QuietPrompt : public PromptManager {
-  void requestPrompt(const sk_sp<SkSVGNode>&) override {}
-};
-class QuietCursor : public CursorLayer {
-  void show(const std::string&) override {}
-};
-class QuietGrid : public GridManager {
-  void maySnapGrid(SkPoint&) override {}
-};
-class QuietEvents : public SlideEvent {
- public:
-  void onSlideState(const std::string&, const std::string&) override {}
-  void onEditState(bool) override {}
-  void onGraphReconized(const std::string&) override {}
-};
-
 // A page with n own rectangles.
-std::unique_ptr<Slide> page(QuietEvents* events, int n) {
+std::unique_ptr<Slide> page(nulloverlays::Events* events, int n) {
   Singleton<RezizodiviRoom>::instance()->localUserName = "u1";
   std::string text = "<svg id=\"/0\" width=\"1000\" height=\"1000\">";
   for (int i = 0; i < n; ++i)
     text += "<rect id=\"/0/1_" + std::to_string(i) + "@u1@A\" x=\"" + std::to_string(i % 100 * 10) + "\" y=\"" +
             std::to_string(i / 100 * 10) + "\" width=\"8\" height=\"8\" zorder=\"" + std::to_string(i + 1) + "\"/>";
   text += "</svg>";
-  auto slide = std::make_unique<Slide>(events, std::make_shared<Signal>(), nullptr, std::make_shared<QuietCursor>(),
-                                       std::make_shared<QuietGrid>(), std::make_shared<QuietPrompt>(),
-                                       std::make_shared<Quiet>(), [](int, int) {}, [](int&, int&, SkMatrix&) {});
+  auto slide = nulloverlays::makeSlide(events, std::make_shared<nulloverlays::Selectors>());
   slide->setSVG("/0", text.data(), text.size());
   return slide;
 }
 
 void BM_RectangleGesture(benchmark::State& state) {
-  QuietEvents events;
+  nulloverlays::Events events;
   auto slide = page(&events, int(state.range(0)));
   slide->setSlideMode("rectangle", Json{{"stroke", "#000"}});
   for (auto _ : state) {
@@ -108,7 +70,7 @@ void BM_RectangleGesture(benchmark::State& state) {
 BENCHMARK(BM_RectangleGesture)->Arg(10)->Arg(1000);
 
 void BM_ReceivedSubstitution(benchmark::State& state) {
-  QuietEvents events;
+  nulloverlays::Events events;
   auto slide = page(&events, int(state.range(0)));
   const std::string xml = "<rect id=\"/0/1_5@u1@A\" x=\"42\" version=\"3\" modifier=\"u2@B\"/>";
   SkDOM dom;
@@ -118,7 +80,7 @@ void BM_ReceivedSubstitution(benchmark::State& state) {
 BENCHMARK(BM_ReceivedSubstitution)->Arg(10)->Arg(1000);
 
 void BM_MergePageCopy(benchmark::State& state) {
-  QuietEvents events;
+  nulloverlays::Events events;
   auto slide = page(&events, int(state.range(0)));
   std::string text = "<svg id=\"/0\">";
   for (int i = 0; i < state.range(0); ++i) text += "<rect id=\"/0/1_" + std::to_string(i) + "@u1@A\" x=\"3\"/>";

@@ -261,7 +261,10 @@ TEST_F(SlideToolsTest, TextToolPlacesTheInputMethodBelowTheFirstLine) {
   slide->onMouseDown(&e);
   e.fPos = {-3.7f, 10.0f};
   slide->onMouseDown(&e);
-  EXPECT_EQ(textPos, (std::vector<std::pair<int, int>>{{100, 81}, {-3, 41}}));
+  mode("text", {{"font-size", 3e38}});
+  e.fPos = {1, 1};
+  slide->onMouseDown(&e);
+  EXPECT_EQ(textPos, (std::vector<std::pair<int, int>>{{100, 81}, {-3, 41}, {1, INT32_MAX}}));
 }
 
 TEST_F(SlideToolsTest, IdleAndMultiselectPressesStartNoGesture) {
@@ -288,6 +291,7 @@ TEST_F(SlideToolsTest, ToolAttributesAreCheckedWhenTheModeIsChosen) {
       {"polygon", {{"polygon-side-count", 2000000000}}, false},
       {"polygon", {{"polygon-side-count", 6}}, true},
       {"rectangle", {{"stroke-opacity", "half"}}, false},
+      {"rectangle", {{"fill-opacity", 1e300}}, false},  // not a float
       {"rectangle", Json::array(), false},
       {"rectangle", nullptr, true},
       {"no such tool", {{"stroke", "#000"}}, true},

@@ -536,3 +536,34 @@ TEST_F(SlideScalingTest, ContextClickSelectsWhatIsUnderThePointer) {
 
 }  // namespace
 }  // namespace slidetest
+
+namespace slidetest {
+namespace {
+
+class SlideClearTest : public SlideTest {};
+
+TEST_F(SlideClearTest, ClearAllIsOneStepAndPasteSkipsWhatCannotBeCopied) {
+  auto a = add("rect", {{"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+  auto g = add("g", Json{{"id", "/0/g@u1@Me"}});
+  auto b = add("circle", {{"cx", 100}, {"cy", 100}, {"r", 10}, {"fill", "#000"}}, "u7");
+  paint();
+  slide->selectOnly({a, g});
+  slide->copySelectedElements();
+  forget();
+  EXPECT_EQ(slide->pasteCopiedElements(5, 5), 2u);
+  EXPECT_EQ(slide->selectedElements().size(), 1u) << "the group cannot be copied";
+  EXPECT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(slide->undoManager().historySize(), 1u);
+  forget();
+  EXPECT_EQ(slide->clearAll(), 4u);
+  EXPECT_EQ(slide->root()->countChildNodes(), 0u);
+  EXPECT_EQ(signal->sent.size(), 4u);
+  for (const auto& s : signal->sent) EXPECT_EQ(s.substr(s.size() - 3), " @1") << s;
+  EXPECT_FALSE(slide->findElementById(b->getId().c_str()));
+  slide->undo();
+  EXPECT_EQ(slide->root()->countChildNodes(), 4u);
+  EXPECT_EQ(slide->findElementById(b->getId().c_str()), b);
+}
+
+}  // namespace
+}  // namespace slidetest

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!slide.setSVG("/0", kPage, sizeof kPage - 1)) std::abort();
-  slide.selectOnly({slide.findElementById("/0/1_1@me@A")});
+  slide.selectOnly({slide.findElementById("/0/1_1@me@A"), slide.findElementById("/0/1_2@u2@B")});
   if (kind == 4) {
     // Tool attributes from the host, then a gesture across the page.
     Json attrs = Json::parse(text, nullptr, false);

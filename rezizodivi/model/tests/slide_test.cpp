@@ -445,12 +445,14 @@ TEST_F(SlidePageTest, ReceivedOperationsTable) {
 
 TEST_F(SlidePageTest, MergeSendsTheOwnElementsTheServerLacks) {
   threeRects();
+  slide->selectOnly({a, c});
   SkDOM server;
   parse(server, "<svg id=\"/0\"><rect id=\"" + id(a) + "\" x=\"1\"/></svg>");
   forget();
   slide->remoteMergeDOM(server, server.getRootNode());
   EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(b) + " v0 @1"}));
   EXPECT_FALSE(slide->findElementById(id(c).c_str()));
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{a})) << "the deleted element left the selection";
   SkDOM same;
   parse(same, "<svg id=\"/0\"><rect id=\"" + id(a) + "\"/><rect id=\"" + id(b) + "\"/></svg>");
   signal->reset();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "platform/gfx/raster/sk_canvas.h"
@@ -15,7 +16,8 @@ namespace {
 
 bool isNumber(const nlohmann::ordered_json& attrs, const char* key) {
   auto it = attrs.find(key);
-  return it != attrs.end() && it->is_number() && std::isfinite(it->get<double>());
+  // Read as single-precision floats later.
+  return it != attrs.end() && it->is_number() && std::fabs(it->get<double>()) <= FLT_MAX;
 }
 
 // Why the tool attributes cannot serve the mode, or empty when they can. The host hands them

@@ -69,12 +69,7 @@ void Slide::onMouseMove(GraphEvent* event) {
       if (!fOcrNode) return;
       // The stroke goes on: the preview goes, and the stroke is shown as drawn again.
       deleteOCRNode();
-      if (fCurrentNode) {
-        const float so = fModeAttrs.contains("stroke-opacity") ? fModeAttrs["stroke-opacity"].get<float>() : 1.0f;
-        const float fo = fModeAttrs.contains("fill-opacity") ? fModeAttrs["fill-opacity"].get<float>() : 1.0f;
-        localUpdateElement(fCurrentNode, Json{{"stroke-opacity", so}}, UpdateMode::Substitution);
-        localUpdateElement(fCurrentNode, Json{{"fill-opacity", fo}}, UpdateMode::Substitution);
-      }
+      if (fCurrentNode) restoreOpacities();
       return;
     }
     case SlideMode::FreehandStylus:

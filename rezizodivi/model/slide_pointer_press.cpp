@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
@@ -13,6 +14,13 @@ using Json = nlohmann::ordered_json;
 Json withToolAttributes(Json geometry, const Json& tool) {
   if (tool.is_object()) geometry.merge_patch(tool);
   return geometry;
+}
+
+// Truncates toward zero like a cast, but saturates instead of overflowing.
+int truncated(float v) {
+  if (!(v > float(INT32_MIN))) return v != v ? 0 : INT32_MIN;
+  if (!(v < float(INT32_MAX))) return INT32_MAX;
+  return int(v);
 }
 
 float numberOr(const Json& attrs, const char* key, float fallback) {
@@ -117,7 +125,7 @@ void Slide::onMouseDown(GraphEvent* event) {
       fPointerDown = true;
       if (fModeAttrs.contains("font-size")) {
         const float s = fModeAttrs["font-size"].get<float>();
-        fTextInputPosCallback(int(p.fX), int(p.fY + s + 7));
+        fTextInputPosCallback(truncated(p.fX), truncated(p.fY + s + 7));
       }
       break;
     case SlideMode::TextEdit:

@@ -82,6 +82,10 @@ void Slide::remoteRequestElement(const std::string& id) {
 
 void Slide::remoteMergeDOM(SkDOM& xml, const SkDOMNode* root) {
   std::vector<sk_sp<SkSVGNode>> patch = mergeAndMakePatch(xml, root);
+  // Elements the merge deleted leave the selection, as a peer's delete takes them out of it.
+  const std::vector<sk_sp<SkSVGNode>> selected = fSelectedElements;
+  for (const auto& e : selected)
+    if (findElementById(e->getId().c_str()) != e) deselectChanged(e);
   if (patch.empty())
     logger::logW("<Slide>: merge remote svg DOM succeed.");
   else

@@ -9,47 +9,11 @@
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/model/tests/null_overlays.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-class NullSelector : public SelectorManager {
-  class Box : public Selector {
-    void translate(SkPoint&) override {}
-    void showGrips(bool) override {}
-  };
-
- public:
-  std::shared_ptr<Selector> requestSelector(const sk_sp<SkSVGNode>&) override { return std::make_shared<Box>(); }
-  void releaseSelector(const sk_sp<SkSVGNode>&) override {}
-  void reshape() override {}
-  void updateRubberBox(const Json&) override {}
-  SkRect getRubberBandBoxBBOX() override { return SkRect::MakeLTRB(0, 0, 500, 500); }
-  bool gripsShown() override { return false; }
-  sk_sp<SkSVGNode> selectGrips(const SkSVGLengthContext&, SkPoint) override { return nullptr; }
-  bool isResizeGrips(const sk_sp<SkSVGNode>&) override { return false; }
-  std::string getResizeCursor(const sk_sp<SkSVGNode>&) override { return ""; }
-  SkPoint getGripsCenter() override { return {50, 50}; }
-  std::pair<int, SkPoint> getFocal(const sk_sp<SkSVGNode>&) override { return {0, {100, 100}}; }
-  std::pair<int, SkPoint> getPivot(const sk_sp<SkSVGNode>&) override { return {4, {0, 0}}; }
-  SkPoint getResizablePoint(int) override { return {0, 0}; }
-};
-class NullPrompt : public PromptManager {
-  void requestPrompt(const sk_sp<SkSVGNode>&) override {}
-};
-class NullCursor : public CursorLayer {
-  void show(const std::string&) override {}
-};
-class NullGrid : public GridManager {
-  void maySnapGrid(SkPoint&) override {}
-};
-class NullEvents : public SlideEvent {
- public:
-  void onSlideState(const std::string&, const std::string&) override {}
-  void onEditState(bool) override {}
-  void onGraphReconized(const std::string&) override {}
-};
 
 const char kPage[] =
     "<svg id=\"/0\" width=\"200\" height=\"200\"><rect id=\"/0/1_1@me@A\" x=\"1\" width=\"50\" height=\"50\" "
@@ -79,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   Singleton<RezizodiviRoom>::instance()->localUserName = "me";
   Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement = true;
-  NullEvents events;
-  Slide slide(&events, std::make_shared<Signal>(), nullptr, std::make_shared<NullCursor>(),
-              std::make_shared<NullGrid>(), std::make_shared<NullPrompt>(), std::make_shared<NullSelector>(),
-              [](int, int) {}, [](int&, int&, SkMatrix&) {});
+  nulloverlays::Events events;
+  auto selectors = std::make_shared<nulloverlays::Selectors>();
+  selectors->band = SkRect::MakeLTRB(0, 0, 500, 500);
+  selectors->center = {50, 50};
+  selectors->focal = {100, 100};
+  std::unique_ptr<Slide> owned = nulloverlays::makeSlide(&events, selectors);
+  Slide& slide = *owned;
   const uint8_t kind = data[0] % 5;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (kind == 0) {
@@ -91,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!slide.setSVG("/0", kPage, sizeof kPage - 1)) std::abort();
-  slide.selectOnly({slide.findElementById("/0/1_1@me@A")});
+  slide.selectOnly({slide.findElementById("/0/1_1@me@A"), slide.findElementById("/0/1_2@u2@B")});
   if (kind == 4) {
     // Tool attributes from the host, then a gesture across the page.
     Json attrs = Json::parse(text, nullptr, false);

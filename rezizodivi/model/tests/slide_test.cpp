@@ -445,12 +445,14 @@ TEST_F(SlidePageTest, ReceivedOperationsTable) {
 
 TEST_F(SlidePageTest, MergeSendsTheOwnElementsTheServerLacks) {
   threeRects();
+  slide->selectOnly({a, c});
   SkDOM server;
   parse(server, "<svg id=\"/0\"><rect id=\"" + id(a) + "\" x=\"1\"/></svg>");
   forget();
   slide->remoteMergeDOM(server, server.getRootNode());
   EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(b) + " v0 @1"}));
   EXPECT_FALSE(slide->findElementById(id(c).c_str()));
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{a})) << "the deleted element left the selection";
   SkDOM same;
   parse(same, "<svg id=\"/0\"><rect id=\"" + id(a) + "\"/><rect id=\"" + id(b) + "\"/></svg>");
   signal->reset();
@@ -532,6 +534,37 @@ TEST_F(SlideScalingTest, ContextClickSelectsWhatIsUnderThePointer) {
   e.fPos = {300, 200};
   slide->onRightButtonClick(&e);
   EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{b}));
+}
+
+}  // namespace
+}  // namespace slidetest
+
+namespace slidetest {
+namespace {
+
+class SlideClearTest : public SlideTest {};
+
+TEST_F(SlideClearTest, ClearAllIsOneStepAndPasteSkipsWhatCannotBeCopied) {
+  auto a = add("rect", {{"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+  auto g = add("g", Json{{"id", "/0/g@u1@Me"}});
+  auto b = add("circle", {{"cx", 100}, {"cy", 100}, {"r", 10}, {"fill", "#000"}}, "u7");
+  paint();
+  slide->selectOnly({a, g});
+  slide->copySelectedElements();
+  forget();
+  EXPECT_EQ(slide->pasteCopiedElements(5, 5), 2u);
+  EXPECT_EQ(slide->selectedElements().size(), 1u) << "the group cannot be copied";
+  EXPECT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(slide->undoManager().historySize(), 1u);
+  forget();
+  EXPECT_EQ(slide->clearAll(), 4u);
+  EXPECT_EQ(slide->root()->countChildNodes(), 0u);
+  EXPECT_EQ(signal->sent.size(), 4u);
+  for (const auto& s : signal->sent) EXPECT_EQ(s.substr(s.size() - 3), " @1") << s;
+  EXPECT_FALSE(slide->findElementById(b->getId().c_str()));
+  slide->undo();
+  EXPECT_EQ(slide->root()->countChildNodes(), 4u);
+  EXPECT_EQ(slide->findElementById(b->getId().c_str()), b);
 }
 
 }  // namespace

@@ -261,7 +261,10 @@ TEST_F(SlideToolsTest, TextToolPlacesTheInputMethodBelowTheFirstLine) {
   slide->onMouseDown(&e);
   e.fPos = {-3.7f, 10.0f};
   slide->onMouseDown(&e);
-  EXPECT_EQ(textPos, (std::vector<std::pair<int, int>>{{100, 81}, {-3, 41}}));
+  mode("text", {{"font-size", 3e38}});
+  e.fPos = {1, 1};
+  slide->onMouseDown(&e);
+  EXPECT_EQ(textPos, (std::vector<std::pair<int, int>>{{100, 81}, {-3, 41}, {1, INT32_MAX}}));
 }
 
 TEST_F(SlideToolsTest, IdleAndMultiselectPressesStartNoGesture) {
@@ -288,6 +291,7 @@ TEST_F(SlideToolsTest, ToolAttributesAreCheckedWhenTheModeIsChosen) {
       {"polygon", {{"polygon-side-count", 2000000000}}, false},
       {"polygon", {{"polygon-side-count", 6}}, true},
       {"rectangle", {{"stroke-opacity", "half"}}, false},
+      {"rectangle", {{"fill-opacity", 1e300}}, false},  // not a float
       {"rectangle", Json::array(), false},
       {"rectangle", nullptr, true},
       {"no such tool", {{"stroke", "#000"}}, true},
@@ -305,6 +309,116 @@ TEST_F(SlideToolsTest, ToolAttributesAreCheckedWhenTheModeIsChosen) {
   gesture({{30, 30}, {50, 50}});
   EXPECT_FALSE(slide->findElementById("/0/fixed"));
   EXPECT_EQ(slide->root()->countChildNodes(), 2u);
+}
+
+}  // namespace
+}  // namespace slidetest
+
+namespace slidetest {
+namespace {
+
+class SlideDragTest : public SlideTest {
+ protected:
+  // Presses the grip at F and moves once to `to`, with Q the grip that stays.
+  sk_sp<SkSVGNode> resize(const std::string& tag, Json attrs, SkPoint F, SkPoint Q, SkPoint to) {
+    auto e = add(tag, std::move(attrs));
+    paint();
+    mode("select");
+    slide->addToSelection({e});
+    selector->grip = add("rect", {{"id", "grip"}, {"width", 1}, {"height", 1}});
+    selector->gripAt = F;
+    selector->focal = F;
+    selector->pivot = Q;
+    GraphEvent g;
+    g.fDownPos = g.fLastPos = g.fPos = F;
+    slide->onMouseDown(&g);
+    EXPECT_EQ(slide->mode(), SlideMode::Resize);
+    selector->reshapes = 0;
+    g.fLastPos = g.fPos;
+    g.fPos = to;
+    slide->onMouseMove(&g);
+    return e;
+  }
+  SkMatrix transformOf(const sk_sp<SkSVGNode>& e) { return static_cast<SkSVGTransformableNode*>(e.get())->getTransform(); }
+};
+
+TEST_F(SlideDragTest, ResizeScalesAlongTheGripAxisAboutTheFixedGrip) {
+  auto r = resize("rect", {{"x", 100}, {"y", 100}, {"width", 40}, {"height", 20}, {"fill", "#000"}}, {140, 120},
+                  {100, 100}, {150, 125});
+  SkMatrix expected = SkMatrix::Scale(1.25f, 1.25f);
+  expected.postTranslate(-25, -25);
+  EXPECT_EQ(transformOf(r), expected);
+  EXPECT_EQ(selector->reshapes, 1);
+  EXPECT_TRUE(signal->sent.size() <= 2u) << "nothing of the drag is sent";
+}
+
+TEST_F(SlideDragTest, CircleByAnEdgeGripShrinksButDoesNotGrow) {
+  auto grow = resize("circle", {{"cx", 120}, {"cy", 100}, {"r", 20}, {"fill", "#000"}}, {140, 100}, {100, 100},
+                     {150, 100});
+  EXPECT_TRUE(transformOf(grow).isIdentity());
+  SetUp();
+  auto shrink = resize("circle", {{"cx", 120}, {"cy", 100}, {"r", 20}, {"fill", "#000"}}, {140, 100}, {100, 100},
+                       {130, 100});
+  // The common factor 0.75 applies along the grip axis; across it the distance between the
+  // grips is 0, within the touch tolerance, so that axis keeps its size.
+  EXPECT_FLOAT_EQ(transformOf(shrink).getScaleX(), 0.75f);
+  EXPECT_FLOAT_EQ(transformOf(shrink).getScaleY(), 1.0f);
+}
+
+TEST_F(SlideDragTest, GripsCloserThanTheTouchToleranceDoNotShrink) {
+  auto r = resize("rect", {{"x", 100}, {"y", 100}, {"width", 2}, {"height", 20}, {"fill", "#000"}}, {102, 100},
+                  {100, 100}, {101, 100});
+  EXPECT_TRUE(transformOf(r).isIdentity());
+  EXPECT_EQ(selector->reshapes, 0) << "an early return does not reshape";
+}
+
+TEST_F(SlideDragTest, LineResizeMovesTheFreeEnd) {
+  auto line = resize("line", {{"x1", 10}, {"y1", 10}, {"x2", 50}, {"y2", 10}, {"stroke", "#000"}, {"stroke-width", 4}},
+                     {50, 10}, {10, 10}, {60, 30});
+  auto* l = static_cast<SkSVGLine*>(line.get());
+  EXPECT_EQ(l->x2().value(), 60);
+  EXPECT_EQ(l->y2().value(), 30);
+  EXPECT_EQ(l->x1().value(), 10);
+}
+
+TEST_F(SlideDragTest, ShiftRotationTurnsOnlyByWholeEighths) {
+  auto r = add("rect", {{"x", 100}, {"y", 100}, {"width", 40}, {"height", 20}, {"fill", "#000"}});
+  paint();
+  mode("rotate");
+  slide->addToSelection({r});
+  selector->center = {120, 110};
+  GraphEvent g;
+  g.fDownPos = g.fLastPos = g.fPos = {160, 110};
+  g.fGrip = r;
+  g.fModifiers = 1;
+  slide->onMouseDown(&g);
+  const float small = 20 * 3.1415927f / 180, large = 50 * 3.1415927f / 180;
+  g.fLastPos = g.fPos;
+  g.fPos = {120 + 40 * std::cos(small), 110 + 40 * std::sin(small)};
+  slide->onMouseMove(&g);
+  EXPECT_TRUE(transformOf(r).isIdentity()) << "20 degrees round to none";
+  g.fLastPos = {160, 110};
+  g.fPos = {120 + 40 * std::cos(large), 110 + 40 * std::sin(large)};
+  slide->onMouseMove(&g);
+  SkVector v = transformOf(r).mapVector(1, 0);
+  EXPECT_NEAR(std::atan2(v.fY, v.fX) * 180 / 3.1415927f, 45, 1e-3f);
+  // The pointer on the centre has no direction and turns nothing.
+  const SkMatrix before = transformOf(r);
+  g.fLastPos = {120, 110};
+  g.fPos = {150, 150};
+  slide->onMouseMove(&g);
+  EXPECT_EQ(transformOf(r), before);
+}
+
+TEST_F(SlideDragTest, PeerChangingTheResizedElementEndsTheResize) {
+  auto r = resize("rect", {{"x", 100}, {"y", 100}, {"width", 40}, {"height", 20}, {"fill", "#000"}}, {140, 120},
+                  {100, 100}, {150, 125});
+  SkDOM dom;
+  std::string xml = "<rect id=\"" + std::string(r->getId().c_str()) + "\" x=\"3\"/>";
+  dom.build(xml.data(), xml.size());
+  slide->remoteUpdateElement(dom, dom.getRootNode(), UpdateMode::Substitution);
+  EXPECT_EQ(slide->mode(), SlideMode::Select);
+  EXPECT_TRUE(slide->selectedElements().empty());
 }
 
 }  // namespace

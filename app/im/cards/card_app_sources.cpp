@@ -9,7 +9,7 @@
 void installCardAppSources() {
   cardCurrentUser() = [] {
     const User user = UserManager::instance().currentUser();
-    return CardUser{user.imid, user.corpId, user.staffEmail};
+    return CardUser{user.imid, user.corpId, user.staffEmail, user.staffUserId};
   };
   cardUiIsEnglish() = [] {
     const QString locale = QString::fromStdString(MessageService::instance().currentLocale());

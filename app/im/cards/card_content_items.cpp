@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/im/cards/card_json.h"
+#include "app/im/cards/dc_cloud_file_manager.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/table_item.h"
 #include "app/services/log_util.h"
@@ -544,39 +545,10 @@ FileInfo fileBase(const json& map) {
 
 }  // namespace
 
-namespace {
-
-// Short file types and the content types they are sent as.
-const std::map<std::string, std::string>& fileContentTypes() {
-  static const std::map<std::string, std::string> types = {{"IMAGE", "image/*"},
-                                                           {"TXT", "text/plain"},
-                                                           {"WORD", "application/msword"},
-                                                           {"EXCEL", "application/vnd.ms-excel"},
-                                                           {"PPT", "application/vnd.ms-powerpoint"},
-                                                           {"PDF", "application/pdf"},
-                                                           {"OTHER", "application/octet-stream"}};
-  return types;
-}
-
-// The short type of a content type; none for a content type not listed.
-std::optional<std::string> shortTypeOf(const std::string& contentType) {
-  for (const auto& [shortType, type] : fileContentTypes()) {
-    if (type == contentType) return shortType;
-  }
-  return std::nullopt;
-}
-
-std::string contentTypeOf(const std::string& shortType) {
-  auto found = fileContentTypes().find(shortType);
-  return found != fileContentTypes().end() ? found->second : "application/octet-stream";
-}
-
-}  // namespace
-
 FileInfo FileInfo::fromInfo(const json& map) {
   FileInfo f = fileBase(map);
   const std::string type = lenientText(map, "type").value_or("");
-  f.type = shortTypeOf(type).value_or(type);
+  f.type = DCCloudFileManager::reverseFileType(type).value_or(type);
   const auto status = lenientText(map, "state") == std::optional<std::string>("completed")
                           ? DCFileTransferStatus::done
                           : DCFileTransferStatus::notStarted;
@@ -596,7 +568,7 @@ json FileInfo::toSubmitMap() const {
   return json{{"id", id},
               {"name", name},
               {"size", size},
-              {"type", contentTypeOf(type.value_or(""))},
+              {"type", DCCloudFileManager::getDCFileContentType(type.value_or(""))},
               {"state", uploadStatus == DCFileTransferStatus::done ? "completed" : "loading"}};
 }
 

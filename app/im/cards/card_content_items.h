@@ -26,6 +26,7 @@ struct CardUser {
   std::optional<int64_t> imid;
   std::optional<int64_t> corpId;
   std::optional<std::string> staffEmail;
+  std::optional<std::string> staffUserId;
 };
 // The source of the current user and of the interface language; the app
 // sets these from its user manager and locale, tests set their own.

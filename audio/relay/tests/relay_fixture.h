@@ -51,7 +51,9 @@ struct CF {
 
 inline CF number(SInt32 v) { return CF(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v)); }
 inline CF real(Float64 v) { return CF(CFNumberCreate(nullptr, kCFNumberFloat64Type, &v)); }
-inline CF text(const char* s) { return CF(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8)); }
+inline CF text(const char* s) {
+  return CF(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8));
+}
 inline CF array(std::initializer_list<CFTypeRef> values) {
   std::vector<const void*> v(values.begin(), values.end());
   return CF(CFArrayCreate(nullptr, v.data(), CFIndex(v.size()), nullptr));
@@ -64,7 +66,8 @@ inline CF dict(std::initializer_list<std::pair<const char*, CFTypeRef>> entries)
 }
 inline SInt32 intOf(CFTypeRef v) {
   SInt32 out = -12345;
-  if (v && CFGetTypeID(v) == CFNumberGetTypeID()) CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt32Type, &out);
+  if (v && CFGetTypeID(v) == CFNumberGetTypeID())
+    CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt32Type, &out);
   return out;
 }
 inline SInt32 intIn(CFTypeRef d, const char* key) {
@@ -89,7 +92,8 @@ class RelayTest : public ::testing::Test {
   UInt32 word(AudioObjectID object, UInt32 selector, UInt32 scope = kGlobal) {
     return server->read<UInt32>(object, selector, scope);
   }
-  std::vector<UInt32> ids(AudioObjectID object, UInt32 selector, UInt32 room, UInt32 scope = kGlobal) {
+  std::vector<UInt32> ids(AudioObjectID object, UInt32 selector, UInt32 room,
+                          UInt32 scope = kGlobal) {
     return server->readIDs(object, selector, room, scope);
   }
   OSStatus getStatus(AudioObjectID object, UInt32 selector, UInt32 room, UInt32 scope = kGlobal) {
@@ -119,7 +123,9 @@ class RelayTest : public ::testing::Test {
   OSStatus setFloat(AudioObjectID object, UInt32 selector, Float32 v, UInt32 scope = kGlobal) {
     return server->set(object, selector, &v, sizeof v, scope);
   }
-  Float32 readFloat(AudioObjectID object, UInt32 selector) { return server->read<Float32>(object, selector); }
+  Float32 readFloat(AudioObjectID object, UInt32 selector) {
+    return server->read<Float32>(object, selector);
+  }
 
   ca::VirtualHostClock clock;
   std::string bootstrap;

@@ -27,8 +27,9 @@ class XPCConnectionTest : public ::testing::Test {
     EXPECT_TRUE(c);
     std::promise<int64_t> result;
     c->resume();
-    c->send("op", {1}, [&](const ca::RemoteError* e) { result.set_value(e ? e->code : -1); },
-            [&](const ca::RemoteError&) { result.set_value(-2); });
+    c->send(
+        "op", {1}, [&](const ca::RemoteError* e) { result.set_value(e ? e->code : -1); },
+        [&](const ca::RemoteError&) { result.set_value(-2); });
     int64_t v = result.get_future().get();
     c->invalidate();
     return v;
@@ -57,8 +58,9 @@ TEST_F(XPCConnectionTest, AnUnreachableServiceRunsTheErrorAndInvalidationHandler
   c->setInvalidationHandler([&] { invalidated.set_value(); });
   c->resume();
   std::promise<int> errors;
-  c->send("op", {}, [&](const ca::RemoteError*) { errors.set_value(0); },
-          [&](const ca::RemoteError&) { errors.set_value(1); });
+  c->send(
+      "op", {}, [&](const ca::RemoteError*) { errors.set_value(0); },
+      [&](const ca::RemoteError&) { errors.set_value(1); });
   EXPECT_EQ(errors.get_future().get(), 1);
   c->invalidate();
   invalidated.get_future().wait();
@@ -75,7 +77,8 @@ TEST(RemoteFrames, MalformedRepliesAreRefused) {
   ASSERT_TRUE(ca::decodeRemoteReply(good.data() + 4, good.size() - 4, e));
   EXPECT_EQ(e->code, 7);
   EXPECT_EQ(e->description, "busy");
-  for (size_t n = 0; n + 4 < good.size(); ++n) EXPECT_FALSE(ca::decodeRemoteReply(good.data() + 4, n, e)) << n;
+  for (size_t n = 0; n + 4 < good.size(); ++n)
+    EXPECT_FALSE(ca::decodeRemoteReply(good.data() + 4, n, e)) << n;
   const uint8_t wrongTag[] = {2};
   EXPECT_FALSE(ca::decodeRemoteReply(wrongTag, 1, e));
 }

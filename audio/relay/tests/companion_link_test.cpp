@@ -1,11 +1,10 @@
-#include "audio/relay/kav_companion_link.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <future>
 
+#include "audio/relay/kav_companion_link.h"
 #include "audio/relay/kav_types.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 #include "platform/coreaudio/mach.h"
@@ -36,8 +35,11 @@ TEST_F(CompanionLinkTest, StatusesComeFromTheReplyOrTheLinkItself) {
     Answer answer;
     int64_t code;
     UInt64 status;
-  } cases[] = {{Answer::Code, 0, 0},          {Answer::Code, 5, 5}, {Answer::Code, 9, 9},
-               {Answer::NoErrorObject, 0, 1}, {Answer::Hangup, 0, 1}};
+  } cases[] = {{Answer::Code, 0, 0},
+               {Answer::Code, 5, 5},
+               {Answer::Code, 9, 9},
+               {Answer::NoErrorObject, 0, 1},
+               {Answer::Hangup, 0, 1}};
   for (const auto& c : cases) {
     ca::FakeHelperService service(kKAVHelperMachServiceName);
     service.answerWith(c.answer, c.code);

@@ -17,18 +17,9 @@ using namespace velacord_audio;
 
 namespace {
 
-// The unfair lock of the time stamp: a spin lock, as short as the work it guards.
-class UnfairLock {
- public:
-  void lock() {
-    while (mFlag.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() { mFlag.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag mFlag = ATOMIC_FLAG_INIT;
-};
+// The time stamp's unfair lock blocks like a mutex (it only gives no
+// fairness guarantee), so a plain mutex stands in for it.
+using UnfairLock = std::mutex;
 
 struct Device {
   std::mutex stateMutex;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <future>
 
 #include "audio/relay/kav_companion_link.h"
 #include "audio/relay/kav_types.h"
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 #include "platform/coreaudio/mach.h"
 
@@ -15,18 +14,9 @@ using Answer = ca::FakeHelperService::Answer;
 
 class CompanionLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kavlinkXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    setenv("VELACORD_MACH_BOOTSTRAP_DIR", tmpl, 1);
-    ca::setHostClock(&clock);
-  }
-  void TearDown() override {
-    ca::setHostClock(nullptr);
-    std::filesystem::remove_all(dir);
-  }
-  std::string dir;
+  void SetUp() override { ca::setHostClock(&clock); }
+  void TearDown() override { ca::setHostClock(nullptr); }
+  ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
   ca::VirtualHostClock clock;
 };
 

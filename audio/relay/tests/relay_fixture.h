@@ -4,14 +4,13 @@
 // The driver's objects live as long as the process, so each test needs a
 // process of its own (ctest runs every case separately).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/coreaudio/harness/audio_server_harness.h"
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/mach.h"
 
 namespace relay_test {
@@ -77,17 +76,10 @@ inline SInt32 intIn(CFTypeRef d, const char* key) {
 class RelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/relayXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    bootstrap = tmpl;
-    setenv("VELACORD_MACH_BOOTSTRAP_DIR", tmpl, 1);
     ca::setHostClock(&clock);
     server = std::make_unique<ca::AudioServerHarness>(RELAY_BUNDLE_DIR);
   }
-  void TearDown() override {
-    server.reset();
-    std::filesystem::remove_all(bootstrap);
-  }
+  void TearDown() override { server.reset(); }
 
   UInt32 word(AudioObjectID object, UInt32 selector, UInt32 scope = kGlobal) {
     return server->read<UInt32>(object, selector, scope);
@@ -128,7 +120,7 @@ class RelayTest : public ::testing::Test {
   }
 
   ca::VirtualHostClock clock;
-  std::string bootstrap;
+  ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
   std::unique_ptr<ca::AudioServerHarness> server;
 };
 

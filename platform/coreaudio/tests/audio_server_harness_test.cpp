@@ -1,23 +1,18 @@
 #include "platform/coreaudio/harness/audio_server_harness.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 
 namespace {
 
 // A bundle directory with the given property list and no executable.
 class HarnessLoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/bundleXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/Contents/MacOS");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { std::filesystem::create_directories(dir + "/Contents/MacOS"); }
   void writePlist(const std::string& body) {
     std::ofstream(dir + "/Contents/Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << body
@@ -31,7 +26,8 @@ class HarnessLoadTest : public ::testing::Test {
     }
     return "";
   }
-  std::string dir;
+  ca::TestDirectory bundle;
+  const std::string& dir = bundle.path();
 };
 
 const char* kFactories =

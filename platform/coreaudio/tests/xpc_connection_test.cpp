@@ -1,25 +1,16 @@
 #include "platform/coreaudio/xpc_connection.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <future>
 
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 
 namespace {
 
 class XPCConnectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/xpcXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    setenv("VELACORD_MACH_BOOTSTRAP_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // The reply's error code, -1 for a reply without an error object, -2 when
   // the error handler ran instead.
   int64_t call(const std::string& name) {
@@ -35,7 +26,8 @@ class XPCConnectionTest : public ::testing::Test {
     return v;
   }
 
-  std::string dir;
+  ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
+  const std::string& dir = bootstrap.path();
 };
 
 TEST_F(XPCConnectionTest, RepliesCarryTheErrorObjectOrNone) {

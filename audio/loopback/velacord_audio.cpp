@@ -17,26 +17,24 @@ using namespace velacord_audio;
 
 namespace {
 
-// The unfair lock of the time stamp: a spin lock, as short as the work it guards.
-class UnfairLock {
- public:
-  void lock() {
-    while (mFlag.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() { mFlag.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag mFlag = ATOMIC_FLAG_INIT;
-};
+// The time stamp's unfair lock blocks like a mutex (it only gives no
+// fairness guarantee), so a plain mutex stands in for it.
+using UnfairLock = std::mutex;
 
 struct Device {
   std::mutex stateMutex;
   std::mutex ioMutex;
   UnfairLock timeStampLock;
   UInt32 channelLayoutTag = kAudioChannelLayoutTag_Stereo;
-  AudioStreamBasicDescription format{kSampleRate, kAudioFormatLinearPCM, kAudioFormatFlagsNativeFloatPacked,
-                                     kBytesPerFrame, 1, kBytesPerFrame, 2, 32, 0};
+  AudioStreamBasicDescription format{kSampleRate,
+                                     kAudioFormatLinearPCM,
+                                     kAudioFormatFlagsNativeFloatPacked,
+                                     kBytesPerFrame,
+                                     1,
+                                     kBytesPerFrame,
+                                     2,
+                                     32,
+                                     0};
   UInt32 ioCount = 0;
   Float64 hostTicksPerFrame = 0;
   UInt64 numberTimeStamps = 0;
@@ -57,14 +55,16 @@ UInt32 gPlugIn_RefCount = 0;
 std::atomic<AudioServerPlugInHostRef> gPlugIn_Host{nullptr};
 
 extern AudioServerPlugInDriverInterface gAudioServerPlugInDriverInterface;
-AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr = &gAudioServerPlugInDriverInterface;
+AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr =
+    &gAudioServerPlugInDriverInterface;
 AudioServerPlugInDriverRef driverRef() { return &gAudioServerPlugInDriverInterfacePtr; }
 bool isDriver(const void* d) { return d == driverRef(); }
 
 void computeHostTicksPerFrame() {
   mach_timebase_info_data_t info;
   mach_timebase_info(&info);
-  gDevice.hostTicksPerFrame = 1e9 * Float64(info.denom) / Float64(info.numer) / gDevice.format.mSampleRate;
+  gDevice.hostTicksPerFrame =
+      1e9 * Float64(info.denom) / Float64(info.numer) / gDevice.format.mSampleRate;
 }
 
 void report(AudioObjectID object, std::vector<AudioObjectPropertyAddress> addresses) {
@@ -85,7 +85,8 @@ Float32 dBToScalar(Float32 d) {
 }
 
 bool isGlobal(const AudioObjectPropertyAddress& a) {
-  return a.mScope == kAudioObjectPropertyScopeGlobal && a.mElement == kAudioObjectPropertyElementMaster;
+  return a.mScope == kAudioObjectPropertyScopeGlobal &&
+         a.mElement == kAudioObjectPropertyElementMaster;
 }
 bool isInOrOut(const AudioObjectPropertyAddress& a) {
   return a.mScope == kAudioObjectPropertyScopeInput || a.mScope == kAudioObjectPropertyScopeOutput;
@@ -200,10 +201,12 @@ bool settable(AudioObjectID object, UInt32 selector) {
       return selector == kAudioDevicePropertyNominalSampleRate;
     case kObjectID_Stream_Input:
     case kObjectID_Stream_Output:
-      return selector == kAudioStreamPropertyIsActive || selector == kAudioStreamPropertyVirtualFormat ||
+      return selector == kAudioStreamPropertyIsActive ||
+             selector == kAudioStreamPropertyVirtualFormat ||
              selector == kAudioStreamPropertyPhysicalFormat;
     case kObjectID_Volume_Output_Master:
-      return selector == kAudioLevelControlPropertyScalarValue || selector == kAudioLevelControlPropertyDecibelValue;
+      return selector == kAudioLevelControlPropertyScalarValue ||
+             selector == kAudioLevelControlPropertyDecibelValue;
     case kObjectID_Mute_Output_Master:
       return selector == kAudioBooleanControlPropertyValue;
     default:
@@ -289,8 +292,8 @@ AudioStreamBasicDescription currentFormat() {
   return gDevice.format;
 }
 
-OSStatus getPlugInProperty(const AudioObjectPropertyAddress& a, UInt32 qualifierSize, const void* qualifier,
-                           UInt32 room, UInt32* outSize, void* out) {
+OSStatus getPlugInProperty(const AudioObjectPropertyAddress& a, UInt32 qualifierSize,
+                           const void* qualifier, UInt32 room, UInt32* outSize, void* out) {
   switch (a.mSelector) {
     case kAudioObjectPropertyBaseClass:
       return put(room, outSize, out, kAudioObjectClassID);
@@ -306,10 +309,12 @@ OSStatus getPlugInProperty(const AudioObjectPropertyAddress& a, UInt32 qualifier
     case kAudioPlugInPropertyResourceBundle:
       return put(room, outSize, out, CFSTR(""));
     case kAudioPlugInPropertyTranslateUIDToDevice: {
-      if (qualifierSize != sizeof(CFStringRef) || !qualifier) return kAudioHardwareBadPropertySizeError;
+      if (qualifierSize != sizeof(CFStringRef) || !qualifier)
+        return kAudioHardwareBadPropertySizeError;
       CFStringRef uid;
       std::memcpy(&uid, qualifier, sizeof uid);
-      bool match = uid && CFGetTypeID(uid) == CFStringGetTypeID() && CFEqual(uid, CFSTR(kDeviceUID));
+      bool match =
+          uid && CFGetTypeID(uid) == CFStringGetTypeID() && CFEqual(uid, CFSTR(kDeviceUID));
       return put(room, outSize, out, match ? AudioObjectID(kObjectID_Device) : kAudioObjectUnknown);
     }
     default:
@@ -317,7 +322,8 @@ OSStatus getPlugInProperty(const AudioObjectPropertyAddress& a, UInt32 qualifier
   }
 }
 
-OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UInt32* outSize, void* out) {
+OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UInt32* outSize,
+                           void* out) {
   switch (a.mSelector) {
     case kAudioObjectPropertyBaseClass:
       return put(room, outSize, out, kAudioObjectClassID);
@@ -351,7 +357,8 @@ OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UIn
     }
     case kAudioDevicePropertyDeviceCanBeDefaultDevice: {
       std::lock_guard<std::mutex> l(gDevice.stateMutex);
-      return put(room, outSize, out, a.mScope == kAudioObjectPropertyScopeOutput ? gDevice.ioCount : UInt32(0));
+      return put(room, outSize, out,
+                 a.mScope == kAudioObjectPropertyScopeOutput ? gDevice.ioCount : UInt32(0));
     }
     case kAudioObjectPropertyControlList: {
       UInt32 ids[2] = {kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master};
@@ -406,13 +413,14 @@ OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UIn
       switch (a.mScope) {
         case kAudioObjectPropertyScopeGlobal:
           return putIDs(room, outSize, out,
-                        {kObjectID_Stream_Input, kObjectID_Stream_Output, kObjectID_Volume_Output_Master,
-                         kObjectID_Mute_Output_Master});
+                        {kObjectID_Stream_Input, kObjectID_Stream_Output,
+                         kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master});
         case kAudioObjectPropertyScopeInput:
           return putIDs(room, outSize, out, {kObjectID_Stream_Input});
         case kAudioObjectPropertyScopeOutput:
           return putIDs(room, outSize, out,
-                        {kObjectID_Stream_Output, kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master});
+                        {kObjectID_Stream_Output, kObjectID_Volume_Output_Master,
+                         kObjectID_Mute_Output_Master});
         default:
           *outSize = 0;
           return 0;
@@ -434,8 +442,8 @@ OSStatus getDeviceProperty(const AudioObjectPropertyAddress& a, UInt32 room, UIn
   }
 }
 
-OSStatus getStreamProperty(AudioObjectID stream, const AudioObjectPropertyAddress& a, UInt32 room, UInt32* outSize,
-                           void* out) {
+OSStatus getStreamProperty(AudioObjectID stream, const AudioObjectPropertyAddress& a, UInt32 room,
+                           UInt32* outSize, void* out) {
   bool input = stream == kObjectID_Stream_Input;
   switch (a.mSelector) {
     case kAudioObjectPropertyBaseClass:
@@ -449,7 +457,8 @@ OSStatus getStreamProperty(AudioObjectID stream, const AudioObjectPropertyAddres
       return 0;
     case kAudioStreamPropertyIsActive: {
       std::lock_guard<std::mutex> l(gDevice.stateMutex);
-      return put(room, outSize, out, UInt32(input ? gDevice.inputStreamActive : gDevice.outputStreamActive));
+      return put(room, outSize, out,
+                 UInt32(input ? gDevice.inputStreamActive : gDevice.outputStreamActive));
     }
     case kAudioStreamPropertyDirection:
       return put(room, outSize, out, UInt32(input ? 1 : 0));
@@ -482,9 +491,11 @@ OSStatus getControlProperty(AudioObjectID control, const AudioObjectPropertyAddr
   bool volume = control == kObjectID_Volume_Output_Master;
   switch (a.mSelector) {
     case kAudioObjectPropertyBaseClass:
-      return put(room, outSize, out, volume ? kAudioLevelControlClassID : kAudioBooleanControlClassID);
+      return put(room, outSize, out,
+                 volume ? kAudioLevelControlClassID : kAudioBooleanControlClassID);
     case kAudioObjectPropertyClass:
-      return put(room, outSize, out, volume ? kAudioVolumeControlClassID : kAudioMuteControlClassID);
+      return put(room, outSize, out,
+                 volume ? kAudioVolumeControlClassID : kAudioMuteControlClassID);
     case kAudioObjectPropertyOwner:
       return put(room, outSize, out, AudioObjectID(kObjectID_Device));
     case kAudioObjectPropertyOwnedObjects:
@@ -509,7 +520,8 @@ OSStatus getControlProperty(AudioObjectID control, const AudioObjectPropertyAddr
       if (room < sizeof(Float32)) return kAudioHardwareBadPropertySizeError;
       Float32 v;
       std::memcpy(&v, out, sizeof v);
-      v = a.mSelector == kAudioLevelControlPropertyConvertScalarToDecibels ? scalarToDB(v) : dBToScalar(v);
+      v = a.mSelector == kAudioLevelControlPropertyConvertScalarToDecibels ? scalarToDB(v)
+                                                                           : dBToScalar(v);
       return put(room, outSize, out, v);
     }
     case kAudioBooleanControlPropertyValue: {
@@ -522,19 +534,23 @@ OSStatus getControlProperty(AudioObjectID control, const AudioObjectPropertyAddr
 }
 
 // The checks every property entry point makes, in order.
-OSStatus checkProperty(const void* driver, AudioObjectID object, const AudioObjectPropertyAddress* a) {
+OSStatus checkProperty(const void* driver, AudioObjectID object,
+                       const AudioObjectPropertyAddress* a) {
   if (!isDriver(driver)) return kAudioHardwareBadObjectError;
-  if (object < kObjectID_PlugIn || object > kObjectID_Mute_Output_Master) return kAudioHardwareBadObjectError;
+  if (object < kObjectID_PlugIn || object > kObjectID_Mute_Output_Master)
+    return kAudioHardwareBadObjectError;
   if (!a) return kAudioHardwareIllegalOperationError;
   return 0;
 }
 
 OSStatus setStreamFormat(AudioObjectID stream, const AudioStreamBasicDescription& f) {
-  if (f.mFormatID != kAudioFormatLinearPCM || f.mFormatFlags != kAudioFormatFlagsNativeFloatPacked ||
-      f.mBitsPerChannel != 32 || f.mBytesPerPacket != 4 * f.mChannelsPerFrame || f.mFramesPerPacket != 1 ||
+  if (f.mFormatID != kAudioFormatLinearPCM ||
+      f.mFormatFlags != kAudioFormatFlagsNativeFloatPacked || f.mBitsPerChannel != 32 ||
+      f.mBytesPerPacket != 4 * f.mChannelsPerFrame || f.mFramesPerPacket != 1 ||
       f.mBytesPerFrame != f.mBytesPerPacket)
     return kAudioDeviceUnsupportedFormatError;
-  if (f.mChannelsPerFrame != 2 || f.mSampleRate != kSampleRate) return kAudioHardwareIllegalOperationError;
+  if (f.mChannelsPerFrame != 2 || f.mSampleRate != kSampleRate)
+    return kAudioHardwareIllegalOperationError;
   bool differs;
   {
     std::lock_guard<std::mutex> l(gDevice.stateMutex);
@@ -551,7 +567,8 @@ OSStatus setStreamFormat(AudioObjectID stream, const AudioStreamBasicDescription
       }
     });
   }
-  report(stream, {{kAudioDevicePropertyPreferredChannelLayout, kAudioObjectPropertyScopeOutput, 0}});
+  report(stream,
+         {{kAudioDevicePropertyPreferredChannelLayout, kAudioObjectPropertyScopeOutput, 0}});
   return 0;
 }
 
@@ -576,7 +593,8 @@ HRESULT VelacordAudio_QueryInterface(void* driver, REFIID uuid, LPVOID* out) {
   if (!out) return kAudioHardwareIllegalOperationError;
   CFUUIDRef requested = CFUUIDCreateFromUUIDBytes(nullptr, uuid);
   if (!requested) return kAudioHardwareIllegalOperationError;
-  bool known = CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID);
+  bool known =
+      CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID);
   CFRelease(requested);
   if (!known) return E_NOINTERFACE;
   {
@@ -601,7 +619,8 @@ ULONG VelacordAudio_Release(void* driver) {
   return gPlugIn_RefCount;
 }
 
-OSStatus VelacordAudio_Initialize(AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host) {
+OSStatus VelacordAudio_Initialize(AudioServerPlugInDriverRef driver,
+                                  AudioServerPlugInHostRef host) {
   if (!isDriver(driver)) return kAudioHardwareBadObjectError;
   gPlugIn_Host.store(host);
   std::lock_guard<std::mutex> l(gDevice.stateMutex);
@@ -609,8 +628,8 @@ OSStatus VelacordAudio_Initialize(AudioServerPlugInDriverRef driver, AudioServer
   return 0;
 }
 
-OSStatus VelacordAudio_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef, const AudioServerPlugInClientInfo*,
-                                    AudioObjectID*) {
+OSStatus VelacordAudio_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef,
+                                    const AudioServerPlugInClientInfo*, AudioObjectID*) {
   return kAudioHardwareUnsupportedOperationError;
 }
 
@@ -630,9 +649,11 @@ OSStatus VelacordAudio_RemoveDeviceClient(AudioServerPlugInDriverRef driver, Aud
   return 0;
 }
 
-OSStatus VelacordAudio_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device,
-                                                        UInt64 action, void* info) {
-  if (!isDriver(driver) || device != kObjectID_Device || action != 1) return kAudioHardwareBadObjectError;
+OSStatus VelacordAudio_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
+                                                        AudioObjectID device, UInt64 action,
+                                                        void* info) {
+  if (!isDriver(driver) || device != kObjectID_Device || action != 1)
+    return kAudioHardwareBadObjectError;
   if (!info) return kAudioHardwareIllegalOperationError;
   auto* f = static_cast<AudioStreamBasicDescription*>(info);
   {
@@ -647,8 +668,8 @@ OSStatus VelacordAudio_PerformDeviceConfigurationChange(AudioServerPlugInDriverR
   return 0;
 }
 
-OSStatus VelacordAudio_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt64,
-                                                      void* info) {
+OSStatus VelacordAudio_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
+                                                      AudioObjectID device, UInt64, void* info) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
   // The copy made for the request is ours to free either way.
   delete static_cast<AudioStreamBasicDescription*>(info);
@@ -660,8 +681,9 @@ Boolean VelacordAudio_HasProperty(AudioServerPlugInDriverRef driver, AudioObject
   return checkProperty(driver, object, a) == 0 && answers(object, *a);
 }
 
-OSStatus VelacordAudio_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t,
-                                          const AudioObjectPropertyAddress* a, Boolean* out) {
+OSStatus VelacordAudio_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                          pid_t, const AudioObjectPropertyAddress* a,
+                                          Boolean* out) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
   if (!out) return kAudioHardwareIllegalOperationError;
   if (!answers(object, *a)) return kAudioHardwareUnknownPropertyError;
@@ -669,8 +691,9 @@ OSStatus VelacordAudio_IsPropertySettable(AudioServerPlugInDriverRef driver, Aud
   return 0;
 }
 
-OSStatus VelacordAudio_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t,
-                                           const AudioObjectPropertyAddress* a, UInt32, const void*, UInt32* out) {
+OSStatus VelacordAudio_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                           pid_t, const AudioObjectPropertyAddress* a, UInt32,
+                                           const void*, UInt32* out) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
   if (!out) return kAudioHardwareIllegalOperationError;
   if (!answers(object, *a)) return kAudioHardwareUnknownPropertyError;
@@ -678,14 +701,16 @@ OSStatus VelacordAudio_GetPropertyDataSize(AudioServerPlugInDriverRef driver, Au
   return 0;
 }
 
-OSStatus VelacordAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t,
-                                       const AudioObjectPropertyAddress* a, UInt32 qualifierSize,
-                                       const void* qualifier, UInt32 room, UInt32* outSize, void* out) {
+OSStatus VelacordAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                       pid_t, const AudioObjectPropertyAddress* a,
+                                       UInt32 qualifierSize, const void* qualifier, UInt32 room,
+                                       UInt32* outSize, void* out) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
   if (!outSize || !out) return kAudioHardwareIllegalOperationError;
   // The device answers latency and safety offset without declaring them.
-  bool undeclared = object == kObjectID_Device &&
-                    (a->mSelector == kAudioDevicePropertyLatency || a->mSelector == kAudioDevicePropertySafetyOffset);
+  bool undeclared =
+      object == kObjectID_Device && (a->mSelector == kAudioDevicePropertyLatency ||
+                                     a->mSelector == kAudioDevicePropertySafetyOffset);
   if (!undeclared && !answers(object, *a)) return kAudioHardwareUnknownPropertyError;
   switch (object) {
     case kObjectID_PlugIn:
@@ -700,11 +725,12 @@ OSStatus VelacordAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioO
   }
 }
 
-OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t,
-                                       const AudioObjectPropertyAddress* a, UInt32, const void*, UInt32 size,
-                                       const void* data) {
+OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                       pid_t, const AudioObjectPropertyAddress* a, UInt32,
+                                       const void*, UInt32 size, const void* data) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
-  if (!answers(object, *a) || !settable(object, a->mSelector)) return kAudioHardwareUnknownPropertyError;
+  if (!answers(object, *a) || !settable(object, a->mSelector))
+    return kAudioHardwareUnknownPropertyError;
   if (!data) return kAudioHardwareIllegalOperationError;
   switch (a->mSelector) {
     case kAudioDevicePropertyNominalSampleRate: {
@@ -720,11 +746,13 @@ OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
       bool changed;
       {
         std::lock_guard<std::mutex> l(gDevice.stateMutex);
-        bool& flag = object == kObjectID_Stream_Input ? gDevice.inputStreamActive : gDevice.outputStreamActive;
+        bool& flag = object == kObjectID_Stream_Input ? gDevice.inputStreamActive
+                                                      : gDevice.outputStreamActive;
         changed = flag != (v != 0);
         flag = v != 0;
       }
-      if (changed) report(object, {{kAudioStreamPropertyIsActive, kAudioObjectPropertyScopeGlobal, 0}});
+      if (changed)
+        report(object, {{kAudioStreamPropertyIsActive, kAudioObjectPropertyScopeGlobal, 0}});
       return 0;
     }
     case kAudioStreamPropertyVirtualFormat:
@@ -750,8 +778,9 @@ OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
         gDevice.volume = scalar;
       }
       if (changed)
-        report(kObjectID_Volume_Output_Master, {{kAudioLevelControlPropertyScalarValue, kAudioObjectPropertyScopeGlobal, 0},
-                                                {kAudioLevelControlPropertyDecibelValue, kAudioObjectPropertyScopeGlobal, 0}});
+        report(kObjectID_Volume_Output_Master,
+               {{kAudioLevelControlPropertyScalarValue, kAudioObjectPropertyScopeGlobal, 0},
+                {kAudioLevelControlPropertyDecibelValue, kAudioObjectPropertyScopeGlobal, 0}});
       return 0;
     }
     case kAudioBooleanControlPropertyValue: {
@@ -765,7 +794,8 @@ OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
         gDevice.mute = v != 0;
       }
       if (changed)
-        report(kObjectID_Mute_Output_Master, {{kAudioBooleanControlPropertyValue, kAudioObjectPropertyScopeOutput, 0}});
+        report(kObjectID_Mute_Output_Master,
+               {{kAudioBooleanControlPropertyValue, kAudioObjectPropertyScopeOutput, 0}});
       return 0;
     }
     default:
@@ -807,58 +837,67 @@ OSStatus VelacordAudio_StopIO(AudioServerPlugInDriverRef driver, AudioObjectID d
   return 0;
 }
 
-OSStatus VelacordAudio_GetZeroTimeStamp(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32,
-                                        Float64* outSampleTime, UInt64* outHostTime, UInt64* outSeed) {
+OSStatus VelacordAudio_GetZeroTimeStamp(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                        UInt32, Float64* outSampleTime, UInt64* outHostTime,
+                                        UInt64* outSeed) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
   std::lock_guard<UnfairLock> ts(gDevice.timeStampLock);
   UInt64 now = mach_absolute_time();
   Float64 period = gDevice.hostTicksPerFrame * kRingBufferFrames;
   UInt64 n = gDevice.numberTimeStamps;
-  if (now >= gDevice.anchorHostTime + UInt64(Float64(n + 1) * period)) gDevice.numberTimeStamps = ++n;
+  if (now >= gDevice.anchorHostTime + UInt64(Float64(n + 1) * period))
+    gDevice.numberTimeStamps = ++n;
   if (outSampleTime) *outSampleTime = Float64(n * kRingBufferFrames);
   if (outHostTime) *outHostTime = UInt64(Float64(gDevice.anchorHostTime) + Float64(n) * period);
   if (outSeed) *outSeed = gDevice.timeStampSeed;
   return 0;
 }
 
-OSStatus VelacordAudio_WillDoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32,
-                                         UInt32 operation, Boolean* outWillDo, Boolean* outInPlace) {
+OSStatus VelacordAudio_WillDoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                         UInt32, UInt32 operation, Boolean* outWillDo,
+                                         Boolean* outInPlace) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
-  bool willDo = operation == kAudioServerPlugInIOOperationWriteMix || operation == kAudioServerPlugInIOOperationReadInput;
+  bool willDo = operation == kAudioServerPlugInIOOperationWriteMix ||
+                operation == kAudioServerPlugInIOOperationReadInput;
   if (outWillDo) *outWillDo = willDo ? 1 : 0;
   if (outInPlace) *outInPlace = 1;
   return 0;
 }
 
-OSStatus VelacordAudio_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32, UInt32,
-                                        UInt32, const AudioServerPlugInIOCycleInfo*) {
+OSStatus VelacordAudio_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                        UInt32, UInt32, UInt32,
+                                        const AudioServerPlugInIOCycleInfo*) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
   return 0;
 }
 
-OSStatus VelacordAudio_EndIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32, UInt32,
-                                      UInt32, const AudioServerPlugInIOCycleInfo*) {
+OSStatus VelacordAudio_EndIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                      UInt32, UInt32, UInt32, const AudioServerPlugInIOCycleInfo*) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
   return 0;
 }
 
-OSStatus VelacordAudio_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, AudioObjectID stream,
-                                     UInt32, UInt32 operation, UInt32 frames,
-                                     const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer, void*) {
+OSStatus VelacordAudio_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                     AudioObjectID stream, UInt32, UInt32 operation, UInt32 frames,
+                                     const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer,
+                                     void*) {
   if (!isDriver(driver) || device != kObjectID_Device) return kAudioHardwareBadObjectError;
-  if (stream != kObjectID_Stream_Input && stream != kObjectID_Stream_Output) return kAudioHardwareBadObjectError;
+  if (stream != kObjectID_Stream_Input && stream != kObjectID_Stream_Output)
+    return kAudioHardwareBadObjectError;
   bool write = operation == kAudioServerPlugInIOOperationWriteMix;
   bool read = operation == kAudioServerPlugInIOOperationReadInput;
   if (!write && !read) return 0;
   // A longer cycle than the ring would wrap onto itself.
-  if (!cycle || !mainBuffer || frames > kRingBufferFrames) return kAudioHardwareIllegalOperationError;
+  if (!cycle || !mainBuffer || frames > kRingBufferFrames)
+    return kAudioHardwareIllegalOperationError;
   const UInt32 bytes = frames * kBytesPerFrame;
   if (write) {
     SInt64 p = sampleTimeOf(cycle->mOutputTime.mSampleTime);
     std::lock_guard<std::mutex> io(gDevice.ioMutex);
     if (!gDevice.ring.buffer) return 0;
     UInt32 ringFrames = gDevice.ring.length / kBytesPerFrame;
-    std::memcpy(static_cast<uint8_t*>(gDevice.ring.buffer) + ringOffsetBytes(p, ringFrames), mainBuffer, bytes);
+    std::memcpy(static_cast<uint8_t*>(gDevice.ring.buffer) + ringOffsetBytes(p, ringFrames),
+                mainBuffer, bytes);
     gDevice.writeEnd.store(p + frames);
     return 0;
   }
@@ -889,7 +928,8 @@ OSStatus VelacordAudio_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObj
     return 0;
   }
   UInt32 ringFrames = gDevice.ring.length / kBytesPerFrame;
-  std::memcpy(mainBuffer, static_cast<uint8_t*>(gDevice.ring.buffer) + ringOffsetBytes(r, ringFrames), bytes);
+  std::memcpy(mainBuffer,
+              static_cast<uint8_t*>(gDevice.ring.buffer) + ringOffsetBytes(r, ringFrames), bytes);
   return 0;
 }
 
@@ -921,7 +961,8 @@ AudioServerPlugInDriverInterface gAudioServerPlugInDriverInterface = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void* VelacordAudio_Create(CFAllocatorRef, CFUUIDRef requestedTypeUUID) {
+extern "C" __attribute__((visibility("default"))) void* VelacordAudio_Create(
+    CFAllocatorRef, CFUUIDRef requestedTypeUUID) {
   if (!requestedTypeUUID || !CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID)) return nullptr;
   return driverRef();
 }

@@ -40,13 +40,15 @@ bool KAV_AbstractDevice::HasProperty(AudioObjectID objectID, pid_t clientPID,
 
 bool KAV_AbstractDevice::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
                                             const AudioObjectPropertyAddress& address) const {
-  if (HasProperty(objectID, clientPID, address) && !KAV_Object::HasProperty(objectID, clientPID, address))
+  if (HasProperty(objectID, clientPID, address) &&
+      !KAV_Object::HasProperty(objectID, clientPID, address))
     return false;
   return KAV_Object::IsPropertySettable(objectID, clientPID, address);
 }
 
 UInt32 KAV_AbstractDevice::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                               const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
+                                               const AudioObjectPropertyAddress& address,
+                                               UInt32 qualifierDataSize,
                                                const void* qualifierData) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyControlList:
@@ -74,13 +76,15 @@ UInt32 KAV_AbstractDevice::GetPropertyDataSize(AudioObjectID objectID, pid_t cli
     case kAudioDevicePropertyTransportType:
       return sizeof(UInt32);
     default:
-      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                             qualifierData);
   }
 }
 
 void KAV_AbstractDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
-                                         const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                         const void* qualifierData, UInt32 dataSize, UInt32& outDataSize,
+                                         const AudioObjectPropertyAddress& address,
+                                         UInt32 qualifierDataSize, const void* qualifierData,
+                                         UInt32 dataSize, UInt32& outDataSize,
                                          void* outData) const {
   auto word = [&](UInt32 v) {
     KAV_ThrowIfNoRoom(dataSize, 4, kWhere, address.mSelector, kForDevice);
@@ -116,10 +120,11 @@ void KAV_AbstractDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID
     case kAudioDevicePropertyNominalSampleRate:
     case kAudioDevicePropertyZeroTimeStampPeriod:
     case kAudioDevicePropertyDeviceUID:
-      LogError("KAV_AbstractDevice::GetPropertyData: Property %u not handled in subclass", address.mSelector);
+      LogError("KAV_AbstractDevice::GetPropertyData: Property %u not handled in subclass",
+               address.mSelector);
       throw CAException(kAudioHardwareIllegalOperationError);
     default:
-      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                  outDataSize, outData);
+      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                  dataSize, outDataSize, outData);
   }
 }

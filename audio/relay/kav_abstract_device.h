@@ -22,12 +22,14 @@ class KAV_AbstractDevice : public KAV_Object {
   virtual void StartIO(UInt32 clientID) = 0;
   virtual void StopIO(UInt32 clientID) = 0;
   virtual void GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed) = 0;
-  virtual void WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& outWillDoInPlace) const = 0;
+  virtual void WillDoIOOperation(UInt32 operationID, bool& outWillDo,
+                                 bool& outWillDoInPlace) const = 0;
   virtual void BeginIOOperation(UInt32 operationID, UInt32 ioBufferFrameSize,
                                 const AudioServerPlugInIOCycleInfo& cycleInfo, UInt32 clientID) = 0;
   virtual void DoIOOperation(AudioObjectID streamID, UInt32 clientID, UInt32 operationID,
-                             UInt32 ioBufferFrameSize, const AudioServerPlugInIOCycleInfo& cycleInfo,
-                             void* ioMainBuffer, void* ioSecondaryBuffer) = 0;
+                             UInt32 ioBufferFrameSize,
+                             const AudioServerPlugInIOCycleInfo& cycleInfo, void* ioMainBuffer,
+                             void* ioSecondaryBuffer) = 0;
   virtual void EndIOOperation(UInt32 operationID, UInt32 ioBufferFrameSize,
                               const AudioServerPlugInIOCycleInfo& cycleInfo, UInt32 clientID) = 0;
   virtual CFStringRef CopyDeviceUID() const = 0;

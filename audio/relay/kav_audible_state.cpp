@@ -31,7 +31,8 @@ bool KAV_AudibleState::BufferIsAudible(UInt32 frames, const Float32* buffer) {
   const Float32 right = buffer[1];
   for (UInt32 i = 0; i < frames; ++i) {
     // A NaN compares false, so a buffer of NaNs counts as silent.
-    if (std::fabs(buffer[2 * i] - left) > kNoise || std::fabs(buffer[2 * i + 1] - right) > kNoise) return true;
+    if (std::fabs(buffer[2 * i] - left) > kNoise || std::fabs(buffer[2 * i + 1] - right) > kNoise)
+      return true;
   }
   return false;
 }
@@ -53,7 +54,8 @@ void KAV_AudibleState::UpdateWithClientIO(bool isMusicPlayer, UInt32 frames, Flo
 
 bool KAV_AudibleState::UpdateWithMixedIO(UInt32 frames, Float64 sampleTime, const Float32* buffer) {
   Float64 end = sampleTime + frames - 1.0;
-  if (!BufferIsAudible(frames, buffer)) mLatestSilentSampleTime = std::max(mLatestSilentSampleTime, end);
+  if (!BufferIsAudible(frames, buffer))
+    mLatestSilentSampleTime = std::max(mLatestSilentSampleTime, end);
   return RecalculateState(end);
 }
 
@@ -62,19 +64,25 @@ bool KAV_AudibleState::RecalculateState(Float64 end) {
   SInt32 next = state;
   if (state != kKAVDeviceIsAudible && end - mLatestSilentSampleTime >= kThreshold &&
       mLatestAudibleNonMusicSampleTime >= end && mLatestAudibleNonMusicSampleTime != 0) {
-    DebugMsg("KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState to audible");
+    DebugMsg(
+        "KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState "
+        "to audible");
     next = kKAVDeviceIsAudible;
   } else if (((state == kKAVDeviceIsSilent && end - mLatestSilentMusicSampleTime >= kThreshold) ||
-              (state == kKAVDeviceIsAudible && end - mLatestAudibleNonMusicSampleTime >= kThreshold &&
+              (state == kKAVDeviceIsAudible &&
+               end - mLatestAudibleNonMusicSampleTime >= kThreshold &&
                end - mLatestSilentMusicSampleTime >= kThreshold)) &&
              mLatestAudibleMusicSampleTime >= end && mLatestAudibleMusicSampleTime != 0) {
     DebugMsg(
-        "KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState to silent except "
+        "KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState "
+        "to silent except "
         "music");
     next = kKAVDeviceIsSilentExceptMusic;
   } else if (state != kKAVDeviceIsSilent && end - mLatestAudibleNonMusicSampleTime >= kThreshold &&
              end - mLatestAudibleMusicSampleTime >= kThreshold) {
-    DebugMsg("KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState to silent");
+    DebugMsg(
+        "KAV_AudibleState::RecalculateState: Changing kAudioDeviceCustomPropertyDeviceAudibleState "
+        "to silent");
     next = kKAVDeviceIsSilent;
   }
   if (next == state) return false;

@@ -39,7 +39,9 @@ struct KAV_Client {
     out.mPanPosition = mPanPosition;
   }
   bool HasBundleID() const { return mBundleID != nullptr; }
-  const char* BundleIDText() const { return mBundleID ? CFStringGetCStringPtr(mBundleID, kCFStringEncodingUTF8) : ""; }
+  const char* BundleIDText() const {
+    return mBundleID ? CFStringGetCStringPtr(mBundleID, kCFStringEncodingUTF8) : "";
+  }
 
   UInt32 mClientID = 0;
   pid_t mProcessID = 0;

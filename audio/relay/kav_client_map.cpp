@@ -16,7 +16,8 @@ void dropReference(Map& map, const Key& k, UInt32 clientID) {
   auto it = map.find(k);
   if (it == map.end()) return;
   auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](KAV_Client* c) { return c->mClientID == clientID; }),
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](KAV_Client* c) { return c->mClientID == clientID; }),
              list.end());
   if (list.empty()) map.erase(it);
 }
@@ -32,7 +33,9 @@ void KAV_ClientMap::UpdateBothSets(Change change) {
 
 void KAV_ClientMap::AddClientToShadowMaps(const KAV_Client& client) {
   if (mClientMapShadow.count(client.mClientID)) {
-    DebugMsg("KAV_ClientMap::AddClientToShadowMaps: Tried to add client whose client ID was already in use");
+    DebugMsg(
+        "KAV_ClientMap::AddClientToShadowMaps: Tried to add client whose client ID was already in "
+        "use");
     throw KAV_InvalidClientException();
   }
   KAV_Client& stored = mClientMapShadow[client.mClientID];
@@ -41,7 +44,8 @@ void KAV_ClientMap::AddClientToShadowMaps(const KAV_Client& client) {
   if (client.HasBundleID()) mClientMapByBundleIDShadow[key(client.mBundleID)].push_back(&stored);
 }
 
-void KAV_ClientMap::RemoveClientFromShadowMaps(UInt32 clientID, pid_t pid, const std::string* bundleID) {
+void KAV_ClientMap::RemoveClientFromShadowMaps(UInt32 clientID, pid_t pid,
+                                               const std::string* bundleID) {
   // Only this client's own references go: other clients of the same process
   // or bundle stay reachable by their per-application settings.
   dropReference(mClientMapByPIDShadow, pid, clientID);
@@ -122,66 +126,48 @@ void KAV_ClientMap::UpdateMusicPlayerFlags(CFStringRef bundleID) {
   });
 }
 
-bool KAV_ClientMap::SetClientsRelativeVolume(pid_t pid, Float32 volume) {
+template <typename Lists, typename Key, typename Set>
+bool KAV_ClientMap::SetEachListed(Lists& shadowLists, const Key& key, Set set) {
   CAMutex::Locker locker(mShadowMapsMutex);
-  bool set = false;
+  bool any = false;
+  // The member names the shadow set on both passes: the exchange swaps contents.
   UpdateBothSets([&] {
-    auto it = mClientMapByPIDShadow.find(pid);
-    if (it == mClientMapByPIDShadow.end()) return;
+    auto it = shadowLists.find(key);
+    if (it == shadowLists.end()) return;
     for (KAV_Client* c : it->second) {
-      c->mRelativeVolume = volume;
-      DebugMsg("KAV_ClientMap::ShowSetRelativeVolumeMessage: Set volume %f for client %u by pid (%d)", volume,
-               c->mClientID, pid);
-      set = true;
+      set(*c);
+      any = true;
     }
   });
-  return set;
+  return any;
+}
+
+bool KAV_ClientMap::SetClientsRelativeVolume(pid_t pid, Float32 volume) {
+  return SetEachListed(mClientMapByPIDShadow, pid, [&](KAV_Client& c) {
+    c.mRelativeVolume = volume;
+    DebugMsg("KAV_ClientMap::ShowSetRelativeVolumeMessage: Set volume %f for client %u by pid (%d)",
+             volume, c.mClientID, pid);
+  });
 }
 
 bool KAV_ClientMap::SetClientsRelativeVolume(CFStringRef bundleID, Float32 volume) {
-  CAMutex::Locker locker(mShadowMapsMutex);
-  bool set = false;
   std::string k = key(bundleID);
-  UpdateBothSets([&] {
-    auto it = mClientMapByBundleIDShadow.find(k);
-    if (it == mClientMapByBundleIDShadow.end()) return;
-    for (KAV_Client* c : it->second) {
-      c->mRelativeVolume = volume;
-      DebugMsg("KAV_ClientMap::ShowSetRelativeVolumeMessage: Set volume %f for client %u by bundle ID (%s)", volume,
-               c->mClientID, k.c_str());
-      set = true;
-    }
+  return SetEachListed(mClientMapByBundleIDShadow, k, [&](KAV_Client& c) {
+    c.mRelativeVolume = volume;
+    DebugMsg(
+        "KAV_ClientMap::ShowSetRelativeVolumeMessage: Set volume %f for client %u by bundle ID "
+        "(%s)",
+        volume, c.mClientID, k.c_str());
   });
-  return set;
 }
 
 bool KAV_ClientMap::SetClientsPanPosition(pid_t pid, SInt32 pan) {
-  CAMutex::Locker locker(mShadowMapsMutex);
-  bool set = false;
-  UpdateBothSets([&] {
-    auto it = mClientMapByPIDShadow.find(pid);
-    if (it == mClientMapByPIDShadow.end()) return;
-    for (KAV_Client* c : it->second) {
-      c->mPanPosition = pan;
-      set = true;
-    }
-  });
-  return set;
+  return SetEachListed(mClientMapByPIDShadow, pid, [&](KAV_Client& c) { c.mPanPosition = pan; });
 }
 
 bool KAV_ClientMap::SetClientsPanPosition(CFStringRef bundleID, SInt32 pan) {
-  CAMutex::Locker locker(mShadowMapsMutex);
-  bool set = false;
-  std::string k = key(bundleID);
-  UpdateBothSets([&] {
-    auto it = mClientMapByBundleIDShadow.find(k);
-    if (it == mClientMapByBundleIDShadow.end()) return;
-    for (KAV_Client* c : it->second) {
-      c->mPanPosition = pan;
-      set = true;
-    }
-  });
-  return set;
+  return SetEachListed(mClientMapByBundleIDShadow, key(bundleID),
+                       [&](KAV_Client& c) { c.mPanPosition = pan; });
 }
 
 void KAV_ClientMap::UpdateClientIOStateNonRT(UInt32 clientID, bool doingIO) {
@@ -193,7 +179,8 @@ void KAV_ClientMap::UpdateClientIOStateNonRT(UInt32 clientID, bool doingIO) {
   });
 }
 
-void KAV_ClientMap::CopyClientIntoAppVolumesArray(const KAV_Client& client, const CAVolumeCurve& curve,
+void KAV_ClientMap::CopyClientIntoAppVolumesArray(const KAV_Client& client,
+                                                  const CAVolumeCurve& curve,
                                                   CFMutableArrayRef array) {
   if (client.mRelativeVolume == 1.0f && client.mPanPosition == 0) return;
   CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 4, nullptr, nullptr);

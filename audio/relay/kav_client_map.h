@@ -53,6 +53,9 @@ class KAV_ClientMap {
   // Runs change on the shadow set, exchanges the sets, runs it again.
   template <typename Change>
   void UpdateBothSets(Change change);
+  // Sets every record listed under key in both sets; true when there was one.
+  template <typename Lists, typename Key, typename Set>
+  bool SetEachListed(Lists& shadowLists, const Key& key, Set set);
   static void CopyClientIntoAppVolumesArray(const KAV_Client& client, const CAVolumeCurve& curve,
                                             CFMutableArrayRef array);
 

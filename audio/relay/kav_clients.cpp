@@ -33,9 +33,12 @@ void KAV_Clients::AddClient(const KAV_Client& client) {
   record.mIsMusicPlayer = (musicPID != 0 && musicPID == client.mProcessID) ||
                           (CFStringGetLength(mMusicPlayerBundleID) > 0 && client.HasBundleID() &&
                            CFEqual(mMusicPlayerBundleID, client.mBundleID));
-  if (record.mIsMusicPlayer) DebugMsg("KAV_Clients::AddClient: Adding music player client. mClientID = %u", client.mClientID);
+  if (record.mIsMusicPlayer)
+    DebugMsg("KAV_Clients::AddClient: Adding music player client. mClientID = %u",
+             client.mClientID);
   mClientMap.AddClient(record);
-  if (client.HasBundleID() && CFEqual(client.mBundleID, CFSTR(kKAVAppBundleID))) mKAVAppClientID.store(client.mClientID);
+  if (client.HasBundleID() && CFEqual(client.mBundleID, CFSTR(kKAVAppBundleID)))
+    mKAVAppClientID.store(client.mClientID);
 }
 
 void KAV_Clients::RemoveClient(UInt32 clientID) {
@@ -53,19 +56,23 @@ bool KAV_Clients::StartIONonRT(UInt32 clientID) {
   }
   if (client.mDoingIO) return false;
   bool runningElsewhereChanged = false;
-  KAV_ThrowIf(mStartCount.load() == std::numeric_limits<UInt64>::max(), kAudioHardwareIllegalOperationError,
+  KAV_ThrowIf(mStartCount.load() == std::numeric_limits<UInt64>::max(),
+              kAudioHardwareIllegalOperationError,
               "KAV_Clients::StartIO: failed to start because the ref count was maxxed out already");
   bool isKAVApp = IsKAVApp(clientID);
   KAV_ThrowIf(!isKAVApp && mStartCountExcludingKAVApp.load() == std::numeric_limits<UInt64>::max(),
               kAudioHardwareIllegalOperationError,
-              "KAV_Clients::StartIO: failed to start because mStartCountExcludingKAVApp was maxxed out already");
-  DebugMsg("KAV_Clients::StartIO: Client %u (%s, %d) starting IO", clientID, client.BundleIDText(), client.mProcessID);
+              "KAV_Clients::StartIO: failed to start because mStartCountExcludingKAVApp was maxxed "
+              "out already");
+  DebugMsg("KAV_Clients::StartIO: Client %u (%s, %d) starting IO", clientID, client.BundleIDText(),
+           client.mProcessID);
   mClientMap.StartIONonRT(clientID);
   UInt64 count = ++mStartCount;
   if (!isKAVApp) runningElsewhereChanged = ++mStartCountExcludingKAVApp == 1;
   bool result = count == 1;
   UInt64 other = mStartCountExcludingKAVApp.load();
-  if (other != count && other + 1 != count) DebugMsg("mStartCount and mStartCountExcludingKAVApp are out of sync");
+  if (other != count && other + 1 != count)
+    DebugMsg("mStartCount and mStartCountExcludingKAVApp are out of sync");
   SendIORunningNotifications(result, runningElsewhereChanged);
   return result;
 }
@@ -79,26 +86,32 @@ bool KAV_Clients::StopIONonRT(UInt32 clientID) {
   }
   if (!client.mDoingIO) return false;
   bool isKAVApp = IsKAVApp(clientID);
-  KAV_ThrowIf(mStartCount.load() == 0, kAudioHardwareIllegalOperationError, "KAV_Clients::StopIO: Underflowed mStartCount");
-  KAV_ThrowIf(!isKAVApp && mStartCountExcludingKAVApp.load() == 0, kAudioHardwareIllegalOperationError,
+  KAV_ThrowIf(mStartCount.load() == 0, kAudioHardwareIllegalOperationError,
+              "KAV_Clients::StopIO: Underflowed mStartCount");
+  KAV_ThrowIf(!isKAVApp && mStartCountExcludingKAVApp.load() == 0,
+              kAudioHardwareIllegalOperationError,
               "KAV_Clients::StopIO: Underflowed mStartCountExcludingKAVApp");
-  DebugMsg("KAV_Clients::StopIO: Client %u (%s, %d) stopping IO", clientID, client.BundleIDText(), client.mProcessID);
+  DebugMsg("KAV_Clients::StopIO: Client %u (%s, %d) stopping IO", clientID, client.BundleIDText(),
+           client.mProcessID);
   mClientMap.StopIONonRT(clientID);
   UInt64 count = --mStartCount;
   bool runningElsewhereChanged = false;
   if (!isKAVApp) runningElsewhereChanged = --mStartCountExcludingKAVApp == 0;
   bool result = count == 0;
   UInt64 other = mStartCountExcludingKAVApp.load();
-  if (other != count && other + 1 != count) DebugMsg("mStartCount and mStartCountExcludingKAVApp are out of sync");
+  if (other != count && other + 1 != count)
+    DebugMsg("mStartCount and mStartCountExcludingKAVApp are out of sync");
   SendIORunningNotifications(result, runningElsewhereChanged);
   return result;
 }
 
-void KAV_Clients::SendIORunningNotifications(bool deviceIsRunningChanged, bool runningElsewhereChanged) const {
+void KAV_Clients::SendIORunningNotifications(bool deviceIsRunningChanged,
+                                             bool runningElsewhereChanged) const {
   if (!deviceIsRunningChanged && !runningElsewhereChanged) return;
   std::vector<AudioObjectPropertyAddress> addresses;
   if (deviceIsRunningChanged) {
-    DebugMsg("KAV_Clients::SendIORunningNotifications: Sending kAudioDevicePropertyDeviceIsRunning");
+    DebugMsg(
+        "KAV_Clients::SendIORunningNotifications: Sending kAudioDevicePropertyDeviceIsRunning");
     addresses.push_back({kAudioDevicePropertyDeviceIsRunning, kAudioObjectPropertyScopeGlobal,
                          kAudioObjectPropertyElementMaster});
   }
@@ -157,10 +170,13 @@ bool KAV_Clients::SetClientsRelativeVolumes(CFArrayRef appVolumes) {
     SInt32 pid = 0;
     bool hasPID = d && readSInt32(d, "pid", pid);
     CFTypeRef bidValue = d ? CFDictionaryGetValue(d, CFSTR("bid")) : nullptr;
-    CFStringRef bid = bidValue && CFGetTypeID(bidValue) == CFStringGetTypeID() ? static_cast<CFStringRef>(bidValue)
-                                                                                : nullptr;
+    CFStringRef bid = bidValue && CFGetTypeID(bidValue) == CFStringGetTypeID()
+                          ? static_cast<CFStringRef>(bidValue)
+                          : nullptr;
     if (!hasPID && !bid) {
-      DebugMsg("KAV_Clients::SetClientsRelativeVolumes: App volume was sent without PID or bundle ID for app");
+      DebugMsg(
+          "KAV_Clients::SetClientsRelativeVolumes: App volume was sent without PID or bundle ID "
+          "for app");
       throw KAV_InvalidClientRelativeVolumeException();
     }
     SInt32 rvol = 0;
@@ -169,7 +185,8 @@ bool KAV_Clients::SetClientsRelativeVolumes(CFArrayRef appVolumes) {
     bool hasPPos = readSInt32(d, "ppos", ppos);
     if (hasRVol) {
       if (rvol < 0 || rvol > 100) {
-        DebugMsg("KAV_Clients::SetClientsRelativeVolumes: Relative volume for app out of valid range");
+        DebugMsg(
+            "KAV_Clients::SetClientsRelativeVolumes: Relative volume for app out of valid range");
         throw KAV_InvalidClientRelativeVolumeException();
       }
       Float32 v = 4.0f * mRelativeVolumeCurve.ConvertRawToScalar(rvol);

@@ -60,6 +60,10 @@ class KAV_Clients {
 class KAV_ClientTasks {
  public:
   static void SwapInShadowMapsRT(KAV_ClientMap* clientMap) { clientMap->SwapInShadowMapsRT(); }
-  static bool StartIONonRT(KAV_Clients* clients, UInt32 clientID) { return clients->StartIONonRT(clientID); }
-  static bool StopIONonRT(KAV_Clients* clients, UInt32 clientID) { return clients->StopIONonRT(clientID); }
+  static bool StartIONonRT(KAV_Clients* clients, UInt32 clientID) {
+    return clients->StartIONonRT(clientID);
+  }
+  static bool StopIONonRT(KAV_Clients* clients, UInt32 clientID) {
+    return clients->StopIONonRT(clientID);
+  }
 };

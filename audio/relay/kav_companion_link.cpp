@@ -31,10 +31,11 @@ struct PlayThroughCall {
 };
 
 std::shared_ptr<ca::XPCConnection> CreateHelperConnection() {
-  auto connection = ca::XPCConnection::createForMachService(kKAVHelperMachServiceName, ca::XPCConnection::kPrivileged);
+  auto connection = ca::XPCConnection::createForMachService(kKAVHelperMachServiceName,
+                                                            ca::XPCConnection::kPrivileged);
   if (!connection)
-    throw std::runtime_error(std::string("creating a connection to the service ") + kKAVHelperMachServiceName +
-                             " returned nothing");
+    throw std::runtime_error(std::string("creating a connection to the service ") +
+                             kKAVHelperMachServiceName + " returned nothing");
   connection->resume();
   return connection;
 }
@@ -66,13 +67,17 @@ UInt64 StartKAVAppPlayThroughSync(bool isUISoundsDevice) {
         DebugMsg("StartKAVAppPlayThroughSync: Remote call error: %s", error.description.c_str());
         call->fail();
       });
-  DebugMsg("StartKAVAppPlayThroughSync: Waiting for KAVApp to tell us the output device is ready for IO");
+  DebugMsg(
+      "StartKAVAppPlayThroughSync: Waiting for KAVApp to tell us the output device is ready for "
+      "IO");
   bool answered = call->done.wait(ca::dispatchTimeFromNow(kKAVAppPlayThroughTimeoutNanos));
   UInt64 status;
   {
     std::lock_guard<std::mutex> l(call->lock);
     if (!answered) {
-      LogError("StartKAVAppPlayThroughSync: Timed out while waiting for KAVApp to start the output device");
+      LogError(
+          "StartKAVAppPlayThroughSync: Timed out while waiting for KAVApp to start the output "
+          "device");
       call->status = 2;
     }
     call->settled = true;

@@ -7,15 +7,18 @@
 #include "audio/relay/kav_utils.h"
 
 KAV_Control::KAV_Control(AudioObjectID objectID, AudioClassID classID, AudioClassID baseClassID,
-                         AudioObjectID ownerObjectID, AudioObjectPropertyScope scope, AudioObjectPropertyElement element)
+                         AudioObjectID ownerObjectID, AudioObjectPropertyScope scope,
+                         AudioObjectPropertyElement element)
     : KAV_Object(objectID, classID, baseClassID, ownerObjectID), mScope(scope), mElement(element) {}
 
 void KAV_Control::CheckObjectID(AudioObjectID objectID) const {
-  KAV_ThrowIf(objectID == kAudioObjectUnknown || objectID != mObjectID, kAudioHardwareBadObjectError,
+  KAV_ThrowIf(objectID == kAudioObjectUnknown || objectID != mObjectID,
+              kAudioHardwareBadObjectError,
               "KAV_Control::CheckObjectID: wrong audio object ID for the control");
 }
 
-bool KAV_Control::HasProperty(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address) const {
+bool KAV_Control::HasProperty(AudioObjectID objectID, pid_t clientPID,
+                              const AudioObjectPropertyAddress& address) const {
   CheckObjectID(objectID);
   switch (address.mSelector) {
     case kAudioControlPropertyScope:
@@ -39,40 +42,46 @@ bool KAV_Control::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
 }
 
 UInt32 KAV_Control::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                        const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                        const void* qualifierData) const {
+                                        const AudioObjectPropertyAddress& address,
+                                        UInt32 qualifierDataSize, const void* qualifierData) const {
   CheckObjectID(objectID);
   switch (address.mSelector) {
     case kAudioControlPropertyScope:
     case kAudioControlPropertyElement:
       return sizeof(UInt32);
     default:
-      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                             qualifierData);
   }
 }
 
-void KAV_Control::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                  UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                  UInt32& outDataSize, void* outData) const {
+void KAV_Control::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                  const AudioObjectPropertyAddress& address,
+                                  UInt32 qualifierDataSize, const void* qualifierData,
+                                  UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   CheckObjectID(objectID);
   switch (address.mSelector) {
     case kAudioControlPropertyScope:
-      KAV_ThrowIfNoRoom(dataSize, 4, "KAV_Control::GetPropertyData", address.mSelector, " for the control");
+      KAV_ThrowIfNoRoom(dataSize, 4, "KAV_Control::GetPropertyData", address.mSelector,
+                        " for the control");
       KAV_Write(outData, outDataSize, mScope);
       break;
     case kAudioControlPropertyElement:
-      KAV_ThrowIfNoRoom(dataSize, 4, "KAV_Control::GetPropertyData", address.mSelector, " for the control");
+      KAV_ThrowIfNoRoom(dataSize, 4, "KAV_Control::GetPropertyData", address.mSelector,
+                        " for the control");
       KAV_Write(outData, outDataSize, mElement);
       break;
     default:
-      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                  outDataSize, outData);
+      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                  dataSize, outDataSize, outData);
   }
 }
 
-KAV_VolumeControl::KAV_VolumeControl(AudioObjectID objectID, AudioObjectID ownerObjectID, AudioObjectPropertyScope scope,
+KAV_VolumeControl::KAV_VolumeControl(AudioObjectID objectID, AudioObjectID ownerObjectID,
+                                     AudioObjectPropertyScope scope,
                                      AudioObjectPropertyElement element)
-    : KAV_Control(objectID, kAudioVolumeControlClassID, kAudioLevelControlClassID, ownerObjectID, scope, element) {
+    : KAV_Control(objectID, kAudioVolumeControlClassID, kAudioLevelControlClassID, ownerObjectID,
+                  scope, element) {
   mVolumeCurve.AddRange(mMinVolumeRaw, mMaxVolumeRaw, mMinVolumeDb, mMaxVolumeDb);
 }
 
@@ -108,7 +117,8 @@ bool KAV_VolumeControl::IsPropertySettable(AudioObjectID objectID, pid_t clientP
 }
 
 UInt32 KAV_VolumeControl::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                              const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
+                                              const AudioObjectPropertyAddress& address,
+                                              UInt32 qualifierDataSize,
                                               const void* qualifierData) const {
   CheckObjectID(objectID);
   switch (address.mSelector) {
@@ -120,14 +130,15 @@ UInt32 KAV_VolumeControl::GetPropertyDataSize(AudioObjectID objectID, pid_t clie
     case kAudioLevelControlPropertyDecibelRange:
       return sizeof(AudioValueRange);
     default:
-      return KAV_Control::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_Control::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                              qualifierData);
   }
 }
 
 void KAV_VolumeControl::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
-                                        const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                        const void* qualifierData, UInt32 dataSize, UInt32& outDataSize,
-                                        void* outData) const {
+                                        const AudioObjectPropertyAddress& address,
+                                        UInt32 qualifierDataSize, const void* qualifierData,
+                                        UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   CheckObjectID(objectID);
   constexpr const char* kWhere = "KAV_VolumeControl::GetPropertyData";
   constexpr const char* kFor = " for the volume control";
@@ -168,14 +179,15 @@ void KAV_VolumeControl::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
       break;
     }
     default:
-      KAV_Control::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                   outDataSize, outData);
+      KAV_Control::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                   dataSize, outDataSize, outData);
   }
 }
 
 void KAV_VolumeControl::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
-                                        const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                        const void* qualifierData, UInt32 dataSize, const void* data) {
+                                        const AudioObjectPropertyAddress& address,
+                                        UInt32 qualifierDataSize, const void* qualifierData,
+                                        UInt32 dataSize, const void* data) {
   CheckObjectID(objectID);
   switch (address.mSelector) {
     case kAudioLevelControlPropertyScalarValue: {
@@ -197,7 +209,8 @@ void KAV_VolumeControl::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
       break;
     }
     default:
-      KAV_Control::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+      KAV_Control::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                   dataSize, data);
   }
 }
 
@@ -224,9 +237,10 @@ void KAV_VolumeControl::SetVolumeRaw(SInt32 raw) {
     if (gain < 0.0f || gain > 1.0f) LogError("Gain not in [0,1]");
     mAmplitudeGain.store(gain);
   }
-  KAV_PlugIn::NotifyLater(mObjectID, std::vector<AudioObjectPropertyAddress>{
-                                         {kAudioLevelControlPropertyScalarValue, mScope, mElement},
-                                         {kAudioLevelControlPropertyDecibelValue, mScope, mElement}});
+  KAV_PlugIn::NotifyLater(mObjectID,
+                          std::vector<AudioObjectPropertyAddress>{
+                              {kAudioLevelControlPropertyScalarValue, mScope, mElement},
+                              {kAudioLevelControlPropertyDecibelValue, mScope, mElement}});
 }
 
 void KAV_VolumeControl::ApplyVolumeToAudioRT(Float32* ioBuffer, UInt32 ioBufferFrameSize) const {
@@ -239,14 +253,16 @@ void KAV_VolumeControl::ApplyVolumeToAudioRT(Float32* ioBuffer, UInt32 ioBufferF
   for (UInt32 i = 0; i < ioBufferFrameSize * 2; ++i) ioBuffer[i] *= gain;
 }
 
-KAV_MuteControl::KAV_MuteControl(AudioObjectID objectID, AudioObjectID ownerObjectID, AudioObjectPropertyScope scope,
-                                 AudioObjectPropertyElement element)
-    : KAV_Control(objectID, kAudioMuteControlClassID, kAudioBooleanControlClassID, ownerObjectID, scope, element) {}
+KAV_MuteControl::KAV_MuteControl(AudioObjectID objectID, AudioObjectID ownerObjectID,
+                                 AudioObjectPropertyScope scope, AudioObjectPropertyElement element)
+    : KAV_Control(objectID, kAudioMuteControlClassID, kAudioBooleanControlClassID, ownerObjectID,
+                  scope, element) {}
 
 bool KAV_MuteControl::HasProperty(AudioObjectID objectID, pid_t clientPID,
                                   const AudioObjectPropertyAddress& address) const {
   CheckObjectID(objectID);
-  return address.mSelector == kAudioBooleanControlPropertyValue || KAV_Control::HasProperty(objectID, clientPID, address);
+  return address.mSelector == kAudioBooleanControlPropertyValue ||
+         KAV_Control::HasProperty(objectID, clientPID, address);
 }
 
 bool KAV_MuteControl::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
@@ -257,38 +273,44 @@ bool KAV_MuteControl::IsPropertySettable(AudioObjectID objectID, pid_t clientPID
 }
 
 UInt32 KAV_MuteControl::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                            const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
+                                            const AudioObjectPropertyAddress& address,
+                                            UInt32 qualifierDataSize,
                                             const void* qualifierData) const {
   CheckObjectID(objectID);
   if (address.mSelector == kAudioBooleanControlPropertyValue) return sizeof(UInt32);
-  return KAV_Control::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+  return KAV_Control::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                          qualifierData);
 }
 
 void KAV_MuteControl::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
-                                      const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                      const void* qualifierData, UInt32 dataSize, UInt32& outDataSize,
-                                      void* outData) const {
+                                      const AudioObjectPropertyAddress& address,
+                                      UInt32 qualifierDataSize, const void* qualifierData,
+                                      UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   CheckObjectID(objectID);
   if (address.mSelector != kAudioBooleanControlPropertyValue) {
-    KAV_Control::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                 outDataSize, outData);
+    KAV_Control::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                 dataSize, outDataSize, outData);
     return;
   }
-  KAV_ThrowIfNoRoom(dataSize, 4, "KAV_MuteControl::GetPropertyData", address.mSelector, " for the mute control");
+  KAV_ThrowIfNoRoom(dataSize, 4, "KAV_MuteControl::GetPropertyData", address.mSelector,
+                    " for the mute control");
   CAMutex::Locker locker(mMutex);
   KAV_Write(outData, outDataSize, UInt32(mMuted ? 1 : 0));
 }
 
 void KAV_MuteControl::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
-                                      const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                      const void* qualifierData, UInt32 dataSize, const void* data) {
+                                      const AudioObjectPropertyAddress& address,
+                                      UInt32 qualifierDataSize, const void* qualifierData,
+                                      UInt32 dataSize, const void* data) {
   CheckObjectID(objectID);
   if (address.mSelector != kAudioBooleanControlPropertyValue) {
-    KAV_Control::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+    KAV_Control::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                 dataSize, data);
     return;
   }
   KAV_ThrowIf(dataSize < sizeof(UInt32), kAudioHardwareBadPropertySizeError,
-              "KAV_MuteControl::SetPropertyData: wrong size for the data for kAudioBooleanControlPropertyValue");
+              "KAV_MuteControl::SetPropertyData: wrong size for the data for "
+              "kAudioBooleanControlPropertyValue");
   UInt32 v;
   __builtin_memcpy(&v, data, sizeof v);
   {
@@ -296,6 +318,6 @@ void KAV_MuteControl::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
     if (mMuted == (v != 0)) return;
     mMuted = v != 0;
   }
-  KAV_PlugIn::NotifyLater(mObjectID,
-                          std::vector<AudioObjectPropertyAddress>{{kAudioBooleanControlPropertyValue, mScope, mElement}});
+  KAV_PlugIn::NotifyLater(mObjectID, std::vector<AudioObjectPropertyAddress>{
+                                         {kAudioBooleanControlPropertyValue, mScope, mElement}});
 }

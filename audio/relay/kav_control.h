@@ -11,7 +11,8 @@
 
 class KAV_Control : public KAV_Object {
  public:
-  KAV_Control(AudioObjectID objectID, AudioClassID classID, AudioClassID baseClassID, AudioObjectID ownerObjectID,
+  KAV_Control(AudioObjectID objectID, AudioClassID classID, AudioClassID baseClassID,
+              AudioObjectID ownerObjectID,
               AudioObjectPropertyScope scope = kAudioObjectPropertyScopeOutput,
               AudioObjectPropertyElement element = kAudioObjectPropertyElementMaster);
 
@@ -63,7 +64,9 @@ class KAV_VolumeControl : public KAV_Control {
   void SetWillApplyVolumeToAudio(bool willApply) { mWillApplyVolumeToAudio.store(willApply); }
 
   // Real-time: no lock, no allocation.
-  bool WillApplyVolumeToAudioRT() const { return mWillApplyVolumeToAudio.load(std::memory_order_relaxed); }
+  bool WillApplyVolumeToAudioRT() const {
+    return mWillApplyVolumeToAudio.load(std::memory_order_relaxed);
+  }
   void ApplyVolumeToAudioRT(Float32* ioBuffer, UInt32 ioBufferFrameSize) const;
   Float32 GetAmplitudeGainRT() const { return mAmplitudeGain.load(std::memory_order_relaxed); }
 

@@ -12,14 +12,16 @@ std::once_flag KAV_Device::sStaticInitializer;
 
 void KAV_Device::StaticInitializer() {
   try {
-    sInstance = new KAV_Device(kObjectID_Device, CFSTR("Relay Audio"), CFSTR("KAVDevice"), CFSTR("KAVDeviceModelUID"),
-                               kObjectID_Stream_Input, kObjectID_Stream_Output, kObjectID_Volume_Output_Master,
-                               kObjectID_Mute_Output_Master);
+    sInstance =
+        new KAV_Device(kObjectID_Device, CFSTR("Relay Audio"), CFSTR("KAVDevice"),
+                       CFSTR("KAVDeviceModelUID"), kObjectID_Stream_Input, kObjectID_Stream_Output,
+                       kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master);
     sInstance->Activate();
-    sUISoundsInstance = new KAV_Device(kObjectID_Device_UI_Sounds, CFSTR("Relay Audio (UI Sounds)"),
-                                       CFSTR("KAVDevice_UISounds"), CFSTR("KAVDeviceModelUID_UISounds"),
-                                       kObjectID_Stream_Input_UI_Sounds, kObjectID_Stream_Output_UI_Sounds,
-                                       kObjectID_Volume_Output_Master_UI_Sounds, kAudioObjectUnknown);
+    sUISoundsInstance =
+        new KAV_Device(kObjectID_Device_UI_Sounds, CFSTR("Relay Audio (UI Sounds)"),
+                       CFSTR("KAVDevice_UISounds"), CFSTR("KAVDeviceModelUID_UISounds"),
+                       kObjectID_Stream_Input_UI_Sounds, kObjectID_Stream_Output_UI_Sounds,
+                       kObjectID_Volume_Output_Master_UI_Sounds, kAudioObjectUnknown);
     KAV_VolumeControl& volume = sUISoundsInstance->mVolumeControl;
     volume.SetVolumeScalar(1.0f);
     volume.GetVolumeCurve().SetTransferFunction(CAVolumeCurve::kPow4Over1);
@@ -45,8 +47,9 @@ KAV_Device* KAV_Device::GetUISoundsInstance() {
 }
 
 KAV_Device::KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringRef deviceUID,
-                       CFStringRef deviceModelUID, AudioObjectID inputStreamID, AudioObjectID outputStreamID,
-                       AudioObjectID outputVolumeControlID, AudioObjectID outputMuteControlID)
+                       CFStringRef deviceModelUID, AudioObjectID inputStreamID,
+                       AudioObjectID outputStreamID, AudioObjectID outputVolumeControlID,
+                       AudioObjectID outputMuteControlID)
     : KAV_AbstractDevice(objectID, kObjectID_PlugIn),
       mDeviceName(deviceName),
       mDeviceUID(deviceUID),
@@ -96,7 +99,9 @@ Float64 KAV_Device::GetSampleRate() const {
 
 namespace {
 // Any rate the advertised range holds; NaN and infinities are not rates.
-bool supportedRate(Float64 rate) { return std::isfinite(rate) && rate >= 1.0 && rate <= 1000000000.0; }
+bool supportedRate(Float64 rate) {
+  return std::isfinite(rate) && rate >= 1.0 && rate <= 1000000000.0;
+}
 }  // namespace
 
 void KAV_Device::SetSampleRate(Float64 sampleRate, bool force) {
@@ -107,7 +112,8 @@ void KAV_Device::SetSampleRate(Float64 sampleRate, bool force) {
     DebugMsg("KAV_Device::SetSampleRate: The sample rate is already set to %f", sampleRate);
     return;
   }
-  DebugMsg("KAV_Device::SetSampleRate: Changing the sample rate from %f to %f", mLoopbackSampleRate, sampleRate);
+  DebugMsg("KAV_Device::SetSampleRate: Changing the sample rate from %f to %f", mLoopbackSampleRate,
+           sampleRate);
   mLoopbackSampleRate = sampleRate;
   InitLoopback();
   mInputStream.SetSampleRate(sampleRate);
@@ -129,11 +135,13 @@ void KAV_Device::RequestEnabledControls(bool volumeEnabled, bool muteEnabled) {
   bool changeVolume = mVolumeControl.IsActive() != volumeEnabled;
   bool changeMute = mMuteControl.IsActive() != muteEnabled;
   if (changeVolume) {
-    DebugMsg("KAV_Device::RequestEnabledControls: %s volume control", volumeEnabled ? "Enabling" : "Disabling");
+    DebugMsg("KAV_Device::RequestEnabledControls: %s volume control",
+             volumeEnabled ? "Enabling" : "Disabling");
     mPendingOutputVolumeControlEnabled = volumeEnabled;
   }
   if (changeMute) {
-    DebugMsg("KAV_Device::RequestEnabledControls: %s mute control", muteEnabled ? "Enabling" : "Disabling");
+    DebugMsg("KAV_Device::RequestEnabledControls: %s mute control",
+             muteEnabled ? "Enabling" : "Disabling");
     mPendingOutputMuteEnabled = muteEnabled;
   }
   if (changeVolume || changeMute) KAV_PlugIn::RequestConfigChangeLater(mObjectID, 1);
@@ -142,18 +150,22 @@ void KAV_Device::RequestEnabledControls(bool volumeEnabled, bool muteEnabled) {
 void KAV_Device::SetEnabledControls(bool volumeEnabled, bool muteEnabled) {
   CAMutex::Locker locker(mStateMutex);
   // A control with ID 0 does not exist and stays inactive.
-  if (mVolumeControl.GetObjectID() != kAudioObjectUnknown && mVolumeControl.IsActive() != volumeEnabled) {
-    DebugMsg("KAV_Device::SetEnabledControls: %s the volume control", volumeEnabled ? "Enabling" : "Disabling");
+  if (mVolumeControl.GetObjectID() != kAudioObjectUnknown &&
+      mVolumeControl.IsActive() != volumeEnabled) {
+    DebugMsg("KAV_Device::SetEnabledControls: %s the volume control",
+             volumeEnabled ? "Enabling" : "Disabling");
     volumeEnabled ? mVolumeControl.Activate() : mVolumeControl.Deactivate();
   }
   if (mMuteControl.GetObjectID() != kAudioObjectUnknown && mMuteControl.IsActive() != muteEnabled) {
-    DebugMsg("KAV_Device::SetEnabledControls: %s the mute control", muteEnabled ? "Enabling" : "Disabling");
+    DebugMsg("KAV_Device::SetEnabledControls: %s the mute control",
+             muteEnabled ? "Enabling" : "Disabling");
     muteEnabled ? mMuteControl.Activate() : mMuteControl.Deactivate();
   }
 }
 
 void KAV_Device::PerformConfigChange(UInt64 changeAction, void*) {
-  DebugMsg("KAV_Device::PerformConfigChange: inChangeAction = %llu", (unsigned long long)changeAction);
+  DebugMsg("KAV_Device::PerformConfigChange: inChangeAction = %llu",
+           (unsigned long long)changeAction);
   if (changeAction == 0) {
     Float64 rate;
     {
@@ -173,16 +185,18 @@ void KAV_Device::PerformConfigChange(UInt64 changeAction, void*) {
 }
 
 void KAV_Device::AddClient(const AudioServerPlugInClientInfo& clientInfo) {
-  const char* bundle = clientInfo.mBundleID ? CFStringGetCStringPtr(clientInfo.mBundleID, kCFStringEncodingUTF8)
-                                            : "no bundle ID";
+  const char* bundle = clientInfo.mBundleID
+                           ? CFStringGetCStringPtr(clientInfo.mBundleID, kCFStringEncodingUTF8)
+                           : "no bundle ID";
   DebugMsg("KAV_Device::AddClient: Adding client %u (%s)", clientInfo.mClientID, bundle);
   CAMutex::Locker locker(mStateMutex);
   mClients.AddClient(KAV_Client(clientInfo));
 }
 
 void KAV_Device::RemoveClient(const AudioServerPlugInClientInfo& clientInfo) {
-  const char* bundle = clientInfo.mBundleID ? CFStringGetCStringPtr(clientInfo.mBundleID, kCFStringEncodingUTF8)
-                                            : "no bundle ID";
+  const char* bundle = clientInfo.mBundleID
+                           ? CFStringGetCStringPtr(clientInfo.mBundleID, kCFStringEncodingUTF8)
+                           : "no bundle ID";
   DebugMsg("KAV_Device::RemoveClient: Removing client %u (%s)", clientInfo.mClientID, bundle);
   CAMutex::Locker locker(mStateMutex);
   // The companion application going away brings both controls back.
@@ -193,14 +207,17 @@ void KAV_Device::RemoveClient(const AudioServerPlugInClientInfo& clientInfo) {
 const KAV_Object& KAV_Device::GetOwnedObjectByID(AudioObjectID objectID) const {
   if (objectID == mInputStream.GetObjectID()) return mInputStream;
   if (objectID == mOutputStream.GetObjectID()) return mOutputStream;
-  if (objectID != kAudioObjectUnknown && objectID == mVolumeControl.GetObjectID()) return mVolumeControl;
-  if (objectID != kAudioObjectUnknown && objectID == mMuteControl.GetObjectID()) return mMuteControl;
+  if (objectID != kAudioObjectUnknown && objectID == mVolumeControl.GetObjectID())
+    return mVolumeControl;
+  if (objectID != kAudioObjectUnknown && objectID == mMuteControl.GetObjectID())
+    return mMuteControl;
   LogError("KAV_Device::GetOwnedObjectByID: Unknown object ID. inObjectID = %u", objectID);
   throw CAException(kAudioHardwareBadObjectError);
 }
 
 KAV_Object& KAV_Device::GetOwnedObjectByID(AudioObjectID objectID) {
-  return const_cast<KAV_Object&>(static_cast<const KAV_Device*>(this)->GetOwnedObjectByID(objectID));
+  return const_cast<KAV_Object&>(
+      static_cast<const KAV_Device*>(this)->GetOwnedObjectByID(objectID));
 }
 
 bool KAV_Device::IsStreamID(AudioObjectID objectID) const {

@@ -21,9 +21,9 @@ class KAV_Device : public KAV_AbstractDevice {
   static KAV_Device* GetInstance();
   static KAV_Device* GetUISoundsInstance();
 
-  KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringRef deviceUID, CFStringRef deviceModelUID,
-             AudioObjectID inputStreamID, AudioObjectID outputStreamID, AudioObjectID outputVolumeControlID,
-             AudioObjectID outputMuteControlID);
+  KAV_Device(AudioObjectID objectID, CFStringRef deviceName, CFStringRef deviceUID,
+             CFStringRef deviceModelUID, AudioObjectID inputStreamID, AudioObjectID outputStreamID,
+             AudioObjectID outputVolumeControlID, AudioObjectID outputMuteControlID);
   ~KAV_Device() override;
 
   void Activate() override;
@@ -47,12 +47,13 @@ class KAV_Device : public KAV_AbstractDevice {
   void StartIO(UInt32 clientID) override;
   void StopIO(UInt32 clientID) override;
   void GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed) override;
-  void WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& outWillDoInPlace) const override;
+  void WillDoIOOperation(UInt32 operationID, bool& outWillDo,
+                         bool& outWillDoInPlace) const override;
   void BeginIOOperation(UInt32 operationID, UInt32 ioBufferFrameSize,
                         const AudioServerPlugInIOCycleInfo& cycleInfo, UInt32 clientID) override;
-  void DoIOOperation(AudioObjectID streamID, UInt32 clientID, UInt32 operationID, UInt32 ioBufferFrameSize,
-                     const AudioServerPlugInIOCycleInfo& cycleInfo, void* ioMainBuffer,
-                     void* ioSecondaryBuffer) override;
+  void DoIOOperation(AudioObjectID streamID, UInt32 clientID, UInt32 operationID,
+                     UInt32 ioBufferFrameSize, const AudioServerPlugInIOCycleInfo& cycleInfo,
+                     void* ioMainBuffer, void* ioSecondaryBuffer) override;
   void EndIOOperation(UInt32 operationID, UInt32 ioBufferFrameSize,
                       const AudioServerPlugInIOCycleInfo& cycleInfo, UInt32 clientID) override;
 
@@ -86,7 +87,8 @@ class KAV_Device : public KAV_AbstractDevice {
   void Device_GetPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
                               const void* qualifierData, UInt32 dataSize, UInt32& outDataSize,
                               void* outData) const;
-  void Device_SetPropertyData(const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data);
+  void Device_SetPropertyData(const AudioObjectPropertyAddress& address, UInt32 dataSize,
+                              const void* data);
 
   void _HW_StartIO();
   void _HW_StopIO() {}

@@ -38,10 +38,13 @@ void KAV_Device::StartIO(UInt32 clientID) {
       DebugMsg("KAV_Device::StartIO: Ready for IO.");
       return;
     case 1:
-      LogError("KAV_Device::StartIO: Couldn't reach KAVApp after trying to start it. Attempting to start IO anyway.");
+      LogError(
+          "KAV_Device::StartIO: Couldn't reach KAVApp after trying to start it. Attempting to "
+          "start IO anyway.");
       return;
     case 5:
-      LogWarning("KAV_Device::StartIO: KAVApp was busy, so KAVDriver has to return from StartIO early.");
+      LogWarning(
+          "KAV_Device::StartIO: KAVApp was busy, so KAVDriver has to return from StartIO early.");
       return;
     default:
       LogError("KAV_Device::StartIO: KAVApp failed to start the output device. status=%llu",
@@ -51,7 +54,8 @@ void KAV_Device::StartIO(UInt32 clientID) {
 }
 
 void KAV_Device::_HW_StartIO() {
-  if (!mStateMutex.IsOwnedByCurrentThread()) DebugMsg("KAV_Device::_HW_StartIO: Called without taking the state mutex");
+  if (!mStateMutex.IsOwnedByCurrentThread())
+    DebugMsg("KAV_Device::_HW_StartIO: Called without taking the state mutex");
   if (!mIOMutex.IsFree()) DebugMsg("KAV_Device::_HW_StartIO: IO mutex taken before starting IO");
   CAMutex::Locker locker(mIOMutex);
   mLoopbackTime.numberTimeStamps = 0;
@@ -68,14 +72,17 @@ void KAV_Device::GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, U
   CAMutex::Locker locker(mIOMutex);
   UInt64 now = mach_absolute_time();
   Float64 period = mLoopbackTime.hostTicksPerFrame * kLoopbackRingBufferFrameSize;
-  if (mLoopbackTime.anchorHostTime + UInt64(Float64(mLoopbackTime.numberTimeStamps + 1) * period) <= now)
+  if (mLoopbackTime.anchorHostTime + UInt64(Float64(mLoopbackTime.numberTimeStamps + 1) * period) <=
+      now)
     ++mLoopbackTime.numberTimeStamps;
   outSampleTime = Float64(mLoopbackTime.numberTimeStamps * kLoopbackRingBufferFrameSize);
-  outHostTime = UInt64(Float64(mLoopbackTime.anchorHostTime) + Float64(mLoopbackTime.numberTimeStamps) * period);
+  outHostTime = UInt64(Float64(mLoopbackTime.anchorHostTime) +
+                       Float64(mLoopbackTime.numberTimeStamps) * period);
   outSeed = 1;
 }
 
-void KAV_Device::WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& outWillDoInPlace) const {
+void KAV_Device::WillDoIOOperation(UInt32 operationID, bool& outWillDo,
+                                   bool& outWillDoInPlace) const {
   outWillDoInPlace = true;
   switch (operationID) {
     case kAudioServerPlugInIOOperationThread:
@@ -92,16 +99,22 @@ void KAV_Device::WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& ou
   }
 }
 
-void KAV_Device::BeginIOOperation(UInt32 operationID, UInt32, const AudioServerPlugInIOCycleInfo&, UInt32 clientID) {
-  if (operationID == kAudioServerPlugInIOOperationThread) mTaskQueue.QueueAsync_StartClientIO(&mClients, clientID);
+void KAV_Device::BeginIOOperation(UInt32 operationID, UInt32, const AudioServerPlugInIOCycleInfo&,
+                                  UInt32 clientID) {
+  if (operationID == kAudioServerPlugInIOOperationThread)
+    mTaskQueue.QueueAsync_StartClientIO(&mClients, clientID);
 }
 
-void KAV_Device::EndIOOperation(UInt32 operationID, UInt32, const AudioServerPlugInIOCycleInfo&, UInt32 clientID) {
-  if (operationID == kAudioServerPlugInIOOperationThread) mTaskQueue.QueueAsync_StopClientIO(&mClients, clientID);
+void KAV_Device::EndIOOperation(UInt32 operationID, UInt32, const AudioServerPlugInIOCycleInfo&,
+                                UInt32 clientID) {
+  if (operationID == kAudioServerPlugInIOOperationThread)
+    mTaskQueue.QueueAsync_StopClientIO(&mClients, clientID);
 }
 
-void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationID, UInt32 ioBufferFrameSize,
-                               const AudioServerPlugInIOCycleInfo& cycleInfo, void* ioMainBuffer, void*) {
+void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationID,
+                               UInt32 ioBufferFrameSize,
+                               const AudioServerPlugInIOCycleInfo& cycleInfo, void* ioMainBuffer,
+                               void*) {
   auto* buffer = static_cast<Float32*>(ioMainBuffer);
   bool usesBuffer = operationID == kAudioServerPlugInIOOperationProcessOutput ||
                     operationID == kAudioServerPlugInIOOperationProcessMix ||
@@ -109,11 +122,14 @@ void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationI
                     operationID == kAudioServerPlugInIOOperationReadInput;
   if (usesBuffer) {
     // The ring holds at most one period: a longer cycle would overrun it.
-    KAV_ThrowIf(ioBufferFrameSize > kLoopbackRingBufferFrameSize, kAudioHardwareIllegalOperationError,
-                "KAV_Device::DoIOOperation: IO buffer frame size is larger than the loopback ring buffer");
+    KAV_ThrowIf(
+        ioBufferFrameSize > kLoopbackRingBufferFrameSize, kAudioHardwareIllegalOperationError,
+        "KAV_Device::DoIOOperation: IO buffer frame size is larger than the loopback ring buffer");
     if (!buffer) {
       if (operationID == kAudioServerPlugInIOOperationProcessMix) {
-        DebugMsg("KAV_Device::DoIOOperation: Buffer for kAudioServerPlugInIOOperationProcessMix must not be null");
+        DebugMsg(
+            "KAV_Device::DoIOOperation: Buffer for kAudioServerPlugInIOOperationProcessMix must "
+            "not be null");
       } else {
         DebugMsg("KAV_Device::DoIOOperation: no IO buffer");
       }
@@ -125,7 +141,8 @@ void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationI
       bool isMusicPlayer = mClients.IsMusicPlayerRT(clientID);
       {
         CAMutex::Locker locker(mIOMutex);
-        mAudibleState.UpdateWithClientIO(isMusicPlayer, ioBufferFrameSize, cycleInfo.mOutputTime.mSampleTime, buffer);
+        mAudibleState.UpdateWithClientIO(isMusicPlayer, ioBufferFrameSize,
+                                         cycleInfo.mOutputTime.mSampleTime, buffer);
       }
       ApplyClientRelativeVolume(clientID, ioBufferFrameSize, buffer);
       break;
@@ -137,8 +154,10 @@ void KAV_Device::DoIOOperation(AudioObjectID, UInt32 clientID, UInt32 operationI
     }
     case kAudioServerPlugInIOOperationWriteMix: {
       CAMutex::Locker locker(mIOMutex);
-      if (mAudibleState.UpdateWithMixedIO(ioBufferFrameSize, cycleInfo.mOutputTime.mSampleTime, buffer))
-        mTaskQueue.QueueAsync_SendPropertyNotification(kAudioDeviceCustomPropertyDeviceAudibleState, mObjectID);
+      if (mAudibleState.UpdateWithMixedIO(ioBufferFrameSize, cycleInfo.mOutputTime.mSampleTime,
+                                          buffer))
+        mTaskQueue.QueueAsync_SendPropertyNotification(kAudioDeviceCustomPropertyDeviceAudibleState,
+                                                       mObjectID);
       WriteOutputData(ioBufferFrameSize, cycleInfo.mOutputTime.mSampleTime, buffer);
       break;
     }
@@ -156,17 +175,20 @@ void KAV_Device::WriteOutputData(UInt32 frameCount, Float64 sampleTime, const Fl
   UInt32 start = ringSlot(sampleTime);
   UInt32 first = std::min(frameCount, kLoopbackRingBufferFrameSize - start);
   std::memcpy(&mLoopbackRingBuffer[start * 2], buffer, first * 2 * sizeof(Float32));
-  std::memcpy(&mLoopbackRingBuffer[0], buffer + first * 2, (frameCount - first) * 2 * sizeof(Float32));
+  std::memcpy(&mLoopbackRingBuffer[0], buffer + first * 2,
+              (frameCount - first) * 2 * sizeof(Float32));
 }
 
 void KAV_Device::ReadInputData(UInt32 frameCount, Float64 sampleTime, Float32* buffer) {
   UInt32 start = ringSlot(sampleTime);
   UInt32 first = std::min(frameCount, kLoopbackRingBufferFrameSize - start);
   std::memcpy(buffer, &mLoopbackRingBuffer[start * 2], first * 2 * sizeof(Float32));
-  std::memcpy(buffer + first * 2, &mLoopbackRingBuffer[0], (frameCount - first) * 2 * sizeof(Float32));
+  std::memcpy(buffer + first * 2, &mLoopbackRingBuffer[0],
+              (frameCount - first) * 2 * sizeof(Float32));
 }
 
-void KAV_Device::ApplyClientRelativeVolume(UInt32 clientID, UInt32 frameCount, Float32* buffer) const {
+void KAV_Device::ApplyClientRelativeVolume(UInt32 clientID, UInt32 frameCount,
+                                           Float32* buffer) const {
   Float32 pan = Float32(mClients.GetClientPanPositionRT(clientID)) / 100.0f;
   Float32 volume = mClients.GetClientRelativeVolumeRT(clientID);
   if (pan > 0) {
@@ -181,6 +203,7 @@ void KAV_Device::ApplyClientRelativeVolume(UInt32 clientID, UInt32 frameCount, F
     }
   }
   if (volume != 1.0f) {
-    for (UInt32 i = 0; i < frameCount * 2; ++i) buffer[i] = std::clamp(buffer[i] * volume, -1.0f, 1.0f);
+    for (UInt32 i = 0; i < frameCount * 2; ++i)
+      buffer[i] = std::clamp(buffer[i] * volume, -1.0f, 1.0f);
   }
 }

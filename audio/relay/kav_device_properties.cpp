@@ -14,15 +14,20 @@ constexpr const char* kForDevice = " for the device";
 constexpr AudioServerPlugInCustomPropertyInfo kCustomProperties[] = {
     {kAudioDeviceCustomPropertyAppVolumes, kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
      kAudioServerPlugInCustomPropertyDataTypeNone},
-    {kAudioDeviceCustomPropertyMusicPlayerProcessID, kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
+    {kAudioDeviceCustomPropertyMusicPlayerProcessID,
+     kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
      kAudioServerPlugInCustomPropertyDataTypeNone},
-    {kAudioDeviceCustomPropertyMusicPlayerBundleID, kAudioServerPlugInCustomPropertyDataTypeCFString,
+    {kAudioDeviceCustomPropertyMusicPlayerBundleID,
+     kAudioServerPlugInCustomPropertyDataTypeCFString,
      kAudioServerPlugInCustomPropertyDataTypeNone},
     {kAudioDeviceCustomPropertyDeviceIsRunningSomewhereOtherThanKAVApp,
-     kAudioServerPlugInCustomPropertyDataTypeCFPropertyList, kAudioServerPlugInCustomPropertyDataTypeNone},
-    {kAudioDeviceCustomPropertyDeviceAudibleState, kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
+     kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
      kAudioServerPlugInCustomPropertyDataTypeNone},
-    {kAudioDeviceCustomPropertyEnabledOutputControls, kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
+    {kAudioDeviceCustomPropertyDeviceAudibleState,
+     kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
+     kAudioServerPlugInCustomPropertyDataTypeNone},
+    {kAudioDeviceCustomPropertyEnabledOutputControls,
+     kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
      kAudioServerPlugInCustomPropertyDataTypeNone},
 };
 
@@ -37,7 +42,8 @@ bool isCustom(UInt32 selector) {
 }
 
 // The CF reference a set passes, after the size and null checks every custom property makes.
-CFTypeRef customValue(UInt32 dataSize, const void* data, const char* wrongSize, const char* isNull) {
+CFTypeRef customValue(UInt32 dataSize, const void* data, const char* wrongSize,
+                      const char* isNull) {
   KAV_ThrowIf(dataSize < sizeof(CFTypeRef), kAudioHardwareBadPropertySizeError, wrongSize);
   CFTypeRef v;
   std::memcpy(&v, data, sizeof v);
@@ -47,7 +53,8 @@ CFTypeRef customValue(UInt32 dataSize, const void* data, const char* wrongSize, 
 
 }  // namespace
 
-bool KAV_Device::HasProperty(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address) const {
+bool KAV_Device::HasProperty(AudioObjectID objectID, pid_t clientPID,
+                             const AudioObjectPropertyAddress& address) const {
   if (objectID == mObjectID) return Device_HasProperty(address);
   return GetOwnedObjectByID(objectID).HasProperty(objectID, clientPID, address);
 }
@@ -59,33 +66,37 @@ bool KAV_Device::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
 }
 
 UInt32 KAV_Device::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                       const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                       const void* qualifierData) const {
+                                       const AudioObjectPropertyAddress& address,
+                                       UInt32 qualifierDataSize, const void* qualifierData) const {
   if (objectID == mObjectID) return Device_GetPropertyDataSize(address);
-  return GetOwnedObjectByID(objectID).GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
-                                                          qualifierData);
+  return GetOwnedObjectByID(objectID).GetPropertyDataSize(objectID, clientPID, address,
+                                                          qualifierDataSize, qualifierData);
 }
 
-void KAV_Device::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 UInt32& outDataSize, void* outData) const {
+void KAV_Device::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   if (objectID == mObjectID) {
-    Device_GetPropertyData(address, qualifierDataSize, qualifierData, dataSize, outDataSize, outData);
+    Device_GetPropertyData(address, qualifierDataSize, qualifierData, dataSize, outDataSize,
+                           outData);
     return;
   }
-  GetOwnedObjectByID(objectID).GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
-                                               dataSize, outDataSize, outData);
+  GetOwnedObjectByID(objectID).GetPropertyData(objectID, clientPID, address, qualifierDataSize,
+                                               qualifierData, dataSize, outDataSize, outData);
 }
 
-void KAV_Device::SetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 const void* data) {
+void KAV_Device::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, const void* data) {
   if (objectID == mObjectID) {
     Device_SetPropertyData(address, dataSize, data);
     return;
   }
   KAV_Object& owned = GetOwnedObjectByID(objectID);
-  owned.SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+  owned.SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
+                        data);
   // A stream accepted the format: its rate becomes the device's.
   if (IsStreamID(objectID) && (address.mSelector == kAudioStreamPropertyVirtualFormat ||
                                address.mSelector == kAudioStreamPropertyPhysicalFormat)) {
@@ -208,9 +219,9 @@ UInt32 KAV_Device::Device_GetPropertyDataSize(const AudioObjectPropertyAddress& 
   }
 }
 
-void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
-                                        const void* qualifierData, UInt32 dataSize, UInt32& outDataSize,
-                                        void* outData) const {
+void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& address,
+                                        UInt32 qualifierDataSize, const void* qualifierData,
+                                        UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   auto word = [&](UInt32 v) {
     KAV_ThrowIfNoRoom(dataSize, 4, kWhere, address.mSelector, kForDevice);
     KAV_Write(outData, outDataSize, v);
@@ -227,8 +238,8 @@ void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& addres
     case kAudioObjectPropertyBaseClass:
     case kAudioObjectPropertyClass:
     case kAudioObjectPropertyOwner:
-      KAV_AbstractDevice::GetPropertyData(mObjectID, 0, address, qualifierDataSize, qualifierData, dataSize,
-                                          outDataSize, outData);
+      KAV_AbstractDevice::GetPropertyData(mObjectID, 0, address, qualifierDataSize, qualifierData,
+                                          dataSize, outDataSize, outData);
       break;
     case kAudioObjectPropertyName:
       KAV_ThrowIfNoRoom(dataSize, sizeof(CFTypeRef), kWhere, address.mSelector, kForDevice);
@@ -285,9 +296,11 @@ void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& addres
     case kAudioDevicePropertyStreams: {
       AudioObjectID ids[2];
       UInt32 n = 0;
-      if (address.mScope == kAudioObjectPropertyScopeGlobal || address.mScope == kAudioObjectPropertyScopeInput)
+      if (address.mScope == kAudioObjectPropertyScopeGlobal ||
+          address.mScope == kAudioObjectPropertyScopeInput)
         ids[n++] = mInputStream.GetObjectID();
-      if (address.mScope == kAudioObjectPropertyScopeGlobal || address.mScope == kAudioObjectPropertyScopeOutput)
+      if (address.mScope == kAudioObjectPropertyScopeGlobal ||
+          address.mScope == kAudioObjectPropertyScopeOutput)
         ids[n++] = mOutputStream.GetObjectID();
       KAV_WriteIDs(outData, dataSize, outDataSize, ids, n);
       break;
@@ -300,11 +313,14 @@ void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& addres
       UInt32 scope = address.mScope;
       {
         CAMutex::Locker locker(mStateMutex);
-        if (!controls && (scope == kAudioObjectPropertyScopeGlobal || scope == kAudioObjectPropertyScopeInput))
+        if (!controls &&
+            (scope == kAudioObjectPropertyScopeGlobal || scope == kAudioObjectPropertyScopeInput))
           ids[n++] = mInputStream.GetObjectID();
-        if (!controls && (scope == kAudioObjectPropertyScopeGlobal || scope == kAudioObjectPropertyScopeOutput))
+        if (!controls &&
+            (scope == kAudioObjectPropertyScopeGlobal || scope == kAudioObjectPropertyScopeOutput))
           ids[n++] = mOutputStream.GetObjectID();
-        if (controls || scope == kAudioObjectPropertyScopeGlobal || scope == kAudioObjectPropertyScopeOutput) {
+        if (controls || scope == kAudioObjectPropertyScopeGlobal ||
+            scope == kAudioObjectPropertyScopeOutput) {
           if (mVolumeControl.IsActive()) ids[n++] = mVolumeControl.GetObjectID();
           if (mMuteControl.IsActive()) ids[n++] = mMuteControl.GetObjectID();
         }
@@ -330,10 +346,12 @@ void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& addres
       KAV_ThrowIfNoRoom(dataSize, sizeof(CFTypeRef), kWhere, address.mSelector, kForDevice);
       CFBundleRef bundle = CFBundleGetBundleWithIdentifier(KAV_PlugIn::GetBundleID());
       KAV_ThrowIf(!bundle, kAudioHardwareUnspecifiedError,
-                  "KAV_Device::Device_GetPropertyData: could not get the plugin bundle for kAudioDevicePropertyIcon");
+                  "KAV_Device::Device_GetPropertyData: could not get the plugin bundle for "
+                  "kAudioDevicePropertyIcon");
       CFURLRef url = CFBundleCopyResourceURL(bundle, CFSTR("DeviceIcon.icns"), nullptr, nullptr);
-      KAV_ThrowIf(!url, kAudioHardwareUnspecifiedError,
-                  "KAV_Device::Device_GetPropertyData: could not get the URL for kAudioDevicePropertyIcon");
+      KAV_ThrowIf(
+          !url, kAudioHardwareUnspecifiedError,
+          "KAV_Device::Device_GetPropertyData: could not get the URL for kAudioDevicePropertyIcon");
       KAV_Write(outData, outDataSize, url);
       break;
     }
@@ -382,8 +400,8 @@ void KAV_Device::Device_GetPropertyData(const AudioObjectPropertyAddress& addres
       break;
     }
     default:
-      KAV_AbstractDevice::GetPropertyData(mObjectID, 0, address, qualifierDataSize, qualifierData, dataSize,
-                                          outDataSize, outData);
+      KAV_AbstractDevice::GetPropertyData(mObjectID, 0, address, qualifierDataSize, qualifierData,
+                                          dataSize, outDataSize, outData);
   }
 }
 
@@ -414,10 +432,12 @@ void KAV_Device::Device_SetPropertyData(const AudioObjectPropertyAddress& addres
                   "kAudioDeviceCustomPropertyEnabledOutputControls to have exactly 2 elements");
       CFTypeRef volume = CFArrayGetValueAtIndex(array, 0);
       CFTypeRef mute = CFArrayGetValueAtIndex(array, 1);
-      KAV_ThrowIf(!volume || CFGetTypeID(volume) != CFBooleanGetTypeID(), kAudioHardwareIllegalOperationError,
+      KAV_ThrowIf(!volume || CFGetTypeID(volume) != CFBooleanGetTypeID(),
+                  kAudioHardwareIllegalOperationError,
                   "KAV_Device::Device_SetPropertyData: Expected CFBoolean for volume elem of "
                   "kAudioDeviceCustomPropertyEnabledOutputControls");
-      KAV_ThrowIf(!mute || CFGetTypeID(mute) != CFBooleanGetTypeID(), kAudioHardwareIllegalOperationError,
+      KAV_ThrowIf(!mute || CFGetTypeID(mute) != CFBooleanGetTypeID(),
+                  kAudioHardwareIllegalOperationError,
                   "KAV_Device::Device_SetPropertyData: Expected CFBoolean for mute elem of "
                   "kAudioDeviceCustomPropertyEnabledOutputControls");
       RequestEnabledControls(CFBooleanGetValue(static_cast<CFBooleanRef>(volume)),
@@ -436,7 +456,8 @@ void KAV_Device::Device_SetPropertyData(const AudioObjectPropertyAddress& addres
       int pid = 0;
       KAV_ThrowIf(!CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberIntType, &pid),
                   kAudioHardwareIllegalOperationError,
-                  "KAV_Device::Device_SetPropertyData: probable error from CFNumberGetValue when reading pid for "
+                  "KAV_Device::Device_SetPropertyData: probable error from CFNumberGetValue when "
+                  "reading pid for "
                   "kAudioDeviceCustomPropertyMusicPlayerProcessID");
       bool changed;
       {
@@ -453,11 +474,12 @@ void KAV_Device::Device_SetPropertyData(const AudioObjectPropertyAddress& addres
       break;
     }
     case kAudioDeviceCustomPropertyMusicPlayerBundleID: {
-      CFTypeRef v = customValue(dataSize, data,
-                                "KAV_Device::Device_SetPropertyData: wrong size for the data for "
-                                "kAudioDeviceCustomPropertyMusicPlayerBundleID",
-                                "KAV_Device::Device_SetPropertyData: kAudioDeviceCustomPropertyMusicPlayerBundleID "
-                                "cannot be set to NULL");
+      CFTypeRef v = customValue(
+          dataSize, data,
+          "KAV_Device::Device_SetPropertyData: wrong size for the data for "
+          "kAudioDeviceCustomPropertyMusicPlayerBundleID",
+          "KAV_Device::Device_SetPropertyData: kAudioDeviceCustomPropertyMusicPlayerBundleID "
+          "cannot be set to NULL");
       KAV_ThrowIf(CFGetTypeID(v) != CFStringGetTypeID(), kAudioHardwareIllegalOperationError,
                   "KAV_Device::Device_SetPropertyData: CFType given for "
                   "kAudioDeviceCustomPropertyMusicPlayerBundleID was not a CFString");
@@ -472,13 +494,15 @@ void KAV_Device::Device_SetPropertyData(const AudioObjectPropertyAddress& addres
       break;
     }
     case kAudioDeviceCustomPropertyAppVolumes: {
-      CFTypeRef v = customValue(dataSize, data,
-                                "KAV_Device::Device_SetPropertyData: wrong size for the data for "
-                                "kAudioDeviceCustomPropertyAppVolumes",
-                                "KAV_Device::Device_SetPropertyData: kAudioDeviceCustomPropertyAppVolumes cannot be "
-                                "set to NULL");
+      CFTypeRef v = customValue(
+          dataSize, data,
+          "KAV_Device::Device_SetPropertyData: wrong size for the data for "
+          "kAudioDeviceCustomPropertyAppVolumes",
+          "KAV_Device::Device_SetPropertyData: kAudioDeviceCustomPropertyAppVolumes cannot be "
+          "set to NULL");
       KAV_ThrowIf(CFGetTypeID(v) != CFArrayGetTypeID(), kAudioHardwareIllegalOperationError,
-                  "KAV_Device::Device_SetPropertyData: CFType given for kAudioDeviceCustomPropertyAppVolumes was "
+                  "KAV_Device::Device_SetPropertyData: CFType given for "
+                  "kAudioDeviceCustomPropertyAppVolumes was "
                   "not a CFArray");
       bool changed;
       {

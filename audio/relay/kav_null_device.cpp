@@ -54,44 +54,55 @@ void KAV_NullDevice::SendDeviceIsAlivePropertyNotifications() {
   KAV_PlugIn::NotifyLater(mObjectID, {kAudioDevicePropertyDeviceIsAlive});
 }
 
-bool KAV_NullDevice::HasProperty(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address) const {
+bool KAV_NullDevice::HasProperty(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address) const {
   if (objectID == mStream.GetObjectID()) return mStream.HasProperty(objectID, clientPID, address);
-  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError, "KAV_NullDevice: unknown object");
+  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError,
+              "KAV_NullDevice: unknown object");
   return KAV_AbstractDevice::HasProperty(objectID, clientPID, address);
 }
 
 bool KAV_NullDevice::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
                                         const AudioObjectPropertyAddress& address) const {
-  if (objectID == mStream.GetObjectID()) return mStream.IsPropertySettable(objectID, clientPID, address);
-  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError, "KAV_NullDevice: unknown object");
+  if (objectID == mStream.GetObjectID())
+    return mStream.IsPropertySettable(objectID, clientPID, address);
+  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError,
+              "KAV_NullDevice: unknown object");
   return KAV_AbstractDevice::IsPropertySettable(objectID, clientPID, address);
 }
 
 UInt32 KAV_NullDevice::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
-                                           const AudioObjectPropertyAddress& address, UInt32 qualifierDataSize,
+                                           const AudioObjectPropertyAddress& address,
+                                           UInt32 qualifierDataSize,
                                            const void* qualifierData) const {
   if (objectID == mStream.GetObjectID())
-    return mStream.GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
-  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError, "KAV_NullDevice: unknown object");
+    return mStream.GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                       qualifierData);
+  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError,
+              "KAV_NullDevice: unknown object");
   switch (address.mSelector) {
     case kAudioDevicePropertyStreams:
-      return address.mScope == kAudioObjectPropertyScopeGlobal || address.mScope == kAudioObjectPropertyScopeOutput
+      return address.mScope == kAudioObjectPropertyScopeGlobal ||
+                     address.mScope == kAudioObjectPropertyScopeOutput
                  ? 4
                  : 0;
     default:
-      return KAV_AbstractDevice::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_AbstractDevice::GetPropertyDataSize(objectID, clientPID, address,
+                                                     qualifierDataSize, qualifierData);
   }
 }
 
-void KAV_NullDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                     UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                     UInt32& outDataSize, void* outData) const {
+void KAV_NullDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                     const AudioObjectPropertyAddress& address,
+                                     UInt32 qualifierDataSize, const void* qualifierData,
+                                     UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   if (objectID == mStream.GetObjectID()) {
-    mStream.GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, outDataSize,
-                            outData);
+    mStream.GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                            dataSize, outDataSize, outData);
     return;
   }
-  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError, "KAV_NullDevice: unknown object");
+  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError,
+              "KAV_NullDevice: unknown object");
   auto text = [&](CFStringRef s) {
     KAV_ThrowIfNoRoom(dataSize, sizeof(CFStringRef), kWhere, address.mSelector, kForDevice);
     KAV_Write(outData, outDataSize, s);
@@ -136,27 +147,32 @@ void KAV_NullDevice::GetPropertyData(AudioObjectID objectID, pid_t clientPID, co
       word(kZeroTimeStampPeriod);
       break;
     case kAudioDevicePropertyStreams:
-      if (address.mScope == kAudioObjectPropertyScopeGlobal || address.mScope == kAudioObjectPropertyScopeOutput) {
+      if (address.mScope == kAudioObjectPropertyScopeGlobal ||
+          address.mScope == kAudioObjectPropertyScopeOutput) {
         word(mStream.GetObjectID());
       } else {
         outDataSize = 0;
       }
       break;
     default:
-      KAV_AbstractDevice::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                          outDataSize, outData);
+      KAV_AbstractDevice::GetPropertyData(objectID, clientPID, address, qualifierDataSize,
+                                          qualifierData, dataSize, outDataSize, outData);
   }
 }
 
-void KAV_NullDevice::SetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                     UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                     const void* data) {
+void KAV_NullDevice::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                     const AudioObjectPropertyAddress& address,
+                                     UInt32 qualifierDataSize, const void* qualifierData,
+                                     UInt32 dataSize, const void* data) {
   if (objectID == mStream.GetObjectID()) {
-    mStream.SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+    mStream.SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                            dataSize, data);
     return;
   }
-  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError, "KAV_NullDevice: unknown object");
-  KAV_AbstractDevice::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+  KAV_ThrowIf(objectID != mObjectID, kAudioHardwareBadObjectError,
+              "KAV_NullDevice: unknown object");
+  KAV_AbstractDevice::SetPropertyData(objectID, clientPID, address, qualifierDataSize,
+                                      qualifierData, dataSize, data);
 }
 
 void KAV_NullDevice::StartIO(UInt32) {
@@ -185,7 +201,8 @@ void KAV_NullDevice::StopIO(UInt32) {
   }
 }
 
-void KAV_NullDevice::GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed) {
+void KAV_NullDevice::GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime,
+                                      UInt64& outSeed) {
   CAMutex::Locker locker(mIOMutex);
   UInt64 now = mach_absolute_time();
   Float64 period = mHostTicksPerFrame * kZeroTimeStampPeriod;
@@ -195,7 +212,8 @@ void KAV_NullDevice::GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTim
   outSeed = 1;
 }
 
-void KAV_NullDevice::WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& outWillDoInPlace) const {
+void KAV_NullDevice::WillDoIOOperation(UInt32 operationID, bool& outWillDo,
+                                       bool& outWillDoInPlace) const {
   outWillDo = operationID == kAudioServerPlugInIOOperationWriteMix;
   outWillDoInPlace = true;
 }

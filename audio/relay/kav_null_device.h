@@ -34,10 +34,11 @@ class KAV_NullDevice : public KAV_AbstractDevice {
   void StartIO(UInt32 clientID) override;
   void StopIO(UInt32 clientID) override;
   void GetZeroTimeStamp(Float64& outSampleTime, UInt64& outHostTime, UInt64& outSeed) override;
-  void WillDoIOOperation(UInt32 operationID, bool& outWillDo, bool& outWillDoInPlace) const override;
+  void WillDoIOOperation(UInt32 operationID, bool& outWillDo,
+                         bool& outWillDoInPlace) const override;
   void BeginIOOperation(UInt32, UInt32, const AudioServerPlugInIOCycleInfo&, UInt32) override {}
-  void DoIOOperation(AudioObjectID, UInt32, UInt32, UInt32, const AudioServerPlugInIOCycleInfo&, void*,
-                     void*) override {}
+  void DoIOOperation(AudioObjectID, UInt32, UInt32, UInt32, const AudioServerPlugInIOCycleInfo&,
+                     void*, void*) override {}
   void EndIOOperation(UInt32, UInt32, const AudioServerPlugInIOCycleInfo&, UInt32) override {}
   CFStringRef CopyDeviceUID() const override { return CFSTR("KAVNullDevice"); }
   void AddClient(const AudioServerPlugInClientInfo&) override {}

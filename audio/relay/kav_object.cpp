@@ -4,9 +4,13 @@
 
 KAV_Object::KAV_Object(AudioObjectID objectID, AudioClassID classID, AudioClassID baseClassID,
                        AudioObjectID ownerObjectID)
-    : mObjectID(objectID), mClassID(classID), mBaseClassID(baseClassID), mOwnerObjectID(ownerObjectID) {}
+    : mObjectID(objectID),
+      mClassID(classID),
+      mBaseClassID(baseClassID),
+      mOwnerObjectID(ownerObjectID) {}
 
-bool KAV_Object::HasProperty(AudioObjectID, pid_t, const AudioObjectPropertyAddress& address) const {
+bool KAV_Object::HasProperty(AudioObjectID, pid_t,
+                             const AudioObjectPropertyAddress& address) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyBaseClass:
     case kAudioObjectPropertyClass:
@@ -18,7 +22,8 @@ bool KAV_Object::HasProperty(AudioObjectID, pid_t, const AudioObjectPropertyAddr
   }
 }
 
-bool KAV_Object::IsPropertySettable(AudioObjectID, pid_t, const AudioObjectPropertyAddress& address) const {
+bool KAV_Object::IsPropertySettable(AudioObjectID, pid_t,
+                                    const AudioObjectPropertyAddress& address) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyBaseClass:
     case kAudioObjectPropertyClass:
@@ -30,7 +35,8 @@ bool KAV_Object::IsPropertySettable(AudioObjectID, pid_t, const AudioObjectPrope
   }
 }
 
-UInt32 KAV_Object::GetPropertyDataSize(AudioObjectID, pid_t, const AudioObjectPropertyAddress& address, UInt32,
+UInt32 KAV_Object::GetPropertyDataSize(AudioObjectID, pid_t,
+                                       const AudioObjectPropertyAddress& address, UInt32,
                                        const void*) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyBaseClass:
@@ -44,8 +50,9 @@ UInt32 KAV_Object::GetPropertyDataSize(AudioObjectID, pid_t, const AudioObjectPr
   }
 }
 
-void KAV_Object::GetPropertyData(AudioObjectID, pid_t, const AudioObjectPropertyAddress& address, UInt32,
-                                 const void*, UInt32 dataSize, UInt32& outDataSize, void* outData) const {
+void KAV_Object::GetPropertyData(AudioObjectID, pid_t, const AudioObjectPropertyAddress& address,
+                                 UInt32, const void*, UInt32 dataSize, UInt32& outDataSize,
+                                 void* outData) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyBaseClass:
       KAV_ThrowIfNoRoom(dataSize, 4, "KAV_Object::GetPropertyData", address.mSelector, "");
@@ -67,7 +74,7 @@ void KAV_Object::GetPropertyData(AudioObjectID, pid_t, const AudioObjectProperty
   }
 }
 
-void KAV_Object::SetPropertyData(AudioObjectID, pid_t, const AudioObjectPropertyAddress&, UInt32, const void*,
-                                 UInt32, const void*) {
+void KAV_Object::SetPropertyData(AudioObjectID, pid_t, const AudioObjectPropertyAddress&, UInt32,
+                                 const void*, UInt32, const void*) {
   throw CAException(kAudioHardwareUnknownPropertyError);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every object of the loopback driver, and the exceptions the
 // client registry raises.
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/coreaudio/core_audio_types.h"
@@ -31,8 +32,8 @@ class KAV_Object {
   KAV_Object(const KAV_Object&) = delete;
   KAV_Object& operator=(const KAV_Object&) = delete;
 
-  virtual void Activate() { mIsActive = true; }
-  virtual void Deactivate() { mIsActive = false; }
+  virtual void Activate() { mIsActive.store(true); }
+  virtual void Deactivate() { mIsActive.store(false); }
   virtual ~KAV_Object() = default;
 
   virtual bool HasProperty(AudioObjectID objectID, pid_t clientPID,
@@ -51,12 +52,13 @@ class KAV_Object {
                                const void* qualifierData, UInt32 dataSize, const void* data);
 
   AudioObjectID GetObjectID() const { return mObjectID; }
-  bool IsActive() const { return mIsActive; }
+  bool IsActive() const { return mIsActive.load(); }
 
  protected:
   const AudioObjectID mObjectID;
   const AudioClassID mClassID;
   const AudioClassID mBaseClassID;
   const AudioObjectID mOwnerObjectID;
-  bool mIsActive = false;
+  // Read without a lock by the plug-in's device list and UID translation.
+  std::atomic<bool> mIsActive{false};
 };

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kManufacturer = "Relay Audio contributors";
 }
 
-KAV_PlugIn::KAV_PlugIn() : KAV_Object(kObjectID_PlugIn, kAudioPlugInClassID, kAudioObjectClassID, 0) {}
+KAV_PlugIn::KAV_PlugIn()
+    : KAV_Object(kObjectID_PlugIn, kAudioPlugInClassID, kAudioObjectClassID, 0) {}
 
 void KAV_PlugIn::StaticInitializer() {
   try {
@@ -41,32 +42,39 @@ void KAV_PlugIn::Deactivate() {
 
 void KAV_PlugIn::Host_PropertiesChanged(AudioObjectID objectID, UInt32 numberAddresses,
                                         const AudioObjectPropertyAddress* addresses) {
-  if (AudioServerPlugInHostRef host = sHost.load()) host->PropertiesChanged(host, objectID, numberAddresses, addresses);
+  if (AudioServerPlugInHostRef host = sHost.load())
+    host->PropertiesChanged(host, objectID, numberAddresses, addresses);
 }
 
-void KAV_PlugIn::Host_RequestDeviceConfigurationChange(AudioObjectID deviceID, UInt64 changeAction, void* changeInfo) {
+void KAV_PlugIn::Host_RequestDeviceConfigurationChange(AudioObjectID deviceID, UInt64 changeAction,
+                                                       void* changeInfo) {
   if (AudioServerPlugInHostRef host = sHost.load())
     host->RequestDeviceConfigurationChange(host, deviceID, changeAction, changeInfo);
 }
 
-void KAV_PlugIn::NotifyLater(AudioObjectID objectID, std::vector<AudioObjectPropertyAddress> addresses) {
-  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [objectID, addresses = std::move(addresses)] {
-    Host_PropertiesChanged(objectID, UInt32(addresses.size()), addresses.data());
-  });
+void KAV_PlugIn::NotifyLater(AudioObjectID objectID,
+                             std::vector<AudioObjectPropertyAddress> addresses) {
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(
+      false, [objectID, addresses = std::move(addresses)] {
+        Host_PropertiesChanged(objectID, UInt32(addresses.size()), addresses.data());
+      });
 }
 
 void KAV_PlugIn::NotifyLater(AudioObjectID objectID, std::initializer_list<UInt32> selectors) {
   std::vector<AudioObjectPropertyAddress> addresses;
-  for (UInt32 s : selectors) addresses.push_back({s, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMaster});
+  for (UInt32 s : selectors)
+    addresses.push_back({s, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMaster});
   NotifyLater(objectID, std::move(addresses));
 }
 
 void KAV_PlugIn::RequestConfigChangeLater(AudioObjectID deviceID, UInt64 changeAction) {
-  CADispatchQueue::GetGlobalSerialQueue().Dispatch(
-      false, [deviceID, changeAction] { Host_RequestDeviceConfigurationChange(deviceID, changeAction, nullptr); });
+  CADispatchQueue::GetGlobalSerialQueue().Dispatch(false, [deviceID, changeAction] {
+    Host_RequestDeviceConfigurationChange(deviceID, changeAction, nullptr);
+  });
 }
 
-bool KAV_PlugIn::HasProperty(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address) const {
+bool KAV_PlugIn::HasProperty(AudioObjectID objectID, pid_t clientPID,
+                             const AudioObjectPropertyAddress& address) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyManufacturer:
     case kAudioObjectPropertyOwnedObjects:
@@ -105,7 +113,8 @@ bool nullDeviceActive() {
 }
 }  // namespace
 
-UInt32 KAV_PlugIn::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
+UInt32 KAV_PlugIn::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
+                                       const AudioObjectPropertyAddress& address,
                                        UInt32 qualifierDataSize, const void* qualifierData) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyManufacturer:
@@ -120,16 +129,19 @@ UInt32 KAV_PlugIn::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID, 
     case kAudioPlugInPropertyTranslateUIDToDevice:
       return sizeof(AudioObjectID);
     default:
-      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                             qualifierData);
   }
 }
 
-void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 UInt32& outDataSize, void* outData) const {
+void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyManufacturer:
-      KAV_ThrowIfNoRoom(dataSize, sizeof(CFStringRef), "KAV_PlugIn::GetPropertyData", address.mSelector, "");
+      KAV_ThrowIfNoRoom(dataSize, sizeof(CFStringRef), "KAV_PlugIn::GetPropertyData",
+                        address.mSelector, "");
       KAV_Write(outData, outDataSize, CFSTR(kManufacturer));
       break;
     case kAudioObjectPropertyOwnedObjects:
@@ -139,9 +151,10 @@ void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
       break;
     }
     case kAudioObjectPropertyCustomPropertyInfoList: {
-      AudioServerPlugInCustomPropertyInfo info{kAudioPlugInCustomPropertyNullDeviceActive,
-                                               kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
-                                               kAudioServerPlugInCustomPropertyDataTypeNone};
+      AudioServerPlugInCustomPropertyInfo info{
+          kAudioPlugInCustomPropertyNullDeviceActive,
+          kAudioServerPlugInCustomPropertyDataTypeCFPropertyList,
+          kAudioServerPlugInCustomPropertyDataTypeNone};
       if (dataSize >= sizeof info) {
         KAV_Write(outData, outDataSize, info);
       } else {
@@ -150,14 +163,16 @@ void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
       break;
     }
     case kAudioPlugInPropertyResourceBundle:
-      KAV_ThrowIfNoRoom(dataSize, sizeof(CFStringRef), "KAV_GetPlugInPropertyData", address.mSelector, "");
+      KAV_ThrowIfNoRoom(dataSize, sizeof(CFStringRef), "KAV_GetPlugInPropertyData",
+                        address.mSelector, "");
       KAV_Write(outData, outDataSize, CFSTR(""));
       break;
     case kAudioPlugInPropertyTranslateUIDToDevice: {
       KAV_ThrowIf(qualifierDataSize < sizeof(CFStringRef), kAudioHardwareBadPropertySizeError,
                   "KAV_PlugIn::GetPropertyData: the qualifier size is too small for "
                   "kAudioPlugInPropertyTranslateUIDToDevice");
-      KAV_ThrowIfNoRoom(dataSize, sizeof(AudioObjectID), "KAV_PlugIn::GetPropertyData", address.mSelector, "");
+      KAV_ThrowIfNoRoom(dataSize, sizeof(AudioObjectID), "KAV_PlugIn::GetPropertyData",
+                        address.mSelector, "");
       CFStringRef uid = nullptr;
       if (qualifierData) __builtin_memcpy(&uid, qualifierData, sizeof uid);
       // The qualifier comes from a client: anything but a text matches nothing.
@@ -167,45 +182,59 @@ void KAV_PlugIn::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
       KAV_Device* ui = KAV_Device::GetUISoundsInstance();
       KAV_NullDevice* null = KAV_NullDevice::GetInstance();
       if (isText && main && CFEqual(uid, main->CopyDeviceUID())) {
-        DebugMsg("KAV_PlugIn::GetPropertyData: Returning KAVDevice for kAudioPlugInPropertyTranslateUIDToDevice");
+        DebugMsg(
+            "KAV_PlugIn::GetPropertyData: Returning KAVDevice for "
+            "kAudioPlugInPropertyTranslateUIDToDevice");
         found = kObjectID_Device;
       } else if (isText && ui && CFEqual(uid, ui->CopyDeviceUID())) {
-        DebugMsg("KAV_PlugIn::GetPropertyData: Returning KAVUISoundsDevice for kAudioPlugInPropertyTranslateUIDToDevice");
+        DebugMsg(
+            "KAV_PlugIn::GetPropertyData: Returning KAVUISoundsDevice for "
+            "kAudioPlugInPropertyTranslateUIDToDevice");
         found = kObjectID_Device_UI_Sounds;
       } else if (isText && null && null->IsActive() && CFEqual(uid, null->CopyDeviceUID())) {
-        DebugMsg("KAV_PlugIn::GetPropertyData: Returning null device for kAudioPlugInPropertyTranslateUIDToDevice");
+        DebugMsg(
+            "KAV_PlugIn::GetPropertyData: Returning null device for "
+            "kAudioPlugInPropertyTranslateUIDToDevice");
         found = kObjectID_Device_Null;
       } else {
-        LogWarning("KAV_PlugIn::GetPropertyData: Returning kAudioObjectUnknown for kAudioPlugInPropertyTranslateUIDToDevice");
+        LogWarning(
+            "KAV_PlugIn::GetPropertyData: Returning kAudioObjectUnknown for "
+            "kAudioPlugInPropertyTranslateUIDToDevice");
       }
       KAV_Write(outData, outDataSize, found);
       break;
     }
     case kAudioPlugInCustomPropertyNullDeviceActive:
-      KAV_ThrowIfNoRoom(dataSize, sizeof(CFBooleanRef), "KAV_PlugIn::GetPropertyData", address.mSelector, "");
+      KAV_ThrowIfNoRoom(dataSize, sizeof(CFBooleanRef), "KAV_PlugIn::GetPropertyData",
+                        address.mSelector, "");
       KAV_Write(outData, outDataSize, nullDeviceActive() ? kCFBooleanTrue : kCFBooleanFalse);
       break;
     default:
-      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                  outDataSize, outData);
+      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                  dataSize, outDataSize, outData);
   }
 }
 
-void KAV_PlugIn::SetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 const void* data) {
+void KAV_PlugIn::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, const void* data) {
   if (address.mSelector != kAudioPlugInCustomPropertyNullDeviceActive) {
-    KAV_Object::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+    KAV_Object::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                dataSize, data);
     return;
   }
   KAV_ThrowIf(dataSize < sizeof(CFBooleanRef), kAudioHardwareBadPropertySizeError,
-              "KAV_PlugIn::SetPropertyData: wrong size for the data for kAudioPlugInCustomPropertyNullDeviceActive");
+              "KAV_PlugIn::SetPropertyData: wrong size for the data for "
+              "kAudioPlugInCustomPropertyNullDeviceActive");
   CFBooleanRef value = nullptr;
   __builtin_memcpy(&value, data, sizeof value);
   KAV_ThrowIf(!value, kAudioHardwareIllegalOperationError,
-              "KAV_PlugIn::SetPropertyData: null reference given for kAudioPlugInCustomPropertyNullDeviceActive");
+              "KAV_PlugIn::SetPropertyData: null reference given for "
+              "kAudioPlugInCustomPropertyNullDeviceActive");
   KAV_ThrowIf(CFGetTypeID(value) != CFBooleanGetTypeID(), kAudioHardwareIllegalOperationError,
-              "KAV_PlugIn::SetPropertyData: CFType given for kAudioPlugInCustomPropertyNullDeviceActive was not a "
+              "KAV_PlugIn::SetPropertyData: CFType given for "
+              "kAudioPlugInCustomPropertyNullDeviceActive was not a "
               "CFBoolean");
   KAV_NullDevice* null = KAV_NullDevice::GetInstance();
   if (!null) throw CAException(kAudioHardwareUnspecifiedError);

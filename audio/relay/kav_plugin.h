@@ -42,7 +42,8 @@ class KAV_PlugIn : public KAV_Object {
 
   // Queue the host calls for later, on the global serial queue. Selectors are
   // reported in global scope, element 0, unless full addresses are given.
-  static void NotifyLater(AudioObjectID objectID, std::vector<AudioObjectPropertyAddress> addresses);
+  static void NotifyLater(AudioObjectID objectID,
+                          std::vector<AudioObjectPropertyAddress> addresses);
   static void NotifyLater(AudioObjectID objectID, std::initializer_list<UInt32> selectors);
   static void RequestConfigChangeLater(AudioObjectID deviceID, UInt64 changeAction);
 

@@ -16,30 +16,39 @@ HRESULT KAV_QueryInterface(void* inDriver, REFIID inUUID, LPVOID* outInterface);
 ULONG KAV_AddRef(void* inDriver);
 ULONG KAV_Release(void* inDriver);
 OSStatus KAV_Initialize(AudioServerPlugInDriverRef inDriver, AudioServerPlugInHostRef inHost);
-OSStatus KAV_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef, const AudioServerPlugInClientInfo*,
-                          AudioObjectID*);
+OSStatus KAV_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef,
+                          const AudioServerPlugInClientInfo*, AudioObjectID*);
 OSStatus KAV_DestroyDevice(AudioServerPlugInDriverRef, AudioObjectID);
-OSStatus KAV_AddDeviceClient(AudioServerPlugInDriverRef, AudioObjectID, const AudioServerPlugInClientInfo*);
-OSStatus KAV_RemoveDeviceClient(AudioServerPlugInDriverRef, AudioObjectID, const AudioServerPlugInClientInfo*);
-OSStatus KAV_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef, AudioObjectID, UInt64, void*);
-OSStatus KAV_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef, AudioObjectID, UInt64, void*);
-Boolean KAV_HasProperty(AudioServerPlugInDriverRef, AudioObjectID, pid_t, const AudioObjectPropertyAddress*);
-OSStatus KAV_IsPropertySettable(AudioServerPlugInDriverRef, AudioObjectID, pid_t, const AudioObjectPropertyAddress*,
-                                Boolean*);
-OSStatus KAV_GetPropertyDataSize(AudioServerPlugInDriverRef, AudioObjectID, pid_t, const AudioObjectPropertyAddress*,
-                                 UInt32, const void*, UInt32*);
-OSStatus KAV_GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID, pid_t, const AudioObjectPropertyAddress*,
-                             UInt32, const void*, UInt32, UInt32*, void*);
-OSStatus KAV_SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID, pid_t, const AudioObjectPropertyAddress*,
-                             UInt32, const void*, UInt32, const void*);
+OSStatus KAV_AddDeviceClient(AudioServerPlugInDriverRef, AudioObjectID,
+                             const AudioServerPlugInClientInfo*);
+OSStatus KAV_RemoveDeviceClient(AudioServerPlugInDriverRef, AudioObjectID,
+                                const AudioServerPlugInClientInfo*);
+OSStatus KAV_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef, AudioObjectID, UInt64,
+                                              void*);
+OSStatus KAV_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef, AudioObjectID, UInt64,
+                                            void*);
+Boolean KAV_HasProperty(AudioServerPlugInDriverRef, AudioObjectID, pid_t,
+                        const AudioObjectPropertyAddress*);
+OSStatus KAV_IsPropertySettable(AudioServerPlugInDriverRef, AudioObjectID, pid_t,
+                                const AudioObjectPropertyAddress*, Boolean*);
+OSStatus KAV_GetPropertyDataSize(AudioServerPlugInDriverRef, AudioObjectID, pid_t,
+                                 const AudioObjectPropertyAddress*, UInt32, const void*, UInt32*);
+OSStatus KAV_GetPropertyData(AudioServerPlugInDriverRef, AudioObjectID, pid_t,
+                             const AudioObjectPropertyAddress*, UInt32, const void*, UInt32,
+                             UInt32*, void*);
+OSStatus KAV_SetPropertyData(AudioServerPlugInDriverRef, AudioObjectID, pid_t,
+                             const AudioObjectPropertyAddress*, UInt32, const void*, UInt32,
+                             const void*);
 OSStatus KAV_StartIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32);
 OSStatus KAV_StopIO(AudioServerPlugInDriverRef, AudioObjectID, UInt32);
-OSStatus KAV_GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64*, UInt64*, UInt64*);
-OSStatus KAV_WillDoIOOperation(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, Boolean*, Boolean*);
+OSStatus KAV_GetZeroTimeStamp(AudioServerPlugInDriverRef, AudioObjectID, UInt32, Float64*, UInt64*,
+                              UInt64*);
+OSStatus KAV_WillDoIOOperation(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, Boolean*,
+                               Boolean*);
 OSStatus KAV_BeginIOOperation(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
                               const AudioServerPlugInIOCycleInfo*);
-OSStatus KAV_DoIOOperation(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, UInt32, UInt32,
-                           const AudioServerPlugInIOCycleInfo*, void*, void*);
+OSStatus KAV_DoIOOperation(AudioServerPlugInDriverRef, AudioObjectID, AudioObjectID, UInt32, UInt32,
+                           UInt32, const AudioServerPlugInIOCycleInfo*, void*, void*);
 OSStatus KAV_EndIOOperation(AudioServerPlugInDriverRef, AudioObjectID, UInt32, UInt32, UInt32,
                             const AudioServerPlugInIOCycleInfo*);
 
@@ -68,7 +77,8 @@ AudioServerPlugInDriverInterface gAudioServerPlugInDriverInterface = {
     KAV_DoIOOperation,
     KAV_EndIOOperation,
 };
-AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr = &gAudioServerPlugInDriverInterface;
+AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr =
+    &gAudioServerPlugInDriverInterface;
 AudioServerPlugInDriverRef gAudioServerPlugInDriverRef = &gAudioServerPlugInDriverInterfacePtr;
 // Server threads call AddRef and Release concurrently.
 std::atomic<UInt32> gAudioServerPlugInDriverRefCount{1};
@@ -134,18 +144,24 @@ OSStatus guarded(Work work, void (*onUnknown)() = nullptr) {
 }
 
 HRESULT KAV_QueryInterface(void* inDriver, REFIID inUUID, LPVOID* outInterface) {
-  if (!isDriver(inDriver)) return refuse("KAV_QueryInterface", "bad driver reference", kAudioHardwareBadObjectError);
+  if (!isDriver(inDriver))
+    return refuse("KAV_QueryInterface", "bad driver reference", kAudioHardwareBadObjectError);
   if (!outInterface)
-    return refuse("KAV_QueryInterface", "no place to store the returned interface", kAudioHardwareIllegalOperationError);
+    return refuse("KAV_QueryInterface", "no place to store the returned interface",
+                  kAudioHardwareIllegalOperationError);
   CFUUIDRef requested = CFUUIDCreateFromUUIDBytes(nullptr, inUUID);
   if (!requested)
-    return refuse("KAV_QueryInterface", "failed to create the CFUUIDRef", kAudioHardwareIllegalOperationError);
-  bool known = CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID);
+    return refuse("KAV_QueryInterface", "failed to create the CFUUIDRef",
+                  kAudioHardwareIllegalOperationError);
+  bool known =
+      CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID);
   CFRelease(requested);
-  if (!known) return refuse("KAV_QueryInterface", "requested interface is unsupported", E_NOINTERFACE);
+  if (!known)
+    return refuse("KAV_QueryInterface", "requested interface is unsupported", E_NOINTERFACE);
   UInt32 count = gAudioServerPlugInDriverRefCount.load();
   do {
-    if (count == UINT32_MAX) return refuse("KAV_QueryInterface", "the ref count is maxxed out", E_NOINTERFACE);
+    if (count == UINT32_MAX)
+      return refuse("KAV_QueryInterface", "the ref count is maxxed out", E_NOINTERFACE);
   } while (!gAudioServerPlugInDriverRefCount.compare_exchange_weak(count, count + 1));
   *outInterface = gAudioServerPlugInDriverRef;
   return 0;
@@ -177,7 +193,8 @@ ULONG KAV_Release(void* inDriver) {
 }
 
 OSStatus KAV_Initialize(AudioServerPlugInDriverRef inDriver, AudioServerPlugInHostRef inHost) {
-  if (!isDriver(inDriver)) return refuse("KAV_Initialize", "bad driver reference", kAudioHardwareBadObjectError);
+  if (!isDriver(inDriver))
+    return refuse("KAV_Initialize", "bad driver reference", kAudioHardwareBadObjectError);
   return guarded([&] {
     KAV_PlugIn::SetHost(inHost);
     KAV_Device::GetInstance();
@@ -186,16 +203,20 @@ OSStatus KAV_Initialize(AudioServerPlugInDriverRef inDriver, AudioServerPlugInHo
   });
 }
 
-OSStatus KAV_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef, const AudioServerPlugInClientInfo*,
-                          AudioObjectID*) {
+OSStatus KAV_CreateDevice(AudioServerPlugInDriverRef, CFDictionaryRef,
+                          const AudioServerPlugInClientInfo*, AudioObjectID*) {
   return kAudioHardwareUnsupportedOperationError;
 }
 
-OSStatus KAV_DestroyDevice(AudioServerPlugInDriverRef, AudioObjectID) { return kAudioHardwareUnsupportedOperationError; }
+OSStatus KAV_DestroyDevice(AudioServerPlugInDriverRef, AudioObjectID) {
+  return kAudioHardwareUnsupportedOperationError;
+}
 
-OSStatus clientCall(const char* entry, AudioServerPlugInDriverRef inDriver, AudioObjectID inDeviceObjectID,
-                    const AudioServerPlugInClientInfo* inClientInfo, bool add) {
-  if (!isDriver(inDriver)) return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
+OSStatus clientCall(const char* entry, AudioServerPlugInDriverRef inDriver,
+                    AudioObjectID inDeviceObjectID, const AudioServerPlugInClientInfo* inClientInfo,
+                    bool add) {
+  if (!isDriver(inDriver))
+    return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
   if (!inClientInfo) return refuse(entry, "no client info", kAudioHardwareIllegalOperationError);
   KAV_AbstractDevice* device = KAV_LookUpDevice(inDeviceObjectID);
   if (!device) return refuse(entry, "unknown device", kAudioHardwareBadObjectError);
@@ -211,38 +232,45 @@ OSStatus clientCall(const char* entry, AudioServerPlugInDriverRef inDriver, Audi
   }
 }
 
-OSStatus KAV_AddDeviceClient(AudioServerPlugInDriverRef d, AudioObjectID id, const AudioServerPlugInClientInfo* info) {
+OSStatus KAV_AddDeviceClient(AudioServerPlugInDriverRef d, AudioObjectID id,
+                             const AudioServerPlugInClientInfo* info) {
   return clientCall("KAV_AddDeviceClient", d, id, info, true);
 }
 
-OSStatus KAV_RemoveDeviceClient(AudioServerPlugInDriverRef d, AudioObjectID id, const AudioServerPlugInClientInfo* info) {
+OSStatus KAV_RemoveDeviceClient(AudioServerPlugInDriverRef d, AudioObjectID id,
+                                const AudioServerPlugInClientInfo* info) {
   return clientCall("KAV_RemoveDeviceClient", d, id, info, false);
 }
 
-OSStatus configCall(const char* entry, AudioServerPlugInDriverRef inDriver, AudioObjectID deviceID, UInt64 action,
-                    void* info, bool perform) {
-  if (!isDriver(inDriver)) return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
+OSStatus configCall(const char* entry, AudioServerPlugInDriverRef inDriver, AudioObjectID deviceID,
+                    UInt64 action, void* info, bool perform) {
+  if (!isDriver(inDriver))
+    return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
   KAV_AbstractDevice* device = KAV_LookUpDevice(deviceID);
   if (!device) return refuse(entry, "unknown device", kAudioHardwareBadDeviceError);
-  return guarded([&] { perform ? device->PerformConfigChange(action, info) : device->AbortConfigChange(action, info); });
+  return guarded([&] {
+    perform ? device->PerformConfigChange(action, info) : device->AbortConfigChange(action, info);
+  });
 }
 
-OSStatus KAV_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef d, AudioObjectID id, UInt64 action,
-                                              void* info) {
+OSStatus KAV_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef d, AudioObjectID id,
+                                              UInt64 action, void* info) {
   return configCall("KAV_PerformDeviceConfigurationChange", d, id, action, info, true);
 }
 
-OSStatus KAV_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef d, AudioObjectID id, UInt64 action, void* info) {
+OSStatus KAV_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef d, AudioObjectID id,
+                                            UInt64 action, void* info) {
   return configCall("KAV_AbortDeviceConfigurationChange", d, id, action, info, false);
 }
 
-void logUnknownPropertyException(const char* entry, AudioObjectID objectID, const AudioObjectPropertyAddress* address) {
+void logUnknownPropertyException(const char* entry, AudioObjectID objectID,
+                                 const AudioObjectPropertyAddress* address) {
   LogError("KAV_PlugInInterface::%s: unknown exception. (object: %u, address: %u)", entry, objectID,
            address ? address->mSelector : 0);
 }
 
-Boolean KAV_HasProperty(AudioServerPlugInDriverRef inDriver, AudioObjectID objectID, pid_t clientPID,
-                        const AudioObjectPropertyAddress* address) {
+Boolean KAV_HasProperty(AudioServerPlugInDriverRef inDriver, AudioObjectID objectID,
+                        pid_t clientPID, const AudioObjectPropertyAddress* address) {
   if (!isDriver(inDriver)) return refuse("KAV_HasProperty", "bad driver reference", 0);
   if (!address) return refuse("KAV_HasProperty", "no address", 0);
   try {
@@ -258,14 +286,17 @@ Boolean KAV_HasProperty(AudioServerPlugInDriverRef inDriver, AudioObjectID objec
 
 // The shared start of the property calls: checks, then the owner, which must have the property.
 template <typename Work>
-OSStatus propertyCall(const char* entry, AudioServerPlugInDriverRef inDriver, AudioObjectID objectID, pid_t clientPID,
+OSStatus propertyCall(const char* entry, AudioServerPlugInDriverRef inDriver,
+                      AudioObjectID objectID, pid_t clientPID,
                       const AudioObjectPropertyAddress* address, Work work) {
-  if (!isDriver(inDriver)) return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
+  if (!isDriver(inDriver))
+    return refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
   if (!address) return refuse(entry, "no address", kAudioHardwareIllegalOperationError);
   try {
     KAV_Object* owner = KAV_LookUpOwnerObject(objectID);
     if (!owner) return kAudioHardwareBadObjectError;
-    if (!owner->HasProperty(objectID, clientPID, *address)) return kAudioHardwareUnknownPropertyError;
+    if (!owner->HasProperty(objectID, clientPID, *address))
+      return kAudioHardwareUnknownPropertyError;
     return work(*owner);
   } catch (const CAException& e) {
     return e.GetError();
@@ -275,40 +306,52 @@ OSStatus propertyCall(const char* entry, AudioServerPlugInDriverRef inDriver, Au
   }
 }
 
-OSStatus KAV_IsPropertySettable(AudioServerPlugInDriverRef d, AudioObjectID objectID, pid_t clientPID,
-                                const AudioObjectPropertyAddress* address, Boolean* outIsSettable) {
+OSStatus KAV_IsPropertySettable(AudioServerPlugInDriverRef d, AudioObjectID objectID,
+                                pid_t clientPID, const AudioObjectPropertyAddress* address,
+                                Boolean* outIsSettable) {
   if (isDriver(d) && address && !outIsSettable)
-    return refuse("KAV_IsPropertySettable", "no place to put the return value", kAudioHardwareIllegalOperationError);
-  return propertyCall("KAV_IsPropertySettable", d, objectID, clientPID, address, [&](KAV_Object& owner) {
-    *outIsSettable = owner.IsPropertySettable(objectID, clientPID, *address) ? 1 : 0;
-    return OSStatus(0);
-  });
+    return refuse("KAV_IsPropertySettable", "no place to put the return value",
+                  kAudioHardwareIllegalOperationError);
+  return propertyCall(
+      "KAV_IsPropertySettable", d, objectID, clientPID, address, [&](KAV_Object& owner) {
+        *outIsSettable = owner.IsPropertySettable(objectID, clientPID, *address) ? 1 : 0;
+        return OSStatus(0);
+      });
 }
 
-OSStatus KAV_GetPropertyDataSize(AudioServerPlugInDriverRef d, AudioObjectID objectID, pid_t clientPID,
-                                 const AudioObjectPropertyAddress* address, UInt32 qualifierDataSize,
-                                 const void* qualifierData, UInt32* outDataSize) {
+OSStatus KAV_GetPropertyDataSize(AudioServerPlugInDriverRef d, AudioObjectID objectID,
+                                 pid_t clientPID, const AudioObjectPropertyAddress* address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32* outDataSize) {
   if (isDriver(d) && address && !outDataSize)
-    return refuse("KAV_GetPropertyDataSize", "no place to put the return value", kAudioHardwareIllegalOperationError);
-  return propertyCall("KAV_GetPropertyDataSize", d, objectID, clientPID, address, [&](KAV_Object& owner) {
-    *outDataSize = owner.GetPropertyDataSize(objectID, clientPID, *address, qualifierDataSize, qualifierData);
-    return OSStatus(0);
-  });
+    return refuse("KAV_GetPropertyDataSize", "no place to put the return value",
+                  kAudioHardwareIllegalOperationError);
+  return propertyCall("KAV_GetPropertyDataSize", d, objectID, clientPID, address,
+                      [&](KAV_Object& owner) {
+                        *outDataSize = owner.GetPropertyDataSize(objectID, clientPID, *address,
+                                                                 qualifierDataSize, qualifierData);
+                        return OSStatus(0);
+                      });
 }
 
 OSStatus KAV_GetPropertyData(AudioServerPlugInDriverRef d, AudioObjectID objectID, pid_t clientPID,
                              const AudioObjectPropertyAddress* address, UInt32 qualifierDataSize,
-                             const void* qualifierData, UInt32 dataSize, UInt32* outDataSize, void* outData) {
+                             const void* qualifierData, UInt32 dataSize, UInt32* outDataSize,
+                             void* outData) {
   if (isDriver(d) && address && !outDataSize)
-    return refuse("KAV_GetPropertyData", "no place to put the return value size", kAudioHardwareIllegalOperationError);
+    return refuse("KAV_GetPropertyData", "no place to put the return value size",
+                  kAudioHardwareIllegalOperationError);
   if (isDriver(d) && address && !outData)
-    return refuse("KAV_GetPropertyData", "no place to put the return value", kAudioHardwareIllegalOperationError);
-  return propertyCall("KAV_GetPropertyData", d, objectID, clientPID, address, [&](KAV_Object& owner) {
-    UInt32 written = 0;
-    owner.GetPropertyData(objectID, clientPID, *address, qualifierDataSize, qualifierData, dataSize, written, outData);
-    *outDataSize = written;
-    return OSStatus(0);
-  });
+    return refuse("KAV_GetPropertyData", "no place to put the return value",
+                  kAudioHardwareIllegalOperationError);
+  return propertyCall("KAV_GetPropertyData", d, objectID, clientPID, address,
+                      [&](KAV_Object& owner) {
+                        UInt32 written = 0;
+                        owner.GetPropertyData(objectID, clientPID, *address, qualifierDataSize,
+                                              qualifierData, dataSize, written, outData);
+                        *outDataSize = written;
+                        return OSStatus(0);
+                      });
 }
 
 OSStatus KAV_SetPropertyData(AudioServerPlugInDriverRef d, AudioObjectID objectID, pid_t clientPID,
@@ -316,16 +359,19 @@ OSStatus KAV_SetPropertyData(AudioServerPlugInDriverRef d, AudioObjectID objectI
                              const void* qualifierData, UInt32 dataSize, const void* data) {
   if (isDriver(d) && address && !data)
     return refuse("KAV_SetPropertyData", "no data", kAudioHardwareIllegalOperationError);
-  return propertyCall("KAV_SetPropertyData", d, objectID, clientPID, address, [&](KAV_Object& owner) {
-    if (!owner.IsPropertySettable(objectID, clientPID, *address)) return kAudioHardwareUnsupportedOperationError;
-    owner.SetPropertyData(objectID, clientPID, *address, qualifierDataSize, qualifierData, dataSize, data);
-    return OSStatus(0);
-  });
+  return propertyCall("KAV_SetPropertyData", d, objectID, clientPID, address,
+                      [&](KAV_Object& owner) {
+                        if (!owner.IsPropertySettable(objectID, clientPID, *address))
+                          return kAudioHardwareUnsupportedOperationError;
+                        owner.SetPropertyData(objectID, clientPID, *address, qualifierDataSize,
+                                              qualifierData, dataSize, data);
+                        return OSStatus(0);
+                      });
 }
 
 // The device entry points' common checks.
-KAV_AbstractDevice* deviceFor(const char* entry, AudioServerPlugInDriverRef inDriver, AudioObjectID deviceID,
-                              OSStatus& status) {
+KAV_AbstractDevice* deviceFor(const char* entry, AudioServerPlugInDriverRef inDriver,
+                              AudioObjectID deviceID, OSStatus& status) {
   if (!isDriver(inDriver)) {
     status = refuse(entry, "bad driver reference", kAudioHardwareBadObjectError);
     return nullptr;
@@ -347,21 +393,25 @@ OSStatus KAV_StopIO(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32
   return device ? guarded([&] { device->StopIO(clientID); }) : status;
 }
 
-OSStatus KAV_GetZeroTimeStamp(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32, Float64* outSampleTime,
-                              UInt64* outHostTime, UInt64* outSeed) {
+OSStatus KAV_GetZeroTimeStamp(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32,
+                              Float64* outSampleTime, UInt64* outHostTime, UInt64* outSeed) {
   OSStatus status = 0;
   KAV_AbstractDevice* device = deviceFor("KAV_GetZeroTimeStamp", d, deviceID, status);
   if (!device) return status;
   if (!outSampleTime)
-    return refuse("KAV_GetZeroTimeStamp", "no place to put the sample time", kAudioHardwareIllegalOperationError);
+    return refuse("KAV_GetZeroTimeStamp", "no place to put the sample time",
+                  kAudioHardwareIllegalOperationError);
   if (!outHostTime)
-    return refuse("KAV_GetZeroTimeStamp", "no place to put the host time", kAudioHardwareIllegalOperationError);
-  if (!outSeed) return refuse("KAV_GetZeroTimeStamp", "no place to put the seed", kAudioHardwareIllegalOperationError);
+    return refuse("KAV_GetZeroTimeStamp", "no place to put the host time",
+                  kAudioHardwareIllegalOperationError);
+  if (!outSeed)
+    return refuse("KAV_GetZeroTimeStamp", "no place to put the seed",
+                  kAudioHardwareIllegalOperationError);
   return guarded([&] { device->GetZeroTimeStamp(*outSampleTime, *outHostTime, *outSeed); });
 }
 
-OSStatus KAV_WillDoIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32, UInt32 operationID,
-                               Boolean* outWillDo, Boolean* outWillDoInPlace) {
+OSStatus KAV_WillDoIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32,
+                               UInt32 operationID, Boolean* outWillDo, Boolean* outWillDoInPlace) {
   OSStatus status = 0;
   KAV_AbstractDevice* device = deviceFor("KAV_WillDoIOOperation", d, deviceID, status);
   if (!device) return status;
@@ -386,8 +436,8 @@ void logIOException(const char* entry, AudioObjectID deviceID, UInt32 operationI
 }
 
 template <typename Work>
-OSStatus ioCall(const char* entry, AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32 operationID,
-                const AudioServerPlugInIOCycleInfo* cycleInfo, Work work) {
+OSStatus ioCall(const char* entry, AudioServerPlugInDriverRef d, AudioObjectID deviceID,
+                UInt32 operationID, const AudioServerPlugInIOCycleInfo* cycleInfo, Work work) {
   OSStatus status = 0;
   KAV_AbstractDevice* device = deviceFor(entry, d, deviceID, status);
   if (!device) return status;
@@ -404,29 +454,39 @@ OSStatus ioCall(const char* entry, AudioServerPlugInDriverRef d, AudioObjectID d
 }
 
 OSStatus KAV_BeginIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32 clientID,
-                              UInt32 operationID, UInt32 frames, const AudioServerPlugInIOCycleInfo* cycleInfo) {
+                              UInt32 operationID, UInt32 frames,
+                              const AudioServerPlugInIOCycleInfo* cycleInfo) {
   return ioCall("KAV_BeginIOOperation", d, deviceID, operationID, cycleInfo,
-                [&](KAV_AbstractDevice& device) { device.BeginIOOperation(operationID, frames, *cycleInfo, clientID); });
+                [&](KAV_AbstractDevice& device) {
+                  device.BeginIOOperation(operationID, frames, *cycleInfo, clientID);
+                });
 }
 
-OSStatus KAV_DoIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, AudioObjectID streamID,
-                           UInt32 clientID, UInt32 operationID, UInt32 frames,
-                           const AudioServerPlugInIOCycleInfo* cycleInfo, void* mainBuffer, void* secondaryBuffer) {
-  return ioCall("KAV_DoIOOperation", d, deviceID, operationID, cycleInfo, [&](KAV_AbstractDevice& device) {
-    device.DoIOOperation(streamID, clientID, operationID, frames, *cycleInfo, mainBuffer, secondaryBuffer);
-  });
+OSStatus KAV_DoIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID,
+                           AudioObjectID streamID, UInt32 clientID, UInt32 operationID,
+                           UInt32 frames, const AudioServerPlugInIOCycleInfo* cycleInfo,
+                           void* mainBuffer, void* secondaryBuffer) {
+  return ioCall("KAV_DoIOOperation", d, deviceID, operationID, cycleInfo,
+                [&](KAV_AbstractDevice& device) {
+                  device.DoIOOperation(streamID, clientID, operationID, frames, *cycleInfo,
+                                       mainBuffer, secondaryBuffer);
+                });
 }
 
-OSStatus KAV_EndIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32 clientID, UInt32 operationID,
-                            UInt32 frames, const AudioServerPlugInIOCycleInfo* cycleInfo) {
+OSStatus KAV_EndIOOperation(AudioServerPlugInDriverRef d, AudioObjectID deviceID, UInt32 clientID,
+                            UInt32 operationID, UInt32 frames,
+                            const AudioServerPlugInIOCycleInfo* cycleInfo) {
   return ioCall("KAV_EndIOOperation", d, deviceID, operationID, cycleInfo,
-                [&](KAV_AbstractDevice& device) { device.EndIOOperation(operationID, frames, *cycleInfo, clientID); });
+                [&](KAV_AbstractDevice& device) {
+                  device.EndIOOperation(operationID, frames, *cycleInfo, clientID);
+                });
 }
 
 }  // namespace
 
 // The bundle's factory, named in its property list.
-extern "C" __attribute__((visibility("default"))) void* KAV_Create(CFAllocatorRef, CFUUIDRef requestedTypeUUID) {
+extern "C" __attribute__((visibility("default"))) void* KAV_Create(CFAllocatorRef,
+                                                                   CFUUIDRef requestedTypeUUID) {
   if (!requestedTypeUUID || !CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID)) return nullptr;
   if (!KAV_PlugIn::GetInstance()) return nullptr;
   return gAudioServerPlugInDriverRef;

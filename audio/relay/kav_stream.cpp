@@ -8,8 +8,8 @@ constexpr const char* kWhere = "KAV_Stream::GetPropertyData";
 constexpr const char* kForStream = " for the stream";
 }  // namespace
 
-KAV_Stream::KAV_Stream(AudioObjectID objectID, AudioObjectID owningDeviceID, bool isInput, Float64 sampleRate,
-                       UInt32 startingChannel)
+KAV_Stream::KAV_Stream(AudioObjectID objectID, AudioObjectID owningDeviceID, bool isInput,
+                       Float64 sampleRate, UInt32 startingChannel)
     : KAV_Object(objectID, kAudioStreamClassID, kAudioObjectClassID, owningDeviceID),
       mStateMutex(isInput ? "Input Stream State" : "Output Stream State"),
       mIsInput(isInput),
@@ -18,8 +18,8 @@ KAV_Stream::KAV_Stream(AudioObjectID objectID, AudioObjectID owningDeviceID, boo
 
 AudioStreamBasicDescription KAV_Stream::GetFormat() const {
   CAMutex::Locker locker(mStateMutex);
-  return AudioStreamBasicDescription{mSampleRate, kAudioFormatLinearPCM, kAudioFormatFlagsNativeFloatPacked, 8, 1, 8, 2,
-                                     32, 0};
+  return AudioStreamBasicDescription{
+      mSampleRate, kAudioFormatLinearPCM, kAudioFormatFlagsNativeFloatPacked, 8, 1, 8, 2, 32, 0};
 }
 
 void KAV_Stream::SetSampleRate(Float64 sampleRate) {
@@ -27,7 +27,8 @@ void KAV_Stream::SetSampleRate(Float64 sampleRate) {
   mSampleRate = sampleRate;
 }
 
-bool KAV_Stream::HasProperty(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address) const {
+bool KAV_Stream::HasProperty(AudioObjectID objectID, pid_t clientPID,
+                             const AudioObjectPropertyAddress& address) const {
   switch (address.mSelector) {
     case kAudioStreamPropertyIsActive:
     case kAudioStreamPropertyDirection:
@@ -63,7 +64,8 @@ bool KAV_Stream::IsPropertySettable(AudioObjectID objectID, pid_t clientPID,
   }
 }
 
-UInt32 KAV_Stream::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
+UInt32 KAV_Stream::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID,
+                                       const AudioObjectPropertyAddress& address,
                                        UInt32 qualifierDataSize, const void* qualifierData) const {
   switch (address.mSelector) {
     case kAudioObjectPropertyOwnedObjects:
@@ -81,13 +83,15 @@ UInt32 KAV_Stream::GetPropertyDataSize(AudioObjectID objectID, pid_t clientPID, 
     case kAudioStreamPropertyAvailablePhysicalFormats:
       return sizeof(AudioStreamRangedDescription);
     default:
-      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize, qualifierData);
+      return KAV_Object::GetPropertyDataSize(objectID, clientPID, address, qualifierDataSize,
+                                             qualifierData);
   }
 }
 
-void KAV_Stream::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 UInt32& outDataSize, void* outData) const {
+void KAV_Stream::GetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, UInt32& outDataSize, void* outData) const {
   auto word = [&](UInt32 v) {
     KAV_ThrowIfNoRoom(dataSize, 4, kWhere, address.mSelector, kForStream);
     KAV_Write(outData, outDataSize, v);
@@ -120,7 +124,8 @@ void KAV_Stream::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
       break;
     case kAudioStreamPropertyVirtualFormat:
     case kAudioStreamPropertyPhysicalFormat:
-      KAV_ThrowIfNoRoom(dataSize, sizeof(AudioStreamBasicDescription), kWhere, address.mSelector, kForStream);
+      KAV_ThrowIfNoRoom(dataSize, sizeof(AudioStreamBasicDescription), kWhere, address.mSelector,
+                        kForStream);
       KAV_Write(outData, outDataSize, GetFormat());
       break;
     case kAudioStreamPropertyAvailableVirtualFormats:
@@ -133,15 +138,16 @@ void KAV_Stream::GetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
       }
       break;
     default:
-      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize,
-                                  outDataSize, outData);
+      KAV_Object::GetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                  dataSize, outDataSize, outData);
   }
 }
 
 void KAV_CheckStreamFormat(const AudioStreamBasicDescription& f) {
   auto check = [](bool ok, const char* field) {
     if (ok) return;
-    DebugMsg("KAV_Stream::SetPropertyData: unsupported %s for kAudioStreamPropertyPhysicalFormat", field);
+    DebugMsg("KAV_Stream::SetPropertyData: unsupported %s for kAudioStreamPropertyPhysicalFormat",
+             field);
     throw CAException(kAudioDeviceUnsupportedFormatError);
   };
   check(f.mFormatID == kAudioFormatLinearPCM, "format ID");
@@ -155,13 +161,15 @@ void KAV_CheckStreamFormat(const AudioStreamBasicDescription& f) {
   check(f.mSampleRate >= 1.0, "sample rate");
 }
 
-void KAV_Stream::SetPropertyData(AudioObjectID objectID, pid_t clientPID, const AudioObjectPropertyAddress& address,
-                                 UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
-                                 const void* data) {
+void KAV_Stream::SetPropertyData(AudioObjectID objectID, pid_t clientPID,
+                                 const AudioObjectPropertyAddress& address,
+                                 UInt32 qualifierDataSize, const void* qualifierData,
+                                 UInt32 dataSize, const void* data) {
   switch (address.mSelector) {
     case kAudioStreamPropertyIsActive: {
-      KAV_ThrowIf(dataSize != sizeof(UInt32), kAudioHardwareBadPropertySizeError,
-                  "KAV_Stream::SetPropertyData: wrong size for the data for kAudioStreamPropertyIsActive");
+      KAV_ThrowIf(
+          dataSize != sizeof(UInt32), kAudioHardwareBadPropertySizeError,
+          "KAV_Stream::SetPropertyData: wrong size for the data for kAudioStreamPropertyIsActive");
       UInt32 v;
       __builtin_memcpy(&v, data, sizeof v);
       bool changed = false;
@@ -175,14 +183,17 @@ void KAV_Stream::SetPropertyData(AudioObjectID objectID, pid_t clientPID, const 
     }
     case kAudioStreamPropertyVirtualFormat:
     case kAudioStreamPropertyPhysicalFormat: {
-      KAV_ThrowIf(dataSize != sizeof(AudioStreamBasicDescription), kAudioHardwareBadPropertySizeError,
-                  "KAV_Stream::SetPropertyData: wrong size for the data for kAudioStreamPropertyPhysicalFormat");
+      KAV_ThrowIf(dataSize != sizeof(AudioStreamBasicDescription),
+                  kAudioHardwareBadPropertySizeError,
+                  "KAV_Stream::SetPropertyData: wrong size for the data for "
+                  "kAudioStreamPropertyPhysicalFormat");
       AudioStreamBasicDescription f;
       __builtin_memcpy(&f, data, sizeof f);
       KAV_CheckStreamFormat(f);
       break;
     }
     default:
-      KAV_Object::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData, dataSize, data);
+      KAV_Object::SetPropertyData(objectID, clientPID, address, qualifierDataSize, qualifierData,
+                                  dataSize, data);
   }
 }

@@ -40,7 +40,8 @@ class KAV_TaskQueue {
   // Safe on the IO thread; always false.
   bool QueueAsync_StartClientIO(KAV_Clients* clients, UInt32 clientID);
   bool QueueAsync_StopClientIO(KAV_Clients* clients, UInt32 clientID);
-  void QueueAsync_SendPropertyNotification(AudioObjectPropertySelector property, AudioObjectID deviceID);
+  void QueueAsync_SendPropertyNotification(AudioObjectPropertySelector property,
+                                           AudioObjectID deviceID);
 
   void AssertCurrentThreadIsRTWorkerThread(const char* callerName) const;
   static UInt32 NanosToAbsoluteTime(UInt32 nanos);
@@ -52,7 +53,8 @@ class KAV_TaskQueue {
 
   class KAV_Task {
    public:
-    KAV_Task(KAV_TaskID id = kKAVTaskUninitialized, bool isSync = false, UInt64 arg1 = 0, UInt64 arg2 = 0)
+    KAV_Task(KAV_TaskID id = kKAVTaskUninitialized, bool isSync = false, UInt64 arg1 = 0,
+             UInt64 arg2 = 0)
         : mTaskID(id), mIsSync(isSync), mArg1(arg1), mArg2(arg2) {}
     KAV_TaskID GetTaskID() const { return mTaskID; }
     bool IsSync() const { return mIsSync; }
@@ -93,8 +95,9 @@ class KAV_TaskQueue {
 
   static void* RealTimeThreadProc(void* self);
   static void* NonRealTimeThreadProc(void* self);
-  void WorkerThreadProc(semaphore_t workQueued, semaphore_t syncTaskCompleted, TAtomicStack<KAV_Task>* tasks,
-                        TAtomicStack2<KAV_Task>* freeList, bool (KAV_TaskQueue::*process)(KAV_Task*));
+  void WorkerThreadProc(semaphore_t workQueued, semaphore_t syncTaskCompleted,
+                        TAtomicStack<KAV_Task>* tasks, TAtomicStack2<KAV_Task>* freeList,
+                        bool (KAV_TaskQueue::*process)(KAV_Task*));
   bool ProcessRealTimeThreadTask(KAV_Task* task);
   bool ProcessNonRealTimeThreadTask(KAV_Task* task);
 

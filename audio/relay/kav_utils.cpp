@@ -9,7 +9,8 @@ namespace KAV_Utils {
 bool LogIfMachError(const char* callerName, const char* callName, kern_return_t error) {
   if (error == KERN_SUCCESS) return true;
   const char* text = mach_error_string(error);
-  LogError("%s: %s returned an error (%d): %s\n", callerName, callName, error, text ? text : "Unknown error");
+  LogError("%s: %s returned an error (%d): %s\n", callerName, callName, error,
+           text ? text : "Unknown error");
   return false;
 }
 
@@ -26,25 +27,26 @@ OSStatus run(const char* file, int line, const char* function, const char* messa
     return 0;
   } catch (const CAException& e) {
     char code[12];
-    LogError("%s:%d:%s: %sCAException, code: '%s' (%d). %s%s %s %s", file ? file : "", line, function,
-             unexpected ? "Unexpected " : "", CAStatusFourCC(e.GetError(), code), e.GetError(),
-             message ? message : "", message ? "." : "", tail, "");
+    LogError("%s:%d:%s: %sCAException, code: '%s' (%d). %s%s %s %s", file ? file : "", line,
+             function, unexpected ? "Unexpected " : "", CAStatusFourCC(e.GetError(), code),
+             e.GetError(), message ? message : "", message ? "." : "", tail, "");
     return e.GetError();
   } catch (...) {
     LogError("%s:%d:%s: %s exception. %s%s %s %s", file ? file : "", line, function,
-             unexpected ? "Unexpected unknown" : "Unknown", message ? message : "", message ? "." : "", tail, "");
+             unexpected ? "Unexpected unknown" : "Unknown", message ? message : "",
+             message ? "." : "", tail, "");
     return -1;
   }
 }
 }  // namespace
 
-OSStatus LogAndSwallowExceptions(const char* file, int line, const char* function, const char* message,
-                                 const std::function<void()>& operation) {
+OSStatus LogAndSwallowExceptions(const char* file, int line, const char* function,
+                                 const char* message, const std::function<void()>& operation) {
   return run(file, line, function, message, false, operation);
 }
 
-OSStatus LogUnexpectedExceptions(const char* file, int line, const char* function, const char* message,
-                                 const std::function<void()>& operation) {
+OSStatus LogUnexpectedExceptions(const char* file, int line, const char* function,
+                                 const char* message, const std::function<void()>& operation) {
   return run(file, line, function, message, true, operation);
 }
 
@@ -124,9 +126,11 @@ const char* KAV_PropertyName(UInt32 selector) {
   }
 }
 
-void KAV_ThrowIfNoRoom(UInt32 dataSize, UInt32 needed, const char* where, UInt32 selector, const char* forWhat) {
+void KAV_ThrowIfNoRoom(UInt32 dataSize, UInt32 needed, const char* where, UInt32 selector,
+                       const char* forWhat) {
   if (dataSize >= needed) return;
-  DebugMsg("%s: not enough space for the return value of %s%s", where, KAV_PropertyName(selector), forWhat);
+  DebugMsg("%s: not enough space for the return value of %s%s", where, KAV_PropertyName(selector),
+           forWhat);
   throw CAException(kAudioHardwareBadPropertySizeError);
 }
 
@@ -135,7 +139,8 @@ void KAV_Throw(OSStatus status, const char* notice) {
   throw CAException(status);
 }
 
-void KAV_WriteIDs(void* outData, UInt32 dataSize, UInt32& outDataSize, const AudioObjectID* ids, UInt32 count) {
+void KAV_WriteIDs(void* outData, UInt32 dataSize, UInt32& outDataSize, const AudioObjectID* ids,
+                  UInt32 count) {
   UInt32 n = std::min<UInt32>(dataSize / UInt32(sizeof(AudioObjectID)), count);
   std::memcpy(outData, ids, n * sizeof(AudioObjectID));
   outDataSize = n * UInt32(sizeof(AudioObjectID));

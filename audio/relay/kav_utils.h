@@ -16,10 +16,10 @@ void ThrowIfMachError(const char* callerName, const char* callName, kern_return_
 
 // Runs operation; 0 when it returned normally, the status of a CAException,
 // -1 for any other exception, each logged with the place given.
-OSStatus LogAndSwallowExceptions(const char* file, int line, const char* function, const char* message,
-                                 const std::function<void()>& operation);
-OSStatus LogUnexpectedExceptions(const char* file, int line, const char* function, const char* message,
-                                 const std::function<void()>& operation);
+OSStatus LogAndSwallowExceptions(const char* file, int line, const char* function,
+                                 const char* message, const std::function<void()>& operation);
+OSStatus LogUnexpectedExceptions(const char* file, int line, const char* function,
+                                 const char* message, const std::function<void()>& operation);
 void LogException(const char* file, int line, const char* function, const CAException& e);
 void LogUnexpectedException(const char* file, int line, const char* function);
 
@@ -46,4 +46,5 @@ inline void KAV_Write(void* outData, UInt32& outDataSize, const T& value) {
 }
 
 // Writes as many IDs as fit; the size reported is what was written.
-void KAV_WriteIDs(void* outData, UInt32 dataSize, UInt32& outDataSize, const AudioObjectID* ids, UInt32 count);
+void KAV_WriteIDs(void* outData, UInt32 dataSize, UInt32& outDataSize, const AudioObjectID* ids,
+                  UInt32 count);

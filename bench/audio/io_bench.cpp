@@ -46,12 +46,12 @@ void run(benchmark::State& state, Loaded& l, UInt32 operation) {
   Float64 sampleTime = 0;
   // The other direction once, so a read has something written before it.
   auto first = ca::makeCycleInfo(kFrames, 0, 0);
-  t.DoIOOperation(l.server->driver(), l.device, l.output, 1, kAudioServerPlugInIOOperationWriteMix, kFrames, &first,
-                  buffer.data(), nullptr);
+  t.DoIOOperation(l.server->driver(), l.device, l.output, 1, kAudioServerPlugInIOOperationWriteMix,
+                  kFrames, &first, buffer.data(), nullptr);
   for (auto _ : state) {
     auto info = ca::makeCycleInfo(kFrames, sampleTime, sampleTime + kFrames);
-    OSStatus s = t.DoIOOperation(l.server->driver(), l.device, stream, 1, operation, kFrames, &info, buffer.data(),
-                                 nullptr);
+    OSStatus s = t.DoIOOperation(l.server->driver(), l.device, stream, 1, operation, kFrames, &info,
+                                 buffer.data(), nullptr);
     benchmark::DoNotOptimize(s);
     benchmark::DoNotOptimize(buffer.data());
     sampleTime += kFrames;
@@ -59,10 +59,18 @@ void run(benchmark::State& state, Loaded& l, UInt32 operation) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 
-void BM_RelayWriteMix512(benchmark::State& s) { run(s, relay(), kAudioServerPlugInIOOperationWriteMix); }
-void BM_RelayReadInput512(benchmark::State& s) { run(s, relay(), kAudioServerPlugInIOOperationReadInput); }
-void BM_VelacordAudioWriteMix512(benchmark::State& s) { run(s, velacord(), kAudioServerPlugInIOOperationWriteMix); }
-void BM_VelacordAudioReadInput512(benchmark::State& s) { run(s, velacord(), kAudioServerPlugInIOOperationReadInput); }
+void BM_RelayWriteMix512(benchmark::State& s) {
+  run(s, relay(), kAudioServerPlugInIOOperationWriteMix);
+}
+void BM_RelayReadInput512(benchmark::State& s) {
+  run(s, relay(), kAudioServerPlugInIOOperationReadInput);
+}
+void BM_VelacordAudioWriteMix512(benchmark::State& s) {
+  run(s, velacord(), kAudioServerPlugInIOOperationWriteMix);
+}
+void BM_VelacordAudioReadInput512(benchmark::State& s) {
+  run(s, velacord(), kAudioServerPlugInIOOperationReadInput);
+}
 
 BENCHMARK(BM_RelayWriteMix512);
 BENCHMARK(BM_RelayReadInput512);

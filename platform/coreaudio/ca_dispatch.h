@@ -27,7 +27,9 @@ class CADispatchQueue {
   // when it has run. Never call with wait from the queue itself.
   void Dispatch(bool wait, std::function<void()> block);
   // Returns once every block queued before the call has run.
-  void Drain() { Dispatch(true, [] {}); }
+  void Drain() {
+    Dispatch(true, [] {});
+  }
 
  private:
   void run();

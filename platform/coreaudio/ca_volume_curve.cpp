@@ -46,10 +46,18 @@ void CAVolumeCurve::SetTransferFunction(uint32_t n) {
   }
 }
 
-int32_t CAVolumeCurve::GetMinimumRaw() const { return mRanges.empty() ? 0 : mRanges.begin()->first.mMinimum; }
-int32_t CAVolumeCurve::GetMaximumRaw() const { return mRanges.empty() ? 0 : mRanges.rbegin()->first.mMaximum; }
-float CAVolumeCurve::GetMinimumDB() const { return mRanges.empty() ? 0.0f : mRanges.begin()->second.mMinimum; }
-float CAVolumeCurve::GetMaximumDB() const { return mRanges.empty() ? 0.0f : mRanges.rbegin()->second.mMaximum; }
+int32_t CAVolumeCurve::GetMinimumRaw() const {
+  return mRanges.empty() ? 0 : mRanges.begin()->first.mMinimum;
+}
+int32_t CAVolumeCurve::GetMaximumRaw() const {
+  return mRanges.empty() ? 0 : mRanges.rbegin()->first.mMaximum;
+}
+float CAVolumeCurve::GetMinimumDB() const {
+  return mRanges.empty() ? 0.0f : mRanges.begin()->second.mMinimum;
+}
+float CAVolumeCurve::GetMaximumDB() const {
+  return mRanges.empty() ? 0.0f : mRanges.rbegin()->second.mMaximum;
+}
 
 bool CAVolumeCurve::TransferApplies() const {
   return mIsApplyingTransferFunction && (GetMaximumDB() - GetMinimumDB()) > 30.0f;
@@ -103,7 +111,8 @@ int32_t CAVolumeCurve::ConvertDBToRaw(float dB) const {
       continue;
     }
     float dbSpan = db.mMaximum - db.mMinimum;
-    if (span > 0 && dbSpan > 0.0f) raw += int32_t(std::lround((d - db.mMinimum) / (dbSpan / float(span))));
+    if (span > 0 && dbSpan > 0.0f)
+      raw += int32_t(std::lround((d - db.mMinimum) / (dbSpan / float(span))));
     break;
   }
   return raw;

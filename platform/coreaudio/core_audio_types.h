@@ -138,7 +138,8 @@ using AudioServerPlugInDriverRef = AudioServerPlugInDriverInterface**;
 // What the audio server offers its plug-ins.
 struct AudioServerPlugInHostInterface {
   OSStatus (*PropertiesChanged)(AudioServerPlugInHostRef host, AudioObjectID objectID,
-                                UInt32 numberAddresses, const AudioObjectPropertyAddress* addresses);
+                                UInt32 numberAddresses,
+                                const AudioObjectPropertyAddress* addresses);
   OSStatus (*CopyFromStorage)(AudioServerPlugInHostRef host, CFStringRef key,
                               CFPropertyListRef* outData);
   OSStatus (*WriteToStorage)(AudioServerPlugInHostRef host, CFStringRef key,
@@ -170,8 +171,8 @@ struct AudioServerPlugInDriverInterface {
   OSStatus (*AbortDeviceConfigurationChange)(AudioServerPlugInDriverRef driver,
                                              AudioObjectID deviceID, UInt64 changeAction,
                                              void* changeInfo);
-  Boolean (*HasProperty)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-                         pid_t clientPID, const AudioObjectPropertyAddress* address);
+  Boolean (*HasProperty)(AudioServerPlugInDriverRef driver, AudioObjectID objectID, pid_t clientPID,
+                         const AudioObjectPropertyAddress* address);
   OSStatus (*IsPropertySettable)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
                                  pid_t clientPID, const AudioObjectPropertyAddress* address,
                                  Boolean* outIsSettable);
@@ -181,12 +182,12 @@ struct AudioServerPlugInDriverInterface {
                                   UInt32* outDataSize);
   OSStatus (*GetPropertyData)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
                               pid_t clientPID, const AudioObjectPropertyAddress* address,
-                              UInt32 qualifierDataSize, const void* qualifierData,
-                              UInt32 dataSize, UInt32* outDataSize, void* outData);
+                              UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
+                              UInt32* outDataSize, void* outData);
   OSStatus (*SetPropertyData)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
                               pid_t clientPID, const AudioObjectPropertyAddress* address,
-                              UInt32 qualifierDataSize, const void* qualifierData,
-                              UInt32 dataSize, const void* data);
+                              UInt32 qualifierDataSize, const void* qualifierData, UInt32 dataSize,
+                              const void* data);
   OSStatus (*StartIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceID, UInt32 clientID);
   OSStatus (*StopIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceID, UInt32 clientID);
   OSStatus (*GetZeroTimeStamp)(AudioServerPlugInDriverRef driver, AudioObjectID deviceID,
@@ -217,7 +218,8 @@ inline constexpr CFUUIDBytes kAudioServerPlugInDriverInterfaceUUIDBytes = {
     0xEE, 0xA5, 0x77, 0x3D, 0xCC, 0x43, 0x49, 0xF1, 0x8E, 0x00, 0x8F, 0x96, 0xE7, 0xD2, 0x3B, 0x17};
 inline constexpr CFUUIDBytes IUnknownUUIDBytes = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                                   0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-#define kAudioServerPlugInTypeUUID CFUUIDGetConstantUUIDWithBytes(nullptr, kAudioServerPlugInTypeUUIDBytes)
+#define kAudioServerPlugInTypeUUID \
+  CFUUIDGetConstantUUIDWithBytes(nullptr, kAudioServerPlugInTypeUUIDBytes)
 #define kAudioServerPlugInDriverInterfaceUUID \
   CFUUIDGetConstantUUIDWithBytes(nullptr, kAudioServerPlugInDriverInterfaceUUIDBytes)
 #define IUnknownUUID CFUUIDGetConstantUUIDWithBytes(nullptr, IUnknownUUIDBytes)
@@ -335,7 +337,8 @@ constexpr UInt32 kAudioServerPlugInIOOperationWriteMix = fourCC("rite");
 constexpr UInt32 kAudioFormatLinearPCM = fourCC("lpcm");
 constexpr UInt32 kAudioFormatFlagIsFloat = 1u << 0;
 constexpr UInt32 kAudioFormatFlagIsPacked = 1u << 3;
-constexpr UInt32 kAudioFormatFlagsNativeFloatPacked = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+constexpr UInt32 kAudioFormatFlagsNativeFloatPacked =
+    kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
 constexpr UInt32 kAudioChannelLayoutTag_UseChannelDescriptions = 0;
 constexpr UInt32 kAudioChannelLayoutTag_Mono = (100u << 16) | 1;
 constexpr UInt32 kAudioChannelLayoutTag_Stereo = (101u << 16) | 2;

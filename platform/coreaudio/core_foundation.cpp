@@ -36,7 +36,8 @@ struct Object {
 const Object* obj(CFTypeRef v) { return static_cast<const Object*>(v); }
 
 struct String : Object {
-  explicit String(std::string t, bool immortal = false) : Object(kString, immortal), text(std::move(t)) {}
+  explicit String(std::string t, bool immortal = false)
+      : Object(kString, immortal), text(std::move(t)) {}
   std::string text;
 };
 
@@ -109,15 +110,18 @@ bool storeInteger(const Number* n, void* out) {
   if (n->isFloat) {
     exact = fits<T>(n->d);
     double clamped = std::isnan(n->d) ? 0.0 : n->d;
-    if (clamped < double(std::numeric_limits<T>::lowest())) clamped = double(std::numeric_limits<T>::lowest());
+    if (clamped < double(std::numeric_limits<T>::lowest()))
+      clamped = double(std::numeric_limits<T>::lowest());
     if (clamped >= double(std::numeric_limits<T>::max())) {
       v = std::numeric_limits<T>::max();
     } else {
       v = T(clamped);
     }
   } else {
-    exact = n->i >= int64_t(std::numeric_limits<T>::lowest()) && n->i <= int64_t(std::numeric_limits<T>::max());
-    v = exact ? T(n->i) : (n->i < 0 ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max());
+    exact = n->i >= int64_t(std::numeric_limits<T>::lowest()) &&
+            n->i <= int64_t(std::numeric_limits<T>::max());
+    v = exact ? T(n->i)
+              : (n->i < 0 ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max());
   }
   std::memcpy(out, &v, sizeof v);
   return exact;
@@ -127,8 +131,10 @@ bool storeInteger(const Number* n, void* out) {
 
 extern "C" {
 
-const CFBooleanRef kCFBooleanTrue = reinterpret_cast<CFBooleanRef>(static_cast<const Object*>(&gTrue));
-const CFBooleanRef kCFBooleanFalse = reinterpret_cast<CFBooleanRef>(static_cast<const Object*>(&gFalse));
+const CFBooleanRef kCFBooleanTrue =
+    reinterpret_cast<CFBooleanRef>(static_cast<const Object*>(&gTrue));
+const CFBooleanRef kCFBooleanFalse =
+    reinterpret_cast<CFBooleanRef>(static_cast<const Object*>(&gFalse));
 
 CFTypeRef CFRetain(CFTypeRef value) {
   if (value && !obj(value)->immortal) const_cast<Object*>(obj(value))->refs.fetch_add(1);
@@ -157,13 +163,16 @@ bool CFEqual(CFTypeRef a, CFTypeRef b) {
     case kNumber: {
       auto* x = static_cast<const Number*>(obj(a));
       auto* y = static_cast<const Number*>(obj(b));
-      if (x->isFloat || y->isFloat) return (x->isFloat ? x->d : double(x->i)) == (y->isFloat ? y->d : double(y->i));
+      if (x->isFloat || y->isFloat)
+        return (x->isFloat ? x->d : double(x->i)) == (y->isFloat ? y->d : double(y->i));
       return x->i == y->i;
     }
     case kBoolean:
-      return static_cast<const Boolean*>(obj(a))->value == static_cast<const Boolean*>(obj(b))->value;
+      return static_cast<const Boolean*>(obj(a))->value ==
+             static_cast<const Boolean*>(obj(b))->value;
     case kUUID:
-      return sameUUID(static_cast<const UUID*>(obj(a))->bytes, static_cast<const UUID*>(obj(b))->bytes);
+      return sameUUID(static_cast<const UUID*>(obj(a))->bytes,
+                      static_cast<const UUID*>(obj(b))->bytes);
     case kURL:
       return static_cast<const URL*>(obj(a))->path == static_cast<const URL*>(obj(b))->path;
     case kArray: {
@@ -195,7 +204,8 @@ CFStringRef CFStringMakeConstantString(const char* text) {
 }
 
 CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, unsigned long) {
-  int c = static_cast<const String*>(obj(a))->text.compare(static_cast<const String*>(obj(b))->text);
+  int c =
+      static_cast<const String*>(obj(a))->text.compare(static_cast<const String*>(obj(b))->text);
   return c < 0 ? kCFCompareLessThan : c > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo;
 }
 
@@ -210,7 +220,9 @@ bool CFStringGetCString(CFStringRef s, char* buffer, CFIndex size, uint32_t) {
   return true;
 }
 
-CFIndex CFStringGetLength(CFStringRef s) { return CFIndex(static_cast<const String*>(obj(s))->text.size()); }
+CFIndex CFStringGetLength(CFStringRef s) {
+  return CFIndex(static_cast<const String*>(obj(s))->text.size());
+}
 
 CFTypeID CFNumberGetTypeID() { return kNumber; }
 
@@ -300,7 +312,8 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) {
 
 CFTypeID CFDictionaryGetTypeID() { return kDictionary; }
 
-CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex, const void*, const void*) {
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex, const void*,
+                                                 const void*) {
   return reinterpret_cast<CFMutableDictionaryRef>(static_cast<Object*>(new Dictionary));
 }
 
@@ -342,12 +355,15 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, CFUUIDBytes bytes) {
   return reinterpret_cast<CFUUIDRef>(static_cast<Object*>(constants->back()));
 }
 
-CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) { return static_cast<const UUID*>(obj(uuid))->bytes; }
+CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
+  return static_cast<const UUID*>(obj(uuid))->bytes;
+}
 
 CFTypeID CFURLGetTypeID() { return kURL; }
 
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef path) {
-  return reinterpret_cast<CFURLRef>(static_cast<Object*>(new URL(static_cast<const String*>(obj(path))->text)));
+  return reinterpret_cast<CFURLRef>(
+      static_cast<Object*>(new URL(static_cast<const String*>(obj(path))->text)));
 }
 
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url) {
@@ -367,8 +383,10 @@ std::map<std::string, Bundle*>& bundles() {
 void CFBundleRegisterForIdentifier(const char* identifier, const char* directory) {
   std::lock_guard<std::mutex> lock(registryLock());
   auto& slot = bundles()[identifier];
-  if (!slot) slot = new Bundle(directory);
-  else slot->directory = directory;
+  if (!slot)
+    slot = new Bundle(directory);
+  else
+    slot->directory = directory;
 }
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier) {
@@ -379,9 +397,11 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier) {
                                : reinterpret_cast<CFBundleRef>(static_cast<Object*>(it->second));
 }
 
-CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type, CFStringRef subDir) {
+CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type,
+                                 CFStringRef subDir) {
   if (!bundle || !name) return nullptr;
-  std::string path = reinterpret_cast<Bundle*>(reinterpret_cast<Object*>(bundle))->directory + "/Contents/Resources/";
+  std::string path = reinterpret_cast<Bundle*>(reinterpret_cast<Object*>(bundle))->directory +
+                     "/Contents/Resources/";
   if (subDir) path += static_cast<const String*>(obj(subDir))->text + "/";
   path += static_cast<const String*>(obj(name))->text;
   if (type) path += "." + static_cast<const String*>(obj(type))->text;

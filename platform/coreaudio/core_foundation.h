@@ -76,15 +76,18 @@ CFTypeID CFBooleanGetTypeID();
 bool CFBooleanGetValue(CFBooleanRef b);
 
 CFTypeID CFArrayGetTypeID();
-CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex count, const void* callbacks);
-CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef alloc, CFIndex capacity, const void* callbacks);
+CFArrayRef CFArrayCreate(CFAllocatorRef alloc, const void** values, CFIndex count,
+                         const void* callbacks);
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
+                                       const void* callbacks);
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value);
 CFIndex CFArrayGetCount(CFArrayRef array);
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index);
 
 CFTypeID CFDictionaryGetTypeID();
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef alloc, CFIndex capacity,
-                                                 const void* keyCallbacks, const void* valueCallbacks);
+                                                 const void* keyCallbacks,
+                                                 const void* valueCallbacks);
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void* key, const void* value);
 const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key);
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict);

@@ -29,7 +29,9 @@ std::atomic<HostClock*> gClock{&gMonotonic};
 }  // namespace
 
 uint64_t VirtualHostClock::nowNanos() { return __atomic_load_n(&now_, __ATOMIC_SEQ_CST); }
-void VirtualHostClock::advance(uint64_t nanos) { __atomic_fetch_add(&now_, nanos, __ATOMIC_SEQ_CST); }
+void VirtualHostClock::advance(uint64_t nanos) {
+  __atomic_fetch_add(&now_, nanos, __ATOMIC_SEQ_CST);
+}
 void VirtualHostClock::set(uint64_t nanos) { __atomic_store_n(&now_, nanos, __ATOMIC_SEQ_CST); }
 
 void setHostClock(HostClock* clock) { gClock.store(clock ? clock : &gMonotonic); }

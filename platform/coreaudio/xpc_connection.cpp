@@ -112,7 +112,8 @@ void runReader(std::shared_ptr<XPCConnection::State> s) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeRemoteCall(const std::string& operation, const std::vector<uint8_t>& args) {
+std::vector<uint8_t> encodeRemoteCall(const std::string& operation,
+                                      const std::vector<uint8_t>& args) {
   std::vector<uint8_t> body;
   body.push_back(uint8_t(operation.size()));
   body.insert(body.end(), operation.begin(), operation.end());
@@ -123,7 +124,8 @@ std::vector<uint8_t> encodeRemoteCall(const std::string& operation, const std::v
   return frame;
 }
 
-bool decodeRemoteCall(const uint8_t* body, size_t size, std::string& operation, std::vector<uint8_t>& args) {
+bool decodeRemoteCall(const uint8_t* body, size_t size, std::string& operation,
+                      std::vector<uint8_t>& args) {
   if (size < 1 || size_t(body[0]) + 1 > size) return false;
   operation.assign(reinterpret_cast<const char*>(body + 1), body[0]);
   args.assign(body + 1 + body[0], body + size);
@@ -161,8 +163,8 @@ bool decodeRemoteReply(const uint8_t* body, size_t size, std::optional<RemoteErr
 }
 
 std::optional<std::string> machServicePath(const std::string& serviceName) {
-  if (serviceName.empty() || serviceName.size() > 64 || serviceName.find('/') != std::string::npos ||
-      serviceName == "." || serviceName == "..")
+  if (serviceName.empty() || serviceName.size() > 64 ||
+      serviceName.find('/') != std::string::npos || serviceName == "." || serviceName == "..")
     return std::nullopt;
   const char* dir = std::getenv("VELACORD_MACH_BOOTSTRAP_DIR");
   std::string path = std::string(dir && *dir ? dir : "/run/velacord/mach") + "/" + serviceName;
@@ -176,7 +178,8 @@ XPCConnection::XPCConnection(std::string path) : mState(std::make_shared<State>(
 
 XPCConnection::~XPCConnection() { invalidate(); }
 
-std::shared_ptr<XPCConnection> XPCConnection::createForMachService(const std::string& serviceName, unsigned) {
+std::shared_ptr<XPCConnection> XPCConnection::createForMachService(const std::string& serviceName,
+                                                                   unsigned) {
   auto path = machServicePath(serviceName);
   if (!path) return nullptr;
   return std::shared_ptr<XPCConnection>(new XPCConnection(*path));
@@ -207,14 +210,16 @@ void XPCConnection::resume() {
   }
 }
 
-void XPCConnection::send(const std::string& operation, const std::vector<uint8_t>& args, Reply reply,
-                         ErrorHandler errorHandler) {
+void XPCConnection::send(const std::string& operation, const std::vector<uint8_t>& args,
+                         Reply reply, ErrorHandler errorHandler) {
   auto frame = encodeRemoteCall(operation, args);
   std::lock_guard<std::mutex> lock(mState->lock);
   if (mState->fd < 0 || mState->wakeFd[0] < 0 || mState->threadStarted || mState->invalidated) {
     if (errorHandler) {
       // Delivered on a thread of its own, as a connection would.
-      std::thread([errorHandler] { errorHandler(RemoteError{4099, "connection invalid"}); }).detach();
+      std::thread([errorHandler] {
+        errorHandler(RemoteError{4099, "connection invalid"});
+      }).detach();
     }
     return;
   }

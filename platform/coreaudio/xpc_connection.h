@@ -25,9 +25,11 @@ struct RemoteError {
 constexpr size_t kMaxRemoteFrame = 4096;
 
 // Encoding shared by the connection and test services.
-std::vector<uint8_t> encodeRemoteCall(const std::string& operation, const std::vector<uint8_t>& args);
+std::vector<uint8_t> encodeRemoteCall(const std::string& operation,
+                                      const std::vector<uint8_t>& args);
 // False when the body is not a well-formed call.
-bool decodeRemoteCall(const uint8_t* body, size_t size, std::string& operation, std::vector<uint8_t>& args);
+bool decodeRemoteCall(const uint8_t* body, size_t size, std::string& operation,
+                      std::vector<uint8_t>& args);
 std::vector<uint8_t> encodeRemoteReply(const std::optional<RemoteError>& error);
 // False when the body is not a well-formed reply.
 bool decodeRemoteReply(const uint8_t* body, size_t size, std::optional<RemoteError>& error);

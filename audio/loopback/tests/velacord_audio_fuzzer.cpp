@@ -30,10 +30,10 @@ struct Reader {
 };
 
 const UInt32 kSettable[][2] = {
-    {2, kAudioDevicePropertyNominalSampleRate},       {3, kAudioStreamPropertyIsActive},
-    {4, kAudioStreamPropertyPhysicalFormat},          {3, kAudioStreamPropertyVirtualFormat},
-    {5, kAudioLevelControlPropertyScalarValue},       {5, kAudioLevelControlPropertyDecibelValue},
-    {6, kAudioBooleanControlPropertyValue},           {1, kAudioPlugInPropertyTranslateUIDToDevice},
+    {2, kAudioDevicePropertyNominalSampleRate}, {3, kAudioStreamPropertyIsActive},
+    {4, kAudioStreamPropertyPhysicalFormat},    {3, kAudioStreamPropertyVirtualFormat},
+    {5, kAudioLevelControlPropertyScalarValue}, {5, kAudioLevelControlPropertyDecibelValue},
+    {6, kAudioBooleanControlPropertyValue},     {1, kAudioPlugInPropertyTranslateUIDToDevice},
 };
 
 }  // namespace
@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool write = in.take<uint8_t>() & 1;
         std::vector<Float32> buffer(size_t(frames) * 2 + 1, 0.5f);
         auto info = ca::makeCycleInfo(frames, time, time);
-        s.table().DoIOOperation(s.driver(), 2, write ? 4 : 3, 1,
-                                write ? kAudioServerPlugInIOOperationWriteMix : kAudioServerPlugInIOOperationReadInput,
-                                frames, &info, buffer.data(), nullptr);
+        s.table().DoIOOperation(
+            s.driver(), 2, write ? 4 : 3, 1,
+            write ? kAudioServerPlugInIOOperationWriteMix : kAudioServerPlugInIOOperationReadInput,
+            frames, &info, buffer.data(), nullptr);
         break;
       }
     }

@@ -23,7 +23,9 @@ class VelacordAudioTest : public ::testing::Test {
     ca::setHostClock(&clock);
     server = std::make_unique<ca::AudioServerHarness>(VELACORD_AUDIO_BUNDLE_DIR);
   }
-  UInt32 word(AudioObjectID o, UInt32 s, UInt32 scope = kGlobal) { return server->read<UInt32>(o, s, scope); }
+  UInt32 word(AudioObjectID o, UInt32 s, UInt32 scope = kGlobal) {
+    return server->read<UInt32>(o, s, scope);
+  }
   OSStatus status(AudioObjectID o, UInt32 s, UInt32 room, UInt32 scope = kGlobal) {
     std::vector<uint8_t> out;
     return server->get(o, s, room, out, scope);
@@ -42,8 +44,8 @@ class VelacordAudioTest : public ::testing::Test {
   OSStatus io(UInt32 op, UInt32 frames, Float64 sampleTime, std::vector<Float32>& buffer) {
     OSStatus s = 0;
     server->onIOThread([&] {
-      s = server->doIO(kDevice, op == kAudioServerPlugInIOOperationReadInput ? kInput : kOutput, 1, op, frames,
-                       sampleTime, sampleTime, buffer.data());
+      s = server->doIO(kDevice, op == kAudioServerPlugInIOOperationReadInput ? kInput : kOutput, 1,
+                       op, frames, sampleTime, sampleTime, buffer.data());
     });
     return s;
   }
@@ -115,12 +117,15 @@ TEST_F(VelacordAudioTest, PropertyTables) {
       {kMute, kAudioObjectPropertyBaseClass, kGlobal, kAudioBooleanControlClassID},
       {kMute, kAudioBooleanControlPropertyValue, kGlobal, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(word(c.object, c.selector, c.scope), c.value) << c.object << " " << c.selector;
+  for (const auto& c : cases)
+    EXPECT_EQ(word(c.object, c.selector, c.scope), c.value) << c.object << " " << c.selector;
   EXPECT_EQ(text(kPlugIn, kAudioObjectPropertyManufacturer), "Tarvo Inc.");
   EXPECT_EQ(text(kDevice, kAudioObjectPropertyName), "Velacord Audio Device");
   EXPECT_EQ(text(kDevice, kAudioDevicePropertyDeviceUID), kUID);
-  EXPECT_EQ(text(kDevice, kAudioDevicePropertyModelUID), std::string(VELACORD_AUDIO_PREFIX) + ".VelacordAudioDevice");
-  EXPECT_EQ(server->readIDs(kDevice, kAudioObjectPropertyControlList, 8), (std::vector<UInt32>{5, 6}));
+  EXPECT_EQ(text(kDevice, kAudioDevicePropertyModelUID),
+            std::string(VELACORD_AUDIO_PREFIX) + ".VelacordAudioDevice");
+  EXPECT_EQ(server->readIDs(kDevice, kAudioObjectPropertyControlList, 8),
+            (std::vector<UInt32>{5, 6}));
   EXPECT_EQ(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue), 0.6f);
   EXPECT_EQ(server->read<Float64>(kDevice, kAudioDevicePropertyNominalSampleRate), 48000.0);
   CFTypeRef icon = server->readCF(kDevice, kAudioDevicePropertyIcon);
@@ -136,13 +141,16 @@ TEST_F(VelacordAudioTest, PropertyTables) {
   EXPECT_FALSE(server->has(7, kAudioObjectPropertyClass));
   EXPECT_EQ(status(7, kAudioObjectPropertyClass, 4), kAudioHardwareBadObjectError);
   EXPECT_EQ(status(kDevice, fourCC("zzzz"), 4), kAudioHardwareUnknownPropertyError);
-  EXPECT_EQ(status(kDevice, kAudioDevicePropertyTransportType, 3), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(status(kDevice, kAudioDevicePropertyTransportType, 3),
+            kAudioHardwareBadPropertySizeError);
   bool settable = true;
   EXPECT_EQ(server->settable(kDevice, kAudioObjectPropertyName, settable), 0);
   EXPECT_FALSE(settable);
-  EXPECT_EQ(server->settable(kDevice, fourCC("zzzz"), settable), kAudioHardwareUnknownPropertyError);
+  EXPECT_EQ(server->settable(kDevice, fourCC("zzzz"), settable),
+            kAudioHardwareUnknownPropertyError);
   CFStringRef name = CFSTR("x");
-  EXPECT_EQ(server->set(kDevice, kAudioObjectPropertyName, &name, 8), kAudioHardwareUnknownPropertyError);
+  EXPECT_EQ(server->set(kDevice, kAudioObjectPropertyName, &name, 8),
+            kAudioHardwareUnknownPropertyError);
 }
 
 TEST_F(VelacordAudioTest, ListsFollowScopeAndRoom) {
@@ -166,7 +174,8 @@ TEST_F(VelacordAudioTest, ListsFollowScopeAndRoom) {
       {kDevice, kAudioDevicePropertyPreferredChannelsForStereo, kOut, 8, {1, 2}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(server->readIDs(c.object, c.selector, c.room, c.scope), c.ids) << c.selector << " " << c.room;
+    EXPECT_EQ(server->readIDs(c.object, c.selector, c.room, c.scope), c.ids)
+        << c.selector << " " << c.room;
   UInt32 size;
   ASSERT_EQ(server->size(kDevice, kAudioObjectPropertyOwnedObjects, size, kOut), 0);
   EXPECT_EQ(size, 12u);
@@ -179,7 +188,8 @@ TEST_F(VelacordAudioTest, ListsFollowScopeAndRoom) {
   EXPECT_EQ(w[2], 2u);
   EXPECT_EQ(w[3], kAudioChannelLabel_Left);
   EXPECT_EQ(w[8], kAudioChannelLabel_Right);
-  EXPECT_TRUE(server->readIDs(kDevice, kAudioDevicePropertyAvailableNominalSampleRates, 15).empty());
+  EXPECT_TRUE(
+      server->readIDs(kDevice, kAudioDevicePropertyAvailableNominalSampleRates, 15).empty());
   EXPECT_TRUE(server->readIDs(kInput, kAudioStreamPropertyAvailableVirtualFormats, 55).empty());
   ASSERT_EQ(server->get(kInput, kAudioStreamPropertyAvailableVirtualFormats, 56, out), 0);
   AudioStreamRangedDescription r;
@@ -191,7 +201,8 @@ TEST_F(VelacordAudioTest, ListsFollowScopeAndRoom) {
 TEST_F(VelacordAudioTest, UIDTranslation) {
   auto translate = [&](CFTypeRef uid, UInt32 qualifierSize) {
     std::vector<uint8_t> out;
-    OSStatus s = server->get(kPlugIn, kAudioPlugInPropertyTranslateUIDToDevice, 4, out, kGlobal, qualifierSize, &uid);
+    OSStatus s = server->get(kPlugIn, kAudioPlugInPropertyTranslateUIDToDevice, 4, out, kGlobal,
+                             qualifierSize, &uid);
     UInt32 id = 99;
     if (s == 0) std::memcpy(&id, out.data(), 4);
     return std::make_pair(s, id);
@@ -208,20 +219,24 @@ TEST_F(VelacordAudioTest, UIDTranslation) {
 
 TEST_F(VelacordAudioTest, SettingsAreCheckedAndReportedOnChange) {
   Float64 rate = 44100.0;
-  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 8), kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 8),
+            kAudioHardwareIllegalOperationError);
   rate = 48000.0;
   EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 8), 0);
-  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 4), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 4),
+            kAudioHardwareBadPropertySizeError);
   EXPECT_TRUE(server->notifications().empty());
 
   AudioStreamBasicDescription mono = format();
   mono.mChannelsPerFrame = 1;
   mono.mBytesPerPacket = mono.mBytesPerFrame = 4;
-  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &mono, 40), kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &mono, 40),
+            kAudioHardwareIllegalOperationError);
   AudioStreamBasicDescription ints = format();
   ints.mFormatFlags = 12;
   ints.mBitsPerChannel = 16;
-  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &ints, 40), kAudioDeviceUnsupportedFormatError);
+  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &ints, 40),
+            kAudioDeviceUnsupportedFormatError);
   AudioStreamBasicDescription same = format();
   EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyVirtualFormat, &same, 40), 0);
   server->drain();
@@ -239,7 +254,8 @@ TEST_F(VelacordAudioTest, SettingsAreCheckedAndReportedOnChange) {
   EXPECT_EQ(server->table().PerformDeviceConfigurationChange(server->driver(), kDevice, 0, nullptr),
             kAudioHardwareBadObjectError);
 
-  EXPECT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &rate, 8), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &rate, 8),
+            kAudioHardwareBadPropertySizeError);
   Float32 v = 2.0f;
   ASSERT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &v, 4), 0);
   EXPECT_EQ(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue), 1.0f);
@@ -248,14 +264,17 @@ TEST_F(VelacordAudioTest, SettingsAreCheckedAndReportedOnChange) {
   EXPECT_FLOAT_EQ(server->read<Float32>(kVolume, kAudioLevelControlPropertyDecibelValue), -72.0f);
   v = -24.0f;
   ASSERT_EQ(server->set(kVolume, kAudioLevelControlPropertyDecibelValue, &v, 4), 0);
-  EXPECT_NEAR(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue), std::sqrt(0.75f), 1e-6);
+  EXPECT_NEAR(server->read<Float32>(kVolume, kAudioLevelControlPropertyScalarValue),
+              std::sqrt(0.75f), 1e-6);
   EXPECT_EQ(reports(kVolume, kAudioLevelControlPropertyScalarValue, kGlobal), 3u);
   std::vector<uint8_t> buffer(4);
   Float32 half = 0.5f;
   std::memcpy(buffer.data(), &half, 4);
   AudioObjectPropertyAddress a{kAudioLevelControlPropertyConvertScalarToDecibels, kGlobal, 0};
   UInt32 written;
-  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4, &written, buffer.data()), 0);
+  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4,
+                                            &written, buffer.data()),
+            0);
   Float32 dB;
   std::memcpy(&dB, buffer.data(), 4);
   EXPECT_FLOAT_EQ(dB, -72.0f);
@@ -312,8 +331,10 @@ TEST_F(VelacordAudioTest, AWriteAcrossTheRingsEndIsOneCopyAndReadsBackWhole) {
   EXPECT_EQ(read(392, 4820), frames(5120, 392));
   // A write or read longer than the ring is refused.
   std::vector<Float32> big(5121 * 2);
-  EXPECT_EQ(io(kAudioServerPlugInIOOperationWriteMix, 5121, 0, big), kAudioHardwareIllegalOperationError);
-  EXPECT_EQ(io(kAudioServerPlugInIOOperationReadInput, 5121, 0, big), kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(io(kAudioServerPlugInIOOperationWriteMix, 5121, 0, big),
+            kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(io(kAudioServerPlugInIOOperationReadInput, 5121, 0, big),
+            kAudioHardwareIllegalOperationError);
   // A negative sample time lands inside the ring (frame 5080) and reads back.
   write(8, -40);
   EXPECT_EQ(read(8, -340), frames(-40, 8));
@@ -338,9 +359,13 @@ TEST_F(VelacordAudioTest, ZeroTimeStampsStepOnePeriodAtATime) {
   ASSERT_EQ(t.GetZeroTimeStamp(server->driver(), kDevice, 1, &st, nullptr, nullptr), 0);
   EXPECT_EQ(st, 10240.0);
   Boolean willDo = 0;
-  ASSERT_EQ(t.WillDoIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationReadInput, &willDo, nullptr), 0);
+  ASSERT_EQ(t.WillDoIOOperation(server->driver(), kDevice, 1,
+                                kAudioServerPlugInIOOperationReadInput, &willDo, nullptr),
+            0);
   EXPECT_EQ(willDo, 1);
-  ASSERT_EQ(t.WillDoIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationProcessMix, &willDo, nullptr), 0);
+  ASSERT_EQ(t.WillDoIOOperation(server->driver(), kDevice, 1,
+                                kAudioServerPlugInIOOperationProcessMix, &willDo, nullptr),
+            0);
   EXPECT_EQ(willDo, 0);
 }
 
@@ -352,17 +377,23 @@ TEST_F(VelacordAudioTest, EntryPointsCheckTheDriverAndTheDevice) {
   EXPECT_EQ(t.Release(server->driver()), 0u);
   EXPECT_EQ(t.Release(server->driver()), 0u);
   LPVOID out = nullptr;
-  EXPECT_EQ(t.QueryInterface(server->driver(), kAudioServerPlugInTypeUUIDBytes, &out), E_NOINTERFACE);
-  EXPECT_EQ(t.QueryInterface(server->driver(), IUnknownUUIDBytes, nullptr), kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(t.QueryInterface(server->driver(), kAudioServerPlugInTypeUUIDBytes, &out),
+            E_NOINTERFACE);
+  EXPECT_EQ(t.QueryInterface(server->driver(), IUnknownUUIDBytes, nullptr),
+            kAudioHardwareIllegalOperationError);
   EXPECT_EQ(t.QueryInterface(server->driver(), IUnknownUUIDBytes, &out), 0);
   EXPECT_EQ(out, server->driver());
-  EXPECT_EQ(t.StartIO(reinterpret_cast<AudioServerPlugInDriverRef>(&wrong), kDevice, 1), kAudioHardwareBadObjectError);
-  EXPECT_EQ(t.CreateDevice(server->driver(), nullptr, nullptr, nullptr), kAudioHardwareUnsupportedOperationError);
+  EXPECT_EQ(t.StartIO(reinterpret_cast<AudioServerPlugInDriverRef>(&wrong), kDevice, 1),
+            kAudioHardwareBadObjectError);
+  EXPECT_EQ(t.CreateDevice(server->driver(), nullptr, nullptr, nullptr),
+            kAudioHardwareUnsupportedOperationError);
   EXPECT_EQ(server->addClient(kDevice, 1, 1, nullptr), 0);
   EXPECT_EQ(server->addClient(kInput, 1, 1, nullptr), kAudioHardwareBadObjectError);
   std::vector<Float32> b(8);
   OSStatus s = 0;
-  server->onIOThread([&] { s = server->doIO(kDevice, kVolume, 1, kAudioServerPlugInIOOperationWriteMix, 4, 0, 0, b.data()); });
+  server->onIOThread([&] {
+    s = server->doIO(kDevice, kVolume, 1, kAudioServerPlugInIOOperationWriteMix, 4, 0, 0, b.data());
+  });
   EXPECT_EQ(s, kAudioHardwareBadObjectError);
   EXPECT_EQ(server->factory()(nullptr, IUnknownUUID), nullptr);
 }

@@ -1,10 +1,9 @@
-#include "audio/relay/kav_audible_state.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "audio/relay/kav_audible_state.h"
 #include "audio/relay/kav_types.h"
 
 namespace {
@@ -23,7 +22,8 @@ TEST(KAVAudibleState, WhatCountsAsAudible) {
       {{NAN, NAN, NAN, NAN}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(KAV_AudibleState::BufferIsAudible(UInt32(c.frames.size() / 2), c.frames.data()), c.audible);
+    EXPECT_EQ(KAV_AudibleState::BufferIsAudible(UInt32(c.frames.size() / 2), c.frames.data()),
+              c.audible);
 }
 
 TEST(KAVAudibleState, SilenceStaysSilentAndResetForgets) {

@@ -20,7 +20,8 @@ class RelayClientsTest : public RelayTest {
     for (CFIndex i = 0; i < CFArrayGetCount(static_cast<CFArrayRef>(a.ref)); ++i) {
       CFTypeRef d = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(a.ref), i);
       CFTypeRef bid = CFDictionaryGetValue(static_cast<CFDictionaryRef>(d), CFSTR("bid"));
-      out.push_back({intIn(d, "pid"), bid ? CFStringGetCStringPtr(static_cast<CFStringRef>(bid), 0) : "",
+      out.push_back({intIn(d, "pid"),
+                     bid ? CFStringGetCStringPtr(static_cast<CFStringRef>(bid), 0) : "",
                      intIn(d, "rvol"), intIn(d, "ppos")});
     }
     return out;
@@ -64,7 +65,8 @@ TEST_F(RelayClientsTest, RunningReportsComeOncePerChangeWithIsRunningFirst) {
   ASSERT_EQ(server->stopIO(kDevice, 50), 0);
   server->clearHostRecords();
   ASSERT_EQ(server->startIO(kDevice, 1), 0);
-  EXPECT_EQ(reported(kDevice), (std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning, fourCC("runo")}));
+  EXPECT_EQ(reported(kDevice),
+            (std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning, fourCC("runo")}));
   ASSERT_EQ(server->notifications().size(), 1u);
   server->clearHostRecords();
   ASSERT_EQ(server->startIO(kDevice, 1), 0);
@@ -83,7 +85,8 @@ TEST_F(RelayClientsTest, AppVolumesAddressClientsByProcessThenBundle) {
   CF byPID = dict({{"pid", number(100)}, {"rvol", number(100)}});
   ASSERT_EQ(setVolumes({byPID}), 0);
   EXPECT_EQ(reported(kDevice), std::vector<UInt32>{fourCC("apvs")});
-  EXPECT_EQ(appVolumes(), (std::vector<AppVolume>{{100, "org.example.a", 100, 0}, {100, "org.example.a", 100, 0}}));
+  EXPECT_EQ(appVolumes(), (std::vector<AppVolume>{{100, "org.example.a", 100, 0},
+                                                  {100, "org.example.a", 100, 0}}));
   // The process reaches clients, so the bundle ID is not tried.
   CF both = dict({{"pid", number(300)}, {"bid", text("org.example.a")}, {"ppos", number(-40)}});
   ASSERT_EQ(setVolumes({both}), 0);
@@ -113,7 +116,8 @@ TEST_F(RelayClientsTest, MalformedAppVolumesFailAndKeepEarlierEntries) {
   CF noTarget = dict({{"rvol", number(10)}});
   CF wrongType = dict({{"pid", text("300")}, {"bid", number(3)}, {"rvol", number(10)}});
   CF notADict = number(7);
-  for (CFTypeRef bad : {loud.ref, left.ref, noVolume.ref, noTarget.ref, wrongType.ref, notADict.ref}) {
+  for (CFTypeRef bad :
+       {loud.ref, left.ref, noVolume.ref, noTarget.ref, wrongType.ref, notADict.ref}) {
     CF after = dict({{"pid", number(300)}, {"rvol", number(0)}});
     CF list = array({good, bad, after});
     EXPECT_EQ(server->setCF(kDevice, fourCC("apvs"), list), kAudioHardwareIllegalOperationError);
@@ -169,7 +173,8 @@ TEST_F(RelayClientsTest, TheMusicPlayerIsOneProcessOrOneBundle) {
   CF read = cf(kDevice, fourCC("mpbi"));
   EXPECT_TRUE(CFEqual(read, bundle));
   CF negative = number(-4), fraction = real(2.5), big = real(1e12), t = text("1");
-  for (CFTypeRef bad : {negative.ref, fraction.ref, big.ref, t.ref, static_cast<CFTypeRef>(nullptr)})
+  for (CFTypeRef bad :
+       {negative.ref, fraction.ref, big.ref, t.ref, static_cast<CFTypeRef>(nullptr)})
     EXPECT_EQ(server->setCF(kDevice, fourCC("mppi"), bad), kAudioHardwareIllegalOperationError);
   CF n = number(3);
   EXPECT_EQ(server->setCF(kDevice, fourCC("mpbi"), n), kAudioHardwareIllegalOperationError);

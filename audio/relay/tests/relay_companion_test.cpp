@@ -43,7 +43,8 @@ TEST_F(RelayCompanionTest, StartIOActsOnTheCompanionsAnswer) {
     auto service = serve(c.answer, c.code);
     EXPECT_EQ(server->startIO(kDevice, 1), c.result) << c.code;
     ASSERT_EQ(service->calls().size(), 1u);
-    EXPECT_EQ(service->calls()[0].operation, "startKAVAppPlayThroughSyncWithReply:forUISoundsDevice:");
+    EXPECT_EQ(service->calls()[0].operation,
+              "startKAVAppPlayThroughSyncWithReply:forUISoundsDevice:");
     EXPECT_EQ(service->calls()[0].args, std::vector<uint8_t>{0});
     // The client's IO state changed before the companion was asked, failure or not.
     EXPECT_EQ(word(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);

@@ -26,7 +26,8 @@ TEST_F(RelayTest, StreamProperties) {
                {kOutput, kAudioStreamPropertyStartingChannel, 1},
                {kOutput, kAudioStreamPropertyLatency, 0},
                {kOutput, kAudioStreamPropertyIsActive, 0}};
-  for (const auto& c : cases) EXPECT_EQ(word(c.stream, c.selector), c.value) << c.stream << " " << c.selector;
+  for (const auto& c : cases)
+    EXPECT_EQ(word(c.stream, c.selector), c.value) << c.stream << " " << c.selector;
   AudioStreamBasicDescription f = format(kOutput, *server);
   EXPECT_EQ(f.mSampleRate, 44100.0);
   EXPECT_EQ(f.mFormatID, kAudioFormatLinearPCM);
@@ -40,7 +41,8 @@ TEST_F(RelayTest, StreamProperties) {
   std::memcpy(&r, out.data(), 56);
   EXPECT_EQ(r.mSampleRateRange.mMaximum, 1000000000.0);
   EXPECT_TRUE(ids(kInput, kAudioStreamPropertyAvailableVirtualFormats, 55).empty());
-  EXPECT_EQ(getStatus(kInput, kAudioStreamPropertyVirtualFormat, 39), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(getStatus(kInput, kAudioStreamPropertyVirtualFormat, 39),
+            kAudioHardwareBadPropertySizeError);
 }
 
 TEST_F(RelayTest, StreamFormatsAreCheckedFieldByFieldAndSetTheDeviceRate) {
@@ -55,13 +57,17 @@ TEST_F(RelayTest, StreamFormatsAreCheckedFieldByFieldAndSetTheDeviceRate) {
                {[](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 1; }},
                {[](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 16; }},
                {[](AudioStreamBasicDescription& f) { f.mSampleRate = 0.5; }},
-               {[](AudioStreamBasicDescription& f) { f.mSampleRate = std::numeric_limits<Float64>::quiet_NaN(); }}};
+               {[](AudioStreamBasicDescription& f) {
+                 f.mSampleRate = std::numeric_limits<Float64>::quiet_NaN();
+               }}};
   for (const auto& c : cases) {
     AudioStreamBasicDescription f = good;
     c.spoil(f);
-    EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &f, 40), kAudioDeviceUnsupportedFormatError);
+    EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &f, 40),
+              kAudioDeviceUnsupportedFormatError);
   }
-  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &good, 39), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyPhysicalFormat, &good, 39),
+            kAudioHardwareBadPropertySizeError);
   EXPECT_TRUE(requestedActions(kDevice).empty());
   AudioStreamBasicDescription f = good;
   f.mSampleRate = 48000.0;
@@ -73,7 +79,8 @@ TEST_F(RelayTest, StreamFormatsAreCheckedFieldByFieldAndSetTheDeviceRate) {
 
 TEST_F(RelayTest, StreamActivityIsReportedOnChange) {
   UInt32 on = 1;
-  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyIsActive, &on, 8), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kOutput, kAudioStreamPropertyIsActive, &on, 8),
+            kAudioHardwareBadPropertySizeError);
   ASSERT_EQ(server->set(kOutput, kAudioStreamPropertyIsActive, &on, 4), 0);
   UInt32 seven = 7;
   ASSERT_EQ(server->set(kOutput, kAudioStreamPropertyIsActive, &seven, 4), 0);
@@ -91,8 +98,8 @@ TEST_F(RelayTest, VolumeControlsConvertBetweenScalarDecibelsAndRaw) {
   ASSERT_EQ(setFloat(kVolume, kAudioLevelControlPropertyScalarValue, 0.25f), 0);
   EXPECT_FLOAT_EQ(readFloat(kVolume, kAudioLevelControlPropertyDecibelValue), -48.0f);
   EXPECT_FLOAT_EQ(readFloat(kVolume, kAudioLevelControlPropertyScalarValue), 0.25f);
-  EXPECT_EQ(reported(kVolume),
-            (std::vector<UInt32>{kAudioLevelControlPropertyScalarValue, kAudioLevelControlPropertyDecibelValue}));
+  EXPECT_EQ(reported(kVolume), (std::vector<UInt32>{kAudioLevelControlPropertyScalarValue,
+                                                    kAudioLevelControlPropertyDecibelValue}));
   for (auto [dB, scalar] : {std::pair{-200.0f, 0.0f}, {6.0f, 1.0f}, {-48.0f, 0.25f}}) {
     ASSERT_EQ(setFloat(kVolume, kAudioLevelControlPropertyDecibelValue, dB), 0);
     EXPECT_FLOAT_EQ(readFloat(kVolume, kAudioLevelControlPropertyScalarValue), scalar) << dB;
@@ -106,14 +113,18 @@ TEST_F(RelayTest, VolumeControlsConvertBetweenScalarDecibelsAndRaw) {
   std::memcpy(buffer.data(), &in, 4);
   AudioObjectPropertyAddress a{kAudioLevelControlPropertyConvertScalarToDecibels, kGlobal, 0};
   UInt32 written = 0;
-  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4, &written, buffer.data()), 0);
+  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4,
+                                            &written, buffer.data()),
+            0);
   Float32 result;
   std::memcpy(&result, buffer.data(), 4);
   EXPECT_EQ(result, 0.0f);
   in = -96.0f;
   std::memcpy(buffer.data(), &in, 4);
   a.mSelector = kAudioLevelControlPropertyConvertDecibelsToScalar;
-  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4, &written, buffer.data()), 0);
+  ASSERT_EQ(server->table().GetPropertyData(server->driver(), kVolume, 0, &a, 0, nullptr, 4,
+                                            &written, buffer.data()),
+            0);
   std::memcpy(&result, buffer.data(), 4);
   EXPECT_EQ(result, 0.0f);
   ASSERT_EQ(server->get(kVolume, kAudioLevelControlPropertyDecibelRange, 16, out), 0);
@@ -122,8 +133,10 @@ TEST_F(RelayTest, VolumeControlsConvertBetweenScalarDecibelsAndRaw) {
   EXPECT_EQ(r.mMinimum, -96.0);
   EXPECT_EQ(r.mMaximum, 0.0);
   Float64 wide = 0.5;
-  EXPECT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &wide, 8), kAudioHardwareBadPropertySizeError);
-  EXPECT_EQ(getStatus(kVolume, kAudioLevelControlPropertyScalarValue, 3), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kVolume, kAudioLevelControlPropertyScalarValue, &wide, 8),
+            kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(getStatus(kVolume, kAudioLevelControlPropertyScalarValue, 3),
+            kAudioHardwareBadPropertySizeError);
 }
 
 TEST_F(RelayTest, MuteIsStoredAndReportedOnChange) {
@@ -135,7 +148,8 @@ TEST_F(RelayTest, MuteIsStoredAndReportedOnChange) {
   v = 1;
   ASSERT_EQ(server->set(kMute, kAudioBooleanControlPropertyValue, &v, 4), 0);
   EXPECT_EQ(reported(kMute), std::vector<UInt32>{kAudioBooleanControlPropertyValue});
-  EXPECT_EQ(server->set(kMute, kAudioBooleanControlPropertyValue, &v, 2), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kMute, kAudioBooleanControlPropertyValue, &v, 2),
+            kAudioHardwareBadPropertySizeError);
   EXPECT_FALSE(server->has(kMute, kAudioLevelControlPropertyScalarValue));
 }
 

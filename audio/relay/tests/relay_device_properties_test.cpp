@@ -3,7 +3,9 @@
 namespace relay_test {
 namespace {
 
-std::string textOf(CFTypeRef s) { return s ? CFStringGetCStringPtr(static_cast<CFStringRef>(s), 0) : "(null)"; }
+std::string textOf(CFTypeRef s) {
+  return s ? CFStringGetCStringPtr(static_cast<CFStringRef>(s), 0) : "(null)";
+}
 
 TEST_F(RelayTest, DeviceWordPropertiesOfBothLoopbackDevices) {
   struct Case {
@@ -15,7 +17,8 @@ TEST_F(RelayTest, DeviceWordPropertiesOfBothLoopbackDevices) {
       {kAudioObjectPropertyBaseClass, kGlobal, kAudioObjectClassID, kAudioObjectClassID},
       {kAudioObjectPropertyClass, kGlobal, kAudioDeviceClassID, kAudioDeviceClassID},
       {kAudioObjectPropertyOwner, kGlobal, 1, 1},
-      {kAudioDevicePropertyTransportType, kGlobal, kAudioDeviceTransportTypeVirtual, kAudioDeviceTransportTypeVirtual},
+      {kAudioDevicePropertyTransportType, kGlobal, kAudioDeviceTransportTypeVirtual,
+       kAudioDeviceTransportTypeVirtual},
       {kAudioDevicePropertyRelatedDevices, kGlobal, 2, 9},
       {kAudioDevicePropertyClockDomain, kGlobal, 0, 0},
       {kAudioDevicePropertyDeviceIsAlive, kGlobal, 1, 1},
@@ -32,7 +35,8 @@ TEST_F(RelayTest, DeviceWordPropertiesOfBothLoopbackDevices) {
     EXPECT_EQ(word(kDevice, c.selector, c.scope), c.main) << c.selector;
     EXPECT_EQ(word(kUIDevice, c.selector, c.scope), c.ui) << c.selector;
     if (c.selector != kAudioDevicePropertyRelatedDevices)
-      EXPECT_EQ(getStatus(kDevice, c.selector, 2, c.scope), kAudioHardwareBadPropertySizeError) << c.selector;
+      EXPECT_EQ(getStatus(kDevice, c.selector, 2, c.scope), kAudioHardwareBadPropertySizeError)
+          << c.selector;
   }
   // Properties of the input and output scopes only.
   for (UInt32 s : {kAudioDevicePropertyDeviceCanBeDefaultDevice, kAudioDevicePropertyLatency,
@@ -94,7 +98,8 @@ TEST_F(RelayTest, StreamAndObjectListsFollowScopeAndRoom) {
       {kUIDevice, kAudioObjectPropertyOwnedObjects, kOut, 64, {11, 12}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ids(c.device, c.selector, c.room, c.scope), c.ids) << c.device << " " << c.selector << " " << c.room;
+    EXPECT_EQ(ids(c.device, c.selector, c.room, c.scope), c.ids)
+        << c.device << " " << c.selector << " " << c.room;
   UInt32 size;
   ASSERT_EQ(server->size(kDevice, kAudioObjectPropertyOwnedObjects, size, kOut), 0);
   EXPECT_EQ(size, 12u);
@@ -106,7 +111,8 @@ TEST_F(RelayTest, ChannelsLayoutRatesAndCustomPropertyInfo) {
   std::vector<uint8_t> out;
   ASSERT_EQ(server->get(kDevice, kAudioDevicePropertyPreferredChannelsForStereo, 8, out, kOut), 0);
   EXPECT_EQ(out, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
-  EXPECT_EQ(getStatus(kDevice, kAudioDevicePropertyPreferredChannelLayout, 51, kOut), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(getStatus(kDevice, kAudioDevicePropertyPreferredChannelLayout, 51, kOut),
+            kAudioHardwareBadPropertySizeError);
   ASSERT_EQ(server->get(kDevice, kAudioDevicePropertyPreferredChannelLayout, 52, out, kOut), 0);
   ASSERT_EQ(out.size(), 52u);
   UInt32 w[13];
@@ -127,9 +133,10 @@ TEST_F(RelayTest, ChannelsLayoutRatesAndCustomPropertyInfo) {
 
   ASSERT_EQ(server->get(kDevice, kAudioObjectPropertyCustomPropertyInfoList, 72, out), 0);
   ASSERT_EQ(out.size(), 72u);
-  const UInt32 expected[6][2] = {{fourCC("apvs"), fourCC("plst")}, {fourCC("mppi"), fourCC("plst")},
-                                 {fourCC("mpbi"), fourCC("cfst")}, {fourCC("runo"), fourCC("plst")},
-                                 {fourCC("daud"), fourCC("plst")}, {fourCC("kvct"), fourCC("plst")}};
+  const UInt32 expected[6][2] = {
+      {fourCC("apvs"), fourCC("plst")}, {fourCC("mppi"), fourCC("plst")},
+      {fourCC("mpbi"), fourCC("cfst")}, {fourCC("runo"), fourCC("plst")},
+      {fourCC("daud"), fourCC("plst")}, {fourCC("kvct"), fourCC("plst")}};
   for (int i = 0; i < 6; ++i) {
     AudioServerPlugInCustomPropertyInfo info;
     std::memcpy(&info, out.data() + 12 * i, 12);
@@ -142,14 +149,15 @@ TEST_F(RelayTest, ChannelsLayoutRatesAndCustomPropertyInfo) {
 }
 
 TEST_F(RelayTest, OnlyTheRateAndFourCustomPropertiesAreSettable) {
-  for (UInt32 s : {kAudioDevicePropertyNominalSampleRate, fourCC("apvs"), fourCC("mppi"), fourCC("mpbi"),
-                   fourCC("kvct")}) {
+  for (UInt32 s : {kAudioDevicePropertyNominalSampleRate, fourCC("apvs"), fourCC("mppi"),
+                   fourCC("mpbi"), fourCC("kvct")}) {
     bool settable = false;
     EXPECT_EQ(server->settable(kDevice, s, settable), 0);
     EXPECT_TRUE(settable) << s;
   }
-  for (UInt32 s : {kAudioObjectPropertyName, kAudioDevicePropertyStreams, fourCC("runo"), fourCC("daud"),
-                   kAudioDevicePropertyIcon, kAudioDevicePropertyZeroTimeStampPeriod}) {
+  for (UInt32 s :
+       {kAudioObjectPropertyName, kAudioDevicePropertyStreams, fourCC("runo"), fourCC("daud"),
+        kAudioDevicePropertyIcon, kAudioDevicePropertyZeroTimeStampPeriod}) {
     bool settable = true;
     EXPECT_EQ(server->settable(kDevice, s, settable), 0);
     EXPECT_FALSE(settable) << s;
@@ -178,10 +186,12 @@ TEST_F(RelayTest, SampleRateChangesWaitForTheServer) {
   // Refused rates change nothing and ask for nothing.
   for (Float64 bad : {0.5, 0.0, -48000.0, 2e9, std::numeric_limits<Float64>::infinity(),
                       std::numeric_limits<Float64>::quiet_NaN()}) {
-    EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &bad, 8), kAudioDeviceUnsupportedFormatError)
+    EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &bad, 8),
+              kAudioDeviceUnsupportedFormatError)
         << bad;
   }
-  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 4), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(server->set(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, 4),
+            kAudioHardwareBadPropertySizeError);
   EXPECT_TRUE(requestedActions(kDevice).empty());
   EXPECT_EQ(server->read<Float64>(kDevice, kAudioDevicePropertyNominalSampleRate), 48000.0);
 }
@@ -190,8 +200,10 @@ TEST_F(RelayTest, EnabledOutputControlsAreCheckedAndAppliedOnTheServersWord) {
   CF kvct = cf(kDevice, fourCC("kvct"));
   ASSERT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(kvct.ref)), 2);
   CF uiKvct = cf(kUIDevice, fourCC("kvct"));
-  EXPECT_TRUE(CFBooleanGetValue(static_cast<CFBooleanRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(uiKvct.ref), 0))));
-  EXPECT_FALSE(CFBooleanGetValue(static_cast<CFBooleanRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(uiKvct.ref), 1))));
+  EXPECT_TRUE(CFBooleanGetValue(
+      static_cast<CFBooleanRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(uiKvct.ref), 0))));
+  EXPECT_FALSE(CFBooleanGetValue(
+      static_cast<CFBooleanRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(uiKvct.ref), 1))));
 
   CF one = number(1);
   CF three = array({kCFBooleanTrue, kCFBooleanTrue, kCFBooleanTrue});

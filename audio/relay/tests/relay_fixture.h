@@ -4,14 +4,13 @@
 // The driver's objects live as long as the process, so each test needs a
 // process of its own (ctest runs every case separately).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/coreaudio/harness/audio_server_harness.h"
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/mach.h"
 
 namespace relay_test {
@@ -51,7 +50,9 @@ struct CF {
 
 inline CF number(SInt32 v) { return CF(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v)); }
 inline CF real(Float64 v) { return CF(CFNumberCreate(nullptr, kCFNumberFloat64Type, &v)); }
-inline CF text(const char* s) { return CF(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8)); }
+inline CF text(const char* s) {
+  return CF(CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8));
+}
 inline CF array(std::initializer_list<CFTypeRef> values) {
   std::vector<const void*> v(values.begin(), values.end());
   return CF(CFArrayCreate(nullptr, v.data(), CFIndex(v.size()), nullptr));
@@ -64,7 +65,8 @@ inline CF dict(std::initializer_list<std::pair<const char*, CFTypeRef>> entries)
 }
 inline SInt32 intOf(CFTypeRef v) {
   SInt32 out = -12345;
-  if (v && CFGetTypeID(v) == CFNumberGetTypeID()) CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt32Type, &out);
+  if (v && CFGetTypeID(v) == CFNumberGetTypeID())
+    CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt32Type, &out);
   return out;
 }
 inline SInt32 intIn(CFTypeRef d, const char* key) {
@@ -74,22 +76,16 @@ inline SInt32 intIn(CFTypeRef d, const char* key) {
 class RelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/relayXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    bootstrap = tmpl;
-    setenv("VELACORD_MACH_BOOTSTRAP_DIR", tmpl, 1);
     ca::setHostClock(&clock);
     server = std::make_unique<ca::AudioServerHarness>(RELAY_BUNDLE_DIR);
   }
-  void TearDown() override {
-    server.reset();
-    std::filesystem::remove_all(bootstrap);
-  }
+  void TearDown() override { server.reset(); }
 
   UInt32 word(AudioObjectID object, UInt32 selector, UInt32 scope = kGlobal) {
     return server->read<UInt32>(object, selector, scope);
   }
-  std::vector<UInt32> ids(AudioObjectID object, UInt32 selector, UInt32 room, UInt32 scope = kGlobal) {
+  std::vector<UInt32> ids(AudioObjectID object, UInt32 selector, UInt32 room,
+                          UInt32 scope = kGlobal) {
     return server->readIDs(object, selector, room, scope);
   }
   OSStatus getStatus(AudioObjectID object, UInt32 selector, UInt32 room, UInt32 scope = kGlobal) {
@@ -119,10 +115,12 @@ class RelayTest : public ::testing::Test {
   OSStatus setFloat(AudioObjectID object, UInt32 selector, Float32 v, UInt32 scope = kGlobal) {
     return server->set(object, selector, &v, sizeof v, scope);
   }
-  Float32 readFloat(AudioObjectID object, UInt32 selector) { return server->read<Float32>(object, selector); }
+  Float32 readFloat(AudioObjectID object, UInt32 selector) {
+    return server->read<Float32>(object, selector);
+  }
 
   ca::VirtualHostClock clock;
-  std::string bootstrap;
+  ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
   std::unique_ptr<ca::AudioServerHarness> server;
 };
 

@@ -25,11 +25,14 @@ class RelayIOTest : public RelayTest {
     ASSERT_EQ(server->startIO(kDevice, 1), 0);
   }
 
-  OSStatus io(UInt32 op, UInt32 client, UInt32 frames, Float64 sampleTime, std::vector<Float32>& buffer,
-              AudioObjectID device = kDevice) {
+  OSStatus io(UInt32 op, UInt32 client, UInt32 frames, Float64 sampleTime,
+              std::vector<Float32>& buffer, AudioObjectID device = kDevice) {
     OSStatus s = 0;
-    AudioObjectID stream = op == kRead ? (device == kDevice ? kInput : kUIInput) : (device == kDevice ? kOutput : kUIOutput);
-    server->onIOThread([&] { s = server->doIO(device, stream, client, op, frames, sampleTime, sampleTime, buffer.data()); });
+    AudioObjectID stream = op == kRead ? (device == kDevice ? kInput : kUIInput)
+                                       : (device == kDevice ? kOutput : kUIOutput);
+    server->onIOThread([&] {
+      s = server->doIO(device, stream, client, op, frames, sampleTime, sampleTime, buffer.data());
+    });
     return s;
   }
 
@@ -89,7 +92,8 @@ TEST_F(RelayIOTest, OddSampleTimesStayInsideTheRingAndLongCyclesAreRefused) {
   EXPECT_EQ(full, std::vector<Float32>(16384 * 2, 0.25f));
   std::vector<Float32> none;
   OSStatus s = 0;
-  server->onIOThread([&] { s = server->doIO(kDevice, kOutput, 1, kProcessMix, 512, 0, 0, nullptr); });
+  server->onIOThread(
+      [&] { s = server->doIO(kDevice, kOutput, 1, kProcessMix, 512, 0, 0, nullptr); });
   EXPECT_EQ(s, kAudioHardwareIllegalOperationError);
 }
 
@@ -134,11 +138,17 @@ TEST_F(RelayIOTest, WhichOperationsTheDevicesTakePartIn) {
     UInt32 op;
     bool main;
     bool ui;
-  } cases[] = {{kAudioServerPlugInIOOperationThread, true, true}, {kAudioServerPlugInIOOperationCycle, false, false},
-               {kRead, true, true}, {kAudioServerPlugInIOOperationConvertInput, false, false},
-               {kAudioServerPlugInIOOperationProcessInput, false, false}, {kProcessOutput, true, true},
-               {kAudioServerPlugInIOOperationMixOutput, false, false}, {kProcessMix, false, true},
-               {kAudioServerPlugInIOOperationConvertMix, false, false}, {kWrite, true, true}, {fourCC("zzzz"), false, false}};
+  } cases[] = {{kAudioServerPlugInIOOperationThread, true, true},
+               {kAudioServerPlugInIOOperationCycle, false, false},
+               {kRead, true, true},
+               {kAudioServerPlugInIOOperationConvertInput, false, false},
+               {kAudioServerPlugInIOOperationProcessInput, false, false},
+               {kProcessOutput, true, true},
+               {kAudioServerPlugInIOOperationMixOutput, false, false},
+               {kProcessMix, false, true},
+               {kAudioServerPlugInIOOperationConvertMix, false, false},
+               {kWrite, true, true},
+               {fourCC("zzzz"), false, false}};
   auto& t = server->table();
   for (const auto& c : cases) {
     for (AudioObjectID d : {kDevice, kUIDevice}) {
@@ -157,12 +167,9 @@ TEST_F(RelayIOTest, PanAndRelativeVolumeShapeEachClientsOutput) {
     std::vector<Float32> in;
     std::vector<Float32> out;
   } cases[] = {
-      {50, 100, {0.5f, 0.2f}, {0.0f, 0.7f}},
-      {50, -100, {0.5f, 0.2f}, {0.7f, 0.0f}},
-      {50, 50, {0.4f, 0.2f}, {0.2f, 0.4f}},
-      {100, 0, {0.5f, -0.3f}, {1.0f, -1.0f}},
-      {50, 0, {1.5f, -2.0f}, {1.5f, -2.0f}},
-      {25, 0, {0.8f, -0.4f}, {0.2f, -0.1f}},
+      {50, 100, {0.5f, 0.2f}, {0.0f, 0.7f}}, {50, -100, {0.5f, 0.2f}, {0.7f, 0.0f}},
+      {50, 50, {0.4f, 0.2f}, {0.2f, 0.4f}},  {100, 0, {0.5f, -0.3f}, {1.0f, -1.0f}},
+      {50, 0, {1.5f, -2.0f}, {1.5f, -2.0f}}, {25, 0, {0.8f, -0.4f}, {0.2f, -0.1f}},
   };
   for (const auto& c : cases) {
     CF entry = dict({{"pid", number(100)}, {"rvol", number(c.rvol)}, {"ppos", number(c.ppos)}});
@@ -263,12 +270,16 @@ TEST_F(RelayIOTest, AnIOCycleAllocatesNothingAndTakesOnlyTheIOAndMapsLocks) {
       auto info = ca::makeCycleInfo(512, time, time);
       t.GetZeroTimeStamp(server->driver(), kDevice, 1, &st, &ht, &seed);
       t.WillDoIOOperation(server->driver(), kDevice, 1, kProcessOutput, &willDo, &inPlace);
-      t.BeginIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationThread, 512, &info);
+      t.BeginIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationThread, 512,
+                         &info);
       t.DoIOOperation(server->driver(), kDevice, kInput, 1, kRead, 512, &info, in.data(), nullptr);
-      t.DoIOOperation(server->driver(), kDevice, kOutput, 1, kProcessOutput, 512, &info, loud.data(), nullptr);
+      t.DoIOOperation(server->driver(), kDevice, kOutput, 1, kProcessOutput, 512, &info,
+                      loud.data(), nullptr);
       // An audible mix after a silent stretch changes the audible state: a report is queued too.
-      t.DoIOOperation(server->driver(), kDevice, kOutput, 1, kWrite, 512, &info, loud.data(), nullptr);
-      t.EndIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationThread, 512, &info);
+      t.DoIOOperation(server->driver(), kDevice, kOutput, 1, kWrite, 512, &info, loud.data(),
+                      nullptr);
+      t.EndIOOperation(server->driver(), kDevice, 1, kAudioServerPlugInIOOperationThread, 512,
+                       &info);
     }
     trace = ca::endLockTrace();
     allocations = endCountingAllocations();

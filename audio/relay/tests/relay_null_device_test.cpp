@@ -35,17 +35,23 @@ TEST_F(RelayNullDeviceTest, Properties) {
   EXPECT_TRUE(ids(kNull, kAudioObjectPropertyControlList, 64).empty());
   EXPECT_TRUE(ids(kNull, kAudioObjectPropertyOwnedObjects, 64).empty());
   EXPECT_TRUE(ids(kNull, kAudioDevicePropertyAvailableNominalSampleRates, 15).empty());
-  EXPECT_EQ(getStatus(kNull, kAudioDevicePropertyZeroTimeStampPeriod, 3), kAudioHardwareBadPropertySizeError);
+  EXPECT_EQ(getStatus(kNull, kAudioDevicePropertyZeroTimeStampPeriod, 3),
+            kAudioHardwareBadPropertySizeError);
   CF uid = cf(kNull, kAudioDevicePropertyDeviceUID);
   EXPECT_STREQ(CFStringGetCStringPtr(static_cast<CFStringRef>(uid.ref), 0), "KAVNullDevice");
   Float64 rate = 48000;
-  EXPECT_EQ(server->set(kNull, kAudioDevicePropertyNominalSampleRate, &rate, 8), kAudioHardwareUnsupportedOperationError);
+  EXPECT_EQ(server->set(kNull, kAudioDevicePropertyNominalSampleRate, &rate, 8),
+            kAudioHardwareUnsupportedOperationError);
   Boolean willDo, inPlace;
-  ASSERT_EQ(server->table().WillDoIOOperation(server->driver(), kNull, 1, kAudioServerPlugInIOOperationWriteMix,
-                                              &willDo, &inPlace), 0);
+  ASSERT_EQ(
+      server->table().WillDoIOOperation(server->driver(), kNull, 1,
+                                        kAudioServerPlugInIOOperationWriteMix, &willDo, &inPlace),
+      0);
   EXPECT_EQ(willDo, 1);
-  ASSERT_EQ(server->table().WillDoIOOperation(server->driver(), kNull, 1, kAudioServerPlugInIOOperationReadInput,
-                                              &willDo, &inPlace), 0);
+  ASSERT_EQ(
+      server->table().WillDoIOOperation(server->driver(), kNull, 1,
+                                        kAudioServerPlugInIOOperationReadInput, &willDo, &inPlace),
+      0);
   EXPECT_EQ(willDo, 0);
 }
 
@@ -68,7 +74,8 @@ TEST_F(RelayNullDeviceTest, RunningIsReportedOnFirstStartAndLastStop) {
   EXPECT_EQ(reported(kNull), std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning});
   ASSERT_EQ(server->stopIO(kNull, 2), 0);
   EXPECT_EQ(word(kNull, kAudioDevicePropertyDeviceIsRunning), 0u);
-  EXPECT_EQ(reported(kNull), (std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning, kAudioDevicePropertyDeviceIsRunning}));
+  EXPECT_EQ(reported(kNull), (std::vector<UInt32>{kAudioDevicePropertyDeviceIsRunning,
+                                                  kAudioDevicePropertyDeviceIsRunning}));
   EXPECT_EQ(server->stopIO(kNull, 2), kAudioHardwareIllegalOperationError);
   EXPECT_EQ(word(kNull, kAudioDevicePropertyDeviceIsRunning), 0u);
 }

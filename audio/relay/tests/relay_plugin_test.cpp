@@ -41,13 +41,17 @@ TEST_F(RelayTest, UnknownObjectsAndDevicesAreRefused) {
   EXPECT_EQ(server->startIO(kInput, 1), kAudioHardwareBadDeviceError);
   EXPECT_EQ(server->addClient(kInput, 1, 10, nullptr), kAudioHardwareBadObjectError);
   UInt32 size;
-  EXPECT_EQ(t.GetPropertyDataSize(nullptr, kPlugIn, 0, &a, 0, nullptr, &size), kAudioHardwareBadObjectError);
-  EXPECT_EQ(t.CreateDevice(server->driver(), nullptr, nullptr, nullptr), kAudioHardwareUnsupportedOperationError);
+  EXPECT_EQ(t.GetPropertyDataSize(nullptr, kPlugIn, 0, &a, 0, nullptr, &size),
+            kAudioHardwareBadObjectError);
+  EXPECT_EQ(t.CreateDevice(server->driver(), nullptr, nullptr, nullptr),
+            kAudioHardwareUnsupportedOperationError);
   EXPECT_EQ(t.DestroyDevice(server->driver(), kDevice), kAudioHardwareUnsupportedOperationError);
   Float64 st;
   UInt64 ht, seed;
-  EXPECT_EQ(t.GetZeroTimeStamp(server->driver(), kDevice, 0, &st, &ht, nullptr), kAudioHardwareIllegalOperationError);
-  EXPECT_EQ(t.BeginIOOperation(server->driver(), kDevice, 0, kAudioServerPlugInIOOperationThread, 512, nullptr),
+  EXPECT_EQ(t.GetZeroTimeStamp(server->driver(), kDevice, 0, &st, &ht, nullptr),
+            kAudioHardwareIllegalOperationError);
+  EXPECT_EQ(t.BeginIOOperation(server->driver(), kDevice, 0, kAudioServerPlugInIOOperationThread,
+                               512, nullptr),
             kAudioHardwareIllegalOperationError);
   (void)seed;
 }
@@ -71,7 +75,8 @@ TEST_F(RelayTest, PlugInProperties) {
     EXPECT_FALSE(settable);
   }
   CF maker = cf(kPlugIn, kAudioObjectPropertyManufacturer);
-  EXPECT_STREQ(CFStringGetCStringPtr(static_cast<CFStringRef>(maker.ref), 0), "Relay Audio contributors");
+  EXPECT_STREQ(CFStringGetCStringPtr(static_cast<CFStringRef>(maker.ref), 0),
+               "Relay Audio contributors");
   CF bundle = cf(kPlugIn, kAudioPlugInPropertyResourceBundle);
   EXPECT_EQ(CFStringGetLength(static_cast<CFStringRef>(bundle.ref)), 0);
 
@@ -87,7 +92,8 @@ TEST_F(RelayTest, PlugInProperties) {
   EXPECT_EQ(server->settable(kPlugIn, fourCC("nuld"), settable), 0);
   EXPECT_TRUE(settable);
   const char* maker2 = "x";
-  EXPECT_EQ(server->set(kPlugIn, kAudioObjectPropertyManufacturer, &maker2, 8), kAudioHardwareUnsupportedOperationError);
+  EXPECT_EQ(server->set(kPlugIn, kAudioObjectPropertyManufacturer, &maker2, 8),
+            kAudioHardwareUnsupportedOperationError);
   EXPECT_EQ(server->set(kPlugIn, fourCC("zzzz"), &maker2, 8), kAudioHardwareUnknownPropertyError);
   EXPECT_EQ(getStatus(kPlugIn, fourCC("zzzz"), 8), kAudioHardwareUnknownPropertyError);
 }
@@ -97,8 +103,9 @@ TEST_F(RelayTest, DeviceListFollowsTheRoomAndTheNullDevice) {
     UInt32 room;
     std::vector<UInt32> inactive;
     std::vector<UInt32> active;
-  } cases[] = {{0, {}, {}},           {3, {}, {}},           {4, {2}, {2}},          {7, {2}, {2}},
-               {8, {2, 9}, {2, 9}},   {11, {2, 9}, {2, 9}}, {12, {2, 9}, {2, 9, 7}}, {64, {2, 9}, {2, 9, 7}}};
+  } cases[] = {
+      {0, {}, {}},         {3, {}, {}},          {4, {2}, {2}},           {7, {2}, {2}},
+      {8, {2, 9}, {2, 9}}, {11, {2, 9}, {2, 9}}, {12, {2, 9}, {2, 9, 7}}, {64, {2, 9}, {2, 9, 7}}};
   UInt32 size;
   ASSERT_EQ(server->size(kPlugIn, kAudioPlugInPropertyDeviceList, size), 0);
   EXPECT_EQ(size, 8u);
@@ -109,14 +116,16 @@ TEST_F(RelayTest, DeviceListFollowsTheRoomAndTheNullDevice) {
   ASSERT_EQ(server->setCF(kPlugIn, fourCC("nuld"), kCFBooleanTrue), 0);
   ASSERT_EQ(server->size(kPlugIn, kAudioPlugInPropertyDeviceList, size), 0);
   EXPECT_EQ(size, 12u);
-  for (const auto& c : cases) EXPECT_EQ(ids(kPlugIn, kAudioPlugInPropertyDeviceList, c.room), c.active) << c.room;
+  for (const auto& c : cases)
+    EXPECT_EQ(ids(kPlugIn, kAudioPlugInPropertyDeviceList, c.room), c.active) << c.room;
   CF active = cf(kPlugIn, fourCC("nuld"));
   EXPECT_TRUE(CFBooleanGetValue(static_cast<CFBooleanRef>(active.ref)));
 }
 
 TEST_F(RelayTest, NullDeviceSwitchReportsOnlyChangesAndRefusesOtherTypes) {
   ASSERT_EQ(server->setCF(kPlugIn, fourCC("nuld"), kCFBooleanTrue), 0);
-  EXPECT_EQ(reported(kPlugIn), (std::vector<UInt32>{kAudioObjectPropertyOwnedObjects, kAudioPlugInPropertyDeviceList}));
+  EXPECT_EQ(reported(kPlugIn), (std::vector<UInt32>{kAudioObjectPropertyOwnedObjects,
+                                                    kAudioPlugInPropertyDeviceList}));
   server->clearHostRecords();
   ASSERT_EQ(server->setCF(kPlugIn, fourCC("nuld"), kCFBooleanTrue), 0);
   EXPECT_TRUE(reported(kPlugIn).empty());
@@ -132,14 +141,16 @@ TEST_F(RelayTest, NullDeviceSwitchReportsOnlyChangesAndRefusesOtherTypes) {
 TEST_F(RelayTest, UIDsTranslateToDevices) {
   auto translate = [&](CFTypeRef uid, UInt32 qualifierSize = 8) {
     std::vector<uint8_t> out;
-    OSStatus s = server->get(kPlugIn, kAudioPlugInPropertyTranslateUIDToDevice, 4, out, kGlobal, qualifierSize, &uid);
+    OSStatus s = server->get(kPlugIn, kAudioPlugInPropertyTranslateUIDToDevice, 4, out, kGlobal,
+                             qualifierSize, &uid);
     if (s != 0) return std::make_pair(s, 0u);
     EXPECT_EQ(out.size(), 4u);
     UInt32 id;
     std::memcpy(&id, out.data(), 4);
     return std::make_pair(s, id);
   };
-  CF main = text("KAVDevice"), ui = text("KAVDevice_UISounds"), null = text("KAVNullDevice"), other = text("other");
+  CF main = text("KAVDevice"), ui = text("KAVDevice_UISounds"), null = text("KAVNullDevice"),
+     other = text("other");
   EXPECT_EQ(translate(main), std::make_pair(0, 2u));
   EXPECT_EQ(translate(ui), std::make_pair(0, 9u));
   EXPECT_EQ(translate(null), std::make_pair(0, 0u));

@@ -84,13 +84,22 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {1, fourCC("nuld"), true},  {2, fourCC("apvs"), true},  {2, fourCC("kvct"), true},
-    {2, fourCC("mppi"), true},  {2, fourCC("mpbi"), true},  {9, fourCC("apvs"), true},
-    {9, fourCC("kvct"), true},  {2, kAudioDevicePropertyNominalSampleRate, false},
-    {9, kAudioDevicePropertyNominalSampleRate, false},     {3, kAudioStreamPropertyVirtualFormat, false},
-    {4, kAudioStreamPropertyPhysicalFormat, false},        {8, kAudioStreamPropertyPhysicalFormat, false},
-    {11, kAudioStreamPropertyIsActive, false},             {5, kAudioLevelControlPropertyScalarValue, false},
-    {12, kAudioLevelControlPropertyDecibelValue, false},   {6, kAudioBooleanControlPropertyValue, false},
+    {1, fourCC("nuld"), true},
+    {2, fourCC("apvs"), true},
+    {2, fourCC("kvct"), true},
+    {2, fourCC("mppi"), true},
+    {2, fourCC("mpbi"), true},
+    {9, fourCC("apvs"), true},
+    {9, fourCC("kvct"), true},
+    {2, kAudioDevicePropertyNominalSampleRate, false},
+    {9, kAudioDevicePropertyNominalSampleRate, false},
+    {3, kAudioStreamPropertyVirtualFormat, false},
+    {4, kAudioStreamPropertyPhysicalFormat, false},
+    {8, kAudioStreamPropertyPhysicalFormat, false},
+    {11, kAudioStreamPropertyIsActive, false},
+    {5, kAudioLevelControlPropertyScalarValue, false},
+    {12, kAudioLevelControlPropertyDecibelValue, false},
+    {6, kAudioBooleanControlPropertyValue, false},
 };
 
 ca::AudioServerHarness& server() {
@@ -114,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!in.empty()) {
     uint8_t pick = in.byte();
     if (pick >= 0xF0) {
-      static const UInt32 kOps[] = {kAudioServerPlugInIOOperationWriteMix, kAudioServerPlugInIOOperationReadInput,
-                                    kAudioServerPlugInIOOperationProcessOutput, kAudioServerPlugInIOOperationProcessMix};
+      static const UInt32 kOps[] = {
+          kAudioServerPlugInIOOperationWriteMix, kAudioServerPlugInIOOperationReadInput,
+          kAudioServerPlugInIOOperationProcessOutput, kAudioServerPlugInIOOperationProcessMix};
       UInt32 frames = (UInt32(in.byte()) << 8 | in.byte()) % 17000;
       uint8_t b[8];
       for (auto& x : b) x = in.byte();
@@ -124,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<Float32> buffer(size_t(frames) * 2 + 1, 0.25f);
       AudioObjectID device = pick & 1 ? 9 : 2;
       auto info = ca::makeCycleInfo(frames, time, time);
-      s.table().DoIOOperation(s.driver(), device, device + 2, 1 + (pick & 1) * 2, kOps[pick % 4], frames, &info,
-                              buffer.data(), nullptr);
+      s.table().DoIOOperation(s.driver(), device, device + 2, 1 + (pick & 1) * 2, kOps[pick % 4],
+                              frames, &info, buffer.data(), nullptr);
       continue;
     }
     const Target& t = kTargets[pick % (sizeof kTargets / sizeof kTargets[0])];

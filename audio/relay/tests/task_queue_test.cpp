@@ -1,5 +1,3 @@
-#include "audio/relay/kav_task_queue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,12 +6,15 @@
 
 #include "audio/relay/kav_clients.h"
 #include "audio/relay/kav_control.h"
+#include "audio/relay/kav_task_queue.h"
 #include "platform/coreaudio/ca_exception.h"
 #include "platform/coreaudio/ca_log.h"
 
 namespace {
 
-AudioServerPlugInClientInfo info(UInt32 id, pid_t pid) { return AudioServerPlugInClientInfo{id, pid, 1, nullptr}; }
+AudioServerPlugInClientInfo info(UInt32 id, pid_t pid) {
+  return AudioServerPlugInClientInfo{id, pid, 1, nullptr};
+}
 
 TEST(KAVTaskQueue, SyncClientIOChangesReportStartsAndStops) {
   KAV_TaskQueue queue;
@@ -79,7 +80,8 @@ TEST(KAVVolumeControl, MainDeviceGainFollowsTheSquaredCurve) {
 TEST(KAVVolumeControl, OnlyItsOwnNonZeroIDIsAnswered) {
   KAV_VolumeControl volume(5, 2);
   KAV_VolumeControl none(0, 9);
-  AudioObjectPropertyAddress a{kAudioLevelControlPropertyScalarValue, kAudioObjectPropertyScopeGlobal, 0};
+  AudioObjectPropertyAddress a{kAudioLevelControlPropertyScalarValue,
+                               kAudioObjectPropertyScopeGlobal, 0};
   EXPECT_TRUE(volume.HasProperty(5, 0, a));
   for (AudioObjectID wrong : {0u, 6u, 12u}) {
     try {

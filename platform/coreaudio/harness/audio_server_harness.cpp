@@ -1,8 +1,8 @@
 #include "platform/coreaudio/harness/audio_server_harness.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <plist/plist.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -53,11 +53,19 @@ bool parseUUID(const std::string& text, CFUUIDBytes& out) {
 }  // namespace
 
 struct AudioServerHarness::Impl {
-  // The table the plug-in gets, with a way back to its owner.
+  // The table the plug-in gets, with a way back to its owner. The plug-in
+  // keeps the table for the life of the process and its worker threads may
+  // call it after the harness is gone, so the table outlives the harness
+  // and its owner is cleared (under hostLock) when the harness goes.
   struct Host {
     AudioServerPlugInHostInterface table;
     Impl* owner;
-  } host{};
+  };
+  Host* host = new Host{};
+  static std::mutex& hostLock() {
+    static auto* m = new std::mutex;
+    return *m;
+  }
   std::mutex lock;
   std::vector<HostNotification> notifications;
   std::vector<HostConfigRequest> configRequests;
@@ -77,14 +85,19 @@ struct AudioServerHarness::Impl {
   }
   static OSStatus propertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object, UInt32 n,
                                     const AudioObjectPropertyAddress* addresses) {
+    std::lock_guard<std::mutex> owner(hostLock());
     Impl* me = from(host);
+    if (!me) return kAudioHardwareNotRunningError;
     std::lock_guard<std::mutex> l(me->lock);
-    me->notifications.push_back({object, std::vector<AudioObjectPropertyAddress>(addresses, addresses + n)});
+    me->notifications.push_back(
+        {object, std::vector<AudioObjectPropertyAddress>(addresses, addresses + n)});
     return 0;
   }
-  static OSStatus requestConfigChange(AudioServerPlugInHostRef host, AudioObjectID device, UInt64 action,
-                                      void* info) {
+  static OSStatus requestConfigChange(AudioServerPlugInHostRef host, AudioObjectID device,
+                                      UInt64 action, void* info) {
+    std::lock_guard<std::mutex> owner(hostLock());
     Impl* me = from(host);
+    if (!me) return kAudioHardwareNotRunningError;
     std::lock_guard<std::mutex> l(me->lock);
     me->configRequests.push_back({device, action, info});
     return 0;
@@ -93,7 +106,9 @@ struct AudioServerHarness::Impl {
     if (out) *out = nullptr;
     return 0;
   }
-  static OSStatus writeToStorage(AudioServerPlugInHostRef, CFStringRef, CFPropertyListRef) { return 0; }
+  static OSStatus writeToStorage(AudioServerPlugInHostRef, CFStringRef, CFPropertyListRef) {
+    return 0;
+  }
   static OSStatus deleteFromStorage(AudioServerPlugInHostRef, CFStringRef) { return 0; }
 
   void ioLoop() {
@@ -113,14 +128,14 @@ struct AudioServerHarness::Impl {
   }
 };
 
-
-AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory) : mImpl(std::make_unique<Impl>()) {
-  mImpl->host.owner = mImpl.get();
-  mImpl->host.table.PropertiesChanged = &Impl::propertiesChanged;
-  mImpl->host.table.CopyFromStorage = &Impl::copyFromStorage;
-  mImpl->host.table.WriteToStorage = &Impl::writeToStorage;
-  mImpl->host.table.DeleteFromStorage = &Impl::deleteFromStorage;
-  mImpl->host.table.RequestDeviceConfigurationChange = &Impl::requestConfigChange;
+AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory)
+    : mImpl(std::make_unique<Impl>()) {
+  mImpl->host->owner = mImpl.get();
+  mImpl->host->table.PropertiesChanged = &Impl::propertiesChanged;
+  mImpl->host->table.CopyFromStorage = &Impl::copyFromStorage;
+  mImpl->host->table.WriteToStorage = &Impl::writeToStorage;
+  mImpl->host->table.DeleteFromStorage = &Impl::deleteFromStorage;
+  mImpl->host->table.RequestDeviceConfigurationChange = &Impl::requestConfigChange;
 
   std::string infoPath = bundleDirectory + "/Contents/Info.plist";
   std::ifstream in(infoPath, std::ios::binary);
@@ -147,9 +162,11 @@ AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory) : mIm
       plist_dict_next_item(types, it, &key, &val);
       if (!key) break;
       CFUUIDBytes type;
-      bool isServerType = parseUUID(key, type) && std::memcmp(&type, &kAudioServerPlugInTypeUUIDBytes, 16) == 0;
+      bool isServerType =
+          parseUUID(key, type) && std::memcmp(&type, &kAudioServerPlugInTypeUUIDBytes, 16) == 0;
       std::free(key);
-      if (isServerType && val && plist_get_node_type(val) == PLIST_ARRAY && plist_array_get_size(val) > 0) {
+      if (isServerType && val && plist_get_node_type(val) == PLIST_ARRAY &&
+          plist_array_get_size(val) > 0) {
         plist_t f = plist_array_get_item(val, 0);
         char* fid = nullptr;
         if (plist_get_node_type(f) == PLIST_STRING) plist_get_string_val(f, &fid);
@@ -177,12 +194,13 @@ AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory) : mIm
   if (!unknown) throw BundleLoadError("the factory returned nothing");
   auto** iunknown = static_cast<AudioServerPlugInDriverInterface**>(unknown);
   LPVOID driver = nullptr;
-  HRESULT hr = (*iunknown)->QueryInterface(unknown, kAudioServerPlugInDriverInterfaceUUIDBytes, &driver);
+  HRESULT hr =
+      (*iunknown)->QueryInterface(unknown, kAudioServerPlugInDriverInterfaceUUIDBytes, &driver);
   if (hr != 0 || !driver) throw BundleLoadError("the driver interface was refused");
   mDriver = static_cast<AudioServerPlugInDriverRef>(driver);
   // The server keeps the interface reference and drops the factory's.
   (*mDriver)->Release(mDriver);
-  OSStatus s = (*mDriver)->Initialize(mDriver, &mImpl->host.table);
+  OSStatus s = (*mDriver)->Initialize(mDriver, &mImpl->host->table);
   if (s != 0) throw BundleLoadError("Initialize failed: " + std::to_string(s));
 
   mImpl->ioThread = std::thread([impl = mImpl.get()] { impl->ioLoop(); });
@@ -196,6 +214,8 @@ AudioServerHarness::~AudioServerHarness() {
   mImpl->ioWake.notify_all();
   mImpl->ioThread.join();
   drain();
+  std::lock_guard<std::mutex> owner(Impl::hostLock());
+  mImpl->host->owner = nullptr;
   // The library stays loaded: its objects live as long as the process, as in the server.
 }
 
@@ -244,7 +264,8 @@ Boolean AudioServerHarness::has(AudioObjectID object, UInt32 selector, UInt32 sc
   return table().HasProperty(mDriver, object, getpid(), &a);
 }
 
-OSStatus AudioServerHarness::settable(AudioObjectID object, UInt32 selector, bool& out, UInt32 scope) {
+OSStatus AudioServerHarness::settable(AudioObjectID object, UInt32 selector, bool& out,
+                                      UInt32 scope) {
   AudioObjectPropertyAddress a{selector, scope, 0};
   Boolean b = 0;
   OSStatus s = table().IsPropertySettable(mDriver, object, getpid(), &a, &b);
@@ -259,14 +280,15 @@ OSStatus AudioServerHarness::size(AudioObjectID object, UInt32 selector, UInt32&
   return table().GetPropertyDataSize(mDriver, object, getpid(), &a, qualifierSize, qualifier, &out);
 }
 
-OSStatus AudioServerHarness::get(AudioObjectID object, UInt32 selector, UInt32 room, std::vector<uint8_t>& out,
-                                 UInt32 scope, UInt32 qualifierSize, const void* qualifier) {
+OSStatus AudioServerHarness::get(AudioObjectID object, UInt32 selector, UInt32 room,
+                                 std::vector<uint8_t>& out, UInt32 scope, UInt32 qualifierSize,
+                                 const void* qualifier) {
   AudioObjectPropertyAddress a{selector, scope, 0};
   // A guard past the room shows writes beyond it.
   std::vector<uint8_t> buffer(size_t(room) + 16, 0xA5);
   UInt32 written = 0;
-  OSStatus s = table().GetPropertyData(mDriver, object, getpid(), &a, qualifierSize, qualifier, room,
-                                       &written, buffer.data());
+  OSStatus s = table().GetPropertyData(mDriver, object, getpid(), &a, qualifierSize, qualifier,
+                                       room, &written, buffer.data());
   for (size_t i = room; i < buffer.size(); ++i)
     if (buffer[i] != 0xA5) throw std::runtime_error("the plug-in wrote past the room it was given");
   if (written > room) throw std::runtime_error("the plug-in reported more than the room");
@@ -274,17 +296,19 @@ OSStatus AudioServerHarness::get(AudioObjectID object, UInt32 selector, UInt32 r
   return s;
 }
 
-OSStatus AudioServerHarness::set(AudioObjectID object, UInt32 selector, const void* data, UInt32 dataSize,
-                                 UInt32 scope) {
+OSStatus AudioServerHarness::set(AudioObjectID object, UInt32 selector, const void* data,
+                                 UInt32 dataSize, UInt32 scope) {
   AudioObjectPropertyAddress a{selector, scope, 0};
   return table().SetPropertyData(mDriver, object, getpid(), &a, 0, nullptr, dataSize, data);
 }
 
-OSStatus AudioServerHarness::setCF(AudioObjectID object, UInt32 selector, CFTypeRef value, UInt32 scope) {
+OSStatus AudioServerHarness::setCF(AudioObjectID object, UInt32 selector, CFTypeRef value,
+                                   UInt32 scope) {
   return set(object, selector, &value, UInt32(sizeof value), scope);
 }
 
-std::vector<UInt32> AudioServerHarness::readIDs(AudioObjectID object, UInt32 selector, UInt32 room, UInt32 scope) {
+std::vector<UInt32> AudioServerHarness::readIDs(AudioObjectID object, UInt32 selector, UInt32 room,
+                                                UInt32 scope) {
   std::vector<uint8_t> out;
   OSStatus s = get(object, selector, room, out, scope);
   if (s != 0) throw std::runtime_error("id list read failed");
@@ -295,22 +319,27 @@ std::vector<UInt32> AudioServerHarness::readIDs(AudioObjectID object, UInt32 sel
 
 CFTypeRef AudioServerHarness::readCF(AudioObjectID object, UInt32 selector, UInt32 scope) {
   std::vector<uint8_t> out;
-  if (get(object, selector, sizeof(CFTypeRef), out, scope) != 0 || out.size() != sizeof(CFTypeRef)) return nullptr;
+  if (get(object, selector, sizeof(CFTypeRef), out, scope) != 0 || out.size() != sizeof(CFTypeRef))
+    return nullptr;
   CFTypeRef v;
   std::memcpy(&v, out.data(), sizeof v);
   return v;
 }
 
-OSStatus AudioServerHarness::addClient(AudioObjectID device, UInt32 clientID, pid_t pid, const char* bundleID) {
-  CFStringRef bid = bundleID ? CFStringCreateWithCString(nullptr, bundleID, kCFStringEncodingUTF8) : nullptr;
+OSStatus AudioServerHarness::addClient(AudioObjectID device, UInt32 clientID, pid_t pid,
+                                       const char* bundleID) {
+  CFStringRef bid =
+      bundleID ? CFStringCreateWithCString(nullptr, bundleID, kCFStringEncodingUTF8) : nullptr;
   AudioServerPlugInClientInfo info{clientID, pid, 1, bid};
   OSStatus s = table().AddDeviceClient(mDriver, device, &info);
   if (bid) CFRelease(bid);
   return s;
 }
 
-OSStatus AudioServerHarness::removeClient(AudioObjectID device, UInt32 clientID, pid_t pid, const char* bundleID) {
-  CFStringRef bid = bundleID ? CFStringCreateWithCString(nullptr, bundleID, kCFStringEncodingUTF8) : nullptr;
+OSStatus AudioServerHarness::removeClient(AudioObjectID device, UInt32 clientID, pid_t pid,
+                                          const char* bundleID) {
+  CFStringRef bid =
+      bundleID ? CFStringCreateWithCString(nullptr, bundleID, kCFStringEncodingUTF8) : nullptr;
   AudioServerPlugInClientInfo info{clientID, pid, 1, bid};
   OSStatus s = table().RemoveDeviceClient(mDriver, device, &info);
   if (bid) CFRelease(bid);
@@ -339,7 +368,8 @@ bool AudioServerHarness::ioThreadIsRealTime() {
   return rt;
 }
 
-AudioServerPlugInIOCycleInfo makeCycleInfo(UInt32 frames, Float64 inputSampleTime, Float64 outputSampleTime) {
+AudioServerPlugInIOCycleInfo makeCycleInfo(UInt32 frames, Float64 inputSampleTime,
+                                           Float64 outputSampleTime) {
   AudioServerPlugInIOCycleInfo info{};
   info.mNominalIOBufferFrameSize = frames;
   info.mInputTime.mSampleTime = inputSampleTime;
@@ -347,12 +377,14 @@ AudioServerPlugInIOCycleInfo makeCycleInfo(UInt32 frames, Float64 inputSampleTim
   return info;
 }
 
-OSStatus AudioServerHarness::doIO(AudioObjectID device, AudioObjectID stream, UInt32 clientID, UInt32 operation,
-                                  UInt32 frames, Float64 inputSampleTime, Float64 outputSampleTime, void* buffer) {
+OSStatus AudioServerHarness::doIO(AudioObjectID device, AudioObjectID stream, UInt32 clientID,
+                                  UInt32 operation, UInt32 frames, Float64 inputSampleTime,
+                                  Float64 outputSampleTime, void* buffer) {
   AudioServerPlugInIOCycleInfo info = makeCycleInfo(frames, inputSampleTime, outputSampleTime);
   OSStatus s = table().BeginIOOperation(mDriver, device, clientID, operation, frames, &info);
   if (s != 0) return s;
-  s = table().DoIOOperation(mDriver, device, stream, clientID, operation, frames, &info, buffer, nullptr);
+  s = table().DoIOOperation(mDriver, device, stream, clientID, operation, frames, &info, buffer,
+                            nullptr);
   OSStatus e = table().EndIOOperation(mDriver, device, clientID, operation, frames, &info);
   return s != 0 ? s : e;
 }

@@ -57,7 +57,8 @@ class AudioServerHarness {
   OSStatus performRequestedConfigChanges();
 
   // Property calls in global scope, element 0, unless given.
-  Boolean has(AudioObjectID object, UInt32 selector, UInt32 scope = kAudioObjectPropertyScopeGlobal);
+  Boolean has(AudioObjectID object, UInt32 selector,
+              UInt32 scope = kAudioObjectPropertyScopeGlobal);
   OSStatus settable(AudioObjectID object, UInt32 selector, bool& out,
                     UInt32 scope = kAudioObjectPropertyScopeGlobal);
   OSStatus size(AudioObjectID object, UInt32 selector, UInt32& out,
@@ -86,7 +87,8 @@ class AudioServerHarness {
   std::vector<UInt32> readIDs(AudioObjectID object, UInt32 selector, UInt32 room,
                               UInt32 scope = kAudioObjectPropertyScopeGlobal);
   // Reads a CoreFoundation value (owned by the caller); null on failure.
-  CFTypeRef readCF(AudioObjectID object, UInt32 selector, UInt32 scope = kAudioObjectPropertyScopeGlobal);
+  CFTypeRef readCF(AudioObjectID object, UInt32 selector,
+                   UInt32 scope = kAudioObjectPropertyScopeGlobal);
 
   OSStatus addClient(AudioObjectID device, UInt32 clientID, pid_t pid, const char* bundleID);
   OSStatus removeClient(AudioObjectID device, UInt32 clientID, pid_t pid, const char* bundleID);

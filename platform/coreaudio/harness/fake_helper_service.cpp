@@ -23,7 +23,8 @@ FakeHelperService::FakeHelperService(const std::string& serviceName) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, mPath.c_str(), mPath.size() + 1);
-  if (::bind(mListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(mListenFd, 8) != 0)
+  if (::bind(mListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(mListenFd, 8) != 0)
     throw std::runtime_error("cannot listen on " + mPath);
   if (::pipe2(mWake, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   mThread = std::thread([this] { acceptLoop(); });

@@ -13,10 +13,10 @@ namespace ca {
 class FakeHelperService {
  public:
   enum class Answer {
-    Code,         // a reply whose error object carries `code`
+    Code,           // a reply whose error object carries `code`
     NoErrorObject,  // a reply without an error object
-    Silence,      // keep the connection open, never answer
-    Hangup,       // close the connection without answering
+    Silence,        // keep the connection open, never answer
+    Hangup,         // close the connection without answering
   };
   struct Call {
     std::string operation;

@@ -1,10 +1,10 @@
-#include "platform/coreaudio/ca_atomic_stack.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "platform/coreaudio/ca_atomic_stack.h"
 
 namespace {
 

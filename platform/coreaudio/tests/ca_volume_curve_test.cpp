@@ -18,7 +18,7 @@ TEST(CAVolumeCurve, RawAndScalarFollowTheTransferFunction) {
     int32_t raw;
     float scalar;
   } cases[] = {
-      {96, 5, 48, 0.25f}, {96, 5, 96, 1.0f},  {96, 5, 0, 0.0f},     {96, 7, 48, 0.0625f},
+      {96, 5, 48, 0.25f}, {96, 5, 96, 1.0f},     {96, 5, 0, 0.0f},    {96, 7, 48, 0.0625f},
       {96, 0, 48, 0.5f},  {100, 5, 25, 0.0625f}, {100, 5, 50, 0.25f}, {96, 2, 24, 0.5f},
   };
   for (const auto& c : cases) {
@@ -65,8 +65,8 @@ TEST(CAVolumeCurve, TransferFunctionTable) {
   struct Case {
     uint32_t n;
     float scalarOfHalf;
-  } cases[] = {{1, 0.793700526f}, {3, 0.594603558f}, {4, 0.353553391f}, {6, 0.125f},
-               {15, 0.000244140625f}, {99, 0.25f}};
+  } cases[] = {{1, 0.793700526f}, {3, 0.594603558f},     {4, 0.353553391f},
+               {6, 0.125f},       {15, 0.000244140625f}, {99, 0.25f}};
   for (const auto& c : cases)
     EXPECT_NEAR(curve(96, c.n).ConvertRawToScalar(48), c.scalarOfHalf, 1e-6f) << c.n;
 }

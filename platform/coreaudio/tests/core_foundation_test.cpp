@@ -13,7 +13,7 @@ TEST(CoreFoundation, NumbersConvertExactlyOrSayTheyDidNot) {
     bool fitsInt32;
     int32_t stored;
   } cases[] = {
-      {42.0, true, 42},      {-7.0, true, -7},       {2.5, false, 2},
+      {42.0, true, 42},        {-7.0, true, -7},         {2.5, false, 2},
       {3e9, false, INT32_MAX}, {-3e9, false, INT32_MIN}, {NAN, false, 0},
   };
   for (const auto& c : cases) {

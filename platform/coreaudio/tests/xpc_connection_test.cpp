@@ -1,25 +1,16 @@
 #include "platform/coreaudio/xpc_connection.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <future>
 
+#include "platform/coreaudio/harness/bootstrap_directory.h"
 #include "platform/coreaudio/harness/fake_helper_service.h"
 
 namespace {
 
 class XPCConnectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/xpcXXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
-    setenv("VELACORD_MACH_BOOTSTRAP_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // The reply's error code, -1 for a reply without an error object, -2 when
   // the error handler ran instead.
   int64_t call(const std::string& name) {
@@ -27,14 +18,16 @@ class XPCConnectionTest : public ::testing::Test {
     EXPECT_TRUE(c);
     std::promise<int64_t> result;
     c->resume();
-    c->send("op", {1}, [&](const ca::RemoteError* e) { result.set_value(e ? e->code : -1); },
-            [&](const ca::RemoteError&) { result.set_value(-2); });
+    c->send(
+        "op", {1}, [&](const ca::RemoteError* e) { result.set_value(e ? e->code : -1); },
+        [&](const ca::RemoteError&) { result.set_value(-2); });
     int64_t v = result.get_future().get();
     c->invalidate();
     return v;
   }
 
-  std::string dir;
+  ca::TestDirectory bootstrap{ca::TestDirectory::Use::Bootstrap};
+  const std::string& dir = bootstrap.path();
 };
 
 TEST_F(XPCConnectionTest, RepliesCarryTheErrorObjectOrNone) {
@@ -57,8 +50,9 @@ TEST_F(XPCConnectionTest, AnUnreachableServiceRunsTheErrorAndInvalidationHandler
   c->setInvalidationHandler([&] { invalidated.set_value(); });
   c->resume();
   std::promise<int> errors;
-  c->send("op", {}, [&](const ca::RemoteError*) { errors.set_value(0); },
-          [&](const ca::RemoteError&) { errors.set_value(1); });
+  c->send(
+      "op", {}, [&](const ca::RemoteError*) { errors.set_value(0); },
+      [&](const ca::RemoteError&) { errors.set_value(1); });
   EXPECT_EQ(errors.get_future().get(), 1);
   c->invalidate();
   invalidated.get_future().wait();
@@ -75,7 +69,8 @@ TEST(RemoteFrames, MalformedRepliesAreRefused) {
   ASSERT_TRUE(ca::decodeRemoteReply(good.data() + 4, good.size() - 4, e));
   EXPECT_EQ(e->code, 7);
   EXPECT_EQ(e->description, "busy");
-  for (size_t n = 0; n + 4 < good.size(); ++n) EXPECT_FALSE(ca::decodeRemoteReply(good.data() + 4, n, e)) << n;
+  for (size_t n = 0; n + 4 < good.size(); ++n)
+    EXPECT_FALSE(ca::decodeRemoteReply(good.data() + 4, n, e)) << n;
   const uint8_t wrongTag[] = {2};
   EXPECT_FALSE(ca::decodeRemoteReply(wrongTag, 1, e));
 }

@@ -60,10 +60,16 @@ class GeneratedRecorder : public NXScreenRecorder, private H264EncoderDelegate {
 
 class Outputs : public OutputDeviceBackend {
  public:
-  std::optional<std::string> currentlySelectedOutputDeviceName() override { return current; }
-  std::vector<std::string> outputDeviceNames() override { return outputs; }
-  bool setDeviceByName(const std::string& name) override {
-    current = name;
+  std::vector<uint32_t> deviceIDs() override { return {1, 2, 3}; }
+  std::optional<bool> hasOutputStreams(uint32_t) override { return true; }
+  std::optional<std::string> deviceName(uint32_t id) override { return outputs.at(id - 1); }
+  uint32_t defaultOutputDevice() override {
+    for (size_t i = 0; i < outputs.size(); ++i)
+      if (outputs[i] == current) return static_cast<uint32_t>(i + 1);
+    return 0;
+  }
+  bool setDefaultOutputDevice(uint32_t id) override {
+    current = outputs.at(id - 1);
     return true;
   }
   std::vector<std::string> captureDeviceNames() override { return captures; }

@@ -22,6 +22,8 @@ class NXScreenRecorderDelegate {
   virtual void gotEncodedData(const std::vector<uint8_t>& data, bool keyFrame) {}
   // One encoded sound frame.
   virtual void gotAudioAACEncodedData(const std::vector<uint8_t>& data) {}
+  // The datagram form of the software encoder: one numbered record.
+  virtual void gotVideoEncodedUDPAllData(const std::vector<uint8_t>& data, size_t length) {}
 };
 
 class NXScreenRecorder {
@@ -36,10 +38,16 @@ class NXScreenRecorder {
   std::atomic<bool> suspended{false};
   std::atomic<int32_t> abandonSingleFrameInterval{0};
   std::atomic<int64_t> recScreenId{0};
+  MVSize maxOutputSize{1920, 1080};
+  bool isOpenUdp = false;
+  int32_t discardFrame = 0;
+  uint32_t h264DataCount = 0;
 
   virtual void startRecordOutputSize(MVSize size, int64_t screenId) = 0;
   virtual void stop() = 0;
   virtual bool isRecording() const = 0;
+  // Recomputes the capture scale after a frame larger than maxOutputSize.
+  virtual void updateInputScaleFactor(int64_t pixelWidth, int64_t pixelHeight) {}
 
   // Whether the capture with running count `count` is dropped.
   static bool dropsFrame(int64_t count, int32_t interval) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "casting/mirror/display_xfb_interface.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/session/miv_log.h"
@@ -70,4 +71,8 @@ bool DOVoziInstaller::doRemove() {
              "removed from this computer.Please contact support for assistance");
 }
 
+}  // namespace casting
+
+namespace casting {
+bool DOVoziInstaller::needsInstall() { return !DisplayXFBInterface::isInstalled(); }
 }  // namespace casting

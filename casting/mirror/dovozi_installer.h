@@ -18,6 +18,8 @@ class DOVoziInstaller {
   static void setLogDirectory(std::string dir);
   static bool doInstall();
   static bool doRemove();
+  // True while the virtual-display driver is not there.
+  static bool needsInstall();
 };
 
 }  // namespace casting

@@ -17,6 +17,17 @@ struct MVPixelBuffer {
   bool valid() const;
 };
 
+// A picture in three planes, 4:2:0, 8 bits ('y420').
+struct MVYuvBuffer {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> y, u, v;
+  int strideY = 0, strideU = 0, strideV = 0;
+
+  static MVYuvBuffer filled(int width, int height, uint8_t y, uint8_t u, uint8_t v);
+  bool valid() const;
+};
+
 // A size as two doubles.
 struct MVSize {
   double width = 0;

@@ -135,7 +135,7 @@ bool QuicClientBase::ConnectUntil(int32_t timeout_ms, bool until_confirmed) {
   while (!connected() && GetNumSentClientHellos() <= kMaxClientHellos) {
     StartConnect();
     while (until_confirmed ? HandshakeBeingEstablished() : EncryptionBeingEstablished()) {
-      if (timeout_ms > 0 && elapsed_ms() > timeout_ms) {
+      if (abort_connect_.load() || (timeout_ms > 0 && elapsed_ms() > timeout_ms)) {
         QUIC_LOG(INFO) << (until_confirmed ? " connect ping timeout" : " connect timeout");
         timed_out = true;
         break;

@@ -6,6 +6,7 @@
 #ifndef QUIC_CLIENT_QUIC_CLIENT_BASE_H_
 #define QUIC_CLIENT_QUIC_CLIENT_BASE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   QuicPacketWriter* writer() { return writer_.get(); }
   int64_t connection_start_time_us() const { return connection_start_time_us_; }
   void set_fec_scheme(int32_t scheme) { fec_scheme_ = scheme; }
+  // From any thread: a connection attempt under way gives up after its current loop iteration.
+  void AbortConnect() { abort_connect_.store(true); }
 
   // Connection ids: 48 random bits above a 16-bit cookie hashed from the server's address.
   QuicConnectionId GenerateNewConnectionIdWithCookie();
@@ -128,6 +131,7 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   int32_t keep_alive_timeout_s_ = 0;
   std::unique_ptr<AdaptiveBlockFecAlgorithm> fec_algorithm_;
   std::map<std::string, uint32_t> stream_names_;
+  std::atomic<bool> abort_connect_{false};
 };
 
 }  // namespace net

@@ -13,6 +13,7 @@
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/test_tools/test_udp_endpoints.h"
+#include "quic/test_tools/udp_relay.h"
 
 namespace {
 
@@ -177,6 +178,40 @@ TEST_F(QzquClientTest, DestroyingTheClientDuringAConnectEndsTheAttempt) {
   connecting.join();
   EXPECT_EQ(events.List(), std::vector<std::string>{"connect 1"});
   FLAGS_quic_enable_fake_0_rtt_handshake = true;
+}
+
+// The same through a relay that drops, duplicates and reorders in both directions.
+TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
+  net::test::UdpRelay::Fates fates;
+  fates.drop = 0.05;
+  fates.duplicate = 0.05;
+  fates.reorder = 0.1;
+  net::test::UdpRelay relay(server_.address(), fates);
+  ASSERT_TRUE(relay.Start());
+  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/lossy";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first connection" : "reconnected");
+    Events events;
+    qzqu::QzquClient client(url, &events);
+    client.enable_block_stream(false);
+    ASSERT_TRUE(client.init());
+    client.connect(5000);
+    ASSERT_TRUE(events.Has("connect 0"));
+    constexpr int kMessages = 30;
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string message = "m" + std::to_string(round) + "-" + std::to_string(i);
+      client.send(message.data(), static_cast<int32_t>(message.size()));
+    }
+    ASSERT_TRUE(Eventually([&] { return events.List().size() == kMessages + 1; }));
+    for (int i = 0; i < kMessages; ++i) {
+      EXPECT_TRUE(events.Has("data m" + std::to_string(round) + "-" + std::to_string(i)));
+    }
+    client.disconnect();
+  }
+  const net::test::UdpRelay::Stats stats = relay.stats();
+  EXPECT_GT(stats.dropped, 0u);
+  EXPECT_GT(stats.duplicated, 0u);
+  EXPECT_GT(stats.reordered, 0u);
 }
 
 TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 
 #include "quic/base/logging.h"
 #include "quic/event/quic_socket_utils.h"
@@ -65,6 +66,12 @@ bool TestUdpServer::Start() {
   thread_ = std::thread([this] {
     while (!stop_.load()) {
       eps_.WaitForEventsAndExecuteCallbacks();
+      std::vector<std::function<void()>> tasks;
+      {
+        std::lock_guard<std::mutex> lock(tasks_lock_);
+        tasks.swap(tasks_);
+      }
+      for (auto& task : tasks) task();
       // Alarms write outside any bundle; a full socket buffer is tried again each round.
       if (writer_->IsWriteBlocked()) {
         writer_->SetWritable();
@@ -84,6 +91,56 @@ void TestUdpServer::Stop() {
   stop_.store(true);
   eps_.Wake();
   thread_.join();
+}
+
+void TestUdpServer::RunOnServerThread(std::function<void()> task) {
+  std::mutex done_lock;
+  std::condition_variable done_cv;
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(tasks_lock_);
+    tasks_.push_back([&] {
+      task();
+      std::lock_guard<std::mutex> l(done_lock);
+      done = true;
+      done_cv.notify_one();
+    });
+  }
+  eps_.Wake();
+  std::unique_lock<std::mutex> lock(done_lock);
+  done_cv.wait(lock, [&] { return done; });
+}
+
+void TestUdpServer::SendGoAwayToAll(const std::string& reason) {
+  RunOnServerThread([this, reason] {
+    for (auto& [id, endpoint] : endpoints_) {
+      if (endpoint.connection->connected()) {
+        endpoint.session->SendGoAway(QUIC_PEER_GOING_AWAY, reason);
+      }
+    }
+    writer_->Flush();
+  });
+}
+
+void TestUdpServer::CloseAll(QuicErrorCode error) {
+  RunOnServerThread([this, error] {
+    for (auto& [id, endpoint] : endpoints_) {
+      if (endpoint.connection->connected()) {
+        endpoint.connection->CloseConnection(error, "closed by the test server", CLOSE_WITH_PACKET);
+      }
+    }
+    writer_->Flush();
+  });
+}
+
+std::vector<std::string> TestUdpServer::BlocksReceived() {
+  std::vector<std::string> blocks;
+  RunOnServerThread([&] {
+    for (auto& [id, endpoint] : endpoints_) {
+      blocks.insert(blocks.end(), endpoint.session->blocks.begin(), endpoint.session->blocks.end());
+    }
+  });
+  return blocks;
 }
 
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
@@ -124,6 +181,7 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     endpoint.session = std::make_unique<TestServerSession>(endpoint.connection.get(), QuicConfig(),
                                                            &server_config_);
     endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
+    endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });
     gateway_rejects_ = 0;
     it = endpoints_.emplace(id, std::move(endpoint)).first;

@@ -8,7 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "quic/core/quic_connection.h"
 #include "quic/event/epoll_server.h"
@@ -34,6 +37,16 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+  // New sessions answer on a stream of their own, as a client whose requests only send needs.
+  void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
+  // Runs `task` on the server's thread and waits for it.
+  void RunOnServerThread(std::function<void()> task);
+  // Every session sends a GOAWAY with the reason text.
+  void SendGoAwayToAll(const std::string& reason);
+  // Every connection closes itself with the error, sending a close packet.
+  void CloseAll(QuicErrorCode error);
+  // The blocks all sessions' block streams delivered so far.
+  std::vector<std::string> BlocksReceived();
 
   // EpollCallbackInterface
   void OnRegistration(EpollServer*, int, int) override {}
@@ -65,6 +78,9 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_answered_{0};
   int gateway_rejects_ = 0;
+  std::atomic<bool> answer_on_new_stream_{false};
+  std::mutex tasks_lock_;
+  std::vector<std::function<void()>> tasks_;
 };
 
 // A client connection and session on its own UDP socket and loop.

@@ -1,6 +1,7 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
+#include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -26,8 +27,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"clip", create_clip_op},
       {"common_callback", nullptr},
       {"concat", nullptr},
-      {"conv1d", nullptr},
-      {"conv1d_stream", nullptr},
+      {"conv1d", create_conv1d_op},
+      {"conv1d_stream", create_conv1d_stream_op},
       {"conv1d_transpose", nullptr},
       {"conv1d_transpose_stream", nullptr},
       {"cusum", nullptr},
@@ -56,7 +57,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"onehot_splice", nullptr},
       {"pad", nullptr},
       {"padding", nullptr},
-      {"pool1d", nullptr},
+      {"pool1d", create_pool1d_op},
       {"pos_embedding", nullptr},
       {"pos_encoding", nullptr},
       {"pow", create_pow_op},

@@ -66,7 +66,9 @@ const char* const kKeys[] = {"add_bias",
                              "layer_norm",
                              "conv1d",
                              "conv1d_stream",
-                             "pool1d"};
+                             "pool1d",
+                             "conv1d_transpose",
+                             "conv1d_transpose_stream"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -158,6 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         seqinfer_test::AttrSpec::Str("padding_mode", in.next() % 2 ? "reflection" : "zero"));
   if (conv & 64)
     attrs.push_back(seqinfer_test::AttrSpec::Str("pooling", in.next() % 2 ? "average" : "max"));
+  const uint8_t extra = in.next();
+  if (extra & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding", in.next() % 4 - 1));
+  if (extra & 2)
+    attrs.push_back(seqinfer_test::AttrSpec::Int("final_pack_trunc", in.next() % 6 - 1));
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));

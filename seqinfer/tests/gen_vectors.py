@@ -425,13 +425,33 @@ def conv_cases(rng):
     return lines
 
 
+def conv_transpose_cases(rng):
+    """Acc row i*s + t += x[i].w[:, t*O:(t+1)*O]; y = Acc rows pt .. pt+L-1, + b."""
+    lines = []
+    for name, N, C, O, K, s, pt, pb, op in (("k4_s2_pads", 4, 3, 2, 4, 2, 1, 1, 0),
+                                            ("k1_s1", 3, 2, 3, 1, 1, 0, 0, 0),
+                                            ("output_padding", 3, 2, 2, 3, 2, 0, 1, 2)):
+        x = rand32(rng, (N, C))
+        w = rand32(rng, (C, K * O), 0.5)
+        b = rand32(rng, O, 0.5)
+        L = K + op + (N - 1) * s - pt - pb
+        acc = np.zeros((L + pt + pb, O))
+        for i in range(N):
+            for t in range(K):
+                acc[i * s + t] += x[i] @ w[:, t * O:(t + 1) * O]
+        lines.append(record("conv1d_transpose", name, N=N, C=C, O=O, K=K, s=s, pt=pt, pb=pb,
+                            op=op, x=x, w=w, b=b, y=acc[pt:pt + L] + b))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
     # A generator of its own, so adding layers leaves the cases above unchanged.
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
-            conv_cases(np.random.default_rng(112)))
+            conv_cases(np.random.default_rng(112)) +
+            conv_transpose_cases(np.random.default_rng(120)))
 
 
 def main():

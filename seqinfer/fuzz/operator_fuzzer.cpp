@@ -68,7 +68,14 @@ const char* const kKeys[] = {"add_bias",
                              "conv1d_stream",
                              "pool1d",
                              "conv1d_transpose",
-                             "conv1d_transpose_stream"};
+                             "conv1d_transpose_stream",
+                             "concat",
+                             "broadcast_concat",
+                             "repeat",
+                             "slice",
+                             "switch_slice",
+                             "get_last_time",
+                             "downsample"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -164,6 +171,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (extra & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding", in.next() % 4 - 1));
   if (extra & 2)
     attrs.push_back(seqinfer_test::AttrSpec::Int("final_pack_trunc", in.next() % 6 - 1));
+  if (extra & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("axis", in.next() % 6 - 3));
+  if (extra & 8) {
+    std::vector<int32_t> starts(in.next() % 3), ends(in.next() % 3);
+    for (auto& v : starts) v = in.next() % 12 - 6;
+    for (auto& v : ends) v = in.next() % 12 - 6;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("start", starts));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("end", ends));
+  }
+  if (extra & 16)
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("slice_type", in.next() % 2 ? "version2" : "version1"));
+  if (extra & 32)
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
+  if (extra & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
+  }
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));

@@ -1,10 +1,12 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
+#include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/select_ops.h"
 
 namespace zur_eredi::mobile {
 
@@ -21,23 +23,23 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"attention", create_attention_op},
       {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", create_batch_norm_op},
-      {"broadcast_concat", nullptr},
+      {"broadcast_concat", create_broadcast_concat_op},
       {"call_back", nullptr},
       {"clip", create_clip_op},
       {"common_callback", nullptr},
-      {"concat", nullptr},
-      {"conv1d", nullptr},
-      {"conv1d_stream", nullptr},
-      {"conv1d_transpose", nullptr},
-      {"conv1d_transpose_stream", nullptr},
+      {"concat", create_concat_op},
+      {"conv1d", create_conv1d_op},
+      {"conv1d_stream", create_conv1d_stream_op},
+      {"conv1d_transpose", create_conv1d_transpose_op},
+      {"conv1d_transpose_stream", create_conv1d_transpose_stream_op},
       {"cusum", nullptr},
       {"div", create_div_op},
-      {"downsample", nullptr},
+      {"downsample", create_downsample_op},
       {"dropout", nullptr},
       {"embed", nullptr},
       {"feed3d_rnn", nullptr},
       {"full", create_full_op},
-      {"get_last_time", nullptr},
+      {"get_last_time", create_get_last_time_op},
       {"gru_cudnn", create_gru_cudnn_op},
       {"gru", create_gru_op},
       {"gru_tf", create_gru_tf_op},
@@ -56,25 +58,25 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"onehot_splice", nullptr},
       {"pad", nullptr},
       {"padding", nullptr},
-      {"pool1d", nullptr},
+      {"pool1d", create_pool1d_op},
       {"pos_embedding", nullptr},
       {"pos_encoding", nullptr},
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},
       {"qrnn", nullptr},
       {"reduce_mean", nullptr},
-      {"repeat", nullptr},
+      {"repeat", create_repeat_op},
       {"reshape", nullptr},
       {"rnn", create_rnn_op},
       {"scale", create_scale_op},
       {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
       {"shift", nullptr},
-      {"slice", nullptr},
+      {"slice", create_slice_op},
       {"softmax", nullptr},
       {"sru", create_sru_op},
       {"sum", create_sum_op},
       {"switch_full", create_switch_full_op},
-      {"switch_slice", nullptr},
+      {"switch_slice", create_switch_slice_op},
       {"transpose", nullptr},
       {"trunc", nullptr},
       // OCR decoder and image layers

@@ -63,7 +63,19 @@ const char* const kKeys[] = {"add_bias",
                              "multihead_self_attention",
                              "scaled_dot_product_attention",
                              "batch_norm",
-                             "layer_norm"};
+                             "layer_norm",
+                             "conv1d",
+                             "conv1d_stream",
+                             "pool1d",
+                             "conv1d_transpose",
+                             "conv1d_transpose_stream",
+                             "concat",
+                             "broadcast_concat",
+                             "repeat",
+                             "slice",
+                             "switch_slice",
+                             "get_last_time",
+                             "downsample"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -139,6 +151,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
   if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
   if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
+  const uint8_t conv = in.next();
+  if (conv & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("kernel", in.next() % 6 - 1));
+  if (conv & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("stride", in.next() % 5 - 1));
+  if (conv & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("dilation", in.next() % 4 - 1));
+  if (conv & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("group_num", in.next() % 4 - 1));
+  if (conv & 16) {
+    const char* const paddings[] = {"same", "valid", "explicit", "full"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("padding", paddings[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_top", in.next() % 8 - 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_bottom", in.next() % 8 - 2));
+  }
+  if (conv & 32)
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("padding_mode", in.next() % 2 ? "reflection" : "zero"));
+  if (conv & 64)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("pooling", in.next() % 2 ? "average" : "max"));
+  const uint8_t extra = in.next();
+  if (extra & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding", in.next() % 4 - 1));
+  if (extra & 2)
+    attrs.push_back(seqinfer_test::AttrSpec::Int("final_pack_trunc", in.next() % 6 - 1));
+  if (extra & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("axis", in.next() % 6 - 3));
+  if (extra & 8) {
+    std::vector<int32_t> starts(in.next() % 3), ends(in.next() % 3);
+    for (auto& v : starts) v = in.next() % 12 - 6;
+    for (auto& v : ends) v = in.next() % 12 - 6;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("start", starts));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("end", ends));
+  }
+  if (extra & 16)
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("slice_type", in.next() % 2 ? "version2" : "version1"));
+  if (extra & 32)
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
+  if (extra & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
+  }
+  const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));
@@ -197,7 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<zur_eredi::mobile::Model> model(static_cast<zur_eredi::mobile::Model*>(handle));
   auto graph = std::make_unique<zur_eredi::mobile::Graph>();
   if (!zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) return 0;
+  graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(stream_pos);
   feed(graph.get(), in, fed);
+  graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(in.next() % 5);
   feed(graph.get(), in, fed);
   return 0;
 }

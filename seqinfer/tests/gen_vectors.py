@@ -361,12 +361,97 @@ def norm_cases(rng):
     return lines
 
 
+def conv1d_ref(x, w, b, K, s, d, G, top, bottom, reflect, Ty):
+    """w is (K*Cg, O): row t*Cg + c weighs tap t, channel c of the group."""
+    T, C = x.shape
+    if reflect:
+        p = np.concatenate([x[top - i][None] for i in range(top)] + [x] +
+                           [x[T - 2 - i][None] for i in range(bottom)]) if top + bottom else x
+    else:
+        p = np.concatenate([np.zeros((top, C)), x, np.zeros((bottom, C))])
+    Cg, O = C // G, w.shape[1]
+    Og = O // G
+    y = np.zeros((Ty, O))
+    for j in range(Ty):
+        for g in range(G):
+            col = np.concatenate([p[j * s + t * d, g * Cg:(g + 1) * Cg] for t in range(K)])
+            y[j, g * Og:(g + 1) * Og] = col @ w[:, g * Og:(g + 1) * Og]
+    return y + b
+
+
+def conv_cases(rng):
+    """conv1d over P (x padded by the rule), Xc.w + b; pool1d max or mean over k rows."""
+    lines = []
+    for (name, T, C, O, K, s, d, G, padding, top, bottom, mode) in (
+            ("same_k3", 10, 3, 4, 3, 1, 1, 1, "same", 1, 1, "zero"),
+            ("same_k4_s2", 10, 2, 3, 4, 2, 1, 1, "same", 1, 1, "zero"),
+            ("same_k4", 10, 2, 2, 4, 1, 1, 1, "same", 1, 2, "zero"),
+            ("valid_dilated", 10, 3, 2, 3, 3, 2, 1, "valid", 0, 0, "zero"),
+            ("explicit", 5, 2, 3, 3, 2, 1, 1, "explicit", 2, 1, "zero"),
+            ("groups_dilated", 9, 4, 6, 3, 1, 2, 2, "same", 2, 2, "zero"),
+            ("reflection", 4, 2, 3, 5, 1, 1, 1, "same", 2, 2, "reflection"),
+            ("reflection_explicit", 6, 3, 2, 3, 2, 1, 1, "explicit", 2, 3, "reflection")):
+        x = rand32(rng, (T, C))
+        w = rand32(rng, (K * C // G, O), 0.5)
+        b = rand32(rng, O, 0.5)
+        if padding == "valid":
+            Ty = -(-(T - (K - 1) * d) // s)
+        elif padding == "explicit":
+            Ty = (T - (K - 1) * d - 1 + top + bottom) // s + 1
+        else:
+            Ty = -(-T // s)
+        y = conv1d_ref(x, w, b, K, s, d, G, top, bottom, mode == "reflection", Ty)
+        lines.append(record("conv1d", name, T=T, C=C, O=O, K=K, s=s, d=d, G=G,
+                            padding=["same", "valid", "explicit"].index(padding), top=top,
+                            bottom=bottom, reflection=int(mode == "reflection"), x=x, w=w, b=b,
+                            y=y))
+    for name, T, C, k, s, padding, mx in (("max_same", 5, 3, 2, 2, "same", 1),
+                                          ("average_same", 7, 2, 3, 2, "same", 0),
+                                          ("max_valid", 6, 2, 3, 1, "valid", 1),
+                                          ("average_valid", 5, 4, 2, 2, "valid", 0)):
+        x = rand32(rng, (T, C)) - 0.5
+        if padding == "same":
+            Ty = -(-T // s)
+            total = max(0, k + s * (Ty - 1) - T)
+            left = total // 2
+            right = left + (total & 1)
+        else:
+            Ty, left, right = -(-(T - k + 1) // s), 0, 0
+        p = np.concatenate([np.zeros((left, C)), x, np.zeros((right, C))])
+        red = np.max if mx else np.mean
+        y = np.stack([red(p[i * s:i * s + k], axis=0) for i in range(Ty)])
+        lines.append(record("pool1d", name, T=T, C=C, k=k, s=s, same=int(padding == "same"),
+                            max=mx, x=x, y=y))
+    return lines
+
+
+def conv_transpose_cases(rng):
+    """Acc row i*s + t += x[i].w[:, t*O:(t+1)*O]; y = Acc rows pt .. pt+L-1, + b."""
+    lines = []
+    for name, N, C, O, K, s, pt, pb, op in (("k4_s2_pads", 4, 3, 2, 4, 2, 1, 1, 0),
+                                            ("k1_s1", 3, 2, 3, 1, 1, 0, 0, 0),
+                                            ("output_padding", 3, 2, 2, 3, 2, 0, 1, 2)):
+        x = rand32(rng, (N, C))
+        w = rand32(rng, (C, K * O), 0.5)
+        b = rand32(rng, O, 0.5)
+        L = K + op + (N - 1) * s - pt - pb
+        acc = np.zeros((L + pt + pb, O))
+        for i in range(N):
+            for t in range(K):
+                acc[i * s + t] += x[i] @ w[:, t * O:(t + 1) * O]
+        lines.append(record("conv1d_transpose", name, N=N, C=C, O=O, K=K, s=s, pt=pt, pb=pb,
+                            op=op, x=x, w=w, b=b, y=acc[pt:pt + L] + b))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
     # A generator of its own, so adding layers leaves the cases above unchanged.
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
-            attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)))
+            attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
+            conv_cases(np.random.default_rng(112)) +
+            conv_transpose_cases(np.random.default_rng(120)))
 
 
 def main():

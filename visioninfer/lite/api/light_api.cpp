@@ -20,8 +20,21 @@ int io_copy__registry__ = touch_op_io_copy();
 int io_copy_once__registry__ = touch_op_io_copy_once();
 int layout__registry__ = touch_op_layout();
 int layout_once__registry__ = touch_op_layout_once();
+int reshape__registry__ = touch_op_reshape();
+int reshape2__registry__ = touch_op_reshape2();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
+int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
+int reshape2kHostkAnykAnydef__use_lite_kernel = touch_reshape2kHostkAnykAnydef();
+int flattenkHostkAnykAnydef__use_lite_kernel = touch_flattenkHostkAnykAnydef();
+int flatten2kHostkAnykAnydef__use_lite_kernel = touch_flatten2kHostkAnykAnydef();
+int squeezekHostkAnykAnydef__use_lite_kernel = touch_squeezekHostkAnykAnydef();
+int squeeze2kHostkAnykAnydef__use_lite_kernel = touch_squeeze2kHostkAnykAnydef();
+int unsqueezekHostkAnykAnydef__use_lite_kernel = touch_unsqueezekHostkAnykAnydef();
+int unsqueeze2kHostkAnykAnydef__use_lite_kernel = touch_unsqueeze2kHostkAnykAnydef();
+int shapekHostkAnykAnydef__use_lite_kernel = touch_shapekHostkAnykAnydef();
+int is_emptykHostkAnykAnydef__use_lite_kernel = touch_is_emptykHostkAnykAnydef();
+int lod_array_lengthkHostkAnykAnydef__use_lite_kernel = touch_lod_array_lengthkHostkAnykAnydef();
 
 namespace {
 

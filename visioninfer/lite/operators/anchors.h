@@ -10,5 +10,7 @@ int touch_op_io_copy();
 int touch_op_io_copy_once();
 int touch_op_layout();
 int touch_op_layout_once();
+int touch_op_reshape();
+int touch_op_reshape2();
 
 }  // namespace varsok::lite

@@ -34,4 +34,60 @@ struct LayoutParam : ParamBase {
   int32_t process_type{0};
 };
 
+// "reshape", "reshape2", "flatten", "flatten2". Shapes are cached on X alone.
+struct ReshapeParam : ParamBase {
+  const TensorLite* x{nullptr};
+  std::vector<const TensorLite*> shape_tensor_list;
+  const TensorLite* shape_tensor{nullptr};
+  std::vector<int32_t> shape;
+  TensorLite* output{nullptr};
+  TensorLite* xshape{nullptr};
+  bool inplace{false};
+  int32_t axis{1};
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
+};
+
+struct SqueezeParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+  TensorLite* XShape{nullptr};
+  std::vector<int32_t> axes;
+};
+
+struct UnsqueezeParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+  TensorLite* XShape{nullptr};
+  std::vector<int32_t> axes;
+  const TensorLite* axes_tensor{nullptr};
+  std::vector<const TensorLite*> axes_tensor_vct;
+};
+
+struct ShapeParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct IsEmptyParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct LoDArrayLengthParam : ParamBase {
+  const std::vector<TensorLite>* x{nullptr};
+  TensorLite* out{nullptr};
+};
+
 }  // namespace varsok::lite::operators

@@ -54,6 +54,43 @@ TEST(VarsokPredictorTest, RunsSingleFileModelsFromFilesAndBuffers) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsAReshapeBetweenFeedAndFetch) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"x", "y", "xshape"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* reshape = block->AddOp<lite::general::OpDesc>();
+  reshape->SetType("reshape2");
+  reshape->SetInput("X", {"x"});
+  reshape->SetOutput("Out", {"y"});
+  reshape->SetOutput("XShape", {"xshape"});
+  reshape->SetAttr<std::vector<int32_t>>("shape", {0, -1});
+  lite::testing::AddBoundaryOp(block, "fetch", "y", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({2, 3, 4});
+  float* data = input->mutable_data<float>();
+  for (int i = 0; i < 24; ++i) data[i] = static_cast<float>(i * i);
+  for (int run = 0; run < 2; ++run) {
+    predictor->Run();
+    auto output = predictor->GetOutput(0);
+    ASSERT_EQ(output->shape(), (std::vector<int64_t>{2, 12}));
+    // Out[i][j] is X's element i * 12 + j.
+    const float* out = output->data<float>();
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 12; ++j) EXPECT_EQ(out[i * 12 + j], data[i * 12 + j]);
+    }
+    data[0] = 42;  // the copy does not follow X
+    EXPECT_EQ(out[0], run == 0 ? 0 : 42);
+  }
+}
+
 TEST(VarsokPredictorTest, BrokenModelsFailCreation) {
   TempDir dir;
   lite::testing::WriteFile(dir / "bad.nb", std::string(30, '\x03'));

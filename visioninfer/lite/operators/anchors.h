@@ -12,5 +12,9 @@ int touch_op_layout();
 int touch_op_layout_once();
 int touch_op_reshape();
 int touch_op_reshape2();
+int touch_op_squeeze();
+int touch_op_squeeze2();
+int touch_op_unsqueeze();
+int touch_op_unsqueeze2();
 
 }  // namespace varsok::lite

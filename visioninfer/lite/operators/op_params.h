@@ -59,20 +59,30 @@ struct ReshapeParam : ParamBase {
   std::vector<TensorLite*> outputs_;
 };
 
+// Shapes are cached on X alone.
 struct SqueezeParam : ParamBase {
-  const TensorLite* X{nullptr};
-  TensorLite* Out{nullptr};
-  TensorLite* XShape{nullptr};
+  const TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  TensorLite* xshape{nullptr};
   std::vector<int32_t> axes;
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
 };
 
-struct UnsqueezeParam : ParamBase {
-  const TensorLite* X{nullptr};
-  TensorLite* Out{nullptr};
-  TensorLite* XShape{nullptr};
-  std::vector<int32_t> axes;
+struct UnsqueezeParam : SqueezeParam {
   const TensorLite* axes_tensor{nullptr};
-  std::vector<const TensorLite*> axes_tensor_vct;
+  std::vector<const TensorLite*> axes_tensor_list;
 };
 
 struct ShapeParam : ParamBase {

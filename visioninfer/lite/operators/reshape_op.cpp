@@ -1,39 +1,15 @@
 #include "visioninfer/lite/operators/reshape_op.h"
 
-#include <cstring>
-
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/shape_tensors.h"
 
 namespace varsok::lite {
 namespace operators {
 namespace {
 
-bool Present(const general::OpDesc& desc, const std::string& param) {
-  return desc.HasInput(param) && !desc.Input(param).empty();
-}
-
-// Shape-giving tensors come from the model: they must hold 32-bit integers,
-// as many as they claim.
-std::vector<int32_t> Int32Values(const TensorLite& tensor) {
-  const int64_t count = tensor.numel();
-  Check(tensor.precision() == PrecisionType::kInt32 && count >= 0 &&
-        tensor.memory_size() >= static_cast<size_t>(count) * sizeof(int32_t));
-  std::vector<int32_t> values(static_cast<size_t>(count));
-  if (count) std::memcpy(values.data(), tensor.raw_data(), values.size() * sizeof(int32_t));
-  return values;
-}
-
 std::vector<int32_t> RequestedShape(const ReshapeParam& param) {
-  if (!param.shape_tensor_list.empty()) {
-    std::vector<int32_t> shape;
-    for (const auto* t : param.shape_tensor_list) {
-      const auto values = Int32Values(*t);
-      Check(!values.empty());
-      shape.push_back(values.front());
-    }
-    return shape;
-  }
+  if (!param.shape_tensor_list.empty()) return FirstInt32Values(param.shape_tensor_list);
   if (param.shape_tensor != nullptr && param.shape_tensor->IsInitialized()) {
     return Int32Values(*param.shape_tensor);
   }
@@ -92,14 +68,14 @@ bool ReshapeOp::AttachImpl(const general::OpDesc& desc, Scope* scope) {
   record_.x = GetMutableTensor(scope, desc.Input("X").at(0));
   record_.output = GetMutableTensor(scope, desc.Output("Out").at(0));
   record_.shape_tensor_list.clear();
-  if (Present(desc, "ShapeTensor")) {
+  if (InputPresent(desc, "ShapeTensor")) {
     for (const auto& name : desc.Input("ShapeTensor")) {
       if (scope->FindVar(name) == nullptr) continue;
       record_.shape_tensor_list.push_back(GetMutableTensor(scope, name));
     }
     Check(!record_.shape_tensor_list.empty());
   }
-  if (Present(desc, "Shape")) {
+  if (InputPresent(desc, "Shape")) {
     const std::string name = desc.Input("Shape").front();
     if (scope->FindVar(name) != nullptr) record_.shape_tensor = GetMutableTensor(scope, name);
   }
@@ -112,9 +88,7 @@ bool Reshape2Op::CheckShape() const { return record_.xshape != nullptr; }
 
 bool Reshape2Op::InferShapeImpl() const {
   ReshapeOp::InferShapeImpl();
-  std::vector<int64_t> xshape = {0};
-  for (int64_t d : record_.x->dims().data()) xshape.push_back(d);
-  record_.xshape->Resize(xshape);
+  record_.xshape->Resize(XShapeDims(*record_.x));
   if (record_.xshape != record_.x) record_.xshape->set_lod(record_.x->lod());
   return true;
 }

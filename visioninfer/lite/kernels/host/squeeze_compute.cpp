@@ -8,12 +8,12 @@ namespace kernels::host {
 
 void SqueezeCompute::Run() {
   auto& param = Param<operators::SqueezeParam>();
-  View(*param.X, param.Out, false);
+  View(*param.x, param.output, false);
 }
 
 void Squeeze2Compute::Run() {
   auto& param = Param<operators::SqueezeParam>();
-  View(*param.X, param.Out, false);
+  View(*param.x, param.output, false);
 }
 
 }  // namespace kernels::host

@@ -8,12 +8,12 @@ namespace kernels::host {
 
 void UnsqueezeCompute::Run() {
   auto& param = Param<operators::UnsqueezeParam>();
-  View(*param.X, param.Out, false);
+  View(*param.x, param.output, false);
 }
 
 void Unsqueeze2Compute::Run() {
   auto& param = Param<operators::UnsqueezeParam>();
-  View(*param.X, param.Out, false);
+  View(*param.x, param.output, false);
 }
 
 }  // namespace kernels::host

@@ -67,13 +67,13 @@ TEST(ReshapeComputeTest, EveryViewKernelCopiesAndChecksCounts) {
     auto kernel = Create(op);
     if (op.rfind("squeeze", 0) == 0) {
       operators::SqueezeParam param;
-      param.X = &x;
-      param.Out = &out;
+      param.x = &x;
+      param.output = &out;
       kernel->SetParam(param);
     } else {
       operators::UnsqueezeParam param;
-      param.X = &x;
-      param.Out = &out;
+      param.x = &x;
+      param.output = &out;
       kernel->SetParam(param);
     }
     kernel->Run();

@@ -26,6 +26,10 @@ int squeeze__registry__ = touch_op_squeeze();
 int squeeze2__registry__ = touch_op_squeeze2();
 int unsqueeze__registry__ = touch_op_unsqueeze();
 int unsqueeze2__registry__ = touch_op_unsqueeze2();
+int fill_constant__registry__ = touch_op_fill_constant();
+int fill_constant_batch_size_like__registry__ = touch_op_fill_constant_batch_size_like();
+int range__registry__ = touch_op_range();
+int cast__registry__ = touch_op_cast();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -39,6 +43,11 @@ int unsqueeze2kHostkAnykAnydef__use_lite_kernel = touch_unsqueeze2kHostkAnykAnyd
 int shapekHostkAnykAnydef__use_lite_kernel = touch_shapekHostkAnykAnydef();
 int is_emptykHostkAnykAnydef__use_lite_kernel = touch_is_emptykHostkAnykAnydef();
 int lod_array_lengthkHostkAnykAnydef__use_lite_kernel = touch_lod_array_lengthkHostkAnykAnydef();
+int rangekHostkFloatkAnydef__use_lite_kernel = touch_rangekHostkFloatkAnydef();
+int rangekHostkInt32kAnydef__use_lite_kernel = touch_rangekHostkInt32kAnydef();
+int fill_constantkHostkAnykNCHWdef__use_lite_kernel = touch_fill_constantkHostkAnykNCHWdef();
+int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
+    touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
 
 namespace {
 

@@ -85,6 +85,43 @@ struct UnsqueezeParam : SqueezeParam {
   std::vector<const TensorLite*> axes_tensor_list;
 };
 
+struct FillConstantParam : ParamBase {
+  int32_t dtype{5};
+  std::vector<int64_t> shape;
+  TensorLite* shape_tensor{nullptr};
+  TensorLite* value_tensor{nullptr};
+  std::vector<TensorLite*> shape_tensor_list;
+  float value{0.0f};
+  bool force_cpu{false};
+  void* aux{nullptr};
+  TensorLite* output{nullptr};
+};
+
+struct FillConstantBatchSizeLikeParam : ParamBase {
+  TensorLite* input{nullptr};
+  TensorLite* output{nullptr};
+  std::vector<int32_t> shape;
+  int32_t input_dim_idx{0};
+  int32_t output_dim_idx{0};
+  int32_t dtype{5};
+  float value{0.0f};
+  bool force_cpu{false};
+};
+
+struct RangeParam : ParamBase {
+  const TensorLite* start{nullptr};
+  const TensorLite* end{nullptr};
+  const TensorLite* step{nullptr};
+  TensorLite* output{nullptr};
+};
+
+struct CastParam : ParamBase {
+  TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  int32_t out_dtype{2};
+  int32_t in_dtype{2};
+};
+
 struct ShapeParam : ParamBase {
   const TensorLite* X{nullptr};
   TensorLite* Out{nullptr};

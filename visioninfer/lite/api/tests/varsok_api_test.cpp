@@ -91,6 +91,49 @@ TEST(VarsokPredictorTest, RunsAReshapeBetweenFeedAndFetch) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  for (const char* name : {"start", "end", "step"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, true);
+  }
+  for (const char* name : {"filled", "seq"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  auto* fill = block->AddOp<lite::general::OpDesc>();
+  fill->SetType("fill_constant");
+  fill->SetOutput("Out", {"filled"});
+  fill->SetAttr<int32_t>("dtype", 21);
+  fill->SetAttr<float>("value", 200);
+  fill->SetAttr<bool>("force_cpu", false);
+  fill->SetAttr<std::vector<int64_t>>("shape", {2, 3});
+  auto* range = block->AddOp<lite::general::OpDesc>();
+  range->SetType("range");
+  range->SetInput("Start", {"start"});
+  range->SetInput("End", {"end"});
+  range->SetInput("Step", {"step"});
+  range->SetOutput("Out", {"seq"});
+  lite::testing::AddBoundaryOp(block, "fetch", "filled", 0);
+  lite::testing::AddBoundaryOp(block, "fetch", "seq", 1);
+  lite::Scope scope;
+  lite::testing::PutTensor<float>(&scope, "start", {1}, {0});
+  lite::testing::PutTensor<float>(&scope, "end", {1}, {1});
+  lite::testing::PutTensor<float>(&scope, "step", {1}, {0.3f});
+  TempDir dir;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  predictor->Run();
+  auto filled = predictor->GetOutput(0);
+  EXPECT_EQ(filled->shape(), (std::vector<int64_t>{2, 3}));
+  EXPECT_EQ(std::vector<int8_t>(filled->data<int8_t>(), filled->data<int8_t>() + 6),
+            std::vector<int8_t>(6, -56));
+  auto seq = predictor->GetOutput(1);
+  ASSERT_EQ(seq->shape(), (std::vector<int64_t>{4}));
+  // Accumulated: each element is the previous plus the step in float.
+  float v = 0;
+  for (int i = 0; i < 4; ++i, v += 0.3f) EXPECT_EQ(seq->data<float>()[i], v);
+}
+
 TEST(VarsokPredictorTest, BrokenModelsFailCreation) {
   TempDir dir;
   lite::testing::WriteFile(dir / "bad.nb", std::string(30, '\x03'));

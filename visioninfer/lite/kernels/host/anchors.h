@@ -17,5 +17,9 @@ int touch_unsqueeze2kHostkAnykAnydef();
 int touch_shapekHostkAnykAnydef();
 int touch_is_emptykHostkAnykAnydef();
 int touch_lod_array_lengthkHostkAnykAnydef();
+int touch_rangekHostkFloatkAnydef();
+int touch_rangekHostkInt32kAnydef();
+int touch_fill_constantkHostkAnykNCHWdef();
+int touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
 
 }  // namespace varsok::lite

@@ -20,8 +20,34 @@ int io_copy__registry__ = touch_op_io_copy();
 int io_copy_once__registry__ = touch_op_io_copy_once();
 int layout__registry__ = touch_op_layout();
 int layout_once__registry__ = touch_op_layout_once();
+int reshape__registry__ = touch_op_reshape();
+int reshape2__registry__ = touch_op_reshape2();
+int squeeze__registry__ = touch_op_squeeze();
+int squeeze2__registry__ = touch_op_squeeze2();
+int unsqueeze__registry__ = touch_op_unsqueeze();
+int unsqueeze2__registry__ = touch_op_unsqueeze2();
+int fill_constant__registry__ = touch_op_fill_constant();
+int fill_constant_batch_size_like__registry__ = touch_op_fill_constant_batch_size_like();
+int range__registry__ = touch_op_range();
+int cast__registry__ = touch_op_cast();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
+int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
+int reshape2kHostkAnykAnydef__use_lite_kernel = touch_reshape2kHostkAnykAnydef();
+int flattenkHostkAnykAnydef__use_lite_kernel = touch_flattenkHostkAnykAnydef();
+int flatten2kHostkAnykAnydef__use_lite_kernel = touch_flatten2kHostkAnykAnydef();
+int squeezekHostkAnykAnydef__use_lite_kernel = touch_squeezekHostkAnykAnydef();
+int squeeze2kHostkAnykAnydef__use_lite_kernel = touch_squeeze2kHostkAnykAnydef();
+int unsqueezekHostkAnykAnydef__use_lite_kernel = touch_unsqueezekHostkAnykAnydef();
+int unsqueeze2kHostkAnykAnydef__use_lite_kernel = touch_unsqueeze2kHostkAnykAnydef();
+int shapekHostkAnykAnydef__use_lite_kernel = touch_shapekHostkAnykAnydef();
+int is_emptykHostkAnykAnydef__use_lite_kernel = touch_is_emptykHostkAnykAnydef();
+int lod_array_lengthkHostkAnykAnydef__use_lite_kernel = touch_lod_array_lengthkHostkAnykAnydef();
+int rangekHostkFloatkAnydef__use_lite_kernel = touch_rangekHostkFloatkAnydef();
+int rangekHostkInt32kAnydef__use_lite_kernel = touch_rangekHostkInt32kAnydef();
+int fill_constantkHostkAnykNCHWdef__use_lite_kernel = touch_fill_constantkHostkAnykNCHWdef();
+int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
+    touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
 
 namespace {
 

@@ -54,6 +54,86 @@ TEST(VarsokPredictorTest, RunsSingleFileModelsFromFilesAndBuffers) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsAReshapeBetweenFeedAndFetch) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"x", "y", "xshape"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* reshape = block->AddOp<lite::general::OpDesc>();
+  reshape->SetType("reshape2");
+  reshape->SetInput("X", {"x"});
+  reshape->SetOutput("Out", {"y"});
+  reshape->SetOutput("XShape", {"xshape"});
+  reshape->SetAttr<std::vector<int32_t>>("shape", {0, -1});
+  lite::testing::AddBoundaryOp(block, "fetch", "y", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({2, 3, 4});
+  float* data = input->mutable_data<float>();
+  for (int i = 0; i < 24; ++i) data[i] = static_cast<float>(i * i);
+  for (int run = 0; run < 2; ++run) {
+    predictor->Run();
+    auto output = predictor->GetOutput(0);
+    ASSERT_EQ(output->shape(), (std::vector<int64_t>{2, 12}));
+    // Out[i][j] is X's element i * 12 + j.
+    const float* out = output->data<float>();
+    for (int i = 0; i < 2; ++i) {
+      for (int j = 0; j < 12; ++j) EXPECT_EQ(out[i * 12 + j], data[i * 12 + j]);
+    }
+    data[0] = 42;  // the copy does not follow X
+    EXPECT_EQ(out[0], run == 0 ? 0 : 42);
+  }
+}
+
+TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  for (const char* name : {"start", "end", "step"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, true);
+  }
+  for (const char* name : {"filled", "seq"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  auto* fill = block->AddOp<lite::general::OpDesc>();
+  fill->SetType("fill_constant");
+  fill->SetOutput("Out", {"filled"});
+  fill->SetAttr<int32_t>("dtype", 21);
+  fill->SetAttr<float>("value", 200);
+  fill->SetAttr<bool>("force_cpu", false);
+  fill->SetAttr<std::vector<int64_t>>("shape", {2, 3});
+  auto* range = block->AddOp<lite::general::OpDesc>();
+  range->SetType("range");
+  range->SetInput("Start", {"start"});
+  range->SetInput("End", {"end"});
+  range->SetInput("Step", {"step"});
+  range->SetOutput("Out", {"seq"});
+  lite::testing::AddBoundaryOp(block, "fetch", "filled", 0);
+  lite::testing::AddBoundaryOp(block, "fetch", "seq", 1);
+  lite::Scope scope;
+  lite::testing::PutTensor<float>(&scope, "start", {1}, {0});
+  lite::testing::PutTensor<float>(&scope, "end", {1}, {1});
+  lite::testing::PutTensor<float>(&scope, "step", {1}, {0.3f});
+  TempDir dir;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  predictor->Run();
+  auto filled = predictor->GetOutput(0);
+  EXPECT_EQ(filled->shape(), (std::vector<int64_t>{2, 3}));
+  EXPECT_EQ(std::vector<int8_t>(filled->data<int8_t>(), filled->data<int8_t>() + 6),
+            std::vector<int8_t>(6, -56));
+  auto seq = predictor->GetOutput(1);
+  ASSERT_EQ(seq->shape(), (std::vector<int64_t>{4}));
+  // Accumulated: each element is the previous plus the step in float.
+  float v = 0;
+  for (int i = 0; i < 4; ++i, v += 0.3f) EXPECT_EQ(seq->data<float>()[i], v);
+}
+
 TEST(VarsokPredictorTest, BrokenModelsFailCreation) {
   TempDir dir;
   lite::testing::WriteFile(dir / "bad.nb", std::string(30, '\x03'));

@@ -29,10 +29,12 @@ class Xvfb {
       _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // The number and its newline may come in separate writes; closing early makes Xvfb quit.
+    std::string number;
+    char c;
+    while (number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n'));
+    if (!number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ > 0) {

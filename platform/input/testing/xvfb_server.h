@@ -2,6 +2,8 @@
 // An Xvfb server for a test: started on a display it picks itself, stopped
 // (by its pid) when the object goes.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +26,22 @@ class XvfbServer {
       _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // Read up to the newline: the server writes it after the number, and a
+    // pipe closed before that ends the server.
+    std::string number;
+    char ch = 0;
+    while (number.size() < 8 && read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n'));
+    if (number.empty() || ch != '\n') return;
+    // The number can come before the socket takes connections: wait (bounded).
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (int i = 0; i < 100; ++i) {
+      if (accepts(path)) {
+        display_ = ":" + number;
+        return;
+      }
+      usleep(20000);
+    }
   }
   ~XvfbServer() {
     if (pid_ > 0) {
@@ -41,6 +55,17 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
+  static bool accepts(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };

@@ -1,6 +1,8 @@
 // The XTest sink against a real X server (Xvfb, started and stopped here).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/input/input_sink.h"
@@ -27,25 +29,28 @@ TEST(XTestInputSinkTest, MovesThePointerOfTheDisplay) {
   sink->post(move);
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_TRUE(d);
-  Window root, child;
-  int rx = 0, ry = 0, wx, wy;
-  unsigned mask;
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_EQ(rx, 123);
-  EXPECT_EQ(ry, 77);
+  // The sink's requests travel on its own connection: poll (bounded) until
+  // the server has acted on them.
+  auto pointer = [d](const std::function<bool(int, int, unsigned)>& done) {
+    Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask = 0;
+    for (int i = 0; i < 100; ++i) {
+      XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+      if (done(rx, ry, mask)) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(pointer([](int x, int y, unsigned) { return x == 123 && y == 77; }));
   // A left press shows in the button mask until released.
   InputEvent down = move;
   down.type = 1;
   sink->post(down);
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_TRUE(mask & Button1Mask);
+  EXPECT_TRUE(pointer([](int, int, unsigned mask) { return (mask & Button1Mask) != 0; }));
   down.type = 2;
   sink->post(down);
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_FALSE(mask & Button1Mask);
+  EXPECT_TRUE(pointer([](int, int, unsigned mask) { return (mask & Button1Mask) == 0; }));
   XCloseDisplay(d);
 }
 

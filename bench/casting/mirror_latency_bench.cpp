@@ -12,6 +12,7 @@
 #include "casting/mirror/h264_encoder.h"
 #include "casting/mirror/mirror_frame.h"
 #include "casting/mirror/sound_encoder.h"
+#include "casting/mirror/tests/stub_recorder.h"
 #include "casting/mirror/tolm_video_socket.h"
 
 namespace {
@@ -107,14 +108,8 @@ BENCHMARK(BM_MirrorCaptureEncodeWrite1080p)->Iterations(150)->Unit(benchmark::kM
 namespace {
 
 // One AAC-ELD frame (480 samples per channel, 10.9 ms of sound) per iteration.
-struct NullRecorder : casting::NXScreenRecorder {
-  void startRecordOutputSize(casting::MVSize, int64_t) override {}
-  void stop() override {}
-  bool isRecording() const override { return true; }
-};
-
 void BM_AacEldEncodePerFrame(benchmark::State& state) {
-  NullRecorder recorder;
+  casting::testing::StubRecorder recorder;
   casting::NXScreenRecorderSound sound(recorder);
   sound.initAudioEncoder();
   sound.setSystemVolume(1.0);

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "casting/mirror/tests/stub_recorder.h"
 #include "casting/test_tools/box/box_aac_decoder.h"
 
 namespace casting {
 namespace {
 
-struct Recorder : NXScreenRecorder, NXScreenRecorderDelegate {
+struct Recorder : testing::StubRecorder, NXScreenRecorderDelegate {
   Recorder() { delegate = this; }
-  void startRecordOutputSize(MVSize, int64_t) override {}
-  void stop() override {}
-  bool isRecording() const override { return true; }
   void gotAudioAACEncodedData(const std::vector<uint8_t>& d) override { units.push_back(d); }
   std::vector<std::vector<uint8_t>> units;
 };

@@ -6,9 +6,8 @@
 
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/inner_new_tolm_mirror.h"
+#include "casting/mirror/tests/mirror_events.h"
 #include "casting/mirror/x11_screen_recorder.h"
-#include "casting/session/cast_network_tool.h"
-#include "casting/session/usage_reporter.h"
 #include "casting/test_tools/box/box_video_decoder.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/input/testing/xvfb_server.h"
@@ -42,38 +41,13 @@ bool paintPattern(const std::string& display) {
   return true;
 }
 
-struct Events : MVInnerNewTolmMirrorDelegate, MVInnerNewTolmConnectionDelegate {
-  void innerNewTolmConnectionDidConnectToDevice(
-      MVInnerNewTolmConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
-    ++linked;
-  }
-  void innerNewTolmMirrorDidMirrorToDevice(
-      MVInnerNewTolmMirror&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
-    ++mirroring;
-  }
-  std::atomic<int> linked{0}, mirroring{0};
-};
-
-class XvfbMirrorTest : public testing::LinkFixture {
- protected:
-  void SetUp() override {
-    LinkFixture::SetUp();
-    CastServiceSettings settings;
-    settings.defaults["report"] = "http://127.0.0.1:9";
-    NXCastNetworkTool::setSettings(settings);
-    REVorUreva::shareInstance().setSender([](const std::string&) {});
-  }
-  void TearDown() override {
-    REVorUreva::shareInstance().setSender(nullptr);
-    NXCastNetworkTool::setSettings({});
-  }
-};
+using XvfbMirrorTest = testing::ReportingLinkFixture;
 
 TEST_F(XvfbMirrorTest, TheBoxShowsTheScreensTestPattern) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   ASSERT_TRUE(paintPattern(xvfb.display()));
-  Events events;
+  testing::MirrorEvents events;
   MVInnerNewTolmConnection link(nullptr, &events);
   auto recorder = std::make_unique<NXScreenRecorderX11>(xvfb.display());
   ASSERT_EQ(recorder->screenSize(), (MVSize{640, 480}));

@@ -30,6 +30,8 @@ int fill_constant__registry__ = touch_op_fill_constant();
 int fill_constant_batch_size_like__registry__ = touch_op_fill_constant_batch_size_like();
 int range__registry__ = touch_op_range();
 int cast__registry__ = touch_op_cast();
+int expand__registry__ = touch_op_expand();
+int expand_as__registry__ = touch_op_expand_as();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -48,6 +50,9 @@ int rangekHostkInt32kAnydef__use_lite_kernel = touch_rangekHostkInt32kAnydef();
 int fill_constantkHostkAnykNCHWdef__use_lite_kernel = touch_fill_constantkHostkAnykNCHWdef();
 int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
     touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
+int expandkHostkFloatkAnydef__use_lite_kernel = touch_expandkHostkFloatkAnydef();
+int expandkHostkInt32kAnydef__use_lite_kernel = touch_expandkHostkInt32kAnydef();
+int expand_askHostkFloatkAnydef__use_lite_kernel = touch_expand_askHostkFloatkAnydef();
 
 namespace {
 

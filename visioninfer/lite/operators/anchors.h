@@ -20,5 +20,7 @@ int touch_op_fill_constant();
 int touch_op_fill_constant_batch_size_like();
 int touch_op_range();
 int touch_op_cast();
+int touch_op_expand();
+int touch_op_expand_as();
 
 }  // namespace varsok::lite

@@ -122,6 +122,20 @@ struct CastParam : ParamBase {
   int32_t in_dtype{2};
 };
 
+struct ExpandParam : ParamBase {
+  const TensorLite* x{nullptr};
+  const TensorLite* times_tensor{nullptr};
+  std::vector<const TensorLite*> times_tensor_list;
+  TensorLite* output{nullptr};
+  std::vector<int32_t> expand_times;
+};
+
+struct ExpandAsParam : ParamBase {
+  const TensorLite* x{nullptr};
+  const TensorLite* target{nullptr};
+  TensorLite* output{nullptr};
+};
+
 struct ShapeParam : ParamBase {
   const TensorLite* X{nullptr};
   TensorLite* Out{nullptr};

@@ -91,6 +91,45 @@ TEST(VarsokPredictorTest, RunsAReshapeBetweenFeedAndFetch) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsReshapeThenExpand) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"x", "y", "xshape", "z"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* reshape = block->AddOp<lite::general::OpDesc>();
+  reshape->SetType("reshape2");
+  reshape->SetInput("X", {"x"});
+  reshape->SetOutput("Out", {"y"});
+  reshape->SetOutput("XShape", {"xshape"});
+  reshape->SetAttr<std::vector<int32_t>>("shape", {3, -1});
+  auto* expand = block->AddOp<lite::general::OpDesc>();
+  expand->SetType("expand");
+  expand->SetInput("X", {"y"});
+  expand->SetOutput("Out", {"z"});
+  expand->SetAttr<std::vector<int32_t>>("expand_times", {2, 3});
+  lite::testing::AddBoundaryOp(block, "fetch", "z", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({2, 3});
+  float* x = input->mutable_data<float>();
+  for (int i = 0; i < 6; ++i) x[i] = static_cast<float>(10 + i);
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{6, 6}));
+  // Out[i][j] = Y[i mod 3][j mod 2], Y[r][c] = X element r * 2 + c.
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      EXPECT_EQ(output->data<float>()[i * 6 + j], x[(i % 3) * 2 + (j % 2)]) << i << "," << j;
+    }
+  }
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

@@ -21,5 +21,8 @@ int touch_rangekHostkFloatkAnydef();
 int touch_rangekHostkInt32kAnydef();
 int touch_fill_constantkHostkAnykNCHWdef();
 int touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
+int touch_expandkHostkFloatkAnydef();
+int touch_expandkHostkInt32kAnydef();
+int touch_expand_askHostkFloatkAnydef();
 
 }  // namespace varsok::lite

@@ -32,6 +32,9 @@ int range__registry__ = touch_op_range();
 int cast__registry__ = touch_op_cast();
 int expand__registry__ = touch_op_expand();
 int expand_as__registry__ = touch_op_expand_as();
+int concat__registry__ = touch_op_concat();
+int split__registry__ = touch_op_split();
+int stack__registry__ = touch_op_stack();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -53,6 +56,11 @@ int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
 int expandkHostkFloatkAnydef__use_lite_kernel = touch_expandkHostkFloatkAnydef();
 int expandkHostkInt32kAnydef__use_lite_kernel = touch_expandkHostkInt32kAnydef();
 int expand_askHostkFloatkAnydef__use_lite_kernel = touch_expand_askHostkFloatkAnydef();
+int stackkHostkFloatkAnydef__use_lite_kernel = touch_stackkHostkFloatkAnydef();
+int stackkHostkInt32kAnydef__use_lite_kernel = touch_stackkHostkInt32kAnydef();
+int unstackkHostkFloatkAnydef__use_lite_kernel = touch_unstackkHostkFloatkAnydef();
+int unstackkHostkFloatkAnyunstack_int32__use_lite_kernel =
+    touch_unstackkHostkFloatkAnyunstack_int32();
 
 namespace {
 

@@ -22,5 +22,8 @@ int touch_op_range();
 int touch_op_cast();
 int touch_op_expand();
 int touch_op_expand_as();
+int touch_op_concat();
+int touch_op_split();
+int touch_op_stack();
 
 }  // namespace varsok::lite

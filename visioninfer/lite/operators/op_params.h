@@ -136,6 +136,59 @@ struct ExpandAsParam : ParamBase {
   TensorLite* output{nullptr};
 };
 
+// Shapes are cached on the inputs.
+struct ConcatParam : ParamBase {
+  std::vector<TensorLite*> x;
+  TensorLite* output{nullptr};
+  int32_t axis{0};
+  TensorLite* axis_tensor{nullptr};
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_.assign(x.begin(), x.end());
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
+};
+
+struct SplitParam : ParamBase {
+  TensorLite* x{nullptr};
+  std::vector<TensorLite*> output;
+  TensorLite* axis_tensor{nullptr};
+  std::vector<TensorLite> sections_tensor_list;
+  int32_t axis{-1};
+  int32_t num{0};
+  std::vector<int32_t> sections;
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return &output; }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+};
+
+struct StackParam : ParamBase {
+  std::vector<TensorLite*> x;
+  TensorLite* y{nullptr};
+  int32_t axis{0};
+};
+
+struct UnstackParam : ParamBase {
+  const TensorLite* x{nullptr};
+  std::vector<TensorLite*> output;
+  int32_t axis{0};
+  int32_t num{1};
+};
+
 struct ShapeParam : ParamBase {
   const TensorLite* X{nullptr};
   TensorLite* Out{nullptr};

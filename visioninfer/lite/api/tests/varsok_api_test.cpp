@@ -130,6 +130,48 @@ TEST(VarsokPredictorTest, RunsReshapeThenExpand) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsUnsqueezeThenStack) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"a", "b", "ua", "ub", "sa", "sb", "y"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "a", 0);
+  lite::testing::AddBoundaryOp(block, "feed", "b", 1);
+  for (const char* in : {"a", "b"}) {
+    auto* op = block->AddOp<lite::general::OpDesc>();
+    op->SetType("unsqueeze2");
+    op->SetInput("X", {in});
+    op->SetOutput("Out", {std::string("u") + in});
+    op->SetOutput("XShape", {std::string("s") + in});
+    op->SetAttr<std::vector<int32_t>>("axes", {1});
+  }
+  auto* stack = block->AddOp<lite::general::OpDesc>();
+  stack->SetType("stack");
+  stack->SetInput("X", {"ua", "ub"});
+  stack->SetOutput("Y", {"y"});
+  stack->SetAttr<int32_t>("axis", -1);
+  lite::testing::AddBoundaryOp(block, "fetch", "y", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  for (int i = 0; i < 2; ++i) {
+    auto input = predictor->GetInput(i);
+    input->Resize({3});
+    float* data = input->mutable_data<float>();
+    for (int j = 0; j < 3; ++j) data[j] = static_cast<float>(10 * i + j);
+  }
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{3, 1, 2}));
+  // Y[j][0][k] = input k element j.
+  std::vector<float> y(6);
+  output->CopyToCpu(y.data());
+  EXPECT_EQ(y, (std::vector<float>{0, 10, 1, 11, 2, 12}));
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

@@ -24,5 +24,9 @@ int touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
 int touch_expandkHostkFloatkAnydef();
 int touch_expandkHostkInt32kAnydef();
 int touch_expand_askHostkFloatkAnydef();
+int touch_stackkHostkFloatkAnydef();
+int touch_stackkHostkInt32kAnydef();
+int touch_unstackkHostkFloatkAnydef();
+int touch_unstackkHostkFloatkAnyunstack_int32();
 
 }  // namespace varsok::lite

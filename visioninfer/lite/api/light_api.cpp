@@ -35,6 +35,8 @@ int expand_as__registry__ = touch_op_expand_as();
 int concat__registry__ = touch_op_concat();
 int split__registry__ = touch_op_split();
 int stack__registry__ = touch_op_stack();
+int reduce_mean__registry__ = touch_op_reduce_mean();
+int arg_max__registry__ = touch_op_arg_max();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -61,6 +63,11 @@ int stackkHostkInt32kAnydef__use_lite_kernel = touch_stackkHostkInt32kAnydef();
 int unstackkHostkFloatkAnydef__use_lite_kernel = touch_unstackkHostkFloatkAnydef();
 int unstackkHostkFloatkAnyunstack_int32__use_lite_kernel =
     touch_unstackkHostkFloatkAnyunstack_int32();
+int arg_maxkHostkAnykNCHWfp32__use_lite_kernel = touch_arg_maxkHostkAnykNCHWfp32();
+int arg_maxkHostkAnykNCHWint64__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint64();
+int arg_maxkHostkAnykNCHWint32__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint32();
+int arg_maxkHostkAnykNCHWint16__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint16();
+int arg_maxkHostkAnykNCHWuint8__use_lite_kernel = touch_arg_maxkHostkAnykNCHWuint8();
 
 namespace {
 

@@ -25,5 +25,7 @@ int touch_op_expand_as();
 int touch_op_concat();
 int touch_op_split();
 int touch_op_stack();
+int touch_op_reduce_mean();
+int touch_op_arg_max();
 
 }  // namespace varsok::lite

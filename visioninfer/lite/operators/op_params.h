@@ -189,6 +189,22 @@ struct UnstackParam : ParamBase {
   int32_t num{1};
 };
 
+struct ReduceParam : ParamBase {
+  const TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  std::vector<int32_t> dim{0};
+  bool keep_dim{false};
+  bool reduce_all{false};
+};
+
+struct ArgmaxParam : ParamBase {
+  TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  int32_t axis{0};
+  int32_t dtype{-1};
+  bool keepdims{false};
+};
+
 struct ShapeParam : ParamBase {
   const TensorLite* X{nullptr};
   TensorLite* Out{nullptr};

@@ -172,6 +172,36 @@ TEST(VarsokPredictorTest, RunsUnsqueezeThenStack) {
   EXPECT_EQ(y, (std::vector<float>{0, 10, 1, 11, 2, 12}));
 }
 
+TEST(VarsokPredictorTest, RunsArgMax) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  lite::testing::AddVar(block, "x", lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddVar(block, "idx", lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* op = block->AddOp<lite::general::OpDesc>();
+  op->SetType("arg_max");
+  op->SetInput("X", {"x"});
+  op->SetOutput("Out", {"idx"});
+  op->SetAttr<int64_t>("axis", -1);
+  op->SetAttr<int32_t>("dtype", 2);
+  lite::testing::AddBoundaryOp(block, "fetch", "idx", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({3, 4});
+  const std::vector<float> x = {0, 5, 5, 1, 9, 2, 3, 4, -1, -3, -2, -1};
+  std::copy(x.begin(), x.end(), input->mutable_data<float>());
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{3}));
+  std::vector<int> idx(3);
+  output->CopyToCpu(idx.data());
+  EXPECT_EQ(idx, (std::vector<int>{2, 0, 3}));
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

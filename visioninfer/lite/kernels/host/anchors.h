@@ -28,5 +28,10 @@ int touch_stackkHostkFloatkAnydef();
 int touch_stackkHostkInt32kAnydef();
 int touch_unstackkHostkFloatkAnydef();
 int touch_unstackkHostkFloatkAnyunstack_int32();
+int touch_arg_maxkHostkAnykNCHWfp32();
+int touch_arg_maxkHostkAnykNCHWint64();
+int touch_arg_maxkHostkAnykNCHWint32();
+int touch_arg_maxkHostkAnykNCHWint16();
+int touch_arg_maxkHostkAnykNCHWuint8();
 
 }  // namespace varsok::lite

@@ -68,6 +68,10 @@ int arg_maxkHostkAnykNCHWint64__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint
 int arg_maxkHostkAnykNCHWint32__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint32();
 int arg_maxkHostkAnykNCHWint16__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint16();
 int arg_maxkHostkAnykNCHWuint8__use_lite_kernel = touch_arg_maxkHostkAnykNCHWuint8();
+int gatherkHostkFloatkNCHWint32int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int32();
+int gatherkHostkFloatkNCHWint64int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int64();
+int gatherkHostkFloatkNCHWint64int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int32();
+int gatherkHostkFloatkNCHWint32int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int64();
 
 namespace {
 

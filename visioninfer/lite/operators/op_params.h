@@ -205,6 +205,13 @@ struct ArgmaxParam : ParamBase {
   bool keepdims{false};
 };
 
+struct GatherParam : ParamBase {
+  const TensorLite* X{nullptr};
+  const TensorLite* Index{nullptr};
+  const TensorLite* Axis{nullptr};
+  TensorLite* Out{nullptr};
+};
+
 struct ShapeParam : ParamBase {
   const TensorLite* X{nullptr};
   TensorLite* Out{nullptr};

@@ -33,5 +33,9 @@ int touch_arg_maxkHostkAnykNCHWint64();
 int touch_arg_maxkHostkAnykNCHWint32();
 int touch_arg_maxkHostkAnykNCHWint16();
 int touch_arg_maxkHostkAnykNCHWuint8();
+int touch_gatherkHostkFloatkNCHWint32int32();
+int touch_gatherkHostkFloatkNCHWint64int64();
+int touch_gatherkHostkFloatkNCHWint64int32();
+int touch_gatherkHostkFloatkNCHWint32int64();
 
 }  // namespace varsok::lite

@@ -18,15 +18,8 @@ class ConcatOpLite : public OpLite {
     if (record_.x.empty()) return false;
     const std::vector<int64_t>& first = record_.x.front()->dims().data();
     const auto rank = static_cast<int64_t>(first.size());
-    int64_t axis = record_.axis;
-    if (record_.axis_tensor != nullptr) {
-      const auto values = Int32Values(*record_.axis_tensor);
-      Check(!values.empty());
-      axis = values.front();
-    }
-    if (axis < 0) axis += rank;
     // The axis must name a dimension of the first input.
-    Check(axis >= 0 && axis < rank);
+    const int64_t axis = ResolveAxis(record_.axis_tensor, record_.axis, rank);
     std::vector<int64_t> result = first;
     for (size_t k = 1; k < record_.x.size(); ++k) {
       const std::vector<int64_t>& dims = record_.x[k]->dims().data();

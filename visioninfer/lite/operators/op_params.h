@@ -10,6 +10,23 @@
 
 namespace varsok::lite::operators {
 
+// Records whose shapes are cached on their one input `x` and one `output`.
+template <typename Record>
+struct CachedOnX : ParamBase {
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {static_cast<Record*>(this)->x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {static_cast<Record*>(this)->output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
+};
+
 struct FeedParam : ParamBase {
   std::vector<TensorLite>* feed_list{nullptr};
   TensorLite* output{nullptr};
@@ -35,7 +52,7 @@ struct LayoutParam : ParamBase {
 };
 
 // "reshape", "reshape2", "flatten", "flatten2". Shapes are cached on X alone.
-struct ReshapeParam : ParamBase {
+struct ReshapeParam : CachedOnX<ReshapeParam> {
   const TensorLite* x{nullptr};
   std::vector<const TensorLite*> shape_tensor_list;
   const TensorLite* shape_tensor{nullptr};
@@ -45,39 +62,15 @@ struct ReshapeParam : ParamBase {
   bool inplace{false};
   int32_t axis{1};
 
-  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {x};
-    return &inputs_;
-  }
-  std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {output};
-    return &outputs_;
-  }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
 // Shapes are cached on X alone.
-struct SqueezeParam : ParamBase {
+struct SqueezeParam : CachedOnX<SqueezeParam> {
   const TensorLite* x{nullptr};
   TensorLite* output{nullptr};
   TensorLite* xshape{nullptr};
   std::vector<int32_t> axes;
 
-  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {x};
-    return &inputs_;
-  }
-  std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {output};
-    return &outputs_;
-  }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
 struct UnsqueezeParam : SqueezeParam {

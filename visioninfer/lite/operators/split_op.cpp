@@ -21,14 +21,7 @@ class SplitOp : public OpLite {
   bool InferShapeImpl() const override {
     const std::vector<int64_t>& dims = record_.x->dims().data();
     const auto rank = static_cast<int64_t>(dims.size());
-    int64_t axis = record_.axis;
-    if (record_.axis_tensor != nullptr) {
-      const auto values = Int32Values(*record_.axis_tensor);
-      Check(!values.empty());
-      axis = values.front();
-    }
-    if (axis < 0) axis += rank;
-    Check(axis >= 0 && axis < rank);
+    const int64_t axis = ResolveAxis(record_.axis_tensor, record_.axis, rank);
     std::vector<std::vector<int64_t>> outs;
     const auto with_axis = [&](int64_t extent) {
       std::vector<int64_t> d = dims;

@@ -72,6 +72,7 @@ int gatherkHostkFloatkNCHWint32int32__use_lite_kernel = touch_gatherkHostkFloatk
 int gatherkHostkFloatkNCHWint64int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int64();
 int gatherkHostkFloatkNCHWint64int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int32();
 int gatherkHostkFloatkNCHWint32int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int64();
+int reduce_allkHostkFloatkNCHWdef__use_lite_kernel = touch_reduce_allkHostkFloatkNCHWdef();
 
 namespace {
 

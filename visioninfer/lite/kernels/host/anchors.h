@@ -37,5 +37,6 @@ int touch_gatherkHostkFloatkNCHWint32int32();
 int touch_gatherkHostkFloatkNCHWint64int64();
 int touch_gatherkHostkFloatkNCHWint64int32();
 int touch_gatherkHostkFloatkNCHWint32int64();
+int touch_reduce_allkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -4,6 +4,7 @@
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
@@ -66,19 +67,19 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"qrnn", nullptr},
       {"reduce_mean", nullptr},
       {"repeat", create_repeat_op},
-      {"reshape", nullptr},
+      {"reshape", create_reshape_op},
       {"rnn", create_rnn_op},
       {"scale", create_scale_op},
       {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
-      {"shift", nullptr},
+      {"shift", create_shift_op},
       {"slice", create_slice_op},
       {"softmax", nullptr},
       {"sru", create_sru_op},
       {"sum", create_sum_op},
       {"switch_full", create_switch_full_op},
       {"switch_slice", create_switch_slice_op},
-      {"transpose", nullptr},
-      {"trunc", nullptr},
+      {"transpose", create_transpose_op},
+      {"trunc", create_trunc_op},
       // OCR decoder and image layers
       {"image_bat_norm", nullptr},
       {"image_conv", nullptr},

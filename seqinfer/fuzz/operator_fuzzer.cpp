@@ -75,7 +75,11 @@ const char* const kKeys[] = {"add_bias",
                              "slice",
                              "switch_slice",
                              "get_last_time",
-                             "downsample"};
+                             "downsample",
+                             "reshape",
+                             "transpose",
+                             "shift",
+                             "trunc"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -186,6 +190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
   if (extra & 64) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
+  }
+  if (extra & 128) {
+    std::vector<int32_t> dims(in.next() % 7), order(in.next() % 5);
+    for (auto& v : dims) v = in.next() % 6 - 2;
+    for (auto& v : order) v = in.next() % 5 - 1;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("dims", dims));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("transpose", order));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_axes", in.next() % 5 - 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("size", in.next() % 7 - 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("type", in.next() % 2 ? "left" : "right"));
   }
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {

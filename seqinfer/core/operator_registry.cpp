@@ -7,6 +7,7 @@
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
 
 namespace zur_eredi::mobile {
@@ -65,7 +66,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},
       {"qrnn", nullptr},
-      {"reduce_mean", nullptr},
+      {"reduce_mean", create_reduce_mean_op},
       {"repeat", create_repeat_op},
       {"reshape", create_reshape_op},
       {"rnn", create_rnn_op},
@@ -73,7 +74,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
       {"shift", create_shift_op},
       {"slice", create_slice_op},
-      {"softmax", nullptr},
+      {"softmax", create_softmax_op},
       {"sru", create_sru_op},
       {"sum", create_sum_op},
       {"switch_full", create_switch_full_op},

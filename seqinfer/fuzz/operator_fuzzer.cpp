@@ -79,7 +79,9 @@ const char* const kKeys[] = {"add_bias",
                              "reshape",
                              "transpose",
                              "shift",
-                             "trunc"};
+                             "trunc",
+                             "reduce_mean",
+                             "softmax"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -155,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
   if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
   if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
+  if (sizes & 128) attrs.push_back(seqinfer_test::AttrSpec::Int("channel_mode", in.next() % 2));
   const uint8_t conv = in.next();
   if (conv & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("kernel", in.next() % 6 - 1));
   if (conv & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("stride", in.next() % 5 - 1));

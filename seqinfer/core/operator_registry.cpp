@@ -4,6 +4,7 @@
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
@@ -21,7 +22,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"add_bias", create_add_bias_op},
       {"add_const", create_add_const_op},
       {"add", create_add_op},
-      {"arange", nullptr},
+      {"arange", create_arange_op},
       {"attention", create_attention_op},
       {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", create_batch_norm_op},
@@ -38,7 +39,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"div", create_div_op},
       {"downsample", create_downsample_op},
       {"dropout", nullptr},
-      {"embed", nullptr},
+      {"embed", create_embed_op},
       {"feed3d_rnn", nullptr},
       {"full", create_full_op},
       {"get_last_time", create_get_last_time_op},
@@ -47,7 +48,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"gru_tf", create_gru_tf_op},
       {"highway", create_highway_op},
       {"layer_norm", create_layer_norm_op},
-      {"linspace", nullptr},
+      {"linspace", create_linspace_op},
       {"log", create_log_op},
       {"lstm_tf_combine", create_lstm_tf_combine_op},
       {"lstm_tf", create_lstm_tf_op},
@@ -57,11 +58,11 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"multihead_attention_pooling", create_multihead_attention_pooling_op},
       {"multihead_self_attention", create_multihead_self_attention_op},
       {"negative", create_negative_op},
-      {"onehot_splice", nullptr},
+      {"onehot_splice", create_onehot_splice_op},
       {"pad", nullptr},
       {"padding", nullptr},
       {"pool1d", create_pool1d_op},
-      {"pos_embedding", nullptr},
+      {"pos_embedding", create_pos_embedding_op},
       {"pos_encoding", nullptr},
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},

@@ -81,7 +81,12 @@ const char* const kKeys[] = {"add_bias",
                              "shift",
                              "trunc",
                              "reduce_mean",
-                             "softmax"};
+                             "softmax",
+                             "arange",
+                             "linspace",
+                             "onehot_splice",
+                             "embed",
+                             "pos_embedding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -204,6 +209,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("size", in.next() % 7 - 3));
     attrs.push_back(seqinfer_test::AttrSpec::Str("type", in.next() % 2 ? "left" : "right"));
   }
+  const uint8_t gen = in.next();
+  if (gen & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("start", in.next() % 6 - 1));
+  if (gen & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("end", in.next() % 8 - 1));
+  if (gen & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("steps", in.next() % 5 - 1));
+  if (gen & 8) {
+    std::vector<int32_t> range(in.next() % 4);
+    for (auto& v : range) v = in.next() % 5 - 1;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("range", range));
+  }
+  if (gen & 16)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("embedding_type",
+                                                 in.next() % 2 ? "version4" : "version1"));
+  if (gen & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("start_pos", in.next() % 12 - 2));
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));

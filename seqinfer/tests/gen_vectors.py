@@ -444,6 +444,28 @@ def conv_transpose_cases(rng):
     return lines
 
 
+def position_cases():
+    """pos_embedding v1: position R-1-r, sin/cos halves of 10000^(-2(j mod half)/D);
+    v4: position start-1-r, alternating sin/cos of exp(2i * -ln(10000)/D)."""
+    lines = []
+    for name, R, D in (("v1_small", 3, 4), ("v1_wide", 5, 10)):
+        half = D // 2
+        y = np.array([[(np.sin if j < half else np.cos)(
+            (R - 1 - r) / 10000.0 ** (2.0 * (j % half) / D)) for j in range(D)] for r in range(R)])
+        lines.append(record("pos_embedding", name, version=1, R=R, D=D, start_pos=0, y=y))
+    for name, R, D, start in (("v4_from_rows", 3, 6, -1), ("v4_from_ten", 3, 4, 10),
+                              ("v4_default", 3, 5, 0)):
+        st = R if start == -1 else start
+        y = np.zeros((R, D))
+        for r in range(R):
+            for i in range(D // 2):
+                f = np.exp(2 * i * -np.log(10000.0) / D)
+                y[r, 2 * i] = np.sin((st - 1 - r) * f)
+                y[r, 2 * i + 1] = np.cos((st - 1 - r) * f)
+        lines.append(record("pos_embedding", name, version=4, R=R, D=D, start_pos=start, y=y))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
@@ -451,7 +473,7 @@ def operator_cases():
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
             conv_cases(np.random.default_rng(112)) +
-            conv_transpose_cases(np.random.default_rng(120)))
+            conv_transpose_cases(np.random.default_rng(120)) + position_cases())
 
 
 def main():

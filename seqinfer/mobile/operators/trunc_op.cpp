@@ -40,6 +40,7 @@ class TruncOp : public Operator {
     Tensor* y = _outputs[0];
     const int n = x->ndim();
     if (n == 1) KESTO_CHECK(false, false);
+    if (y->size() == 0) return true;  // an empty output may have no buffer
     const int32_t in_cols = x->view_cols(), out_cols = y->view_cols();
     const int32_t copy = std::min(in_cols, out_cols);
     const auto* src = x->data<const uint32_t>();

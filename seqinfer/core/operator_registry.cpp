@@ -63,7 +63,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"padding", nullptr},
       {"pool1d", create_pool1d_op},
       {"pos_embedding", create_pos_embedding_op},
-      {"pos_encoding", nullptr},
+      {"pos_encoding", create_pos_encoding_op},
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},
       {"qrnn", nullptr},

@@ -86,7 +86,8 @@ const char* const kKeys[] = {"add_bias",
                              "linspace",
                              "onehot_splice",
                              "embed",
-                             "pos_embedding"};
+                             "pos_embedding",
+                             "pos_encoding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -222,6 +223,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Str("embedding_type",
                                                  in.next() % 2 ? "version4" : "version1"));
   if (gen & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("start_pos", in.next() % 12 - 2));
+  if (gen & 64) {
+    const char* const encodings[] = {"scorelib", "tf", "version1"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("encoding_type", encodings[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("has_layer_norm", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("out_dim", in.next() % 8 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("col_mode", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_times", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_dim", in.next() % 3 - 1));
+  }
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));

@@ -466,6 +466,47 @@ def position_cases():
     return lines
 
 
+def layer_norm_ref(y, s, b):
+    m = y.mean(axis=1, keepdims=True)
+    v = ((y - m) ** 2).mean(axis=1, keepdims=True)
+    return (y - m) / np.sqrt(v + f32(1e-6)) * s + b
+
+
+def pos_encoding_cases(rng):
+    """scorelib one input: col_mode 0 column parity sin/cos(r / 10000^(2j/D)), col_mode 1
+    halves of exp(k * -ln(100000) / (half - 1)); three inputs: row parity code of position
+    c + r added to x, then layer norm; tf: halves of 100000^((j mod half)/(1 - half)) * i
+    added to x, then layer norm."""
+    lines = []
+    for name, R, D, col in (("col_mode_0", 3, 6, 0), ("col_mode_1", 4, 8, 1)):
+        y = np.zeros((R, D))
+        half = D // 2
+        for r in range(R):
+            for j in range(D):
+                if col == 0:
+                    a = r / 10000.0 ** (2.0 * j / D)
+                    y[r, j] = np.sin(a) if j % 2 == 0 else np.cos(a)
+                else:
+                    k = j if j < half else j - half
+                    f = np.exp(k * -np.log(100000.0) / (half - 1))
+                    y[r, j] = np.sin(f * r) if j < half else np.cos(f * r)
+        lines.append(record("pos_encoding", name, variant=0, R=R, D=D, col_mode=col, y=y))
+    R, D, c = 3, 5, 5
+    x, s, b = rand32(rng, (R, D)), rand32(rng, D), rand32(rng, D)
+    code = np.array([[(np.sin if (c + r) % 2 == 0 else np.cos)((c + r) / 10000.0 ** (2.0 * k / D))
+                      for k in range(D)] for r in range(R)])
+    lines.append(record("pos_encoding", "row_parity", variant=1, R=R, D=D, cur=c, x=x, s=s, b=b,
+                        y=layer_norm_ref(x + code, s, b)))
+    R, D = 4, 6
+    x, s, b = rand32(rng, (R, D)), rand32(rng, D), rand32(rng, D)
+    half = D // 2
+    code = np.array([[(np.sin if j < half else np.cos)(100000.0 ** ((j % half) / (1 - half)) * i)
+                      for j in range(D)] for i in range(R)])
+    lines.append(record("pos_encoding", "tf", variant=2, R=R, D=D, x=x, s=s, b=b,
+                        y=layer_norm_ref(x + code, s, b)))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
@@ -473,7 +514,8 @@ def operator_cases():
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
             conv_cases(np.random.default_rng(112)) +
-            conv_transpose_cases(np.random.default_rng(120)) + position_cases())
+            conv_transpose_cases(np.random.default_rng(120)) + position_cases() +
+            pos_encoding_cases(np.random.default_rng(109)))
 
 
 def main():

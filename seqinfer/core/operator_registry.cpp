@@ -66,7 +66,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"pos_encoding", create_pos_encoding_op},
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},
-      {"qrnn", nullptr},
+      {"qrnn", create_qrnn_op},
       {"reduce_mean", create_reduce_mean_op},
       {"repeat", create_repeat_op},
       {"reshape", create_reshape_op},

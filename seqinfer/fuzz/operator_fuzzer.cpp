@@ -87,7 +87,8 @@ const char* const kKeys[] = {"add_bias",
                              "onehot_splice",
                              "embed",
                              "pos_embedding",
-                             "pos_encoding"};
+                             "pos_encoding",
+                             "qrnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

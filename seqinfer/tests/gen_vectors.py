@@ -507,6 +507,30 @@ def pos_encoding_cases(rng):
     return lines
 
 
+def qrnn_cases(rng):
+    """Gates of step t: x'_t.w + x'_{t+1}.u (+ b), blocks z, f, o; c = (1-f)tanh(z) + f c,
+    h = o c; reversed walks the chunk backwards."""
+    lines = []
+    for name, T, D, n, rev, bias in (("forward_bias", 5, 3, 6, 0, 1), ("reversed", 4, 2, 4, 1, 0),
+                                     ("single_frame", 1, 3, 5, 0, 1)):
+        x = rand32(rng, (T, D))
+        w, u = rand32(rng, (D, 3 * n), 0.5), rand32(rng, (D, 3 * n), 0.5)
+        b = rand32(rng, 3 * n, 0.5) if bias else np.zeros(3 * n)
+        xs = x[::-1] if rev else x
+        g = xs @ w + b
+        g[:-1] += xs[1:] @ u
+        c = np.zeros(n)
+        y = np.zeros((T, n))
+        for t in range(T):
+            f, o = sigmoid(g[t, n:2 * n]), sigmoid(g[t, 2 * n:])
+            c = (1 - f) * np.tanh(g[t, :n]) + f * c
+            y[t] = o * c
+        y = y[::-1] if rev else y
+        lines.append(record("qrnn", name, T=T, D=D, n=n, reversed=rev, with_b=bias, x=x, w=w, u=u,
+                            b=b, y=y, c=c))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
@@ -515,7 +539,7 @@ def operator_cases():
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
             conv_cases(np.random.default_rng(112)) +
             conv_transpose_cases(np.random.default_rng(120)) + position_cases() +
-            pos_encoding_cases(np.random.default_rng(109)))
+            pos_encoding_cases(np.random.default_rng(109)) + qrnn_cases(np.random.default_rng(113)))
 
 
 def main():

@@ -6,6 +6,7 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
+#include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/reduce_ops.h"
@@ -59,8 +60,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"multihead_self_attention", create_multihead_self_attention_op},
       {"negative", create_negative_op},
       {"onehot_splice", create_onehot_splice_op},
-      {"pad", nullptr},
-      {"padding", nullptr},
+      {"pad", create_pad_op},
+      {"padding", create_padding_op},
       {"pool1d", create_pool1d_op},
       {"pos_embedding", create_pos_embedding_op},
       {"pos_encoding", create_pos_encoding_op},

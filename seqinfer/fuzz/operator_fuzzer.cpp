@@ -88,7 +88,9 @@ const char* const kKeys[] = {"add_bias",
                              "embed",
                              "pos_embedding",
                              "pos_encoding",
-                             "qrnn"};
+                             "qrnn",
+                             "pad",
+                             "padding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -232,6 +234,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("col_mode", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_times", in.next() % 3 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_dim", in.next() % 3 - 1));
+  }
+  if (gen & 128) {
+    std::vector<int32_t> pads(in.next() % 6);
+    for (auto& v : pads) v = in.next() % 7 - 3;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("pads", pads));
+    const char* const modes[] = {"constant", "Reflect", "replicate", "edge"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("value", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 5 - 1));
   }
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {

@@ -115,17 +115,9 @@ TEST(GeneratorOpsTest, RefusedModelsAndInputs) {
       {one("pos_embedding", {}), {{1, 2, 3}, {3, 1}},
        "_inputs[0]->view_cols() >= 2 was not true."},
   };
-  for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.x.values.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      EXPECT_FALSE(g.run({k.x})) << k.report;
-    }
-    EXPECT_TRUE(log.contains(k.report)) << k.report << ": " << log.all();
-  }
+  for (const auto& k : cases)
+    expect_fed_refused(k.m, k.x.values.empty() ? std::vector<Fed>{} : std::vector<Fed>{k.x},
+                       k.report);
   // A failed look-up leaves no row of the earlier ids behind.
   ReportCapture log;
   OpGraph g(embed_model(false));

@@ -135,17 +135,12 @@ TEST(PaddingOpsTest, RefusedModelsAndInputs) {
        "int64_t{x->size(0)} * x->size(1)) was not true."},
   };
   for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.x_dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      int n = 1;
-      for (int32_t d : k.x_dims) n *= d;
-      EXPECT_FALSE(g.run({{std::vector<float>(n, 1.0f), k.x_dims}})) << k.report;
-    }
-    EXPECT_TRUE(log.contains(k.report)) << k.report << ": " << log.all();
+    int n = 1;
+    for (int32_t d : k.x_dims) n *= d;
+    expect_fed_refused(k.m,
+                       k.x_dims.empty() ? std::vector<Fed>{}
+                                        : std::vector<Fed>{{std::vector<float>(n, 1.0f), k.x_dims}},
+                       k.report);
   }
 }
 

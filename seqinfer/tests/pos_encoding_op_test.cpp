@@ -16,12 +16,6 @@ namespace {
 using namespace seqinfer_test;
 using A = AttrSpec;
 
-void expect_near_all(const std::vector<float>& got, const std::vector<double>& want,
-                     const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
-}
-
 OpModel normed(const std::string& type, const NamedCase& c, bool layer_norm = true) {
   const int D = c.i("D");
   OpModel m{"pos_encoding",
@@ -40,14 +34,14 @@ TEST(PosEncodingOpTest, VariantsMatchReference) {
                  {A::Int("out_dim", D), A::Int("col_mode", c.i("col_mode"))}});
       ASSERT_TRUE(g.run({{std::vector<float>(R, 0.0f), {R, 1}}})) << c.name;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{R, D}));
-      expect_near_all(g.y(), c.a.at("y"), c.name);
+      expect_all_near(g.y(), c.a.at("y"), c.name);
     } else {
       // has_layer_norm does not switch off scorelib's normalisation.
       OpGraph g(normed(c.i("variant") == 1 ? "scorelib" : "tf", c, c.i("variant") == 2));
       ASSERT_NE(g.graph, nullptr) << c.name;
       if (c.i("variant") == 1) ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(c.i("cur")));
       ASSERT_TRUE(g.run({{c.f("x"), {R, D}}})) << c.name;
-      expect_near_all(g.y(), c.a.at("y"), c.name);
+      expect_all_near(g.y(), c.a.at("y"), c.name);
     }
   }
   // Column-parity row 0 is 0 1 0 1.

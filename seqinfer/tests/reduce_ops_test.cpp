@@ -119,21 +119,13 @@ TEST(ReduceOpsTest, RefusedModelsAndInputs) {
        "x->ndim() == 4"},
   };
   for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      std::vector<Fed> fed;
-      for (size_t i = 0; i < k.dims.size(); ++i) {
-        int n = 1;
-        for (int32_t d : k.dims[i]) n *= d;
-        fed.push_back({k.values.empty() ? std::vector<float>(n, 1.0f) : k.values[i], k.dims[i]});
-      }
-      EXPECT_FALSE(g.run(fed)) << k.report;
+    std::vector<Fed> fed;
+    for (size_t i = 0; i < k.dims.size(); ++i) {
+      int n = 1;
+      for (int32_t d : k.dims[i]) n *= d;
+      fed.push_back({k.values.empty() ? std::vector<float>(n, 1.0f) : k.values[i], k.dims[i]});
     }
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.report << log.all();
+    expect_fed_refused(k.m, fed, std::string(k.report) + " was not true.");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "seqinfer/kernels/recurrent.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
@@ -26,18 +27,8 @@ void row_parity_code(float* row, int64_t p, int32_t D) {
 
 // Each row to zero mean and unit variance, then scale and shift.
 void layer_norm_rows(const Array<2, float>& y, const float* scale, const float* shift) {
-  const int32_t D = y.cols();
-  const auto n = static_cast<float>(D);
-  for (int64_t r = 0; r < y.rows(); ++r) {
-    float* row = y.row(r);
-    float sum = 0.0f;
-    for (int32_t j = 0; j < D; ++j) sum += row[j];
-    const float m = sum / n;
-    float sq = 0.0f;
-    for (int32_t j = 0; j < D; ++j) sq += (row[j] - m) * (row[j] - m);
-    const float d = std::sqrt(sq / n + 1e-6f);
-    for (int32_t j = 0; j < D; ++j) row[j] = (row[j] - m) / d * scale[j] + shift[j];
-  }
+  for (int64_t r = 0; r < y.rows(); ++r)
+    layer_norm_row(y.row(r), y.row(r), y.cols(), 1e-6f, scale, shift);
 }
 
 }  // namespace

@@ -40,8 +40,11 @@ TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorl
                 {"codec_type", "92"}, {"refer_from", "0"}, {"lid", "me@corp"}, {"name", "Me"},
                 {"anonymous", "0"}, {"meeting", "1"}, {"person_type", "1"}}));
   EXPECT_EQ(join.body, "");
-  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member"}));
+  // The members, then the booked attendees of a video meeting.
+  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member",
+                                                  "multimedia:get_member"}));
   EXPECT_EQ(sent[1].head("member_type"), "0");  // normal
+  EXPECT_EQ(sent[2].head("member_type"), "1");  // waiting to join
   EXPECT_EQ(sent[1].head("cid"), std::to_string(kMeetingCid));
 
   EXPECT_EQ(rtcMethods()[0], "joinConf");

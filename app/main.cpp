@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/im/cards/card_app_sources.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (!start.connection) return start.failureExitCode;
   const engine::EntryArguments& args = start.args;
   engine::setDefaultMessenger(&start.connection->messenger());
+  installCardAppSources();
 
   FrontExceptionCatcher catcher(
       [] {

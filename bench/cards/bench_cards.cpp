@@ -1,8 +1,13 @@
 // Attribute resolution and card builds over a card of 200 elements.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <string>
 
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/idc_ability_dot_method_parser.h"
 
@@ -54,5 +59,52 @@ void BM_ResolveAttributesOf200Elements(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 400);
 }
 BENCHMARK(BM_ResolveAttributesOf200Elements)->Unit(benchmark::kMicrosecond);
+
+// Fonts and widgets need an application; offscreen, made once.
+void guiApp() {
+  static int argc = 1;
+  static char name[] = "bench-cards";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+  }
+}
+
+DCViewPtr viewOf200Elements(std::shared_ptr<DynamicCardEngine>& engine, DCContentMap& contents) {
+  const std::string msg = "<msg><text cfn=\"8\"/></msg>";
+  engine = DynamicCardEngine::buildEngine(std::nullopt, msg, templateOf(200), {});
+  contents = engine->wholeContent;
+  ViewBuildArgs args;
+  args.contents = &contents;
+  return engine->rootGroup->getView(args);
+}
+
+void BM_LayoutCardOf200Elements(benchmark::State& state) {
+  guiApp();
+  std::shared_ptr<DynamicCardEngine> engine;
+  DCContentMap contents;
+  const DCViewPtr root = viewOf200Elements(engine, contents);
+  for (auto _ : state) {
+    auto placed = layoutCardView(*root, 400);
+    benchmark::DoNotOptimize(placed);
+  }
+}
+BENCHMARK(BM_LayoutCardOf200Elements)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintCardOf200Elements(benchmark::State& state) {
+  guiApp();
+  std::shared_ptr<DynamicCardEngine> engine;
+  DCContentMap contents;
+  DCCardView view;
+  view.setRoot(viewOf200Elements(engine, contents));
+  view.resize(400, view.heightForWidth(400));
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    view.render(&image);
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+BENCHMARK(BM_PaintCardOf200Elements)->Unit(benchmark::kMillisecond);
 
 }  // namespace

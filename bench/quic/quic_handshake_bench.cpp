@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quic/base/logging.h"
+#include "quic/core/quic_flags.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
@@ -290,6 +291,10 @@ BENCHMARK(BM_TcpTlsRequestRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecon
 
 void BM_QuicGoodput10MB(benchmark::State& state) {
   Quiet();
+  // On loopback the minimum round trip is a few microseconds, so BBR's window (bandwidth times
+  // that) stays a handful of packets; the offload allowance adds room for a burst of sends.
+  const bool tso_allowance = state.range(0) == 2;
+  FLAGS_quic_reloadable_flag_quic_bbr_add_tso_cwnd = tso_allowance;
   net::QuicCryptoClientConfig config;
   auto client = QuicClient(&config, state.range(0) != 0);
   if (!client->Connect()) {
@@ -301,11 +306,18 @@ void BM_QuicGoodput10MB(benchmark::State& state) {
     if (client->Request(request, 60000).size() != kBulkBytes) state.SkipWithError("short answer");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
+  const auto& stats = client->connection()->GetStats();
+  state.counters["pkts_in"] = static_cast<double>(stats.packets_received);
+  state.counters["pkts_out"] = static_cast<double>(stats.packets_sent);
+  state.counters["lost_in"] = static_cast<double>(stats.down_loss_packet_count());
+  FLAGS_quic_reloadable_flag_quic_bbr_add_tso_cwnd = false;
 }
-// Argument 0: the default 60 KiB windows; 1: large windows.
+// Argument 0: the default 60 KiB windows; 1: large windows; 2: large windows and BBR's
+// offload allowance.
 BENCHMARK(BM_QuicGoodput10MB)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -9,7 +9,6 @@ namespace casting {
 
 namespace {
 constexpr const char* kPlatform = "IOS";
-constexpr const char* kUserAgent = "Glimmer5,0/500.0";
 
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 }  // namespace
@@ -169,7 +168,7 @@ bool MVTolmBaseSocket::responseTolmHttpStatus(int64_t code, const std::string& t
 std::string MVTolmBaseSocket::getHeadBasicKeyValue() {
   ++cseq_;
   return formatText("Tolm-Platform: %s\r\n", kPlatform) +
-         formatText("User-Agent: %s\r\n", kUserAgent) + "Tolm-Client-ID: " + hid() + "\r\n" +
+         formatText("User-Agent: %s\r\n", kTolmUserAgent) + "Tolm-Client-ID: " + hid() + "\r\n" +
          "Tolm-Client-UID: " + cu() + "\r\n" + "Tolm-Session-ID: " + sessionId + "\r\n" +
          formatText("CSeq: %lld\r\n", static_cast<long long>(cseq_));
 }

@@ -39,6 +39,9 @@ class MVTolmBaseSocketConnectionDelegate {
   virtual void tolmBaseSocketVerifySecondReply(MVTolmBaseSocket& socket) {}
 };
 
+// The User-Agent text every request carries; the media key derives from it.
+inline constexpr const char* kTolmUserAgent = "Glimmer5,0/500.0";
+
 // Reply tags of the pairing.
 inline constexpr int64_t kTagTolmSetup = 100;
 inline constexpr int64_t kTagTolmVerify = 101;

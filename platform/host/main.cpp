@@ -11,17 +11,23 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#ifdef VELACORD_HOST_CAST_BOX
+#include "platform/host/cast_box_standin.h"
+#endif
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
-#include "platform/host/window_events.h"
+#include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/window_events.h"
 
 namespace {
 
@@ -105,7 +111,22 @@ int main(int argc, char** argv) {
   try {
     const service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
+    const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
+    devhost::installMediaSecurityStandin(hostApi, security);
+    // The media engine and rezizodivi plugins are outside this system.
+    devhost::RtcStandinHost rtc(host);
+#ifdef VELACORD_HOST_CAST_BOX
+    // A box to cast to; the host runs on without one when its address is taken.
+    std::unique_ptr<devhost::CastBoxStandin> castBox;
+    try {
+      castBox =
+          std::make_unique<devhost::CastBoxStandin>(devhost::CastBoxStandin::fromEnvironment());
+      std::printf("velacord-host: cast box at %s:%u\n", castBox->host().c_str(), castBox->port());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velacord-host: no cast box: %s\n", e.what());
+    }
+#endif
     // Registered first: the session and window services below answer the
     // events they share with it.
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
@@ -128,7 +149,8 @@ int main(int argc, char** argv) {
     });
     if (!pictureFile.isEmpty()) {
       QTimer::singleShot(kScreenshotTimeoutMs, &app, [] {
-        std::fprintf(stderr, "velacord-host: no picture within %d s\n", kScreenshotTimeoutMs / 1000);
+        std::fprintf(stderr, "velacord-host: no picture within %d s\n",
+                     kScreenshotTimeoutMs / 1000);
         QCoreApplication::exit(1);
       });
     }

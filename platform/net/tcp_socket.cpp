@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <deque>
+#include <mutex>
 #include <set>
 
 #include "platform/net/io_thread.h"
@@ -23,8 +24,8 @@ struct Conn {
   bool up = false;  // connected, so reads and writes may start
   bool reading = false;
   bool writing = false;
-  std::deque<std::pair<long, uint64_t>> reads;              // tag, read id
-  std::deque<std::tuple<Bytes, long, uint64_t>> writes;     // bytes, tag, write id
+  std::deque<std::pair<long, uint64_t>> reads;           // tag, read id
+  std::deque<std::tuple<Bytes, long, uint64_t>> writes;  // bytes, tag, write id
 };
 }  // namespace
 
@@ -55,7 +56,17 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     return g++;
   }
 
+  // Once the owning socket is gone its queue may go too: the I/O side posts
+  // nothing more to it.
+  std::mutex detachMutex;
+  bool detached = false;
+  void detach() {
+    std::lock_guard lock(detachMutex);
+    detached = true;
+  }
   void onQueue(std::function<void(Impl&)> fn) {
+    std::lock_guard lock(detachMutex);
+    if (detached) return;
     queue.async([self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
   }
   void onIo(std::function<void(Impl&)> fn) {
@@ -90,19 +101,18 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     auto [tag, id] = c->reads.front();
     c->reads.pop_front();
     auto buf = std::make_shared<Bytes>(kReadChunk);
-    c->sock.async_read_some(
-        asio::buffer(*buf), [self = shared_from_this(), c, buf, tag = tag, id = id](
-                                std::error_code ec, size_t n) {
-          c->reading = false;
-          if (ec) return self->end(c, ec);
-          buf->resize(n);
-          uint64_t g = c->gen;
-          self->onQueue([g, id, tag, data = std::move(*buf)](Impl& s) mutable {
-            if (g != s.gen || !s.pendingOps.erase(id)) return;
-            if (s.delegate && s.owner) s.delegate->socketDidRead(*s.owner, std::move(data), tag);
-          });
-          self->pumpReads(c);
-        });
+    c->sock.async_read_some(asio::buffer(*buf), [self = shared_from_this(), c, buf, tag = tag,
+                                                 id = id](std::error_code ec, size_t n) {
+      c->reading = false;
+      if (ec) return self->end(c, ec);
+      buf->resize(n);
+      uint64_t g = c->gen;
+      self->onQueue([g, id, tag, data = std::move(*buf)](Impl& s) mutable {
+        if (g != s.gen || !s.pendingOps.erase(id)) return;
+        if (s.delegate && s.owner) s.delegate->socketDidRead(*s.owner, std::move(data), tag);
+      });
+      self->pumpReads(c);
+    });
   }
 
   void pumpWrites(const std::shared_ptr<Conn>& c) {
@@ -135,7 +145,8 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
       auto s = weak.lock();
       if (!s || g != s->gen || !s->pendingOps.count(id)) return;
       s->onIo([g](Impl& io) {
-        if (io.conn && io.conn->gen == g) io.end(io.conn, std::make_error_code(std::errc::timed_out));
+        if (io.conn && io.conn->gen == g)
+          io.end(io.conn, std::make_error_code(std::errc::timed_out));
       });
     });
   }
@@ -180,6 +191,7 @@ TcpSocket::TcpSocket(TcpSocketDelegate* delegate, dispatch::Queue& queue)
 TcpSocket::~TcpSocket() {
   impl_->owner = nullptr;
   impl_->delegate = nullptr;
+  impl_->detach();
   impl_->onIo([](Impl& s) {
     s.end(s.conn, {});
     if (s.acceptor) {
@@ -200,9 +212,10 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
   std::error_code ec;
   auto address = asio::ip::make_address(host, ec);
   if (port == 0) return false;
-  if (ec && (!resolveNames || host.empty() || host.size() > 253 ||
-             host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
-                 std::string::npos))
+  if (ec &&
+      (!resolveNames || host.empty() || host.size() > 253 ||
+       host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+           std::string::npos))
     return false;
   bool lookUp = static_cast<bool>(ec);
   s.connecting = true;
@@ -237,16 +250,15 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
     };
     if (!lookUp) return c->sock.async_connect(endpoint, onConnected);
     auto resolver = std::make_shared<asio::ip::tcp::resolver>(ioContext());
-    resolver->async_resolve(host, std::to_string(port),
-                            [self = io.shared_from_this(), c, resolver, onConnected](
-                                std::error_code ec, asio::ip::tcp::resolver::results_type results) {
-                              if (c->ended) return;
-                              if (ec) return self->end(c, ec);
-                              asio::async_connect(c->sock, results,
-                                                  [onConnected](std::error_code e, const auto&) {
-                                                    onConnected(e);
-                                                  });
-                            });
+    resolver->async_resolve(
+        host, std::to_string(port),
+        [self = io.shared_from_this(), c, resolver, onConnected](
+            std::error_code ec, asio::ip::tcp::resolver::results_type results) {
+          if (c->ended) return;
+          if (ec) return self->end(c, ec);
+          asio::async_connect(c->sock, results,
+                              [onConnected](std::error_code e, const auto&) { onConnected(e); });
+        });
   });
   if (timeout > kNoTimeout) {
     std::weak_ptr<Impl> weak = impl_;
@@ -255,7 +267,8 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
       if (!q || q->gen != g || !q->connecting) return;
       q->connectTimer = 0;
       q->onIo([g](Impl& io) {
-        if (io.conn && io.conn->gen == g) io.end(io.conn, std::make_error_code(std::errc::timed_out));
+        if (io.conn && io.conn->gen == g)
+          io.end(io.conn, std::make_error_code(std::errc::timed_out));
       });
     });
   }

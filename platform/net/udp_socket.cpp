@@ -2,6 +2,7 @@
 
 #include <asio/ip/udp.hpp>
 #include <asio/post.hpp>
+#include <mutex>
 #include <set>
 
 #include "platform/net/io_thread.h"
@@ -20,6 +21,8 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
   UdpSocket* owner = nullptr;
   UdpSocketDelegate* delegate = nullptr;
   bool bound = false;
+  std::string peerHost;
+  uint16_t peerPort = 0;
   uint64_t nextSend = 1;
   std::set<uint64_t> pending;
   std::atomic<uint16_t> local{0};
@@ -30,7 +33,17 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
   asio::ip::udp::endpoint from;
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kMaxDatagram);
 
+  // Once the owning socket is gone its queue may go too: the I/O side posts
+  // nothing more to it.
+  std::mutex detachMutex;
+  bool detached = false;
+  void detach() {
+    std::lock_guard lock(detachMutex);
+    detached = true;
+  }
   void onQueue(std::function<void(Impl&)> fn) {
+    std::lock_guard lock(detachMutex);
+    if (detached) return;
     queue.async([self = shared_from_this(), fn = std::move(fn)] { fn(*self); });
   }
   void onIo(std::function<void(Impl&)> fn) {
@@ -39,24 +52,21 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
 
   void receiveLoop() {
     if (!sock.is_open()) return;
-    sock.async_receive_from(asio::buffer(buffer), from,
-                            [self = shared_from_this()](std::error_code ec, size_t n) {
-                              if (ec == asio::error::operation_aborted || !self->sock.is_open())
-                                return;
-                              if (!ec) {
-                                std::vector<uint8_t> d(self->buffer.begin(),
-                                                       self->buffer.begin() + n);
-                                std::error_code ignored;
-                                std::string host = self->from.address().to_string();
-                                uint16_t port = self->from.port();
-                                self->onQueue([d = std::move(d), host, port](Impl& q) mutable {
-                                  if (q.delegate && q.owner)
-                                    q.delegate->udpSocketDidReceive(*q.owner, std::move(d), host,
-                                                                    port);
-                                });
-                              }
-                              self->receiveLoop();
-                            });
+    sock.async_receive_from(
+        asio::buffer(buffer), from, [self = shared_from_this()](std::error_code ec, size_t n) {
+          if (ec == asio::error::operation_aborted || !self->sock.is_open()) return;
+          if (!ec) {
+            std::vector<uint8_t> d(self->buffer.begin(), self->buffer.begin() + n);
+            std::error_code ignored;
+            std::string host = self->from.address().to_string();
+            uint16_t port = self->from.port();
+            self->onQueue([d = std::move(d), host, port](Impl& q) mutable {
+              if (q.delegate && q.owner)
+                q.delegate->udpSocketDidReceive(*q.owner, std::move(d), host, port);
+            });
+          }
+          self->receiveLoop();
+        });
   }
 
   void finishSend(uint64_t id, long tag, std::error_code ec) {
@@ -78,6 +88,7 @@ UdpSocket::UdpSocket(UdpSocketDelegate* delegate, dispatch::Queue& queue)
 UdpSocket::~UdpSocket() {
   impl_->owner = nullptr;
   impl_->delegate = nullptr;
+  impl_->detach();
   close();
 }
 
@@ -138,8 +149,32 @@ void UdpSocket::send(std::vector<uint8_t> datagram, const std::string& host, uin
   }
 }
 
+bool UdpSocket::connect(const std::string& host, uint16_t port) {
+  std::error_code ec;
+  auto address = asio::ip::make_address(host, ec);
+  if (ec || port == 0) return false;
+  if (!impl_->bound && !bind(address.is_v4() ? "0.0.0.0" : "::", 0)) return false;
+  impl_->peerHost = host;
+  impl_->peerPort = port;
+  return true;
+}
+
+bool UdpSocket::isConnected() const { return impl_->bound && impl_->peerPort != 0; }
+
+void UdpSocket::send(std::vector<uint8_t> datagram, dispatch::Millis timeout, long tag) {
+  if (!isConnected()) {
+    const uint64_t id = impl_->nextSend++;
+    impl_->pending.insert(id);
+    impl_->finishSend(id, tag, std::make_error_code(std::errc::not_connected));
+    return;
+  }
+  send(std::move(datagram), impl_->peerHost, impl_->peerPort, timeout, tag);
+}
+
 void UdpSocket::close() {
   impl_->bound = false;
+  impl_->peerHost.clear();
+  impl_->peerPort = 0;
   impl_->onIo([](Impl& io) {
     std::error_code ignored;
     io.sock.close(ignored);

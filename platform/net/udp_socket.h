@@ -38,6 +38,13 @@ class UdpSocket {
   // Binds to an ephemeral port first when unbound.
   void send(std::vector<uint8_t> datagram, const std::string& host, uint16_t port,
             dispatch::Millis timeout, long tag);
+  // Associates the socket with one peer, binding first when unbound. False,
+  // with nothing changed, for an address that is not numeric.
+  bool connect(const std::string& host, uint16_t port);
+  bool isConnected() const;
+  // To the associated peer; without one the send fails at once.
+  void send(std::vector<uint8_t> datagram, dispatch::Millis timeout, long tag);
+  // Ends the binding and the association.
   void close();
 
  private:

@@ -116,6 +116,7 @@ QuicConnection::ScopedPacketBundler::~ScopedPacketBundler() {
     QUIC_VLOG(1) << "Leaving Batch Mode.";
     connection->packet_generator_.FinishBatchOperations();
     connection->CheckIfApplicationLimited();
+    connection->FlushWriter();
   }
   QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
 }
@@ -1391,6 +1392,16 @@ void QuicConnection::calculate_fec_stats(const SerializedPacket& packet) {
   }
 }
 
+void QuicConnection::FlushWriter() {
+  if (!connected_) return;
+  const WriteResult result = writer_->Flush();
+  if (result.status == WRITE_STATUS_BLOCKED) {
+    if (visitor_ != nullptr) visitor_->OnWriteBlocked();
+  } else if (result.status == WRITE_STATUS_ERROR) {
+    OnWriteError(result.error_code);
+  }
+}
+
 void QuicConnection::OnWriteError(int error_code) {
   if (write_error_occurred_) return;
   write_error_occurred_ = true;
@@ -1544,6 +1555,8 @@ void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std
     QUIC_LOG(INFO) << "Connection is already closed.";
     return;
   }
+  // A close packet written inside a bundle is still gathered; no later flush would send it.
+  writer_->Flush();
   connected_ = false;
   QUIC_DCHECK(visitor_ != nullptr);
   if (visitor_ != nullptr) visitor_->OnConnectionClosed(error, details, source);

@@ -221,6 +221,9 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void ProcessUdpPacket(const QuicSocketAddress& self_address,
                         const QuicSocketAddress& peer_address, const QuicReceivedPacket& packet);
   void OnCanWrite();
+  // Hands the writer's gathered datagrams to the socket; a blocked or failed write is treated as
+  // one of WritePacket's. Outermost bundles end with it; loops call it after alarms ran.
+  void FlushWriter();
 
   // Closing and lifetime.
   void CloseConnection(QuicErrorCode error, const std::string& details,
@@ -235,6 +238,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void SetMtuDiscoveryTarget(QuicByteCount target);
   bool SelectMutualVersion(const QuicVersionVector& available_versions);
   const QuicConnectionStats& GetStats();
+  // The counters that the session and its block streams keep in the connection's statistics.
+  QuicConnectionStats* mutable_stats() { return &stats_; }
 
   // QuicFramerVisitorInterface
   void OnError(QuicFramer* framer) override;

@@ -50,6 +50,8 @@ class QuicPacketWriter {
   virtual bool IsWriteBlocked() const = 0;
   virtual void SetWritable() = 0;
   virtual size_t GetMaxPacketSize(const QuicSocketAddress& peer_address) const = 0;
+  // Sends datagrams a batching writer still holds; a writer that sends at once has none.
+  virtual WriteResult Flush() { return WriteResult(WRITE_STATUS_OK, 0); }
 };
 
 }  // namespace net

@@ -221,11 +221,60 @@ bool QuicSession::HasOpenDynamicStreams() const {
          0;
 }
 
-bool QuicSession::OnFrameAcked(const QuicFrame& frame, QuicTime::Delta, TransmissionType) {
-  // Only block stream frames are acknowledged to their stream, and block streams are not part of
-  // this session.
-  if (frame.type == BLOCK_STREAM_FRAME) QUIC_DCHECK(frame.block_stream_frame != nullptr);
-  return false;
+bool QuicSession::OnFrameAcked(const QuicFrame& frame, QuicTime::Delta ack_delay_time,
+                               TransmissionType transmission_type) {
+  // Only block stream frames are acknowledged to their stream; stream data has ack listeners.
+  if (frame.type != BLOCK_STREAM_FRAME) return false;
+  const QuicBlockStreamFrame* block_frame = frame.block_stream_frame;
+  QUIC_CHECK(block_frame != nullptr) << "p_block_frame != nullptr";
+  if (block_frame == nullptr) return false;
+  QuicStream* stream = GetStream(block_frame->stream_id);
+  if (stream == nullptr) return false;
+  return stream->on_block_stream_frame_acked(block_frame, ack_delay_time, transmission_type);
+}
+
+void QuicSession::OnBlockStreamFrameRetransmitted(const QuicBlockStreamFrame& frame,
+                                                  QuicTime time) {
+  QuicStream* stream = GetStream(frame.stream_id);
+  if (stream != nullptr) stream->on_block_stream_frame_retransmitted(frame, time);
+}
+
+void QuicSession::OnEarlyLost(const QuicFrame& frame) {
+  if (frame.type != BLOCK_STREAM_FRAME || frame.block_stream_frame == nullptr) return;
+  QuicStream* stream = GetStream(frame.block_stream_frame->stream_id);
+  if (stream != nullptr) stream->on_block_stream_frame_lost(*frame.block_stream_frame);
+}
+
+QuicConsumedData QuicSession::WritevBlockData(QuicStream*, QuicStreamId id, uint32_t block_id,
+                                              uint32_t block_sequence, QuicBlockType block_type,
+                                              QuicIOVector iov, QuicStreamOffset offset_in_block,
+                                              QuicStreamOffset offset_in_stream,
+                                              StreamSendingState state, uint64_t total_length) {
+  if (id == kCryptoStreamId) {
+    QUIC_LOG(FATAL) << "Stream id mismatch";
+    connection_->CloseConnection(QUIC_INTERNAL_ERROR,
+                                 "Non-crypto stream attempted to write data as crypto stream.",
+                                 CLOSE_WITH_PACKET);
+    return QuicConsumedData(0, false);
+  }
+  if (!IsEncryptionEstablished()) {
+    QUIC_VLOG(1) << "encryption is not established";
+    return QuicConsumedData(0, false);
+  }
+  QuicConsumedData data = connection_->SendBlockStreamData(
+      block_id, block_sequence, block_type, id, iov, offset_in_block, offset_in_stream, state,
+      nullptr, static_cast<size_t>(total_length));
+  write_blocked_streams_.UpdateBytesForStream(id, data.bytes_consumed);
+  return data;
+}
+
+uint64_t QuicSession::CancelRetransmissionForBlock(QuicStreamId stream_id, uint32_t block_id) {
+  const uint64_t cancelled =
+      connection_->sent_packet_manager().cancel_retransmissions_for_block(stream_id, block_id);
+  QuicConnectionStats* stats = connection_->mutable_stats();
+  stats->bytes_cancelled_by_fec += cancelled;
+  ++stats->blocks_cancelled_by_fec;
+  return cancelled;
 }
 
 QuicConsumedData QuicSession::WritevData(QuicStream* stream, QuicStreamId id, QuicIOVector iov,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/quic_config.h"
 #include "quic/core/quic_connection.h"
 #include "quic/core/quic_flow_controller.h"
@@ -81,7 +82,9 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   void OnFramesToRetransmit(const QuicFrames&, TransmissionType) override {}
   bool IsFrameOutstanding(const QuicFrame&) const override { return false; }
   bool HasPendingCryptoData() const override { return false; }
-  void OnBlockStreamFrameRetransmitted(const QuicBlockStreamFrame&, QuicTime) override {}
+  void OnBlockStreamFrameRetransmitted(const QuicBlockStreamFrame& frame, QuicTime time) override;
+  // A block stream frame was found lost before its retransmission time.
+  virtual void OnEarlyLost(const QuicFrame& frame);
 
   virtual void ProcessUdpPacket(const QuicSocketAddress& self_address,
                                 const QuicSocketAddress& peer_address,
@@ -90,6 +93,14 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   virtual QuicConsumedData WritevData(QuicStream* stream, QuicStreamId id, QuicIOVector iov,
                                       QuicStreamOffset offset, StreamSendingState state,
                                       QuicAckListenerInterface* ack_listener);
+  // Writes one piece of a block for a block stream; same checks as WritevData.
+  virtual QuicConsumedData WritevBlockData(QuicStream* stream, QuicStreamId id, uint32_t block_id,
+                                           uint32_t block_sequence, QuicBlockType block_type,
+                                           QuicIOVector iov, QuicStreamOffset offset_in_block,
+                                           QuicStreamOffset offset_in_stream,
+                                           StreamSendingState state, uint64_t total_length);
+  // Drops every pending retransmission of the block's frames; returns the bytes cancelled.
+  uint64_t CancelRetransmissionForBlock(QuicStreamId stream_id, uint32_t block_id);
   virtual void SendRstStream(QuicStreamId id, QuicRstStreamErrorCode error,
                              QuicStreamOffset bytes_written);
   virtual void CloseStream(QuicStreamId stream_id);

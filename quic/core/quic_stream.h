@@ -57,6 +57,13 @@ class QuicStream {
   virtual void CloseConnectionWithDetails(QuicErrorCode error, const std::string& details);
   virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame);
   virtual bool is_block_stream() const { return false; }
+  // Block stream frames acknowledged, re-sent or lost early; only block streams have any.
+  virtual bool on_block_stream_frame_acked(const QuicBlockStreamFrame*, QuicTime::Delta,
+                                           TransmissionType) {
+    return false;
+  }
+  virtual void on_block_stream_frame_retransmitted(const QuicBlockStreamFrame&, QuicTime) {}
+  virtual void on_block_stream_frame_lost(const QuicBlockStreamFrame&) {}
   virtual void StopReading();
   virtual QuicSocketAddress PeerAddressOfLatestPacket() const;
   virtual void CloseReadSide();
@@ -113,6 +120,14 @@ class QuicStream {
   void DisableConnectionFlowControlForThisStream() {
     stream_contributes_to_connection_flow_control_ = false;
   }
+  bool fin_buffered() const { return fin_buffered_; }
+  void set_fin_buffered(bool fin_buffered) { fin_buffered_ = fin_buffered; }
+  void AddStreamBytesWritten(uint64_t bytes) { stream_bytes_written_ += bytes; }
+  QuicFlowController* connection_flow_controller() { return connection_flow_controller_; }
+  bool counts_toward_connection_window() const {
+    return stream_contributes_to_connection_flow_control_;
+  }
+  Perspective perspective() const { return perspective_; }
   // Zeroes the count of bytes written (a restart of the crypto stream at offset 0).
   void ResetStreamBytesWritten() { stream_bytes_written_ = 0; }
   void ResetStreamBytesRead() { stream_bytes_read_ = 0; }

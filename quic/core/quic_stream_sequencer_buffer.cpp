@@ -13,8 +13,6 @@ namespace {
 constexpr int32_t kAlive = 123456;
 constexpr int32_t kDestructed = 654321;
 constexpr QuicStreamOffset kMaxOffset = std::numeric_limits<QuicStreamOffset>::max();
-// Data bytes quoted in an overlap error.
-constexpr size_t kOverlapPrefixLength = 128;
 
 size_t CalculateBlockCount(size_t max_capacity_bytes) {
   return static_cast<size_t>(std::ceil(static_cast<double>(max_capacity_bytes) /
@@ -83,54 +81,15 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
   CheckAlive();
   *bytes_buffered = 0;
   const size_t size = data.size();
-  if (size == 0) {
-    *error_details = "Received empty stream frame without FIN.";
-    return QUIC_EMPTY_STREAM_FRAME_NO_FIN;
-  }
-  // The peer picks the offset: an end past 2^64 - 1 is as far out of range as it gets.
-  const bool end_wraps = size > kMaxOffset - starting_offset;
-  const QuicStreamOffset end = end_wraps ? kMaxOffset : starting_offset + size;
-  auto current_gap = gaps_.begin();
-  while (current_gap != gaps_.end() && current_gap->end_offset <= starting_offset) ++current_gap;
-  if (end_wraps || current_gap == gaps_.end()) {
-    *error_details = "Received data beyond available range.";
-    return QUIC_INTERNAL_ERROR;
-  }
-  if (starting_offset < current_gap->begin_offset && end <= current_gap->begin_offset) {
-    QUIC_VLOG(1) << "Duplicated data at offset: " << starting_offset << " length: " << size;
-    return QUIC_NO_ERROR;
-  }
-  const std::string prefix(data.data(), std::min(size, kOverlapPrefixLength));
-  if (starting_offset < current_gap->begin_offset && end > current_gap->begin_offset) {
-    *error_details =
-        "Beginning of received data overlaps with buffered data.\n"
-        "New frame range [" +
-        std::to_string(starting_offset) + ", " + std::to_string(end) +
-        ") with first 128 bytes: " + prefix +
-        "\nCurrently received frames: " + ReceivedFramesDebugString() +
-        "\nCurrent gaps: " + GapsDebugString();
-    return QUIC_OVERLAPPING_STREAM_DATA;
-  }
-  if (end > current_gap->end_offset) {
-    *error_details = "End of received data overlaps with buffered data.\nNew frame range [" +
-                     std::to_string(starting_offset) + ", " + std::to_string(end) +
-                     ") with first 128 bytes: " + prefix +
-                     "\nCurrently received frames: " + ReceivedFramesDebugString() +
-                     "\nCurrent gaps: " + GapsDebugString();
-    return QUIC_OVERLAPPING_STREAM_DATA;
-  }
   const QuicStreamOffset read_limit = total_bytes_read_ > kMaxOffset - max_buffer_capacity_bytes_
                                           ? kMaxOffset
                                           : total_bytes_read_ + max_buffer_capacity_bytes_;
-  if (end > read_limit) {
-    *error_details = "Received data beyond available range.";
-    return QUIC_INTERNAL_ERROR;
-  }
-  if (current_gap->begin_offset != starting_offset && current_gap->end_offset != end &&
-      gaps_.size() >= kMaxNumGapsAllowed) {
-    *error_details = "Too many gaps created for this stream.";
-    return QUIC_TOO_MANY_FRAME_GAPS;
-  }
+  std::list<Gap>::iterator current_gap;
+  bool duplicate = false;
+  const QuicErrorCode checked =
+      CheckSequencerFrame(gaps_, frame_arrival_time_map_, starting_offset, data, read_limit,
+                          &current_gap, &duplicate, error_details);
+  if (checked != QUIC_NO_ERROR || duplicate) return checked;
 
   size_t total_written = 0;
   QuicStreamOffset offset = starting_offset;
@@ -168,18 +127,8 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
   QUIC_DCHECK_GT(total_written, 0u);
   *bytes_buffered = total_written;
 
-  if (current_gap->begin_offset == starting_offset && current_gap->end_offset > end) {
-    current_gap->begin_offset = end;
-  } else if (current_gap->begin_offset < starting_offset && current_gap->end_offset == end) {
-    current_gap->end_offset = starting_offset;
-  } else if (current_gap->begin_offset < starting_offset && current_gap->end_offset > end) {
-    const QuicStreamOffset old_end = current_gap->end_offset;
-    current_gap->end_offset = starting_offset;
-    gaps_.insert(std::next(current_gap), Gap(end, old_end));
-  } else {
-    gaps_.erase(current_gap);
-  }
-  frame_arrival_time_map_.emplace(starting_offset, FrameInfo(size, timestamp));
+  RecordSequencerFrame(gaps_, frame_arrival_time_map_, current_gap, starting_offset, size,
+                       timestamp);
   bytes_buffered_ += total_written;
   return QUIC_NO_ERROR;
 }
@@ -287,23 +236,8 @@ bool QuicStreamSequencerBuffer::GetReadableRegion(iovec* iov, QuicTime* timestam
   const size_t readable_bytes_in_block =
       std::min<size_t>(GetBlockCapacity(start_block_idx) - ReadOffset(), ReadableBytes());
   QUIC_VLOG(1) << "Readable bytes in block: " << readable_bytes_in_block;
-  size_t region_len = 0;
-  auto iter = frame_arrival_time_map_.begin();
-  *timestamp = iter->second.timestamp;
-  for (; iter != frame_arrival_time_map_.end() &&
-         region_len + iter->second.length <= readable_bytes_in_block;
-       ++iter) {
-    if (iter->second.timestamp != *timestamp) {
-      QUIC_VLOG(1) << "Meet frame with different timestamp.";
-      break;
-    }
-    region_len += iter->second.length;
-    QUIC_VLOG(1) << "Added bytes to region: " << iter->second.length;
-  }
-  if (iter == frame_arrival_time_map_.end() || iter->second.timestamp == *timestamp) {
-    QUIC_VLOG(1) << "Got all readable bytes in first block.";
-    region_len = readable_bytes_in_block;
-  }
+  const size_t region_len =
+      SequencerRegionByArrival(frame_arrival_time_map_, readable_bytes_in_block, timestamp);
   iov->iov_len = region_len;
   return true;
 }
@@ -374,41 +308,15 @@ bool QuicStreamSequencerBuffer::RetireBlockIfEmpty(size_t block_index) {
 }
 
 void QuicStreamSequencerBuffer::UpdateFrameArrivalMap(QuicStreamOffset offset) {
-  auto next_frame = frame_arrival_time_map_.upper_bound(offset);
-  QUIC_DCHECK(next_frame != frame_arrival_time_map_.begin());
-  auto iter = frame_arrival_time_map_.begin();
-  while (iter != next_frame) {
-    const QuicStreamOffset erased_offset = iter->first;
-    const FrameInfo erased = iter->second;
-    QUIC_VLOG(1) << "Removed FrameInfo with offset: " << erased_offset
-                 << " and length: " << erased.length;
-    iter = frame_arrival_time_map_.erase(iter);
-    if (erased_offset + erased.length > offset) {
-      const size_t updated_length = static_cast<size_t>(erased_offset + erased.length - offset);
-      frame_arrival_time_map_.emplace(offset, FrameInfo(updated_length, erased.timestamp));
-      QUIC_VLOG(1) << "Inserted FrameInfo with offset: " << offset
-                   << " and length: " << updated_length;
-    }
-  }
+  TrimSequencerFrames(frame_arrival_time_map_, offset);
 }
 
 std::string QuicStreamSequencerBuffer::GapsDebugString() const {
-  std::string current_gaps_string;
-  for (const Gap& gap : gaps_) {
-    current_gaps_string +=
-        "[" + std::to_string(gap.begin_offset) + ", " + std::to_string(gap.end_offset) + ") ";
-  }
-  return current_gaps_string;
+  return SequencerGapsDebugString(gaps_);
 }
 
 std::string QuicStreamSequencerBuffer::ReceivedFramesDebugString() const {
-  std::string current_frames_string;
-  for (const auto& it : frame_arrival_time_map_) {
-    current_frames_string += "[" + std::to_string(it.first) + ", " +
-                             std::to_string(it.first + it.second.length) + ") receiving time " +
-                             std::to_string(it.second.timestamp.ToDebuggingValue());
-  }
-  return current_frames_string;
+  return SequencerFramesDebugString(frame_arrival_time_map_);
 }
 
 }  // namespace net

@@ -17,6 +17,7 @@
 
 #include "quic/base/string_piece.h"
 #include "quic/core/quic_error_codes.h"
+#include "quic/core/quic_sequencer_ranges.h"
 #include "quic/core/quic_time.h"
 #include "quic/core/quic_types.h"
 
@@ -26,20 +27,10 @@ class QuicStreamSequencerBuffer {
  public:
   static constexpr size_t kBlockSizeBytes = 8 * 1024;
   // A frame that would split a gap when this many exist is refused.
-  static constexpr size_t kMaxNumGapsAllowed = 10000;
+  static constexpr size_t kMaxNumGapsAllowed = kMaxSequencerGaps;
 
-  struct Gap {
-    Gap(QuicStreamOffset begin_offset, QuicStreamOffset end_offset)
-        : begin_offset(begin_offset), end_offset(end_offset) {}
-    QuicStreamOffset begin_offset;
-    QuicStreamOffset end_offset;
-  };
-  struct FrameInfo {
-    FrameInfo() : length(1), timestamp(QuicTime::Zero()) {}
-    FrameInfo(size_t length, QuicTime timestamp) : length(length), timestamp(timestamp) {}
-    size_t length;
-    QuicTime timestamp;
-  };
+  using Gap = SequencerGap;
+  using FrameInfo = SequencerFrameInfo;
   struct BufferBlock {
     char buffer[kBlockSizeBytes];
   };

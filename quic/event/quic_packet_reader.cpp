@@ -1,5 +1,10 @@
 #include "quic/event/quic_packet_reader.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "quic/base/logging.h"
 #include "quic/event/local_socket.h"
 #include "quic/event/quic_socket_utils.h"
@@ -9,13 +14,56 @@ namespace net {
 bool QuicPacketReader::ReadAndDispatchPackets(int fd, int port, const QuicClock& clock,
                                               ProcessPacketInterface* processor,
                                               uint64_t* packets_dropped) {
-  return ReadAndDispatchSinglePacket(fd, port, clock, processor, packets_dropped);
+  return ReadAndDispatchManyPackets(fd, port, clock, processor, packets_dropped);
 }
 
-bool QuicPacketReader::ReadAndDispatchManyPackets(int, int, const QuicClock&,
-                                                  ProcessPacketInterface*, uint64_t*) {
-  QUIC_LOG(FATAL) << "Unsupported";
-  return false;
+bool QuicPacketReader::ReadAndDispatchManyPackets(int fd, int port, const QuicClock& clock,
+                                                  ProcessPacketInterface* processor,
+                                                  uint64_t* packets_dropped) {
+  if (batch_ == nullptr) batch_ = std::make_unique<Batch>();
+  Batch& b = *batch_;
+  for (size_t i = 0; i < kNumPacketsPerReadMmsgCall; ++i) {
+    b.iov[i] = {b.buffers[i], kMaxPacketSize};
+    msghdr& hdr = b.messages[i].msg_hdr;
+    hdr.msg_name = &b.addresses[i];
+    hdr.msg_namelen = sizeof(sockaddr_storage);
+    hdr.msg_iov = &b.iov[i];
+    hdr.msg_iovlen = 1;
+    hdr.msg_control = b.control[i];
+    hdr.msg_controllen = QuicSocketUtils::kSpaceForCmsg;
+    hdr.msg_flags = 0;
+    b.messages[i].msg_len = 0;
+  }
+  int count;
+  do {
+    count = recvmmsg(fd, b.messages, kNumPacketsPerReadMmsgCall, MSG_DONTWAIT, nullptr);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {
+    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      QUIC_LOG(ERROR) << "Error reading " << std::strerror(errno);
+    }
+    return false;
+  }
+  const QuicTime now = clock.Now();
+  for (int i = 0; i < count; ++i) {
+    msghdr& hdr = b.messages[i].msg_hdr;
+    // A datagram whose control data did not fit lost its destination address; skip it.
+    if ((hdr.msg_flags & MSG_CTRUNC) != 0) continue;
+    if (packets_dropped != nullptr) QuicSocketUtils::GetOverflowFromMsghdr(&hdr, packets_dropped);
+    QuicIpAddress server_ip;
+    QuicWallTime walltimestamp = QuicWallTime::Zero();
+    QuicSocketUtils::GetAddressAndTimestampFromMsghdr(&hdr, &server_ip, &walltimestamp);
+    if (!server_ip.IsInitialized()) {
+      QUIC_LOG(ERROR) << "Unable to get server address.";
+      continue;
+    }
+    const QuicSocketAddress peer_address(b.addresses[i]);
+    QuicReceivedPacket packet(b.buffers[i], b.messages[i].msg_len, now, false);
+    processor->ProcessPacket(QuicSocketAddress(server_ip, static_cast<uint16_t>(port)),
+                             peer_address, packet);
+  }
+  // A full batch may have more behind it.
+  return count == static_cast<int>(kNumPacketsPerReadMmsgCall);
 }
 
 bool QuicPacketReader::ReadAndDispatchSinglePacket(int fd, int port, const QuicClock& clock,

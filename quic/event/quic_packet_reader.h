@@ -2,10 +2,14 @@
 #ifndef QUIC_EVENT_QUIC_PACKET_READER_H_
 #define QUIC_EVENT_QUIC_PACKET_READER_H_
 
+#include <sys/socket.h>
+
 #include <cstdint>
+#include <memory>
 
 #include "quic/core/quic_clock.h"
 #include "quic/core/quic_packets.h"
+#include "quic/event/quic_socket_utils.h"
 #include "quic/net/quic_ip_address.h"
 #include "quic/net/quic_socket_address.h"
 
@@ -34,16 +38,31 @@ class QuicPacketReader {
   QuicPacketReader(const QuicPacketReader&) = delete;
   QuicPacketReader& operator=(const QuicPacketReader&) = delete;
 
+  // Datagrams one read call takes from the socket.
+  static constexpr unsigned kNumPacketsPerReadMmsgCall = 16;
+
   void Initialize() {}
-  // True when a datagram was read; the caller repeats until false.
+  // True when more datagrams may be waiting; the caller repeats until false.
   virtual bool ReadAndDispatchPackets(int fd, int port, const QuicClock& clock,
                                       ProcessPacketInterface* processor, uint64_t* packets_dropped);
   virtual bool ReadAndDispatchMsg(local_socket* socket, ProcessMsgInterface* processor);
   static bool ReadAndDispatchSinglePacket(int fd, int port, const QuicClock& clock,
                                           ProcessPacketInterface* processor,
                                           uint64_t* packets_dropped);
+  // Up to kNumPacketsPerReadMmsgCall datagrams in one recvmmsg; true when the batch was full.
   bool ReadAndDispatchManyPackets(int fd, int port, const QuicClock& clock,
                                   ProcessPacketInterface* processor, uint64_t* packets_dropped);
+
+ private:
+  struct Batch {
+    char buffers[kNumPacketsPerReadMmsgCall][kMaxPacketSize];
+    char control[kNumPacketsPerReadMmsgCall][QuicSocketUtils::kSpaceForCmsg];
+    iovec iov[kNumPacketsPerReadMmsgCall];
+    sockaddr_storage addresses[kNumPacketsPerReadMmsgCall];
+    mmsghdr messages[kNumPacketsPerReadMmsgCall];
+  };
+  // Allocated on the first read: the buffers are too large for a stack frame of the loop.
+  std::unique_ptr<Batch> batch_;
 };
 
 }  // namespace net

@@ -1,6 +1,9 @@
 #include "quic/test_tools/test_sessions.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "quic/core/quic_block_stream.h"
 
 namespace net {
 namespace test {
@@ -27,8 +30,11 @@ void CollectingStream::OnFinRead() {
 std::string AnsweringStream::AnswerFor(const std::string& request) {
   if (request.rfind("size:", 0) != 0) return request;
   const size_t n = std::strtoull(request.c_str() + 5, nullptr, 10);
-  std::string answer(n, '\0');
-  for (size_t i = 0; i < n; ++i) answer[i] = static_cast<char>('a' + i % 23);
+  // The 23-letter cycle, doubled in place: a few large copies instead of a division a byte.
+  std::string answer;
+  answer.reserve(n);
+  for (size_t i = 0; i < std::min<size_t>(n, 23); ++i) answer.push_back(static_cast<char>('a' + i));
+  while (answer.size() < n) answer.append(answer, 0, std::min(answer.size(), n - answer.size()));
   return answer;
 }
 
@@ -103,11 +109,19 @@ void TestServerSession::AnswerOnNewStream(const std::string& answer) {
 
 TestServerSession::TestServerSession(QuicConnection* connection, const QuicConfig& config,
                                      const TestServerConfig* server_config)
-    : QuicSession(connection, config), crypto_stream_(this, server_config) {
+    : QuicAsrSession(connection, config), crypto_stream_(this, server_config) {
   Initialize();
 }
 
-QuicStream* TestServerSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t) {
+QuicStream* TestServerSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t kind) {
+  if (kind % 2 == 1) {
+    // A block stream of the client: it only sends.
+    auto stream = std::make_unique<QuicBlockStream>(id, this, kind);
+    QuicBlockStream* raw = stream.get();
+    ActivateStream(std::move(stream));
+    raw->CloseWriteSide();
+    return raw;
+  }
   auto stream = std::make_unique<AnsweringStream>(id, this);
   AnsweringStream* raw = stream.get();
   write_blocked_list()->RegisterStream(id, 3);

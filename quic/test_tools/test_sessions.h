@@ -98,7 +98,9 @@ class AsrClientSession : public QuicAsrSession {
   QuicCryptoClientStream crypto_stream_;
 };
 
-class TestServerSession : public QuicSession {
+// Answers requests on ordinary streams and takes block streams from the client, keeping each
+// delivered block's bytes in order.
+class TestServerSession : public QuicAsrSession {
  public:
   TestServerSession(QuicConnection* connection, const QuicConfig& config,
                     const TestServerConfig* server_config);
@@ -115,6 +117,11 @@ class TestServerSession : public QuicSession {
   void set_on_answer(std::function<void()> on_answer) { on_answer_ = std::move(on_answer); }
   // Answers go out on a stream the server opens instead of the request's own.
   bool answer_on_new_stream = false;
+  void OnStreamData(const char* data, int length) override {
+    blocks.emplace_back(data, static_cast<size_t>(length));
+  }
+  // Bytes of every block the client's block streams delivered, in delivery order.
+  std::vector<std::string> blocks;
   void AnswerOnNewStream(const std::string& answer);
 
  protected:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 
 #include "quic/base/logging.h"
 #include "quic/event/quic_socket_utils.h"
@@ -59,11 +60,27 @@ TestUdpServer::~TestUdpServer() {
 bool TestUdpServer::Start() {
   fd_ = BindLoopback(&address_);
   if (fd_ < 0) return false;
-  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   eps_.RegisterFDForRead(fd_, this);
   eps_.set_timeout_in_us(2000);
   thread_ = std::thread([this] {
-    while (!stop_.load()) eps_.WaitForEventsAndExecuteCallbacks();
+    while (!stop_.load()) {
+      eps_.WaitForEventsAndExecuteCallbacks();
+      std::vector<std::function<void()>> tasks;
+      {
+        std::lock_guard<std::mutex> lock(tasks_lock_);
+        tasks.swap(tasks_);
+      }
+      for (auto& task : tasks) task();
+      // Alarms write outside any bundle; a full socket buffer is tried again each round.
+      if (writer_->IsWriteBlocked()) {
+        writer_->SetWritable();
+        for (auto& [id, endpoint] : endpoints_) {
+          if (endpoint.connection->connected()) endpoint.connection->OnCanWrite();
+        }
+      }
+      writer_->Flush();
+    }
     eps_.UnregisterFD(fd_);
   });
   return true;
@@ -76,11 +93,64 @@ void TestUdpServer::Stop() {
   thread_.join();
 }
 
+void TestUdpServer::RunOnServerThread(std::function<void()> task) {
+  std::mutex done_lock;
+  std::condition_variable done_cv;
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(tasks_lock_);
+    tasks_.push_back([&] {
+      task();
+      std::lock_guard<std::mutex> l(done_lock);
+      done = true;
+      done_cv.notify_one();
+    });
+  }
+  eps_.Wake();
+  std::unique_lock<std::mutex> lock(done_lock);
+  done_cv.wait(lock, [&] { return done; });
+}
+
+void TestUdpServer::SendGoAwayToAll(const std::string& reason) {
+  RunOnServerThread([this, reason] {
+    for (auto& [id, endpoint] : endpoints_) {
+      if (endpoint.connection->connected()) {
+        endpoint.session->SendGoAway(QUIC_PEER_GOING_AWAY, reason);
+      }
+    }
+    writer_->Flush();
+  });
+}
+
+void TestUdpServer::CloseAll(QuicErrorCode error) {
+  RunOnServerThread([this, error] {
+    for (auto& [id, endpoint] : endpoints_) {
+      if (endpoint.connection->connected()) {
+        endpoint.connection->CloseConnection(error, "closed by the test server", CLOSE_WITH_PACKET);
+      }
+    }
+    writer_->Flush();
+  });
+}
+
+std::vector<std::string> TestUdpServer::BlocksReceived() {
+  std::vector<std::string> blocks;
+  RunOnServerThread([&] {
+    for (auto& [id, endpoint] : endpoints_) {
+      blocks.insert(blocks.end(), endpoint.session->blocks.begin(), endpoint.session->blocks.end());
+    }
+  });
+  return blocks;
+}
+
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
+  writer_->set_flush_deferred(true);
   while (reader_.ReadAndDispatchPackets(fd, address_.port(), *helper_.GetClock(), this, &dropped)) {
   }
+  writer_->set_flush_deferred(false);
+  writer_->Flush();
 }
 
 void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
@@ -111,6 +181,7 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     endpoint.session = std::make_unique<TestServerSession>(endpoint.connection.get(), QuicConfig(),
                                                            &server_config_);
     endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
+    endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });
     gateway_rejects_ = 0;
     it = endpoints_.emplace(id, std::move(endpoint)).first;
@@ -124,7 +195,7 @@ TestUdpClient::TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientCo
     : helper_(&eps_, QuicAllocator::SIMPLE), alarm_factory_(&eps_) {
   QuicSocketAddress self;
   fd_ = BindLoopback(&self);
-  writer_ = std::make_unique<QuicDefaultPacketWriter>(fd_);
+  writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   const QuicConnectionId id = QuicRandom::GetInstance()->RandUint64();
   connection_ =
       std::make_unique<QuicConnection>(id, server, &helper_, &alarm_factory_, writer_.get(), false,
@@ -145,9 +216,12 @@ TestUdpClient::~TestUdpClient() {
 void TestUdpClient::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
-  QuicSocketAddress self;
+  // What the packets of one wake-up make the connection send leaves in one system call.
+  writer_->set_flush_deferred(true);
   while (reader_.ReadAndDispatchPackets(fd, 0, *helper_.GetClock(), this, &dropped)) {
   }
+  writer_->set_flush_deferred(false);
+  connection_->FlushWriter();
 }
 
 void TestUdpClient::ProcessPacket(const QuicSocketAddress& self_address,
@@ -161,12 +235,19 @@ bool TestUdpClient::RunUntil(const std::function<bool()>& done, int limit_ms) {
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     eps_.WaitForEventsAndExecuteCallbacks();
+    if (writer_->IsWriteBlocked()) {
+      writer_->SetWritable();
+      if (connection_->connected()) connection_->OnCanWrite();
+    }
+    connection_->FlushWriter();
   }
   return true;
 }
 
 bool TestUdpClient::Connect(int limit_ms) {
-  if (!session_->crypto()->CryptoConnect()) return false;
+  const bool started = session_->crypto()->CryptoConnect();
+  connection_->FlushWriter();
+  if (!started) return false;
   return RunUntil(
              [&] { return session_->IsCryptoHandshakeConfirmed() || !connection_->connected(); },
              limit_ms) &&
@@ -175,6 +256,7 @@ bool TestUdpClient::Connect(int limit_ms) {
 
 std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
   CollectingStream* stream = session_->SendRequest(request);
+  connection_->FlushWriter();
   std::string answer;
   bool done = false;
   stream->on_complete = [&](const std::string& received) {

@@ -8,11 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "quic/core/quic_connection.h"
 #include "quic/event/epoll_server.h"
-#include "quic/event/quic_default_packet_writer.h"
+#include "quic/event/quic_batch_packet_writer.h"
 #include "quic/event/quic_epoll_alarm_factory.h"
 #include "quic/event/quic_epoll_connection_helper.h"
 #include "quic/event/quic_packet_reader.h"
@@ -34,6 +37,16 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+  // New sessions answer on a stream of their own, as a client whose requests only send needs.
+  void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
+  // Runs `task` on the server's thread and waits for it.
+  void RunOnServerThread(std::function<void()> task);
+  // Every session sends a GOAWAY with the reason text.
+  void SendGoAwayToAll(const std::string& reason);
+  // Every connection closes itself with the error, sending a close packet.
+  void CloseAll(QuicErrorCode error);
+  // The blocks all sessions' block streams delivered so far.
+  std::vector<std::string> BlocksReceived();
 
   // EpollCallbackInterface
   void OnRegistration(EpollServer*, int, int) override {}
@@ -58,13 +71,16 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   TestServerConfig server_config_;
   int fd_ = -1;
   QuicSocketAddress address_;
-  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  std::unique_ptr<QuicBatchPacketWriter> writer_;
   QuicPacketReader reader_;
   std::map<QuicConnectionId, Endpoint> endpoints_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_answered_{0};
   int gateway_rejects_ = 0;
+  std::atomic<bool> answer_on_new_stream_{false};
+  std::mutex tasks_lock_;
+  std::vector<std::function<void()>> tasks_;
 };
 
 // A client connection and session on its own UDP socket and loop.
@@ -97,7 +113,7 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   QuicEpollConnectionHelper helper_;
   QuicEpollAlarmFactory alarm_factory_;
   int fd_ = -1;
-  std::unique_ptr<QuicDefaultPacketWriter> writer_;
+  std::unique_ptr<QuicBatchPacketWriter> writer_;
   QuicPacketReader reader_;
   std::unique_ptr<QuicConnection> connection_;
   std::unique_ptr<TestClientSession> session_;

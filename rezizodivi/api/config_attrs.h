@@ -19,5 +19,23 @@ struct ConfigAttrs {
   bool DebugPickShape = false;
   std::string EditorCursorColor = "#3377FF";
   int EditorWidth = 400;
+  // Drawn shapes shorter or smaller than this are dropped; grips closer than this don't shrink.
+  float TouchMistake = 3.0f;
+  bool TranslucentPainting = false;
+  int IndicateNameMaxLength = 5;
+  // Plain pen: spline smoothing and streamlining.
+  float BSplineSmoothing = 0.5f;
+  float BSplineStreamline = 0.5f;
+  // Stylus pen: variable-width outline.
+  float StylusThinning = 0.72f;
+  float StylusSmoothing = 0.5f;
+  float StylusStreamline = 0.5f;
+};
+
+// Who may do what; replaced as a whole by the host's permission call.
+struct PermissionAttr {
+  bool CanManipulateOthersElement = false;
+  bool ShowNickNameWhenIDrawing = true;
+  bool ShowNickNameWhenOthersDrawing = true;
 };
 }  // namespace rodezi

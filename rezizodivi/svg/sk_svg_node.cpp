@@ -122,3 +122,15 @@ void SkSVGTransformableNode::onSetAttribute(SkSVGAttribute attr, const SkSVGValu
   if (attr != SkSVGAttribute::kTransform) return;
   if (const SkMatrix* m = value.as<SkMatrix>(SkSVGValue::Type::kTransform)) transform_ = *m;
 }
+
+const char* SkSVGTagName(SkSVGTag tag) {
+  static const char* const kNames[] = {
+      "circle", "clipPath", "defs", "ellipse", "feBlend", "feColorMatrix", "feComposite", "feDiffuseLighting",
+      "feDisplacementMap", "feDistantLight", "feFlood", "feGaussianBlur", "feImage", "feMorphology", "feOffset",
+      "fePointLight", "feSpecularLighting", "feSpotLight", "feTurbulence", "filter", "g", "image", "line",
+      "linearGradient", "mask", "path", "pattern", "polygon", "polyline", "radialGradient", "rect", "stop", "svg",
+      "text", "textLiteral", "textPath", "tspan", "use", "paragraph", "marker",
+  };
+  size_t i = size_t(tag);
+  return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "unknown";
+}

@@ -24,6 +24,9 @@ enum class SkSVGTag {
   kText, kTextLiteral, kTextPath, kTSpan, kUse, kParagraph, kMarker,
 };
 
+// The tag's name in documents and messages; "unknown" for a value outside the table.
+const char* SkSVGTagName(SkSVGTag tag);
+
 class SkSVGNode : public SkRefCnt {
  public:
   using NodeFilter = std::function<bool(SkSVGNode*)>;

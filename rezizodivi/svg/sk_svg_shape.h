@@ -39,6 +39,7 @@ class SkSVGCircle final : public SkSVGShape {
   SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
+  const SkSVGLength& r() const { return r_; }
   SkPoint canvasCenter() const { return center_; }
   SkScalar canvasRadius() const { return radius_; }
   const std::vector<SkPoint>& outline() const { return outline_; }
@@ -67,6 +68,8 @@ class SkSVGEllipse final : public SkSVGShape {
   SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
+  const SkSVGLength& rx() const { return rx_; }
+  const SkSVGLength& ry() const { return ry_; }
   const SkPath& canvasPath() const { return path_; }
   const SkRect& canvasBounds() const { return bounds_; }
   const std::vector<SkPoint>& outline() const { return outline_; }
@@ -136,6 +139,10 @@ class SkSVGRect final : public SkSVGShape {
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   SkRRect resolve(const SkSVGLengthContext& lctx) const;
+  const SkSVGLength& x() const { return x_; }
+  const SkSVGLength& y() const { return y_; }
+  const SkSVGLength& width() const { return width_; }
+  const SkSVGLength& height() const { return height_; }
   const SkPath& canvasPath() const { return path_; }
   const SkPath& pickPath() const { return pick_; }
   const std::vector<SkPoint>& outline() const { return outline_; }
@@ -167,6 +174,11 @@ class SkSVGPath final : public SkSVGShape {
   bool parseAndSetAttributeIncrement(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
   const SkPath& path() const { return path_; }
+  // Replaces the geometry, as a finished pen stroke does; the cached canvas geometry follows.
+  void setPath(const SkPath& path) {
+    path_ = path;
+    cacheValid_ = false;
+  }
   const SkPath& canvasPath() const { return canvasPath_; }
   const SkPath& pickPath() const { return pick_; }
   const std::vector<SkPoint>& outline() const { return outline_; }
@@ -195,6 +207,7 @@ class SkSVGPoly final : public SkSVGShape {
   SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
+  const SkSVGPointsType& points() const { return points_; }
   const SkPath& path() const { return path_; }
   const SkPath& canvasPath() const { return canvasPath_; }
   const SkPath& pickPath() const { return pick_; }

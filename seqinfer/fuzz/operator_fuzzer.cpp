@@ -33,9 +33,49 @@ class Bytes {
   size_t pos_ = 0;
 };
 
-const char* const kKeys[] = {"add_bias",    "add_const", "add",     "mul",   "div", "negative",
-                             "pow",         "log",       "clip",    "scale", "sum", "full",
-                             "switch_full", "matmul",    "highway", "prelu"};
+const char* const kKeys[] = {"add_bias",
+                             "add_const",
+                             "add",
+                             "mul",
+                             "div",
+                             "negative",
+                             "pow",
+                             "log",
+                             "clip",
+                             "scale",
+                             "sum",
+                             "full",
+                             "switch_full",
+                             "matmul",
+                             "highway",
+                             "prelu",
+                             "lstm_tf_combine",
+                             "lstm_tf",
+                             "gru_cudnn",
+                             "gru",
+                             "gru_tf",
+                             "lstmp",
+                             "rnn",
+                             "sru",
+                             "attention",
+                             "attention_pooling",
+                             "multihead_attention_pooling",
+                             "multihead_self_attention",
+                             "scaled_dot_product_attention",
+                             "batch_norm",
+                             "layer_norm",
+                             "conv1d",
+                             "conv1d_stream",
+                             "pool1d",
+                             "conv1d_transpose",
+                             "conv1d_transpose_stream",
+                             "concat",
+                             "broadcast_concat",
+                             "repeat",
+                             "slice",
+                             "switch_slice",
+                             "get_last_time",
+                             "downsample"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -75,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zur_eredi::kesto_set_log_hook(quiet);
   Bytes in(data, size);
   const std::string key = kKeys[in.next() % (sizeof kKeys / sizeof *kKeys)];
-  const int inputs = 1 + in.next() % 5;
+  const int inputs = 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -88,6 +128,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (present & 16) attrs.push_back(seqinfer_test::AttrSpec::Float("scalar_add", in.value()));
   if (present & 32) attrs.push_back(seqinfer_test::AttrSpec::Float("min_val", in.value()));
   if (present & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("max_val", in.value()));
+  const uint8_t more = in.next();
+  if (more & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("reversed", in.next() % 3));
+  if (more & 2) attrs.push_back(seqinfer_test::AttrSpec::Float("zoneout_cell", in.value()));
+  if (more & 4) attrs.push_back(seqinfer_test::AttrSpec::Float("zoneout_outputs", in.value()));
+  if (more & 8)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("rec_act", in.next() % 2 ? "tanh" : "relu"));
+  const int32_t batch = more & 16 ? in.next() % 4 : 1;
+  if (more & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("skip_num", in.next() % 4 - 1));
+  if (more & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("low_limit", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("hi_limit", in.value()));
+  }
+  const uint8_t sizes = in.next();
+  if (sizes & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_dim", in.next() % 6 - 1));
+  if (sizes & 2) {
+    const char* const versions[] = {"v1", "v2", "v3", "v4"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 4]));
+  }
+  if (sizes & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 5 - 1));
+  if (sizes & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_dim", in.next() % 9 - 1));
+  if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
+  if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
+  if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
+  const uint8_t conv = in.next();
+  if (conv & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("kernel", in.next() % 6 - 1));
+  if (conv & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("stride", in.next() % 5 - 1));
+  if (conv & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("dilation", in.next() % 4 - 1));
+  if (conv & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("group_num", in.next() % 4 - 1));
+  if (conv & 16) {
+    const char* const paddings[] = {"same", "valid", "explicit", "full"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("padding", paddings[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_top", in.next() % 8 - 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_bottom", in.next() % 8 - 2));
+  }
+  if (conv & 32)
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("padding_mode", in.next() % 2 ? "reflection" : "zero"));
+  if (conv & 64)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("pooling", in.next() % 2 ? "average" : "max"));
+  const uint8_t extra = in.next();
+  if (extra & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding", in.next() % 4 - 1));
+  if (extra & 2)
+    attrs.push_back(seqinfer_test::AttrSpec::Int("final_pack_trunc", in.next() % 6 - 1));
+  if (extra & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("axis", in.next() % 6 - 3));
+  if (extra & 8) {
+    std::vector<int32_t> starts(in.next() % 3), ends(in.next() % 3);
+    for (auto& v : starts) v = in.next() % 12 - 6;
+    for (auto& v : ends) v = in.next() % 12 - 6;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("start", starts));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("end", ends));
+  }
+  if (extra & 16)
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("slice_type", in.next() % 2 ? "version2" : "version1"));
+  if (extra & 32)
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
+  if (extra & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
+  }
+  const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("keep_shape", in.next() % 2));
@@ -104,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(constant & (1 << i))) continue;
     const_dims[i].resize(1 + in.next() % 2);
     int64_t count = 1;
-    for (auto& d : const_dims[i]) count *= d = in.next() % 6;
+    for (auto& d : const_dims[i]) count *= d = in.next() % 9;
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
@@ -134,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> fed_ids;
   for (int i : fed) fed_ids.push_back(ids[i]);
   w.add_operator("op", key, ids, {y}, activation, attrs);
+  w.add_model_attribute(seqinfer_test::AttrSpec::Int("batch", batch));
   w.set_inputs(fed_ids);
   w.set_outputs({y});
   const auto bytes = w.build();
@@ -145,7 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<zur_eredi::mobile::Model> model(static_cast<zur_eredi::mobile::Model*>(handle));
   auto graph = std::make_unique<zur_eredi::mobile::Graph>();
   if (!zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) return 0;
+  graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(stream_pos);
   feed(graph.get(), in, fed);
+  graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(in.next() % 5);
   feed(graph.get(), in, fed);
   return 0;
 }

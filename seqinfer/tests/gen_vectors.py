@@ -7,6 +7,8 @@ Output: tests/data/vectors.txt, one case a line:
   softmax <n> <x...> <expected...>
   layer_norm <n> <epsilon> <x...> <expected...>
   lstm <n> <clip_upper> <clip_lower> <gates 4n> <peep i n> <peep f n> <peep o n> <cell n> <new cell n> <out n>
+  <kind> <case> <name>:<count> <values...> <name>:<count> <values...> ...
+    (operator references: named arrays, scalars as arrays of one)
 Run with Debian's python3 (python3-numpy): /usr/bin/python3 seqinfer/tests/gen_vectors.py
 """
 import os
@@ -77,6 +79,381 @@ def fmt(v):
     return repr(v)
 
 
+def record(kind, case, **arrays):
+    parts = [kind, case]
+    for name, v in arrays.items():
+        v = np.atleast_1d(np.asarray(v, dtype=np.float64)).ravel()
+        parts.append("%s:%d" % (name, v.size))
+        parts.extend(fmt(x) for x in v)
+    return " ".join(parts)
+
+
+def rand32(rng, shape, scale=1.0):
+    return np.vectorize(f32)(rng.normal(0, scale, shape))
+
+
+def lstm_run(x_rows, step, B, H, reverse, zc, zo):
+    """Rows taken B at a time; row k*B + j uses state row j. step(rows, h)
+    gives the gate rows (i, c~, f, o order) of one step."""
+    N = x_rows.shape[0]
+    xs = x_rows[::-1] if reverse else x_rows
+    h = np.zeros((B, H))
+    c = np.zeros((B, H))
+    y = np.zeros((N, H))
+    for k in range(0, N, B):
+        n = min(B, N - k)
+        i, cand, f, o = step(xs[k:k + n], h[:n])
+        c_new = i * cand + f * c[:n]
+        h_new = o * np.tanh(c_new)
+        y[k:k + n] = h_new
+        h[:n] = zc * h[:n] + (1 - zc) * h_new
+        c[:n] = zo * c[:n] + (1 - zo) * c_new
+    return (y[::-1] if reverse else y), h, c
+
+
+def lstm_cases(rng):
+    lines = []
+    # Combined projection: W (D + H, 4H) in blocks i, c~, f, o.
+    for name, D, H, B, N, rev, zc, zo in (("partial_step", 3, 6, 2, 5, 0, 0.5, 0.0),
+                                          ("reversed", 4, 4, 1, 4, 1, 0.0, 0.0),
+                                          ("blended", 2, 5, 3, 7, 0, 0.3, 0.7),
+                                          ("reversed_streams", 3, 8, 2, 6, 1, 0.0, 0.5)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (D + H, 4 * H), 0.5)
+        b = rand32(rng, 4 * H, 0.5)
+
+        def step(rows, h):
+            g = np.concatenate([rows, h], axis=1) @ w + b
+            return (sigmoid(g[:, :H]), np.tanh(g[:, H:2 * H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf_combine", name, D=D, H=H, B=B, N=N, reversed=rev,
+                            zoneout_cell=zc, zoneout_outputs=zo, x=x, w=w, b=b, y=y, h=h, c=c))
+    # Projected input: x (N, 4H) and W_r (H, 4H), both in blocks c~, i, f, o.
+    for name, H, B, N, rev, zc, zo in (("partial_step", 6, 2, 5, 0, 0.0, 0.0),
+                                       ("reversed_blended", 5, 1, 4, 1, 0.5, 0.25),
+                                       ("reversed_streams", 4, 2, 6, 1, 0.0, 0.0),
+                                       ("blended", 9, 3, 8, 0, 0.2, 0.6)):
+        x = rand32(rng, (N, 4 * H))
+        w = rand32(rng, (H, 4 * H), 0.5)
+
+        def step(rows, h):
+            g = rows + h @ w
+            return (sigmoid(g[:, H:2 * H]), np.tanh(g[:, :H]), sigmoid(g[:, 2 * H:3 * H]),
+                    sigmoid(g[:, 3 * H:]))
+        y, h, c = lstm_run(x, step, B, H, rev, f32(zc), f32(zo))
+        lines.append(record("lstm_tf", name, H=H, B=B, N=N, reversed=rev, zoneout_cell=zc,
+                            zoneout_outputs=zo, x=x, w=w, y=y, h=h, c=c))
+    return lines
+
+
+ACTS = {"tanh": np.tanh, "linear": lambda v: v, "relu": lambda v: np.maximum(v, 0),
+        "sigmoid": sigmoid}
+
+
+def lstmp_cases(rng):
+    """Peephole LSTM with clip, projection, zoneout of c (zoneout_cell) and
+    of the projected state (zoneout_outputs); B streams or skip_num."""
+    lines = []
+    for (name, H, P, B, skip, N, rev, lo, hi, zc, zo, act) in (
+            ("plain", 6, 3, 2, 0, 5, 0, 0.0, 0.0, 0.0, 0.0, "tanh"),
+            ("clipped", 5, 4, 1, 0, 6, 0, -0.3, 0.3, 0.0, 0.0, "tanh"),
+            ("reversed_blended", 4, 2, 2, 0, 6, 1, 0.0, 0.0, 0.3, 0.5, "linear"),
+            ("skip_num", 7, 3, 1, 3, 8, 0, -1.0, 1.0, 0.0, 1e-8, "relu"),
+            ("sigmoid_projection", 8, 5, 3, 0, 7, 0, 0.0, 0.0, 0.6, 0.25, "sigmoid")):
+        streams = skip if skip > 0 else B
+        x = rand32(rng, (N, 4 * H))
+        wci, wco, wcf = (rand32(rng, H, 0.5) for _ in range(3))
+        wr = rand32(rng, (P, 4 * H), 0.5)
+        wy = rand32(rng, (H, P), 0.5)
+        xs = x[::-1] if rev else x
+        r = np.zeros((streams, P))
+        c = np.zeros((streams, H))
+        y = np.zeros((N, P))
+        clip = float(np.float32(hi) - np.float32(lo)) > 1e-6
+        zo32 = f32(zo)
+        for k in range(0, N, streams):
+            n = min(streams, N - k)
+            g = xs[k:k + n] + r[:n] @ wr
+            cp = c[:n]
+            i = sigmoid(g[:, H:2 * H] + wci * cp)
+            f = sigmoid(g[:, 2 * H:3 * H] + wcf * cp)
+            cn = np.tanh(g[:, :H]) * i + f * cp
+            if clip:
+                cn = np.minimum(f32(hi), np.maximum(f32(lo), cn))
+            o = sigmoid(g[:, 3 * H:] + wco * cn)
+            h = o * np.tanh(cn)
+            out = ACTS[act](h @ wy)
+            y[k:k + n] = out
+            c[:n] = f32(zc) * cp + (1 - f32(zc)) * cn
+            r[:n] = (1 - zo32) * out + zo32 * r[:n] if abs(zo32) > 1.1920929e-7 else out
+        y = y[::-1] if rev else y
+        lines.append(record("lstmp", name, H=H, P=P, B=B, skip_num=skip, N=N, reversed=rev,
+                            low_limit=lo, hi_limit=hi, zoneout_cell=zc, zoneout_outputs=zo,
+                            rec_act=list(ACTS).index(act), x=x, wc_i=wci, wc_o=wco, wc_f=wcf,
+                            wr=wr, wy=wy, y=y, r=r, c=c))
+    return lines
+
+
+def gru_cases(rng):
+    """Blocks r, z, candidate. cudnn: r on (h·Wh_h + bh_h), h = z·h + (1 − z)·n;
+    gru: r on h before its product; tf: r on (h·Wh_h + b_h), h = z·n + (1 − z)·h."""
+    lines = []
+    for kind, name, D, H, B, N, rev, with_bh in (
+            ("gru_cudnn", "streams", 3, 5, 2, 6, 0, 1), ("gru_cudnn", "reversed", 2, 4, 1, 4, 1, 1),
+            ("gru", "partial_step", 3, 6, 2, 5, 0, 1), ("gru", "reversed", 4, 3, 1, 4, 1, 1),
+            ("gru_tf", "with_b_h", 3, 5, 2, 4, 0, 1), ("gru_tf", "reversed_no_b_h", 2, 4, 1, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        wx = rand32(rng, (D, 3 * H), 0.5)
+        wh = rand32(rng, (H, 3 * H), 0.5)
+        bx = rand32(rng, 3 * H, 0.5)
+        bh = rand32(rng, 3 * H, 0.5) if kind == "gru_cudnn" else rand32(rng, H, 0.5)
+        if not with_bh:
+            bh = np.zeros(H)
+        xs = x[::-1] if rev else x
+        h = np.zeros((B, H))
+        y = np.zeros((N, H))
+        gx = xs @ wx + bx
+        for k in range(0, N, B):
+            n = min(B, N - k)
+            a, hp = gx[k:k + n], h[:n]
+            if kind == "gru_cudnn":
+                b = hp @ wh + bh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * b[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            elif kind == "gru":
+                rz = sigmoid(a[:, :2 * H] + hp @ wh[:, :2 * H])
+                r, z = rz[:, :H], rz[:, H:]
+                c = np.tanh((r * hp) @ wh[:, 2 * H:] + a[:, 2 * H:])
+                hn = z * hp + (1 - z) * c
+            else:
+                b = hp @ wh
+                r = sigmoid(a[:, :H] + b[:, :H])
+                z = sigmoid(a[:, H:2 * H] + b[:, H:2 * H])
+                c = np.tanh(a[:, 2 * H:] + r * (b[:, 2 * H:] + bh))
+                hn = z * c + (1 - z) * hp
+            y[k:k + n] = hn
+            h[:n] = hn
+        y = y[::-1] if rev else y
+        lines.append(record(kind, name, D=D, H=H, B=B, N=N, reversed=rev, with_b_h=with_bh,
+                            x=x, wx=wx, wh=wh, bx=bx, bh=bh, y=y, h=h))
+    return lines
+
+
+def simple_rnn_cases(rng):
+    """rnn: h = sigmoid(x[:, :H] + h.W + b) from h = init_state; sru: blocks
+    x~, forget, highway, reset; c = f.c + (1 - f).x~, h = r.tanh(c) + (1 - r).x_hw."""
+    lines = []
+    for name, D, H, N, init, with_b in (("bias_wide_input", 7, 5, 4, 0, 1),
+                                        ("init_state_one", 3, 3, 3, 1, 0)):
+        x = rand32(rng, (N, D))
+        w = rand32(rng, (H, H), 0.5)
+        b = rand32(rng, H, 0.5) if with_b else np.zeros(H)
+        h = np.full(H, float(init))
+        y = np.zeros((N, H))
+        for t in range(N):
+            h = sigmoid(x[t, :H] + h @ w + b)
+            y[t] = h
+        lines.append(record("rnn", name, D=D, H=H, N=N, init_state=init, with_b=with_b, x=x, w=w,
+                            b=b, y=y, h=h))
+    for name, K, N in (("four_wide_and_tail", 6, 5), ("narrow", 3, 4)):
+        x = rand32(rng, (N, 4 * K), 1.5)
+        c = np.zeros(K)
+        y = np.zeros((N, K))
+        for t in range(N):
+            xt, f, hw, r = (x[t, j * K:(j + 1) * K] for j in range(4))
+            f, r = sigmoid(f), sigmoid(r)
+            c = f * c + (1 - f) * xt
+            y[t] = r * np.tanh(c) + (1 - r) * hw
+        lines.append(record("sru", name, K=K, N=N, x=x, y=y, c=c))
+    return lines
+
+
+def softmax_rows(s):
+    e = np.exp(np.maximum(s - s.max(axis=-1, keepdims=True), -64.0))
+    return e / e.sum(axis=-1, keepdims=True)
+
+
+def attention_cases(rng):
+    """v1 softmax(E).V; v2 softmax(Q.M^T).M; v3 per head softmax(Q_h.K_h^T/sqrt(d)).V_h,
+    columns past hidden_dim zero; pooling, multi-head pooling, self-attention and
+    scaled dot-product attention as their layers define them."""
+    lines = []
+    e, v = rand32(rng, (2, 3), 2.0), rand32(rng, (3, 4))
+    lines.append(record("attention", "v1", version=1, x0=e, x0_dims=e.shape, x1=v,
+                        x1_dims=v.shape, y=softmax_rows(e) @ v))
+    q, m = rand32(rng, (5, 8)), rand32(rng, (7, 8))
+    lines.append(record("attention", "v2", version=2, x0=q, x0_dims=q.shape, x1=m,
+                        x1_dims=m.shape, y=softmax_rows(q @ m.T) @ m))
+    for name, tq, tk, D, Dv, heads, hidden in (("v3", 4, 6, 8, 8, 2, 8),
+                                               ("v3_narrow_heads", 3, 5, 12, 10, 2, 8)):
+        q, k, vv = rand32(rng, (tq, D)), rand32(rng, (tk, D)), rand32(rng, (tk, Dv))
+        d = hidden // heads
+        y = np.zeros((tq, D))
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(f32(1 / np.sqrt(d)) * (q[:, c] @ k[:, c].T)) @ vv[:, c]
+        lines.append(record("attention", name, version=3, num_heads=heads, hidden_dim=hidden,
+                            x0=q, x0_dims=q.shape, x1=k, x1_dims=k.shape, x2=vv,
+                            x2_dims=vv.shape, y=y))
+    for name, B, T, W, a, r in (("matrix", 1, 5, 6, 4, 3), ("batched", 2, 4, 5, 3, 2)):
+        x = rand32(rng, (B, T, W))
+        w1, w2 = rand32(rng, (a, W), 0.5), rand32(rng, (r, a), 0.5)
+        att = np.stack([softmax_rows(w2 @ np.tanh(w1 @ x[b].T)) for b in range(B)])
+        y = np.stack([att[b] @ x[b] for b in range(B)])
+        lines.append(record("attention_pooling", name, B=B, T=T, W=W, a_dim=a, r_dim=r, x=x,
+                            w1=w1, w2=w2, y=y, a=att))
+    T, heads, d, O = 6, 3, 4, 5
+    x = rand32(rng, (T, heads * d))
+    wa, w, b = rand32(rng, (d, 1)), rand32(rng, (heads * d, O), 0.5), rand32(rng, O)
+    pooled = np.concatenate([softmax_rows((x[:, h * d:(h + 1) * d] @ wa).T)[0]
+                             @ x[:, h * d:(h + 1) * d] for h in range(heads)])
+    lines.append(record("multihead_attention_pooling", "three_heads", T=T, heads=heads, d=d,
+                        O=O, x=x, wa=wa, w=w, b=b, y=pooled @ w + b))
+
+    def self_attend(q, k, vv, heads):
+        W = q.shape[1]
+        d = W // heads
+        qs = q * f32(1 / np.sqrt(np.float32(d)))
+        y = np.zeros_like(q)
+        for h in range(heads):
+            c = slice(h * d, (h + 1) * d)
+            y[:, c] = softmax_rows(qs[:, c] @ k[:, c].T) @ vv[:, c]
+        return y
+    T, W, heads = 5, 6, 2
+    x = rand32(rng, (T, 3 * W))
+    lines.append(record("multihead_self_attention", "packed", T=T, W=W, heads=heads, B=0, x=x,
+                        y=self_attend(x[:, :W], x[:, W:2 * W], x[:, 2 * W:], heads)))
+    B, T, W, heads = 2, 3, 8, 4
+    x = rand32(rng, (3, B, T, W))
+    y = np.stack([self_attend(x[1, b], x[0, b], x[2, b], heads) for b in range(B)])
+    lines.append(record("multihead_self_attention", "slabs", T=T, W=W, heads=heads, B=B, x=x,
+                        y=y))
+    for name, T, D, dq, nk in (("three_keys", 4, 5, 3, 3), ("one_key", 3, 4, 2, 1)):
+        x = rand32(rng, (T, D))
+        wq, wk = rand32(rng, (D, dq), 0.5), rand32(rng, (D, nk * dq), 0.5)
+        qq, kk = x @ wq, x @ wk
+        y = np.stack([softmax_rows(qq[t] @ kk[t].reshape(nk, dq).T) @ kk[t].reshape(nk, dq)
+                      for t in range(T)])
+        lines.append(record("scaled_dot_product_attention", name, T=T, D=D, dq=dq, nk=nk, x=x,
+                            wq=wq, wk=wk, y=y))
+    return lines
+
+
+def norm_cases(rng):
+    """batch_norm: y = x.gamma + beta per column; layer_norm: per row over the last
+    dimension, (x - mean) / sqrt(population variance + epsilon) . s + b."""
+    lines = []
+    x = rand32(rng, (4, 6), 2.0)
+    g, b = rand32(rng, 6), rand32(rng, 6)
+    lines.append(record("batch_norm", "columns", T=4, F=6, x=x, gamma=g, beta=b,
+                        y=np.vectorize(f32)(x * g) + b))
+    for name, dims, eps in (("three_d", (2, 3, 5), 1e-5), ("default_epsilon", (4, 9), 1e-6),
+                            ("wide", (2, 37), 1e-3)):
+        x = rand32(rng, dims, 3.0) + 1.0
+        s, b = rand32(rng, dims[-1]), rand32(rng, dims[-1])
+        m = x.mean(axis=-1, keepdims=True)
+        v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+        y = (x - m) / np.sqrt(v + f32(eps)) * s + b
+        lines.append(record("layer_norm_op", name, dims=dims, epsilon=eps, x=x, s=s, b=b, y=y))
+    return lines
+
+
+def conv1d_ref(x, w, b, K, s, d, G, top, bottom, reflect, Ty):
+    """w is (K*Cg, O): row t*Cg + c weighs tap t, channel c of the group."""
+    T, C = x.shape
+    if reflect:
+        p = np.concatenate([x[top - i][None] for i in range(top)] + [x] +
+                           [x[T - 2 - i][None] for i in range(bottom)]) if top + bottom else x
+    else:
+        p = np.concatenate([np.zeros((top, C)), x, np.zeros((bottom, C))])
+    Cg, O = C // G, w.shape[1]
+    Og = O // G
+    y = np.zeros((Ty, O))
+    for j in range(Ty):
+        for g in range(G):
+            col = np.concatenate([p[j * s + t * d, g * Cg:(g + 1) * Cg] for t in range(K)])
+            y[j, g * Og:(g + 1) * Og] = col @ w[:, g * Og:(g + 1) * Og]
+    return y + b
+
+
+def conv_cases(rng):
+    """conv1d over P (x padded by the rule), Xc.w + b; pool1d max or mean over k rows."""
+    lines = []
+    for (name, T, C, O, K, s, d, G, padding, top, bottom, mode) in (
+            ("same_k3", 10, 3, 4, 3, 1, 1, 1, "same", 1, 1, "zero"),
+            ("same_k4_s2", 10, 2, 3, 4, 2, 1, 1, "same", 1, 1, "zero"),
+            ("same_k4", 10, 2, 2, 4, 1, 1, 1, "same", 1, 2, "zero"),
+            ("valid_dilated", 10, 3, 2, 3, 3, 2, 1, "valid", 0, 0, "zero"),
+            ("explicit", 5, 2, 3, 3, 2, 1, 1, "explicit", 2, 1, "zero"),
+            ("groups_dilated", 9, 4, 6, 3, 1, 2, 2, "same", 2, 2, "zero"),
+            ("reflection", 4, 2, 3, 5, 1, 1, 1, "same", 2, 2, "reflection"),
+            ("reflection_explicit", 6, 3, 2, 3, 2, 1, 1, "explicit", 2, 3, "reflection")):
+        x = rand32(rng, (T, C))
+        w = rand32(rng, (K * C // G, O), 0.5)
+        b = rand32(rng, O, 0.5)
+        if padding == "valid":
+            Ty = -(-(T - (K - 1) * d) // s)
+        elif padding == "explicit":
+            Ty = (T - (K - 1) * d - 1 + top + bottom) // s + 1
+        else:
+            Ty = -(-T // s)
+        y = conv1d_ref(x, w, b, K, s, d, G, top, bottom, mode == "reflection", Ty)
+        lines.append(record("conv1d", name, T=T, C=C, O=O, K=K, s=s, d=d, G=G,
+                            padding=["same", "valid", "explicit"].index(padding), top=top,
+                            bottom=bottom, reflection=int(mode == "reflection"), x=x, w=w, b=b,
+                            y=y))
+    for name, T, C, k, s, padding, mx in (("max_same", 5, 3, 2, 2, "same", 1),
+                                          ("average_same", 7, 2, 3, 2, "same", 0),
+                                          ("max_valid", 6, 2, 3, 1, "valid", 1),
+                                          ("average_valid", 5, 4, 2, 2, "valid", 0)):
+        x = rand32(rng, (T, C)) - 0.5
+        if padding == "same":
+            Ty = -(-T // s)
+            total = max(0, k + s * (Ty - 1) - T)
+            left = total // 2
+            right = left + (total & 1)
+        else:
+            Ty, left, right = -(-(T - k + 1) // s), 0, 0
+        p = np.concatenate([np.zeros((left, C)), x, np.zeros((right, C))])
+        red = np.max if mx else np.mean
+        y = np.stack([red(p[i * s:i * s + k], axis=0) for i in range(Ty)])
+        lines.append(record("pool1d", name, T=T, C=C, k=k, s=s, same=int(padding == "same"),
+                            max=mx, x=x, y=y))
+    return lines
+
+
+def conv_transpose_cases(rng):
+    """Acc row i*s + t += x[i].w[:, t*O:(t+1)*O]; y = Acc rows pt .. pt+L-1, + b."""
+    lines = []
+    for name, N, C, O, K, s, pt, pb, op in (("k4_s2_pads", 4, 3, 2, 4, 2, 1, 1, 0),
+                                            ("k1_s1", 3, 2, 3, 1, 1, 0, 0, 0),
+                                            ("output_padding", 3, 2, 2, 3, 2, 0, 1, 2)):
+        x = rand32(rng, (N, C))
+        w = rand32(rng, (C, K * O), 0.5)
+        b = rand32(rng, O, 0.5)
+        L = K + op + (N - 1) * s - pt - pb
+        acc = np.zeros((L + pt + pb, O))
+        for i in range(N):
+            for t in range(K):
+                acc[i * s + t] += x[i] @ w[:, t * O:(t + 1) * O]
+        lines.append(record("conv1d_transpose", name, N=N, C=C, O=O, K=K, s=s, pt=pt, pb=pb,
+                            op=op, x=x, w=w, b=b, y=acc[pt:pt + L] + b))
+    return lines
+
+
+def operator_cases():
+    rng = np.random.default_rng(27)
+    lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
+    # A generator of its own, so adding layers leaves the cases above unchanged.
+    return (lines + simple_rnn_cases(np.random.default_rng(116)) +
+            attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
+            conv_cases(np.random.default_rng(112)) +
+            conv_transpose_cases(np.random.default_rng(120)))
+
+
 def main():
     lines = []
     for name, (fn, xs) in UNARY.items():
@@ -109,6 +486,7 @@ def main():
         parts = [g, pi, pf, po, c, c2, h]
         lines.append("lstm %d %s %s %s" % (n, fmt(hi), fmt(lo),
                                           " ".join(" ".join(map(fmt, p)) for p in parts)))
+    lines += operator_cases()
     with open(OUT, "w") as out:
         out.write("\n".join(lines) + "\n")
 

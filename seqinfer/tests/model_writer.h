@@ -24,6 +24,11 @@ struct AttrSpec {
   static AttrSpec Str(std::string n, std::string v) {
     return {std::move(n), 3, 0, 0, std::move(v)};
   }
+  static AttrSpec Ints(std::string n, std::vector<int32_t> v) {
+    AttrSpec a{std::move(n), 5};
+    a.is = std::move(v);
+    return a;
+  }
   static AttrSpec Floats(std::string n, std::vector<float> v) {
     AttrSpec a{std::move(n), 4};
     a.fs = std::move(v);

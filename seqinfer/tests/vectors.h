@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,36 @@ inline std::vector<std::vector<std::string>> cases(const std::string& kind) {
     std::string t;
     while (ss >> t) w.push_back(t);
     if (!w.empty() && w[0] == kind) out.push_back(w);
+  }
+  return out;
+}
+
+// An operator case: named arrays, scalars as arrays of one.
+struct NamedCase {
+  std::string name;
+  std::map<std::string, std::vector<double>> a;
+  int i(const std::string& key) const { return static_cast<int>(a.at(key).at(0)); }
+  double d(const std::string& key) const { return a.at(key).at(0); }
+  std::vector<float> f(const std::string& key) const {
+    const auto& v = a.at(key);
+    return std::vector<float>(v.begin(), v.end());
+  }
+};
+
+inline std::vector<NamedCase> named_cases(const std::string& kind) {
+  std::vector<NamedCase> out;
+  for (const auto& w : cases(kind)) {
+    NamedCase c;
+    c.name = w.at(1);
+    for (size_t k = 2; k < w.size();) {
+      const auto colon = w[k].find(':');
+      const std::string key = w[k].substr(0, colon);
+      const size_t n = std::stoul(w[k].substr(colon + 1));
+      auto& v = c.a[key];
+      for (size_t j = 0; j < n; ++j) v.push_back(parse(w.at(k + 1 + j)));
+      k += 1 + n;
+    }
+    out.push_back(std::move(c));
   }
   return out;
 }

@@ -1,9 +1,12 @@
 #include "app/im/cards/card_content_items.h"
 
+#include <QList>
+#include <QString>
 #include <algorithm>
 #include <cctype>
 
 #include "app/im/cards/card_json.h"
+#include "app/im/cards/dc_cloud_file_manager.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/table_item.h"
 #include "app/services/log_util.h"
@@ -216,6 +219,15 @@ std::shared_ptr<PersonItem> PersonItem::fromXml(const CardXmlNode& element) {
   return item;
 }
 
+std::shared_ptr<PersonItem> PersonItem::fromJson(const std::string& key, const json& map) {
+  auto item = std::make_shared<PersonItem>(key);
+  item->imid = lenientInteger(map, "imid");
+  item->corpId = lenientInteger(map, "corp_id");
+  item->uname = lenientText(map, "uname");
+  item->staffName = lenientText(map, "staff_name");
+  return item;
+}
+
 std::string PersonItem::getDisplayName() const {
   const CardUser user = cardCurrentUser()();
   if (imid && user.imid && *imid == *user.imid) return "我";
@@ -252,6 +264,20 @@ std::shared_ptr<ImageItem> ImageItem::fromXml(const CardXmlNode& element) {
   return item;
 }
 
+std::shared_ptr<ImageItem> ImageItem::fromJson(const std::string& key, const json& map) {
+  auto item = std::make_shared<ImageItem>(key);
+  item->mUrl = lenientText(map, "url").value_or("");
+  return item;
+}
+
+std::string ImageItem::toString() const {
+  auto q = [](const std::optional<std::string>& v) { return "'" + v.value_or("null") + "'"; };
+  return "ImageItem{mMd5=" + q(mMd5) + ", mT=" + q(mT) + ", mN=" + q(mN) + ", mOMd5=" + q(mOMd5) +
+         ", mOSize=" + (mOSize ? std::to_string(*mOSize) : std::string("null")) +
+         ", mOt=" + q(mOt) + ", mW=" + q(mW) + ", mH=" + q(mH) + ", mOw=" + q(mOw) +
+         ", mOh=" + q(mOh) + ", mUrl=" + q(mUrl) + ", mOUrl=" + q(mOUrl) + "}";
+}
+
 std::optional<std::string> ImageItem::getDCContent() const {
   if (mUrl && !mUrl->empty()) return mUrl;
   if (mMd5 && !mMd5->empty()) return mMd5;
@@ -264,6 +290,52 @@ std::shared_ptr<BizDataItem> BizDataItem::fromXml(const CardXmlNode& element) {
     const auto& first = element.children.front();
     item->content = first->isElement() ? std::string() : first->text;
   }
+  return item;
+}
+
+std::shared_ptr<BizDataItem> BizDataItem::fromJson(const std::string& key, const json& map) {
+  auto item = std::make_shared<BizDataItem>(key);
+  const json* content = jsonMember(map, "content");
+  if (!content) return item;
+  // A map as its JSON encoding, any other value as its text form.
+  item->content = content->is_string()
+                      ? content->get<std::string>()
+                      : content->dump(-1, ' ', false, json::error_handler_t::replace);
+  return item;
+}
+
+namespace {
+
+// Arrays nest; a peer's content must not nest them without end.
+constexpr int kMaxArrayDepth = 32;
+
+// Entries of a JSON array content, read as contents; a non-map entry reads as {}.
+void fillFromJson(ArrayItem& array, const json& map) {
+  static thread_local int depth = 0;
+  if (!map.is_object()) return;
+  if (depth >= kMaxArrayDepth) throw CardContentError("array contents nested too deeply");
+  ++depth;
+  struct Leave {
+    ~Leave() { --depth; }
+  } leave;
+  for (const auto& [entryKey, value] : map.items()) {
+    if (auto item = parseJsonMediaItem(entryKey, value.is_object() ? value : json::object())) {
+      array.items.push_back(item);
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ArrayItem> ArrayItem::fromJson(const std::string& key, const json& map) {
+  auto item = std::make_shared<ArrayItem>(key);
+  fillFromJson(*item, map);
+  return item;
+}
+
+std::shared_ptr<CustomItem> CustomItem::fromJson(const std::string& key, const json& map) {
+  auto item = std::make_shared<CustomItem>(key);
+  fillFromJson(*item, map);
   return item;
 }
 
@@ -374,7 +446,8 @@ DCContentPtr MixDataItem::createMediaItemFromJsonData(const std::string& key, co
   const json object = content && content->is_object() ? *content : json::object();
   const auto type = lenientText(object, "type");
   if (!type) return nullptr;
-  return mixDataOfType(*type, key, object.dump(), object, false);
+  return mixDataOfType(*type, key, object.dump(-1, ' ', false, json::error_handler_t::replace),
+                       object, false);
 }
 
 void TTagItem::createFromJsonObj(const json& object) {
@@ -474,18 +547,8 @@ FileInfo fileBase(const json& map) {
 
 FileInfo FileInfo::fromInfo(const json& map) {
   FileInfo f = fileBase(map);
-  // The short kinds of the card file service, looked up from a content type.
-  static const std::map<std::string, std::string> reverse = {
-      {"image/*", "IMAGE"},
-      {"text/plain", "TXT"},
-      {"application/msword", "WORD"},
-      {"application/vnd.ms-excel", "EXCEL"},
-      {"application/vnd.ms-powerpoint", "PPT"},
-      {"application/pdf", "PDF"},
-      {"application/octet-stream", "OTHER"}};
   const std::string type = lenientText(map, "type").value_or("");
-  auto found = reverse.find(type);
-  f.type = found != reverse.end() ? found->second : type;
+  f.type = DCCloudFileManager::reverseFileType(type).value_or(type);
   const auto status = lenientText(map, "state") == std::optional<std::string>("completed")
                           ? DCFileTransferStatus::done
                           : DCFileTransferStatus::notStarted;
@@ -499,6 +562,42 @@ FileInfo FileInfo::fromMap(const json& map) {
   f.uploadStatus = statusOf(integer(map, "uploadStatus").value_or(0));
   f.downloadStatus = statusOf(integer(map, "downloadStatus").value_or(0));
   return f;
+}
+
+json FileInfo::toSubmitMap() const {
+  return json{{"id", id},
+              {"name", name},
+              {"size", size},
+              {"type", DCCloudFileManager::getDCFileContentType(type.value_or(""))},
+              {"state", uploadStatus == DCFileTransferStatus::done ? "completed" : "loading"}};
+}
+
+std::string FileInfo::toString() const {
+  auto status = [](const std::optional<DCFileTransferStatus>& s) {
+    return s ? std::to_string(static_cast<int>(*s)) : std::string("null");
+  };
+  return "id: " + id + ", name: " + name + ", size: " + std::to_string(size) +
+         ", type: " + type.value_or("null") + ", previewUrl: " + previewUrl +
+         ", localFilePath: " + localFilePath +
+         ", allowDownload: " + (allowDownload ? "true" : "false") +
+         ", uploadStatus: " + status(uploadStatus) + ", downloadStatus: " + status(downloadStatus);
+}
+
+std::string Tag::toString() const { return "Tag{name='" + name + "', value='" + value + "'}"; }
+
+DCContentPtr parseJsonMediaItem(const std::string& key, const json& map) {
+  const json* typeValue = jsonMember(map, "type");
+  if (!typeValue || !typeValue->is_string()) return nullptr;
+  const std::string& type = typeValue->get_ref<const std::string&>();
+  if (type == "text" || type == "phone") return TextItem::fromJson(key, map);
+  if (type == "url") return UrlItem::fromJson(key, map);
+  if (type == "image") return ImageItem::fromJson(key, map);
+  if (type == "person") return PersonItem::fromJson(key, map);
+  if (type == "array") return ArrayItem::fromJson(key, map);
+  if (type == "custom") return CustomItem::fromJson(key, map);
+  if (type == "biz_data") return BizDataItem::fromJson(key, map);
+  if (type == "mix_data") return MixDataItem::createMediaItemFromJsonData(key, map);
+  return nullptr;
 }
 
 json FileInfo::toMap() const {
@@ -546,4 +645,53 @@ int ChatInfo::chatTypeCode() const {
 MsgAttachment& ChatInfo::initMsgAttachment() {
   if (!attachment_) attachment_ = std::make_shared<MsgAttachment>();
   return *attachment_;
+}
+
+namespace {
+
+std::string orNull(const std::optional<std::string>& v) { return v.value_or("null"); }
+std::string orNull(const std::optional<int64_t>& v) {
+  return v ? std::to_string(*v) : std::string("null");
+}
+
+}  // namespace
+
+std::string TextItem::toString() const {
+  return "TextItem{_id=" + orNull(key) + ", mContent=" + content + "}";
+}
+
+std::string Selector::toString() const {
+  return "Selector{mPlatform='" + orNull(mPlatform) + "', mRef='" + orNull(mRef) +
+         "', mOpenType='" + orNull(mOpenType) +
+         "', mAppContainer=" + (mAppContainer ? "AppContainer" : "null") + "}";
+}
+
+std::string UrlItem::toString() const {
+  std::string list = "[";
+  for (size_t i = 0; i < mSelectors.size(); ++i) {
+    list += (i ? ", " : "") + mSelectors[i].toString();
+  }
+  return "UrlItem{mContent='" + orNull(title) + "', mSelectors=" + list + "]}";
+}
+
+std::string PersonItem::toString() const {
+  const QString name = QString::fromStdString(getDisplayName());
+  if (name.isEmpty()) return "...";
+  // Characters, not bytes or UTF-16 units.
+  const auto chars = name.toUcs4();
+  if (chars.size() < 6) return name.toStdString();
+  return QString::fromUcs4(chars.constData(), 5).toStdString() + "...";
+}
+
+std::string LabelItem::toString() const {
+  return "LabelItem{mContent='" + orNull(mContent) + "', mEn='" + orNull(mEn) + "'}";
+}
+
+std::string AppInfoItem::toString() const {
+  return "AppInfoItem{mAppId=" + orNull(mAppId) + ", mAppName='" + orNull(name) +
+         "', mRobotUid=" + orNull(mRobotUid) + "}";
+}
+
+std::string FuncInfoItem::toString() const {
+  return "FuncInfoItem{mFuncId=" + orNull(mFuncId) + ", mFuncEn='" + orNull(mFuncEn) + "'}";
 }

@@ -26,6 +26,7 @@ struct CardUser {
   std::optional<int64_t> imid;
   std::optional<int64_t> corpId;
   std::optional<std::string> staffEmail;
+  std::optional<std::string> staffUserId;
 };
 // The source of the current user and of the interface language; the app
 // sets these from its user manager and locale, tests set their own.
@@ -40,6 +41,7 @@ class TextItem : public DCContent {
                                             const nlohmann::ordered_json& map);
   std::optional<std::string> getDCContent() const override;
   std::string getEn() const { return en.value_or(""); }
+  std::string toString() const;
   std::string content;
   std::optional<std::string> en;
   std::optional<std::string> apns;
@@ -59,6 +61,7 @@ struct Selector {
   std::optional<std::string> mOpenType;
   bool mAppContainer = false;
   static Selector fromJson(const nlohmann::ordered_json& map);
+  std::string toString() const;
 };
 
 class UrlItem : public DCContent {
@@ -74,6 +77,7 @@ class UrlItem : public DCContent {
   const Selector* getSelector() const;
   const Selector* fineSelectorAnd() const;
   const Selector* fineSelectorOr() const;
+  std::string toString() const;
   std::optional<std::string> title;
   std::vector<Selector> mSelectors;
   std::optional<std::string> url;
@@ -83,10 +87,14 @@ class PersonItem : public DCContent {
  public:
   using DCContent::DCContent;
   static std::shared_ptr<PersonItem> fromXml(const CardXmlNode& element);
+  static std::shared_ptr<PersonItem> fromJson(const std::string& key,
+                                              const nlohmann::ordered_json& map);
   std::optional<std::string> getDCContent() const override { return getDisplayName(); }
   std::string getDisplayName() const override;
   std::optional<std::string> getStaffEmail() const override;
   std::string getStaffUserId() const override;
+  // The display name, cut to five characters and "..." when longer.
+  std::string toString() const;
   std::optional<int64_t> imid;
   std::optional<int64_t> corpId;
   std::optional<std::string> uname;
@@ -97,6 +105,10 @@ class ImageItem : public DCContent {
  public:
   using DCContent::DCContent;
   static std::shared_ptr<ImageItem> fromXml(const CardXmlNode& element);
+  // Only "url" comes with a JSON content.
+  static std::shared_ptr<ImageItem> fromJson(const std::string& key,
+                                             const nlohmann::ordered_json& map);
+  std::string toString() const;
   std::optional<std::string> getDCContent() const override;
   std::string getMd5() const override { return mMd5.value_or(""); }
   std::optional<std::string> mMd5, mT, mN, mOMd5, mOt, mW, mH, mOw, mOh, mUrl, mOUrl;
@@ -107,6 +119,9 @@ class BizDataItem : public DCContent {
  public:
   using DCContent::DCContent;
   static std::shared_ptr<BizDataItem> fromXml(const CardXmlNode& element);
+  // "content": a text as it is, a map as its JSON, anything else as its text form.
+  static std::shared_ptr<BizDataItem> fromJson(const std::string& key,
+                                               const nlohmann::ordered_json& map);
   std::optional<std::string> getDCContent() const override { return content; }
   std::optional<std::string> content;
 };
@@ -114,6 +129,9 @@ class BizDataItem : public DCContent {
 class ArrayItem : public DCContent {
  public:
   using DCContent::DCContent;
+  // Each entry of the map, in order, read as a JSON content; other results are dropped.
+  static std::shared_ptr<ArrayItem> fromJson(const std::string& key,
+                                             const nlohmann::ordered_json& map);
   // The "content" values of all items, concatenated.
   std::optional<std::string> getDCContent() const override;
   std::vector<std::string> getAnyValueList() const;
@@ -132,6 +150,8 @@ class ArrayItem : public DCContent {
 class CustomItem : public ArrayItem {
  public:
   using ArrayItem::ArrayItem;
+  static std::shared_ptr<CustomItem> fromJson(const std::string& key,
+                                              const nlohmann::ordered_json& map);
   nlohmann::ordered_json getCustomParams() const;
 };
 
@@ -254,6 +274,9 @@ struct FileInfo {
   static FileInfo fromInfo(const nlohmann::ordered_json& map);
   static FileInfo fromMap(const nlohmann::ordered_json& map);
   nlohmann::ordered_json toMap() const;
+  // What a files input submits: the content type and "completed" or "loading".
+  nlohmann::ordered_json toSubmitMap() const;
+  std::string toString() const;
 };
 
 class FilesItem : public MixDataItem {
@@ -269,6 +292,7 @@ class LabelItem : public MediaItem {
  public:
   using MediaItem::MediaItem;
   std::optional<std::string> mContent, mEn;
+  std::string toString() const;
 };
 class AtItem : public MediaItem {
  public:
@@ -287,18 +311,26 @@ class AppInfoItem : public InfoItem {
  public:
   using InfoItem::InfoItem;
   std::optional<int64_t> mAppId, mRobotUid;
+  std::string toString() const;
 };
 class FuncInfoItem : public InfoItem {
  public:
   using InfoItem::InfoItem;
   std::optional<int64_t> mFuncId;
   std::optional<std::string> mFuncEn;
+  std::string toString() const;
 };
 
 struct Tag {
   std::string name;
   std::string value;
+  std::string toString() const;
 };
+
+// The content of a JSON content map by its "type" ("text", "phone", "url",
+// "image", "person", "array", "custom", "biz_data", "mix_data"); none for
+// another type. Errors of the item's own values are CardContentError.
+DCContentPtr parseJsonMediaItem(const std::string& key, const nlohmann::ordered_json& map);
 
 struct DynamicContentTuple {
   std::string contentId;

@@ -1,6 +1,8 @@
 #include "app/im/cards/dc_report.h"
 
+#include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/api2_host.h"
+#include "app/services/json_params.h"
 #include "app/services/local_report.h"
 #include "app/services/log_util.h"
 #include "app/services/report_data.h"
@@ -25,6 +27,23 @@ QCoro::Task<void> sendQuietly(const char* type, std::string event, std::string p
   Api2Host host;
   Front2NAMessage message{std::string(type), std::move(event), std::move(params)};
   co_await host.toHostMessage(std::move(message));
+}
+
+// A list answer of a lookup; "[]" stands for a missing or empty answer.
+json listAnswer(const channels::EncodableValue& answer, const char* name) {
+  const auto given = hostAnswerText(answer);
+  if (!given && !answer.isNull()) {
+    throw HostAnswerTypeError(std::string(name) + ": answer is no text");
+  }
+  const std::string text = given.value_or("");
+  json parsed;
+  try {
+    parsed = json::parse(text.empty() ? std::string("[]") : text);
+  } catch (const json::exception& e) {
+    throw HostAnswerTypeError(std::string(name) + ": answer is no JSON: " + e.what());
+  }
+  if (!parsed.is_array()) throw HostAnswerTypeError(std::string(name) + ": answer is no list");
+  return parsed;
 }
 
 }  // namespace
@@ -61,6 +80,55 @@ QCoro::Task<std::optional<json>> DCFront2NativeCaller::getTemplate(json params) 
     LogUtil::error("DCFront2NativeCaller", std::string("getTemplate:") + e.what());
     co_return json::object();
   }
+}
+
+QCoro::Task<json> DCFront2NativeCaller::getGroupInfo(std::string groupId) {
+  // Built step by step: g++ 12 miscompiles braced JSON in coroutines.
+  json body = json::object();
+  body["gids"] = json::array();
+  body["gids"].push_back(groupId);
+  const std::string params = dumped(body);
+  LogUtil::info("DCFront2NativeCaller", "getGroupInfo :" + params);
+  const auto answer = co_await send("front_msg_type_custom", "get_group_info", params);
+  LogUtil::info("DCFront2NativeCaller",
+                "getGroupInfo response:" + hostAnswerText(answer).value_or(""));
+  co_return listAnswer(answer, "getGroupInfo");
+}
+
+QCoro::Task<json> DCFront2NativeCaller::getPersonInfo(std::string id) {
+  LogUtil::info("DCFront2NativeCaller", "getPersonInfo :" + id);
+  json person = json::object();
+  person["id"] = id;
+  json body = json::object();
+  body["person"] = json::array();
+  body["person"].push_back(person);
+  const auto answer = co_await send("front_msg_type_custom", "get_user_msg", dumped(body));
+  LogUtil::info("DCFront2NativeCaller",
+                "getPersonInfo response:" + hostAnswerText(answer).value_or(""));
+  co_return listAnswer(answer, "getPersonInfo");
+}
+
+QCoro::Task<json> DCFront2NativeCaller::getPersonInfoByUserId(json userIds) {
+  json body = json::object();
+  body["user_ids"] = std::move(userIds);
+  const auto answer =
+      co_await send("front_msg_type_normal", "get_user_msg_by_user_id", dumped(body));
+  // The host may give the list itself or its JSON text.
+  json list;
+  try {
+    list = fromEncodable(answer);
+  } catch (const std::exception&) {
+    list = json::value_t::discarded;
+  }
+  if (list.is_null() || (list.is_string() && list.get<std::string>().empty())) {
+    list = json::array();
+  } else if (list.is_string()) {
+    list = json::parse(list.get<std::string>(), nullptr, false);
+  }
+  if (list.is_array()) co_return list;
+  LogUtil::error("DCFront2NativeCaller", "getPersonInfoByUserId invalid response:" +
+                                             hostAnswerText(answer).value_or(dumped(list)));
+  co_return json::array();
 }
 
 void DCFront2NativeCaller::sendCustom(const std::string& event, const json& params) {
@@ -133,4 +201,9 @@ void DynamicFrameworkReportUtil::report(const json& params) {
   data.repType = "click";
   data.repParams = params;
   LocalReport::uploadLocalReport(data);
+}
+
+QCoro::Task<bool> IDCAbilityJs::versionValid(int64_t requiredVersion) {
+  const int64_t hostVersion = co_await DynamicEngineLogic::getInstance().getJsSdkVersion();
+  co_return requiredVersion <= hostVersion;
 }

@@ -19,6 +19,12 @@ class DCFront2NativeCaller {
   // None for an empty answer; {} for one that is no JSON object.
   static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(
       nlohmann::ordered_json params);
+  // "get_group_info" / "get_user_msg": the host's answer as a JSON list ("[]"
+  // for none); HostAnswerTypeError when it is no list.
+  static QCoro::Task<nlohmann::ordered_json> getGroupInfo(std::string groupId);
+  static QCoro::Task<nlohmann::ordered_json> getPersonInfo(std::string id);
+  // "get_user_msg_by_user_id": a bad answer is logged and gives an empty list.
+  static QCoro::Task<nlohmann::ordered_json> getPersonInfoByUserId(nlohmann::ordered_json userIds);
   // Sends a host message of the custom type without awaiting it.
   static void sendCustom(const std::string& event, const nlohmann::ordered_json& params);
   static void sendNormal(const std::string& event, const nlohmann::ordered_json& params);
@@ -47,6 +53,14 @@ class DCExceptionReport {
  public:
   static void doReport(int exceptionType, const std::string& error, const std::string& msgBody,
                        const std::string& stackTrace, int businessType);
+};
+
+// The script-bridge version check of the elements that call the bridge.
+class IDCAbilityJs {
+ public:
+  virtual ~IDCAbilityJs() = default;
+  // True when `requiredVersion` is at most the host's bridge version.
+  QCoro::Task<bool> versionValid(int64_t requiredVersion);
 };
 
 class DynamicFrameworkReportUtil {

@@ -1,6 +1,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 
 #include <QByteArray>
+#include <cstdlib>
 
 #include "app/im/cards/dc_attr_event_basic.h"
 #include "app/im/cards/dc_report.h"
@@ -10,7 +11,10 @@
 #include "app/l10n/s.h"
 #include "app/services/api2_host.h"
 #include "app/services/api2_host_proxy.h"
+#include "app/services/cookie_utils.h"
+#include "app/services/http.h"
 #include "app/services/log_util.h"
+#include "app/services/native_info.h"
 #include "app/services/toast_util.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
@@ -44,6 +48,20 @@ std::optional<json> parsedObject(const std::optional<std::string>& text) {
 std::string answerLogText(const channels::EncodableValue& value) {
   return hostAnswerText(value).value_or(hostValueText(value));
 }
+
+// Awaits a host question at most kHostWaitLimitMs; the time-out is logged
+// and ends the task with a TimeoutError.
+template <typename T>
+QCoro::Task<T> boundedHostWait(QCoro::Task<T> task, std::string name) {
+  try {
+    co_return co_await engine::withTimeout(engine::toFuture(std::move(task)), kHostWaitLimitMs);
+  } catch (const engine::TimeoutError&) {
+    LogUtil::error(kTag, name + " timeout after " + std::to_string(kHostWaitLimitMs) + " ms");
+    throw;
+  }
+}
+
+constexpr char kCardSearchPath[] = "/flow-engine/api/gc/card-search";
 
 }  // namespace
 
@@ -80,7 +98,10 @@ std::unique_ptr<DynamicEngineLogic>& slot() {
 
 DynamicEngineLogic& DynamicEngineLogic::getInstance() {
   auto& s = slot();
-  if (!s) s.reset(new DynamicEngineLogic());
+  if (!s) {
+    s.reset(new DynamicEngineLogic());
+    if (const char* url = std::getenv("VELACORD_CARD_WORK_SERVICE_URL")) s->workServiceDomain = url;
+  }
   return *s;
 }
 
@@ -565,6 +586,93 @@ void DynamicEngineLogic::queryToInput(const std::string& data, const std::string
                                            {"need_at", needAt.empty() ? "0" : needAt}})));
 }
 
+void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
+  if (!browserOpenCloseListener) return;
+  if (event == "opened") {
+    browserOpenCloseListener->onOpened();
+  } else if (event == "closed") {
+    browserOpenCloseListener->onClosed();
+  }
+}
+
+QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
+  std::string text;
+  try {
+    text = co_await boundedHostWait(NativeInfo::getJsSdkVersion(), "getJsSdkVersion");
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("getJsSdkVersion error: ") + e.what());
+    co_return 0;
+  }
+  int64_t version = 0;
+  size_t used = 0;
+  try {
+    version = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size()) {
+    LogUtil::error(kTag, "getJsSdkVersion: no number: " + text);
+    co_return 0;
+  }
+  co_return version;
+}
+
+QCoro::Task<json> DynamicEngineLogic::getGroup(std::string groupId) {
+  co_return co_await boundedHostWait(DCFront2NativeCaller::getGroupInfo(std::move(groupId)),
+                                     "getGroup");
+}
+
+QCoro::Task<json> DynamicEngineLogic::getFriend(std::string id) {
+  co_return co_await boundedHostWait(DCFront2NativeCaller::getPersonInfo(std::move(id)),
+                                     "getFriend");
+}
+
+QCoro::Task<json> DynamicEngineLogic::getFriendByUserId(json userIds) {
+  co_return co_await boundedHostWait(
+      DCFront2NativeCaller::getPersonInfoByUserId(std::move(userIds)), "getFriendByUserId");
+}
+
+QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::string query,
+                                                                         std::string type,
+                                                                         std::string expand) {
+  json answer = json::object();
+  try {
+    const std::string base = co_await boundedHostWait(
+        NativeInfo::getServerUrl(workServiceDomain, kCardSearchPath, ""), "searchRelated");
+    json body = json::object();
+    body["query"] = query;
+    body["type"] = type;
+    if (!expand.empty()) body["expand"] = expand;
+    const HttpResponse response = co_await HttpUtils::post(base, HttpBody(std::move(body)));
+    answer = response.data;
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("searchRelated error: ") + e.what());
+    co_return std::vector<SearchOption>{};
+  }
+  std::vector<SearchOption> out;
+  if (!answer.is_object() || answer.value("code", json()) != 200) co_return out;
+  const json data = answer.value("data", json::array());
+  if (!data.is_array()) co_return out;
+  for (const auto& item : data) {
+    try {
+      out.push_back(SearchOption::fromMap(item));
+    } catch (const std::exception& e) {
+      LogUtil::error(kTag, std::string("searchRelated item skipped: ") + e.what());
+    }
+  }
+  co_return out;
+}
+
+QCoro::Task<json> DynamicEngineLogic::sendHttpPost(std::string url, json body) {
+  const auto heads = co_await boundedHostWait(CookieUtils::getHeader(url), "sendHttpPost");
+  HttpRequestOptions options;
+  for (const auto& [name, value] : heads) options.setHeader(name, value);
+  const HttpResponse response =
+      co_await HttpUtils::post(std::move(url), HttpBody(std::move(body)), std::move(options));
+  if (!response.data.is_object()) throw CardContentError("sendHttpPost: body is no JSON object");
+  co_return response.data;
+}
+
 void DynamicEngineLogic::onSelectEvent(const std::string& scene,
                                        const std::optional<std::string>& eventId,
                                        const std::string& action, const ChatInfo& chatInfo) {
@@ -593,4 +701,13 @@ void DynamicEngineLogic::onClickEventWithAction(const std::string& action,
       logic.reportScene, e ? e->apns : std::nullopt, e ? e->getTagValue("agent_id") : std::nullopt,
       e ? e->getTagValue("log_json") : std::nullopt, eventId, eventParams, action, std::nullopt,
       chatInfo->extFunType, chatInfo->extFun, text(chatInfo->sBasemsgid), text(chatInfo->sMsgid2)));
+}
+
+void DynamicEngineLogic::onClickEventForUrlSpan(const std::optional<std::string>& eventId,
+                                                const std::string& url, const std::string& openType,
+                                                const DynamicCardLogic& logic,
+                                                const ChatInfo* chatInfo) {
+  onClickEventWithAction(url, eventId,
+                         json{{"name", "browser"}, {"url", url}, {"open_type", openType}}, logic,
+                         chatInfo);
 }

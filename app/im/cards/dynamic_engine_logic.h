@@ -24,6 +24,15 @@
 
 class DCEvent;
 class DynamicCardLogic;
+struct ChatInfo;
+
+// What a card asked to happen when the browser it opened opens or closes.
+class DCBrowserOpenCloseListener {
+ public:
+  virtual ~DCBrowserOpenCloseListener() = default;
+  virtual void onOpened() = 0;
+  virtual void onClosed() = 0;
+};
 
 // One key/value pair; the growing text fields mark the field whose height changed.
 struct KeyValueStore {
@@ -78,6 +87,23 @@ class DynamicEngineLogic {
   std::shared_ptr<DCEvent> takeSuccessEvent(const std::string& cardKey);
   void removeAllOverlayEntries();
   void removeAllEngineCache();
+  // "opened" and "closed" reach the listener of the last opened browser.
+  void onDCBrowserOpenCloseEvent(const std::string& event);
+  // The host's script-bridge version; 0 when it gives none or no number.
+  QCoro::Task<int64_t> getJsSdkVersion();
+
+  // Lookups: the host's lists, awaited at most kHostWaitLimitMs (then a
+  // TimeoutError of the task).
+  QCoro::Task<nlohmann::ordered_json> getGroup(std::string groupId);
+  QCoro::Task<nlohmann::ordered_json> getFriend(std::string id);
+  QCoro::Task<nlohmann::ordered_json> getFriendByUserId(nlohmann::ordered_json userIds);
+
+  // Related search on the work service; any failure gives an empty list.
+  QCoro::Task<std::vector<SearchOption>> searchRelated(std::string query, std::string type,
+                                                       std::string expand);
+  // Posts with the host's heads for the address; the body must be a JSON
+  // object (CardContentError otherwise), HTTP failures are errors of the task.
+  QCoro::Task<nlohmann::ordered_json> sendHttpPost(std::string url, nlohmann::ordered_json body);
 
   // Drafts, in memory and (persistent ones) in the box store.
   void saveOrUpdateInputDraft(const std::optional<std::string>& cardId,
@@ -141,6 +167,9 @@ class DynamicEngineLogic {
   void onClickEventWithAction(const std::string& action, const std::optional<std::string>& eventId,
                               const std::optional<nlohmann::ordered_json>& eventParams,
                               const DynamicCardLogic& logic, const ChatInfo* chatInfo);
+  void onClickEventForUrlSpan(const std::optional<std::string>& eventId, const std::string& url,
+                              const std::string& openType, const DynamicCardLogic& logic,
+                              const ChatInfo* chatInfo);
 
   double cardWidth = 0.0;
   std::vector<std::function<void(double)>> cardWidthListeners;
@@ -151,6 +180,10 @@ class DynamicEngineLogic {
   KeyValueStore keyValueStore;
   DcLoadingNotifier loadingNotifier;
   std::map<std::string, int64_t> appearTimes;
+  std::shared_ptr<DCBrowserOpenCloseListener> browserOpenCloseListener;
+  // The work service's address handed to the host for the related search
+  // (VELACORD_CARD_WORK_SERVICE_URL; empty lets the host choose).
+  std::string workServiceDomain;
 
  private:
   DynamicEngineLogic() = default;

@@ -1,6 +1,8 @@
 #include "app/im/cards/text_link_util.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
+#include <map>
 
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -15,6 +17,11 @@ const QRegularExpression& linkPattern() {
           "(https?|ftp|file|velacord)://[-A-Za-z0-9+&@#/%?=~_|!:,.;]+[-A-Za-z0-9+&#/%=~_|]"),
       QRegularExpression::CaseInsensitiveOption);
   return pattern;
+}
+
+std::map<std::string, QRectF>& viewRects() {
+  static std::map<std::string, QRectF> rects;
+  return rects;
 }
 
 std::optional<std::string> optText(const json& map, const char* key) {
@@ -114,4 +121,26 @@ std::string StringCodecUtil::decodeString(const std::string& text) {
 
 std::string DCUtils::buildCookieValue(const std::string& auth) {
   return "VCENGINE_AUTH=" + auth + ";Secure=" + "true" + ";HttpOnly=" + "true";
+}
+
+std::optional<QRectF> DCUtils::getRect(const std::string& viewKey) {
+  auto found = viewRects().find(viewKey);
+  if (found == viewRects().end()) return std::nullopt;
+  return found->second;
+}
+
+void DCUtils::setRect(const std::string& viewKey, const QRectF& rect) {
+  viewRects()[viewKey] = rect;
+}
+
+void DCUtils::removeRect(const std::string& viewKey) { viewRects().erase(viewKey); }
+
+bool TextUtils::isEllipsisAccordingConstraints(double maxWidth, const std::string& text,
+                                               const QFont& style) {
+  if (text.empty()) return false;
+  const QFontMetricsF metrics(style);
+  // A line feed starts a second line whatever the width.
+  const QString shown = QString::fromStdString(text);
+  if (shown.contains(QLatin1Char('\n'))) return true;
+  return metrics.horizontalAdvance(shown) > maxWidth;
 }

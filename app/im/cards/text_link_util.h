@@ -1,10 +1,14 @@
 #pragma once
 // Links in card texts: finding them, asking the host once per engine to
 // recognise one (its title and icon), and the small text helpers of cards.
+#include <QRectF>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QFont;
 
 // A piece of text: an address or not, and what the host recognised of it.
 struct Sentence {
@@ -39,9 +43,32 @@ class TextUtils {
  public:
   static bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
   static bool isNotEmpty(const std::optional<std::string>& text) { return !isEmpty(text); }
+  // True when `text` in `style`, on one line left to right within
+  // `maxWidth`, needs more than that line.
+  static bool isEllipsisAccordingConstraints(double maxWidth, const std::string& text,
+                                             const QFont& style);
 };
 
 class DCUtils {
  public:
   static std::string buildCookieValue(const std::string& auth);
+  // The screen rectangle of the shown view with that key; none while no
+  // card view shows it. The card views keep these up to date.
+  static std::optional<QRectF> getRect(const std::string& viewKey);
+  static void setRect(const std::string& viewKey, const QRectF& rect);
+  static void removeRect(const std::string& viewKey);
+};
+
+// An action for one intent type that hands the intent and itself to a callback.
+template <typename Intent>
+class CallbackIntentAction {
+ public:
+  using Callback = std::function<void(const Intent&, const CallbackIntentAction&)>;
+  explicit CallbackIntentAction(Callback callback) : callback_(std::move(callback)) {}
+  void invoke(const Intent& intent) const {
+    if (callback_) callback_(intent, *this);
+  }
+
+ private:
+  Callback callback_;
 };

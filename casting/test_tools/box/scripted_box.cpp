@@ -20,7 +20,9 @@ struct ScriptedBox::Connection {
 };
 
 ScriptedBox::ScriptedBox(dispatch::Queue& queue, BoxSettings settings)
-    : queue_(queue), settings_(std::move(settings)) {}
+    : queue_(queue),
+      settings_(std::move(settings)),
+      media_(std::make_unique<BoxMirrorReceiver>(queue_, settings_.host, settings_.mediaKeyMask)) {}
 
 ScriptedBox::~ScriptedBox() { stop(); }
 
@@ -131,8 +133,14 @@ void ScriptedBox::socketDidRead(net::TcpSocket& socket, net::Bytes data, long) {
 
 void ScriptedBox::handle(Connection& c, BoxMessage m) {
   if (m.method == "REPLY") return;
-  if (quiet_[m.path]) return;
-  if (auto it = statuses_.find(m.path); it != statuses_.end()) {
+  // Stream requests are scripted by their path (the session's URL) or by
+  // their method.
+  const bool stream = m.method == "SETUP" || m.method == "TEARDOWN";
+  const bool byPath = !stream || statuses_.count(m.path) || quiet_.count(m.path) ||
+                      bodies_.count(m.path);
+  const std::string& key = byPath ? m.path : m.method;
+  if (auto q = quiet_.find(key); q != quiet_.end() && q->second) return;
+  if (auto it = statuses_.find(key); it != statuses_.end()) {
     reply(c, it->second.first, it->second.second, "", {});
     return;
   }
@@ -161,6 +169,11 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     }
     return;
   }
+  if (stream || m.path == "/tolm-player-info") {
+    if (auto it = bodies_.find(key); it != bodies_.end())
+      return reply(c, 200, "OK", it->second.first, it->second.second);
+    return handleMedia(c, m);
+  }
   if (m.path == "/passth-reverse") c.events = true;
   if (m.path == "/tolm-disconnect") {
     reply(c, 200, "OK", "", {});
@@ -171,6 +184,51 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     return;
   }
   reply(c, 200, "OK", "", {});
+}
+
+void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {
+  using V = defaults::Value;
+  auto answer = [&](const V& body) {
+    auto bytes = defaults::toBinaryPropertyList(body);
+    if (!bytes) return reply(c, 500, "Internal Server Error", "", {});
+    reply(c, 200, "OK", "application/x-apple-binary-plist", *bytes);
+  };
+  if (m.path == "/tolm-player-info") {
+    V display = V::dict();
+    display.set("width", settings_.screenWidth);
+    display.set("height", settings_.screenHeight);
+    V info = V::dict();
+    info.set("displays", V(V::Array{display}));
+    return answer(info);
+  }
+  const auto body = defaults::parsePropertyList(m.body);
+  const V* streams = body ? body->find("streams") : nullptr;
+  const V* first = streams && streams->array() && !streams->array()->empty()
+                       ? &streams->array()->front()
+                       : nullptr;
+  const int64_t type = first && first->find("type") ? first->find("type")->intValue() : 0;
+  if (type != 96 && type != 97) return reply(c, 400, "Bad Request", "", {});
+  if (m.method == "TEARDOWN") {
+    type == 97 ? media_->teardownVideo() : media_->teardownAudio();
+    return reply(c, 200, "OK", "", {});
+  }
+  uint16_t port = 0;
+  if (type == 97) {
+    const V* streamTime = body->find("stream-time");
+    if (!streamTime || !streamTime->string()) return reply(c, 400, "Bad Request", "", {});
+    const std::string agent =
+        MVNSDataFactory::getHttpHeadValueFromStr(m.head, "User-Agent:").value_or("");
+    port = media_->setupVideo(*streamTime->string(), agent);
+  } else {
+    port = media_->setupAudio();
+  }
+  if (port == 0) return reply(c, 500, "Internal Server Error", "", {});
+  V stream = V::dict();
+  stream.set("type", type);
+  stream.set("data-port", static_cast<int64_t>(port));
+  V out = V::dict();
+  out.set("streams", V(V::Array{stream}));
+  answer(out);
 }
 
 void ScriptedBox::reply(Connection& c, int status, const std::string& reason,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "casting/link/link_settings.h"
+#include "casting/test_tools/box/box_mirror_receiver.h"
 #include "casting/test_tools/box/box_pairing.h"
 #include "platform/dispatch/queue.h"
 #include "platform/net/tcp_socket.h"
@@ -25,6 +26,9 @@ struct BoxSettings {
   uint8_t mediaKeyMask = LinkSettings::builtIn().mediaKeyMask;
   std::string pairingPassword = LinkSettings::builtIn().defaultPairingPassword;
   std::string screenCode;
+  // The screen the box reports in its player information.
+  int64_t screenWidth = 1920;
+  int64_t screenHeight = 1080;
 };
 
 // One message the box received: a request of the sender, or the sender's
@@ -66,6 +70,9 @@ class ScriptedBox : public net::TcpSocketDelegate {
   bool pushRequest(const std::string& requestLine, const std::string& contentType, Bytes body);
   void closeConnection(int connection);
 
+  // The mirror streams that SETUP opened (their frames and packets).
+  BoxMirrorReceiver& media() { return *media_; }
+
   // Observation.
   const std::vector<BoxMessage>& messages() const { return messages_; }
   size_t count(const std::string& path) const;
@@ -85,6 +92,7 @@ class ScriptedBox : public net::TcpSocketDelegate {
              const Bytes& body);
   void send(Connection& c, const std::string& head, const Bytes& body);
   void flush(Connection& c);
+  void handleMedia(Connection& c, const BoxMessage& m);
 
   dispatch::Queue& queue_;
   BoxSettings settings_;
@@ -98,6 +106,7 @@ class ScriptedBox : public net::TcpSocketDelegate {
   bool tamperNext_ = false;
   bool coalesce_ = false;
   std::vector<BoxMessage> messages_;
+  std::unique_ptr<BoxMirrorReceiver> media_;
 };
 
 }  // namespace casting::box

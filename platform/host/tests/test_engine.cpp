@@ -36,7 +36,11 @@ EncodableValue envelope(const EncodableValue& reply) {
 }
 
 EncodableValue summary(const BaseResponse& r) {
+  EncodableMap heads;
+  if (r.responseHead)
+    for (const auto& [k, v] : *r.responseHead) heads.append(EncodableValue(k), EncodableValue(v));
   return EncodableMap{{"seq", r.seq ? EncodableValue(*r.seq) : EncodableValue()},
+                      {"heads", std::move(heads)},
                       {"key", r.superCommand.value_or("") + ":" + r.command.value_or("")},
                       {"type", r.type ? EncodableValue(*r.type) : EncodableValue()},
                       {"code", r.code ? EncodableValue(*r.code) : EncodableValue()},
@@ -82,6 +86,32 @@ int main(int argc, char** argv) {
     reply(EncodableValue());
   });
 
+  // What the plugin stand-ins call back, and the host's meeting commands, in
+  // arrival order; texture frames only counted.
+  EncodableList pluginCallbacks;
+  std::vector<std::unique_ptr<channels::MethodChannel>> plugins;
+  for (const char* channel : {"front_zkrtc_engine", "front_zkrtc_engine_rezizodivi"}) {
+    plugins.push_back(std::make_unique<channels::MethodChannel>(&host, channel));
+    plugins.back()->setMethodCallHandler(
+        [&, channel](const channels::MethodCall& c, std::unique_ptr<channels::MethodResult> r) {
+          pluginCallbacks.push_back(
+              EncodableMap{{"channel", channel}, {"method", c.method}, {"args", c.arguments}});
+          r->success();
+        });
+  }
+  channels::BasicMessageChannel meetingCommands(
+      &host, "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontCommand");
+  meetingCommands.setMessageHandler([&](const EncodableValue& message, auto reply) {
+    pluginCallbacks.push_back(EncodableMap{{"channel", "toFrontCommand"}, {"args", message}});
+    reply(EncodableValue());
+  });
+  int64_t textureFrames = 0;
+  host.setMessageHandler("velacord_texture_frame",
+                         [&](const uint8_t*, size_t, channels::BinaryReply reply) {
+                           ++textureFrames;
+                           if (reply) reply(nullptr, 0);
+                         });
+
   channels::MethodChannel windowCalls(&host, "velacord_multi_window");
   EncodableList windowCallsSeen;
 
@@ -118,12 +148,28 @@ int main(int argc, char** argv) {
           c.command = m.find("command")->as<std::string>();
           c.version = "9.8";
           c.commandBody = "<q/>";
+          if (const auto* body = m.find("body")) c.commandBody = body->as<std::string>();
+          if (const auto* heads = m.find("heads")) {
+            HeadMap h;
+            for (const auto& [k, v] : heads->as<EncodableMap>())
+              h.append(k.as<std::string>(), v.as<std::string>());
+            c.commandHead = std::move(h);
+          }
           callHost(host, "dev.front.hostapi.Api2Host.sendCommand", host_api::wrap(c),
                    [result](const EncodableValue& r) { result->success(envelope(r)); });
         } else if (call.method == "received") {
           result->success(received);
         } else if (call.method == "kv") {
           forwardMethod(host, "velacord/key_value", a, result);
+        } else if (call.method == "plugin") {
+          // [channel, method, args] on a plugin channel.
+          const auto& list = a.as<EncodableList>();
+          forwardMethod(host, list[0].as<std::string>().c_str(),
+                        EncodableList{list[1], list[2]}, result);
+        } else if (call.method == "pluginCallbacks") {
+          result->success(pluginCallbacks);
+        } else if (call.method == "textureFrames") {
+          result->success(textureFrames);
         } else if (call.method == "mw") {
           forwardMethod(host, "velacord_multi_window", a, result);
         } else if (call.method == "mwServe") {

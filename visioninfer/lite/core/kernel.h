@@ -66,6 +66,12 @@ class KernelBase {
   void SetParam(const Param& param) {
     param_.set<Param>(param);
   }
+  // The attached record; throws when none is attached or it is of another type.
+  template <typename P>
+  P& Param() {
+    Check(param_.is_type<P>());
+    return *param_.get_mutable<P>();
+  }
   template <typename Param>
   Param& Param_() {
     return *param_.get_mutable<Param>();

@@ -155,6 +155,109 @@ TEST_F(CardContentItemsTest, DefaultOptionsAndRecords) {
             "PDF");
 }
 
+TEST_F(CardContentItemsTest, JsonContentsByType) {
+  // Each row: the JSON content map and the "content" value it gives (none: no item).
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {R"({"type":"text","content":"hi"})", "hi"},
+      {R"({"type":"phone","content":12345})", "12345"},
+      {R"({"type":"url","title":"Open","url":"https://a.example"})", "Open"},
+      {R"({"type":"image","url":"https://a.example/p.png","md5":"ignored"})",
+       "https://a.example/p.png"},
+      {R"({"type":"image"})", ""},
+      {R"({"type":"person","imid":"88","corp_id":7,"uname":"u","staff_name":"Staff"})", "Staff"},
+      {R"({"type":"person","imid":1001,"corp_id":9,"uname":"u"})", "我"},
+      {R"({"type":"person","imid":5,"corp_id":9,"uname":"u"})", "u"},
+      {R"({"type":"biz_data","content":"raw"})", "raw"},
+      {R"({"type":"biz_data","content":{"a":1}})", R"({"a":1})"},
+      {R"({"type":"biz_data","content":[1,2]})", "[1,2]"},
+      {R"({"type":"array","a":{"type":"text","content":"x"},"b":5,"c":{"type":"text","content":"y"}})",
+       "xy"},
+      {R"({"type":"mix_data","content":{"type":"ttag","content":"tag"}})", "tag"},
+      {R"({"type":"mix_data","content":{"type":"dropDown"}})", std::nullopt},
+      {R"({"type":"unknown"})", std::nullopt},
+      {R"({"content":"no type"})", std::nullopt},
+  };
+  for (const auto& [map, value] : cases) {
+    const auto content = parseJsonMediaItem("k", json::parse(map));
+    if (!value) {
+      EXPECT_FALSE(content) << map;
+      continue;
+    }
+    ASSERT_TRUE(content) << map;
+    EXPECT_EQ(content->key, "k") << map;
+    EXPECT_EQ(content->getValue(), *value) << map;
+  }
+  const auto custom = std::dynamic_pointer_cast<CustomItem>(parseJsonMediaItem(
+      "c", json::parse(R"({"type":"custom","Cell_ID":{"type":"text","content":"1"},)"
+                       R"("name":{"type":"text","content":"n"}})")));
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->getCustomParams().dump(), R"({"name":"n"})");
+
+  // Arrays nest, but not without end.
+  json deep = json{{"type", "text"}, {"content", "leaf"}};
+  for (int i = 0; i < 40; ++i) deep = json{{"type", "array"}, {"e", deep}};
+  EXPECT_THROW(parseJsonMediaItem("d", deep), CardContentError);
+}
+
+TEST_F(CardContentItemsTest, FilesSubmitTheirContentTypeAndState) {
+  // Each row: short type, upload status, submitted "type" and "state".
+  const std::vector<std::tuple<std::optional<std::string>, std::optional<DCFileTransferStatus>,
+                               std::string, std::string>>
+      cases = {{"PDF", DCFileTransferStatus::done, "application/pdf", "completed"},
+               {"IMAGE", DCFileTransferStatus::inProgress, "image/*", "loading"},
+               {"ZIP", std::nullopt, "application/octet-stream", "loading"},
+               {std::nullopt, DCFileTransferStatus::done, "application/octet-stream", "completed"}};
+  for (const auto& [type, status, submitType, state] : cases) {
+    FileInfo file;
+    file.id = "f1";
+    file.name = "a.pdf";
+    file.size = 42;
+    file.type = type;
+    file.uploadStatus = status;
+    const auto map = file.toSubmitMap();
+    EXPECT_EQ(
+        map.dump(),
+        json(
+            {{"id", "f1"}, {"name", "a.pdf"}, {"size", 42}, {"type", submitType}, {"state", state}})
+            .dump());
+  }
+  FileInfo file = FileInfo::fromInfo(json{{"id", "i"}, {"type", "text/plain"}});
+  EXPECT_EQ(
+      file.toString(),
+      "id: i, name: , size: 0, type: TXT, previewUrl: , localFilePath: , allowDownload: true, "
+      "uploadStatus: 0, downloadStatus: 0");
+  EXPECT_EQ((Tag{"card_id", "c"}).toString(), "Tag{name='card_id', value='c'}");
+}
+
+TEST_F(CardContentItemsTest, TextFormsForLogs) {
+  auto url = std::dynamic_pointer_cast<UrlItem>(item(
+      R"(<url id="u" c="More"><s platform="2" ref="r" open_type="S"><app_container/></s></url>)"));
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->toString(),
+            "UrlItem{mContent='More', mSelectors=[Selector{mPlatform='2', mRef='r', "
+            "mOpenType='S', mAppContainer=AppContainer}]}");
+  auto text = std::dynamic_pointer_cast<TextItem>(item(R"(<text id="t" c="hello"/>)"));
+  EXPECT_EQ(text->toString(), "TextItem{_id=t, mContent=hello}");
+  // Each row: staff name of a colleague and its text form (characters, not bytes).
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"", "..."},
+      {"Ann", "Ann"},
+      {"Annabel", "Annab..."},
+      {"欧阳明月", "欧阳明月"},
+      {"欧阳明月先生", "欧阳明月先..."}};
+  for (const auto& [staff, shown] : names) {
+    PersonItem person(std::string("p"));
+    person.imid = 5;
+    person.corpId = 7;
+    person.staffName = staff;
+    EXPECT_EQ(person.toString(), shown) << staff;
+  }
+  AppInfoItem app(std::string("a"));
+  app.mAppId = 3;
+  app.name = "Bot";
+  EXPECT_EQ(app.toString(), "AppInfoItem{mAppId=3, mAppName='Bot', mRobotUid=null}");
+}
+
 TEST_F(CardContentItemsTest, AttributeCarrierReads) {
   DCDifferedAttrBasis carrier("el");
   carrier.putAttrKeyValue("empty", "");

@@ -1,4 +1,4 @@
-// mix_data JSON and table objects of card contents.
+// mix_data JSON, table objects and JSON content maps of card contents.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (auto* table = dynamic_cast<TableItem*>(item.get()))
         (void)table->getTableWidget(ChatInfo{}, "l");
     }
+  } catch (const std::exception&) {
+  }
+  try {
+    if (auto item = parseJsonMediaItem("k", object)) (void)item->getValue();
   } catch (const std::exception&) {
   }
   return 0;

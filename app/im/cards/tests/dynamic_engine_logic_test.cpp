@@ -270,6 +270,84 @@ TEST_F(DynamicEngineLogicTest, StateTables) {
   EXPECT_EQ(overlays, 2);
 }
 
+TEST_F(DynamicEngineLogicTest, LookupsSendTheirIdsAndReadListAnswers) {
+  host.answerHostEvent("get_group_info", Value(std::string(R"([{"gid":"g1"}])")));
+  host.answerHostEvent("get_user_msg", Value(std::string()));
+  host.answerHostEvent("get_user_msg_by_user_id", Value(std::string(R"([{"uid":"u"}])")));
+  auto group = engine::toFuture(engineLogic.getGroup("g1"));
+  auto person = engine::toFuture(engineLogic.getFriend("p1"));
+  auto byUser = engine::toFuture(engineLogic.getFriendByUserId(json::array({"u"})));
+  clock.flush();
+  EXPECT_EQ(group.get(), json::parse(R"([{"gid":"g1"}])"));
+  EXPECT_EQ(person.get(), json::array());
+  EXPECT_EQ(byUser.get(), json::parse(R"([{"uid":"u"}])"));
+  EXPECT_EQ(*host.sentMessages("get_group_info")[0].params, R"({"gids":["g1"]})");
+  EXPECT_EQ(host.sentMessages("get_group_info")[0].msgType, "front_msg_type_custom");
+  EXPECT_EQ(*host.sentMessages("get_user_msg")[0].params, R"({"person":[{"id":"p1"}]})");
+  EXPECT_EQ(*host.sentMessages("get_user_msg_by_user_id")[0].params, R"({"user_ids":["u"]})");
+  EXPECT_EQ(host.sentMessages("get_user_msg_by_user_id")[0].msgType, "front_msg_type_normal");
+}
+
+TEST_F(DynamicEngineLogicTest, BadLookupAnswersFailExceptByUserIdAndWaitsAreBounded) {
+  // Each row: what the host answers to all three lookups.
+  const std::vector<Value> answers = {Value(std::string(R"({"gid":"g"})")),
+                                      Value(std::string("not json")), Value(int64_t{3})};
+  for (const auto& answer : answers) {
+    host.answerHostEvent("get_group_info", answer);
+    host.answerHostEvent("get_user_msg", answer);
+    host.answerHostEvent("get_user_msg_by_user_id", answer);
+    auto group = engine::toFuture(engineLogic.getGroup("g"));
+    auto person = engine::toFuture(engineLogic.getFriend("p"));
+    auto byUser = engine::toFuture(engineLogic.getFriendByUserId(json::array()));
+    clock.flush();
+    EXPECT_THROW(group.get(), HostAnswerTypeError) << hostValueText(answer);
+    EXPECT_THROW(person.get(), HostAnswerTypeError) << hostValueText(answer);
+    EXPECT_EQ(byUser.get(), json::array()) << hostValueText(answer);
+  }
+  host.answerHostEvent("get_group_info", Value(std::string("[]")));
+  host.setReplyDelay(2 * kHostWaitLimitMs);
+  auto group = engine::toFuture(engineLogic.getGroup("g"));
+  clock.advance(kHostWaitLimitMs - 1);
+  EXPECT_FALSE(group.isCompleted());
+  clock.advance(1);
+  ASSERT_TRUE(group.isCompleted());
+  EXPECT_THROW(group.get(), engine::TimeoutError);
+}
+
+TEST_F(DynamicEngineLogicTest, ScriptBridgeVersionCheck) {
+  // Each row: the host's version text, the required version, the result.
+  const std::vector<std::tuple<std::string, int64_t, bool>> cases = {
+      {"12", 12, true}, {"12", 11, true}, {"12", 13, false}, {"", 1, false}, {"12a", 1, false}};
+  for (const auto& [hostVersion, required, valid] : cases) {
+    host.answerHostEvent("event_get_jssdk_version", Value(hostVersion));
+    IDCAbilityJs ability;
+    auto result = engine::toFuture(ability.versionValid(required));
+    clock.flush();
+    EXPECT_EQ(result.get(), valid) << hostVersion << " " << required;
+  }
+  host.answerHostEvent("event_get_jssdk_version", Value(std::string("7")));
+  auto version = engine::toFuture(engineLogic.getJsSdkVersion());
+  clock.flush();
+  EXPECT_EQ(version.get(), 7);
+}
+
+TEST_F(DynamicEngineLogicTest, BrowserEventsReachTheLastListener) {
+  struct Listener : DCBrowserOpenCloseListener {
+    std::vector<std::string> heard;
+    void onOpened() override { heard.push_back("opened"); }
+    void onClosed() override { heard.push_back("closed"); }
+  };
+  engineLogic.onDCBrowserOpenCloseEvent("opened");  // no listener: nothing
+  auto first = std::make_shared<Listener>();
+  auto second = std::make_shared<Listener>();
+  engineLogic.browserOpenCloseListener = first;
+  engineLogic.onDCBrowserOpenCloseEvent("opened");
+  engineLogic.browserOpenCloseListener = second;
+  engineLogic.onDCBrowserOpenCloseEvent("closed");
+  engineLogic.onDCBrowserOpenCloseEvent("other");
+  EXPECT_EQ(first->heard, std::vector<std::string>{"opened"});
+  EXPECT_EQ(second->heard, std::vector<std::string>{"closed"});
+}
 }  // namespace
 
 namespace {
@@ -296,6 +374,24 @@ TEST_F(CardReportTest, BusinessReportsFillTheirKeysAndStopWhenDisabled) {
   logic.onSelectEvent("message", "ev", "again", chat);
   clock.flush();
   EXPECT_EQ(host.sentMessages("local_report_others").size(), 1u);
+}
+
+TEST_F(CardReportTest, UrlSpanClicksReportTheBrowserParameters) {
+  ChatInfo chat;
+  chat.engine = std::make_shared<DynamicCardEngine>("vcengine", "e", "1");
+  DynamicCardLogic card;
+  auto& logic = DynamicEngineLogic::getInstance();
+  logic.onClickEventForUrlSpan("ev", "https://a.example/x", "inner", card, nullptr);
+  clock.flush();
+  EXPECT_TRUE(host.sentMessages("local_report_others").empty());
+  logic.onClickEventForUrlSpan("ev", "https://a.example/x", "inner", card, &chat);
+  clock.flush();
+  ASSERT_EQ(host.sentMessages("local_report_others").size(), 1u);
+  const auto body = host.sentMessages("local_report_others")[0].params.value_or("");
+  EXPECT_NE(body.find(R"("event_param":{"name":"browser","url":"https://a.example/x",)"
+                      R"("open_type":"inner"},"action":"https://a.example/x")"),
+            std::string::npos)
+      << body;
 }
 
 }  // namespace

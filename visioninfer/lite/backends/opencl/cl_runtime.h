@@ -11,22 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/api/cl_modes.h"
 #include "visioninfer/lite/backends/opencl/cl_include.h"
 
 namespace varsok::lite_api {
-
-enum CLTuneMode : int32_t {
-  CL_TUNE_NONE = 0,
-  CL_TUNE_RAPID = 1,
-  CL_TUNE_NORMAL = 2,
-  CL_TUNE_EXHAUSTIVE = 3,
-};
-
-enum CLPrecisionType : int32_t {
-  CL_PRECISION_AUTO = 0,
-  CL_PRECISION_FP32 = 1,
-  CL_PRECISION_FP16 = 2,
-};
 
 // Whether OpenCL is usable; with require_fp16 also whether the device has
 // cl_khr_fp16. Without a complete OpenCL library it answers false without

@@ -151,4 +151,52 @@ class ProgramDescWriteAPI {
 
 class ProgramDescAPI : public ProgramDescReadAPI, public ProgramDescWriteAPI {};
 
+// A tensor's shape and element type, as every parameter encoding describes it.
+class TensorInfoReadAPI {
+ public:
+  virtual std::vector<int64_t> Dim() const = 0;
+  virtual VarDataType GetDataType() const = 0;
+  virtual ~TensorInfoReadAPI() = default;
+};
+
+class TensorInfoWriteAPI {
+ public:
+  virtual void SetDim(const std::vector<int64_t>& dims) = 0;
+  virtual void SetDataType(VarDataType type) = 0;
+  // Writers that serialise on their own replace it; the base always fails.
+  virtual void Sync();
+  virtual ~TensorInfoWriteAPI() = default;
+};
+
+// One parameter: a named tensor description with its data bytes.
+class ParamDescReadAPI : public TensorInfoReadAPI {
+ public:
+  virtual std::string Name() const = 0;
+  virtual const void* GetData() const = 0;
+  virtual size_t byte_size() const = 0;
+};
+
+class ParamDescWriteAPI : public TensorInfoWriteAPI {
+ public:
+  virtual void SetName(const std::string& name) = 0;
+  virtual void SetData(const void* data, size_t byte_size) = 0;
+};
+
+class ParamDescAPI : public ParamDescReadAPI, public ParamDescWriteAPI {};
+
+class CombinedParamsDescReadAPI {
+ public:
+  virtual const ParamDescReadAPI* GetParamDesc(size_t idx) const = 0;
+  virtual size_t GetParamsSize() const = 0;
+  virtual ~CombinedParamsDescReadAPI() = default;
+};
+
+class CombinedParamsDescWriteAPI {
+ public:
+  virtual ParamDescWriteAPI* AddParamDesc() = 0;
+  virtual ~CombinedParamsDescWriteAPI() = default;
+};
+
+class CombinedParamsDescAPI : public CombinedParamsDescReadAPI, public CombinedParamsDescWriteAPI {};
+
 }  // namespace varsok::lite

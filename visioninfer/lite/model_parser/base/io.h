@@ -51,6 +51,17 @@ class ByteReader {
   virtual ~ByteReader() = default;
 };
 
+// Bytes between the cursor and the end.
+inline uint64_t BytesLeft(const ByteReader& reader) { return reader.length() - reader.current(); }
+
+// One fixed-width little-endian value.
+template <typename T>
+T ReadValue(const ByteReader& reader) {
+  T value{};
+  reader.Read(&value, sizeof value);
+  return value;
+}
+
 class BinaryFileReader : public ByteReader {
  public:
   // Reads from `offset` on; length() counts from there. Fails when the file cannot

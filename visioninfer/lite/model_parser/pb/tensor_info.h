@@ -25,21 +25,6 @@ namespace varsok::lite::pb {
 VarDataType ConvertVarType(int32_t stored);
 int32_t ConvertVarType(VarDataType type);
 
-class TensorInfoReadAPI {
- public:
-  virtual std::vector<int64_t> Dim() const = 0;
-  virtual VarDataType GetDataType() const = 0;
-  virtual ~TensorInfoReadAPI() = default;
-};
-
-class TensorInfoWriteAPI {
- public:
-  virtual void SetDim(const std::vector<int64_t>& dims) = 0;
-  virtual void SetDataType(VarDataType type) = 0;
-  virtual void Sync() = 0;
-  virtual ~TensorInfoWriteAPI() = default;
-};
-
 class TensorInfoReader : public TensorInfoReadAPI {
  public:
   // Reads one record; fails on a negative length, one past the bytes left, or

@@ -1,0 +1,439 @@
+#include "app/im/card_views/dc_card_view.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "app/im/cards/text_link_util.h"
+
+namespace {
+
+// The progress bar: a 4 high track, then a 44 wide box with the percentage.
+constexpr double kTrackHeight = 4;
+constexpr double kTrackRadius = 2;
+constexpr double kPercentBoxWidth = 44;
+constexpr uint32_t kTrackColor = 0xFFE1E6F0;
+constexpr uint32_t kPercentTextColor = 0xFF11131A;
+constexpr int kPercentTextSize = 12;
+constexpr int kTextSize = 14;
+constexpr uint32_t kTextColor = 0xFF11131A;
+// Deeper trees are cut off: a peer's card must not exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+QFont textFont(int pixelSize) {
+  QFont font;
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+double horizontalMargins(const DCViewNode& n) { return n.margins.left + n.margins.right; }
+double verticalMargins(const DCViewNode& n) { return n.margins.top + n.margins.bottom; }
+
+bool isFlexible(const DCViewNode& n) { return n.flexFit != DCFlexFit::none && n.flexShare > 0; }
+
+// A line stretches across whatever it is given.
+bool stretches(const DCViewNode& n) { return n.kind == "line" || n.kind == "progress_bar"; }
+
+QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth);
+
+QSizeF measureOuter(const DCViewNode& n, double maxWidth, int depth) {
+  if (n.hidden) return {0, 0};
+  const QSizeF box = measureBox(n, std::max(0.0, maxWidth - horizontalMargins(n)), depth);
+  return {box.width() + horizontalMargins(n), box.height() + verticalMargins(n)};
+}
+
+std::vector<const DCViewNode*> shown(const DCViewNode& n) {
+  std::vector<const DCViewNode*> out;
+  for (const auto& c : n.children) {
+    if (c && !c->hidden) out.push_back(c.get());
+  }
+  return out;
+}
+
+// The outer widths of a row's children inside `width`: fixed children first,
+// then the rest shared by flex share (tight ones take all of theirs, loose
+// ones at most that).
+std::vector<double> rowWidths(const std::vector<const DCViewNode*>& children, double width,
+                              int depth) {
+  std::vector<double> widths(children.size(), 0);
+  double used = 0;
+  int64_t shares = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (isFlexible(*children[i])) {
+      shares += children[i]->flexShare;
+      continue;
+    }
+    widths[i] = measureOuter(*children[i], std::max(0.0, width - used), depth).width();
+    used += widths[i];
+  }
+  const double rest = std::max(0.0, width - used);
+  for (size_t i = 0; i < children.size(); ++i) {
+    const DCViewNode& c = *children[i];
+    if (!isFlexible(c)) continue;
+    const double share = shares > 0 ? rest * static_cast<double>(c.flexShare) / shares : 0;
+    if (c.flexFit == DCFlexFit::tight || stretches(c)) {
+      widths[i] = share;
+    } else {
+      widths[i] = std::min(share, measureOuter(c, share, depth).width());
+    }
+  }
+  return widths;
+}
+
+struct WrapLine {
+  std::vector<size_t> items;
+  double width = 0, height = 0;
+};
+
+// Children of a wrapping row in lines; `gap` lies between neighbours.
+std::vector<WrapLine> wrapLines(const std::vector<const DCViewNode*>& children, double width,
+                                double gap, int depth, std::vector<QSizeF>& sizes) {
+  std::vector<WrapLine> lines;
+  sizes.clear();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const QSizeF size = measureOuter(*children[i], width, depth);
+    sizes.push_back(size);
+    if (lines.empty() ||
+        (!lines.back().items.empty() && lines.back().width + gap + size.width() > width + 1e-6)) {
+      lines.emplace_back();
+    }
+    WrapLine& line = lines.back();
+    line.width += (line.items.empty() ? 0 : gap) + size.width();
+    line.height = std::max(line.height, size.height());
+    line.items.push_back(i);
+  }
+  return lines;
+}
+
+QRectF textRect(const std::string& text, double maxWidth, int pixelSize) {
+  const QFontMetricsF metrics(textFont(pixelSize));
+  return metrics.boundingRect(QRectF(0, 0, std::max(1.0, maxWidth), 1e6),
+                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                              QString::fromStdString(text));
+}
+
+QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
+  const double available = n.width.value_or(maxWidth);
+  QSizeF content(0, 0);
+  const auto children = depth < kMaxDepth ? shown(n) : std::vector<const DCViewNode*>{};
+  if (n.kind == "column") {
+    for (const auto* c : children) {
+      const QSizeF s = measureOuter(*c, available, depth + 1);
+      content.setWidth(std::max(content.width(), s.width()));
+      content.setHeight(content.height() + s.height());
+    }
+  } else if (n.kind == "row") {
+    const auto widths = rowWidths(children, available, depth + 1);
+    double total = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+      total += widths[i];
+      const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
+      content.setHeight(std::max(content.height(), s.height()));
+    }
+    content.setWidth(n.fillsWidth ? available : total);
+  } else if (n.kind == "wrap") {
+    std::vector<QSizeF> sizes;
+    const auto lines = wrapLines(children, available, n.rowGap, depth + 1, sizes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      content.setWidth(std::max(content.width(), lines[i].width));
+      content.setHeight(content.height() + lines[i].height + (i ? n.columnGap : 0));
+    }
+  } else if (n.kind == "line") {
+    content = {available, 1};
+  } else if (n.kind == "progress_bar") {
+    // One line of the percentage; its font never changes, so it is measured once.
+    static const double percentLine = QFontMetricsF(textFont(kPercentTextSize)).height();
+    content = {available, std::max(kTrackHeight, percentLine)};
+  } else if (!n.text.empty()) {
+    content = textRect(n.text, available, kTextSize).size();
+  }
+  return {n.width.value_or(content.width()), n.height.value_or(content.height())};
+}
+
+void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out) {
+  out.push_back({&n, box, depth, false});
+  if (n.background) out.push_back({n.background.get(), box, depth + 1, true});
+  if (depth >= kMaxDepth) return;
+  const auto children = shown(n);
+  auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
+    place(c,
+          QRectF(outer.x() + c.margins.left, outer.y() + c.margins.top,
+                 std::max(0.0, outer.width() - horizontalMargins(c)),
+                 std::max(0.0, outer.height() - verticalMargins(c))),
+          depth + 1, out);
+  };
+  // Offsets of the free space along a main axis, as justify_content asks.
+  auto mainOffsets = [&](double free, size_t count) {
+    free = std::max(0.0, free);
+    if (n.mainAxis == "center") return std::pair<double, double>{free / 2, 0};
+    if (n.mainAxis == "end") return std::pair<double, double>{free, 0};
+    if (n.mainAxis == "between" && count > 1)
+      return std::pair<double, double>{0, free / (count - 1)};
+    return std::pair<double, double>{0, 0};
+  };
+  if (n.kind == "column") {
+    double y = box.y();
+    for (const auto* c : children) {
+      QSizeF s = measureOuter(*c, box.width(), depth + 1);
+      if (stretches(*c)) s.setWidth(box.width());
+      const double x = n.crossAxis == "center" ? box.x() + (box.width() - s.width()) / 2 : box.x();
+      placeOuter(*c, QRectF(x, y, std::min(s.width(), box.width()), s.height()));
+      y += s.height();
+    }
+  } else if (n.kind == "row") {
+    const auto widths = rowWidths(children, box.width(), depth + 1);
+    double total = 0;
+    for (double w : widths) total += w;
+    const auto [start, between] = mainOffsets(box.width() - total, children.size());
+    double x = box.x() + start;
+    for (size_t i = 0; i < children.size(); ++i) {
+      const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
+      const double y =
+          n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y();
+      placeOuter(*children[i], QRectF(x, y, widths[i], s.height()));
+      x += widths[i] + between;
+    }
+  } else if (n.kind == "wrap") {
+    std::vector<QSizeF> sizes;
+    const auto lines = wrapLines(children, box.width(), n.rowGap, depth + 1, sizes);
+    double y = box.y();
+    for (const auto& line : lines) {
+      const auto [start, between] = mainOffsets(box.width() - line.width, line.items.size());
+      double x = box.x() + start;
+      for (size_t i : line.items) {
+        const QSizeF s = sizes[i];
+        const double itemY = n.crossAxis == "start" ? y : y + (line.height - s.height()) / 2;
+        placeOuter(*children[i], QRectF(x, itemY, s.width(), s.height()));
+        x += s.width() + n.rowGap + between;
+      }
+      y += line.height + n.columnGap;
+    }
+  }
+}
+
+QColor argb(uint32_t value) { return QColor::fromRgba(value); }
+
+QPainterPath roundedPath(const QRectF& r,
+                         const std::optional<IDCAbilityImageLoader::Radii>& radii) {
+  QPainterPath path;
+  if (!radii || std::all_of(radii->begin(), radii->end(), [](double v) { return v <= 0; })) {
+    path.addRect(r);
+    return path;
+  }
+  // Radii clamped so neighbouring corners never overlap.
+  const double limit = std::min(r.width(), r.height()) / 2;
+  auto c = [&](size_t i) { return std::clamp((*radii)[i], 0.0, limit); };
+  const double tl = c(0), tr = c(1), br = c(2), bl = c(3);
+  path.moveTo(r.left() + tl, r.top());
+  path.lineTo(r.right() - tr, r.top());
+  path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+  path.lineTo(r.right(), r.bottom() - br);
+  path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+  path.lineTo(r.left() + bl, r.bottom());
+  path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+  path.lineTo(r.left(), r.top() + tl);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+void paintDecoration(QPainter& p, const DCDecoration& d, const QRectF& r) {
+  const QPainterPath path = roundedPath(r, d.radius);
+  if (d.shadowColor && d.shadowOffset != 0) {
+    p.fillPath(path.translated(0, d.shadowOffset), argb(*d.shadowColor));
+  }
+  if (d.gradient) {
+    QLinearGradient g = d.gradient->horizontal
+                            ? QLinearGradient(r.left(), r.center().y(), r.right(), r.center().y())
+                            : QLinearGradient(r.center().x(), r.top(), r.center().x(), r.bottom());
+    g.setColorAt(0, argb(d.gradient->from));
+    g.setColorAt(1, argb(d.gradient->to));
+    p.fillPath(path, g);
+  } else if (d.fill) {
+    p.fillPath(path, argb(*d.fill));
+  }
+  if (d.borderColor && d.borderWidth > 0) {
+    const double inset = d.borderWidth / 2;
+    QPen pen(argb(*d.borderColor), d.borderWidth);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(roundedPath(r.adjusted(inset, inset, -inset, -inset), d.radius));
+  }
+}
+
+void paintProgressBar(QPainter& p, const DCViewNode& n, const QRectF& r) {
+  const double trackWidth = std::max(0.0, r.width() - kPercentBoxWidth);
+  const QRectF track(r.x(), r.center().y() - kTrackHeight / 2, trackWidth, kTrackHeight);
+  const IDCAbilityImageLoader::Radii radii{kTrackRadius, kTrackRadius, kTrackRadius, kTrackRadius};
+  p.fillPath(roundedPath(track, radii), argb(kTrackColor));
+  const double fraction = std::clamp(n.fraction, 0.0, 1.0);
+  if (fraction > 0) {
+    const QRectF done(track.x(), track.y(), track.width() * fraction, track.height());
+    p.fillPath(roundedPath(done, radii), argb(n.color.value_or(0xFFA6C6FF)));
+  }
+  p.setFont(textFont(kPercentTextSize));
+  p.setPen(argb(kPercentTextColor));
+  p.drawText(QRectF(track.right(), r.y(), kPercentBoxWidth, r.height()),
+             Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(n.text));
+}
+
+void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
+  const DCViewNode& n = *v.node;
+  if (n.decoration) paintDecoration(p, *n.decoration, v.rect);
+  if (hovered && !n.hoverBackground.empty()) {
+    const uint32_t color = IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground);
+    p.fillPath(roundedPath(v.rect, n.decoration ? n.decoration->radius : std::nullopt),
+               argb(color));
+  }
+  if (n.kind == "line") {
+    p.fillRect(QRectF(v.rect.x(), v.rect.y(), v.rect.width(), 1), argb(n.color.value_or(0)));
+  } else if (n.kind == "progress_bar") {
+    paintProgressBar(p, n, v.rect);
+  } else if (!n.text.empty() && n.kind != "column" && n.kind != "row" && n.kind != "wrap") {
+    p.setFont(textFont(kTextSize));
+    p.setPen(argb(n.color.value_or(kTextColor)));
+    p.drawText(v.rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               QString::fromStdString(n.text));
+  }
+}
+
+}  // namespace
+
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width) {
+  std::vector<DCPlacedView> out;
+  if (root.hidden) return out;
+  const QSizeF outer = measureOuter(root, width, 0);
+  place(root,
+        QRectF(root.margins.left, root.margins.top,
+               std::max(0.0, (root.width ? outer.width() : width) - horizontalMargins(root)),
+               std::max(0.0, outer.height() - verticalMargins(root))),
+        0, out);
+  return out;
+}
+
+double cardViewHeight(const std::vector<DCPlacedView>& placed) {
+  if (placed.empty()) return 0;
+  const DCViewNode& root = *placed.front().node;
+  return placed.front().rect.bottom() + root.margins.bottom;
+}
+
+DCCardView::DCCardView(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+DCCardView::~DCCardView() {
+  for (const auto& v : placed_) {
+    if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
+  }
+}
+
+void DCCardView::setRoot(DCViewPtr root) {
+  // Views that go away are left as the pointer leaves them.
+  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
+    const DCViewNode& n = *placed_[*it].node;
+    if (n.onHoverExit) n.onHoverExit();
+  }
+  hovered_.clear();
+  for (const auto& v : placed_) {
+    if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
+  }
+  root_ = std::move(root);
+  relayout();
+  updateGeometry();
+}
+
+QSize DCCardView::sizeHint() const {
+  const int w = width() > 0 ? width() : 360;
+  return {w, heightForWidth(w)};
+}
+
+int DCCardView::heightForWidth(int width) const {
+  if (!root_) return 0;
+  return static_cast<int>(std::ceil(cardViewHeight(layoutCardView(*root_, width))));
+}
+
+const std::vector<DCPlacedView>& DCCardView::placedViews() {
+  ensureLayout();
+  return placed_;
+}
+
+void DCCardView::ensureLayout() {
+  if (laidWidth_ != width()) relayout();
+}
+
+void DCCardView::relayout() {
+  laidWidth_ = width();
+  placed_ = root_ ? layoutCardView(*root_, width()) : std::vector<DCPlacedView>{};
+  publishRects();
+  update();
+}
+
+void DCCardView::publishRects() {
+  for (const auto& v : placed_) {
+    if (v.node->key.empty()) continue;
+    const QPoint origin = mapToGlobal(v.rect.topLeft().toPoint());
+    DCUtils::setRect(v.node->key, QRectF(origin, v.rect.size()));
+  }
+}
+
+void DCCardView::paintEvent(QPaintEvent*) {
+  ensureLayout();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
+    paintView(p, placed_[i], hovered);
+  }
+}
+
+void DCCardView::resizeEvent(QResizeEvent*) { relayout(); }
+
+void DCCardView::moveEvent(QMoveEvent*) { publishRects(); }
+
+void DCCardView::updateHover(const QPointF& point) {
+  ensureLayout();
+  std::vector<size_t> now;
+  bool pointer = false;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    const DCViewNode& n = *placed_[i].node;
+    if (!placed_[i].rect.contains(point)) continue;
+    if (n.hoverEvents || !n.hoverBackground.empty()) now.push_back(i);
+    if (n.onTap) pointer = n.pointerCursor;
+  }
+  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
+    if (std::find(now.begin(), now.end(), *it) != now.end()) continue;
+    const DCViewNode& n = *placed_[*it].node;
+    if (n.onHoverExit) n.onHoverExit();
+  }
+  for (size_t i : now) {
+    if (std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end()) continue;
+    const DCViewNode& n = *placed_[i].node;
+    if (n.onHoverEnter) n.onHoverEnter();
+  }
+  if (now != hovered_) update();
+  hovered_ = std::move(now);
+  setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void DCCardView::mouseMoveEvent(QMouseEvent* event) { updateHover(event->position()); }
+
+void DCCardView::leaveEvent(QEvent*) { updateHover(QPointF(-1, -1)); }
+
+void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  ensureLayout();
+  // The innermost view with a tap handler takes the tap.
+  std::function<void()> tap;
+  for (const auto& v : placed_) {
+    if (v.node->onTap && v.rect.contains(event->position())) tap = v.node->onTap;
+  }
+  // The handler may rebuild the card and replace this tree.
+  if (tap) tap();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The card on screen: lays out an element build's view tree (columns, rows,
+// wrapping rows, lines, progress bars, texts) inside the card width and
+// paints it with its decorations; taps, hover events and the pointer cursor
+// go to the views that asked for them. Each keyed view's screen rectangle is
+// kept for the selectors and overlays that open next to it.
+#include <QRectF>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/im/card_views/dc_view_node.h"
+
+// One laid-out view: its box inside the card (margins excluded), and its
+// depth in the tree (parents come before their children, in paint order).
+struct DCPlacedView {
+  const DCViewNode* node = nullptr;
+  QRectF rect;
+  int depth = 0;
+  // A background stretched under its owner's box.
+  bool isBackground = false;
+};
+
+// The layout of `root` in a card `width` wide, starting at the origin.
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width);
+// The height the laid-out tree takes, margins included.
+double cardViewHeight(const std::vector<DCPlacedView>& placed);
+
+class DCCardView : public QWidget {
+ public:
+  explicit DCCardView(QWidget* parent = nullptr);
+  ~DCCardView() override;
+
+  // Shows a new build of the card; the previous tree is let go.
+  void setRoot(DCViewPtr root);
+  const DCViewPtr& root() const { return root_; }
+  // The layout at the current width (laid out again when the width changed
+  // while no resize event came, as for a hidden widget).
+  const std::vector<DCPlacedView>& placedViews();
+
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void relayout();
+  void ensureLayout();
+  void updateHover(const QPointF& point);
+  void publishRects();
+
+  DCViewPtr root_;
+  std::vector<DCPlacedView> placed_;
+  int laidWidth_ = -1;
+  // Hovered views as indices of `placed_`, innermost last.
+  std::vector<size_t> hovered_;
+};

@@ -1,0 +1,246 @@
+#include "app/im/card_views/dc_card_view.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QMouseEvent>
+#include <cstdlib>
+
+#include "app/im/card_views/dc_widget.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
+#include "app/im/cards/text_link_util.h"
+
+namespace {
+
+// Widgets need a QApplication; it stays to the end of the process.
+QApplication& widgetsApp() {
+  static int argc = 1;
+  static char name[] = "card-view-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+constexpr int kCardWidth = 400;
+
+class DCCardViewTest : public CardTest {
+ protected:
+  DCCardViewTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    const std::string data = VELACORD_TEST_DATA;
+    engine = DynamicCardEngine::buildEngine(data, readFile(data + "/view_message.xml"),
+                                            readFile(data + "/view_template.xml"), json::object());
+    chat.engine = engine;
+    contents = engine->wholeContent;
+    ViewBuildArgs args;
+    args.contents = &contents;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    view.setRoot(engine->rootGroup->getView(args));
+    view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  }
+
+  // The laid-out view whose key starts with the element id (boxes add a stamp).
+  const DCPlacedView* placed(const std::string& id) {
+    for (const auto& v : view.placedViews()) {
+      if (v.node->key == id || v.node->key.rfind(id + "_", 0) == 0) return &v;
+    }
+    return nullptr;
+  }
+  QImage picture() {
+    const QImage image = view.grab().toImage();
+    if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT")) image.save(out, "PNG");
+    return image;
+  }
+  static bool near(QRgb a, uint32_t b, int tolerance = 12) {
+    const QColor x = QColor::fromRgb(a), y = QColor::fromRgba(b);
+    return std::abs(x.red() - y.red()) <= tolerance &&
+           std::abs(x.green() - y.green()) <= tolerance &&
+           std::abs(x.blue() - y.blue()) <= tolerance;
+  }
+  void click(const QPointF& at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view.mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QApplication::sendEvent(&view, &release);
+  }
+
+  QApplication& app = widgetsApp();  // before any widget
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+  DCContentMap contents;
+  DynamicCardLogic logic;
+  DCCardView view;
+};
+
+TEST_F(DCCardViewTest, LaysTheCardOutWithMarginsSharesAndWrapping) {
+  ASSERT_FALSE(view.placedViews().empty());
+  const QRectF card = view.placedViews().front().rect;
+  EXPECT_EQ(card.topLeft(), QPointF(0, 0));
+  EXPECT_EQ(card.width(), kCardWidth);
+  EXPECT_EQ(view.height(), static_cast<int>(std::ceil(card.height())));
+  const auto* banner = placed("banner");
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->rect, QRectF(12, 12, kCardWidth - 24, 48));
+  const auto* line = placed("sep");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rect, QRectF(12, 72, kCardWidth - 24, 1));
+  const auto* half = placed("half");
+  const auto* full = placed("full");
+  ASSERT_TRUE(half && full);
+  EXPECT_EQ(half->rect.x(), 12);
+  EXPECT_EQ(half->rect.width(), kCardWidth - 24);
+  EXPECT_EQ(full->rect.y(), half->rect.bottom());
+  // Three 130 wide chips with 6 between neighbours: two fit in 376, the third wraps
+  // 10 below the first line.
+  const auto* chip1 = placed("chip1");
+  const auto* chip2 = placed("chip2");
+  const auto* chip3 = placed("chip3");
+  ASSERT_TRUE(chip1 && chip2 && chip3);
+  EXPECT_EQ(chip2->rect.x(), chip1->rect.right() + 6);
+  EXPECT_EQ(chip2->rect.y(), chip1->rect.y());
+  EXPECT_EQ(chip3->rect.x(), 12);
+  EXPECT_EQ(chip3->rect.y(), chip1->rect.bottom() + 10);
+  EXPECT_EQ(view.height(), static_cast<int>(std::ceil(chip3->rect.bottom() + 12)));
+}
+
+TEST_F(DCCardViewTest, PaintsDecorationsLinesAndProgress) {
+  const QImage image = picture();
+  ASSERT_EQ(image.width(), kCardWidth);
+  const auto* banner = placed("banner");
+  const auto* line = placed("sep");
+  const auto* half = placed("half");
+  const auto* full = placed("full");
+  const auto* chip3 = placed("chip3");
+  ASSERT_TRUE(banner && line && half && full && chip3);
+  // The card's white inside its border; its round corner leaves the very corner unpainted.
+  EXPECT_TRUE(near(image.pixel(6, static_cast<int>(line->rect.y()) + 4), 0xFFFFFFFF, 2));
+  EXPECT_TRUE(near(image.pixel(0, static_cast<int>(line->rect.y())), 0xFFD0D4DC, 24));
+  EXPECT_FALSE(near(image.pixel(1, 1), 0xFFFFFFFF, 4));
+  // The gradient runs from blue on the left to violet on the right.
+  const int bannerY = static_cast<int>(banner->rect.center().y());
+  EXPECT_TRUE(
+      near(image.pixel(static_cast<int>(banner->rect.left()) + 10, bannerY), 0xFF3377FF, 20));
+  EXPECT_TRUE(
+      near(image.pixel(static_cast<int>(banner->rect.right()) - 10, bannerY), 0xFF7A4DFF, 20));
+  EXPECT_TRUE(near(image.pixel(200, static_cast<int>(line->rect.y())), 0xFFFF4D4F));
+  // 45 %: filled at 40 % of the track, track colour at 50 %; the full bar is filled at its end.
+  const double track = half->rect.width() - 44;
+  const int halfY = static_cast<int>(half->rect.center().y());
+  EXPECT_TRUE(
+      near(image.pixel(static_cast<int>(half->rect.x() + track * 0.40), halfY), 0xFF3377FF));
+  EXPECT_TRUE(
+      near(image.pixel(static_cast<int>(half->rect.x() + track * 0.50), halfY), 0xFFE1E6F0));
+  EXPECT_TRUE(near(image.pixel(static_cast<int>(full->rect.x() + track - 4),
+                               static_cast<int>(full->rect.center().y())),
+                   0xFF00B578));
+  // The bordered chip: border colour at its edge, fill inside.
+  EXPECT_TRUE(near(image.pixel(static_cast<int>(chip3->rect.x()) + 1,
+                               static_cast<int>(chip3->rect.center().y())),
+                   0xFFF0B400));
+  EXPECT_TRUE(near(image.pixel(static_cast<int>(chip3->rect.center().x()),
+                               static_cast<int>(chip3->rect.center().y())),
+                   0xFFFFF4D6));
+}
+
+TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {
+  const auto* chip1 = placed("chip1");
+  const auto* chip2 = placed("chip2");
+  ASSERT_TRUE(chip1 && chip2);
+  click(chip2->rect.center());
+  EXPECT_TRUE(RecordingEvent::runs().empty());
+  click(chip1->rect.center());
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev_chip@1"});
+  const auto rect = DCUtils::getRect(chip1->node->key);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->size(), chip1->rect.size());
+  EXPECT_EQ(rect->topLeft(), QPointF(view.mapToGlobal(chip1->rect.topLeft().toPoint())));
+  const std::string key = chip1->node->key;
+  view.setRoot(nullptr);
+  EXPECT_FALSE(DCUtils::getRect(key));
+  EXPECT_TRUE(view.placedViews().empty());
+}
+
+TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  auto box = std::make_shared<DCViewNode>();
+  box->kind = "row";
+  box->width = 50;
+  box->height = 20;
+  box->hoverEvents = true;
+  std::vector<std::string> heard;
+  box->onHoverEnter = [&] { heard.push_back("enter"); };
+  box->onHoverExit = [&] { heard.push_back("exit"); };
+  root->children.push_back(box);
+  view.setRoot(root);
+  view.resize(100, 40);
+  auto move = [&](QPointF at) {
+    QMouseEvent e(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&view, &e);
+  };
+  move({10, 10});
+  move({20, 10});
+  move({80, 30});
+  move({10, 10});
+  view.setRoot(nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
+}
+
+TEST_F(DCCardViewTest, DeepAndHiddenTreesStayBounded) {
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  DCViewNode* at = root.get();
+  for (int i = 0; i < 5000; ++i) {
+    auto child = std::make_shared<DCViewNode>();
+    child->kind = "column";
+    child->height = 1;
+    at->children.push_back(child);
+    at = child.get();
+  }
+  auto hidden = std::make_shared<DCViewNode>();
+  hidden->kind = "row";
+  hidden->hidden = true;
+  hidden->height = 500;
+  root->children.push_back(hidden);
+  const auto placedViews = layoutCardView(*root, 100);
+  EXPECT_LE(placedViews.size(), 70u);
+  EXPECT_EQ(cardViewHeight(placedViews), 1);
+}
+
+TEST(TextUtilsTest, EllipsisWhenOneLineDoesNotHoldTheText) {
+  widgetsApp();
+  QFont font;
+  font.setPixelSize(14);
+  EXPECT_FALSE(TextUtils::isEllipsisAccordingConstraints(100, "", font));
+  EXPECT_FALSE(TextUtils::isEllipsisAccordingConstraints(400, "short", font));
+  EXPECT_TRUE(TextUtils::isEllipsisAccordingConstraints(
+      40, "a text that is much too long for forty points", font));
+  EXPECT_TRUE(TextUtils::isEllipsisAccordingConstraints(400, "two\nlines", font));
+  EXPECT_TRUE(TextUtils::isEllipsisAccordingConstraints(20, "中文卡片标题", font));
+}
+
+TEST(CallbackIntentActionTest, InvokeHandsTheIntentAndTheAction) {
+  struct CopyIntent {
+    std::string text;
+  };
+  std::string got;
+  const CallbackIntentAction<CopyIntent>* seen = nullptr;
+  CallbackIntentAction<CopyIntent> action(
+      [&](const CopyIntent& intent, const CallbackIntentAction<CopyIntent>& self) {
+        got = intent.text;
+        seen = &self;
+      });
+  action.invoke(CopyIntent{"selected"});
+  EXPECT_EQ(got, "selected");
+  EXPECT_EQ(seen, &action);
+}
+
+}  // namespace

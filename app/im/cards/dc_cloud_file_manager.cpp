@@ -1,0 +1,447 @@
+#include "app/im/cards/dc_cloud_file_manager.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/services/client_settings.h"
+#include "app/services/cookie_utils.h"
+#include "app/services/http_client.h"
+#include "app/services/log_util.h"
+#include "app/services/native_info.h"
+#include "platform/engine/future.h"
+#include "platform/engine/scheduler.h"
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTag[] = "DCCloudFileManager";
+constexpr char kUploadPath[] = "/workflow/api/card/file/client/upload";
+constexpr char kDownloadPath[] = "/workflow/api/card/file/client/download";
+constexpr char kPreviewPath[] = "/workflow/api/card/file/client/preview";
+// Host questions end after this, like every other wait of the card engine.
+constexpr int64_t kHostWaitLimitMs = 60000;
+
+// A local file a download cannot write; passed on to the caller.
+class CardFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+const std::vector<std::pair<std::string, std::string>>& contentTypes() {
+  static const std::vector<std::pair<std::string, std::string>> types = {
+      {"IMAGE", "image/*"},
+      {"TXT", "text/plain"},
+      {"WORD", "application/msword"},
+      {"EXCEL", "application/vnd.ms-excel"},
+      {"PPT", "application/vnd.ms-powerpoint"},
+      {"PDF", "application/pdf"},
+      {"OTHER", "application/octet-stream"}};
+  return types;
+}
+
+const std::map<std::string, std::string>& extensionTypes() {
+  static const std::map<std::string, std::string> types = [] {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> byType = {
+        {"IMAGE",
+         {"jpg", "jpeg", "bmp", "gif", "png", "cur", "svg", "svgz", "tif", "tiff", "ico", "jpe"}},
+        {"TXT", {"txt"}},
+        {"WORD", {"doc", "docx", "dot", "dotx", "wps"}},
+        {"EXCEL", {"xls", "xlsx", "et", "xlt", "xltx", "csv"}},
+        {"PPT", {"ppt", "pptx", "pot", "pps", "dps", "potx", "ppsx"}},
+        {"PDF", {"pdf"}}};
+    std::map<std::string, std::string> out;
+    for (const auto& [type, extensions] : byType) {
+      for (const auto& e : extensions) out[e] = type;
+    }
+    return out;
+  }();
+  return types;
+}
+
+std::string encoded(const std::string& value) {
+  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+}
+
+std::string query(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    out += (out.empty() ? "" : "&") + encoded(name) + "=" + encoded(value);
+  }
+  return out;
+}
+
+std::string staffUserId() { return cardCurrentUser()().staffUserId.value_or(""); }
+
+// Queries and forms are built outside the coroutines: g++ 12 miscompiles
+// braced lists of texts inside them.
+std::string downloadQuery(const std::string& token, const std::string& fileId) {
+  return query({{"interactivityToken", token}, {"fileId", fileId}, {"userId", staffUserId()}});
+}
+
+std::string previewQuery(const std::string& token, const std::string& fileId,
+                         const std::string& fileName, int64_t fileSize) {
+  return query({{"interactivityToken", token},
+                {"fileId", fileId},
+                {"fileName", fileName},
+                {"fileSize", std::to_string(fileSize)},
+                {"userId", staffUserId()}});
+}
+
+FormData uploadForm(const std::string& localPath, const std::string& token, const std::string& name,
+                    int64_t size, const std::string& type) {
+  return FormData{
+      {"file", FormFile{localPath, fs::path(localPath).filename().string(), std::nullopt}},
+      {"interactivityToken", token},
+      {"name", name},
+      {"size", std::to_string(size)},
+      {"type", type},
+      {"userId", staffUserId()}};
+}
+
+template <typename T>
+QCoro::Task<T> boundedHostWait(QCoro::Task<T> task) {
+  co_return co_await engine::withTimeout(engine::toFuture(std::move(task)), kHostWaitLimitMs);
+}
+
+// The JSON object of a service answer: decoded already, or its body text.
+json answerObject(const HttpResponse& response) {
+  if (response.data.is_object()) return response.data;
+  json parsed = json::parse(response.body, nullptr, false);
+  return parsed.is_object() ? parsed : json::object();
+}
+
+bool codeIs200(const json& body) {
+  const auto found = body.find("code");
+  if (found == body.end()) return false;
+  if (found->is_number_integer()) return found->get<int64_t>() == 200;
+  return found->is_string() && found->get<std::string>() == "200";
+}
+
+std::string dumped(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+DCFileTransferResult result(DCFileTransferType type, std::string name, std::string fid,
+                            DCFileTransferStatus status, std::string path) {
+  DCFileTransferResult r;
+  r.transferType = type;
+  r.fileName = std::move(name);
+  r.fid = std::move(fid);
+  r.status = status;
+  r.localFilePath = std::move(path);
+  return r;
+}
+
+const char* statusName(DCFileTransferStatus status) {
+  static const char* const names[] = {
+      "notStarted", "inProgress", "paused",       "cancelled",     "failed",
+      "done",       "deleted",    "transforming", "transformFail", "transformSuccess"};
+  return names[static_cast<int>(status)];
+}
+
+}  // namespace
+
+json DCFileTransferResult::toJson() const {
+  return json{{"transferType", transferType == DCFileTransferType::upload ? 0 : 1},
+              {"fileName", fileName},
+              {"requestId", requestId},
+              {"fid", fid},
+              {"status", static_cast<int>(status)},
+              {"fileSize", fileSize},
+              {"localFilePath", localFilePath}};
+}
+
+std::string DCFileTransferResult::toString() const {
+  return std::string("DCFileTransferResult{transferType: DCFileTransferType.") +
+         (transferType == DCFileTransferType::upload ? "upload" : "download") +
+         ", fileName: " + fileName + ", requestId: " + std::to_string(requestId) + ", fid: " + fid +
+         ", status: DCFileTransferStatus." + statusName(status) +
+         ", fileSize: " + std::to_string(fileSize) + ", localFilePath: " + localFilePath + "}";
+}
+
+void DCCancelToken::cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  if (auto abort = std::move(abort_)) abort();
+}
+
+void DCCancelToken::setAbort(std::function<void()> abort) {
+  abort_ = std::move(abort);
+  if (cancelled_ && abort_) std::move(abort_)();
+}
+
+DCCloudFileManager::Hosts& DCCloudFileManager::hosts() {
+  static Hosts h = [] {
+    Hosts out{"https://workflow-pre.velacord.example", "https://workflow.velacord.example"};
+    if (const char* pre = std::getenv("VELACORD_CARD_FILE_PRE_URL")) out.preRelease = pre;
+    if (const char* prod = std::getenv("VELACORD_CARD_FILE_URL")) out.production = prod;
+    return out;
+  }();
+  return h;
+}
+
+std::string DCCloudFileManager::getAcceptType(const std::string& accept) {
+  static const std::map<std::string, std::string> groups = {
+      {"image", "jpg,png,jpeg,gif,bmp,webp,svg"},
+      {"audio", "mp3,wav,ogg"},
+      {"video", "mp4,avi,webm"}};
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = accept.find(',', start);
+    const std::string part =
+        accept.substr(start, comma == std::string::npos ? comma : comma - start);
+    auto group = groups.find(part);
+    if (start > 0) out += ",";
+    out += group != groups.end() ? group->second : part;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string DCCloudFileManager::getDCFileContentType(const std::string& type) {
+  for (const auto& [shortType, contentType] : contentTypes()) {
+    if (shortType == type) return contentType;
+  }
+  return "application/octet-stream";
+}
+
+std::optional<std::string> DCCloudFileManager::reverseFileType(const std::string& contentType) {
+  for (const auto& [shortType, type] : contentTypes()) {
+    if (type == contentType) return shortType;
+  }
+  return std::nullopt;
+}
+
+std::string DCCloudFileManager::fileTypeOfExtension(const std::string& extension) {
+  auto found = extensionTypes().find(extension);
+  return found != extensionTypes().end() ? found->second : "OTHER";
+}
+
+bool DCCloudFileManager::isPreviewable(const std::string& extension) {
+  static const std::vector<std::string> previewable = {
+      "doc", "docm", "docx", "dot",  "dotm", "dotx", "wps",  "wpt",  "dps",
+      "dpt", "potm", "potx", "pps",  "ppsm", "ppsx", "ppt",  "pptm", "pptx",
+      "csv", "et",   "xls",  "xlsm", "xlsx", "xlt",  "xltm", "xltx", "pdf"};
+  return std::find(previewable.begin(), previewable.end(), extension) != previewable.end();
+}
+
+QCoro::Task<std::string> DCCloudFileManager::dcCloudHost() {
+  const std::string env = co_await boundedHostWait(NativeInfo::getDynamicConfigEnv());
+  // A copy: returning the setting itself would move it away.
+  std::string base =
+      env == "rd-preonline" || env == "dev" ? hosts().preRelease : hosts().production;
+  co_return base;
+}
+
+QCoro::Task<std::string> DCCloudFileManager::DCCloudUploadUrl() {
+  co_return co_await dcCloudHost() + kUploadPath;
+}
+
+QCoro::Task<std::string> DCCloudFileManager::dcCloudDownUrl() {
+  co_return co_await dcCloudHost() + kDownloadPath;
+}
+
+QCoro::Task<std::string> DCCloudFileManager::DCCloudPreviewUrl() {
+  co_return co_await dcCloudHost() + kPreviewPath;
+}
+
+QCoro::Task<std::map<std::string, std::string>> DCCloudFileManager::_getHeaders(std::string url) {
+  co_return co_await boundedHostWait(CookieUtils::getHeader(std::move(url)));
+}
+
+QCoro::Task<void> DCCloudFileManager::dcUploadCloudFile(std::string name, int64_t size,
+                                                        std::string type, std::string token,
+                                                        std::string localPath,
+                                                        DCFileTransferCallback callback) {
+  if (localPath.rfind("file://", 0) == 0) localPath.erase(0, 7);
+  std::error_code ec;
+  if (!fs::is_regular_file(localPath, ec) || size == 0) {
+    LogUtil::error(kTag, "上传失败: 文件不存在 " + localPath);
+    callback(result(DCFileTransferType::upload, name, "", DCFileTransferStatus::failed, localPath),
+             std::string("file not exist"));
+    co_return;
+  }
+  DCFileTransferResult outcome =
+      result(DCFileTransferType::upload, "", "", DCFileTransferStatus::failed, localPath);
+  std::optional<std::string> error;
+  try {
+    const std::string url = co_await DCCloudUploadUrl();
+    const auto heads = co_await _getHeaders(url);
+    HttpRequestOptions options;
+    options.method = "POST";
+    options.url = url;
+    for (const auto& [head, value] : heads) options.setHeader(head, value);
+    options.timeoutMs = kUploadSendTimeoutMs;
+    options.data = uploadForm(localPath, token, name, size, type);
+    LogUtil::info(kTag, "上传开始 data: [file, interactivityToken, name, size, type, userId] " +
+                            name + " " + std::to_string(size) + " " + type);
+    HttpClient client(ClientSettings::instance().httpTimeoutMs);
+    const HttpResponse response = co_await client.request(std::move(options));
+    if (response.statusCode == 200) {
+      const json body = answerObject(response);
+      if (codeIs200(body)) {
+        const json data = body.value("data", json::object());
+        const json fileId = data.is_object() ? data.value("fileId", json()) : json();
+        LogUtil::info(kTag, "上传成功: " + dumped(body));
+        outcome = result(DCFileTransferType::upload, name,
+                         fileId.is_string() ? fileId.get<std::string>() : "",
+                         DCFileTransferStatus::done, localPath);
+      } else {
+        LogUtil::waring(kTag, "上传失败: " + dumped(body));
+        outcome.fileName = name;
+      }
+    } else {
+      LogUtil::waring(kTag, "上传失败: " + std::to_string(response.statusCode));
+      error = std::to_string(response.statusCode);
+    }
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("上传失败: ") + e.what());
+    error = e.what();
+  }
+  callback(outcome, error);
+}
+
+QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
+    std::shared_ptr<DCCancelToken> cancelToken, std::string fileId, std::string localPath,
+    std::string token, DCFileTransferCallback callback) {
+  if (!cancelToken) cancelToken = std::make_shared<DCCancelToken>();
+  const std::string url = co_await dcCloudDownUrl() + "?" + downloadQuery(token, fileId);
+  const auto heads = co_await _getHeaders(url);
+  const auto chosen = checkFilePath(localPath);
+  if (!chosen) {
+    LogUtil::waring(kTag, "下载失败: no free file name for " + localPath);
+    callback(
+        result(DCFileTransferType::download, "", fileId, DCFileTransferStatus::failed, localPath),
+        "no free file name for " + localPath);
+    co_return;
+  }
+  LogUtil::info(kTag, "下载开始 filePath:" + *chosen);
+  auto file = std::make_shared<QFile>(QString::fromStdString(*chosen));
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw CardFileError("cannot write " + *chosen + ": " + file->errorString().toStdString());
+  }
+
+  QNetworkAccessManager manager;
+  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest request(QUrl(QString::fromStdString(url)));
+  for (const auto& [head, value] : heads) {
+    request.setRawHeader(QByteArray::fromStdString(head), QByteArray::fromStdString(value));
+  }
+  QNetworkReply* reply = manager.get(request);
+  QPointer<QNetworkReply> guarded(reply);
+  auto writeFailed = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
+    const QByteArray piece = reply->readAll();
+    if (file->write(piece) != piece.size()) {
+      *writeFailed = true;
+      reply->abort();
+    }
+  });
+  engine::Completer<bool> finished;
+  // Resumed from the loop, never inside the reply's own signal: an abort
+  // finishes at once, and ending the transfer destroys the reply.
+  QObject::connect(reply, &QNetworkReply::finished, reply, [finished] {
+    engine::Scheduler::current().singleShot(0, [finished] { finished.complete(true); });
+  });
+  cancelToken->setAbort([guarded] {
+    if (guarded) guarded->abort();
+  });
+  co_await finished.future();
+  cancelToken->setAbort(nullptr);
+  const QByteArray rest = reply->readAll();
+  const bool restWritten = file->write(rest) == rest.size();
+  file->close();
+  reply->deleteLater();
+
+  if (*writeFailed || !restWritten) {
+    deleteErrorFile(*chosen);
+    throw CardFileError("cannot write " + *chosen);
+  }
+  if (reply->error() != QNetworkReply::NoError) {
+    const std::string failure = reply->errorString().toStdString();
+    const bool cancelled = cancelToken->isCancelled();
+    LogUtil::waring(kTag, "下载失败: " + failure);
+    // No transfer resumes here: a partial file would only look like a whole one.
+    deleteErrorFile(*chosen);
+    callback(
+        result(DCFileTransferType::download, "", fileId,
+               cancelled ? DCFileTransferStatus::paused : DCFileTransferStatus::failed, *chosen),
+        failure);
+    co_return;
+  }
+  std::string headText;
+  for (const auto& [name, value] : reply->rawHeaderPairs()) {
+    headText += name.toStdString() + ": " + value.toStdString() + "; ";
+  }
+  LogUtil::info(kTag, "下载成功: " + fileId + " " + headText);
+  const std::string contentType = reply->rawHeader("Content-Type").toStdString();
+  DCFileTransferStatus status = DCFileTransferStatus::done;
+  if (contentType.find("application/json") != std::string::npos) {
+    // The service sent an error object instead of the file.
+    deleteErrorFile(*chosen);
+    status = DCFileTransferStatus::failed;
+  }
+  callback(result(DCFileTransferType::download, "", fileId, status, *chosen), std::nullopt);
+}
+
+QCoro::Task<void> DCCloudFileManager::dcPreviewUrlFetch(std::string fileId, std::string fileName,
+                                                        int64_t fileSize, std::string token,
+                                                        DCPreviewCallback callback) {
+  std::optional<std::string> previewUrl;
+  try {
+    const std::string base = co_await DCCloudPreviewUrl();
+    const auto heads = co_await _getHeaders(base);
+    HttpRequestOptions options;
+    options.url = base + "?" + previewQuery(token, fileId, fileName, fileSize);
+    for (const auto& [head, value] : heads) options.setHeader(head, value);
+    LogUtil::info(kTag, "获取预览链接 url: " + base);
+    HttpClient client(ClientSettings::instance().httpTimeoutMs);
+    const HttpResponse response = co_await client.request(std::move(options));
+    const json body = answerObject(response);
+    if (response.statusCode == 200 && codeIs200(body)) {
+      LogUtil::info(kTag, "获取预览链接成功: " + dumped(body));
+      const auto data = body.find("data");
+      if (data != body.end() && data->is_string()) previewUrl = data->get<std::string>();
+    } else {
+      LogUtil::waring(
+          kTag, "获取预览链接失败: " + std::to_string(response.statusCode) + " " + dumped(body));
+    }
+  } catch (const std::exception& e) {
+    LogUtil::waring(kTag, std::string("获取预览链接失败: ") + e.what());
+  }
+  callback(previewUrl);
+}
+
+std::optional<std::string> DCCloudFileManager::checkFilePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path requested(path);
+  if (!fs::exists(requested, ec)) return path;
+  const std::string name = requested.filename().string();
+  const size_t firstDot = name.find('.');
+  const size_t lastDot = name.rfind('.');
+  const std::string stem = name.substr(0, firstDot);
+  const std::string extension = lastDot == std::string::npos ? "" : name.substr(lastDot);
+  for (int i = 0; i < kMaxNameTries; ++i) {
+    const fs::path candidate =
+        requested.parent_path() / (stem + "(" + std::to_string(i) + ")" + extension);
+    if (!fs::exists(candidate, ec)) return candidate.string();
+  }
+  return std::nullopt;
+}
+
+void DCCloudFileManager::deleteErrorFile(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) fs::remove(path, ec);
+}

@@ -1,0 +1,85 @@
+// The card engine's own HTTP calls against a server on loopback.
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/http.h"
+#include "app/services/tests/http_fixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class CardHttpTest : public HttpServicesTest {
+ protected:
+  CardHttpTest() {
+    DynamicEngineLogic::resetForTesting();
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    Http::instance().client().setProxy(std::nullopt);
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      const auto params = json::parse(*m.params);
+      return Value(server.baseUrl() + params["path"].get<std::string>());
+    });
+  }
+  ~CardHttpTest() override { DynamicEngineLogic::resetForTesting(); }
+
+  DynamicEngineLogic& logic = DynamicEngineLogic::getInstance();
+};
+
+TEST_F(CardHttpTest, RelatedSearchPostsTheQueryAndReadsOptions) {
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  server.route("/flow-engine/api/gc/card-search", [](auto ex) {
+    ex->respondJson(200, R"({"code":200,"data":[{"id":"1","name":"One","desc":"d"},)"
+                         R"({"id":"2","name":"Two","isSelected":true}]})");
+  });
+  auto withExpand = start(logic.searchRelated("on", "user", "x"));
+  ASSERT_TRUE(settle(withExpand));
+  const auto options = withExpand.get();
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].name, "One");
+  EXPECT_TRUE(options[1].isSelected);
+  auto withoutExpand = start(logic.searchRelated("on", "user", ""));
+  ASSERT_TRUE(settle(withoutExpand));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[0].method, "POST");
+  EXPECT_EQ(server.requests()[0].body, R"({"query":"on","type":"user","expand":"x"})");
+  EXPECT_EQ(server.requests()[1].body, R"({"query":"on","type":"user"})");
+  const auto askedUrl = json::parse(*host.sentMessages("event_get_server_url")[0].params);
+  EXPECT_EQ(askedUrl["path"], "/flow-engine/api/gc/card-search");
+  EXPECT_EQ(askedUrl["configKey"], "");
+}
+
+TEST_F(CardHttpTest, RelatedSearchFailuresGiveAnEmptyList) {
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  // Each row: the server's status and body.
+  const std::vector<std::pair<int, std::string>> answers = {
+      {200, R"({"code":500,"data":[{"id":"1"}]})"},
+      {200, R"({"code":200,"data":"none"})"},
+      {200, R"([1,2])"},
+      {500, R"({"code":200,"data":[{"id":"1"}]})"},
+  };
+  for (const auto& [status, body] : answers) {
+    server.route("/flow-engine/api/gc/card-search",
+                 [status = status, body = body](auto ex) { ex->respondJson(status, body); });
+    auto result = start(logic.searchRelated("q", "t", ""));
+    ASSERT_TRUE(settle(result)) << body;
+    EXPECT_TRUE(result.get().empty()) << status << " " << body;
+  }
+}
+
+TEST_F(CardHttpTest, PostForALocalEventCarriesTheHostHeadsAndNeedsAnObject) {
+  host.answerHostEvent("event_get_http_head",
+                       Value(channels::EncodableMap{{Value("Cookie"), Value("sid=9")},
+                                                    {Value("X-None"), Value(int64_t{1})}}));
+  server.route("/post", [](auto ex) { ex->respondJson(200, R"({"ok":1})"); });
+  server.route("/list", [](auto ex) { ex->respondJson(200, R"([1])"); });
+  auto ok = start(logic.sendHttpPost(server.baseUrl() + "/post", json{{"a", 1}}));
+  ASSERT_TRUE(settle(ok));
+  EXPECT_EQ(ok.get(), json::parse(R"({"ok":1})"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Cookie").value_or(""), "sid=9");
+  EXPECT_FALSE(server.requests()[0].header("X-None").has_value());
+  EXPECT_EQ(server.requests()[0].body, R"({"a":1})");
+  auto list = start(logic.sendHttpPost(server.baseUrl() + "/list", json::object()));
+  ASSERT_TRUE(settle(list));
+  EXPECT_THROW(list.get(), CardContentError);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "app/im/cards/dc_cloud_file_manager.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "app/services/http.h"
+#include "app/services/tests/http_fixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  bool called = false;
+  DCFileTransferResult result;
+  std::optional<std::string> error;
+};
+
+class DCCloudFileManagerTest : public HttpServicesTest {
+ protected:
+  DCCloudFileManagerTest() {
+    host.answerHostEvent("event_get_dynamic_config_env", Value(std::string("online")));
+    host.answerHostEvent("event_get_http_head",
+                         Value(channels::EncodableMap{{Value("Cookie"), Value("sid=7")}}));
+    saved = DCCloudFileManager::hosts();
+    DCCloudFileManager::hosts().production = server.baseUrl();
+    DCCloudFileManager::hosts().preRelease = "http://127.0.0.1:1";
+    savedUser = cardCurrentUser();
+    cardCurrentUser() = [] {
+      CardUser u;
+      u.staffUserId = "li.lei";
+      return u;
+    };
+  }
+  ~DCCloudFileManagerTest() override {
+    DCCloudFileManager::hosts() = saved;
+    cardCurrentUser() = savedUser;
+  }
+
+  std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+  std::string write(const std::string& name, const std::string& content = "data") const {
+    std::ofstream(path(name)) << content;
+    return path(name);
+  }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  DCFileTransferCallback into(Outcome& outcome) {
+    return [&outcome](const DCFileTransferResult& r, const std::optional<std::string>& e) {
+      EXPECT_FALSE(outcome.called) << "a second callback";
+      outcome.called = true;
+      outcome.result = r;
+      outcome.error = e;
+    };
+  }
+  bool settled(Outcome& outcome) {
+    return until([&] { return outcome.called; });
+  }
+
+  QTemporaryDir dir;
+  DCCloudFileManager::Hosts saved;
+  std::function<CardUser()> savedUser;
+};
+
+TEST_F(DCCloudFileManagerTest, UploadSendsTheFormAndReadsTheFileId) {
+  server.route("/workflow/api/card/file/client/upload",
+               [](auto ex) { ex->respondJson(200, R"({"code":200,"data":{"fileId":"F-1"}})"); });
+  const std::string file = write("report.pdf", "PDFDATA");
+  Outcome outcome;
+  start(DCCloudFileManager::dcUploadCloudFile("report.pdf", 7, "PDF", "tok", "file://" + file,
+                                              into(outcome)));
+  ASSERT_TRUE(settled(outcome));
+  EXPECT_EQ(outcome.result.toJson().dump(), json({{"transferType", 0},
+                                                  {"fileName", "report.pdf"},
+                                                  {"requestId", 0},
+                                                  {"fid", "F-1"},
+                                                  {"status", 5},
+                                                  {"fileSize", 0},
+                                                  {"localFilePath", file}})
+                                                .dump());
+  EXPECT_FALSE(outcome.error);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto& request = server.requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.header("Cookie").value_or(""), "sid=7");
+  EXPECT_NE(request.header("Content-Type").value_or("").find("multipart/form-data"),
+            std::string::npos);
+  // The fields in their order, the file under its own name.
+  std::vector<size_t> at;
+  for (const char* field : {"name=\"file\"; filename=\"report.pdf\"", "name=\"interactivityToken\"",
+                            "name=\"name\"", "name=\"size\"", "name=\"type\"", "name=\"userId\""}) {
+    at.push_back(request.body.find(field));
+    EXPECT_NE(at.back(), std::string::npos) << field;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_NE(request.body.find("PDFDATA"), std::string::npos);
+  EXPECT_NE(request.body.find("li.lei"), std::string::npos);
+}
+
+TEST_F(DCCloudFileManagerTest, UploadFailuresReportFailed) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* body;
+    std::optional<std::string> error;  // the reported error; "*" for any
+  };
+  const Case cases[] = {
+      {"refused by code", 200, R"({"code":500})", std::nullopt},
+      {"other success status", 201, R"({"code":200})", "201"},
+      {"error status", 500, "no", "*"},
+  };
+  const std::string file = write("a.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/workflow/api/card/file/client/upload",
+                 [c](auto ex) { ex->respondJson(c.status, c.body); });
+    Outcome outcome;
+    start(DCCloudFileManager::dcUploadCloudFile("a.txt", 4, "TXT", "t", file, into(outcome)));
+    ASSERT_TRUE(settled(outcome));
+    EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
+    EXPECT_EQ(outcome.result.fid, "");
+    if (!c.error) {
+      EXPECT_FALSE(outcome.error);
+      EXPECT_EQ(outcome.result.fileName, "a.txt");
+    } else {
+      ASSERT_TRUE(outcome.error);
+      if (*c.error != "*") EXPECT_EQ(*outcome.error, *c.error);
+      EXPECT_EQ(outcome.result.fileName, "");
+    }
+  }
+  // A missing file, or a size of 0, never reaches the service.
+  server.clearRequests();
+  for (const auto& [local, size] :
+       std::vector<std::pair<std::string, int64_t>>{{path("missing.txt"), 4}, {file, 0}}) {
+    Outcome outcome;
+    start(DCCloudFileManager::dcUploadCloudFile("x", size, "TXT", "t", local, into(outcome)));
+    ASSERT_TRUE(settled(outcome));
+    EXPECT_EQ(outcome.error, "file not exist");
+    EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DCCloudFileManagerTest, UploadGivesUpAfterSixtySeconds) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/workflow/api/card/file/client/upload", [&](auto ex) { held = ex; });
+  Outcome outcome;
+  start(
+      DCCloudFileManager::dcUploadCloudFile("a.txt", 4, "TXT", "t", write("a.txt"), into(outcome)));
+  ASSERT_TRUE(until([&] { return held != nullptr; }));
+  clock.advance(DCCloudFileManager::kUploadSendTimeoutMs - 1);
+  engine::testing::drainEvents();
+  EXPECT_FALSE(outcome.called);
+  clock.advance(1);
+  ASSERT_TRUE(settled(outcome));
+  EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
+  ASSERT_TRUE(outcome.error);
+}
+
+TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
+  server.route("/workflow/api/card/file/client/download", [](auto ex) {
+    ex->respond(200, "FILEBYTES", {{"Content-Type", "application/octet-stream"}});
+  });
+  write("report.pdf", "old");
+  write("report(0).pdf", "old");
+  Outcome outcome;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F 1&2", path("report.pdf"), "t/k",
+                                                into(outcome)));
+  ASSERT_TRUE(settled(outcome));
+  EXPECT_EQ(outcome.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(outcome.result.localFilePath, path("report(1).pdf"));
+  EXPECT_EQ(outcome.result.fid, "F 1&2");
+  EXPECT_EQ(read(path("report(1).pdf")), "FILEBYTES");
+  EXPECT_EQ(read(path("report.pdf")), "old");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].query, "interactivityToken=t%2Fk&fileId=F%201%262&userId=li.lei");
+  EXPECT_EQ(server.requests()[0].header("Cookie").value_or(""), "sid=7");
+
+  server.route("/workflow/api/card/file/client/download", [](auto ex) {
+    ex->respond(200, R"({"code":403})", {{"Content-Type", "application/json; charset=utf-8"}});
+  });
+  Outcome refused;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("new.pdf"), "t", into(refused)));
+  ASSERT_TRUE(settled(refused));
+  EXPECT_EQ(refused.result.status, DCFileTransferStatus::failed);
+  EXPECT_FALSE(fs::exists(path("new.pdf")));
+}
+
+TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/workflow/api/card/file/client/download", [&](auto ex) {
+    ex->begin(200, {{"Content-Type", "application/octet-stream"}});
+    ex->writePiece("first part");
+    held = ex;
+  });
+  auto cancel = std::make_shared<DCCancelToken>();
+  Outcome outcome;
+  start(DCCloudFileManager::dcDownloadCloudFile(cancel, "F", path("big.bin"), "t", into(outcome)));
+  ASSERT_TRUE(until([&] { return held && fs::exists(path("big.bin")); }));
+  cancel->cancel();
+  ASSERT_TRUE(settled(outcome));
+  EXPECT_EQ(outcome.result.status, DCFileTransferStatus::paused);
+  EXPECT_TRUE(outcome.error);
+  EXPECT_FALSE(fs::exists(path("big.bin")));
+
+  server.route("/workflow/api/card/file/client/download",
+               [](auto ex) { ex->respond(404, "gone"); });
+  Outcome missing;
+  start(
+      DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("gone.bin"), "t", into(missing)));
+  ASSERT_TRUE(settled(missing));
+  EXPECT_EQ(missing.result.status, DCFileTransferStatus::failed);
+}
+
+TEST_F(DCCloudFileManagerTest, DownloadFailsRatherThanOverwriteWhenNoNameIsFree) {
+  write("a.gz", "keep");
+  for (int i = 0; i < DCCloudFileManager::kMaxNameTries; ++i) {
+    write("a(" + std::to_string(i) + ").gz", "keep");
+  }
+  EXPECT_FALSE(DCCloudFileManager::checkFilePath(path("a.gz")));
+  Outcome outcome;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("a.gz"), "t", into(outcome)));
+  ASSERT_TRUE(settled(outcome));
+  EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
+  EXPECT_TRUE(outcome.error);
+  EXPECT_EQ(read(path("a.gz")), "keep");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DCCloudFileManagerTest, PreviewQueryIsEncodedAndTheAddressRead) {
+  server.route("/workflow/api/card/file/client/preview", [](auto ex) {
+    ex->respondJson(200, R"({"code":200,"data":"https://preview.example/x"})");
+  });
+  std::optional<std::string> url;
+  bool called = false;
+  start(DCCloudFileManager::dcPreviewUrlFetch("F1", "周报 a&b.pdf", 2048, "tok",
+                                              [&](const std::optional<std::string>& u) {
+                                                called = true;
+                                                url = u;
+                                              }));
+  ASSERT_TRUE(until([&] { return called; }));
+  EXPECT_EQ(url, "https://preview.example/x");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].query,
+            "interactivityToken=tok&fileId=F1&fileName=%E5%91%A8%E6%8A%A5%20a%26b.pdf"
+            "&fileSize=2048&userId=li.lei");
+  // A refusal or a failure gives nothing.
+  for (const char* body : {R"({"code":500,"data":"x"})", R"({"code":200})"}) {
+    server.route("/workflow/api/card/file/client/preview",
+                 [body](auto ex) { ex->respondJson(200, body); });
+    called = false;
+    url = "unset";
+    start(DCCloudFileManager::dcPreviewUrlFetch("F1", "n", 1, "t",
+                                                [&](const std::optional<std::string>& u) {
+                                                  called = true;
+                                                  url = u;
+                                                }));
+    ASSERT_TRUE(until([&] { return called; }));
+    EXPECT_FALSE(url) << body;
+  }
+}
+
+TEST_F(DCCloudFileManagerTest, PreReleaseEnvironmentsUseTheirHost) {
+  // Each row: the host's configuration environment and the base address used.
+  const std::vector<std::pair<std::string, bool>> envs = {
+      {"rd-preonline", true}, {"dev", true}, {"online", false}, {"gray", false}, {"x", false}};
+  for (const auto& [env, pre] : envs) {
+    host.answerHostEvent("event_get_dynamic_config_env", Value(env));
+    auto url = start(DCCloudFileManager::DCCloudUploadUrl());
+    ASSERT_TRUE(settle(url));
+    EXPECT_EQ(url.get(), (pre ? DCCloudFileManager::hosts().preRelease
+                              : DCCloudFileManager::hosts().production) +
+                             "/workflow/api/card/file/client/upload")
+        << env;
+  }
+}
+
+TEST(DCCloudFileTablesTest, TypesNamesAndTexts) {
+  const std::vector<std::pair<std::string, std::string>> accepts = {
+      {"video", "mp4,avi,webm"},
+      {"doc,docx", "doc,docx"},
+      {"", ""},
+      {"image,pdf", "jpg,png,jpeg,gif,bmp,webp,svg,pdf"}};
+  for (const auto& [accept, expanded] : accepts) {
+    EXPECT_EQ(DCCloudFileManager::getAcceptType(accept), expanded) << accept;
+  }
+  EXPECT_EQ(DCCloudFileManager::getDCFileContentType("ZIP"), "application/octet-stream");
+  EXPECT_EQ(DCCloudFileManager::getDCFileContentType("EXCEL"), "application/vnd.ms-excel");
+  EXPECT_EQ(DCCloudFileManager::reverseFileType("image/*"), "IMAGE");
+  EXPECT_FALSE(DCCloudFileManager::reverseFileType("image/png"));
+  EXPECT_EQ(DCCloudFileManager::fileTypeOfExtension("jpe"), "IMAGE");
+  EXPECT_EQ(DCCloudFileManager::fileTypeOfExtension("PDF"), "OTHER");
+  EXPECT_TRUE(DCCloudFileManager::isPreviewable("xltm"));
+  EXPECT_FALSE(DCCloudFileManager::isPreviewable("txt"));
+
+  QTemporaryDir dir;
+  const std::string base = dir.path().toStdString();
+  std::ofstream(base + "/a.tar.gz") << "x";
+  EXPECT_EQ(DCCloudFileManager::checkFilePath(base + "/a.tar.gz"), base + "/a(0).gz");
+  EXPECT_EQ(DCCloudFileManager::checkFilePath(base + "/free.txt"), base + "/free.txt");
+  std::ofstream(base + "/noext") << "x";
+  EXPECT_EQ(DCCloudFileManager::checkFilePath(base + "/noext"), base + "/noext(0)");
+
+  DCFileTransferResult r;
+  r.transferType = DCFileTransferType::download;
+  r.fileName = "n";
+  r.fid = "f";
+  r.status = DCFileTransferStatus::done;
+  r.localFilePath = "/p";
+  EXPECT_EQ(r.toString(),
+            "DCFileTransferResult{transferType: DCFileTransferType.download, fileName: n, "
+            "requestId: 0, fid: f, status: DCFileTransferStatus.done, fileSize: 0, "
+            "localFilePath: /p}");
+}
+
+}  // namespace

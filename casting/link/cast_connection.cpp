@@ -1,0 +1,203 @@
+#include "casting/link/cast_connection.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "casting/session/miv_log.h"
+#include "casting/session/usage_reporter.h"
+#include "platform/defaults/user_defaults.h"
+
+namespace casting {
+namespace {
+
+// The first stream of a SETUP reply: its type and data port, when both are there.
+std::pair<int64_t, int64_t> firstStream(const defaults::Value& reply) {
+  const defaults::Value* streams = reply.find("streams");
+  if (!streams || !streams->array() || streams->array()->empty()) return {0, 0};
+  const defaults::Value& first = streams->array()->front();
+  const defaults::Value* type = first.find("type");
+  const defaults::Value* port = first.find("data-port");
+  return {type ? type->intValue() : 0, port ? port->intValue() : 0};
+}
+
+// The leading numeric part of a version text; 0 when there is none.
+double versionNumber(const MVInnerTolmServiceModel& model) {
+  const std::string text = model.version.value_or("");
+  return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
+
+MVTolmCastConnection::MVTolmCastConnection(std::shared_ptr<MVInnerTolmDeviceModel> device,
+                                           MVTolmCastConnectionDelegate* delegate,
+                                           dispatch::Queue* queue)
+    : deviceModel(std::move(device)),
+      delegate(delegate),
+      queue_(queue ? *queue : dispatch::mainQueue()),
+      positive_(&queue_),
+      video_(this, &queue_),
+      audio_(&queue_) {
+  positive_.connectionDelegate = this;
+  positive_.positiveDelegate = this;
+}
+
+MVTolmCastConnection::~MVTolmCastConnection() {
+  cancelTeardownTimer();
+  // Nothing answers a TEARDOWN once this is gone: close at once.
+  strongDisConnect();
+  positive_.connectionDelegate = nullptr;
+  positive_.positiveDelegate = nullptr;
+  video_.delegate = nullptr;
+}
+
+void MVTolmCastConnection::reportError(int64_t code, const std::string& info) {
+  const LinkError error = connectionError(code, info);
+  MIV_ERROR(formatText("cast connection: %lld %s", static_cast<long long>(code), info.c_str()));
+  if (delegate) delegate->tolmCastConnectionOnError(*this, error);
+}
+
+void MVTolmCastConnection::connect() { connectWithInnerTolmDeviceModel(deviceModel); }
+
+void MVTolmCastConnection::connectWithInnerTolmDeviceModel(
+    std::shared_ptr<MVInnerTolmDeviceModel> device) {
+  if (!device) return reportError(-2100, "deviceModel is nil!");
+  if (!device->apkModel && !device->sdkModel) return reportError(-2100, "tolm service is nil!");
+  startConnectDate_ = std::chrono::steady_clock::now();
+  deviceModel = device;
+  if (device->apkModel) {
+    if (isConnected()) disConnect();
+    cancelTeardownTimer();
+    positive_.sessionId = sessionId;
+    positive_.uuid = uuId;
+    positive_.screenCode = screenCode;
+    positive_.connectToServerWithIp(device->ipAddress.value_or(""), device->apkModel->tolmport);
+    return;
+  }
+  if (versionNumber(*device->sdkModel) < 3.0) {
+    reportError(-2101, "TV device is lower, please update!");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startConnectDate_).count();
+    REVorUreva::shareInstance().reportConnWithSn("1", formatText("%.3f", seconds), "0", "2101");
+  }
+}
+
+bool MVTolmCastConnection::isConnected() const { return positive_.isConnect(); }
+
+void MVTolmCastConnection::tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&, const std::string&,
+                                                              uint16_t) {
+  positive_.tolmPlayerInfo();
+}
+
+void MVTolmCastConnection::tolmPositiveSocketPlayerInfoReply(MVTolmPositiveSocket&,
+                                                             const defaults::Value& reply) {
+  if (!reply.isNull()) playerInfo_ = reply;
+  struct Version {
+    const char* key;
+    Text MVInnerTolmServiceModel::*text;
+    int64_t MVTolmBaseSocket::*value;
+  };
+  static const Version versions[] = {
+      {"atv", &MVInnerTolmServiceModel::atv, &MVTolmBaseSocket::atvInt},
+      {"etv", &MVInnerTolmServiceModel::etv, &MVTolmBaseSocket::etvInt},
+      {"htv", &MVInnerTolmServiceModel::htv, &MVTolmBaseSocket::htvInt}};
+  for (const auto& v : versions) {
+    const defaults::Value* found = reply.find(v.key);
+    const int64_t value = found ? found->intValue() : 0;
+    if (value == 0) continue;
+    if (deviceModel && deviceModel->apkModel)
+      (*deviceModel->apkModel).*v.text = formatText("%lld", static_cast<long long>(value));
+    positive_.*v.value = value;
+  }
+  positive_.tolmSetup();
+}
+
+void MVTolmCastConnection::initIDataAesSessionWith(const std::string& streamTime) {
+  auto session = MediaAesSession::fromStreamTime(streamTime, kTolmUserAgent);
+  if (!session) return;
+  releaseEcryptParam();
+  session_ = std::move(session);
+}
+
+void MVTolmCastConnection::tolmBaseSocketVerifySecondReply(MVTolmBaseSocket&) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::string streamTime = formatText("%.0f", std::chrono::duration<double>(now).count());
+  initIDataAesSessionWith(streamTime);
+  const int64_t eventPort = defaults::UserDefaults::standard().integer("receiveServiceOnPort");
+  positive_.tolmSetupRtspVideoEventPort(eventPort, streamTime);
+}
+
+void MVTolmCastConnection::tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocket&,
+                                                             const defaults::Value& reply) {
+  MIV_INFO("setupVideoReply");
+  const auto [type, port] = firstStream(reply);
+  if (type != 97 || port == 0) return;
+  video_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);
+  positive_.tolmSetupRtspAudio();
+}
+
+void MVTolmCastConnection::tolmPositiveSocketSetupAudioReply(MVTolmPositiveSocket&,
+                                                             const defaults::Value& reply) {
+  MIV_INFO("setupAudioReply");
+  const auto [type, port] = firstStream(reply);
+  if (type != 96 || port == 0) return;
+  audio_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);
+}
+
+void MVTolmCastConnection::tolmVideoSocketConnectSucceedToHost(MVTolmVideoSocket&,
+                                                               const std::string&, uint16_t) {
+  if (delegate) delegate->tolmCastConnectionDidConnectToDevice(*this, deviceModel);
+}
+
+void MVTolmCastConnection::tolmVideoSocketDisconnect(MVTolmVideoSocket&) {
+  if (delegate) delegate->tolmCastConnectionDisConnectToDevice(*this, deviceModel);
+}
+
+void MVTolmCastConnection::tolmVideoSocketOnError(MVTolmVideoSocket&, const LinkError& error) {
+  if (delegate) delegate->tolmCastConnectionOnError(*this, error);
+  disConnect();
+}
+
+void MVTolmCastConnection::tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkError& error) {
+  if (delegate) delegate->tolmCastConnectionOnError(*this, error);
+  disConnect();
+}
+
+void MVTolmCastConnection::disConnect() {
+  if (!positive_.isConnect()) return strongDisConnect();
+  positive_.tolmDisconnectVideo();
+  if (!teardownTimer_) {
+    teardownTimer_ = queue_.after(kTeardownTimeout, [this] {
+      teardownTimer_ = 0;
+      MIV_ERROR("cast connection: the box did not answer the TEARDOWN");
+      strongDisConnect();
+    });
+  }
+}
+
+void MVTolmCastConnection::tolmPositiveSocketReplyDisconnectVideo(MVTolmPositiveSocket&) {
+  if (positive_.isConnect())
+    positive_.tolmDisconnectAudio();
+  else
+    strongDisConnect();
+}
+
+void MVTolmCastConnection::tolmPositiveSocketReplyDisconnectAudio(MVTolmPositiveSocket&) {
+  strongDisConnect();
+}
+
+void MVTolmCastConnection::cancelTeardownTimer() {
+  if (teardownTimer_) queue_.cancel(teardownTimer_);
+  teardownTimer_ = 0;
+}
+
+void MVTolmCastConnection::strongDisConnect() {
+  cancelTeardownTimer();
+  if (positive_.isConnect()) positive_.disconnectSocket();
+  if (video_.isConnect()) video_.disconnectSocket();
+  if (audio_.isConnect()) audio_.disconnectSocket();
+  releaseEcryptParam();
+}
+
+void MVTolmCastConnection::releaseEcryptParam() { session_.reset(); }
+
+}  // namespace casting

@@ -1,0 +1,257 @@
+#include "casting/link/reverse_ctrl_socket.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "casting/session/miv_log.h"
+
+namespace casting {
+namespace {
+
+constexpr long kReadTag = 3;
+
+uint32_t amount(double v) { return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0)); }
+
+}  // namespace
+
+NXReverseCtrlSocket::NXReverseCtrlSocket(dispatch::Queue* cutQueue, dispatch::Queue* mainQueue)
+    : ownCutQueue_(cutQueue ? nullptr
+                            : std::make_unique<dispatch::SerialQueue>("NXReverseCtrlSocket")),
+      cutQueue_(cutQueue ? *cutQueue : ownCutQueue_->queue()),
+      mainQueue_(mainQueue ? *mainQueue : dispatch::mainQueue()) {}
+
+NXReverseCtrlSocket::~NXReverseCtrlSocket() {
+  *self_ = nullptr;
+  if (asyncScoket_) asyncScoket_->setDelegate(nullptr);
+  // The cut queue's thread ends before the buffer it touches.
+  ownCutQueue_.reset();
+}
+
+net::TcpSocket& NXReverseCtrlSocket::socket() {
+  if (!asyncScoket_)
+    asyncScoket_ =
+        std::make_unique<net::TcpSocket>(static_cast<net::TcpSocketDelegate*>(this), mainQueue_);
+  return *asyncScoket_;
+}
+
+bool NXReverseCtrlSocket::isConnect() const { return asyncScoket_ && asyncScoket_->isConnected(); }
+
+void NXReverseCtrlSocket::connectToServerWithIp(const std::string& ip, int64_t port) {
+  if (isConnect()) disconnectSocket();
+  MIV_INFO(formatText("reverse control%s开始准备发起连接ip:%s,port:%lld", "NXReverseCtrlSocket",
+                      ip.c_str(), static_cast<long long>(port)));
+  if (port <= 0 || port > 0xFFFF ||
+      !socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
+    const LinkError error{kMVTolmReverseCtrlErrorDomain, -2301,
+                          "connect tolm initiate connect failed!"};
+    MIV_ERROR(error.errorInfo);
+    if (delegate) delegate->reverseCtrlSocketOnError(*this, error);
+    MIV_ERROR("reverse control NXReverseCtrlSocket Socket发起连接失败");
+    return;
+  }
+  MIV_INFO("reverse control NXReverseCtrlSocket 发起连接");
+}
+
+void NXReverseCtrlSocket::disconnectSocket() {
+  if (!isConnect()) return;
+  MIV_INFO("reverse control NXReverseCtrlSocket--disconnectSocket");
+  asyncScoket_->disconnect();
+}
+
+void NXReverseCtrlSocket::sendData(std::vector<uint8_t> data, int64_t tag) {
+  if (isConnect()) asyncScoket_->writeData(std::move(data), net::TcpSocket::kNoTimeout, tag);
+}
+
+void NXReverseCtrlSocket::socketDidConnect(net::TcpSocket& s, const std::string& host,
+                                           uint16_t port) {
+  MIV_INFO("reverse control NXReverseCtrlSocket ConnectSocketdidConnectToHost代理回调");
+  if (s.isConnected() && delegate)
+    delegate->reverseCtrlSocketConnectSucceedToHost(*this, host, port);
+  s.readData(net::TcpSocket::kNoTimeout, kReadTag);
+}
+
+void NXReverseCtrlSocket::socketDidRead(net::TcpSocket& s, net::Bytes data, long) {
+  MIV_INFO(
+      formatText("reverse control NXReverseCtrlSocket 收到数据didReadData代理回调 data.lenght:%zu",
+                 data.size()));
+  cutQueue_.async([self = self_, data = std::move(data)] {
+    if (NXReverseCtrlSocket* s = *self) s->takeApartForPacketFromData(data);
+  });
+  s.readData(net::TcpSocket::kNoTimeout, kReadTag);
+}
+
+void NXReverseCtrlSocket::socketDidDisconnect(net::TcpSocket&, std::error_code error) {
+  MIV_INFO(formatText("reverse control NXReverseCtrlSocket断开回调 error = %s ",
+                      error ? error.message().c_str() : "(null)"));
+  // A button held by a drag would stay down on this computer for good.
+  if (leftMouseDown || touchDown) {
+    NXEventSimulator::mouseLeftButtonUpAtPoint(dragPoint_);
+    leftMouseDown = touchDown = false;
+  }
+  if (delegate) delegate->reverseCtrlSocketDisconnect(*this);
+}
+
+void NXReverseCtrlSocket::takeApartForPacketFromData(const std::vector<uint8_t>& data) {
+  auto& buffer = receivedPacketQueue_;
+  buffer.insert(buffer.end(), data.begin(), data.end());
+  while (buffer.size() >= 4) {
+    size_t head = 0;
+    while (head + 1 < buffer.size() && !(buffer[head] == 0x7F && buffer[head + 1] == 0x7F)) ++head;
+    if (head + 1 >= buffer.size()) {
+      // No head: keep only a last byte that may start one.
+      const bool half = buffer.back() == 0x7F;
+      buffer.erase(buffer.begin(), buffer.end() - (half ? 1 : 0));
+      return;
+    }
+    if (head > 0) {
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(head));
+      continue;
+    }
+    const int length = static_cast<int8_t>(buffer[3]);
+    if (length <= 0) {
+      // Such a packet never completes: give up its head and look for the next.
+      buffer.erase(buffer.begin(), buffer.begin() + 2);
+      continue;
+    }
+    const size_t total = static_cast<size_t>(length) + 4;
+    if (buffer.size() < total) break;
+    std::vector<uint8_t> packet(buffer.begin(), buffer.begin() + static_cast<long>(total));
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
+    parseOnePacket(packet);
+  }
+  if (buffer.size() > kMaxBuffer) buffer.clear();
+}
+
+void NXReverseCtrlSocket::parseOnePacket(const std::vector<uint8_t>& packet) {
+  auto touches = MVAnaPassthTool::analysisTouchWithCompleteData(packet);
+  if (!touches || touches->empty()) return;
+  mainQueue_.async([self = self_, touches = std::move(*touches)] {
+    if (NXReverseCtrlSocket* s = *self) s->newTouchHandleArray(touches);
+  });
+}
+
+NXPoint NXReverseCtrlSocket::screenPoint(const MVTolmTouch& t) const {
+  const NXPoint size = mainScreenSize ? mainScreenSize() : NXPoint{};
+  return {t.x * size.x, t.y * size.y};
+}
+
+void NXReverseCtrlSocket::later(dispatch::Millis delay, bool NXReverseCtrlSocket::*flag) {
+  mainQueue_.after(delay, [self = self_, flag] {
+    if (NXReverseCtrlSocket* s = *self) s->*flag = false;
+  });
+}
+
+void NXReverseCtrlSocket::scrollBy(NXPoint d) {
+  if (std::fabs(d.x) <= std::fabs(d.y)) {
+    if (d.y > 0) {
+      MIV_INFO(formatText("reverse control perform:向下滚动,cy:%f", d.y));
+      NXEventSimulator::mouseScrollUpPixel(amount(d.y));
+    } else if (d.y < 0) {
+      MIV_INFO(formatText("reverse control perform:向上滚动,cy:%f", d.y));
+      NXEventSimulator::mouseScrollDownPixel(amount(d.y));
+    }
+  } else if (d.x < 0) {
+    MIV_INFO(formatText("reverse control perform:向左滚动 cx:%f", d.x));
+    NXEventSimulator::mouseScrollLeftPixel(amount(d.x));
+  } else {
+    MIV_INFO(formatText("reverse control perform:向右滚动 cx:%f", d.x));
+    NXEventSimulator::mouseScrollRightPixel(amount(d.x));
+  }
+}
+
+void NXReverseCtrlSocket::newTouchHandleArray(const std::vector<MVTolmTouch>& touches) {
+  if (touches.empty()) return;
+  const size_t n = touches.size();
+  const MVTolmTouch& t = touches.front();
+  MIV_INFO(formatText(
+      "更新反控 type:%d count:%zu x:%f,y:%f,action:%d,pointerId:%d,"
+      "activePointerId:%d,eventType:%d zoomScale:%f ",
+      t.type, n, t.x, t.y, t.actionType, t.pointerId, t.activePointerId, t.eventType, t.zoomScale));
+  const NXPoint p = screenPoint(t);
+  if (t.type == MVTolmTouchTypeEvent) {
+    if (t.eventType == 0 && n == 1) {
+      MIV_INFO("reverse control perform:左键单击");
+      NXEventSimulator::mouseLeftButtonClickAtPoint(p);
+    } else if (t.eventType == 0) {
+      MIV_INFO("reverse control perform:双指 右键单击");
+      NXEventSimulator::mouseRightButtonClickAtPoint(p);
+      rightMouseTap = true;
+      later(dispatch::Millis(2000), &NXReverseCtrlSocket::rightMouseTap);
+    } else if (t.eventType == 1) {
+      MIV_INFO("reverse control perform:左键双击");
+      NXEventSimulator::mouseLeftButtonDoubleClickAtPoing(p);
+    } else if (t.eventType == 2 && !rightMouseTap) {
+      MIV_INFO("reverse control perform:长按 右键单击");
+      NXEventSimulator::mouseRightButtonClickAtPoint(p);
+      rightMouseTap = true;
+      later(dispatch::Millis(2000), &NXReverseCtrlSocket::rightMouseTap);
+    }
+    return;
+  }
+  if (t.type == MVTolmTouchTypeZoom) {
+    if (t.zoomScale > 1) {
+      MIV_INFO(formatText("reverse control perform:放大 scale:%f", t.zoomScale));
+      NXEventSimulator::zoomOut();
+    } else if (t.zoomScale < 1) {
+      MIV_INFO(formatText("reverse control perform:缩小 scale:%f", t.zoomScale));
+      NXEventSimulator::zoomIn();
+    } else {
+      MIV_INFO(formatText("reverse control perform scale:%f", t.zoomScale));
+    }
+    return;
+  }
+  if (t.type != MVTolmTouchTypeBase) return;
+  if (t.actionType == 2 && n == 1) {
+    if (rightMouseTap) return MIV_INFO("reverse control perform:刚是长按 忽略单指移动");
+    if (doubleTouchMove) return MIV_INFO("reverse control perform:刚是双指滚动 忽略单指移动");
+    if (!leftMouseDown) {
+      MIV_INFO("reverse control perform:按下鼠标左键");
+      NXEventSimulator::mouseLeftButtonDownAtPoint(p);
+      leftMouseDown = true;
+    }
+    MIV_INFO("reverse control perform:鼠标移动");
+    NXEventSimulator::mouseLeftButtonDraggedAtPoint(p);
+    dragPoint_ = p;
+    return;
+  }
+  if (t.actionType == 2) {
+    if (leftMouseDown) {
+      NXEventSimulator::keyEscapeDown();
+      NXEventSimulator::keyEscapeUp();
+      MIV_INFO("reverse control perform:抬起鼠标左键");
+      NXEventSimulator::mouseLeftButtonUpAtPoint(p);
+      leftMouseDown = false;
+    }
+    if (!doubleTouchMove) {
+      MIV_INFO(
+          formatText("reverse control perform:鼠标移动到该位置 point.x:%f point.y:%f", p.x, p.y));
+      NXEventSimulator::mouseLeftButtonMovedAtPoint(p);
+      doubleTouchDownPoint = p;
+      doubleTouchMove = true;
+      return;
+    }
+    scrollBy({p.x - doubleTouchDownPoint.x, p.y - doubleTouchDownPoint.y});
+    doubleTouchDownPoint = p;
+    if (n >= 4 && !escKeyDown) {
+      escKeyDown = true;
+      NXEventSimulator::keyEscapeDown();
+      NXEventSimulator::keyEscapeUp();
+      later(dispatch::Millis(1000), &NXReverseCtrlSocket::escKeyDown);
+    }
+    return;
+  }
+  if (t.actionType == 1) {
+    if (leftMouseDown) {
+      MIV_INFO("reverse control perform:抬起鼠标左键");
+      NXEventSimulator::mouseLeftButtonUpAtPoint(p);
+      leftMouseDown = false;
+    }
+    if (doubleTouchMove) {
+      MIV_INFO("reverse control perform:结束双指移动");
+      doubleTouchMove = false;
+      doubleTouchDownPoint = {};
+    }
+  }
+}
+
+}  // namespace casting

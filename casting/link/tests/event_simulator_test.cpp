@@ -1,0 +1,135 @@
+#include "casting/link/event_simulator.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/queue.h"
+
+namespace casting {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using Lines = std::vector<std::string>;
+
+class EventSimulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NXEventSimulator::reset();
+    NXEventSimulator::setSink(&sink_);
+  }
+  void TearDown() override { NXEventSimulator::setSink(nullptr); }
+  Lines take() {
+    Lines out = sink_.described();
+    sink_.events.clear();
+    return out;
+  }
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"main", &clock_};
+  dispatch::ScopedMainQueue main_{queue_};
+  input::RecordingInputSink sink_;
+};
+
+TEST_F(EventSimulatorTest, MouseOperationsPostTheirEventsAtTheirTaps) {
+  NXEventSimulator::mouseLeftButtonClickAtPoint({10, 20});
+  NXEventSimulator::mouseLeftButtonDoubleClickAtPoing({1, 2});
+  NXEventSimulator::mouseRightButtonClickAtPoint({3, 4});
+  EXPECT_EQ(take(),
+            (Lines{"left-down 10,20", "left-up 10,20", "left-down 1,2", "left-up 1,2",
+                   "left-down 1,2 x2", "left-up 1,2 x2", "right-down 3,4", "right-up 3,4"}));
+  NXEventSimulator::mouseLeftButtonDownAtPoint({5, 5});
+  EXPECT_EQ(sink_.events[0].tap, input::Tap::session);
+  NXEventSimulator::mouseLeftButtonClickAtPoint({5, 5});
+  EXPECT_EQ(sink_.events[1].tap, input::Tap::hid);
+  EXPECT_EQ(sink_.events[3].button, 0);
+  NXEventSimulator::mouseRightButtonDownAtPoint({5, 5});
+  EXPECT_EQ(sink_.events[3].button, 1);
+}
+
+TEST_F(EventSimulatorTest, DispatchingByMouseKey) {
+  const struct {
+    uint8_t key;
+    bool down, isDouble;
+    Lines posted;
+  } clicks[] = {
+      {1, true, false, {"left-down 0,0"}},
+      {1, false, false, {"left-up 0,0"}},
+      {1, false, true, {}},
+      {1, true, true, {"left-down 0,0", "left-up 0,0", "left-down 0,0 x2", "left-up 0,0 x2"}},
+      {3, true, false, {"right-down 0,0"}},
+      {3, false, true, {"right-up 0,0"}},
+      {2, true, false, {}}};
+  for (const auto& c : clicks) {
+    NXEventSimulator::mouseClickAtPoint({0, 0}, c.key, c.down, c.isDouble);
+    EXPECT_EQ(take(), c.posted) << int(c.key) << c.down << c.isDouble;
+  }
+  const std::pair<uint8_t, Lines> motions[] = {{1, {"left-drag 0,0"}},
+                                               {4, {"right-drag 0,0"}},
+                                               {2, {}},
+                                               {0, {"moved 0,0"}},
+                                               {9, {"moved 0,0"}}};
+  for (const auto& [key, posted] : motions) {
+    NXEventSimulator::mouseMotionAtPoint({0, 0}, key);
+    EXPECT_EQ(take(), posted) << int(key);
+  }
+}
+
+TEST_F(EventSimulatorTest, ScrollingInPixelsAndLines) {
+  NXEventSimulator::mouseScrollDownPixel(5);
+  NXEventSimulator::mouseScrollUpPixel(5);
+  NXEventSimulator::mouseScrollLeftPixel(7);
+  NXEventSimulator::mouseScrollRightPixel(7);
+  NXEventSimulator::mouseWheelScrollXPixel(2, -1);
+  NXEventSimulator::mouseWheelScrollXPixel(2, 0);
+  NXEventSimulator::mouseWheelScrollXPixel(0, 0);
+  EXPECT_EQ(take(), (Lines{"scroll px -5", "scroll px 5", "scroll px 0 -7", "scroll px 0 7",
+                           "scroll line 3", "scroll line 0 -6"}));
+}
+
+TEST_F(EventSimulatorTest, ZoomRequestsPostAtMostOncePer300MsAndEveryRequestRestartsTheWindow) {
+  NXEventSimulator::zoomOut();  // 0 s
+  EXPECT_EQ(take(), (Lines{"key 69 down cmd", "key 69 up"}));
+  queue_.advance(200ms);
+  NXEventSimulator::zoomIn();  // 0.2 s
+  queue_.advance(250ms);
+  NXEventSimulator::zoomOut();  // 0.45 s, 0.25 s after the last request
+  EXPECT_TRUE(take().empty());
+  queue_.advance(350ms);
+  NXEventSimulator::zoomIn();  // 0.8 s
+  EXPECT_EQ(take(), (Lines{"key 78 down cmd", "key 78 up"}));
+}
+
+TEST_F(EventSimulatorTest, CombinationsAndSingleKeys) {
+  NXEventSimulator::commadAndH();
+  EXPECT_EQ(take(), (Lines{"key 55 down", "key 4 down", "key 4 up", "key 55 up"}));
+  NXEventSimulator::keyLeftArrowDown();
+  NXEventSimulator::keyRightArrowDown();
+  NXEventSimulator::keyEscapeUp();
+  EXPECT_EQ(take(), (Lines{"key 126 down", "key 125 down", "key 53 up"}));
+  NXEventSimulator::keyEscapeDown();
+  EXPECT_EQ(sink_.events[0].flags, 0x100u);
+}
+
+TEST_F(EventSimulatorTest, KeyTranslation) {
+  const std::pair<int32_t, int> keys[] = {
+      {'a', 0},         {'z', 6},          {'0', 29},         {'9', 25},         {13, 36},
+      {127, 117},       {0x4000003A, 122}, {0x40000045, 111}, {0x40000052, 126}, {0x40000059, 83},
+      {0x40000061, 92}, {0x400000E2, 55},  {0x400000E7, 61}};
+  for (auto [code, vk] : keys) {
+    EXPECT_TRUE(NXEventSimulator::keyboardWithKey(code, true, false)) << code;
+    ASSERT_EQ(sink_.events.size(), 1u);
+    EXPECT_EQ(sink_.events[0].keyCode, vk) << code;
+    EXPECT_EQ(sink_.events[0].flags, 0u);
+    sink_.events.clear();
+  }
+  EXPECT_FALSE(NXEventSimulator::keyboardWithKey('A', true, false));
+  EXPECT_FALSE(NXEventSimulator::keyboardWithKey(0x40001000, true, false));
+  EXPECT_TRUE(take().empty());
+  // Caps Lock toggles on presses only; the application key is a right button.
+  EXPECT_TRUE(NXEventSimulator::keyboardWithKey(0x40000039, true, false));
+  EXPECT_FALSE(NXEventSimulator::keyboardWithKey(0x40000039, false, false));
+  EXPECT_TRUE(NXEventSimulator::keyboardWithKey(0x40000039, true, false));
+  EXPECT_TRUE(NXEventSimulator::keyboardWithKey(0x40000065, true, false));
+  EXPECT_EQ(take(), (Lines{"key 57 down", "key 57 up", "right-down 800,500"}));
+}
+
+}  // namespace
+}  // namespace casting

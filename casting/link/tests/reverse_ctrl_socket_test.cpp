@@ -1,0 +1,168 @@
+#include "casting/link/reverse_ctrl_socket.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/link/tests/touch_packets.h"
+
+namespace casting {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using Lines = std::vector<std::string>;
+using testing::basePacket;
+using testing::eventPacket;
+using testing::zoomPacket;
+
+// Cutting and the gesture rules both on one virtual-clock queue, so the
+// order is the packets' and delays are stepped.
+class ReverseCtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NXEventSimulator::reset();
+    NXEventSimulator::setSink(&sink_);
+    socket_.mainScreenSize = [] { return NXPoint{1000, 500}; };
+  }
+  void TearDown() override { NXEventSimulator::setSink(nullptr); }
+  Lines feed(const std::vector<uint8_t>& bytes) {
+    socket_.takeApartForPacketFromData(bytes);
+    queue_.drain();
+    Lines out = sink_.described();
+    sink_.events.clear();
+    return out;
+  }
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"main", &clock_};
+  dispatch::ScopedMainQueue main_{queue_};
+  input::RecordingInputSink sink_;
+  NXReverseCtrlSocket socket_{&queue_, &queue_};
+};
+
+TEST_F(ReverseCtrlTest, PacketsAreCutAcrossReadsAndJunkAheadOfAHeadIsDropped) {
+  auto tap = eventPacket(0.1f, 0.2f, 0);
+  EXPECT_TRUE(feed({tap.begin(), tap.begin() + 6}).empty());
+  EXPECT_EQ(feed({tap.begin() + 6, tap.end()}), (Lines{"left-down 100,100", "left-up 100,100"}));
+  auto two = tap;
+  two.insert(two.end(), tap.begin(), tap.end());
+  EXPECT_EQ(feed(two).size(), 4u);
+  std::vector<uint8_t> junk{0x00};
+  junk.insert(junk.end(), tap.begin(), tap.end());
+  EXPECT_EQ(feed(junk).size(), 2u);
+  // A length of 0 or a negative one never completes: the head is given up.
+  std::vector<uint8_t> stuck{0x7F, 0x7F, 1, 0x00, 0x7F, 0x7F, 1, 0xF0};
+  stuck.insert(stuck.end(), tap.begin(), tap.end());
+  EXPECT_EQ(feed(stuck).size(), 2u);
+  EXPECT_TRUE(feed({1, 2, 3, 4, 5, 6, 7, 0x7F}).empty());
+  EXPECT_EQ(feed({0x7F, 1, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}), (Lines{"left-down 0,0", "left-up 0,0"}));
+}
+
+TEST_F(ReverseCtrlTest, TapsLongPressesAndTheRightTapWindow) {
+  EXPECT_EQ(feed(eventPacket(0.5f, 0.5f, 0, 2)), (Lines{"right-down 500,250", "right-up 500,250"}));
+  EXPECT_TRUE(feed(eventPacket(0.5f, 0.5f, 2)).empty());  // within 2 s of the right click
+  // A one-finger move right after is no drag either.
+  EXPECT_TRUE(feed(basePacket(0.1f, 0.1f, 2)).empty());
+  queue_.advance(2000ms);
+  EXPECT_EQ(feed(eventPacket(0.5f, 0.5f, 2)), (Lines{"right-down 500,250", "right-up 500,250"}));
+  queue_.advance(2000ms);
+  EXPECT_EQ(feed(basePacket(0.1f, 0.1f, 2)), (Lines{"left-down 100,50", "left-drag 100,50"}));
+  EXPECT_EQ(feed(basePacket(0.2f, 0.1f, 2)), (Lines{"left-drag 200,50"}));
+  EXPECT_EQ(feed(basePacket(0.2f, 0.1f, 1)), (Lines{"left-up 200,50"}));
+  EXPECT_EQ(feed(eventPacket(0.2f, 0.1f, 1)).size(), 4u);  // double click
+  EXPECT_TRUE(feed(eventPacket(0.2f, 0.1f, 7)).empty());
+}
+
+// Touches at whole pixels of a 1024 by 512 screen, exact in floats.
+std::vector<uint8_t> twoAt(int x, int y, int fingers = 2) {
+  return basePacket(x / 1024.0f, y / 512.0f, 2, fingers);
+}
+
+TEST_F(ReverseCtrlTest, TwoFingersMoveThePointerThenScrollByTheLargerAxis) {
+  socket_.mainScreenSize = [] { return NXPoint{1024, 512}; };
+  EXPECT_EQ(feed(twoAt(100, 100)), (Lines{"moved 100,100"}));
+  EXPECT_EQ(feed(twoAt(103, 97)), (Lines{"scroll px -3"}));  // (3, -3): down by 3
+  EXPECT_EQ(feed(twoAt(113, 99)), (Lines{"scroll px 0 10"}));
+  EXPECT_EQ(feed(twoAt(103, 99)), (Lines{"scroll px 0 -10"}));
+  EXPECT_EQ(feed(twoAt(103, 109)), (Lines{"scroll px 10"}));
+  EXPECT_EQ(feed(basePacket(103.5f / 1024, 109.25f / 512, 2, 2)), (Lines{"scroll px 0 0"}));
+  // A one-finger move before the lift is ignored; the lift ends the scroll.
+  EXPECT_TRUE(feed(twoAt(300, 300, 1)).empty());
+  EXPECT_TRUE(feed(basePacket(300 / 1024.0f, 300 / 512.0f, 1)).empty());
+  EXPECT_FALSE(socket_.doubleTouchMove);
+  EXPECT_EQ(feed(twoAt(300, 300, 1)), (Lines{"left-down 300,300", "left-drag 300,300"}));
+  // Two fingers while the button is held: Escape, release, then the pointer move.
+  EXPECT_EQ(feed(twoAt(300, 300)),
+            (Lines{"key 53 down", "key 53 up", "left-up 300,300", "moved 300,300"}));
+}
+
+TEST_F(ReverseCtrlTest, FourFingersPressEscapeAtMostOncePerSecond) {
+  socket_.mainScreenSize = [] { return NXPoint{1024, 512}; };
+  feed(twoAt(100, 100, 4));
+  EXPECT_EQ(feed(twoAt(100, 110, 4)), (Lines{"scroll px 10", "key 53 down", "key 53 up"}));
+  EXPECT_EQ(feed(twoAt(100, 120, 4)), (Lines{"scroll px 10"}));
+  queue_.advance(1000ms);
+  EXPECT_EQ(feed(twoAt(100, 130, 4)), (Lines{"scroll px 10", "key 53 down", "key 53 up"}));
+}
+
+TEST_F(ReverseCtrlTest, ZoomRecordsZoomAndScaleOneDoesNothing) {
+  EXPECT_EQ(feed(zoomPacket(1.5f)), (Lines{"key 69 down cmd", "key 69 up"}));
+  queue_.advance(300ms);
+  EXPECT_EQ(feed(zoomPacket(0.5f)), (Lines{"key 78 down cmd", "key 78 up"}));
+  queue_.advance(300ms);
+  EXPECT_TRUE(feed(zoomPacket(1.0f)).empty());
+}
+
+TEST_F(ReverseCtrlTest, AnUnknownScreenMapsEveryTouchToTheOrigin) {
+  socket_.mainScreenSize = nullptr;
+  EXPECT_EQ(feed(eventPacket(0.7f, 0.7f, 0)), (Lines{"left-down 0,0", "left-up 0,0"}));
+}
+
+// The box on a real socket: touches arrive, and a drag is released when the
+// channel ends.
+struct Box : net::TcpSocketDelegate {
+  explicit Box(dispatch::Queue& q) : server(this, q) {}
+  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
+    peer = std::move(s);
+    peer->setDelegate(this);
+  }
+  net::TcpSocket server;
+  std::unique_ptr<net::TcpSocket> peer;
+};
+
+TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  input::RecordingInputSink sink;
+  NXEventSimulator::reset();
+  NXEventSimulator::setSink(&sink);
+  Box box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  NXReverseCtrlSocket socket;
+  socket.mainScreenSize = [] { return NXPoint{100, 100}; };
+  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+  ASSERT_TRUE(queue.runUntil([&] { return box.peer && socket.isConnect(); }));
+  box.peer->writeData(basePacket(0.5f, 0.5f, 2), net::TcpSocket::kNoTimeout, 0);
+  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 2; }));
+  EXPECT_TRUE(socket.leftMouseDown);
+  box.peer->disconnect();
+  ASSERT_TRUE(queue.runUntil([&] { return sink.events.size() == 3; }));
+  EXPECT_EQ(sink.described().back(), "left-up 50,50");
+  EXPECT_FALSE(socket.leftMouseDown);
+  NXEventSimulator::setSink(nullptr);
+}
+
+TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {
+  struct Errors : NXReverseCtrlSocketDelegate {
+    void reverseCtrlSocketOnError(NXReverseCtrlSocket&, const LinkError& e) override {
+      errors.push_back(e);
+    }
+    std::vector<LinkError> errors;
+  } errors;
+  NXReverseCtrlSocket socket;
+  socket.delegate = &errors;
+  socket.connectToServerWithIp("box", 4000);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0], (LinkError{"MVTolmReverseCtrlErrorDomain", -2301,
+                                         "connect tolm initiate connect failed!"}));
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,78 @@
+#include "casting/mirror/dovozi_installer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "casting/mirror/display_xfb_interface.h"
+#include "casting/mirror/output_switcher.h"
+#include "casting/mirror/privileged_script_runner.h"
+#include "casting/session/miv_log.h"
+
+namespace casting {
+namespace {
+
+std::string& logDirectory() {
+  static std::string dir;
+  return dir;
+}
+
+// The two output files, in the private folder; none when there is no folder.
+std::pair<std::optional<std::string>, std::optional<std::string>> outputFiles(const char* out,
+                                                                              const char* err) {
+  const std::string& dir = logDirectory();
+  if (dir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (chmod(dir.c_str(), 0700) != 0) return {};
+  return {dir + "/" + out, dir + "/" + err};
+}
+
+bool run(const char* action, const char* out, const char* err, const char* cancelled,
+         const char* failed) {
+  PrivilegedScriptRunner runner(DOVoziInstaller::kScript);
+  if (!runner.authorise()) {
+    MIV_ERROR(cancelled);
+    return false;
+  }
+  auto [stdoutPath, stderrPath] = outputFiles(out, err);
+  runner.setRedirect(stdoutPath, stderrPath);
+  if (!runner.startScript({std::string(action), std::string("#$APPLICATION_PATH"),
+                           std::string("#$RESOURCE_PATH"), std::string("#$=USER"),
+                           std::string("#$=HOME"), std::nullopt, std::nullopt, std::nullopt})) {
+    MIV_ERROR(failed);
+    return false;
+  }
+  return runner.wait();
+}
+
+}  // namespace
+
+void DOVoziInstaller::setLogDirectory(std::string dir) { logDirectory() = std::move(dir); }
+
+bool DOVoziInstaller::doInstall() {
+  if (!run("install", "dovozi_install_stdout.txt", "dovozi_install_stderr.txt",
+           "install Driver User Cancel Authorisation",
+           "install Driver Failure,The kernel extension could not be installed on this "
+           "computer.Please contact support for assistance."))
+    return false;
+  // The script's own failures would go unnoticed: the device must be there.
+  const auto names = AOCOutputSwitcher::outputDeviceNames();
+  const bool installed = std::find(names.begin(), names.end(), kDeviceName) != names.end();
+  if (!installed) MIV_ERROR("install Driver: the script ended but \"Relay Audio\" is not there");
+  return installed;
+}
+
+bool DOVoziInstaller::doRemove() {
+  return run("remove", "dfu_install_stdout.txt", "dfu_install_stderr.txt",
+             "uninstall Driver User Cancel Authorisation",
+             "uninstall Driver FailedUser Cancel Authorisation,The kernel extension could not be "
+             "removed from this computer.Please contact support for assistance");
+}
+
+}  // namespace casting
+
+namespace casting {
+bool DOVoziInstaller::needsInstall() { return !DisplayXFBInterface::isInstalled(); }
+}  // namespace casting

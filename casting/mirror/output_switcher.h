@@ -1,0 +1,49 @@
+#pragma once
+// AOCOutputSwitcher: the computer's sound output devices, and the default
+// output. Devices are 32-bit ids (0 is none). The device services behind it
+// are a backend: PulseAudio on Linux (sinks are outputs; a sink's monitor
+// records under the sink's name), a scripted one in tests; without one there
+// are no devices and nothing changes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace casting {
+
+class OutputDeviceBackend {
+ public:
+  virtual ~OutputDeviceBackend() = default;
+  virtual std::vector<uint32_t> deviceIDs() = 0;
+  // Null when the device's streams cannot be queried.
+  virtual std::optional<bool> hasOutputStreams(uint32_t id) = 0;
+  virtual std::optional<std::string> deviceName(uint32_t id) = 0;
+  virtual uint32_t defaultOutputDevice() = 0;
+  virtual bool setDefaultOutputDevice(uint32_t id) = 0;
+  // The names of the devices that record (capture devices).
+  virtual std::vector<std::string> captureDeviceNames() = 0;
+};
+
+class AOCOutputSwitcher {
+ public:
+  static constexpr size_t kMaxDevices = 64;
+
+  // Not owned; null for none.
+  static void setBackend(OutputDeviceBackend* backend);
+
+  static std::vector<uint32_t> availableOutputDeviceIDs();
+  static std::vector<std::string> outputDeviceNames();
+  // A device whose streams cannot be queried is no output.
+  static bool isOutputDevice(uint32_t id);
+  static uint32_t currentOutputDeviceID();
+  static std::optional<std::string> currentlySelectedOutputDeviceName();
+  static std::string deviceNameForID(uint32_t id);
+  // Exact, case-sensitive; 0 when no output bears the name.
+  static uint32_t deviceIDForName(const std::string& name);
+  static bool setDeviceByID(uint32_t id);
+  // A name no output bears changes nothing.
+  static bool setDeviceByName(const std::string& name);
+  static std::vector<std::string> captureDeviceNames();
+};
+
+}  // namespace casting

@@ -1,0 +1,158 @@
+#include "casting/mirror/privileged_script_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/miv_log.h"
+
+namespace casting {
+
+PrivilegedScriptSettings& PrivilegedScriptSettings::current() {
+  static PrivilegedScriptSettings settings;
+  return settings;
+}
+
+PrivilegedScriptRunner::PrivilegedScriptRunner(std::string scriptName,
+                                               std::optional<std::string> jobName)
+    : m_scriptName(std::move(scriptName)) {
+  const auto& s = PrivilegedScriptSettings::current();
+  m_scriptLabel = (s.bundleIdentifier.empty() ? s.labelPrefix : s.bundleIdentifier) + ".script." +
+                  jobName.value_or(NXCastFoundationTool::getMediaUuId(
+                      NXCastFoundationTool::getSessionID(), "job"));
+}
+
+PrivilegedScriptRunner::~PrivilegedScriptRunner() {
+  // A running job is left running; its process is reaped when it ends.
+  deauthorise();
+}
+
+bool PrivilegedScriptRunner::authorise() {
+  deauthorise();
+  const auto& grant = PrivilegedScriptSettings::current().authorise;
+  m_isAuthorised = grant && grant();
+  return m_isAuthorised;
+}
+
+void PrivilegedScriptRunner::deauthorise() { m_isAuthorised = false; }
+
+int32_t PrivilegedScriptRunner::setTimeout(int32_t seconds) {
+  m_timeout = seconds < 0 ? 0 : seconds;
+  return m_timeout;
+}
+
+void PrivilegedScriptRunner::setRedirect(std::optional<std::string> out,
+                                         std::optional<std::string> err) {
+  m_stdoutPath = std::move(out);
+  m_stderrPath = std::move(err);
+}
+
+std::vector<std::string> PrivilegedScriptRunner::convertArguments(
+    const std::array<Argument, 8>& arguments) {
+  const auto& s = PrivilegedScriptSettings::current();
+  std::vector<std::string> out;
+  for (const auto& a : arguments) {
+    if (!a) continue;
+    const std::string& text = *a;
+    if (text.rfind("#$", 0) != 0) {
+      out.push_back(text);
+    } else if (text.rfind("#$=", 0) == 0) {
+      const char* v = std::getenv(text.substr(3).c_str());
+      out.push_back(v ? v : "");
+    } else if (text.rfind("#$?", 0) == 0) {
+      const defaults::Value* v = s.infoPlist.find(text.substr(3));
+      if (!v)
+        out.push_back("");
+      else if (v->isString())
+        out.push_back(*v->string());
+      else if (v->isBool())
+        out.push_back(*v->boolean() ? "1" : "0");
+      else if (v->isReal())
+        out.push_back(formatText("%.15f", v->realValue()));
+      else if (v->isInt())
+        out.push_back(formatText("%lld", static_cast<long long>(v->intValue())));
+      else
+        out.push_back("");
+    } else if (text == "#$APPLICATION_PATH") {
+      out.push_back(s.applicationPath);
+    } else if (text == "#$RESOURCE_PATH") {
+      out.push_back(s.resourcePath);
+    } else {
+      out.push_back("");
+    }
+  }
+  return out;
+}
+
+bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& arguments) {
+  if (!m_isAuthorised) return false;
+  stopScript();
+  const std::string path = PrivilegedScriptSettings::current().resourcePath + "/" + m_scriptName;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::vector<std::string> args{"/bin/sh", path};
+  for (auto& a : convertArguments(arguments)) args.push_back(std::move(a));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    auto redirect = [](const std::optional<std::string>& file, int fd) {
+      if (!file) return;
+      const int out = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out >= 0) dup2(out, fd);
+    };
+    redirect(m_stdoutPath, STDOUT_FILENO);
+    redirect(m_stderrPath, STDERR_FILENO);
+    execv("/bin/sh", argv.data());
+    _exit(127);
+  }
+  m_isScriptRunning = true;
+  m_scriptPid = pid;
+  return true;
+}
+
+void PrivilegedScriptRunner::stopScript() {
+  if (!m_isScriptRunning) return;
+  if (isRunning()) kill(m_scriptPid, SIGTERM);
+  waitpid(m_scriptPid, nullptr, 0);
+  m_scriptPid = 0;
+  m_isScriptRunning = false;
+}
+
+bool PrivilegedScriptRunner::isRunning() {
+  if (!m_isScriptRunning) return false;
+  int status = 0;
+  const pid_t r = waitpid(m_scriptPid, &status, WNOHANG);
+  if (r == m_scriptPid) {
+    m_isScriptRunning = false;
+    m_scriptPid = 0;
+    return false;
+  }
+  return r == 0 || (r < 0 && errno == EINTR);
+}
+
+bool PrivilegedScriptRunner::wait() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeout);
+  while (isRunning()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      MIV_ERROR(
+          formatText("script job %s did not end within %d s", m_scriptLabel.c_str(), m_timeout));
+      stopScript();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+}  // namespace casting

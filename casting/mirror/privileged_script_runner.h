@@ -1,0 +1,69 @@
+#pragma once
+// PrivilegedScriptRunner: runs a shell script of the casting resources as a
+// one-shot job once an authorization is held. Here the job is a child
+// process ("/bin/sh" with the script's path and the converted arguments);
+// the authorization comes from a stand-in the embedding application sets
+// (tests script it). Arguments "#$=VAR", "#$?KEY", "#$APPLICATION_PATH" and
+// "#$RESOURCE_PATH" are filled in from the environment and the settings.
+#include <sys/types.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/defaults/property_list.h"
+
+namespace casting {
+
+struct PrivilegedScriptSettings {
+  std::string applicationPath;
+  std::string resourcePath;  // where the script resources live
+  defaults::Value infoPlist = defaults::Value::dict();
+  std::string labelPrefix = "org.velacord.casting";  // when there is no bundle identifier
+  std::string bundleIdentifier;
+  // Grants (true) or refuses the administrator right; null refuses.
+  std::function<bool()> authorise;
+
+  static PrivilegedScriptSettings& current();
+};
+
+class PrivilegedScriptRunner {
+ public:
+  using Argument = std::optional<std::string>;
+
+  PrivilegedScriptRunner(std::string scriptName, std::optional<std::string> jobName = std::nullopt);
+  ~PrivilegedScriptRunner();
+  PrivilegedScriptRunner(const PrivilegedScriptRunner&) = delete;
+  PrivilegedScriptRunner& operator=(const PrivilegedScriptRunner&) = delete;
+
+  bool authorise();
+  void deauthorise();
+  int32_t setTimeout(int32_t seconds);
+  void setRedirect(std::optional<std::string> stdoutPath, std::optional<std::string> stderrPath);
+  bool startScript(const std::array<Argument, 8>& arguments);
+  void stopScript();
+  bool isRunning();
+  // Returns when the job has ended, or false once the time-out has passed
+  // (the job is then stopped).
+  bool wait();
+
+  const std::string& label() const { return m_scriptLabel; }
+  int32_t timeout() const { return m_timeout; }
+  pid_t pid() const { return m_scriptPid; }
+
+  // The arguments as the script receives them; absent ones are left out.
+  static std::vector<std::string> convertArguments(const std::array<Argument, 8>& arguments);
+
+ private:
+  std::string m_scriptName;
+  std::string m_scriptLabel;
+  std::optional<std::string> m_stdoutPath, m_stderrPath;
+  bool m_isAuthorised = false;
+  int32_t m_timeout = 20;
+  bool m_isScriptRunning = false;
+  pid_t m_scriptPid = 0;
+};
+
+}  // namespace casting

@@ -1,0 +1,32 @@
+#pragma once
+// The sound devices of a PulseAudio server as output devices: every sink is
+// an output (id = its index + 1, named by its description), and a sink's
+// monitor records under the sink's name, so "Relay Audio" both plays and
+// records as it does on the platform the casting code was made for.
+#include <memory>
+#include <string>
+
+#include "casting/mirror/output_switcher.h"
+
+namespace casting {
+
+class PulseOutputBackend : public OutputDeviceBackend {
+ public:
+  // Null when the server (null: the default one) cannot be reached.
+  static std::unique_ptr<PulseOutputBackend> connect(const char* server = nullptr);
+  ~PulseOutputBackend() override;
+
+  std::vector<uint32_t> deviceIDs() override;
+  std::optional<bool> hasOutputStreams(uint32_t id) override;
+  std::optional<std::string> deviceName(uint32_t id) override;
+  uint32_t defaultOutputDevice() override;
+  bool setDefaultOutputDevice(uint32_t id) override;
+  std::vector<std::string> captureDeviceNames() override;
+
+ private:
+  struct Impl;
+  explicit PulseOutputBackend(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace casting

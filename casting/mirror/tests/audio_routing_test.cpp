@@ -1,0 +1,209 @@
+// Output devices on a real PulseAudio server (started and stopped here), the
+// installer's script against it, and the script runner.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "casting/mirror/dovozi_installer.h"
+#include "casting/mirror/output_switcher.h"
+#include "casting/mirror/privileged_script_runner.h"
+#include "casting/mirror/pulse_output_backend.h"
+
+namespace casting {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::array<PrivilegedScriptRunner::Argument, 8>;
+
+fs::path tempDir(const char* name) {
+  auto dir = fs::path(::testing::TempDir()) / (std::string(name) + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tempDir("runner");
+    auto& s = PrivilegedScriptSettings::current();
+    s.resourcePath = dir_.string();
+    s.applicationPath = "/opt/velacord";
+    s.infoPlist = defaults::Value(defaults::Value::Dict{{"Flag", true},
+                                                        {"Build", 42},
+                                                        {"Ratio", 0.5},
+                                                        {"Name", "Velacord"},
+                                                        {"List", defaults::Value::newArray()}});
+    s.authorise = [this] { return granted_; };
+  }
+  void TearDown() override {
+    PrivilegedScriptSettings::current().authorise = nullptr;
+    fs::remove_all(dir_);
+  }
+  void script(const std::string& name, const std::string& body) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name) << body;
+  }
+  fs::path dir_;
+  bool granted_ = true;
+};
+
+TEST_F(RunnerTest, ArgumentsAreFilledInAndAbsentOnesLeftOut) {
+  setenv("VELACORD_TEST_SET", "yes", 1);
+  unsetenv("VELACORD_TEST_UNSET");
+  const Args args{std::string("install"),
+                  std::nullopt,
+                  std::string("#$=VELACORD_TEST_SET"),
+                  std::string("#$=VELACORD_TEST_UNSET"),
+                  std::string("#$?Flag"),
+                  std::string("#$?Ratio"),
+                  std::string("#$RESOURCE_PATH"),
+                  std::string("#$bogus")};
+  EXPECT_EQ(PrivilegedScriptRunner::convertArguments(args),
+            (std::vector<std::string>{"install", "yes", "", "1", "0.500000000000000", dir_.string(),
+                                      ""}));
+  const Args more{std::string("#$?Build"), std::string("#$?Name"), std::string("#$?List"),
+                  std::string("#$?Missing"), std::string("#$APPLICATION_PATH")};
+  EXPECT_EQ(PrivilegedScriptRunner::convertArguments(more),
+            (std::vector<std::string>{"42", "Velacord", "", "", "/opt/velacord"}));
+  PrivilegedScriptRunner runner("x.sh", std::string("job"));
+  EXPECT_EQ(runner.label(), "org.velacord.casting.script.job");
+  EXPECT_EQ(runner.setTimeout(-5), 0);
+  EXPECT_EQ(runner.timeout(), 0);
+}
+
+TEST_F(RunnerTest, AScriptRunsWithItsArgumentsOnceAuthorised) {
+  script("s.sh", "echo \"$@\" > \"" + (dir_ / "args").string() + "\"\necho out\necho err >&2\n");
+  PrivilegedScriptRunner runner("s.sh");
+  EXPECT_FALSE(runner.startScript({std::string("a")}));  // no authorization yet
+  ASSERT_TRUE(runner.authorise());
+  runner.setRedirect((dir_ / "out.txt").string(), (dir_ / "err.txt").string());
+  ASSERT_TRUE(runner.startScript({std::string("a"), std::nullopt, std::string("b c")}));
+  EXPECT_TRUE(runner.wait());
+  EXPECT_FALSE(runner.isRunning());
+  EXPECT_EQ(readFile(dir_ / "args"), "a b c\n");
+  EXPECT_EQ(readFile(dir_ / "out.txt"), "out\n");
+  EXPECT_EQ(readFile(dir_ / "err.txt"), "err\n");
+  EXPECT_EQ(fs::status(dir_ / "out.txt").permissions() & fs::perms::others_all, fs::perms::none);
+  PrivilegedScriptRunner missing("nope.sh");
+  ASSERT_TRUE(missing.authorise());
+  EXPECT_FALSE(missing.startScript({}));
+}
+
+TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
+  script("slow.sh", "sleep 30\n");
+  PrivilegedScriptRunner runner("slow.sh");
+  ASSERT_TRUE(runner.authorise());
+  runner.setTimeout(0);
+  ASSERT_TRUE(runner.startScript({}));
+  EXPECT_TRUE(runner.isRunning());
+  EXPECT_FALSE(runner.wait());  // stopped at the time-out
+  EXPECT_FALSE(runner.isRunning());
+
+  granted_ = false;
+  script(DOVoziInstaller::kScript, "touch \"" + (dir_ / "ran").string() + "\"\n");
+  EXPECT_FALSE(DOVoziInstaller::doInstall());
+  EXPECT_FALSE(DOVoziInstaller::doRemove());
+  EXPECT_FALSE(fs::exists(dir_ / "ran"));
+}
+
+// A PulseAudio server of this test's own, with one ordinary output.
+class PulseServer {
+ public:
+  PulseServer() : dir_(tempDir("pulse")) {
+    socket_ = (dir_ / "native").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string home = dir_.string();
+      setenv("HOME", home.c_str(), 1);
+      setenv("PULSE_RUNTIME_PATH", (home + "/run").c_str(), 1);
+      setenv("PULSE_STATE_PATH", (home + "/state").c_str(), 1);
+      const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
+      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--disable-shm=yes", "--log-target=stderr", "--log-level=0", "-L", native.c_str(),
+             "-L",
+             "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    server_ = "unix:" + socket_;
+    for (int i = 0; i < 100 && !backend; ++i) {
+      if (fs::exists(socket_)) backend = PulseOutputBackend::connect(server_.c_str());
+      if (!backend) usleep(50000);
+    }
+  }
+  ~PulseServer() {
+    backend.reset();
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+  const std::string& server() const { return server_; }
+  std::unique_ptr<PulseOutputBackend> backend;
+
+ private:
+  fs::path dir_;
+  std::string socket_, server_;
+  pid_t pid_ = -1;
+};
+
+TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsName) {
+  PulseServer pulse;
+  ASSERT_TRUE(pulse.backend) << "pulseaudio did not start";
+  AOCOutputSwitcher::setBackend(pulse.backend.get());
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  auto& settings = PrivilegedScriptSettings::current();
+  settings.resourcePath = VELACORD_CAST_RESOURCES;
+  settings.authorise = [] { return true; };
+  const fs::path logs = tempDir("installer_logs");
+  DOVoziInstaller::setLogDirectory(logs.string());
+
+  EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+  ASSERT_TRUE(DOVoziInstaller::doInstall());
+  EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(),
+            (std::vector<std::string>{"Speakers", "Relay Audio"}));
+  const auto captures = AOCOutputSwitcher::captureDeviceNames();
+  EXPECT_NE(std::find(captures.begin(), captures.end(), "Relay Audio"), captures.end());
+  EXPECT_EQ(fs::status(logs).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  EXPECT_TRUE(DOVoziInstaller::doInstall());  // already there
+  EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames().size(), 2u);
+
+  EXPECT_EQ(AOCOutputSwitcher::currentlySelectedOutputDeviceName(), "Speakers");
+  EXPECT_EQ(AOCOutputSwitcher::deviceIDForName("relay audio"), 0u);
+  EXPECT_FALSE(AOCOutputSwitcher::setDeviceByName("relay audio"));
+  EXPECT_EQ(AOCOutputSwitcher::currentlySelectedOutputDeviceName(), "Speakers");
+  EXPECT_TRUE(AOCOutputSwitcher::setDeviceByName("Relay Audio"));
+  EXPECT_EQ(AOCOutputSwitcher::currentlySelectedOutputDeviceName(), "Relay Audio");
+
+  EXPECT_TRUE(DOVoziInstaller::doRemove());
+  EXPECT_EQ(AOCOutputSwitcher::outputDeviceNames(), std::vector<std::string>{"Speakers"});
+
+  // A script that ends without making the device is no installation.
+  const fs::path fake = tempDir("fake_resources");
+  fs::create_directories((fake / DOVoziInstaller::kScript).parent_path());
+  std::ofstream(fake / DOVoziInstaller::kScript) << "exit 0\n";
+  settings.resourcePath = fake.string();
+  EXPECT_FALSE(DOVoziInstaller::doInstall());
+
+  settings.authorise = nullptr;
+  AOCOutputSwitcher::setBackend(nullptr);
+  unsetenv("PULSE_SERVER");
+  fs::remove_all(logs);
+  fs::remove_all(fake);
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,106 @@
+#include "casting/mirror/h264_encoder.h"
+
+#include <gtest/gtest.h>
+
+namespace casting {
+namespace {
+
+struct Units : H264EncoderDelegate {
+  void gotSpsPps(const std::vector<uint8_t>& s, const std::vector<uint8_t>& p,
+                 MVSize size) override {
+    events.push_back("sps");
+    sps = s, pps = p, recSize = size;
+  }
+  void gotEncodedData(const std::vector<uint8_t>& data, bool key) override {
+    events.push_back(key ? "key" : "unit");
+    units.push_back(data);
+  }
+  std::vector<std::string> events;
+  std::vector<uint8_t> sps, pps;
+  MVSize recSize;
+  std::vector<std::vector<uint8_t>> units;
+};
+
+TEST(H264EncoderTest, OutputSizeFollowsTheAspect) {
+  const struct {
+    int w, h;
+    MVSize size;
+  } cases[] = {{1440, 900, {1728, 1080}}, {2560, 1080, {1920, 810}}, {1920, 1080, {1920, 1080}},
+               {1280, 720, {1920, 1080}}, {3440, 1440, {1920, 803}}, {1080, 1920, {607, 1080}},
+               {1024, 768, {1440, 1080}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(H264Encoder::outputSizeFor(c.w, c.h), c.size) << c.w << "x" << c.h;
+}
+
+TEST(H264EncoderTest, BitRateIsOutStreamTimes2To26Clamped) {
+  EXPECT_EQ(H264Encoder::averageBitRate(3), 201326592);
+  EXPECT_EQ(H264Encoder::averageBitRate(1), 67108864);
+  EXPECT_EQ(H264Encoder::averageBitRate(40), INT32_MAX);  // 2^26 × 40 overflows 32 bits
+  EXPECT_EQ(H264Encoder::averageBitRate(0), 1);
+}
+
+TEST(H264EncoderTest, TheWalkHandsOverEachUnitAndStopsAtAnOverrun) {
+  const std::vector<uint8_t> three{0, 0, 0, 2, 0x65, 1, 0, 0, 0, 1, 0x65, 0, 0, 0, 3, 0x65, 2, 3};
+  std::vector<size_t> sizes;
+  EXPECT_EQ(H264Encoder::walkNalUnits(three.data(), three.size(),
+                                      [&](const uint8_t*, size_t n) { sizes.push_back(n); }),
+            3u);
+  EXPECT_EQ(sizes, (std::vector<size_t>{6, 5, 7}));
+  const std::vector<uint8_t> four{0, 0, 0, 0};
+  EXPECT_EQ(H264Encoder::walkNalUnits(four.data(), 4, [](const uint8_t*, size_t) {}), 0u);
+  const std::vector<uint8_t> overrun{0, 0, 0, 2, 0x65, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x65};
+  EXPECT_EQ(
+      H264Encoder::walkNalUnits(overrun.data(), overrun.size(), [](const uint8_t*, size_t) {}), 1u);
+}
+
+TEST(H264EncoderTest, FramesBecomeParameterSetsAndUnitsAndTheSessionFollowsTheAspect) {
+  H264Encoder encoder;
+  Units got;
+  encoder.delegate = &got;
+  EXPECT_EQ(encoder.keyInterval, 300);
+  encoder.encodeFrameImageBuffer(MVPixelBuffer::filled(320, 180, 10, 200, 30));
+  ASSERT_TRUE(encoder.hasSession());
+  EXPECT_EQ(encoder.outputSize, (MVSize{1920, 1080}));
+  ASSERT_GE(got.events.size(), 2u);
+  EXPECT_EQ(got.events[0], "sps");
+  EXPECT_EQ(got.events[1], "key");
+  EXPECT_EQ(got.recSize, (MVSize{1920, 1080}));
+  EXPECT_EQ((std::vector<uint8_t>(got.sps.begin(), got.sps.begin() + 4)),
+            (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(got.sps[4] & 0x1F, 7);
+  EXPECT_EQ(got.pps[4] & 0x1F, 8);
+  EXPECT_EQ(got.sps[5], 100);  // high profile
+  for (const auto& unit : got.units) {
+    const size_t length = (unit[0] << 24) | (unit[1] << 16) | (unit[2] << 8) | unit[3];
+    EXPECT_EQ(length + 4, unit.size());
+  }
+  // A 1366 by 768 picture keeps the 16:9 session; 1440 by 900 does not.
+  for (int i = 1; i < 10; ++i)
+    encoder.encodeFrameImageBuffer(
+        MVPixelBuffer::filled(1366, 768, 0, 0, static_cast<uint8_t>(i * 20)));
+  EXPECT_EQ(encoder.frameCount, 10);
+  EXPECT_EQ(encoder.width, 1920);
+  got.events.clear();
+  encoder.encodeFrameImageBuffer(MVPixelBuffer::filled(1440, 900, 1, 2, 3));
+  EXPECT_EQ(encoder.outputSize, (MVSize{1728, 1080}));
+  EXPECT_EQ(encoder.frameCount, 1);
+  ASSERT_FALSE(got.events.empty());
+  EXPECT_EQ(got.events[0], "sps");
+  EXPECT_EQ(got.recSize, (MVSize{1728, 1080}));
+  encoder.end();
+  EXPECT_FALSE(encoder.hasSession());
+}
+
+TEST(H264EncoderTest, ABrokenBufferIsSkipped) {
+  H264Encoder encoder;
+  Units got;
+  encoder.delegate = &got;
+  MVPixelBuffer bad = MVPixelBuffer::filled(64, 64, 0, 0, 0);
+  bad.bgra.resize(100);
+  encoder.encodeFrameImageBuffer(bad);
+  EXPECT_FALSE(encoder.hasSession());
+  EXPECT_TRUE(got.events.empty());
+}
+
+}  // namespace
+}  // namespace casting

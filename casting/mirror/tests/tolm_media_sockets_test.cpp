@@ -1,0 +1,106 @@
+// The mirror's video and audio sockets on loopback, against plain listeners.
+#include <gtest/gtest.h>
+
+#include "casting/mirror/tolm_audio_socket.h"
+#include "casting/mirror/tolm_video_socket.h"
+
+namespace casting {
+namespace {
+
+struct Listener : net::TcpSocketDelegate {
+  explicit Listener(dispatch::Queue& q) : server(this, q) {}
+  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
+    accepted = std::move(s);
+    accepted->setDelegate(this);
+    accepted->readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override {
+    received += data.size();
+    s.readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  net::TcpSocket server;
+  std::unique_ptr<net::TcpSocket> accepted;
+  size_t received = 0;
+};
+
+struct VideoEvents : MVTolmVideoSocketDelegate {
+  void tolmVideoSocketConnectSucceedToHost(MVTolmVideoSocket&, const std::string&,
+                                           uint16_t) override {
+    ++connected;
+  }
+  void tolmVideoSocketDisconnect(MVTolmVideoSocket&) override { ++disconnected; }
+  void tolmVideoSocketOnError(MVTolmVideoSocket&, const LinkError& e) override {
+    errors.push_back(e);
+  }
+  int connected = 0, disconnected = 0;
+  std::vector<LinkError> errors;
+};
+
+struct Datagrams : net::UdpSocketDelegate {
+  void udpSocketDidReceive(net::UdpSocket&, std::vector<uint8_t> d, const std::string&,
+                           uint16_t) override {
+    received.push_back(std::move(d));
+  }
+  std::vector<std::vector<uint8_t>> received;
+};
+
+class MediaSocketsTest : public ::testing::Test {
+ protected:
+  dispatch::Queue queue_{"main"};
+  dispatch::ScopedMainQueue main_{queue_};
+};
+
+TEST_F(MediaSocketsTest, VideoWritesAreCountedUntilTheyComplete) {
+  Listener box(queue_);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  VideoEvents events;
+  MVTolmVideoSocket video(&events);
+  video.sendData(std::vector<uint8_t>(1000), 1000);  // not connected: dropped
+  EXPECT_EQ(video.cacheByteNumber(), 0);
+  EXPECT_EQ(video.cacheByteLength(), 0);
+  video.connectToServerWithIp("127.0.0.1", box.server.localPort());
+  ASSERT_TRUE(queue_.runUntil([&] { return events.connected == 1; }));
+  for (int i = 0; i < 10; ++i) video.sendData(std::vector<uint8_t>(1000, 1), 1000);
+  // Queued, none written yet: the depth the frame-rate control reads.
+  EXPECT_EQ(video.cacheByteNumber(), 10);
+  EXPECT_EQ(video.cacheByteLength(), 10000);
+  ASSERT_TRUE(queue_.runUntil([&] { return box.received == 10000; }));
+  EXPECT_TRUE(queue_.runUntil([&] { return video.cacheByteNumber() == 0; }));
+  EXPECT_EQ(video.cacheByteLength(), 0);
+  video.disconnectSocket();
+  ASSERT_TRUE(queue_.runUntil([&] { return events.disconnected == 1; }));
+  EXPECT_FALSE(video.isConnect());
+}
+
+TEST_F(MediaSocketsTest, AVideoConnectRefusedAtOnceIsError2301) {
+  VideoEvents events;
+  MVTolmVideoSocket video(&events);
+  video.connectToServerWithIp("not-an-address", 7000);
+  ASSERT_EQ(events.errors.size(), 1u);
+  EXPECT_EQ(events.errors[0], connectionError(-2301, "connect tolm initiate connect failed!"));
+  video.connectToServerWithIp("127.0.0.1", 70000);
+  EXPECT_EQ(events.errors.size(), 2u);
+}
+
+TEST_F(MediaSocketsTest, AudioDatagramsReachTheBoxPortAndStopAfterDisconnect) {
+  Datagrams got;
+  net::UdpSocket box(&got, queue_);
+  ASSERT_TRUE(box.bind("127.0.0.1", 0));
+  ASSERT_TRUE(box.beginReceiving());
+  MVTolmAudioSocket audio;
+  audio.sendData({9}, 1);  // nowhere to go yet: dropped
+  queue_.drain();
+  audio.connectToServerWithIp("127.0.0.1", box.localPort());
+  EXPECT_TRUE(audio.isConnect());
+  EXPECT_EQ(audio.port(), box.localPort());
+  audio.sendData({1, 2, 3}, 3);
+  audio.sendData({4}, 1);
+  ASSERT_TRUE(queue_.runUntil([&] { return got.received.size() >= 2; }));
+  EXPECT_EQ(got.received.size(), 2u);
+  EXPECT_EQ(got.received[0], (std::vector<uint8_t>{1, 2, 3}));
+  audio.disconnectSocket();
+  EXPECT_FALSE(audio.isConnect());
+}
+
+}  // namespace
+}  // namespace casting

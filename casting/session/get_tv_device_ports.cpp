@@ -1,0 +1,258 @@
+#include "casting/session/get_tv_device_ports.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "casting/session/miv_log.h"
+#include "platform/defaults/user_defaults.h"
+
+namespace casting {
+namespace {
+
+constexpr std::string_view kHttp = "HTTP/1.1";
+constexpr std::string_view kRtsp = "RTSP/1.0";
+constexpr std::string_view kEnd = "\r\n\r\n";
+
+size_t find(const std::vector<uint8_t>& b, std::string_view what, size_t from = 0,
+            size_t until = std::string_view::npos) {
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min(b.size(), until));
+  return text.find(what, from);
+}
+
+bool startsWith(const std::vector<uint8_t>& b, std::string_view what) {
+  return b.size() >= what.size() && std::equal(what.begin(), what.end(), b.begin());
+}
+
+// The Content-Length of a head: the digits within ten characters of the colon.
+std::optional<size_t> contentLength(const std::vector<uint8_t>& b, size_t headEnd) {
+  const size_t at = find(b, "Content-Length:", 0, headEnd);
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t i = at + 15, digits = 0;
+  const size_t stop = std::min(headEnd, i + 10);
+  while (i < stop && (b[i] == ' ' || b[i] == '\t')) ++i;
+  uint64_t value = 0;
+  while (i < stop && std::isdigit(b[i])) {
+    value = value * 10 + (b[i] - '0');
+    ++i, ++digits;
+  }
+  return digits ? static_cast<size_t>(value) : 0;
+}
+
+// The length of the longest end of `b` that begins one of the two protocol words.
+size_t markerTail(const std::vector<uint8_t>& b) {
+  for (size_t n = std::min(b.size(), kHttp.size() - 1); n > 0; --n) {
+    const std::string_view tail(reinterpret_cast<const char*>(b.data()) + b.size() - n, n);
+    if (kHttp.substr(0, n) == tail || kRtsp.substr(0, n) == tail) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+NXGetTVDevicePorts::NXGetTVDevicePorts() = default;
+
+NXGetTVDevicePorts& NXGetTVDevicePorts::sharedGetTVDevicePorts() {
+  static NXGetTVDevicePorts* shared = new NXGetTVDevicePorts();
+  return *shared;
+}
+
+net::TcpSocket& NXGetTVDevicePorts::socket() {
+  if (!raopSocket_)
+    raopSocket_ = std::make_unique<net::TcpSocket>(static_cast<net::TcpSocketDelegate*>(this),
+                                                   dispatch::mainQueue());
+  return *raopSocket_;
+}
+
+void NXGetTVDevicePorts::getTVDevicePortsWithIP(const std::string& ip, int64_t port,
+                                                bool speakerAudio, int64_t receivePort,
+                                                double timeout, Callback callback) {
+  auto& s = sharedGetTVDevicePorts();
+  if (s.callback_ && s.timeoutTimer_) return callback(std::nullopt, 4);
+  s.speakerAudio = speakerAudio;
+  s.receivePort = receivePort;
+  s.start(0, ip, port, timeout, std::move(callback));
+}
+
+void NXGetTVDevicePorts::getTVDeviceMacWithIP(const std::string& ip, int64_t port, double timeout,
+                                              Callback callback) {
+  sharedGetTVDevicePorts().start(1, ip, port, timeout, std::move(callback));
+}
+
+void NXGetTVDevicePorts::closeCastWithNoticeTVWithIP(const std::string& ip, int64_t port,
+                                                     double timeout, Callback callback) {
+  sharedGetTVDevicePorts().start(2, ip, port, timeout, std::move(callback));
+}
+
+void NXGetTVDevicePorts::tolmCastWithIP(const std::string& ip, int64_t port,
+                                        const defaults::Value& info, double timeout,
+                                        Callback callback) {
+  auto& s = sharedGetTVDevicePorts();
+  if (s.callback_ && s.timeoutTimer_) return callback(std::nullopt, 4);
+  s.dataDic = info;
+  s.start(3, ip, port, timeout, std::move(callback));
+}
+
+void NXGetTVDevicePorts::start(int32_t type, const std::string& ip, int64_t port, double timeout,
+                               Callback callback) {
+  if (callback_ && timeoutTimer_) return callback(std::nullopt, 4);
+  // Each request has a connection of its own; the one before ends unheard.
+  if (raopSocket_) {
+    raopSocket_->setDelegate(nullptr);
+    if (raopSocket_->isConnected()) raopSocket_->disconnect();
+    raopSocket_.reset();
+  }
+  net::TcpSocket& s = socket();
+  callback_ = std::move(callback);
+  requestType = type;
+  invalidateTimer();
+  const auto ms = dispatch::Millis(static_cast<int64_t>(std::max(0.0, timeout) * 1000));
+  timeoutTimer_ = dispatch::mainQueue().after(ms, [this] {
+    timeoutTimer_ = 0;
+    if (callback_) finish(std::nullopt, -1);
+    if (raopSocket_ && raopSocket_->isConnected()) raopSocket_->disconnect();
+  });
+  if (port <= 0 || port > 0xFFFF || !s.connect(ip, static_cast<uint16_t>(port), ms)) {
+    // The timer stays and later finds no callback.
+    auto done = std::move(callback_);
+    callback_ = nullptr;
+    done(std::nullopt, 0);
+    if (s.isConnected()) s.disconnect();
+  }
+}
+
+void NXGetTVDevicePorts::invalidateTimer() {
+  // Timer ids are unique across queues.
+  if (timeoutTimer_) dispatch::mainQueue().cancel(timeoutTimer_);
+  timeoutTimer_ = 0;
+}
+
+void NXGetTVDevicePorts::finish(const std::optional<defaults::Value>& info, int64_t result) {
+  if (!callback_) return;
+  auto done = std::move(callback_);
+  callback_ = nullptr;
+  invalidateTimer();
+  if (raopSocket_ && raopSocket_->isConnected()) raopSocket_->disconnect();
+  done(info, result);
+}
+
+std::string NXGetTVDevicePorts::requestText() const {
+  const std::string client =
+      defaults::UserDefaults::standard().string(kClientNameKey).value_or(kDefaultClientName);
+  auto common = [&](bool stream) {
+    std::string out = "X-ToLm-Device-ID: 0xd8b3c6681f33\r\nX-ToLm-ProtocolVersion: 0\r\n";
+    if (stream) {
+      out += formatText("Event-Port: %lld\r\n", static_cast<long long>(receivePort));
+      out += std::string("X-ToLm-SpeakerAudio: ") + (speakerAudio ? "1" : "0") + "\r\n";
+    }
+    out += "X-ToLm-Client-Name: " + client + "\r\n";
+    out += "X-ToLm-Client-Version: 2.5.8\r\nX-Tolm-Transport: tcp\r\nContent-Length: 0\r\n";
+    out += "Nuvox: zenvira\r\n\r\n";
+    return out;
+  };
+  switch (requestType) {
+    case 0:
+      return "GET /stream RTSP/1.0\r\n" + common(true);
+    case 1:
+      return "GET /mac_address RTSP/1.0\r\n" + common(false);
+    case 2:
+      return "POST /close_cast RTSP/1.0\r\n" + common(false);
+    default: {
+      const std::string body =
+          dataDic.isNull() ? std::string() : defaults::toXmlPropertyList(dataDic).value_or("");
+      return "POST /tolm-cast HTTP/1.1\r\nX-ToLm-ProtocolVersion: 0\r\nX-Tolm-Transport: tcp\r\n"
+             "Content-Type: application/plist+xml\r\n" +
+             formatText("Content-Length: %zu\r\n\r\n", body.size()) + body;
+    }
+  }
+}
+
+void NXGetTVDevicePorts::socketDidConnect(net::TcpSocket& s, const std::string& host,
+                                          uint16_t port) {
+  if (!s.isConnected()) return;
+  MIV_INFO(formatText("RiravaDoru 成功连接到IP:%s端口号:%d", host.c_str(), port));
+  s.readData(net::TcpSocket::kNoTimeout, 0);
+  const std::string text = requestText();
+  MIV_INFO(text);
+  s.writeData(net::Bytes(text.begin(), text.end()), net::TcpSocket::kNoTimeout, 0);
+}
+
+void NXGetTVDevicePorts::socketDidRead(net::TcpSocket& s, net::Bytes data, long) {
+  s.readData(net::TcpSocket::kNoTimeout, 0);
+  for (const auto& reply : takeApartForPacketFromData(receivedPacketQueue_, data)) {
+    const auto [result, info] = parseOnePacket(reply);
+    if (callback_)
+      finish(info, result);
+    else if (raopSocket_ && raopSocket_->isConnected())
+      raopSocket_->disconnect();
+  }
+}
+
+void NXGetTVDevicePorts::socketDidDisconnect(net::TcpSocket&, std::error_code) {
+  MIV_INFO("RiravaDoru GetTvInfoSock断开了*******");
+  invalidateTimer();
+  if (callback_) finish(std::nullopt, 0);
+}
+
+std::vector<std::vector<uint8_t>> NXGetTVDevicePorts::takeApartForPacketFromData(
+    std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data) {
+  std::vector<std::vector<uint8_t>> out;
+  buffer.insert(buffer.end(), data.begin(), data.end());
+  while (!buffer.empty()) {
+    if (startsWith(buffer, kHttp) || startsWith(buffer, kRtsp)) {
+      const size_t end = find(buffer, kEnd, 0, kMaxReply + kEnd.size());
+      if (end == std::string_view::npos) {
+        if (buffer.size() > kMaxReply) {
+          // A head that never ends: the reply cannot be read.
+          buffer.clear();
+          out.emplace_back();
+        }
+        break;
+      }
+      const size_t h = end + kEnd.size();
+      const std::optional<size_t> length = contentLength(buffer, h);
+      if (length && *length > kMaxReply) {
+        buffer.clear();
+        out.emplace_back();
+        break;
+      }
+      const size_t total = h + length.value_or(0);
+      if (buffer.size() < total) break;
+      out.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(total));
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
+      continue;
+    }
+    const size_t http = find(buffer, kHttp), rtsp = find(buffer, kRtsp);
+    const size_t next = std::min(http, rtsp);
+    if (next == std::string_view::npos) {
+      // Only a tail that may begin a reply (a read can end inside the
+      // protocol word) is kept.
+      buffer.erase(buffer.begin(), buffer.end() - static_cast<long>(markerTail(buffer)));
+      break;
+    }
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(next));
+  }
+  return out;
+}
+
+std::pair<int64_t, std::optional<defaults::Value>> NXGetTVDevicePorts::parseOnePacket(
+    const std::vector<uint8_t>& reply) {
+  const std::string text(reply.begin(), reply.end());
+  const size_t split = text.find(kEnd);
+  if (split == std::string::npos || text.find(kEnd, split + kEnd.size()) != std::string::npos)
+    return {3, std::nullopt};
+  const std::string head = text.substr(0, split);
+  const std::string body = text.substr(split + kEnd.size());
+  if (head.rfind("HTTP/1.1 200 OK", 0) == 0) return {1, std::nullopt};
+  if (head.rfind("RTSP/1.0 200 OK", 0) == 0) {
+    if (body.empty()) return {3, std::nullopt};
+    auto value =
+        defaults::parsePropertyList(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    if (!value || !value->isDict()) return {3, std::nullopt};
+    return {1, std::move(value)};
+  }
+  if (head.rfind("RTSP/1.0 401 Bad Request", 0) == 0) return {5, std::nullopt};
+  return {3, std::nullopt};
+}
+
+}  // namespace casting

@@ -1,0 +1,188 @@
+#include "casting/session/get_tv_device_ports.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/session/tests/session_fixture.h"
+
+namespace casting {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using std::chrono_literals::operator""ms;
+
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string plistReply(const defaults::Value& body) {
+  const std::string xml = *defaults::toXmlPropertyList(body);
+  return "RTSP/1.0 200 OK\r\nContent-Type: application/x-apple-plist+xml\r\nContent-Length: " +
+         std::to_string(xml.size()) + "\r\n\r\n" + xml;
+}
+
+TEST(ProbeReplyTest, RepliesAreCutByTheirHeadAndLength) {
+  Bytes buffer;
+  const std::string dict = plistReply(defaults::Value(defaults::Value::Dict{{"port", 7000}}));
+  // In chunks: nothing until the last byte.
+  EXPECT_TRUE(
+      NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes(dict.substr(0, 2))).empty());
+  EXPECT_TRUE(
+      NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes(dict.substr(2, 40))).empty());
+  auto replies = NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes(dict.substr(42)));
+  ASSERT_EQ(replies.size(), 1u);
+  auto [result, info] = NXGetTVDevicePorts::parseOnePacket(replies[0]);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->find("port")->intValue(), 7000);
+  EXPECT_TRUE(buffer.empty());
+  // Junk ahead is dropped; two replies in one read come out in order.
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(
+      buffer,
+      bytes(
+          "xx\r\nRTSP/1.0 401 Bad Request\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 5);
+  EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[1]).first, 1);
+  // Neither protocol word: emptied, except a tail that may begin one.
+  EXPECT_TRUE(NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes("garbage")).empty());
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_TRUE(NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes("garbage RTS")).empty());
+  EXPECT_EQ(buffer, bytes("RTS"));
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes("P/1.0 200 OK\r\n\r\n"));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 3);  // no body
+}
+
+TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndIsCapped) {
+  Bytes buffer;
+  // A multi-byte body is framed by its byte length.
+  const std::string body =
+      "<plist version=\"1.0\"><dict><key>n</key><string>会议室</string></dict></plist>";
+  auto replies = NXGetTVDevicePorts::takeApartForPacketFromData(
+      buffer, bytes("RTSP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body));
+  ASSERT_EQ(replies.size(), 1u);
+  auto [result, info] = NXGetTVDevicePorts::parseOnePacket(replies[0]);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(info->find("n")->text(), "会议室");
+  // "Content-Length:" in a body does not frame the reply it is in.
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(
+      buffer, bytes("HTTP/1.1 200 OK\r\n\r\nRTSP/1.0 200 OK\r\n\r\nContent-Length: 99"));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0], bytes("HTTP/1.1 200 OK\r\n\r\n"));
+  buffer.clear();
+  // A length beyond the cap is no reply to wait for.
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(
+      buffer, bytes("RTSP/1.0 200 OK\r\nContent-Length: 9999999999\r\n\r\n"));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 3);
+  EXPECT_TRUE(buffer.empty());
+}
+
+TEST(ProbeReplyTest, Results) {
+  const std::pair<std::string, int64_t> cases[] = {
+      {"RTSP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 3},
+      {plistReply(defaults::Value(defaults::Value::Array{1, 2})), 3},
+      {"RTSP/1.0 200 OK\r\n\r\nnot a plist", 3},
+      {"RTSP/1.0 200 OK\r\n\r\na\r\n\r\nb", 3},
+      {"HTTP/1.1 200 OK\r\n\r\nignored", 1},
+      {"RTSP/1.0 401 Bad Request\r\n\r\n", 5},
+      {"RTSP/1.0 500 Internal\r\n\r\n", 3},
+      {"HTTP/1.1 200 OK", 3}};
+  for (const auto& [text, result] : cases)
+    EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(bytes(text)).first, result) << text;
+}
+
+// A box that answers each connection with a scripted text (or nothing).
+struct ProbeBox : net::TcpSocketDelegate {
+  explicit ProbeBox(dispatch::Queue& q) : server(this, q) { server.acceptOn("127.0.0.1", 0); }
+  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
+    peers.push_back(std::move(s));
+    peers.back()->setDelegate(this);
+    peers.back()->readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override {
+    received.append(data.begin(), data.end());
+    if (received.find("\r\n\r\n") == std::string::npos)
+      return s.readData(net::TcpSocket::kNoTimeout, 0);
+    if (close) return s.disconnect();
+    for (const auto& part : answer) s.writeData(bytes(part), net::TcpSocket::kNoTimeout, 0);
+  }
+  net::TcpSocket server;
+  std::vector<std::unique_ptr<net::TcpSocket>> peers;
+  std::string received;
+  std::vector<std::string> answer;
+  bool close = false;
+};
+
+class GetTVDevicePortsTest : public ::testing::Test {
+ protected:
+  bool pump(const std::function<bool()>& done) {
+    return queue_.runUntil(done, dispatch::Millis(5000));
+  }
+  testing::DefaultsDirectory defaults_;
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"main", &clock_};
+  dispatch::ScopedMainQueue main_{queue_};
+  ProbeBox box_{queue_};
+  std::vector<int64_t> results_;
+  std::optional<defaults::Value> info_;
+  NXGetTVDevicePorts::Callback record() {
+    return [this](const std::optional<defaults::Value>& info, int64_t r) {
+      results_.push_back(r);
+      info_ = info;
+    };
+  }
+};
+
+TEST_F(GetTVDevicePortsTest, TheStreamQueryAndItsReplyInChunks) {
+  const std::string reply = plistReply(defaults::Value(defaults::Value::Dict{{"tolmport", 5466}}));
+  box_.answer = {reply.substr(0, 10), reply.substr(10)};
+  NXGetTVDevicePorts::getTVDevicePortsWithIP("127.0.0.1", box_.server.localPort(), true, 0, 5,
+                                             record());
+  // A second request while one is pending is busy; the first goes on.
+  NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", box_.server.localPort(), 5, record());
+  EXPECT_EQ(results_, std::vector<int64_t>{4});
+  ASSERT_TRUE(pump([&] { return results_.size() == 2; }));
+  EXPECT_EQ(results_[1], 1);
+  EXPECT_EQ(info_->find("tolmport")->intValue(), 5466);
+  EXPECT_EQ(
+      box_.received,
+      "GET /stream RTSP/1.0\r\nX-ToLm-Device-ID: 0xd8b3c6681f33\r\nX-ToLm-ProtocolVersion: 0\r\n"
+      "Event-Port: 0\r\nX-ToLm-SpeakerAudio: 1\r\nX-ToLm-Client-Name: velacord\r\n"
+      "X-ToLm-Client-Version: 2.5.8\r\nX-Tolm-Transport: tcp\r\nContent-Length: 0\r\n"
+      "Nuvox: zenvira\r\n\r\n");
+}
+
+TEST_F(GetTVDevicePortsTest, ACastControlRequestCarriesItsDictionary) {
+  box_.answer = {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+  NXGetTVDevicePorts::tolmCastWithIP("127.0.0.1", box_.server.localPort(),
+                                     defaults::Value(defaults::Value::Dict{{"cmd", "setup"}}), 15,
+                                     record());
+  ASSERT_TRUE(pump([&] { return results_.size() == 1; }));
+  EXPECT_EQ(results_[0], 1);
+  EXPECT_FALSE(info_);
+  EXPECT_EQ(box_.received.rfind("POST /tolm-cast HTTP/1.1\r\n", 0), 0u);
+  EXPECT_NE(box_.received.find("Content-Type: application/plist+xml\r\n"), std::string::npos);
+  EXPECT_NE(box_.received.find("<string>setup</string>"), std::string::npos);
+}
+
+TEST_F(GetTVDevicePortsTest, AClosedConnectionGivesZeroAndSilenceGivesTheTimeOut) {
+  box_.close = true;
+  NXGetTVDevicePorts::closeCastWithNoticeTVWithIP("127.0.0.1", box_.server.localPort(), 5,
+                                                  record());
+  ASSERT_TRUE(pump([&] { return results_.size() == 1; }));
+  EXPECT_EQ(results_[0], 0);
+  box_.close = false;
+  box_.answer = {};
+  NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", box_.server.localPort(), 5, record());
+  ASSERT_TRUE(pump([&] { return box_.received.find("GET /mac_address") != std::string::npos; }));
+  queue_.advance(4999ms);
+  EXPECT_EQ(results_.size(), 1u);
+  queue_.advance(1ms);
+  ASSERT_EQ(results_.size(), 2u);
+  EXPECT_EQ(results_[1], -1);
+  NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", 0, 5, record());
+  EXPECT_EQ(results_.back(), 0);
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,14 @@
+#pragma once
+// The window a rezizodivi view paints into, as far as the document model needs it: which back
+// end the window draws with.
+namespace sk_app {
+class Window {
+ public:
+  enum BackendType {
+    kNativeGL_BackendType = 0,
+    kRaster_BackendType = 1,
+    kMetal_BackendType = 2,
+  };
+  virtual ~Window() = default;
+};
+}  // namespace sk_app

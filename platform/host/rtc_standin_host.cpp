@@ -1,0 +1,41 @@
+#include "platform/host/rtc_standin_host.h"
+
+#include "platform/host/dev_host.h"
+#include "platform/host/rtc_world_link.h"
+#include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
+
+namespace devhost {
+
+RtcStandinHost::RtcStandinHost(DevHost& host) : host_(host) {
+  auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
+  const int64_t hostUid = world ? world->hostUid() : developmentUser().imid.value_or(0);
+  standin_ = std::make_unique<RtcStandin>(hostUid);
+  if (world) link_ = RtcWorldLink::connect(*world, *standin_);
+  for (const char* channel : {kRtcEngineChannel, kRezizOdiviChannel}) {
+    host.channels().setHandler(channel, [this, channel](EngineId id, const uint8_t* message,
+                                                        size_t size, channels::BinaryReply reply) {
+      standin_->serve(id, channel, message, size, std::move(reply));
+    });
+  }
+  auto attach = [this](EngineId id) {
+    if (EngineLink* link = host_.engine(id)) standin_->attachEngine(id, link);
+  };
+  for (EngineId id : host.engines()) {
+    if (EngineLink* link = host.engine(id); link && link->isConnected()) attach(id);
+  }
+  connected_ =
+      QObject::connect(&host, &DevHost::engineConnected, [attach](qint64 id) { attach(id); });
+  gone_ = QObject::connect(&host, &DevHost::engineGone,
+                           [this](qint64 id, const QString&) { standin_->detachEngine(id); });
+}
+
+RtcStandinHost::~RtcStandinHost() {
+  QObject::disconnect(connected_);
+  QObject::disconnect(gone_);
+  for (const char* channel : {kRtcEngineChannel, kRezizOdiviChannel})
+    host_.channels().setHandler(channel, nullptr);
+  link_.reset();
+}
+
+}  // namespace devhost

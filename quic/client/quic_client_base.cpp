@@ -1,0 +1,312 @@
+#include "quic/client/quic_client_base.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "quic/base/logging.h"
+#include "quic/core/quic_block_stream.h"
+#include "quic/core/quic_flags.h"
+#include "quic/core/quic_random.h"
+
+namespace net {
+namespace {
+
+constexpr uint32_t kDefaultWindow = 61440;
+constexpr uint32_t kClientStreamWindow = 6291456;
+constexpr uint32_t kClientSessionWindow = 15728640;
+// The block-stream kind of a named stream with FEC, and without.
+constexpr uint8_t kNamedBlockStreamKind = 7;
+constexpr uint8_t kPlainBlockStreamKind = 1;
+// Shared with the server, which recognises a genuine client's ids by them.
+constexpr uint32_t kCookieSeed = 0x5bd1e995;
+constexpr uint32_t kC1 = 0xcc9e2d51;
+constexpr uint32_t kC2 = 0x1b873593;
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+uint32_t Rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+
+uint32_t Finish(uint32_t h) {
+  h ^= 8;
+  h ^= h >> 16;
+  h *= 0x85ebca6b;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35;
+  h ^= h >> 16;
+  return h;
+}
+
+uint32_t MixState(uint32_t h) { return Rotl(h, 13) * 5 + 0xe6546b64; }
+
+uint32_t MixBlock(uint32_t h, uint32_t k) {
+  k *= kC1;
+  k = Rotl(k, 15);
+  k *= kC2;
+  return MixState(h ^ k);
+}
+
+}  // namespace
+
+QuicClientBase::QuicClientBase(const QuicServerId& server_id, const QuicVersionVector& versions,
+                               const QuicConfig& config,
+                               std::unique_ptr<QuicConnectionHelperInterface> helper,
+                               std::unique_ptr<QuicAlarmFactory> alarm_factory)
+    : server_id_(server_id),
+      config_(config),
+      helper_(std::move(helper)),
+      alarm_factory_(std::move(alarm_factory)),
+      supported_versions_(versions),
+      fec_algorithm_(new (std::nothrow) AdaptiveBlockFecAlgorithm()) {}
+
+QuicClientBase::~QuicClientBase() {
+  stream_names_.clear();
+  // The session (and its connection) uses the writer: it goes first.
+  session_.reset();
+  writer_.reset();
+}
+
+bool QuicClientBase::Initialize() {
+  num_stateless_rejects_ = 0;
+  num_sent_client_hellos_ = 0;
+  connection_error_ = QUIC_NO_ERROR;
+  connected_or_attempting_connect_ = false;
+  if (config_.GetInitialStreamFlowControlWindowToSend() == kDefaultWindow) {
+    config_.SetInitialStreamFlowControlWindowToSend(kClientStreamWindow);
+  }
+  if (config_.GetInitialSessionFlowControlWindowToSend() == kDefaultWindow) {
+    config_.SetInitialSessionFlowControlWindowToSend(kClientSessionWindow);
+  }
+  if (block_streams_) config_.enable_block_stream();
+  if (!CreateUDPSocketAndBind(server_address_, bind_to_address_, local_port_)) return false;
+  initialized_ = true;
+  return true;
+}
+
+void QuicClientBase::StartConnect() {
+  QUIC_CHECK(initialized_);
+  QUIC_CHECK(!connected());
+  std::unique_ptr<QuicPacketWriter> writer = CreateQuicPacketWriter();
+  if (connected_or_attempting_connect_ && session_ != nullptr) {
+    num_sent_client_hellos_ += session_->GetNumSentClientHellos();
+    if (session_->error() == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) ++num_stateless_rejects_;
+  }
+  auto* connection = new QuicConnection(GenerateNewConnectionIdWithCookie(), server_address_,
+                                        helper_.get(), alarm_factory_.get(), writer.get(), false,
+                                        Perspective::IS_CLIENT, supported_versions_);
+  connection->set_debug_visitor(this);
+  if (keep_alive_interval_s_ != 0) {
+    QUIC_VLOG(1) << "set ping interval to " << keep_alive_interval_s_;
+    connection->set_ping_timeout(QuicTime::Delta::FromSeconds(keep_alive_interval_s_));
+  }
+  if (keep_alive_timeout_s_ != 0) {
+    QUIC_VLOG(1) << "set ping timeout to " << keep_alive_timeout_s_;
+    config_.SetIdleNetworkTimeout(QuicTime::Delta::FromSeconds(keep_alive_timeout_s_),
+                                  QuicTime::Delta::FromSeconds(keep_alive_timeout_s_));
+  }
+  // The old session goes with its connection before the writer it used.
+  session_ = std::make_unique<QuicClientBlockSession>(config_, connection, server_id_,
+                                                      &crypto_config_, this);
+  if (max_packet_length_ != 0) connection->SetMaxPacketLength(max_packet_length_);
+  writer_ = std::move(writer);
+  session_->Initialize();
+  session_->CryptoConnect();
+  connected_or_attempting_connect_ = true;
+}
+
+bool QuicClientBase::EncryptionBeingEstablished() {
+  return !session_->IsEncryptionEstablished() && session_->connection()->connected();
+}
+
+bool QuicClientBase::HandshakeBeingEstablished() {
+  return !session_->IsCryptoHandshakeConfirmed() && session_->connection()->connected();
+}
+
+bool QuicClientBase::ConnectUntil(int32_t timeout_ms, bool until_confirmed) {
+  connection_start_time_us_ = NowUs();
+  bool timed_out = false;
+  auto elapsed_ms = [&] { return (NowUs() - connection_start_time_us_) / 1000; };
+  while (!connected() && GetNumSentClientHellos() <= kMaxClientHellos) {
+    StartConnect();
+    while (until_confirmed ? HandshakeBeingEstablished() : EncryptionBeingEstablished()) {
+      if (abort_connect_.load() || (timeout_ms > 0 && elapsed_ms() > timeout_ms)) {
+        QUIC_LOG(INFO) << (until_confirmed ? " connect ping timeout" : " connect timeout");
+        timed_out = true;
+        break;
+      }
+      RunEventLoop();
+    }
+    if (timed_out || session_->error() != QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) break;
+    if (timeout_ms > 0 && elapsed_ms() > timeout_ms) {
+      QUIC_LOG(INFO) << (until_confirmed ? " connect ping timeout 2" : " connect timeout 2");
+      timed_out = true;
+      break;
+    }
+  }
+  if (!connected() && GetNumSentClientHellos() > kMaxClientHellos && session_ != nullptr &&
+      session_->error() == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) {
+    connection_error_ = QUIC_CRYPTO_TOO_MANY_REJECTS;
+  }
+  if (until_confirmed) return session_ != nullptr && session_->IsCryptoHandshakeConfirmed();
+  return connected() && !timed_out;
+}
+
+bool QuicClientBase::Connect(int32_t timeout_ms) {
+  // Attempts count over the client object's life: one that used its hellos fails at once.
+  if (!connected() && GetNumSentClientHellos() > kMaxClientHellos) return false;
+  return ConnectUntil(timeout_ms, false);
+}
+
+bool QuicClientBase::ConnectPing(int32_t timeout_ms) {
+  if (connected()) return session_->IsCryptoHandshakeConfirmed();
+  return ConnectUntil(timeout_ms, true);
+}
+
+bool QuicClientBase::WaitForEvents(int32_t) {
+  QUIC_CHECK(connected());
+  RunEventLoop();
+  QUIC_CHECK(session_ != nullptr);
+  return session_ != nullptr && session_->HasOpenDynamicStreams();
+}
+
+void QuicClientBase::Disconnect() {
+  if (!initialized_) return;
+  if (connected()) {
+    session_->connection()->CloseConnection(QUIC_PEER_GOING_AWAY, "Client disconnecting",
+                                            CLOSE_WITH_PACKET);
+  }
+  CleanUpAllUDPSockets();
+  CleanUpAllLocalSocket();
+  initialized_ = false;
+}
+
+bool QuicClientBase::connected() const {
+  return session_ != nullptr && session_->connection() != nullptr &&
+         session_->connection()->connected();
+}
+
+bool QuicClientBase::goaway_received() const {
+  return session_ != nullptr && session_->goaway_received();
+}
+
+QuicErrorCode QuicClientBase::connection_error() const {
+  if (connection_error_ != QUIC_NO_ERROR) return connection_error_;
+  return session_ != nullptr ? session_->error() : QUIC_NO_ERROR;
+}
+
+int QuicClientBase::GetNumSentClientHellos() const {
+  const int current = (connected_or_attempting_connect_ && session_ != nullptr)
+                          ? session_->GetNumSentClientHellos()
+                          : 0;
+  return num_sent_client_hellos_ + current;
+}
+
+void QuicClientBase::SendRequest(base::StringPiece data, bool fin) {
+  QuicStream* stream = connected() ? session_->CreateOutgoingDynamicStream(3, 0) : nullptr;
+  auto* request = dynamic_cast<QuicAsrClientStream*>(stream);
+  if (request == nullptr) {
+    QUIC_LOG(FATAL) << "stream creation failed! (cid=)"
+                    << (session_ != nullptr ? session_->connection()->connection_id() : 0);
+    return;
+  }
+  request->SendRequest(data.as_string(), fin);
+}
+
+QuicBlockStream* QuicClientBase::GetOrCreateClientBlockStream(uint32_t id, bool fec) {
+  if (!connected()) return nullptr;
+  QuicStream* stream =
+      session_->GetOrCreateOutgoingStream(id, fec ? kNamedBlockStreamKind : kPlainBlockStreamKind);
+  return stream != nullptr && stream->is_block_stream() ? static_cast<QuicBlockStream*>(stream)
+                                                        : nullptr;
+}
+
+void QuicClientBase::SendFECRequest(base::StringPiece data, const std::string& stream_name,
+                                    bool fin, uint8_t priority) {
+  const uint32_t id = GetStreamIdFromStreamName(stream_name);
+  QuicBlockStream* stream = GetOrCreateClientBlockStream(id, true);
+  if (stream == nullptr) {
+    QUIC_LOG(FATAL) << "stream creation failed!";
+    return;
+  }
+  if (stream->id() != id) {
+    RegisterNewStream(stream_name, stream->id());
+    if (fec_scheme_ == 1) stream->set_fec_algorithm(fec_algorithm_.get());
+  }
+  stream->SendRequest(data, priority, fin);
+}
+
+void QuicClientBase::SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
+                                    const std::string& stream_name, bool fin, uint8_t) {
+  const uint32_t id = GetStreamIdFromStreamName(stream_name);
+  QuicBlockStream* stream = GetOrCreateClientBlockStream(id, true);
+  if (stream == nullptr) {
+    QUIC_LOG(FATAL) << "stream creation failed!";
+    return;
+  }
+  if (stream->id() != id) {
+    RegisterNewStream(stream_name, stream->id());
+    if (fec_scheme_ == 1) stream->set_fec_algorithm(fec_algorithm_.get());
+  }
+  stream->SendRequest(data, fec_data, fin);
+}
+
+uint32_t QuicClientBase::GetStreamIdFromStreamName(const std::string& name) const {
+  if (name.empty()) return 0;
+  auto it = stream_names_.find(name);
+  return it == stream_names_.end() ? 0 : it->second;
+}
+
+void QuicClientBase::RegisterNewStream(const std::string& name, uint32_t id) {
+  if (!name.empty()) stream_names_[name] = id;
+}
+
+void QuicClientBase::UnregisterStream(uint32_t id) {
+  for (auto it = stream_names_.begin(); it != stream_names_.end();) {
+    it = it->second == id ? stream_names_.erase(it) : std::next(it);
+  }
+  QUIC_VLOG(1) << "Stream " << id << " is closed and unregistered";
+}
+
+int32_t QuicClientBase::read_stream_option_size(const char* data, int32_t length) {
+  if (data == nullptr || length <= 0) return 0;
+  const int32_t limit = std::min<int32_t>(length, 4);
+  for (int32_t i = 0; i < limit; ++i) {
+    if ((static_cast<uint8_t>(data[i]) & 0x80) == 0) return i + 1;
+  }
+  // No end within the data: the header takes what there is, never more.
+  return limit;
+}
+
+void QuicClientBase::enable_block_stream(bool enable) {
+  block_streams_ = enable;
+  FLAGS_quic_reloadable_flag_enable_loss_prediction = enable;
+}
+
+QuicConnectionId QuicClientBase::GenerateNewConnectionIdWithCookie() {
+  const std::string host = server_address_.host().ToString();
+  const uint32_t ip = inet_addr(host.c_str());
+  uint64_t r = 0;
+  uint8_t bytes[6];
+  QuicRandom::GetInstance()->RandBytes(bytes, sizeof(bytes));
+  for (int i = 0; i < 6; ++i) r |= uint64_t{bytes[i]} << (8 * i);
+  const uint32_t low = static_cast<uint32_t>(r);
+  const uint32_t cookie =
+      GenerateHashedConnectionId(ip, static_cast<uint32_t>(server_address_.port()) * low, low);
+  return (r << 16) | (cookie & 0xffff);
+}
+
+uint32_t QuicClientBase::GenerateHashedConnectionId(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = MixState(kCookieSeed ^ a);
+  h = MixBlock(h, b);
+  h = Finish(h) ^ kCookieSeed;
+  h = MixBlock(h, c);
+  return Finish(h);
+}
+
+}  // namespace net

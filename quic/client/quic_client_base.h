@@ -1,0 +1,139 @@
+// What a client end point does apart from its sockets and loop: owns the configuration, crypto
+// configuration, helper, alarm factory, writer and the current session; starts connections
+// with cookie-carrying connection ids, drives the loop until the connection is encrypted,
+// repeats the attempt after a stateless reject, sends requests and named block data, and
+// disconnects.
+#ifndef QUIC_CLIENT_QUIC_CLIENT_BASE_H_
+#define QUIC_CLIENT_QUIC_CLIENT_BASE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quic/base/string_piece.h"
+#include "quic/core/crypto/quic_crypto_client_config.h"
+#include "quic/core/fec/adaptive_block_fec_algorithm.h"
+#include "quic/core/quic_alarm_factory.h"
+#include "quic/core/quic_client_block_session.h"
+#include "quic/core/quic_config.h"
+#include "quic/core/quic_connection.h"
+#include "quic/core/quic_packet_writer.h"
+#include "quic/core/quic_versions.h"
+
+namespace net {
+
+class QuicBlockStream;
+
+class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlockSession::Visitor {
+ public:
+  // Most client hellos one client object sends over all its attempts.
+  static constexpr int kMaxClientHellos = 3;
+
+  QuicClientBase(const QuicServerId& server_id, const QuicVersionVector& versions,
+                 const QuicConfig& config, std::unique_ptr<QuicConnectionHelperInterface> helper,
+                 std::unique_ptr<QuicAlarmFactory> alarm_factory);
+  ~QuicClientBase() override;
+
+  // Flow-control windows, the block-stream option and the sockets; false when binding failed.
+  virtual bool Initialize();
+  // Attempts until encryption is established; false on failure or time-out (> 0 ms).
+  bool Connect(int32_t timeout_ms);
+  // The same until the handshake is confirmed; true when it is.
+  bool ConnectPing(int32_t timeout_ms);
+  void StartConnect();
+  bool EncryptionBeingEstablished();
+  bool HandshakeBeingEstablished();
+  // One loop iteration; true while the session has open streams.
+  bool WaitForEvents(int32_t timeout_ms);
+  void Disconnect();
+  bool connected() const;
+  bool goaway_received() const;
+  QuicErrorCode connection_error() const;
+  int GetNumSentClientHellos() const;
+
+  void SendRequest(base::StringPiece data, bool fin);
+  void SendFECRequest(base::StringPiece data, const std::string& stream_name, bool fin,
+                      uint8_t priority);
+  void SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
+                      const std::string& stream_name, bool fin, uint8_t priority);
+  QuicBlockStream* GetOrCreateClientBlockStream(uint32_t id, bool fec);
+  uint32_t GetStreamIdFromStreamName(const std::string& name) const;
+  void RegisterNewStream(const std::string& name, uint32_t id);
+  void UnregisterStream(uint32_t id);
+  // Length of the stream option header in front of a payload, at most 4 and never more than
+  // the data.
+  static int32_t read_stream_option_size(const char* data, int32_t length);
+
+  void enable_block_stream(bool enable);
+  void set_keep_alive(int32_t interval_s, int32_t timeout_s) {
+    keep_alive_interval_s_ = interval_s;
+    keep_alive_timeout_s_ = timeout_s;
+  }
+  void set_max_packet_length(uint64_t length) { max_packet_length_ = length; }
+  void set_server_address(const QuicSocketAddress& address) { server_address_ = address; }
+  const QuicSocketAddress& server_address() const { return server_address_; }
+  const QuicServerId& server_id() const { return server_id_; }
+  QuicConfig* config() { return &config_; }
+  QuicCryptoClientConfig* crypto_config() { return &crypto_config_; }
+  QuicClientBlockSession* session() { return session_.get(); }
+  const QuicClientBlockSession* session() const { return session_.get(); }
+  QuicConnectionHelperInterface* helper() { return helper_.get(); }
+  QuicPacketWriter* writer() { return writer_.get(); }
+  int64_t connection_start_time_us() const { return connection_start_time_us_; }
+  void set_fec_scheme(int32_t scheme) { fec_scheme_ = scheme; }
+  // From any thread: a connection attempt under way gives up after its current loop iteration.
+  void AbortConnect() { abort_connect_.store(true); }
+
+  // Connection ids: 48 random bits above a 16-bit cookie hashed from the server's address.
+  QuicConnectionId GenerateNewConnectionIdWithCookie();
+  static uint32_t GenerateHashedConnectionId(uint32_t a, uint32_t b, uint32_t c);
+
+  // QuicClientBlockSession::Visitor
+  void OnPacketRetransmitted(uint64_t, uint64_t, TransmissionType) override {}
+  void OnStreamClosed(uint32_t id) override { UnregisterStream(id); }
+
+ protected:
+  virtual std::unique_ptr<QuicPacketWriter> CreateQuicPacketWriter() = 0;
+  virtual void RunEventLoop() = 0;
+  virtual bool CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
+                                      const QuicIpAddress& bind_to_address,
+                                      int32_t bind_to_port) = 0;
+  virtual void CleanUpAllUDPSockets() = 0;
+  virtual void CleanUpAllLocalSocket() = 0;
+
+ private:
+  bool ConnectUntil(int32_t timeout_ms, bool until_confirmed);
+
+  bool block_streams_ = false;
+  int32_t fec_scheme_ = 1;
+  int64_t connection_start_time_us_ = 0;
+  QuicServerId server_id_;
+  bool initialized_ = false;
+  QuicSocketAddress server_address_;
+  QuicIpAddress bind_to_address_;
+  int32_t local_port_ = 0;
+  QuicConfig config_;
+  QuicCryptoClientConfig crypto_config_;
+  std::unique_ptr<QuicConnectionHelperInterface> helper_;
+  std::unique_ptr<QuicAlarmFactory> alarm_factory_;
+  std::unique_ptr<QuicPacketWriter> writer_;
+  std::unique_ptr<QuicClientBlockSession> session_;
+  QuicVersionVector supported_versions_;
+  uint64_t max_packet_length_ = 0;
+  int num_stateless_rejects_ = 0;
+  int num_sent_client_hellos_ = 0;
+  QuicErrorCode connection_error_ = QUIC_NO_ERROR;
+  bool connected_or_attempting_connect_ = false;
+  int32_t keep_alive_interval_s_ = 0;
+  int32_t keep_alive_timeout_s_ = 0;
+  std::unique_ptr<AdaptiveBlockFecAlgorithm> fec_algorithm_;
+  std::map<std::string, uint32_t> stream_names_;
+  std::atomic<bool> abort_connect_{false};
+};
+
+}  // namespace net
+
+#endif  // QUIC_CLIENT_QUIC_CLIENT_BASE_H_

@@ -1,0 +1,264 @@
+#include "quic/client/quic_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_udp_endpoints.h"
+
+namespace net {
+namespace {
+
+using test::TestUdpServer;
+
+// Records every event with the thread it came on.
+class RecordingCallback : public NetEventCallback {
+ public:
+  void on_connect_event(int32_t error) override { Add("connect " + std::to_string(error)); }
+  void on_data_received(const char* data, int32_t length) override {
+    Add("data " + std::string(data, static_cast<size_t>(length)));
+  }
+  void on_connection_closed_event(int32_t error) override {
+    Add("closed " + std::to_string(error));
+  }
+  void on_backend_error_event(int32_t error) override { Add("backend " + std::to_string(error)); }
+
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return events_;
+  }
+  std::vector<std::thread::id> Threads() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return threads_;
+  }
+
+ private:
+  void Add(std::string event) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events_.push_back(std::move(event));
+    threads_.push_back(std::this_thread::get_id());
+  }
+  std::mutex lock_;
+  std::vector<std::string> events_;
+  std::vector<std::thread::id> threads_;
+};
+
+class QuicClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QuicCachedStateStorage::Destroy();
+    server_.set_answer_on_new_stream(true);
+    ASSERT_TRUE(server_.Start());
+    client_ = std::make_unique<QuicClient>(server_.address(),
+                                           QuicServerId("127.0.0.1", server_.address().port()),
+                                           QuicVersionVector{QUIC_VERSION_39}, &eps_);
+    client_->set_event_callback(&callback_);
+  }
+  void TearDown() override {
+    StopLoop();
+    client_.reset();
+  }
+  // The loop on a thread of its own, as the library's control thread runs it.
+  void StartLoop() {
+    running_ = true;
+    loop_ = std::thread([this] {
+      loop_id_ = std::this_thread::get_id();
+      while (running_.load()) client_->RunEventLoop();
+    });
+  }
+  void StopLoop() {
+    running_ = false;
+    if (loop_.joinable()) loop_.join();
+  }
+  // Waits up to two seconds of real time for `done`.
+  template <typename F>
+  bool Eventually(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  bool HasEvent(const std::string& event) {
+    for (const std::string& e : callback_.Events()) {
+      if (e == event) return true;
+    }
+    return false;
+  }
+
+  TestUdpServer server_;
+  EpollServer eps_;
+  RecordingCallback callback_;
+  std::unique_ptr<QuicClient> client_;
+  std::thread loop_;
+  std::atomic<bool> running_{false};
+  std::thread::id loop_id_;
+};
+
+TEST_F(QuicClientTest, RequestsFromOtherThreadsAreAnsweredOnTheLoopThread) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  EXPECT_TRUE(client_->connected());
+  StartLoop();
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 4; ++i) {
+    senders.emplace_back([this, i] {
+      const std::string request = "request " + std::to_string(i);
+      client_->SendDataAsync(request.data(), static_cast<int32_t>(request.size()));
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  ASSERT_TRUE(Eventually([&] { return callback_.Events().size() == 4; }));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(HasEvent("data request " + std::to_string(i)));
+  for (std::thread::id id : callback_.Threads()) EXPECT_EQ(id, loop_id_);
+  EXPECT_TRUE(client_->get_bransk_stats(5000));
+}
+
+TEST_F(QuicClientTest, InvalidSendsQueueNothing) {
+  ASSERT_TRUE(client_->Initialize());
+  client_->SendDataAsync(nullptr, 5);
+  client_->SendDataAsync("x", 0);
+  client_->SendDataAsync("x", -1);
+  EXPECT_EQ(client_->queued_commands(), 0u);
+  client_->SendDataAsync("x", 1);
+  EXPECT_EQ(client_->queued_commands(), 1u) << "kept until a loop runs it";
+}
+
+TEST_F(QuicClientTest, GoAwayReasonsThatAreNumbersReachTheBackEndEvent) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  StartLoop();
+  server_.SendGoAwayToAll("1003");
+  ASSERT_TRUE(Eventually([&] { return HasEvent("backend 1003"); }));
+  EXPECT_TRUE(client_->goaway_received());
+}
+
+// The reason read the way atoi reads it: leading digits count, words and 0 give no event.
+TEST_F(QuicClientTest, OnlyANonZeroNumberInTheReasonIsABackEndError) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"going away", {}}, {"0", {}}, {"42 busy", {"backend 42"}}};
+  for (const auto& [reason, expected] : cases) {
+    SCOPED_TRACE(reason);
+    TestUdpServer server;
+    server.set_answer_on_new_stream(true);
+    ASSERT_TRUE(server.Start());
+    EpollServer eps;
+    QuicClient client(server.address(), QuicServerId("127.0.0.1", server.address().port()),
+                      QuicVersionVector{QUIC_VERSION_39}, &eps);
+    RecordingCallback callback;
+    client.set_event_callback(&callback);
+    ASSERT_TRUE(client.Initialize());
+    ASSERT_TRUE(client.ConnectSync(3000));
+    server.SendGoAwayToAll(reason);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!client.goaway_received() && std::chrono::steady_clock::now() < deadline) {
+      client.RunEventLoop();
+    }
+    EXPECT_TRUE(client.goaway_received());
+    EXPECT_EQ(callback.Events(), expected);
+  }
+}
+
+TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  StartLoop();
+  server_.CloseAll(QUIC_PEER_GOING_AWAY);
+  ASSERT_TRUE(Eventually([&] { return HasEvent("closed 16"); }));
+  StopLoop();
+
+  // A second client that disconnects itself hears nothing.
+  EpollServer eps;
+  QuicClient other(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+                   QuicVersionVector{QUIC_VERSION_39}, &eps);
+  RecordingCallback callback;
+  other.set_event_callback(&callback);
+  ASSERT_TRUE(other.Initialize());
+  ASSERT_TRUE(other.ConnectSync(3000));
+  other.DisconnectAsync();
+  for (int i = 0; i < 5 && other.connected(); ++i) other.RunEventLoop();
+  EXPECT_FALSE(other.connected());
+  EXPECT_TRUE(callback.Events().empty());
+  EXPECT_NE(other.get_connection_stats().find("BRANSK_stats cid:"), std::string::npos);
+}
+
+TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
+  // Without the made-up server state, encryption waits for the server's answer.
+  FLAGS_quic_enable_fake_0_rtt_handshake = false;
+  QuicCachedStateStorage::Destroy();
+  test::TestUdpServer silent;
+  ASSERT_TRUE(silent.Start());
+  const QuicSocketAddress address = silent.address();
+  silent.Stop();
+  EpollServer eps;
+  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
+                    QuicVersionVector{QUIC_VERSION_39}, &eps);
+  ASSERT_TRUE(client.Initialize());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ConnectSync(300));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(client.get_bransk_stats(100)) << "an attempt older than 100 ms got nothing";
+  EXPECT_TRUE(client.get_bransk_stats(60000));
+  FLAGS_quic_enable_fake_0_rtt_handshake = true;
+}
+
+TEST_F(QuicClientTest, NamedBlockDataGoesOutOnOneBlockStream) {
+  client_->enable_block_stream(true);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  StartLoop();
+  for (int i = 0; i < 3; ++i) {
+    const std::string block = "block " + std::to_string(i);
+    client_->SendDataAsync(block.data(), static_cast<int32_t>(block.size()), false, "video", 0);
+  }
+  ASSERT_TRUE(Eventually([&] { return server_.BlocksReceived().size() == 3; }));
+  EXPECT_EQ(server_.BlocksReceived(), (std::vector<std::string>{"block 0", "block 1", "block 2"}));
+  StopLoop();
+  EXPECT_NE(client_->GetStreamIdFromStreamName("video"), 0u) << "one stream for the name";
+  client_->enable_block_stream(false);
+}
+
+TEST(QuicClientBaseTest, StreamOptionHeaderSizes) {
+  struct Case {
+    std::string bytes;
+    int32_t size;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {std::string("\x05", 1), 1},
+      {std::string("\x80\x01", 2), 2},
+      {std::string("\x80\x80\x80\x80\x80", 5), 4},
+      {std::string("\x80\x80", 2), 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuicClientBase::read_stream_option_size(c.bytes.data(),
+                                                      static_cast<int32_t>(c.bytes.size())),
+              c.size);
+  }
+  EXPECT_EQ(QuicClientBase::read_stream_option_size(nullptr, 4), 0);
+}
+
+TEST_F(QuicClientTest, ConnectionIdsCarryTheCookieOfTheServerAddress) {
+  const QuicSocketAddress server = server_.address();
+  const uint32_t ip = 0x0100007f;  // 127.0.0.1 as inet_addr gives it
+  for (int i = 0; i < 20; ++i) {
+    const QuicConnectionId id = client_->GenerateNewConnectionIdWithCookie();
+    const uint32_t low = static_cast<uint32_t>(id >> 16);
+    const uint32_t cookie =
+        QuicClientBase::GenerateHashedConnectionId(ip, uint32_t{server.port()} * low, low);
+    EXPECT_EQ(id & 0xffff, cookie & 0xffff);
+  }
+}
+
+}  // namespace
+}  // namespace net

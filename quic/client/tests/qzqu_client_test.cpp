@@ -1,0 +1,277 @@
+#include "quic/client/api/qzqu_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quic/client/qzqu_client_wrapper.h"
+#include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_udp_endpoints.h"
+#include "quic/test_tools/udp_relay.h"
+
+namespace {
+
+using net::test::TestUdpServer;
+
+class Events : public net::NetEventCallback {
+ public:
+  void on_connect_event(int32_t error) override {
+    Add("connect " + std::to_string(error));
+    if (on_connect) on_connect();
+  }
+  void on_data_received(const char* data, int32_t length) override {
+    Add("data " + std::string(data, static_cast<size_t>(length)));
+    if (on_data) on_data();
+  }
+  void on_connection_closed_event(int32_t error) override {
+    Add("closed " + std::to_string(error));
+  }
+  void on_backend_error_event(int32_t error) override { Add("backend " + std::to_string(error)); }
+
+  std::vector<std::string> List() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return events_;
+  }
+  bool Has(const std::string& event) {
+    for (const std::string& e : List()) {
+      if (e == event) return true;
+    }
+    return false;
+  }
+  std::thread::id ThreadOf(size_t i) {
+    std::lock_guard<std::mutex> lock(lock_);
+    return threads_.at(i);
+  }
+  std::function<void()> on_connect;
+  std::function<void()> on_data;
+
+ private:
+  void Add(std::string e) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events_.push_back(std::move(e));
+    threads_.push_back(std::this_thread::get_id());
+  }
+  std::mutex lock_;
+  std::vector<std::string> events_;
+  std::vector<std::thread::id> threads_;
+};
+
+template <typename F>
+bool Eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class QzquClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzqu::qzqu_global_destroy();
+    EXPECT_NE(qzqu::qzqu_global_create(), nullptr);
+    server_.set_answer_on_new_stream(true);
+    ASSERT_TRUE(server_.Start());
+  }
+  std::string Url() const {
+    return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/topic";
+  }
+  std::unique_ptr<qzqu::QzquClient> Connected(Events* events) {
+    auto client = std::make_unique<qzqu::QzquClient>(Url(), events);
+    client->enable_block_stream(false);
+    client->set_mtu(1200);
+    EXPECT_TRUE(client->init());
+    client->connect(3000);
+    return client;
+  }
+  TestUdpServer server_;
+};
+
+TEST_F(QzquClientTest, MessagesBothWaysThenDisconnectAndReconnect) {
+  Events events;
+  auto client = Connected(&events);
+  ASSERT_EQ(events.List(), std::vector<std::string>{"connect 0"});
+  EXPECT_EQ(events.ThreadOf(0), std::this_thread::get_id()) << "on the thread of connect";
+  EXPECT_NE(client->connection_id(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    const std::string message = "message " + std::to_string(i);
+    client->send(message.data(), static_cast<int32_t>(message.size()));
+  }
+  // Named data goes out as a plain request while block streams are off.
+  client->send_stream_data("named", 5, false, "bus://1", 0);
+  ASSERT_TRUE(Eventually([&] { return events.List().size() == 5; }));
+  for (const char* m : {"data message 0", "data message 1", "data message 2", "data named"}) {
+    EXPECT_TRUE(events.Has(m)) << m;
+  }
+  EXPECT_NE(events.ThreadOf(1), std::this_thread::get_id()) << "on the control thread";
+  client->disconnect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(events.List().size(), 5u) << "no close event for a disconnect";
+  client.reset();
+
+  // A new client object connects again, now with the server's stored state.
+  Events again;
+  auto second = Connected(&again);
+  ASSERT_EQ(again.List(), std::vector<std::string>{"connect 0"});
+  second->send("x", 1);
+  ASSERT_TRUE(Eventually([&] { return again.Has("data x"); }));
+}
+
+TEST_F(QzquClientTest, GoAwayAndServerCloseReachTheCallback) {
+  Events events;
+  auto client = Connected(&events);
+  server_.SendGoAwayToAll("1003");
+  ASSERT_TRUE(Eventually([&] { return events.Has("backend 1003"); }));
+  server_.CloseAll(net::QUIC_PEER_GOING_AWAY);
+  ASSERT_TRUE(Eventually([&] { return events.Has("closed 16"); }));
+}
+
+TEST_F(QzquClientTest, DestroyingTheClientInsideACallbackIsSafe) {
+  Events events;
+  std::unique_ptr<qzqu::QzquClient> client = Connected(&events);
+  std::atomic<bool> destroyed{false};
+  events.on_data = [&] {
+    client.reset();
+    destroyed = true;
+  };
+  client->send("bye", 3);
+  ASSERT_TRUE(Eventually([&] { return destroyed.load(); }));
+  // The control thread unwinds and the rest goes on another thread; the server stays usable.
+  Events other;
+  auto next = Connected(&other);
+  ASSERT_EQ(other.List(), std::vector<std::string>{"connect 0"});
+
+  // From inside on_connect_event, on the caller's thread.
+  Events connecting;
+  auto doomed = std::make_unique<qzqu::QzquClient>(Url(), &connecting);
+  connecting.on_connect = [&] { doomed.reset(); };
+  ASSERT_TRUE(doomed->init());
+  qzqu::QzquClient* raw = doomed.get();
+  raw->connect(3000);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_EQ(connecting.List(), std::vector<std::string>{"connect 0"});
+}
+
+TEST_F(QzquClientTest, DestroyingTheClientDuringAConnectEndsTheAttempt) {
+  // A server that never answers, and no made-up state to encrypt with at once.
+  FLAGS_quic_enable_fake_0_rtt_handshake = false;
+  qzqu::qzqu_global_destroy();
+  TestUdpServer silent;
+  ASSERT_TRUE(silent.Start());
+  const std::string url = "qzqu://127.0.0.1:" + std::to_string(silent.address().port()) + "/silent";
+  silent.Stop();
+  Events events;
+  auto* client = new qzqu::QzquClient(url, &events);
+  ASSERT_TRUE(client->init());
+  std::thread connecting([client] { client->connect(-1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  delete client;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  connecting.join();
+  EXPECT_EQ(events.List(), std::vector<std::string>{"connect 1"});
+  FLAGS_quic_enable_fake_0_rtt_handshake = true;
+}
+
+// The same through a relay that drops, duplicates and reorders in both directions.
+TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
+  net::test::UdpRelay::Fates fates;
+  fates.drop = 0.05;
+  fates.duplicate = 0.05;
+  fates.reorder = 0.1;
+  net::test::UdpRelay relay(server_.address(), fates);
+  ASSERT_TRUE(relay.Start());
+  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/lossy";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first connection" : "reconnected");
+    Events events;
+    qzqu::QzquClient client(url, &events);
+    client.enable_block_stream(false);
+    ASSERT_TRUE(client.init());
+    client.connect(5000);
+    ASSERT_TRUE(events.Has("connect 0"));
+    constexpr int kMessages = 30;
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string message = "m" + std::to_string(round) + "-" + std::to_string(i);
+      client.send(message.data(), static_cast<int32_t>(message.size()));
+    }
+    ASSERT_TRUE(Eventually([&] { return events.List().size() == kMessages + 1; }));
+    for (int i = 0; i < kMessages; ++i) {
+      EXPECT_TRUE(events.Has("data m" + std::to_string(round) + "-" + std::to_string(i)));
+    }
+    client.disconnect();
+  }
+  const net::test::UdpRelay::Stats stats = relay.stats();
+  EXPECT_GT(stats.dropped, 0u);
+  EXPECT_GT(stats.duplicated, 0u);
+  EXPECT_GT(stats.reordered, 0u);
+}
+
+TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
+  struct Case {
+    const char* url;
+    const char* host;
+    int32_t port;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"qzqu://192.0.2.1:8443/topic", "192.0.2.1", 8443, "topic"},
+      {"qzqu://192.0.2.1:8443/", "192.0.2.1", 8443, ""},
+      {"qzqu://2001:db8::1:8443/a/b", "2001:db8::1", 8443, "a/b"},
+      {"http+qzqu://10.0.0.1:1/x", "10.0.0.1", 1, "x"},
+      {"qzqu://192.0.2.1:8443", "", 0, ""},
+      {"quic://192.0.2.1:8443/x", "", 0, ""},
+      {"qzqu:192.0.2.1:8443/x", "", 0, ""},
+      {"qzqu:///x", "", 0, ""},
+      {"qzqu://192.0.2.1/x", "", 0, ""},
+      {"qzqu://192.0.2.1:1234567890123/x", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    qzqu::QzquClientWrapper wrapper(c.url, nullptr);
+    wrapper.resolve_host_name();
+    EXPECT_EQ(wrapper.host(), c.host);
+    EXPECT_EQ(wrapper.port(), c.port);
+    EXPECT_EQ(wrapper.path(), c.path);
+  }
+  qzqu::QzquClient by_name("qzqu://localhost:443/x", nullptr);
+  EXPECT_FALSE(by_name.init()) << "host names are not resolved";
+  qzqu::QzquClient no_slash("qzqu://127.0.0.1:443", nullptr);
+  EXPECT_FALSE(no_slash.init());
+}
+
+TEST(QzquClientSettingsTest, MtuIsCappedAndUnInitialisedClientsDoNothing) {
+  for (const auto& [in, out] : std::vector<std::pair<int32_t, int32_t>>{
+           {1349, 1349}, {1350, 1350}, {5000, 1350}, {-1, 1350}, {0, 0}}) {
+    qzqu::QzquClientWrapper wrapper("qzqu://127.0.0.1:1/x", nullptr);
+    wrapper.set_mtu(in);
+    EXPECT_EQ(wrapper.mtu(), out) << in;
+  }
+  qzqu::QzquClient client("qzqu://127.0.0.1:1/x", nullptr);
+  client.send("x", 1);
+  client.send_stream_data("x", 1, true, "s", 0);
+  client.disconnect();
+  EXPECT_EQ(client.connection_id(), 0u);
+  EXPECT_FALSE(client.get_bransk_stats(100));
+  EXPECT_FALSE(client.ping(10));
+  EXPECT_EQ(client.get_connection_stats(), "");
+  EXPECT_EQ(qzqu::qzqu_global_version(), "bransk_client version v2.1.0 r5+181M_d3227c1");
+}
+
+TEST(HostnameTest, EmptyNamesAreRefusedAndLocalhostResolves) {
+  char out[64];
+  EXPECT_FALSE(hostname2ip("", out, sizeof(out)));
+  EXPECT_FALSE(hostname2ip(nullptr, out, sizeof(out)));
+  ASSERT_TRUE(hostname2ip("localhost", out, sizeof(out)));
+  const std::string address(out);
+  EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/kernels/array_ops.h"
+#include "seqinfer/kernels/elementwise.h"
+#include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/select_ops.h"
+
+namespace zur_eredi::mobile {
+
+void kesto_get_last_frame(const Array<2, const float>& x, const Array<2, float>& y) {
+  kesto_copy(y, make_matrix(x.row(x.rows() - 1), 1, x.cols()));
+}
+
+namespace {
+
+// The last frame of a (frames, features) sequence.
+class GetLastTimeOp : public Operator {
+ public:
+  bool inner_init() override {
+    KESTO_CHECK(_inputs.size() == 1u, false);
+    KESTO_CHECK(_outputs.size() == 1u, false);
+    KESTO_CHECK(all_float32(*this), false);
+    return true;
+  }
+
+  bool resize() override {
+    const Tensor* x = _inputs[0];
+    // The output takes x's second dimension as its row.
+    KESTO_CHECK(x->ndim() == 2, false);
+    return resize_to(_outputs[0], Shape{1, x->size(1)});
+  }
+
+  bool run() override {
+    const Mat y = _outputs[0]->view<float>();
+    kesto_get_last_frame(_inputs[0]->view<const float>(), y);
+    kesto_activation_fwd(_activation, y, y);
+    return true;
+  }
+};
+
+}  // namespace
+
+Operator* create_get_last_time_op(const OperatorConfig&) { return new GetLastTimeOp(); }
+
+}  // namespace zur_eredi::mobile

@@ -1,0 +1,72 @@
+#include <cmath>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/kernels/elementwise.h"
+#include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
+
+namespace zur_eredi::mobile {
+namespace {
+
+// Each frame to zero mean and unit population variance over its features,
+// then a per-feature scale and bias.
+class LayerNormOp : public Operator {
+ public:
+  bool inner_init() override {
+    const size_t input_num = _inputs.size();
+    KESTO_CHECK(input_num == 3u, false);
+    KESTO_CHECK(_outputs.size() == 1u, false);
+    KESTO_CHECK(all_float32(*this), false);
+    _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
+    KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
+    const Tensor* s = _inputs[1];
+    const Tensor* b = _inputs[2];
+    KESTO_CHECK(s->size() == b->size(), false);
+    return true;
+  }
+
+  bool resize() override {
+    const Tensor* x = _inputs[0];
+    if (!resize_to(_outputs[0], x->shape())) return false;
+    // Every column reads its scale and bias; fed ones may change per call.
+    const Tensor* s = _inputs[1];
+    const Tensor* b = _inputs[2];
+    KESTO_CHECK(s->size() == x->view_cols() && b->size() == s->size(), false);
+    return true;
+  }
+
+  bool run() override {
+    const Tensor* x = _inputs[0];
+    const int64_t R = x->view_rows();
+    const int32_t F = x->view_cols();
+    const Mat y2 = _outputs[0]->view<float>();
+    const float* s = _inputs[1]->data<const float>();
+    const float* b = _inputs[2]->data<const float>();
+    if (R >= 1 && F >= 1) {
+      const float* xd = x->data<const float>();
+      const auto n = static_cast<float>(F);
+      for (int64_t r = 0; r < R; ++r) {
+        const float* xr = xd + r * F;
+        float* yr = y2.row(r);
+        float sum = 0.0f;
+        for (int32_t j = 0; j < F; ++j) sum += xr[j];
+        const float m = sum / n;
+        float sq = 0.0f;
+        for (int32_t j = 0; j < F; ++j) sq += (xr[j] - m) * (xr[j] - m);
+        const float d = std::sqrt(sq / n + _epsilon);
+        for (int32_t j = 0; j < F; ++j) yr[j] = ((xr[j] - m) / d) * s[j] + b[j];
+      }
+    }
+    kesto_activation_fwd(_activation, y2, y2);
+    return true;
+  }
+
+ private:
+  float _epsilon = 1e-6f;
+};
+
+}  // namespace
+
+Operator* create_layer_norm_op(const OperatorConfig&) { return new LayerNormOp(); }
+
+}  // namespace zur_eredi::mobile

@@ -1,0 +1,17 @@
+// Factories of the sequence normalisations ("batch_norm", "layer_norm") and
+// the folded batch-norm kernel; each class lives in its own source.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_batch_norm_op(const OperatorConfig& config);
+Operator* create_layer_norm_op(const OperatorConfig& config);
+
+// y[r][j] = x[r][j]·gamma[j] + beta[j] over y's rows and columns, the product
+// rounded before the sum; x and y keep their own row strides.
+void kesto_batch_norm(const Array<2, const float>& x, const Array<1, const float>& gamma,
+                      const Array<1, const float>& beta, const Array<2, float>& y);
+
+}  // namespace zur_eredi::mobile

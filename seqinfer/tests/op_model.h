@@ -1,0 +1,152 @@
+// One operator between fed inputs and constant weights, loaded from a model
+// the writer builds, in one graph that keeps its states between runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "report_capture.h"
+
+namespace seqinfer_test {
+
+struct OpInput {
+  std::string name;
+  std::vector<int32_t> dims;
+  // Constant data; a fed input has none.
+  std::vector<uint8_t> bytes;
+  uint8_t data_type = 1;
+  int stored_type = -1;
+  uint8_t quant_type = 0;
+  bool fed() const { return bytes.empty(); }
+
+  static OpInput Fed(std::string n) { return {std::move(n), {1}}; }
+  static OpInput Const(std::string n, std::vector<int32_t> d, const std::vector<float>& v) {
+    return {std::move(n), std::move(d), float_bytes(v)};
+  }
+};
+
+struct OpModel {
+  std::string type;
+  std::vector<OpInput> inputs;
+  std::vector<AttrSpec> attrs;
+  uint8_t activation = 0;
+  int outputs = 1;
+  std::vector<AttrSpec> model_attrs;
+
+  std::vector<uint8_t> build() const {
+    ModelWriter w;
+    int32_t kept = 0;
+    for (const auto& in : inputs)
+      if (!in.fed()) {
+        w.add_inline_buffer(in.bytes);
+        ++kept;
+      }
+    std::vector<int32_t> ids, fed, outs;
+    int32_t data_index = 0, empty_index = kept;
+    for (const auto& in : inputs) {
+      if (in.fed()) {
+        w.add_empty_buffer();
+        ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, empty_index++));
+        fed.push_back(ids.back());
+      } else {
+        ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, data_index++, in.stored_type,
+                                   in.quant_type));
+      }
+    }
+    for (int i = 0; i < outputs; ++i) {
+      w.add_empty_buffer();
+      outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, 1, empty_index++));
+    }
+    w.add_operator("op", type, ids, outs, activation, attrs);
+    for (const auto& a : model_attrs) w.add_model_attribute(a);
+    w.set_inputs(fed);
+    w.set_outputs(outs);
+    return w.build();
+  }
+};
+
+struct Fed {
+  std::vector<float> values;
+  std::vector<int32_t> dims;
+};
+
+// A loaded one-operator graph; `graph` is null when the load or the graph's
+// creation failed (the reports say why).
+class OpGraph {
+ public:
+  explicit OpGraph(const OpModel& m) : model_(m) {
+    Loaded l = load_both(m.build());
+    EXPECT_EQ(l.memory_rc, 0);
+    if (l.memory_rc) return;
+    loaded_ = std::move(l.from_memory);
+    graph = make_graph(*loaded_);
+  }
+
+  // Feeds the fed inputs in model order and runs once.
+  bool run(const std::vector<Fed>& fed,
+           zur_eredi::mobile::KestoStreamPos pos = zur_eredi::mobile::KestoStreamPos::NONE) {
+    std::vector<const char*> names;
+    std::vector<const void*> datas;
+    std::vector<int32_t> types, ranks, dims;
+    size_t k = 0;
+    for (const auto& in : model_.inputs) {
+      if (!in.fed() || k >= fed.size()) continue;
+      names.push_back(in.name.c_str());
+      datas.push_back(fed[k].values.data());
+      types.push_back(1);
+      ranks.push_back(static_cast<int32_t>(fed[k].dims.size()));
+      dims.insert(dims.end(), fed[k].dims.begin(), fed[k].dims.end());
+      ++k;
+    }
+    if (!graph->set_input_data(static_cast<int32_t>(names.size()), names.data(), datas.data(),
+                               types.data(), ranks.data(), dims.data()))
+      return false;
+    graph->_stream_pos = pos;
+    return graph->run();
+  }
+
+  const zur_eredi::mobile::Tensor& output(int i = 0) const {
+    return *graph->_tensors[model_.inputs.size() + i];
+  }
+  std::vector<float> y(int i = 0) const {
+    return tensor_values(*graph, static_cast<int>(model_.inputs.size()) + i);
+  }
+  std::vector<int32_t> dims(int i = 0) const {
+    const auto& s = output(i).shape();
+    return std::vector<int32_t>(s._dims, s._dims + s._ndim);
+  }
+  const zur_eredi::mobile::Tensor& input(int i) const { return *graph->_tensors[i]; }
+  std::vector<float> state(int i) const {
+    const auto* t = graph->_operators[0]->_states[i];
+    const float* p = t->data<const float>();
+    return std::vector<float>(p, p + t->size());
+  }
+
+  std::unique_ptr<zur_eredi::mobile::Graph> graph;
+
+ private:
+  OpModel model_;
+  ModelPtr loaded_;
+};
+
+// Loads `m` and, with `x_dims` given, runs it once on x of that shape: the
+// load or the run fails and reports "<report> was not true.".
+inline void expect_refused(const OpModel& m, const std::vector<int32_t>& x_dims,
+                           const std::string& report) {
+  ReportCapture log;
+  OpGraph g(m);
+  if (x_dims.empty()) {
+    EXPECT_EQ(g.graph, nullptr) << report;
+  } else {
+    ASSERT_NE(g.graph, nullptr) << report << log.all();
+    int64_t n = 1;
+    for (int32_t d : x_dims) n *= d;
+    EXPECT_FALSE(g.run({{std::vector<float>(n, 0.5f), x_dims}})) << report;
+  }
+  EXPECT_TRUE(log.contains(report + " was not true.")) << report << ": " << log.all();
+}
+
+}  // namespace seqinfer_test

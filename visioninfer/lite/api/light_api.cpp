@@ -1,0 +1,259 @@
+#include "visioninfer/lite/api/light_api.h"
+
+#include <limits>
+
+#include "visioninfer/lite/core/program.h"
+#include "visioninfer/lite/core/scope.h"
+#include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/kernels/host/anchors.h"
+#include "visioninfer/lite/model_parser/general/program_desc.h"
+#include "visioninfer/lite/model_parser/model_parser.h"
+#include "visioninfer/lite/operators/anchors.h"
+
+namespace varsok::lite {
+
+// Every operator and kernel this engine registers, referenced once at load so
+// that each registering file is linked in.
+int feed__registry__ = touch_op_feed();
+int fetch__registry__ = touch_op_fetch();
+int io_copy__registry__ = touch_op_io_copy();
+int io_copy_once__registry__ = touch_op_io_copy_once();
+int layout__registry__ = touch_op_layout();
+int layout_once__registry__ = touch_op_layout_once();
+int reshape__registry__ = touch_op_reshape();
+int reshape2__registry__ = touch_op_reshape2();
+int squeeze__registry__ = touch_op_squeeze();
+int squeeze2__registry__ = touch_op_squeeze2();
+int unsqueeze__registry__ = touch_op_unsqueeze();
+int unsqueeze2__registry__ = touch_op_unsqueeze2();
+int fill_constant__registry__ = touch_op_fill_constant();
+int fill_constant_batch_size_like__registry__ = touch_op_fill_constant_batch_size_like();
+int range__registry__ = touch_op_range();
+int cast__registry__ = touch_op_cast();
+int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
+int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
+int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
+int reshape2kHostkAnykAnydef__use_lite_kernel = touch_reshape2kHostkAnykAnydef();
+int flattenkHostkAnykAnydef__use_lite_kernel = touch_flattenkHostkAnykAnydef();
+int flatten2kHostkAnykAnydef__use_lite_kernel = touch_flatten2kHostkAnykAnydef();
+int squeezekHostkAnykAnydef__use_lite_kernel = touch_squeezekHostkAnykAnydef();
+int squeeze2kHostkAnykAnydef__use_lite_kernel = touch_squeeze2kHostkAnykAnydef();
+int unsqueezekHostkAnykAnydef__use_lite_kernel = touch_unsqueezekHostkAnykAnydef();
+int unsqueeze2kHostkAnykAnydef__use_lite_kernel = touch_unsqueeze2kHostkAnykAnydef();
+int shapekHostkAnykAnydef__use_lite_kernel = touch_shapekHostkAnykAnydef();
+int is_emptykHostkAnykAnydef__use_lite_kernel = touch_is_emptykHostkAnykAnydef();
+int lod_array_lengthkHostkAnykAnydef__use_lite_kernel = touch_lod_array_lengthkHostkAnykAnydef();
+int rangekHostkFloatkAnydef__use_lite_kernel = touch_rangekHostkFloatkAnydef();
+int rangekHostkInt32kAnydef__use_lite_kernel = touch_rangekHostkInt32kAnydef();
+int fill_constantkHostkAnykNCHWdef__use_lite_kernel = touch_fill_constantkHostkAnykNCHWdef();
+int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
+    touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
+
+namespace {
+
+bool QualifiesForDequantization(const general::OpDesc& op) {
+  if (op.HasAttr("quantization_type")) {
+    const std::string type = op.GetAttr<std::string>("quantization_type");
+    return type == "post_weight_abs_max" || type == "post_weight_channel_wise_abs_max";
+  }
+  return op.HasAttr("quantize_weight_bits");
+}
+
+template <typename Q>
+void Dequantize(const std::string& op_type, const TensorLite& quantized,
+                const std::vector<float>& scales, TensorLite* weight) {
+  const std::vector<int64_t>& dims = quantized.dims().data();
+  const int64_t count = quantized.numel();
+  // The stored tensor must be what the bit width says, element for element.
+  Check(quantized.precision() == PrecisionOf<Q>() && count >= 0 &&
+        quantized.memory_size() == static_cast<size_t>(count) * sizeof(Q));
+  const Q* values = quantized.data<Q>();
+  if (op_type == "conv2d" || op_type == "depthwise_conv2d") {
+    Check(!dims.empty() && dims[0] > 0 && scales.size() == static_cast<size_t>(dims[0]));
+    const int64_t channels = dims[0];
+    const int64_t inner = count / channels;
+    float* out = weight->mutable_data<float>();
+    for (int64_t i = 0; i < channels; ++i) {
+      for (int64_t j = 0; j < inner; ++j) {
+        out[i * inner + j] = static_cast<float>(values[i * inner + j]) * scales[i];
+      }
+    }
+  } else {
+    Check(dims.size() == 2 && dims[0] >= 0 && dims[1] > 0 &&
+          scales.size() == static_cast<size_t>(dims[1]));
+    const int64_t rows = dims[0];
+    const int64_t cols = dims[1];
+    float* out = weight->mutable_data<float>();
+    for (int64_t i = 0; i < rows; ++i) {
+      for (int64_t j = 0; j < cols; ++j) {
+        out[i * cols + j] = static_cast<float>(values[i * cols + j]) * scales[j];
+      }
+    }
+  }
+}
+
+// Operator positions by "col": each in [0, count) and given once.
+std::vector<std::string> NamesByCol(const std::vector<const general::OpDesc*>& ops,
+                                    bool from_output) {
+  std::vector<std::string> names(ops.size());
+  std::vector<bool> seen(ops.size(), false);
+  for (const auto* op : ops) {
+    const int32_t col = op->GetAttr<int32_t>("col");
+    Check(col >= 0 && static_cast<size_t>(col) < ops.size() && !seen[col]);
+    seen[col] = true;
+    const auto args = from_output ? op->Output("Out") : op->Input("X");
+    Check(!args.empty());
+    names[col] = args.front();
+  }
+  return names;
+}
+
+}  // namespace
+
+LightPredictor::LightPredictor(const std::string& model, bool from_memory)
+    : scope_(std::make_shared<Scope>()), program_desc_(std::make_shared<general::ProgramDesc>()) {
+  Build(model, from_memory);
+}
+
+LightPredictor::LightPredictor(const std::string& model_dir, const std::string& model_buffer,
+                               const std::string& params_buffer, bool from_memory,
+                               lite_api::LiteModelType model_type)
+    : scope_(std::make_shared<Scope>()), program_desc_(std::make_shared<general::ProgramDesc>()) {
+  Build(model_dir, model_buffer, params_buffer, model_type, from_memory);
+}
+
+LightPredictor::~LightPredictor() {
+  output_names_.clear();
+  input_names_.clear();
+  program_desc_.reset();
+  program_.reset();
+}
+
+void LightPredictor::Build(const std::string& model, bool from_memory) {
+  if (from_memory) {
+    LoadModelNaiveFromMemory(model, scope_.get(), program_desc_.get());
+  } else {
+    LoadModelNaiveFromFile(model, scope_.get(), program_desc_.get());
+  }
+  DequantizeWeight();
+  BuildRuntimeProgram(program_desc_);
+  PrepareFeedFetch();
+  program_desc_.reset();
+}
+
+void LightPredictor::Build(const std::string& model_dir, const std::string& model_buffer,
+                           const std::string& params_buffer, lite_api::LiteModelType model_type,
+                           bool from_memory) {
+  switch (model_type) {
+    case lite_api::LiteModelType::kNaiveBuffer:
+      if (from_memory) {
+        LoadModelNaiveFromMemory(model_buffer, params_buffer, scope_.get(), program_desc_.get());
+      } else {
+        LoadModelNaive(model_dir, scope_.get(), program_desc_.get(), true);
+      }
+      break;
+    case lite_api::LiteModelType::kProtobuf:
+      LoadModelPb(model_dir, "", "", scope_.get(), program_desc_.get(), false, CxxModelBuffer());
+      break;
+    default:
+      CheckFailed();
+  }
+  DequantizeWeight();
+  BuildRuntimeProgram(program_desc_);
+  PrepareFeedFetch();
+}
+
+void LightPredictor::DequantizeWeight() {
+  TensorLite quantized;
+  for (size_t b = 0; b < program_desc_->BlocksSize(); ++b) {
+    auto* block = program_desc_->GetBlock<general::BlockDesc>(static_cast<int32_t>(b));
+    for (size_t o = 0; o < block->OpsSize(); ++o) {
+      const auto* op = block->GetOp<general::OpDesc>(static_cast<int32_t>(o));
+      if (!QualifiesForDequantization(*op)) continue;
+      for (const auto& name : op->input_vars()) {
+        const std::string scale_name = name + "_quant_scale";
+        if (!op->HasAttr(scale_name)) continue;
+        Variable* var = scope_->FindVar(name);
+        Check(var != nullptr);
+        auto* weight = var->GetMutable<TensorLite>();
+        const auto scales = op->GetAttr<std::vector<float>>(scale_name);
+        const int32_t bits = op->GetAttr<int32_t>("quantize_weight_bits");
+        Check(bits == 8 || bits == 16);
+        const std::string& type = op->Type();
+        // Only these types say how scales map onto the weight; others stay as stored.
+        if (type != "conv2d" && type != "depthwise_conv2d" && type != "fc" && type != "mul") {
+          continue;
+        }
+        quantized.CopyDataFrom(*weight);
+        if (bits == 8) {
+          Dequantize<int8_t>(type, quantized, scales, weight);
+        } else {
+          Dequantize<int16_t>(type, quantized, scales, weight);
+        }
+      }
+    }
+  }
+}
+
+void LightPredictor::BuildRuntimeProgram(
+    const std::shared_ptr<general::ProgramDesc>& program_desc) {
+  Scope* exec_scope = &scope_->NewScope();
+  scope_->Var("feed")->GetMutable<std::vector<TensorLite>>();
+  scope_->Var("fetch")->GetMutable<std::vector<TensorLite>>();
+  Check(program_desc != nullptr && program_desc->BlocksSize() > 0);
+  for (size_t b = 0; b < program_desc->BlocksSize(); ++b) {
+    const auto* block = program_desc->GetBlock<general::BlockDesc>(static_cast<int32_t>(b));
+    for (size_t v = 0; v < block->VarsSize(); ++v) {
+      const auto* var = block->GetVar<general::VarDesc>(static_cast<int32_t>(v));
+      const std::string name = var->Name();
+      if (!var->Persistable()) {
+        exec_scope->Var(name);
+      } else if (name != "feed" && name != "fetch") {
+        scope_->Var(name);
+      }
+    }
+  }
+  program_ = std::make_unique<RuntimeProgram>(program_desc, exec_scope, 0);
+}
+
+void LightPredictor::PrepareFeedFetch() {
+  const auto* block = program_desc_->GetBlock<general::BlockDesc>(0);
+  std::vector<const general::OpDesc*> feeds;
+  std::vector<const general::OpDesc*> fetches;
+  for (size_t i = 0; i < block->OpsSize(); ++i) {
+    const auto* op = block->GetOp<general::OpDesc>(static_cast<int32_t>(i));
+    if (op->Type() == "feed") feeds.push_back(op);
+    if (op->Type() == "fetch") fetches.push_back(op);
+  }
+  input_names_ = NamesByCol(feeds, true);
+  output_names_ = NamesByCol(fetches, false);
+}
+
+namespace {
+
+TensorLite* TensorOf(RuntimeProgram* program, const std::vector<std::string>& names,
+                     size_t index) {
+  Check(index < names.size());
+  Variable* var = program->exec_scope()->FindVar(names[index]);
+  Check(var != nullptr);
+  return var->GetMutable<TensorLite>();
+}
+
+}  // namespace
+
+TensorLite* LightPredictor::GetInput(size_t index) {
+  return TensorOf(program_.get(), input_names_, index);
+}
+
+const TensorLite* LightPredictor::GetOutput(size_t index) const {
+  return TensorOf(program_.get(), output_names_, index);
+}
+
+TensorLite* LightPredictor::GetInputByName(const std::string& name) {
+  for (size_t i = 0; i < input_names_.size(); ++i) {
+    if (input_names_[i] == name) return GetInput(i);
+  }
+  return nullptr;
+}
+
+}  // namespace varsok::lite

@@ -1,0 +1,141 @@
+#include "visioninfer/lite/kernels/host/fill_compute.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/operators/op_params.h"
+
+namespace varsok::lite::kernels::host {
+namespace {
+
+std::unique_ptr<KernelBase> Create(const std::string& op, PrecisionType p, DataLayoutType l) {
+  auto kernels = KernelFactory::Global().Create(op, TargetType::kHost, p, l);
+  EXPECT_EQ(kernels.size(), 1u) << op;
+  return std::move(kernels.front());
+}
+
+template <typename T>
+TensorLite Scalar(T v) {
+  TensorLite t;
+  t.Resize(std::vector<int64_t>{1});
+  *t.mutable_data<T>() = v;
+  return t;
+}
+
+template <typename T>
+std::vector<T> Values(const TensorLite& t) {
+  return std::vector<T>(t.data<T>(), t.data<T>() + t.numel());
+}
+
+TEST(RangeComputeTest, AccumulatesTheStep) {
+  TensorLite start = Scalar<float>(1);
+  TensorLite end = Scalar<float>(-100);  // not read
+  TensorLite step = Scalar<float>(0.5f);
+  TensorLite out;
+  out.Resize(std::vector<int64_t>{4});
+  operators::RangeParam param;
+  param.start = &start;
+  param.end = &end;
+  param.step = &step;
+  param.output = &out;
+  auto kernel = Create("range", PrecisionType::kFloat, DataLayoutType::kAny);
+  kernel->SetParam(param);
+  kernel->Run();
+  EXPECT_EQ(Values<float>(out), (std::vector<float>{1, 1.5f, 2, 2.5f}));
+
+  // Accumulated in single precision, not start + i * step.
+  TensorLite tenth = Scalar<float>(0.1f);
+  TensorLite zero = Scalar<float>(0);
+  param.start = &zero;
+  param.step = &tenth;
+  out.Resize(std::vector<int64_t>{1000});
+  kernel->SetParam(param);
+  kernel->Run();
+  float v = 0;
+  for (int i = 0; i < 999; ++i) v += 0.1f;
+  EXPECT_EQ(out.data<float>()[999], v);
+  EXPECT_NE(out.data<float>()[999], 999 * 0.1f);
+
+  TensorLite istart = Scalar<int32_t>(5);
+  TensorLite istep = Scalar<int32_t>(-2);
+  operators::RangeParam ints;
+  ints.start = &istart;
+  ints.end = &istart;
+  ints.step = &istep;
+  ints.output = &out;
+  out.Resize(std::vector<int64_t>{3});
+  auto int_kernel = Create("range", PrecisionType::kInt32, DataLayoutType::kAny);
+  int_kernel->SetParam(ints);
+  int_kernel->Run();
+  EXPECT_EQ(Values<int32_t>(out), (std::vector<int32_t>{5, 3, 1}));
+}
+
+template <typename T>
+std::vector<T> Fill(int dtype, float value, const TensorLite* value_tensor = nullptr,
+                    std::vector<int64_t> dims = {3}) {
+  TensorLite out;
+  out.Resize(dims);
+  operators::FillConstantParam param;
+  param.dtype = dtype;
+  param.value = value;
+  param.value_tensor = const_cast<TensorLite*>(value_tensor);
+  param.output = &out;
+  auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
+  kernel->SetParam(param);
+  kernel->Run();
+  return Values<T>(out);
+}
+
+TEST(FillConstantComputeTest, ConvertsTheValuePerType) {
+  EXPECT_EQ(Fill<int32_t>(2, 2.9f), std::vector<int32_t>(3, 2));
+  EXPECT_EQ(Fill<int32_t>(2, -2.9f), std::vector<int32_t>(3, -2));
+  EXPECT_EQ(Fill<int8_t>(21, 200), std::vector<int8_t>(3, -56));
+  EXPECT_EQ(Fill<bool>(0, 0.5f), std::vector<bool>(3, true));
+  EXPECT_EQ(Fill<bool>(0, 0), std::vector<bool>(3, false));
+  EXPECT_EQ(Fill<bool>(0, std::nanf("")), std::vector<bool>(3, true));
+  EXPECT_EQ(Fill<float>(5, 1.25f), std::vector<float>(3, 1.25f));
+  EXPECT_EQ(Fill<int64_t>(3, -7.5f), std::vector<int64_t>(3, -7));
+  // Out of range saturates; NaN gives 0.
+  EXPECT_EQ(Fill<int32_t>(2, 1e20f), std::vector<int32_t>(3, 2147483647));
+  EXPECT_EQ(Fill<int32_t>(2, -1e20f), std::vector<int32_t>(3, -2147483647 - 1));
+  EXPECT_EQ(Fill<int64_t>(3, 1e30f), std::vector<int64_t>(3, INT64_MAX));
+  EXPECT_EQ(Fill<int32_t>(2, std::nanf("")), std::vector<int32_t>(3, 0));
+  EXPECT_TRUE(Fill<float>(5, 1, nullptr, {2, 0}).empty());
+  for (int dtype : {6, 1, 4, 20}) EXPECT_THROW(Fill<float>(dtype, 1), std::exception) << dtype;
+}
+
+TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {
+  const TensorLite seven = Scalar<int32_t>(7);
+  EXPECT_EQ(Fill<int32_t>(2, 3, &seven), std::vector<int32_t>(3, 7));
+  const TensorLite half = Scalar<float>(2.5f);
+  EXPECT_EQ(Fill<int32_t>(2, 3, &half), std::vector<int32_t>(3, 2));
+  EXPECT_EQ(half.precision(), PrecisionType::kFloat);  // not re-typed by the read
+  EXPECT_EQ(*half.data<float>(), 2.5f);
+  const TensorLite big = Scalar<int64_t>(int64_t{1} << 40);
+  EXPECT_EQ(Fill<int8_t>(21, 0, &big), std::vector<int8_t>(3, -1));  // saturated, low 8 bits
+  TensorLite empty;
+  empty.Resize(std::vector<int64_t>{0});
+  EXPECT_THROW(Fill<float>(5, 1, &empty), std::exception);
+}
+
+TEST(FillConstantComputeTest, BatchSizeLikeFills) {
+  TensorLite out;
+  out.Resize(std::vector<int64_t>{2, 2});
+  operators::FillConstantBatchSizeLikeParam param;
+  param.dtype = 21;
+  param.value = 200;
+  param.output = &out;
+  auto kernel = Create("fill_constant_batch_size_like", PrecisionType::kAny,
+                       DataLayoutType::kNCHW);
+  kernel->SetParam(param);
+  kernel->Run();
+  EXPECT_EQ(Values<int8_t>(out), std::vector<int8_t>(4, -56));
+  param.dtype = 0;
+  kernel->SetParam(param);
+  EXPECT_THROW(kernel->Run(), std::exception);
+}
+
+}  // namespace
+}  // namespace varsok::lite::kernels::host

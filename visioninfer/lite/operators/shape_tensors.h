@@ -1,0 +1,48 @@
+#pragma once
+// Tensors that give shapes or axes come from the model: read as what they
+// claim to be, or not at all.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/model_parser/general/op_desc.h"
+
+namespace varsok::lite::operators {
+
+// The description lists the input with at least one variable.
+inline bool InputPresent(const general::OpDesc& desc, const std::string& param) {
+  return desc.HasInput(param) && !desc.Input(param).empty();
+}
+
+// Every element of a kInt32 tensor; fails for another precision or a tensor
+// holding fewer bytes than its shape.
+inline std::vector<int32_t> Int32Values(const TensorLite& tensor) {
+  const int64_t count = tensor.numel();
+  Check(tensor.precision() == PrecisionType::kInt32 && count >= 0 &&
+        tensor.memory_size() >= static_cast<size_t>(count) * sizeof(int32_t));
+  std::vector<int32_t> values(static_cast<size_t>(count));
+  if (count) std::memcpy(values.data(), tensor.raw_data(), values.size() * sizeof(int32_t));
+  return values;
+}
+
+// The first element of each tensor; each must hold one.
+inline std::vector<int32_t> FirstInt32Values(const std::vector<const TensorLite*>& tensors) {
+  std::vector<int32_t> values;
+  for (const auto* t : tensors) {
+    const auto all = Int32Values(*t);
+    Check(!all.empty());
+    values.push_back(all.front());
+  }
+  return values;
+}
+
+// X's dims behind a leading 0.
+inline std::vector<int64_t> XShapeDims(const TensorLite& x) {
+  std::vector<int64_t> dims = {0};
+  for (int64_t d : x.dims().data()) dims.push_back(d);
+  return dims;
+}
+
+}  // namespace varsok::lite::operators

@@ -221,25 +221,32 @@ bool takeRecord(Conference& c, const MemberPtr& record, MemberPtr& member) {
   return true;
 }
 
+// One member query; none when it failed or no reply came, each logged with
+// the query's own words.
+QCoro::Task<std::optional<MultimediaGetMemberResponse>> fetchMembers(
+    ZelkMultiMediaProtocolProcessor& processor, std::shared_ptr<MultimediaGetMemberRequest> request,
+    std::string errorPrefix, std::string noReplyText) {
+  try {
+    auto send = processor.sendGetMemberRequest(request);
+    auto reply = co_await std::move(send);
+    if (!reply) MeetingLog::error(kMemberTag, MeetingContext::normal, noReplyText);
+    co_return reply;
+  } catch (const std::exception& e) {
+    MeetingLog::error(kMemberTag, MeetingContext::normal, errorPrefix + e.what());
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 QCoro::Task<void> ZelkConferenceService::_refreshBookingMembersOfConference(
     std::shared_ptr<Conference> conference) {
-  auto request =
-      getMemberRequest(*conference, MultimediaGetMemberType::waitingJoin, "GetBookingMembers");
-  std::optional<MultimediaGetMemberResponse> reply;
-  try {
-    auto send = protocolProcessor().sendGetMemberRequest(request);
-    reply = co_await std::move(send);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kMemberTag, MeetingContext::normal,
-                      std::string("sendGetMemberRequest2 ") + e.what());
-    co_return;
-  }
-  if (!reply) {
-    MeetingLog::error(kMemberTag, MeetingContext::normal, "sendGetMemberRequest2 response is null");
-    co_return;
-  }
+  auto fetch = fetchMembers(
+      protocolProcessor(),
+      getMemberRequest(*conference, MultimediaGetMemberType::waitingJoin, "GetBookingMembers"),
+      "sendGetMemberRequest2 ", "sendGetMemberRequest2 response is null");
+  const auto reply = co_await std::move(fetch);
+  if (!reply) co_return;
   Conference& c = *conference;
   bool changed = false;
   std::vector<int64_t> uids;
@@ -262,22 +269,12 @@ QCoro::Task<void> ZelkConferenceService::_refreshBookingMembersOfConference(
 
 QCoro::Task<void> ZelkConferenceService::getGroupMembersOfConference(
     std::shared_ptr<Conference> conference) {
-  auto request =
-      getMemberRequest(*conference, MultimediaGetMemberType::groupMembers, "getGroupMembers");
-  std::optional<MultimediaGetMemberResponse> reply;
-  try {
-    auto send = protocolProcessor().sendGetMemberRequest(request);
-    reply = co_await std::move(send);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kMemberTag, MeetingContext::normal,
-                      std::string("sendGetMemberRequest:groupMembers ") + e.what());
-    co_return;
-  }
-  if (!reply) {
-    MeetingLog::error(kMemberTag, MeetingContext::normal,
-                      "sendGetMemberRequest.groupMembers response is null");
-    co_return;
-  }
+  auto fetch = fetchMembers(
+      protocolProcessor(),
+      getMemberRequest(*conference, MultimediaGetMemberType::groupMembers, "getGroupMembers"),
+      "sendGetMemberRequest:groupMembers ", "sendGetMemberRequest.groupMembers response is null");
+  const auto reply = co_await std::move(fetch);
+  if (!reply) co_return;
   Conference& c = *conference;
   c.groupMembers.clear();
   bool changed = false;

@@ -333,4 +333,34 @@ TEST_F(ConferenceScenarioTest, AMemberJoinsAndLeavesWithTipsAndStatusBar) {
   EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
 }
 
+TEST_F(ConferenceScenarioTest, RejectingSendsTheRejectAndCancellingNeedsTheHost) {
+  world.startCall(kMeetingCid + 5, kAlice, kSelf);
+  clock.runUntilIdle();
+  sent.clear();
+  host.clearSent();
+  auto call = meetingRecord(kMeetingCid + 5);
+  call->isMeeting = false;
+  call->callType = ConferenceCallType::double_;
+  call->setClientStatus(ConfClientStatus::incoming);
+  service().currentConf = call;
+  run(service().rejectConference(call, 1));
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:reject"}));
+  EXPECT_EQ(sent[0].head("reason"), "1");
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(call->disconnectCause, 3);  // the local reject of the report wins
+  EXPECT_EQ(call->traceReport.dcrMsg, "local reject");
+  const auto bars = hostCommands("update_conf_bluebar_status");
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars[0]["action"], "reject");
+  EXPECT_EQ(bars[0]["senderUid"], kSelf);
+
+  // A plain member of a meeting cannot cancel it for everyone.
+  auto meeting = joinMeeting();
+  sent.clear();
+  run(service().cancelConference(meeting, 1));
+  EXPECT_TRUE(sentKeys().empty());
+  EXPECT_EQ(meeting->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(meeting->disconnectCause, 5);
+}
+
 }  // namespace

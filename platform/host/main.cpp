@@ -27,6 +27,7 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
 
 namespace {
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::SessionEvents sessionEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
+    devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -224,6 +224,44 @@ TEST_F(MivoMirrorToolTest, SystemMirroringOverTheLinkPublishesAndEnds4048) {
   EXPECT_EQ(bad.text, "dns发布失败");
 }
 
+TEST_F(MivoMirrorToolTest, StopOutcomes) {
+  // Link up, nothing answered yet (the publication has no records to make):
+  // the pending start ends with 4001 and the stop with 4006.
+  tool_->isSystemMirroring = true;
+  auto box = receiver("127.0.0.1", box_.port(), box_.port());
+  Outcome start, stop;
+  tool_->startMirrorTvWith(box, start.block());
+  ASSERT_TRUE(pump([&] { return tool_->tolmConnection().isConnected(); }));
+  tool_->stopMirrorCompleteBlock(stop.block());
+  EXPECT_EQ(start.code, 4001);
+  EXPECT_EQ(stop.code, 4006);
+  EXPECT_EQ(stop.text, "关闭投屏失败，因为投屏已经处于关闭状态");
+  EXPECT_FALSE(tool_->serviceModel());
+  EXPECT_TRUE(pump([&] { return !tool_->tolmConnection().isConnected(); }));
+
+  // Through the receiver: no receiver, or link port 0, gives 4049.
+  Outcome none;
+  tool_->stopMirrorOrderFromReciverCompleteBlock(none.block());
+  EXPECT_EQ(none.code, 4049);
+  EXPECT_EQ(none.text, "缺少设备信息，需先通过投屏码请求");
+  Outcome direct;
+  tool_->stopMirrorOrderFromReciver(direct.block());
+  EXPECT_EQ(direct.text, "关闭投屏失败，缺少设备信息，需先通过投屏码请求");
+
+  // A box that cannot be reached: torn down at once, 4050 when the request fails.
+  Outcome pending, viaBox;
+  tool_->startMirrorTvWith(receiver("127.0.0.1", 1, 1), pending.block());
+  tool_->mirrorSuccessful();
+  queue_.drain();
+  ASSERT_TRUE(tool_->isMirroring());
+  tool_->stopMirrorCompleteBlock(viaBox.block());
+  EXPECT_FALSE(tool_->isMirroring());
+  EXPECT_FALSE(tool_->serviceModel());
+  ASSERT_TRUE(pump([&] { return viaBox.calls > 0; }));
+  EXPECT_EQ(viaBox.code, 4050);
+  EXPECT_EQ(viaBox.text, "关闭投屏失败，请求错误");
+}
+
 TEST_F(MivoMirrorToolTest, AddAndRemoveRequests) {
   Calls calls;
   tool_->delegate = &calls;

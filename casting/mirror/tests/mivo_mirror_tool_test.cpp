@@ -251,6 +251,7 @@ TEST_F(MivoMirrorToolTest, StopOutcomes) {
   // A box that cannot be reached: torn down at once, 4050 when the request fails.
   Outcome pending, viaBox;
   tool_->startMirrorTvWith(receiver("127.0.0.1", 1, 1), pending.block());
+  settle();  // the refused link is torn down; the receiver stays for the stop
   tool_->mirrorSuccessful();
   queue_.drain();
   ASSERT_TRUE(tool_->isMirroring());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "casting/link/passth_tool.h"
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/get_tv_device_ports.h"
 #include "casting/session/miv_log.h"
@@ -18,6 +19,11 @@ std::string format(const char* pattern, double a, double b) {
   char buf[128];
   std::snprintf(buf, sizeof buf, pattern, a, b);
   return buf;
+}
+
+// Box messages and window records in the log, as JSON where they allow it.
+std::string describe(const defaults::Value& v) {
+  return MVAnaPassthTool::getJsonStringWithBodyDict(v).value_or(v.text());
 }
 
 NXMivoMirrorTool::RecorderFactory& sharedFactory() {
@@ -453,7 +459,7 @@ void NXMivoMirrorTool::tolmPassthReverseSocketOfficeRemoteDeviceCastStateSync(
 }
 
 void NXMivoMirrorTool::officeRemoteDeviceCastStateSync(const defaults::Value& entries) {
-  MIV_INFO("cast state sync " + entries.text());
+  MIV_INFO("cast state sync " + describe(entries));
   if (!entries.isArray()) return;
   const defaults::Value::Array copy = *entries.array();  // the handlers may tear down
   for (const defaults::Value& e : copy) {
@@ -499,7 +505,7 @@ void NXMivoMirrorTool::eventReverseControl(const std::string& boxIp, const defau
   if (port > 0 && port <= 65535 && num("status") == 0) {
     reverseCtrlSocket().connectToServerWithIp(boxIp, port);
   } else {
-    MIV_ERROR("Receive event reverse control Port startup failed " + body.text());
+    MIV_ERROR("Receive event reverse control Port startup failed " + describe(body));
   }
 }
 
@@ -544,7 +550,7 @@ const std::vector<defaults::Value>& NXMivoMirrorTool::searchCanMirAllAppWindowIn
     }
   }
   std::string log = "appWindowList:";
-  for (const auto& r : appWindowList_) log += " " + r.text();
+  for (const auto& r : appWindowList_) log += " " + describe(r);
   MIV_INFO(log);
   return appWindowList_;
 }

@@ -10,16 +10,6 @@
 namespace casting {
 namespace {
 
-// The first stream of a SETUP reply: its type and data port, when both are there.
-std::pair<int64_t, int64_t> firstStream(const defaults::Value& reply) {
-  const defaults::Value* streams = reply.find("streams");
-  if (!streams || !streams->array() || streams->array()->empty()) return {0, 0};
-  const defaults::Value& first = streams->array()->front();
-  const defaults::Value* type = first.find("type");
-  const defaults::Value* port = first.find("data-port");
-  return {type ? type->intValue() : 0, port ? port->intValue() : 0};
-}
-
 // The leading numeric part of a version text; 0 when there is none.
 double versionNumber(const MVInnerTolmServiceModel& model) {
   const std::string text = model.version.value_or("");
@@ -27,6 +17,15 @@ double versionNumber(const MVInnerTolmServiceModel& model) {
 }
 
 }  // namespace
+
+std::pair<int64_t, int64_t> MVTolmCastConnection::setupReplyStream(const defaults::Value& reply) {
+  const defaults::Value* streams = reply.find("streams");
+  if (!streams || !streams->array() || streams->array()->empty()) return {0, 0};
+  const defaults::Value& first = streams->array()->front();
+  const defaults::Value* type = first.find("type");
+  const defaults::Value* port = first.find("data-port");
+  return {type ? type->intValue() : 0, port ? port->intValue() : 0};
+}
 
 MVTolmCastConnection::MVTolmCastConnection(std::shared_ptr<MVInnerTolmDeviceModel> device,
                                            MVTolmCastConnectionDelegate* delegate,
@@ -129,7 +128,7 @@ void MVTolmCastConnection::tolmBaseSocketVerifySecondReply(MVTolmBaseSocket&) {
 void MVTolmCastConnection::tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocket&,
                                                              const defaults::Value& reply) {
   MIV_INFO("setupVideoReply");
-  const auto [type, port] = firstStream(reply);
+  const auto [type, port] = setupReplyStream(reply);
   if (type != 97 || port == 0) return;
   video_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);
   positive_.tolmSetupRtspAudio();
@@ -138,7 +137,7 @@ void MVTolmCastConnection::tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocke
 void MVTolmCastConnection::tolmPositiveSocketSetupAudioReply(MVTolmPositiveSocket&,
                                                              const defaults::Value& reply) {
   MIV_INFO("setupAudioReply");
-  const auto [type, port] = firstStream(reply);
+  const auto [type, port] = setupReplyStream(reply);
   if (type != 96 || port == 0) return;
   audio_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);
 }

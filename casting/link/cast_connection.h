@@ -57,6 +57,8 @@ class MVTolmCastConnection : private MVTolmPositiveSocketConnectionDelegate,
   // Shared with the encoder, which keeps it alive while it encrypts.
   std::shared_ptr<MediaAesSession> iDataAesSession() const { return session_; }
   const defaults::Value& playerInfo() const { return playerInfo_; }
+  // The first stream of a SETUP reply: its type and data port, 0 where absent.
+  static std::pair<int64_t, int64_t> setupReplyStream(const defaults::Value& reply);
   MVTolmPositiveSocket& tolmPositiveSocket() { return positive_; }
   MVTolmVideoSocket& tolmVideoSocket() { return video_; }
   MVTolmAudioSocket& tolmAudioSocket() { return audio_; }

@@ -76,10 +76,9 @@ void MVInnerNewTolmMirror::tolmCastConnectionDidConnectToDevice(
   readyRecordScreenPlayerInfo();
 }
 
-void MVInnerNewTolmMirror::readyRecordScreenPlayerInfo() {
-  if (audioModel() != 1) changeOutputDevice();
+MVSize MVInnerNewTolmMirror::playerInfoDisplaySize(const defaults::Value& playerInfo) {
   float width = 0, height = 0;
-  const defaults::Value* displays = cast_.playerInfo().find("displays");
+  const defaults::Value* displays = playerInfo.find("displays");
   if (displays && displays->array() && !displays->array()->empty()) {
     const defaults::Value& first = displays->array()->front();
     if (const defaults::Value* w = first.find("width")) {
@@ -88,7 +87,13 @@ void MVInnerNewTolmMirror::readyRecordScreenPlayerInfo() {
       height = h ? static_cast<float>(h->realValue()) : 0;
     }
   }
-  if (width != 0 && height != 0 && recSize.width == 0) recSize = {width, height};
+  return {width, height};
+}
+
+void MVInnerNewTolmMirror::readyRecordScreenPlayerInfo() {
+  if (audioModel() != 1) changeOutputDevice();
+  const MVSize display = playerInfoDisplaySize(cast_.playerInfo());
+  if (display.width != 0 && display.height != 0 && recSize.width == 0) recSize = display;
   rtp_.reset();
   if (startTimer_) queue_.cancel(startTimer_);
   startTimer_ = queue_.after(dispatch::Millis(200), [self = self_] {

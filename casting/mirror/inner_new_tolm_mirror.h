@@ -75,6 +75,8 @@ class MVInnerNewTolmMirror : private MVTolmCastConnectionDelegate,
   MVTolmCastConnection& tolmCastConnection() { return cast_; }
   NXScreenRecorder& screenRecorder() { return *recorder_; }
 
+  // The first display's size in a player-info reply; zero where absent.
+  static MVSize playerInfoDisplaySize(const defaults::Value& playerInfo);
   // The recorder's drop interval for a depth of n queued video writes.
   static int32_t abandonIntervalFor(int64_t queuedWrites);
   static defaults::Value getPassthServiceInfoAryWithServiceModelAry(

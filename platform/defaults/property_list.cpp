@@ -208,6 +208,67 @@ std::optional<Value> fromNode(plist_t node, int depth) {
   }
 }
 
+// libplist aborts on a dictionary key that holds a zero character (it checks
+// the key's length against strlen), so a binary list from a peer is scanned
+// for such keys first. Anything this scan cannot read is refused as well.
+bool binaryKeysAreReadable(const uint8_t* bytes, size_t size) {
+  if (size < 8 + 32) return false;
+  const uint8_t* trailer = bytes + size - 32;
+  const unsigned offsetSize = trailer[6];
+  const unsigned refSize = trailer[7];
+  auto be = [](const uint8_t* p, unsigned n) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = v << 8 | p[i];
+    return v;
+  };
+  const uint64_t count = be(trailer + 8, 8);
+  const uint64_t tableAt = be(trailer + 24, 8);
+  const uint64_t limit = size - 32;
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
+  if (tableAt < 8 || tableAt > limit || count > (limit - tableAt) / offsetSize) return false;
+  auto objectAt = [&](uint64_t ref) -> std::optional<uint64_t> {
+    if (ref >= count) return std::nullopt;
+    const uint64_t at = be(bytes + tableAt + ref * offsetSize, offsetSize);
+    if (at < 8 || at >= limit) return std::nullopt;
+    return at;
+  };
+  // The length of an object: the marker's low nibble, or an integer object after it.
+  auto lengthAt = [&](uint64_t at, uint64_t& length, uint64_t& start) {
+    length = bytes[at] & 0x0F;
+    start = at + 1;
+    if (length != 0x0F) return true;
+    if (start >= limit || (bytes[start] & 0xF0) != 0x10) return false;
+    const unsigned n = 1u << (bytes[start] & 0x0F);
+    if (n > 8 || start + 1 + n > limit) return false;
+    length = be(bytes + start + 1, n);
+    start += 1 + n;
+    return true;
+  };
+  for (uint64_t i = 0; i < count; ++i) {
+    auto at = objectAt(i);
+    if (!at) return false;
+    if ((bytes[*at] & 0xF0) != 0xD0) continue;
+    uint64_t entries = 0, refs = 0;
+    if (!lengthAt(*at, entries, refs)) return false;
+    if (entries > (limit - refs) / refSize) return false;
+    for (uint64_t k = 0; k < entries; ++k) {
+      auto key = objectAt(be(bytes + refs + k * refSize, refSize));
+      if (!key) return false;
+      const unsigned type = bytes[*key] & 0xF0;
+      if (type != 0x50 && type != 0x60) continue;
+      uint64_t chars = 0, text = 0;
+      if (!lengthAt(*key, chars, text)) return false;
+      const unsigned width = type == 0x50 ? 1 : 2;
+      if (chars > (limit - text) / width) return false;
+      for (uint64_t c = 0; c < chars; ++c) {
+        const uint8_t* unit = bytes + text + c * width;
+        if (unit[0] == 0 && (width == 1 || unit[1] == 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> toXmlPropertyList(const Value& value) {
@@ -237,10 +298,12 @@ std::optional<std::vector<uint8_t>> toBinaryPropertyList(const Value& value) {
 std::optional<Value> parsePropertyList(const uint8_t* bytes, size_t size) {
   if (!bytes || size < 8 || size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   plist_t node = nullptr;
-  if (std::memcmp(bytes, "bplist00", 8) == 0)
+  if (std::memcmp(bytes, "bplist00", 8) == 0) {
+    if (!binaryKeysAreReadable(bytes, size)) return std::nullopt;
     plist_from_bin(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size), &node);
-  else
+  } else {
     plist_from_xml(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size), &node);
+  }
   PlistPtr owned(node);
   return fromNode(node, 0);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace defaults {
 namespace {
 
@@ -52,6 +54,42 @@ TEST(PropertyListTest, RejectsWhatIsNoPropertyList) {
   for (std::string bad : {"", "hello", "bplist00garbage", "<plist><dict><key>a</key>"}) {
     EXPECT_FALSE(parsePropertyList(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()))
         << bad;
+  }
+}
+
+// A binary list of one dictionary whose only key object is `key` (marker and
+// characters) and whose value is the integer 5.
+std::vector<uint8_t> binaryWithKey(std::vector<uint8_t> key) {
+  std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xD1, 0x01, 0x02};
+  const uint8_t keyAt = static_cast<uint8_t>(out.size());
+  out.insert(out.end(), key.begin(), key.end());
+  const uint8_t valueAt = static_cast<uint8_t>(out.size());
+  out.insert(out.end(), {0x10, 0x05});
+  const uint8_t tableAt = static_cast<uint8_t>(out.size());
+  out.insert(out.end(), {8, keyAt, valueAt});
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 1, 1});
+  for (uint64_t v : {uint64_t{3}, uint64_t{0}, uint64_t{tableAt}})
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  return out;
+}
+
+TEST(PropertyListTest, BinaryKeysWithAZeroCharacterAreRefusedNotFatal) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> key;
+    bool parses;
+  } cases[] = {
+      {"ascii key", {0x53, 'a', 'x', 'b'}, true},
+      {"ascii key with a zero byte", {0x53, 'a', 0, 'b'}, false},
+      {"utf-16 key", {0x62, 0, 'a', 0, 'b'}, true},
+      {"utf-16 key with a zero unit", {0x62, 0, 'a', 0, 0}, false},
+      {"key longer than the list", {0x5F, 0x10, 0x7F, 'a'}, false},
+  };
+  for (const auto& c : cases) {
+    auto bin = binaryWithKey(c.key);
+    auto v = parsePropertyList(bin);
+    EXPECT_EQ(v.has_value(), c.parses) << c.what;
+    if (v && c.parses) EXPECT_EQ(v->size(), 1u) << c.what;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
+#include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -36,10 +37,10 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"conv1d_stream", create_conv1d_stream_op},
       {"conv1d_transpose", create_conv1d_transpose_op},
       {"conv1d_transpose_stream", create_conv1d_transpose_stream_op},
-      {"cusum", nullptr},
+      {"cusum", create_cusum_op},
       {"div", create_div_op},
       {"downsample", create_downsample_op},
-      {"dropout", nullptr},
+      {"dropout", create_dropout_op},
       {"embed", create_embed_op},
       {"feed3d_rnn", nullptr},
       {"full", create_full_op},

@@ -1,6 +1,7 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
+#include "seqinfer/mobile/operators/callback_ops.h"
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
@@ -29,9 +30,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", create_batch_norm_op},
       {"broadcast_concat", create_broadcast_concat_op},
-      {"call_back", nullptr},
+      {"call_back", create_call_back_op},
       {"clip", create_clip_op},
-      {"common_callback", nullptr},
+      {"common_callback", create_common_callback_op},
       {"concat", create_concat_op},
       {"conv1d", create_conv1d_op},
       {"conv1d_stream", create_conv1d_stream_op},

@@ -92,7 +92,9 @@ const char* const kKeys[] = {"add_bias",
                              "pad",
                              "padding",
                              "dropout",
-                             "cusum"};
+                             "cusum",
+                             "call_back",
+                             "common_callback"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -43,7 +43,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"downsample", create_downsample_op},
       {"dropout", create_dropout_op},
       {"embed", create_embed_op},
-      {"feed3d_rnn", nullptr},
+      {"feed3d_rnn", create_feed3d_rnn_op},
       {"full", create_full_op},
       {"get_last_time", create_get_last_time_op},
       {"gru_cudnn", create_gru_cudnn_op},

@@ -94,7 +94,8 @@ const char* const kKeys[] = {"add_bias",
                              "dropout",
                              "cusum",
                              "call_back",
-                             "common_callback"};
+                             "common_callback",
+                             "feed3d_rnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -1,10 +1,12 @@
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
+#include "seqinfer/mobile/operators/callback_ops.h"
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
+#include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
@@ -28,20 +30,20 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", create_batch_norm_op},
       {"broadcast_concat", create_broadcast_concat_op},
-      {"call_back", nullptr},
+      {"call_back", create_call_back_op},
       {"clip", create_clip_op},
-      {"common_callback", nullptr},
+      {"common_callback", create_common_callback_op},
       {"concat", create_concat_op},
       {"conv1d", create_conv1d_op},
       {"conv1d_stream", create_conv1d_stream_op},
       {"conv1d_transpose", create_conv1d_transpose_op},
       {"conv1d_transpose_stream", create_conv1d_transpose_stream_op},
-      {"cusum", nullptr},
+      {"cusum", create_cusum_op},
       {"div", create_div_op},
       {"downsample", create_downsample_op},
-      {"dropout", nullptr},
+      {"dropout", create_dropout_op},
       {"embed", create_embed_op},
-      {"feed3d_rnn", nullptr},
+      {"feed3d_rnn", create_feed3d_rnn_op},
       {"full", create_full_op},
       {"get_last_time", create_get_last_time_op},
       {"gru_cudnn", create_gru_cudnn_op},

@@ -90,7 +90,12 @@ const char* const kKeys[] = {"add_bias",
                              "pos_encoding",
                              "qrnn",
                              "pad",
-                             "padding"};
+                             "padding",
+                             "dropout",
+                             "cusum",
+                             "call_back",
+                             "common_callback",
+                             "feed3d_rnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -239,11 +244,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int32_t> pads(in.next() % 6);
     for (auto& v : pads) v = in.next() % 7 - 3;
     attrs.push_back(seqinfer_test::AttrSpec::Ints("pads", pads));
-    const char* const modes[] = {"constant", "Reflect", "replicate", "edge"};
-    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 4]));
+    const char* const modes[] = {"constant", "Reflect", "replicate", "edge", "stream", "normal"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 6]));
     attrs.push_back(seqinfer_test::AttrSpec::Float("value", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 5 - 1));
   }
+  const uint8_t hist = in.next();
+  if (hist & 1) attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
+  if (hist & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("first_offset", in.next() % 6 - 1));
+  if (hist & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("mid_offset", in.next() % 6 - 1));
+  if (hist & 8) attrs.push_back(seqinfer_test::AttrSpec::Int("left_context", in.next() % 4 - 1));
+  if (hist & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 4 - 1));
+  if (hist & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("dim_context", in.next() % 3));
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("fold_dim", in.next() % 6 - 1));

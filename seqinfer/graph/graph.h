@@ -89,6 +89,8 @@ class Graph {
   int32_t _back_off = 0;
   std::mt19937 _random_engine{5489u};
   UniformFloat _uniform;
+  // The keep-mask that every dropout operator of the graph draws in turn.
+  std::unique_ptr<Buffer> _dropout_mask = std::make_unique<Buffer>();
   int32_t _stream_frames = 0;
   int32_t _max_stream_frames = 512;
   int32_t _stored_stream_frames = 0;

@@ -39,7 +39,7 @@ TEST(OperatorFactoryTest, CreatesByExactKeyAndReportsTheRest) {
   ReportCapture log;
   EXPECT_EQ(Operator::create_operator(config_of("")), nullptr);
   EXPECT_TRUE(log.reports().empty());
-  for (const char* k : {"Activation", "las_decoder_v6", "feed3d_rnn", "no_such_op"}) {
+  for (const char* k : {"Activation", "las_decoder_v6", "image_conv", "no_such_op"}) {
     EXPECT_EQ(Operator::create_operator(config_of(k)), nullptr) << k;
     EXPECT_TRUE(log.contains(std::string("can't find op ") + k + "\n")) << k;
   }

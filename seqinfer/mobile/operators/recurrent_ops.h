@@ -19,6 +19,7 @@ Operator* create_gru_tf_op(const OperatorConfig& config);
 Operator* create_rnn_op(const OperatorConfig& config);
 Operator* create_sru_op(const OperatorConfig& config);
 Operator* create_qrnn_op(const OperatorConfig& config);
+Operator* create_feed3d_rnn_op(const OperatorConfig& config);
 
 // One SRU step over `rows` rows: c = f·c + (1 − f)·x̃ and out = r·tanh(c) +
 // (1 − r)·x_hw, K = out's columns. f, x̃, r and x_hw are column blocks of one

@@ -23,6 +23,7 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/meeting_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     // Registered first: the session and window services below answer the
     // events they share with it.
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
+    devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);

@@ -101,6 +101,11 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void switchToStartNewConference(const Conference& conference);
   void stopShare();
   void selectEmoji(const std::string& name);
+  // The conference a window's request describes: the user as current
+  // member, "conf_info", "members" (as prepare members when asked) and the
+  // asking engine's "engineJsonInfo" (or "engineInfo").
+  static std::unique_ptr<Conference> buildConference(const nlohmann::ordered_json& params,
+                                                     bool prepareMembers = false);
   // Pushes the asked state types ("stateTypeList", positions) to the engine
   // at position "engineType" (the main engine when absent).
   void requestConferenceInfo(const nlohmann::ordered_json& params);

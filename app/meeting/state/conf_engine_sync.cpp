@@ -123,7 +123,7 @@ void ConfEngineBase::updateConfFromVoipMain(const Json& params) {
                             : 0;
     if (!copy || copy->cid != cid) {
       copy = std::make_unique<Conference>();
-      copy->setCurrentMember(ConferenceMember::create(0, std::nullopt, ""));
+      copy->updateCurrentMember();
     }
     copy->updateWithInfo(*info);
   }
@@ -274,4 +274,26 @@ void ConfEngineVoipMain::selectEmoji(const std::string& name) {
   if (isFromSelfEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(Json{{"itemName", "[" + name + "]"}},
                                          {ConfFrontEngineType::voipMain}, "select_emoji");
+}
+
+std::unique_ptr<Conference> ConfEngineVoipMain::buildConference(const Json& params,
+                                                                bool prepareMembers) {
+  auto conference = std::make_unique<Conference>();
+  conference->updateCurrentMember();
+  if (!params.is_object()) return conference;
+  if (auto info = params.find("conf_info"); info != params.end() && info->is_object()) {
+    conference->updateWithInfo(*info);
+  }
+  if (auto members = params.find("members"); members != params.end() && members->is_array()) {
+    if (prepareMembers) {
+      conference->updatePrepareMembersInfo(&*members);
+    } else {
+      conference->updateMembersWithInfo(&*members);
+    }
+  }
+  // The asking window's identity, so that the answers find it again.
+  auto engine = params.find("engineJsonInfo");
+  if (engine == params.end() || engine->is_null()) engine = params.find("engineInfo");
+  if (engine != params.end() && engine->is_object()) conference->engineJsonInfo = *engine;
+  return conference;
 }

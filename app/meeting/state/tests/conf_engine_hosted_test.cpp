@@ -100,7 +100,8 @@ TEST_F(HostedEnginesTest, TheMainEnginesConferenceReachesTheOtherEngines) {
   for (EngineId side : {bar, called}) {
     EXPECT_TRUE(waitUntil([&] { return fieldOf(call(side, "copy"), "cid") == 77; }, 10000));
     const EncodableValue copy = call(side, "copy");
-    EXPECT_EQ(fieldOf(copy, "members"), 3);
+    // The three pushed and the user's own entry.
+    EXPECT_EQ(fieldOf(copy, "members"), 4);
     EXPECT_EQ(fieldOf(copy, "events"), 1);
   }
   // The host sends it to the others only.
@@ -113,7 +114,7 @@ TEST_F(HostedEnginesTest, TheMainEnginesConferenceReachesTheOtherEngines) {
   EXPECT_TRUE(waitUntil([&] { return fieldOf(call(bar, "copy"), "cid") == 79; }, 10000));
   EXPECT_TRUE(waitUntil([&] { return count(called, "update_conference_info") == 2; }, 10000));
   EXPECT_EQ(count(bar, "update_conference_info"), 2);
-  EXPECT_EQ(fieldOf(call(bar, "copy"), "members"), 2);
+  EXPECT_EQ(fieldOf(call(bar, "copy"), "members"), 3);
 
   // A state push through the relay reaches the listed type only.
   call(main, "sync");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 
@@ -167,7 +168,9 @@ TEST_F(EngineSyncTest, ASideEngineFollowsThePushesOfTheMainEngine) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->cid, 4242);
   EXPECT_EQ(copy->confName, std::optional<std::string>("weekly"));
-  EXPECT_EQ(copy->allMembersMap.size(), 2u);
+  // A new copy starts with the user's own entry; the two pushed join it.
+  EXPECT_EQ(copy->allMembersMap.size(), 3u);
+  EXPECT_NE(copy->getMemberById(10002), nullptr);
   EXPECT_EQ(counter->events, 1);
 
   // The same conference is updated in place; another one replaces it.
@@ -176,12 +179,13 @@ TEST_F(EngineSyncTest, ASideEngineFollowsThePushesOfTheMainEngine) {
             command("update_conference_info", Json{{"conf_info", {{"cid", 4242}}}}));
   clock.runUntilIdle();
   EXPECT_EQ(ConfEngineBase::_getCurrentConf(), first);
-  EXPECT_EQ(ConfEngineBase::_getCurrentConf()->allMembersMap.size(), 2u);
+  EXPECT_EQ(ConfEngineBase::_getCurrentConf()->allMembersMap.size(), 3u);
   host.push(kMeetingToFrontCommand,
             command("update_conference_info", Json{{"conf_info", {{"cid", 7}}}}));
   clock.runUntilIdle();
   EXPECT_EQ(ConfEngineBase::_getCurrentConf()->cid, 7);
-  EXPECT_EQ(ConfEngineBase::_getCurrentConf()->allMembersMap.size(), 0u);
+  EXPECT_EQ(ConfEngineBase::_getCurrentConf()->allMembersMap.size(), 1u);
+  EXPECT_EQ(ConfEngineBase::_getCurrentConf()->getMemberById(10002), nullptr);
   // An empty push changes nothing and tells nobody.
   host.push(kMeetingToFrontCommand, command("update_conference_info", Json::object()));
   clock.runUntilIdle();
@@ -355,6 +359,42 @@ TEST_F(EngineSyncTest, OtherWindowsRelayTheirRequestsToTheMainEngine) {
                                                           "members"}));
       EXPECT_EQ(params["engineJsonInfo"]["engineType"], 1);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineSyncTest, ARequestsParametersBuildItsConference) {
+  become(Engine::voipMain);
+  const Json asking{{"engineType", 4}, {"engineId", "prepare-1"}};
+  struct Case {
+    const char* name;
+    Json params;
+    int64_t cid;
+    size_t members;  // with the user's own entry
+    Json engine;
+  } cases[] = {
+      {"everything",
+       Json{{"conf_info", {{"cid", 31}}},
+            {"members", Json::array({Json{{"uid", 10002}, {"name", "peer"}}})},
+            {"engineJsonInfo", asking}},
+       31, 2, asking},
+      {"identity under its other key",
+       Json{{"engineJsonInfo", nullptr}, {"engineInfo", asking}}, 0, 1, asking},
+      {"no params", Json(), 0, 1, Json()},
+      {"members not a list", Json{{"members", "x"}, {"engineJsonInfo", "y"}}, 0, 1, Json()},
+  };
+  for (const auto& c : cases) {
+    auto built = ConfEngineVoipMain::buildConference(c.params);
+    EXPECT_EQ(built->cid, c.cid) << c.name;
+    EXPECT_EQ(built->allMembersMap.size(), c.members) << c.name;
+    EXPECT_EQ(built->engineJsonInfo.value_or(Json()), c.engine) << c.name;
+    ASSERT_NE(built->currentMember(), nullptr) << c.name;
+    EXPECT_EQ(built->currentMember()->uid,
+              MeetingUserDirectory::current().currentUser().imid.value_or(0))
+        << c.name;
   }
 }
 

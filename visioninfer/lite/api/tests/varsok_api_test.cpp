@@ -202,6 +202,58 @@ TEST(VarsokPredictorTest, RunsArgMax) {
   EXPECT_EQ(idx, (std::vector<int>{2, 0, 3}));
 }
 
+// Kernels of one place that differ by argument precision are chosen by the
+// precisions the model declares for the variables: arg_max over int32 and
+// int16 values, each beside a float one.
+TEST(VarsokPredictorTest, KernelChoiceFollowsDeclaredPrecisions) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  const std::vector<std::pair<std::string, lite::VarDataType>> inputs = {
+      {"f", lite::VarDataType::FP32},
+      {"i", lite::VarDataType::INT32},
+      {"h", lite::VarDataType::INT16}};
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& name = inputs[k].first;
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false)
+        ->SetDataType(inputs[k].second);
+    lite::testing::AddVar(block, name + "_best", lite::VarDataType::LOD_TENSOR, false)
+        ->SetDataType(lite::VarDataType::INT64);
+    lite::testing::AddBoundaryOp(block, "feed", name, static_cast<int>(k));
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& name = inputs[k].first;
+    auto* argmax = block->AddOp<lite::general::OpDesc>();
+    argmax->SetType("arg_max");
+    argmax->SetInput("X", {name});
+    argmax->SetOutput("Out", {name + "_best"});
+    argmax->SetAttr<int64_t>("axis", 1);
+    argmax->SetAttr<int32_t>("dtype", 3);
+    lite::testing::AddBoundaryOp(block, "fetch", name + "_best", static_cast<int>(k));
+  }
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  const std::vector<int32_t> values = {3, -7, 40, 41, 2, 9, 8, -1};
+  auto f = predictor->GetInput(0);
+  f->Resize({2, 4});
+  std::copy(values.begin(), values.end(), f->mutable_data<float>());
+  auto i = predictor->GetInput(1);
+  i->Resize({2, 4});
+  std::copy(values.begin(), values.end(), i->mutable_data<int32_t>());
+  auto h = predictor->GetInput(2);
+  h->Resize({2, 4});
+  std::copy(values.begin(), values.end(), h->mutable_data<int16_t>());
+  predictor->Run();
+  for (int k = 0; k < 3; ++k) {
+    auto best = predictor->GetOutput(k);
+    ASSERT_EQ(best->shape(), (std::vector<int64_t>{2})) << k;
+    EXPECT_EQ(best->data<int64_t>()[0], 3) << k;
+    EXPECT_EQ(best->data<int64_t>()[1], 1) << k;
+  }
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

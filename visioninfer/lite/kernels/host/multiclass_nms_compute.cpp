@@ -63,22 +63,26 @@ void NMSFast(const ImageView& image, int32_t label, float score_threshold, float
   const auto limit = static_cast<int32_t>(top_k);
   if (limit >= 0 && static_cast<size_t>(limit) < candidates.size()) candidates.resize(limit);
   kept->clear();
+  // Polygon overlap is not supported; widths other than 4 never overlap.
+  const bool polygon =
+      image.width == 8 || image.width == 16 || image.width == 24 || image.width == 32;
+  std::vector<const float*> kept_boxes;
   float threshold = nms_threshold;
   for (const auto& candidate : candidates) {
+    Check(!polygon || kept->empty());
+    const float* box = image.Box(label, candidate.second);
     bool keep = true;
-    for (int32_t other : *kept) {
-      // Polygon overlap is not supported; other widths do not overlap.
-      Check(image.width != 8 && image.width != 16 && image.width != 24 && image.width != 32);
-      const float overlap = image.width == 4 ? BoxOverlap(image.Box(label, candidate.second),
-                                                          image.Box(label, other), normalized)
-                                             : 0.0f;
-      if (!(overlap <= threshold)) {
-        keep = false;
-        break;
+    if (image.width == 4) {
+      for (const float* other : kept_boxes) {
+        if (!(BoxOverlap(box, other, normalized) <= threshold)) {
+          keep = false;
+          break;
+        }
       }
     }
     if (keep) {
       kept->push_back(candidate.second);
+      kept_boxes.push_back(box);
       if (eta < 1.0f && threshold > 0.5f) threshold *= eta;
     }
   }

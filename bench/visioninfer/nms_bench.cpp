@@ -47,10 +47,10 @@ void BM_MulticlassNms(benchmark::State& state) {
   param.nms_threshold = 0.45f;
   param.keep_top_k = 100;
   param.normalized = false;
-  auto kernel = std::move(KernelFactory::Global()
-                              .Create("multiclass_nms", TargetType::kHost, PrecisionType::kFloat,
-                                      DataLayoutType::kNCHW)
-                              .front());
+  auto kernel = std::move(
+      KernelFactory::Global()
+          .Create("multiclass_nms", TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW)
+          .front());
   kernel->SetParam(param);
   for (auto _ : state) {
     kernel->Run();

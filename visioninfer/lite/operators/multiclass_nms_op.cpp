@@ -34,9 +34,7 @@ class MulticlassNmsOpLite : public OpLite {
   // The kernel sizes every output when it knows how many boxes survive.
   bool InferShapeImpl() const override { return true; }
   std::string DebugString() const override { return "multiclass_nms"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<MulticlassNmsParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MulticlassNmsParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     const std::string bboxes = desc.Input("BBoxes").at(0);
     const std::string scores = desc.Input("Scores").at(0);

@@ -47,8 +47,8 @@ float BoxArea(const float* b, float n) {
 float BoxOverlap(const float* a, const float* b, bool normalized) {
   if (b[0] > a[2] || a[0] > b[2] || b[1] > a[3] || a[1] > b[3]) return 0.0f;
   const float n = normalized ? 0.0f : 1.0f;
-  const float inter =
-      (std::min(a[2], b[2]) - std::max(a[0], b[0]) + n) * (std::min(a[3], b[3]) - std::max(a[1], b[1]) + n);
+  const float inter = (std::min(a[2], b[2]) - std::max(a[0], b[0]) + n) *
+                      (std::min(a[3], b[3]) - std::max(a[1], b[1]) + n);
   return inter / (BoxArea(a, n) + BoxArea(b, n) - inter);
 }
 
@@ -128,8 +128,7 @@ void MultiClassOutput(const ImageView& image, const Selection& selection, float*
       const float* box = image.Box(label, k);
       std::copy(box, box + width, row + 2);
       if (index != nullptr) {
-        index[r] = image.lod ? offset + static_cast<int32_t>(k * stride + label)
-                             : offset + k;
+        index[r] = image.lod ? offset + static_cast<int32_t>(k * stride + label) : offset + k;
       }
       ++r;
     }
@@ -197,10 +196,17 @@ class MulticlassNmsCompute
         const int64_t start = static_cast<int64_t>(bounds[i]);
         return ImageView{scores->data<float>() + start * classes,
                          bboxes->data<float>() + start * classes * 4,
-                         static_cast<int64_t>(bounds[i + 1]) - start, classes, 4, true};
+                         static_cast<int64_t>(bounds[i + 1]) - start,
+                         classes,
+                         4,
+                         true};
       }
       return ImageView{scores->data<float>() + i * classes * s[2],
-                       bboxes->data<float>() + i * s[2] * width, s[2], classes, width, false};
+                       bboxes->data<float>() + i * s[2] * width,
+                       s[2],
+                       classes,
+                       width,
+                       false};
     };
 
     std::vector<Selection> selections(n);
@@ -232,9 +238,8 @@ class MulticlassNmsCompute
       for (int64_t i = 0; i < n; ++i) {
         const auto start = static_cast<int64_t>(offsets[i]);
         if (offsets[i + 1] == offsets[i]) continue;
-        const int32_t offset =
-            lod ? static_cast<int32_t>(classes * static_cast<int64_t>(bounds[i]))
-                : static_cast<int32_t>(s[2] * i);
+        const int32_t offset = lod ? static_cast<int32_t>(classes * static_cast<int64_t>(bounds[i]))
+                                   : static_cast<int32_t>(s[2] * i);
         MultiClassOutput(image_at(i), selections[i], out + start * row_width,
                          index ? index + start : nullptr, offset);
       }
@@ -263,29 +268,34 @@ bool RegisterNms() {
   const auto f = PrecisionType::kFloat;
   const auto i = PrecisionType::kInt32;
   const auto l = DataLayoutType::kNCHW;
-  return RegisterHostArgs("multiclass_nms/def", f, l,
-                          {{"BBoxes", true, f, l, 0}, {"Scores", true, f, l, 0},
-                           {"Out", false, f, l, 0}}) &&
+  return RegisterHostArgs(
+             "multiclass_nms/def", f, l,
+             {{"BBoxes", true, f, l, 0}, {"Scores", true, f, l, 0}, {"Out", false, f, l, 0}}) &&
          RegisterHostArgs("multiclass_nms2/def", f, l,
-                          {{"BBoxes", true, f, l, 0}, {"Scores", true, f, l, 0},
-                           {"Out", false, f, l, 0}, {"Index", false, i, l, 0}}) &&
+                          {{"BBoxes", true, f, l, 0},
+                           {"Scores", true, f, l, 0},
+                           {"Out", false, f, l, 0},
+                           {"Index", false, i, l, 0}}) &&
          RegisterHostArgs("multiclass_nms3/def", f, l,
-                          {{"BBoxes", true, f, l, 0}, {"Scores", true, f, l, 0},
-                           {"RoisNum", true, i, l, 0}, {"Out", false, f, l, 0},
-                           {"Index", false, i, l, 0}, {"NmsRoisNum", false, i, l, 0}});
+                          {{"BBoxes", true, f, l, 0},
+                           {"Scores", true, f, l, 0},
+                           {"RoisNum", true, i, l, 0},
+                           {"Out", false, f, l, 0},
+                           {"Index", false, i, l, 0},
+                           {"NmsRoisNum", false, i, l, 0}});
 }
 
 const bool kNmsArgs = RegisterNms();
 
 }  // namespace
 
-#define VISIONINFER_NMS_KERNEL(op)                                                          \
-  static KernelRegistrar op##kHostkFloatkNCHWdef_kernel_registry(                           \
-      #op, TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW,                 \
-      kernels::host::HostCreator<kernels::host::MulticlassNmsCompute>(#op));                \
-  int touch_##op##kHostkFloatkNCHWdef() {                                                   \
+#define VISIONINFER_NMS_KERNEL(op)                                                           \
+  static KernelRegistrar op##kHostkFloatkNCHWdef_kernel_registry(                            \
+      #op, TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW,                  \
+      kernels::host::HostCreator<kernels::host::MulticlassNmsCompute>(#op));                 \
+  int touch_##op##kHostkFloatkNCHWdef() {                                                    \
     OpKernelInfoCollector::Global().AddKernel2path(#op ",kHost,kFloat,kNCHW,def", __FILE__); \
-    return 0;                                                                               \
+    return 0;                                                                                \
   }
 VISIONINFER_NMS_KERNEL(multiclass_nms)
 VISIONINFER_NMS_KERNEL(multiclass_nms2)

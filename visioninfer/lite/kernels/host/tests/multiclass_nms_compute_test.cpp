@@ -98,8 +98,8 @@ std::vector<std::vector<double>> Reference(const std::vector<float>& boxes,
   std::vector<std::vector<double>> out;
   for (auto& [c, list] : kept) {
     for (int i : list) {
-      out.push_back({double(c), scores[c * m + i], boxes[i * 4], boxes[i * 4 + 1],
-                     boxes[i * 4 + 2], boxes[i * 4 + 3]});
+      out.push_back({double(c), scores[c * m + i], boxes[i * 4], boxes[i * 4 + 1], boxes[i * 4 + 2],
+                     boxes[i * 4 + 3]});
     }
   }
   return out;
@@ -127,8 +127,7 @@ TEST(MulticlassNmsComputeTest, MatchesTheReferenceOnRandomHeads) {
     nms.param.normalized = trial % 5 != 0;
     auto got = nms.Run("multiclass_nms");
     auto want = Reference(boxes, scores, classes, m, nms.param.nms_threshold, nms.param.nms_eta,
-                          nms.param.score_threshold, nms.param.keep_top_k,
-                          nms.param.normalized);
+                          nms.param.score_threshold, nms.param.keep_top_k, nms.param.normalized);
     ASSERT_EQ(nms.out.dims()[0], static_cast<int64_t>(want.size())) << trial;
     for (size_t r = 0; r < want.size(); ++r) {
       for (int c = 0; c < 6; ++c) EXPECT_NEAR(got[r * 6 + c], want[r][c], 1e-6) << trial;
@@ -157,9 +156,10 @@ TEST(MulticlassNmsComputeTest, AdaptiveThresholdShrinksAboveOneHalf) {
   // At exactly 0.5 the threshold never moves.
   nms.param.nms_threshold = 0.5f;
   nms.Run();
-  EXPECT_EQ(nms.out.dims()[0],
-            static_cast<int64_t>(
-                Reference(boxes, {0.9f, 0.8f, 0.7f, 0.6f, 0.5f}, 1, 5, 0.5, 0.9, 0, -1, true).size()));
+  EXPECT_EQ(
+      nms.out.dims()[0],
+      static_cast<int64_t>(
+          Reference(boxes, {0.9f, 0.8f, 0.7f, 0.6f, 0.5f}, 1, 5, 0.5, 0.9, 0, -1, true).size()));
 }
 
 TEST(MulticlassNmsComputeTest, KeepTopKTiesGoToTheLowerLabel) {

@@ -37,6 +37,9 @@ int split__registry__ = touch_op_split();
 int stack__registry__ = touch_op_stack();
 int reduce_mean__registry__ = touch_op_reduce_mean();
 int arg_max__registry__ = touch_op_arg_max();
+int multiclass_nms__registry__ = touch_op_multiclass_nms();
+int multiclass_nms2__registry__ = touch_op_multiclass_nms2();
+int multiclass_nms3__registry__ = touch_op_multiclass_nms3();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -73,6 +76,9 @@ int gatherkHostkFloatkNCHWint64int64__use_lite_kernel = touch_gatherkHostkFloatk
 int gatherkHostkFloatkNCHWint64int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int32();
 int gatherkHostkFloatkNCHWint32int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int64();
 int reduce_allkHostkFloatkNCHWdef__use_lite_kernel = touch_reduce_allkHostkFloatkNCHWdef();
+int multiclass_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nmskHostkFloatkNCHWdef();
+int multiclass_nms2kHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nms2kHostkFloatkNCHWdef();
+int multiclass_nms3kHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nms3kHostkFloatkNCHWdef();
 
 namespace {
 

@@ -68,6 +68,42 @@ std::optional<VarDataType> VarTypeOfPrecision(PrecisionType precision) {
 
 bool IsFeedFetch(const std::string& name) { return name == "feed" || name == "fetch"; }
 
+// True when every input the definition names fits the precision the kernel
+// declares for that argument. Arguments the kernel leaves open (any, unknown
+// or never declared) and variables of no tensor precision fit everything.
+bool InputsFit(const KernelBase& kernel, const general::OpDesc& op_desc,
+               const std::map<std::string, PrecisionType>& var_precisions) {
+  for (const auto& arg : op_desc.InputArgumentNames()) {
+    const Type* decl = nullptr;
+    try {
+      decl = kernel.GetInputDeclType(arg);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (decl == nullptr) continue;
+    const PrecisionType wanted = decl->precision();
+    if (wanted == PrecisionType::kAny || wanted == PrecisionType::kUnk) continue;
+    for (const auto& var : op_desc.Input(arg)) {
+      auto it = var_precisions.find(var);
+      if (it != var_precisions.end() && it->second != wanted) return false;
+    }
+  }
+  return true;
+}
+
+// Several kernels may share one place and differ only in the precisions of
+// their arguments (arg_max over each element type, gather over each index
+// width): take the first whose inputs fit the declared variables, else the
+// first of the place.
+std::unique_ptr<KernelBase> PickByArgumentTypes(
+    std::vector<std::unique_ptr<KernelBase>>& kernels, const general::OpDesc& op_desc,
+    const std::map<std::string, PrecisionType>& var_precisions) {
+  for (auto& kernel : kernels) {
+    if (InputsFit(*kernel, op_desc, var_precisions)) return std::move(kernel);
+  }
+  return std::move(kernels.front());
+}
+
 }  // namespace
 
 Instruction::Instruction(std::shared_ptr<OpLite> op, std::unique_ptr<KernelBase>&& kernel)
@@ -105,6 +141,15 @@ RuntimeProgram::RuntimeProgram(std::shared_ptr<general::ProgramDesc> program_des
   auto* block = program_desc->GetBlock<general::BlockDesc>(block_idx);
   instructions_.resize(1);
 
+  std::map<std::string, PrecisionType> var_precisions;
+  for (size_t v = 0; v < block->VarsSize(); ++v) {
+    const auto* var = block->GetVar<general::VarDesc>(static_cast<int32_t>(v));
+    if (var->GetType() != VarDataType::LOD_TENSOR) continue;
+    if (auto precision = PrecisionOfVarType(var->GetDataType())) {
+      var_precisions[var->Name()] = *precision;
+    }
+  }
+
   for (size_t i = 0; i < block->OpsSize(); ++i) {
     auto* op_desc = block->GetOp<general::OpDesc>(static_cast<int32_t>(i));
     Check(op_desc != nullptr);
@@ -135,7 +180,7 @@ RuntimeProgram::RuntimeProgram(std::shared_ptr<general::ProgramDesc> program_des
            Place(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0)});
       // Every instruction needs a kernel; an operator without one cannot run.
       Check(!kernels.empty());
-      picked = std::move(kernels.front());
+      picked = PickByArgumentTypes(kernels, *op_desc, var_precisions);
     }
 
     if (picked->target() == TargetType::kOpenCL) {

@@ -27,5 +27,8 @@ int touch_op_split();
 int touch_op_stack();
 int touch_op_reduce_mean();
 int touch_op_arg_max();
+int touch_op_multiclass_nms();
+int touch_op_multiclass_nms2();
+int touch_op_multiclass_nms3();
 
 }  // namespace varsok::lite

@@ -198,6 +198,22 @@ struct ArgmaxParam : ParamBase {
   bool keepdims{false};
 };
 
+struct MulticlassNmsParam : ParamBase {
+  const TensorLite* bboxes{nullptr};
+  const TensorLite* scores{nullptr};
+  TensorLite* output{nullptr};
+  TensorLite* index{nullptr};
+  int32_t background_label{0};
+  float score_threshold{0.0f};
+  int32_t nms_top_k{0};
+  float nms_threshold{0.3f};
+  float nms_eta{1.0f};
+  int32_t keep_top_k{0};
+  bool normalized{true};
+  const TensorLite* rois_num{nullptr};
+  TensorLite* nms_rois_num{nullptr};
+};
+
 struct GatherParam : ParamBase {
   const TensorLite* X{nullptr};
   const TensorLite* Index{nullptr};

@@ -202,6 +202,119 @@ TEST(VarsokPredictorTest, RunsArgMax) {
   EXPECT_EQ(idx, (std::vector<int>{2, 0, 3}));
 }
 
+// Kernels of one place that differ by argument precision are chosen by the
+// precisions the model declares for the variables: arg_max over int32 and
+// int16 values, each beside a float one.
+TEST(VarsokPredictorTest, KernelChoiceFollowsDeclaredPrecisions) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  const std::vector<std::pair<std::string, lite::VarDataType>> inputs = {
+      {"f", lite::VarDataType::FP32},
+      {"i", lite::VarDataType::INT32},
+      {"h", lite::VarDataType::INT16}};
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& name = inputs[k].first;
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false)
+        ->SetDataType(inputs[k].second);
+    lite::testing::AddVar(block, name + "_best", lite::VarDataType::LOD_TENSOR, false)
+        ->SetDataType(lite::VarDataType::INT64);
+    lite::testing::AddBoundaryOp(block, "feed", name, static_cast<int>(k));
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& name = inputs[k].first;
+    auto* argmax = block->AddOp<lite::general::OpDesc>();
+    argmax->SetType("arg_max");
+    argmax->SetInput("X", {name});
+    argmax->SetOutput("Out", {name + "_best"});
+    argmax->SetAttr<int64_t>("axis", 1);
+    argmax->SetAttr<int32_t>("dtype", 3);
+    lite::testing::AddBoundaryOp(block, "fetch", name + "_best", static_cast<int>(k));
+  }
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  const std::vector<int32_t> values = {3, -7, 40, 41, 2, 9, 8, -1};
+  auto f = predictor->GetInput(0);
+  f->Resize({2, 4});
+  std::copy(values.begin(), values.end(), f->mutable_data<float>());
+  auto i = predictor->GetInput(1);
+  i->Resize({2, 4});
+  std::copy(values.begin(), values.end(), i->mutable_data<int32_t>());
+  auto h = predictor->GetInput(2);
+  h->Resize({2, 4});
+  std::copy(values.begin(), values.end(), h->mutable_data<int16_t>());
+  predictor->Run();
+  for (int k = 0; k < 3; ++k) {
+    auto best = predictor->GetOutput(k);
+    ASSERT_EQ(best->shape(), (std::vector<int64_t>{2})) << k;
+    EXPECT_EQ(best->data<int64_t>()[0], 3) << k;
+    EXPECT_EQ(best->data<int64_t>()[1], 1) << k;
+  }
+}
+
+// A small detection head: two images of three boxes, two classes with class 0
+// as background.
+TEST(VarsokPredictorTest, RunsMulticlassNms3) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"boxes", "scores", "det", "index", "per_image"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "boxes", 0);
+  lite::testing::AddBoundaryOp(block, "feed", "scores", 1);
+  auto* op = block->AddOp<lite::general::OpDesc>();
+  op->SetType("multiclass_nms3");
+  op->SetInput("BBoxes", {"boxes"});
+  op->SetInput("Scores", {"scores"});
+  op->SetOutput("Out", {"det"});
+  op->SetOutput("Index", {"index"});
+  op->SetOutput("NmsRoisNum", {"per_image"});
+  op->SetAttr<int32_t>("background_label", 0);
+  op->SetAttr<int32_t>("keep_top_k", 10);
+  op->SetAttr<int32_t>("nms_top_k", -1);
+  op->SetAttr<float>("score_threshold", 0.1f);
+  op->SetAttr<float>("nms_threshold", 0.3f);
+  op->SetAttr<float>("nms_eta", 1.0f);
+  op->SetAttr<bool>("normalized", false);
+  lite::testing::AddBoundaryOp(block, "fetch", "det", 0);
+  lite::testing::AddBoundaryOp(block, "fetch", "index", 1);
+  lite::testing::AddBoundaryOp(block, "fetch", "per_image", 2);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  const std::vector<float> boxes = {0, 0, 9, 9, 1, 1, 10, 10, 30, 30, 39, 39,
+                                    0, 0, 9, 9, 5, 5, 14, 14, 50, 50, 59, 59};
+  const std::vector<float> scores = {0.9f, 0.9f, 0.9f, 0.8f, 0.7f, 0.05f,
+                                     0.9f, 0.9f, 0.9f, 0.6f, 0.5f, 0.4f};
+  auto b = predictor->GetInput(0);
+  b->Resize({2, 3, 4});
+  std::copy(boxes.begin(), boxes.end(), b->mutable_data<float>());
+  auto s = predictor->GetInput(1);
+  s->Resize({2, 2, 3});
+  std::copy(scores.begin(), scores.end(), s->mutable_data<float>());
+  predictor->Run();
+  auto det = predictor->GetOutput(0);
+  ASSERT_EQ(det->shape(), (std::vector<int64_t>{4, 6}));
+  std::vector<float> rows(24);
+  det->CopyToCpu(rows.data());
+  // Image 0: box 1 (IoU 0.68 with box 0) is suppressed, box 2 below threshold.
+  // Image 1: IoU 25/175 of boxes 0 and 1 is under 0.3, all three stay.
+  EXPECT_EQ(rows, (std::vector<float>{1, 0.8f, 0, 0, 9, 9, 1, 0.6f, 0, 0, 9, 9,
+                                      1, 0.5f, 5, 5, 14, 14, 1, 0.4f, 50, 50, 59, 59}));
+  EXPECT_EQ(det->lod(), (std::vector<std::vector<uint64_t>>{{0, 1, 4}}));
+  auto index = predictor->GetOutput(1);
+  ASSERT_EQ(index->shape(), (std::vector<int64_t>{4, 1}));
+  EXPECT_EQ(std::vector<int32_t>(index->data<int32_t>(), index->data<int32_t>() + 4),
+            (std::vector<int32_t>{0, 3, 4, 5}));
+  auto per_image = predictor->GetOutput(2);
+  EXPECT_EQ(std::vector<int32_t>(per_image->data<int32_t>(), per_image->data<int32_t>() + 2),
+            (std::vector<int32_t>{1, 3}));
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

@@ -38,5 +38,8 @@ int touch_gatherkHostkFloatkNCHWint64int64();
 int touch_gatherkHostkFloatkNCHWint64int32();
 int touch_gatherkHostkFloatkNCHWint32int64();
 int touch_reduce_allkHostkFloatkNCHWdef();
+int touch_multiclass_nmskHostkFloatkNCHWdef();
+int touch_multiclass_nms2kHostkFloatkNCHWdef();
+int touch_multiclass_nms3kHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -99,6 +99,38 @@ void SessionEvents::install() {
                                      {EncodableValue("QELOGID"), EncodableValue(logId)}}),
          std::nullopt);
   });
+  // The cards' cache: "get" answers the stored text ("" for none), "put"
+  // stores the value's text and answers "1". Bounded, as a host's cache is.
+  api_.setEventHandler("dc_cache", [this](EngineId, const Front2NAMessage& m, Completion done) {
+    constexpr size_t kMaxEntries = 1024;
+    constexpr qsizetype kMaxValueBytes = 64 * 1024;
+    const QJsonObject params = paramsOf(m);
+    const QString cmd = params.value("cmd").toString();
+    const QJsonObject data = params.value("data").toObject();
+    const std::string key = data.value("k").toString().toStdString();
+    if (key.empty() || (cmd != "get" && cmd != "put")) {
+      done({}, HostApiError{"bad_arguments", "dc_cache needs cmd get or put and a key", {}});
+      return;
+    }
+    if (cmd == "get") {
+      auto found = cardCache_.find(key);
+      done(EncodableValue(found == cardCache_.end() ? std::string() : found->second),
+           std::nullopt);
+      return;
+    }
+    const QJsonValue value = data.value("v");
+    const QByteArray text =
+        value.isString()
+            ? value.toString().toUtf8()
+            : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    if (text.size() > kMaxValueBytes ||
+        (cardCache_.size() >= kMaxEntries && !cardCache_.count(key))) {
+      done({}, HostApiError{"too_large", "dc_cache is full", {}});
+      return;
+    }
+    cardCache_[key] = text.toStdString();
+    done(EncodableValue(std::string("1")), std::nullopt);
+  });
   api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));
   api_.setEventHandler("event_get_dynamic_config_env", answer(EncodableValue("online")));
   // Every service address of the dev host is its embedded web service, unless

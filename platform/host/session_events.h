@@ -1,12 +1,14 @@
 #pragma once
 // What the dev host answers for the session services of the engines: request
 // heads and proxy, service hosts, the user, phone contacts,
-// toasts and dialogs, permissions, system information, audio devices, and
+// toasts and dialogs, the cards' cache, permissions, system information, audio devices, and
 // the uploads of log archives. The model platform and the log service are
 // the embedded web service on loopback; the engines learn its address and
 // this run's credentials from their environment.
 #include <QNetworkAccessManager>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
@@ -31,6 +33,8 @@ class SessionEvents {
   // The card file store and card search, on the embedded web service.
   service::CardFileStore cardFiles_{web_.server()};
   QNetworkAccessManager network_;
+  // The cards' small cache ("dc_cache"), for this run only.
+  std::map<std::string, std::string> cardCache_;
 };
 
 }  // namespace devhost

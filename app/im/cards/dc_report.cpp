@@ -58,6 +58,11 @@ QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::sendAction(json map)
   co_return co_await send("front_msg_type_custom", "dc_action", std::move(params));
 }
 
+QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::sendCache(json map) {
+  std::string params = dumped(map);
+  co_return co_await send("front_msg_type_custom", "dc_cache", std::move(params));
+}
+
 QCoro::Task<channels::EncodableValue> DCFront2NativeCaller::callJsMethod(std::string method,
                                                                          std::string data) {
   json body;

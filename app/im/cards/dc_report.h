@@ -15,6 +15,8 @@ class DCFront2NativeCaller {
  public:
   // "dc_action" of the custom type; the host's answer as it comes.
   static QCoro::Task<channels::EncodableValue> sendAction(nlohmann::ordered_json map);
+  // "dc_cache" of the custom type; the host's answer as it comes.
+  static QCoro::Task<channels::EncodableValue> sendCache(nlohmann::ordered_json map);
   static QCoro::Task<channels::EncodableValue> callJsMethod(std::string method, std::string data);
   // None for an empty answer; {} for one that is no JSON object.
   static QCoro::Task<std::optional<nlohmann::ordered_json>> getTemplate(

@@ -1,12 +1,35 @@
 #pragma once
-// The per-card state that every element view, span and event of one shown
-// card is handed: which card it is (its unique message key), where it is
-// shown (report scene), its custom colour and flow-print flag, its engine.
+// The controller of one shown card, handed to every element view, span and
+// event of it: which card it is (its unique message key), where it is shown
+// (report scene), its custom colour and flow-print flag; it builds the card's
+// engine from the host's card map, or reuses the one it built before, and
+// tells whether the message changed since it was last shown.
+#include <qcoro/qcorotask.h>
+
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "app/im/cards/msg_engine.h"
+
 class DynamicCardEngine;
+struct ChatInfo;
+
+// Whether a card view shows a one-card message or one card of a two-card one.
+enum class DynamicCardMode { single, multi };
+// Which card of a two-card message a view shows.
+enum class MultiDCSequence { card1, card2 };
+// "DCBusinessType.namecard" and the like.
+std::string toString(DCBusinessType type);
+std::string toString(DynamicCardMode mode);
+std::string toString(MultiDCSequence sequence);
+
+struct DynamicCardParams {
+  std::string msgUniqueKey;
+  // CardContentError when "msg_unique_key" is no text.
+  static DynamicCardParams fromMap(const nlohmann::ordered_json& map);
+};
 
 class DynamicCardLogic {
  public:
@@ -17,4 +40,36 @@ class DynamicCardLogic {
   // The resource folder of this card's build: themes, views and images.
   std::optional<std::string> resDir;
   std::shared_ptr<DynamicCardEngine> engine;
+  std::optional<std::string> msg;
+  std::optional<std::string> templateXml;
+  std::optional<nlohmann::ordered_json> dynamicContent;
+  int64_t needBorder = 0;
+  // Whether the "thinking" section of a streamed answer stays open.
+  bool showThinking = true;
+  bool hasBusinessType = false;
+  DCBusinessType businessType = DCBusinessType::msgFilter;
+  std::shared_ptr<ChatInfo> chatInfo;
+  double baseFontSize = 14;
+  bool isRichTextMsg = false;
+  std::optional<double> cardMaxWidth;
+
+  // The engine of the card map the host delivered; the one built before
+  // when message, template and dynamic content are unchanged. Throws
+  // CardContentError for a map that lacks its key or chat info, or holds
+  // values of the wrong type, and the engine's build errors.
+  QCoro::Task<std::shared_ptr<DynamicCardEngine>> buildEngine(nlohmann::ordered_json cardMap);
+  // Cards of a business type other than name cards take no text selection.
+  bool disableSelection() const {
+    return hasBusinessType && businessType != DCBusinessType::namecard;
+  }
+
+  // Whether the card's message differs from the version last shown under
+  // this card id and message key, by the digest kept in the host's card
+  // cache; the new digest is stored. False for an engine without a card id
+  // and for meeting reminders, which keep nothing.
+  QCoro::Task<bool> isMsgXmlChanged(std::shared_ptr<DynamicCardEngine> cardEngine,
+                                    std::string msgUniqueKey,
+                                    std::optional<nlohmann::ordered_json> dynamicContent,
+                                    std::optional<std::string> templateXml,
+                                    std::optional<std::string> msgXml);
 };

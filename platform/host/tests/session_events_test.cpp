@@ -82,6 +82,29 @@ TEST_F(SessionEventsTest, ServiceAddressesAreTheEmbeddedWebService) {
   }
 }
 
+TEST_F(SessionEventsTest, CardCacheKeepsTextsByKey) {
+  const char* type = "front_msg_type_custom";
+  EXPECT_EQ(ask("dc_cache", R"({"cmd":"get","type":"String","data":{"k":"a"}})", type).result,
+            EncodableValue(std::string()));
+  EXPECT_EQ(ask("dc_cache", R"({"cmd":"put","type":"String","data":{"k":"a","v":"d1"}})", type)
+                .result,
+            EncodableValue(std::string("1")));
+  EXPECT_EQ(ask("dc_cache", R"({"cmd":"put","type":"bool","data":{"k":"b","v":false}})", type)
+                .result,
+            EncodableValue(std::string("1")));
+  EXPECT_EQ(ask("dc_cache", R"({"cmd":"get","type":"String","data":{"k":"a"}})", type).result,
+            EncodableValue(std::string("d1")));
+  EXPECT_EQ(ask("dc_cache", R"({"cmd":"get","type":"String","data":{"k":"b"}})", type).result,
+            EncodableValue(std::string("false")));
+  for (const char* bad :
+       {R"({"cmd":"drop","data":{"k":"a"}})", R"({"cmd":"get","data":{}})", "not json"}) {
+    EXPECT_TRUE(ask("dc_cache", bad, type).error) << bad;
+  }
+  const std::string big(70 * 1024, 'x');
+  const std::string tooBig = R"({"cmd":"put","data":{"k":"c","v":")" + big + "\"}}";
+  EXPECT_TRUE(ask("dc_cache", tooBig, type).error);
+}
+
 TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   struct Case {
     std::string event;

@@ -1,0 +1,164 @@
+#include "app/im/cards/dynamic_card_logic.h"
+
+#include <QElapsedTimer>
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dynamic_card_cache.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/log_util.h"
+#include "platform/engine/uncaught_errors.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kTag = "DC::DynamicCardLogic";
+
+constexpr const char* kBusinessTypeNames[] = {"msgFilter",       "assistantTips", "meetingReminder",
+                                              "namecard",        "quickButton",   "quickButtonMenu",
+                                              "chatCeilingPanel"};
+constexpr int kBusinessTypeCount = 7;
+
+const json* member(const json& map, const char* key) {
+  auto it = map.find(key);
+  return it == map.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<std::string> optionalText(const json& map, const char* key) {
+  const json* value = member(map, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) throw CardContentError(std::string("card map: ") + key + " is no text");
+  return value->get<std::string>();
+}
+
+int64_t integerOr(const json& map, const char* key, int64_t fallback) {
+  const json* value = member(map, key);
+  if (!value) return fallback;
+  if (!value->is_number_integer() && !value->is_number_unsigned()) {
+    throw CardContentError(std::string("card map: ") + key + " is no integer");
+  }
+  return value->get<int64_t>();
+}
+
+// The server has finished printing a streamed card.
+bool serverPrintEnd(const DynamicCardEngine& engine) {
+  auto found = engine.wholeContent.find("dc_print_end");
+  if (found == engine.wholeContent.end()) return false;
+  const auto* text = dynamic_cast<const TextItem*>(found->second.get());
+  return text && text->content == "1";
+}
+
+bool startsWith(const std::optional<std::string>& text, const char* prefix) {
+  return text && text->rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+std::string toString(DCBusinessType type) {
+  return std::string("DCBusinessType.") + kBusinessTypeNames[static_cast<int>(type)];
+}
+
+std::string toString(DynamicCardMode mode) {
+  return mode == DynamicCardMode::single ? "DynamicCardMode.single" : "DynamicCardMode.multi";
+}
+
+std::string toString(MultiDCSequence sequence) {
+  return sequence == MultiDCSequence::card1 ? "MultiDCSequence.card1" : "MultiDCSequence.card2";
+}
+
+DynamicCardParams DynamicCardParams::fromMap(const json& map) {
+  if (!map.is_object()) throw CardContentError("card map is no map");
+  auto key = optionalText(map, "msg_unique_key");
+  if (!key) throw CardContentError("card map has no msg_unique_key");
+  return DynamicCardParams{*key};
+}
+
+QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(json cardMap) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const std::string key = DynamicCardParams::fromMap(cardMap).msgUniqueKey;
+  LogUtil::info(kTag, "buildEngine start cardUniqueKey: " + key);
+  const json* chat = member(cardMap, "chat_info");
+  if (!chat || !chat->is_object()) throw CardContentError("card map has no chat_info");
+  isRichTextMsg = (integerOr(*chat, "flag", 0) & 8) != 0;
+  const auto resPath = optionalText(cardMap, "engine_res_path");
+  const auto newMsg = optionalText(cardMap, "msg");
+  const auto newTemplate = optionalText(cardMap, "template");
+  LogUtil::info(kTag, std::string("buildEngine template empty: ") +
+                          (newTemplate && !newTemplate->empty() ? "false" : "true"));
+  needBorder = integerOr(cardMap, "need_border", 0);
+  customColor = optionalText(cardMap, "card_custom_color").value_or("");
+  if (const json* size = member(cardMap, "base_font_size")) {
+    if (!size->is_number()) throw CardContentError("card map: base_font_size is no number");
+    baseFontSize = size->get<double>();
+  } else {
+    baseFontSize = 14;
+  }
+  if (member(cardMap, "business_type")) {
+    const int64_t index = integerOr(cardMap, "business_type", 0);
+    if (index < 0 || index >= kBusinessTypeCount) {
+      throw CardContentError("card map: unknown business_type " + std::to_string(index));
+    }
+    hasBusinessType = true;
+    businessType = static_cast<DCBusinessType>(index);
+  }
+  std::optional<json> newContent;
+  if (const json* content = member(cardMap, "dynamic_content")) {
+    if (!content->is_object()) throw CardContentError("card map: dynamic_content is no map");
+    newContent = *content;
+  }
+  needFlowPrint = static_cast<int>(integerOr(cardMap, "need_flow_print", 0));
+  const json* thinking = member(cardMap, "show_thinking");
+  showThinking = thinking && thinking->is_number() && thinking->get<double>() == 1;
+
+  if (engine && newMsg == msg && newTemplate == templateXml && newContent == dynamicContent) {
+    DynamicEngineLogic::getInstance().msgXmlChanged = false;
+    co_return engine;
+  }
+  msg = newMsg;
+  templateXml = newTemplate;
+  dynamicContent = newContent;
+  msgUniqueKey = key;
+  chatInfo = std::make_shared<ChatInfo>(ChatInfo::fromMap(*chat));
+  engine = nullptr;
+  if (!msg || !templateXml || !dynamicContent) {
+    throw CardBuildError("card map lacks its message, template or dynamic content");
+  }
+  resDir = resPath;
+  auto built = DynamicCardEngine::buildEngine(resPath, *msg, *templateXml, *dynamicContent);
+
+  // Only a streamed answer the server has finished may keep its thinking
+  // section closed.
+  if (!startsWith(built->name, "streaming_render") || !serverPrintEnd(*built)) showThinking = true;
+  const std::string tempKey = chatInfo->sBasemsgid ? std::to_string(*chatInfo->sBasemsgid) : "null";
+  built->addTemporaryContents(DynamicEngineLogic::getInstance().getTempContent(tempKey),
+                              showThinking);
+  chatInfo->engine = built;
+  engine = built;
+  const bool changed =
+      co_await isMsgXmlChanged(built, msgUniqueKey, dynamicContent, templateXml, msg);
+  DynamicEngineLogic::getInstance().msgXmlChanged = changed;
+  LogUtil::info(kTag,
+                "buildEngine build engine end total:" + std::to_string(elapsed.elapsed()) + "ms");
+  co_return built;
+}
+
+QCoro::Task<bool> DynamicCardLogic::isMsgXmlChanged(std::shared_ptr<DynamicCardEngine> cardEngine,
+                                                    std::string msgUniqueKey,
+                                                    std::optional<json> dynamicContent,
+                                                    std::optional<std::string> templateXml,
+                                                    std::optional<std::string> msgXml) {
+  const std::optional<std::string> cardId =
+      cardEngine ? cardEngine->getTagValue("card_id") : std::optional<std::string>();
+  if (!cardId || (hasBusinessType && businessType == DCBusinessType::meetingReminder)) {
+    co_return false;
+  }
+  const std::string digest = cardMsgXmlDigest(dynamicContent, templateXml, msgXml);
+  const std::string key = cardMsgXmlDigestKey(*cardId, msgUniqueKey);
+  const std::optional<std::string> old = co_await DynamicCacheLogic::get(key);
+  LogUtil::info(kTag, "isMsgXmlChanged oldXmlStringMd5: " + old.value_or("null") +
+                          " newXmlStringMd5: " + digest);
+  engine::detach(DynamicCacheLogic::put(key, json(digest), "String"));
+  co_return !old || *old != digest;
+}

@@ -1,0 +1,270 @@
+#include "app/im/cards/dynamic_card_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/im/cards/dynamic_card_cache.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+
+namespace {
+
+class DynamicCardLogicTest : public CardTest {
+ protected:
+  // A host cache that keeps what it is given, as the host does.
+  void keepCache() {
+    host.answerHostEvent("dc_cache", [this](const Front2NAMessage& m) {
+      const auto request = json::parse(*m.params);
+      const std::string key = request["data"]["k"].get<std::string>();
+      if (request["cmd"] == "put") {
+        stored[key] = request["data"]["v"].get<std::string>();
+        return Value(std::string("1"));
+      }
+      auto found = stored.find(key);
+      return found == stored.end() ? Value() : Value(found->second);
+    });
+  }
+  std::vector<json> sentCacheRequests() const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages("dc_cache")) out.push_back(json::parse(*m.params));
+    return out;
+  }
+  static std::shared_ptr<DynamicCardEngine> engineWithCardId(std::optional<std::string> cardId) {
+    auto card = std::make_shared<DynamicCardEngine>("dynamic", "plain_card", "3");
+    if (cardId) card->tags.push_back(Tag{"card_id", *cardId});
+    return card;
+  }
+  bool changed(const std::shared_ptr<DynamicCardEngine>& card, const std::string& msg,
+               json dynamicContent = json::object()) {
+    auto result = engine::toFuture(
+        logic.isMsgXmlChanged(card, "mk1", std::move(dynamicContent), "<t/>", msg));
+    clock.flush();
+    return result.get();
+  }
+
+  static std::string text(const DynamicCardEngine& e, const std::string& key) {
+    auto found = e.wholeContent.find(key);
+    return found == e.wholeContent.end() ? "<none>" : found->second->getValue();
+  }
+
+  std::map<std::string, std::string> stored;
+  DynamicCardLogic logic;
+};
+
+TEST_F(DynamicCardLogicTest, GetAndPutSendTheirRequestsInOrder) {
+  host.answerHostEvent("dc_cache", Value(std::string("v1")));
+  auto got = engine::toFuture(DynamicCacheLogic::get("k1"));
+  auto put = engine::toFuture(DynamicCacheLogic::put("k2", json(false), "bool"));
+  clock.flush();
+  EXPECT_EQ(got.get(), "v1");
+  const auto sent = host.sentMessages("dc_cache");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].msgType, "front_msg_type_custom");
+  EXPECT_EQ(*sent[0].params, R"({"cmd":"get","type":"String","data":{"k":"k1"}})");
+  EXPECT_EQ(*sent[1].params, R"({"cmd":"put","type":"bool","data":{"k":"k2","v":false}})");
+}
+
+TEST_F(DynamicCardLogicTest, PutReadsTheAnswerAsATruthValue) {
+  const std::vector<std::pair<Value, bool>> cases = {
+      {Value(std::string("1")), true},    {Value(true), true},   {Value(int64_t{1}), true},
+      {Value(std::string("0")), false},   {Value(false), false}, {Value(), false},
+      {Value(std::string("yes")), false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    host.answerHostEvent("dc_cache", cases[i].first);
+    auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));
+    clock.flush();
+    EXPECT_EQ(put.get(), cases[i].second) << "case " << i;
+  }
+}
+
+TEST_F(DynamicCardLogicTest, HostFailuresAndSilenceGiveNothingStored) {
+  host.failHostEvent("dc_cache", "E_FAIL", "broken");
+  auto got = engine::toFuture(DynamicCacheLogic::get("k"));
+  auto put = engine::toFuture(DynamicCacheLogic::put("k", json("v"), "String"));
+  clock.flush();
+  EXPECT_EQ(got.get(), std::nullopt);
+  EXPECT_FALSE(put.get());
+
+  // A host that never answers is given up on at the host wait limit.
+  host.ignoreHostEvent("dc_cache");
+  auto empty = engine::toFuture(DynamicCacheLogic::get("k"));
+  clock.flush();
+  EXPECT_EQ(empty.get(), std::nullopt);
+  host.answerHostEvent("dc_cache", Value(std::string("late")));
+  host.setReplyDelay(2 * kHostWaitLimitMs);
+  auto silent = engine::toFuture(DynamicCacheLogic::get("k"));
+  clock.advance(kHostWaitLimitMs - 1);
+  EXPECT_FALSE(silent.isCompleted());
+  clock.advance(1);
+  ASSERT_TRUE(silent.isCompleted());
+  EXPECT_EQ(silent.get(), std::nullopt);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(DynamicCardLogicTest, DigestCoversTheChangeFieldsInTheirOrder) {
+  // Reference digests of the compact JSON texts, made outside this code.
+  json content = json::parse(
+      R"({"dynamic_content_changed_notify":"1","other":5,"dynamic_content":{"n":"张三"}})");
+  EXPECT_EQ(cardMsgXmlDigest(content, "<t/>", "<m/>"), "c3de431dcaebfcdb4248085cecd305ff");
+  EXPECT_EQ(cardMsgXmlDigest(std::nullopt, std::nullopt, std::nullopt),
+            "5a780d81597d18d727cb307a445b6212");
+  // Entries outside the change fields do not count; the message does.
+  json moreOther = content;
+  moreOther["other"] = 6;
+  EXPECT_EQ(cardMsgXmlDigest(moreOther, "<t/>", "<m/>"), cardMsgXmlDigest(content, "<t/>", "<m/>"));
+  EXPECT_NE(cardMsgXmlDigest(content, "<t/>", "<m2/>"), cardMsgXmlDigest(content, "<t/>", "<m/>"));
+  EXPECT_EQ(cardMsgXmlDigest(content, "<t/>", std::string("<m>\xff</m>")).size(), 32u);
+  EXPECT_EQ(cardMsgXmlDigestKey("c9", "mk1"), "c9_mk1_xml_md5");
+}
+
+TEST_F(DynamicCardLogicTest, ChangeTestComparesWithTheStoredDigestAndStoresTheNewOne) {
+  keepCache();
+  auto card = engineWithCardId("c9");
+  EXPECT_TRUE(changed(card, "<m/>"));  // nothing stored yet
+  ASSERT_EQ(stored.count("c9_mk1_xml_md5"), 1u);
+  EXPECT_EQ(stored["c9_mk1_xml_md5"], cardMsgXmlDigest(json::object(), "<t/>", "<m/>"));
+  EXPECT_FALSE(changed(card, "<m/>"));
+  EXPECT_TRUE(changed(card, "<m>2</m>"));
+  EXPECT_FALSE(changed(card, "<m>2</m>"));
+  json notify{{"dynamic_content_changed_notify", "2"}};
+  EXPECT_TRUE(changed(card, "<m>2</m>", notify));
+  const auto sent = sentCacheRequests();
+  ASSERT_EQ(sent.size(), 10u);
+  EXPECT_EQ(sent[0]["cmd"], "get");
+  EXPECT_EQ(sent[1]["cmd"], "put");
+  EXPECT_EQ(sent[1]["type"], "String");
+}
+
+TEST_F(DynamicCardLogicTest, CardsWithoutIdAndMeetingRemindersKeepNothing) {
+  keepCache();
+  EXPECT_FALSE(changed(engineWithCardId(std::nullopt), "<m/>"));
+  EXPECT_FALSE(changed(nullptr, "<m/>"));
+  logic.hasBusinessType = true;
+  logic.businessType = DCBusinessType::meetingReminder;
+  EXPECT_FALSE(changed(engineWithCardId("c9"), "<m/>"));
+  EXPECT_TRUE(sentCacheRequests().empty());
+  logic.businessType = DCBusinessType::namecard;
+  EXPECT_TRUE(changed(engineWithCardId("c9"), "<m/>"));
+}
+
+TEST_F(DynamicCardLogicTest, AFailingCacheCountsAsChanged) {
+  host.failHostEvent("dc_cache", "E_FAIL", "broken");
+  EXPECT_TRUE(changed(engineWithCardId("c9"), "<m/>"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+nlohmann::ordered_json cardMap(const std::string& msg, const std::string& tpl) {
+  using json = nlohmann::ordered_json;
+  json map = json::object();
+  map["msg_unique_key"] = "mk1";
+  map["chat_info"] = json{{"s_basemsgid", 88}, {"chat_id", 5}, {"msgType", 2}, {"flag", 9}};
+  map["engine_res_path"] = std::string(VELACORD_TEST_DATA) + "/card_res";
+  map["msg"] = msg;
+  map["template"] = tpl;
+  map["dynamic_content"] = json::object();
+  map["need_border"] = 1;
+  map["card_custom_color"] = "#F0F0F0";
+  map["base_font_size"] = 16;
+  map["business_type"] = 3;
+  return map;
+}
+
+TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
+  keepCache();
+  auto current = std::make_shared<TextItem>(std::string("mine"));
+  current->content = "draft";
+  DynamicEngineLogic::getInstance().saveTempContent("88", {current});
+  const json map = cardMap(fixture("message.xml"), fixture("template.xml"));
+  auto first = engine::toFuture(logic.buildEngine(map));
+  clock.flush();
+  auto built = first.get();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->getTagValue("card_id"), "card-1");
+  EXPECT_EQ(logic.engine, built);
+  ASSERT_NE(logic.chatInfo, nullptr);
+  EXPECT_EQ(logic.chatInfo->engine, built);
+  EXPECT_EQ(logic.chatInfo->sBasemsgid, 88);
+  EXPECT_EQ(logic.msgUniqueKey, "mk1");
+  EXPECT_TRUE(logic.isRichTextMsg);
+  EXPECT_EQ(logic.needBorder, 1);
+  EXPECT_EQ(logic.customColor, "#F0F0F0");
+  EXPECT_EQ(logic.baseFontSize, 16);
+  EXPECT_TRUE(logic.hasBusinessType);
+  EXPECT_EQ(toString(logic.businessType), "DCBusinessType.namecard");
+  EXPECT_FALSE(logic.disableSelection());
+  EXPECT_TRUE(logic.showThinking);  // not a streamed card
+  EXPECT_EQ(built->wholeContent.at("mine")->getValue(), "draft");
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().msgXmlChanged);
+  EXPECT_EQ(stored.count("card-1_mk1_xml_md5"), 1u);
+
+  auto again = engine::toFuture(logic.buildEngine(map));
+  clock.flush();
+  EXPECT_EQ(again.get(), built);
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().msgXmlChanged);
+
+  // A changed dynamic content builds anew, but only its change fields and
+  // the message count as a changed message.
+  json changedMap = map;
+  changedMap["dynamic_content"] = json{{"title", "t2"}};
+  auto rebuilt = engine::toFuture(logic.buildEngine(changedMap));
+  clock.flush();
+  EXPECT_NE(rebuilt.get(), built);
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().msgXmlChanged);
+  std::string otherMsg = fixture("message.xml");
+  otherMsg.replace(otherMsg.find("message title"), 13, "other title");
+  changedMap["msg"] = otherMsg;
+  auto notified = engine::toFuture(logic.buildEngine(changedMap));
+  clock.flush();
+  EXPECT_NE(notified.get(), rebuilt.get());
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().msgXmlChanged);
+}
+
+TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
+  keepCache();
+  const json good = cardMap(fixture("message.xml"), fixture("template.xml"));
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"msg_unique_key", json()},      {"msg_unique_key", json(5)},
+      {"chat_info", json()},           {"chat_info", json("x")},
+      {"business_type", json(7)},      {"business_type", json(-1)},
+      {"need_border", json("1")},      {"dynamic_content", json::array()},
+      {"base_font_size", json("big")}, {"msg", json(1)},
+  };
+  for (const auto& [key, value] : cases) {
+    json map = good;
+    if (value.is_null()) {
+      map.erase(key);
+    } else {
+      map[key] = value;
+    }
+    DynamicCardLogic fresh;
+    auto built = engine::toFuture(fresh.buildEngine(map));
+    clock.flush();
+    EXPECT_THROW(built.get(), CardContentError) << key << "=" << value.dump();
+  }
+  // Without message, template or dynamic content there is nothing to build.
+  for (const char* key : {"msg", "template", "dynamic_content"}) {
+    json map = good;
+    map.erase(key);
+    DynamicCardLogic fresh;
+    auto built = engine::toFuture(fresh.buildEngine(map));
+    clock.flush();
+    EXPECT_THROW(built.get(), CardBuildError) << key;
+    EXPECT_EQ(fresh.engine, nullptr);
+  }
+}
+
+TEST_F(DynamicCardLogicTest, TextFormsAndSelection) {
+  EXPECT_EQ(toString(DCBusinessType::chatCeilingPanel), "DCBusinessType.chatCeilingPanel");
+  EXPECT_EQ(toString(DynamicCardMode::multi), "DynamicCardMode.multi");
+  EXPECT_EQ(toString(MultiDCSequence::card2), "MultiDCSequence.card2");
+  EXPECT_FALSE(logic.disableSelection());
+  logic.hasBusinessType = true;
+  logic.businessType = DCBusinessType::msgFilter;
+  EXPECT_TRUE(logic.disableSelection());
+  EXPECT_EQ(DynamicCardParams::fromMap(json{{"msg_unique_key", "k"}}).msgUniqueKey, "k");
+}
+
+}  // namespace

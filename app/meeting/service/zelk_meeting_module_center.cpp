@@ -4,6 +4,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/app_runtime.h"
 
@@ -41,6 +42,11 @@ void ZelkMeetingModuleCenter::init() {
   auto conference = ZelkMeetingBaseService::make<ZelkConferenceService>();
   registerService<ZelkConferenceServiceProtocol>(conference);
   AppRuntime::api2FrontImpl().conferenceService = conference.get();
+  // The other window engines mirror this engine's current conference.
+  ConfEngineBase::setMainConferenceSource([weak = std::weak_ptr(conference)]() -> Conference* {
+    auto service = weak.lock();
+    return service ? service->currentConf.get() : nullptr;
+  });
   auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
   registerService<ZelkMeetingAudioServiceProtocol>(audio);
   auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();

@@ -73,14 +73,7 @@ void ZelkMeetingContentService::_startLumShare(const std::optional<std::string>&
   if (isSelf(*conf, share.shareMember) && !isSelf(*conf, member)) showKickedToastLater();
   _stopCurrentContent(nullptr);
   member->shareType = ZelkMeetingShareType::lumShare;
-  if (!isSelf(*conf, member) && conf->currentMember()) {
-    const auto& self = conf->currentMember();
-    self->shareType = ZelkMeetingShareType::none;
-    self->sharing = false;
-    self->shareMode = MediaMemberShareStatus::none;
-    conferences.updateMemberLocalForceMasterType(self, ZelkMeetingForceMasterType::none,
-                                                 "start_lum_share 0");
-  }
+  if (!isSelf(*conf, member)) releaseLocalShare(*conf, "start_lum_share 0");
   share.shareMember = member;
   member->sharing = true;
   conferences.updateMemberLocalForceMasterType(member, ZelkMeetingForceMasterType::lumShare,

@@ -65,14 +65,7 @@ void ZelkMeetingContentService::_startRezizodivi(const std::optional<std::string
   if (isSelf(*conf, share.shareMember) && !isSelf(*conf, member)) showKickedToastLater();
   if (fullBoard) _stopCurrentContent(share.shareMember);
   member->shareType = ZelkMeetingShareType::rezizOdivi;
-  if (!isSelf(*conf, member) && conf->currentMember()) {
-    const auto& self = conf->currentMember();
-    self->shareType = ZelkMeetingShareType::none;
-    self->sharing = false;
-    self->shareMode = MediaMemberShareStatus::none;
-    conferences.updateMemberLocalForceMasterType(self, ZelkMeetingForceMasterType::none,
-                                                 "start_rezizodivi 0");
-  }
+  if (!isSelf(*conf, member)) releaseLocalShare(*conf, "start_rezizodivi 0");
   if (share.annotationAsked) board->sharerEnable = true;
   if (fullBoard) {
     share.shareMember = member;

@@ -33,14 +33,7 @@ void ZelkMeetingContentService::_startScreenShare(const MemberPtr& member) {
   if (isSelf(*conf, share.shareMember) && !isSelf(*conf, member)) showKickedToastLater();
   _stopCurrentContent(share.shareMember);
   member->shareType = ZelkMeetingShareType::screen;
-  if (!isSelf(*conf, member) && conf->currentMember()) {
-    const auto& self = conf->currentMember();
-    self->shareType = ZelkMeetingShareType::none;
-    self->sharing = false;
-    self->shareMode = MediaMemberShareStatus::none;
-    conferences.updateMemberLocalForceMasterType(self, ZelkMeetingForceMasterType::none,
-                                                 "start_share_screen 0");
-  }
+  if (!isSelf(*conf, member)) releaseLocalShare(*conf, "start_share_screen 0");
   share.shareType = ZelkMeetingShareType::screen;
   share.screenShareData = std::make_shared<ZelkScreenShareData>();
   share.screenShareData->shareState = member->shareMode == MediaMemberShareStatus::paused

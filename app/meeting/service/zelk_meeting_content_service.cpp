@@ -184,6 +184,17 @@ void ZelkMeetingContentService::_stopCurrentContent(const MemberPtr& member) {
   _cancelLumShare(member);
 }
 
+void ZelkMeetingContentService::releaseLocalShare(const Conference& conf,
+                                                  const std::string& source) {
+  const auto& self = conf.currentMember();
+  if (!self) return;
+  self->shareType = ZelkMeetingShareType::none;
+  self->sharing = false;
+  self->shareMode = MediaMemberShareStatus::none;
+  conferenceService().updateMemberLocalForceMasterType(self, ZelkMeetingForceMasterType::none,
+                                                       source);
+}
+
 void ZelkMeetingContentService::showKickedToastLater() {
   engine::Scheduler::current().singleShot(kKickedToastDelayMs, [] {
     ZelkMeetingToastManager::show(S().conf_share_kicked_by_other());

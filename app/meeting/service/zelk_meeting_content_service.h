@@ -152,6 +152,9 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
   void _handleRezizodiviSuccess(MultimediaStatusSelfAction action, const std::string& shareData,
                                 bool sharerEnable);
   void showKickedToastLater();
+  // Another member's share starts: the user's own share fields go and the
+  // user is unpinned (logged with `source`).
+  void releaseLocalShare(const Conference& conf, const std::string& source);
 
   WeakListenerList<ZelkMeetingContentServiceDelegate> delegates_;
   // Status notifies of other members, applied one by one in arrival order.

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   if (!start.connection) return start.failureExitCode;
   const engine::EntryArguments& args = start.args;
   engine::setDefaultMessenger(&start.connection->messenger());
-  installCardAppSources();
+  installCardAppSources(AppRuntime::api2FrontImpl());
 
   FrontExceptionCatcher catcher(
       [] {

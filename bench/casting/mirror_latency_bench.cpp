@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "casting/mirror/h264_encoder.h"
 #include "casting/mirror/mirror_frame.h"
+#include "casting/mirror/sound_encoder.h"
+#include "casting/mirror/tests/stub_recorder.h"
 #include "casting/mirror/tolm_video_socket.h"
 
 namespace {
@@ -98,5 +102,25 @@ void BM_MirrorCaptureEncodeWrite1080p(benchmark::State& state) {
       static_cast<double>(sender.bytes) / 1024.0 / std::max<int64_t>(1, state.iterations());
 }
 BENCHMARK(BM_MirrorCaptureEncodeWrite1080p)->Iterations(150)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One AAC-ELD frame (480 samples per channel, 10.9 ms of sound) per iteration.
+void BM_AacEldEncodePerFrame(benchmark::State& state) {
+  casting::testing::StubRecorder recorder;
+  casting::NXScreenRecorderSound sound(recorder);
+  sound.initAudioEncoder();
+  sound.setSystemVolume(1.0);
+  std::vector<uint8_t> frame(casting::NXScreenRecorderSound::kFrameBytes);
+  for (size_t i = 0; i < frame.size() / 2; ++i) {
+    const auto s = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1000 * (i / 2) / 44100.0));
+    std::memcpy(frame.data() + 2 * i, &s, 2);
+  }
+  for (auto _ : state) sound.audioEncoder(frame);
+  state.counters["budget_ms"] = 480.0 / 44.1;
+}
+BENCHMARK(BM_AacEldEncodePerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // loops that compute the same thing with naive products and the C library.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -115,5 +116,117 @@ void BM_LstmPlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kT);
 }
 BENCHMARK(BM_LstmPlainLoop)->Unit(benchmark::kMillisecond);
+
+// A "same" convolution of 200 frames, 128 channels in and out, kernel 5.
+constexpr int kConvT = 200, kConvC = 128, kConvO = 128, kConvK = 5;
+
+void BM_Conv1dIm2colGemm(benchmark::State& state) {
+  const auto w = random_floats(size_t{kConvK} * kConvC * kConvO, 4, 0.05f);
+  const auto x = random_floats(size_t{kConvT} * kConvC, 5, 1.0f);
+  OneOp op("conv1d", {kConvT, kConvC}, {{{kConvK * kConvC, kConvO}, w}},
+           {AttrSpec::Int("kernel", kConvK), AttrSpec::Int("stride", 1)});
+  if (!op.graph) return state.SkipWithError("model not created");
+  for (auto _ : state) {
+    if (!op.run(x, {kConvT, kConvC})) return state.SkipWithError("run failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kConvT);
+}
+BENCHMARK(BM_Conv1dIm2colGemm)->Unit(benchmark::kMillisecond);
+
+void BM_Conv1dDirectLoop(benchmark::State& state) {
+  const auto w = random_floats(size_t{kConvK} * kConvC * kConvO, 4, 0.05f);
+  const auto x = random_floats(size_t{kConvT} * kConvC, 5, 1.0f);
+  std::vector<float> y(size_t{kConvT} * kConvO);
+  const int pad = (kConvK - 1) / 2;
+  for (auto _ : state) {
+    for (int j = 0; j < kConvT; ++j)
+      for (int o = 0; o < kConvO; ++o) {
+        float s = 0;
+        for (int t = 0; t < kConvK; ++t) {
+          const int row = j + t - pad;
+          if (row < 0 || row >= kConvT) continue;
+          for (int c = 0; c < kConvC; ++c)
+            s += x[size_t{row} * kConvC + c] * w[(size_t{t} * kConvC + c) * kConvO + o];
+        }
+        y[size_t{j} * kConvO + o] = s;
+      }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kConvT);
+}
+BENCHMARK(BM_Conv1dDirectLoop)->Unit(benchmark::kMillisecond);
+
+// Multi-head attention: 100 queries over 100 keys, width 256 in 4 heads.
+constexpr int kAttT = 100, kAttD = 256, kAttHeads = 4;
+
+void BM_AttentionV3(benchmark::State& state) {
+  const auto q = random_floats(size_t{kAttT} * kAttD, 6, 1.0f);
+  const auto k = random_floats(size_t{kAttT} * kAttD, 7, 1.0f);
+  const auto v = random_floats(size_t{kAttT} * kAttD, 8, 1.0f);
+  ModelWriter w;
+  std::vector<int32_t> ins;
+  for (int i = 0; i < 3; ++i) {
+    w.add_empty_buffer();
+    ins.push_back(w.add_tensor("x" + std::to_string(i), {kAttT, kAttD}, 1, i));
+  }
+  w.add_empty_buffer();
+  const int y = w.add_tensor("y", {1}, 1, 3);
+  w.add_operator("op", "attention", ins, {y}, 0,
+                 {AttrSpec::Str("version", "v3"), AttrSpec::Int("num_heads", kAttHeads),
+                  AttrSpec::Int("hidden_dim", kAttD)});
+  w.set_inputs(ins);
+  w.set_outputs({y});
+  const auto bytes = w.build();
+  void* h = nullptr;
+  if (zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                              zur_eredi::KestoDevice::CPU, 0, &h) != 0)
+    return state.SkipWithError("model not loaded");
+  std::unique_ptr<Model> model(static_cast<Model*>(h));
+  auto graph = std::make_unique<Graph>();
+  if (!Graph::create_graph(*model, false, 0, graph)) return state.SkipWithError("no graph");
+  const char* names[] = {"x0", "x1", "x2"};
+  const void* datas[] = {q.data(), k.data(), v.data()};
+  const int32_t types[] = {1, 1, 1}, ranks[] = {2, 2, 2};
+  const int32_t dims[] = {kAttT, kAttD, kAttT, kAttD, kAttT, kAttD};
+  for (auto _ : state) {
+    if (!graph->set_input_data(3, names, datas, types, ranks, dims) || !graph->run())
+      return state.SkipWithError("run failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kAttT);
+}
+BENCHMARK(BM_AttentionV3)->Unit(benchmark::kMillisecond);
+
+void BM_AttentionNaiveLoop(benchmark::State& state) {
+  const auto q = random_floats(size_t{kAttT} * kAttD, 6, 1.0f);
+  const auto k = random_floats(size_t{kAttT} * kAttD, 7, 1.0f);
+  const auto v = random_floats(size_t{kAttT} * kAttD, 8, 1.0f);
+  std::vector<float> y(size_t{kAttT} * kAttD), s(kAttT);
+  const int d = kAttD / kAttHeads;
+  const float alpha = 1.0f / std::sqrt(static_cast<float>(d));
+  for (auto _ : state) {
+    for (int h = 0; h < kAttHeads; ++h)
+      for (int i = 0; i < kAttT; ++i) {
+        float m = -INFINITY, sum = 0;
+        for (int j = 0; j < kAttT; ++j) {
+          float dot = 0;
+          for (int c = h * d; c < (h + 1) * d; ++c)
+            dot += q[size_t{i} * kAttD + c] * k[size_t{j} * kAttD + c];
+          s[j] = dot * alpha;
+          m = std::max(m, s[j]);
+        }
+        for (int j = 0; j < kAttT; ++j) sum += s[j] = std::exp(s[j] - m);
+        for (int c = h * d; c < (h + 1) * d; ++c) {
+          float acc = 0;
+          for (int j = 0; j < kAttT; ++j) acc += s[j] * v[size_t{j} * kAttD + c];
+          y[size_t{i} * kAttD + c] = acc / sum;
+        }
+      }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kAttT);
+}
+BENCHMARK(BM_AttentionNaiveLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "casting/session/miv_log.h"
 
@@ -9,6 +10,12 @@ namespace casting {
 namespace {
 
 constexpr long kReadTag = 3;
+
+float floatAt(const std::vector<uint8_t>& b, size_t at) {
+  float f;
+  std::memcpy(&f, b.data() + at, 4);
+  return f;
+}
 
 uint32_t amount(double v) { return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0)); }
 
@@ -251,6 +258,70 @@ void NXReverseCtrlSocket::newTouchHandleArray(const std::vector<MVTolmTouch>& to
       doubleTouchMove = false;
       doubleTouchDownPoint = {};
     }
+  }
+}
+
+void NXReverseCtrlSocket::baseOnePacket(const std::vector<uint8_t>& packet) {
+  if (packet.size() < 4) return;
+  const int length = static_cast<int8_t>(packet[3]);
+  // The record must lie inside the packet.
+  if (std::abs(length) <= 10 || packet.size() < 4 + 11) return;
+  MVTolmTouch t;
+  t.x = floatAt(packet, 4);
+  t.y = floatAt(packet, 8);
+  const int cmd = static_cast<int8_t>(packet[12]);
+  const int at = static_cast<int8_t>(packet[13]);
+  const int fid = static_cast<int8_t>(packet[14]);
+  const NXPoint p = screenPoint(t);
+  MIV_INFO(formatText("reverse control px:%f py:%f cmd:%d at:%d fid:%d count:%d", p.x, p.y, cmd, at,
+                      fid, length / 11));
+  const bool several = length < 11 || length > 21;
+  if (cmd == 0) {
+    if (!several && at == 1) {
+      if (!touchDown) {
+        NXEventSimulator::mouseLeftButtonDownAtPoint(p);
+        touchDown = true;
+      }
+      NXEventSimulator::mouseLeftButtonDraggedAtPoint(p);
+    } else if (several && lastPoint == NXPoint{}) {
+      NXEventSimulator::mouseLeftButtonMovedAtPoint(p);
+    } else if (several && (at == 1 || at == 2)) {
+      scrollBy({p.x - lastPoint.x, p.y - lastPoint.y});
+    }
+  } else if (cmd == 1) {
+    several ? NXEventSimulator::mouseRightButtonClickAtPoint(p)
+            : NXEventSimulator::mouseLeftButtonClickAtPoint(p);
+  } else if (cmd == 2) {
+    NXEventSimulator::mouseLeftButtonDoubleClickAtPoing(p);
+    NXEventSimulator::mouseLeftButtonDoubleClickAtPoing(p);
+  } else if (cmd == 3 && at == 0) {
+    MIV_INFO("reverse control perform:长按右键单击");
+    NXEventSimulator::mouseRightButtonClickAtPoint(p);
+  }
+  if (at == 2) {
+    if (touchDown) NXEventSimulator::mouseLeftButtonUpAtPoint(p);
+    touchDown = false;
+    lastPoint = {};
+  } else {
+    lastPoint = p;
+  }
+}
+
+void NXReverseCtrlSocket::rotatingZoomOnePacket(const std::vector<uint8_t>& packet) {
+  if (packet.size() < 4) return;
+  const int length = static_cast<int8_t>(packet[3]);
+  if (std::abs(length) < 12 || packet.size() < 4 + 12) return;
+  const float scale = floatAt(packet, 4);
+  MIV_INFO(formatText("reverse control scale:%f px:%f py:%f count:%d", scale, floatAt(packet, 8),
+                      floatAt(packet, 12), length / 12));
+  if (scale > 1) {
+    MIV_INFO("reverse control perform:放大");
+    NXEventSimulator::zoomOut();
+  } else if (scale < 1) {
+    MIV_INFO("reverse control perform:缩小");
+    NXEventSimulator::zoomIn();
+  } else {
+    MIV_INFO(formatText("reverse control perform scale:%f", scale));
   }
 }
 

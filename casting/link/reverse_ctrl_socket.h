@@ -55,6 +55,10 @@ class NXReverseCtrlSocket : private net::TcpSocketDelegate {
   void takeApartForPacketFromData(const std::vector<uint8_t>& data);
   void parseOnePacket(const std::vector<uint8_t>& packet);
   void newTouchHandleArray(const std::vector<MVTolmTouch>& touches);
+  // The earlier single-gesture layout: one base record with a gesture code,
+  // or one zoom record; on the main queue.
+  void baseOnePacket(const std::vector<uint8_t>& packet);
+  void rotatingZoomOnePacket(const std::vector<uint8_t>& packet);
 
   bool touchDown = false;
   bool leftMouseDown = false;

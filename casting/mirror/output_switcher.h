@@ -22,6 +22,9 @@ class OutputDeviceBackend {
   virtual bool setDefaultOutputDevice(uint32_t id) = 0;
   // The names of the devices that record (capture devices).
   virtual std::vector<std::string> captureDeviceNames() = 0;
+  // The output volume (0 to 1) and mute state; null when not readable.
+  virtual std::optional<float> volumeScalar(uint32_t id) { return std::nullopt; }
+  virtual std::optional<bool> isMuted(uint32_t id) { return std::nullopt; }
 };
 
 class AOCOutputSwitcher {

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -33,6 +34,8 @@ struct PulseOutputBackend::Impl {
   struct Sink {
     uint32_t index;
     std::string name, description;
+    float volume = 0;
+    bool muted = false;
   };
   std::vector<Sink> sinks() {
     std::vector<Sink> out;
@@ -42,7 +45,9 @@ struct PulseOutputBackend::Impl {
           if (eol || !info) return;
           static_cast<std::vector<Sink>*>(user)->push_back(
               {info->index, info->name ? info->name : "",
-               info->description ? info->description : ""});
+               info->description ? info->description : "",
+               static_cast<float>(pa_cvolume_avg(&info->volume)) / PA_VOLUME_NORM,
+               info->mute != 0});
         },
         &out));
     return out;
@@ -115,6 +120,18 @@ bool PulseOutputBackend::setDefaultOutputDevice(uint32_t id) {
     return ok;
   }
   return false;
+}
+
+std::optional<float> PulseOutputBackend::volumeScalar(uint32_t id) {
+  for (const auto& s : impl_->sinks())
+    if (s.index + 1 == id) return std::min(1.0f, s.volume);
+  return std::nullopt;
+}
+
+std::optional<bool> PulseOutputBackend::isMuted(uint32_t id) {
+  for (const auto& s : impl_->sinks())
+    if (s.index + 1 == id) return s.muted;
+  return std::nullopt;
 }
 
 std::vector<std::string> PulseOutputBackend::captureDeviceNames() {

@@ -22,6 +22,8 @@ class PulseOutputBackend : public OutputDeviceBackend {
   uint32_t defaultOutputDevice() override;
   bool setDefaultOutputDevice(uint32_t id) override;
   std::vector<std::string> captureDeviceNames() override;
+  std::optional<float> volumeScalar(uint32_t id) override;
+  std::optional<bool> isMuted(uint32_t id) override;
 
  private:
   struct Impl;

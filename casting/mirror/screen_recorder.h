@@ -4,8 +4,12 @@
 // negative, positive) with the system sound, encodes both and hands the
 // output to its delegate. Frames are dropped at the capture end when the
 // running count is a multiple of abandonSingleFrameInterval.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "casting/mirror/pixel_buffer.h"
@@ -49,10 +53,52 @@ class NXScreenRecorder {
   // Recomputes the capture scale after a frame larger than maxOutputSize.
   virtual void updateInputScaleFactor(int64_t pixelWidth, int64_t pixelHeight) {}
 
+  // The display capture's scale factor for a screen of `points` at pixel
+  // scale p, fitted into `maxOutput`, and the capture size it gives (at
+  // scale q). The factor fits both axes: a wide screen is not left wider
+  // than the stream.
+  struct CaptureScale {
+    float factor = 1;
+    MVSize recorderScreenSize;
+  };
+  static CaptureScale captureScale(MVSize points, double p, double q, MVSize maxOutput);
+  // The hardware encoder's output size: the even capture size fitted into
+  // maxOutput with its aspect.
+  static MVSize hardwareOutputSize(MVSize recorderScreenSize, MVSize maxOutput);
+
   // Whether the capture with running count `count` is dropped.
   static bool dropsFrame(int64_t count, int32_t interval) {
     return interval > 0 && count % interval == 0;
   }
 };
+
+inline NXScreenRecorder::CaptureScale NXScreenRecorder::captureScale(MVSize s, double p, double q,
+                                                                     MVSize m) {
+  CaptureScale out;
+  if (s.width <= 0 || s.height <= 0 || p <= 0) return out;
+  if (s.width * p > m.width || s.height * p > m.height) {
+    const double f = std::min(m.width / (s.width * p), m.height / (s.height * p));
+    // Cut to three decimals, as text, then a 32-bit float.
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", std::trunc(f * 1000) / 1000);
+    out.factor = std::strtof(text, nullptr);
+  } else {
+    out.factor = static_cast<float>(1 / p);
+  }
+  out.recorderScreenSize = {static_cast<float>(std::trunc(s.width * out.factor * q)),
+                            static_cast<float>(std::trunc(s.height * out.factor * q))};
+  return out;
+}
+
+inline MVSize NXScreenRecorder::hardwareOutputSize(MVSize r, MVSize m) {
+  double w = std::trunc(r.width), h = std::trunc(r.height);
+  if (static_cast<int64_t>(w) % 2) w -= 1;
+  if (static_cast<int64_t>(h) % 2) h -= 1;
+  if (w <= 0 || h <= 0) return m;
+  const double a = w / h, b = m.width / m.height;
+  if (a > b) return {m.width, std::trunc(m.width * h / w)};
+  if (a < b) return {std::trunc(m.height * w / h), m.height};
+  return m;
+}
 
 }  // namespace casting

@@ -23,10 +23,12 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/meeting_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
 
 namespace {
@@ -130,8 +132,10 @@ int main(int argc, char** argv) {
     // Registered first: the session and window services below answer the
     // events they share with it.
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
+    devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
+    devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -83,6 +83,10 @@ SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
                     [this](std::string v) { web_.setClientSecret(std::move(v)); });
   settingForEngines("VELACORD_LOG_UPLOAD_TOKEN", web_.uploadToken(),
                     [this](std::string v) { web_.setUploadToken(std::move(v)); });
+  // Both configuration environments of the card file store are this run's.
+  settingForEngines("VELACORD_CARD_FILE_URL", web_.baseUrl());
+  settingForEngines("VELACORD_CARD_FILE_PRE_URL", web_.baseUrl());
+  settingForEngines("VELACORD_CARD_WORK_SERVICE_URL", web_.baseUrl());
   install();
 }
 
@@ -96,6 +100,16 @@ void SessionEvents::install() {
          std::nullopt);
   });
   api_.setEventHandler("event_is_use_http_proxy", answer(EncodableValue(false)));
+  api_.setEventHandler("event_get_dynamic_config_env", answer(EncodableValue("online")));
+  // Every service address of the dev host is its embedded web service, unless
+  // the engine names a domain of its own.
+  api_.setEventHandler(
+      "event_get_server_url", [this](EngineId, const Front2NAMessage& m, Completion done) {
+        const QJsonObject params = paramsOf(m);
+        const std::string domain = params.value("domain").toString().toStdString();
+        const std::string path = params.value("path").toString().toStdString();
+        done(EncodableValue((domain.empty() ? web_.baseUrl() : domain) + path), std::nullopt);
+      });
   api_.setEventHandler("event_get_random_proxy_inet_socket_address", answer(EncodableValue("")));
   api_.setEventHandler("fetch_dns_service_hosts", [this](EngineId, const Front2NAMessage& m,
                                                          Completion done) {

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <memory>
 
+#include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
 
 namespace devhost {
@@ -27,6 +28,8 @@ class SessionEvents {
   void install();
   HostApiService& api_;
   service::EmbeddedWebService web_;
+  // The card file store and card search, on the embedded web service.
+  service::CardFileStore cardFiles_{web_.server()};
   QNetworkAccessManager network_;
 };
 

@@ -143,6 +143,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     if (command != "engine_state_sync") {
       qCInfo(lcHost) << "engine" << engine << "meeting command" << command.c_str();
       reply(r, {EncodableValue()});
+      if (meetingCommands_) meetingCommands_(engine, command, (*args)[1]);
       return;
     }
     const auto* record = (*args)[1].getIf<channels::EncodableMap>();
@@ -161,15 +162,13 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       }
       codes.push_back(code.longValue());
     }
-    const auto bytes = host_api::codec().encode(
-        EncodableValue(EncodableList{*method, params ? *params : EncodableValue()}));
     reply(r, {EncodableValue()});
-    for (const auto& [target, type] : engineTypes_) {
+    emit relayRequested(engine, QString::fromStdString(method->as<std::string>()),
+                        QList<qint64>(codes.begin(), codes.end()));
+    const auto targets = engineTypes_;
+    for (const auto& [target, type] : targets) {
       if (std::find(codes.begin(), codes.end(), type) == codes.end()) continue;
-      if (EngineLink* link = host_.engine(target)) {
-        link->send(kMeetingToFrontCommandChannel, bytes.data(), bytes.size());
-        emit meetingCommandRelayed(target, QString::fromStdString(method->as<std::string>()));
-      }
+      deliverMeetingCommand(target, method->as<std::string>(), params ? *params : EncodableValue());
     }
   });
   // Of the meeting requests the host answers the server clock; the others
@@ -203,6 +202,16 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     readyPages_.erase(engine);
     engineTypes_.erase(engine);
   });
+}
+
+void WindowEvents::deliverMeetingCommand(EngineId target, const std::string& command,
+                                         const channels::EncodableValue& params) {
+  EngineLink* link = host_.engine(target);
+  if (!link) return;
+  const auto bytes =
+      host_api::codec().encode(EncodableValue(EncodableList{EncodableValue(command), params}));
+  link->send(kMeetingToFrontCommandChannel, bytes.data(), bytes.size());
+  emit meetingCommandRelayed(target, QString::fromStdString(command));
 }
 
 WindowEvents::~WindowEvents() {

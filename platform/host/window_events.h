@@ -3,14 +3,17 @@
 // current user, the page-ready signal, crash reports, the engines' meeting
 // registration and the meeting relay "engine_state_sync", which the host
 // delivers to every engine registered with one of the listed types.
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/services/host_api/host_api_records.h"
+#include "platform/channels/encodable_value.h"
 #include "platform/host/engine_id.h"
 
 namespace devhost {
@@ -39,11 +42,22 @@ class WindowEvents : public QObject {
   const std::map<EngineId, std::string>& readyPages() const { return readyPages_; }
   // The meeting engine type code each engine registered.
   const std::map<EngineId, int64_t>& engineTypes() const { return engineTypes_; }
+  // Takes the meeting commands other than the relay (null: logged only).
+  using MeetingCommandHandler = std::function<void(EngineId, const std::string& command,
+                                                   const channels::EncodableValue& params)>;
+  void setMeetingCommandHandler(MeetingCommandHandler handler) {
+    meetingCommands_ = std::move(handler);
+  }
+  // Delivers a meeting command to one engine, as the relay does.
+  void deliverMeetingCommand(EngineId target, const std::string& command,
+                             const channels::EncodableValue& params);
 
  signals:
   void pageReady(qint64 engine, const QString& pageName);
   // The report map as the engine sent it (JSON text).
   void crashReported(qint64 engine, const QString& report);
+  // A relay as an engine asked for it, the type codes in its order.
+  void relayRequested(qint64 engine, const QString& command, const QList<qint64>& codes);
   // A meeting command the host relayed to an engine.
   void meetingCommandRelayed(qint64 engine, const QString& command);
 
@@ -53,6 +67,7 @@ class WindowEvents : public QObject {
   std::map<EngineId, std::string> readyPages_;
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;
+  MeetingCommandHandler meetingCommands_;
 };
 
 }  // namespace devhost

@@ -129,7 +129,8 @@ class XTestInputSink : public InputSink {
       case InputEvent::Kind::magnify:
         break;
     }
-    XFlush(display_);
+    // Wait until the server has taken the fake events, so what follows sees them.
+    XSync(display_, False);
   }
 
  private:

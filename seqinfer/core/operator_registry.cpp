@@ -4,8 +4,12 @@
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/generator_ops.h"
+#include "seqinfer/mobile/operators/layout_ops.h"
+#include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
 
 namespace zur_eredi::mobile {
@@ -19,7 +23,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"add_bias", create_add_bias_op},
       {"add_const", create_add_const_op},
       {"add", create_add_op},
-      {"arange", nullptr},
+      {"arange", create_arange_op},
       {"attention", create_attention_op},
       {"attention_pooling", create_attention_pooling_op},
       {"batch_norm", create_batch_norm_op},
@@ -36,7 +40,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"div", create_div_op},
       {"downsample", create_downsample_op},
       {"dropout", nullptr},
-      {"embed", nullptr},
+      {"embed", create_embed_op},
       {"feed3d_rnn", nullptr},
       {"full", create_full_op},
       {"get_last_time", create_get_last_time_op},
@@ -45,7 +49,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"gru_tf", create_gru_tf_op},
       {"highway", create_highway_op},
       {"layer_norm", create_layer_norm_op},
-      {"linspace", nullptr},
+      {"linspace", create_linspace_op},
       {"log", create_log_op},
       {"lstm_tf_combine", create_lstm_tf_combine_op},
       {"lstm_tf", create_lstm_tf_op},
@@ -55,30 +59,30 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"multihead_attention_pooling", create_multihead_attention_pooling_op},
       {"multihead_self_attention", create_multihead_self_attention_op},
       {"negative", create_negative_op},
-      {"onehot_splice", nullptr},
-      {"pad", nullptr},
-      {"padding", nullptr},
+      {"onehot_splice", create_onehot_splice_op},
+      {"pad", create_pad_op},
+      {"padding", create_padding_op},
       {"pool1d", create_pool1d_op},
-      {"pos_embedding", nullptr},
-      {"pos_encoding", nullptr},
+      {"pos_embedding", create_pos_embedding_op},
+      {"pos_encoding", create_pos_encoding_op},
       {"pow", create_pow_op},
       {"prelu", create_prelu_op},
-      {"qrnn", nullptr},
-      {"reduce_mean", nullptr},
+      {"qrnn", create_qrnn_op},
+      {"reduce_mean", create_reduce_mean_op},
       {"repeat", create_repeat_op},
-      {"reshape", nullptr},
+      {"reshape", create_reshape_op},
       {"rnn", create_rnn_op},
       {"scale", create_scale_op},
       {"scaled_dot_product_attention", create_scaled_dot_product_attention_op},
-      {"shift", nullptr},
+      {"shift", create_shift_op},
       {"slice", create_slice_op},
-      {"softmax", nullptr},
+      {"softmax", create_softmax_op},
       {"sru", create_sru_op},
       {"sum", create_sum_op},
       {"switch_full", create_switch_full_op},
       {"switch_slice", create_switch_slice_op},
-      {"transpose", nullptr},
-      {"trunc", nullptr},
+      {"transpose", create_transpose_op},
+      {"trunc", create_trunc_op},
       // OCR decoder and image layers
       {"image_bat_norm", nullptr},
       {"image_conv", nullptr},

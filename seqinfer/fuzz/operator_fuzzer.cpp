@@ -75,7 +75,22 @@ const char* const kKeys[] = {"add_bias",
                              "slice",
                              "switch_slice",
                              "get_last_time",
-                             "downsample"};
+                             "downsample",
+                             "reshape",
+                             "transpose",
+                             "shift",
+                             "trunc",
+                             "reduce_mean",
+                             "softmax",
+                             "arange",
+                             "linspace",
+                             "onehot_splice",
+                             "embed",
+                             "pos_embedding",
+                             "pos_encoding",
+                             "qrnn",
+                             "pad",
+                             "padding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -151,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sizes & 16) attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 5 - 1));
   if (sizes & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 5 - 1));
   if (sizes & 64) attrs.push_back(seqinfer_test::AttrSpec::Float("epsilon", in.value()));
+  if (sizes & 128) attrs.push_back(seqinfer_test::AttrSpec::Int("channel_mode", in.next() % 2));
   const uint8_t conv = in.next();
   if (conv & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("kernel", in.next() % 6 - 1));
   if (conv & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("stride", in.next() % 5 - 1));
@@ -186,6 +202,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
   if (extra & 64) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
+  }
+  if (extra & 128) {
+    std::vector<int32_t> dims(in.next() % 7), order(in.next() % 5);
+    for (auto& v : dims) v = in.next() % 6 - 2;
+    for (auto& v : order) v = in.next() % 5 - 1;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("dims", dims));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("transpose", order));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_axes", in.next() % 5 - 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("size", in.next() % 7 - 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("type", in.next() % 2 ? "left" : "right"));
+  }
+  const uint8_t gen = in.next();
+  if (gen & 1) attrs.push_back(seqinfer_test::AttrSpec::Int("start", in.next() % 6 - 1));
+  if (gen & 2) attrs.push_back(seqinfer_test::AttrSpec::Int("end", in.next() % 8 - 1));
+  if (gen & 4) attrs.push_back(seqinfer_test::AttrSpec::Int("steps", in.next() % 5 - 1));
+  if (gen & 8) {
+    std::vector<int32_t> range(in.next() % 4);
+    for (auto& v : range) v = in.next() % 5 - 1;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("range", range));
+  }
+  if (gen & 16)
+    attrs.push_back(seqinfer_test::AttrSpec::Str("embedding_type",
+                                                 in.next() % 2 ? "version4" : "version1"));
+  if (gen & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("start_pos", in.next() % 12 - 2));
+  if (gen & 64) {
+    const char* const encodings[] = {"scorelib", "tf", "version1"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("encoding_type", encodings[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("has_layer_norm", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("out_dim", in.next() % 8 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("col_mode", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_times", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("version1_duration_dim", in.next() % 3 - 1));
+  }
+  if (gen & 128) {
+    std::vector<int32_t> pads(in.next() % 6);
+    for (auto& v : pads) v = in.next() % 7 - 3;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("pads", pads));
+    const char* const modes[] = {"constant", "Reflect", "replicate", "edge"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("value", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 5 - 1));
   }
   const int32_t stream_pos = conv & 128 ? in.next() % 5 : 4;
   if (present & 128) {

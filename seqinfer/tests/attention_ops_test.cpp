@@ -20,12 +20,6 @@ std::vector<int32_t> dims_of(const NamedCase& c, const std::string& key) {
   return d;
 }
 
-void expect_near_all(const std::vector<float>& got, const std::vector<double>& want,
-                     const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
-}
-
 OpModel attention_model(const NamedCase& c) {
   const int v = c.i("version");
   OpModel m{"attention", {OpInput::Fed("x0"), OpInput::Fed("x1")}};
@@ -53,7 +47,7 @@ TEST(AttentionOpsTest, AttentionVersionsMatchReference) {
     // Twice: the second run meets the scratch and output the first left.
     for (int run = 0; run < 2; ++run) {
       ASSERT_TRUE(g.run(attention_fed(c))) << c.name;
-      expect_near_all(g.y(), c.a.at("y"), c.name);
+      expect_all_near(g.y(), c.a.at("y"), c.name);
     }
   }
 }
@@ -76,8 +70,8 @@ TEST(AttentionOpsTest, AttentionPoolingMatchesReference) {
     ASSERT_TRUE(both.run({{c.f("x"), x_dims}})) << c.name;
     EXPECT_EQ(both.dims(0), (std::vector<int32_t>{B, 1, r, W}));
     EXPECT_EQ(both.dims(1), (std::vector<int32_t>{B, 1, r, T}));
-    expect_near_all(both.y(0), c.a.at("y"), c.name + " y");
-    expect_near_all(both.y(1), c.a.at("a"), c.name + " a");
+    expect_all_near(both.y(0), c.a.at("y"), c.name + " y");
+    expect_all_near(both.y(1), c.a.at("a"), c.name + " a");
     OpGraph one(pooling_model(c, 1));
     ASSERT_TRUE(one.run({{c.f("x"), x_dims}})) << c.name;
     EXPECT_EQ(one.y(0), both.y(0)) << c.name;
@@ -103,7 +97,7 @@ TEST(AttentionOpsTest, MultiheadPoolingTakesItsOwnOrTheModelsHeads) {
     ASSERT_NE(g.graph, nullptr) << own;
     ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("heads") * c.i("d")}}}));
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, c.i("O")}));
-    expect_near_all(g.y(), c.a.at("y"), "pooled");
+    expect_all_near(g.y(), c.a.at("y"), "pooled");
   }
 }
 
@@ -122,7 +116,7 @@ TEST(AttentionOpsTest, SelfAttentionLeavesItsInputAlone) {
         B == 0 ? std::vector<int32_t>{T, 3 * W} : std::vector<int32_t>{3, B, T, W};
     OpGraph g(self_attention_model(c));
     ASSERT_TRUE(g.run({{c.f("x"), x_dims}})) << c.name;
-    expect_near_all(g.y(), c.a.at("y"), c.name);
+    expect_all_near(g.y(), c.a.at("y"), c.name);
     const auto first = g.y();
     ASSERT_TRUE(g.graph->run());
     EXPECT_EQ(g.y(), first) << c.name;
@@ -142,22 +136,13 @@ TEST(AttentionOpsTest, ScaledDotProductMatchesReference) {
     OpGraph g(sdpa_model(c));
     ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D")}}})) << c.name;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("T"), c.i("dq")}));
-    expect_near_all(g.y(), c.a.at("y"), c.name);
+    expect_all_near(g.y(), c.a.at("y"), c.name);
   }
 }
 
 OpModel with_attrs(OpModel m, std::vector<AttrSpec> attrs) {
   m.attrs = std::move(attrs);
   return m;
-}
-
-// Runs `m` on the fed inputs and expects the run to fail with `report`.
-void expect_run_refused(const OpModel& m, const std::vector<Fed>& fed, const std::string& report) {
-  ReportCapture log;
-  OpGraph g(m);
-  ASSERT_NE(g.graph, nullptr) << report << log.all();
-  EXPECT_FALSE(g.run(fed)) << report;
-  EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
 }
 
 TEST(AttentionOpsTest, RefusedModels) {
@@ -257,7 +242,7 @@ TEST(AttentionOpsTest, RefusedInputs) {
       {self, {{vals(18), {1, 3, 6}}}, "false was not true."},
       {sdpa_model(sd), {{vals(12), {3, 4}}}, "input.size(1) == _w_q->raw_height() was not true."},
   };
-  for (const auto& k : cases) expect_run_refused(k.m, k.fed, k.report);
+  for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
 }
 
 }  // namespace

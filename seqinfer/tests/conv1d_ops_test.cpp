@@ -18,12 +18,6 @@ namespace {
 using namespace seqinfer_test;
 using zur_eredi::mobile::KestoStreamPos;
 
-void expect_near_all(const std::vector<float>& got, const std::vector<double>& want,
-                     const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
-}
-
 OpModel conv_model(const NamedCase& c) {
   const int C = c.i("C"), K = c.i("K"), G = c.i("G"), O = c.i("O");
   OpModel m{"conv1d",
@@ -50,7 +44,7 @@ TEST(Conv1dOpsTest, ConvolutionMatchesReference) {
     ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("C")}}})) << c.name;
     const int Ty = static_cast<int>(c.a.at("y").size()) / c.i("O");
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{Ty, c.i("O")})) << c.name;
-    expect_near_all(g.y(), c.a.at("y"), c.name);
+    expect_all_near(g.y(), c.a.at("y"), c.name);
   }
 }
 
@@ -131,7 +125,7 @@ TEST(Conv1dOpsTest, PoolingMatchesReference) {
     ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("C")}}})) << c.name;
     const int Ty = static_cast<int>(c.a.at("y").size()) / c.i("C");
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{Ty, c.i("C")})) << c.name;
-    expect_near_all(g.y(), c.a.at("y"), c.name);
+    expect_all_near(g.y(), c.a.at("y"), c.name);
   }
 }
 

@@ -444,6 +444,93 @@ def conv_transpose_cases(rng):
     return lines
 
 
+def position_cases():
+    """pos_embedding v1: position R-1-r, sin/cos halves of 10000^(-2(j mod half)/D);
+    v4: position start-1-r, alternating sin/cos of exp(2i * -ln(10000)/D)."""
+    lines = []
+    for name, R, D in (("v1_small", 3, 4), ("v1_wide", 5, 10)):
+        half = D // 2
+        y = np.array([[(np.sin if j < half else np.cos)(
+            (R - 1 - r) / 10000.0 ** (2.0 * (j % half) / D)) for j in range(D)] for r in range(R)])
+        lines.append(record("pos_embedding", name, version=1, R=R, D=D, start_pos=0, y=y))
+    for name, R, D, start in (("v4_from_rows", 3, 6, -1), ("v4_from_ten", 3, 4, 10),
+                              ("v4_default", 3, 5, 0)):
+        st = R if start == -1 else start
+        y = np.zeros((R, D))
+        for r in range(R):
+            for i in range(D // 2):
+                f = np.exp(2 * i * -np.log(10000.0) / D)
+                y[r, 2 * i] = np.sin((st - 1 - r) * f)
+                y[r, 2 * i + 1] = np.cos((st - 1 - r) * f)
+        lines.append(record("pos_embedding", name, version=4, R=R, D=D, start_pos=start, y=y))
+    return lines
+
+
+def layer_norm_ref(y, s, b):
+    m = y.mean(axis=1, keepdims=True)
+    v = ((y - m) ** 2).mean(axis=1, keepdims=True)
+    return (y - m) / np.sqrt(v + f32(1e-6)) * s + b
+
+
+def pos_encoding_cases(rng):
+    """scorelib one input: col_mode 0 column parity sin/cos(r / 10000^(2j/D)), col_mode 1
+    halves of exp(k * -ln(100000) / (half - 1)); three inputs: row parity code of position
+    c + r added to x, then layer norm; tf: halves of 100000^((j mod half)/(1 - half)) * i
+    added to x, then layer norm."""
+    lines = []
+    for name, R, D, col in (("col_mode_0", 3, 6, 0), ("col_mode_1", 4, 8, 1)):
+        y = np.zeros((R, D))
+        half = D // 2
+        for r in range(R):
+            for j in range(D):
+                if col == 0:
+                    a = r / 10000.0 ** (2.0 * j / D)
+                    y[r, j] = np.sin(a) if j % 2 == 0 else np.cos(a)
+                else:
+                    k = j if j < half else j - half
+                    f = np.exp(k * -np.log(100000.0) / (half - 1))
+                    y[r, j] = np.sin(f * r) if j < half else np.cos(f * r)
+        lines.append(record("pos_encoding", name, variant=0, R=R, D=D, col_mode=col, y=y))
+    R, D, c = 3, 5, 5
+    x, s, b = rand32(rng, (R, D)), rand32(rng, D), rand32(rng, D)
+    code = np.array([[(np.sin if (c + r) % 2 == 0 else np.cos)((c + r) / 10000.0 ** (2.0 * k / D))
+                      for k in range(D)] for r in range(R)])
+    lines.append(record("pos_encoding", "row_parity", variant=1, R=R, D=D, cur=c, x=x, s=s, b=b,
+                        y=layer_norm_ref(x + code, s, b)))
+    R, D = 4, 6
+    x, s, b = rand32(rng, (R, D)), rand32(rng, D), rand32(rng, D)
+    half = D // 2
+    code = np.array([[(np.sin if j < half else np.cos)(100000.0 ** ((j % half) / (1 - half)) * i)
+                      for j in range(D)] for i in range(R)])
+    lines.append(record("pos_encoding", "tf", variant=2, R=R, D=D, x=x, s=s, b=b,
+                        y=layer_norm_ref(x + code, s, b)))
+    return lines
+
+
+def qrnn_cases(rng):
+    """Gates of step t: x'_t.w + x'_{t+1}.u (+ b), blocks z, f, o; c = (1-f)tanh(z) + f c,
+    h = o c; reversed walks the chunk backwards."""
+    lines = []
+    for name, T, D, n, rev, bias in (("forward_bias", 5, 3, 6, 0, 1), ("reversed", 4, 2, 4, 1, 0),
+                                     ("single_frame", 1, 3, 5, 0, 1)):
+        x = rand32(rng, (T, D))
+        w, u = rand32(rng, (D, 3 * n), 0.5), rand32(rng, (D, 3 * n), 0.5)
+        b = rand32(rng, 3 * n, 0.5) if bias else np.zeros(3 * n)
+        xs = x[::-1] if rev else x
+        g = xs @ w + b
+        g[:-1] += xs[1:] @ u
+        c = np.zeros(n)
+        y = np.zeros((T, n))
+        for t in range(T):
+            f, o = sigmoid(g[t, n:2 * n]), sigmoid(g[t, 2 * n:])
+            c = (1 - f) * np.tanh(g[t, :n]) + f * c
+            y[t] = o * c
+        y = y[::-1] if rev else y
+        lines.append(record("qrnn", name, T=T, D=D, n=n, reversed=rev, with_b=bias, x=x, w=w, u=u,
+                            b=b, y=y, c=c))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
@@ -451,7 +538,8 @@ def operator_cases():
     return (lines + simple_rnn_cases(np.random.default_rng(116)) +
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
             conv_cases(np.random.default_rng(112)) +
-            conv_transpose_cases(np.random.default_rng(120)))
+            conv_transpose_cases(np.random.default_rng(120)) + position_cases() +
+            pos_encoding_cases(np.random.default_rng(109)) + qrnn_cases(np.random.default_rng(113)))
 
 
 def main():

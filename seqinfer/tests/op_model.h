@@ -149,4 +149,19 @@ inline void expect_refused(const OpModel& m, const std::vector<int32_t>& x_dims,
   EXPECT_TRUE(log.contains(report + " was not true.")) << report << ": " << log.all();
 }
 
+// Loads `m` and, with inputs given, runs it once on them: the load (no
+// inputs) or the run fails and some report contains `report`.
+inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
+                               const std::string& report) {
+  ReportCapture log;
+  OpGraph g(m);
+  if (fed.empty()) {
+    EXPECT_EQ(g.graph, nullptr) << report;
+  } else {
+    ASSERT_NE(g.graph, nullptr) << report << log.all();
+    EXPECT_FALSE(g.run(fed)) << report;
+  }
+  EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
+}
+
 }  // namespace seqinfer_test

@@ -219,17 +219,9 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
       {fed_model("downsample", 1, {}), {{2, 3, 4}}, "x->ndim() == 2"},
   };
   for (const auto& k : cases) {
-    ReportCapture log;
-    OpGraph g(k.m);
-    if (k.in_dims.empty()) {
-      EXPECT_EQ(g.graph, nullptr) << k.report;
-    } else {
-      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
-      std::vector<Fed> fed;
-      for (const auto& d : k.in_dims) fed.push_back({ramp(count(d)), d});
-      EXPECT_FALSE(g.run(fed)) << k.report;
-    }
-    EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.report << log.all();
+    std::vector<Fed> fed;
+    for (const auto& d : k.in_dims) fed.push_back({ramp(count(d)), d});
+    expect_fed_refused(k.m, fed, std::string(k.report) + " was not true.");
   }
 }
 

@@ -31,12 +31,6 @@ OpModel sru_model(int K, int batch = 1) {
   return m;
 }
 
-void expect_near_all(const std::vector<float>& got, const std::vector<double>& want,
-                     const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
-}
-
 TEST(SimpleRnnOpsTest, RnnMatchesReference) {
   const auto all = named_cases("rnn");
   ASSERT_EQ(all.size(), 2u);
@@ -47,8 +41,8 @@ TEST(SimpleRnnOpsTest, RnnMatchesReference) {
     for (float v : g.state(0)) EXPECT_EQ(v, static_cast<float>(c.i("init_state"))) << c.name;
     ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("D")}}})) << c.name;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("H")}));
-    expect_near_all(g.y(), c.a.at("y"), c.name + " y");
-    expect_near_all(g.state(0), c.a.at("h"), c.name + " h");
+    expect_all_near(g.y(), c.a.at("y"), c.name + " y");
+    expect_all_near(g.state(0), c.a.at("h"), c.name + " h");
   }
 }
 
@@ -65,7 +59,7 @@ TEST(SimpleRnnOpsTest, RnnCarriesAndClearsItsState) {
     const auto y = g.y();
     rows.insert(rows.end(), y.begin(), y.end());
   }
-  expect_near_all(rows, c.a.at("y"), "split");
+  expect_all_near(rows, c.a.at("y"), "split");
   g.graph->clear_state();
   ASSERT_TRUE(g.run({{std::vector<float>(x.begin(), x.begin() + D), {1, D}}}));
   EXPECT_EQ(g.y(), std::vector<float>(rows.begin(), rows.begin() + H));
@@ -80,7 +74,7 @@ TEST(SimpleRnnOpsTest, RnnActivationFollowsTheState) {
   const auto y = g.y();
   for (size_t k = 0; k < y.size(); ++k)
     EXPECT_TRUE(near(y[k], std::tanh(c.a.at("y")[k]), 64, 2e-5)) << k;
-  expect_near_all(g.state(0), c.a.at("h"), "h");
+  expect_all_near(g.state(0), c.a.at("h"), "h");
 }
 
 TEST(SimpleRnnOpsTest, SruMatchesReference) {
@@ -91,8 +85,8 @@ TEST(SimpleRnnOpsTest, SruMatchesReference) {
     OpGraph whole(sru_model(K));
     ASSERT_TRUE(whole.run({{c.f("x"), {N, 4 * K}}})) << c.name;
     EXPECT_EQ(whole.dims(), (std::vector<int32_t>{N, K}));
-    expect_near_all(whole.y(), c.a.at("y"), c.name + " y");
-    expect_near_all(whole.state(0), c.a.at("c"), c.name + " c");
+    expect_all_near(whole.y(), c.a.at("y"), c.name + " y");
+    expect_all_near(whole.state(0), c.a.at("c"), c.name + " c");
     // Two calls carry the cell across.
     const auto x = c.f("x");
     OpGraph split(sru_model(K));

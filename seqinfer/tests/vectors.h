@@ -79,4 +79,12 @@ inline ::testing::AssertionResult near(float got, double want, double ulps, doub
          << "got " << got << " want " << want << " diff " << diff << " > " << tol;
 }
 
+// Every element within 64 steps (plus 2e-5 for cancellations) of its
+// reference; `what` names the case in failures.
+inline void expect_all_near(const std::vector<float>& got, const std::vector<double>& want,
+                            const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
+}
+
 }  // namespace seqinfer_test

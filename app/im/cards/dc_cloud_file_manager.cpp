@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/im/cards/card_host_wait.h"
 #include "app/services/client_settings.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http_client.h"
@@ -28,8 +29,6 @@ constexpr char kTag[] = "DCCloudFileManager";
 constexpr char kUploadPath[] = "/workflow/api/card/file/client/upload";
 constexpr char kDownloadPath[] = "/workflow/api/card/file/client/download";
 constexpr char kPreviewPath[] = "/workflow/api/card/file/client/preview";
-// Host questions end after this, like every other wait of the card engine.
-constexpr int64_t kHostWaitLimitMs = 60000;
 
 // A local file a download cannot write; passed on to the caller.
 class CardFileError : public std::runtime_error {
@@ -106,11 +105,6 @@ FormData uploadForm(const std::string& localPath, const std::string& token, cons
       {"size", std::to_string(size)},
       {"type", type},
       {"userId", staffUserId()}};
-}
-
-template <typename T>
-QCoro::Task<T> boundedHostWait(QCoro::Task<T> task) {
-  co_return co_await engine::withTimeout(engine::toFuture(std::move(task)), kHostWaitLimitMs);
 }
 
 // The JSON object of a service answer: decoded already, or its body text.
@@ -238,7 +232,8 @@ bool DCCloudFileManager::isPreviewable(const std::string& extension) {
 }
 
 QCoro::Task<std::string> DCCloudFileManager::dcCloudHost() {
-  const std::string env = co_await boundedHostWait(NativeInfo::getDynamicConfigEnv());
+  const std::string env =
+      co_await boundedHostWait(NativeInfo::getDynamicConfigEnv(), kTag, "dcCloudHost");
   // A copy: returning the setting itself would move it away.
   std::string base =
       env == "rd-preonline" || env == "dev" ? hosts().preRelease : hosts().production;
@@ -258,7 +253,7 @@ QCoro::Task<std::string> DCCloudFileManager::DCCloudPreviewUrl() {
 }
 
 QCoro::Task<std::map<std::string, std::string>> DCCloudFileManager::_getHeaders(std::string url) {
-  co_return co_await boundedHostWait(CookieUtils::getHeader(std::move(url)));
+  co_return co_await boundedHostWait(CookieUtils::getHeader(std::move(url)), kTag, "_getHeaders");
 }
 
 QCoro::Task<void> DCCloudFileManager::dcUploadCloudFile(std::string name, int64_t size,

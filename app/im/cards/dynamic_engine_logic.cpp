@@ -49,18 +49,6 @@ std::string answerLogText(const channels::EncodableValue& value) {
   return hostAnswerText(value).value_or(hostValueText(value));
 }
 
-// Awaits a host question at most kHostWaitLimitMs; the time-out is logged
-// and ends the task with a TimeoutError.
-template <typename T>
-QCoro::Task<T> boundedHostWait(QCoro::Task<T> task, std::string name) {
-  try {
-    co_return co_await engine::withTimeout(engine::toFuture(std::move(task)), kHostWaitLimitMs);
-  } catch (const engine::TimeoutError&) {
-    LogUtil::error(kTag, name + " timeout after " + std::to_string(kHostWaitLimitMs) + " ms");
-    throw;
-  }
-}
-
 constexpr char kCardSearchPath[] = "/flow-engine/api/gc/card-search";
 
 }  // namespace
@@ -280,10 +268,9 @@ QCoro::Task<channels::EncodableValue> DynamicEngineLogic::awaitAction(json reque
   const std::string name = nameText;
   channels::EncodableValue reply;
   try {
-    reply = co_await engine::withTimeout(
-        engine::toFuture(DCFront2NativeCaller::sendAction(std::move(request))), kHostWaitLimitMs);
+    reply =
+        co_await boundedHostWait(DCFront2NativeCaller::sendAction(std::move(request)), kTag, name);
   } catch (const engine::TimeoutError&) {
-    LogUtil::error(kTag, name + " timeout after " + std::to_string(kHostWaitLimitMs) + " ms");
     co_return channels::EncodableValue();
   } catch (const std::exception& e) {
     LogUtil::error(kTag, name + " error: " + e.what());
@@ -598,7 +585,7 @@ void DynamicEngineLogic::onDCBrowserOpenCloseEvent(const std::string& event) {
 QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
   std::string text;
   try {
-    text = co_await boundedHostWait(NativeInfo::getJsSdkVersion(), "getJsSdkVersion");
+    text = co_await boundedHostWait(NativeInfo::getJsSdkVersion(), kTag, "getJsSdkVersion");
   } catch (const std::exception& e) {
     LogUtil::error(kTag, std::string("getJsSdkVersion error: ") + e.what());
     co_return 0;
@@ -618,18 +605,18 @@ QCoro::Task<int64_t> DynamicEngineLogic::getJsSdkVersion() {
 }
 
 QCoro::Task<json> DynamicEngineLogic::getGroup(std::string groupId) {
-  co_return co_await boundedHostWait(DCFront2NativeCaller::getGroupInfo(std::move(groupId)),
+  co_return co_await boundedHostWait(DCFront2NativeCaller::getGroupInfo(std::move(groupId)), kTag,
                                      "getGroup");
 }
 
 QCoro::Task<json> DynamicEngineLogic::getFriend(std::string id) {
-  co_return co_await boundedHostWait(DCFront2NativeCaller::getPersonInfo(std::move(id)),
+  co_return co_await boundedHostWait(DCFront2NativeCaller::getPersonInfo(std::move(id)), kTag,
                                      "getFriend");
 }
 
 QCoro::Task<json> DynamicEngineLogic::getFriendByUserId(json userIds) {
   co_return co_await boundedHostWait(
-      DCFront2NativeCaller::getPersonInfoByUserId(std::move(userIds)), "getFriendByUserId");
+      DCFront2NativeCaller::getPersonInfoByUserId(std::move(userIds)), kTag, "getFriendByUserId");
 }
 
 QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::string query,
@@ -638,7 +625,7 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
   json answer = json::object();
   try {
     const std::string base = co_await boundedHostWait(
-        NativeInfo::getServerUrl(workServiceDomain, kCardSearchPath, ""), "searchRelated");
+        NativeInfo::getServerUrl(workServiceDomain, kCardSearchPath, ""), kTag, "searchRelated");
     json body = json::object();
     body["query"] = query;
     body["type"] = type;
@@ -664,7 +651,7 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
 }
 
 QCoro::Task<json> DynamicEngineLogic::sendHttpPost(std::string url, json body) {
-  const auto heads = co_await boundedHostWait(CookieUtils::getHeader(url), "sendHttpPost");
+  const auto heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "sendHttpPost");
   HttpRequestOptions options;
   for (const auto& [name, value] : heads) options.setHeader(name, value);
   const HttpResponse response =

@@ -18,6 +18,7 @@
 
 #include "app/im/card_views/dc_input_widget.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/interact_field.h"
 #include "app/im/cards/search_option.h"
 #include "platform/channels/encodable_value.h"
@@ -37,7 +38,11 @@ class DCBrowserOpenCloseListener {
 // One key/value pair; the growing text fields mark the field whose height changed.
 struct KeyValueStore {
   std::optional<std::string> key;
-  std::optional<std::string> value;
+  nlohmann::ordered_json value;
+  void setKeyValue(std::optional<std::string> newKey, nlohmann::ordered_json newValue) {
+    key = std::move(newKey);
+    value = std::move(newValue);
+  }
 };
 
 struct DcLoadingEntity {
@@ -57,8 +62,6 @@ class DcLoadingNotifier {
   std::vector<std::function<void(const DcLoadingEntity&)>> listeners_;
 };
 
-// Host waits that have no limit of their own end after this.
-inline constexpr int64_t kHostWaitLimitMs = 60000;
 // An interaction with loading style 1 gives up after this, with a toast.
 inline constexpr int64_t kInteractTimeoutMs = 15000;
 inline constexpr int64_t kShowLoadingDelayMs = 500;

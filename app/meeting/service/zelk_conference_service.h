@@ -143,6 +143,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   QCoro::Task<void> refreshMembersOfConference(std::shared_ptr<Conference> conference,
                                                bool justAfterJoinConf,
                                                bool fromNetworkChanged = false);
+  QCoro::Task<void> _refreshBookingMembersOfConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> getGroupMembersOfConference(std::shared_ptr<Conference> conference);
   QCoro::Task<void> updateConfMembers(std::shared_ptr<Conference> conference,
                                       std::vector<int64_t> imidList,
                                       std::vector<MemberPtr> members,
@@ -160,6 +162,9 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void onRejectNotify(const MultimediaRejectNotify& notify) override;
   void onAddMemberNotify(const MultimediaAddMemberNotify& notify) override;
   void onStatusNotify(const MultimediaStatusNotify& notify) override;
+  void onManageNotify(const MultimediaManageNotify& notify) override;
+  // The members of a management notify whose change is still current.
+  std::vector<int64_t> currentManagedMembers(const MultimediaManageNotify& notify);
   bool _supportConf(std::optional<MultimediaScene> scene, MediaType mediaType, int64_t cid) const;
   enum class NotifyTipKind { join, reject, leave };
   // A join of a keep-alive client shows no tip.

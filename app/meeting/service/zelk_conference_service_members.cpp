@@ -188,6 +188,16 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
     if (member->shareMode != MediaMemberShareStatus::none) sharing = member;
   }
   engine::detach(updateConfMembers(conference, uids, {}, phones));
+  const auto& self = currentConf ? currentConf->currentMember() : nullptr;
+  if (!self || !self->isAnonymous) {
+    if (c.mediaType == MediaType::video && c.isMeeting) {
+      engine::detach(_refreshBookingMembersOfConference(conference));
+    }
+    if (c.businessExtra && c.businessExtra->businessType == BusinessExtraType::group) {
+      MeetingLog::info(kMemberTag, MeetingContext::normal, "_getGroupMembersOfConference");
+      engine::detach(getGroupMembersOfConference(conference));
+    }
+  }
   smartRecordForGetMember = true;
   MeetingLog::info(kMemberTag, MeetingContext::normal, "smartRecordForGetMember : true");
   _startSmartRecordForAuto(conference);
@@ -196,6 +206,92 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
   notifyJoinedMemberChanged();
   notifyNotInMemberChanged();
   notifyConfGetMembersComplete();
+}
+
+namespace {
+
+// The booked and the group fetch read their records alike: take or create
+// the member, copy the answer and the co-host flag, and wake a disabled one.
+bool takeRecord(Conference& c, const MemberPtr& record, MemberPtr& member) {
+  member = c.getMember(record->uid, record);
+  member->responseType = record->responseType;
+  if (record->isCohost) member->isCohost = true;
+  if (member->status() != ConfMemberStatus::disabled) return false;
+  member->setStatus(ConfMemberStatus::waitingJoin);
+  return true;
+}
+
+// One member query; none when it failed or no reply came, each logged with
+// the query's own words.
+QCoro::Task<std::optional<MultimediaGetMemberResponse>> fetchMembers(
+    ZelkMultiMediaProtocolProcessor& processor, std::shared_ptr<MultimediaGetMemberRequest> request,
+    std::string errorPrefix, std::string noReplyText) {
+  try {
+    auto send = processor.sendGetMemberRequest(request);
+    auto reply = co_await std::move(send);
+    if (!reply) MeetingLog::error(kMemberTag, MeetingContext::normal, noReplyText);
+    co_return reply;
+  } catch (const std::exception& e) {
+    MeetingLog::error(kMemberTag, MeetingContext::normal, errorPrefix + e.what());
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> ZelkConferenceService::_refreshBookingMembersOfConference(
+    std::shared_ptr<Conference> conference) {
+  auto fetch = fetchMembers(
+      protocolProcessor(),
+      getMemberRequest(*conference, MultimediaGetMemberType::waitingJoin, "GetBookingMembers"),
+      "sendGetMemberRequest2 ", "sendGetMemberRequest2 response is null");
+  const auto reply = co_await std::move(fetch);
+  if (!reply) co_return;
+  Conference& c = *conference;
+  bool changed = false;
+  std::vector<int64_t> uids;
+  std::vector<std::string> phones;
+  for (const MemberPtr& record : reply->members) {
+    MemberPtr member;
+    changed |= takeRecord(c, record, member);
+    removeFirst(c.joinedMembers, member);
+    removeFirst(c.notJoinedMembers, member);
+    (member->status() == ConfMemberStatus::inCall ? c.joinedMembers : c.notJoinedMembers)
+        .push_back(member);
+    addLookup(member, uids, phones);
+  }
+  engine::detach(updateConfMembers(conference, uids, {}, phones));
+  if (changed) {
+    notifyConferenceInfoDidChanged();
+    notifyNotInMemberChanged();
+  }
+}
+
+QCoro::Task<void> ZelkConferenceService::getGroupMembersOfConference(
+    std::shared_ptr<Conference> conference) {
+  auto fetch = fetchMembers(
+      protocolProcessor(),
+      getMemberRequest(*conference, MultimediaGetMemberType::groupMembers, "getGroupMembers"),
+      "sendGetMemberRequest:groupMembers ", "sendGetMemberRequest.groupMembers response is null");
+  const auto reply = co_await std::move(fetch);
+  if (!reply) co_return;
+  Conference& c = *conference;
+  c.groupMembers.clear();
+  bool changed = false;
+  std::vector<int64_t> uids;
+  std::vector<std::string> phones;
+  for (const MemberPtr& record : reply->members) {
+    MemberPtr member;
+    changed |= takeRecord(c, record, member);
+    if (!contains(c.joinedMembers, member) && !contains(c.notJoinedMembers, member))
+      c.groupMembers.push_back(member);
+    addLookup(member, uids, phones);
+  }
+  engine::detach(updateConfMembers(conference, uids, {}, phones));
+  if (changed) {
+    notifyConferenceInfoDidChanged();
+    notifyGroupMemberChanged();
+  }
 }
 
 QCoro::Task<void> ZelkConferenceService::updateConfMembers(std::shared_ptr<Conference> conference,

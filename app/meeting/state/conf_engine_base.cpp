@@ -3,6 +3,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/log_util.h"
+#include "app/services/json_params.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -84,9 +85,7 @@ void ConfEngineBase::relaySelection(int button, bool isSelect, const char* metho
 }
 
 void ConfEnginePrepare::updateArrowSelectStatus(ConfPrepareButton button) {
-  ConfEngineStateUtil::callMeetingMethod(buttonParams(static_cast<int>(button), true),
-                                         {ConfFrontEngineType::enterPrepare},
-                                         "update_arrow_select_status");
+  relaySelection(static_cast<int>(button), true, "update_arrow_select_status");
 }
 
 void ConfEngineVoipMain::setCameraDeviceId(const std::string& deviceId) {
@@ -100,6 +99,21 @@ void ConfEngineVoipMain::setCameraDeviceId(const std::string& deviceId) {
 
 void ConfEngineVoipMain::toFrontCommand(const std::string& command,
                                         const channels::EncodableValue& params) {
+  if (command == "conf_re_share" || command == "show_conf_main_page" ||
+      command == "close_conf_main_page") {
+    // The host owns these windows.
+    engine::detach(ZelkMeetingChannel::toHostCommand(command, params));
+    return;
+  }
+  if (command == "request_conference_info") {
+    // A sender's wrong parameters end here, not in the listeners after us.
+    try {
+      requestConferenceInfo(fromEncodable(params));
+    } catch (...) {
+      engine::reportUncaught(std::current_exception());
+    }
+    return;
+  }
   if (command != "set_camera_device_id" || !runsInOwnEngine() || params.isNull()) return;
   const auto* map = params.getIf<channels::EncodableMap>();
   const auto* id = map ? map->find(channels::EncodableValue("deviceId")) : nullptr;

@@ -2,12 +2,20 @@
 // The engine-sync objects: one per meeting window type, held by every
 // meeting engine. Each hears every meeting command delivered to its engine
 // and asks the other engines for things through the host's relay.
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/state/conf_front_engine_type.h"
+
+class Conference;
+class ServerConference;
+
+// What a state push carries; a position on the wire.
+enum class ConfFrontStateType { confInfo, selfMember, members, shareData, fullUpdate };
 
 class ConfEngineEventListener {
  public:
@@ -36,6 +44,29 @@ class ConfEngineBase : public ZelkMeetingChannelListener {
   void unregisterListener(const std::shared_ptr<ConfEngineEventListener>& listener);
   void notifyListener();
 
+  // In the main engine pushes the asked parts of the conference to the
+  // engines of the given types as "update_conference_info"; elsewhere does
+  // nothing. Without a conference the keys carry null.
+  void syncConfToSubEngine(const std::vector<ConfFrontStateType>& stateTypes,
+                           const std::vector<ConfFrontEngineType>& engineTypes);
+  // Applies a push of the main engine to this engine's copy; nothing in the
+  // main engine.
+  void updateConfFromVoipMain(const nlohmann::ordered_json& params);
+  // The conference service's current conference in the main engine (null
+  // while no source is installed), the pushed copy elsewhere.
+  static Conference* _getCurrentConf();
+  // The copy of a non-main engine; an empty conference until the first push.
+  static Conference& _currentConf();
+
+  // The main engine installs where its current conference lives: the
+  // conference service sits above this library.
+  static void setMainConferenceSource(std::function<Conference*()> source);
+  // Whether the main window shows the screen-share style; false until the
+  // main window installs its answer.
+  static void setScreenShareStyleSource(std::function<bool()> source);
+  static bool mainWindowInScreenShare();
+  static void resetForTest();
+
  protected:
   // Relays a button-selection command to the engine of this object's type.
   void relaySelection(int button, bool isSelect, const char* method);
@@ -57,6 +88,22 @@ class ConfEngineVoipMain : public ConfEngineBase {
   // In the main meeting window switches the RTC engine's camera to the
   // device of that unique id; elsewhere asks the main meeting engine to.
   void setCameraDeviceId(const std::string& deviceId);
+  // Sends the conference to the engines that hold a copy: the host fans
+  // "update_conference_info" out; conferences still ringing here are kept
+  // back.
+  void updateConference(Conference& conference, bool isAll = false, bool syncDeskBar = false);
+  // {"conf_info", "engineJsonInfo"} and, with isAll, "members".
+  nlohmann::ordered_json _callParams(const Conference& conference, bool isAll) const;
+  // Requests of another window, relayed to the main engine; the main
+  // engine itself acts on them through its services.
+  void switchRemoteConferenceToLocal(const Conference& conference);
+  void switchToJoinConference(const Conference& conference);
+  void switchToStartNewConference(const Conference& conference);
+  void stopShare();
+  void selectEmoji(const std::string& name);
+  // Pushes the asked state types ("stateTypeList", positions) to the engine
+  // at position "engineType" (the main engine when absent).
+  void requestConferenceInfo(const nlohmann::ordered_json& params);
   // The main meeting engine acts on what other meeting windows ask of it.
   void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
 };
@@ -70,19 +117,48 @@ class ConfEngineDeskTopBar : public ConfEngineBase {
   void updateArrowSelectStatus(ConfDeskTopBarButton button);
 };
 
-class ConfEnginePrepare : public ConfEngineBase {
+// The notices of the windows that ask the main engine to start, join or
+// accept a conference. In the window's own engine they go to the host;
+// elsewhere they are relayed to that window's engine.
+class ConfEngineWindowSync : public ConfEngineBase {
  public:
+  void notifyConfRequestStatus(const Conference& conference, bool isRequesting);
+  void notifyAcceptWithConfirm(const Conference& conference, const ServerConference& server);
+  void confirmSwitchRemoteConferenceToLocal(const Conference& conference);
+  void notifyConferenceEnded(const Conference& conference);
+  // Forwards the window's close command to the host, which closes it.
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+
+  // {"conf_info", "engineJsonInfo"}, the id "" when the conference has none.
+  static nlohmann::ordered_json pageParams(const Conference& conference);
+
+ protected:
+  explicit ConfEngineWindowSync(const char* closeCommand) : closeCommand_(closeCommand) {}
+  void send(const std::string& command, const nlohmann::ordered_json& params);
+  void closePage(const Conference& conference);
+
+ private:
+  const char* closeCommand_;
+};
+
+class ConfEnginePrepare : public ConfEngineWindowSync {
+ public:
+  ConfEnginePrepare() : ConfEngineWindowSync("prepare_engine_close_page") {}
   std::optional<ConfFrontEngineType> engineType() const override {
     return ConfFrontEngineType::enterPrepare;
   }
+  void closePreparePage(const Conference& conference) { closePage(conference); }
+  void confirmSwitchToConference(const Conference& conference);
   void updateArrowSelectStatus(ConfPrepareButton button);
 };
 
-class ConfEngineCalledWindow : public ConfEngineBase {
+class ConfEngineCalledWindow : public ConfEngineWindowSync {
  public:
+  ConfEngineCalledWindow() : ConfEngineWindowSync("called_engine_close_page") {}
   std::optional<ConfFrontEngineType> engineType() const override {
     return ConfFrontEngineType::calledWindow;
   }
+  void closeCalledPage(const Conference& conference) { closePage(conference); }
 };
 
 class ConfEngineRezizOdiviMain : public ConfEngineBase {};

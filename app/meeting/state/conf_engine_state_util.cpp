@@ -40,7 +40,10 @@ ConfEngineStateUtil::ConfEngineStateUtil()
   }
 }
 
-void ConfEngineStateUtil::resetForTest() { holder().reset(); }
+void ConfEngineStateUtil::resetForTest() {
+  holder().reset();
+  ConfEngineBase::resetForTest();
+}
 
 ConfEngineStateUtil& ConfEngineStateUtil::init(ConfFrontEngineType engineType) {
   ConfEngineStateUtil& util = instance();
@@ -120,5 +123,10 @@ void ConfEngineStateUtil::toFrontCommand(const std::string& command,
     auto info = ConfEngineInfo::formJson(fromEncodable(params));
     if (!info || !info->_engineType) return;
     if (ConfEngineBase* object = objectOf(*info->_engineType)) object->supEngineInitComplete();
+  } else if (command == "update_conference_info") {
+    // The copy is the engine's, not the object's; the member list has no
+    // object of its own and keeps it through the main window's.
+    ConfEngineBase* own = objectOf(currentEngineType());
+    (own ? own : voipMain.get())->updateConfFromVoipMain(fromEncodable(params));
   }
 }

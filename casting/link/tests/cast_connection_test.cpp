@@ -30,21 +30,12 @@ struct CastEvents : MVTolmCastConnectionDelegate {
   int connected = 0, disconnected = 0;
 };
 
-class CastConnectionTest : public LinkFixture {
+class CastConnectionTest : public testing::ReportingLinkFixture {
  protected:
   void SetUp() override {
-    LinkFixture::SetUp();
-    CastServiceSettings settings;
-    settings.defaults["report"] = "http://127.0.0.1:9";
-    NXCastNetworkTool::setSettings(settings);
-    REVorUreva::shareInstance().setSender(
-        [this](const std::string& url) { reports_.push_back(url); });
+    ReportingLinkFixture::SetUp();
     cast_.sessionId = "SESSION-1";
     cast_.uuId = "UUID-1";
-  }
-  void TearDown() override {
-    REVorUreva::shareInstance().setSender(nullptr);
-    NXCastNetworkTool::setSettings({});
   }
   void streamUp() {
     cast_.connectWithInnerTolmDeviceModel(device());
@@ -60,7 +51,6 @@ class CastConnectionTest : public LinkFixture {
 
   CastEvents events_;
   MVTolmCastConnection cast_{nullptr, &events_};
-  std::vector<std::string> reports_;
 };
 
 TEST_F(CastConnectionTest, StreamsAreSetUpAndAKeyFrameReachesTheBoxPlain) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "casting/link/tolm_base_socket.h"
+#include "casting/session/cast_network_tool.h"
 #include "casting/session/receiver_records.h"
 #include "casting/session/tests/session_fixture.h"
+#include "casting/session/usage_reporter.h"
 #include "casting/test_tools/box/scripted_box.h"
 #include "platform/dispatch/queue.h"
 
@@ -19,9 +21,13 @@ class LinkFixture : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(box_.start()); }
 
   // Runs the queue until `done` holds (real socket traffic, virtual timers).
-  bool pump(const std::function<bool()>& done) { return queue_.runUntil(done, dispatch::Millis(5000)); }
+  bool pump(const std::function<bool()>& done) {
+    return queue_.runUntil(done, dispatch::Millis(5000));
+  }
   // Lets whatever is in flight arrive.
-  void settle() { queue_.runUntil([] { return false; }, dispatch::Millis(50)); }
+  void settle() {
+    queue_.runUntil([] { return false; }, dispatch::Millis(50));
+  }
 
   std::shared_ptr<MVInnerTolmDeviceModel> device() {
     auto d = std::make_shared<MVInnerTolmDeviceModel>();
@@ -41,14 +47,35 @@ class LinkFixture : public ::testing::Test {
   box::ScriptedBox box_{queue_};
 };
 
+// The same, with the link's usage reports caught here instead of sent.
+class ReportingLinkFixture : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    CastServiceSettings settings;
+    settings.defaults["report"] = "http://127.0.0.1:9";
+    NXCastNetworkTool::setSettings(settings);
+    REVorUreva::shareInstance().setSender(
+        [this](const std::string& url) { reports_.push_back(url); });
+  }
+  void TearDown() override {
+    REVorUreva::shareInstance().setSender(nullptr);
+    NXCastNetworkTool::setSettings({});
+  }
+  std::vector<std::string> reports_;
+};
+
 // Records what a base socket tells its owner.
 struct SocketEvents : MVTolmBaseSocketConnectionDelegate {
-  void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&, const std::string&, uint16_t) override {
+  void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&, const std::string&,
+                                          uint16_t) override {
     ++connects;
     if (pairOnConnect) socket->tolmSetup();
   }
   void tolmBaseSocketDisconnect(MVTolmBaseSocket&) override { ++disconnects; }
-  void tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkError& e) override { errors.push_back(e); }
+  void tolmBaseSocketOnError(MVTolmBaseSocket&, const LinkError& e) override {
+    errors.push_back(e);
+  }
   void tolmBaseSocketVerifySecondReply(MVTolmBaseSocket&) override { ++paired; }
   MVTolmBaseSocket* socket = nullptr;
   bool pairOnConnect = true;

@@ -166,3 +166,57 @@ TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {
 
 }  // namespace
 }  // namespace casting
+
+namespace casting {
+namespace {
+
+// A base record of the single-gesture layout: x, y, cmd, at, fid.
+std::vector<uint8_t> gesture(float x, float y, int8_t cmd, int8_t at, int length = 11) {
+  std::vector<uint8_t> out{0x7F, 0x7F, 0, static_cast<uint8_t>(length)};
+  testing::putFloat(out, x);
+  testing::putFloat(out, y);
+  out.insert(out.end(), {static_cast<uint8_t>(cmd), static_cast<uint8_t>(at), 0});
+  out.resize(4 + std::max(11, length), 0);
+  return out;
+}
+
+TEST_F(ReverseCtrlTest, SingleGestureRecordsOfTheEarlierLayout) {
+  const auto run = [&](const std::vector<uint8_t>& packet) {
+    socket_.baseOnePacket(packet);
+    Lines out = sink_.described();
+    sink_.events.clear();
+    return out;
+  };
+  // One finger: press once, drag, release with at 2.
+  EXPECT_EQ(run(gesture(0.1f, 0.2f, 0, 1)), (Lines{"left-down 100,100", "left-drag 100,100"}));
+  EXPECT_EQ(run(gesture(0.2f, 0.2f, 0, 1)), (Lines{"left-drag 200,100"}));
+  EXPECT_EQ(run(gesture(0.2f, 0.2f, 0, 2)), (Lines{"left-up 200,100"}));
+  EXPECT_FALSE(socket_.touchDown);
+  // Several fingers: move first, then scroll from the last point.
+  EXPECT_EQ(run(gesture(0.5f, 0.5f, 0, 0, 22)), (Lines{"moved 500,250"}));
+  EXPECT_EQ(run(gesture(0.5f, 0.5625f, 0, 1, 22)), (Lines{"scroll px 31"}));
+  EXPECT_EQ(run(gesture(0.5f, 0.5f, 1, 0)), (Lines{"left-down 500,250", "left-up 500,250"}));
+  EXPECT_EQ(run(gesture(0.5f, 0.5f, 1, 0, 22)), (Lines{"right-down 500,250", "right-up 500,250"}));
+  EXPECT_EQ(run(gesture(0.5f, 0.5f, 2, 0)).size(), 8u);
+  EXPECT_EQ(run(gesture(0.5f, 0.5f, 3, 0)), (Lines{"right-down 500,250", "right-up 500,250"}));
+  EXPECT_TRUE(run(gesture(0.5f, 0.5f, 3, 1)).empty());
+  // Too short to hold its record: nothing.
+  EXPECT_TRUE(run(gesture(0.5f, 0.5f, 1, 0, 10)).empty());
+  auto cut = gesture(0.5f, 0.5f, 1, 0);
+  cut.resize(10);
+  EXPECT_TRUE(run(cut).empty());
+
+  std::vector<uint8_t> zoom{0x7F, 0x7F, 2, 12};
+  testing::putFloat(zoom, 2.0f);
+  testing::putFloat(zoom, 0.5f);
+  testing::putFloat(zoom, 0.5f);
+  socket_.rotatingZoomOnePacket(zoom);
+  EXPECT_EQ(sink_.described(), (Lines{"key 69 down cmd", "key 69 up"}));
+  sink_.events.clear();
+  zoom.resize(12);
+  socket_.rotatingZoomOnePacket(zoom);
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+}  // namespace
+}  // namespace casting

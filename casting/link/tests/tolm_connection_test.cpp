@@ -30,20 +30,8 @@ struct LinkEvents : MVInnerNewTolmConnectionDelegate {
   int connected = 0, disconnected = 0;
 };
 
-class LinkConnectionTest : public LinkFixture {
+class LinkConnectionTest : public testing::ReportingLinkFixture {
  protected:
-  void SetUp() override {
-    LinkFixture::SetUp();
-    CastServiceSettings settings;
-    settings.defaults["report"] = "http://127.0.0.1:9";
-    NXCastNetworkTool::setSettings(settings);
-    REVorUreva::shareInstance().setSender([this](const std::string& url) { reports_.push_back(url); });
-  }
-  void TearDown() override {
-    REVorUreva::shareInstance().setSender(nullptr);
-    NXCastNetworkTool::setSettings({});
-  }
-
   void connectUp() {
     link_.connectWithInnerTolmDeviceModel(device());
     ASSERT_TRUE(pump([&] { return events_.connected == 1; }));
@@ -51,7 +39,6 @@ class LinkConnectionTest : public LinkFixture {
 
   LinkEvents events_;
   MVInnerNewTolmConnection link_{nullptr, &events_};
-  std::vector<std::string> reports_;
 };
 
 TEST_F(LinkConnectionTest, LinkUpWithHeartbeatsThenCleanDisconnect) {
@@ -128,7 +115,9 @@ TEST_F(LinkConnectionTest, SecondConnectReplyReplacesTheHeartbeat) {
   connectUp();
   // A repeated 200 to /tolm-connect restarts the timer rather than adding one.
   link_.tolmConnectSocket().tolmConnect();
-  ASSERT_TRUE(pump([&] { return box_.count("/tolm-connect") == 2 && link_.tolmConnectSocket().waitReplyTag() == 0; }));
+  ASSERT_TRUE(pump([&] {
+    return box_.count("/tolm-connect") == 2 && link_.tolmConnectSocket().waitReplyTag() == 0;
+  }));
   queue_.advance(5000ms);
   ASSERT_TRUE(pump([&] { return box_.count("/tolm-feedback") == 1; }));
   settle();
@@ -168,7 +157,9 @@ TEST_F(LinkConnectionTest, DeviceRecordsThatCannotConnect) {
 
 struct ServiceEvents : MVTolmConnectionDelegate {
   void tolmConnectionDidConnectToService(MVTolmConnection&, const MVTolmService&) override { ++up; }
-  void tolmConnectionOnError(MVTolmConnection&, const LinkError& e) override { errors.push_back(e); }
+  void tolmConnectionOnError(MVTolmConnection&, const LinkError& e) override {
+    errors.push_back(e);
+  }
   int up = 0;
   std::vector<LinkError> errors;
 };

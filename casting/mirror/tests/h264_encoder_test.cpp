@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/mirror/screen_recorder.h"
+
 namespace casting {
 namespace {
 
@@ -100,6 +102,43 @@ TEST(H264EncoderTest, ABrokenBufferIsSkipped) {
   encoder.encodeFrameImageBuffer(bad);
   EXPECT_FALSE(encoder.hasSession());
   EXPECT_TRUE(got.events.empty());
+}
+
+}  // namespace
+}  // namespace casting
+
+namespace casting {
+namespace {
+
+TEST(CaptureScaleTest, TheDisplayCaptureFitsTheStreamOnBothAxes) {
+  const struct {
+    MVSize points;
+    double p, q;
+    float factor;
+    MVSize size;
+  } cases[] = {
+      {{1280, 800}, 2, 2, 0.675f, {1728, 1080}},   // 2560 × 1600 pixels
+      {{1440, 900}, 1, 1, 1.0f, {1440, 900}},      // fits
+      {{1920, 1080}, 1, 1, 1.0f, {1920, 1080}},    // exactly the stream
+      {{3440, 1440}, 1, 1, 0.558f, {1919, 803}},   // 21:9 is limited by its width
+      {{1728, 1117}, 2, 2, 0.483f, {1669, 1079}},  // a tall laptop screen
+  };
+  for (const auto& c : cases) {
+    const auto scale = NXScreenRecorder::captureScale(c.points, c.p, c.q, {1920, 1080});
+    EXPECT_FLOAT_EQ(scale.factor, c.factor) << c.points.width;
+    EXPECT_EQ(scale.recorderScreenSize, c.size) << c.points.width;
+    EXPECT_LE(scale.recorderScreenSize.width, 1920);
+    EXPECT_LE(scale.recorderScreenSize.height, 1080);
+  }
+}
+
+TEST(CaptureScaleTest, TheHardwareOutputKeepsTheEvenCaptureAspect) {
+  const std::pair<MVSize, MVSize> cases[] = {{{1728, 1080}, {1728, 1080}},
+                                             {{1919, 803}, {1920, 802}},
+                                             {{1440, 900}, {1728, 1080}},
+                                             {{1920, 1080}, {1920, 1080}}};
+  for (const auto& [capture, out] : cases)
+    EXPECT_EQ(NXScreenRecorder::hardwareOutputSize(capture, {1920, 1080}), out) << capture.width;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/h264_encoder.h"
 #include "casting/mirror/output_switcher.h"
+#include "casting/mirror/tests/mirror_events.h"
 #include "casting/session/cast_network_tool.h"
 #include "casting/session/usage_reporter.h"
 #include "platform/defaults/user_defaults.h"
@@ -78,34 +79,12 @@ class Outputs : public OutputDeviceBackend {
   std::vector<std::string> captures{"Relay Audio", "Relay Audio (UI Sounds)", "Webcam Mic"};
 };
 
-struct MirrorEvents : MVInnerNewTolmMirrorDelegate, MVInnerNewTolmConnectionDelegate {
-  void innerNewTolmMirrorOnError(MVInnerNewTolmMirror&, const LinkError& e) override {
-    errors.push_back(e);
-  }
-  void innerNewTolmMirrorDidMirrorToDevice(
-      MVInnerNewTolmMirror&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
-    ++mirroring;
-  }
-  void innerNewTolmMirrorDisMirrorToDevice(
-      MVInnerNewTolmMirror&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
-    ++ended;
-  }
-  void innerNewTolmConnectionDidConnectToDevice(
-      MVInnerNewTolmConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
-    ++linked;
-  }
-  std::vector<LinkError> errors;
-  int mirroring = 0, ended = 0, linked = 0;
-};
+using testing::MirrorEvents;
 
-class MirrorSenderTest : public testing::LinkFixture {
+class MirrorSenderTest : public testing::ReportingLinkFixture {
  protected:
   void SetUp() override {
-    LinkFixture::SetUp();
-    CastServiceSettings settings;
-    settings.defaults["report"] = "http://127.0.0.1:9";
-    NXCastNetworkTool::setSettings(settings);
-    REVorUreva::shareInstance().setSender([](const std::string&) {});
+    ReportingLinkFixture::SetUp();
     AOCOutputSwitcher::setBackend(&outputs_);
     MVInnerNewTolmMirror::originalOutputDeviceName().clear();
     MVInnerNewTolmMirror::mvChangeOutputDeviceName().clear();
@@ -117,8 +96,7 @@ class MirrorSenderTest : public testing::LinkFixture {
   void TearDown() override {
     mirror_.reset();
     AOCOutputSwitcher::setBackend(nullptr);
-    REVorUreva::shareInstance().setSender(nullptr);
-    NXCastNetworkTool::setSettings({});
+    ReportingLinkFixture::TearDown();
   }
   void streamUp() {
     link_.connectWithInnerTolmDeviceModel(device());

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/mirror/tests/stub_recorder.h"
+
 namespace casting {
 namespace {
 
-struct Recorder : NXScreenRecorder, NXScreenRecorderDelegate {
+struct Recorder : testing::StubRecorder, NXScreenRecorderDelegate {
   Recorder() { delegate = this; }
-  void startRecordOutputSize(MVSize, int64_t) override {}
-  void stop() override {}
-  bool isRecording() const override { return recording; }
   void updateInputScaleFactor(int64_t w, int64_t h) override {
     rescaled.push_back({double(w), double(h)});
   }
@@ -26,7 +25,6 @@ struct Recorder : NXScreenRecorder, NXScreenRecorderDelegate {
     EXPECT_EQ(d.size(), n);
     records.push_back(d);
   }
-  bool recording = true;
   std::vector<std::string> events;
   std::vector<uint8_t> sps, pps;
   MVSize recSize;

@@ -39,7 +39,9 @@ bool atvKeys(const Bytes& K, uint8_t key[32], uint8_t nonce[32]) {
 }  // namespace
 
 BoxPairing::BoxPairing(std::string screenCode, std::string defaultPassword, PairingFaults faults)
-    : screenCode_(std::move(screenCode)), defaultPassword_(std::move(defaultPassword)), faults_(faults) {}
+    : screenCode_(std::move(screenCode)),
+      defaultPassword_(std::move(defaultPassword)),
+      faults_(faults) {}
 
 std::optional<Bytes> BoxPairing::handleSetup(const Bytes& body) {
   Tlv box = parse(body);

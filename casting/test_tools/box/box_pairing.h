@@ -11,8 +11,8 @@
 namespace casting::box {
 
 struct PairingFaults {
-  bool signOtherOrder = false;   // sign client key || box key in the first verify reply
-  bool wrongLastSeed = false;    // flip the last byte of the seed in the last reply
+  bool signOtherOrder = false;  // sign client key || box key in the first verify reply
+  bool wrongLastSeed = false;   // flip the last byte of the seed in the last reply
 };
 
 class BoxPairing {

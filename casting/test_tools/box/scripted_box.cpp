@@ -46,7 +46,8 @@ void ScriptedBox::answerStatus(const std::string& path, int status, const std::s
 
 void ScriptedBox::stayQuietOn(const std::string& path, bool quiet) { quiet_[path] = quiet; }
 
-void ScriptedBox::setReplyBody(const std::string& path, const std::string& contentType, Bytes body) {
+void ScriptedBox::setReplyBody(const std::string& path, const std::string& contentType,
+                               Bytes body) {
   bodies_[path] = {contentType, std::move(body)};
 }
 
@@ -55,7 +56,8 @@ void ScriptedBox::socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocke
   c->id = nextId_++;
   c->socket = std::move(accepted);
   c->socket->setDelegate(this);
-  c->pairing = std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
+  c->pairing =
+      std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
   c->socket->readData(net::TcpSocket::kNoTimeout, 0);
   connections_.push_back(std::move(c));
 }
@@ -98,7 +100,8 @@ void ScriptedBox::socketDidRead(net::TcpSocket& socket, net::Bytes data, long) {
     }
     MVWriteSingleData item;
     if (sealed) {
-      item.data.assign(c->buffer.begin() + 4, c->buffer.begin() + static_cast<long>(cut.length) - 16);
+      item.data.assign(c->buffer.begin() + 4,
+                       c->buffer.begin() + static_cast<long>(cut.length) - 16);
       item.hmacData = Bytes(c->buffer.begin() + static_cast<long>(cut.length) - 16,
                             c->buffer.begin() + static_cast<long>(cut.length));
       if (!item.sslChachaDencryptVerify(c->receive.get())) {
@@ -136,8 +139,8 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
   // Stream requests are scripted by their path (the session's URL) or by
   // their method.
   const bool stream = m.method == "SETUP" || m.method == "TEARDOWN";
-  const bool byPath = !stream || statuses_.count(m.path) || quiet_.count(m.path) ||
-                      bodies_.count(m.path);
+  const bool byPath =
+      !stream || statuses_.count(m.path) || quiet_.count(m.path) || bodies_.count(m.path);
   const std::string& key = byPath ? m.path : m.method;
   if (auto q = quiet_.find(key); q != quiet_.end() && q->second) return;
   if (auto it = statuses_.find(key); it != statuses_.end()) {
@@ -148,7 +151,8 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     std::optional<Bytes> body;
     bool third = false;
     if (m.path == "/tolm-setup") {
-      c.pairing = std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
+      c.pairing =
+          std::make_unique<BoxPairing>(settings_.screenCode, settings_.pairingPassword, faults_);
       c.verifies = 0;
       body = c.pairing->handleSetup(m.body);
     } else if (++c.verifies == 1) {

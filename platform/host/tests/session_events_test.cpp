@@ -33,8 +33,10 @@ class SessionEventsTest : public ::testing::Test {
   SessionEventsTest() {
     qtApp();
     // Each host run makes its own settings unless the user gave some.
-    for (const char* name : {"VELACORD_MODEL_PLATFORM_URL", "VELACORD_MODEL_CLIENT_ID",
-                             "VELACORD_MODEL_CLIENT_SECRET", "VELACORD_LOG_UPLOAD_TOKEN"})
+    for (const char* name :
+         {"VELACORD_MODEL_PLATFORM_URL", "VELACORD_MODEL_CLIENT_ID", "VELACORD_MODEL_CLIENT_SECRET",
+          "VELACORD_LOG_UPLOAD_TOKEN", "VELACORD_CARD_FILE_URL", "VELACORD_CARD_FILE_PRE_URL",
+          "VELACORD_CARD_WORK_SERVICE_URL"})
       qunsetenv(name);
     HostSettings settings;
     settings.dataDir = data_.path().toStdString();
@@ -65,6 +67,20 @@ class SessionEventsTest : public ::testing::Test {
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<SessionEvents> session_;
 };
+
+TEST_F(SessionEventsTest, ServiceAddressesAreTheEmbeddedWebService) {
+  const std::string base = session_->web().baseUrl();
+  EXPECT_EQ(ask("event_get_dynamic_config_env").result, EncodableValue("online"));
+  EXPECT_EQ(ask("event_get_server_url", R"({"domain":"","path":"/flow-engine/api/gc/card-search"})")
+                .result,
+            EncodableValue(base + "/flow-engine/api/gc/card-search"));
+  EXPECT_EQ(ask("event_get_server_url", R"({"domain":"http://a.test","path":"/p"})").result,
+            EncodableValue("http://a.test/p"));
+  for (const char* name :
+       {"VELACORD_CARD_FILE_URL", "VELACORD_CARD_FILE_PRE_URL", "VELACORD_CARD_WORK_SERVICE_URL"}) {
+    EXPECT_EQ(qgetenv(name).toStdString(), base) << name;
+  }
+}
 
 TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   struct Case {

@@ -1,12 +1,12 @@
 // The XTest sink against a real X server (Xvfb, started and stopped here).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/input/input_sink.h"
+#include "platform/input/testing/xvfb_server.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
@@ -14,38 +14,7 @@
 namespace input {
 namespace {
 
-// Xvfb on a display it picks itself; the display name once it is up.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n'));
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using Xvfb = testing::XvfbServer;
 
 TEST(XTestInputSinkTest, MovesThePointerOfTheDisplay) {
   Xvfb server;
@@ -60,25 +29,28 @@ TEST(XTestInputSinkTest, MovesThePointerOfTheDisplay) {
   sink->post(move);
   Display* d = XOpenDisplay(server.display().c_str());
   ASSERT_TRUE(d);
-  Window root, child;
-  int rx = 0, ry = 0, wx, wy;
-  unsigned mask;
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_EQ(rx, 123);
-  EXPECT_EQ(ry, 77);
+  // The sink's requests travel on its own connection: poll (bounded) until
+  // the server has acted on them.
+  auto pointer = [d](const std::function<bool(int, int, unsigned)>& done) {
+    Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask = 0;
+    for (int i = 0; i < 100; ++i) {
+      XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+      if (done(rx, ry, mask)) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(pointer([](int x, int y, unsigned) { return x == 123 && y == 77; }));
   // A left press shows in the button mask until released.
   InputEvent down = move;
   down.type = 1;
   sink->post(down);
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_TRUE(mask & Button1Mask);
+  EXPECT_TRUE(pointer([](int, int, unsigned mask) { return (mask & Button1Mask) != 0; }));
   down.type = 2;
   sink->post(down);
-  XSync(d, False);
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_FALSE(mask & Button1Mask);
+  EXPECT_TRUE(pointer([](int, int, unsigned mask) { return (mask & Button1Mask) == 0; }));
   XCloseDisplay(d);
 }
 

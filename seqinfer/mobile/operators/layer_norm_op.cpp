@@ -6,6 +6,19 @@
 #include "seqinfer/mobile/operators/norm_ops.h"
 
 namespace zur_eredi::mobile {
+
+void layer_norm_row(const float* x, float* y, int32_t F, float epsilon, const float* scale,
+                    const float* shift) {
+  const auto n = static_cast<float>(F);
+  float sum = 0.0f;
+  for (int32_t j = 0; j < F; ++j) sum += x[j];
+  const float m = sum / n;
+  float sq = 0.0f;
+  for (int32_t j = 0; j < F; ++j) sq += (x[j] - m) * (x[j] - m);
+  const float d = std::sqrt(sq / n + epsilon);
+  for (int32_t j = 0; j < F; ++j) y[j] = ((x[j] - m) / d) * scale[j] + shift[j];
+}
+
 namespace {
 
 // Each frame to zero mean and unit population variance over its features,
@@ -44,18 +57,7 @@ class LayerNormOp : public Operator {
     const float* b = _inputs[2]->data<const float>();
     if (R >= 1 && F >= 1) {
       const float* xd = x->data<const float>();
-      const auto n = static_cast<float>(F);
-      for (int64_t r = 0; r < R; ++r) {
-        const float* xr = xd + r * F;
-        float* yr = y2.row(r);
-        float sum = 0.0f;
-        for (int32_t j = 0; j < F; ++j) sum += xr[j];
-        const float m = sum / n;
-        float sq = 0.0f;
-        for (int32_t j = 0; j < F; ++j) sq += (xr[j] - m) * (xr[j] - m);
-        const float d = std::sqrt(sq / n + _epsilon);
-        for (int32_t j = 0; j < F; ++j) yr[j] = ((xr[j] - m) / d) * s[j] + b[j];
-      }
+      for (int64_t r = 0; r < R; ++r) layer_norm_row(xd + r * F, y2.row(r), F, _epsilon, s, b);
     }
     kesto_activation_fwd(_activation, y2, y2);
     return true;

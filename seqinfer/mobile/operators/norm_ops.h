@@ -14,4 +14,10 @@ Operator* create_layer_norm_op(const OperatorConfig& config);
 void kesto_batch_norm(const Array<2, const float>& x, const Array<1, const float>& gamma,
                       const Array<1, const float>& beta, const Array<2, float>& y);
 
+// One row of F values to zero mean and unit population variance, divided
+// by sqrt(variance + epsilon), then y[j] = that·scale[j] + shift[j]; y may
+// be x.
+void layer_norm_row(const float* x, float* y, int32_t F, float epsilon, const float* scale,
+                    const float* shift);
+
 }  // namespace zur_eredi::mobile

@@ -18,6 +18,7 @@ Operator* create_gru_op(const OperatorConfig& config);
 Operator* create_gru_tf_op(const OperatorConfig& config);
 Operator* create_rnn_op(const OperatorConfig& config);
 Operator* create_sru_op(const OperatorConfig& config);
+Operator* create_qrnn_op(const OperatorConfig& config);
 
 // One SRU step over `rows` rows: c = f·c + (1 − f)·x̃ and out = r·tanh(c) +
 // (1 − r)·x_hw, K = out's columns. f, x̃, r and x_hw are column blocks of one
@@ -26,6 +27,11 @@ Operator* create_sru_op(const OperatorConfig& config);
 void kesto_sru_unit(const Array<2, const float>& f, const Array<2, const float>& x_tilde,
                     const Array<2, const float>& r, const Array<2, const float>& x_hw,
                     const Array<2, float>& c, const Array<2, float>& out, int32_t rows);
+
+// One quasi-recurrent step per row of h (n = h's columns): g rows hold 3n
+// pre-activations in the blocks z, f, o; c = (1 − f)·tanh(z) + f·c and
+// h = o·c. All three are read as packed rows.
+void kesto_qrnn_unit(const Array<2, float>& g, const Array<2, float>& c, const Array<2, float>& h);
 
 // One LSTM step over `rows` packed rows: gates hold 4H values a row in the
 // blocks c̃, i, f, o (H = c's columns); out takes the new h, while the h and

@@ -30,6 +30,13 @@ int fill_constant__registry__ = touch_op_fill_constant();
 int fill_constant_batch_size_like__registry__ = touch_op_fill_constant_batch_size_like();
 int range__registry__ = touch_op_range();
 int cast__registry__ = touch_op_cast();
+int expand__registry__ = touch_op_expand();
+int expand_as__registry__ = touch_op_expand_as();
+int concat__registry__ = touch_op_concat();
+int split__registry__ = touch_op_split();
+int stack__registry__ = touch_op_stack();
+int reduce_mean__registry__ = touch_op_reduce_mean();
+int arg_max__registry__ = touch_op_arg_max();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();
@@ -48,6 +55,24 @@ int rangekHostkInt32kAnydef__use_lite_kernel = touch_rangekHostkInt32kAnydef();
 int fill_constantkHostkAnykNCHWdef__use_lite_kernel = touch_fill_constantkHostkAnykNCHWdef();
 int fill_constant_batch_size_likekHostkAnykNCHWdef__use_lite_kernel =
     touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
+int expandkHostkFloatkAnydef__use_lite_kernel = touch_expandkHostkFloatkAnydef();
+int expandkHostkInt32kAnydef__use_lite_kernel = touch_expandkHostkInt32kAnydef();
+int expand_askHostkFloatkAnydef__use_lite_kernel = touch_expand_askHostkFloatkAnydef();
+int stackkHostkFloatkAnydef__use_lite_kernel = touch_stackkHostkFloatkAnydef();
+int stackkHostkInt32kAnydef__use_lite_kernel = touch_stackkHostkInt32kAnydef();
+int unstackkHostkFloatkAnydef__use_lite_kernel = touch_unstackkHostkFloatkAnydef();
+int unstackkHostkFloatkAnyunstack_int32__use_lite_kernel =
+    touch_unstackkHostkFloatkAnyunstack_int32();
+int arg_maxkHostkAnykNCHWfp32__use_lite_kernel = touch_arg_maxkHostkAnykNCHWfp32();
+int arg_maxkHostkAnykNCHWint64__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint64();
+int arg_maxkHostkAnykNCHWint32__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint32();
+int arg_maxkHostkAnykNCHWint16__use_lite_kernel = touch_arg_maxkHostkAnykNCHWint16();
+int arg_maxkHostkAnykNCHWuint8__use_lite_kernel = touch_arg_maxkHostkAnykNCHWuint8();
+int gatherkHostkFloatkNCHWint32int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int32();
+int gatherkHostkFloatkNCHWint64int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int64();
+int gatherkHostkFloatkNCHWint64int32__use_lite_kernel = touch_gatherkHostkFloatkNCHWint64int32();
+int gatherkHostkFloatkNCHWint32int64__use_lite_kernel = touch_gatherkHostkFloatkNCHWint32int64();
+int reduce_allkHostkFloatkNCHWdef__use_lite_kernel = touch_reduce_allkHostkFloatkNCHWdef();
 
 namespace {
 

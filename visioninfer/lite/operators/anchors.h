@@ -20,5 +20,12 @@ int touch_op_fill_constant();
 int touch_op_fill_constant_batch_size_like();
 int touch_op_range();
 int touch_op_cast();
+int touch_op_expand();
+int touch_op_expand_as();
+int touch_op_concat();
+int touch_op_split();
+int touch_op_stack();
+int touch_op_reduce_mean();
+int touch_op_arg_max();
 
 }  // namespace varsok::lite

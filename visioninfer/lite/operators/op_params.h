@@ -10,6 +10,23 @@
 
 namespace varsok::lite::operators {
 
+// Records whose shapes are cached on their one input `x` and one `output`.
+template <typename Record>
+struct CachedOnX : ParamBase {
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {static_cast<Record*>(this)->x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {static_cast<Record*>(this)->output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
+};
+
 struct FeedParam : ParamBase {
   std::vector<TensorLite>* feed_list{nullptr};
   TensorLite* output{nullptr};
@@ -35,7 +52,7 @@ struct LayoutParam : ParamBase {
 };
 
 // "reshape", "reshape2", "flatten", "flatten2". Shapes are cached on X alone.
-struct ReshapeParam : ParamBase {
+struct ReshapeParam : CachedOnX<ReshapeParam> {
   const TensorLite* x{nullptr};
   std::vector<const TensorLite*> shape_tensor_list;
   const TensorLite* shape_tensor{nullptr};
@@ -45,39 +62,15 @@ struct ReshapeParam : ParamBase {
   bool inplace{false};
   int32_t axis{1};
 
-  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {x};
-    return &inputs_;
-  }
-  std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {output};
-    return &outputs_;
-  }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
 // Shapes are cached on X alone.
-struct SqueezeParam : ParamBase {
+struct SqueezeParam : CachedOnX<SqueezeParam> {
   const TensorLite* x{nullptr};
   TensorLite* output{nullptr};
   TensorLite* xshape{nullptr};
   std::vector<int32_t> axes;
 
-  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
-    inputs_ = {x};
-    return &inputs_;
-  }
-  std::vector<TensorLite*>* output_tensor_ptrs() override {
-    outputs_ = {output};
-    return &outputs_;
-  }
-
- private:
-  std::vector<const TensorLite*> inputs_;
-  std::vector<TensorLite*> outputs_;
 };
 
 struct UnsqueezeParam : SqueezeParam {
@@ -120,6 +113,96 @@ struct CastParam : ParamBase {
   TensorLite* output{nullptr};
   int32_t out_dtype{2};
   int32_t in_dtype{2};
+};
+
+struct ExpandParam : ParamBase {
+  const TensorLite* x{nullptr};
+  const TensorLite* times_tensor{nullptr};
+  std::vector<const TensorLite*> times_tensor_list;
+  TensorLite* output{nullptr};
+  std::vector<int32_t> expand_times;
+};
+
+struct ExpandAsParam : ParamBase {
+  const TensorLite* x{nullptr};
+  const TensorLite* target{nullptr};
+  TensorLite* output{nullptr};
+};
+
+// Shapes are cached on the inputs.
+struct ConcatParam : ParamBase {
+  std::vector<TensorLite*> x;
+  TensorLite* output{nullptr};
+  int32_t axis{0};
+  TensorLite* axis_tensor{nullptr};
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_.assign(x.begin(), x.end());
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override {
+    outputs_ = {output};
+    return &outputs_;
+  }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+  std::vector<TensorLite*> outputs_;
+};
+
+struct SplitParam : ParamBase {
+  TensorLite* x{nullptr};
+  std::vector<TensorLite*> output;
+  TensorLite* axis_tensor{nullptr};
+  std::vector<TensorLite> sections_tensor_list;
+  int32_t axis{-1};
+  int32_t num{0};
+  std::vector<int32_t> sections;
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override {
+    inputs_ = {x};
+    return &inputs_;
+  }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return &output; }
+
+ private:
+  std::vector<const TensorLite*> inputs_;
+};
+
+struct StackParam : ParamBase {
+  std::vector<TensorLite*> x;
+  TensorLite* y{nullptr};
+  int32_t axis{0};
+};
+
+struct UnstackParam : ParamBase {
+  const TensorLite* x{nullptr};
+  std::vector<TensorLite*> output;
+  int32_t axis{0};
+  int32_t num{1};
+};
+
+struct ReduceParam : ParamBase {
+  const TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  std::vector<int32_t> dim{0};
+  bool keep_dim{false};
+  bool reduce_all{false};
+};
+
+struct ArgmaxParam : ParamBase {
+  TensorLite* x{nullptr};
+  TensorLite* output{nullptr};
+  int32_t axis{0};
+  int32_t dtype{-1};
+  bool keepdims{false};
+};
+
+struct GatherParam : ParamBase {
+  const TensorLite* X{nullptr};
+  const TensorLite* Index{nullptr};
+  const TensorLite* Axis{nullptr};
+  TensorLite* Out{nullptr};
 };
 
 struct ShapeParam : ParamBase {

@@ -38,6 +38,20 @@ inline std::vector<int32_t> FirstInt32Values(const std::vector<const TensorLite*
   return values;
 }
 
+// The axis from the first element of `axis_tensor` when bound, else `axis`;
+// a negative one counts from `rank`. Fails outside [0, rank).
+inline int64_t ResolveAxis(const TensorLite* axis_tensor, int32_t axis, int64_t rank) {
+  int64_t a = axis;
+  if (axis_tensor != nullptr) {
+    const auto values = Int32Values(*axis_tensor);
+    Check(!values.empty());
+    a = values.front();
+  }
+  if (a < 0) a += rank;
+  Check(a >= 0 && a < rank);
+  return a;
+}
+
 // X's dims behind a leading 0.
 inline std::vector<int64_t> XShapeDims(const TensorLite& x) {
   std::vector<int64_t> dims = {0};

@@ -3,6 +3,7 @@
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/l10n/message_service.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 
 namespace {
@@ -18,7 +19,9 @@ TEST_F(CardAppSourcesTest, CurrentUserAndLanguageComeFromTheApp) {
   clock.flush();
   UserManager::updateCurrentUser(
       std::string(R"({"imid":4242,"corpId":3,"staffEmail":"han.mei@corp.example"})"));
-  installCardAppSources();
+  Api2FrontImpl front;
+  installCardAppSources(front);
+  EXPECT_TRUE(front.dynamicCardReceiver);
   const CardUser user = cardCurrentUser()();
   EXPECT_EQ(user.imid, 4242);
   EXPECT_EQ(user.corpId, 3);

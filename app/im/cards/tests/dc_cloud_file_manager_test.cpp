@@ -6,6 +6,7 @@
 
 #include "app/services/http.h"
 #include "app/services/tests/http_fixture.h"
+#include "platform/service/card_file_store.h"
 
 namespace {
 
@@ -276,6 +277,48 @@ TEST_F(DCCloudFileManagerTest, PreReleaseEnvironmentsUseTheirHost) {
                              "/workflow/api/card/file/client/upload")
         << env;
   }
+}
+
+TEST_F(DCCloudFileManagerTest, RoundTripThroughTheScriptedStore) {
+  service::CardFileStore store(server);
+  const std::string file = write("周报.txt", std::string("bytes\0and more", 14));
+  Outcome up;
+  start(DCCloudFileManager::dcUploadCloudFile("周报.txt", 14, "TXT", "tok", file, into(up)));
+  ASSERT_TRUE(settled(up));
+  ASSERT_EQ(up.result.status, DCFileTransferStatus::done);
+  ASSERT_FALSE(up.result.fid.empty());
+  ASSERT_EQ(store.files().size(), 1u);
+  EXPECT_EQ(store.files().begin()->second.name, "周报.txt");
+
+  Outcome down;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, up.result.fid, path("周报.txt"), "tok",
+                                                into(down)));
+  ASSERT_TRUE(settled(down));
+  EXPECT_EQ(down.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(down.result.localFilePath, path("周报(0).txt"));
+  EXPECT_EQ(read(down.result.localFilePath), std::string("bytes\0and more", 14));
+
+  bool called = false;
+  std::optional<std::string> preview;
+  start(DCCloudFileManager::dcPreviewUrlFetch(up.result.fid, "周报.txt", 14, "tok",
+                                              [&](const std::optional<std::string>& u) {
+                                                called = true;
+                                                preview = u;
+                                              }));
+  ASSERT_TRUE(until([&] { return called; }));
+  EXPECT_TRUE(preview && preview->find(up.result.fid) != std::string::npos);
+
+  // Unknown files and missing tokens come back as error objects.
+  Outcome unknown;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "nope", path("x.bin"), "tok",
+                                                into(unknown)));
+  ASSERT_TRUE(settled(unknown));
+  EXPECT_EQ(unknown.result.status, DCFileTransferStatus::failed);
+  EXPECT_FALSE(fs::exists(path("x.bin")));
+  Outcome noToken;
+  start(DCCloudFileManager::dcUploadCloudFile("a", 14, "TXT", "", file, into(noToken)));
+  ASSERT_TRUE(settled(noToken));
+  EXPECT_EQ(noToken.result.status, DCFileTransferStatus::failed);
 }
 
 TEST(DCCloudFileTablesTest, TypesNamesAndTexts) {

@@ -40,8 +40,11 @@ TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorl
                 {"codec_type", "92"}, {"refer_from", "0"}, {"lid", "me@corp"}, {"name", "Me"},
                 {"anonymous", "0"}, {"meeting", "1"}, {"person_type", "1"}}));
   EXPECT_EQ(join.body, "");
-  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member"}));
+  // The members, then the booked attendees of a video meeting.
+  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member",
+                                                  "multimedia:get_member"}));
   EXPECT_EQ(sent[1].head("member_type"), "0");  // normal
+  EXPECT_EQ(sent[2].head("member_type"), "1");  // waiting to join
   EXPECT_EQ(sent[1].head("cid"), std::to_string(kMeetingCid));
 
   EXPECT_EQ(rtcMethods()[0], "joinConf");
@@ -328,6 +331,36 @@ TEST_F(ConferenceScenarioTest, AMemberJoinsAndLeavesWithTipsAndStatusBar) {
     actions.push_back(bar["action"]);
   EXPECT_EQ(actions, (std::vector<std::string>{"join", "leave"}));
   EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+}
+
+TEST_F(ConferenceScenarioTest, RejectingSendsTheRejectAndCancellingNeedsTheHost) {
+  world.startCall(kMeetingCid + 5, kAlice, kSelf);
+  clock.runUntilIdle();
+  sent.clear();
+  host.clearSent();
+  auto call = meetingRecord(kMeetingCid + 5);
+  call->isMeeting = false;
+  call->callType = ConferenceCallType::double_;
+  call->setClientStatus(ConfClientStatus::incoming);
+  service().currentConf = call;
+  run(service().rejectConference(call, 1));
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:reject"}));
+  EXPECT_EQ(sent[0].head("reason"), "1");
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(call->disconnectCause, 3);  // the local reject of the report wins
+  EXPECT_EQ(call->traceReport.dcrMsg, "local reject");
+  const auto bars = hostCommands("update_conf_bluebar_status");
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars[0]["action"], "reject");
+  EXPECT_EQ(bars[0]["senderUid"], kSelf);
+
+  // A plain member of a meeting cannot cancel it for everyone.
+  auto meeting = joinMeeting();
+  sent.clear();
+  run(service().cancelConference(meeting, 1));
+  EXPECT_TRUE(sentKeys().empty());
+  EXPECT_EQ(meeting->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(meeting->disconnectCause, 5);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "app/services/velacord_state_change_util.h"
 #include "platform/engine/testing/await_task.h"
 #include "platform/host/rtc_standin.h"
+#include "platform/host/rtc_world_link.h"
 #include "platform/service/scenario_world.h"
 
 namespace meeting_testing {
@@ -129,21 +130,6 @@ class WorldHost : public app_testing::HostApiScript {
   std::map<std::string, EncodableValue> rtcOverrides;
 };
 
-// The stand-in follows the world's members.
-class StandinDriver : public service::WorldObserver {
- public:
-  explicit StandinDriver(devhost::RtcStandin& standin) : standin_(standin) {}
-  void onWorldEvent(const service::WorldEvent& e, const service::WorldConference&) override {
-    using K = service::WorldEvent::Kind;
-    if (e.kind == K::memberJoined) standin_.memberJoined(e.cid, e.uid);
-    if (e.kind == K::memberLeft) standin_.memberLeft(e.cid, e.uid);
-    if (e.kind == K::conferenceEnded) standin_.conferenceEnded(e.cid);
-  }
-
- private:
-  devhost::RtcStandin& standin_;
-};
-
 // One line of traffic: "key head=value ..." and the body when there is one.
 struct Sent {
   std::string key;
@@ -162,7 +148,7 @@ class MeetingWorldTest : public ::testing::Test {
 
   MeetingWorldTest()
       : use(clock), world(kSelf), standin(kSelf), toApp(host),
-        driver(std::make_shared<StandinDriver>(standin)) {
+        link(devhost::RtcWorldLink::connect(world, standin)) {
     previousHandler = engine::setUncaughtErrorHandler(
         [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
     host.answerHostEvent("event_log_upload", Value(true));
@@ -201,7 +187,6 @@ class MeetingWorldTest : public ::testing::Test {
     world.addUser(kSelf, "Me");
     world.addUser(kAlice, "Alice");
     world.addUser(kBob, "Bob");
-    world.addObserver(driver);
     world.setPacketSink([this](const service::TcpPacket& packet) {
       if (!connected) return;
       auto response = toBaseResponse(packet);
@@ -373,7 +358,7 @@ class MeetingWorldTest : public ::testing::Test {
   service::ScenarioWorld world;
   devhost::RtcStandin standin;
   WorldHost::ToApp toApp;
-  std::shared_ptr<StandinDriver> driver;
+  std::shared_ptr<devhost::RtcWorldLink> link;
   InMemoryUserDirectory directory;
   QTemporaryDir records;
   std::vector<Sent> sent;

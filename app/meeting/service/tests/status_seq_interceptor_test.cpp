@@ -136,4 +136,22 @@ TEST_F(StatusSeqTest, WithoutACurrentConferenceInCallPassesAndDevicesAreRefused)
   EXPECT_FALSE(seq().cameraStatusNotifyAvailable(kCid, 7, 9, DeviceState::open));
 }
 
+TEST_F(StatusSeqTest, ManagementNotifiesKeepOnlyTheMembersWhoseChangeIsCurrent) {
+  EXPECT_TRUE(seq().micStatusNotifyAvailable(kCid, 7, 20, DeviceState::open));
+  MultimediaManageNotify mute(signal(
+      "manage_notify",
+      HeadMap({{"cid", std::to_string(kCid)}, {"action", "mute"}, {"status_seq", "20"}}),
+      "<manage_notify><member_set><member imid=\"7\"/><member imid=\"8\"/></member_set>"
+      "</manage_notify>"));
+  EXPECT_EQ(service().currentManagedMembers(mute), (std::vector<int64_t>{8}));
+  EXPECT_EQ(cache().micInfos.at(8).state, DeviceState::closeByAdmin);
+  MultimediaManageNotify transfer(signal(
+      "manage_notify",
+      HeadMap({{"cid", std::to_string(kCid)}, {"action", "trans_admin"}, {"status_seq", "3"}}),
+      "<manage_notify><member_set><member imid=\"9\"/></member_set></manage_notify>"));
+  EXPECT_EQ(service().currentManagedMembers(transfer), (std::vector<int64_t>{9}));
+  EXPECT_TRUE(service().currentManagedMembers(transfer).empty());  // an equal number is stale
+  EXPECT_EQ(counted("ReportType.TRANS_ADMIN"), 1);
+}
+
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/json_params.h"
-#include "app/services/tests/services_fixture.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
 
 namespace {
 
@@ -19,25 +18,7 @@ class CountingDeskBar : public ConfEngineDeskTopBar {
   int ready = 0;
 };
 
-class EngineStateTest : public ServicesTest {
- protected:
-  EngineStateTest() {
-    ConfEngineStateUtil::resetForTest();
-    ZelkMeetingChannel::instance().installHandlers();
-    host.answer(kMeetingToHostCommand,
-                [](const Value&) { return std::optional<Value>(EncodableList{Value()}); });
-  }
-  ~EngineStateTest() override { ConfEngineStateUtil::resetForTest(); }
-  std::vector<std::pair<std::string, Json>> hostCommands() {
-    clock.runUntilIdle();
-    std::vector<std::pair<std::string, Json>> out;
-    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
-      const auto& args = v.as<EncodableList>();
-      out.emplace_back(args.at(0).as<std::string>(), fromEncodable(args.at(1)));
-    }
-    return out;
-  }
-};
+class EngineStateTest : public EngineStateFixture {};
 
 TEST_F(EngineStateTest, TypesHaveCodesPositionsAndTextForms) {
   struct Case {

@@ -91,6 +91,117 @@ TEST(VarsokPredictorTest, RunsAReshapeBetweenFeedAndFetch) {
   }
 }
 
+TEST(VarsokPredictorTest, RunsReshapeThenExpand) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"x", "y", "xshape", "z"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* reshape = block->AddOp<lite::general::OpDesc>();
+  reshape->SetType("reshape2");
+  reshape->SetInput("X", {"x"});
+  reshape->SetOutput("Out", {"y"});
+  reshape->SetOutput("XShape", {"xshape"});
+  reshape->SetAttr<std::vector<int32_t>>("shape", {3, -1});
+  auto* expand = block->AddOp<lite::general::OpDesc>();
+  expand->SetType("expand");
+  expand->SetInput("X", {"y"});
+  expand->SetOutput("Out", {"z"});
+  expand->SetAttr<std::vector<int32_t>>("expand_times", {2, 3});
+  lite::testing::AddBoundaryOp(block, "fetch", "z", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({2, 3});
+  float* x = input->mutable_data<float>();
+  for (int i = 0; i < 6; ++i) x[i] = static_cast<float>(10 + i);
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{6, 6}));
+  // Out[i][j] = Y[i mod 3][j mod 2], Y[r][c] = X element r * 2 + c.
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      EXPECT_EQ(output->data<float>()[i * 6 + j], x[(i % 3) * 2 + (j % 2)]) << i << "," << j;
+    }
+  }
+}
+
+TEST(VarsokPredictorTest, RunsUnsqueezeThenStack) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  for (const char* name : {"a", "b", "ua", "ub", "sa", "sb", "y"}) {
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  }
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "a", 0);
+  lite::testing::AddBoundaryOp(block, "feed", "b", 1);
+  for (const char* in : {"a", "b"}) {
+    auto* op = block->AddOp<lite::general::OpDesc>();
+    op->SetType("unsqueeze2");
+    op->SetInput("X", {in});
+    op->SetOutput("Out", {std::string("u") + in});
+    op->SetOutput("XShape", {std::string("s") + in});
+    op->SetAttr<std::vector<int32_t>>("axes", {1});
+  }
+  auto* stack = block->AddOp<lite::general::OpDesc>();
+  stack->SetType("stack");
+  stack->SetInput("X", {"ua", "ub"});
+  stack->SetOutput("Y", {"y"});
+  stack->SetAttr<int32_t>("axis", -1);
+  lite::testing::AddBoundaryOp(block, "fetch", "y", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  for (int i = 0; i < 2; ++i) {
+    auto input = predictor->GetInput(i);
+    input->Resize({3});
+    float* data = input->mutable_data<float>();
+    for (int j = 0; j < 3; ++j) data[j] = static_cast<float>(10 * i + j);
+  }
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{3, 1, 2}));
+  // Y[j][0][k] = input k element j.
+  std::vector<float> y(6);
+  output->CopyToCpu(y.data());
+  EXPECT_EQ(y, (std::vector<float>{0, 10, 1, 11, 2, 12}));
+}
+
+TEST(VarsokPredictorTest, RunsArgMax) {
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  lite::testing::AddVar(block, "x", lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddVar(block, "idx", lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* op = block->AddOp<lite::general::OpDesc>();
+  op->SetType("arg_max");
+  op->SetInput("X", {"x"});
+  op->SetOutput("Out", {"idx"});
+  op->SetAttr<int64_t>("axis", -1);
+  op->SetAttr<int32_t>("dtype", 2);
+  lite::testing::AddBoundaryOp(block, "fetch", "idx", 0);
+  TempDir dir;
+  lite::Scope scope;
+  auto predictor = FromFile(SaveModel(program, scope, dir, 2));
+  auto input = predictor->GetInput(0);
+  input->Resize({3, 4});
+  const std::vector<float> x = {0, 5, 5, 1, 9, 2, 3, 4, -1, -3, -2, -1};
+  std::copy(x.begin(), x.end(), input->mutable_data<float>());
+  predictor->Run();
+  auto output = predictor->GetOutput(0);
+  ASSERT_EQ(output->shape(), (std::vector<int64_t>{3}));
+  std::vector<int> idx(3);
+  output->CopyToCpu(idx.data());
+  EXPECT_EQ(idx, (std::vector<int>{2, 0, 3}));
+}
+
 TEST(VarsokPredictorTest, RunsFillConstantAndRange) {
   lite::general::ProgramDesc program;
   auto* block = program.AddBlock<lite::general::BlockDesc>();

@@ -21,5 +21,22 @@ int touch_rangekHostkFloatkAnydef();
 int touch_rangekHostkInt32kAnydef();
 int touch_fill_constantkHostkAnykNCHWdef();
 int touch_fill_constant_batch_size_likekHostkAnykNCHWdef();
+int touch_expandkHostkFloatkAnydef();
+int touch_expandkHostkInt32kAnydef();
+int touch_expand_askHostkFloatkAnydef();
+int touch_stackkHostkFloatkAnydef();
+int touch_stackkHostkInt32kAnydef();
+int touch_unstackkHostkFloatkAnydef();
+int touch_unstackkHostkFloatkAnyunstack_int32();
+int touch_arg_maxkHostkAnykNCHWfp32();
+int touch_arg_maxkHostkAnykNCHWint64();
+int touch_arg_maxkHostkAnykNCHWint32();
+int touch_arg_maxkHostkAnykNCHWint16();
+int touch_arg_maxkHostkAnykNCHWuint8();
+int touch_gatherkHostkFloatkNCHWint32int32();
+int touch_gatherkHostkFloatkNCHWint64int64();
+int touch_gatherkHostkFloatkNCHWint64int32();
+int touch_gatherkHostkFloatkNCHWint32int64();
+int touch_reduce_allkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

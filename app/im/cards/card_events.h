@@ -1,0 +1,66 @@
+#pragma once
+// The card event records of the engine's event bus, and the receiver that
+// turns the host's "dc_*" messages into them. The host sends their
+// parameters Base64-encoded (white space standing for "+"), except
+// "drop_down_visible_change", which comes as plain JSON.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/services/event_bus.h"
+#include "app/services/host_message_receiver.h"
+
+struct DynamicCardContentUpdateEvent {
+  nlohmann::ordered_json params;
+  // The length of "card_info" (0 when absent).
+  size_t getCardShowCount() const;
+  // "card_bg_color" of the first "card_info" element; none when there is none.
+  std::optional<nlohmann::ordered_json> getCardBGColor() const;
+  // The single-card map of "card1" or "card2"; {} (with a warning) otherwise.
+  nlohmann::ordered_json getDynamicCardParamsByCardSeq(const std::string& sequence) const;
+};
+struct DCCardMaxWidthEvent {
+  double width = 0;
+};
+struct DCPopWindowCloseEvent {};
+struct DCCardDestroyEvent {};
+struct DCBrowserOpenCloseEvent {
+  std::optional<std::string> event;
+  static DCBrowserOpenCloseEvent fromParams(const nlohmann::ordered_json& map);
+};
+struct DCTextFieldRequestFocusEvent {
+  std::optional<std::string> textFieldId;
+  static DCTextFieldRequestFocusEvent fromParams(const nlohmann::ordered_json& map);
+};
+struct DCTempContentUpdateEvent {};
+struct DynamicCardSelcectAllEvent {};
+struct RichTextEllipsisEvent {
+  std::string key;
+};
+struct DropDownStateEvent {
+  std::string popoverId;
+  bool visible = false;
+};
+struct GroupRobotPanelDynamicCardNotifyEvent {
+  NA2FrontMessage message;
+};
+
+// Two-card messages into one map per card: "msg_unique_key", "chat_info"
+// (its "flag" replaced by the card's own) and the card's entries over them.
+class MultiDynamicCardUtil {
+ public:
+  static std::vector<nlohmann::ordered_json> changeMultiToSingleDataList(
+      const nlohmann::ordered_json& map);
+};
+
+// A message it cannot read is dropped with a log line; nothing escapes.
+class DynamicCardReceiver : public HostMessageReceiver {
+ public:
+  explicit DynamicCardReceiver(EventBus& bus) : bus_(bus) {}
+  void onReceiveMsg(const NA2FrontMessage& message) override;
+
+ private:
+  void handle(NA2FrontMessage message);
+  EventBus& bus_;
+};

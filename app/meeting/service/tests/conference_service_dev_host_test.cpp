@@ -1,0 +1,142 @@
+// Joining a meeting by number end to end: the engine's meeting services on a
+// real socket to the real dev host, with the embedded scenario world and the
+// RTC stand-in behind it. The engine's timers run on a virtual clock that
+// moves in small steps while the socket traffic flows for real.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/velacord_state_change_util.h"
+#include "app/shell/app_runtime.h"
+#include "platform/engine/default_messenger.h"
+#include "platform/engine/future.h"
+#include "platform/engine/host_connection.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/engine/uncaught_errors.h"
+#include "platform/host/config_report_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/rtc_standin_host.h"
+#include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
+
+namespace {
+
+constexpr int64_t kMeeting = 880001;
+
+// Runs the loop, moving the virtual clock 10 ms a turn, until `done` holds;
+// false after 60 s of virtual time.
+bool settle(engine::testing::VirtualScheduler& clock, const std::function<bool()>& done) {
+  for (int turn = 0; turn < 6000; ++turn) {
+    if (done()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    clock.advance(10);
+  }
+  return done();
+}
+
+TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
+  engine::testing::qtApp();
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  auto owned = service::ScenarioWorld::withDefaultScenario(devhost::developmentUser().imid.value());
+  service::ScenarioWorld* world = owned.get();
+  devhost::HostSettings settings;
+  settings.dataDir = data.path().toStdString();
+  devhost::DevHost host(settings, std::move(owned));
+  devhost::HostApiService api(host);
+  const service::DynamicConfig config;
+  devhost::installConfigAndReportEvents(api, config);
+  devhost::installMeetingEvents(api, host);
+  devhost::WindowEvents windows(host, api);
+  devhost::RtcStandinHost rtc(host);
+  rtc.standin().setFrameRate(0);
+
+  const devhost::EngineId id = host.expectEngine("/ConfMainWindow");
+  auto link = engine::HostConnection::open(
+      QString::fromStdString(host.engine(id)->info().socketPath), 2000);
+  ASSERT_TRUE(engine::testing::waitUntil([&] { return host.engine(id)->isConnected(); }));
+
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use(clock);
+  std::vector<std::string> uncaught;
+  auto previous = engine::setUncaughtErrorHandler(
+      [&](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
+  engine::setDefaultMessenger(&link->messenger());
+  AppRuntime::instance().init();
+  InMemoryUserDirectory directory;
+  directory.current_ = devhost::developmentUser();
+  MeetingUserDirectory::setCurrent(&directory);
+  ZelkMeetingChannel::instance().installHandlers();
+  FrontCommSdkTexture::instance().reset();
+  ZelkTeklSdkWrapper::resetInstance();
+  ZelkMeetingModuleCenter::resetForTest();
+  AppRuntime::instance().isMeetingMainInitialized = false;
+  AppRuntime::instance().initMeetingMain();
+  auto& service = ZelkMeetingModuleCenter::shared().conferenceService();
+  auto& wrapper = ZelkTeklSdkWrapper::instance();
+  auto ready = engine::toFuture(wrapper.init());
+  ASSERT_TRUE(settle(clock, [&] { return ready.isCompleted(); }));
+  VelacordStateChangeUtil::currentUserState() = ZelkUserState::loggedin;
+  wrapper.registerSdk();
+  ASSERT_TRUE(settle(clock, [&] { return wrapper.sdkRegisterState == 1; }));
+
+  // The meeting as the join-by-number command gives it.
+  auto conference = std::make_shared<Conference>();
+  conference->cid = kMeeting;
+  conference->oppositeId = world->conference(kMeeting)->id;
+  conference->sid = world->conference(kMeeting)->sid;
+  conference->isMeeting = true;
+  conference->mediaType = MediaType::video;
+  conference->setCurrentMember(ConferenceMember::create(directory.current_->imid.value(),
+                                                        std::nullopt, "Me"));
+  auto joining = engine::toFuture(service.joinConference(conference));
+  ASSERT_TRUE(settle(clock, [&] {
+    return joining.isCompleted() && conference->joinedMembers.size() == 3;
+  }));
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(wrapper.sdkCallState(kMeeting), ZelkTeklCallStateType::connected);
+  EXPECT_EQ(world->conference(kMeeting)->joinedCount(), 3u);
+
+  // A colleague leaves and comes back.
+  world->run("leave 880001 10003");
+  ASSERT_TRUE(settle(clock, [&] { return conference->joinedMembers.size() == 2; }));
+  ASSERT_TRUE(conference->getMemberById(10003));
+  EXPECT_EQ(conference->getMemberById(10003)->status(), ConfMemberStatus::leave);
+  world->run("join 880001 10003");
+  ASSERT_TRUE(settle(clock, [&] { return conference->joinedMembers.size() == 3; }));
+  EXPECT_EQ(conference->getMemberById(10003)->status(), ConfMemberStatus::inCall);
+
+  // The user leaves: the world lets go of the user, the media call ends.
+  auto leaving = engine::toFuture(service.leaveConference(conference));
+  ASSERT_TRUE(settle(clock, [&] { return leaving.isCompleted(); }));
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 1);
+  EXPECT_TRUE(service.currentConf->isPlaceholderConf);
+  ASSERT_TRUE(settle(clock, [&] { return world->conference(kMeeting)->joinedCount() == 2; }));
+  EXPECT_TRUE(settle(clock, [&] {
+    return wrapper.sdkCallState(kMeeting) == ZelkTeklCallStateType::disconnected;
+  }));
+
+  // The rest of the end (the end ring, the reports) runs out without errors.
+  for (int turn = 0; turn < 300; ++turn) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    clock.advance(10);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  ZelkMeetingModuleCenter::resetForTest();
+  MeetingUserDirectory::setCurrent(nullptr);
+  engine::setDefaultMessenger(nullptr);
+  engine::setUncaughtErrorHandler(previous);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "casting/mirror/sound_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "casting/mirror/tests/stub_recorder.h"
+#include "casting/test_tools/box/box_aac_decoder.h"
+
+namespace casting {
+namespace {
+
+struct Recorder : testing::StubRecorder, NXScreenRecorderDelegate {
+  Recorder() { delegate = this; }
+  void gotAudioAACEncodedData(const std::vector<uint8_t>& d) override { units.push_back(d); }
+  std::vector<std::vector<uint8_t>> units;
+};
+
+std::vector<uint8_t> samples(std::initializer_list<int16_t> values) {
+  std::vector<uint8_t> out(values.size() * 2);
+  std::memcpy(out.data(), values.begin(), out.size());
+  return out;
+}
+
+std::vector<int16_t> asSamples(const std::vector<uint8_t>& b) {
+  std::vector<int16_t> out(b.size() / 2);
+  std::memcpy(out.data(), b.data(), out.size() * 2);
+  return out;
+}
+
+// A stereo sine of `hz` as interleaved 16-bit samples.
+std::vector<uint8_t> tone(double hz, size_t frames, size_t offset = 0) {
+  std::vector<uint8_t> out(frames * 4);
+  for (size_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<int16_t>(12000 * std::sin(2 * M_PI * hz * (i + offset) / 44100.0));
+    std::memcpy(out.data() + 4 * i, &s, 2);
+    std::memcpy(out.data() + 4 * i + 2, &s, 2);
+  }
+  return out;
+}
+
+TEST(SoundGainTest, VolumeMuteUnreadAndSuspended) {
+  const auto input = samples({1000, -1000, 32767, -32768, 7});
+  const struct {
+    double volume;
+    bool suspended;
+    std::vector<int16_t> out;
+  } cases[] = {
+      {-1.0, false, {1000, -1000, 32767, -32768, 7}},  // not read yet: unchanged
+      {0.0, false, {0, 0, 0, 0, 7}},                   // muted; a trailing half frame stays
+      {0.5, false, {499, -500, 16383, -16384, 7}},     // × 32767 / 65536
+      {0.5, true, {0, 0, 0, 0, 7}},                    // suspended
+      {-1.0, true, {0, 0, 0, 0, 7}},
+  };
+  for (const auto& c : cases) {
+    auto pcm = input;
+    NXScreenRecorderSound::applyGain(pcm, c.volume, c.suspended);
+    EXPECT_EQ(asSamples(pcm), c.out) << c.volume << c.suspended;
+  }
+}
+
+TEST(SoundEncoderTest, ChunksAreStagedAndCutInto1920ByteFrames) {
+  Recorder r;
+  NXScreenRecorderSound sound(r);
+  ASSERT_EQ(sound.initAudioEncoder(), 0);
+  sound.audioEncoder(std::vector<uint8_t>(3840));
+  EXPECT_EQ(sound.framesEncoded(), 2u);
+  EXPECT_EQ(sound.staged(), 0u);
+  sound.audioEncoder(std::vector<uint8_t>(1000));
+  EXPECT_EQ(sound.framesEncoded(), 2u);
+  EXPECT_EQ(sound.staged(), 1000u);
+  sound.audioEncoder(std::vector<uint8_t>(1000));
+  EXPECT_EQ(sound.framesEncoded(), 3u);
+  EXPECT_EQ(sound.staged(), 80u);
+  sound.audioEncoder(std::vector<uint8_t>(16384));  // too large: dropped
+  sound.audioEncoder({});
+  EXPECT_EQ(sound.staged(), 80u);
+  sound.audioEncoder(std::vector<uint8_t>(16383));  // accepted, and nothing overflows
+  EXPECT_EQ(sound.framesEncoded(), 3u + (80 + 16383) / 1920);
+  EXPECT_EQ(sound.staged(), (80 + 16383) % 1920);
+  for (const auto& unit : r.units) EXPECT_LE(unit.size(), NXScreenRecorderSound::kOutputCapacity);
+}
+
+TEST(SoundEncoderTest, AOneKilohertzToneReachesTheBoxsDecoderAtOneKilohertz) {
+  Recorder r;
+  NXScreenRecorderSound sound(r);
+  ASSERT_EQ(sound.initAudioEncoder(), 0);
+  sound.setSystemVolume(1.0);
+  for (size_t i = 0; i < 100; ++i) sound.audioEncoder(tone(1000, 441, i * 441));
+  ASSERT_GE(r.units.size(), 80u);
+  box::BoxAacDecoder decoder(NXScreenRecorderSound::audioSpecificConfig());
+  ASSERT_TRUE(decoder.ready());
+  std::vector<int16_t> left;
+  for (const auto& unit : r.units) {
+    const auto pcm = decoder.decode(unit);
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) left.push_back(pcm[i]);
+  }
+  ASSERT_GT(left.size(), 44100u / 2);
+  // Past the codec's delay: count rising zero crossings over half a second.
+  const size_t from = 4800, n = 22050;
+  int crossings = 0;
+  double energy = 0;
+  for (size_t i = from + 1; i < from + n; ++i) {
+    crossings += left[i - 1] < 0 && left[i] >= 0;
+    energy += double(left[i]) * left[i];
+  }
+  EXPECT_NEAR(crossings * 2.0, 1000.0, 20.0);
+  EXPECT_GT(std::sqrt(energy / n), 4000.0);  // the tone, not silence
+  // Muted, the same tone decodes to near silence.
+  sound.setSystemVolume(0.0);
+  r.units.clear();
+  for (size_t i = 0; i < 20; ++i) sound.audioEncoder(tone(1000, 441, i * 441));
+  double quiet = 0;
+  size_t count = 0;
+  // Past the units the codec's delay still fills with the tone.
+  for (size_t u = 0; u < r.units.size(); ++u) {
+    const auto pcm = decoder.decode(r.units[u]);
+    if (u < 8) continue;
+    for (int16_t s : pcm) quiet += double(s) * s, ++count;
+  }
+  ASSERT_GT(count, 0u);
+  EXPECT_LT(std::sqrt(quiet / count), 600.0);
+}
+
+}  // namespace
+}  // namespace casting

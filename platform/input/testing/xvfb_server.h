@@ -1,0 +1,73 @@
+#pragma once
+// An Xvfb server for a test: started on a display it picks itself, stopped
+// (by its pid) when the object goes.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace input::testing {
+
+class XvfbServer {
+ public:
+  explicit XvfbServer(const char* screen = "640x480x24") {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      // -noreset: the drawing of a client that has gone stays on the screen.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Read up to the newline: the server writes it after the number, and a
+    // pipe closed before that ends the server.
+    std::string number;
+    char ch = 0;
+    while (number.size() < 8 && read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
+    close(fds[0]);
+    if (number.empty() || ch != '\n') return;
+    // The number can come before the socket takes connections: wait (bounded).
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (int i = 0; i < 100; ++i) {
+      if (accepts(path)) {
+        display_ = ":" + number;
+        return;
+      }
+      usleep(20000);
+    }
+  }
+  ~XvfbServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  // Empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  static bool accepts(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace input::testing

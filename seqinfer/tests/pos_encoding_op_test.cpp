@@ -1,0 +1,141 @@
+// The position encoding in one-operator models: the three variants against
+// float64, positions from the current frame count, unit durations, and
+// every refusal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "op_model.h"
+#include "report_capture.h"
+#include "vectors.h"
+
+namespace {
+
+using namespace seqinfer_test;
+using A = AttrSpec;
+
+OpModel normed(const std::string& type, const NamedCase& c, bool layer_norm = true) {
+  const int D = c.i("D");
+  OpModel m{"pos_encoding",
+            {OpInput::Fed("x"), OpInput::Const("s", {D}, c.f("s")), OpInput::Const("b", {D}, c.f("b"))},
+            {A::Str("encoding_type", type), A::Int("has_layer_norm", layer_norm)}};
+  return m;
+}
+
+TEST(PosEncodingOpTest, VariantsMatchReference) {
+  const auto all = named_cases("pos_encoding");
+  ASSERT_EQ(all.size(), 4u);
+  for (const auto& c : all) {
+    const int R = c.i("R"), D = c.i("D");
+    if (c.i("variant") == 0) {
+      OpGraph g({"pos_encoding", {OpInput::Fed("x")},
+                 {A::Int("out_dim", D), A::Int("col_mode", c.i("col_mode"))}});
+      ASSERT_TRUE(g.run({{std::vector<float>(R, 0.0f), {R, 1}}})) << c.name;
+      EXPECT_EQ(g.dims(), (std::vector<int32_t>{R, D}));
+      expect_all_near(g.y(), c.a.at("y"), c.name);
+    } else {
+      // has_layer_norm does not switch off scorelib's normalisation.
+      OpGraph g(normed(c.i("variant") == 1 ? "scorelib" : "tf", c, c.i("variant") == 2));
+      ASSERT_NE(g.graph, nullptr) << c.name;
+      if (c.i("variant") == 1) ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(c.i("cur")));
+      ASSERT_TRUE(g.run({{c.f("x"), {R, D}}})) << c.name;
+      expect_all_near(g.y(), c.a.at("y"), c.name);
+    }
+  }
+  // Column-parity row 0 is 0 1 0 1.
+  OpGraph g({"pos_encoding", {OpInput::Fed("x")}, {A::Int("out_dim", 4)}});
+  ASSERT_TRUE(g.run({{{0, 0}, {2, 1}}}));
+  const auto y = g.y();
+  EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 4), (std::vector<float>{0, 1, 0, 1}));
+}
+
+// Durations 2.4, 0.4, 1.6 give 2, 0 and 2 frames: 0.5 1 0.5 1 in the new
+// column; a learned table gives row c + r.
+TEST(PosEncodingOpTest, DurationsAndLearnedTable) {
+  OpModel v1{"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("d")},
+             {A::Str("encoding_type", "version1"), A::Int("has_layer_norm", 0),
+              A::Int("version1_duration_times", 1), A::Int("version1_duration_dim", 1)}};
+  OpGraph g(v1);
+  ASSERT_TRUE(g.run({{{1, 2, 3, 4, 5, 6, 7, 8}, {4, 2}}, {{9, 2.4f, 9, 0.4f, 9, 1.6f}, {3, 2}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{4, 3}));
+  EXPECT_EQ(g.y(), (std::vector<float>{1, 2, 0.5f, 3, 4, 1, 5, 6, 0.5f, 7, 8, 1}));
+  {
+    ReportCapture log;
+    EXPECT_FALSE(g.run({{std::vector<float>(10, 1), {5, 2}}, {{9, 2.4f, 9, 0.4f, 9, 1.6f}, {3, 2}}}));
+    EXPECT_TRUE(log.contains("total_length == x->size(0) was not true."));
+    EXPECT_FALSE(g.run({{std::vector<float>(2, 1), {1, 2}}, {{9, 2.0f, 9, -1.0f}, {2, 2}}}));
+    EXPECT_TRUE(log.contains("frames >= 0 && frames <= static_cast<float>(INT32_MAX) was not true."));
+  }
+  // Table row v holds v in every column; scale 1 and shift 0 leave the
+  // normalised x + row.
+  std::vector<float> table;
+  for (int v = 0; v < 4; ++v)
+    for (int c = 0; c < 2; ++c) table.push_back(static_cast<float>(v * (c + 1)));
+  OpModel learned{"pos_encoding",
+                  {OpInput::Fed("x"), OpInput::Const("s", {2}, {1, 1}), OpInput::Const("b", {2}, {0, 0}),
+                   OpInput::Const("w", {4, 2}, table)}};
+  OpGraph t(learned);
+  ASSERT_TRUE(t.graph->_operators[0]->set_cur_frames(2));
+  ASSERT_TRUE(t.run({{{0, 0, 0, 0}, {2, 2}}}));
+  // Rows (2, 4) and (3, 6) normalise to (−1, 1).
+  const auto y = t.y();
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(y[k], k % 2 ? 1.0 : -1.0, 1e-5) << k;
+  ReportCapture log;
+  ASSERT_TRUE(t.graph->_operators[0]->set_cur_frames(3));
+  EXPECT_FALSE(t.run({{{0, 0, 0, 0}, {2, 2}}}));
+  EXPECT_TRUE(log.contains("kesto_embedding(make_matrix<const float>(positions, rows, 1), _inputs[3], p) was not true."));
+}
+
+TEST(PosEncodingOpTest, RefusedModelsAndInputs) {
+  const auto c = named_cases("pos_encoding").at(3);  // tf, D 6
+  const OpModel one{"pos_encoding", {OpInput::Fed("x")}};
+  auto one_with = [&](std::vector<AttrSpec> a) {
+    OpModel m = one;
+    m.attrs = std::move(a);
+    return m;
+  };
+  OpModel two = {"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("y")}};
+  OpModel table_wide = normed("scorelib", c);
+  table_wide.inputs.push_back(OpInput::Const("w", {2, 5}, std::vector<float>(10, 0)));
+  struct Case {
+    OpModel m;
+    std::vector<int32_t> x_dims;
+    const char* report;
+  } cases[] = {
+      {one_with({A::Str("encoding_type", "rope")}), {},
+       "_encoding_type == \"scorelib\" || _encoding_type == \"tf\" || _encoding_type == \"version1\""},
+      {two, {}, "input_num >= 3u || input_num == 1u"},
+      {one, {}, "_out_dim > 0"},
+      {one_with({A::Int("out_dim", 4), A::Int("col_mode", -1)}), {}, "_col_mode == 0 || _col_mode == 1"},
+      {one_with({A::Int("out_dim", 4), A::Int("col_mode", 2)}), {}, "_col_mode == 0 || _col_mode == 1"},
+      {one_with({A::Int("out_dim", 3), A::Int("col_mode", 1)}), {}, "_col_mode == 0 || _out_dim >= 4"},
+      {table_wide, {}, "w->raw_width() == s->size()"},
+      {one_with({A::Str("encoding_type", "tf")}), {},
+       "(input_num == 3u && _has_layer_norm) || (input_num == 1u && !_has_layer_norm)"},
+      {normed("tf", c, false), {},
+       "(input_num == 3u && _has_layer_norm) || (input_num == 1u && !_has_layer_norm)"},
+      {one_with({A::Str("encoding_type", "tf"), A::Int("has_layer_norm", 0)}), {2, 3},
+       "x->size(1) >= 4"},
+      {normed("tf", c), {2, 5}, "_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1)"},
+      {normed("scorelib", c), {2, 5},
+       "_inputs[1]->size() == x->size(1) && _inputs[2]->size() == x->size(1)"},
+      {one_with({A::Str("encoding_type", "version1")}), {},
+       "(input_num == 4u && _has_layer_norm) || (input_num == 2u && !_has_layer_norm)"},
+      {{"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("d")},
+        {A::Str("encoding_type", "version1"), A::Int("has_layer_norm", 0)}},
+       {},
+       "_version1_duration_times >= 0"},
+  };
+  for (const auto& k : cases) expect_refused(k.m, k.x_dims, k.report);
+  ReportCapture log;
+  OpGraph g({"pos_encoding", {OpInput::Fed("x"), OpInput::Fed("d")},
+             {A::Str("encoding_type", "version1"), A::Int("has_layer_norm", 0),
+              A::Int("version1_duration_times", 1), A::Int("version1_duration_dim", 2)}});
+  EXPECT_FALSE(g.run({{{1, 2}, {1, 2}}, {{1, 1}, {1, 2}}}));
+  EXPECT_TRUE(log.contains(
+      "_version1_duration_dim >= 0 && _version1_duration_dim < _inputs[1]->size(1) was not true."));
+}
+
+}  // namespace

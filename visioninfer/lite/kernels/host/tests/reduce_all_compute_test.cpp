@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/operators/op_params.h"
+
+namespace varsok::lite::kernels::host {
+namespace {
+
+std::optional<std::vector<bool>> ReduceAll(std::vector<int64_t> dims, std::vector<bool> values,
+                                           std::vector<int32_t> axes, int64_t out_count) {
+  TensorLite x;
+  x.Resize(dims);
+  std::copy(values.begin(), values.end(), x.mutable_data<bool>());
+  TensorLite out;
+  out.Resize(std::vector<int64_t>{out_count});
+  operators::ReduceParam param;
+  param.x = &x;
+  param.output = &out;
+  param.dim = axes;
+  auto kernels = KernelFactory::Global().Create("reduce_all", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  auto& kernel = kernels.front();
+  kernel->SetParam(param);
+  try {
+    kernel->Run();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return std::vector<bool>(out.data<bool>(), out.data<bool>() + out.numel());
+}
+
+using Bools = std::vector<bool>;
+
+TEST(ReduceAllComputeTest, AndsOverTheListedAxes) {
+  const Bools x = {true, true, true, false};
+  EXPECT_EQ(ReduceAll({2, 2}, x, {1}, 2), Bools({true, false}));
+  EXPECT_EQ(ReduceAll({2, 2}, x, {0}, 2), Bools({true, false}));
+  EXPECT_EQ(ReduceAll({2, 2}, x, {}, 1), Bools({false}));
+  EXPECT_EQ(ReduceAll({2, 2}, x, {-1}, 2), Bools({true, false}));
+  EXPECT_EQ(ReduceAll({2, 2}, x, {0, 1}, 1), Bools({false}));
+  // Rank 3 [A, B, D] with dim [2] is the H axis: A x B results.
+  const Bools y = {true, true, false, true, true, true};
+  EXPECT_EQ(ReduceAll({1, 3, 2}, y, {2}, 3), Bools({true, false, true}));
+  EXPECT_EQ(ReduceAll({1, 3, 2}, y, {1, 2}, 1), Bools({false}));
+  EXPECT_EQ(ReduceAll({2, 0}, {}, {1}, 2), Bools({true, true}));
+  // Unsupported lists, rank 5, and an Out shaped for another result fail.
+  EXPECT_EQ(ReduceAll({2, 2}, x, {1, 0}, 1), std::nullopt);
+  EXPECT_EQ(ReduceAll({2, 2, 1}, x, {0, 2}, 2), std::nullopt);
+  EXPECT_EQ(ReduceAll({2, 2, 1}, x, {0, 1, 2}, 1), std::nullopt);
+  EXPECT_EQ(ReduceAll({1, 1, 1, 1, 4}, x, {}, 1), std::nullopt);
+  EXPECT_EQ(ReduceAll({2, 2}, x, {1}, 3), std::nullopt);
+}
+
+}  // namespace
+}  // namespace varsok::lite::kernels::host

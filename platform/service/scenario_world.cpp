@@ -829,7 +829,11 @@ void ScenarioWorld::onStatus(const TcpCommand& c) {
   for (const auto& [k, v] : c.heads)
     if (k != "plat" && k != "uid" && k != "cid" && k != "action") extra.emplace_back(k, v);
   reportStatus(cid, hostUid_, extra);
-  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}, {"cid", std::to_string(cid)}});
+  Heads heads = {{"uid", std::to_string(hostUid_)}, {"cid", std::to_string(cid)}};
+  // The service hands the share text back as it stored it.
+  for (const auto& [k, v] : c.heads)
+    if (k == "share_data") heads.emplace_back(k, v);
+  reply(c, 200, {}, heads);
 }
 
 void ScenarioWorld::onQueryUsrConf(const TcpCommand& c) {

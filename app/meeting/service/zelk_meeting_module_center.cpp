@@ -3,7 +3,9 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/app_runtime.h"
@@ -52,6 +54,12 @@ void ZelkMeetingModuleCenter::init() {
   auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();
   registerService<ZelkMeetingFeedbackServiceProtocol>(feedback);
   conference->registerListener(audio);
+  auto video = ZelkMeetingBaseService::make<ZelkMeetingVideoService>();
+  registerService<ZelkMeetingVideoServiceProtocol>(video);
+  conference->registerListener(video);
+  auto content = ZelkMeetingBaseService::make<ZelkMeetingContentService>();
+  registerService<ZelkMeetingContentServiceProtocol>(content);
+  conference->registerListener(content);
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(

@@ -14,6 +14,8 @@ class ZelkMeetingAudioService;
 class ZelkMeetingFeedBackService;
 class ZelkMeetingAPIService;
 class ZelkMeetingProximitySensorService;
+class ZelkMeetingVideoService;
+class ZelkMeetingContentService;
 
 // The protocol types of the services built here: each service class is its
 // own protocol.
@@ -22,6 +24,8 @@ using ZelkMeetingAudioServiceProtocol = ZelkMeetingAudioService;
 using ZelkMeetingFeedbackServiceProtocol = ZelkMeetingFeedBackService;
 using ZelkMeetingAPIServiceProtocol = ZelkMeetingAPIService;
 using ZelkMeetingProximitySensorServiceProtocol = ZelkMeetingProximitySensorService;
+using ZelkMeetingVideoServiceProtocol = ZelkMeetingVideoService;
+using ZelkMeetingContentServiceProtocol = ZelkMeetingContentService;
 
 // conferenceService() in an engine that never ran init.
 class MeetingServiceMissing : public std::logic_error {

@@ -1,13 +1,200 @@
 #include "app/meeting/model/config/ar_config_logic.h"
 
+#include <nlohmann/json.hpp>
+
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/zelk_meeting_host_api.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr char kTag[] = "ArConfigLogic";
+
+struct BeautyFilter {
+  const char* key;
+  ArFaceBeautyType type;
+  const char* filterType;
+  const char* filterKey;
+};
+
+constexpr BeautyFilter kFilters[] = {
+    {"smooth", ArFaceBeautyType::beautyTypeSmooth, "globalSkinFilter", "intensity_smooth"},
+    {"white", ArFaceBeautyType::beautyTypeWhite, "globalSkinFilter", "intensity_white"},
+    {"scale_eye", ArFaceBeautyType::beautyTypeEyeScale, "globalFaceFilter", "eyeScale"},
+    {"thin_face", ArFaceBeautyType::beautyTypeFaceThin, "globalFaceFilter", "faceThin"},
+};
+
+const BeautyFilter* filterOf(ArFaceBeautyType type) {
+  for (const auto& f : kFilters)
+    if (f.type == type) return &f;
+  return nullptr;
+}
+
+QCoro::Task<std::string> storedText(const char* name) {
+  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
+  const auto text = co_await store->getString(ZelkAppConfigStorage::_userSaveKey(name));
+  co_return text.value_or("");
+}
+
+QCoro::Task<bool> storeText(const char* name, std::string value) {
+  KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
+  co_return co_await store->set(ZelkAppConfigStorage::_userSaveKey(name),
+                                channels::EncodableValue(std::move(value)));
+}
+
+ARSettingHostApi& hostApi() {
+  static ARSettingHostApi api;
+  return api;
+}
+
+}  // namespace
+
+bool ArConfigLogic::lastSettingApplied = false;
 
 QCoro::Task<bool> ArConfigLogic::getArBeautySwitch() {
-  co_return co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref("voip_ar_beauty_switch");
+  co_return co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref(kBeautySwitch);
+}
+
+QCoro::Task<bool> ArConfigLogic::getArVideoMirrorSwitch() {
+  co_return co_await ZelkAppConfigStorage::getBoolValueFromUserSharePref(kMirrorSwitch, true);
 }
 
 QCoro::Task<std::optional<std::string>> ArConfigLogic::getARVirtualBgSelectedItem() {
   KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
-  co_return co_await store->getString(
-      ZelkAppConfigStorage::_userSaveKey("ar_virtual_bg_selected_item"));
+  co_return co_await store->getString(ZelkAppConfigStorage::_userSaveKey(kBgSelectedItem));
+}
+
+QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getProgressFromSharePref() {
+  const std::string text = co_await storedText(kBeautyProgress);
+  std::map<std::string, int64_t> values;
+  if (text.empty()) co_return values;
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) throw ArSettingFormatError("beauty strengths are not an object: " + text);
+  for (const auto& [key, value] : json.items()) {
+    if (!value.is_number_integer())
+      throw ArSettingFormatError("beauty strength " + key + " is not an integer");
+    values[key] = value.get<int64_t>();
+  }
+  co_return values;
+}
+
+QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getBeautyInitProgressValue() {
+  auto values = co_await getProgressFromSharePref();
+  if (values.empty()) {
+    for (const auto& f : kFilters) values[f.key] = kDefaultStrength;
+  }
+  co_return values;
+}
+
+QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath() {
+  const std::string text = co_await storedText(kBgUploadPicPath);
+  std::vector<std::string> paths;
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_array()) co_return paths;
+  for (const auto& p : json)
+    if (p.is_string()) paths.push_back(p.get<std::string>());
+  co_return paths;
+}
+
+QCoro::Task<bool> ArConfigLogic::setARVirtualBgPicturePath(std::vector<std::string> paths) {
+  co_return co_await storeText(kBgUploadPicPath, nlohmann::json(paths).dump());
+}
+
+QCoro::Task<bool> ArConfigLogic::setARVirtualBgSelectedItem(std::string item) {
+  co_return co_await storeText(kBgSelectedItem, std::move(item));
+}
+
+QCoro::Task<bool> ArConfigLogic::setArBeautySwitch(bool on) {
+  co_return co_await ZelkAppConfigStorage::setBoolValueToUserSharePref(kBeautySwitch, on);
+}
+
+QCoro::Task<bool> ArConfigLogic::setArVideoMirrorSwitch(bool on) {
+  co_return co_await ZelkAppConfigStorage::setBoolValueToUserSharePref(kMirrorSwitch, on);
+}
+
+QCoro::Task<bool> ArConfigLogic::saveProgressToSharePref(std::map<std::string, int64_t> values) {
+  co_return co_await storeText(kBeautyProgress, nlohmann::json(values).dump());
+}
+
+ArFaceBeautyType ArConfigLogic::beautyTypeOf(const std::string& strengthKey) {
+  for (const auto& f : kFilters)
+    if (strengthKey == f.key) return f.type;
+  return ArFaceBeautyType::beautyTypeNone;
+}
+
+bool ArConfigLogic::isCurSelectItemPic(const std::string& item) {
+  return !item.empty() && item != kBgNone && item != kBgBlur;
+}
+
+QCoro::Task<std::string> ArConfigLogic::getBgSegCasePath(CaseType type) {
+  if (type == CaseType::blur) co_return std::string();
+  co_return (co_await getARVirtualBgSelectedItem()).value_or("");
+}
+
+QCoro::Task<void> ArConfigLogic::loadCaseSeg() {
+  const auto path = co_await getBgSegCasePath(CaseType::seg);
+  co_await ZelkTeklSdkWrapper::instance().setImageSeg(path);
+}
+
+QCoro::Task<void> ArConfigLogic::loadCaseBlur() {
+  // An empty image path selects background blur in the engine.
+  co_await ZelkTeklSdkWrapper::instance().setImageSeg("");
+}
+
+QCoro::Task<void> ArConfigLogic::setBeauty(ArFaceBeautyType type, int64_t strength) {
+  if (strength < 0 || strength > 100) {
+    MeetingLog::waring(kTag, MeetingContext::video,
+                       "setSkin:: progress value " + std::to_string(strength) + " is illegal!");
+    co_return;
+  }
+  const auto* filter = filterOf(type);
+  if (!filter) {
+    MeetingLog::waring(kTag, MeetingContext::video,
+                       "setSkin:: ArFaceBeautyType " + enumText(type) +
+                           " is illegal!");
+    co_return;
+  }
+  co_await ZelkTeklSdkWrapper::instance().setFaceDetect(filter->filterType, filter->filterKey,
+                                                        static_cast<double>(strength) / 100.0);
+}
+
+QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::initLastBeautySetting() {
+  const auto values = co_await getBeautyInitProgressValue();
+  for (const auto& [key, strength] : values) co_await setBeauty(beautyTypeOf(key), strength);
+  co_return values;
+}
+
+QCoro::Task<void> ArConfigLogic::initLastSetting(bool isForIos) {
+  co_await ZelkTeklSdkWrapper::instance().startAR();
+  if (lastSettingApplied && isForIos) co_return;
+  lastSettingApplied = true;
+  if (co_await getArBeautySwitch()) {
+    // Not awaited: a broken strength text must not keep the background back.
+    engine::detach([]() -> QCoro::Task<void> {
+      try {
+        co_await initLastBeautySetting();
+      } catch (const ArSettingFormatError& e) {
+        MeetingLog::error(kTag, MeetingContext::video, e.what());
+      }
+    }());
+  }
+  const auto item = (co_await getARVirtualBgSelectedItem()).value_or("");
+  if (item == kBgBlur) {
+    co_await loadCaseBlur();
+  } else if (isCurSelectItemPic(item)) {
+    co_await loadCaseSeg();
+  }
+  MeetingLog::waring(kTag, MeetingContext::video, "initLastSetting");
+}
+
+QCoro::Task<std::string> ArConfigLogic::pickPicture() { co_return co_await hostApi().pickPicture(); }
+
+void ArConfigLogic::installOnWrapper() {
+  auto& settings = ZelkTeklSdkWrapper::instance().arSettings;
+  settings.videoMirrorSwitch = [] { return getArVideoMirrorSwitch(); };
+  settings.beautySwitch = [] { return getArBeautySwitch(); };
+  settings.initLastSetting = [] { return initLastSetting(false); };
+  settings.restoreAr = [] { return initLastSetting(true); };
 }

@@ -31,7 +31,7 @@ class ListenersTest : public MeetingWorldTest {
 
 TEST_F(ListenersTest, TheStartUpListenersComeFirstAndGoneOnesAreSkippedThenDropped) {
   const size_t startUp = service().listenerCount();
-  EXPECT_EQ(startUp, 2u);  // the audio and the proximity-sensor services
+  EXPECT_EQ(startUp, 4u);  // the audio, video, content and proximity-sensor services
   auto a = add("a");
   auto b = add("b");
   add("a-again");

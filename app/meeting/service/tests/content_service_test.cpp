@@ -1,0 +1,470 @@
+// The content service in a meeting of the scenario world: the user's own
+// screen and knowledge shares, other members' shares from status notifies,
+// the annotation handshake, the RTC content callback and the sharer leaving.
+#include "app/meeting/service/zelk_meeting_content_service.h"
+
+#include <QByteArray>
+
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class RecordingDelegate : public ZelkMeetingContentServiceDelegate {
+ public:
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction a,
+                                      std::optional<int64_t> uid) override {
+    events.push_back("screen " + wireValue(a) + " " + (uid ? std::to_string(*uid) : "none"));
+  }
+  void contentLumShareStateChanged(MultimediaStatusSelfAction a,
+                                   std::optional<int64_t> uid) override {
+    events.push_back("lum " + wireValue(a) + " " + (uid ? std::to_string(*uid) : "none"));
+  }
+  void contentRezizodiviStateChanged(MultimediaStatusSelfAction a,
+                                     std::optional<int64_t> uid) override {
+    events.push_back("board " + wireValue(a) + " " + (uid ? std::to_string(*uid) : "none"));
+  }
+  void contentShareTypeStateChanged() override { events.push_back("type"); }
+  void contentShareActionFailed(MultimediaStatusSelfAction a, int64_t code) override {
+    events.push_back("failed " + wireValue(a) + " " + std::to_string(code));
+  }
+  std::vector<std::string> events;
+};
+
+std::string base64(const std::string& text) {
+  return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+std::string unbase64(const std::string& text) {
+  return QByteArray::fromBase64(QByteArray::fromStdString(text)).toStdString();
+}
+
+class ContentServiceTest : public MeetingWorldTest {
+ protected:
+  ContentServiceTest() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
+    conf = meetingRecord();
+    run(service().joinConference(conf));
+    clock.runUntilIdle();
+    content().registerListener(delegate);
+    // The extension manager lives as long as the process: hand it this
+    // test's service.
+    ZelkShareScreenExtensionManager::resetForTest();
+    ZelkShareScreenExtensionManager::shared()->registerListener(
+        ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>());
+    sent.clear();
+    host.clearSent();
+    host.rtcCalls.clear();
+  }
+  ZelkMeetingContentService& content() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>();
+  }
+  void act(const std::string& action, ShareSelectorInfo info = {}) {
+    run(content().sendShareAction(action, info));
+    clock.runUntilIdle();
+  }
+  // A status notify as another member's client makes the service push it.
+  void remote(int64_t uid, const std::string& action, std::optional<std::string> data = {}) {
+    service::Heads heads = {{"self_action", action}};
+    if (data) heads.emplace_back("share_data", *data);
+    world.reportStatus(kMeetingCid, uid, heads);
+    clock.runUntilIdle();
+  }
+  std::vector<const Sent*> statusRequests() const {
+    std::vector<const Sent*> out;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:status") out.push_back(&s);
+    return out;
+  }
+  std::vector<bool> audioShareFlags() const {
+    std::vector<bool> out;
+    for (const auto& params : hostCommands("set_audio_share"))
+      out.push_back(params.at("set_share_audio").get<bool>());
+    return out;
+  }
+  MemberPtr sharer() const { return conf->shareData.shareMember; }
+  // Boards the service opened on the plugin.
+  int opened() const {
+    return static_cast<int>(std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
+      return l.find("白板数据 准备好，开起白板") != std::string::npos;
+    }));
+  }
+
+  std::shared_ptr<Conference> conf;
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(ContentServiceTest, OwnScreenShareStartsPausesAndCancels) {
+  ShareSelectorInfo info;
+  info.type = ShareInfoType::screen;
+  info.shareAudio = true;
+  act("share_screen", info);
+  auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "share_screen");
+  EXPECT_EQ(requests[0]->head("share_status"), "screen_share");
+  EXPECT_EQ(requests[0]->head("ask_uid"), "10001");
+  EXPECT_EQ(requests[0]->head("action"), "broadcast");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::sharing);
+  ASSERT_NE(sharer(), nullptr);
+  EXPECT_EQ(sharer()->uid, kSelf);
+  EXPECT_EQ(conf->forceMasterMember, nullptr) << "own screen is not pinned";
+
+  act("pause_share");
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::pause);
+  EXPECT_EQ(sharer()->shareMode, MediaMemberShareStatus::paused);
+  EXPECT_FALSE(sharer()->sharing);
+
+  act("cancel_share");
+  requests = statusRequests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2]->head("share_status"), "<none>");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer(), nullptr);
+  // Once from the action, once from the request.
+  EXPECT_EQ(audioShareFlags(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(delegate->events.front(), "type");
+  EXPECT_EQ(delegate->events[1], "screen share_screen 10001");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(ContentServiceTest, ARefusedShareChangesNothingAndTellsTheListeners) {
+  dropped.insert("multimedia:status");
+  act("share_screen");
+  clock.runUntilIdle();
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(delegate->events, std::vector<std::string>{"failed share_screen 0"});
+}
+
+TEST_F(ContentServiceTest, ARemoteStartWhileTheUserSharesTakesOver) {
+  act("share_screen");
+  delegate->events.clear();
+  const int64_t before = clock.now();
+  remote(kAlice, "share_screen");
+  ASSERT_NE(sharer(), nullptr);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(sharer()->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  EXPECT_EQ(conf->forceMasterMember, sharer());
+  EXPECT_EQ(conf->currentMember()->shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(conf->videoLayoutMode, ZelkVideoDisplayMode::speaker);
+  // The user's share is cancelled before Alice's is shown.
+  auto at = [&](const std::string& e) {
+    return std::find(delegate->events.begin(), delegate->events.end(), e) -
+           delegate->events.begin();
+  };
+  const auto shown = at("screen share_screen 10002");
+  ASSERT_LT(shown, static_cast<long>(delegate->events.size()));
+  EXPECT_LT(std::min(at("screen cancel_share 10001"), at("screen cancel_share none")), shown);
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().conf_share_kicked_by_other()});
+  EXPECT_GE(clock.now() - before, ZelkMeetingContentService::kKickedToastDelayMs);
+}
+
+TEST_F(ContentServiceTest, RemotePauseAndContinueActOnlyForTheSharer) {
+  remote(kAlice, "pause_share");  // no share running: nothing
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::none);
+  remote(kAlice, "share_screen");
+  remote(kBob, "pause_share");  // not the sharer
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::sharing);
+  remote(kAlice, "pause_share");
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::pause);
+  EXPECT_EQ(sharer()->shareMode, MediaMemberShareStatus::paused);
+  remote(kAlice, "continue_share");
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::sharing);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(conf->forceMasterMember, sharer());
+  remote(kBob, "cancel_share");  // not the sharer
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  remote(kAlice, "cancel_share");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(conf->forceMasterMember, nullptr);
+}
+
+TEST_F(ContentServiceTest, NotifiesApplyInArrivalOrder) {
+  // Both arrive before the first member fetch can complete.
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "share_screen"}});
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "cancel_share"}});
+  clock.runUntilIdle();
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer(), nullptr);
+}
+
+TEST_F(ContentServiceTest, AnAnnotationAskIsGrantedOnceByTheSharer) {
+  act("share_screen");
+  sent.clear();
+  remote(kAlice, "ask_annotation");
+  auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "start_rezizodivi");
+  EXPECT_EQ(requests[0]->head("share_status"), "rezizodivi_share");
+  const auto line = unbase64(requests[0]->head("share_data"));
+  EXPECT_EQ(line.rfind(std::to_string(kMeetingCid) + "@10001@", 0), 0u) << line;
+  EXPECT_NE(line.find("|annotation|10001|"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 6), "|1,0,1") << line;
+  EXPECT_EQ(conf->shareData.rezizOdiviData->type, ZelkRezizOdiviType::annotate);
+  EXPECT_FALSE(conf->shareData.rezizOdiviData->sharerEnable);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen) << "the screen stays";
+  sent.clear();
+  remote(kAlice, "ask_annotation");
+  EXPECT_TRUE(statusRequests().empty());
+}
+
+TEST_F(ContentServiceTest, AKnowledgeShareOfAnotherMemberIsShownPausedAndCancelled) {
+  const auto text = base64("tok|doc-1|https://kb.example/doc-1");
+  remote(kAlice, "start_lum_share", text);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::lumShare);
+  EXPECT_EQ(conf->shareData.lumShareData->docId, "doc-1");
+  EXPECT_EQ(sharer()->localForceMasterType, ZelkMeetingForceMasterType::lumShare);
+  remote(kBob, "pause_lum_share");
+  EXPECT_EQ(conf->shareData.lumShareData->shareState, ZelkShareState::none);
+  remote(kAlice, "pause_lum_share");
+  EXPECT_EQ(conf->shareData.lumShareData->shareState, ZelkShareState::pause);
+  // Bob takes over: Alice's share is cancelled first.
+  delegate->events.clear();
+  remote(kBob, "start_lum_share", base64("t2|doc-2|u2"));
+  ASSERT_GE(delegate->events.size(), 2u);
+  EXPECT_EQ(delegate->events[0], "lum cancel_lum_share none");
+  EXPECT_EQ(sharer()->uid, kBob);
+  EXPECT_EQ(conf->getMemberById(kAlice)->localForceMasterType, ZelkMeetingForceMasterType::none);
+  // An undecodable text shows nothing and keeps Bob's share.
+  remote(kAlice, "start_lum_share", "%%%");
+  EXPECT_EQ(sharer()->uid, kBob);
+}
+
+TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
+  ShareSelectorInfo info;
+  info.type = ShareInfoType::lumshare;
+  info.docId = "d9";
+  info.url = "https://kb/d9";
+  info.token = "tk";
+  act("start_lum_share", info);
+  auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(unbase64(requests[0]->head("share_data")), "tk|d9|https://kb/d9");
+  EXPECT_EQ(requests[0]->head("share_status"), "<none>");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::lumShare);
+  EXPECT_EQ(conf->shareData.lumShareData->url, "https://kb/d9");
+  EXPECT_EQ(sharer()->uid, kSelf);
+  EXPECT_EQ(conf->forceMasterMember, sharer());
+  EXPECT_EQ(audioShareFlags(), std::vector<bool>{false});
+  act("cancel_lum_share");
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::optional<std::string>>> members;  // plat, version
+    std::string toast;
+  };
+  const std::vector<Case> cases = {
+      {"web and old", {{"webim", "9.1"}, {"mac", "8.7"}}, S().conf_lumshare_not_support_somebody()},
+      {"web only", {{"webim", "9.1"}}, S().conf_lumshare_not_support_web()},
+      {"one-part version 8", {{"mac", "8"}}, S().conf_lumshare_not_support_old_version()},
+      {"one-part version 9 is newer", {{"mac", "9"}}, S().conf_lumshare_not_support_tarvoer()},
+      {"old three-part", {{"mac", "8.7.9"}}, S().conf_lumshare_not_support_old_version()},
+      {"outside the company", {{"mac", "8.8"}}, S().conf_lumshare_not_support_tarvoer()},
+      {"all fine", {}, ""},
+  };
+  for (const auto& c : cases) {
+    conf->joinedMembers = {conf->currentMember()};
+    int64_t uid = 20000;
+    for (const auto& [plat, version] : c.members) {
+      auto m = ConferenceMember::create(++uid, std::nullopt, "X");
+      m->setStatus(ConfMemberStatus::inCall);
+      m->plat = plat;
+      m->version = version;
+      conf->joinedMembers.push_back(m);
+    }
+    host.clearSent();
+    content().checkLumShareCompatibility();
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), c.toast.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.toast})
+        << c.name;
+  }
+}
+
+std::string boardText(const std::string& id, const char* kind, int64_t sponsor,
+                      const char* perms = "1,0,1") {
+  return base64(id + "|" + kind + "|" + std::to_string(sponsor) + "|1767225600000|" + perms);
+}
+std::string engineBoard(const std::string& id, int64_t sponsor, int code = 0) {
+  return Json{{"rezizodiviId", id}, {"error_code", code}, {"error_desc", "board failed"},
+              {"sponsorUserName", std::to_string(sponsor)}}
+      .dump();
+}
+
+TEST_F(ContentServiceTest, ABoardOpensOnceBothSourcesHoldItsIdInEitherOrder) {
+  const std::string id = "770001@10002@1767225600000";
+  world.reportStatus(kMeetingCid, kAlice,
+                     {{"self_action", "start_rezizodivi"},
+                      {"share_data", boardText(id, "rezizodivi", kAlice)}});
+  clock.advance(100);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::rezizOdivi);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(opened(), 0) << "the engine has not announced it";
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 1);
+  // A repeated announcement opens nothing again.
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice, -4));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(rtcCount("querySdkState"), 0) << "the engine answered in time";
+
+  // The other order: the engine first, then the signalling.
+  const std::string second = "770001@10003@1767225609999";
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(second, kBob));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 1);
+  remote(kBob, "start_rezizodivi", boardText(second, "rezizodivi", kBob));
+  EXPECT_EQ(opened(), 2);
+  EXPECT_EQ(sharer()->uid, kBob);
+}
+
+TEST_F(ContentServiceTest, AnUnannouncedBoardIsQueriedOnceAfterFiveSeconds) {
+  const std::string id = "770001@10002@1767225600000";
+  world.reportStatus(kMeetingCid, kAlice,
+                     {{"self_action", "start_rezizodivi"},
+                      {"share_data", boardText(id, "rezizodivi", kAlice)}});
+  clock.advance(100);
+  const int64_t start = clock.now();
+  clock.advance(ZelkMeetingContentService::kBoardQueryDelayMs - 200);
+  EXPECT_EQ(rtcCount("querySdkState"), 0);
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("querySdkState"), 1);
+  EXPECT_GE(clock.now() - start, ZelkMeetingContentService::kBoardQueryDelayMs - 100);
+  // The engine's answer opens it.
+  content().teklSDKQueryState(ZelkTeklQueryType::rezizodivi, true, engineBoard(id, kAlice));
+  clock.runUntilIdle();
+  EXPECT_EQ(opened(), 1);
+}
+
+TEST_F(ContentServiceTest, MalformedBoardsAreRefusedAndAnnotationsKeepTheScreenShare) {
+  remote(kAlice, "share_screen");
+  remote(kAlice, "start_rezizodivi", base64("no board here"));
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  EXPECT_TRUE(conf->shareData.signalledRezizodivis.empty());
+  EXPECT_EQ(conf->getMemberById(kAlice)->localForceMasterType,
+            ZelkMeetingForceMasterType::shareScreen);
+  // An annotation over Alice's screen keeps her share and her pin.
+  remote(kAlice, "start_rezizodivi", boardText("770001@10002@1", "annotation", kAlice));
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(conf->forceMasterMember, sharer());
+  EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 1u);
+}
+
+TEST_F(ContentServiceTest, CancelCleansTheCachesByTheTextItCarries) {
+  const std::string a = "770001@10002@1", b = "770001@10002@2";
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(a, kAlice));
+  remote(kAlice, "start_rezizodivi", boardText(a, "rezizodivi", kAlice));
+  auto& share = conf->shareData;
+  ASSERT_EQ(share.signalledRezizodivis.size(), 1u);
+  // The text of another board removes only that id.
+  remote(kAlice, "cancel_rezizodivi", boardText(b, "rezizodivi", kAlice));
+  EXPECT_EQ(share.signalledRezizodivis.count(a), 1u);
+  EXPECT_EQ(share.rtcRezizodivis.count(a), 1u);
+  EXPECT_EQ(share.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(sharer(), nullptr);
+  remote(kAlice, "start_rezizodivi", boardText(a, "rezizodivi", kAlice));
+  remote(kAlice, "cancel_rezizodivi", "");
+  EXPECT_TRUE(share.signalledRezizodivis.empty());
+  EXPECT_TRUE(share.rtcRezizodivis.empty());
+}
+
+TEST_F(ContentServiceTest, BoardOnScreenWithoutTheSponsorKeepsTheSharer) {
+  const std::string id = "770001@10002@1";
+  remote(kAlice, "start_rezizodivi", boardText(id, "rezizodivi", 55555));
+  content().wbSDKStartSuccess();
+  ASSERT_NE(sharer(), nullptr);
+  EXPECT_EQ(sharer()->uid, kAlice);
+  EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::normal);
+  EXPECT_TRUE(logged("_startRezizodiviSuccess no member for sponsor 55555"));
+}
+
+TEST_F(ContentServiceTest, AskingForAnnotationOfAWebSharerSendsNothing) {
+  remote(kAlice, "share_screen");
+  sharer()->plat = "webim";
+  sent.clear();
+  run(content().sendShareAction("ask_annotation", {}));
+  clock.runUntilIdle();
+  EXPECT_TRUE(statusRequests().empty());
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().conf_annotation_request_low_version()});
+  sharer()->plat = "mac";
+  run(content().sendShareAction("ask_annotation", {}));
+  clock.runUntilIdle();
+  ASSERT_EQ(statusRequests().size(), 1u);
+  EXPECT_EQ(statusRequests()[0]->head("action"), "sync");
+  EXPECT_TRUE(conf->shareData.annotationAsked);
+}
+
+TEST(CompareVersionTest, ComparesNumericPartsWithMissingOnesZero) {
+  const std::vector<std::pair<std::optional<std::string>, int>> cases = {
+      {"8.8", 0},  {"8.8.0", 0}, {"8.7.9", -1}, {"9", 1},      {"8", -1}, {"8.10", 1},
+      {"10.0", 1}, {"8.8.1", 1}, {std::nullopt, -1}, {"x.y", -1}, {"", -1}, {"8.8.x", 0},
+  };
+  for (const auto& [version, expected] : cases)
+    EXPECT_EQ(compareVersion(version), expected) << version.value_or("<none>");
+}
+
+TEST_F(ContentServiceTest, ARemovedOrLeavingSharerEndsTheShare) {
+  remote(kAlice, "share_screen");
+  ASSERT_NE(sharer(), nullptr);
+  pushNotify("manage_notify",
+             {{"cid", std::to_string(kMeetingCid)}, {"action", "remove_member"},
+              {"uid", std::to_string(kSelf)}},
+             "<manage_notify><member_set><member imid=\"10003\"/></member_set></manage_notify>");
+  EXPECT_NE(sharer(), nullptr) << "another member removed";
+  pushNotify("manage_notify",
+             {{"cid", std::to_string(kMeetingCid)}, {"action", "remove_member"},
+              {"uid", std::to_string(kSelf)}},
+             "<manage_notify><member_set><member imid=\"10002\"/></member_set></manage_notify>");
+  EXPECT_EQ(sharer(), nullptr);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+
+  remote(kBob, "share_screen");
+  ASSERT_NE(sharer(), nullptr);
+  world.leave(kMeetingCid, kBob);
+  clock.runUntilIdle();
+  EXPECT_EQ(sharer(), nullptr);
+}
+
+TEST_F(ContentServiceTest, ContentCallbackStartsTheContentAndShares) {
+  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{1, 4});
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("videoStartContent"), 0);
+  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{0, 4});
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("videoStartContent"), 1);
+  EXPECT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::inRecording);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+
+  // A failing engine start sends no share.
+  act("cancel_share");
+  sent.clear();
+  host.rtcOverrides["videoStartContent"] = EncodableValue(int64_t{-3});
+  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{0, 4});
+  clock.runUntilIdle();
+  EXPECT_TRUE(statusRequests().empty());
+}
+
+TEST_F(ContentServiceTest, TheHostsRecordingStatusReachesTheService) {
+  auto& extension = *ZelkShareScreenExtensionManager::shared();
+  extension.toFrontCommand("share_screen_extension",
+                           EncodableValue(channels::EncodableMap{{"record_status", int64_t{1}}}));
+  clock.runUntilIdle();
+  EXPECT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::inRecording);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  extension.toFrontCommand("share_screen_extension", EncodableValue(channels::EncodableMap{}));
+  clock.runUntilIdle();
+  EXPECT_EQ(extension.recordStatus, ZelkShareScreenRecordingStatus::notRecording);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The video service in a meeting of the scenario world: party order from the
+// RTC stand-in, layouts sent once per change, frames bound to members.
+#include "app/meeting/service/zelk_meeting_video_service.h"
+
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class CountingDelegate : public ZelkMeetingVideoServiceDelegate {
+ public:
+  void videoRenderOrderChanged() override { ++changes; }
+  int changes = 0;
+};
+
+class VideoServiceTest : public MeetingWorldTest {
+ protected:
+  VideoServiceTest() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    clock.runUntilIdle();
+  }
+  ZelkMeetingVideoService& video() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>();
+  }
+  std::shared_ptr<Conference> joinMeeting() {
+    auto conference = meetingRecord();
+    run(service().joinConference(conference));
+    clock.runUntilIdle();
+    host.rtcCalls.clear();
+    return conference;
+  }
+  std::vector<std::string> layouts() const {
+    std::vector<std::string> out;
+    for (const auto& c : host.rtcCalls)
+      if (c.rfind("videoSetLayout", 0) == 0) out.push_back(c);
+    return out;
+  }
+  RenderViewRef smallView(size_t i) { return ZelkTeklSdkWrapper::instance().smallRenderViews.at(i); }
+};
+
+TEST_F(VideoServiceTest, IsRegisteredAndHearsTheConference) {
+  ASSERT_NE(ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>(), nullptr);
+}
+
+TEST_F(VideoServiceTest, LayoutIsSentOnceConnectedAndNotAgainWhenUnchanged) {
+  auto conf = joinMeeting();
+  ASSERT_EQ(ZelkTeklSdkWrapper::instance().sdkCallState(kMeetingCid),
+            ZelkTeklCallStateType::connected);
+  auto alice = conf->getMemberById(kAlice);
+  ASSERT_NE(alice, nullptr);
+  // The party order gives Alice her position first.
+  video().teklOrderListChanged(kMeetingCid);
+  clock.runUntilIdle();
+  ASSERT_LT(alice->videoIndex(), ConferenceMember::kNoPartySequence);
+  host.rtcCalls.clear();
+  video().updateVisibleMembers({conf->currentMember(), alice});
+  clock.runUntilIdle();
+  const auto first = layouts();
+  ASSERT_EQ(first.size(), 1u);
+  // Two joined: the big view names Alice, her small view too.
+  EXPECT_NE(first[0].find("\"userName\":\"10002\""), std::string::npos) << first[0];
+  for (int i = 0; i < 3; ++i) video().layoutAllRenderView();
+  clock.runUntilIdle();
+  EXPECT_EQ(layouts().size(), 1u);
+  // The engine asks for a fresh layout: the same one goes out again, once.
+  video().teklVideoFrameNeedToUpdate();
+  clock.runUntilIdle();
+  EXPECT_EQ(layouts().size(), 2u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(VideoServiceTest, NothingIsSentBeforeTheCallConnects) {
+  auto conf = meetingRecord();
+  service().currentConf = conf;
+  video().updateVisibleMembers({conf->currentMember()});
+  video().teklSdkCreateComplete();
+  clock.runUntilIdle();
+  EXPECT_TRUE(layouts().empty());
+}
+
+TEST_F(VideoServiceTest, PartyOrderSetsPositionsClearsVideoTexturesAndTellsDelegates) {
+  auto conf = joinMeeting();
+  auto delegate = std::make_shared<CountingDelegate>();
+  video().registerListener(delegate);
+  auto alice = conf->getMemberById(kAlice);
+  alice->smallStreamId.setValue(205);
+  const size_t before = conf->allMembersMap.size();
+  video().teklOrderListChanged(kMeetingCid);
+  video().teklOrderListChanged(999);  // another conference: ignored
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("getVideoConfPartySequence"), 1);
+  EXPECT_EQ(delegate->changes, 1);
+  EXPECT_LT(alice->partySequence, ConferenceMember::kNoPartySequence);
+  EXPECT_EQ(alice->smallStreamId.value(), std::nullopt);
+  EXPECT_EQ(conf->allMembersMap.size(), before);
+}
+
+TEST_F(VideoServiceTest, ABurstOfPartyStatesGivesOneQueryNowAndOneAfterThePause) {
+  auto conf = joinMeeting();
+  for (int i = 0; i < 6; ++i)
+    video().teklSDKPartyStateChanged(kMeetingCid, kAlice, ZelkTeklCallStateType::connected);
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("getVideoConfPartySequence"), 2);
+}
+
+TEST_F(VideoServiceTest, PartyDisconnectResetsPositionAndVideoButNotShare) {
+  auto conf = joinMeeting();
+  auto alice = conf->getMemberById(kAlice);
+  alice->smallStreamId.setValue(200);
+  alice->masterStreamId.setValue(100);
+  alice->shareStreamId.setValue(101);
+  video().teklSDKPartyStateChanged(kMeetingCid, kAlice, ZelkTeklCallStateType::disconnected);
+  EXPECT_EQ(alice->partySequence, ConferenceMember::kNoPartySequence);
+  EXPECT_EQ(alice->smallStreamId.value(), std::nullopt);
+  EXPECT_EQ(alice->masterStreamId.value(), std::nullopt);
+  EXPECT_EQ(alice->shareStreamId.value(), 101);
+  // An engine uid the conference does not know creates no member.
+  const size_t before = conf->allMembersMap.size();
+  video().teklSDKPartyStateChanged(kMeetingCid, 5555, ZelkTeklCallStateType::disconnected);
+  video().teklSDKVideoMediaForce(5555);
+  EXPECT_EQ(conf->allMembersMap.size(), before);
+  clock.runUntilIdle();
+}
+
+TEST_F(VideoServiceTest, FramesBindTexturesToMembers) {
+  auto conf = joinMeeting();
+  auto alice = conf->getMemberById(kAlice);
+  auto bob = conf->getMember(kBob);
+  auto view = smallView(0);
+  const int64_t id = view->textureId;
+  view->userId = kAlice;
+  video().teklVideoFrameStart(view);
+  EXPECT_EQ(alice->smallStreamId.value(), id);
+  // The view now shows Bob: Alice loses it, since her small id is that view.
+  view->userId = kBob;
+  video().teklVideoFrameStart(view);
+  EXPECT_EQ(alice->smallStreamId.value(), std::nullopt);
+  EXPECT_EQ(bob->smallStreamId.value(), id);
+  EXPECT_EQ(conf->videoLayoutData.textureMembers.at(id), bob);
+  // A stop of a view Bob no longer shows leaves his current id alone.
+  bob->smallStreamId.setValue(id + 1);
+  video().teklVideoFrameStop(view);
+  EXPECT_EQ(bob->smallStreamId.value(), id + 1);
+  bob->smallStreamId.setValue(id);
+  video().teklVideoFrameStop(view);
+  EXPECT_EQ(bob->smallStreamId.value(), std::nullopt);
+
+  auto local = std::make_shared<ZelkVideoRenderView>(CommSdkTextureWidget{}, 77,
+                                                     ZelkVideoRenderType::local);
+  local->userId = kSelf;
+  video().teklVideoFrameStart(local);
+  EXPECT_EQ(conf->currentMember()->smallStreamId.value(), 77);
+  EXPECT_EQ(conf->currentMember()->masterStreamId.value(), 77);
+}
+
+TEST_F(VideoServiceTest, CallStateIsStoredAndConnectedQueriesTheOrder) {
+  auto conf = joinMeeting();
+  video().teklSDKCallStateChanged(kMeetingCid, ZelkTeklCallStateType::connected,
+                                  ZelkTeklCallStateReasonType{});
+  clock.runUntilIdle();
+  EXPECT_EQ(conf->sdkCallState, ZelkTeklCallStateType::connected);
+  EXPECT_GE(rtcCount("getVideoConfPartySequence"), 1);
+}
+
+}  // namespace

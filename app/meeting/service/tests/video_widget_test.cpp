@@ -1,0 +1,171 @@
+// The video tile and the preview follow their value holder and show the
+// texture once its stream has started; pictures of a tile before and after
+// its first frame and of the AR settings frame.
+#include "app/meeting/service/zelk_meeting_video_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_preview_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/service/ar_setting_page_frame.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/texture_frames.h"
+#include "platform/engine/uncaught_errors.h"
+#include "platform/host/rtc_standin.h"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "video_widget_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+constexpr int kW = 160, kH = 90;
+
+QImage pattern(int64_t texture) {
+  const auto bytes = devhost::testPatternFrame(texture, 0, kW, kH);
+  return QImage(bytes.data(), kW, kH, kW * 4, QImage::Format_ARGB32).copy();
+}
+
+class VideoWidgetTest : public ::testing::Test {
+ protected:
+  VideoWidgetTest() : use(clock) {
+    app();
+    previous = engine::setUncaughtErrorHandler(
+        [this](std::exception_ptr e) { uncaught.push_back(engine::describeError(e)); });
+    FrontCommSdkTexture::instance().reset();
+    engine::TextureFrames::instance().clear();
+    ZelkTeklSdkWrapper::resetInstance();
+  }
+  ~VideoWidgetTest() override {
+    clock.runUntilIdle();
+    engine::TextureFrames::instance().clear();
+    engine::setUncaughtErrorHandler(previous);
+  }
+  RenderViewRef addView(std::map<int64_t, RenderViewRef>& table, int64_t id,
+                        ZelkVideoRenderType type) {
+    CommSdkTextureWidget config;
+    config.textureId = id;
+    config.stream = FrontCommSdkTexture::instance().getStream(id);
+    auto view = std::make_shared<ZelkVideoRenderView>(config, id, type);
+    table[id] = view;
+    FrontCommSdkTexture::instance().textureRendererControllerEventListener(
+        channels::EncodableMap{{"textureId", id}, {"width", int64_t{kW}},
+                               {"height", int64_t{kH}}, {"type", "update"}});
+    clock.advance(10);
+    return view;
+  }
+  void firstFrame(const RenderViewRef& view) {
+    engine::TextureFrames::instance().publish(view->textureId, pattern(view->textureId));
+    view->isRendering = true;
+    ZelkTeklSdkWrapper::instance().fanOut(
+        [&](ZelkTeklSdkListener& l) { l.teklVideoFrameStart(view); });
+  }
+  QImage shot(QWidget& w, const char* name) {
+    const QImage image = w.grab().toImage();
+    const QString keep = qEnvironmentVariable("VELACORD_SCREENSHOT_DIR");
+    image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(name));
+    return image;
+  }
+
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use;
+  engine::UncaughtErrorHandler previous;
+  std::vector<std::string> uncaught;
+  QTemporaryDir folder;
+};
+
+TEST_F(VideoWidgetTest, TileShowsThePlaceholderUntilItsViewsFirstFrame) {
+  auto& wrapper = ZelkTeklSdkWrapper::instance();
+  auto view = addView(wrapper.renderViews, 21, ZelkVideoRenderType::small);
+  auto other = addView(wrapper.renderViews, 22, ZelkVideoRenderType::small);
+  ValueHolder<std::optional<int64_t>> smallId;
+  auto* label = new QLabel("Alice");
+  label->setAlignment(Qt::AlignCenter);
+  label->setStyleSheet("background:#2b2f36;color:white;font-size:18px");
+  ZelkMeetingVideoWidget tile(&smallId, label);
+  tile.resize(320, 180);
+  EXPECT_FALSE(tile.showsVideo());
+
+  smallId.setValue(21);  // the stream has not started yet
+  EXPECT_FALSE(tile.showsVideo());
+  EXPECT_EQ(tile.shownView(), view);
+  const QImage before = shot(tile, "velacord_video_tile_before.png");
+  EXPECT_EQ(before.pixelColor(5, 5), QColor(0x2b, 0x2f, 0x36));
+
+  firstFrame(other);  // another tile's view
+  EXPECT_FALSE(tile.showsVideo());
+  firstFrame(view);
+  EXPECT_TRUE(tile.showsVideo());
+  EXPECT_EQ(view->scaleMode(), VideoRenderScaleMode::fit);
+  const QImage after = shot(tile, "velacord_video_tile_after.png");
+  EXPECT_NE(after.pixelColor(5, 5), QColor(0x2b, 0x2f, 0x36));
+
+  smallId.setValue(999);  // names no render view
+  EXPECT_FALSE(tile.showsVideo());
+  EXPECT_EQ(tile.shownView(), nullptr);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(VideoWidgetTest, ATileWithoutHolderOrPlaceholderIsEmpty) {
+  ZelkMeetingVideoWidget tile(nullptr, nullptr);
+  EXPECT_FALSE(tile.showsVideo());
+  EXPECT_EQ(tile.shownView(), nullptr);
+}
+
+TEST_F(VideoWidgetTest, PreviewShowsTheTestStreamOnceItStartsWithoutARebuildByItsParent) {
+  auto& preview = ZelkTeklSdkPreviewWrapper::instance();
+  clock.runUntilIdle();
+  auto view = addView(preview.renderViews, 31, ZelkVideoRenderType::test);
+  ZelkArSettingViewModel model;
+  model.tabs = {"Background", "Beauty", "Camera"};
+  model.previewTextureId.setValue(31);
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = ArSettingPageFrame::_buildSettingTabBar(model, &page);
+  auto* render = ArSettingPageFrame::_buildVideoRender(model, &page);
+  column->addWidget(bar);
+  column->addWidget(render);
+  page.resize(ArSettingPageFrame::kWidth,
+              ArSettingPageFrame::kTabBarHeight + ArSettingPageFrame::kPreviewHeight);
+  page.show();
+  EXPECT_EQ(bar->size(), QSize(432, 44));
+  EXPECT_EQ(render->size(), QSize(432, 242));
+  auto* shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(shown->showsVideo());
+
+  engine::TextureFrames::instance().publish(31, pattern(31));
+  view->isRendering = true;
+  preview.listeners.forEach([&](ZelkTeklSdkPreviewListener& l) { l._updaderRender(view); });
+  shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
+  EXPECT_TRUE(shown->showsVideo());
+  EXPECT_EQ(view->scaleMode(), VideoRenderScaleMode::cropFill);
+
+  const QImage tabs = shot(*bar, "velacord_ar_setting_tab_bar.png");
+  EXPECT_EQ(tabs.size(), QSize(432, 44));
+  EXPECT_EQ(tabs.pixelColor(300, 43), QColor(0xE5, 0xE6, 0xEB)) << "divider";
+  const QImage frame = shot(*render, "velacord_ar_setting_preview.png");
+  EXPECT_EQ(frame.size(), QSize(432, 242));
+
+  // A new camera state rebuilds the preview, which still shows the stream.
+  model.cameraState.setValue({1, false});
+  shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->showsVideo());
+}
+
+}  // namespace

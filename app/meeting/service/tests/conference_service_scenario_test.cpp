@@ -80,6 +80,9 @@ TEST_F(ConferenceScenarioTest, ASecondJoinOfTheSameMeetingIsRefused) {
   clock.runUntilIdle();
   EXPECT_EQ(sent.size(), before);
   EXPECT_TRUE(logged("The same conference is joining/onGoing/ended, reject join operation: "));
+  EXPECT_EQ(rtcCount("joinConf"), 1);
+  EXPECT_EQ(service().currentConf->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(service().currentConf->cid, kMeetingCid);
   // Without the check the join goes out again.
   run(service().joinConference(meetingRecord(), false));
   clock.runUntilIdle();
@@ -107,7 +110,9 @@ TEST_F(ConferenceScenarioTest, ARefusedJoinEndsWithTheToastOfItsCode) {
     sent.clear();
     host.rtcCalls.clear();
     auto conference = joinMeeting();
-    EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join"}));
+    ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join"}));
+    EXPECT_EQ(sent[0].head("id"), std::to_string(kMeetingNumber));
+    EXPECT_EQ(sent[0].body, "");
     EXPECT_EQ(toasts(), (std::vector<std::string>{c.toast}));
     EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
     EXPECT_EQ(conference->disconnectCause, Conference::kDisconnectCauseNotValid);
@@ -148,7 +153,10 @@ TEST_F(ConferenceScenarioTest, AJoinWithoutReplyEndsAfterTheCommandTimeOut) {
 }
 
 TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
-  for (const auto& answer : {EncodableValue(int64_t{-1}), EncodableValue("no number")}) {
+  // A negative number, no answer at all and an answer that is not a number.
+  for (const auto& answer :
+       {EncodableValue(int64_t{-1}), EncodableValue(), EncodableValue("no number")}) {
+    SCOPED_TRACE(answer.isNull() ? "null" : fromEncodable(answer).dump());
     host.rtcOverrides["joinConf"] = answer;
     sent.clear();
     host.rtcCalls.clear();
@@ -161,6 +169,11 @@ TEST_F(ConferenceScenarioTest, AFailedMediaJoinLeavesWithReason18) {
     EXPECT_EQ(conference->traceReport.dcr, 11);
     EXPECT_EQ(conference->traceReport.dcrCode, 18);
     EXPECT_EQ(rtcCount("hangupCall"), 1);
+    EXPECT_EQ(rtcMethods()[0], "joinConf");
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+    EXPECT_EQ(ZelkConferenceService::endText(conference->disconnectCause,
+                                             conference->previousClientStatus(), conference.get()),
+              S().video_conf_media_stop_leave_active());
   }
 }
 
@@ -185,14 +198,23 @@ TEST_F(ConferenceScenarioTest, EndingTwiceOnlyTouchesTheRingBookkeepingTheSecond
 }
 
 TEST_F(ConferenceScenarioTest, ANewConferenceThatBecomesCurrentDuringTheEndRingStays) {
-  joinMeeting();
+  auto conference = joinMeeting();
+  host.rtcCalls.clear();
   auto ending = engine::toFuture(service().handleConferenceEndState(1, "hang up"));
   clock.advance(1000);
+  ASSERT_FALSE(ending.isCompleted());  // still in the 2 s end ring
   auto next = meetingRecord(kMeetingCid + 1);
+  next->setClientStatus(ConfClientStatus::joining);
   service().currentConf = next;
   clock.runUntilIdle();
   ASSERT_TRUE(ending.isCompleted());
+  // The ended one is done with; the new one is neither replaced nor ended.
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 1);
+  EXPECT_EQ(rtcCount("hangupCall"), 1);
   EXPECT_EQ(service().currentConf, next);
+  EXPECT_FALSE(next->isPlaceholderConf);
+  EXPECT_EQ(next->clientStatus(), ConfClientStatus::joining);
   EXPECT_TRUE(logged("currentConf cid = 770002 endingConf cid = 770001"));
 }
 
@@ -299,6 +321,69 @@ TEST_F(ConferenceScenarioTest, TheOtherPartyLeavingWithNobodyLeftGivesCause73) {
   EXPECT_EQ(conference->disconnectCause, 73);
   EXPECT_EQ(ZelkConferenceService::endText(73, std::nullopt, conference.get()),
             S().video_conf_voice_pstn_redirect_over());
+}
+
+TEST_F(ConferenceScenarioTest, StaleNotifiesOfAMeetingAreDroppedAndEqualOnesFollowTheirKind) {
+  auto conference = joinMeeting();
+  world.join(kMeetingCid, kBob);
+  clock.runUntilIdle();
+  const int64_t bobSeq = world.conference(kMeetingCid)->member(kBob)->statusSeq;
+  ASSERT_GT(bobSeq, 1);
+  const std::string cid = std::to_string(kMeetingCid);
+  const auto leaveOfBob = [&](int64_t seq) {
+    pushNotify("leave_notify", {{"cid", cid},
+                                {"type", "0"},
+                                {"uid", std::to_string(kBob)},
+                                {"plat", "mac"},
+                                {"reason", "1"},
+                                {"media_type", "2"},
+                                {"status_seq", std::to_string(seq)},
+                                {"alive_num", "2"},
+                                {"all_user_num", "3"}});
+  };
+  sent.clear();
+  host.rtcCalls.clear();
+
+  // A leave older than Bob's join is dropped: he stays in the call.
+  leaveOfBob(bobSeq - 1);
+  EXPECT_EQ(conference->getMemberById(kBob)->status(), ConfMemberStatus::inCall);
+  // A join or leave with the same number as the last one still counts.
+  leaveOfBob(bobSeq);
+  EXPECT_EQ(conference->getMemberById(kBob)->status(), ConfMemberStatus::leave);
+  EXPECT_EQ(conference->notJoinedMembers.back()->uid, kBob);
+
+  // A name change of the same number as the last one is stale; a newer one applies.
+  const auto base64 = [](const std::string& t) {
+    return QByteArray::fromStdString(t).toBase64().toStdString();
+  };
+  world.reportStatus(kMeetingCid, kAlice,
+                     {{"self_action", "customize_name"}, {"customized_name", base64("Ally")}});
+  clock.runUntilIdle();
+  ASSERT_EQ(conference->getMemberById(kAlice)->customName, "Ally");
+  const int64_t aliceSeq = world.conference(kMeetingCid)->member(kAlice)->statusSeq;
+  const auto renameAlice = [&](int64_t seq, const std::string& name) {
+    pushNotify("status_notify", {{"cid", cid},
+                                 {"from", std::to_string(kAlice)},
+                                 {"uid", std::to_string(kAlice)},
+                                 {"plat", "mac"},
+                                 {"status_seq", std::to_string(seq)},
+                                 {"self_action", "customize_name"},
+                                 {"customized_name", base64(name)}});
+  };
+  renameAlice(aliceSeq, "Al");
+  EXPECT_EQ(conference->getMemberById(kAlice)->customName, "Ally");
+  renameAlice(aliceSeq - 1, "Al");
+  EXPECT_EQ(conference->getMemberById(kAlice)->customName, "Ally");
+  renameAlice(aliceSeq + 1, "Al");
+  EXPECT_EQ(conference->getMemberById(kAlice)->customName, "Al");
+
+  // None of it ends the meeting, hangs up or sends a command.
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(service().currentConf, conference);
+  EXPECT_EQ(rtcCount("hangupCall"), 0);
+  const auto keys = sentKeys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:leave"), 0);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 TEST_F(ConferenceScenarioTest, AMemberJoinsAndLeavesWithTipsAndStatusBar) {

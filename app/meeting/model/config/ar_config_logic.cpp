@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
-#include "app/meeting/channels/zelk_meeting_host_api.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "platform/engine/uncaught_errors.h"
@@ -42,11 +41,6 @@ QCoro::Task<bool> storeText(const char* name, std::string value) {
   KeyValuePreferences* store = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
   co_return co_await store->set(ZelkAppConfigStorage::_userSaveKey(name),
                                 channels::EncodableValue(std::move(value)));
-}
-
-ARSettingHostApi& hostApi() {
-  static ARSettingHostApi api;
-  return api;
 }
 
 }  // namespace
@@ -188,8 +182,6 @@ QCoro::Task<void> ArConfigLogic::initLastSetting(bool isForIos) {
   }
   MeetingLog::waring(kTag, MeetingContext::video, "initLastSetting");
 }
-
-QCoro::Task<std::string> ArConfigLogic::pickPicture() { co_return co_await hostApi().pickPicture(); }
 
 void ArConfigLogic::installOnWrapper() {
   auto& settings = ZelkTeklSdkWrapper::instance().arSettings;

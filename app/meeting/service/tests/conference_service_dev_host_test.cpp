@@ -104,7 +104,10 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
     return joining.isCompleted() && conference->joinedMembers.size() == 3;
   }));
   EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
-  EXPECT_EQ(wrapper.sdkCallState(kMeeting), ZelkTeklCallStateType::connected);
+  // The stand-in's call state comes over the host's channel, after the join's reply.
+  EXPECT_TRUE(settle(clock, [&] {
+    return wrapper.sdkCallState(kMeeting) == ZelkTeklCallStateType::connected;
+  }));
   EXPECT_EQ(world->conference(kMeeting)->joinedCount(), 3u);
 
   // A colleague leaves and comes back.

@@ -17,7 +17,11 @@ float floatAt(const std::vector<uint8_t>& b, size_t at) {
   return f;
 }
 
-uint32_t amount(double v) { return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0)); }
+// A scroll amount from the peer; NaN (a forged packet) scrolls nothing.
+uint32_t amount(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0));
+}
 
 }  // namespace
 

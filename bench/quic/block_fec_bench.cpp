@@ -59,6 +59,21 @@ void BM_BlockStreamLoss(benchmark::State& state) {
     if (fec_on) stream->set_fec_algorithm(&fec);
     std::map<uint32_t, QuicTime> sent_at;
     const QuicTime start = pair.sim().clock().Now();
+    size_t seen = 0;
+    double delay_sum_ms = 0;
+    size_t fec_copies = 0;
+    auto& blocks = pair.server().blocks;
+    QuicTime last = start;
+    // Takes in what was delivered since the last look, at the simulated time it is seen.
+    auto collect = [&] {
+      for (; seen < blocks.size(); ++seen) {
+        const uint32_t id = static_cast<uint32_t>(std::stoul(blocks[seen].substr(1)));
+        delay_sum_ms += (pair.sim().clock().Now() - sent_at[id]).ToMicroseconds() / 1000.0;
+        fec_copies += blocks[seen][0] == 'F';
+        last = pair.sim().clock().Now();
+      }
+      return blocks.size() == kBlocks;
+    };
     for (uint32_t id = 1; id <= kBlocks; ++id) {
       sent_at[id] = pair.sim().clock().Now();
       const std::string data = Payload('D', id, kBlockBytes);
@@ -68,24 +83,9 @@ void BM_BlockStreamLoss(benchmark::State& state) {
         stream->SendRequest(data, BLOCK_TYPE_P0, id == kBlocks);
       }
       // One block every 2 ms: a paced source, as a media sender would be.
-      pair.sim().RunFor(QuicTime::Delta::FromMilliseconds(2));
+      pair.sim().RunUntil(collect, QuicTime::Delta::FromMilliseconds(2));
     }
-    size_t seen = 0;
-    double delay_sum_ms = 0;
-    size_t fec_copies = 0;
-    auto& blocks = pair.server().blocks;
-    QuicTime last = start;
-    pair.sim().RunUntil(
-        [&] {
-          for (; seen < blocks.size(); ++seen) {
-            const uint32_t id = static_cast<uint32_t>(std::stoul(blocks[seen].substr(1)));
-            delay_sum_ms += (pair.sim().clock().Now() - sent_at[id]).ToMicroseconds() / 1000.0;
-            fec_copies += blocks[seen][0] == 'F';
-            last = pair.sim().clock().Now();
-          }
-          return blocks.size() == kBlocks;
-        },
-        QuicTime::Delta::FromSeconds(60));
+    pair.sim().RunUntil(collect, QuicTime::Delta::FromSeconds(60));
     if (blocks.size() != kBlocks) {
       state.SkipWithError("not every block arrived");
       return;

@@ -226,34 +226,31 @@ QuicBlockStream* QuicClientBase::GetOrCreateClientBlockStream(uint32_t id, bool 
                                                         : nullptr;
 }
 
-void QuicClientBase::SendFECRequest(base::StringPiece data, const std::string& stream_name,
-                                    bool fin, uint8_t priority) {
+QuicBlockStream* QuicClientBase::NamedBlockStream(const std::string& stream_name) {
   const uint32_t id = GetStreamIdFromStreamName(stream_name);
   QuicBlockStream* stream = GetOrCreateClientBlockStream(id, true);
   if (stream == nullptr) {
     QUIC_LOG(FATAL) << "stream creation failed!";
-    return;
+    return nullptr;
   }
+  // A new stream (the name's old one closed, or the name is new) takes the name and the FEC.
   if (stream->id() != id) {
     RegisterNewStream(stream_name, stream->id());
     if (fec_scheme_ == 1) stream->set_fec_algorithm(fec_algorithm_.get());
   }
-  stream->SendRequest(data, priority, fin);
+  return stream;
+}
+
+void QuicClientBase::SendFECRequest(base::StringPiece data, const std::string& stream_name,
+                                    bool fin, uint8_t priority) {
+  QuicBlockStream* stream = NamedBlockStream(stream_name);
+  if (stream != nullptr) stream->SendRequest(data, priority, fin);
 }
 
 void QuicClientBase::SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
                                     const std::string& stream_name, bool fin, uint8_t) {
-  const uint32_t id = GetStreamIdFromStreamName(stream_name);
-  QuicBlockStream* stream = GetOrCreateClientBlockStream(id, true);
-  if (stream == nullptr) {
-    QUIC_LOG(FATAL) << "stream creation failed!";
-    return;
-  }
-  if (stream->id() != id) {
-    RegisterNewStream(stream_name, stream->id());
-    if (fec_scheme_ == 1) stream->set_fec_algorithm(fec_algorithm_.get());
-  }
-  stream->SendRequest(data, fec_data, fin);
+  QuicBlockStream* stream = NamedBlockStream(stream_name);
+  if (stream != nullptr) stream->SendRequest(data, fec_data, fin);
 }
 
 uint32_t QuicClientBase::GetStreamIdFromStreamName(const std::string& name) const {

@@ -106,6 +106,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
 
  private:
   bool ConnectUntil(int32_t timeout_ms, bool until_confirmed);
+  // The block stream registered under the name, or a new one registered now; null when none.
+  QuicBlockStream* NamedBlockStream(const std::string& stream_name);
 
   bool block_streams_ = false;
   int32_t fec_scheme_ = 1;

@@ -43,6 +43,7 @@ void AnsweringStream::OnFinRead() {
   CollectingStream::OnFinRead();
   if (!first || write_side_closed()) return;
   auto* server = static_cast<TestServerSession*>(session());
+  if (server->on_request) server->on_request(received);
   server->CountAnswer();
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.

@@ -115,6 +115,8 @@ class TestServerSession : public QuicAsrSession {
     if (on_answer_) on_answer_();
   }
   void set_on_answer(std::function<void()> on_answer) { on_answer_ = std::move(on_answer); }
+  // Called with each whole request before it is answered.
+  std::function<void(const std::string&)> on_request;
   // Answers go out on a stream the server opens instead of the request's own.
   bool answer_on_new_stream = false;
   void OnStreamData(const char* data, int length) override {

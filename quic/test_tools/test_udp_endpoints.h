@@ -39,6 +39,10 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
   // New sessions answer on a stream of their own, as a client whose requests only send needs.
   void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
+  // Called on the server's thread with every request of every session; set before Start.
+  void set_on_request(std::function<void(const std::string&)> on_request) {
+    on_request_ = std::move(on_request);
+  }
   // Runs `task` on the server's thread and waits for it.
   void RunOnServerThread(std::function<void()> task);
   // Every session sends a GOAWAY with the reason text.
@@ -79,6 +83,7 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::atomic<int> requests_answered_{0};
   int gateway_rejects_ = 0;
   std::atomic<bool> answer_on_new_stream_{false};
+  std::function<void(const std::string&)> on_request_;
   std::mutex tasks_lock_;
   std::vector<std::function<void()>> tasks_;
 };

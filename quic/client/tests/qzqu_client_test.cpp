@@ -131,6 +131,26 @@ TEST_F(QzquClientTest, GoAwayAndServerCloseReachTheCallback) {
   ASSERT_TRUE(Eventually([&] { return events.Has("backend 1003"); }));
   server_.CloseAll(net::QUIC_PEER_GOING_AWAY);
   ASSERT_TRUE(Eventually([&] { return events.Has("closed 16"); }));
+  // Both after connect: on the control thread.
+  ASSERT_EQ(events.List().size(), 3u);
+  EXPECT_NE(events.ThreadOf(1), std::this_thread::get_id());
+  EXPECT_EQ(events.ThreadOf(1), events.ThreadOf(2));
+}
+
+TEST_F(QzquClientTest, BlockDataWithAndWithoutFecReachesTheServerInOrder) {
+  Events events;
+  qzqu::QzquClient client(Url(), &events);
+  client.enable_block_stream(true);
+  ASSERT_TRUE(client.init());
+  client.connect(3000);
+  ASSERT_TRUE(events.Has("connect 0"));
+  client.send_stream_data("b1", 2, false, "bus://1", 0);
+  client.send_stream_data("b2", 2, "f2", 2, false, "bus://1", 0);
+  client.send_stream_data("b3", 2, true, "bus://1", 0);
+  ASSERT_TRUE(Eventually([&] { return server_.BlocksReceived().size() == 3; }));
+  EXPECT_EQ(server_.BlocksReceived(), (std::vector<std::string>{"b1", "b2", "b3"}));
+  client.disconnect();
+  FLAGS_quic_reloadable_flag_enable_loss_prediction = false;
 }
 
 TEST_F(QzquClientTest, DestroyingTheClientInsideACallbackIsSafe) {

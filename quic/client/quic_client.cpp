@@ -29,10 +29,10 @@ int64_t NowUs() {
 
 QuicClient::QuicClient(QuicSocketAddress server_address, const QuicServerId& server_id,
                        const QuicVersionVector& versions, EpollServer* eps,
-                       const QuicConfig& config)
+                       std::unique_ptr<ProofVerifier> proof_verifier, const QuicConfig& config)
     : QuicClientBase(server_id, versions, config,
                      std::make_unique<QuicEpollConnectionHelper>(eps, QuicAllocator::SIMPLE),
-                     std::make_unique<QuicEpollAlarmFactory>(eps)),
+                     std::make_unique<QuicEpollAlarmFactory>(eps), std::move(proof_verifier)),
       eps_(eps) {
   set_server_address(server_address);
 }

@@ -31,6 +31,7 @@ class QuicClient : public QuicClientBase,
 
   QuicClient(QuicSocketAddress server_address, const QuicServerId& server_id,
              const QuicVersionVector& versions, EpollServer* eps,
+             std::unique_ptr<ProofVerifier> proof_verifier,
              const QuicConfig& config = QuicConfig());
   ~QuicClient() override;
 

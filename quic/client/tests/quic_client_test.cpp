@@ -11,6 +11,7 @@
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
 namespace net {
@@ -56,9 +57,9 @@ class QuicClientTest : public ::testing::Test {
     QuicCachedStateStorage::Destroy();
     server_.set_answer_on_new_stream(true);
     ASSERT_TRUE(server_.Start());
-    client_ = std::make_unique<QuicClient>(server_.address(),
-                                           QuicServerId("127.0.0.1", server_.address().port()),
-                                           QuicVersionVector{QUIC_VERSION_39}, &eps_);
+    client_ = std::make_unique<QuicClient>(
+        server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+        QuicVersionVector{QUIC_VERSION_39}, &eps_, test::NewTestProofVerifier());
     client_->set_event_callback(&callback_);
   }
   void TearDown() override {
@@ -152,7 +153,7 @@ TEST_F(QuicClientTest, OnlyANonZeroNumberInTheReasonIsABackEndError) {
     ASSERT_TRUE(server.Start());
     EpollServer eps;
     QuicClient client(server.address(), QuicServerId("127.0.0.1", server.address().port()),
-                      QuicVersionVector{QUIC_VERSION_39}, &eps);
+                      QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
     RecordingCallback callback;
     client.set_event_callback(&callback);
     ASSERT_TRUE(client.Initialize());
@@ -178,7 +179,7 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   // A second client that disconnects itself hears nothing.
   EpollServer eps;
   QuicClient other(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
-                   QuicVersionVector{QUIC_VERSION_39}, &eps);
+                   QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
   RecordingCallback callback;
   other.set_event_callback(&callback);
   ASSERT_TRUE(other.Initialize());
@@ -200,7 +201,7 @@ TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   silent.Stop();
   EpollServer eps;
   QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps);
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
   ASSERT_TRUE(client.Initialize());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ConnectSync(300));

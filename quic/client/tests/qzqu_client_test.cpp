@@ -12,11 +12,13 @@
 #include "quic/client/qzqu_client_wrapper.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 #include "quic/test_tools/udp_relay.h"
 
 namespace {
 
+using net::test::ScopedTrustedTestRoots;
 using net::test::TestUdpServer;
 
 class Events : public net::NetEventCallback {
@@ -91,6 +93,7 @@ class QzquClientTest : public ::testing::Test {
     client->connect(3000);
     return client;
   }
+  ScopedTrustedTestRoots roots_;
   TestUdpServer server_;
 };
 
@@ -122,6 +125,25 @@ TEST_F(QzquClientTest, MessagesBothWaysThenDisconnectAndReconnect) {
   ASSERT_EQ(again.List(), std::vector<std::string>{"connect 0"});
   second->send("x", 1);
   ASSERT_TRUE(Eventually([&] { return again.Has("data x"); }));
+}
+
+TEST_F(QzquClientTest, AnIdleConnectionTimesOutAndReportsIt) {
+  Events events;
+  // The keep-alive setting is the wrapper's; the handle does not offer it.
+  qzqu::QzquClientWrapper client(Url(), &events);
+  client.enable_block_stream(false);
+  ASSERT_TRUE(client.init());
+  // No keep-alive pings; one second of silence ends the connection (the shortest time-out
+  // the setting takes).
+  client.set_keep_alive(0, 1);
+  const auto start = std::chrono::steady_clock::now();
+  client.connect(3000);
+  ASSERT_TRUE(events.Has("connect 0"));
+  ASSERT_TRUE(Eventually([&] { return events.Has("closed 25"); }));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2900));
+  EXPECT_NE(events.ThreadOf(1), std::this_thread::get_id()) << "on the control thread";
 }
 
 TEST_F(QzquClientTest, GoAwayAndServerCloseReachTheCallback) {

@@ -191,6 +191,41 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   EXPECT_NE(other.get_connection_stats().find("BRANSK_stats cid:"), std::string::npos);
 }
 
+TEST_F(QuicClientTest, NetworkFiguresAreStoredAtCloseAndSeedTheNextHandshake) {
+  QuicConnectionStats stats;
+  stats.max_rtt_us = 9000;
+  stats.min_rtt_us = 1000;
+  stats.srtt_us = int64_t{1} << 40;  // clamped to 32 bits
+  stats.packets_sent = 200;
+  stats.up_packets_lost = 10;
+  stats.estimated_bandwidth = QuicBandwidth::FromBytesPerSecond(125000);
+  const CachedNetworkConfig figures = NetworkFigures(stats);
+  float up_loss, down_loss;
+  std::memcpy(&up_loss, &figures.values[3], sizeof(up_loss));
+  std::memcpy(&down_loss, &figures.values[4], sizeof(down_loss));
+  EXPECT_EQ(figures.values[0], 9000u);
+  EXPECT_EQ(figures.values[1], 1000u);
+  EXPECT_EQ(figures.values[2], 2147483647u);
+  EXPECT_FLOAT_EQ(up_loss, 0.05f);
+  EXPECT_FLOAT_EQ(down_loss, 0.0f) << "nothing received: no rate";
+  EXPECT_EQ(figures.values[5], 125000u);
+
+  // A real connection's close stores them for its server.
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  client_->SendDataAsync("figures", 7);
+  for (int i = 0; i < 20 && server_.requests_answered() == 0; ++i) client_->RunEventLoop();
+  CachedNetworkConfig stored;
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  EXPECT_FALSE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(id, &stored));
+  client_->DisconnectAsync();
+  for (int i = 0; i < 5 && client_->connected(); ++i) client_->RunEventLoop();
+  ASSERT_TRUE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(id, &stored));
+  EXPECT_GT(stored.values[2], 0u) << "smoothed round-trip time";
+  EXPECT_LE(stored.values[1], stored.values[2]);
+  EXPECT_LE(stored.values[2], stored.values[0]);
+}
+
 TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   // Without the made-up server state, encryption waits for the server's answer.
   FLAGS_quic_enable_fake_0_rtt_handshake = false;

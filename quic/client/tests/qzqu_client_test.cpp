@@ -256,6 +256,30 @@ TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
   EXPECT_GT(stats.reordered, 0u);
 }
 
+// A long path: every datagram waits 30 ms each way, so an answer takes at least 60 ms.
+TEST_F(QzquClientTest, ALongPathDelaysButCarriesEveryMessage) {
+  net::test::UdpRelay::Fates fates;
+  fates.delay = std::chrono::milliseconds(30);
+  net::test::UdpRelay relay(server_.address(), fates);
+  ASSERT_TRUE(relay.Start());
+  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/long";
+  Events events;
+  qzqu::QzquClient client(url, &events);
+  client.enable_block_stream(false);
+  ASSERT_TRUE(client.init());
+  client.connect(5000);
+  ASSERT_TRUE(events.Has("connect 0"));
+  const auto start = std::chrono::steady_clock::now();
+  client.send("late", 4);
+  ASSERT_TRUE(Eventually([&] { return events.Has("data late"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  for (int i = 0; i < 10; ++i) client.send(std::to_string(i).data(), 1);
+  ASSERT_TRUE(Eventually([&] { return events.List().size() == 12; }));
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(events.Has("data " + std::to_string(i)));
+  client.disconnect();
+  EXPECT_EQ(relay.stats().dropped, 0u);
+}
+
 TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
   struct Case {
     const char* url;

@@ -85,8 +85,11 @@ class QzquClientTest : public ::testing::Test {
   std::string Url() const {
     return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/topic";
   }
-  std::unique_ptr<qzqu::QzquClient> Connected(Events* events) {
-    auto client = std::make_unique<qzqu::QzquClient>(Url(), events);
+  // Connected to the test server, or to `port` on loopback (a relay's) when given.
+  std::unique_ptr<qzqu::QzquClient> Connected(Events* events, uint16_t port = 0,
+                                              const std::string& path = "/topic") {
+    const std::string url = port == 0 ? Url() : "qzqu://127.0.0.1:" + std::to_string(port) + path;
+    auto client = std::make_unique<qzqu::QzquClient>(url, events);
     client->enable_block_stream(false);
     client->set_mtu(1200);
     EXPECT_TRUE(client->init());
@@ -230,25 +233,21 @@ TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
   fates.reorder = 0.1;
   net::test::UdpRelay relay(server_.address(), fates);
   ASSERT_TRUE(relay.Start());
-  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/lossy";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first connection" : "reconnected");
     Events events;
-    qzqu::QzquClient client(url, &events);
-    client.enable_block_stream(false);
-    ASSERT_TRUE(client.init());
-    client.connect(5000);
+    auto client = Connected(&events, relay.address().port(), "/lossy");
     ASSERT_TRUE(events.Has("connect 0"));
     constexpr int kMessages = 30;
     for (int i = 0; i < kMessages; ++i) {
       const std::string message = "m" + std::to_string(round) + "-" + std::to_string(i);
-      client.send(message.data(), static_cast<int32_t>(message.size()));
+      client->send(message.data(), static_cast<int32_t>(message.size()));
     }
     ASSERT_TRUE(Eventually([&] { return events.List().size() == kMessages + 1; }));
     for (int i = 0; i < kMessages; ++i) {
       EXPECT_TRUE(events.Has("data m" + std::to_string(round) + "-" + std::to_string(i)));
     }
-    client.disconnect();
+    client->disconnect();
   }
   const net::test::UdpRelay::Stats stats = relay.stats();
   EXPECT_GT(stats.dropped, 0u);
@@ -262,21 +261,17 @@ TEST_F(QzquClientTest, ALongPathDelaysButCarriesEveryMessage) {
   fates.delay = std::chrono::milliseconds(30);
   net::test::UdpRelay relay(server_.address(), fates);
   ASSERT_TRUE(relay.Start());
-  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/long";
   Events events;
-  qzqu::QzquClient client(url, &events);
-  client.enable_block_stream(false);
-  ASSERT_TRUE(client.init());
-  client.connect(5000);
+  auto client = Connected(&events, relay.address().port(), "/long");
   ASSERT_TRUE(events.Has("connect 0"));
   const auto start = std::chrono::steady_clock::now();
-  client.send("late", 4);
+  client->send("late", 4);
   ASSERT_TRUE(Eventually([&] { return events.Has("data late"); }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-  for (int i = 0; i < 10; ++i) client.send(std::to_string(i).data(), 1);
+  for (int i = 0; i < 10; ++i) client->send(std::to_string(i).data(), 1);
   ASSERT_TRUE(Eventually([&] { return events.List().size() == 12; }));
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(events.Has("data " + std::to_string(i)));
-  client.disconnect();
+  client->disconnect();
   EXPECT_EQ(relay.stats().dropped, 0u);
 }
 

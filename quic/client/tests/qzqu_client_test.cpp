@@ -308,6 +308,14 @@ TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
   EXPECT_FALSE(no_slash.init());
 }
 
+TEST(QzquClientSettingsTest, UnreadableTrustedRootsFailInit) {
+  const std::string saved = FLAGS_quic_trusted_roots_file;
+  FLAGS_quic_trusted_roots_file = "/nonexistent/velacord/roots.pem";
+  qzqu::QzquClient client("qzqu://127.0.0.1:1/x", nullptr);
+  EXPECT_FALSE(client.init()) << "no client without the roots it was told to trust";
+  FLAGS_quic_trusted_roots_file = saved;
+}
+
 TEST(QzquClientSettingsTest, MtuIsCappedAndUnInitialisedClientsDoNothing) {
   for (const auto& [in, out] : std::vector<std::pair<int32_t, int32_t>>{
            {1349, 1349}, {1350, 1350}, {5000, 1350}, {-1, 1350}, {0, 0}}) {

@@ -14,6 +14,7 @@
 
 #include "quic/base/logging.h"
 #include "quic/client/api/qzqu_client.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
 namespace {
@@ -39,6 +40,7 @@ void BM_InterfaceMessages(benchmark::State& state) {
       [](int, const char*, int, unsigned long, const std::string&) { return true; });
   std::mutex lock;
   std::vector<double> one_way_us;
+  net::test::ScopedTrustedTestRoots roots;
   net::test::TestUdpServer server;
   server.set_answer_on_new_stream(true);
   server.set_on_request([&](const std::string& request) {

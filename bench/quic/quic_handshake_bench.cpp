@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "quic/base/logging.h"
-#include "quic/core/quic_flags.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
 namespace {
@@ -209,7 +210,7 @@ void BM_QuicConnectFresh(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     net::QuicCachedStateStorage::Destroy();
-    net::QuicCryptoClientConfig config;
+    net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
     auto client = QuicClient(&config);
     state.ResumeTiming();
     if (!client->Connect()) state.SkipWithError("handshake failed");
@@ -221,7 +222,7 @@ void BM_QuicConnectStored(benchmark::State& state) {
   Quiet();
   net::QuicCachedStateStorage::Destroy();
   {
-    net::QuicCryptoClientConfig config;
+    net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
     auto client = QuicClient(&config);
     client->Connect();
     net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
@@ -229,7 +230,7 @@ void BM_QuicConnectStored(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    net::QuicCryptoClientConfig config;
+    net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
     auto client = QuicClient(&config);
     state.ResumeTiming();
     if (!client->Connect()) state.SkipWithError("handshake failed");
@@ -269,7 +270,7 @@ void RoundTrips(benchmark::State& state, Client& client) {
 
 void BM_QuicRequestRoundTrip(benchmark::State& state) {
   Quiet();
-  net::QuicCryptoClientConfig config;
+  net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
   auto client = QuicClient(&config);
   if (!client->Connect()) {
     state.SkipWithError("handshake failed");
@@ -295,7 +296,7 @@ void BM_QuicGoodput10MB(benchmark::State& state) {
   // that) stays a handful of packets; the offload allowance adds room for a burst of sends.
   const bool tso_allowance = state.range(0) == 2;
   FLAGS_quic_reloadable_flag_quic_bbr_add_tso_cwnd = tso_allowance;
-  net::QuicCryptoClientConfig config;
+  net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
   auto client = QuicClient(&config, state.range(0) != 0);
   if (!client->Connect()) {
     state.SkipWithError("handshake failed");

@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "quic/base/logging.h"
@@ -25,14 +27,43 @@ int64_t NowUs() {
       .count();
 }
 
+uint32_t Int32Bits(int64_t v) {
+  const int64_t clamped = std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max());
+  return static_cast<uint32_t>(clamped);
+}
+
+uint32_t FloatBits(double v) {
+  const float f = static_cast<float>(v);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
 }  // namespace
+
+CachedNetworkConfig NetworkFigures(const QuicConnectionStats& stats) {
+  CachedNetworkConfig figures;
+  figures.values[0] = Int32Bits(stats.max_rtt_us);
+  figures.values[1] = Int32Bits(stats.min_rtt_us);
+  figures.values[2] = Int32Bits(stats.srtt_us);
+  figures.values[3] =
+      FloatBits(stats.packets_sent == 0 ? 0.0
+                                        : static_cast<double>(stats.up_packets_lost) /
+                                              static_cast<double>(stats.packets_sent));
+  const uint64_t largest = stats.largest_received_packet_number;
+  figures.values[4] = FloatBits(largest == 0 ? 0.0
+                                             : static_cast<double>(stats.down_loss_packet_count()) /
+                                                   static_cast<double>(largest));
+  figures.values[5] = Int32Bits(stats.estimated_bandwidth.ToBytesPerSecond());
+  return figures;
+}
 
 QuicClient::QuicClient(QuicSocketAddress server_address, const QuicServerId& server_id,
                        const QuicVersionVector& versions, EpollServer* eps,
-                       const QuicConfig& config)
+                       std::unique_ptr<ProofVerifier> proof_verifier, const QuicConfig& config)
     : QuicClientBase(server_id, versions, config,
                      std::make_unique<QuicEpollConnectionHelper>(eps, QuicAllocator::SIMPLE),
-                     std::make_unique<QuicEpollAlarmFactory>(eps)),
+                     std::make_unique<QuicEpollAlarmFactory>(eps), std::move(proof_verifier)),
       eps_(eps) {
   set_server_address(server_address);
 }
@@ -325,8 +356,13 @@ void QuicClient::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 void QuicClient::OnConnectionStats(const QuicConnectionStats& stats) {
   std::ostringstream text;
   text << "BRANSK_stats cid:" << session()->connection()->connection_id() << stats;
-  std::lock_guard<std::mutex> lock(stats_lock_);
-  stats_ = text.str();
+  {
+    std::lock_guard<std::mutex> lock(stats_lock_);
+    stats_ = text.str();
+  }
+  if (stats.packets_processed == 0) return;
+  QuicCachedStateStorage::GetInstance()->AddNetworkConfigCacheByServerId(server_id(),
+                                                                         NetworkFigures(stats));
 }
 
 std::string QuicClient::get_connection_stats() const {

@@ -14,12 +14,19 @@
 
 #include "quic/client/net_event_callback.h"
 #include "quic/client/quic_client_base.h"
+#include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/msg_packet.h"
+#include "quic/core/quic_connection_stats.h"
 #include "quic/event/epoll_server.h"
 #include "quic/event/local_socket.h"
 #include "quic/event/quic_packet_reader.h"
 
 namespace net {
+
+// The figures of a closed connection kept for the next one to the same server: maximum,
+// minimum and smoothed round-trip times (µs), upstream and downstream loss rates (float bits)
+// and the estimated bandwidth (bytes per second).
+CachedNetworkConfig NetworkFigures(const QuicConnectionStats& stats);
 
 class QuicClient : public QuicClientBase,
                    public EpollCallbackInterface,
@@ -31,6 +38,7 @@ class QuicClient : public QuicClientBase,
 
   QuicClient(QuicSocketAddress server_address, const QuicServerId& server_id,
              const QuicVersionVector& versions, EpollServer* eps,
+             std::unique_ptr<ProofVerifier> proof_verifier,
              const QuicConfig& config = QuicConfig());
   ~QuicClient() override;
 

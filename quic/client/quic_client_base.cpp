@@ -57,9 +57,11 @@ uint32_t MixBlock(uint32_t h, uint32_t k) {
 QuicClientBase::QuicClientBase(const QuicServerId& server_id, const QuicVersionVector& versions,
                                const QuicConfig& config,
                                std::unique_ptr<QuicConnectionHelperInterface> helper,
-                               std::unique_ptr<QuicAlarmFactory> alarm_factory)
+                               std::unique_ptr<QuicAlarmFactory> alarm_factory,
+                               std::unique_ptr<ProofVerifier> proof_verifier)
     : server_id_(server_id),
       config_(config),
+      crypto_config_(std::move(proof_verifier)),
       helper_(std::move(helper)),
       alarm_factory_(std::move(alarm_factory)),
       supported_versions_(versions),

@@ -34,7 +34,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
 
   QuicClientBase(const QuicServerId& server_id, const QuicVersionVector& versions,
                  const QuicConfig& config, std::unique_ptr<QuicConnectionHelperInterface> helper,
-                 std::unique_ptr<QuicAlarmFactory> alarm_factory);
+                 std::unique_ptr<QuicAlarmFactory> alarm_factory,
+                 std::unique_ptr<ProofVerifier> proof_verifier);
   ~QuicClientBase() override;
 
   // Flow-control windows, the block-stream option and the sockets; false when binding failed.

@@ -12,6 +12,7 @@
 #include "quic/client/qzqu_client_wrapper.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/crypto/x509_proof_verifier.h"
 
 namespace qzqu {
 namespace {
@@ -146,9 +147,18 @@ bool QzquClientWrapper::init() {
     return false;
   }
   const net::QuicServerId server_id(host_, static_cast<uint16_t>(port_));
+  std::string verifier_error;
+  std::unique_ptr<net::X509ProofVerifier> verifier =
+      FLAGS_quic_trusted_roots_file.empty()
+          ? net::X509ProofVerifier::WithSystemRoots(&verifier_error)
+          : net::X509ProofVerifier::FromPemFile(FLAGS_quic_trusted_roots_file, &verifier_error);
+  if (verifier == nullptr) {
+    QUIC_LOG(ERROR) << "Failed to initialize client. " << verifier_error;
+    return false;
+  }
   client_ = std::make_unique<net::QuicClient>(
       net::QuicSocketAddress(address, static_cast<uint16_t>(port_)), server_id,
-      net::AllSupportedVersions(), eps_.get());
+      net::AllSupportedVersions(), eps_.get(), std::move(verifier));
   client_->set_max_packet_length(static_cast<uint64_t>(mtu_));
   client_->set_event_callback(this);
   client_->crypto_config()->set_server_uri(path_);

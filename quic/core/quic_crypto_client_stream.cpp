@@ -271,6 +271,17 @@ void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* 
   verify_ok_ =
       check_proof_cookie(cached->server_config(), session()->connection()->version(),
                          cached->signature(), cached->client_nonp(), &verify_error_details_) == 0;
+  if (!verify_ok_) return;
+  // The cookie only shows the rejection answers our hello; the certificate shows who sent it.
+  ProofVerifier* verifier = crypto_config_->proof_verifier();
+  if (verifier == nullptr) {
+    verify_ok_ = false;
+    verify_error_details_ = "no proof verifier";
+    return;
+  }
+  verify_ok_ =
+      verifier->VerifyProof(server_id_.host(), cached->server_config(), cached->cert_chain(),
+                            cached->config_signature(), &verify_error_details_);
 }
 
 void QuicCryptoClientStream::DoVerifyProofComplete(QuicCryptoClientConfig::CachedState* cached) {

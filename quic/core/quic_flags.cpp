@@ -23,6 +23,7 @@ int32_t FLAGS_quic_max_waiting_time_for_p1_block = 20;
 int32_t FLAGS_quic_max_packet_size_for_block_stream = 950;
 bool FLAGS_quic_enable_fake_0_rtt_handshake = true;
 bool FLAGS_quic_enable_unidirectional_stream = true;
+std::string FLAGS_quic_trusted_roots_file;
 bool FLAGS_quic_enable_compressed_stream = false;
 bool FLAGS_quic_disable_pacing_for_perf_tests = false;
 bool FLAGS_quic_reloadable_flag_quic_enable_pcc = false;

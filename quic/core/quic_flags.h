@@ -1,4 +1,5 @@
-// Process-wide transport flags with their defaults. Nothing in the system sets
+// Process-wide transport flags with their defaults. Apart from the trusted roots, which
+// the embedding program or a test points at its PEM file, nothing in the system sets
 // them except the loss-prediction switch, which every client writes while other
 // clients' connections may be reading it; that one is atomic.
 #ifndef QUIC_CORE_QUIC_FLAGS_H_
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 extern bool FLAGS_quic_enforce_single_packet_chlo;
 extern bool FLAGS_quic_reloadable_flag_quic_allow_new_bbr;
@@ -30,6 +32,8 @@ extern int32_t FLAGS_quic_max_waiting_time_for_p1_block;
 extern int32_t FLAGS_quic_max_packet_size_for_block_stream;
 extern bool FLAGS_quic_enable_fake_0_rtt_handshake;
 extern bool FLAGS_quic_enable_unidirectional_stream;
+// PEM file of the roots a client trusts for servers' certificates; empty: the system's roots.
+extern std::string FLAGS_quic_trusted_roots_file;
 extern bool FLAGS_quic_enable_compressed_stream;
 extern bool FLAGS_quic_disable_pacing_for_perf_tests;
 extern bool FLAGS_quic_reloadable_flag_quic_enable_pcc;

@@ -131,10 +131,13 @@ void QuicSession::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
   if (stream != nullptr) stream->OnWindowUpdateFrame(frame);
 }
 
-void QuicSession::OnConnectionClosed(QuicErrorCode error, const std::string&,
+void QuicSession::OnConnectionClosed(QuicErrorCode error, const std::string& error_details,
                                      ConnectionCloseSource source) {
   QUIC_DCHECK(!connection_->connected());
-  if (error_ == QUIC_NO_ERROR) error_ = error;
+  if (error_ == QUIC_NO_ERROR) {
+    error_ = error;
+    error_details_ = error_details;
+  }
   while (!dynamic_stream_map_.empty()) {
     auto it = dynamic_stream_map_.begin();
     const QuicStreamId id = it->first;

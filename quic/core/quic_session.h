@@ -158,6 +158,7 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   QuicFlowController* flow_controller() { return &flow_controller_; }
   QuicWriteBlockedList* write_blocked_list() { return &write_blocked_streams_; }
   QuicErrorCode error() const { return error_; }
+  const std::string& error_details() const { return error_details_; }
   Perspective perspective() const { return connection_->perspective(); }
   bool goaway_sent() const { return connection_->goaway_sent(); }
   bool goaway_received() const { return connection_->goaway_received(); }
@@ -208,6 +209,7 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   size_t num_draining_incoming_streams_ = 0;
   size_t num_locally_closed_incoming_streams_highest_offset_ = 0;
   QuicErrorCode error_ = QUIC_NO_ERROR;
+  std::string error_details_;
   QuicFlowController flow_controller_;
   QuicStreamId currently_writing_stream_id_ = 0;
   size_t buffered_bytes_ = 0;

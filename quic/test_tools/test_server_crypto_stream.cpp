@@ -10,6 +10,8 @@
 #include "quic/core/quic_utils.h"
 #include "quic/crypto/crypto_utils.h"
 #include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/x509_proof_verifier.h"
+#include "quic/test_tools/test_certificates.h"
 
 namespace net {
 namespace test {
@@ -28,7 +30,7 @@ std::string RandomBytes(QuicRandom* rand, size_t n) {
 
 }  // namespace
 
-TestServerConfig::TestServerConfig(QuicRandom* rand)
+TestServerConfig::TestServerConfig(QuicRandom* rand, const TestProofSource* proof_source)
     : key_(Curve25519KeyExchange::New(Curve25519KeyExchange::NewPrivateKey(rand))),
       scid_(RandomBytes(rand, 16)),
       orbit_(RandomBytes(rand, 8)) {
@@ -49,6 +51,9 @@ TestServerConfig::TestServerConfig(QuicRandom* rand)
   std::unique_ptr<QuicData> data(
       CryptoFramer::ConstructHandshakeMessage(scfg, Perspective::IS_SERVER));
   serialized_ = data->AsStringPiece().as_string();
+  if (proof_source == nullptr) proof_source = &DefaultTestProofSource();
+  encoded_chain_ = EncodeCertificateChain(proof_source->chain());
+  config_signature_ = proof_source->SignServerConfig(serialized_);
 }
 
 TestServerCryptoStream::TestServerCryptoStream(QuicSession* session, const TestServerConfig* config)
@@ -105,7 +110,8 @@ void TestServerCryptoStream::SendRejection(const CryptoHandshakeMessage& client_
       config_->serialized(), static_cast<uint32_t>(session()->connection()->version()),
       std::string_view(nonp.data(), nonp.size()), rand_siv);
   if (proof) rej.SetStringPiece(kPROF, *proof);
-  rej.SetStringPiece(kCertificateTag, "chain");
+  rej.SetStringPiece(kCertificateTag, config_->encoded_chain());
+  rej.SetStringPiece(kCSIG, config_->config_signature());
   rej.SetValue(kSTTL, kConfigLifetimeSeconds);
   ++num_rejections_sent_;
   SendHandshakeMessage(rej);
@@ -185,6 +191,11 @@ bool TestServerCryptoStream::SendServerHello(const CryptoHandshakeMessage& clien
   connection->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
   encryption_established_ = true;
 
+  // The server hello carries the negotiated values (the smaller idle time-out, say), so the
+  // client's hello is taken in first.
+  std::string config_error;
+  const bool negotiated = session()->config()->ProcessPeerHello(client_hello, CLIENT_HELLO,
+                                                                &config_error) == QUIC_NO_ERROR;
   CryptoHandshakeMessage shlo;
   shlo.set_tag(kSHLO);
   session()->config()->ToHandshakeMessage(&shlo);
@@ -196,11 +207,7 @@ bool TestServerCryptoStream::SendServerHello(const CryptoHandshakeMessage& clien
   shlo.SetStringPiece(kSNO, shlo_nonce);
   ++num_server_hellos_sent_;
   SendHandshakeMessage(shlo);
-  std::string config_error;
-  if (session()->config()->ProcessPeerHello(client_hello, CLIENT_HELLO, &config_error) ==
-      QUIC_NO_ERROR) {
-    session()->OnConfigNegotiated();
-  }
+  if (negotiated) session()->OnConfigNegotiated();
   // Everything after the server hello goes forward-secure; the client's first such packet
   // switches the decrypter too.
   connection->SetEncrypter(ENCRYPTION_FORWARD_SECURE, forward_secure.encrypter.release());

@@ -15,11 +15,18 @@
 namespace net {
 namespace test {
 
-// The server's long-lived config: one key pair, one serialised config.
+class TestProofSource;
+
+// The server's long-lived config: one key pair, one serialised config, signed by the leaf of
+// `proof_source` (the process's default test certificate when none is given).
 class TestServerConfig {
  public:
-  explicit TestServerConfig(QuicRandom* rand);
+  explicit TestServerConfig(QuicRandom* rand, const TestProofSource* proof_source = nullptr);
   const std::string& serialized() const { return serialized_; }
+  const std::string& encoded_chain() const { return encoded_chain_; }
+  const std::string& config_signature() const { return config_signature_; }
+  // For tests of a server that signs wrongly.
+  void set_config_signature(std::string signature) { config_signature_ = std::move(signature); }
   const std::string& scid() const { return scid_; }
   const Curve25519KeyExchange& key() const { return *key_; }
   const std::string& orbit() const { return orbit_; }
@@ -29,6 +36,8 @@ class TestServerConfig {
   std::string scid_;
   std::string orbit_;
   std::string serialized_;
+  std::string encoded_chain_;
+  std::string config_signature_;
 };
 
 class TestServerCryptoStream : public QuicCryptoStream {

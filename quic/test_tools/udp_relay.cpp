@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace net {
 namespace test {
 
@@ -39,8 +41,11 @@ UdpRelay::Stats UdpRelay::stats() {
 void UdpRelay::Run() {
   char buffer[2048];
   while (!stop_.load()) {
+    const std::chrono::microseconds wait = SendDue(std::chrono::milliseconds(10));
     pollfd p = {fd_, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) {
+    const int wait_ms = static_cast<int>((wait.count() + 999) / 1000);
+    if (poll(&p, 1, wait_ms) <= 0) {
+      if (!delayed_.empty()) continue;
       // A quiet path lets what was held back go, late.
       std::lock_guard<std::mutex> lock(stats_lock_);
       for (int i = 0; i < 2; ++i) {
@@ -90,6 +95,25 @@ void UdpRelay::Forward(const std::string& datagram, bool to_server) {
 }
 
 void UdpRelay::SendTo(const std::string& datagram, const QuicSocketAddress& to) {
+  if (fates_.delay.count() == 0 && delayed_.empty()) {
+    SendNow(datagram, to);
+    return;
+  }
+  delayed_.push_back({std::chrono::steady_clock::now() + fates_.delay, datagram, to});
+}
+
+std::chrono::microseconds UdpRelay::SendDue(std::chrono::microseconds limit) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!delayed_.empty() && delayed_.front().due <= now) {
+    SendNow(delayed_.front().datagram, delayed_.front().to);
+    delayed_.pop_front();
+  }
+  if (delayed_.empty()) return limit;
+  return std::min(
+      limit, std::chrono::duration_cast<std::chrono::microseconds>(delayed_.front().due - now));
+}
+
+void UdpRelay::SendNow(const std::string& datagram, const QuicSocketAddress& to) {
   sockaddr_storage raw = to.generic_address();
   sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&raw),
          sizeof(sockaddr_in));

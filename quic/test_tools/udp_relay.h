@@ -1,11 +1,13 @@
 // A UDP relay on loopback between a client (the latest to send) and a server that drops, duplicates
-// and reorders datagrams in both directions by a seeded draw, so a client can be tested through a
-// bad path.
+// and reorders datagrams in both directions by a seeded draw, and can hold every datagram back
+// by a fixed delay, so a client can be tested through a bad or a long path.
 #ifndef QUIC_TEST_TOOLS_UDP_RELAY_H_
 #define QUIC_TEST_TOOLS_UDP_RELAY_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -24,6 +26,8 @@ class UdpRelay {
     double duplicate = 0;
     // Held back and sent after the next datagram of the same direction.
     double reorder = 0;
+    // Every datagram that goes out leaves this much later, in the order it would have left.
+    std::chrono::microseconds delay{0};
     uint64_t seed = 1;
   };
   struct Stats {
@@ -45,7 +49,17 @@ class UdpRelay {
  private:
   void Run();
   void Forward(const std::string& datagram, bool to_server);
+  // Sends now, or queues behind the delay.
   void SendTo(const std::string& datagram, const QuicSocketAddress& to);
+  void SendNow(const std::string& datagram, const QuicSocketAddress& to);
+  // Sends what is due; the time until the next one is due, capped at `limit`.
+  std::chrono::microseconds SendDue(std::chrono::microseconds limit);
+
+  struct Delayed {
+    std::chrono::steady_clock::time_point due;
+    std::string datagram;
+    QuicSocketAddress to;
+  };
 
   QuicSocketAddress server_;
   Fates fates_;
@@ -54,6 +68,7 @@ class UdpRelay {
   QuicSocketAddress address_;
   std::optional<QuicSocketAddress> client_;
   std::optional<std::string> held_[2];
+  std::deque<Delayed> delayed_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex stats_lock_;

@@ -11,6 +11,7 @@
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
 namespace net {
@@ -56,9 +57,9 @@ class QuicClientTest : public ::testing::Test {
     QuicCachedStateStorage::Destroy();
     server_.set_answer_on_new_stream(true);
     ASSERT_TRUE(server_.Start());
-    client_ = std::make_unique<QuicClient>(server_.address(),
-                                           QuicServerId("127.0.0.1", server_.address().port()),
-                                           QuicVersionVector{QUIC_VERSION_39}, &eps_);
+    client_ = std::make_unique<QuicClient>(
+        server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+        QuicVersionVector{QUIC_VERSION_39}, &eps_, test::NewTestProofVerifier());
     client_->set_event_callback(&callback_);
   }
   void TearDown() override {
@@ -152,7 +153,7 @@ TEST_F(QuicClientTest, OnlyANonZeroNumberInTheReasonIsABackEndError) {
     ASSERT_TRUE(server.Start());
     EpollServer eps;
     QuicClient client(server.address(), QuicServerId("127.0.0.1", server.address().port()),
-                      QuicVersionVector{QUIC_VERSION_39}, &eps);
+                      QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
     RecordingCallback callback;
     client.set_event_callback(&callback);
     ASSERT_TRUE(client.Initialize());
@@ -178,7 +179,7 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   // A second client that disconnects itself hears nothing.
   EpollServer eps;
   QuicClient other(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
-                   QuicVersionVector{QUIC_VERSION_39}, &eps);
+                   QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
   RecordingCallback callback;
   other.set_event_callback(&callback);
   ASSERT_TRUE(other.Initialize());
@@ -188,6 +189,41 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   EXPECT_FALSE(other.connected());
   EXPECT_TRUE(callback.Events().empty());
   EXPECT_NE(other.get_connection_stats().find("BRANSK_stats cid:"), std::string::npos);
+}
+
+TEST_F(QuicClientTest, NetworkFiguresAreStoredAtCloseAndSeedTheNextHandshake) {
+  QuicConnectionStats stats;
+  stats.max_rtt_us = 9000;
+  stats.min_rtt_us = 1000;
+  stats.srtt_us = int64_t{1} << 40;  // clamped to 32 bits
+  stats.packets_sent = 200;
+  stats.up_packets_lost = 10;
+  stats.estimated_bandwidth = QuicBandwidth::FromBytesPerSecond(125000);
+  const CachedNetworkConfig figures = NetworkFigures(stats);
+  float up_loss, down_loss;
+  std::memcpy(&up_loss, &figures.values[3], sizeof(up_loss));
+  std::memcpy(&down_loss, &figures.values[4], sizeof(down_loss));
+  EXPECT_EQ(figures.values[0], 9000u);
+  EXPECT_EQ(figures.values[1], 1000u);
+  EXPECT_EQ(figures.values[2], 2147483647u);
+  EXPECT_FLOAT_EQ(up_loss, 0.05f);
+  EXPECT_FLOAT_EQ(down_loss, 0.0f) << "nothing received: no rate";
+  EXPECT_EQ(figures.values[5], 125000u);
+
+  // A real connection's close stores them for its server.
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  client_->SendDataAsync("figures", 7);
+  for (int i = 0; i < 20 && server_.requests_answered() == 0; ++i) client_->RunEventLoop();
+  CachedNetworkConfig stored;
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  EXPECT_FALSE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(id, &stored));
+  client_->DisconnectAsync();
+  for (int i = 0; i < 5 && client_->connected(); ++i) client_->RunEventLoop();
+  ASSERT_TRUE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(id, &stored));
+  EXPECT_GT(stored.values[2], 0u) << "smoothed round-trip time";
+  EXPECT_LE(stored.values[1], stored.values[2]);
+  EXPECT_LE(stored.values[2], stored.values[0]);
 }
 
 TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
@@ -200,7 +236,7 @@ TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   silent.Stop();
   EpollServer eps;
   QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps);
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
   ASSERT_TRUE(client.Initialize());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ConnectSync(300));

@@ -12,11 +12,13 @@
 #include "quic/client/qzqu_client_wrapper.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 #include "quic/test_tools/udp_relay.h"
 
 namespace {
 
+using net::test::ScopedTrustedTestRoots;
 using net::test::TestUdpServer;
 
 class Events : public net::NetEventCallback {
@@ -83,14 +85,18 @@ class QzquClientTest : public ::testing::Test {
   std::string Url() const {
     return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/topic";
   }
-  std::unique_ptr<qzqu::QzquClient> Connected(Events* events) {
-    auto client = std::make_unique<qzqu::QzquClient>(Url(), events);
+  // Connected to the test server, or to `port` on loopback (a relay's) when given.
+  std::unique_ptr<qzqu::QzquClient> Connected(Events* events, uint16_t port = 0,
+                                              const std::string& path = "/topic") {
+    const std::string url = port == 0 ? Url() : "qzqu://127.0.0.1:" + std::to_string(port) + path;
+    auto client = std::make_unique<qzqu::QzquClient>(url, events);
     client->enable_block_stream(false);
     client->set_mtu(1200);
     EXPECT_TRUE(client->init());
     client->connect(3000);
     return client;
   }
+  ScopedTrustedTestRoots roots_;
   TestUdpServer server_;
 };
 
@@ -122,6 +128,25 @@ TEST_F(QzquClientTest, MessagesBothWaysThenDisconnectAndReconnect) {
   ASSERT_EQ(again.List(), std::vector<std::string>{"connect 0"});
   second->send("x", 1);
   ASSERT_TRUE(Eventually([&] { return again.Has("data x"); }));
+}
+
+TEST_F(QzquClientTest, AnIdleConnectionTimesOutAndReportsIt) {
+  Events events;
+  // The keep-alive setting is the wrapper's; the handle does not offer it.
+  qzqu::QzquClientWrapper client(Url(), &events);
+  client.enable_block_stream(false);
+  ASSERT_TRUE(client.init());
+  // No keep-alive pings; one second of silence ends the connection (the shortest time-out
+  // the setting takes).
+  client.set_keep_alive(0, 1);
+  const auto start = std::chrono::steady_clock::now();
+  client.connect(3000);
+  ASSERT_TRUE(events.Has("connect 0"));
+  ASSERT_TRUE(Eventually([&] { return events.Has("closed 25"); }));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2900));
+  EXPECT_NE(events.ThreadOf(1), std::this_thread::get_id()) << "on the control thread";
 }
 
 TEST_F(QzquClientTest, GoAwayAndServerCloseReachTheCallback) {
@@ -208,30 +233,46 @@ TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
   fates.reorder = 0.1;
   net::test::UdpRelay relay(server_.address(), fates);
   ASSERT_TRUE(relay.Start());
-  const std::string url = "qzqu://127.0.0.1:" + std::to_string(relay.address().port()) + "/lossy";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first connection" : "reconnected");
     Events events;
-    qzqu::QzquClient client(url, &events);
-    client.enable_block_stream(false);
-    ASSERT_TRUE(client.init());
-    client.connect(5000);
+    auto client = Connected(&events, relay.address().port(), "/lossy");
     ASSERT_TRUE(events.Has("connect 0"));
     constexpr int kMessages = 30;
     for (int i = 0; i < kMessages; ++i) {
       const std::string message = "m" + std::to_string(round) + "-" + std::to_string(i);
-      client.send(message.data(), static_cast<int32_t>(message.size()));
+      client->send(message.data(), static_cast<int32_t>(message.size()));
     }
     ASSERT_TRUE(Eventually([&] { return events.List().size() == kMessages + 1; }));
     for (int i = 0; i < kMessages; ++i) {
       EXPECT_TRUE(events.Has("data m" + std::to_string(round) + "-" + std::to_string(i)));
     }
-    client.disconnect();
+    client->disconnect();
   }
   const net::test::UdpRelay::Stats stats = relay.stats();
   EXPECT_GT(stats.dropped, 0u);
   EXPECT_GT(stats.duplicated, 0u);
   EXPECT_GT(stats.reordered, 0u);
+}
+
+// A long path: every datagram waits 30 ms each way, so an answer takes at least 60 ms.
+TEST_F(QzquClientTest, ALongPathDelaysButCarriesEveryMessage) {
+  net::test::UdpRelay::Fates fates;
+  fates.delay = std::chrono::milliseconds(30);
+  net::test::UdpRelay relay(server_.address(), fates);
+  ASSERT_TRUE(relay.Start());
+  Events events;
+  auto client = Connected(&events, relay.address().port(), "/long");
+  ASSERT_TRUE(events.Has("connect 0"));
+  const auto start = std::chrono::steady_clock::now();
+  client->send("late", 4);
+  ASSERT_TRUE(Eventually([&] { return events.Has("data late"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  for (int i = 0; i < 10; ++i) client->send(std::to_string(i).data(), 1);
+  ASSERT_TRUE(Eventually([&] { return events.List().size() == 12; }));
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(events.Has("data " + std::to_string(i)));
+  client->disconnect();
+  EXPECT_EQ(relay.stats().dropped, 0u);
 }
 
 TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
@@ -265,6 +306,14 @@ TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
   EXPECT_FALSE(by_name.init()) << "host names are not resolved";
   qzqu::QzquClient no_slash("qzqu://127.0.0.1:443", nullptr);
   EXPECT_FALSE(no_slash.init());
+}
+
+TEST(QzquClientSettingsTest, UnreadableTrustedRootsFailInit) {
+  const std::string saved = FLAGS_quic_trusted_roots_file;
+  FLAGS_quic_trusted_roots_file = "/nonexistent/velacord/roots.pem";
+  qzqu::QzquClient client("qzqu://127.0.0.1:1/x", nullptr);
+  EXPECT_FALSE(client.init()) << "no client without the roots it was told to trust";
+  FLAGS_quic_trusted_roots_file = saved;
 }
 
 TEST(QzquClientSettingsTest, MtuIsCappedAndUnInitialisedClientsDoNothing) {

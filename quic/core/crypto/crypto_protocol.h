@@ -58,6 +58,8 @@ constexpr QuicTag kX509 = MakeQuicTag('X', '5', '0', '9');
 constexpr QuicTag kC255 = MakeQuicTag('C', '2', '5', '5');
 constexpr QuicTag kP256 = MakeQuicTag('P', '2', '5', '6');
 constexpr QuicTag kCertificateTag = MakeQuicTag('C', 'R', 'T', '\xff');
+// The leaf certificate's signature over the server config, beside the chain.
+constexpr QuicTag kCSIG = MakeQuicTag('C', 'S', 'I', 'G');
 // Labels of the key derivation; each goes in with its terminating zero byte.
 inline constexpr char kInitialLabel[] = "QUIC key expansion";
 inline constexpr char kForwardSecureLabel[] = "QUIC forward secure key expansion";

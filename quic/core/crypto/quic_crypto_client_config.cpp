@@ -10,6 +10,7 @@
 #include "quic/crypto/crypto_utils.h"
 #include "quic/crypto/curve25519_key_exchange.h"
 #include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/x509_proof_verifier.h"
 
 namespace net {
 namespace {
@@ -122,10 +123,20 @@ void QuicCryptoClientConfig::CachedState::SetProof(const std::vector<std::string
   signature_ = signature.as_string();
 }
 
+void QuicCryptoClientConfig::CachedState::SetServerCertificateProof(std::vector<std::string> chain,
+                                                                    base::StringPiece signature) {
+  if (chain == cert_chain_ && signature == base::StringPiece(config_signature_)) return;
+  SetProofInvalid();
+  cert_chain_ = std::move(chain);
+  config_signature_ = signature.as_string();
+}
+
 void QuicCryptoClientConfig::CachedState::Clear() {
   server_config_.clear();
   source_address_token_.clear();
   certs_.clear();
+  cert_chain_.clear();
+  config_signature_.clear();
   cert_sct_.clear();
   chlo_hash_.clear();
   signature_.clear();
@@ -138,6 +149,8 @@ void QuicCryptoClientConfig::CachedState::Clear() {
 void QuicCryptoClientConfig::CachedState::ClearProof() {
   SetProofInvalid();
   certs_.clear();
+  cert_chain_.clear();
+  config_signature_.clear();
   cert_sct_.clear();
   chlo_hash_.clear();
   signature_.clear();
@@ -157,6 +170,8 @@ void QuicCryptoClientConfig::CachedState::InitializeFrom(const CachedState& othe
   cert_sct_ = other.cert_sct_;
   chlo_hash_ = other.chlo_hash_;
   signature_ = other.signature_;
+  cert_chain_ = other.cert_chain_;
+  config_signature_ = other.config_signature_;
   server_config_valid_ = other.server_config_valid_;
   server_designated_connection_ids_ = other.server_designated_connection_ids_;
   expiration_time_ = other.expiration_time_;
@@ -217,7 +232,11 @@ void QuicCryptoClientConfig::CachedState::FillFakeValue(QuicRandom* rand) {
   certs_ = {kDummyCert};
 }
 
-QuicCryptoClientConfig::QuicCryptoClientConfig() { SetDefaults(); }
+QuicCryptoClientConfig::QuicCryptoClientConfig(std::unique_ptr<ProofVerifier> proof_verifier)
+    : proof_verifier_(std::move(proof_verifier)) {
+  if (proof_verifier_ == nullptr) QUIC_LOG(FATAL) << "Check failed: proof_verifier_.get(). ";
+  SetDefaults();
+}
 QuicCryptoClientConfig::~QuicCryptoClientConfig() = default;
 
 void QuicCryptoClientConfig::SetDefaults() {
@@ -397,9 +416,19 @@ QuicErrorCode QuicCryptoClientConfig::CacheNewServerConfig(const CryptoHandshake
   const bool has_proof = message.GetStringPiece(kPROF, &proof);
   const bool has_cert = message.GetStringPiece(kCertificateTag, &cert_bytes);
   if (has_proof && has_cert) {
-    // No certificate is verified: the proof is a cookie over the config (checked by the stream).
+    // The key derivation takes the placeholder certificate; the real chain and the signature
+    // are verified by the stream together with the proof cookie.
+    std::vector<std::string> chain;
+    if (!ParseCertificateChain(cert_bytes, &chain)) {
+      cached->ClearProof();
+      *error_details = "Certificate chain invalid";
+      return QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER;
+    }
+    base::StringPiece config_signature;
+    message.GetStringPiece(kCSIG, &config_signature);
     message.GetStringPiece(kCSCT, &cert_sct);
     cached->SetProof({kDummyCert}, cert_sct, chlo_hash, proof);
+    cached->SetServerCertificateProof(std::move(chain), config_signature);
     return QUIC_NO_ERROR;
   }
   cached->ClearProof();

@@ -14,6 +14,7 @@
 
 #include "quic/base/string_piece.h"
 #include "quic/core/crypto/crypto_handshake_message.h"
+#include "quic/core/crypto/proof_verifier.h"
 #include "quic/core/crypto/quic_crypto_negotiated_parameters.h"
 #include "quic/core/quic_error_codes.h"
 #include "quic/core/quic_random.h"
@@ -70,6 +71,9 @@ class QuicCryptoClientConfig {
     void InvalidateServerConfig();
     void SetProof(const std::vector<std::string>& certs, base::StringPiece cert_sct,
                   base::StringPiece chlo_hash, base::StringPiece signature);
+    // The server's certificate chain (DER, leaf first) and its signature over the config; a
+    // change makes the proof invalid until it is verified again.
+    void SetServerCertificateProof(std::vector<std::string> chain, base::StringPiece signature);
     void Clear();
     void ClearProof();
     void SetProofValid() { server_config_valid_ = true; }
@@ -87,6 +91,8 @@ class QuicCryptoClientConfig {
     const std::string& cert_sct() const { return cert_sct_; }
     const std::string& chlo_hash() const { return chlo_hash_; }
     const std::string& signature() const { return signature_; }
+    const std::vector<std::string>& cert_chain() const { return cert_chain_; }
+    const std::string& config_signature() const { return config_signature_; }
     bool proof_valid() const { return server_config_valid_; }
     uint64_t generation_counter() const { return generation_counter_; }
     QuicWallTime expiration_time() const { return expiration_time_; }
@@ -121,6 +127,9 @@ class QuicCryptoClientConfig {
     std::string cert_sct_;
     std::string chlo_hash_;
     std::string signature_;
+    // `certs_` holds the placeholder the key derivation uses; the real chain is kept here.
+    std::vector<std::string> cert_chain_;
+    std::string config_signature_;
     bool server_config_valid_ = false;
     QuicWallTime expiration_time_ = QuicWallTime::Zero();
     uint64_t generation_counter_ = 0;
@@ -134,7 +143,8 @@ class QuicCryptoClientConfig {
     bool rej_recv_flag_ = false;
   };
 
-  QuicCryptoClientConfig();
+  // Without a verifier no server's proof is accepted.
+  explicit QuicCryptoClientConfig(std::unique_ptr<ProofVerifier> proof_verifier);
   QuicCryptoClientConfig(const QuicCryptoClientConfig&) = delete;
   QuicCryptoClientConfig& operator=(const QuicCryptoClientConfig&) = delete;
   ~QuicCryptoClientConfig();
@@ -170,6 +180,7 @@ class QuicCryptoClientConfig {
                                           QuicCryptoNegotiatedParameters* out_params,
                                           std::string* error_details);
 
+  ProofVerifier* proof_verifier() const { return proof_verifier_.get(); }
   void set_user_agent_id(const std::string& id) { user_agent_id_ = id; }
   void set_server_uri(const std::string& uri) { server_uri_ = uri; }
 
@@ -182,6 +193,7 @@ class QuicCryptoClientConfig {
                                      base::StringPiece chlo_hash, CachedState* cached,
                                      std::string* error_details);
 
+  std::unique_ptr<ProofVerifier> proof_verifier_;
   std::map<QuicServerId, std::unique_ptr<CachedState>> cached_states_;
   std::string user_agent_id_;
   std::string server_uri_;

@@ -7,6 +7,7 @@
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/test_tools/quic_connection_simulator.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_sessions.h"
 
 namespace net {
@@ -31,13 +32,16 @@ template <typename ClientSession>
 class HandshakePair {
  public:
   explicit HandshakePair(QuicConnectionSimulator::Options options = Unencrypted(),
-                         const QuicConfig& client_config = QuicConfig())
-      : sim_(std::make_unique<QuicConnectionSimulator>(options)) {
+                         const QuicConfig& client_config = QuicConfig(),
+                         const TestServerConfig* server_config = nullptr)
+      : sim_(std::make_unique<QuicConnectionSimulator>(options)),
+        crypto_config_(NewTestProofVerifier()) {
     QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
         TestServerId(), crypto_config_.LookupOrCreate(TestServerId()));
     client_ = std::make_unique<ClientSession>(sim_->client(), client_config, &crypto_config_,
                                               TestServerId());
-    server_ = std::make_unique<TestServerSession>(sim_->server(), QuicConfig(), &ServerConfig());
+    server_ = std::make_unique<TestServerSession>(
+        sim_->server(), QuicConfig(), server_config != nullptr ? server_config : &ServerConfig());
   }
   ~HandshakePair() {
     for (QuicConnection* c : {sim_->client(), static_cast<QuicConnection*>(sim_->server())}) {

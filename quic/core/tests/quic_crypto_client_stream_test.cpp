@@ -11,6 +11,7 @@
 #include "quic/core/tests/handshake_pair.h"
 #include "quic/crypto/keyed_hashes.h"
 #include "quic/test_tools/quic_connection_simulator.h"
+#include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_sessions.h"
 
 namespace net {
@@ -115,6 +116,68 @@ TEST_F(HandshakeTest, VersionNegotiationThenHandshake) {
   ASSERT_TRUE(h.Connect()) << h.client().error();
   EXPECT_EQ(h.sim().client()->version(), QUIC_VERSION_39);
   EXPECT_EQ(h.Request("negotiated"), "negotiated");
+}
+
+// A server whose certificate or signature does not hold up never gets the full hello on its
+// config: the client closes with the proof error after the rejection.
+TEST_F(HandshakeTest, AServerWhoseProofFailsIsRefused) {
+  static const TestCertificateAuthority other_authority;
+  TestCertificateOptions expired;
+  expired.valid_from = -7200;
+  expired.valid_until = -3600;
+  TestCertificateOptions other_host;
+  other_host.subject_alt_names = "DNS:other.example";
+  const std::unique_ptr<TestProofSource> untrusted = other_authority.Issue();
+  const std::unique_ptr<TestProofSource> expired_leaf = DefaultTestAuthority().Issue(expired);
+  const std::unique_ptr<TestProofSource> wrong_host = DefaultTestAuthority().Issue(other_host);
+  TestServerConfig bad_signature(QuicRandom::GetInstance());
+  std::string signature = bad_signature.config_signature();
+  signature[signature.size() / 2] ^= 0x01;
+  bad_signature.set_config_signature(signature);
+  const TestServerConfig untrusted_config(QuicRandom::GetInstance(), untrusted.get());
+  const TestServerConfig expired_config(QuicRandom::GetInstance(), expired_leaf.get());
+  const TestServerConfig wrong_host_config(QuicRandom::GetInstance(), wrong_host.get());
+  const struct {
+    const char* name;
+    const TestServerConfig* config;
+    std::string detail;
+  } cases[] = {
+      {"wrong signature", &bad_signature, "Proof invalid: server config signature invalid"},
+      {"untrusted chain", &untrusted_config, "Proof invalid: certificate chain not trusted"},
+      {"expired", &expired_config, "Proof invalid: certificate expired or not yet valid"},
+      {"wrong host", &wrong_host_config, "Proof invalid: certificate does not match"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicCachedStateStorage::Destroy();
+    Handshake h(Unencrypted(), QuicConfig(), c.config);
+    EXPECT_FALSE(h.Connect());
+    EXPECT_EQ(h.client().error(), QUIC_PROOF_INVALID);
+    EXPECT_EQ(h.client().error_details().rfind(c.detail, 0), 0u) << h.client().error_details();
+    EXPECT_EQ(h.server().crypto()->num_server_hellos_sent(), 0);
+    EXPECT_FALSE(h.crypto_config().LookupOrCreate(kServer)->proof_valid());
+  }
+  // The same server with a sound proof is accepted.
+  QuicCachedStateStorage::Destroy();
+  Handshake good;
+  EXPECT_TRUE(good.Connect()) << good.client().error();
+}
+
+TEST_F(HandshakeTest, AClientWithoutAVerifierAcceptsNoServer) {
+  QuicCryptoClientConfig crypto_config(nullptr);
+  QuicConnectionSimulator sim(Unencrypted());
+  TestClientSession client(sim.client(), QuicConfig(), &crypto_config, kServer);
+  const TestServerConfig config(QuicRandom::GetInstance());
+  TestServerSession server(sim.server(), QuicConfig(), &config);
+  ASSERT_TRUE(client.crypto()->CryptoConnect());
+  sim.RunUntil([&] { return !sim.client()->connected(); }, QuicTime::Delta::FromSeconds(5));
+  EXPECT_EQ(client.error(), QUIC_PROOF_INVALID);
+  EXPECT_EQ(client.error_details(), "Proof invalid: no proof verifier");
+  for (QuicConnection* c : {sim.client(), static_cast<QuicConnection*>(sim.server())}) {
+    c->SetSessionNotifier(nullptr);
+  }
+  sim.client()->set_visitor(&sim.client_session());
+  sim.server()->set_visitor(&sim.server_session());
 }
 
 TEST_F(HandshakeTest, ProofCookieChecksVersionAndNonce) {

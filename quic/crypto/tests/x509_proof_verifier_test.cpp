@@ -1,0 +1,142 @@
+#include "quic/crypto/x509_proof_verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quic/test_tools/test_certificates.h"
+
+namespace net {
+namespace test {
+namespace {
+
+const char kConfig[] = "a serialised server config";
+
+struct ProofCase {
+  const char* name;
+  std::string host;
+  std::vector<std::string> chain;
+  std::string signature;
+  bool ok;
+  std::string detail;  // prefix of the reason
+};
+
+std::vector<ProofCase> ProofCases() {
+  static const TestCertificateAuthority other_authority;
+  const TestProofSource& good = DefaultTestProofSource();
+  const std::string signature = good.SignServerConfig(kConfig);
+  std::string flipped = signature;
+  flipped[flipped.size() / 2] ^= 0x40;
+  TestCertificateOptions expired;
+  expired.valid_from = -7200;
+  expired.valid_until = -60;
+  TestCertificateOptions future;
+  future.valid_from = 3600;
+  const std::unique_ptr<TestProofSource> expired_leaf = DefaultTestAuthority().Issue(expired);
+  const std::unique_ptr<TestProofSource> future_leaf = DefaultTestAuthority().Issue(future);
+  const std::unique_ptr<TestProofSource> stranger = other_authority.Issue();
+  std::vector<std::string> leaf_only = {good.chain()[0]};
+  std::vector<std::string> garbage = {"not a certificate"};
+  std::vector<std::string> trailing = good.chain();
+  trailing[0] += "x";
+  return {
+      {"good, by name", "server.example", good.chain(), signature, true, ""},
+      {"good, by address", "127.0.0.1", good.chain(), signature, true, ""},
+      {"leaf alone, root trusted", "server.example", leaf_only, signature, true, ""},
+      {"flipped signature", "server.example", good.chain(), flipped, false,
+       "server config signature invalid"},
+      {"signature over another config", "server.example", good.chain(),
+       good.SignServerConfig("another config"), false, "server config signature invalid"},
+      {"no signature", "server.example", good.chain(), "", false,
+       "server config signature missing"},
+      {"untrusted chain", "server.example", stranger->chain(), stranger->SignServerConfig(kConfig),
+       false, "certificate chain not trusted"},
+      {"expired", "server.example", expired_leaf->chain(), expired_leaf->SignServerConfig(kConfig),
+       false, "certificate expired or not yet valid"},
+      {"not yet valid", "server.example", future_leaf->chain(),
+       future_leaf->SignServerConfig(kConfig), false, "certificate expired or not yet valid"},
+      {"wrong host", "other.example", good.chain(), signature, false,
+       "certificate does not match other.example"},
+      {"wrong address", "127.0.0.2", good.chain(), signature, false,
+       "certificate does not match 127.0.0.2"},
+      {"no chain", "server.example", {}, signature, false, "certificate chain missing"},
+      {"garbage", "server.example", garbage, signature, false, "certificate unparsable"},
+      {"trailing bytes", "server.example", trailing, signature, false, "certificate unparsable"},
+  };
+}
+
+TEST(X509ProofVerifierTest, ChecksChainHostValidityAndSignature) {
+  std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+  for (const ProofCase& c : ProofCases()) {
+    SCOPED_TRACE(c.name);
+    std::string detail;
+    EXPECT_EQ(verifier->VerifyProof(c.host, kConfig, c.chain, c.signature, &detail), c.ok);
+    if (!c.ok) EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << detail;
+  }
+}
+
+TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
+  std::string error;
+  EXPECT_EQ(X509ProofVerifier::FromPemFile("/nonexistent/roots.pem", &error), nullptr);
+  EXPECT_EQ(error, "cannot read trusted roots from /nonexistent/roots.pem");
+  EXPECT_EQ(X509ProofVerifier::FromPem("no pem here", &error), nullptr);
+  EXPECT_EQ(error, "no trusted root certificate");
+
+  ScopedTrustedTestRoots roots;
+  std::unique_ptr<X509ProofVerifier> from_file =
+      X509ProofVerifier::FromPemFile(roots.path(), &error);
+  ASSERT_NE(from_file, nullptr) << error;
+  const TestProofSource& good = DefaultTestProofSource();
+  std::string detail;
+  EXPECT_TRUE(from_file->VerifyProof("server.example", kConfig, good.chain(),
+                                     good.SignServerConfig(kConfig), &detail))
+      << detail;
+
+  // Our test root is in no system store.
+  std::unique_ptr<X509ProofVerifier> system = X509ProofVerifier::WithSystemRoots(&error);
+  ASSERT_NE(system, nullptr) << error;
+  EXPECT_FALSE(system->VerifyProof("server.example", kConfig, good.chain(),
+                                   good.SignServerConfig(kConfig), &detail));
+  EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
+}
+
+TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {
+  const std::vector<std::string> chain = {"leaf", std::string(300, 'i')};
+  const std::string encoded = EncodeCertificateChain(chain);
+  EXPECT_EQ(encoded.substr(0, 7), std::string("\0\0\x04leaf", 7));
+  std::vector<std::string> parsed;
+  ASSERT_TRUE(ParseCertificateChain(encoded, &parsed));
+  EXPECT_EQ(parsed, chain);
+
+  std::string too_many;
+  for (size_t i = 0; i <= kMaxCertificateChainLength; ++i)
+    too_many += EncodeCertificateChain({"c"});
+  const struct {
+    const char* name;
+    std::string encoded;
+  } bad[] = {
+      {"empty", ""},
+      {"short length", std::string("\0\0", 2)},
+      {"empty entry", std::string("\0\0\0", 3)},
+      {"entry past the end", std::string("\0\0\x05leaf", 7)},
+      {"oversized entry", EncodeCertificateChain({std::string(kMaxCertificateSize + 1, 'c')})},
+      {"too many entries", too_many},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    parsed = {"stale"};
+    EXPECT_FALSE(ParseCertificateChain(c.encoded, &parsed));
+    EXPECT_TRUE(parsed.empty());
+  }
+  // Every truncation fails but the one that ends right after the first entry.
+  for (size_t n = 0; n < encoded.size(); ++n) {
+    if (n == 7) continue;
+    EXPECT_FALSE(ParseCertificateChain(base::StringPiece(encoded.data(), n), &parsed)) << n;
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace net

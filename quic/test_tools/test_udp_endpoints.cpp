@@ -143,6 +143,24 @@ std::vector<std::string> TestUdpServer::BlocksReceived() {
   return blocks;
 }
 
+std::vector<QuicConnectionId> TestUdpServer::ConnectionIds() {
+  std::vector<QuicConnectionId> ids;
+  RunOnServerThread([&] { ids = connection_ids_; });
+  return ids;
+}
+
+std::vector<QuicConnectionId> TestUdpServer::DesignatedConnectionIds() {
+  std::vector<QuicConnectionId> ids;
+  RunOnServerThread([&] {
+    for (QuicConnectionId id : connection_ids_) {
+      const QuicConnectionId designated =
+          endpoints_.at(id).session->crypto()->designated_connection_id();
+      if (designated != 0) ids.push_back(designated);
+    }
+  });
+  return ids;
+}
+
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
@@ -181,6 +199,9 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     endpoint.session = std::make_unique<TestServerSession>(endpoint.connection.get(), QuicConfig(),
                                                            &server_config_);
     endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
+    endpoint.session->crypto()->set_stateless_rejects(stateless_rejects_);
+    stateless_rejects_ = 0;
+    connection_ids_.push_back(id);
     endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->on_request = on_request_;
     endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });

@@ -37,6 +37,12 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+  // The next new connection gets stateless rejections (set before it arrives).
+  void set_stateless_rejects(int n) { stateless_rejects_ = n; }
+  // Connection ids of the sessions made so far, in order (read on the server thread).
+  std::vector<QuicConnectionId> ConnectionIds();
+  // The ids the stateless rejections designated, in order.
+  std::vector<QuicConnectionId> DesignatedConnectionIds();
   // New sessions answer on a stream of their own, as a client whose requests only send needs.
   void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
   // Called on the server's thread with every request of every session; set before Start.
@@ -82,6 +88,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_answered_{0};
   int gateway_rejects_ = 0;
+  int stateless_rejects_ = 0;
+  std::vector<QuicConnectionId> connection_ids_;
   std::atomic<bool> answer_on_new_stream_{false};
   std::function<void(const std::string&)> on_request_;
   std::mutex tasks_lock_;

@@ -25,6 +25,11 @@ class OutputDeviceBackend {
   // The output volume (0 to 1) and mute state; null when not readable.
   virtual std::optional<float> volumeScalar(uint32_t id) { return std::nullopt; }
   virtual std::optional<bool> isMuted(uint32_t id) { return std::nullopt; }
+  // The handle the sound input opens for the first capture device named
+  // `name` (on PulseAudio, its source name); null when there is none.
+  virtual std::optional<std::string> captureSourceName(const std::string& name) {
+    return std::nullopt;
+  }
 };
 
 class AOCOutputSwitcher {
@@ -33,6 +38,7 @@ class AOCOutputSwitcher {
 
   // Not owned; null for none.
   static void setBackend(OutputDeviceBackend* backend);
+  static OutputDeviceBackend* backend();
 
   static std::vector<uint32_t> availableOutputDeviceIDs();
   static std::vector<std::string> outputDeviceNames();

@@ -134,27 +134,40 @@ std::optional<bool> PulseOutputBackend::isMuted(uint32_t id) {
   return std::nullopt;
 }
 
-std::vector<std::string> PulseOutputBackend::captureDeviceNames() {
+std::vector<std::pair<std::string, std::string>> PulseOutputBackend::captureSources() {
   std::map<uint32_t, std::string> sinkNames;
   for (const auto& s : impl_->sinks()) sinkNames[s.index] = s.description;
   struct Collect {
     std::map<uint32_t, std::string>* sinks;
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> sources;
   } collect{&sinkNames, {}};
   impl_->run(pa_context_get_source_info_list(
       impl_->context,
       [](pa_context*, const pa_source_info* info, int eol, void* user) {
         if (eol || !info) return;
         auto* c = static_cast<Collect*>(user);
+        std::string source = info->name ? info->name : "";
         // A monitor records what its sink plays: it bears the sink's name.
         auto it = c->sinks->find(info->monitor_of_sink);
         if (info->monitor_of_sink != PA_INVALID_INDEX && it != c->sinks->end())
-          c->names.push_back(it->second);
+          c->sources.emplace_back(it->second, std::move(source));
         else
-          c->names.push_back(info->description ? info->description : "");
+          c->sources.emplace_back(info->description ? info->description : "", std::move(source));
       },
       &collect));
-  return collect.names;
+  return collect.sources;
+}
+
+std::vector<std::string> PulseOutputBackend::captureDeviceNames() {
+  std::vector<std::string> names;
+  for (auto& [name, source] : captureSources()) names.push_back(std::move(name));
+  return names;
+}
+
+std::optional<std::string> PulseOutputBackend::captureSourceName(const std::string& deviceName) {
+  for (auto& [name, source] : captureSources())
+    if (name == deviceName) return std::move(source);
+  return std::nullopt;
 }
 
 }  // namespace casting

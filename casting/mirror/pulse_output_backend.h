@@ -5,6 +5,8 @@
 // records as it does on the platform the casting code was made for.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "casting/mirror/output_switcher.h"
 
@@ -24,9 +26,12 @@ class PulseOutputBackend : public OutputDeviceBackend {
   std::vector<std::string> captureDeviceNames() override;
   std::optional<float> volumeScalar(uint32_t id) override;
   std::optional<bool> isMuted(uint32_t id) override;
+  std::optional<std::string> captureSourceName(const std::string& deviceName) override;
 
  private:
   struct Impl;
+  // Every capture device: its name, then its source name on the server.
+  std::vector<std::pair<std::string, std::string>> captureSources();
   explicit PulseOutputBackend(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -13,6 +13,7 @@
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/mirror/pulse_output_backend.h"
+#include "casting/mirror/tests/pulse_server.h"
 
 namespace casting {
 namespace {
@@ -117,50 +118,8 @@ TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
 }
 
-// A PulseAudio server of this test's own, with one ordinary output.
-class PulseServer {
- public:
-  PulseServer() : dir_(tempDir("pulse")) {
-    socket_ = (dir_ / "native").string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string home = dir_.string();
-      setenv("HOME", home.c_str(), 1);
-      setenv("PULSE_RUNTIME_PATH", (home + "/run").c_str(), 1);
-      setenv("PULSE_STATE_PATH", (home + "/state").c_str(), 1);
-      const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
-      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--disable-shm=yes", "--log-target=stderr", "--log-level=0", "-L", native.c_str(),
-             "-L",
-             "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    server_ = "unix:" + socket_;
-    for (int i = 0; i < 100 && !backend; ++i) {
-      if (fs::exists(socket_)) backend = PulseOutputBackend::connect(server_.c_str());
-      if (!backend) usleep(50000);
-    }
-  }
-  ~PulseServer() {
-    backend.reset();
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-  const std::string& server() const { return server_; }
-  std::unique_ptr<PulseOutputBackend> backend;
-
- private:
-  fs::path dir_;
-  std::string socket_, server_;
-  pid_t pid_ = -1;
-};
-
 TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsName) {
-  PulseServer pulse;
+  testing::PulseServer pulse;
   ASSERT_TRUE(pulse.backend) << "pulseaudio did not start";
   AOCOutputSwitcher::setBackend(pulse.backend.get());
   setenv("PULSE_SERVER", pulse.server().c_str(), 1);

@@ -1,5 +1,6 @@
 // Output devices on a real PulseAudio server (started and stopped here), the
 // installer's script against it, and the script runner.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,12 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "casting/mirror/dovozi_installer.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/mirror/pulse_output_backend.h"
 #include "casting/mirror/tests/pulse_server.h"
+#include "platform/dispatch/queue.h"
 
 namespace casting {
 namespace {
@@ -116,6 +119,93 @@ TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
   EXPECT_FALSE(DOVoziInstaller::doInstall());
   EXPECT_FALSE(DOVoziInstaller::doRemove());
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
+}
+
+TEST(ReadLineTest, ALineEndsAtANewlineOrANulAndMayArriveInParts) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string line;
+  ASSERT_EQ(write(fds[1], "first\nsecond", 12), 12);
+  EXPECT_TRUE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  EXPECT_EQ(line, "first");
+  // The rest of the line comes after a pause: the wait resumes for it.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(fds[1], " half", 5), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(fds[1], "\0tail", 5), 5);
+  });
+  EXPECT_TRUE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  writer.join();
+  EXPECT_EQ(line, "second half");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(ReadLineTest, DescriptorsThatCannotBeWatchedAndOverlongLinesFail) {
+  std::string line = "old";
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, -1, 1));
+  EXPECT_EQ(line, "");
+  const fs::path dir = tempDir("readline");
+  std::ofstream(dir / "plain") << "a file\n";
+  const int file = open((dir / "plain").c_str(), O_RDONLY);
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, file, 1));  // epoll takes no files
+  close(file);
+  fs::remove_all(dir);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    const std::string flood(PrivilegedScriptRunner::kMaxLine + 10, 'x');
+    size_t done = 0;
+    while (done < flood.size()) {
+      const ssize_t n = write(fds[1], flood.data() + done, flood.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  // What is left of the flood fits in the pipe: the writer is done.
+  writer.join();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(InstallerDesktopTest, AlertsShowTheirButtonsAndRestartAsksTheFinderThenQuits) {
+  auto& desktop = InstallerDesktop::current();
+  EXPECT_EQ(
+      DOVoziInstaller::modalAlert("m", "i", InstallerDesktop::AlertStyle::critical, "OK", "Cancel"),
+      0);  // nothing to show it
+  InstallerDesktop::Alert shown;
+  desktop.showModalAlert = [&](const InstallerDesktop::Alert& alert) {
+    shown = alert;
+    return int64_t{1001};
+  };
+  EXPECT_EQ(DOVoziInstaller::modalAlert("Install", "needs a restart",
+                                        InstallerDesktop::AlertStyle::informational, std::nullopt,
+                                        "Later"),
+            1001);
+  EXPECT_EQ(shown.message, "Install");
+  EXPECT_EQ(shown.information, "needs a restart");
+  EXPECT_EQ(shown.style, InstallerDesktop::AlertStyle::informational);
+  EXPECT_EQ(shown.buttons, std::vector<std::string>{"Later"});
+
+  dispatch::VirtualClock clock;
+  dispatch::Queue main("main", &clock);
+  dispatch::ScopedMainQueue scoped(main);
+  std::vector<std::string> scripts;
+  int terminated = 0;
+  desktop.runScript = [&](const std::string& script) -> std::optional<std::string> {
+    scripts.push_back(script);
+    return "refused";
+  };
+  desktop.terminateApplication = [&] { ++terminated; };
+  DOVoziInstaller::doQuitAndRestart();
+  EXPECT_EQ(scripts, std::vector<std::string>{"tell application \"Finder\" to restart"});
+  EXPECT_EQ(terminated, 0);  // on the next turn, even when the script failed
+  main.drain();
+  EXPECT_EQ(terminated, 1);
+  desktop = InstallerDesktop{};
 }
 
 TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsName) {

@@ -5,6 +5,7 @@
 // records under the sink's name), a scripted one in tests; without one there
 // are no devices and nothing changes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ class OutputDeviceBackend {
   virtual std::optional<std::string> captureSourceName(const std::string& name) {
     return std::nullopt;
   }
+
+  // Change listeners of a device's volume scalar and mute state, called on
+  // the backend's own thread. Statuses: 0 success, else the backend's code.
+  enum class Property { volumeScalar, mute };
+  using ListenerId = uint64_t;
+  static constexpr int32_t kUnsupported = 0x756e6f70;  // 'unop'
+  virtual int32_t addPropertyListener(uint32_t device, Property property,
+                                      std::function<void()> listener, ListenerId& id) {
+    return kUnsupported;
+  }
+  // Once it returns, the listener is not called again.
+  virtual int32_t removePropertyListener(ListenerId id) { return kUnsupported; }
 };
 
 class AOCOutputSwitcher {

@@ -224,6 +224,7 @@ void NXScreenRecorderX11::startSound() {
     return MIV_ERROR("the sound encoder did not open");
   }
   sound_->updateSystemVolume_mv(backend);
+  sound_->systemVolumeAddListener_mv(backend);
   soundQueue_ = std::make_unique<dispatch::SerialQueue>("com.nuvox.queue.audio.output");
   std::string error;
   soundCapture_ = PulseSoundCapture::open(

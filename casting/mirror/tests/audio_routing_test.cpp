@@ -15,7 +15,9 @@
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/mirror/pulse_output_backend.h"
+#include "casting/mirror/sound_encoder.h"
 #include "casting/mirror/tests/pulse_server.h"
+#include "casting/mirror/tests/stub_recorder.h"
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -206,6 +208,39 @@ TEST(InstallerDesktopTest, AlertsShowTheirButtonsAndRestartAsksTheFinderThenQuit
   main.drain();
   EXPECT_EQ(terminated, 1);
   desktop = InstallerDesktop{};
+}
+
+TEST(PulseRoutingTest, TheSoundFollowsTheOutputsVolumeAndMuteWhileListening) {
+  testing::PulseServer pulse;
+  ASSERT_TRUE(pulse.backend) << "pulseaudio did not start";
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  testing::StubRecorder recorder;
+  NXScreenRecorderSound sound(recorder);
+  auto pactl = [](const std::string& args) {
+    return std::system(("pactl " + args + " >/dev/null").c_str());
+  };
+  ASSERT_EQ(pactl("set-sink-volume speakers 80%"), 0);
+  sound.updateSystemVolume_mv(pulse.backend.get());
+  EXPECT_NEAR(sound.systemVolume(), 0.8, 0.01);
+  sound.systemVolumeAddListener_mv(pulse.backend.get());
+  auto waitFor = [&](double v) {
+    for (int i = 0; i < 200 && std::abs(sound.systemVolume() - v) > 0.01; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::abs(sound.systemVolume() - v) <= 0.01;
+  };
+  ASSERT_EQ(pactl("set-sink-volume speakers 50%"), 0);
+  EXPECT_TRUE(waitFor(0.5));
+  ASSERT_EQ(pactl("set-sink-mute speakers 1"), 0);
+  EXPECT_TRUE(waitFor(0.0));
+  ASSERT_EQ(pactl("set-sink-mute speakers 0"), 0);
+  EXPECT_TRUE(waitFor(0.5));
+  sound.systemVolumeRemoveListener_mv();
+  ASSERT_EQ(pactl("set-sink-volume speakers 30%"), 0);
+  // A round trip to the server, then the value read last is still there.
+  pulse.backend->deviceIDs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NEAR(sound.systemVolume(), 0.5, 0.01);
+  unsetenv("PULSE_SERVER");
 }
 
 TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsName) {

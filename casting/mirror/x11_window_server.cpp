@@ -72,6 +72,22 @@ struct X11WindowServer::X {
     return {};
   }
 
+  // WM_CLASS holds the instance and the class name, each ending in a NUL.
+  std::optional<std::string> windowClass(xcb_window_t w) const {
+    Reply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 128), nullptr));
+    if (!prop || prop->format != 8) return std::nullopt;
+    const int len = xcb_get_property_value_length(prop.p);
+    const auto* data = static_cast<const char*>(xcb_get_property_value(prop.p));
+    const std::string value(data, static_cast<size_t>(std::max(0, len)));
+    const size_t split = value.find('\0');
+    if (split == std::string::npos || split + 1 >= value.size()) return std::nullopt;
+    std::string name = value.substr(split + 1);
+    if (const size_t end = name.find('\0'); end != std::string::npos) name.resize(end);
+    if (name.empty()) return std::nullopt;
+    return name;
+  }
+
   int64_t windowPid(xcb_window_t w) const {
     Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 11, "_NET_WM_PID"), nullptr));
@@ -163,7 +179,7 @@ std::vector<MVRect> X11WindowServer::screens() const {
   return out;
 }
 
-std::vector<X11WindowEntry> X11WindowServer::onScreenWindows() const {
+std::vector<X11WindowEntry> X11WindowServer::allWindows() const {
   if (!x_) return {};
   Reply<xcb_query_tree_reply_t> tree(
       xcb_query_tree_reply(x_->c, xcb_query_tree(x_->c, x_->screen->root), nullptr));
@@ -173,10 +189,29 @@ std::vector<X11WindowEntry> X11WindowServer::onScreenWindows() const {
   std::vector<X11WindowEntry> out;
   // The tree lists the bottom window first; the list runs front to back.
   for (int i = n - 1; i >= 0; --i) {
-    const auto v = x_->viewable(children[i]);
-    if (!v) continue;
-    out.push_back({children[i], v->first, x_->windowName(children[i]), x_->windowPid(children[i])});
+    X11WindowEntry entry{children[i],
+                         {},
+                         x_->windowName(children[i]),
+                         x_->windowClass(children[i]),
+                         x_->windowPid(children[i])};
+    if (const auto v = x_->viewable(children[i])) {
+      entry.bounds = v->first;
+    } else {
+      entry.sharingState = 0;
+      Reply<xcb_get_geometry_reply_t> geo(
+          xcb_get_geometry_reply(x_->c, xcb_get_geometry(x_->c, children[i]), nullptr));
+      if (!geo) continue;  // gone meanwhile
+      entry.bounds = {double(geo->x), double(geo->y), double(geo->width), double(geo->height)};
+    }
+    out.push_back(std::move(entry));
   }
+  return out;
+}
+
+std::vector<X11WindowEntry> X11WindowServer::onScreenWindows() const {
+  std::vector<X11WindowEntry> out;
+  for (auto& entry : allWindows())
+    if (entry.sharingState != 0) out.push_back(std::move(entry));
   return out;
 }
 

@@ -32,6 +32,7 @@ struct X11WindowEntry {
   int64_t number = 0;
   MVRect bounds;  // root coordinates, without the border
   std::string name;
+  std::optional<std::string> appName;  // the class of WM_CLASS, when set
   int64_t pid = 0;
   // X has no per-window sharing setting: every viewable window is shared.
   int64_t sharingState = 1;
@@ -53,6 +54,9 @@ class X11WindowServer {
   MVSize rootSize() const;
   std::vector<MVRect> screens() const;
   std::vector<X11WindowEntry> onScreenWindows() const;
+  // Every top-level window, front to back; those not viewable (which cannot
+  // be captured) have sharing state 0.
+  std::vector<X11WindowEntry> allWindows() const;
   // The screen as shown inside `rect`; null outside the root or on failure.
   std::optional<MVPixelBuffer> screenImage(const MVRect& rect) const;
   // The listed windows (front first) over the bounds of all of them, opaque;

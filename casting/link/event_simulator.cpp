@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/dispatch/queue.h"
+#include "platform/input/workspace.h"
 
 namespace casting {
 namespace {
@@ -234,6 +235,15 @@ bool NXEventSimulator::keyboardWithKey(int32_t k, bool keyDown, bool) {
   if (vk < 0) return false;
   key(vk, keyDown, Tap::hid, 0);
   return true;
+}
+
+bool NXEventSimulator::isActivePPTOrKeynoteApp() {
+  return input::Workspace::isActiveAny({"com.apple.iWork.Keynote", "com.microsoft.Powerpoint"});
+}
+
+bool NXEventSimulator::isMicOfficeSoftWare() {
+  return input::Workspace::isActiveAny(
+      {"com.microsoft.Excel", "com.microsoft.Powerpoint", "com.microsoft.Word"});
 }
 
 }  // namespace casting

@@ -82,6 +82,11 @@ class NXEventSimulator {
   static bool keyboardWithKey(int32_t key, bool keyDown, bool repeat);
   // The virtual key code of a touch-channel key code, or -1.
   static int virtualKeyOf(int32_t key);
+
+  // Whether the active application is a presentation program, or one of the
+  // office programs (the workspace's running applications).
+  static bool isActivePPTOrKeynoteApp();
+  static bool isMicOfficeSoftWare();
 };
 
 }  // namespace casting

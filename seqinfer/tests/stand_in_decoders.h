@@ -1,0 +1,23 @@
+// Test operators under the keys of the decoders the engine does not build
+// yet. Each keeps the contract its graph driver relies on (the states it
+// adds, the driver members it reads and writes) and gives scores that a test
+// can compute from the labels and states alone.
+#pragma once
+
+namespace seqinfer_test {
+
+// Supplies the stand-ins to the operator factory; safe to call repeatedly.
+void register_stand_in_decoders();
+
+// `ocr_decoder`: per block two states of [max step, max beam x "state_width"].
+// Step t, hypothesis j, state k, element e:
+//   value = prev * 0.5 + label_j + k + 0.1 * e + tag
+// with prev the same element of row t - 1 (at t = 0 the sum of the block's key
+// cache). Scores [beam, "num_labels"]: the sum of the hypothesis's row t over
+// all states, plus the label index. Split scores [beam, 1]: label_j + t.
+// The key cache of a block is the encoder output, the value cache twice it.
+float ocr_stand_in_value(float prev, int label, int state, int element, int tag);
+// Times the stand-in decoders filled their caches, for all instances.
+int ocr_stand_in_cache_fills();
+
+}  // namespace seqinfer_test

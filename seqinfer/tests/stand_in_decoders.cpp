@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/core/operator.h"
+#include "seqinfer/graph/las_graph.h"
 #include "seqinfer/graph/rpc_graph.h"
 
 namespace seqinfer_test {
@@ -89,6 +91,115 @@ class OcrStandIn : public Operator {
 
 Operator* create_ocr_stand_in(const OperatorConfig&) { return new OcrStandIn; }
 
+class LasStandIn : public Operator {
+ public:
+  explicit LasStandIn(bool all_features) : all_features_(all_features) {}
+  bool inner_init() override {
+    g_ = dynamic_cast<LasGraph*>(_graph);
+    KESTO_CHECK(g_ != nullptr, false);
+    width_ = _attributes->get_single_attribute<int32_t>("state_width", 2);
+    labels_ = _attributes->get_single_attribute<int32_t>("num_labels", 3);
+    auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(), Shape{4, width_},
+                                          KestoDataType::FLOAT32);
+    if (!state->_buffer->resize(16 * width_)) return false;
+    state->_buffer->zero();
+    state_ = state.get();
+    g_->_decoder_states.push_back(std::move(state));
+    g_->_inner_feat_dim_vec[LasGraph::V1] = width_;
+    if (all_features_) {
+      g_->_inner_feat_dim_vec[LasGraph::V4] = 1;
+      g_->_inner_feat_dim_vec[LasGraph::V5] = 2;
+    }
+    g_->_inner_feat_dim = g_->_inner_feat_dim_vec[g_->_feat_type];
+    return true;
+  }
+  bool resize() override {
+    const int32_t t = g_->_feat_type;
+    if (t != LasGraph::V1 && !(all_features_ && (t == LasGraph::V4 || t == LasGraph::V5))) {
+      KESTO_REPORT("%s was not true.",
+                   all_features_ ? "feat_type in (V1, V4, V5)" : "feat_type == V1");
+      return false;
+    }
+    return shape_output(_outputs[0], Shape{g_->_beam_size, labels_});
+  }
+  bool run() override {
+    const int32_t beam = g_->_beam_size;
+    std::vector<float> old(state_->data<float>(), state_->data<float>() + 4 * width_);
+    if (g_->_decode_step > 0) {
+      for (int32_t i = 0; i < beam; ++i) {
+        const int64_t r = g_->_state_refs[i].ref;
+        KESTO_CHECK(r >= 0 && r < 4, false);
+        std::memcpy(state_->data<float>() + i * width_, old.data() + r * width_, 4 * width_);
+      }
+      old.assign(state_->data<float>(), state_->data<float>() + 4 * width_);
+    }
+    const Tensor& cache = *g_->_encoder_cache;
+    const int32_t cw = cache.size(1);
+    int32_t peak = 0;
+    for (int32_t f = 1; f < g_->_cur_frames; ++f)
+      if (cache.data<float>()[f * cw] > cache.data<float>()[peak * cw]) peak = f;
+    float cache_sum = 0;
+    if (g_->_cur_frames > 0)
+      for (int32_t e = 0; e < cw; ++e) cache_sum += cache.data<float>()[peak * cw + e];
+    float* scores = _outputs[0]->data<float>();
+    float* feat = g_->_inner_feat->data<float>();
+    for (int32_t i = 0; i < beam; ++i) {
+      float* row = state_->data<float>() + i * width_;
+      float sum = 0;
+      for (int32_t e = 0; e < width_; ++e) {
+        row[e] = las_stand_in_state(old[i * width_ + e], g_->_labels[i], e);
+        sum += row[e];
+      }
+      for (int32_t l = 0; l < labels_; ++l) scores[i * labels_ + l] = sum + cache_sum + l;
+      g_->_attention_peaks.push_back(peak);
+      float* f = feat + i * g_->_inner_feat_dim;
+      if (g_->_feat_type == LasGraph::V1) std::memcpy(f, row, 4 * width_);
+      if (g_->_feat_type == LasGraph::V4) f[0] = sum;
+      if (g_->_feat_type == LasGraph::V5) f[0] = sum, f[1] = static_cast<float>(g_->_labels[i]);
+      g_->_state_refs[i].ref = i;
+    }
+    return true;
+  }
+
+ private:
+  LasGraph* g_ = nullptr;
+  Tensor* state_ = nullptr;
+  int32_t width_ = 2, labels_ = 3;
+  bool all_features_;
+};
+
+Operator* create_las_stand_in(const OperatorConfig&) { return new LasStandIn(true); }
+Operator* create_las_v2_stand_in(const OperatorConfig&) { return new LasStandIn(false); }
+
+class CtcPeakStandIn : public Operator {
+ public:
+  bool inner_init() override { return true; }
+  bool resize() override { return shape_output(_outputs[0], Shape{1, 1}); }
+  bool run() override {
+    auto* g = dynamic_cast<LasGraph*>(_graph);
+    const Tensor& x = *_inputs[0];
+    const int64_t rows = x.view_rows();
+    const int32_t cols = x.view_cols();
+    int32_t n = 0;
+    if (g) {
+      g->_chunk_peak_positions.clear();
+      g->_chunk_peak_labels.clear();
+    }
+    for (int64_t r = 0; r < rows; ++r) {
+      const float* row = x.data<float>() + r * cols;
+      if (row[0] <= 0.5f) continue;
+      ++n;
+      if (!g) continue;
+      g->_chunk_peak_positions.push_back(g->_cur_frames + static_cast<int32_t>(r));
+      g->_chunk_peak_labels.push_back(cols > 1 ? static_cast<int32_t>(row[1]) : 0);
+    }
+    _outputs[0]->data<float>()[0] = static_cast<float>(n);
+    return true;
+  }
+};
+
+Operator* create_ctc_peak_stand_in(const OperatorConfig&) { return new CtcPeakStandIn; }
+
 }  // namespace
 
 float ocr_stand_in_value(float prev, int label, int state, int element, int tag) {
@@ -97,6 +208,16 @@ float ocr_stand_in_value(float prev, int label, int state, int element, int tag)
 
 int ocr_stand_in_cache_fills() { return g_cache_fills.load(); }
 
-void register_stand_in_decoders() { set_operator_factory("ocr_decoder", create_ocr_stand_in); }
+float las_stand_in_state(float old, int label, int element) {
+  return old * 0.5f + static_cast<float>(label) + 0.1f * element;
+}
+
+void register_stand_in_decoders() {
+  set_operator_factory("ocr_decoder", create_ocr_stand_in);
+  set_operator_factory("las_decoder", create_las_stand_in);
+  for (const char* k : {"las_decoder_v2", "las_decoder_v3", "las_decoder_v4", "las_decoder_v5"})
+    set_operator_factory(k, create_las_v2_stand_in);
+  set_operator_factory("align_ctc_peak", create_ctc_peak_stand_in);
+}
 
 }  // namespace seqinfer_test

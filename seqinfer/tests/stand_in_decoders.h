@@ -20,4 +20,16 @@ float ocr_stand_in_value(float prev, int label, int state, int element, int tag)
 // Times the stand-in decoders filled their caches, for all instances.
 int ocr_stand_in_cache_fills();
 
+// `las_decoder` (and v2 to v5): one state [4, "state_width"], appended to the
+// graph's decoder states; features V1 ("state_width" wide), V4 (1), V5 (2;
+// las_decoder only). From the second step, row i continues row
+// _state_refs[i].ref. Step: row i = old row * 0.5 + label_i + 0.1 * e. The
+// attended frame of hypothesis i is the cached row below _cur_frames with
+// the largest first column (first on ties). Scores [beam, "num_labels"]: the
+// row's sum + that cache row's sum + l. The V1 feature is the row; V4 its
+// sum; V5 (sum, label). Afterwards _state_refs[i].ref = i.
+float las_stand_in_state(float old, int label, int element);
+// `align_ctc_peak`: a peak at each row of its input whose column 0 exceeds
+// 0.5, labelled by column 1 (truncated); output [1, 1] = the peak count.
+
 }  // namespace seqinfer_test

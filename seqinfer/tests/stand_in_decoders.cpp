@@ -7,7 +7,9 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/core/operator.h"
 #include "seqinfer/graph/las_graph.h"
+#include "seqinfer/graph/punc_transformer_graph.h"
 #include "seqinfer/graph/rpc_graph.h"
+#include "seqinfer/graph/transformer_graph.h"
 
 namespace seqinfer_test {
 namespace {
@@ -200,6 +202,70 @@ class CtcPeakStandIn : public Operator {
 
 Operator* create_ctc_peak_stand_in(const OperatorConfig&) { return new CtcPeakStandIn; }
 
+class TransformerStandIn : public Operator {
+ public:
+  bool inner_init() override {
+    g_ = dynamic_cast<TransformerGraph*>(_graph);
+    KESTO_CHECK(g_ != nullptr, false);
+    return true;
+  }
+  bool resize() override {
+    KESTO_CHECK(g_->_beam_size <= 3, false);
+    return shape_output(_outputs[0], Shape{g_->_beam_size, 3});
+  }
+  bool run() override {
+    float old[6];
+    std::memcpy(old, state_, sizeof(old));
+    if (g_->_decode_step > 0)
+      for (int32_t i = 0; i < g_->_beam_size; ++i)
+        for (int e = 0; e < 2; ++e) old[i * 2 + e] = state_[g_->_state_slots[i] * 2 + e];
+    float memory = 0;
+    const Tensor& cache = *g_->_encoder_cache;
+    for (int32_t f = 0; f < g_->_stream_frames; ++f)
+      memory += cache.data<float>()[f * cache.size(1)];
+    float* scores = _outputs[0]->data<float>();
+    for (int32_t i = 0; i < g_->_beam_size; ++i) {
+      float sum = 0;
+      for (int e = 0; e < 2; ++e) {
+        state_[i * 2 + e] = las_stand_in_state(old[i * 2 + e], g_->_labels[i], e);
+        sum += state_[i * 2 + e];
+      }
+      for (int l = 0; l < 3; ++l) scores[i * 3 + l] = sum + memory + l;
+    }
+    return true;
+  }
+  float state_[6] = {};
+
+ private:
+  TransformerGraph* g_ = nullptr;
+};
+
+Operator* create_transformer_stand_in(const OperatorConfig&) { return new TransformerStandIn; }
+
+class PuncStandIn : public Operator {
+ public:
+  bool inner_init() override {
+    g_ = dynamic_cast<PuncTransformerGraph*>(_graph);
+    KESTO_CHECK(g_ != nullptr, false);
+    return true;
+  }
+  bool resize() override {
+    return shape_output(_outputs[0], Shape{static_cast<int32_t>(_inputs[0]->view_rows()), 1});
+  }
+  bool run() override {
+    const Tensor& x = *_inputs[0];
+    for (int64_t r = 0; r < x.view_rows(); ++r)
+      _outputs[0]->data<float>()[r] = x.data<float>()[r * x.view_cols()] + g_->_punc_count +
+                                      static_cast<float>(g_->_stream_frames);
+    return true;
+  }
+
+ private:
+  PuncTransformerGraph* g_ = nullptr;
+};
+
+Operator* create_punc_stand_in(const OperatorConfig&) { return new PuncStandIn; }
+
 }  // namespace
 
 float ocr_stand_in_value(float prev, int label, int state, int element, int tag) {
@@ -207,6 +273,11 @@ float ocr_stand_in_value(float prev, int label, int state, int element, int tag)
 }
 
 int ocr_stand_in_cache_fills() { return g_cache_fills.load(); }
+
+const float* transformer_stand_in_state(const Operator* op) {
+  const auto* t = dynamic_cast<const TransformerStandIn*>(op);
+  return t ? t->state_ : nullptr;
+}
 
 float las_stand_in_state(float old, int label, int element) {
   return old * 0.5f + static_cast<float>(label) + 0.1f * element;
@@ -218,6 +289,11 @@ void register_stand_in_decoders() {
   for (const char* k : {"las_decoder_v2", "las_decoder_v3", "las_decoder_v4", "las_decoder_v5"})
     set_operator_factory(k, create_las_v2_stand_in);
   set_operator_factory("align_ctc_peak", create_ctc_peak_stand_in);
+  for (const char* k :
+       {"transformer_decoder", "transformer_decoder_v2_stream", "transformer_decoder_v3"})
+    set_operator_factory(k, create_transformer_stand_in);
+  for (const char* k : {"punc_transformer_decoder", "punc_transformer_decoder_v2"})
+    set_operator_factory(k, create_punc_stand_in);
 }
 
 }  // namespace seqinfer_test

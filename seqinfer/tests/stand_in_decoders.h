@@ -4,6 +4,10 @@
 // can compute from the labels and states alone.
 #pragma once
 
+namespace zur_eredi::mobile {
+class Operator;
+}
+
 namespace seqinfer_test {
 
 // Supplies the stand-ins to the operator factory; safe to call repeatedly.
@@ -31,5 +35,15 @@ int ocr_stand_in_cache_fills();
 float las_stand_in_state(float old, int label, int element);
 // `align_ctc_peak`: a peak at each row of its input whose column 0 exceeds
 // 0.5, labelled by column 1 (truncated); output [1, 1] = the peak count.
+
+// `transformer_decoder` (v2_stream, v3): keeps a [3, 2] state of its own;
+// from the second step row i continues row _state_slots[i]. Step: row i =
+// old row * 0.5 + label_i + 0.1 * e (as las_stand_in_state). Scores
+// [beam, 3]: the row's sum + the sum of column 0 of the cached rows below
+// _stream_frames + l.
+// The six state values of a transformer stand-in.
+const float* transformer_stand_in_state(const zur_eredi::mobile::Operator* op);
+// `punc_transformer_decoder` (v2): output [count, 1] of its input's rows:
+// label + _punc_count + number of cached rows (_stream_frames).
 
 }  // namespace seqinfer_test

@@ -98,7 +98,8 @@ bool RnnLmGraph::run(const int32_t* labels, const float* const* in_history,
   if (!load_histories(in_history, beam) || !set_labels(labels, beam) || !run_step_operators())
     return false;
   store_histories(out_history, beam);
-  const Tensor* out = _tensors[_model->outputs.at(0)].get();
+  KESTO_CHECK(!_model->outputs.empty(), false);
+  const Tensor* out = _tensors[_model->outputs[0]].get();
   if (!copy_from_tensor(scores, out, out->_shape)) {
     KESTO_REPORT("copy output error");
     return false;
@@ -118,7 +119,8 @@ bool RnnLmGraph::run(const int32_t* labels, const float* const* in_history,
   if (!load_histories(in_history, beam) || !set_labels(labels, beam) || !run_step_operators())
     return false;
   store_histories(out_history, beam);
-  const Tensor* out = _tensors[_model->outputs.at(0)].get();
+  KESTO_CHECK(!_model->outputs.empty(), false);
+  const Tensor* out = _tensors[_model->outputs[0]].get();
   const int32_t w = out->view_cols();
   // Each hypothesis takes one row; an output of fewer rows has none for some.
   KESTO_CHECK(out->size() >= int64_t{beam} * w, false);
@@ -144,7 +146,8 @@ bool RnnLmGraph::run_with_height(const int32_t* labels, const float* const* in_h
       !run_step_operators())
     return false;
   store_histories(out_history, beam);
-  const Tensor* out = _tensors[_model->outputs.at(0)].get();
+  KESTO_CHECK(!_model->outputs.empty(), false);
+  const Tensor* out = _tensors[_model->outputs[0]].get();
   if (!copy_from_tensor(scores, out, out->_shape)) {
     KESTO_REPORT("copy output error");
     return false;

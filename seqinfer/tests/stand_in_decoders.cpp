@@ -9,6 +9,7 @@
 #include "seqinfer/graph/las_graph.h"
 #include "seqinfer/graph/punc_transformer_graph.h"
 #include "seqinfer/graph/rpc_graph.h"
+#include "seqinfer/graph/tacotron_graph.h"
 #include "seqinfer/graph/transformer_graph.h"
 
 namespace seqinfer_test {
@@ -266,6 +267,66 @@ class PuncStandIn : public Operator {
 
 Operator* create_punc_stand_in(const OperatorConfig&) { return new PuncStandIn; }
 
+class TacotronStandIn : public Operator {
+ public:
+  TacotronStandIn(bool stream, bool two_stops) : stream_(stream), two_stops_(two_stops) {}
+  bool inner_init() override {
+    g_ = dynamic_cast<TacotronGraph*>(_graph);
+    KESTO_CHECK(g_ != nullptr, false);
+    if (_attributes->get_single_attribute<int32_t>("no_state", 0) == 1) return true;
+    if (!stream_) {
+      return add_state(Shape{1, 2}, false, KestoDataType::FLOAT32) &&
+             add_state(Shape{1, 2}, false, KestoDataType::FLOAT32);
+    }
+    const int32_t n = _attributes->get_single_attribute<int32_t>("state_size", 4);
+    g_->_decoder_state_size = n;
+    g_->_lstm_state_offset = 1;
+    g_->_lstm_state_dim = 2;
+    return add_state(Shape{1, n}, false, KestoDataType::FLOAT32);
+  }
+  bool resize() override { return shape_output(_outputs[0], Shape{1, 2}); }
+  bool run() override {
+    float* y = _outputs[0]->data<float>();
+    Tensor& s = *_states.back();
+    if (!stream_) {
+      for (int k = 0; k < 2; ++k) y[k] = s.data<float>()[k] += 1;
+      return true;
+    }
+    const Array<2, float>& in0 = g_->_input0_view;
+    weights_.assign(in0.rows(), 0);
+    for (int64_t f = 0; f < in0.rows(); ++f)
+      weights_[f] =
+          g_->_alignment_input ? g_->_alignment_input[f] : in0.row(f)[0] * (1 - g_->_dropout_rate);
+    g_->_alignment = make_matrix(weights_.data(), 1, static_cast<int32_t>(weights_.size()));
+    float sum = 0;
+    for (int64_t k = 0; k < s.size(); ++k) sum += s.data<float>()[k] += 1 + 0.1f * k;
+    for (float w : weights_) sum += w;
+    if (two_stops_) {
+      g_->_stop_values = {s.data<float>()[0], -s.data<float>()[0]};
+    } else {
+      g_->_stop_value = s.data<float>()[0];
+    }
+    y[0] = sum;
+    y[1] = static_cast<float>(g_->_input1_view.rows());
+    return true;
+  }
+
+ private:
+  TacotronGraph* g_ = nullptr;
+  bool stream_, two_stops_;
+  std::vector<float> weights_;
+};
+
+Operator* create_tacotron_stream_stand_in(const OperatorConfig&) {
+  return new TacotronStandIn(true, false);
+}
+Operator* create_tacotron_two_stops_stand_in(const OperatorConfig&) {
+  return new TacotronStandIn(true, true);
+}
+Operator* create_tacotron_stand_in(const OperatorConfig&) {
+  return new TacotronStandIn(false, false);
+}
+
 }  // namespace
 
 float ocr_stand_in_value(float prev, int label, int state, int element, int tag) {
@@ -294,6 +355,13 @@ void register_stand_in_decoders() {
     set_operator_factory(k, create_transformer_stand_in);
   for (const char* k : {"punc_transformer_decoder", "punc_transformer_decoder_v2"})
     set_operator_factory(k, create_punc_stand_in);
+  for (const char* k : {"tacotron_decoder_stream", "tacotron_decoder_tf_stream",
+                        "tacotron_decoder_v4_stream", "tacotron_decoder_v5_stream"})
+    set_operator_factory(k, create_tacotron_stream_stand_in);
+  set_operator_factory("tacotron_decoder_v3_stream", create_tacotron_two_stops_stand_in);
+  for (const char* k :
+       {"tacotron_decoder", "tacotron_decoder_v1", "tacotron_decoder_v2", "tacotron_decoder_v3"})
+    set_operator_factory(k, create_tacotron_stand_in);
 }
 
 }  // namespace seqinfer_test

@@ -46,4 +46,14 @@ const float* transformer_stand_in_state(const zur_eredi::mobile::Operator* op);
 // `punc_transformer_decoder` (v2): output [count, 1] of its input's rows:
 // label + _punc_count + number of cached rows (_stream_frames).
 
+// `tacotron_decoder_stream` (v3_stream, v4_stream, v5_stream, tf_stream):
+// one packed state [1, "state_size" (4)], written to _decoder_state_size;
+// _lstm_state_offset 1, _lstm_state_dim 2. Step: state[k] += 1 + 0.1 k; the
+// weights are the caller's when given, else column 0 of the cached input 0
+// times (1 - dropout rate); stop value state[0] (v3_stream: stop values
+// state[0], -state[0]); output [1, 2] = (sum of state + sum of weights,
+// rows of the cached input 1). With "no_state" 1 it registers no state.
+// `tacotron_decoder` (v1, v2, v3): two states [1, 2]; the last += 1 per
+// step; output [1, 2] = that state; the graph members stay untouched.
+
 }  // namespace seqinfer_test

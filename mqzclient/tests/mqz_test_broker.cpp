@@ -69,6 +69,11 @@ int MqzTestBroker::Received(int type) {
   return received_[type];
 }
 
+int MqzTestBroker::SelectiveAcks() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return selective_acks_;
+}
+
 int MqzTestBroker::Duplicates() {
   std::lock_guard<std::mutex> lock(lock_);
   return duplicates_;
@@ -118,6 +123,7 @@ void MqzTestBroker::OnRequest(net::QuicConnectionId id, const std::string& reque
       break;
     case mqz_comm::ACK: {
       const uint64_t a = msg.trans();
+      if (msg.option().sacks_size() > 0) ++selective_acks_;
       s.out_unacked.erase(s.out_unacked.begin(), s.out_unacked.upper_bound(a));
       uint64_t prev = a;
       for (const auto& range : msg.option().sacks()) {

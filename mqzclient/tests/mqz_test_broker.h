@@ -58,6 +58,8 @@ class MqzTestBroker {
   int Received(int type);
   // Numbered messages that arrived again after they had been taken.
   int Duplicates();
+  // Acknowledgements from subscribers that named ranges beyond a gap.
+  int SelectiveAcks();
   // The payloads published on the topic, in the order the broker took them.
   std::vector<std::string> Publications(const std::string& topic);
   int Subscribers(const std::string& topic);
@@ -84,6 +86,7 @@ class MqzTestBroker {
   std::map<int, int> received_;
   std::map<std::string, std::vector<std::string>> publications_;
   int duplicates_ = 0;
+  int selective_acks_ = 0;
   int next_resource_ = 0;
   std::atomic<bool> withhold_acks_{false};
   std::atomic<int> ack_repeats_{1};

@@ -19,8 +19,8 @@ T* TryNew(Args&&... args) {
   if (AllocationFails()) return nullptr;
   return new (std::nothrow) T(std::forward<Args>(args)...);
 }
-// The next `count` allocations through these functions fail.
-void FailAllocationsForTesting(int count);
+// After `skip` more allocations through these functions, the next `count` fail.
+void FailAllocationsForTesting(int count, int skip = 0);
 
 }  // namespace mqz_client
 

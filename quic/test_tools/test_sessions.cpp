@@ -44,6 +44,10 @@ void AnsweringStream::OnFinRead() {
   if (!first || write_side_closed()) return;
   auto* server = static_cast<TestServerSession*>(session());
   if (server->on_request) server->on_request(received);
+  if (server->silent) {
+    CloseWriteSide();
+    return;
+  }
   server->CountAnswer();
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.

@@ -49,6 +49,16 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   void set_on_request(std::function<void(const std::string&)> on_request) {
     on_request_ = std::move(on_request);
   }
+  // Hands every request whole to `handler` with its connection's id, unanswered; set before
+  // Start. The handler runs on the server's thread.
+  void set_request_handler(std::function<void(QuicConnectionId, const std::string&)> handler) {
+    request_handler_ = std::move(handler);
+  }
+  // On the server's thread: `data` on a new stream of the server to that connection; false
+  // when the connection is unknown or closed.
+  bool SendToConnection(QuicConnectionId id, const std::string& data);
+  // On the server's thread: closes that connection with a close packet; false when it is gone.
+  bool CloseConnection(QuicConnectionId id, QuicErrorCode error);
   // Runs `task` on the server's thread and waits for it.
   void RunOnServerThread(std::function<void()> task);
   // Every session sends a GOAWAY with the reason text.
@@ -92,6 +102,7 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::vector<QuicConnectionId> connection_ids_;
   std::atomic<bool> answer_on_new_stream_{false};
   std::function<void(const std::string&)> on_request_;
+  std::function<void(QuicConnectionId, const std::string&)> request_handler_;
   std::mutex tasks_lock_;
   std::vector<std::function<void()>> tasks_;
 };

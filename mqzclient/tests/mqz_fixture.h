@@ -99,6 +99,10 @@ struct Received {
   }
   static mqz_client_callback_t Callbacks() { return {&OnData, &OnEvent, &OnResource}; }
 
+  size_t Count() {
+    std::lock_guard<std::mutex> l(lock);
+    return data.size();
+  }
   std::vector<std::string> Data() {
     std::lock_guard<std::mutex> l(lock);
     return data;

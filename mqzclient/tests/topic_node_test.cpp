@@ -308,6 +308,25 @@ TEST_F(TopicNodeTest, AnUnsubscribedTopicFinishesForThreeSecondsThenGoes) {
   EXPECT_EQ(a_->received.Data(), std::vector<std::string>{});
 }
 
+TEST_F(TopicNodeTest, AClientThatCannotBeInitialisedIsTriedAgainAtTheNextSend) {
+  TestPeer peer("room", "qzqu://localhost:1/bus", 3);  // host names are not resolved
+  peer.Subscribe();
+  EXPECT_TRUE(log_.Has("<topic:room>: initialize bransk client failed!"));
+  EXPECT_EQ(peer.node()->connection_id(), 0u);
+  const size_t before = log_.Lines().size();
+  Second();
+  peer.Tick();  // the heartbeat's send tries again
+  bool again = false;
+  const auto lines = log_.Lines();
+  for (size_t i = before; i < lines.size(); ++i) {
+    again |= lines[i].second.find("initialize bransk client failed!") != std::string::npos;
+  }
+  EXPECT_TRUE(again);
+  // The QUIC library's own lines come through the message bus's sink.
+  EXPECT_TRUE(log_.Has("[MQZ-BRANSK]:"));
+  EXPECT_TRUE(log_.Has("AssignFromIPLiteral"));
+}
+
 TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));

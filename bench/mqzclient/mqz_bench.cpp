@@ -144,51 +144,54 @@ bool ReadAll(int fd, char* out, size_t n) {
   return true;
 }
 
-void BM_TcpLoopbackRate(benchmark::State& state) {
+// Both ends of one loopback TCP connection, closed at the end.
+struct TcpLoopback {
+  explicit TcpLoopback(benchmark::State& state) {
+    ok = TcpPair(&writer, &reader);
+    if (!ok) state.SkipWithError("no socket");
+  }
   int writer = -1;
   int reader = -1;
-  if (!TcpPair(&writer, &reader)) {
-    state.SkipWithError("no socket");
-    return;
+  bool ok = false;
+  ~TcpLoopback() {
+    if (writer >= 0) close(writer);
+    if (reader >= 0) close(reader);
   }
+};
+
+void BM_TcpLoopbackRate(benchmark::State& state) {
+  TcpLoopback tcp(state);
+  if (!tcp.ok) return;
   const std::string message(kMessageSize, 't');
   int64_t sent = 0;
   for (auto _ : state) {
     std::thread drain([&] {
       std::vector<char> buffer(kMessageSize * 1000);
-      ReadAll(reader, buffer.data(), buffer.size());
+      ReadAll(tcp.reader, buffer.data(), buffer.size());
     });
     for (int i = 0; i < 1000; ++i) {
-      if (write(writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
+      if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
       ++sent;
     }
     drain.join();
   }
   state.SetItemsProcessed(sent);
-  close(writer);
-  close(reader);
 }
 BENCHMARK(BM_TcpLoopbackRate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TcpLoopbackLatency(benchmark::State& state) {
-  int writer = -1;
-  int reader = -1;
-  if (!TcpPair(&writer, &reader)) {
-    state.SkipWithError("no socket");
-    return;
-  }
+  TcpLoopback tcp(state);
+  if (!tcp.ok) return;
   const std::string message(kMessageSize, 't');
   std::vector<char> buffer(kMessageSize);
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (write(writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
-    ReadAll(reader, buffer.data(), kMessageSize);
+    if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
+    ReadAll(tcp.reader, buffer.data(), kMessageSize);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   ReportPercentiles(state, us);
-  close(writer);
-  close(reader);
 }
 BENCHMARK(BM_TcpLoopbackLatency)->Iterations(2000)->UseRealTime();
 

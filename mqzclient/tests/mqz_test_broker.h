@@ -71,6 +71,8 @@ class MqzTestBroker {
 
   void OnRequest(net::QuicConnectionId id, const std::string& request);
   Session& SessionFor(net::QuicConnectionId id, const mqz_comm::MqzMsg& msg);
+  Session& SessionForKey(const std::string& key, net::QuicConnectionId id,
+                         const mqz_comm::MqzMsg& msg);
   void Take(Session& s, const mqz_comm::MqzMsg& msg, const std::string& payload);
   void SendAck(Session& s);
   void Deliver(Session& s, const std::string& payload, bool first);

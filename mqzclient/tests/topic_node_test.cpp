@@ -327,6 +327,22 @@ TEST_F(TopicNodeTest, AClientThatCannotBeInitialisedIsTriedAgainAtTheNextSend) {
   EXPECT_TRUE(log_.Has("AssignFromIPLiteral"));
 }
 
+TEST_F(TopicNodeTest, ASubscriptionAgainAtOnceTakesOverTheName) {
+  SubscribeBoth();
+  a_->Unsubscribe();
+  a_->Subscribe();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0, 0}; }));
+  EXPECT_EQ(a_->manager().expiring_count(), 1u);
+  b_->Publish("to the new one");
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Data().size() == 1; }));
+  EXPECT_EQ(a_->received.Data()[0], "to the new one");
+  // The old node's answers fail the connection check; it goes after 3 s all the same.
+  for (int i = 0; i < 4; ++i) Second();
+  a_->Pump();
+  EXPECT_EQ(a_->manager().expiring_count(), 0u);
+  EXPECT_EQ(a_->received.Events(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));

@@ -14,6 +14,7 @@
 #include "mqzclient/tests/mqz_fixture.h"
 #include "mqzclient/tests/mqz_test_broker.h"
 #include "quic/test_tools/test_certificates.h"
+#include "quic/test_tools/udp_relay.h"
 
 namespace mqz_test {
 namespace {
@@ -243,6 +244,28 @@ TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredT
   EXPECT_EQ(peer.received.Data(), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_EQ(received.Data(), std::vector<std::string>{"b1"});
   EXPECT_EQ(received.Events(), std::vector<int>{0});
+}
+
+TEST_F(MqzClientTest, ASlowConnectHoldsUpNoCaller) {
+  // Every datagram to and from the broker takes 200 ms: the handshake takes 800 ms or more.
+  net::test::UdpRelay::Fates fates;
+  fates.delay = std::chrono::milliseconds(200);
+  net::test::UdpRelay slow(broker_.address(), fates);
+  ASSERT_TRUE(slow.Start());
+  const MQZ_Topic far = MakeTopic(
+      "far", "qzqu://127.0.0.1:" + std::to_string(slow.address().port()) + "/bus", 0, 1);
+  Received far_received;
+  ASSERT_EQ(mqz_subscribe(&far, &far_received, Received::Callbacks()), MQZ_OK);
+  ASSERT_TRUE(Eventually([&] { return log_.Has("finished to initialize client."); }));
+  // The worker is inside the connect now; the registry is free all the same.
+  const auto t0 = std::chrono::steady_clock::now();
+  const MQZ_Topic other = MakeTopic("near", "", 1, 0);
+  Received near_received;
+  EXPECT_EQ(mqz_subscribe(&other, &near_received, Received::Callbacks()), MQZ_OK);
+  EXPECT_EQ(mqz_unsubscribe(&other), MQZ_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+  EXPECT_EQ(far_received.Events(), std::vector<int>{}) << "still connecting";
+  ASSERT_TRUE(Eventually([&] { return far_received.Events() == std::vector<int>{0}; }, 10000));
 }
 
 TEST_F(MqzClientTest, ResourcesAreSavedAndLoadedByToken) {

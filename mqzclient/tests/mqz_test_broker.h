@@ -35,6 +35,7 @@ class MqzTestBroker {
   bool Start();
   // The server address in the QUIC client's form.
   std::string Url() const;
+  net::QuicSocketAddress address() const { return server_.address(); }
 
   // No acknowledgements of numbered messages while set; what arrives is still taken.
   void set_withhold_acks(bool on) { withhold_acks_ = on; }

@@ -191,6 +191,11 @@ class TestPeer {
     manager_.change_server_url(topic);
   }
   void Tick() { manager_.on_timer_event(); }
+  // Messages the links queued that the test has not carried out yet.
+  size_t Queued() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return queue_.size();
+  }
   // Carries out what the links queued so far.
   void Pump() {
     for (;;) {

@@ -262,6 +262,26 @@ TEST_F(TopicNodeTest, AChangedAddressReconnectsWithNothingLostOrDeliveredTwice) 
   EXPECT_EQ(a_->received.Events(), std::vector<int>{0});
 }
 
+TEST_F(TopicNodeTest, PacketsQueuedFromTheOldConnectionAreDroppedAfterAChange) {
+  a_->Subscribe();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  broker_.Publish("room", "x");
+  // Arrived and queued for the worker, not yet taken.
+  ASSERT_TRUE(Eventually([&] { return a_->Queued() == 1; }));
+  const uint64_t old_id = a_->node()->connection_id();
+  a_->ChangeUrl(broker_.Url());  // the same address: a new connection all the same
+  EXPECT_NE(a_->node()->connection_id(), old_id);
+  a_->Pump();
+  EXPECT_TRUE(log_.Has("on transport receipt: node cid "));
+  EXPECT_EQ(a_->received.Data(), std::vector<std::string>{});
+  // The broker sends it again on the new connection once a's heartbeat arrives there.
+  Second();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Data().size() == 1; }));
+  Second();
+  a_->Pump();
+  EXPECT_EQ(a_->received.Data(), std::vector<std::string>{"x"});
+}
+
 TEST_F(TopicNodeTest, ResourcesAreSavedAndLoadedByTokenAndResentUntilAnswered) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));

@@ -212,8 +212,9 @@ TEST_F(MqzClientTest, GiveUpTimesRunOnTheClientsClock) {
   ASSERT_TRUE(Eventually([&] { return broker_.Duplicates() >= 1; })) << "resent after a second";
   clock_.Advance(13999);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(received.Events(), std::vector<int>{});
-  clock_.Advance(1);
+  EXPECT_EQ(received.Events(), std::vector<int>{}) << "14999 ms after the sending";
+  // The checks run once a second of the clock: the next one finds it 15 s old or more.
+  clock_.Advance(1001);
   ASSERT_TRUE(Eventually([&] { return received.Events().size() == 2; }));
   EXPECT_EQ(received.Events(), (std::vector<int>{1, 4}));
 }

@@ -80,6 +80,32 @@ void BM_MqzPublishRate(benchmark::State& state) {
 }
 BENCHMARK(BM_MqzPublishRate)->Arg(20)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The interface's own cost: mqz_publish to an in-process topic until its subscriber has them.
+void BM_MqzPublishInProcess(benchmark::State& state) {
+  if (mqz_start() != MQZ_OK) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  const MQZ_Topic topic = mqz_test::MakeTopic("local", "", 1, 0);
+  Counter counter;
+  mqz_subscribe(&topic, &counter, {&Counter::OnData, &Counter::OnEvent, nullptr});
+  const std::string message(kMessageSize, 'p');
+  int sent = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      while (mqz_publish(message.data(), kMessageSize, &topic, nullptr, 0) == MQZ_ERR_BACKLOG) {
+        std::this_thread::yield();
+      }
+      ++sent;
+    }
+    while (counter.received.load() < sent) std::this_thread::yield();
+  }
+  state.SetItemsProcessed(sent);
+  mqz_unsubscribe(&topic);
+  mqz_stop();
+}
+BENCHMARK(BM_MqzPublishInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // From mqz_publish to the other subscriber's callback, one message at a time.
 void BM_MqzPublishToSubscriberLatency(benchmark::State& state) {
   net::test::ScopedTrustedTestRoots roots;

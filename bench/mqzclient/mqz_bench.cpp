@@ -2,12 +2,11 @@
 // publication takes from mqz_publish to the other subscriber's hands, next to the same bytes
 // over one loopback TCP connection.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +77,12 @@ void BM_MqzPublishRate(benchmark::State& state) {
   mqz_unsubscribe(&topic);
   mqz_stop();
 }
-BENCHMARK(BM_MqzPublishRate)->Arg(20)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MqzPublishRate)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The interface's own cost: mqz_publish to an in-process topic until its subscriber has them.
 void BM_MqzPublishInProcess(benchmark::State& state) {
@@ -196,7 +200,8 @@ void BM_TcpLoopbackRate(benchmark::State& state) {
       ReadAll(tcp.reader, buffer.data(), buffer.size());
     });
     for (int i = 0; i < 1000; ++i) {
-      if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
+      if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize))
+        break;
       ++sent;
     }
     drain.join();
@@ -213,7 +218,8 @@ void BM_TcpLoopbackLatency(benchmark::State& state) {
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize)) break;
+    if (write(tcp.writer, message.data(), kMessageSize) != static_cast<ssize_t>(kMessageSize))
+      break;
     ReadAll(tcp.reader, buffer.data(), kMessageSize);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }

@@ -253,8 +253,8 @@ TEST_F(MqzClientTest, ASlowConnectHoldsUpNoCaller) {
   fates.delay = std::chrono::milliseconds(200);
   net::test::UdpRelay slow(broker_.address(), fates);
   ASSERT_TRUE(slow.Start());
-  const MQZ_Topic far = MakeTopic(
-      "far", "qzqu://127.0.0.1:" + std::to_string(slow.address().port()) + "/bus", 0, 1);
+  const MQZ_Topic far =
+      MakeTopic("far", "qzqu://127.0.0.1:" + std::to_string(slow.address().port()) + "/bus", 0, 1);
   Received far_received;
   ASSERT_EQ(mqz_subscribe(&far, &far_received, Received::Callbacks()), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return log_.Has("finished to initialize client."); }));

@@ -149,9 +149,9 @@ void MqzTestBroker::OnRequest(net::QuicConnectionId id, const std::string& reque
 
 MqzTestBroker::Session& MqzTestBroker::SessionFor(net::QuicConnectionId id,
                                                   const mqz_comm::MqzMsg& msg) {
-  const std::string key = msg.topic().name() + (msg.topic_id() != 0
-                                                    ? "#" + std::to_string(msg.topic_id())
-                                                    : "@" + std::to_string(id));
+  const std::string key =
+      msg.topic().name() +
+      (msg.topic_id() != 0 ? "#" + std::to_string(msg.topic_id()) : "@" + std::to_string(id));
   auto found = sessions_.find(key);
   if (found != sessions_.end() && found->second->retired.count(id)) {
     // The old subscription of a subscriber that subscribed again: a session of its own.

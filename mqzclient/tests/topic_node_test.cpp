@@ -318,7 +318,8 @@ TEST_F(TopicNodeTest, AnUnsubscribedTopicFinishesForThreeSecondsThenGoes) {
   EXPECT_EQ(a_->manager().expiring_count(), 1u);
   // Publications to the expiring node are still taken but reach no callback.
   b_->Publish("after");
-  ASSERT_TRUE(a_->PumpUntil([&] { return log_.Has("on transport receipt: the node is expiring"); }));
+  ASSERT_TRUE(
+      a_->PumpUntil([&] { return log_.Has("on transport receipt: the node is expiring"); }));
   for (int i = 0; i < 3; ++i) Second();
   EXPECT_EQ(a_->manager().expiring_count(), 1u);
   clock_.Advance(1);
@@ -367,7 +368,8 @@ TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
   broker_.SendGoAway("1003");
-  EXPECT_TRUE(Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
+  EXPECT_TRUE(
+      Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
 }
 
 TEST_F(TopicNodeTest, HeldPublicationsAndTheBacklogAreBounded) {

@@ -183,6 +183,7 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
     endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->on_request = on_request_;
+    endpoint.session->answer_for = answer_;
     endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });
     gateway_rejects_ = 0;
     it = endpoints_.emplace(id, std::move(endpoint)).first;

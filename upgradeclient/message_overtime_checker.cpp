@@ -1,5 +1,6 @@
 #include "upgradeclient/message_overtime_checker.h"
 
+#include <mutex>
 #include <new>
 
 #include "upgradeclient/base/ota_log.h"
@@ -16,6 +17,16 @@ using rodezi_tekl::comm_base::CBaseThread;
 
 CMessageOvertimeChecker* CMessageOvertimeChecker::_s_p_instance = nullptr;
 
+namespace {
+std::mutex g_default_clock_mutex;
+CMessageOvertimeChecker::Clock g_default_clock;
+}  // namespace
+
+void CMessageOvertimeChecker::set_default_clock(Clock clock) {
+  std::lock_guard<std::mutex> guard(g_default_clock_mutex);
+  g_default_clock = std::move(clock);
+}
+
 void CMessageOvertimeChecker::create_instance(int identifier, int size) {
   if (_s_p_instance == nullptr)
     _s_p_instance = new (std::nothrow) CMessageOvertimeChecker(identifier, size);
@@ -27,7 +38,10 @@ void CMessageOvertimeChecker::destroy_instance() {
 }
 
 CMessageOvertimeChecker::CMessageOvertimeChecker(int identifier, int size)
-    : CThreadMSGQueue(identifier, size) {}
+    : CThreadMSGQueue(identifier, size) {
+  std::lock_guard<std::mutex> guard(g_default_clock_mutex);
+  clock_ = g_default_clock;
+}
 
 CMessageOvertimeChecker::~CMessageOvertimeChecker() {
   stop();

@@ -53,6 +53,8 @@ class CMessageOvertimeChecker : public rodezi_tekl::comm_base::CThreadMSGQueue {
   // Where the timeout messages go (the worker's queue).
   void set_target(rodezi_tekl::comm_base::CThreadMSGQueue* target) { target_ = target; }
   void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // The clock of instances made from now on (tests run them on a virtual one).
+  static void set_default_clock(Clock clock);
   size_t entry_count() const { return entries_.size(); }
   int state() const { return state_.load(); }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,16 +39,21 @@ class MqzClientTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return received->Events() == std::vector<int>{0}; }));
   }
 
+  // Subscribers' records outlive the test body: callbacks may still come until TearDown stops
+  // the client.
+  Received& NewReceived() { return receivers_.emplace_back(); }
+
   VirtualClock clock_;
   LogCapture log_;
   net::test::ScopedTrustedTestRoots roots_;
   MqzTestBroker broker_;
+  std::list<Received> receivers_;
 };
 
 TEST_F(MqzClientTest, ArgumentAndStateFailuresReturnTheirCodes) {
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
   const MQZ_Topic empty = MakeTopic("", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   const char stream[MQZ_NAME_BUFFER_SIZE] = "s";
   EXPECT_EQ(mqz_subscribe(&empty, nullptr, Received::Callbacks()), MQZ_ERR_ARGUMENT);
   EXPECT_EQ(mqz_subscribe(nullptr, nullptr, Received::Callbacks()), MQZ_ERR_ARGUMENT);
@@ -140,7 +146,7 @@ TEST_F(MqzClientTest, ALogSinkThatCannotBeCreatedReturnsItsCodeAndLevelsFilterLi
   EXPECT_EQ(mqz_set_log_callback(sink, 3, nullptr), MQZ_ERR_LOG_SINK);
   EXPECT_EQ(mqz_set_log_callback(sink, 3, nullptr), MQZ_OK);
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_ERR_REGISTRY);
   const MQZ_Topic server = Server("room", 1);
@@ -163,12 +169,15 @@ TEST_F(MqzClientTest, ALogSinkThatCannotBeCreatedReturnsItsCodeAndLevelsFilterLi
 
 TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) {
   const MQZ_Topic local = MakeTopic("conf_2_rezizodivi", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_EQ(mqz_publish("hello", 5, &local, nullptr, 0), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return received.Data().size() == 1; }));
   EXPECT_EQ(received.Data()[0], "hello");
-  EXPECT_NE(received.threads[0], std::this_thread::get_id());
+  {
+    std::lock_guard<std::mutex> lock(received.lock);
+    EXPECT_NE(received.threads[0], std::this_thread::get_id());
+  }
   EXPECT_EQ(broker_.Connections(), 0) << "nothing goes to the network";
   // Publishing on a topic nobody subscribed is accepted and dropped by the worker.
   const MQZ_Topic none = MakeTopic("none", "", 1, 0);
@@ -178,7 +187,7 @@ TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) 
 
 TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
   peer.Subscribe();
@@ -205,7 +214,7 @@ TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
 TEST_F(MqzClientTest, GiveUpTimesRunOnTheClientsClock) {
   broker_.set_withhold_acks(true);
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&topic, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::SUBSCRIBE) == 1; }));
   clock_.Advance(1000);
@@ -221,7 +230,7 @@ TEST_F(MqzClientTest, GiveUpTimesRunOnTheClientsClock) {
 
 TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredTwice) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
   peer.Subscribe();
@@ -255,13 +264,13 @@ TEST_F(MqzClientTest, ASlowConnectHoldsUpNoCaller) {
   ASSERT_TRUE(slow.Start());
   const MQZ_Topic far =
       MakeTopic("far", "qzqu://127.0.0.1:" + std::to_string(slow.address().port()) + "/bus", 0, 1);
-  Received far_received;
+  Received& far_received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&far, &far_received, Received::Callbacks()), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return log_.Has("finished to initialize client."); }));
   // The worker is inside the connect now; the registry is free all the same.
   const auto t0 = std::chrono::steady_clock::now();
   const MQZ_Topic other = MakeTopic("near", "", 1, 0);
-  Received near_received;
+  Received& near_received = NewReceived();
   EXPECT_EQ(mqz_subscribe(&other, &near_received, Received::Callbacks()), MQZ_OK);
   EXPECT_EQ(mqz_unsubscribe(&other), MQZ_OK);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
@@ -271,7 +280,7 @@ TEST_F(MqzClientTest, ASlowConnectHoldsUpNoCaller) {
 
 TEST_F(MqzClientTest, ResourcesAreSavedAndLoadedByToken) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   const std::string image(20000, 'q');
   const int32_t save = mqz_save_resource(image.data(), static_cast<uint32_t>(image.size()), &topic);
@@ -301,7 +310,7 @@ struct Reentrant {
 TEST_F(MqzClientTest, ACallbackMayCallTheInterfaceWhileAnotherThreadUnsubscribes) {
   Reentrant reentrant;
   reentrant.server = Server("room", 1);
-  Received server_received;
+  Received& server_received = NewReceived();
   SubscribeAndWait(reentrant.server, &server_received);
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
   ASSERT_EQ(mqz_subscribe(&local, &reentrant, {&Reentrant::OnData, nullptr, nullptr}), MQZ_OK);

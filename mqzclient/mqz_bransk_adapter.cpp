@@ -39,8 +39,8 @@ void CMQZBranskAdapter::connect(int32_t timeout_ms) {
 }
 
 void CMQZBranskAdapter::update(const std::string& url) {
-  LOGE(kTagBransk, "<topic:%s>: change server url from %s to %s", topic_name_.c_str(),
-       url_.c_str(), url.c_str());
+  LOGE(kTagBransk, "<topic:%s>: change server url from %s to %s", topic_name_.c_str(), url_.c_str(),
+       url.c_str());
   url_ = url;
   Teardown();
   connect(-1);
@@ -100,8 +100,8 @@ void CMQZBranskAdapter::on_data_received(const char* data, int32_t length) {
 }
 
 void CMQZBranskAdapter::on_connect_event(int32_t error) {
-  LOGI(kTagBransk, "<topic:%s>: OnConnectEvent: error:%d, connection_id:%llu",
-       topic_name_.c_str(), error, static_cast<unsigned long long>(connection_id()));
+  LOGI(kTagBransk, "<topic:%s>: OnConnectEvent: error:%d, connection_id:%llu", topic_name_.c_str(),
+       error, static_cast<unsigned long long>(connection_id()));
   PostErrorEvent(kConnectResult, error);
 }
 

@@ -32,7 +32,6 @@ class CMQZEngine {
   ~CMQZEngine();
 
  private:
-
   int32_t state_ = kReleased;
   uint64_t token_counter_ = 0;
   bool has_registry_ = false;

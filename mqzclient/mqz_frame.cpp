@@ -43,8 +43,7 @@ bool FrameBuffer::Encode(const mqz_comm::MqzMsg& msg, bool with_payload, const c
   size_ = 0;
   if (!msg.IsInitialized()) return false;
   const uint64_t message_size = msg.ByteSizeLong();
-  const uint64_t needed =
-      with_payload ? message_size + payload_size + 10 : message_size + 5;
+  const uint64_t needed = with_payload ? message_size + payload_size + 10 : message_size + 5;
   // The QUIC client takes a 32-bit signed length.
   if (needed > static_cast<uint64_t>(INT32_MAX)) return false;
   if (capacity_ < needed) {

@@ -16,12 +16,12 @@ void Log(int level, const char* tag, const char* format, va_list arguments) {
 
 }  // namespace
 
-#define MQZ_DEFINE_LOG(name, level)                       \
-  void name(const char* tag, const char* format, ...) {   \
-    va_list arguments;                                    \
-    va_start(arguments, format);                          \
-    Log(level, tag, format, arguments);                   \
-    va_end(arguments);                                    \
+#define MQZ_DEFINE_LOG(name, level)                     \
+  void name(const char* tag, const char* format, ...) { \
+    va_list arguments;                                  \
+    va_start(arguments, format);                        \
+    Log(level, tag, format, arguments);                 \
+    va_end(arguments);                                  \
   }
 MQZ_DEFINE_LOG(LOGE, 1)
 MQZ_DEFINE_LOG(LOGW, 2)

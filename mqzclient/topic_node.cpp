@@ -151,8 +151,8 @@ void TopicNode::unsubscribe(OwnedOperation op) {
 
 void TopicNode::publish(OwnedOperation op) {
   if (subscribe_trans_ == 0) {
-    LOGE(kTagTopic, "<topic:%s>: publish: discard packets before subscribe. size:%u",
-         name_.c_str(), op.op().size);
+    LOGE(kTagTopic, "<topic:%s>: publish: discard packets before subscribe. size:%u", name_.c_str(),
+         op.op().size);
     ReleaseBacklog(op.op().size);
     return;
   }
@@ -260,8 +260,8 @@ void TopicNode::receive_ack_msg(const mqz_comm::MqzMsg& msg) {
   if (!msg.has_option()) return;
   uint64_t prev = highest_ack_;
   for (const auto& range : msg.option().sacks()) {
-    for (auto it = unacked_.upper_bound(prev);
-         it != unacked_.end() && it->first < range.first(); ++it) {
+    for (auto it = unacked_.upper_bound(prev); it != unacked_.end() && it->first < range.first();
+         ++it) {
       resend(it->second.op(), kStreamResend);
     }
     prev = range.last();
@@ -325,8 +325,8 @@ void TopicNode::on_timer_event() {
         LOGE(kTagTopic, "<topic:%s>: unsubscribe timeout. trans:%llu", name_.c_str(), Ull(trans));
         EmitEvent(MQZ_EVENT_UNSUBSCRIBE_FAILED, "timeout");
       } else {
-        LOGE(kTagTopic, "<topic:%s>: mqz_ack_overtime connect timeout. trans:%llu",
-             name_.c_str(), Ull(trans));
+        LOGE(kTagTopic, "<topic:%s>: mqz_ack_overtime connect timeout. trans:%llu", name_.c_str(),
+             Ull(trans));
         dead_ = true;
         EmitEvent(MQZ_EVENT_CONNECTION_LOST, "timeout");
       }

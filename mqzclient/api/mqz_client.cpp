@@ -200,8 +200,8 @@ __attribute__((visibility("default"))) int32_t mqz_change_server_url(const MQZ_T
   std::lock_guard<std::mutex> lock(interface_lock);
   if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
-  LOGI(kTagEngine, "change url. topic:%s, sever url:%s, transport type:%d", record.name,
-       record.url, record.transport_type);
+  LOGI(kTagEngine, "change url. topic:%s, sever url:%s, transport type:%d", record.name, record.url,
+       record.transport_type);
   if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
   WorkerMessage message = mqz_client::MakeWorkerMessage(mqz_client::kChangeUrl);
   message.topic = record;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mqzclient/tests/mqz_fixture.h"
 #include "mqzclient/tests/mqz_test_broker.h"
 #include "quic/test_tools/test_certificates.h"
+#include "quic/test_tools/udp_relay.h"
 
 namespace mqz_test {
 namespace {
@@ -37,16 +39,21 @@ class MqzClientTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return received->Events() == std::vector<int>{0}; }));
   }
 
+  // Subscribers' records outlive the test body: callbacks may still come until TearDown stops
+  // the client.
+  Received& NewReceived() { return receivers_.emplace_back(); }
+
   VirtualClock clock_;
   LogCapture log_;
   net::test::ScopedTrustedTestRoots roots_;
   MqzTestBroker broker_;
+  std::list<Received> receivers_;
 };
 
 TEST_F(MqzClientTest, ArgumentAndStateFailuresReturnTheirCodes) {
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
   const MQZ_Topic empty = MakeTopic("", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   const char stream[MQZ_NAME_BUFFER_SIZE] = "s";
   EXPECT_EQ(mqz_subscribe(&empty, nullptr, Received::Callbacks()), MQZ_ERR_ARGUMENT);
   EXPECT_EQ(mqz_subscribe(nullptr, nullptr, Received::Callbacks()), MQZ_ERR_ARGUMENT);
@@ -139,7 +146,7 @@ TEST_F(MqzClientTest, ALogSinkThatCannotBeCreatedReturnsItsCodeAndLevelsFilterLi
   EXPECT_EQ(mqz_set_log_callback(sink, 3, nullptr), MQZ_ERR_LOG_SINK);
   EXPECT_EQ(mqz_set_log_callback(sink, 3, nullptr), MQZ_OK);
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_ERR_REGISTRY);
   const MQZ_Topic server = Server("room", 1);
@@ -162,12 +169,15 @@ TEST_F(MqzClientTest, ALogSinkThatCannotBeCreatedReturnsItsCodeAndLevelsFilterLi
 
 TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) {
   const MQZ_Topic local = MakeTopic("conf_2_rezizodivi", "", 1, 0);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&local, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_EQ(mqz_publish("hello", 5, &local, nullptr, 0), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return received.Data().size() == 1; }));
   EXPECT_EQ(received.Data()[0], "hello");
-  EXPECT_NE(received.threads[0], std::this_thread::get_id());
+  {
+    std::lock_guard<std::mutex> lock(received.lock);
+    EXPECT_NE(received.threads[0], std::this_thread::get_id());
+  }
   EXPECT_EQ(broker_.Connections(), 0) << "nothing goes to the network";
   // Publishing on a topic nobody subscribed is accepted and dropped by the worker.
   const MQZ_Topic none = MakeTopic("none", "", 1, 0);
@@ -177,7 +187,7 @@ TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) 
 
 TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
   peer.Subscribe();
@@ -204,22 +214,23 @@ TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
 TEST_F(MqzClientTest, GiveUpTimesRunOnTheClientsClock) {
   broker_.set_withhold_acks(true);
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   ASSERT_EQ(mqz_subscribe(&topic, &received, Received::Callbacks()), MQZ_OK);
   ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::SUBSCRIBE) == 1; }));
   clock_.Advance(1000);
   ASSERT_TRUE(Eventually([&] { return broker_.Duplicates() >= 1; })) << "resent after a second";
   clock_.Advance(13999);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(received.Events(), std::vector<int>{});
-  clock_.Advance(1);
+  EXPECT_EQ(received.Events(), std::vector<int>{}) << "14999 ms after the sending";
+  // The checks run once a second of the clock: the next one finds it 15 s old or more.
+  clock_.Advance(1001);
   ASSERT_TRUE(Eventually([&] { return received.Events().size() == 2; }));
   EXPECT_EQ(received.Events(), (std::vector<int>{1, 4}));
 }
 
 TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredTwice) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
   peer.Subscribe();
@@ -245,9 +256,31 @@ TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredT
   EXPECT_EQ(received.Events(), std::vector<int>{0});
 }
 
+TEST_F(MqzClientTest, ASlowConnectHoldsUpNoCaller) {
+  // Every datagram to and from the broker takes 200 ms: the handshake takes 800 ms or more.
+  net::test::UdpRelay::Fates fates;
+  fates.delay = std::chrono::milliseconds(200);
+  net::test::UdpRelay slow(broker_.address(), fates);
+  ASSERT_TRUE(slow.Start());
+  const MQZ_Topic far =
+      MakeTopic("far", "qzqu://127.0.0.1:" + std::to_string(slow.address().port()) + "/bus", 0, 1);
+  Received& far_received = NewReceived();
+  ASSERT_EQ(mqz_subscribe(&far, &far_received, Received::Callbacks()), MQZ_OK);
+  ASSERT_TRUE(Eventually([&] { return log_.Has("finished to initialize client."); }));
+  // The worker is inside the connect now; the registry is free all the same.
+  const auto t0 = std::chrono::steady_clock::now();
+  const MQZ_Topic other = MakeTopic("near", "", 1, 0);
+  Received& near_received = NewReceived();
+  EXPECT_EQ(mqz_subscribe(&other, &near_received, Received::Callbacks()), MQZ_OK);
+  EXPECT_EQ(mqz_unsubscribe(&other), MQZ_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+  EXPECT_EQ(far_received.Events(), std::vector<int>{}) << "still connecting";
+  ASSERT_TRUE(Eventually([&] { return far_received.Events() == std::vector<int>{0}; }, 10000));
+}
+
 TEST_F(MqzClientTest, ResourcesAreSavedAndLoadedByToken) {
   const MQZ_Topic topic = Server("room", 1);
-  Received received;
+  Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   const std::string image(20000, 'q');
   const int32_t save = mqz_save_resource(image.data(), static_cast<uint32_t>(image.size()), &topic);
@@ -277,7 +310,7 @@ struct Reentrant {
 TEST_F(MqzClientTest, ACallbackMayCallTheInterfaceWhileAnotherThreadUnsubscribes) {
   Reentrant reentrant;
   reentrant.server = Server("room", 1);
-  Received server_received;
+  Received& server_received = NewReceived();
   SubscribeAndWait(reentrant.server, &server_received);
   const MQZ_Topic local = MakeTopic("local", "", 1, 0);
   ASSERT_EQ(mqz_subscribe(&local, &reentrant, {&Reentrant::OnData, nullptr, nullptr}), MQZ_OK);

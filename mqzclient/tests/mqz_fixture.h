@@ -43,9 +43,7 @@ class VirtualClock {
 
 class LogCapture {
  public:
-  explicit LogCapture(int level = 4) {
-    mqz_client::SetLogSink(&LogCapture::Sink, level, this);
-  }
+  explicit LogCapture(int level = 4) { mqz_client::SetLogSink(&LogCapture::Sink, level, this); }
   ~LogCapture() { mqz_client::SetLogSink(nullptr, 0, nullptr); }
   bool Has(const std::string& part) {
     std::lock_guard<std::mutex> lock(lock_);
@@ -99,6 +97,10 @@ struct Received {
   }
   static mqz_client_callback_t Callbacks() { return {&OnData, &OnEvent, &OnResource}; }
 
+  size_t Count() {
+    std::lock_guard<std::mutex> l(lock);
+    return data.size();
+  }
   std::vector<std::string> Data() {
     std::lock_guard<std::mutex> l(lock);
     return data;
@@ -140,8 +142,8 @@ class TestPeer {
  public:
   TestPeer(const std::string& name, const std::string& url, uint64_t topic_id)
       : topic_(MakeTopic(name, url, 0, topic_id)),
-        manager_ptr_(std::make_unique<mqz_client::TopicManager>(
-            [this](const mqz_client::WorkerMessage& m) {
+        manager_ptr_(
+            std::make_unique<mqz_client::TopicManager>([this](const mqz_client::WorkerMessage& m) {
               std::lock_guard<std::mutex> lock(lock_);
               queue_.push_back(m);
               return true;
@@ -187,6 +189,11 @@ class TestPeer {
     manager_.change_server_url(topic);
   }
   void Tick() { manager_.on_timer_event(); }
+  // Messages the links queued that the test has not carried out yet.
+  size_t Queued() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return queue_.size();
+  }
   // Carries out what the links queued so far.
   void Pump() {
     for (;;) {
@@ -202,10 +209,12 @@ class TestPeer {
   }
   // Pumps until `done` holds, for up to `limit_ms` of real time.
   bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
-    return Eventually([&] {
-      Pump();
-      return done();
-    }, limit_ms);
+    return Eventually(
+        [&] {
+          Pump();
+          return done();
+        },
+        limit_ms);
   }
   // A frame as if it came from the server on the node's current connection.
   void Inject(const std::string& frame) {

@@ -38,8 +38,8 @@ TEST(MqzFrameTest, FramesHaveTheDocumentedBytes) {
   ASSERT_TRUE(buffer.Encode(publish, true, "abc", 3));
   const std::string message = publish.SerializeAsString();
   EXPECT_EQ(std::string(buffer.data(), buffer.size()),
-            Be32(static_cast<uint32_t>(message.size() + 1)) + "\x01" + message + Be32(4) +
-                "\x02" + "abc");
+            Be32(static_cast<uint32_t>(message.size() + 1)) + "\x01" + message + Be32(4) + "\x02" +
+                "abc");
 
   // An empty payload still has its block.
   ASSERT_TRUE(buffer.Encode(publish, true, nullptr, 0));
@@ -88,7 +88,8 @@ TEST(MqzFrameTest, RejectsMalformedHeaders) {
        "on transport receipt: parse proto packet failed! msg len:7"},
       {"type 9", Be32(10) + "\x01" + type9,
        "on transport receipt: parse proto packet failed! msg len:14"},
-      {"sack without last", Be32(static_cast<uint32_t>(sack_bytes.size() + 1)) + "\x01" + sack_bytes,
+      {"sack without last",
+       Be32(static_cast<uint32_t>(sack_bytes.size() + 1)) + "\x01" + sack_bytes,
        "on transport receipt: parse proto packet failed! msg len:" +
            std::to_string(sack_bytes.size() + 5)},
   };
@@ -117,12 +118,14 @@ TEST(MqzFrameTest, RejectsPayloadBlocksThatDoNotEndTheFrame) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"no payload block", header, "on transport receipt: packet size 14 < 4 + protoSizePlus1 10 + 4"},
+      {"no payload block", header,
+       "on transport receipt: packet size 14 < 4 + protoSizePlus1 10 + 4"},
       {"one byte short", header + Be32(4) + "\x02" + "ab",
        "on transport receipt: packet size 21 != 4 + protoSizePlus1 10 + 4 + payloadSizePlus1 4"},
       {"one byte long", header + Be32(4) + "\x02" + "abcd",
        "on transport receipt: packet size 23 != 4 + protoSizePlus1 10 + 4 + payloadSizePlus1 4"},
-      {"L2 of 0", header + Be32(0), "on transport receipt: payloadSizePlus1 0 in packet of size 18"},
+      {"L2 of 0", header + Be32(0),
+       "on transport receipt: payloadSizePlus1 0 in packet of size 18"},
       {"L2 near the 32-bit limit", header + Be32(0xffffffffu) + "\x02",
        "on transport receipt: packet size 19 != 4 + protoSizePlus1 10 + 4 + payloadSizePlus1 "
        "4294967295"},
@@ -140,9 +143,9 @@ TEST(MqzFrameTest, RejectsPayloadBlocksThatDoNotEndTheFrame) {
   const std::string empty = header + Be32(1) + "\x02";
   const char* payload = nullptr;
   uint32_t size = 9;
-  EXPECT_EQ(DecodeFramePayload(empty.data(), static_cast<uint32_t>(empty.size()), 10, &payload,
-                               &size),
-            "");
+  EXPECT_EQ(
+      DecodeFramePayload(empty.data(), static_cast<uint32_t>(empty.size()), 10, &payload, &size),
+      "");
   EXPECT_EQ(size, 0u);
 }
 

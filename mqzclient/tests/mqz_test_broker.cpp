@@ -26,6 +26,8 @@ struct MqzTestBroker::Session {
   std::map<uint64_t, std::string> out_unacked;
   std::set<uint64_t> never;
   std::map<uint64_t, std::string> saved_names;
+  // Connections it came on before; what still arrives on them is an old subscription's.
+  std::set<net::QuicConnectionId> retired;
 };
 
 MqzTestBroker::MqzTestBroker() {
@@ -147,9 +149,20 @@ void MqzTestBroker::OnRequest(net::QuicConnectionId id, const std::string& reque
 
 MqzTestBroker::Session& MqzTestBroker::SessionFor(net::QuicConnectionId id,
                                                   const mqz_comm::MqzMsg& msg) {
-  const std::string key = msg.topic().name() + (msg.topic_id() != 0
-                                                    ? "#" + std::to_string(msg.topic_id())
-                                                    : "@" + std::to_string(id));
+  const std::string key =
+      msg.topic().name() +
+      (msg.topic_id() != 0 ? "#" + std::to_string(msg.topic_id()) : "@" + std::to_string(id));
+  auto found = sessions_.find(key);
+  if (found != sessions_.end() && found->second->retired.count(id)) {
+    // The old subscription of a subscriber that subscribed again: a session of its own.
+    return SessionForKey(key + "@" + std::to_string(id), id, msg);
+  }
+  return SessionForKey(key, id, msg);
+}
+
+MqzTestBroker::Session& MqzTestBroker::SessionForKey(const std::string& key,
+                                                     net::QuicConnectionId id,
+                                                     const mqz_comm::MqzMsg& msg) {
   auto& slot = sessions_[key];
   if (!slot) {
     slot = std::make_unique<Session>();
@@ -161,6 +174,7 @@ MqzTestBroker::Session& MqzTestBroker::SessionFor(net::QuicConnectionId id,
   }
   Session& s = *slot;
   if (s.connection != id) {
+    s.retired.insert(s.connection);
     s.connection = id;
     if (msg.type() == mqz_comm::SUBSCRIBE && msg.trans() == 1) {
       // A new subscription of the same subscriber: both numberings start again, and what it

@@ -35,6 +35,7 @@ class MqzTestBroker {
   bool Start();
   // The server address in the QUIC client's form.
   std::string Url() const;
+  net::QuicSocketAddress address() const { return server_.address(); }
 
   // No acknowledgements of numbered messages while set; what arrives is still taken.
   void set_withhold_acks(bool on) { withhold_acks_ = on; }
@@ -71,6 +72,8 @@ class MqzTestBroker {
 
   void OnRequest(net::QuicConnectionId id, const std::string& request);
   Session& SessionFor(net::QuicConnectionId id, const mqz_comm::MqzMsg& msg);
+  Session& SessionForKey(const std::string& key, net::QuicConnectionId id,
+                         const mqz_comm::MqzMsg& msg);
   void Take(Session& s, const mqz_comm::MqzMsg& msg, const std::string& payload);
   void SendAck(Session& s);
   void Deliver(Session& s, const std::string& payload, bool first);

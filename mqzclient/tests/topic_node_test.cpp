@@ -262,6 +262,26 @@ TEST_F(TopicNodeTest, AChangedAddressReconnectsWithNothingLostOrDeliveredTwice) 
   EXPECT_EQ(a_->received.Events(), std::vector<int>{0});
 }
 
+TEST_F(TopicNodeTest, PacketsQueuedFromTheOldConnectionAreDroppedAfterAChange) {
+  a_->Subscribe();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  broker_.Publish("room", "x");
+  // Arrived and queued for the worker, not yet taken.
+  ASSERT_TRUE(Eventually([&] { return a_->Queued() == 1; }));
+  const uint64_t old_id = a_->node()->connection_id();
+  a_->ChangeUrl(broker_.Url());  // the same address: a new connection all the same
+  EXPECT_NE(a_->node()->connection_id(), old_id);
+  a_->Pump();
+  EXPECT_TRUE(log_.Has("on transport receipt: node cid "));
+  EXPECT_EQ(a_->received.Data(), std::vector<std::string>{});
+  // The broker sends it again on the new connection once a's heartbeat arrives there.
+  Second();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Data().size() == 1; }));
+  Second();
+  a_->Pump();
+  EXPECT_EQ(a_->received.Data(), std::vector<std::string>{"x"});
+}
+
 TEST_F(TopicNodeTest, ResourcesAreSavedAndLoadedByTokenAndResentUntilAnswered) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
@@ -298,7 +318,8 @@ TEST_F(TopicNodeTest, AnUnsubscribedTopicFinishesForThreeSecondsThenGoes) {
   EXPECT_EQ(a_->manager().expiring_count(), 1u);
   // Publications to the expiring node are still taken but reach no callback.
   b_->Publish("after");
-  ASSERT_TRUE(a_->PumpUntil([&] { return log_.Has("on transport receipt: the node is expiring"); }));
+  ASSERT_TRUE(
+      a_->PumpUntil([&] { return log_.Has("on transport receipt: the node is expiring"); }));
   for (int i = 0; i < 3; ++i) Second();
   EXPECT_EQ(a_->manager().expiring_count(), 1u);
   clock_.Advance(1);
@@ -308,11 +329,47 @@ TEST_F(TopicNodeTest, AnUnsubscribedTopicFinishesForThreeSecondsThenGoes) {
   EXPECT_EQ(a_->received.Data(), std::vector<std::string>{});
 }
 
+TEST_F(TopicNodeTest, AClientThatCannotBeInitialisedIsTriedAgainAtTheNextSend) {
+  TestPeer peer("room", "qzqu://localhost:1/bus", 3);  // host names are not resolved
+  peer.Subscribe();
+  EXPECT_TRUE(log_.Has("<topic:room>: initialize bransk client failed!"));
+  EXPECT_EQ(peer.node()->connection_id(), 0u);
+  const size_t before = log_.Lines().size();
+  Second();
+  peer.Tick();  // the heartbeat's send tries again
+  bool again = false;
+  const auto lines = log_.Lines();
+  for (size_t i = before; i < lines.size(); ++i) {
+    again |= lines[i].second.find("initialize bransk client failed!") != std::string::npos;
+  }
+  EXPECT_TRUE(again);
+  // The QUIC library's own lines come through the message bus's sink.
+  EXPECT_TRUE(log_.Has("[MQZ-BRANSK]:"));
+  EXPECT_TRUE(log_.Has("AssignFromIPLiteral"));
+}
+
+TEST_F(TopicNodeTest, ASubscriptionAgainAtOnceTakesOverTheName) {
+  SubscribeBoth();
+  a_->Unsubscribe();
+  a_->Subscribe();
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0, 0}; }));
+  EXPECT_EQ(a_->manager().expiring_count(), 1u);
+  b_->Publish("to the new one");
+  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Data().size() == 1; }));
+  EXPECT_EQ(a_->received.Data()[0], "to the new one");
+  // The old node's answers fail the connection check; it goes after 3 s all the same.
+  for (int i = 0; i < 4; ++i) Second();
+  a_->Pump();
+  EXPECT_EQ(a_->manager().expiring_count(), 0u);
+  EXPECT_EQ(a_->received.Events(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
   a_->Subscribe();
   ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
   broker_.SendGoAway("1003");
-  EXPECT_TRUE(Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
+  EXPECT_TRUE(
+      Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
 }
 
 TEST_F(TopicNodeTest, HeldPublicationsAndTheBacklogAreBounded) {

@@ -49,13 +49,14 @@ void AnsweringStream::OnFinRead() {
     return;
   }
   server->CountAnswer();
+  const std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.
-    server->AnswerOnNewStream(AnswerFor(received));
+    if (!answer.empty()) server->AnswerOnNewStream(answer);
     CloseWriteSide();
     return;
   }
-  WriteOrBufferData(AnswerFor(received), true, nullptr);
+  WriteOrBufferData(answer, true, nullptr);
 }
 
 TestClientSession::TestClientSession(QuicConnection* connection, const QuicConfig& config,

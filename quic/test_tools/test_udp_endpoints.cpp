@@ -218,6 +218,7 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     connection_ids_.push_back(id);
     endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->on_request = on_request_;
+    endpoint.session->answer_for = answer_;
     if (request_handler_) {
       endpoint.session->silent = true;
       endpoint.session->on_request = [this, id](const std::string& request) {

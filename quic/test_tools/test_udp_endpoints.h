@@ -49,6 +49,11 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   void set_on_request(std::function<void(const std::string&)> on_request) {
     on_request_ = std::move(on_request);
   }
+  // Called on the server's thread with every request; what it returns is the answer (nothing
+  // when empty). Set before Start.
+  void set_answer(std::function<std::string(const std::string&)> answer) {
+    answer_ = std::move(answer);
+  }
   // Hands every request whole to `handler` with its connection's id, unanswered; set before
   // Start. The handler runs on the server's thread.
   void set_request_handler(std::function<void(QuicConnectionId, const std::string&)> handler) {
@@ -102,6 +107,7 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::vector<QuicConnectionId> connection_ids_;
   std::atomic<bool> answer_on_new_stream_{false};
   std::function<void(const std::string&)> on_request_;
+  std::function<std::string(const std::string&)> answer_;
   std::function<void(QuicConnectionId, const std::string&)> request_handler_;
   std::mutex tasks_lock_;
   std::vector<std::function<void()>> tasks_;

@@ -42,6 +42,8 @@ TEST(BaseThreadTest, LoopsUntilTheFunctionReturnsFalseAndCanRunAgain) {
   Counter counter;
   std::unique_ptr<CBaseThread> thread(CBaseThread::create(&CountCalls, &counter, 0, "counting"));
   ASSERT_TRUE(thread->start());
+  // The function ends the loop on its own third call; stop then only joins.
+  while (counter.calls < 3) sleep_ms(1);
   EXPECT_TRUE(thread->stop());
   EXPECT_EQ(counter.calls, 3);
   EXPECT_NE(counter.thread_id.load(), CBaseThread::get_thread_id());
@@ -49,6 +51,7 @@ TEST(BaseThreadTest, LoopsUntilTheFunctionReturnsFalseAndCanRunAgain) {
   EXPECT_TRUE(thread->stop()) << "already ended";
   counter.stop_after = 5;
   ASSERT_TRUE(thread->start());
+  while (counter.calls < 5) sleep_ms(1);
   EXPECT_TRUE(thread->stop());
   EXPECT_EQ(counter.calls, 5);
 }

@@ -85,9 +85,18 @@ TEST_F(TimerManagerTest, TimersFireAtTheirTickAndNotBefore) {
 TEST_F(TimerManagerTest, PeriodicTimerIsReArmedFromItsCallback) {
   AddRecorder("p", kTimerPeriodic, 1000);
   Advance(3200);
-  // Advanced every 200 ms: each firing is at least 1,000 ms after the previous one and at
-  // most one advance period later.
-  EXPECT_EQ(log_, (std::vector<std::string>{"p@1001200", "p@1002400"}));
+  // Advanced every 200 ms: the first firing comes at the advance after its expiry, and each
+  // later one a period after that.
+  EXPECT_EQ(log_, (std::vector<std::string>{"p@1001200", "p@1002200", "p@1003200"}));
+}
+
+TEST_F(TimerManagerTest, PeriodicTimerCheckedAtItsPeriodFiresEveryTime) {
+  AddRecorder("q", kTimerPeriodic, 250);
+  clock_.now += 3;  // checks that do not fall on the wheel's ticks
+  Advance(260, 260);
+  log_.clear();
+  for (int i = 0; i < 8; ++i) Advance(250, 250);
+  EXPECT_EQ(log_.size(), 8u);
 }
 
 TEST_F(TimerManagerTest, ZeroIntervalFiresAtEveryAdvance) {

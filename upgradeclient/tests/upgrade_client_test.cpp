@@ -53,6 +53,7 @@ class UpdateServer {
     std::vector<std::pair<std::string, int>> results;  // activation requests
     std::string deviceid;
     int32_t user_attribute;
+    std::string cpu_arch;
   };
   std::vector<Seen> seen() {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -81,6 +82,7 @@ class UpdateServer {
         otacomm::ParamDownLoadRequst parsed;
         parsed.ParseFromString(payload);
         seen.md5 = parsed.m_param().md5();
+        seen.cpu_arch = parsed.m_param().cpu_arch();
         otacomm::ParamDownLoadResponse response;
         response.set_error_code(0);
         response.set_message("ok");
@@ -242,6 +244,7 @@ TEST_F(UpgradeClientTest, FetchesParametersAndResourcesAndReportsThem) {
   EXPECT_EQ(seen[0].type, 1);
   EXPECT_EQ(seen[0].md5, "host-md5") << "no user file yet: the host's MD5";
   EXPECT_EQ(seen[0].user_attribute, -7);
+  EXPECT_EQ(seen[0].cpu_arch, "x64") << "the host's text never reaches the server";
   EXPECT_EQ(seen[0].deviceid.size(), 36u);
   EXPECT_EQ(seen[1].type, 3);
   EXPECT_EQ(seen[1].sequence, 1u);

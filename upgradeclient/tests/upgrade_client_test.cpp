@@ -60,6 +60,7 @@ class UpdateServer {
     return seen_;
   }
   size_t count() { return seen().size(); }
+  std::atomic<bool> wrong_user{false};
 
  private:
   std::string Answer(const std::string& request) {
@@ -70,7 +71,7 @@ class UpdateServer {
     Seen seen{envelope.msg_type, envelope.sequence,      "", {},
               envelope.deviceid, envelope.user_attribute};
     CDsuMsg answer;
-    answer.userid = envelope.userid;
+    answer.userid = wrong_user ? "intruder" : envelope.userid;
     answer.usernumber = envelope.usernumber;
     answer.sequence = envelope.sequence;
     answer.log_id = "0";
@@ -366,6 +367,71 @@ TEST_F(UpgradeClientTest, ARefusedUpdateWaitsForTheWorkingStatus) {
   EXPECT_EQ(server_.seen()[1].type, 3);
   EXPECT_EQ(server_.seen()[1].results,
             (std::vector<std::pair<std::string, int>>{{"spk_output_volumn", 0}}));
+}
+
+TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk) {
+  std::string a = Body(700, 'a');
+  fs::create_directories(config_);
+  std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+  std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+  server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(host_.WaitFor("state 0"));
+  EXPECT_EQ(host_.Events(),
+            (std::vector<std::string>{"state 1", "param " + config_ + "tekl_sdk_all_param.json",
+                                      "resource " + config_ + "a.bin", "state 0"}));
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
+  EXPECT_EQ(server_.seen()[0].md5, "user-set") << "the user file's MD5, not the host's";
+  // Later answers without new parameters deliver nothing; the periodic check asks again.
+  upgrade_client_destroy();
+  host_.events.clear();
+}
+
+TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {
+  ASSERT_EQ(Init(Urls(), 1), 0);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }, 10)) << "the timer asks again";
+  upgrade_client_change_status(UPGRADE_CLIENT_STATUS_UNAVAILABLE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  size_t before = server_.count();
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(server_.count(), before) << "no request while unavailable";
+  // Action 3 through do_action always means working.
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_SET_STATUS, "1");
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  ASSERT_TRUE(Eventually([&] { return server_.count() > before; }, 10));
+}
+
+TEST_F(UpgradeClientTest, AnAnswerForAnotherUserIsDropped) {
+  std::vector<std::string> lines;
+  std::mutex lines_mutex;
+  struct Sink {
+    std::vector<std::string>* lines;
+    std::mutex* mutex;
+  } sink{&lines, &lines_mutex};
+  ota_sdk_set_log_callback(
+      [](int, const char*, const char* text, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard<std::mutex> guard(*s->mutex);
+        s->lines->push_back(text);
+      },
+      3, &sink);
+  server_.wrong_user = true;
+  Offer("set-6", {});
+  ASSERT_EQ(Init(Urls()), 0);
+  auto dropped = [&] {
+    std::lock_guard<std::mutex> guard(lines_mutex);
+    return std::count(
+               lines.begin(), lines.end(),
+               "[UpgradeClientWorker]:process_transport_receive_message failed, _userid:u-1, "
+               "receive userid:intruder") > 0;
+  };
+  ASSERT_TRUE(Eventually(dropped));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(host_.Events().empty());
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
+  upgrade_client_destroy();
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
 }
 
 TEST(UpgradeClientApiTest, CallsBeforeInitAndBadIntervals) {

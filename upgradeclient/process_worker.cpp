@@ -170,13 +170,41 @@ bool CUpgradeClientProcessWorker::stop() {
   if (CMessageOvertimeChecker* checker = CMessageOvertimeChecker::instance()) checker->stop();
   // Downloads end before the queue they report into closes.
   tasks_.stop();
+  bool stopped = !thread_ || thread_->stop();
+  if (stopped) release_pending();
   quit_thread_queue();
-  if (thread_ && !thread_->stop()) {
+  if (!stopped) {
     LOGE(kTag, "upgrade client stop worker thread failed");
     return false;
   }
   LOGI(kTag, "upgrade client stop process worker done");
   return true;
+}
+
+void CUpgradeClientProcessWorker::release_pending() {
+  // Messages nobody will handle still own their blocks.
+  auto message = std::make_unique<WorkerMessage>();
+  while (get_thread_message(kMessageSize, message->bytes, 0)) {
+    switch (message->type()) {
+      case MSG_TRANSPORT:
+        delete[] static_cast<unsigned char*>(message->get_pointer(16));
+        break;
+      case MSG_NEW_PARAM:
+        delete static_cast<std::string*>(message->get_pointer(8));
+        break;
+      case MSG_NOTIFY_PARAM_UPDATE:
+        delete static_cast<UpdateDelivery*>(message->get_pointer(16));
+        break;
+      case MSG_CLIENT_ACTION:
+        if (message->get_int(kActionOffset) == UPGRADE_CLIENT_ACTION_DOWNLOAD &&
+            message->get_int(kOwnedFlagOffset) == 1) {
+          delete static_cast<std::string*>(message->get_pointer(kOwnedPointerOffset));
+        }
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void CUpgradeClientProcessWorker::update_ota_server_url(const std::string& urls) {

@@ -79,6 +79,7 @@ class CUpgradeClientProcessWorker : public rodezi_tekl::comm_base::CThreadMSGQue
  private:
   static bool thread_function(void* self);
   void loop();
+  void release_pending();
   void handle(WorkerMessage& message);
   bool handle_action(const WorkerMessage& message);
   bool handle_transport(const WorkerMessage& message);

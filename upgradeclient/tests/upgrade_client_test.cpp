@@ -121,6 +121,7 @@ class UpdateServer {
 struct Host {
   static bool OnState(int phase, void* user) {
     Host* host = static_cast<Host*>(user);
+    if (phase == 1 && host->before_delivery) host->before_delivery();
     return host->Add("state " + std::to_string(phase), !host->refuse_update);
   }
   static bool OnParam(const char* path, bool empty, void* user) {
@@ -151,6 +152,7 @@ struct Host {
   }
   ota_event_callback callbacks{&OnState, &OnParam, &OnResource, &OnError};
   std::atomic<bool> refuse_update{false};
+  std::function<void()> before_delivery;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> events;
@@ -432,6 +434,27 @@ TEST_F(UpgradeClientTest, AnAnswerForAnotherUserIsDropped) {
   EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
   upgrade_client_destroy();
   ota_sdk_set_log_callback(nullptr, 0, nullptr);
+}
+
+TEST_F(UpgradeClientTest, AResourceThatCannotBePutInPlaceKeepsTheOldSet) {
+  std::ofstream(root_ / "base" / "tekl_sdk_all_param.json")
+      << Param("set-1", {{"a.bin", "old a"}, {"b.bin", "old b"}}).dump();
+  std::string a = Body(900, 'a'), b = Body(900, 'b');
+  Offer("set-7", {{"a.bin", a}, {"b.bin", b}});
+  // One downloaded file goes missing before the files are put in place.
+  host_.before_delivery = [this] { fs::remove(config_ + "b.bin.tmp"); };
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(host_.WaitFor("error 6 resource file rename failed"));
+  EXPECT_EQ(host_.Events(), (std::vector<std::string>{"state 1", "state 0",
+                                                      "error 6 resource file rename failed"}));
+  EXPECT_FALSE(fs::exists(config_ + "a.bin")) << "no resource replaced";
+  EXPECT_TRUE(fs::exists(config_ + "a.bin.tmp"));
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json"));
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }));
+  EXPECT_EQ(server_.seen()[1].results,
+            (std::vector<std::pair<std::string, int>>{{"logical_a.bin", 1}, {"logical_b.bin", 1}}))
+      << "reported as failed";
 }
 
 TEST(UpgradeClientApiTest, CallsBeforeInitAndBadIntervals) {

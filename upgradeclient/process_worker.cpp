@@ -170,13 +170,41 @@ bool CUpgradeClientProcessWorker::stop() {
   if (CMessageOvertimeChecker* checker = CMessageOvertimeChecker::instance()) checker->stop();
   // Downloads end before the queue they report into closes.
   tasks_.stop();
+  bool stopped = !thread_ || thread_->stop();
+  if (stopped) release_pending();
   quit_thread_queue();
-  if (thread_ && !thread_->stop()) {
+  if (!stopped) {
     LOGE(kTag, "upgrade client stop worker thread failed");
     return false;
   }
   LOGI(kTag, "upgrade client stop process worker done");
   return true;
+}
+
+void CUpgradeClientProcessWorker::release_pending() {
+  // Messages nobody will handle still own their blocks.
+  auto message = std::make_unique<WorkerMessage>();
+  while (get_thread_message(kMessageSize, message->bytes, 0)) {
+    switch (message->type()) {
+      case MSG_TRANSPORT:
+        delete[] static_cast<unsigned char*>(message->get_pointer(16));
+        break;
+      case MSG_NEW_PARAM:
+        delete static_cast<std::string*>(message->get_pointer(8));
+        break;
+      case MSG_NOTIFY_PARAM_UPDATE:
+        delete static_cast<UpdateDelivery*>(message->get_pointer(16));
+        break;
+      case MSG_CLIENT_ACTION:
+        if (message->get_int(kActionOffset) == UPGRADE_CLIENT_ACTION_DOWNLOAD &&
+            message->get_int(kOwnedFlagOffset) == 1) {
+          delete static_cast<std::string*>(message->get_pointer(kOwnedPointerOffset));
+        }
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void CUpgradeClientProcessWorker::update_ota_server_url(const std::string& urls) {
@@ -470,9 +498,7 @@ bool CUpgradeClientProcessWorker::send_param_download_request() {
     return false;
   }
   uint32_t sequence = sequence_.load();
-  if (net_->send_packet_by_net_adapter(bytes.data(), static_cast<int>(bytes.size()), sequence,
-                                       userid_, usernumber_, username_, deviceid_, pid_,
-                                       user_attribute_, otacomm::PARAM_DOWNLOAD_REQUEST)) {
+  if (send_request(bytes, sequence, otacomm::PARAM_DOWNLOAD_REQUEST)) {
     LOGI(kTag,
          "send_param_download_request success, meta info >> username:%s, md5:%s, pid:%d, "
          "sdk_version:%s, platform type:%s, cpu_manufacture:%s, gpu_manufacture:%s, "
@@ -483,15 +509,7 @@ bool CUpgradeClientProcessWorker::send_param_download_request() {
   } else {
     LOGE(kTag, "send_param_download_request failed, send packet error");
   }
-  CMessageOvertimeChecker* checker = CMessageOvertimeChecker::instance();
-  if (checker != nullptr &&
-      checker->send_message_to_checker(MSG_CHECKER, CHECKER_INSERT, otacomm::PARAM_DOWNLOAD_REQUEST,
-                                       kResends, kResendInterval, sequence, bytes.data(),
-                                       static_cast<int>(bytes.size()))) {
-    LOGI(kTag, "send_param_download_request success, insert packet to message checker");
-  } else {
-    LOGE(kTag, "send_param_download_request failed, insert packet to message checker error.");
-  }
+  watch_request(bytes, sequence, otacomm::PARAM_DOWNLOAD_REQUEST, "send_param_download_request");
   ++sequence_;
   return true;
 }
@@ -506,40 +524,53 @@ void CUpgradeClientProcessWorker::handle_timeout(const WorkerMessage& message) {
   const char* data = reinterpret_cast<const char*>(message.bytes + 36);
   std::string bytes;
   const char* what = nullptr;
+  // The stored request goes out again with a fresh send time.
+  auto restamp = [&](auto request) {
+    if (!request.ParseFromArray(data, length)) {
+      LOGE(kTag, "%s failed, parse from array error", what);
+      return false;
+    }
+    request.set_timestamp(static_cast<uint32_t>(get_current_time_second()));
+    if (!request.SerializeToString(&bytes)) {
+      LOGE(kTag, "%s failed, SerializeToString error", what);
+      return false;
+    }
+    return true;
+  };
   if (msg_type == otacomm::PARAM_ACTIVE_REQUEST) {
     what = "process_param_active_timeout";
-    otacomm::ParamActiveRequst request;
-    if (!request.ParseFromArray(data, length)) {
-      LOGE(kTag, "%s failed, parse from array error", what);
-      return;
-    }
-    request.set_timestamp(static_cast<uint32_t>(get_current_time_second()));
-    if (!request.SerializeToString(&bytes)) {
-      LOGE(kTag, "%s failed, SerializeToString error", what);
-      return;
-    }
+    if (!restamp(otacomm::ParamActiveRequst())) return;
   } else if (msg_type == otacomm::PARAM_DOWNLOAD_REQUEST) {
     what = "process_param_download_timeout";
-    otacomm::ParamDownLoadRequst request;
-    if (!request.ParseFromArray(data, length)) {
-      LOGE(kTag, "%s failed, parse from array error", what);
-      return;
-    }
-    request.set_timestamp(static_cast<uint32_t>(get_current_time_second()));
-    if (!request.SerializeToString(&bytes)) {
-      LOGE(kTag, "%s failed, SerializeToString error", what);
-      return;
-    }
+    if (!restamp(otacomm::ParamDownLoadRequst())) return;
   } else {
     LOGE(kTag, "process_timeout_message failed, msgType:%d", msg_type);
     return;
   }
-  if (net_->send_packet_by_net_adapter(bytes.data(), static_cast<int>(bytes.size()), sequence,
-                                       userid_, usernumber_, username_, deviceid_, pid_,
-                                       user_attribute_, msg_type)) {
+  if (send_request(bytes, sequence, msg_type)) {
     LOGI(kTag, "%s send packet success", what);
   } else {
     LOGE(kTag, "%s failed, send packet error", what);
+  }
+}
+
+bool CUpgradeClientProcessWorker::send_request(const std::string& bytes, uint32_t sequence,
+                                               int32_t msg_type) {
+  return net_->send_packet_by_net_adapter(bytes.data(), static_cast<int>(bytes.size()), sequence,
+                                          userid_, usernumber_, username_, deviceid_, pid_,
+                                          user_attribute_, msg_type);
+}
+
+void CUpgradeClientProcessWorker::watch_request(const std::string& bytes, uint32_t sequence,
+                                                int32_t msg_type, const char* what) {
+  // Watched whether or not the send went out: the checker's resends cover both.
+  CMessageOvertimeChecker* checker = CMessageOvertimeChecker::instance();
+  if (checker != nullptr && checker->send_message_to_checker(
+                                MSG_CHECKER, CHECKER_INSERT, msg_type, kResends, kResendInterval,
+                                sequence, bytes.data(), static_cast<int>(bytes.size()))) {
+    LOGI(kTag, "%s success, insert packet to message checker", what);
+  } else {
+    LOGE(kTag, "%s failed, insert packet to message checker error.", what);
   }
 }
 
@@ -567,20 +598,10 @@ bool CUpgradeClientProcessWorker::handle_report_active() {
   }
   uint32_t sequence = sequence_.load();
   if (!net_->ready()) net_->init_net_adapter(NETADAPTER_QUIC);
-  if (!net_->send_packet_by_net_adapter(bytes.data(), static_cast<int>(bytes.size()), sequence,
-                                        userid_, usernumber_, username_, deviceid_, pid_,
-                                        user_attribute_, otacomm::PARAM_ACTIVE_REQUEST)) {
+  if (!send_request(bytes, sequence, otacomm::PARAM_ACTIVE_REQUEST)) {
     LOGE(kTag, "send_param_active_request failed, send packet error");
   }
-  CMessageOvertimeChecker* checker = CMessageOvertimeChecker::instance();
-  if (checker != nullptr &&
-      checker->send_message_to_checker(MSG_CHECKER, CHECKER_INSERT, otacomm::PARAM_ACTIVE_REQUEST,
-                                       kResends, kResendInterval, sequence, bytes.data(),
-                                       static_cast<int>(bytes.size()))) {
-    LOGI(kTag, "send_param_active_request success, insert packet to message checker");
-  } else {
-    LOGE(kTag, "send_param_active_request failed, insert packet to message checker error.");
-  }
+  watch_request(bytes, sequence, otacomm::PARAM_ACTIVE_REQUEST, "send_param_active_request");
   ++sequence_;
   return true;
 }

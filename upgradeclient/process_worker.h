@@ -79,6 +79,7 @@ class CUpgradeClientProcessWorker : public rodezi_tekl::comm_base::CThreadMSGQue
  private:
   static bool thread_function(void* self);
   void loop();
+  void release_pending();
   void handle(WorkerMessage& message);
   bool handle_action(const WorkerMessage& message);
   bool handle_transport(const WorkerMessage& message);
@@ -94,6 +95,9 @@ class CUpgradeClientProcessWorker : public rodezi_tekl::comm_base::CThreadMSGQue
   void finish_downloads();
   bool rename_resources_all_or_nothing(const std::vector<std::string>& list);
   bool put_new_param_msg(const std::string& json);
+  bool send_request(const std::string& bytes, uint32_t sequence, int32_t msg_type);
+  void watch_request(const std::string& bytes, uint32_t sequence, int32_t msg_type,
+                     const char* what);
   void put_message(WorkerMessage& message, const char* failure);
   void delete_checker_entry(int32_t msg_type, uint32_t sequence, const char* what);
   std::string user_param_path() const;

@@ -53,12 +53,14 @@ class UpdateServer {
     std::vector<std::pair<std::string, int>> results;  // activation requests
     std::string deviceid;
     int32_t user_attribute;
+    std::string cpu_arch;
   };
   std::vector<Seen> seen() {
     std::lock_guard<std::mutex> guard(mutex_);
     return seen_;
   }
   size_t count() { return seen().size(); }
+  std::atomic<bool> wrong_user{false};
 
  private:
   std::string Answer(const std::string& request) {
@@ -69,7 +71,7 @@ class UpdateServer {
     Seen seen{envelope.msg_type, envelope.sequence,      "", {},
               envelope.deviceid, envelope.user_attribute};
     CDsuMsg answer;
-    answer.userid = envelope.userid;
+    answer.userid = wrong_user ? "intruder" : envelope.userid;
     answer.usernumber = envelope.usernumber;
     answer.sequence = envelope.sequence;
     answer.log_id = "0";
@@ -81,6 +83,7 @@ class UpdateServer {
         otacomm::ParamDownLoadRequst parsed;
         parsed.ParseFromString(payload);
         seen.md5 = parsed.m_param().md5();
+        seen.cpu_arch = parsed.m_param().cpu_arch();
         otacomm::ParamDownLoadResponse response;
         response.set_error_code(0);
         response.set_message("ok");
@@ -118,6 +121,7 @@ class UpdateServer {
 struct Host {
   static bool OnState(int phase, void* user) {
     Host* host = static_cast<Host*>(user);
+    if (phase == 1 && host->before_delivery) host->before_delivery();
     return host->Add("state " + std::to_string(phase), !host->refuse_update);
   }
   static bool OnParam(const char* path, bool empty, void* user) {
@@ -148,6 +152,7 @@ struct Host {
   }
   ota_event_callback callbacks{&OnState, &OnParam, &OnResource, &OnError};
   std::atomic<bool> refuse_update{false};
+  std::function<void()> before_delivery;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> events;
@@ -242,6 +247,7 @@ TEST_F(UpgradeClientTest, FetchesParametersAndResourcesAndReportsThem) {
   EXPECT_EQ(seen[0].type, 1);
   EXPECT_EQ(seen[0].md5, "host-md5") << "no user file yet: the host's MD5";
   EXPECT_EQ(seen[0].user_attribute, -7);
+  EXPECT_EQ(seen[0].cpu_arch, "x64") << "the host's text never reaches the server";
   EXPECT_EQ(seen[0].deviceid.size(), 36u);
   EXPECT_EQ(seen[1].type, 3);
   EXPECT_EQ(seen[1].sequence, 1u);
@@ -363,6 +369,92 @@ TEST_F(UpgradeClientTest, ARefusedUpdateWaitsForTheWorkingStatus) {
   EXPECT_EQ(server_.seen()[1].type, 3);
   EXPECT_EQ(server_.seen()[1].results,
             (std::vector<std::pair<std::string, int>>{{"spk_output_volumn", 0}}));
+}
+
+TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk) {
+  std::string a = Body(700, 'a');
+  fs::create_directories(config_);
+  std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+  std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+  server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(host_.WaitFor("state 0"));
+  EXPECT_EQ(host_.Events(),
+            (std::vector<std::string>{"state 1", "param " + config_ + "tekl_sdk_all_param.json",
+                                      "resource " + config_ + "a.bin", "state 0"}));
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
+  EXPECT_EQ(server_.seen()[0].md5, "user-set") << "the user file's MD5, not the host's";
+  // Later answers without new parameters deliver nothing; the periodic check asks again.
+  upgrade_client_destroy();
+  host_.events.clear();
+}
+
+TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {
+  ASSERT_EQ(Init(Urls(), 1), 0);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }, 10)) << "the timer asks again";
+  upgrade_client_change_status(UPGRADE_CLIENT_STATUS_UNAVAILABLE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  size_t before = server_.count();
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_EQ(server_.count(), before) << "no request while unavailable";
+  // Action 3 through do_action always means working.
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_SET_STATUS, "1");
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  ASSERT_TRUE(Eventually([&] { return server_.count() > before; }, 10));
+}
+
+TEST_F(UpgradeClientTest, AnAnswerForAnotherUserIsDropped) {
+  std::vector<std::string> lines;
+  std::mutex lines_mutex;
+  struct Sink {
+    std::vector<std::string>* lines;
+    std::mutex* mutex;
+  } sink{&lines, &lines_mutex};
+  ota_sdk_set_log_callback(
+      [](int, const char*, const char* text, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard<std::mutex> guard(*s->mutex);
+        s->lines->push_back(text);
+      },
+      3, &sink);
+  server_.wrong_user = true;
+  Offer("set-6", {});
+  ASSERT_EQ(Init(Urls()), 0);
+  auto dropped = [&] {
+    std::lock_guard<std::mutex> guard(lines_mutex);
+    return std::count(
+               lines.begin(), lines.end(),
+               "[UpgradeClientWorker]:process_transport_receive_message failed, _userid:u-1, "
+               "receive userid:intruder") > 0;
+  };
+  ASSERT_TRUE(Eventually(dropped));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(host_.Events().empty());
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
+  upgrade_client_destroy();
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
+}
+
+TEST_F(UpgradeClientTest, AResourceThatCannotBePutInPlaceKeepsTheOldSet) {
+  std::ofstream(root_ / "base" / "tekl_sdk_all_param.json")
+      << Param("set-1", {{"a.bin", "old a"}, {"b.bin", "old b"}}).dump();
+  std::string a = Body(900, 'a'), b = Body(900, 'b');
+  Offer("set-7", {{"a.bin", a}, {"b.bin", b}});
+  // One downloaded file goes missing before the files are put in place.
+  host_.before_delivery = [this] { fs::remove(config_ + "b.bin.tmp"); };
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(host_.WaitFor("error 6 resource file rename failed"));
+  EXPECT_EQ(host_.Events(), (std::vector<std::string>{"state 1", "state 0",
+                                                      "error 6 resource file rename failed"}));
+  EXPECT_FALSE(fs::exists(config_ + "a.bin")) << "no resource replaced";
+  EXPECT_TRUE(fs::exists(config_ + "a.bin.tmp"));
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json"));
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }));
+  EXPECT_EQ(server_.seen()[1].results,
+            (std::vector<std::pair<std::string, int>>{{"logical_a.bin", 1}, {"logical_b.bin", 1}}))
+      << "reported as failed";
 }
 
 TEST(UpgradeClientApiTest, CallsBeforeInitAndBadIntervals) {

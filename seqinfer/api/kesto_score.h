@@ -1,0 +1,138 @@
+// The engine's function interface: flat functions on opaque handles. A model
+// handle is a loaded Model (from the kesto_load_model* functions); an
+// instance handle is a Graph or graph driver made by kesto_create from a
+// model, which must outlive it. Every function gives 0 for success and 1
+// after one report; arguments are tested in the order listed; arrays for
+// results are the caller's. No exception leaves a function.
+//
+// Set-up and tear-down: load a model, set model limits (kesto_ocr_set_*),
+// kesto_create instances, run them, kesto_destroy each instance, then
+// kesto_unload_model.
+#pragma once
+
+#include <cstdint>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/core/model_loader.h"
+
+namespace zur_eredi {
+
+enum KestoStatus : int32_t {
+  KESTO_SUCCESS = 0,
+  KESTO_FAILURE = 1,
+};
+
+// Element type codes of caller blocks: 0 float32, 8 complex float32.
+constexpr int32_t kKestoFloat32 = 0;
+constexpr int32_t kKestoComplex64 = 8;
+
+extern const char* const kesto_score_version;
+
+// Per-operator callback of common_callback operators; see the operator.
+using KestoCallback = bool (*)(int32_t input_num, const int32_t* input_shape,
+                               const int32_t* input_shape_values, const float** input_data,
+                               int32_t& output_num, int32_t*& output_shape,
+                               int32_t*& output_shape_values, float**& output_data, void* arg);
+
+// Library, models and instances.
+const char* kesto_get_version() noexcept;
+KestoStatus kesto_get_model_device_type(void* model, KestoDevice* device) noexcept;
+KestoStatus kesto_create(void* model, void** handle) noexcept;
+// Always 1: this engine has no auxiliary thread.
+KestoStatus kesto_create_enable_auxiliary_thread(void* model, int32_t unused,
+                                                 void** handle) noexcept;
+KestoStatus kesto_destroy(void* handle) noexcept;
+KestoStatus kesto_unload_model(void* model) noexcept;
+
+// The model's inputs as declared.
+KestoStatus kesto_get_input_num(void* handle, int32_t* count) noexcept;
+KestoStatus kesto_get_input_keys(void* handle, int32_t n, char** names) noexcept;
+KestoStatus kesto_get_input_dims(void* handle, int32_t n, int32_t* ranks) noexcept;
+KestoStatus kesto_get_input_dim_values(void* handle, int32_t n, int32_t* values) noexcept;
+KestoStatus kesto_get_input_skip(void* handle, int32_t n, int32_t* values) noexcept;
+KestoStatus kesto_get_input_context(void* handle, int32_t n, int32_t* values) noexcept;
+KestoStatus kesto_get_input_left_context(void* handle, int32_t n, int32_t* values) noexcept;
+KestoStatus kesto_get_input_right_context(void* handle, int32_t n, int32_t* values) noexcept;
+KestoStatus kesto_get_input_skip_and_context(void* handle, int32_t n, int32_t* skips, int32_t* left,
+                                             int32_t* right) noexcept;
+KestoStatus kesto_get_input_reliance(void* handle, int32_t n, int32_t* history,
+                                     int32_t* future) noexcept;
+
+// Inference by named inputs; dims holds every input's dimensions in turn.
+KestoStatus kesto_inference(void* handle, int32_t n, const char* const* names,
+                            const void* const* datas, const int32_t* types, const int32_t* ranks,
+                            const int32_t* dims) noexcept;
+KestoStatus kesto_inference_stream(void* handle, int32_t n, int32_t pos, const char* const* names,
+                                   const void* const* datas, const int32_t* types,
+                                   const int32_t* ranks, const int32_t* dims) noexcept;
+
+// The model's outputs as the last run left them.
+KestoStatus kesto_get_output_num(void* handle, int32_t* count) noexcept;
+KestoStatus kesto_get_output_keys(void* handle, int32_t n, char** names) noexcept;
+KestoStatus kesto_get_output_dims(void* handle, int32_t n, int32_t* ranks) noexcept;
+KestoStatus kesto_get_output_dim_values(void* handle, int32_t n, int32_t* values) noexcept;
+// Copies the named tensors (any tensor of the model) whose current shapes
+// are the given ones.
+KestoStatus kesto_get_output_data(void* handle, int32_t n, const char* const* names,
+                                  void* const* datas, const int32_t* types, const int32_t* ranks,
+                                  const int32_t* dims) noexcept;
+KestoStatus kesto_get_output_data_type(void* handle, int32_t n, int32_t* types) noexcept;
+
+// Instance settings.
+KestoStatus kesto_set_callback_func(void* handle, const char* op_name, KestoCallback func,
+                                    void* arg) noexcept;
+KestoStatus kesto_clear_state(void* handle) noexcept;
+KestoStatus kesto_free_temporary_memory(void* handle) noexcept;
+KestoStatus kesto_get_rnn_batch(void* handle, int32_t* batch) noexcept;
+KestoStatus kesto_set_num_threads(void* handle, int32_t n) noexcept;
+KestoStatus kesto_set_random_seed(void* handle, uint32_t seed) noexcept;
+KestoStatus kesto_get_memory_usage(void* handle, uint64_t* bytes) noexcept;
+
+// Handwriting models (graph type 6). The two limits are set once per model,
+// before its first instance.
+KestoStatus kesto_ocr_set_max_beam_size(void* model, int32_t n) noexcept;
+KestoStatus kesto_ocr_set_max_step(void* model, int32_t n) noexcept;
+KestoStatus kesto_ocr_set_tag(void* handle, int32_t tag) noexcept;
+// Runs the encoder over height x width features; output receives the
+// model's last output.
+KestoStatus kesto_ocr_encode(void* handle, const float* input, int32_t height, int32_t width,
+                             float* output) noexcept;
+// As above; outputs[j] receives the model's output j + 1, whose dimensions
+// 1 and 2 must be heights[j] and widths[j].
+KestoStatus kesto_ocr_encode_v2(void* handle, const float* input, int32_t height, int32_t width,
+                                int32_t n, const int32_t* heights, const int32_t* widths,
+                                float* const* outputs) noexcept;
+// One decoder step for `beam` hypotheses. in_history (always present) holds,
+// from the second step on, the out_history entries of the hypotheses that
+// the new ones continue.
+KestoStatus kesto_ocr_decode(void* handle, void* const* in_history, const int32_t* labels,
+                             void** out_history, float* output, int32_t beam) noexcept;
+KestoStatus kesto_ocr_decode_v2(void* handle, void* const* in_history, const int32_t* labels,
+                                void** out_history, int32_t n, float* const* outputs,
+                                int32_t beam) noexcept;
+
+// State transfer. The external block holds every state element, 4 bytes
+// each, tensor after tensor; the syllable block five int32 cells (frames and
+// the shapes of the last two states) and then those two states.
+KestoStatus kesto_store_state(void* handle) noexcept;
+KestoStatus kesto_load_state(void* handle) noexcept;
+KestoStatus kesto_get_state_dim(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_store_state_to_extern(void* handle, float* state, int32_t size) noexcept;
+KestoStatus kesto_load_state_from_extern(void* handle, const float* state, int32_t size) noexcept;
+KestoStatus kesto_syllable2word_get_state_dim(void* handle, int32_t* size) noexcept;
+// `size` cells of `state` are written at most.
+KestoStatus kesto_syllable2word_store_state(void* handle, float* state, int32_t size) noexcept;
+KestoStatus kesto_syllable2word_load_state(void* handle, const float* state, int32_t size) noexcept;
+
+// Single-input models: frames x width floats in, the one output out.
+KestoStatus kesto_inference_simple(void* handle, const float* feat, int32_t frames, int32_t width,
+                                   float* output) noexcept;
+KestoStatus kesto_inference_stream_simple(void* handle, int32_t pos, const float* feat,
+                                          int32_t frames, int32_t width, float* output) noexcept;
+KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, const float* feat,
+                                                 int32_t frames, int32_t width, float* output,
+                                                 int32_t* rows) noexcept;
+KestoStatus kesto_get_input_dim_simple(void* handle, int32_t* dim) noexcept;
+KestoStatus kesto_get_output_dim_simple(void* handle, int32_t* dim) noexcept;
+
+}  // namespace zur_eredi

@@ -135,4 +135,53 @@ KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, cons
 KestoStatus kesto_get_input_dim_simple(void* handle, int32_t* dim) noexcept;
 KestoStatus kesto_get_output_dim_simple(void* handle, int32_t* dim) noexcept;
 
+// Listen-attend-spell models (graph type 1; the encoder calls serve
+// transformer models, type 2, too). A chunk is START to START_END.
+enum KestoPtqraInnerFeatType : int32_t {
+  KESTO_PTQRA_V1 = 0,
+  KESTO_PTQRA_V2 = 1,
+  KESTO_PTQRA_V3 = 2,
+  KESTO_PTQRA_V4 = 3,
+  KESTO_PTQRA_V5 = 4,
+};
+// Runs one chunk; for type 1 caches it and gives its peaks (as many as
+// peak_num says) and the model's non-count output.
+KestoStatus kesto_encode(void* handle, int32_t pos, const float* feat, int32_t frames,
+                         int32_t width, int32_t* peak_positions, int32_t* peak_value,
+                         int32_t* peak_num, float* output) noexcept;
+KestoStatus kesto_ptqra_encode(void* handle, int32_t pos, const float* feat, int32_t frames,
+                               int32_t width, int32_t* peak_positions, int32_t* peak_value,
+                               int32_t* peak_num, int32_t output_num,
+                               float* const* outputs) noexcept;
+// One decoder step for beam (1 to 4) hypotheses; in_states entries are
+// out_states entries of the step before.
+KestoStatus kesto_decode(void* handle, void** in_states, const int32_t* labels, void** out_states,
+                         float* scores, int32_t* peaks, int32_t beam) noexcept;
+KestoStatus kesto_decode(void* handle, void** in_states, const int32_t* labels, void** out_states,
+                         float* scores, int32_t beam) noexcept;
+KestoStatus kesto_decode_v2(void* handle, void** in_states, const int32_t* labels,
+                            void** out_states, float* scores, int32_t beam,
+                            int32_t unused) noexcept;
+KestoStatus kesto_ptqra_decode(void* handle, void** in_states, const int32_t* labels,
+                               void** out_states, float* scores, int32_t beam,
+                               int32_t which) noexcept;
+KestoStatus kesto_get_decode_prior_size(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_get_decode_prior(void* handle, float* prior) noexcept;
+KestoStatus kesto_ptqra_get_decode_prior_size(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_ptqra_get_decode_prior(void* handle, float* prior) noexcept;
+KestoStatus kesto_get_encode_dim_from_model(void* model, int32_t* dim) noexcept;
+KestoStatus kesto_get_decode_dim_from_model(void* model, int32_t* dim) noexcept;
+KestoStatus kesto_ptqra_get_encode_output_num_from_model(void* model, int32_t* count) noexcept;
+KestoStatus kesto_ptqra_get_encode_output_dim_from_model(void* model, int32_t index,
+                                                         int32_t* dim) noexcept;
+KestoStatus kesto_ptqra_get_decode_num_from_model(void* model, int32_t* count) noexcept;
+KestoStatus kesto_ptqra_get_decode_output_dim_from_model(void* model, int32_t* dim) noexcept;
+KestoStatus kesto_ptqra_set_decode_inner_feat_type(void* handle, int32_t type) noexcept;
+KestoStatus kesto_ptqra_get_decode_inner_feat_size(void* handle, int32_t* size) noexcept;
+// Writes 4 x the feature width floats, row i for hypothesis i.
+KestoStatus kesto_ptqra_get_decode_inner_feat(void* handle, float* feat) noexcept;
+KestoStatus kesto_ptqra_get_encode_last_bn_size(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_ptqra_get_encode_last_bn(void* handle, float* output) noexcept;
+KestoStatus kesto_asr_set_doa(void* handle, float doa) noexcept;
+
 }  // namespace zur_eredi

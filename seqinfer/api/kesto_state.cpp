@@ -224,7 +224,9 @@ KestoStatus kesto_inference_stream_simple(void* handle, int32_t pos, const float
         std::puts("inference");
         return KESTO_FAILURE;
       }
-    } else if (inputs.size() == 2 && g->_doa != 0.0f) {
+    } else if (inputs.size() == 2) {
+      // The second input is the direction of arrival; only the sentinel
+      // means it is unset, 0 is a direction like any other.
       const Shape& in1 = api::declared(*g, inputs[1]).shape;
       if (in0._ndim != 2) KESTO_FAIL("input is not 2d");
       if (in0._dims[1] != width) KESTO_FAIL("feat_width is error %d vs %d", in0._dims[1], width);

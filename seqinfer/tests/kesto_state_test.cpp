@@ -271,15 +271,14 @@ TEST(KestoStateTest, SingleInputFunctions) {
     EXPECT_EQ(c.call(), KESTO_FAILURE) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
   }
-  // With the direction set, the second input carries it; 0.0 means no
-  // direction input at all.
-  two.graph()._doa = 0.25f;
-  ASSERT_EQ(kesto_inference_stream_simple(two.handle, 4, x.data(), 2, 1, y.data()), KESTO_SUCCESS);
-  EXPECT_EQ(two.graph()._tensors[3]->data<float>()[0], 0.25f);
-  two.graph()._doa = 0.0f;
-  ReportCapture log;
-  EXPECT_EQ(kesto_inference_stream_simple(two.handle, 4, x.data(), 2, 1, y.data()), KESTO_FAILURE);
-  EXPECT_TRUE(log.contains("not only one input"));
+  // With the direction set, the second input carries it, a direction of 0
+  // included.
+  for (float doa : {0.25f, 0.0f}) {
+    two.graph()._doa = doa;
+    ASSERT_EQ(kesto_inference_stream_simple(two.handle, 4, x.data(), 2, 1, y.data()),
+              KESTO_SUCCESS);
+    EXPECT_EQ(two.graph()._tensors[3]->data<float>()[0], doa);
+  }
 }
 
 }  // namespace

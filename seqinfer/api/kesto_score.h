@@ -184,4 +184,87 @@ KestoStatus kesto_ptqra_get_encode_last_bn_size(void* handle, int32_t* size) noe
 KestoStatus kesto_ptqra_get_encode_last_bn(void* handle, float* output) noexcept;
 KestoStatus kesto_asr_set_doa(void* handle, float doa) noexcept;
 
+// Punctuation models (graph type 3) and translation models (type 2): chunks
+// of encoder input, then a block of labels or one beam step.
+KestoStatus kesto_punc_transformer_encode(void* handle, int32_t pos, const float* feat,
+                                          int32_t frames, int32_t width) noexcept;
+KestoStatus kesto_punc_transformer_encode_v1(void* handle, int32_t pos, const float* feat,
+                                             int32_t frames, int32_t width,
+                                             const float* second) noexcept;
+KestoStatus kesto_punc_transformer_decode(void* handle, int32_t pos, const float* labels,
+                                          int32_t count, int32_t width, float* output) noexcept;
+KestoStatus kesto_punc_transformer_get_state_dim(void* handle, int32_t* size) noexcept;
+// The state: stream frames, decoded frames, encoder frames, punctuation count.
+KestoStatus kesto_punc_transformer_store_state(void* handle, int32_t* state, int32_t size) noexcept;
+KestoStatus kesto_punc_transformer_load_state(void* handle, const int32_t* state,
+                                              int32_t size) noexcept;
+KestoStatus kesto_translate_transformer_encode(void* handle, int32_t pos, const float* feat,
+                                               int32_t frames, int32_t width) noexcept;
+KestoStatus kesto_translate_transformer_decode(void* handle, int32_t pos, void* const* in_refs,
+                                               const int32_t* labels, void** out_refs,
+                                               float* scores, int32_t beam) noexcept;
+KestoStatus kesto_translate_transformer_get_state_dim(void* handle, int32_t* size) noexcept;
+// The state: stream frames, decoder steps, encoder frames.
+KestoStatus kesto_translate_transformer_store_state(void* handle, int32_t* state,
+                                                    int32_t size) noexcept;
+KestoStatus kesto_translate_transformer_load_state(void* handle, const int32_t* state,
+                                                   int32_t size) noexcept;
+KestoStatus kesto_get_transformer_fixed_step_and_back_off(void* handle, int32_t* fixed,
+                                                          int32_t* back_off) noexcept;
+
+// Synthesis models (graph type 4): one encode per utterance, then one decoder
+// step per frame with the caller's state block (kesto_tacotron_decode_get_
+// state_dim floats).
+using KestoDurationCallback = bool (*)(float* data, int32_t height, int32_t width, void* arg);
+KestoStatus kesto_tacotron_encode(void* handle, int32_t count, const char* const* keys,
+                                  const float* const* data, const int32_t* heights,
+                                  const int32_t* widths) noexcept;
+KestoStatus kesto_tacotron_decode_v2(void* handle, int32_t pos, const float* state_in,
+                                     const float* alignment_in, float dropout_rate,
+                                     float* state_out, float* alignment_out, float* stop_out,
+                                     float* output) noexcept;
+KestoStatus kesto_tacotron_decode(void* handle, int32_t pos, const float* state_in,
+                                  float dropout_rate, float* state_out, float* alignment_out,
+                                  float* stop_out, float* output) noexcept;
+KestoStatus kesto_tacotron_decode_get_state_dim(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_tacotron_decode_get_lstm_state_offset_and_dim(void* handle, int32_t* offset,
+                                                                int32_t* size) noexcept;
+KestoStatus kesto_tacotron_set_callback(void* handle, KestoDurationCallback func,
+                                        void* arg) noexcept;
+KestoStatus kesto_velmont_set_max_frame(void* handle, int32_t max_frame) noexcept;
+KestoStatus kesto_velmont_get_unfold_factor(void* handle, int32_t* factor) noexcept;
+KestoStatus kesto_velmont_get_alignment_out(void* handle, int32_t height, int32_t width,
+                                            float* out) noexcept;
+KestoStatus kesto_set_callback(void* handle, KestoDurationCallback func, void* arg) noexcept;
+
+// Recurrent language models (graph type 5): one pointer per hypothesis to
+// its history block (kesto_rnnlm_get_state_dim / beam floats each).
+KestoStatus kesto_rnnlm_inference(void* handle, const float* const* in_history,
+                                  const int32_t* labels, float* const* output_history,
+                                  float* scores, int32_t beam) noexcept;
+KestoStatus kesto_rnnlm_inference_v2(void* handle, const float* const* in_history,
+                                     const int32_t* labels, float* const* output_history,
+                                     float* const* outputs, int32_t beam) noexcept;
+KestoStatus kesto_rnnlm_inference_v3(void* handle, const float* const* in_history,
+                                     const int32_t* labels, float* const* output_history,
+                                     float* scores, int32_t beam, int32_t height) noexcept;
+KestoStatus kesto_rnnlm_get_state_dim(void* handle, int32_t* size) noexcept;
+KestoStatus kesto_rnnlm_inference_multi_input(void* handle, const float* const* in_history,
+                                              int32_t input_num, const int32_t* unused,
+                                              const int32_t* ranks, const int32_t* dims,
+                                              const int32_t* const* inputs,
+                                              float* const* output_history, int32_t output_num,
+                                              float* const* outputs, int32_t beam) noexcept;
+
+// Signal front-end and vocoder settings.
+using KestoSubrnnCallback = void (*)(float* data, int32_t* ids, int32_t a, int32_t b, void* arg);
+KestoStatus kesto_get_fft_fclp_param(void* handle, int32_t* channels, int32_t* shift,
+                                     int32_t* window, int32_t* nfft) noexcept;
+KestoStatus kesto_get_fft_fclp_param_v2(void* handle, int32_t* channels, int32_t* shift,
+                                        int32_t* window, int32_t* nfft,
+                                        int32_t* input_channels) noexcept;
+KestoStatus kesto_subrnn_set_threshold(void* handle, int32_t count,
+                                       const float* thresholds) noexcept;
+KestoStatus kesto_subrnn_set_callback(void* handle, KestoSubrnnCallback func, void* arg) noexcept;
+
 }  // namespace zur_eredi

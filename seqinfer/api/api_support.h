@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/core/error_reporter.h"
@@ -30,6 +31,17 @@ KestoStatus guarded(F&& body) noexcept {
 inline const mobile::TensorConfig& declared(const mobile::Graph& g, int32_t id) {
   return *g._model->tensors[id];
 }
+
+// The name of the model's input i.
+inline const std::string& input_name(const mobile::Graph& g, size_t i) {
+  return g._model->tensors[g._model->inputs[i]]->name;
+}
+
+// Feeds frames x width floats to a model of one input, or of two whose
+// second is the direction of arrival. False after a report; *run_failed
+// tells that the arguments passed and the run itself failed (unreported).
+bool feed_frames(void* handle, mobile::Graph& g, int32_t pos, const float* feat, int32_t frames,
+                 int32_t width, bool* run_failed);
 
 }  // namespace zur_eredi::api
 

@@ -26,44 +26,6 @@ namespace {
 
 constexpr int32_t kLasType = 1;
 constexpr int32_t kTransformerType = 2;
-constexpr float kUnsetDoa = -3.4028235e38f;
-
-const std::string& input_name(const Graph& g, size_t i) {
-  return g._model->tensors[g._model->inputs[i]]->name;
-}
-
-// Feeds one chunk (and the direction of arrival to a two-input model).
-KestoStatus feed_chunk(void* handle, Graph& g, int32_t pos, const float* feat, int32_t frames,
-                       int32_t width) {
-  const auto& inputs = g._model->inputs;
-  if (inputs.size() == 1) {
-    const Shape& s = api::declared(g, inputs[0]).shape;
-    if (s._ndim != 2) KESTO_FAIL("input is not 2d");
-    if (s._dims[1] != width) KESTO_FAIL("feat_width is error %d vs %d", s._dims[1], width);
-    const char* names[] = {input_name(g, 0).c_str()};
-    const void* datas[] = {feat};
-    const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {frames, width};
-    if (kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims))
-      KESTO_FAIL("kesto_inference_stream error");
-    return KESTO_SUCCESS;
-  }
-  if (inputs.size() == 2) {
-    // Only the sentinel means unset: a direction of 0 is a direction.
-    const Shape& s0 = api::declared(g, inputs[0]).shape;
-    const Shape& s1 = api::declared(g, inputs[1]).shape;
-    if (s0._ndim != 2) KESTO_FAIL("input is not 2d");
-    if (s0._dims[1] != width) KESTO_FAIL("feat_width is error %d vs %d", s0._dims[1], width);
-    if (s1._ndim != 2 || s1._dims[1] != 1) KESTO_FAIL("invalid doa model");
-    if (g._doa == kUnsetDoa) KESTO_FAIL("doa info not set");
-    const float doa = g._doa;
-    const char* names[] = {input_name(g, 0).c_str(), input_name(g, 1).c_str()};
-    const void* datas[] = {feat, &doa};
-    const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2};
-    const int32_t dims[] = {frames, width, 1, 1};
-    return kesto_inference_stream(handle, 2, pos, names, datas, types, ranks, dims);
-  }
-  KESTO_FAIL("not only one input");
-}
 
 KestoStatus las_peaks_and_output(void* handle, LasGraph& g, int32_t* peak_positions,
                                  int32_t* peak_value, int32_t* peak_num, float* output) {
@@ -128,11 +90,6 @@ KestoStatus decode_step(void* handle, void** in_states, const int32_t* labels, v
   });
 }
 
-bool las_decoder_type(const std::string& t) {
-  return t == "las_decoder" || t == "las_decoder_v2" || t == "las_decoder_v3" ||
-         t == "las_decoder_v4" || t == "las_decoder_v5";
-}
-
 LasGraph* las_of(void* handle) {
   Graph* g = as_graph(handle);
   return g && g->_model->graph_type == kLasType ? static_cast<LasGraph*>(g) : nullptr;
@@ -147,7 +104,11 @@ KestoStatus kesto_encode(void* handle, int32_t pos, const float* feat, int32_t f
     Graph* g = as_graph(handle);
     if (!g) KESTO_FAIL("handle is nullptr");
     if (static_cast<uint32_t>(pos) >= 4) KESTO_FAIL("input_stream_pos is invalid");
-    if (feed_chunk(handle, *g, pos, feat, frames, width)) return KESTO_FAILURE;
+    bool run_failed = false;
+    if (!api::feed_frames(handle, *g, pos, feat, frames, width, &run_failed)) {
+      if (run_failed) KESTO_FAIL("kesto_inference_stream error");
+      return KESTO_FAILURE;
+    }
     const int32_t type = g->_model->graph_type;
     if (type == kTransformerType) {
       if (!static_cast<TransformerGraph*>(g)->cache_encoder_output())
@@ -269,7 +230,7 @@ KestoStatus kesto_get_decode_dim_from_model(void* model_handle, int32_t* dim) no
     KESTO_FAIL("kesto_get_decode_dim is not support in this model");
   for (const auto& c : model->operators) {
     const bool match =
-        type == kTransformerType ? c.type == "transformer_decoder" : las_decoder_type(c.type);
+        type == kTransformerType ? c.type == "transformer_decoder" : mobile::is_las_decoder(c.type);
     if (!match) continue;
     *dim = c.attributes->get_single_attribute<int32_t>(
         type == kTransformerType ? "prior_size" : "out_dim", 0);

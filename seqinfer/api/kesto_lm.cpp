@@ -59,6 +59,33 @@ KestoStatus check_framing(const Framing& f) {
   return KESTO_SUCCESS;
 }
 
+// Both framing queries; the input channel count only when asked for.
+KestoStatus framing_query(void* handle, int32_t* channels, int32_t* shift, int32_t* window,
+                          int32_t* nfft, int32_t* input_channels) {
+  return guarded([&]() -> KestoStatus {
+    Graph* g = as_graph(handle);
+    if (!g) KESTO_FAIL("handle is nullptr");
+    if (!channels) KESTO_FAIL("channels is nullptr");
+    if (!shift) KESTO_FAIL("shift is nullptr");
+    if (!window) KESTO_FAIL("window is nullptr");
+    if (!nfft) KESTO_FAIL("nfft is nullptr");
+    if (!g->_model) KESTO_FAIL("model is nullptr");
+    Framing f{};
+    if (read_framing(*g, f)) return KESTO_FAILURE;
+    *channels = f.channels;
+    *shift = f.shift;
+    *window = f.window;
+    *nfft = f.nfft;
+    if (check_framing(f)) return KESTO_FAILURE;
+    if (!input_channels) return KESTO_SUCCESS;
+    if (g->_model->inputs.empty()) KESTO_FAIL("shape is invalid");
+    const auto& s = api::declared(*g, g->_model->inputs[0]).shape;
+    if (s._ndim != 2 || s._dims[1] % f.window != 0) KESTO_FAIL("shape is invalid");
+    *input_channels = s._dims[1] / f.window;
+    return KESTO_SUCCESS;
+  });
+}
+
 }  // namespace
 
 KestoStatus kesto_rnnlm_inference(void* handle, const float* const* in_history,
@@ -168,49 +195,15 @@ KestoStatus kesto_rnnlm_inference_multi_input(void* handle, const float* const* 
 
 KestoStatus kesto_get_fft_fclp_param(void* handle, int32_t* channels, int32_t* shift,
                                      int32_t* window, int32_t* nfft) noexcept {
-  return guarded([&]() -> KestoStatus {
-    Graph* g = as_graph(handle);
-    if (!g) KESTO_FAIL("handle is nullptr");
-    if (!channels) KESTO_FAIL("channels is nullptr");
-    if (!shift) KESTO_FAIL("shift is nullptr");
-    if (!window) KESTO_FAIL("window is nullptr");
-    if (!nfft) KESTO_FAIL("nfft is nullptr");
-    if (!g->_model) KESTO_FAIL("model is nullptr");
-    Framing f{};
-    if (read_framing(*g, f)) return KESTO_FAILURE;
-    *channels = f.channels;
-    *shift = f.shift;
-    *window = f.window;
-    *nfft = f.nfft;
-    return check_framing(f);
-  });
+  return framing_query(handle, channels, shift, window, nfft, nullptr);
 }
 
 KestoStatus kesto_get_fft_fclp_param_v2(void* handle, int32_t* channels, int32_t* shift,
                                         int32_t* window, int32_t* nfft,
                                         int32_t* input_channels) noexcept {
-  return guarded([&]() -> KestoStatus {
-    Graph* g = as_graph(handle);
-    if (!g) KESTO_FAIL("handle is nullptr");
-    if (!channels) KESTO_FAIL("channels is nullptr");
-    if (!shift) KESTO_FAIL("shift is nullptr");
-    if (!window) KESTO_FAIL("window is nullptr");
-    if (!nfft) KESTO_FAIL("nfft is nullptr");
-    if (!input_channels) KESTO_FAIL("input_channels is nullptr");
-    if (!g->_model) KESTO_FAIL("model is nullptr");
-    Framing f{};
-    if (read_framing(*g, f)) return KESTO_FAILURE;
-    *channels = f.channels;
-    *shift = f.shift;
-    *window = f.window;
-    *nfft = f.nfft;
-    if (check_framing(f)) return KESTO_FAILURE;
-    if (g->_model->inputs.empty()) KESTO_FAIL("shape is invalid");
-    const auto& s = api::declared(*g, g->_model->inputs[0]).shape;
-    if (s._ndim != 2 || s._dims[1] % f.window != 0) KESTO_FAIL("shape is invalid");
-    *input_channels = s._dims[1] / f.window;
-    return KESTO_SUCCESS;
-  });
+  if (handle && channels && shift && window && nfft && !input_channels)
+    KESTO_FAIL("input_channels is nullptr");
+  return framing_query(handle, channels, shift, window, nfft, input_channels);
 }
 
 KestoStatus kesto_subrnn_set_threshold(void* handle, int32_t count,

@@ -31,6 +31,15 @@ KestoStatus set_limit(void* model_handle, int32_t n, const char* name, const cha
   });
 }
 
+// The argument tests both encode forms begin with.
+KestoStatus check_encode_input(const Graph* g, const float* input, int32_t height, int32_t width) {
+  if (!g) KESTO_FAIL("handle is nullptr");
+  if (!input) KESTO_FAIL("input is nullptr");
+  if (height < 1) KESTO_FAIL("input_height > 0");
+  if (width < 1) KESTO_FAIL("input_width > 0");
+  return KESTO_SUCCESS;
+}
+
 // The tests both encode forms share, after their own argument tests.
 KestoStatus check_encoder_model(const Graph& g) {
   if (g._model->graph_type != kOcrGraphType) KESTO_FAIL("not ocr modle");
@@ -76,10 +85,7 @@ KestoStatus kesto_ocr_encode(void* handle, const float* input, int32_t height, i
                              float* output) noexcept {
   return guarded([&]() -> KestoStatus {
     Graph* g = as_graph(handle);
-    if (!g) KESTO_FAIL("handle is nullptr");
-    if (!input) KESTO_FAIL("input is nullptr");
-    if (height < 1) KESTO_FAIL("input_height > 0");
-    if (width < 1) KESTO_FAIL("input_width > 0");
+    if (check_encode_input(g, input, height, width)) return KESTO_FAILURE;
     if (!output) KESTO_FAIL("output is nullptr");
     if (check_encoder_model(*g) || check_input_rank(*g)) return KESTO_FAILURE;
     if (g->_model->outputs.empty()) KESTO_FAIL("output_num is %d, is not %d", 0, 1);
@@ -95,10 +101,7 @@ KestoStatus kesto_ocr_encode_v2(void* handle, const float* input, int32_t height
                                 float* const* outputs) noexcept {
   return guarded([&]() -> KestoStatus {
     Graph* g = as_graph(handle);
-    if (!g) KESTO_FAIL("handle is nullptr");
-    if (!input) KESTO_FAIL("input is nullptr");
-    if (height < 1) KESTO_FAIL("input_height > 0");
-    if (width < 1) KESTO_FAIL("input_width > 0");
+    if (check_encode_input(g, input, height, width)) return KESTO_FAILURE;
     if (n < 1) KESTO_FAIL("output_num >= 1");
     if (!heights) KESTO_FAIL("output_height is nullptr");
     if (!widths) KESTO_FAIL("output_width is nullptr");

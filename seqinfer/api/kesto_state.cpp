@@ -18,7 +18,6 @@ using mobile::Tensor;
 
 namespace {
 
-constexpr float kUnsetDoa = -3.4028235e38f;
 // The syllable block's cells before the two states.
 constexpr int64_t kSyllableHeader = 5;
 // A stream longer than this many frames is not a syllable stream.
@@ -60,10 +59,6 @@ int32_t cell_int(const float* block, int64_t i) {
 }
 
 void put_int(float* block, int64_t i, int32_t v) { std::memcpy(block + i, &v, sizeof v); }
-
-const std::string& input_name(const Graph& g, size_t i) {
-  return g._model->tensors[g._model->inputs[i]]->name;
-}
 
 // Copies the model's one output, in its current shape, into `output`.
 KestoStatus copy_single_output(void* handle, Graph& g, float* output, int32_t* rows) {
@@ -212,37 +207,10 @@ KestoStatus kesto_inference_stream_simple(void* handle, int32_t pos, const float
     if (static_cast<uint32_t>(pos) >= 5) KESTO_FAIL("input_stream_pos is invalid");
     Graph* g = as_graph(handle);
     if (!g) KESTO_FAIL("handle is nullptr");
-    const auto& inputs = g->_model->inputs;
-    const Shape& in0 = inputs.empty() ? Shape{} : api::declared(*g, inputs[0]).shape;
-    if (inputs.size() == 1) {
-      if (in0._ndim != 2) KESTO_FAIL("input is not 2d");
-      if (in0._dims[1] != width) KESTO_FAIL("feat_width is error %d vs %d", in0._dims[1], width);
-      const char* names[] = {input_name(*g, 0).c_str()};
-      const void* datas[] = {feat};
-      const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {frames, width};
-      if (kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims)) {
-        std::puts("inference");
-        return KESTO_FAILURE;
-      }
-    } else if (inputs.size() == 2) {
-      // The second input is the direction of arrival; only the sentinel
-      // means it is unset, 0 is a direction like any other.
-      const Shape& in1 = api::declared(*g, inputs[1]).shape;
-      if (in0._ndim != 2) KESTO_FAIL("input is not 2d");
-      if (in0._dims[1] != width) KESTO_FAIL("feat_width is error %d vs %d", in0._dims[1], width);
-      if (in1._ndim < 2 || in1._dims[1] != 1) KESTO_FAIL("invalid doa model");
-      if (g->_doa == kUnsetDoa) KESTO_FAIL("doa info not set");
-      const float doa = g->_doa;
-      const char* names[] = {input_name(*g, 0).c_str(), input_name(*g, 1).c_str()};
-      const void* datas[] = {feat, &doa};
-      const int32_t types[] = {kKestoFloat32, kKestoFloat32};
-      const int32_t ranks[] = {2, 2}, dims[] = {frames, width, 1, 1};
-      if (kesto_inference_stream(handle, 2, pos, names, datas, types, ranks, dims)) {
-        std::puts("inference");
-        return KESTO_FAILURE;
-      }
-    } else {
-      KESTO_FAIL("not only one input");
+    bool run_failed = false;
+    if (!api::feed_frames(handle, *g, pos, feat, frames, width, &run_failed)) {
+      if (run_failed) std::puts("inference");
+      return KESTO_FAILURE;
     }
     return copy_single_output(handle, *g, output, nullptr);
   });
@@ -264,7 +232,7 @@ KestoStatus kesto_syllable2word_inference_stream(void* handle, int32_t pos, cons
     const Shape& in0 = api::declared(*g, g->_model->inputs[0]).shape;
     if (in0._ndim != 2) KESTO_FAIL("input is not 2d");
     if (in0._dims[1] != width) KESTO_FAIL("feat shape error");
-    const char* names[] = {input_name(*g, 0).c_str()};
+    const char* names[] = {api::input_name(*g, 0).c_str()};
     const void* datas[] = {feat};
     const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {frames, width};
     if (kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims))

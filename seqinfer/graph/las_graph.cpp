@@ -8,36 +8,18 @@
 namespace zur_eredi::mobile {
 namespace {
 
-constexpr float kUnsetDoa = -3.4028235e38f;
-
-bool is_las_decoder(const std::string& t) {
-  return t == "las_decoder" || t == "las_decoder_v2" || t == "las_decoder_v3" ||
-         t == "las_decoder_v4" || t == "las_decoder_v5";
-}
-
-uint64_t tensor_bytes(const Tensor& t) {
-  const int64_t count = t.size();
-  return kesto_sizeof(t._dtype) * static_cast<uint64_t>(count < 0 ? 0 : count);
-}
-
 std::shared_ptr<Tensor> graph_tensor(const Graph& g, const std::vector<int32_t>& ids, size_t i) {
   if (i >= ids.size() || ids[i] < 0 || static_cast<size_t>(ids[i]) >= g._tensors.size())
     return nullptr;
   return g._tensors[ids[i]];
 }
 
-void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init) {
-  for (const auto& s : states) {
-    if (!s->ptr()) continue;
-    if (init == 0.0f || s->_dtype != KestoDataType::FLOAT32) {
-      std::memset(s->ptr(), 0, tensor_bytes(*s));
-    } else {
-      kesto_fill(s->view<float>(), init);
-    }
-  }
-}
-
 }  // namespace
+
+bool is_las_decoder(const std::string& t) {
+  return t == "las_decoder" || t == "las_decoder_v2" || t == "las_decoder_v3" ||
+         t == "las_decoder_v4" || t == "las_decoder_v5";
+}
 
 LasGraph::LasGraph() = default;
 LasGraph::~LasGraph() = default;

@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "seqinfer/graph/graph.h"
 
 namespace zur_eredi::mobile {
+
+// The type keys of the listen-attend-spell decoder operators.
+bool is_las_decoder(const std::string& type);
 
 class LasGraph : public Graph {
  public:

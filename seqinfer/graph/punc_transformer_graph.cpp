@@ -96,6 +96,17 @@ bool PuncTransformerGraph::punc_decode(const float* labels, int32_t count, int32
   return true;
 }
 
+bool PuncTransformerGraph::run() {
+  if (_model->inputs.empty()) return run_operators(&_run_count);
+  const int32_t id = _model->inputs[0];
+  const Tensor& t = *_tensors[id];
+  if (!t.ptr() || t._buffer->size() < kesto_sizeof(t._dtype) * static_cast<uint64_t>(t.size())) {
+    KESTO_REPORT("input %s is not set", _model->tensors[id]->name.c_str());
+    return false;
+  }
+  return run_operators(&_run_count);
+}
+
 bool PuncTransformerGraph::store_state() {
   _stored_stream_frames = _stream_frames;
   _stored_decoded_frames = _decoded_frames;

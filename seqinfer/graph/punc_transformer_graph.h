@@ -31,6 +31,10 @@ class PuncTransformerGraph : public Graph {
   // Runs the decoder operators over count x width labels and copies the
   // model's first output into `output`. False after a report.
   bool punc_decode(const float* labels, int32_t count, int32_t width, float* output);
+  // Runs the encoder. Only the encoder's input must be set: the labels input
+  // is the decoder's, fed by punc_decode.
+  bool run() override;
+  using Graph::run;
   bool store_state() override;
   bool load_state() override;
   void get_memory_usage(uint64_t* bytes) const override;

@@ -12,11 +12,6 @@ std::unique_ptr<Tensor> small_float_tensor() {
   return std::make_unique<Tensor>(std::make_shared<Buffer>(4), Shape{1, 1}, KestoDataType::FLOAT32);
 }
 
-uint64_t tensor_bytes(const Tensor& t) {
-  const int64_t count = t.size();
-  return kesto_sizeof(t._dtype) * static_cast<uint64_t>(count < 0 ? 0 : count);
-}
-
 }  // namespace
 
 RpcGraph::RpcGraph() = default;

@@ -24,6 +24,10 @@ struct MirrorSenderIdentity {
   std::string userAgent = "VelacordMirror/1.1";
   std::string brand = "Velacord";
   std::string product = "Velacord";
+  // The instance id of the RAOP client's "Client-Instance" lines.
+  std::string clientInstance = "56B29BB6CB904862";
+  // The system version a stream request names; empty reads the kernel's.
+  std::string systemVersion;
   static MirrorSenderIdentity& current();
 };
 

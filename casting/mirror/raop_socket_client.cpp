@@ -14,6 +14,8 @@ namespace {
 
 constexpr long kRequestTag = 1;
 constexpr const char* kRemote = "DACP-ID: 815107E2E65432A8\r\nActive-Remote: 6203958427\r\n";
+constexpr const char* kAudioTransport =
+    "RTP/AVP/UDP;unicast;mode=screen;timing_port=49944;x-events;control_port=56986;redundant=2";
 constexpr const char* kRtpInfo = "Session: 1\r\nRTP-Info: seq=25009;rtptime=1148010660\r\n";
 
 std::string systemVersion() {
@@ -151,35 +153,28 @@ void RaopSocketClient::announce() {
                        std::to_string(body.size()) + "\r\n" + userAgentLine() + "\r\n" + body);
 }
 
+// The SETUP and RECORD requests share one form: a stream URL, its
+// Transport, then the sender's fields, with an optional extra line.
+std::string RaopSocketClient::streamRequest(const std::string& method, const std::string& path,
+                                            const std::string& transport,
+                                            const std::string& extra) const {
+  return method + " rtsp://" + ipAddress + path + " RTSP/1.0\r\nTransport: " + transport +
+         "\r\nCSeq: 0\r\nX-Apple-Device-ID: 0x" + deviceMac + "\r\n" + kRemote +
+         "Content-Length: 0\r\n" + extra + userAgentLine() + "\r\n";
+}
+
 void RaopSocketClient::setupAudio() {
-  send("SETUPAUDIO", "SETUP rtsp://" + ipAddress +
-                         "/41/audio RTSP/1.0\r\n"
-                         "Transport: RTP/AVP/UDP;unicast;mode=screen;timing_port=49944;x-events;"
-                         "control_port=56986;redundant=2\r\n"
-                         "CSeq: 0\r\nX-Apple-Device-ID: 0x" +
-                         deviceMac + "\r\n" + kRemote +
-                         "Content-Length: 0\r\nAudio-Tpye: sample_rate=" + sampleRate +
-                         ";channels=" + channels + ";sample_fmt=" + sampleFmt + "\r\n" +
-                         userAgentLine() + "\r\n");
+  send("SETUPAUDIO", streamRequest("SETUP", "/41/audio", kAudioTransport,
+                                   "Audio-Tpye: sample_rate=" + sampleRate + ";channels=" +
+                                       channels + ";sample_fmt=" + sampleFmt + "\r\n"));
 }
 
 void RaopSocketClient::setupVideo() {
-  send("SETUPVIDEO", "SETUP rtsp://" + ipAddress +
-                         "/41/video RTSP/1.0\r\n"
-                         "Transport: RTP/AVP/TCP;unicast;mode=record\r\n"
-                         "CSeq: 0\r\nX-Apple-Device-ID: 0x" +
-                         deviceMac + "\r\n" + kRemote + "Content-Length: 0\r\n" + userAgentLine() +
-                         "\r\n");
+  send("SETUPVIDEO", streamRequest("SETUP", "/41/video", "RTP/AVP/TCP;unicast;mode=record", {}));
 }
 
 void RaopSocketClient::record() {
-  send("RECORD", "RECORD rtsp://" + ipAddress +
-                     "/41/audio RTSP/1.0\r\n"
-                     "Transport: RTP/AVP/UDP;unicast;mode=screen;timing_port=49944;x-events;"
-                     "control_port=56986;redundant=2\r\n"
-                     "CSeq: 0\r\nX-Apple-Device-ID: 0x" +
-                     deviceMac + "\r\n" + kRemote + "Content-Length: 0\r\n" + userAgentLine() +
-                     "\r\n");
+  send("RECORD", streamRequest("RECORD", "/41/audio", kAudioTransport, {}));
 }
 
 void RaopSocketClient::setParameter() {

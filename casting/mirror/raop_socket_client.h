@@ -85,6 +85,8 @@ class RaopSocketClient : private net::TcpSocketDelegate {
   void stopKeepAlive();
   void keepAlive();
   std::string userAgentLine() const;
+  std::string streamRequest(const std::string& method, const std::string& path,
+                            const std::string& transport, const std::string& extra) const;
 
   dispatch::Queue& queue_;
   std::unique_ptr<net::TcpSocket> asyncScoket_;

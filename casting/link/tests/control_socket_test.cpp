@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "casting/link/tests/loopback_peer.h"
 #include "platform/input/workspace.h"
 
 namespace casting {
@@ -206,23 +207,13 @@ TEST_F(ControlSocketTest, TheTouchLogKeepsEachPacketButNoTypedKeys) {
   std::filesystem::remove_all(dir);
 }
 
-struct Box : net::TcpSocketDelegate {
-  explicit Box(dispatch::Queue& q) : server(this, q) {}
-  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
-    peer = std::move(s);
-    peer->setDelegate(this);
-  }
-  net::TcpSocket server;
-  std::unique_ptr<net::TcpSocket> peer;
-};
-
 TEST(ControlSocketLinkTest, PacketsArriveOverTcpAndADragEndsWithTheConnection) {
   dispatch::Queue queue{"main"};
   dispatch::ScopedMainQueue main{queue};
   input::RecordingInputSink sink;
   NXEventSimulator::reset();
   NXEventSimulator::setSink(&sink);
-  Box box(queue);
+  testing::LoopbackPeer box(queue);
   ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
   NXControlSocket socket(&queue, &queue);
   socket.mainScreenSize = [] { return NXPoint{100, 100}; };

@@ -180,6 +180,20 @@ TEST_F(PlayerTest, PlaysAndPassthroughNeedTheLinkAndAWellFormedRequest) {
   EXPECT_EQ(events_.errors.back().code, -5008);
 }
 
+TEST_F(PlayerTest, AProgressTickAfterTheControlSocketDroppedStopsTheTimer) {
+  link();
+  player_.playWithItem(video());
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-playinfo") == 1; }));
+  box_.closeConnection(box_.messagesTo("/tolm-play").front().connection);
+  ASSERT_TRUE(
+      pump([&] { return !player_.tolmPlayerConnection().tolmPositiveSocket().isConnect(); }));
+  EXPECT_TRUE(player_.hasProgressTimer());
+  queue_.advance(1000ms);
+  settle();
+  EXPECT_FALSE(player_.hasProgressTimer());
+  EXPECT_EQ(box_.count("/tolm-playinfo"), 1u);
+}
+
 TEST(PlayerAnswersTest, DataErrorAnswersAndMediaCodes) {
   const std::vector<std::tuple<int64_t, int64_t, std::string>> answers = {
       {-5006, -1, "unknown error"},

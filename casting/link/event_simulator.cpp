@@ -1,5 +1,7 @@
 #include "casting/link/event_simulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -235,6 +237,11 @@ bool NXEventSimulator::keyboardWithKey(int32_t k, bool keyDown, bool) {
   if (vk < 0) return false;
   key(vk, keyDown, Tap::hid, 0);
   return true;
+}
+
+uint32_t NXEventSimulator::scrollPixels(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0));
 }
 
 bool NXEventSimulator::isActivePPTOrKeynoteApp() {

@@ -76,6 +76,17 @@ struct Received : NXScreenRecorderDelegate {
     std::lock_guard lock(mutex);
     return pictures.size();
   }
+  MVSize size() {
+    std::lock_guard lock(mutex);
+    return recSize;
+  }
+  // Forgets what came so far: the next stream starts with its own key frame.
+  void reset() {
+    std::lock_guard lock(mutex);
+    pictures.clear();
+    recSize = {};
+    spsCount = 0;
+  }
   // The last picture, decoded from the start of the stream.
   std::optional<box::BoxPicture> lastPicture() {
     std::lock_guard lock(mutex);
@@ -175,7 +186,7 @@ TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce)
   recorder.startRecordOutputSize({0, 0}, a.id());
   EXPECT_EQ(recorder.maxOutputSize, (MVSize{1920, 1080}));  // a 0 × 0 size keeps it
   ASSERT_TRUE(waitFor([&] { return got.count() >= 3; }));
-  EXPECT_EQ(got.recSize, (MVSize{320, 240}));
+  EXPECT_EQ(got.size(), (MVSize{320, 240}));
   ASSERT_NE(recorder.cursorWindow(), 0);
   EXPECT_EQ(recorder.getRecWindowList(), (std::vector<int64_t>{recorder.cursorWindow(), a.id()}));
   auto picture = got.lastPicture();
@@ -215,6 +226,33 @@ TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce)
   NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+TEST_F(X11RecorderTest, WindowToDisplayAndBackStartsANewWindowLoop) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow a(xvfb.display(), {10, 10, 200, 100}, 0x2040E0);
+  TestWindow b(xvfb.display(), {300, 200, 120, 80}, 0x20C040);
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{200, 100}; }));
+  // One window to another: the running loop follows at its next pass.
+  recorder.recScreenId = b.id();
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{120, 80}; }));
+  recorder.stop();
+  got.reset();
+  recorder.startRecordOutputSize({0, 0}, 0);
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{640, 480}; }));
+  recorder.stop();
+  got.reset();
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{200, 100} && got.count() >= 2; }));
+  const auto picture = got.lastPicture();
+  ASSERT_TRUE(picture);
+  expectColour(*picture, 100, 50, 0x2040E0);
+}
+
 TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTheDisplay) {
   {
     input::testing::XvfbServer xvfb("640x480x24", "320x240x24");
@@ -229,7 +267,7 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(got.count(), 0u);  // nothing without the timer
     ASSERT_TRUE(waitFor([&] { return got.count() >= 2; }));
-    EXPECT_EQ(got.recSize, (MVSize{320, 240}));
+    EXPECT_EQ(got.size(), (MVSize{320, 240}));
     // Timer captures are never dropped for rate control.
     recorder.abandonSingleFrameInterval = 1;
     const size_t before = got.count();
@@ -245,7 +283,7 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
   // One screen: the display capture runs by itself, without the main queue.
   for (int i = 0; i < 300 && got.count() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(got.count(), 2u);
-  EXPECT_EQ(got.recSize, (MVSize{640, 480}));
+  EXPECT_EQ(got.size(), (MVSize{640, 480}));
 }
 
 TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
@@ -265,7 +303,7 @@ TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
   ASSERT_GE(captured, 12);
   // The first capture may come before the request.
   EXPECT_NEAR(double(got.count()), double(captured - captured / 2), 1.0);
-  EXPECT_EQ(got.recSize, (MVSize{320, 240}));
+  EXPECT_EQ(got.size(), (MVSize{320, 240}));
 }
 
 }  // namespace

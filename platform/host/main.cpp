@@ -30,6 +30,7 @@
 #include "platform/host/session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/service/meeting_web_service.h"
 
 namespace {
 
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+    // The meeting side's HTTP paths are answered from the same world.
+    std::unique_ptr<service::MeetingWebService> meetingWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

@@ -510,6 +510,11 @@ void ScenarioWorld::postMessage(int64_t cid, int64_t uid, const std::string& tex
   }
 }
 
+void ScenarioWorld::setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo) {
+  batchCallCode_ = code;
+  batchCallSceneInfo_ = std::move(sceneInfo);
+}
+
 void ScenarioWorld::setReplyCode(const std::string& key, std::optional<int64_t> code) {
   if (code)
     replyCodes_[key] = *code;
@@ -756,6 +761,15 @@ void ScenarioWorld::onAddMember(const TcpCommand& c) {
   WorldConference& conf = requireConference(cid);
   if (conf.ended) throw CommandRefused(kNoSuchConference, "conference ended");
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
+  if (textHead(c, "scene") == "batch_call") {
+    // Calling everybody again is the service's own business; the answer
+    // only tells how far it got.
+    Heads heads = {{"uid", std::to_string(hostUid_)}, {"cid", std::to_string(cid)},
+                   {"scene", "batch_call"}};
+    if (batchCallSceneInfo_) heads.emplace_back("scene_info", *batchCallSceneInfo_);
+    reply(c, batchCallCode_, {}, heads);
+    return;
+  }
   std::vector<int64_t> added;
   for (int64_t uid : uidsOf(c.body, "member", "imid")) {
     if (!users_.count(uid)) addUser(uid, "用户 " + std::to_string(uid));

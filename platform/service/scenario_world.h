@@ -142,6 +142,9 @@ class ScenarioWorld : public ScriptedService {
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);
+  // How the next batch calls ("add_member" with the scene "batch_call") are
+  // answered: the code and the "scene_info" head (none leaves it out).
+  void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
 
   const WorldConference* conference(int64_t cid) const;
   const WorldUser* user(int64_t uid) const;
@@ -219,6 +222,8 @@ class ScenarioWorld : public ScriptedService {
   std::map<int64_t, WorldConference> conferences_;
   std::map<int64_t, std::deque<TcpPacket>> outboxes_;
   std::map<std::string, int64_t> replyCodes_;
+  int64_t batchCallCode_ = 200;
+  std::optional<std::string> batchCallSceneInfo_;
   std::map<int64_t, std::vector<RoomMessage>> rooms_;
   std::vector<std::weak_ptr<WorldObserver>> observers_;
   std::function<int64_t()> now_;

@@ -264,7 +264,7 @@ void ScenarioWorld::installAnswers() {
   answer("timer", &ScenarioWorld::onTimer);
   answer("sync_key", &ScenarioWorld::onSyncKey);
   answer("check", &ScenarioWorld::onPlainOk);
-  answer("report", &ScenarioWorld::onPlainOk);
+  answer("report", &ScenarioWorld::onReport);
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
@@ -954,6 +954,40 @@ void ScenarioWorld::onSyncKey(const TcpCommand& c) {
 
 void ScenarioWorld::onPlainOk(const TcpCommand& c) {
   reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+}
+
+// The other members' clients hear of a feedback report on the conference.
+void ScenarioWorld::onReport(const TcpCommand& c) {
+  const int64_t cid = intHead(c, "cid");
+  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+  const auto it = conferences_.find(cid);
+  if (it == conferences_.end() || !it->second.member(hostUid_)) return;
+  const Heads heads = {{"uid", std::to_string(hostUid_)},
+                       {"plat", platOf(hostUid_)},
+                       {"cid", std::to_string(cid)},
+                       {"related_uids", textHead(c, "related_uids")},
+                       {"traceid", textHead(c, "traceid")},
+                       {"scene", textHead(c, "scene")},
+                       {"action", textHead(c, "action")}};
+  for (const auto& m : it->second.members) {
+    if (m.uid == hostUid_ || m.state != MemberState::joined) continue;
+    pushTo(m.uid, TcpPacket{.superCommand = "multimedia", .command = "report_notify",
+                            .version = "9.8", .heads = heads});
+  }
+}
+
+void ScenarioWorld::tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag,
+                               int64_t action, int64_t count) {
+  const WorldConference& conf = requireConference(cid);
+  const Heads heads = {{"uid", std::to_string(uid)},
+                       {"cid", std::to_string(cid)},
+                       {"event_type", "tag"},
+                       {"ctime", std::to_string(now())}};
+  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) +
+                           "\" tag=\"" + std::to_string(tag) + "\" action=\"" +
+                           std::to_string(action) + "\" count=\"" + std::to_string(count) +
+                           "\"/></event_list>";
+  pushToMembers(conf, "event", heads, body);
 }
 
 void ScenarioWorld::onLightRequest(const TcpCommand& c) {

@@ -139,6 +139,10 @@ class ScenarioWorld : public ScriptedService {
   void invite(int64_t cid, int64_t uid, int64_t by);
   void reportStatus(int64_t cid, int64_t uid, const Heads& heads);
   void postMessage(int64_t cid, int64_t uid, const std::string& text);
+  // UID marks a caption line of a recorded meeting: a "tag" media event to
+  // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
+  void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
+                  int64_t count);
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);
@@ -190,6 +194,7 @@ class ScenarioWorld : public ScriptedService {
   void onTimer(const TcpCommand& c);
   void onSyncKey(const TcpCommand& c);
   void onPlainOk(const TcpCommand& c);
+  void onReport(const TcpCommand& c);
   void onLightRequest(const TcpCommand& c);
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);

@@ -19,7 +19,8 @@ class ZelkMeetingRoomConferenceService {
  public:
   static constexpr char kTag[] = "MeetingRoomService";
   static constexpr int64_t kSearchTimeoutMs = 5000;
-  static constexpr char kDefaultSearchDomain[] = "https://search.velacord.local";
+  // Empty: the host's own web address serves the search unless "search_url" is set.
+  static constexpr char kDefaultSearchDomain[] = "";
 
   // Once per conference, for users of organisation 1 and a non-empty location.
   static QCoro::Task<void> refreshBookingSmartRoomOfConference(

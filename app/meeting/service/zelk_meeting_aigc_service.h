@@ -78,7 +78,8 @@ struct ConfAigcDataConvert {
 class ZelkMeetingAigcService : public ZelkMeetingBaseService {
  public:
   static constexpr char kTag[] = "AigcService";
-  static constexpr char kDefaultWebDomain[] = "https://web.velacord.local";
+  // Empty: the host's own web address.
+  static constexpr char kDefaultWebDomain[] = "";
 
   // Settings of the minutes' service; the signing secret is never a built-in value.
   static inline std::string webDomain = kDefaultWebDomain;

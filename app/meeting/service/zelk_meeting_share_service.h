@@ -33,7 +33,8 @@ class ZelkMeetingShareService : public ZelkMeetingBaseService {
  public:
   static constexpr char kTag[] = "FeedBackService";
   static constexpr char kPath[] = "/workflow/api/meeting/summary/sharing";
-  static constexpr char kDefaultWebDomain[] = "https://web.velacord.local";
+  // Empty: the host's own web address.
+  static constexpr char kDefaultWebDomain[] = "";
   static inline std::string webDomain = kDefaultWebDomain;
 
   // Fills the booking of the current conference from the booking service;

@@ -69,6 +69,23 @@ TEST_F(FeedbackReportTest, TheTracePacketCarriesTheFirstThreeSpeakers) {
   EXPECT_EQ(done, false);
 }
 
+TEST_F(FeedbackReportTest, TheServiceTellsTheOtherMembersOfAReport) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  world.join(kMeetingCid, kSelf);
+  clock.runUntilIdle();
+  conference->speakerCache.push_back(ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+  run(feedback->_conferenceReport(ConferenceReportActionType::userTrace, [](bool) {}));
+  const auto& box = world.outbox(kAlice);
+  ASSERT_FALSE(box.empty());
+  const auto& pushed = box.back();
+  EXPECT_EQ(pushed.command, "report_notify");
+  EXPECT_EQ(pushed.heads, (service::Heads{{"uid", "10001"}, {"plat", "mac"}, {"cid", "770001"},
+                                          {"related_uids", "10002"}, {"traceid", "10001_770001_1"},
+                                          {"scene", ""}, {"action", "user_trace"}}));
+  EXPECT_TRUE(world.outbox(kBob).empty() || world.outbox(kBob).back().command != "report_notify");
+}
+
 TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndSkipBadUids) {
   report({{"uid", "10002"}, {"plat", "win"}, {"cid", "770001"}, {"related_uids", "3, x,4,,5"},
           {"traceid", "t1"}, {"scene", "normal"}, {"action", "user_trace"}});

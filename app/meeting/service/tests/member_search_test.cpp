@@ -4,6 +4,7 @@
 #include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/search_service.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "platform/host/member_search_events.h"
 
 namespace {
 
@@ -130,6 +131,22 @@ TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
             R"({"keyword":"Q","search_type":["recentSelect","smartRecommend","smartRoom","phoneContact"],"scene":"video_member_search"})");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].imid, 31);
+}
+
+TEST_F(MemberSearchTest, TheDevHostsPeopleSearchIsRankedAndMerged) {
+  host.answerHostEvent("search_member", [](const Front2NAMessage& m) {
+    return Value(devhost::searchMemberAnswer(Json::parse(*m.params)["keyword"].get<std::string>()));
+  });
+  const auto colleagues = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("同事"));
+  ASSERT_EQ(colleagues.size(), 5u);
+  EXPECT_EQ(colleagues[0].imid, 10002);  // the latest contact first
+  EXPECT_EQ(colleagues[0].displayName, "<em>同事</em> 10002");
+  EXPECT_EQ(colleagues[0].member->displayName, "同事 10002");
+  const auto rooms = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("会议室"));
+  ASSERT_EQ(rooms.size(), 1u);
+  EXPECT_EQ(rooms[0].type, VoipSearchMemberType::room);
+  EXPECT_EQ(rooms[0].roomInfo->quorbUid, 5101);
+  EXPECT_TRUE(devhost::searchMemberAnswer("") == "[]");
 }
 
 class AddMemberTest : public MeetingWorldTest {

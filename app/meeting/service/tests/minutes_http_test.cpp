@@ -10,6 +10,8 @@
 #include "platform/engine/future.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
+#include "platform/service/meeting_web_routes.h"
+#include "app/meeting/flows/meeting_room_service.h"
 
 namespace {
 
@@ -46,7 +48,11 @@ class MinutesHttpTest : public MeetingWorldTest {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
     }
     EXPECT_TRUE(future.isCompleted());
-    return future.get();
+    if constexpr (std::is_void_v<T>) {
+      future.get();
+    } else {
+      return future.get();
+    }
   }
   void answer(const std::string& path, int status, const std::string& body) {
     server.route(path, [status, body](auto ex) { ex->respondJson(status, body); });
@@ -199,6 +205,61 @@ TEST_F(MinutesHttpTest, AShareWithoutAnAppointmentAsksTheBookingOnce) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Json::parse(server.requests().back().body)["calendarInfo"]["id"], 77);
   ZelkMeetingShareService::getMeetingDocInfo() = nullptr;
+}
+
+TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
+  service::MeetingWebRoutes routes(server);
+  User me = directory.current_.value();
+  me.corpId = 1;
+  directory.current_ = me;
+  // A room already in the meeting by its box uid is not suggested.
+  auto box = ConferenceMember::create(5101, std::nullopt, "Box");
+  conference->allMembersMap.put(5101, box);
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(
+      conference, std::string("Tower R1-x, North - 3F - R2,Annex Hall, Nowhere")));
+  std::vector<std::string> ids;
+  for (const auto& r : conference->suggestMeetingRooms) ids.push_back(*r->roomId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"dev-room-c"}));
+  EXPECT_TRUE(conference->meetingRoomRefreshed);
+  EXPECT_EQ(box->roomId, "dev-room-a");
+  EXPECT_EQ(conference->suggestMeetingRooms[0]->plat, "pstn");  // by its Lync number
+  EXPECT_EQ(conference->suggestMeetingRooms[0]->displayName, "Annex Hall");
+  const auto& first = server.requests().front();
+  EXPECT_EQ(first.path, "/search/meetings");
+  EXPECT_EQ(first.queryValue("q"), "Tower R1");
+  EXPECT_EQ(first.queryValue("pageSize"), "5");
+  EXPECT_EQ(urlAsks.front()["configKey"], "search_url");
+  const size_t asked = server.requests().size();
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(conference, "Annex Hall"));
+  EXPECT_EQ(server.requests().size(), asked);  // once per conference
+
+  // Another organisation never searches.
+  auto other = meetingRecord(5);
+  me.corpId = 2;
+  directory.current_ = me;
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(other, "Annex Hall"));
+  EXPECT_EQ(server.requests().size(), asked);
+  EXPECT_FALSE(other->meetingRoomRefreshed);
+}
+
+TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {
+  service::MeetingWebRoutes routes(server);
+  const auto uploaded = settle(aigc.p_uploadScreenShot("jpeg", 7));
+  ASSERT_TRUE(uploaded && uploaded->fileId);
+  const auto created = settle(aigc.p_createScreenShot(kMeetingCid, *uploaded->fileId, 7));
+  ASSERT_TRUE(created && created->aigcScreenshotNo);
+  const auto list = settle(aigc.p_getScreenShotList(kMeetingCid));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->list.size(), 1u);
+  const auto single = settle(aigc.p_getSingleScreenShot(*created->aigcScreenshotNo, kMeetingCid));
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->data["file"], *uploaded->fileId);
+  EXPECT_FALSE(settle(aigc.p_getSingleScreenShot(999, kMeetingCid)));
+  ZelkMeetingShareService share;
+  MeetingShareEvent event;
+  event.shareTo.push_back({5, 1, "Team"});
+  EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(event)));
+  EXPECT_EQ(routes.shares(), std::vector<std::string>{"Team"});
 }
 
 }  // namespace

@@ -138,6 +138,19 @@ TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
   EXPECT_TRUE(line->likeMembers->empty());
 }
 
+TEST_F(SmartRecordTest, ATagOfAnotherMemberArrivesFromTheService) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
+  smart->processNewAsrResult(result(21, "said", "", true));
+  recorder->calls.clear();
+  world.tagCaption(kMeetingCid, kAlice, 21, 1, 1, 1);
+  clock.runUntilIdle();
+  const auto& line = conference->smartRecord.captionMap.at(21);
+  ASSERT_TRUE(line->likeMembers);
+  EXPECT_EQ((*line->likeMembers)[0].uid, kAlice);
+  EXPECT_FALSE(line->selfThumbsupTag);
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"tag"});
+}
+
 TEST_F(SmartRecordTest, NotificationsWalkASnapshotOfLiveListeners) {
   auto late = std::make_shared<Recorder>();
   recorder->during = [&] { smart->registerListener(late); };

@@ -24,6 +24,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/meeting_events.h"
+#include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    // After the session's events: its dialogs are answered by the script.
+    devhost::installMemberSearchEvents(hostApi);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

@@ -264,7 +264,7 @@ void ScenarioWorld::installAnswers() {
   answer("timer", &ScenarioWorld::onTimer);
   answer("sync_key", &ScenarioWorld::onSyncKey);
   answer("check", &ScenarioWorld::onPlainOk);
-  answer("report", &ScenarioWorld::onPlainOk);
+  answer("report", &ScenarioWorld::onReport);
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
@@ -508,6 +508,11 @@ void ScenarioWorld::postMessage(int64_t cid, int64_t uid, const std::string& tex
                             .heads = heads,
                             .body = message.body});
   }
+}
+
+void ScenarioWorld::setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo) {
+  batchCallCode_ = code;
+  batchCallSceneInfo_ = std::move(sceneInfo);
 }
 
 void ScenarioWorld::setReplyCode(const std::string& key, std::optional<int64_t> code) {
@@ -765,6 +770,15 @@ void ScenarioWorld::onAddMember(const TcpCommand& c) {
   WorldConference& conf = requireConference(cid);
   if (conf.ended) throw CommandRefused(kNoSuchConference, "conference ended");
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
+  if (textHead(c, "scene") == "batch_call") {
+    // Calling everybody again is the service's own business; the answer
+    // only tells how far it got.
+    Heads heads = {{"uid", std::to_string(hostUid_)}, {"cid", std::to_string(cid)},
+                   {"scene", "batch_call"}};
+    if (batchCallSceneInfo_) heads.emplace_back("scene_info", *batchCallSceneInfo_);
+    reply(c, batchCallCode_, {}, heads);
+    return;
+  }
   std::vector<int64_t> added;
   for (int64_t uid : uidsOf(c.body, "member", "imid")) {
     if (!users_.count(uid)) addUser(uid, "用户 " + std::to_string(uid));
@@ -972,6 +986,40 @@ void ScenarioWorld::onSyncKey(const TcpCommand& c) {
 
 void ScenarioWorld::onPlainOk(const TcpCommand& c) {
   reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+}
+
+// The other members' clients hear of a feedback report on the conference.
+void ScenarioWorld::onReport(const TcpCommand& c) {
+  const int64_t cid = intHead(c, "cid");
+  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+  const auto it = conferences_.find(cid);
+  if (it == conferences_.end() || !it->second.member(hostUid_)) return;
+  const Heads heads = {{"uid", std::to_string(hostUid_)},
+                       {"plat", platOf(hostUid_)},
+                       {"cid", std::to_string(cid)},
+                       {"related_uids", textHead(c, "related_uids")},
+                       {"traceid", textHead(c, "traceid")},
+                       {"scene", textHead(c, "scene")},
+                       {"action", textHead(c, "action")}};
+  for (const auto& m : it->second.members) {
+    if (m.uid == hostUid_ || m.state != MemberState::joined) continue;
+    pushTo(m.uid, TcpPacket{.superCommand = "multimedia", .command = "report_notify",
+                            .version = "9.8", .heads = heads});
+  }
+}
+
+void ScenarioWorld::tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag,
+                               int64_t action, int64_t count) {
+  const WorldConference& conf = requireConference(cid);
+  const Heads heads = {{"uid", std::to_string(uid)},
+                       {"cid", std::to_string(cid)},
+                       {"event_type", "tag"},
+                       {"ctime", std::to_string(now())}};
+  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) +
+                           "\" tag=\"" + std::to_string(tag) + "\" action=\"" +
+                           std::to_string(action) + "\" count=\"" + std::to_string(count) +
+                           "\"/></event_list>";
+  pushToMembers(conf, "event", heads, body);
 }
 
 void ScenarioWorld::onLightRequest(const TcpCommand& c) {

@@ -145,9 +145,16 @@ class ScenarioWorld : public ScriptedService {
   // hears the manage notify.
   void manage(int64_t cid, int64_t by, const std::string& action,
               const std::vector<int64_t>& uids = {});
+  // UID marks a caption line of a recorded meeting: a "tag" media event to
+  // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
+  void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
+                  int64_t count);
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);
+  // How the next batch calls ("add_member" with the scene "batch_call") are
+  // answered: the code and the "scene_info" head (none leaves it out).
+  void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
 
   const WorldConference* conference(int64_t cid) const;
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
@@ -199,6 +206,7 @@ class ScenarioWorld : public ScriptedService {
   void onTimer(const TcpCommand& c);
   void onSyncKey(const TcpCommand& c);
   void onPlainOk(const TcpCommand& c);
+  void onReport(const TcpCommand& c);
   void onLightRequest(const TcpCommand& c);
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);
@@ -231,6 +239,8 @@ class ScenarioWorld : public ScriptedService {
   std::map<int64_t, WorldConference> conferences_;
   std::map<int64_t, std::deque<TcpPacket>> outboxes_;
   std::map<std::string, int64_t> replyCodes_;
+  int64_t batchCallCode_ = 200;
+  std::optional<std::string> batchCallSceneInfo_;
   std::map<int64_t, std::vector<RoomMessage>> rooms_;
   std::vector<std::weak_ptr<WorldObserver>> observers_;
   std::function<int64_t()> now_;

@@ -20,6 +20,7 @@
 #ifdef VELACORD_HOST_CAST_BOX
 #include "platform/host/cast_box_standin.h"
 #endif
+#include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
@@ -142,6 +143,13 @@ int main(int argc, char** argv) {
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
+    std::unique_ptr<devhost::CardHostStandin> cards;
+    try {
+      cards = std::make_unique<devhost::CardHostStandin>(
+          hostApi, devhost::CardHostStandin::defaultFixtureDir());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
+    }
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

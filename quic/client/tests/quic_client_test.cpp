@@ -307,10 +307,11 @@ struct RequestLog {
 };
 
 TEST_F(QuicClientTest, AStatelessRejectMovesToTheDesignatedIdAndResendsSavedRequestsOnce) {
+  // Outlives the server, whose thread records into it until it stops.
+  RequestLog log;
   TestUdpServer server;
   server.set_answer_on_new_stream(true);
   server.set_stateless_rejects(1);
-  RequestLog log;
   server.set_on_request([&](const std::string& request) {
     std::lock_guard<std::mutex> guard(log.lock);
     log.requests.push_back(request);

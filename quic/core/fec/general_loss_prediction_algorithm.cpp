@@ -19,7 +19,8 @@ constexpr uint64_t kMaxPatternLength = 65536;
 
 void InsertBounded(std::map<QuicPacketNumber, QuicTime>* packets, QuicPacketNumber packet_number,
                    QuicTime sent_time) {
-  packets->emplace(packet_number, sent_time);
+  // Numbers are sent in rising order, so the hint at the end makes the insert constant time.
+  packets->emplace_hint(packets->end(), packet_number, sent_time);
   while (packets->size() > GeneralLossPredictionAlgorithm::kMaxRecordedPackets) {
     packets->erase(packets->begin());
   }

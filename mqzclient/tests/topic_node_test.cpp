@@ -186,7 +186,7 @@ TEST_F(TopicNodeTest, ServerPublicationsOutOfOrderAreHeldAndSelectivelyAcknowled
   EXPECT_EQ(a_->node()->held_count(), 0u);
   // A payload block that does not end the frame is dropped before the topic sees it.
   std::string bad = Frame(6, mqz_comm::PUBLISH, "room", {}, nullptr);
-  a_->Inject(bad + std::string("\x00\x00\x00\x05\x02ab", 7));
+  a_->Inject(bad + std::string{'\0', '\0', '\0', '\x05', '\x02', 'a', 'b'});
   EXPECT_EQ(a_->node()->expected_trans(), 6u);
   EXPECT_TRUE(log_.Has("!= 4 + protoSizePlus1"));
   // An empty payload is a publication of length 0.

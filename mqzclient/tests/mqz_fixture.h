@@ -1,4 +1,4 @@
-// Shared pieces of the message-bus tests: a virtual clock for every time-out, a log sink that
+// What the message-bus tests share: a virtual clock for every time-out, a log sink that
 // keeps the lines, and a peer: a registry of its own whose worker is the test's thread, so a
 // test drives ticks and network events one at a time against the real broker.
 #ifndef MQZCLIENT_TESTS_MQZ_FIXTURE_H_

@@ -179,6 +179,8 @@ TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) 
     EXPECT_NE(received.threads[0], std::this_thread::get_id());
   }
   EXPECT_EQ(broker_.Connections(), 0) << "nothing goes to the network";
+  EXPECT_TRUE(log_.Has("[MQZ-API]:will start engine. version: V1.0.5-"));
+  EXPECT_TRUE(log_.Has("[MQZ-API]:start engine done"));
   // Publishing on a topic nobody subscribed is accepted and dropped by the worker.
   const MQZ_Topic none = MakeTopic("none", "", 1, 0);
   EXPECT_EQ(mqz_publish("x", 1, &none, nullptr, 0), MQZ_OK);

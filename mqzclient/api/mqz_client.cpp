@@ -1,6 +1,7 @@
 // The nine exported functions: argument and state checks, private copies, one queued request
 // each. All but mqz_set_log_callback are serialised by the interface lock, which is never held
-// while waiting for a callback to end.
+// while waiting for a callback or the worker to end. mqz_start and mqz_stop are serialised
+// among themselves by the life-cycle lock as well, so that a start waits for a teardown.
 #include "mqzclient/api/mqz_client.h"
 
 #include <cstdlib>
@@ -34,6 +35,7 @@ using mqz_client::WorkerMessage;
 constexpr char kVersion[] = "V1.0.5";
 
 std::mutex interface_lock;
+std::mutex lifecycle_lock;
 
 bool EmptyName(const MQZ_Topic* topic) { return topic == nullptr || topic->name[0] == '\0'; }
 
@@ -90,6 +92,7 @@ __attribute__((visibility("default"))) int32_t mqz_set_log_callback(mqz_log_call
 }
 
 __attribute__((visibility("default"))) int32_t mqz_start(void) {
+  std::lock_guard<std::mutex> lifecycle(lifecycle_lock);
   std::lock_guard<std::mutex> lock(interface_lock);
   LOGI(kTagApi, "will start engine. version: %s-%s", kVersion, MQZ_SOURCE_REVISION);
   CMQZEngine* engine = CMQZEngine::AddReference();
@@ -112,9 +115,16 @@ __attribute__((visibility("default"))) int32_t mqz_start(void) {
 }
 
 __attribute__((visibility("default"))) int32_t mqz_stop(void) {
-  std::lock_guard<std::mutex> lock(interface_lock);
-  LOGI(kTagApi, "will destroy engine");
-  CMQZEngine::DropReference();
+  std::lock_guard<std::mutex> lifecycle(lifecycle_lock);
+  CMQZEngine* last = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(interface_lock);
+    LOGI(kTagApi, "will destroy engine");
+    // Out of reach first: from here on the other functions answer MQZ_ERR_NOT_RUNNING, also
+    // to a callback that calls them while the worker is being stopped.
+    last = CMQZEngine::TakeReference();
+  }
+  CMQZEngine::Destroy(last);
   LOGI(kTagApi, "destroy engine done");
   return MQZ_OK;
 }

@@ -73,6 +73,10 @@ class TopicManager {
   static void Collect(const std::shared_ptr<TopicNode>& node, std::vector<Pending>* after);
   // Without the lock: closes or reconnects links and runs the callbacks.
   static void RunAfter(std::vector<Pending>* after);
+  // Under the lock, `work` on the topic's node of `topics` (or of `expiring`), then what it left
+  // for after the lock; a missing node is logged.
+  template <typename Work>
+  void OnNode(bool expiring, const MQZ_Topic& topic, Work work);
 
   std::mutex lock_;
   NodeMap topics_;

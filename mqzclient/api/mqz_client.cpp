@@ -66,6 +66,15 @@ CMQZEngine* RunningEngine() {
   return engine;
 }
 
+// The checks of subscribe and change of address: no engine, then the line with the record,
+// then whether it runs. `action` begins the line ("subscribe ", "change url. ").
+bool LoggedAndRunning(const char* action, const MQZ_Topic& record) {
+  if (CMQZEngine::Instance() == nullptr) return false;
+  LOGI(kTagEngine, "%stopic:%s, sever url:%s, transport type:%d", action, record.name, record.url,
+       record.transport_type);
+  return RunningEngine() != nullptr;
+}
+
 WorkerMessage Operation(uint32_t type, const MQZ_Topic& topic) {
   WorkerMessage message = mqz_client::MakeWorkerMessage(mqz_client::kOperation);
   message.operation.type = type;
@@ -134,11 +143,8 @@ __attribute__((visibility("default"))) int32_t mqz_subscribe(const MQZ_Topic* to
                                                              mqz_client_callback_t callbacks) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
-  LOGI(kTagEngine, "subscribe topic:%s, sever url:%s, transport type:%d", record.name, record.url,
-       record.transport_type);
-  if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
+  if (!LoggedAndRunning("subscribe ", record)) return MQZ_ERR_NOT_RUNNING;
   TopicManager* topics = TopicManager::Instance();
   if (topics == nullptr || topics->add_topic(record, user_data, callbacks) != 0) {
     LOGE(kTagEngine, "topic manager add new topic:%s failed", record.name);
@@ -208,11 +214,8 @@ __attribute__((visibility("default"))) int32_t mqz_publish(const char* data, uin
 __attribute__((visibility("default"))) int32_t mqz_change_server_url(const MQZ_Topic* topic) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
-  LOGI(kTagEngine, "change url. topic:%s, sever url:%s, transport type:%d", record.name, record.url,
-       record.transport_type);
-  if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
+  if (!LoggedAndRunning("change url. ", record)) return MQZ_ERR_NOT_RUNNING;
   WorkerMessage message = mqz_client::MakeWorkerMessage(mqz_client::kChangeUrl);
   message.topic = record;
   if (CMQZProcessWorker::Post(message)) return MQZ_OK;

@@ -192,8 +192,7 @@ TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
   Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
-  peer.Subscribe();
-  ASSERT_TRUE(peer.PumpUntil([&] { return peer.received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(peer.SubscribeAndWait());
   std::vector<std::string> sent;
   char stream[MQZ_NAME_BUFFER_SIZE] = "bus://1";
   for (int i = 0; i < 20; ++i) {
@@ -235,8 +234,7 @@ TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredT
   Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
-  peer.Subscribe();
-  ASSERT_TRUE(peer.PumpUntil([&] { return peer.received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(peer.SubscribeAndWait());
   broker_.DropConnection("room", 1);
   ASSERT_TRUE(Eventually([&] { return log_.Has("OnConnectionCloseEvent"); }));
   for (const std::string m : {"a1", "a2"}) {

@@ -160,6 +160,11 @@ class TestPeer {
     manager_.subscribe(Op(mqz_client::kOpSubscribe));
     Pump();
   }
+  // Subscribes and waits for the server's acknowledgement.
+  bool SubscribeAndWait() {
+    Subscribe();
+    return PumpUntil([&] { return received.Events() == std::vector<int>{0}; });
+  }
   void Publish(const std::string& payload, const char* stream = "", bool urgent = false) {
     mqz_client::OwnedOperation op = Op(mqz_client::kOpPublish, payload);
     mqz_client::CopyText(op.op().stream, stream);

@@ -141,17 +141,19 @@ void TopicManager::ReleasePublish(const MQZ_Topic& topic, uint32_t size) {
   if (auto node = Lookup(topics_, NameOf(topic))) node->ReleaseBacklog(size);
 }
 
-void TopicManager::subscribe(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
+std::shared_ptr<TopicNode> TopicManager::Subscribed(const std::string& name) {
   std::shared_ptr<TopicNode> node;
   {
     std::lock_guard<std::mutex> lock(lock_);
     node = Lookup(topics_, name);
   }
-  if (!node) {
-    LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-    return;
-  }
+  if (!node) LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
+  return node;
+}
+
+void TopicManager::subscribe(OwnedOperation op) {
+  auto node = Subscribed(NameOf(op.op().topic));
+  if (!node) return;
   // Connecting waits for the server: without the lock, so callers are not held up.
   node->OpenLink();
   std::vector<Pending> after;
@@ -204,16 +206,8 @@ void TopicManager::load_resource(OwnedOperation op) {
 }
 
 void TopicManager::change_server_url(const MQZ_Topic& topic) {
-  const std::string name = NameOf(topic);
-  std::shared_ptr<TopicNode> node;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    node = Lookup(topics_, name);
-  }
-  if (!node) {
-    LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-    return;
-  }
+  auto node = Subscribed(NameOf(topic));
+  if (!node) return;
   node->ChangeServerUrl(std::string(topic.url, strnlen(topic.url, sizeof(topic.url))));
 }
 

@@ -69,6 +69,8 @@ class TopicManager {
 
   static std::string NameOf(const MQZ_Topic& topic);
   static std::shared_ptr<TopicNode> Lookup(const NodeMap& map, const std::string& name);
+  // The subscribed node of that name, for work outside the lock; a missing one is logged.
+  std::shared_ptr<TopicNode> Subscribed(const std::string& name);
   // Under the lock: takes the node's queued callback calls.
   static void Collect(const std::shared_ptr<TopicNode>& node, std::vector<Pending>* after);
   // Without the lock: closes or reconnects links and runs the callbacks.

@@ -56,7 +56,8 @@ void CopyNameBuffer(char (&out)[MQZ_NAME_BUFFER_SIZE], const char* in) {
   out[sizeof(out) - 1] = '\0';
 }
 
-// The running engine, or null with the line logged; under the interface lock.
+// The running engine; null without one, and with the line logged when it does not run. Under
+// the interface lock.
 CMQZEngine* RunningEngine() {
   CMQZEngine* engine = CMQZEngine::Instance();
   if (engine != nullptr && engine->state() != CMQZEngine::kRunning) {
@@ -186,7 +187,6 @@ __attribute__((visibility("default"))) int32_t mqz_publish(const char* data, uin
                                                            const char* stream, int32_t urgent) {
   if (size == 0 || data == nullptr || EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
   WorkerMessage message = Operation(mqz_client::kOpPublish, record);
@@ -227,7 +227,6 @@ __attribute__((visibility("default"))) int32_t mqz_save_resource(const char* dat
                                                                  const MQZ_Topic* topic) {
   if (size == 0 || data == nullptr || EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   CMQZEngine* engine = RunningEngine();
   if (engine == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
@@ -251,7 +250,6 @@ __attribute__((visibility("default"))) int32_t mqz_load_resource(const MQZ_Topic
                                                                  const char* name) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   CMQZEngine* engine = RunningEngine();
   if (engine == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);

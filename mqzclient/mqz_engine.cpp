@@ -29,16 +29,18 @@ CMQZEngine* CMQZEngine::AddReference() {
   return engine;
 }
 
-void CMQZEngine::DropReference() {
-  CMQZEngine* last = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(engine_lock);
-    if (engine == nullptr || engine->references_ <= 0) return;
-    if (--engine->references_ == 0) {
-      last = engine;
-      engine = nullptr;
-    }
-  }
+void CMQZEngine::DropReference() { Destroy(TakeReference()); }
+
+CMQZEngine* CMQZEngine::TakeReference() {
+  std::lock_guard<std::mutex> lock(engine_lock);
+  if (engine == nullptr || engine->references_ <= 0) return nullptr;
+  if (--engine->references_ > 0) return nullptr;
+  CMQZEngine* last = engine;
+  engine = nullptr;
+  return last;
+}
+
+void CMQZEngine::Destroy(CMQZEngine* last) {
   if (last == nullptr) return;
   LOGI(kTagEngine, "will destroy mqz engine");
   last->stop_engine();

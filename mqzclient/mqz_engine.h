@@ -16,6 +16,11 @@ class CMQZEngine {
   static CMQZEngine* AddReference();
   // Drops one reference; the last stops, releases and deletes the engine.
   static void DropReference();
+  // Drops one reference; after the last, the engine is out of reach and returned for Destroy,
+  // else null. Lets the interface let go of its lock before the worker is waited for.
+  static CMQZEngine* TakeReference();
+  // Stops, releases and deletes an engine that TakeReference gave.
+  static void Destroy(CMQZEngine* engine);
   // The engine, or null; read under the interface lock.
   static CMQZEngine* Instance();
 

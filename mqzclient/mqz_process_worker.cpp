@@ -158,7 +158,12 @@ bool CMQZProcessWorker::start() {
 }
 
 bool CMQZProcessWorker::stop() {
-  if (state_.load() != kRunning) return true;
+  if (state_.load() != kRunning) {
+    // No thread reads the queue: what is in it is only freed.
+    Drain();
+    queue_.quit_thread_queue();
+    return true;
+  }
   state_.store(kStopped);
   // Woken rather than quit first: the queue must stay readable to free what is left in it.
   WorkerMessage wake = MakeWorkerMessage(kOperation);

@@ -141,17 +141,19 @@ void TopicManager::ReleasePublish(const MQZ_Topic& topic, uint32_t size) {
   if (auto node = Lookup(topics_, NameOf(topic))) node->ReleaseBacklog(size);
 }
 
-void TopicManager::subscribe(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
+std::shared_ptr<TopicNode> TopicManager::Subscribed(const std::string& name) {
   std::shared_ptr<TopicNode> node;
   {
     std::lock_guard<std::mutex> lock(lock_);
     node = Lookup(topics_, name);
   }
-  if (!node) {
-    LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-    return;
-  }
+  if (!node) LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
+  return node;
+}
+
+void TopicManager::subscribe(OwnedOperation op) {
+  auto node = Subscribed(NameOf(op.op().topic));
+  if (!node) return;
   // Connecting waits for the server: without the lock, so callers are not held up.
   node->OpenLink();
   std::vector<Pending> after;
@@ -163,85 +165,49 @@ void TopicManager::subscribe(OwnedOperation op) {
   RunAfter(&after);
 }
 
-void TopicManager::unsubscribe(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
+template <typename Work>
+void TopicManager::OnNode(bool expiring, const MQZ_Topic& topic, Work work) {
+  const std::string name = NameOf(topic);
   std::vector<Pending> after;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    auto node = Lookup(expiring_, name);
+    auto node = Lookup(expiring ? expiring_ : topics_, name);
     if (!node) {
+      // Dropped, with what it owns.
       LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
       return;
     }
-    node->unsubscribe(std::move(op));
+    work(*node);
     Collect(node, &after);
   }
   RunAfter(&after);
+}
+
+void TopicManager::unsubscribe(OwnedOperation op) {
+  OnNode(true, op.op().topic, [&](TopicNode& node) { node.unsubscribe(std::move(op)); });
 }
 
 void TopicManager::publish(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
-  std::vector<Pending> after;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    auto node = Lookup(topics_, name);
-    if (!node) {
-      LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-      return;
-    }
-    if (node->in_process()) {
-      node->deliver_local(op.op().data, op.op().size);
+  OnNode(false, op.op().topic, [&](TopicNode& node) {
+    if (node.in_process()) {
+      node.deliver_local(op.op().data, op.op().size);
     } else {
-      node->publish(std::move(op));
+      node.publish(std::move(op));
     }
-    Collect(node, &after);
-  }
-  RunAfter(&after);
+  });
 }
 
 void TopicManager::save_resource(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
-  std::vector<Pending> after;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    auto node = Lookup(topics_, name);
-    if (!node) {
-      LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-      return;
-    }
-    node->save_resource(std::move(op));
-    Collect(node, &after);
-  }
-  RunAfter(&after);
+  OnNode(false, op.op().topic, [&](TopicNode& node) { node.save_resource(std::move(op)); });
 }
 
 void TopicManager::load_resource(OwnedOperation op) {
-  const std::string name = NameOf(op.op().topic);
-  std::vector<Pending> after;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    auto node = Lookup(topics_, name);
-    if (!node) {
-      LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-      return;
-    }
-    node->load_resource(std::move(op));
-    Collect(node, &after);
-  }
-  RunAfter(&after);
+  OnNode(false, op.op().topic, [&](TopicNode& node) { node.load_resource(std::move(op)); });
 }
 
 void TopicManager::change_server_url(const MQZ_Topic& topic) {
-  const std::string name = NameOf(topic);
-  std::shared_ptr<TopicNode> node;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    node = Lookup(topics_, name);
-  }
-  if (!node) {
-    LOGE(kTagTopicManager, "node is not exist. topic:%s", name.c_str());
-    return;
-  }
+  auto node = Subscribed(NameOf(topic));
+  if (!node) return;
   node->ChangeServerUrl(std::string(topic.url, strnlen(topic.url, sizeof(topic.url))));
 }
 

@@ -69,10 +69,16 @@ class TopicManager {
 
   static std::string NameOf(const MQZ_Topic& topic);
   static std::shared_ptr<TopicNode> Lookup(const NodeMap& map, const std::string& name);
+  // The subscribed node of that name, for work outside the lock; a missing one is logged.
+  std::shared_ptr<TopicNode> Subscribed(const std::string& name);
   // Under the lock: takes the node's queued callback calls.
   static void Collect(const std::shared_ptr<TopicNode>& node, std::vector<Pending>* after);
   // Without the lock: closes or reconnects links and runs the callbacks.
   static void RunAfter(std::vector<Pending>* after);
+  // Under the lock, `work` on the topic's node of `topics` (or of `expiring`), then what it left
+  // for after the lock; a missing node is logged.
+  template <typename Work>
+  void OnNode(bool expiring, const MQZ_Topic& topic, Work work);
 
   std::mutex lock_;
   NodeMap topics_;

@@ -1,6 +1,7 @@
 // The nine exported functions: argument and state checks, private copies, one queued request
 // each. All but mqz_set_log_callback are serialised by the interface lock, which is never held
-// while waiting for a callback to end.
+// while waiting for a callback or the worker to end. mqz_start and mqz_stop are serialised
+// among themselves by the life-cycle lock as well, so that a start waits for a teardown.
 #include "mqzclient/api/mqz_client.h"
 
 #include <cstdlib>
@@ -34,6 +35,7 @@ using mqz_client::WorkerMessage;
 constexpr char kVersion[] = "V1.0.5";
 
 std::mutex interface_lock;
+std::mutex lifecycle_lock;
 
 bool EmptyName(const MQZ_Topic* topic) { return topic == nullptr || topic->name[0] == '\0'; }
 
@@ -54,7 +56,8 @@ void CopyNameBuffer(char (&out)[MQZ_NAME_BUFFER_SIZE], const char* in) {
   out[sizeof(out) - 1] = '\0';
 }
 
-// The running engine, or null with the line logged; under the interface lock.
+// The running engine; null without one, and with the line logged when it does not run. Under
+// the interface lock.
 CMQZEngine* RunningEngine() {
   CMQZEngine* engine = CMQZEngine::Instance();
   if (engine != nullptr && engine->state() != CMQZEngine::kRunning) {
@@ -62,6 +65,15 @@ CMQZEngine* RunningEngine() {
     return nullptr;
   }
   return engine;
+}
+
+// The checks of subscribe and change of address: no engine, then the line with the record,
+// then whether it runs. `action` begins the line ("subscribe ", "change url. ").
+bool LoggedAndRunning(const char* action, const MQZ_Topic& record) {
+  if (CMQZEngine::Instance() == nullptr) return false;
+  LOGI(kTagEngine, "%stopic:%s, sever url:%s, transport type:%d", action, record.name, record.url,
+       record.transport_type);
+  return RunningEngine() != nullptr;
 }
 
 WorkerMessage Operation(uint32_t type, const MQZ_Topic& topic) {
@@ -90,6 +102,7 @@ __attribute__((visibility("default"))) int32_t mqz_set_log_callback(mqz_log_call
 }
 
 __attribute__((visibility("default"))) int32_t mqz_start(void) {
+  std::lock_guard<std::mutex> lifecycle(lifecycle_lock);
   std::lock_guard<std::mutex> lock(interface_lock);
   LOGI(kTagApi, "will start engine. version: %s-%s", kVersion, MQZ_SOURCE_REVISION);
   CMQZEngine* engine = CMQZEngine::AddReference();
@@ -112,9 +125,16 @@ __attribute__((visibility("default"))) int32_t mqz_start(void) {
 }
 
 __attribute__((visibility("default"))) int32_t mqz_stop(void) {
-  std::lock_guard<std::mutex> lock(interface_lock);
-  LOGI(kTagApi, "will destroy engine");
-  CMQZEngine::DropReference();
+  std::lock_guard<std::mutex> lifecycle(lifecycle_lock);
+  CMQZEngine* last = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(interface_lock);
+    LOGI(kTagApi, "will destroy engine");
+    // Out of reach first: from here on the other functions answer MQZ_ERR_NOT_RUNNING, also
+    // to a callback that calls them while the worker is being stopped.
+    last = CMQZEngine::TakeReference();
+  }
+  CMQZEngine::Destroy(last);
   LOGI(kTagApi, "destroy engine done");
   return MQZ_OK;
 }
@@ -124,11 +144,8 @@ __attribute__((visibility("default"))) int32_t mqz_subscribe(const MQZ_Topic* to
                                                              mqz_client_callback_t callbacks) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
-  LOGI(kTagEngine, "subscribe topic:%s, sever url:%s, transport type:%d", record.name, record.url,
-       record.transport_type);
-  if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
+  if (!LoggedAndRunning("subscribe ", record)) return MQZ_ERR_NOT_RUNNING;
   TopicManager* topics = TopicManager::Instance();
   if (topics == nullptr || topics->add_topic(record, user_data, callbacks) != 0) {
     LOGE(kTagEngine, "topic manager add new topic:%s failed", record.name);
@@ -170,7 +187,6 @@ __attribute__((visibility("default"))) int32_t mqz_publish(const char* data, uin
                                                            const char* stream, int32_t urgent) {
   if (size == 0 || data == nullptr || EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
   WorkerMessage message = Operation(mqz_client::kOpPublish, record);
@@ -198,11 +214,8 @@ __attribute__((visibility("default"))) int32_t mqz_publish(const char* data, uin
 __attribute__((visibility("default"))) int32_t mqz_change_server_url(const MQZ_Topic* topic) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
-  LOGI(kTagEngine, "change url. topic:%s, sever url:%s, transport type:%d", record.name, record.url,
-       record.transport_type);
-  if (RunningEngine() == nullptr) return MQZ_ERR_NOT_RUNNING;
+  if (!LoggedAndRunning("change url. ", record)) return MQZ_ERR_NOT_RUNNING;
   WorkerMessage message = mqz_client::MakeWorkerMessage(mqz_client::kChangeUrl);
   message.topic = record;
   if (CMQZProcessWorker::Post(message)) return MQZ_OK;
@@ -214,7 +227,6 @@ __attribute__((visibility("default"))) int32_t mqz_save_resource(const char* dat
                                                                  const MQZ_Topic* topic) {
   if (size == 0 || data == nullptr || EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   CMQZEngine* engine = RunningEngine();
   if (engine == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);
@@ -238,7 +250,6 @@ __attribute__((visibility("default"))) int32_t mqz_load_resource(const MQZ_Topic
                                                                  const char* name) {
   if (EmptyName(topic)) return MQZ_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(interface_lock);
-  if (CMQZEngine::Instance() == nullptr) return MQZ_ERR_NOT_RUNNING;
   CMQZEngine* engine = RunningEngine();
   if (engine == nullptr) return MQZ_ERR_NOT_RUNNING;
   const MQZ_Topic record = CopyTopic(topic);

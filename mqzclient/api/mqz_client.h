@@ -6,7 +6,9 @@
  * what comes back arrives through the three callbacks given at subscription, on that thread.
  * Callbacks run with no lock of this interface held, so they may call mqz_publish,
  * mqz_save_resource, mqz_load_resource, mqz_change_server_url, mqz_subscribe and
- * mqz_unsubscribe; only mqz_stop must not be called from a callback (it waits for the worker).
+ * mqz_unsubscribe, also while another thread stops the client (they then return
+ * MQZ_ERR_NOT_RUNNING); only mqz_start and mqz_stop must not be called from a callback (a stop
+ * waits for the worker that runs it).
  * Data handed to a callback is valid only during the call.
  *
  * Calling order: mqz_set_log_callback (once, before the first mqz_start), mqz_start,

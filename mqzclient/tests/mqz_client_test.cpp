@@ -179,6 +179,8 @@ TEST_F(MqzClientTest, InProcessPublicationsReachTheSubscriberOnTheWorkerThread) 
     EXPECT_NE(received.threads[0], std::this_thread::get_id());
   }
   EXPECT_EQ(broker_.Connections(), 0) << "nothing goes to the network";
+  EXPECT_TRUE(log_.Has("[MQZ-API]:will start engine. version: V1.0.5-"));
+  EXPECT_TRUE(log_.Has("[MQZ-API]:start engine done"));
   // Publishing on a topic nobody subscribed is accepted and dropped by the worker.
   const MQZ_Topic none = MakeTopic("none", "", 1, 0);
   EXPECT_EQ(mqz_publish("x", 1, &none, nullptr, 0), MQZ_OK);
@@ -190,8 +192,7 @@ TEST_F(MqzClientTest, TwoClientsExchangePublicationsThroughTheBroker) {
   Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
-  peer.Subscribe();
-  ASSERT_TRUE(peer.PumpUntil([&] { return peer.received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(peer.SubscribeAndWait());
   std::vector<std::string> sent;
   char stream[MQZ_NAME_BUFFER_SIZE] = "bus://1";
   for (int i = 0; i < 20; ++i) {
@@ -233,8 +234,7 @@ TEST_F(MqzClientTest, AChangedServerAddressReconnectsWithNothingLostOrDeliveredT
   Received& received = NewReceived();
   SubscribeAndWait(topic, &received);
   TestPeer peer("room", broker_.Url(), 2);
-  peer.Subscribe();
-  ASSERT_TRUE(peer.PumpUntil([&] { return peer.received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(peer.SubscribeAndWait());
   broker_.DropConnection("room", 1);
   ASSERT_TRUE(Eventually([&] { return log_.Has("OnConnectionCloseEvent"); }));
   for (const std::string m : {"a1", "a2"}) {
@@ -326,6 +326,40 @@ TEST_F(MqzClientTest, ACallbackMayCallTheInterfaceWhileAnotherThreadUnsubscribes
   // its promise).
   ASSERT_EQ(mqz_publish("y", 1, &local, nullptr, 0), MQZ_OK);
   EXPECT_TRUE(Eventually([&] { return log_.Has("node is not exist. topic:local"); }));
+}
+
+// on_data calls the interface while another thread stops the client.
+struct Stopping {
+  std::promise<void> entered;
+  std::promise<int32_t> result;
+  std::atomic<bool> go{false};
+  MQZ_Topic topic;
+  static void OnData(const char*, uint32_t, void* user) {
+    auto* self = static_cast<Stopping*>(user);
+    self->entered.set_value();
+    while (!self->go.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    self->result.set_value(mqz_save_resource("img", 3, &self->topic));
+  }
+};
+
+TEST_F(MqzClientTest, ACallbackMayCallTheInterfaceWhileAnotherThreadStopsTheClient) {
+  Stopping stopping;
+  stopping.topic = MakeTopic("local", "", 1, 0);
+  ASSERT_EQ(mqz_subscribe(&stopping.topic, &stopping, {&Stopping::OnData, nullptr, nullptr}),
+            MQZ_OK);
+  ASSERT_EQ(mqz_start(), MQZ_OK);  // TearDown's stop finds one reference left
+  ASSERT_EQ(mqz_publish("x", 1, &stopping.topic, nullptr, 0), MQZ_OK);
+  stopping.entered.get_future().wait();
+  auto stopped = std::async(std::launch::async, [] { return mqz_stop() + mqz_stop(); });
+  ASSERT_TRUE(Eventually([&] { return log_.Has("will destroy mqz engine"); }));
+  stopping.go.store(true);
+  auto result = stopping.result.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "deadlock";
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "deadlock";
+  EXPECT_EQ(result.get(), MQZ_ERR_NOT_RUNNING);
+  EXPECT_EQ(stopped.get(), MQZ_OK);
+  ASSERT_EQ(mqz_start(), MQZ_OK);  // for TearDown
 }
 
 }  // namespace

@@ -95,5 +95,21 @@ TEST(MqzEngineTest, TheTimerThreadTicksEveryQuarterSecond) {
   CTimerThread::destroy_instance();
 }
 
+TEST(MqzEngineTest, ABurstOfControlMessagesDoesNotDelayTheWheel) {
+  ASSERT_TRUE(CTimerThread::create_instance());
+  std::atomic<int> ticks{0};
+  ASSERT_TRUE(CTimerThread::instance()->add_timer(250, [&] { ticks.fetch_add(1); }));
+  // Every slot taken: the start posts a hundred control messages at once.
+  for (int i = 1; i < CTimerThread::kTimerSlots; ++i) {
+    ASSERT_TRUE(CTimerThread::instance()->add_timer(60000, [] {}));
+  }
+  EXPECT_FALSE(CTimerThread::instance()->add_timer(250, [] {})) << "no slot left";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CTimerThread::instance()->start());
+  ASSERT_TRUE(Eventually([&] { return ticks.load() >= 1; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  CTimerThread::destroy_instance();
+}
+
 }  // namespace
 }  // namespace mqz_test

@@ -1,4 +1,4 @@
-// Shared pieces of the message-bus tests: a virtual clock for every time-out, a log sink that
+// What the message-bus tests share: a virtual clock for every time-out, a log sink that
 // keeps the lines, and a peer: a registry of its own whose worker is the test's thread, so a
 // test drives ticks and network events one at a time against the real broker.
 #ifndef MQZCLIENT_TESTS_MQZ_FIXTURE_H_
@@ -159,6 +159,11 @@ class TestPeer {
     manager_.add_topic(topic_, &received, Received::Callbacks());
     manager_.subscribe(Op(mqz_client::kOpSubscribe));
     Pump();
+  }
+  // Subscribes and waits for the server's acknowledgement.
+  bool SubscribeAndWait() {
+    Subscribe();
+    return PumpUntil([&] { return received.Events() == std::vector<int>{0}; });
   }
   void Publish(const std::string& payload, const char* stream = "", bool urgent = false) {
     mqz_client::OwnedOperation op = Op(mqz_client::kOpPublish, payload);

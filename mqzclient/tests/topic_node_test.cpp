@@ -49,10 +49,8 @@ class TopicNodeTest : public ::testing::Test {
     b_ = std::make_unique<TestPeer>("room", broker_.Url(), 2);
   }
   void SubscribeBoth() {
-    a_->Subscribe();
-    b_->Subscribe();
-    ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
-    ASSERT_TRUE(b_->PumpUntil([&] { return b_->received.Events() == std::vector<int>{0}; }));
+    ASSERT_TRUE(a_->SubscribeAndWait());
+    ASSERT_TRUE(b_->SubscribeAndWait());
   }
   // One second of the virtual clock and a tick on both.
   void Second() {
@@ -174,8 +172,7 @@ TEST_F(TopicNodeTest, AGapOfTenSecondsLosesTheConnection) {
 }
 
 TEST_F(TopicNodeTest, ServerPublicationsOutOfOrderAreHeldAndSelectivelyAcknowledged) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.set_withhold_acks(true);
   for (uint64_t t : {1, 2, 4, 5, 3, 3, 1}) {
     const std::string payload = "s" + std::to_string(t);
@@ -186,7 +183,7 @@ TEST_F(TopicNodeTest, ServerPublicationsOutOfOrderAreHeldAndSelectivelyAcknowled
   EXPECT_EQ(a_->node()->held_count(), 0u);
   // A payload block that does not end the frame is dropped before the topic sees it.
   std::string bad = Frame(6, mqz_comm::PUBLISH, "room", {}, nullptr);
-  a_->Inject(bad + std::string("\x00\x00\x00\x05\x02ab", 7));
+  a_->Inject(bad + std::string{'\0', '\0', '\0', '\x05', '\x02', 'a', 'b'});
   EXPECT_EQ(a_->node()->expected_trans(), 6u);
   EXPECT_TRUE(log_.Has("!= 4 + protoSizePlus1"));
   // An empty payload is a publication of length 0.
@@ -196,8 +193,7 @@ TEST_F(TopicNodeTest, ServerPublicationsOutOfOrderAreHeldAndSelectivelyAcknowled
 }
 
 TEST_F(TopicNodeTest, RepeatedAndSelectiveAcknowledgementsResendTheMissingRequests) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.set_withhold_acks(true);
   for (const auto& m : Numbered("r", 6)) a_->Publish(m);  // transactions 2..7
   ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::PUBLISH) == 6; }));
@@ -218,8 +214,7 @@ TEST_F(TopicNodeTest, RepeatedAndSelectiveAcknowledgementsResendTheMissingReques
 }
 
 TEST_F(TopicNodeTest, PacketsOfAnotherConnectionOrTopicAreDropped) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   const std::string payload = "p";
   const std::string frame = Frame(1, mqz_comm::PUBLISH, "room", {}, &payload);
   mqz_client::TransportEventBody event{};
@@ -263,8 +258,7 @@ TEST_F(TopicNodeTest, AChangedAddressReconnectsWithNothingLostOrDeliveredTwice) 
 }
 
 TEST_F(TopicNodeTest, PacketsQueuedFromTheOldConnectionAreDroppedAfterAChange) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.Publish("room", "x");
   // Arrived and queued for the worker, not yet taken.
   ASSERT_TRUE(Eventually([&] { return a_->Queued() == 1; }));
@@ -283,8 +277,7 @@ TEST_F(TopicNodeTest, PacketsQueuedFromTheOldConnectionAreDroppedAfterAChange) {
 }
 
 TEST_F(TopicNodeTest, ResourcesAreSavedAndLoadedByTokenAndResentUntilAnswered) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.set_withhold_resource_answers(true);
   const std::string image(3000, 'i');
   a_->Save(1, image);
@@ -365,16 +358,14 @@ TEST_F(TopicNodeTest, ASubscriptionAgainAtOnceTakesOverTheName) {
 }
 
 TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.SendGoAway("1003");
   EXPECT_TRUE(
       Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
 }
 
 TEST_F(TopicNodeTest, HeldPublicationsAndTheBacklogAreBounded) {
-  a_->Subscribe();
-  ASSERT_TRUE(a_->PumpUntil([&] { return a_->received.Events() == std::vector<int>{0}; }));
+  ASSERT_TRUE(a_->SubscribeAndWait());
   broker_.set_withhold_acks(true);
   const std::string payload = "h";
   for (uint64_t t = 2; t <= mqz_client::TopicNode::kMaxHeldPackets + 2; ++t) {

@@ -44,6 +44,10 @@ void AnsweringStream::OnFinRead() {
   if (!first || write_side_closed()) return;
   auto* server = static_cast<TestServerSession*>(session());
   if (server->on_request) server->on_request(received);
+  if (server->silent) {
+    CloseWriteSide();
+    return;
+  }
   server->CountAnswer();
   const std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
   if (server->answer_on_new_stream) {

@@ -13,6 +13,7 @@ Operator* Operator::create_operator(const OperatorConfig& config) {
   for (const auto& e : operator_registry()) {
     if (config.type == e.key) {
       if (e.factory) return e.factory(config);
+      if (OperatorFactory f = supplied_operator_factory(e.key)) return f(config);
       break;
     }
   }

@@ -73,4 +73,11 @@ struct OperatorRegistryEntry {
 // The factory's table of type keys, in the order of their subsystems.
 const std::vector<OperatorRegistryEntry>& operator_registry();
 
+// Supplies the class of a key the table knows but the engine does not build,
+// so that other code (tests among it) can stand in for it. False for an
+// unknown key or one whose class is built; a null factory removes it again.
+bool set_operator_factory(const char* key, OperatorFactory factory);
+// The factory supplied for `key`, or null.
+OperatorFactory supplied_operator_factory(const char* key);
+
 }  // namespace zur_eredi::mobile

@@ -1,3 +1,8 @@
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "seqinfer/core/operator.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
@@ -8,8 +13,8 @@
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
-#include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
+#include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
@@ -184,6 +189,36 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"wavernn", nullptr},
   };
   return table;
+}
+
+namespace {
+std::mutex g_supplied_mutex;
+std::map<std::string, OperatorFactory>& supplied() {
+  static std::map<std::string, OperatorFactory> m;
+  return m;
+}
+}  // namespace
+
+bool set_operator_factory(const char* key, OperatorFactory factory) {
+  if (!key) return false;
+  for (const auto& e : operator_registry()) {
+    if (std::strcmp(e.key, key) != 0) continue;
+    if (e.factory) return false;
+    std::lock_guard<std::mutex> lock(g_supplied_mutex);
+    if (factory) {
+      supplied()[key] = factory;
+    } else {
+      supplied().erase(key);
+    }
+    return true;
+  }
+  return false;
+}
+
+OperatorFactory supplied_operator_factory(const char* key) {
+  std::lock_guard<std::mutex> lock(g_supplied_mutex);
+  const auto it = supplied().find(key);
+  return it == supplied().end() ? nullptr : it->second;
 }
 
 }  // namespace zur_eredi::mobile

@@ -203,8 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (extra & 16)
     attrs.push_back(
         seqinfer_test::AttrSpec::Str("slice_type", in.next() % 2 ? "version2" : "version1"));
-  if (extra & 32)
-    attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
+  if (extra & 32) attrs.push_back(seqinfer_test::AttrSpec::Ints("repeats", {in.next() % 4 - 1}));
   if (extra & 64) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("step", in.next() % 4 - 1));
   }
@@ -228,8 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Ints("range", range));
   }
   if (gen & 16)
-    attrs.push_back(seqinfer_test::AttrSpec::Str("embedding_type",
-                                                 in.next() % 2 ? "version4" : "version1"));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("embedding_type", in.next() % 2 ? "version4" : "version1"));
   if (gen & 32) attrs.push_back(seqinfer_test::AttrSpec::Int("start_pos", in.next() % 12 - 2));
   if (gen & 64) {
     const char* const encodings[] = {"scorelib", "tf", "version1"};

@@ -16,12 +16,23 @@ bool is_driver_operator(const std::string& t) {
          t == "ocr_decoder";
 }
 
+}  // namespace
+
 uint64_t tensor_bytes(const Tensor& t) {
   const int64_t count = t.size();
   return kesto_sizeof(t._dtype) * static_cast<uint64_t>(count < 0 ? 0 : count);
 }
 
-}  // namespace
+void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init) {
+  for (const auto& s : states) {
+    if (!s->ptr()) continue;
+    if (init == 0.0f || s->_dtype != KestoDataType::FLOAT32) {
+      std::memset(s->ptr(), 0, tensor_bytes(*s));
+    } else {
+      kesto_fill(s->view<float>(), init);
+    }
+  }
+}
 
 Graph::Graph() = default;
 Graph::~Graph() = default;
@@ -203,16 +214,7 @@ bool Graph::run(KestoStreamPos pos, const std::vector<Tensor*>& inputs) {
   return run_operators(&_stream_run_count);
 }
 
-void Graph::clear_state() {
-  for (auto& s : _state_tensors) {
-    if (!s->ptr()) continue;
-    if (_init_state == 0.0f || s->_dtype != KestoDataType::FLOAT32) {
-      std::memset(s->ptr(), 0, tensor_bytes(*s));
-    } else {
-      kesto_fill(s->view<float>(), _init_state);
-    }
-  }
-}
+void Graph::clear_state() { reset_states(_state_tensors, _init_state); }
 
 bool Graph::store_state() {
   if (!_stored_states.empty()) {

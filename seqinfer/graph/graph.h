@@ -37,6 +37,14 @@ struct UniformFloat {
   }
 };
 
+// Bytes of the tensor's elements (0 for a negative count).
+uint64_t tensor_bytes(const Tensor& t);
+// Zeroes each state, or fills the float ones with `init` when it is not 0.
+void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init);
+
+// The direction of arrival before a caller sets one.
+constexpr float kUnsetDoa = -3.4028235e38f;
+
 class Graph {
  public:
   Graph();
@@ -105,7 +113,7 @@ class Graph {
   std::map<std::string, void*> _call_back_args;
   KestoDurationCallback _duration_call_back = nullptr;
   void* _duration_call_back_arg = nullptr;
-  float _doa = -3.4028235e38f;
+  float _doa = kUnsetDoa;
   bool _has_doa_feat = false;
   bool _vocoder_flag = false;
   std::unique_ptr<uint8_t[]> _vocoder_extra;

@@ -531,6 +531,44 @@ def qrnn_cases(rng):
     return lines
 
 
+def rnn_lm_cases(rng):
+    """A language model label -> gru_tf -> lstm_tf_combine, one step per call
+    for a beam of hypotheses, each from its own history (gru h, lstm h, lstm
+    c); the beam changes from call to call on one instance."""
+    H1, H2, zc, zo = 5, 4, 0.25, 0.5
+    wx = rand32(rng, (1, 3 * H1), 0.5)
+    wh = rand32(rng, (H1, 3 * H1), 0.5)
+    bx = rand32(rng, 3 * H1, 0.5)
+    bh = rand32(rng, H1, 0.5)
+    w = rand32(rng, (H1 + H2, 4 * H2), 0.5)
+    b = rand32(rng, 4 * H2, 0.5)
+    lines = [record("rnn_lm", "weights", H1=H1, H2=H2, zoneout_cell=zc, zoneout_outputs=zo,
+                    wx=wx, wh=wh, bx=bx, bh=bh, w=w, b=b)]
+    for B in (1, 2, 3, 4, 2):
+        labels = rng.integers(0, 7, B)
+        hin = rand32(rng, (B, H1 + 2 * H2))
+        y = np.zeros((B, H2))
+        hout = np.zeros((B, H1 + 2 * H2))
+        for j in range(B):
+            gh, lh, lc = hin[j, :H1], hin[j, H1:H1 + H2], hin[j, H1 + H2:]
+            a = np.array([float(labels[j])]) @ wx + bx
+            g = gh @ wh
+            r = sigmoid(a[:H1] + g[:H1])
+            z = sigmoid(a[H1:2 * H1] + g[H1:2 * H1])
+            cand = np.tanh(a[2 * H1:] + r * (g[2 * H1:] + bh))
+            gh2 = z * cand + (1 - z) * gh
+            q = np.concatenate([gh2, lh]) @ w + b
+            i, c_, f, o = (sigmoid(q[:H2]), np.tanh(q[H2:2 * H2]), sigmoid(q[2 * H2:3 * H2]),
+                           sigmoid(q[3 * H2:]))
+            c_new = i * c_ + f * lc
+            h_new = o * np.tanh(c_new)
+            y[j] = h_new
+            hout[j] = np.concatenate([gh2, f32(zc) * lh + (1 - f32(zc)) * h_new,
+                                      f32(zo) * lc + (1 - f32(zo)) * c_new])
+        lines.append(record("rnn_lm", "beam%d" % B, B=B, labels=labels, hin=hin, y=y, hout=hout))
+    return lines
+
+
 def operator_cases():
     rng = np.random.default_rng(27)
     lines = lstm_cases(rng) + lstmp_cases(rng) + gru_cases(rng)
@@ -539,7 +577,8 @@ def operator_cases():
             attention_cases(np.random.default_rng(111)) + norm_cases(np.random.default_rng(117)) +
             conv_cases(np.random.default_rng(112)) +
             conv_transpose_cases(np.random.default_rng(120)) + position_cases() +
-            pos_encoding_cases(np.random.default_rng(109)) + qrnn_cases(np.random.default_rng(113)))
+            pos_encoding_cases(np.random.default_rng(109)) + qrnn_cases(np.random.default_rng(113)) +
+            rnn_lm_cases(np.random.default_rng(125)))
 
 
 def main():

@@ -1,0 +1,49 @@
+#include "seqinfer/api/api_support.h"
+
+namespace zur_eredi::api {
+
+bool feed_frames(void* handle, mobile::Graph& g, int32_t pos, const float* feat, int32_t frames,
+                 int32_t width, bool* run_failed) {
+  *run_failed = false;
+  const auto& inputs = g._model->inputs;
+  if (inputs.size() != 1 && inputs.size() != 2) {
+    KESTO_REPORT("not only one input");
+    return false;
+  }
+  const mobile::Shape& s0 = declared(g, inputs[0]).shape;
+  if (s0._ndim != 2) {
+    KESTO_REPORT("input is not 2d");
+    return false;
+  }
+  if (s0._dims[1] != width) {
+    KESTO_REPORT("feat_width is error %d vs %d", s0._dims[1], width);
+    return false;
+  }
+  const float doa = g._doa;
+  const char* names[] = {input_name(g, 0).c_str(), nullptr};
+  const void* datas[] = {feat, &doa};
+  const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2};
+  const int32_t dims[] = {frames, width, 1, 1};
+  if (inputs.size() == 2) {
+    // The second input is the direction of arrival; only the marker means
+    // it is unset, 0 is a direction like any other.
+    const mobile::Shape& s1 = declared(g, inputs[1]).shape;
+    if (s1._ndim != 2 || s1._dims[1] != 1) {
+      KESTO_REPORT("invalid doa model");
+      return false;
+    }
+    if (g._doa == mobile::kUnsetDoa) {
+      KESTO_REPORT("doa info not set");
+      return false;
+    }
+    names[1] = input_name(g, 1).c_str();
+  }
+  const int32_t n = static_cast<int32_t>(inputs.size());
+  if (kesto_inference_stream(handle, n, pos, names, datas, types, ranks, dims) != KESTO_SUCCESS) {
+    *run_failed = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zur_eredi::api

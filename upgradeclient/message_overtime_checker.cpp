@@ -133,6 +133,7 @@ bool CMessageOvertimeChecker::send_message_to_checker(int32_t message_class, int
 
 void CMessageOvertimeChecker::apply(const WorkerMessage& message) {
   if (message.type() != MSG_CHECKER) return;
+  std::lock_guard<std::mutex> guard(entries_mutex_);
   int32_t operation = message.get_int(8);
   uint32_t msg_type = message.get_uint(12), sequence = message.get_uint(16);
   if (operation == CHECKER_INSERT) {
@@ -163,6 +164,7 @@ void CMessageOvertimeChecker::apply(const WorkerMessage& message) {
 
 void CMessageOvertimeChecker::check_message_node_timer() {
   uint32_t now = now_seconds();
+  std::lock_guard<std::mutex> guard(entries_mutex_);
   for (size_t i = 0; i < entries_.size();) {
     Entry& entry = entries_[i];
     if (entry.count == 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "upgradeclient/base/base_thread.h"
@@ -55,7 +56,10 @@ class CMessageOvertimeChecker : public rodezi_tekl::comm_base::CThreadMSGQueue {
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   // The clock of instances made from now on (tests run them on a virtual one).
   static void set_default_clock(Clock clock);
-  size_t entry_count() const { return entries_.size(); }
+  size_t entry_count() {
+    std::lock_guard<std::mutex> guard(entries_mutex_);
+    return entries_.size();
+  }
   int state() const { return state_.load(); }
 
  private:
@@ -67,6 +71,7 @@ class CMessageOvertimeChecker : public rodezi_tekl::comm_base::CThreadMSGQueue {
   rodezi_tekl::comm_base::CLock lock_;
   std::atomic<int> state_{-1};
   std::unique_ptr<rodezi_tekl::comm_base::CBaseThread> thread_;
+  std::mutex entries_mutex_;  // the checker thread's; taken so others can count them
   std::vector<Entry> entries_;
   std::atomic<rodezi_tekl::comm_base::CThreadMSGQueue*> target_{nullptr};
   Clock clock_;

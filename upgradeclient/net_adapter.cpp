@@ -72,22 +72,25 @@ void CServerUrlAgent::update_url_from_json(const std::string& text) {
   if (value.contains("quic_url")) quic_ = address_list(value["quic_url"]);
 }
 
-std::string CServerUrlAgent::get_quic_url(uint32_t index) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (quic_.empty()) {
-    LOGW(kManagerTag, "quic url vector is null");
-    return std::string();
+namespace {
+// The entry at the rotation index; logged outside the lock, since the log sink is the host's.
+std::string rotate(std::mutex& mutex, const std::vector<std::string>& list, uint32_t index,
+                   const char* empty_text) {
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!list.empty()) return list[index % list.size()];
   }
-  return quic_[index % quic_.size()];
+  LOGW(kManagerTag, "%s", empty_text);
+  return std::string();
+}
+}  // namespace
+
+std::string CServerUrlAgent::get_quic_url(uint32_t index) const {
+  return rotate(mutex_, quic_, index, "quic url vector is null");
 }
 
 std::string CServerUrlAgent::get_wss_url(uint32_t index) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (wss_.empty()) {
-    LOGW(kManagerTag, "websocket url vector is null");
-    return std::string();
-  }
-  return wss_[index % wss_.size()];
+  return rotate(mutex_, wss_, index, "websocket url vector is null");
 }
 
 std::vector<std::string> CServerUrlAgent::quic_urls() const {

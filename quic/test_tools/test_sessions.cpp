@@ -52,7 +52,7 @@ void AnsweringStream::OnFinRead() {
   const std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.
-    if (!answer.empty()) server->AnswerOnNewStream(answer);
+    if (!server->answer_for || !answer.empty()) server->AnswerOnNewStream(answer);
     CloseWriteSide();
     return;
   }

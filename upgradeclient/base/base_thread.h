@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -62,7 +63,7 @@ class CBaseThread {
   ThreadPriority priority_;
   pthread_t handle_{};
   bool joinable_ = false;
-  uint32_t thread_id_ = 0;
+  std::atomic<uint32_t> thread_id_{0};
   std::string name_;
   std::mutex exit_mutex_;
   std::condition_variable exit_cond_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace upgrade_client {
@@ -13,7 +14,7 @@ class OvertimeCheckerTest : public ::testing::Test {
     checker_.init();
     worker_.init_thread_queue();
     checker_.set_target(&worker_);
-    checker_.set_clock([this] { return now_ms_; });
+    checker_.set_clock([this] { return now_ms_.load(); });
   }
   // Applies what was sent to the checker, as its thread would.
   void Apply() {
@@ -51,7 +52,7 @@ class OvertimeCheckerTest : public ::testing::Test {
     return got;
   }
   uint64_t start_ms_ = 5000000;
-  uint64_t now_ms_ = start_ms_;
+  std::atomic<uint64_t> now_ms_{start_ms_};
   CMessageOvertimeChecker checker_;
   rodezi_tekl::comm_base::CThreadMSGQueue worker_;
 };

@@ -58,6 +58,13 @@ class NetAdapterManagerTest : public ::testing::Test {
     ASSERT_TRUE(server_.Start());
     ASSERT_TRUE(queue_.init_thread_queue());
   }
+  void TearDown() override {
+    // Events nobody read still own their blocks.
+    WorkerMessage message;
+    while (queue_.get_thread_message(kMessageSize, message.bytes, 0)) {
+      delete[] static_cast<unsigned char*>(message.get_pointer(16));
+    }
+  }
   std::string Url() const {
     return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/upgrade";
   }

@@ -457,6 +457,30 @@ TEST_F(UpgradeClientTest, AResourceThatCannotBePutInPlaceKeepsTheOldSet) {
       << "reported as failed";
 }
 
+TEST_F(UpgradeClientTest, HostDownloadListsThatAreTooLongOrWrongChangeNothing) {
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
+  std::string huge = R"({"resource_param":[)";
+  while (huge.size() < 20000) {
+    huge +=
+        R"({"file_md5":"0cc175b9c0f1b6a831c399e269772661","file_name":"x.bin","file_url":"u"},)";
+  }
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_DOWNLOAD, huge.c_str());
+  const char* wrong[] = {
+      "not json",
+      R"({"resource_param":5})",
+      R"({"resource_param":[1,{"file_name":7,"file_url":"u","file_md5":"m"}]})",
+      R"({"resource_param":[{"file_name":"../escape","file_url":"https://b.x.com/k/..","file_md5":"0cc175b9c0f1b6a831c399e269772661"}]})",
+  };
+  for (const char* text : wrong) upgrade_client_do_action(UPGRADE_CLIENT_ACTION_DOWNLOAD, text);
+  // The worker is still there and answers the next action.
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }));
+  EXPECT_TRUE(host_.Events().empty());
+  EXPECT_FALSE(fs::exists(root_ / "escape.tmp"));
+  EXPECT_TRUE(downloads_.Gets().empty()) << "nothing was fetched";
+}
+
 TEST(UpgradeClientApiTest, CallsBeforeInitAndBadIntervals) {
   std::vector<std::string> lines;
   ASSERT_EQ(ota_sdk_set_log_callback(

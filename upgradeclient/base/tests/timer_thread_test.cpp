@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +15,16 @@
 namespace upgrade_client {
 namespace {
 
+// The timer thread logs while the test does: the lines are guarded.
+struct Lines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
 void Collect(int, const char*, const char* text, void* user) {
-  static_cast<std::vector<std::string>*>(user)->push_back(text);
+  auto* lines = static_cast<Lines*>(user);
+  std::lock_guard<std::mutex> guard(lines->mutex);
+  lines->lines.push_back(text);
 }
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -38,12 +48,13 @@ class TimerThreadTest : public ::testing::Test {
     rodezi_tekl::comm_base::CDebug::destroy();
   }
   bool Logged(const std::string& text) {
-    for (const auto& line : lines_) {
+    std::lock_guard<std::mutex> guard(lines_.mutex);
+    for (const auto& line : lines_.lines) {
       if (line == text) return true;
     }
     return false;
   }
-  std::vector<std::string> lines_;
+  Lines lines_;
 };
 
 TEST_F(TimerThreadTest, PeriodicTimerFiresUntilStoppedAndAgainAfterRestart) {

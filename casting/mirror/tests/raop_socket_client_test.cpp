@@ -160,6 +160,21 @@ TEST_F(RaopClientTest, TheCallersRequestsGoOutAsWritten) {
   ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
 }
 
+TEST_F(RaopClientTest, TheDisplaySizeIsKeptOnlyAsNumbers) {
+  auto& store = defaults::UserDefaults::standard();
+  store.set("recorderWidth", int64_t{5});
+  store.set("recorderHeight", int64_t{6});
+  client_.getInfo();  // not connected: only the command is set
+  const auto info = defaults::Value(defaults::Value::Dict{
+      {"displays", defaults::Value::Array{defaults::Value(defaults::Value::Dict{
+                       {"width", 1280}, {"height", defaults::Value("tall")}})}}});
+  const std::string reply = box::ScriptedRtspPeer::ok({}, binaryPlist(info));
+  client_.takeApartForPacketFromData(std::vector<uint8_t>(reply.begin(), reply.end()));
+  EXPECT_EQ(store.integer("recorderWidth"), 1280);
+  EXPECT_FALSE(store.object("recorderHeight"));
+  EXPECT_EQ(client_.sendCommand(), "ANNOUNCE");  // the sequence goes on
+}
+
 TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
   auto reply = [](const std::string& transport) {
     const std::string text = "RTSP/1.0 200 OK\r\nTransport: " + transport + "\r\n\r\n";

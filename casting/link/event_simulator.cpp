@@ -67,6 +67,10 @@ bool zoomAllowed() {
   return allowed;
 }
 
+// A wheel value: the amount as the 32-bit number the event carries,
+// computed wide so that no amount overflows on the way.
+int32_t wheel(int64_t amount) { return static_cast<int32_t>(amount); }
+
 }  // namespace
 
 void NXEventSimulator::setSink(input::InputSink* sink) { gSink = sink; }
@@ -117,20 +121,18 @@ void NXEventSimulator::mouseClickAtPoint(NXPoint p, uint8_t mouseKey, bool keyDo
 }
 
 void NXEventSimulator::mouseScrollDownPixel(uint32_t n) {
-  scroll(0, 1, -static_cast<int32_t>(n), 0, Tap::session);
+  scroll(0, 1, wheel(-int64_t{n}), 0, Tap::session);
 }
-void NXEventSimulator::mouseScrollUpPixel(uint32_t n) {
-  scroll(0, 1, static_cast<int32_t>(n), 0, Tap::session);
-}
+void NXEventSimulator::mouseScrollUpPixel(uint32_t n) { scroll(0, 1, wheel(n), 0, Tap::session); }
 void NXEventSimulator::mouseScrollLeftPixel(uint32_t n) {
-  scroll(0, 2, 0, -static_cast<int32_t>(n), Tap::session);
+  scroll(0, 2, 0, wheel(-int64_t{n}), Tap::session);
 }
 void NXEventSimulator::mouseScrollRightPixel(uint32_t n) {
-  scroll(0, 2, 0, static_cast<int32_t>(n), Tap::session);
+  scroll(0, 2, 0, wheel(n), Tap::session);
 }
 void NXEventSimulator::mouseWheelScrollXPixel(int32_t x, int32_t y) {
-  if (y != 0) return scroll(1, 1, -3 * y, 0, Tap::hid);
-  if (x != 0) scroll(1, 2, 0, -3 * x, Tap::hid);
+  if (y != 0) return scroll(1, 1, wheel(-3 * int64_t{y}), 0, Tap::hid);
+  if (x != 0) scroll(1, 2, 0, wheel(-3 * int64_t{x}), Tap::hid);
 }
 
 void NXEventSimulator::controlKeyDown() { key(59, true); }
@@ -241,7 +243,8 @@ bool NXEventSimulator::keyboardWithKey(int32_t k, bool keyDown, bool) {
 
 uint32_t NXEventSimulator::scrollPixels(double v) {
   if (!(v == v)) return 0;
-  return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0));
+  // Capped where a 32-bit wheel value still holds it with either sign.
+  return static_cast<uint32_t>(std::min(std::fabs(v), 2147483647.0));
 }
 
 bool NXEventSimulator::isActivePPTOrKeynoteApp() {

@@ -17,7 +17,6 @@
 
 namespace casting {
 
-
 class MVInnerNewTolmPlayer;
 
 class MVInnerNewTolmPlayerDelegate {

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "casting/link/passth_tool.h"
+#include "casting/mirror/x11_screen_recorder.h"
+#include "casting/mirror/x11_window_source.h"
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/get_tv_device_ports.h"
 #include "casting/session/miv_log.h"
@@ -26,8 +28,11 @@ std::string describe(const defaults::Value& v) {
   return MVAnaPassthTool::getJsonStringWithBodyDict(v).value_or(v.text());
 }
 
+// The shared tool captures the X display of $DISPLAY unless told otherwise.
 NXMivoMirrorTool::RecorderFactory& sharedFactory() {
-  static NXMivoMirrorTool::RecorderFactory factory;
+  static NXMivoMirrorTool::RecorderFactory factory = [] {
+    return std::make_unique<NXScreenRecorderX11>();
+  };
   return factory;
 }
 
@@ -36,7 +41,10 @@ NXMivoMirrorTool::RecorderFactory& sharedFactory() {
 NXMivoMirrorTool& NXMivoMirrorTool::sharedMivoMirrorTool() {
   static std::once_flag once;
   static NXMivoMirrorTool* tool = nullptr;
-  std::call_once(once, [] { tool = new NXMivoMirrorTool(sharedFactory()); });
+  std::call_once(once, [] {
+    tool = new NXMivoMirrorTool(sharedFactory());
+    useX11Windows(*tool, std::make_shared<X11WindowServer>());
+  });
   return *tool;
 }
 

@@ -61,7 +61,9 @@ class NXMivoMirrorTool : public MVInnerNewTolmConnectionDelegate,
   static constexpr double kStopRequestTimeout = 15;
 
   static NXMivoMirrorTool& sharedMivoMirrorTool();
-  // The capture engine of the shared instance's sender; set before its first start.
+  // The capture engine of the shared instance's sender (the X display of
+  // $DISPLAY unless set); set before its first start. The shared instance
+  // lists that display's windows.
   static void setSharedRecorderFactory(RecorderFactory factory);
 
   // `queue` null is the main queue.

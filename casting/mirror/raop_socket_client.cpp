@@ -300,8 +300,9 @@ void RaopSocketClient::responseInfo(const std::vector<uint8_t>& reply) {
   const std::pair<const char*, const char*> keys[] = {{"width", "recorderWidth"},
                                                       {"height", "recorderHeight"}};
   for (const auto& [key, name] : keys) {
+    // Only a number is kept: a box's other values have no place in the defaults.
     const defaults::Value* v = first ? first->find(key) : nullptr;
-    if (v)
+    if (v && v->isNumber())
       store.set(name, *v);
     else
       store.remove(name);

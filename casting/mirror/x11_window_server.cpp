@@ -88,6 +88,21 @@ struct X11WindowServer::X {
     return name;
   }
 
+  // The window that carries a top-level window's properties: itself, or,
+  // under a window manager that frames its windows, the framed client.
+  xcb_window_t clientOf(xcb_window_t w, int depth = 2) const {
+    if (windowClass(w) || depth == 0) return w;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree) return w;
+    const xcb_window_t* children = xcb_query_tree_children(tree.p);
+    const int n = xcb_query_tree_children_length(tree.p);
+    for (int i = 0; i < n; ++i) {
+      const xcb_window_t client = clientOf(children[i], depth - 1);
+      if (windowClass(client)) return client;
+    }
+    return w;
+  }
+
   int64_t windowPid(xcb_window_t w) const {
     Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 11, "_NET_WM_PID"), nullptr));
@@ -189,11 +204,9 @@ std::vector<X11WindowEntry> X11WindowServer::allWindows() const {
   std::vector<X11WindowEntry> out;
   // The tree lists the bottom window first; the list runs front to back.
   for (int i = n - 1; i >= 0; --i) {
-    X11WindowEntry entry{children[i],
-                         {},
-                         x_->windowName(children[i]),
-                         x_->windowClass(children[i]),
-                         x_->windowPid(children[i])};
+    const xcb_window_t client = x_->clientOf(children[i]);
+    X11WindowEntry entry{
+        children[i], {}, x_->windowName(client), x_->windowClass(client), x_->windowPid(client)};
     if (const auto v = x_->viewable(children[i])) {
       entry.bounds = v->first;
     } else {

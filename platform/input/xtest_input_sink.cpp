@@ -2,6 +2,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -91,6 +93,13 @@ KeySym keySymOf(int code) {
   return it == map.end() ? NoSymbol : it->second;
 }
 
+// A screen coordinate from a remote peer's numbers: X takes 16 bits, and a
+// value that is no number at all lands at 0 rather than anywhere.
+int screenCoordinate(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
+}
+
 class XTestInputSink : public InputSink {
  public:
   explicit XTestInputSink(Display* display) : display_(display) {}
@@ -99,7 +108,7 @@ class XTestInputSink : public InputSink {
   void post(const InputEvent& e) override {
     switch (e.kind) {
       case InputEvent::Kind::mouse:
-        XTestFakeMotionEvent(display_, -1, static_cast<int>(e.x), static_cast<int>(e.y), 0);
+        XTestFakeMotionEvent(display_, -1, screenCoordinate(e.x), screenCoordinate(e.y), 0);
         if (e.type >= 1 && e.type <= 4) {
           const unsigned button = e.button == 1 ? 3 : 1;
           XTestFakeButtonEvent(display_, button, e.type == 1 || e.type == 3, 0);
@@ -109,8 +118,9 @@ class XTestInputSink : public InputSink {
         // X has wheel clicks, not pixels: one click per 10 pixels, at least one.
         auto clicks = [&](int32_t amount, unsigned up, unsigned down) {
           if (amount == 0) return;
-          const int32_t n = e.unit == 0 ? std::max(1, std::abs(amount) / 10) : std::abs(amount);
-          for (int32_t i = 0; i < n && i < 100; ++i) {
+          const int64_t size = std::abs(static_cast<int64_t>(amount));
+          const int64_t n = e.unit == 0 ? std::max<int64_t>(1, size / 10) : size;
+          for (int64_t i = 0; i < n && i < 100; ++i) {
             XTestFakeButtonEvent(display_, amount > 0 ? up : down, True, 0);
             XTestFakeButtonEvent(display_, amount > 0 ? up : down, False, 0);
           }

@@ -180,6 +180,11 @@ TEST_F(ControlSocketTest, KeysButtonsMotionAndWheelPassStraightOn) {
       {packet(9, 0.5f, 0.5f), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(at(1, {c.packet}), c.events) << c.packet[0];
+  // Pinch requests of the application: zoom out, then (0.3 s later) in.
+  socket_.scaleWithBool(true);
+  queue_.advance(dispatch::Millis(300));
+  socket_.scaleWithBool(false);
+  EXPECT_EQ(at(1, {}), (Lines{"key 69 down cmd", "key 69 up", "key 78 down cmd", "key 78 up"}));
 }
 
 TEST_F(ControlSocketTest, TheTouchLogKeepsEachPacketButNoTypedKeys) {

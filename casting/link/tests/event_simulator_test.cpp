@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/dispatch/queue.h"
 #include "platform/input/workspace.h"
 
@@ -153,6 +155,20 @@ TEST(ActiveApplicationTest, OnlyTheActiveApplicationsIdentifierCounts) {
   }
   input::Workspace::setSource(nullptr);
   EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
+}
+
+TEST_F(EventSimulatorTest, PeerAmountsFitTheirWheels) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(NXEventSimulator::scrollPixels(nan), 0u);
+  EXPECT_EQ(NXEventSimulator::scrollPixels(-12.9), 12u);
+  EXPECT_EQ(NXEventSimulator::scrollPixels(1e30), 2147483647u);
+  NXEventSimulator::mouseScrollUpPixel(NXEventSimulator::scrollPixels(1e30));
+  NXEventSimulator::mouseScrollDownPixel(NXEventSimulator::scrollPixels(-1e30));
+  NXEventSimulator::mouseWheelScrollXPixel(0, std::numeric_limits<int32_t>::min());
+  const Lines got = take();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "scroll px 2147483647");  // up stays up
+  EXPECT_EQ(got[1], "scroll px -2147483647");
 }
 
 }  // namespace

@@ -194,6 +194,41 @@ TEST_F(PlayerTest, AProgressTickAfterTheControlSocketDroppedStopsTheTimer) {
   EXPECT_EQ(box_.count("/tolm-playinfo"), 1u);
 }
 
+TEST_F(PlayerTest, EachMediaTypePlaysAndAStoppedPlayClosesThePlayer) {
+  link();
+  const struct {
+    uint64_t type;
+    const char* word;
+    bool progress;
+  } cases[] = {
+      {0, "video", true}, {1, "music", true}, {2, "image/url", false}, {3, "image", false}};
+  size_t plays = 0, infos = 0;
+  for (const auto& c : cases) {
+    MVTolmPlayerItem item;
+    item.mediaType = c.type;
+    if (c.type == 3)
+      item.mediaData = std::vector<uint8_t>{0xFF, 0xD8};
+    else
+      item.mediaURLString = "http://127.0.0.1/item";
+    player_.playWithItem(item);
+    ASSERT_TRUE(pump([&] { return box_.count("/tolm-play") == plays + 1; })) << c.type;
+    ++plays;
+    settle();
+    const auto play = box_.messagesTo("/tolm-play").back();
+    const auto body = defaults::parsePropertyList(play.body);
+    ASSERT_TRUE(body) << c.type;
+    EXPECT_EQ(body->find("media-type")->text(), c.word);
+    EXPECT_EQ(player_.hasProgressTimer(), c.progress) << c.type;
+    if (c.progress) ++infos;
+    EXPECT_EQ(box_.count("/tolm-playinfo"), infos) << c.type;
+  }
+  // "stopped" without "ended" is state 4, which closes the player too.
+  ASSERT_TRUE(box_.pushPlayEvent("stopped"));
+  ASSERT_TRUE(pump([&] { return !events_.states.empty(); }));
+  EXPECT_EQ(events_.states, std::vector<uint64_t>{4});
+  EXPECT_FALSE(player_.tolmPlayerConnection().isConnected());
+}
+
 TEST(PlayerAnswersTest, DataErrorAnswersAndMediaCodes) {
   const std::vector<std::tuple<int64_t, int64_t, std::string>> answers = {
       {-5006, -1, "unknown error"},

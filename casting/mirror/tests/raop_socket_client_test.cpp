@@ -140,6 +140,41 @@ TEST_F(RaopClientTest, BusyBoxes) {
   EXPECT_EQ(box_.requests.size(), 2u);
 }
 
+TEST_F(RaopClientTest, TheCallersRequestsGoOutAsWritten) {
+  box_.script = [](const std::string&) { return std::string(); };
+  connect();
+  client_.flush();
+  client_.tearDown();
+  ASSERT_TRUE(pump([&] { return box_.requests.size() == 3; }));
+  EXPECT_EQ(box_.requests[1],
+            "FLUSH rtsp://127.0.0.1//11634020164747084845 RTSP/1.0\r\nCSeq: 0\r\nSession: 1\r\n"
+            "RTP-Info: seq=25009;rtptime=1148010660\r\nClient-Instance: 56B29BB6CB904862\r\n"
+            "DACP-ID: 815107E2E65432A8\r\nActive-Remote: 6203958427\r\nContent-Length: 0\r\n"
+            "User-Agent: VelacordMirror/1.1\r\n\r\n");
+  EXPECT_EQ(box_.requests[2],
+            "TEARDOWN rtsp://127.0.0.1/41 RTSP/1.0\r\nCSeq: 0\r\nX-Apple-Device-ID: 0xa1b2c3\r\n"
+            "DACP-ID: 815107E2E65432A8\r\nActive-Remote: 6203958427\r\nContent-Length: 0\r\n"
+            "User-Agent: VelacordMirror/1.1\r\n\r\n");
+  EXPECT_EQ(client_.sendCommand(), "TEARDOWN");
+  client_.disconnectTheCurrentNetwork();
+  ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
+}
+
+TEST_F(RaopClientTest, TheDisplaySizeIsKeptOnlyAsNumbers) {
+  auto& store = defaults::UserDefaults::standard();
+  store.set("recorderWidth", int64_t{5});
+  store.set("recorderHeight", int64_t{6});
+  client_.getInfo();  // not connected: only the command is set
+  const auto info = defaults::Value(defaults::Value::Dict{
+      {"displays", defaults::Value::Array{defaults::Value(defaults::Value::Dict{
+                       {"width", 1280}, {"height", defaults::Value("tall")}})}}});
+  const std::string reply = box::ScriptedRtspPeer::ok({}, binaryPlist(info));
+  client_.takeApartForPacketFromData(std::vector<uint8_t>(reply.begin(), reply.end()));
+  EXPECT_EQ(store.integer("recorderWidth"), 1280);
+  EXPECT_FALSE(store.object("recorderHeight"));
+  EXPECT_EQ(client_.sendCommand(), "ANNOUNCE");  // the sequence goes on
+}
+
 TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
   auto reply = [](const std::string& transport) {
     const std::string text = "RTSP/1.0 200 OK\r\nTransport: " + transport + "\r\n\r\n";

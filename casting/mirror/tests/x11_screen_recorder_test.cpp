@@ -286,6 +286,25 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
   EXPECT_EQ(got.size(), (MVSize{640, 480}));
 }
 
+TEST_F(X11RecorderTest, ANewFrameRateReplacesTheCaptureTimer) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.recFps = 5;
+  recorder.startRecordOutputSize({320, 240}, 0);
+  std::this_thread::sleep_for(400ms);
+  const int64_t slow = recorder.captureFrameCounter();
+  recorder.setRecFps(50);
+  EXPECT_EQ(recorder.recFps, 50);
+  std::this_thread::sleep_for(400ms);
+  const int64_t fast = recorder.captureFrameCounter() - slow;
+  EXPECT_LE(slow, 3);
+  EXPECT_GT(fast, 3 * std::max<int64_t>(slow, 2));
+}
+
 TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());

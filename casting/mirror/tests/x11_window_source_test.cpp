@@ -31,6 +31,15 @@ TEST(X11WindowSourceTest, TheListHoldsTheScreenAndTheWindowsThatCanBeCaptured) {
   const xcb_window_t editor = makeWindow(c, 30, 40, "editor\0Editor\0", 14, true);
   const xcb_window_t hidden = makeWindow(c, 0, 0, "hidden\0Hidden\0", 14, false);
   const xcb_window_t anonymous = makeWindow(c, 200, 10, nullptr, 0, true);
+  // A frame as a window manager makes it, around a client with the class.
+  const xcb_window_t frame = makeWindow(c, 400, 300, nullptr, 0, true);
+  const xcb_window_t client = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, client, frame, 5, 20, 100, 60, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, 14,
+                      "viewer\0Viewer\0");
+  xcb_map_window(c, client);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
   dispatch::VirtualClock clock;
   dispatch::Queue queue("main", &clock);
@@ -38,16 +47,18 @@ TEST(X11WindowSourceTest, TheListHoldsTheScreenAndTheWindowsThatCanBeCaptured) {
   auto server = std::make_shared<X11WindowServer>(xvfb.display());
   useX11Windows(tool, server);
   const auto& list = tool.searchCanMirAllAppWindowInfo();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].find("windowSize")->text(), "640*480");
-  // Front to back: the window mapped last first.
-  EXPECT_EQ(list[1].find("windowID")->intValue(), int64_t{anonymous});
-  EXPECT_EQ(list[1].find("windowAppName")->text().rfind("((unknown)) (", 0), 0u);
-  EXPECT_EQ(list[2].find("windowID")->intValue(), int64_t{editor});
-  EXPECT_EQ(list[2].find("windowAppName")->text(), "Editor");
-  EXPECT_EQ(list[2].find("windowOriginPoint")->text(), "30,40");
-  EXPECT_EQ(list[2].find("windowSize")->text(), "120*90");
-  const defaults::Value* original = list[2].find("originalData");
+  // Front to back: the window mapped last first; a frame is named by its client.
+  EXPECT_EQ(list[1].find("windowID")->intValue(), int64_t{frame});
+  EXPECT_EQ(list[1].find("windowAppName")->text(), "Viewer");
+  EXPECT_EQ(list[2].find("windowID")->intValue(), int64_t{anonymous});
+  EXPECT_EQ(list[2].find("windowAppName")->text().rfind("((unknown)) (", 0), 0u);
+  EXPECT_EQ(list[3].find("windowID")->intValue(), int64_t{editor});
+  EXPECT_EQ(list[3].find("windowAppName")->text(), "Editor");
+  EXPECT_EQ(list[3].find("windowOriginPoint")->text(), "30,40");
+  EXPECT_EQ(list[3].find("windowSize")->text(), "120*90");
+  const defaults::Value* original = list[3].find("originalData");
   ASSERT_TRUE(original);
   EXPECT_EQ(original->find("kCGWindowNumber")->intValue(), int64_t{editor});
   EXPECT_EQ(original->find("kCGWindowBounds")->find("Width")->realValue(), 120);

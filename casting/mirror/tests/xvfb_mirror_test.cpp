@@ -50,7 +50,20 @@ bool paintPattern(const std::string& display) {
   return true;
 }
 
-using XvfbMirrorTest = testing::ReportingLinkFixture;
+class XvfbMirrorTest : public testing::ReportingLinkFixture {
+ protected:
+  // Links to the box and runs the stream up to the start of the capture.
+  void startMirror(MVInnerNewTolmConnection& link, MVInnerNewTolmMirror& mirror,
+                   testing::MirrorEvents& events) {
+    mirror.delegate = &events;
+    link.connectWithInnerTolmDeviceModel(device());
+    ASSERT_TRUE(pump([&] { return events.linked == 1; }));
+    mirror.startMirror();
+    ASSERT_TRUE(pump([&] { return mirror.tolmCastConnection().tolmVideoSocket().isConnect(); }));
+    settle();
+    queue_.advance(200ms);  // the capture starts
+  }
+};
 
 TEST_F(XvfbMirrorTest, TheBoxShowsTheScreensTestPattern) {
   input::testing::XvfbServer xvfb;
@@ -61,13 +74,7 @@ TEST_F(XvfbMirrorTest, TheBoxShowsTheScreensTestPattern) {
   auto recorder = std::make_unique<NXScreenRecorderX11>(xvfb.display());
   ASSERT_EQ(recorder->screenSize(), (MVSize{640, 480}));
   MVInnerNewTolmMirror mirror(&link, std::move(recorder));
-  mirror.delegate = &events;
-  link.connectWithInnerTolmDeviceModel(device());
-  ASSERT_TRUE(pump([&] { return events.linked == 1; }));
-  mirror.startMirror();
-  ASSERT_TRUE(pump([&] { return mirror.tolmCastConnection().tolmVideoSocket().isConnect(); }));
-  settle();
-  queue_.advance(200ms);  // the capture starts
+  startMirror(link, mirror, events);
   ASSERT_TRUE(mirror.screenRecorder().isRecording());
   ASSERT_TRUE(pump([&] {
     for (const auto& f : box_.media().videoFrames())
@@ -148,13 +155,7 @@ TEST_F(XvfbMirrorTest, AToneIntoRelayAudioReachesTheBoxAtOneKilohertz) {
   auto owned = std::make_unique<NXScreenRecorderX11>(xvfb.display());
   NXScreenRecorderX11* recorder = owned.get();
   MVInnerNewTolmMirror mirror(&link, std::move(owned));
-  mirror.delegate = &events;
-  link.connectWithInnerTolmDeviceModel(device());
-  ASSERT_TRUE(pump([&] { return events.linked == 1; }));
-  mirror.startMirror();
-  ASSERT_TRUE(pump([&] { return mirror.tolmCastConnection().tolmVideoSocket().isConnect(); }));
-  settle();
-  queue_.advance(200ms);  // the capture starts
+  startMirror(link, mirror, events);
   ASSERT_TRUE(recorder->isRecording());
   EXPECT_EQ(AOCOutputSwitcher::currentlySelectedOutputDeviceName(), "Relay Audio");
   ASSERT_TRUE(recorder->capturesSound());

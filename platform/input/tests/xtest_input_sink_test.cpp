@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/input/input_sink.h"
@@ -51,6 +52,16 @@ TEST(XTestInputSinkTest, MovesThePointerOfTheDisplay) {
   down.type = 2;
   sink->post(down);
   EXPECT_TRUE(pointer([](int, int, unsigned mask) { return (mask & Button1Mask) == 0; }));
+  // A peer's forged numbers: no number lands at 0, a huge one at the edge.
+  move.x = std::numeric_limits<double>::quiet_NaN();
+  move.y = 1e300;
+  sink->post(move);
+  EXPECT_TRUE(pointer([](int x, int y, unsigned) { return x == 0 && y == 479; }));
+  InputEvent scroll;
+  scroll.kind = InputEvent::Kind::scroll;
+  scroll.wheels = 1;
+  scroll.wheel1 = std::numeric_limits<int32_t>::min();
+  sink->post(scroll);  // at most 100 clicks, and no overflow on the way
   XCloseDisplay(d);
 }
 

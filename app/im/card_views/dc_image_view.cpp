@@ -144,6 +144,7 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
   if (!source.empty()) {
     double ratio = IDCAbilityNumColorParser::parseDouble(
         getStringAttrWithDiffkey("ratio", diff, "0", contents));
+    view->imageMeasure = ratio == 0 && !height && !cachedRatio;
     if (ratio == 0 && !height) ratio = cachedRatio.value_or(kDefaultRatio);
     const bool placeholder = getStringAttrWithDiffkey("loading", diff, "0", contents) == "1";
     bool loaded = false;
@@ -159,6 +160,7 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
     view->imageWidthPercent = widthPercent;
     view->imagePlaceholder = placeholder && !loaded;
     view->imageUrl = source;
+    view->imageAuth = getStringAttrWithDiffkey("auth", diff, "", contents);
     if (!isBackground) view->tint = tintColor;
   } else {
     const std::string local = getStringAttrWithDiffkey("local", diff, "", contents);

@@ -5,6 +5,7 @@
 // manager and routes to the page.
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,14 +27,32 @@ namespace {
 
 // The development host asks for a picture of the window once its page is
 // ready, then the engine ends.
+// Cards prepare after the page is ready; the picture waits for them (at most 5 s).
+bool cardsLoading(QWidget& page) {
+  for (auto* child : page.findChildren<QWidget*>()) {
+    if (auto* card = dynamic_cast<DynamicCard*>(child);
+        card && card->shown() == DynamicCard::Shown::loading) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
-    const bool saved = delivered && page.grab().save(file, "PNG");
-    if (!saved) {
-      std::fprintf(stderr, "App: could not write the window's picture to %s\n",
-                   file.toLocal8Bit().constData());
-    }
-    QCoreApplication::exit(saved ? 0 : 1);
+    auto* wait = new QTimer(&page);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
+      if (cardsLoading(page) && (*waited += 50) < 5000) return;
+      wait->stop();
+      const bool saved = delivered && page.grab().save(file, "PNG");
+      if (!saved) {
+        std::fprintf(stderr, "App: could not write the window's picture to %s\n",
+                     file.toLocal8Bit().constData());
+      }
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
+    wait->start(50);
   });
 }
 

@@ -87,6 +87,7 @@ SessionEvents::SessionEvents(HostApiService& api) : api_(api) {
   settingForEngines("VELACORD_CARD_FILE_URL", web_.baseUrl());
   settingForEngines("VELACORD_CARD_FILE_PRE_URL", web_.baseUrl());
   settingForEngines("VELACORD_CARD_WORK_SERVICE_URL", web_.baseUrl());
+  settingForEngines("VELACORD_IM_GATEWAY_URL", web_.baseUrl());
   install();
 }
 

@@ -77,6 +77,7 @@ CardFileStore::CardFileStore(LoopbackHttpServer& server) : server_(server) {
   server_.route(kDownloadPath, [this](auto ex) { download(ex); });
   server_.route(kPreviewPath, [this](auto ex) { preview(ex); });
   server_.route(kSearchPath, [this](auto ex) { search(ex); });
+  server_.route(kRobotMenuClickPath, [this](auto ex) { robotMenuClick(ex); });
 }
 
 void CardFileStore::upload(std::shared_ptr<HttpExchange> ex) {
@@ -143,6 +144,19 @@ void CardFileStore::search(std::shared_ptr<HttpExchange> ex) {
                                {"desc", type}});
   }
   ex->respondJson(200, answer(200, options));
+}
+
+// A click names its button by event key, group and robot; the robot's
+// answer reaches the chat as a message, so the click itself only succeeds.
+void CardFileStore::robotMenuClick(std::shared_ptr<HttpExchange> ex) {
+  const QJsonObject body =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ex->request().body)).object();
+  if (ex->request().method != "POST" || !body.value("event_key").isString() ||
+      !body.value("group_id").isDouble() || !body.value("robot_imid").isDouble()) {
+    ex->respondJson(400, answer(400));
+    return;
+  }
+  ex->respondJson(200, answer(200, QJsonObject{{"event_key", body.value("event_key")}}));
 }
 
 }  // namespace service

@@ -1,7 +1,7 @@
 #pragma once
 // The workflow service's card endpoints for the dev host and the tests: the
-// card file store (upload as a multipart form, download, preview address)
-// and the related search of cards. Files stay in memory, within limits.
+// card file store (upload as a multipart form, download, preview address),
+// the related search of cards and the click of a robot's quick button. Files stay in memory, within limits.
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -17,10 +17,12 @@ class CardFileStore {
   static constexpr char kDownloadPath[] = "/workflow/api/card/file/client/download";
   static constexpr char kPreviewPath[] = "/workflow/api/card/file/client/preview";
   static constexpr char kSearchPath[] = "/flow-engine/api/gc/card-search";
+  // The IM gateway's click of a robot's quick button.
+  static constexpr char kRobotMenuClickPath[] = "/gecs/group/robotMenuClick";
   static constexpr size_t kMaxFiles = 256;
   static constexpr size_t kMaxStoredBytes = 64 * 1024 * 1024;
 
-  // Serves the four paths on `server`, which outlives the store's use.
+  // Serves the five paths on `server`, which outlives the store's use.
   explicit CardFileStore(LoopbackHttpServer& server);
 
   struct StoredFile {
@@ -34,6 +36,7 @@ class CardFileStore {
   void download(std::shared_ptr<HttpExchange> ex);
   void preview(std::shared_ptr<HttpExchange> ex);
   void search(std::shared_ptr<HttpExchange> ex);
+  void robotMenuClick(std::shared_ptr<HttpExchange> ex);
 
   LoopbackHttpServer& server_;
   std::map<std::string, StoredFile> files_;

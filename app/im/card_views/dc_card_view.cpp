@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,8 @@
 #include <map>
 
 #include "app/im/card_views/dc_image_view.h"
+#include "app/im/card_views/dc_network_image.h"
+#include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/text_link_util.h"
 
 namespace {
@@ -402,7 +405,15 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   if (hovered && !n.hoverBackground.empty()) {
     p.fillRect(r, argb(IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground)));
   }
-  if (!n.imagePath.empty()) {
+  const QImage* network = n.imageUrl.empty() ? nullptr : DCNetworkImages::image(n.imageUrl);
+  if (network) {
+    drawFitted(p, *network, r, n.imageFit);
+    if (n.tint) {
+      p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      p.fillRect(r, argb(*n.tint));
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+  } else if (!n.imagePath.empty()) {
     const QImage& image = cachedImage(n.imagePath);
     if (n.tint && !image.isNull()) {
       // Tinted over the opaque pixels only.
@@ -521,7 +532,58 @@ void DCCardView::relayout() {
   laidWidth_ = width();
   placed_ = root_ ? layoutCardView(*root_, width()) : std::vector<DCPlacedView>{};
   publishRects();
+  fetchNetworkImages();
   update();
+}
+
+void DCCardView::fetchNetworkImages() {
+  for (const auto& v : placed_) {
+    const DCViewNode& n = *v.node;
+    if (n.imageUrl.empty() || DCNetworkImages::image(n.imageUrl) ||
+        DCNetworkImages::failed(n.imageUrl)) {
+      continue;
+    }
+    QPointer<DCCardView> self(this);
+    const std::string url = n.imageUrl;
+    DCNetworkImages::fetch(url, n.imageAuth, [self, url] {
+      if (self) self->networkImageArrived(url);
+    });
+  }
+}
+
+void DCCardView::networkImageArrived(const std::string& url) {
+  const QImage* image = DCNetworkImages::image(url);
+  if (image && !image->isNull() && root_) {
+    // The first picture fixes the ratio and ends the placeholder, for this
+    // card and (through the cache) the next card of the address.
+    const double ratio = static_cast<double>(image->width()) / image->height();
+    std::vector<DCViewNode*> stack{root_.get()};
+    bool measured = false, loaded = false;
+    while (!stack.empty()) {
+      DCViewNode* n = stack.back();
+      stack.pop_back();
+      if (n->imageUrl == url) {
+        if (n->imageMeasure) {
+          n->imageRatio = ratio;
+          n->imageMeasure = false;
+          measured = true;
+        }
+        if (n->imagePlaceholder) {
+          n->imagePlaceholder = false;
+          loaded = true;
+        }
+      }
+      for (const auto& c : n->children) {
+        if (c) stack.push_back(c.get());
+      }
+      if (n->background) stack.push_back(n->background.get());
+    }
+    auto& logic = DynamicEngineLogic::getInstance();
+    if (measured) logic.saveOrUpdateCache("ratio_" + url, nlohmann::ordered_json{{"ratio", ratio}});
+    if (loaded) logic.saveOrUpdateCache("loading_" + url, nlohmann::ordered_json{{"loading", true}});
+  }
+  relayout();
+  updateGeometry();
 }
 
 void DCCardView::publishRects() {

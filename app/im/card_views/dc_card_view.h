@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
@@ -55,6 +56,8 @@ class DCCardView : public QWidget {
   void ensureLayout();
   void updateHover(const QPointF& point);
   void publishRects();
+  void fetchNetworkImages();
+  void networkImageArrived(const std::string& url);
 
   DCViewPtr root_;
   std::vector<DCPlacedView> placed_;

@@ -1,12 +1,16 @@
 #include "app/im/card_views/dc_image_view.h"
 
+#include <QString>
 #include <cmath>
 
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
+#include "app/im/cards/text_link_util.h"
+#include "app/services/cookie_utils.h"
 #include "app/services/log_util.h"
 
 namespace {
@@ -47,6 +51,35 @@ std::optional<std::string> DCImageView::localImageFile(const std::optional<std::
     return std::nullopt;
   }
   return resDir.value_or("") + "/images/" + local;
+}
+
+QCoro::Task<std::optional<std::map<std::string, std::string>>> DCImageView::getHeaders(
+    std::string url, std::string auth) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  const std::string key = "headers_" + url;
+  if (auto cached = engineLogic.queryCacheContent(key); cached && cached->is_object()) {
+    std::map<std::string, std::string> heads;
+    for (const auto& [name, value] : cached->items()) {
+      if (value.is_string()) heads[name] = value.get<std::string>();
+    }
+    co_return heads;
+  }
+  std::map<std::string, std::string> heads;
+  try {
+    heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "getHeaders");
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("getHeaders: ") + e.what());
+    co_return std::nullopt;
+  }
+  nlohmann::ordered_json kept = nlohmann::ordered_json::object();
+  for (auto& [name, value] : heads) {
+    if (!auth.empty() && QString::fromStdString(name).compare("cookie", Qt::CaseInsensitive) == 0) {
+      value += ";" + DCUtils::buildCookieValue(auth);
+    }
+    kept[name] = value;
+  }
+  engineLogic.saveOrUpdateCache(key, kept);
+  co_return heads;
 }
 
 DCImageView::LayoutSize DCImageView::imageLayoutParams(std::optional<double> width,
@@ -111,6 +144,7 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
   if (!source.empty()) {
     double ratio = IDCAbilityNumColorParser::parseDouble(
         getStringAttrWithDiffkey("ratio", diff, "0", contents));
+    view->imageMeasure = ratio == 0 && !height && !cachedRatio;
     if (ratio == 0 && !height) ratio = cachedRatio.value_or(kDefaultRatio);
     const bool placeholder = getStringAttrWithDiffkey("loading", diff, "0", contents) == "1";
     bool loaded = false;
@@ -126,6 +160,7 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
     view->imageWidthPercent = widthPercent;
     view->imagePlaceholder = placeholder && !loaded;
     view->imageUrl = source;
+    view->imageAuth = getStringAttrWithDiffkey("auth", diff, "", contents);
     if (!isBackground) view->tint = tintColor;
   } else {
     const std::string local = getStringAttrWithDiffkey("local", diff, "", contents);

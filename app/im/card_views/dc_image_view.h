@@ -4,6 +4,8 @@
 // a file of a folder the host gave out; clipped to its corners, tinted,
 // with foreground images, a hover tip and its click and hover events. It is
 // also the background image of a flex box.
+#include <qcoro/qcorotask.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +33,12 @@ class DCImageView : public DCWidget {
   static LayoutSize imageLayoutParams(std::optional<double> width, std::optional<double> height,
                                       double ratio, int64_t widthPercent, bool placeholderShown,
                                       double maxWidth);
+  // The HTTP heads of a network image, from the engine's cache or the host
+  // (then cached under "headers_" + url); with `auth`, the host's cookie
+  // carries the card's authentication too. None when the host does not
+  // answer, and nothing is cached then.
+  static QCoro::Task<std::optional<std::map<std::string, std::string>>> getHeaders(
+      std::string url, std::string auth);
   // The resource image's file, or none when "local" is not a bare file name
   // (a name with a folder part could leave the resource folder).
   static std::optional<std::string> localImageFile(const std::optional<std::string>& resDir,

@@ -104,6 +104,9 @@ struct DCViewNode {
   double imageRatio = 0;
   int64_t imageWidthPercent = -1;
   bool imagePlaceholder = false;
+  // The ratio comes from the first picture (and is kept for the address).
+  bool imageMeasure = false;
+  std::string imageAuth;
 };
 
 using DCViewPtr = std::shared_ptr<DCViewNode>;

@@ -7,6 +7,7 @@
 
 #include "app/im/cards/card_json.h"
 #include "app/im/cards/dc_cloud_file_manager.h"
+#include "app/im/cards/dc_workflow_card_item.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/table_item.h"
 #include "app/services/log_util.h"
@@ -415,6 +416,8 @@ std::shared_ptr<MixDataItem> mixDataOfType(const std::string& type, const std::s
     item = std::make_shared<FilesItem>(key);
   else if (type == "timer")
     item = std::make_shared<TimerItem>(key);
+  else if (type == "workflow-card")
+    item = std::make_shared<DCWorkflowCardItem>(key);
   (void)fromXml;
   if (!item) return nullptr;
   item->rawText = raw;

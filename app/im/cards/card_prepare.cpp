@@ -2,6 +2,7 @@
 
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dc_report.h"
+#include "app/im/cards/dynamic_card_data_adapter.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/services/log_util.h"
@@ -35,7 +36,9 @@ RichTextTransform& richTextTransform() {
 }
 
 CardDataAdapter& cardDataAdapter() {
-  static CardDataAdapter adapter;
+  static CardDataAdapter adapter = [](json params, DynamicCardLogic& logic) {
+    return DynamicCardDataAdapter::buildAdapterData(std::move(params), logic);
+  };
   return adapter;
 }
 
@@ -85,7 +88,7 @@ QCoro::Task<DCPreparedCard> prepare(json params, DynamicCardLogic& logic) {
         if (!cardDataAdapter()) {
           throw CardBuildError("cards of this business type are not built on this client");
         }
-        params = cardDataAdapter()(std::move(params));
+        params = cardDataAdapter()(std::move(params), logic);
         DynamicFrameworkReportUtil::instance().reportDisabled = true;
       }
     }

@@ -30,7 +30,10 @@ RichTextTransform& richTextTransform();
 
 // The card map of a natively built card (business types other than the
 // chat-ceiling panel), made from the host's business data.
-using CardDataAdapter = std::function<nlohmann::ordered_json(nlohmann::ordered_json params)>;
+// Content objects it makes go to the card logic. The data adapter unless
+// replaced.
+using CardDataAdapter =
+    std::function<nlohmann::ordered_json(nlohmann::ordered_json params, DynamicCardLogic& logic)>;
 CardDataAdapter& cardDataAdapter();
 
 // Waits until the current user is known; the app asks the host, tests

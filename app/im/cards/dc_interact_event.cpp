@@ -28,26 +28,6 @@ constexpr int64_t kMiB = 1048576;
 
 std::string tagOf(const char* className) { return std::string(className) + "[DC_EVENT]"; }
 
-std::vector<std::string> splitViews(const std::string& views) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= views.size()) {
-    const size_t comma = views.find(',', start);
-    const size_t end = comma == std::string::npos ? views.size() : comma;
-    out.push_back(views.substr(start, end - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
-void addInput(std::vector<InteractField>& fields, DCWidget* widget) {
-  auto* provider = dynamic_cast<IDCAbilityUserInputProvider*>(widget);
-  if (!provider) return;
-  if (auto input = provider->getUserInput())
-    fields.insert(fields.end(), input->begin(), input->end());
-}
-
 // A limit attribute: not a number, or below 1, is the default.
 int64_t limitOf(const DCWidget& view, const char* name, int differKey,
                 const DCContentMap& contents) {
@@ -101,20 +81,9 @@ void DCInteractEvent::onEventChatInfo(const ChatInfo* chatInfo, int differKey,
     LogUtil::error(tag, "root view null");
     return;
   }
+  const std::string views = getStringAttrWithDiffkey("views", differKey, "", contents);
   std::vector<InteractField> fields;
-  for (const auto& viewId :
-       splitViews(getStringAttrWithDiffkey("views", differKey, "", contents))) {
-    if (viewId.empty()) continue;
-    auto found = root->findChildWidgetByViewId(viewId);
-    if (!found) {
-      // A drop-down of a label answers for its popover.
-      if (auto label = root->findDropDownItemByViewId(viewId)) addInput(fields, label.get());
-      continue;
-    }
-    if (auto* forward = dynamic_cast<DCWidgetForward*>(found.get())) {
-      addInput(fields, forward->target().get());
-    }
-  }
+  if (!views.empty()) fields = collectUserInput(*root, views);
   fields.insert(fields.end(), extraFields.begin(), extraFields.end());
   LogUtil::info(tag, "onEventChatInfo interactFields:" + std::to_string(fields.size()));
 
@@ -393,17 +362,21 @@ QCoro::Task<void> DCUploadEvent::onEventChatInfo(DCEventContext context) {
   for (size_t i = 0; i < prepared.size(); ++i) {
     run->shown.push_back(prepared[i]);
     publish(false);
-    const FileInfo& f = prepared[i];
-    engine::detach(DCCloudFileManager::dcUploadCloudFile(
-        f.name, f.size, f.type.value_or("OTHER"), token, f.localFilePath,
-        [run, publish, i](const DCFileTransferResult& result, const std::optional<std::string>&) {
-          FileInfo& shown = run->shown[i];
-          shown.id = result.fid;
-          shown.uploadStatus = result.status;
-          shown.localFilePath = result.localFilePath;
-          --run->pending;
-          publish(run->pending == 0);
-        }));
+    const FileInfo f = prepared[i];
+    // Started from the loop, so that every file is shown before any answer,
+    // also when an upload fails at once.
+    engine::post([f, token, run, publish, i] {
+      engine::detach(DCCloudFileManager::dcUploadCloudFile(
+          f.name, f.size, f.type.value_or("OTHER"), token, f.localFilePath,
+          [run, publish, i](const DCFileTransferResult& result, const std::optional<std::string>&) {
+            FileInfo& shown = run->shown[i];
+            shown.id = result.fid;
+            shown.uploadStatus = result.status;
+            shown.localFilePath = result.localFilePath;
+            --run->pending;
+            publish(run->pending == 0);
+          }));
+    });
   }
 }
 

@@ -518,7 +518,8 @@ void MultiDynamicCard::build() {
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // Cards fill the list's width (up to their own limit) from the top.
+  column->setAlignment(Qt::AlignTop);
   if (dcParamList_.size() == 1 || dcParamList_.size() == 2) {
     auto* first = new DynamicCard(dcParamList_[0], DynamicCardMode::multi, MultiDCSequence::card1,
                                   [this](const QSizeF& s) { onCard1SizeChanged(s); });
@@ -533,7 +534,7 @@ void MultiDynamicCard::build() {
       cards_.push_back(second);
       QWidget* framed = WrapWithBorder(true, second);
       framed->setMaximumWidth(static_cast<int>(card2MaxWidth_));
-      column->addWidget(framed, 0, Qt::AlignLeft);
+      column->addWidget(framed);
       showCount_ = 2;
     }
   } else {

@@ -24,7 +24,8 @@ bool DynamicCardEngine::supportedVersionStatic(const std::optional<std::string>&
 
 std::shared_ptr<DynamicCardEngine> DynamicCardEngine::buildEngine(
     const std::optional<std::string>& resDir, const std::string& msgXml,
-    const std::string& templateXml, const json& dynamicContent) {
+    const std::string& templateXml, const json& dynamicContent,
+    const std::optional<std::vector<DCContentPtr>>& contentsImpl) {
   initStaticStyleMap(resDir);
   initStaticThemesMap(resDir);
   MsgParser parser;
@@ -34,7 +35,7 @@ std::shared_ptr<DynamicCardEngine> DynamicCardEngine::buildEngine(
   engine->resDir = resDir;
   LogUtil::waring(kTag,
                   "buildEngine::init wholeContent=" + std::to_string(engine->wholeContent.size()));
-  engine->updateContent(dynamicContent);
+  engine->updateContent(dynamicContent, contentsImpl);
   LogUtil::waring(kTag, "buildEngine::after update personalContent wholeContent=" +
                             std::to_string(engine->wholeContent.size()));
   return engine;

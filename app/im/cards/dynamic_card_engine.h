@@ -26,10 +26,12 @@ class DynamicCardEngine : public MsgEngine {
       : MsgEngine(std::move(type), std::move(name), std::move(version)) {}
 
   // Builds the card of one message; throws CardBuildError, CardParseError,
-  // CardXmlError or CardContentError. `resDir` stays with this card.
+  // CardXmlError or CardContentError. `resDir` stays with this card;
+  // `contentsImpl` are the content objects of a natively built card.
   static std::shared_ptr<DynamicCardEngine> buildEngine(
       const std::optional<std::string>& resDir, const std::string& msgXml,
-      const std::string& templateXml, const nlohmann::ordered_json& dynamicContent);
+      const std::string& templateXml, const nlohmann::ordered_json& dynamicContent,
+      const std::optional<std::vector<DCContentPtr>>& contentsImpl = std::nullopt);
   static std::shared_ptr<DynamicCardEngine> findEngineFromTemplate(
       const std::string& templateXml, const std::string& engineName,
       const std::string& engineVersion);

@@ -128,7 +128,8 @@ QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(js
     throw CardBuildError("card map lacks its message, template or dynamic content");
   }
   resDir = resPath;
-  auto built = DynamicCardEngine::buildEngine(resPath, *msg, *templateXml, *dynamicContent);
+  auto built =
+      DynamicCardEngine::buildEngine(resPath, *msg, *templateXml, *dynamicContent, contentsImpl);
 
   // Only a streamed answer the server has finished may keep its thinking
   // section closed.

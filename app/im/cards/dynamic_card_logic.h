@@ -12,11 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/msg_engine.h"
 
 class DynamicCardEngine;
+class DCContent;
 class DCWidget;
 class QWidget;
 struct ChatInfo;
@@ -63,6 +65,8 @@ class DynamicCardLogic {
   double baseFontSize = 14;
   bool isRichTextMsg = false;
   std::optional<double> cardMaxWidth;
+  // Content objects of a natively built card, made by the data adapter.
+  std::optional<std::vector<std::shared_ptr<DCContent>>> contentsImpl;
   // The view the card was last shown in (set by the card view).
   QWidget* buildContext = nullptr;
   // The link or image last pressed with the secondary mouse button.

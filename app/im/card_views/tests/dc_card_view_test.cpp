@@ -1,17 +1,21 @@
 #include "app/im/card_views/dc_card_view.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QImage>
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace {
 
@@ -241,6 +245,59 @@ TEST(CallbackIntentActionTest, InvokeHandsTheIntentAndTheAction) {
   action.invoke(CopyIntent{"selected"});
   EXPECT_EQ(got, "selected");
   EXPECT_EQ(seen, &action);
+}
+
+TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  QImage red(40, 40, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  int served = 0;
+  server.route("/a.png", [&](auto ex) {
+    ++served;
+    ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+  });
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  const std::string url = server.baseUrl() + "/a.png";
+  auto node = std::make_shared<DCViewNode>();
+  node->kind = "image";
+  node->key = "net";
+  node->imageUrl = url;
+  node->imageFit = "cover";
+  node->imageRatio = 2;
+  node->imageWidthPercent = 100;
+  node->imageMeasure = true;
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  root->children.push_back(node);
+  DCCardView net;
+  net.resize(200, 200);
+  net.setRoot(root);
+  EXPECT_EQ(net.placedViews().back().rect.height(), 100);  // 200 wide at 2:1 until measured
+  QDeadlineTimer deadline(5000);
+  while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  clock.flush();
+  ASSERT_TRUE(DCNetworkImages::image(url));
+  // Laid out again at the picture's own 1:1.
+  EXPECT_EQ(net.placedViews().back().rect.height(), 200);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryCacheContent("ratio_" + url),
+            (json{{"ratio", 1.0}}));
+  const QImage shot = net.grab().toImage();
+  EXPECT_TRUE(near(shot.pixel(100, 50), 0xFFFF0000));
+  // A second view of the address downloads nothing.
+  DCCardView again;
+  again.resize(200, 200);
+  again.setRoot(root);
+  again.placedViews();
+  EXPECT_EQ(served, 1);
 }
 
 }  // namespace

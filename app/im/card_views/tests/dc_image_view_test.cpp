@@ -119,4 +119,30 @@ TEST_F(DCImageViewTest, ModesCornersTintAndFlexShare) {
   EXPECT_EQ(build(R"(<imageview id="i" local="a.png"/>)", true)->flexShare, 0);
 }
 
+TEST_F(DCImageViewTest, HeadsCarryTheCardsAuthenticationInTheCookie) {
+  host.answerHostEvent(
+      "event_get_http_head",
+      Value(channels::EncodableMap{{Value(std::string("Cookie")), Value(std::string("sid=1"))},
+                                   {Value(std::string("X-Log")), Value(std::string("7"))}}));
+  auto heads = engine::toFuture(DCImageView::getHeaders("https://img.example/a.png", "tok"));
+  clock.flush();
+  const auto got = heads.get();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->at("Cookie"), "sid=1;VCENGINE_AUTH=tok;Secure=true;HttpOnly=true");
+  EXPECT_EQ(got->at("X-Log"), "7");
+  // The next image of that address asks the host no more.
+  auto again = engine::toFuture(DCImageView::getHeaders("https://img.example/a.png", "tok"));
+  clock.flush();
+  EXPECT_EQ(again.get(), got);
+  EXPECT_EQ(host.sentMessages("event_get_http_head").size(), 1u);
+
+  // Without a cookie from the host no authentication is added.
+  host.answerHostEvent(
+      "event_get_http_head",
+      Value(channels::EncodableMap{{Value(std::string("X-Log")), Value(std::string("7"))}}));
+  auto plain = engine::toFuture(DCImageView::getHeaders("https://img.example/b.png", "tok"));
+  clock.flush();
+  EXPECT_EQ(plain.get(), (std::map<std::string, std::string>{{"X-Log", "7"}}));
+}
+
 }  // namespace

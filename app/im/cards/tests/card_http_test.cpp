@@ -2,6 +2,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/http.h"
 #include "app/services/tests/http_fixture.h"
+#include "platform/service/card_file_store.h"
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST_F(CardHttpTest, PostForALocalEventCarriesTheHostHeadsAndNeedsAnObject) {
   auto list = start(logic.sendHttpPost(server.baseUrl() + "/list", json::object()));
   ASSERT_TRUE(settle(list));
   EXPECT_THROW(list.get(), CardContentError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardHttpTest, RobotMenuClickOfAQuickButtonOnTheScriptedService) {
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  service::CardFileStore store(server);
+  const std::string url = server.baseUrl() + service::CardFileStore::kRobotMenuClickPath;
+  auto ok = start(logic.sendHttpPost(
+      url, json{{"event_key", "k1"}, {"group_id", 777}, {"chat_type", 2}, {"robot_imid", 41}}));
+  ASSERT_TRUE(settle(ok));
+  EXPECT_EQ(ok.get(), (json{{"code", 200}, {"data", json{{"event_key", "k1"}}}}));
+  auto bad = start(logic.sendHttpPost(url, json{{"group_id", 777}}));
+  ASSERT_TRUE(settle(bad));
+  EXPECT_ANY_THROW(bad.get());
 }
 
 }  // namespace

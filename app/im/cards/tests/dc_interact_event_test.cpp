@@ -1,11 +1,14 @@
 #include "app/im/cards/dc_interact_event.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_input_widget.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/card_prepare.h"
+#include "app/im/cards/card_xml_parsers.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -242,6 +245,126 @@ TEST_F(DCInteractEventTest, PageRouteParametersTakeTheRectangle) {
   EXPECT_EQ(
       DCJssdkEvent::processParams(json{{"key", "MessageFilterSortPage"}}, method, std::nullopt),
       (json{{"key", "MessageFilterSortPage"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file input for the upload event: its limits and nothing else.
+class TestFilesInput : public DCInputWidget {
+ public:
+  explicit TestFilesInput(CardXmlElement xml) : DCInputWidget(std::move(xml)) {
+    for (const char* name : {"accept_type", "limit_size", "limit_count"}) putAttr(*xml_, name);
+  }
+  std::string getWidgetType() const override { return "test_files"; }
+  DCViewPtr generateView(const LayoutParams&, const DCMargins&, const ViewBuildArgs&) override {
+    return std::make_shared<DCViewNode>();
+  }
+  std::shared_ptr<DCWidget> copy() const override { return std::make_shared<TestFilesInput>(xml_); }
+  bool isRemoveInputDraft(int, const DCContentMap&) const override { return false; }
+  std::optional<std::vector<InteractField>> getUserInput() override { return std::nullopt; }
+};
+
+class DCUploadEventTest : public DCInteractEventTest {
+ protected:
+  DCUploadEventTest() {
+    WidgetParser::registerKind("test_files", [](CardXmlElement e, const WidgetParseContext&) {
+      return std::make_shared<TestFilesInput>(std::move(e));
+    });
+    EventParser::registerKind("upload",
+                              [](const CardXmlNode&) { return std::make_shared<DCUploadEvent>(); });
+    subscription = Api2FrontImpl::getEventBus().on<FileCompleteEvent>(
+        [this](const FileCompleteEvent& e) { events.push_back(e); });
+  }
+  // Runs the upload with the picked files and the two limits.
+  void upload(const json& picked, const std::string& size, const std::string& count) {
+    host.answerHostEvent("dc_action", [picked](const Front2NAMessage& m) {
+      const json request = json::parse(*m.params);
+      if (request["action"] == "open_file_selector") {
+        return Value(json{{"selected_files", picked}}.dump());
+      }
+      return Value();
+    });
+    json map = cardMap("mk-u", "upload_");
+    std::string tmpl = map["template"];
+    tmpl.replace(tmpl.find("c=\"0\""), 5, "c=\"" + size + "\"");
+    tmpl.replace(tmpl.find("c=\"-3\""), 6, "c=\"" + count + "\"");
+    map["template"] = tmpl;
+    logic = DynamicCardLogic{};
+    auto built = engine::toFuture(logic.buildEngine(map));
+    settle();
+    card = built.get();
+    DCEventContext context;
+    context.contents = &card->wholeContent;
+    context.chatInfo = logic.chatInfo.get();
+    context.logic = &logic;
+    card->getEvent("ev_up")->onEvent(context);
+    settle();
+  }
+  std::string file(const std::string& name, qint64 size) {
+    const QString path = dir.filePath(QString::fromStdString(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.resize(size);
+    return path.toStdString();
+  }
+  std::vector<std::string> toastTexts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast")) {
+      out.push_back(json::parse(*m.params)["message"].get<std::string>());
+    }
+    return out;
+  }
+
+  DynamicCardLogic logic;
+  std::shared_ptr<DynamicCardEngine> card;
+  std::vector<FileCompleteEvent> events;
+  EventBus::Subscription subscription;
+};
+
+TEST_F(DCUploadEventTest, CountLimitKeepsTheFirstFiftyForBadLimits) {
+  json picked = json::array();
+  for (int i = 0; i < 60; ++i)
+    picked.push_back(json{{"path", "file:///nowhere/f" + std::to_string(i) + ".PDF"}});
+  upload(picked, "abc", "-3");
+  EXPECT_EQ(toastTexts(),
+            std::vector<std::string>{"最多可上传50个文件，超出部分将无法上传，请确保文件选择正确"});
+  // The picked event ran before any upload.
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev_picked@1"});
+  ASSERT_FALSE(events.empty());
+  // Fifty shown as they start, then one event per (failed) answer; only the last is complete.
+  size_t starts = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (i < 50) {
+      EXPECT_FALSE(events[i].completed);
+      EXPECT_EQ(events[i].files.size(), i + 1);
+      ++starts;
+    }
+  }
+  EXPECT_EQ(starts, 50u);
+  ASSERT_EQ(events.size(), 100u);
+  EXPECT_TRUE(events.back().completed);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.completed; }), 1);
+  EXPECT_EQ(events.back().files[0].type, "OTHER");
+  EXPECT_EQ(events.back().files[0].name, "f0.PDF");
+  EXPECT_EQ(events.back().files[0].localFilePath, "/nowhere/f0.PDF");
+  EXPECT_EQ(events.back().files[0].uploadStatus, DCFileTransferStatus::failed);
+}
+
+TEST_F(DCUploadEventTest, SizeLimitIsInclusive) {
+  const std::string a = file("a.pdf", 512 * 1024), b = file("b.pdf", 512 * 1024);
+  upload(json::array({json{{"path", a}}, json{{"path", b}, {"name", "second.pdf"}}}), "1", "5");
+  EXPECT_TRUE(toastTexts().empty());
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1].files[1].name, "second.pdf");
+  EXPECT_EQ(events[1].files[1].type, "PDF");
+
+  events.clear();
+  const std::string c = file("c.pdf", 512 * 1024 + 1);
+  upload(json::array({json{{"path", a}}, json{{"path", c}}}), "1", "5");
+  EXPECT_EQ(toastTexts(), std::vector<std::string>{"文件上传不能超过1M"});
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

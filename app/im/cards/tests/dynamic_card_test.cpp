@@ -41,11 +41,12 @@ class DynamicCardTest : public CardTest {
     RecordingEvent::runs().clear();
     DCReportCounters::instance() = {};
     cardUserReady() = []() -> QCoro::Task<void> { co_return; };
-    cardDataAdapter() = nullptr;
+    savedAdapter = cardDataAdapter();
     richTextTransform() = nullptr;
     host.answerHostEvent("dc_cache", Value());
   }
   ~DynamicCardTest() override {
+    cardDataAdapter() = savedAdapter;
     cardUserReady() = [] { return UserManager::initRealCurrentUser(); };
     DynamicCardLogic::flowGenerateFactory() = nullptr;
   }
@@ -85,6 +86,7 @@ class DynamicCardTest : public CardTest {
   }
 
   QApplication& app = widgetsApp();
+  CardDataAdapter savedAdapter;
 };
 
 TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
@@ -309,7 +311,7 @@ TEST_F(DynamicCardTest, PrepareReportsWhereItFailedAndRaisesAgain) {
 
 TEST_F(DynamicCardTest, OnlyNativelyBuiltCardsGoThroughTheAdapter) {
   int adapted = 0;
-  cardDataAdapter() = [&](json params) {
+  cardDataAdapter() = [&](json params, DynamicCardLogic&) {
     ++adapted;
     return params;
   };

@@ -1,0 +1,107 @@
+#include "app/im/card_views/dc_network_image.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/im/card_views/dc_image_view.h"
+#include "app/services/log_util.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+struct Entry {
+  QImage image;
+  bool done = false;
+  bool failed = false;
+  std::vector<std::function<void()>> waiting;
+};
+
+std::map<std::string, Entry>& entries() {
+  static std::map<std::string, Entry> all;
+  return all;
+}
+
+QNetworkAccessManager& network() {
+  static QNetworkAccessManager* manager = new QNetworkAccessManager;
+  return *manager;
+}
+
+void finish(const std::string& url, QImage image) {
+  auto found = entries().find(url);
+  if (found == entries().end()) return;
+  Entry& entry = found->second;
+  entry.done = true;
+  entry.failed = image.isNull();
+  entry.image = std::move(image);
+  auto waiting = std::move(entry.waiting);
+  for (auto& done : waiting) {
+    if (done) done();
+  }
+}
+
+QCoro::Task<void> download(std::string url, std::string auth) {
+  const auto heads = co_await DCImageView::getHeaders(url, auth);
+  QNetworkRequest request(QUrl(QString::fromStdString(url)));
+  if (heads) {
+    for (const auto& [name, value] : *heads) {
+      request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+  }
+  QNetworkReply* reply = network().get(request);
+  auto body = std::make_shared<QByteArray>();
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
+    body->append(reply->readAll());
+    // A picture past the bound is not a card image.
+    if (body->size() > DCNetworkImages::kMaxImageBytes) reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, url] {
+    body->append(reply->readAll());
+    const bool ok =
+        reply->error() == QNetworkReply::NoError && body->size() <= DCNetworkImages::kMaxImageBytes;
+    reply->deleteLater();
+    QImage image;
+    if (ok) image.loadFromData(*body);
+    if (image.isNull()) LogUtil::waring("DCNetworkImages", "no picture from " + url);
+    engine::post([url, image] { finish(url, image); });
+  });
+}
+
+}  // namespace
+
+const QImage* DCNetworkImages::image(const std::string& url) {
+  auto found = entries().find(url);
+  if (found == entries().end() || !found->second.done || found->second.failed) return nullptr;
+  return &found->second.image;
+}
+
+bool DCNetworkImages::failed(const std::string& url) {
+  auto found = entries().find(url);
+  return found != entries().end() && found->second.failed;
+}
+
+void DCNetworkImages::fetch(const std::string& url, const std::string& auth,
+                            std::function<void()> done) {
+  auto found = entries().find(url);
+  if (found != entries().end()) {
+    if (!found->second.done) found->second.waiting.push_back(std::move(done));
+    return;
+  }
+  if (entries().size() >= kMaxCached) {
+    for (auto it = entries().begin(); it != entries().end(); ++it) {
+      if (it->second.done) {
+        entries().erase(it);
+        break;
+      }
+    }
+  }
+  entries()[url].waiting.push_back(std::move(done));
+  engine::detach(download(url, auth));
+}
+
+void DCNetworkImages::clear() { entries().clear(); }

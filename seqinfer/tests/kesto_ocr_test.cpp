@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/rpc_graph.h"
@@ -51,7 +52,7 @@ std::vector<uint8_t> ocr_api_model(const OcrModelSpec& s) {
   return w.build();
 }
 
-void* load(const OcrModelSpec& s) {
+void* load_ocr_model(const OcrModelSpec& s) {
   register_stand_in_decoders();
   const auto bytes = ocr_api_model(s);
   void* model = nullptr;
@@ -61,26 +62,21 @@ void* load(const OcrModelSpec& s) {
 }
 
 // A model with its limits set and one instance; both released at the end.
-struct Ocr {
+struct Ocr : KestoInstance {
   explicit Ocr(int32_t max_beam, int32_t max_step = 3, const OcrModelSpec& s = {}) {
-    model = load(s);
+    register_stand_in_decoders();
+    load(ocr_api_model(s));
     if (s.decoder) {
       EXPECT_EQ(kesto_ocr_set_max_beam_size(model, max_beam), KESTO_SUCCESS);
       EXPECT_EQ(kesto_ocr_set_max_step(model, max_step), KESTO_SUCCESS);
     }
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Ocr() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    create();
   }
   RpcGraph& graph() const { return *static_cast<RpcGraph*>(handle); }
   std::vector<float> state(int k) const {
     const auto& t = *graph()._decoder->_states[k];
     return std::vector<float>(t.data<const float>(), t.data<const float>() + t.size());
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 // Clear, encode, then steps: the first from empty references, the second
@@ -148,7 +144,7 @@ TEST(KestoOcrTest, HandwritingFlowRearrangesHistories) {
 
 TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   ReportCapture log;
-  void* model = load({});
+  void* model = load_ocr_model({});
   ASSERT_EQ(kesto_ocr_set_max_beam_size(model, 4), KESTO_SUCCESS);
   const size_t reports = log.reports().size();
   EXPECT_EQ(kesto_ocr_set_max_beam_size(model, 6), KESTO_FAILURE);
@@ -160,7 +156,7 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   kesto_destroy(handle);
   kesto_unload_model(model);
   // Without a beam limit no instance can be made.
-  model = load({});
+  model = load_ocr_model({});
   handle = nullptr;
   EXPECT_EQ(kesto_create(model, &handle), KESTO_FAILURE);
   EXPECT_EQ(handle, nullptr);
@@ -170,10 +166,10 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
 }
 
 TEST(KestoOcrTest, RefusedSettings) {
-  void* ocr_model = load({});
+  void* ocr_model = load_ocr_model({});
   OcrModelSpec plain_spec;
   plain_spec.decoder = false;
-  void* plain = load(plain_spec);
+  void* plain = load_ocr_model(plain_spec);
   void* plain_handle = nullptr;
   ASSERT_EQ(kesto_create(plain, &plain_handle), KESTO_SUCCESS);
   const struct {

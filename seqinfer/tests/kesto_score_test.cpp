@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 
 namespace seqinfer_test {
@@ -33,16 +34,11 @@ std::vector<uint8_t> generic_model() {
   return w.build();
 }
 
-struct Instance {
+struct Instance : KestoInstance {
   Instance() {
     const auto bytes = generic_model();
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Instance() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    load(bytes);
+    create();
   }
   KestoStatus infer(const std::vector<float>& x, int32_t rows, int32_t pos = 4,
                     const char* name = "x") {
@@ -51,8 +47,6 @@ struct Instance {
     const int32_t types[] = {0}, ranks[] = {2}, dims[] = {rows, 3};
     return kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims);
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 TEST(KestoScoreTest, InferAndReadOutputs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 
@@ -43,16 +44,11 @@ std::vector<uint8_t> sum_model(const StateSpec& s) {
   return w.build();
 }
 
-struct Sums {
+struct Sums : KestoInstance {
   explicit Sums(const StateSpec& s = {}) {
     const auto bytes = sum_model(s);
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Sums() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    load(bytes);
+    create();
   }
   Graph& graph() const { return *static_cast<Graph*>(handle); }
   std::vector<float> chunk(const std::vector<float>& x, int32_t pos) {
@@ -62,8 +58,6 @@ struct Sums {
               KESTO_SUCCESS);
     return y;
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 std::vector<float> concat(std::vector<std::vector<float>> parts) {

@@ -19,7 +19,7 @@ namespace {
 using namespace zur_eredi;
 using zur_eredi::mobile::RpcGraph;
 
-struct OcrModelSpec {
+struct OcrModelOptions {
   bool decoder = true;  // without one the model is of graph type 0
   bool two_inputs = false;
   int input_rank = 2;
@@ -27,7 +27,7 @@ struct OcrModelSpec {
 };
 
 // x [T, 2] -> scale 2 -> e -> ocr_decoder -> scores
-std::vector<uint8_t> ocr_api_model(const OcrModelSpec& s) {
+std::vector<uint8_t> ocr_api_model(const OcrModelOptions& s) {
   ModelWriter w;
   for (int i = 0; i < 6; ++i) w.add_empty_buffer();
   const int x = w.add_tensor(
@@ -52,7 +52,7 @@ std::vector<uint8_t> ocr_api_model(const OcrModelSpec& s) {
   return w.build();
 }
 
-void* load_ocr_model(const OcrModelSpec& s) {
+void* load_ocr_model(const OcrModelOptions& s) {
   register_stand_in_decoders();
   const auto bytes = ocr_api_model(s);
   void* model = nullptr;
@@ -63,7 +63,7 @@ void* load_ocr_model(const OcrModelSpec& s) {
 
 // A model with its limits set and one instance; both released at the end.
 struct Ocr : KestoInstance {
-  explicit Ocr(int32_t max_beam, int32_t max_step = 3, const OcrModelSpec& s = {}) {
+  explicit Ocr(int32_t max_beam, int32_t max_step = 3, const OcrModelOptions& s = {}) {
     register_stand_in_decoders();
     load(ocr_api_model(s));
     if (s.decoder) {
@@ -167,9 +167,9 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
 
 TEST(KestoOcrTest, RefusedSettings) {
   void* ocr_model = load_ocr_model({});
-  OcrModelSpec plain_spec;
-  plain_spec.decoder = false;
-  void* plain = load_ocr_model(plain_spec);
+  OcrModelOptions plain_opts;
+  plain_opts.decoder = false;
+  void* plain = load_ocr_model(plain_opts);
   void* plain_handle = nullptr;
   ASSERT_EQ(kesto_create(plain, &plain_handle), KESTO_SUCCESS);
   const struct {
@@ -209,13 +209,13 @@ TEST(KestoOcrTest, RefusedSettings) {
 
 TEST(KestoOcrTest, RefusedEncodes) {
   Ocr ocr(3);
-  OcrModelSpec two;
+  OcrModelOptions two;
   two.two_inputs = true;
   Ocr two_inputs(3, 3, two);
-  OcrModelSpec rank3;
+  OcrModelOptions rank3;
   rank3.input_rank = 3;
   Ocr rank_three(3, 3, rank3);
-  OcrModelSpec shaped;
+  OcrModelOptions shaped;
   shaped.reshaped_output = true;
   Ocr v2(3, 3, shaped);
   float x[4] = {1, 2, 3, 4}, out[8];
@@ -273,9 +273,9 @@ TEST(KestoOcrTest, RefusedEncodes) {
 
 TEST(KestoOcrTest, RefusedDecodes) {
   Ocr ocr(3);
-  OcrModelSpec plain_spec;
-  plain_spec.decoder = false;
-  Ocr plain(3, 3, plain_spec);
+  OcrModelOptions plain_opts;
+  plain_opts.decoder = false;
+  Ocr plain(3, 3, plain_opts);
   float x[2] = {1, 2}, out[9], split[3];
   ASSERT_EQ(kesto_ocr_encode(ocr.handle, x, 1, 2, out), KESTO_SUCCESS);
   void* in[3] = {};

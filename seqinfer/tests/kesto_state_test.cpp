@@ -20,13 +20,13 @@ using mobile::Graph;
 using mobile::KestoDataType;
 using mobile::Shape;
 
-struct StateSpec {
+struct StateOptions {
   bool doa_input = false;
   std::vector<int32_t> output_dims = {1, 1};
 };
 
 // x [T, 1] -> cusum -> c -> cusum -> y
-std::vector<uint8_t> sum_model(const StateSpec& s) {
+std::vector<uint8_t> sum_model(const StateOptions& s) {
   ModelWriter w;
   for (int i = 0; i < 4; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, 1}, 1, 0);
@@ -45,7 +45,7 @@ std::vector<uint8_t> sum_model(const StateSpec& s) {
 }
 
 struct Sums : KestoInstance {
-  explicit Sums(const StateSpec& s = {}) {
+  explicit Sums(const StateOptions& s = {}) {
     const auto bytes = sum_model(s);
     load(bytes);
     create();
@@ -225,10 +225,10 @@ TEST(KestoStateTest, RefusedSyllableBlocks) {
 
 TEST(KestoStateTest, SingleInputFunctions) {
   Sums s;
-  StateSpec doa;
+  StateOptions doa;
   doa.doa_input = true;
   Sums two(doa);
-  StateSpec unpacked;
+  StateOptions unpacked;
   unpacked.output_dims = {8, 0};
   Sums packed(unpacked);
   std::vector<float> x = {1, 2}, y(2);

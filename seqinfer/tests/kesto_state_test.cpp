@@ -257,6 +257,9 @@ TEST(KestoStateTest, SingleInputFunctions) {
        "doa info not set"},
       {"output dim not packed", [&] { return kesto_get_output_dim_simple(packed.handle, &dim); },
        "output dim not packed in model, you can get output dim after inference"},
+      // A failed run is reported to the log, not printed.
+      {"no frames", [&] { return kesto_inference_simple(s.handle, x.data(), 0, 1, y.data()); },
+       "inference\n"},
       {"no dim out", [&] { return kesto_get_input_dim_simple(s.handle, nullptr); },
        "invalid input_dim"},
   };

@@ -18,7 +18,7 @@ namespace {
 using namespace zur_eredi;
 
 // x [4, 3] -> scale 2 -> m (inner) -> (m + 1) * 0.5 -> y
-std::vector<uint8_t> generic_model() {
+std::vector<uint8_t> generic_model(std::vector<int32_t> future = {4, 5, 6}) {
   ModelWriter w;
   for (int i = 0; i < 3; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {4, 3}, 1, 0);
@@ -28,15 +28,15 @@ std::vector<uint8_t> generic_model() {
   w.add_operator("half", "scale", {m}, {y}, 0,
                  {AttrSpec::Float("scalar", 0.5f), AttrSpec::Float("scalar_add", 1.0f)});
   w.add_model_attribute(AttrSpec::Ints("rely_history", {1, 2, 3}));
-  w.add_model_attribute(AttrSpec::Ints("rely_future", {4, 5, 6}));
+  w.add_model_attribute(AttrSpec::Ints("rely_future", std::move(future)));
   w.set_inputs({x});
   w.set_outputs({y});
   return w.build();
 }
 
 struct Instance : KestoInstance {
-  Instance() {
-    const auto bytes = generic_model();
+  explicit Instance(std::vector<int32_t> future = {4, 5, 6}) {
+    const auto bytes = generic_model(std::move(future));
     load(bytes);
     create();
   }
@@ -132,6 +132,13 @@ TEST(KestoScoreTest, ContextsAndReliance) {
   ASSERT_EQ(kesto_get_input_reliance(in.handle, 4, h, f), KESTO_SUCCESS);
   EXPECT_EQ(std::vector<int32_t>(h, h + 4), (std::vector<int32_t>(4, 0)));
   EXPECT_EQ(std::vector<int32_t>(f, f + 4), (std::vector<int32_t>(4, 0)));
+  // Lists of different lengths: 1 without a report, nothing written.
+  Instance uneven({4, 5});
+  ReportCapture log;
+  h[0] = 9;
+  EXPECT_EQ(kesto_get_input_reliance(uneven.handle, 3, h, f), KESTO_FAILURE);
+  EXPECT_TRUE(log.reports().empty());
+  EXPECT_EQ(h[0], 9);
   int32_t seed_batch = 0;
   ASSERT_EQ(kesto_get_rnn_batch(in.handle, &seed_batch), KESTO_SUCCESS);
   EXPECT_EQ(seed_batch, 1);

@@ -165,6 +165,19 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   kesto_unload_model(model);
 }
 
+TEST(KestoOcrTest, OnlyTheFirstInstanceRearrangesWeights) {
+  Ocr first(3);
+  const int before = ocr_stand_in_optimizations();
+  void* second = nullptr;
+  ASSERT_EQ(kesto_create(first.model, &second), KESTO_SUCCESS);
+  EXPECT_EQ(ocr_stand_in_optimizations(), before);
+  EXPECT_NE(static_cast<RpcGraph*>(second)->_decoder.get(), first.graph()._decoder.get());
+  kesto_destroy(second);
+  // A fresh model's first instance does rearrange them.
+  Ocr other(3);
+  EXPECT_EQ(ocr_stand_in_optimizations(), before + 1);
+}
+
 TEST(KestoOcrTest, RefusedSettings) {
   void* ocr_model = load_ocr_model({});
   OcrModelOptions plain_opts;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/im/cards/card_app_sources.h"
+#include "app/im/cards/dynamic_card.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -60,6 +61,14 @@ int main(int argc, char** argv) {
 
   DesktopSovikRouter::setPageBuilder("DesktopDropDownPanel", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(DesktopDropDownPanel::fromArguments(a).createState());
+  });
+
+  DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
+    return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
+  });
+  DesktopSovikRouter::setPageBuilder("DynamicCard", [](const nlohmann::ordered_json& a) {
+    const auto map = a.is_object() && a.contains("map") ? a["map"] : nlohmann::ordered_json();
+    return std::unique_ptr<QWidget>(new DynamicCard(map));
   });
 
   std::unique_ptr<MyHomePage> home;

@@ -8,15 +8,6 @@
 #include "platform/defaults/user_defaults.h"
 
 namespace casting {
-namespace {
-
-// The leading numeric part of a version text; 0 when there is none.
-double versionNumber(const MVInnerTolmServiceModel& model) {
-  const std::string text = model.version.value_or("");
-  return std::strtod(text.c_str(), nullptr);
-}
-
-}  // namespace
 
 std::pair<int64_t, int64_t> MVTolmCastConnection::setupReplyStream(const defaults::Value& reply) {
   const defaults::Value* streams = reply.find("streams");
@@ -59,25 +50,19 @@ void MVTolmCastConnection::connect() { connectWithInnerTolmDeviceModel(deviceMod
 
 void MVTolmCastConnection::connectWithInnerTolmDeviceModel(
     std::shared_ptr<MVInnerTolmDeviceModel> device) {
-  if (!device) return reportError(-2100, "deviceModel is nil!");
-  if (!device->apkModel && !device->sdkModel) return reportError(-2100, "tolm service is nil!");
-  startConnectDate_ = std::chrono::steady_clock::now();
-  deviceModel = device;
-  if (device->apkModel) {
-    if (isConnected()) disConnect();
-    cancelTeardownTimer();
-    positive_.sessionId = sessionId;
-    positive_.uuid = uuId;
-    positive_.screenCode = screenCode;
-    positive_.connectToServerWithIp(device->ipAddress.value_or(""), device->apkModel->tolmport);
-    return;
+  if (device && (device->apkModel || device->sdkModel)) {
+    startConnectDate_ = std::chrono::steady_clock::now();
+    deviceModel = device;
   }
-  if (versionNumber(*device->sdkModel) < 3.0) {
-    reportError(-2101, "TV device is lower, please update!");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - startConnectDate_).count();
-    REVorUreva::shareInstance().reportConnWithSn("1", formatText("%.3f", seconds), "0", "2101");
-  }
+  const MediaConnectCheck check = checkMediaDevice(device, startConnectDate_);
+  if (check.error) return reportError(check.error->code, check.error->errorInfo);
+  if (!check.connectable) return;
+  if (isConnected()) disConnect();
+  cancelTeardownTimer();
+  positive_.sessionId = sessionId;
+  positive_.uuid = uuId;
+  positive_.screenCode = screenCode;
+  positive_.connectToServerWithIp(device->ipAddress.value_or(""), device->apkModel->tolmport);
 }
 
 bool MVTolmCastConnection::isConnected() const { return positive_.isConnect(); }
@@ -90,23 +75,7 @@ void MVTolmCastConnection::tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket&,
 void MVTolmCastConnection::tolmPositiveSocketPlayerInfoReply(MVTolmPositiveSocket&,
                                                              const defaults::Value& reply) {
   if (!reply.isNull()) playerInfo_ = reply;
-  struct Version {
-    const char* key;
-    Text MVInnerTolmServiceModel::*text;
-    int64_t MVTolmBaseSocket::*value;
-  };
-  static const Version versions[] = {
-      {"atv", &MVInnerTolmServiceModel::atv, &MVTolmBaseSocket::atvInt},
-      {"etv", &MVInnerTolmServiceModel::etv, &MVTolmBaseSocket::etvInt},
-      {"htv", &MVInnerTolmServiceModel::htv, &MVTolmBaseSocket::htvInt}};
-  for (const auto& v : versions) {
-    const defaults::Value* found = reply.find(v.key);
-    const int64_t value = found ? found->intValue() : 0;
-    if (value == 0) continue;
-    if (deviceModel && deviceModel->apkModel)
-      (*deviceModel->apkModel).*v.text = formatText("%lld", static_cast<long long>(value));
-    positive_.*v.value = value;
-  }
+  applyPlayerVersions(reply, deviceModel.get(), {&positive_});
   positive_.tolmSetup();
 }
 

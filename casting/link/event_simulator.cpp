@@ -1,9 +1,12 @@
 #include "casting/link/event_simulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
 #include "platform/dispatch/queue.h"
+#include "platform/input/workspace.h"
 
 namespace casting {
 namespace {
@@ -234,6 +237,20 @@ bool NXEventSimulator::keyboardWithKey(int32_t k, bool keyDown, bool) {
   if (vk < 0) return false;
   key(vk, keyDown, Tap::hid, 0);
   return true;
+}
+
+uint32_t NXEventSimulator::scrollPixels(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0));
+}
+
+bool NXEventSimulator::isActivePPTOrKeynoteApp() {
+  return input::Workspace::isActiveAny({"com.apple.iWork.Keynote", "com.microsoft.Powerpoint"});
+}
+
+bool NXEventSimulator::isMicOfficeSoftWare() {
+  return input::Workspace::isActiveAny(
+      {"com.microsoft.Excel", "com.microsoft.Powerpoint", "com.microsoft.Word"});
 }
 
 }  // namespace casting

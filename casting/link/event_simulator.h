@@ -80,8 +80,17 @@ class NXEventSimulator {
 
   // False for a key it does not know (and for a Caps Lock release).
   static bool keyboardWithKey(int32_t key, bool keyDown, bool repeat);
+  // A scroll amount from a peer in whole pixels (truncated magnitude); NaN
+  // (a forged packet) scrolls nothing, and huge values are capped.
+  static uint32_t scrollPixels(double v);
+
   // The virtual key code of a touch-channel key code, or -1.
   static int virtualKeyOf(int32_t key);
+
+  // Whether the active application is a presentation program, or one of the
+  // office programs (the workspace's running applications).
+  static bool isActivePPTOrKeynoteApp();
+  static bool isMicOfficeSoftWare();
 };
 
 }  // namespace casting

@@ -1,7 +1,10 @@
 #include "casting/link/positive_socket.h"
 
+#include <cstdlib>
+
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
+#include "casting/session/usage_reporter.h"
 
 namespace casting {
 
@@ -35,8 +38,8 @@ std::string MVTolmPositiveSocket::mediaTypeWord(uint64_t mediaType) {
   }
 }
 
-void MVTolmPositiveSocket::request(const std::string& requestLine,
-                                   const std::optional<V>& body, int64_t tag) {
+void MVTolmPositiveSocket::request(const std::string& requestLine, const std::optional<V>& body,
+                                   int64_t tag) {
   std::string head = requestLine + getHeadBasicKeyValue();
   Bytes payload;
   if (body) {
@@ -49,7 +52,8 @@ void MVTolmPositiveSocket::request(const std::string& requestLine,
   data.insert(data.end(), payload.begin(), payload.end());
   MIV_INFO(formatText("%s tag:%lld", requestLine.substr(0, requestLine.size() - 2).c_str(),
                       static_cast<long long>(tag)));
-  addSingleDataMayEncryptHandleToQueueSend(MVWriteSingleData::writeSingleData(std::move(data), tag));
+  addSingleDataMayEncryptHandleToQueueSend(
+      MVWriteSingleData::writeSingleData(std::move(data), tag));
 }
 
 void MVTolmPositiveSocket::ensureSid() {
@@ -60,8 +64,7 @@ void MVTolmPositiveSocket::tolmPlayerInfo() {
   request("GET /tolm-player-info HTTP/1.1\r\n", std::nullopt, kTagPlayerInfo);
 }
 
-void MVTolmPositiveSocket::tolmPlays(const std::vector<MVTolmPlayerItem>& items,
-                                     uint64_t type) {
+void MVTolmPositiveSocket::tolmPlays(const std::vector<MVTolmPlayerItem>& items, uint64_t type) {
   mediaType = type;
   V list = V::newArray();
   for (auto& item : items) {
@@ -71,7 +74,8 @@ void MVTolmPositiveSocket::tolmPlays(const std::vector<MVTolmPlayerItem>& items,
     if (type == 3) {
       if (item.mediaData && !item.mediaData->empty()) d.set("data", *item.mediaData);
       d.set("type", item.mediaFormatType == 1 ? "png" : "jpeg");
-      d.set("asset-key", NXCastFoundationTool::stringToMD5WithData(item.mediaData.value_or(Bytes{})));
+      d.set("asset-key",
+            NXCastFoundationTool::stringToMD5WithData(item.mediaData.value_or(Bytes{})));
     } else if (item.mediaURLString) {
       d.set("content-location", *item.mediaURLString);
     }
@@ -218,6 +222,41 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
       break;
   }
   return true;
+}
+
+MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device,
+                                   std::chrono::steady_clock::time_point started) {
+  if (!device) return {connectionError(-2100, "deviceModel is nil!"), false};
+  if (!device->apkModel && !device->sdkModel)
+    return {connectionError(-2100, "tolm service is nil!"), false};
+  if (device->apkModel) return {std::nullopt, true};
+  const std::string version = device->sdkModel->version.value_or("");
+  if (std::strtod(version.c_str(), nullptr) >= 3.0) return {};
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  REVorUreva::shareInstance().reportConnWithSn("1", formatText("%.3f", seconds), "0", "2101");
+  return {connectionError(-2101, "TV device is lower, please update!"), false};
+}
+
+void applyPlayerVersions(const defaults::Value& reply, MVInnerTolmDeviceModel* device,
+                         std::initializer_list<MVTolmBaseSocket*> sockets) {
+  struct Version {
+    const char* key;
+    Text MVInnerTolmServiceModel::*text;
+    int64_t MVTolmBaseSocket::*value;
+  };
+  static const Version versions[] = {
+      {"atv", &MVInnerTolmServiceModel::atv, &MVTolmBaseSocket::atvInt},
+      {"etv", &MVInnerTolmServiceModel::etv, &MVTolmBaseSocket::etvInt},
+      {"htv", &MVInnerTolmServiceModel::htv, &MVTolmBaseSocket::htvInt}};
+  for (const auto& v : versions) {
+    const defaults::Value* found = reply.find(v.key);
+    const int64_t value = found ? found->intValue() : 0;
+    if (value == 0) continue;
+    if (device && device->apkModel)
+      (*device->apkModel).*v.text = formatText("%lld", static_cast<long long>(value));
+    for (MVTolmBaseSocket* socket : sockets) socket->*v.value = value;
+  }
 }
 
 }  // namespace casting

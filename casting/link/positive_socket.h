@@ -4,12 +4,18 @@
 // seek, volume and player properties, and the SETUP and TEARDOWN of a
 // mirror's video (stream type 97) and audio (96) streams. Bodies are XML
 // property lists; replies are matched to requests by their tag.
+#include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "casting/link/link_error.h"
+#include "casting/link/passth_tool.h"
 #include "casting/link/tolm_base_socket.h"
+#include "casting/session/receiver_records.h"
 
 namespace casting {
 
@@ -29,12 +35,20 @@ inline constexpr int64_t kTagSetupAudio = 351;
 inline constexpr int64_t kTagTeardownVideo = 352;
 inline constexpr int64_t kTagTeardownAudio = 353;
 
-// One media item of a play request.
+// One media item of a play request, with what the player hands the box
+// beside it over the passthrough channel.
 struct MVTolmPlayerItem {
-  int64_t startPosition = 0;
+  uint64_t mediaType = 0;  // 0/4 video, 1/5 audio, 2 image address, 3 image bytes
   std::optional<std::string> mediaURLString;
+  int64_t startPosition = 0;
   std::optional<std::vector<uint8_t>> mediaData;
   uint64_t mediaFormatType = 0;  // 1 for PNG
+  std::optional<defaults::Value> headerInfo;
+  std::optional<MVPlayerAesModel> aesModel;
+  int64_t loopMode = 0;
+  std::optional<std::string> mediaId;
+  int32_t mediaAssetType = 0;
+  std::optional<std::string> mediaName, mediaDirector, mediaActor;
 };
 
 struct MVTolmProgressInfo {
@@ -46,6 +60,21 @@ struct MVTolmProgressInfo {
 };
 
 class MVTolmPositiveSocket;
+
+// The checks before a media connection (cast or player) to a device: an
+// error to report (-2100 without a device or service record, -2101 for an
+// older SDK-only device, which is also reported as a failed connection), and
+// whether to go on (the device has an app-service record).
+struct MediaConnectCheck {
+  std::optional<LinkError> error;
+  bool connectable = false;
+};
+MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device,
+                                   std::chrono::steady_clock::time_point started);
+// The player information's non-zero "atv", "etv" and "htv", written into the
+// app-service record (as text) and into each socket.
+void applyPlayerVersions(const defaults::Value& reply, MVInnerTolmDeviceModel* device,
+                         std::initializer_list<MVTolmBaseSocket*> sockets);
 
 class MVTolmPositiveSocketConnectionDelegate : public MVTolmBaseSocketConnectionDelegate {
  public:

@@ -17,12 +17,6 @@ float floatAt(const std::vector<uint8_t>& b, size_t at) {
   return f;
 }
 
-// A scroll amount from the peer; NaN (a forged packet) scrolls nothing.
-uint32_t amount(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<uint32_t>(std::min(std::fabs(v), 4294967295.0));
-}
-
 }  // namespace
 
 NXReverseCtrlSocket::NXReverseCtrlSocket(dispatch::Queue* cutQueue, dispatch::Queue* mainQueue)
@@ -156,17 +150,17 @@ void NXReverseCtrlSocket::scrollBy(NXPoint d) {
   if (std::fabs(d.x) <= std::fabs(d.y)) {
     if (d.y > 0) {
       MIV_INFO(formatText("reverse control perform:向下滚动,cy:%f", d.y));
-      NXEventSimulator::mouseScrollUpPixel(amount(d.y));
+      NXEventSimulator::mouseScrollUpPixel(NXEventSimulator::scrollPixels(d.y));
     } else if (d.y < 0) {
       MIV_INFO(formatText("reverse control perform:向上滚动,cy:%f", d.y));
-      NXEventSimulator::mouseScrollDownPixel(amount(d.y));
+      NXEventSimulator::mouseScrollDownPixel(NXEventSimulator::scrollPixels(d.y));
     }
   } else if (d.x < 0) {
     MIV_INFO(formatText("reverse control perform:向左滚动 cx:%f", d.x));
-    NXEventSimulator::mouseScrollLeftPixel(amount(d.x));
+    NXEventSimulator::mouseScrollLeftPixel(NXEventSimulator::scrollPixels(d.x));
   } else {
     MIV_INFO(formatText("reverse control perform:向右滚动 cx:%f", d.x));
-    NXEventSimulator::mouseScrollRightPixel(amount(d.x));
+    NXEventSimulator::mouseScrollRightPixel(NXEventSimulator::scrollPixels(d.x));
   }
 }
 

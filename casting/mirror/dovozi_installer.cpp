@@ -9,6 +9,7 @@
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/session/miv_log.h"
+#include "platform/dispatch/queue.h"
 
 namespace casting {
 namespace {
@@ -71,8 +72,34 @@ bool DOVoziInstaller::doRemove() {
              "removed from this computer.Please contact support for assistance");
 }
 
-}  // namespace casting
-
-namespace casting {
 bool DOVoziInstaller::needsInstall() { return !DisplayXFBInterface::isInstalled(); }
+
+InstallerDesktop& InstallerDesktop::current() {
+  static InstallerDesktop desktop;
+  return desktop;
+}
+
+int64_t DOVoziInstaller::modalAlert(const std::string& message, const std::string& information,
+                                    InstallerDesktop::AlertStyle style,
+                                    const std::optional<std::string>& button0,
+                                    const std::optional<std::string>& button1) {
+  const auto& show = InstallerDesktop::current().showModalAlert;
+  if (!show) return 0;
+  InstallerDesktop::Alert alert{message, information, style, {}};
+  for (const auto& title : {button0, button1})
+    if (title) alert.buttons.push_back(*title);
+  return show(alert);
+}
+
+void DOVoziInstaller::doQuitAndRestart() {
+  const auto& desktop = InstallerDesktop::current();
+  const std::string script = formatText("tell application \"Finder\" to %s", "restart");
+  std::optional<std::string> error = "no script interpreter";
+  if (desktop.runScript) error = desktop.runScript(script);
+  if (error) MIV_ERROR(*error);
+  dispatch::mainQueue().async([] {
+    if (const auto& terminate = InstallerDesktop::current().terminateApplication) terminate();
+  });
+}
+
 }  // namespace casting

@@ -4,9 +4,31 @@
 // right. An installation counts as done only when "Relay Audio" is an output
 // afterwards; the script's output goes to files in a folder of the settings
 // that only this user can write.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace casting {
+
+// The desktop services the installer's dialogs use, set by the embedding
+// application (tests script them); each absent one does nothing.
+struct InstallerDesktop {
+  enum class AlertStyle { warning = 0, informational = 1, critical = 2 };
+  struct Alert {
+    std::string message, information;
+    AlertStyle style = AlertStyle::warning;
+    std::vector<std::string> buttons;  // in order; absent titles add none
+  };
+  // Shows the alert modally; the system's response.
+  std::function<int64_t(const Alert&)> showModalAlert;
+  // Runs an AppleScript-style text; the error's description when it fails.
+  std::function<std::optional<std::string>(const std::string& script)> runScript;
+  std::function<void()> terminateApplication;
+
+  static InstallerDesktop& current();
+};
 
 class DOVoziInstaller {
  public:
@@ -20,6 +42,14 @@ class DOVoziInstaller {
   static bool doRemove();
   // True while the virtual-display driver is not there.
   static bool needsInstall();
+  // The response of a modal alert; 0 (cancelled) when none can be shown.
+  static int64_t modalAlert(const std::string& message, const std::string& information,
+                            InstallerDesktop::AlertStyle style,
+                            const std::optional<std::string>& button0,
+                            const std::optional<std::string>& button1);
+  // Asks the Finder to restart the computer, then ends the application on
+  // the main queue's next turn.
+  static void doQuitAndRestart();
 };
 
 }  // namespace casting

@@ -1,5 +1,6 @@
 #include "casting/mirror/inner_new_tolm_mirror.h"
 
+#include "casting/mirror/display_modes.h"
 #include "casting/mirror/key_frames_encry_tool.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/cast_foundation_tool.h"
@@ -251,6 +252,10 @@ void MVInnerNewTolmMirror::restoreOutputDevice() {
   originalOutputDeviceName().clear();
 }
 
+void MVInnerNewTolmMirror::changeDisplayMode() { display_modes::changeDisplayMode(); }
+void MVInnerNewTolmMirror::changeDisplayModeTmp() { display_modes::changeDisplayModeTmp(); }
+void MVInnerNewTolmMirror::restoreDisplayMode() { display_modes::restoreDisplayMode(); }
+
 void MVInnerNewTolmMirror::appWillTerminateNotification() {
   if (mirrored_) restoreOutputDevice();
 }
@@ -291,6 +296,7 @@ void MVInnerNewTolmMirror::tolmCastConnectionDisConnectToDevice(
 void MVInnerNewTolmMirror::mirrorEnd() {
   if (mirrored_.exchange(false) && delegate)
     delegate->innerNewTolmMirrorDisMirrorToDevice(*this, device());
+  restoreDisplayMode();
   restoreOutputDevice();
   invalidateTimers();
 }

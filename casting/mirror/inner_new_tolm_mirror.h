@@ -71,6 +71,10 @@ class MVInnerNewTolmMirror : private MVTolmCastConnectionDelegate,
   void setMirrorScreenId(int64_t id);
   void appWillTerminateNotification();
   void restoreOutputDevice();
+  // The display-mode operations (display_modes.h); mirrorEnd restores.
+  void changeDisplayMode();
+  void changeDisplayModeTmp();
+  void restoreDisplayMode();
 
   MVTolmCastConnection& tolmCastConnection() { return cast_; }
   NXScreenRecorder& screenRecorder() { return *recorder_; }

@@ -6,6 +6,7 @@ OutputDeviceBackend* gBackend = nullptr;
 }
 
 void AOCOutputSwitcher::setBackend(OutputDeviceBackend* backend) { gBackend = backend; }
+OutputDeviceBackend* AOCOutputSwitcher::backend() { return gBackend; }
 
 bool AOCOutputSwitcher::isOutputDevice(uint32_t id) {
   const auto has = gBackend ? gBackend->hasOutputStreams(id) : std::nullopt;

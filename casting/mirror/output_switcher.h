@@ -5,6 +5,7 @@
 // records under the sink's name), a scripted one in tests; without one there
 // are no devices and nothing changes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ class OutputDeviceBackend {
   // The output volume (0 to 1) and mute state; null when not readable.
   virtual std::optional<float> volumeScalar(uint32_t id) { return std::nullopt; }
   virtual std::optional<bool> isMuted(uint32_t id) { return std::nullopt; }
+  // The handle the sound input opens for the first capture device named
+  // `name` (on PulseAudio, its source name); null when there is none.
+  virtual std::optional<std::string> captureSourceName(const std::string& name) {
+    return std::nullopt;
+  }
+
+  // Change listeners of a device's volume scalar and mute state, called on
+  // the backend's own thread. Statuses: 0 success, else the backend's code.
+  enum class Property { volumeScalar, mute };
+  using ListenerId = uint64_t;
+  static constexpr int32_t kUnsupported = 0x756e6f70;  // 'unop'
+  virtual int32_t addPropertyListener(uint32_t device, Property property,
+                                      std::function<void()> listener, ListenerId& id) {
+    return kUnsupported;
+  }
+  // Once it returns, the listener is not called again.
+  virtual int32_t removePropertyListener(ListenerId id) { return kUnsupported; }
 };
 
 class AOCOutputSwitcher {
@@ -33,6 +51,7 @@ class AOCOutputSwitcher {
 
   // Not owned; null for none.
   static void setBackend(OutputDeviceBackend* backend);
+  static OutputDeviceBackend* backend();
 
   static std::vector<uint32_t> availableOutputDeviceIDs();
   static std::vector<std::string> outputDeviceNames();

@@ -1,7 +1,9 @@
 #include "casting/mirror/privileged_script_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +155,50 @@ bool PrivilegedScriptRunner::wait() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+bool PrivilegedScriptRunner::readLine(std::string& out, int fd, int32_t timeoutSeconds) {
+  using namespace std::chrono;
+  out.clear();
+  const int queue = epoll_create1(EPOLL_CLOEXEC);
+  if (queue < 0) return false;
+  // Edge-triggered: each readiness is reported once, as a cleared event is.
+  epoll_event watch{};
+  watch.events = EPOLLIN | EPOLLET;
+  watch.data.fd = fd;
+  if (epoll_ctl(queue, EPOLL_CTL_ADD, fd, &watch) != 0) {
+    close(queue);
+    return false;
+  }
+  const auto start = duration_cast<seconds>(steady_clock::now().time_since_epoch());
+  const auto deadline = steady_clock::time_point(start + seconds(timeoutSeconds) + seconds(1));
+  bool done = false;
+  while (!done) {
+    const auto now = steady_clock::now();
+    if (now > deadline) break;
+    const auto wait = duration_cast<milliseconds>(deadline + milliseconds(500) - now).count();
+    epoll_event ready{};
+    if (epoll_wait(queue, &ready, 1, static_cast<int>(wait)) <= 0) break;
+    // Byte by byte up to the terminator; only bytes already there are read,
+    // so the wait resumes when the writer pauses.
+    while (true) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
+      char ch = 0;
+      if (read(fd, &ch, 1) != 1) break;
+      if (ch == '\n' || ch == '\0') {
+        done = true;
+        break;
+      }
+      if (out.size() >= kMaxLine) {
+        close(queue);
+        return false;
+      }
+      out.push_back(ch);
+    }
+  }
+  close(queue);
+  return done;
 }
 
 }  // namespace casting

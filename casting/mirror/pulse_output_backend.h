@@ -5,6 +5,8 @@
 // records as it does on the platform the casting code was made for.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "casting/mirror/output_switcher.h"
 
@@ -24,11 +26,21 @@ class PulseOutputBackend : public OutputDeviceBackend {
   std::vector<std::string> captureDeviceNames() override;
   std::optional<float> volumeScalar(uint32_t id) override;
   std::optional<bool> isMuted(uint32_t id) override;
+  std::optional<std::string> captureSourceName(const std::string& deviceName) override;
+  // A sink's change event (volume or mute) calls the listeners of both.
+  int32_t addPropertyListener(uint32_t device, Property property, std::function<void()> listener,
+                              ListenerId& id) override;
+  int32_t removePropertyListener(ListenerId id) override;
 
  private:
   struct Impl;
-  explicit PulseOutputBackend(std::unique_ptr<Impl> impl);
+  struct Watcher;
+  // Every capture device: its name, then its source name on the server.
+  std::vector<std::pair<std::string, std::string>> captureSources();
+  PulseOutputBackend(std::unique_ptr<Impl> impl, std::string server);
   std::unique_ptr<Impl> impl_;
+  std::string server_;
+  std::unique_ptr<Watcher> watcher_;
 };
 
 }  // namespace casting

@@ -32,7 +32,7 @@ struct NXScreenRecorderSound::Encoder {
 };
 
 NXScreenRecorderSound::NXScreenRecorderSound(NXScreenRecorder& recorder) : recorder_(recorder) {}
-NXScreenRecorderSound::~NXScreenRecorderSound() = default;
+NXScreenRecorderSound::~NXScreenRecorderSound() { systemVolumeRemoveListener_mv(); }
 
 int NXScreenRecorderSound::initAudioEncoder() {
   auto encoder = std::make_unique<Encoder>();
@@ -116,6 +116,34 @@ void NXScreenRecorderSound::updateSystemVolume_mv(OutputDeviceBackend* backend) 
   if (!muted) return MIV_ERROR("AudioObjectGetPropertyData: no mute state");
   MIV_INFO(formatText("Mute mObjectID :%u theValue :%d", device, *muted ? 1 : 0));
   systemVolume_ = *muted ? 0.0 : static_cast<double>(*volume);
+}
+
+void NXScreenRecorderSound::systemVolumeAddListener_mv(OutputDeviceBackend* backend) {
+  systemVolumeRemoveListener_mv();
+  if (!backend) return;
+  const uint32_t device = backend->defaultOutputDevice();
+  if (device == 0) return;
+  listening_ = backend;
+  for (auto property :
+       {OutputDeviceBackend::Property::volumeScalar, OutputDeviceBackend::Property::mute}) {
+    OutputDeviceBackend::ListenerId id = 0;
+    const int32_t status = backend->addPropertyListener(
+        device, property, [this, backend] { updateSystemVolume_mv(backend); }, id);
+    if (status != 0) {
+      // The mute listener is not tried when the volume's failed.
+      MIV_ERROR(formatText("AudioObjectAddPropertyListener OSStatus %d", status));
+      break;
+    }
+    listeners_.push_back(id);
+  }
+}
+
+void NXScreenRecorderSound::systemVolumeRemoveListener_mv() {
+  for (const auto id : listeners_)
+    if (const int32_t status = listening_->removePropertyListener(id))
+      MIV_ERROR(formatText("AudioObjectRemovePropertyListener OSStatus %d", status));
+  listeners_.clear();
+  listening_ = nullptr;
 }
 
 }  // namespace casting

@@ -32,6 +32,11 @@ class NXScreenRecorderSound {
   void audioEncoder(std::vector<uint8_t> pcm);
   // Reads the default output's volume and mute state.
   void updateSystemVolume_mv(OutputDeviceBackend* backend);
+  // Follows the default output's volume and mute changes until removed (at
+  // the latest when this goes); the listeners stay on that device, and are
+  // removed from it even when the default output has changed meanwhile.
+  void systemVolumeAddListener_mv(OutputDeviceBackend* backend);
+  void systemVolumeRemoveListener_mv();
 
   // -1 before the first read, 0 while muted, else 0 to 1.
   double systemVolume() const { return systemVolume_.load(); }
@@ -50,6 +55,8 @@ class NXScreenRecorderSound {
 
   NXScreenRecorder& recorder_;
   std::unique_ptr<Encoder> encoder_;
+  OutputDeviceBackend* listening_ = nullptr;
+  std::vector<uint64_t> listeners_;
   std::vector<uint8_t> staging_ = std::vector<uint8_t>(kStagingCapacity);
   size_t stagingFill_ = 0;
   std::atomic<double> systemVolume_{-1.0};

@@ -7,12 +7,40 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "casting/mirror/output_switcher.h"
+#include "casting/mirror/pulse_sound_capture.h"
+#include "casting/mirror/sound_encoder.h"
 #include "casting/session/miv_log.h"
+#include "casting/session/notification_center.h"
 
 namespace casting {
+namespace {
+
+// `image` scaled to w × h, opaque.
+MVPixelBuffer scaled(const MVPixelBuffer& image, int w, int h) {
+  MVPixelBuffer out;
+  out.width = w;
+  out.height = h;
+  out.stride = w * 4;
+  out.bgra.resize(static_cast<size_t>(out.stride) * h);
+  libyuv::ARGBScale(image.bgra.data(), image.stride, image.width, image.height, out.bgra.data(),
+                    out.stride, w, h, libyuv::kFilterBilinear);
+  for (size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 255;
+  return out;
+}
+
+// The image's size cut to the stream's maximum, side by side.
+std::pair<int, int> fitted(const MVPixelBuffer& image, MVSize max) {
+  return {static_cast<int>(std::min<double>(image.width, max.width)),
+          static_cast<int>(std::min<double>(image.height, max.height))};
+}
+
+}  // namespace
 
 struct NXScreenRecorderX11::X {
   xcb_connection_t* c = nullptr;
@@ -21,6 +49,8 @@ struct NXScreenRecorderX11::X {
   int shmId = -1;
   uint8_t* shm = nullptr;
   size_t size = 0;
+  // The screen input's scale factor (the display capture's).
+  float inputScale = 1;
   ~X() {
     if (c && seg) xcb_shm_detach(c, seg);
     if (shm) shmdt(shm);
@@ -29,7 +59,8 @@ struct NXScreenRecorderX11::X {
   }
 };
 
-NXScreenRecorderX11::NXScreenRecorderX11(std::string display) : displayName_(std::move(display)) {
+NXScreenRecorderX11::NXScreenRecorderX11(std::string display)
+    : displayName_(std::move(display)), windows_(std::make_unique<X11WindowServer>(displayName_)) {
   auto x = std::make_unique<X>();
   int screenNumber = 0;
   x->c = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
@@ -57,11 +88,52 @@ NXScreenRecorderX11::NXScreenRecorderX11(std::string display) : displayName_(std
   x_ = std::move(x);
 }
 
-NXScreenRecorderX11::~NXScreenRecorderX11() { stop(); }
+NXScreenRecorderX11::~NXScreenRecorderX11() {
+  stop();
+  MIV_INFO("~NXScreenRecorderX11");
+}
 
-void NXScreenRecorderX11::updateInputScaleFactor(int64_t, int64_t) {
-  recorderScreenSize_ =
-      NXScreenRecorder::captureScale(screen_, 1, 1, maxOutputSize).recorderScreenSize;
+std::optional<MVRect> NXScreenRecorderX11::lastScreen() const {
+  const auto screens = windows_->screens();
+  if (screens.empty()) return std::nullopt;
+  return screens.back();
+}
+
+void NXScreenRecorderX11::updateInputScaleFactor(int64_t pixelWidth, int64_t pixelHeight) {
+  if (!x_) return;
+  const int64_t id = recScreenId;
+  // X has no backing scale: a point is a pixel.
+  const double backing = 1;
+  MVSize s = screen_;
+  double p = backing;
+  if (id < 0) {
+    if (const auto last = lastScreen()) s = {last->width, last->height};
+  } else if (pixelWidth != 0 || (id == 0 && pixelHeight != 0)) {
+    MIV_INFO(id == 0 ? formatText("采集的图像宽度pixelWidth:%f pixelHeight:%f", double(pixelWidth),
+                                  double(pixelHeight))
+                     : formatText("采集的图像宽度:%f", double(pixelWidth)));
+    if (x_->inputScale != 1.0f) {
+      x_->inputScale = 1;
+      MIV_INFO(
+          "captureScreenInput.scaleFactor:1.000000 != 1.0，设置1.0重新截图计算"
+          "mainScrPixScaleFactor ");
+      return;
+    }
+    p = id == 0 ? std::max(pixelWidth / s.width, pixelHeight / s.height) : pixelWidth / s.width;
+  }
+  const double q = id == 0 ? p : backing;
+  const CaptureScale scale = captureScale(s, p, q, maxOutputSize);
+  recorderScreenSize_ = scale.recorderScreenSize;
+  MIV_INFO(
+      formatText("可投屏MAX的size:(%f,%f)--系统分辨率size:(%.0f,%.0f)-采集size可能:(%.0f,%.0f)--"
+                 "采集比例因子scaleFactor:%f%s",
+                 maxOutputSize.width, maxOutputSize.height, s.width * p, s.height * p,
+                 recorderScreenSize_.width, recorderScreenSize_.height, double(scale.factor),
+                 id == 0 ? "" : ","));
+  if (std::abs(std::trunc((scale.factor - x_->inputScale) * 100)) >= 6) {
+    x_->inputScale = scale.factor;
+    MIV_INFO(formatText("更新采集比例因子scaleFactor:%f", double(scale.factor)));
+  }
 }
 
 void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
@@ -74,6 +146,9 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   if (size.width > 0 && size.height > 0) maxOutputSize = size;
   recScreenId = screenId;
   if (!x_) return MIV_ERROR("no display to capture");
+  if (screenId < 0)
+    MIV_INFO(formatText("RecDevice ID: %d,screenArraycCount:%ld", 0,
+                        static_cast<long>(windows_->screens().size())));
   updateInputScaleFactor(0, 0);
   MVSize even = recorderScreenSize_;
   even.width = static_cast<double>(static_cast<int64_t>(even.width) & ~int64_t{1});
@@ -96,24 +171,98 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   recording_ = true;
   abandonSingleFrameInterval = 0;
   captureFrameCounter_ = 0;
+  startSound();
+  const bool timed = screenId > 0 || (screenId < 0 && windows_->screens().size() >= 2);
+  if (timed) {
+    startTimer();
+  } else {
+    const auto period = dispatch::Millis(std::max<int64_t>(1, 1000 / std::max(1, recFps)));
+    timer_ = videoQueue_->queue().every(period, [this] { capture(); });
+  }
+}
+
+void NXScreenRecorderX11::startTimer() {
+  timerQueue_ = &dispatch::mainQueue();
   const auto period = dispatch::Millis(std::max<int64_t>(1, 1000 / std::max(1, recFps)));
-  timer_ = videoQueue_->queue().every(period, [this] { capture(); });
+  screenCaptureTimer_ = timerQueue_->every(period, [this] {
+    if (recScreenId < 1)
+      scheduledScreenCapture();
+    else
+      scheduledScreenCaptureWindowShot();
+  });
+}
+
+void NXScreenRecorderX11::setRecFps(int32_t fps) {
+  if (fps == recFps) return;
+  recFps = fps;
+  MIV_INFO(formatText("AutoBitRate _recFps %d", fps));
+  if (screenCaptureTimer_ && timerQueue_) {
+    timerQueue_->cancel(screenCaptureTimer_);
+    startTimer();
+  } else if (timer_ && videoQueue_) {
+    videoQueue_->queue().cancel(timer_);
+    const auto period = dispatch::Millis(std::max<int64_t>(1, 1000 / std::max(1, recFps)));
+    timer_ = videoQueue_->queue().every(period, [this] { capture(); });
+  }
+}
+
+void NXScreenRecorderX11::startSound() {
+  if (disableAudio) return;
+  const auto current = AOCOutputSwitcher::currentlySelectedOutputDeviceName();
+  MIV_INFO(formatText("currentlyOutputDeviceName:%s", current ? current->c_str() : "(null)"));
+  std::string devices;
+  for (const auto& name : AOCOutputSwitcher::captureDeviceNames())
+    devices += (devices.empty() ? "" : ", ") + name;
+  MIV_INFO(formatText("deviceInput:(%s)", devices.c_str()));
+  OutputDeviceBackend* backend = AOCOutputSwitcher::backend();
+  if (!current || !backend) return;
+  const auto source = backend->captureSourceName(*current);
+  if (!source) return;
+  sound_ = std::make_unique<NXScreenRecorderSound>(*this);
+  if (sound_->initAudioEncoder() != 0) {
+    sound_.reset();
+    return MIV_ERROR("the sound encoder did not open");
+  }
+  sound_->updateSystemVolume_mv(backend);
+  sound_->systemVolumeAddListener_mv(backend);
+  soundQueue_ = std::make_unique<dispatch::SerialQueue>("com.nuvox.queue.audio.output");
+  std::string error;
+  soundCapture_ = PulseSoundCapture::open(
+      nullptr, *source,
+      [this](std::vector<uint8_t> chunk) {
+        soundQueue_->async([this, chunk = std::move(chunk)]() mutable {
+          if (recording_) sound_->audioEncoder(std::move(chunk));
+        });
+      },
+      &error);
+  if (!soundCapture_) MIV_ERROR(formatText("录音设备出错 error:%s", error.c_str()));
 }
 
 void NXScreenRecorderX11::stop() {
+  MIV_INFO("stopRecording stop");
   recording_ = false;
+  if (timerQueue_) timerQueue_->cancel(screenCaptureTimer_);
+  screenCaptureTimer_ = 0;
+  timerQueue_ = nullptr;
   if (videoQueue_) {
     videoQueue_->queue().cancel(timer_);
-    // Waits for a capture in progress, then ends the queue.
+    // Waits for a capture (or a window loop) in progress, then ends the queue.
     videoQueue_->sync([] {});
     videoQueue_.reset();
   }
   timer_ = 0;
+  if (const int64_t cursor = cursorWindow_.exchange(0)) windows_->destroyWindow(cursor);
+  // The input first: it posts to the sound queue.
+  soundCapture_.reset();
+  if (soundQueue_) soundQueue_->sync([] {});
+  soundQueue_.reset();
+  sound_.reset();
   if (software_) software_->close();
   software_.reset();
   if (hardware_) hardware_->end();
   hardware_.reset();
   frozen_.reset();
+  lastImage_.reset();
 }
 
 void NXScreenRecorderX11::capture() {
@@ -129,21 +278,29 @@ void NXScreenRecorderX11::capture() {
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(x_->c, cookie, nullptr);
     if (!reply) return;
     std::free(reply);
-    const int w = static_cast<int>(screen_.width), h = static_cast<int>(screen_.height);
     const int rw = static_cast<int>(recorderScreenSize_.width) & ~1;
     const int rh = static_cast<int>(recorderScreenSize_.height) & ~1;
+    if (rw < 2 || rh < 2) return;
+    const MVPixelBuffer root{static_cast<int>(screen_.width),
+                             static_cast<int>(screen_.height),
+                             static_cast<int>(screen_.width) * 4,
+                             {}};
     frame.width = rw;
     frame.height = rh;
     frame.stride = rw * 4;
     frame.bgra.resize(static_cast<size_t>(frame.stride) * rh);
     // The capture scale keeps the picture inside the stream's maximum.
-    libyuv::ARGBScale(x_->shm, w * 4, w, h, frame.bgra.data(), frame.stride, rw, rh,
-                      libyuv::kFilterBilinear);
+    libyuv::ARGBScale(x_->shm, root.stride, root.width, root.height, frame.bgra.data(),
+                      frame.stride, rw, rh, libyuv::kFilterBilinear);
     for (size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
     if (suspended) frozen_ = frame;
   }
   const int64_t count = ++captureFrameCounter_;
   if (dropsFrame(count, abandonSingleFrameInterval)) return;
+  encodePicture(frame);
+}
+
+void NXScreenRecorderX11::encodePicture(const MVPixelBuffer& frame) {
   if (hardware_) {
     hardware_->encodeFrameImageBuffer(frame);
   } else if (software_) {
@@ -159,6 +316,107 @@ void NXScreenRecorderX11::capture() {
                        yuv.strideU, yuv.v.data(), yuv.strideV, frame.width, frame.height);
     software_->videoEncodeCVImageBuffer(&yuv);
   }
+}
+
+std::optional<MVPixelBuffer> NXScreenRecorderX11::pixelBufferFromCGImage(
+    const MVPixelBuffer& image) const {
+  if (!image.valid()) return std::nullopt;
+  const auto [w, h] = fitted(image, maxOutputSize);
+  if (w < 1 || h < 1) return std::nullopt;
+  return scaled(image, w, h);
+}
+
+std::optional<MVPixelBuffer> NXScreenRecorderX11::pixelBufferFromCGImage2(
+    const MVPixelBuffer& image) const {
+  const auto [w, h] = fitted(image, maxOutputSize);
+  if (h <= 1 || image.width < 2 || !image.valid()) {
+    MIV_ERROR(formatText("采集到pxbuffer异常(%f,%f)", double(w), double(h)));
+    return std::nullopt;
+  }
+  if (!recording_) return std::nullopt;
+  return scaled(image, w, h);
+}
+
+void NXScreenRecorderX11::scheduledScreenCapture() {
+  if (!videoQueue_) return;
+  videoQueue_->async([this] {
+    if (!recording_) return;
+    const auto last = lastScreen();
+    if (!last) return;
+    const auto image = windows_->screenImage(*last);
+    if (!image) return;
+    if (const auto frame = pixelBufferFromCGImage(*image)) encodePicture(*frame);
+  });
+}
+
+void NXScreenRecorderX11::scheduledScreenCaptureWindowShot() {
+  if (!recording_ || !videoQueue_) return;
+  // The cursor window is made at first use and follows the pointer.
+  int64_t cursor = cursorWindow_;
+  if (!cursor) {
+    cursor = windows_->createCursorWindow();
+    cursorWindow_ = cursor;
+  }
+  if (cursor)
+    if (const auto at = windows_->pointer()) windows_->moveWindow(cursor, at->x, at->y);
+  if (recordingWindowShotCycle_.exchange(true)) return;
+  videoQueue_->async([this] { windowLoop(); });
+}
+
+std::vector<int64_t> NXScreenRecorderX11::getRecWindowList() const {
+  if (isOverlapVirtualCursorToRecScreenWindow()) return {cursorWindow_.load(), recScreenId.load()};
+  return {recScreenId.load()};
+}
+
+bool NXScreenRecorderX11::isOverlapVirtualCursorToRecScreenWindow() const {
+  const int64_t cursor = cursorWindow_;
+  if (!cursor) return false;
+  const int64_t target = recScreenId;
+  std::optional<MVRect> window, cursorBounds;
+  for (const auto& entry : windows_->onScreenWindows()) {
+    if (entry.sharingState == 0) continue;
+    if (entry.number == target) window = entry.bounds;
+    if (entry.number == cursor) cursorBounds = entry.bounds;
+    if (window && cursorBounds) break;
+  }
+  return window && cursorBounds && window->contains(*cursorBounds);
+}
+
+void NXScreenRecorderX11::windowLoop() {
+  std::optional<std::chrono::steady_clock::time_point> previous;
+  while (true) {
+    const auto t = std::chrono::steady_clock::now();
+    if (previous && t - *previous < kWindowPassInterval)
+      std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+          kWindowPassInterval - (t - *previous)));
+    previous = t;
+    if (!recording_) break;
+    const int64_t id = recScreenId;
+    std::optional<MVPixelBuffer> image = windows_->windowListImage(getRecWindowList());
+    if (suspended) {
+      if (!lastImage_ && image) lastImage_ = std::move(image);
+    } else {
+      lastImage_.reset();
+    }
+    const MVPixelBuffer* picture = suspended && lastImage_ ? &*lastImage_
+                                   : image                 ? &*image
+                                                           : nullptr;
+    if (!picture) {
+      if (notDateScreenId_.exchange(id) != id) {
+        dispatch::mainQueue().async([id] {
+          auto object = defaults::Value::dict();
+          object.set("kCGWindowNumber", defaults::Value(id));
+          NotificationCenter::defaultCenter().post(kRecWindowGetEmptyDataNotification, object);
+        });
+      }
+      break;
+    }
+    notDateScreenId_ = 0;
+    const auto frame = pixelBufferFromCGImage2(*picture);
+    if (!recording_) break;
+    if (frame) encodePicture(*frame);
+  }
+  recordingWindowShotCycle_ = false;
 }
 
 void NXScreenRecorderX11::gotSpsPps(const std::vector<uint8_t>& sps,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "casting/session/message_reassembly.h"
 #include "casting/session/miv_log.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -13,40 +14,6 @@ namespace {
 constexpr std::string_view kHttp = "HTTP/1.1";
 constexpr std::string_view kRtsp = "RTSP/1.0";
 constexpr std::string_view kEnd = "\r\n\r\n";
-
-size_t find(const std::vector<uint8_t>& b, std::string_view what, size_t from = 0,
-            size_t until = std::string_view::npos) {
-  const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min(b.size(), until));
-  return text.find(what, from);
-}
-
-bool startsWith(const std::vector<uint8_t>& b, std::string_view what) {
-  return b.size() >= what.size() && std::equal(what.begin(), what.end(), b.begin());
-}
-
-// The Content-Length of a head: the digits within ten characters of the colon.
-std::optional<size_t> contentLength(const std::vector<uint8_t>& b, size_t headEnd) {
-  const size_t at = find(b, "Content-Length:", 0, headEnd);
-  if (at == std::string_view::npos) return std::nullopt;
-  size_t i = at + 15, digits = 0;
-  const size_t stop = std::min(headEnd, i + 10);
-  while (i < stop && (b[i] == ' ' || b[i] == '\t')) ++i;
-  uint64_t value = 0;
-  while (i < stop && std::isdigit(b[i])) {
-    value = value * 10 + (b[i] - '0');
-    ++i, ++digits;
-  }
-  return digits ? static_cast<size_t>(value) : 0;
-}
-
-// The length of the longest end of `b` that begins one of the two protocol words.
-size_t markerTail(const std::vector<uint8_t>& b) {
-  for (size_t n = std::min(b.size(), kHttp.size() - 1); n > 0; --n) {
-    const std::string_view tail(reinterpret_cast<const char*>(b.data()) + b.size() - n, n);
-    if (kHttp.substr(0, n) == tail || kRtsp.substr(0, n) == tail) return n;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -196,43 +163,7 @@ void NXGetTVDevicePorts::socketDidDisconnect(net::TcpSocket&, std::error_code) {
 
 std::vector<std::vector<uint8_t>> NXGetTVDevicePorts::takeApartForPacketFromData(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data) {
-  std::vector<std::vector<uint8_t>> out;
-  buffer.insert(buffer.end(), data.begin(), data.end());
-  while (!buffer.empty()) {
-    if (startsWith(buffer, kHttp) || startsWith(buffer, kRtsp)) {
-      const size_t end = find(buffer, kEnd, 0, kMaxReply + kEnd.size());
-      if (end == std::string_view::npos) {
-        if (buffer.size() > kMaxReply) {
-          // A head that never ends: the reply cannot be read.
-          buffer.clear();
-          out.emplace_back();
-        }
-        break;
-      }
-      const size_t h = end + kEnd.size();
-      const std::optional<size_t> length = contentLength(buffer, h);
-      if (length && *length > kMaxReply) {
-        buffer.clear();
-        out.emplace_back();
-        break;
-      }
-      const size_t total = h + length.value_or(0);
-      if (buffer.size() < total) break;
-      out.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(total));
-      buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
-      continue;
-    }
-    const size_t http = find(buffer, kHttp), rtsp = find(buffer, kRtsp);
-    const size_t next = std::min(http, rtsp);
-    if (next == std::string_view::npos) {
-      // Only a tail that may begin a reply (a read can end inside the
-      // protocol word) is kept.
-      buffer.erase(buffer.begin(), buffer.end() - static_cast<long>(markerTail(buffer)));
-      break;
-    }
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(next));
-  }
-  return out;
+  return MessageReassembly::cut(buffer, data, {kHttp, kRtsp}, kMaxReply);
 }
 
 std::pair<int64_t, std::optional<defaults::Value>> NXGetTVDevicePorts::parseOnePacket(

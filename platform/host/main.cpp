@@ -20,16 +20,19 @@
 #ifdef VELACORD_HOST_CAST_BOX
 #include "platform/host/cast_box_standin.h"
 #endif
+#include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/meeting_events.h"
+#include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/service/meeting_web_service.h"
 
 namespace {
 
@@ -134,6 +137,19 @@ int main(int argc, char** argv) {
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+    // The meeting side's HTTP paths are answered from the same world.
+    std::unique_ptr<service::MeetingWebService> meetingWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    // After the session's events: its dialogs are answered by the script.
+    devhost::installMemberSearchEvents(hostApi);
+    std::unique_ptr<devhost::CardHostStandin> cards;
+    try {
+      cards = std::make_unique<devhost::CardHostStandin>(
+          hostApi, devhost::CardHostStandin::defaultFixtureDir());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
+    }
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

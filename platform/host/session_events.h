@@ -12,6 +12,7 @@
 
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
+#include "platform/service/meeting_web_routes.h"
 
 namespace devhost {
 
@@ -32,6 +33,8 @@ class SessionEvents {
   service::EmbeddedWebService web_;
   // The card file store and card search, on the embedded web service.
   service::CardFileStore cardFiles_{web_.server()};
+  // Room search, AI-minutes screenshots and link shares of the meetings.
+  service::MeetingWebRoutes meetingWeb_{web_.server()};
   QNetworkAccessManager network_;
   // The cards' small cache ("dc_cache"), for this run only.
   std::map<std::string, std::string> cardCache_;

@@ -264,7 +264,7 @@ void ScenarioWorld::installAnswers() {
   answer("timer", &ScenarioWorld::onTimer);
   answer("sync_key", &ScenarioWorld::onSyncKey);
   answer("check", &ScenarioWorld::onPlainOk);
-  answer("report", &ScenarioWorld::onPlainOk);
+  answer("report", &ScenarioWorld::onReport);
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
@@ -510,6 +510,11 @@ void ScenarioWorld::postMessage(int64_t cid, int64_t uid, const std::string& tex
   }
 }
 
+void ScenarioWorld::setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo) {
+  batchCallCode_ = code;
+  batchCallSceneInfo_ = std::move(sceneInfo);
+}
+
 void ScenarioWorld::setReplyCode(const std::string& key, std::optional<int64_t> code) {
   if (code)
     replyCodes_[key] = *code;
@@ -619,6 +624,15 @@ void ScenarioWorld::run(std::string_view script) {
         std::string text = w[3];
         for (size_t i = 4; i < w.size(); ++i) text += " " + w[i];
         postMessage(number(w[1]), number(w[2]), text);
+      } else if (w[0] == "manage") {
+        need(4);
+        std::vector<int64_t> uids;
+        if (w.size() > 4) {
+          std::string item;
+          std::istringstream in(w[4]);
+          while (std::getline(in, item, ',')) uids.push_back(number(item));
+        }
+        manage(number(w[1]), number(w[2]), w[3], uids);
       } else if (w[0] == "code") {
         need(3);
         setReplyCode(w[1], w[2] == "-" ? std::nullopt : std::optional<int64_t>(number(w[2])));
@@ -756,6 +770,15 @@ void ScenarioWorld::onAddMember(const TcpCommand& c) {
   WorldConference& conf = requireConference(cid);
   if (conf.ended) throw CommandRefused(kNoSuchConference, "conference ended");
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
+  if (textHead(c, "scene") == "batch_call") {
+    // Calling everybody again is the service's own business; the answer
+    // only tells how far it got.
+    Heads heads = {{"uid", std::to_string(hostUid_)}, {"cid", std::to_string(cid)},
+                   {"scene", "batch_call"}};
+    if (batchCallSceneInfo_) heads.emplace_back("scene_info", *batchCallSceneInfo_);
+    reply(c, batchCallCode_, {}, heads);
+    return;
+  }
   std::vector<int64_t> added;
   for (int64_t uid : uidsOf(c.body, "member", "imid")) {
     if (!users_.count(uid)) addUser(uid, "用户 " + std::to_string(uid));
@@ -790,15 +813,27 @@ void ScenarioWorld::onManage(const TcpCommand& c) {
   const int64_t cid = intHead(c, "cid");
   WorldConference& conf = requireConference(cid);
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
-  const std::string action = textHead(c, "action");
+  const std::string set = manageMembers(conf, textHead(c, "action"), uidsOf(c.body, "member", "imid"));
+  reply(c, 200, "<conference>" + set + "</conference>", {{"uid", std::to_string(hostUid_)}});
+  pushManage(conf, hostUid_, textHead(c, "action"), set);
+}
+
+void ScenarioWorld::manage(int64_t cid, int64_t by, const std::string& action,
+                           const std::vector<int64_t>& uids) {
+  WorldConference& conf = requireConference(cid);
+  if (!conf.member(by)) throw ScenarioError("user " + std::to_string(by) + " is no member");
+  pushManage(conf, by, action, manageMembers(conf, action, uids));
+}
+
+std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::string& action,
+                                         const std::vector<int64_t>& uids) {
+  if (action == "lock_conf" || action == "unlock_conf") conf.locked = action == "lock_conf";
   std::string set = "<member_set>";
-  for (int64_t uid : uidsOf(c.body, "member", "imid")) {
+  for (int64_t uid : uids) {
     WorldMember* m = conf.member(uid);
     std::string code = "0";
     if (!m) {
       code = "5";
-    } else if (action == "remove_member") {
-      m->state = MemberState::left;
     } else if (action == "mute") {
       m->muted = true;
     } else if (action == "unmute") {
@@ -807,20 +842,31 @@ void ScenarioWorld::onManage(const TcpCommand& c) {
       m->videoMuted = true;
     } else if (action == "unmute_video") {
       m->videoMuted = false;
+    } else if (action == "trans_admin") {
+      conf.creator = uid;
     }
     set += "<member" + attr("imid", std::to_string(uid)) + attr("code", code) + "/>";
   }
-  set += "</member_set>";
-  reply(c, 200, "<conference>" + set + "</conference>", {{"uid", std::to_string(hostUid_)}});
+  return set + "</member_set>";
+}
+
+void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::string& action,
+                               const std::string& memberSet) {
   Heads heads = {{"action", action},
-                 {"cid", std::to_string(cid)},
-                 {"uid", std::to_string(hostUid_)},
-                 {"plat", platOf(hostUid_)},
+                 {"cid", std::to_string(conf.cid)},
+                 {"uid", std::to_string(by)},
+                 {"plat", platOf(by)},
                  {"type", std::to_string(conf.callType)},
                  {"meeting", flag(conf.meeting)},
                  {"status_seq", std::to_string(++conf.statusSeq)}};
-  pushToMembers(conf, "manage_notify", heads, "<conference>" + set + "</conference>");
-  if (action == "remove_member") endAfterLeave(conf);
+  pushToMembers(conf, "manage_notify", heads, "<conference>" + memberSet + "</conference>");
+  // The removed members hear of it before they are out.
+  if (action != "remove_member") return;
+  for (const auto& e : elementsNamed(memberSet, "member")) {
+    const auto uid = decimal(attributeOf(e, "imid").value_or(""));
+    if (WorldMember* m = uid ? conf.member(*uid) : nullptr) m->state = MemberState::left;
+  }
+  endAfterLeave(conf);
 }
 
 void ScenarioWorld::onStatus(const TcpCommand& c) {
@@ -940,6 +986,40 @@ void ScenarioWorld::onSyncKey(const TcpCommand& c) {
 
 void ScenarioWorld::onPlainOk(const TcpCommand& c) {
   reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+}
+
+// The other members' clients hear of a feedback report on the conference.
+void ScenarioWorld::onReport(const TcpCommand& c) {
+  const int64_t cid = intHead(c, "cid");
+  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}});
+  const auto it = conferences_.find(cid);
+  if (it == conferences_.end() || !it->second.member(hostUid_)) return;
+  const Heads heads = {{"uid", std::to_string(hostUid_)},
+                       {"plat", platOf(hostUid_)},
+                       {"cid", std::to_string(cid)},
+                       {"related_uids", textHead(c, "related_uids")},
+                       {"traceid", textHead(c, "traceid")},
+                       {"scene", textHead(c, "scene")},
+                       {"action", textHead(c, "action")}};
+  for (const auto& m : it->second.members) {
+    if (m.uid == hostUid_ || m.state != MemberState::joined) continue;
+    pushTo(m.uid, TcpPacket{.superCommand = "multimedia", .command = "report_notify",
+                            .version = "9.8", .heads = heads});
+  }
+}
+
+void ScenarioWorld::tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag,
+                               int64_t action, int64_t count) {
+  const WorldConference& conf = requireConference(cid);
+  const Heads heads = {{"uid", std::to_string(uid)},
+                       {"cid", std::to_string(cid)},
+                       {"event_type", "tag"},
+                       {"ctime", std::to_string(now())}};
+  const std::string body = "<event_list><event text_id=\"" + std::to_string(textId) +
+                           "\" tag=\"" + std::to_string(tag) + "\" action=\"" +
+                           std::to_string(action) + "\" count=\"" + std::to_string(count) +
+                           "\"/></event_list>";
+  pushToMembers(conf, "event", heads, body);
 }
 
 void ScenarioWorld::onLightRequest(const TcpCommand& c) {

@@ -114,7 +114,8 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
   QUIC_LOG(INFO) << "Client working on " << client_address_.ToString() << " udp fd = " << fd;
   fd_ = fd;
   eps_->RegisterFD(fd_, this, EPOLLIN);
-  CreateLocalSocket();
+  // A socket migration keeps the local socket that carries the queued commands.
+  if (local_socket_ == nullptr) CreateLocalSocket();
   return true;
 }
 
@@ -320,6 +321,20 @@ bool QuicClient::ConnectSync(int32_t timeout_ms) {
 
 void QuicClient::OnStreamData(const char* data, int length) {
   if (event_callback_ == nullptr) return;
+  if (session() != nullptr &&
+      session()->config()->IsCompressedStreamEnabled(Perspective::IS_CLIENT)) {
+    const int32_t header = read_stream_option_size(data, length);
+    if (header > 0 && (static_cast<uint8_t>(data[0]) & 0x03) != 0) {
+      const std::string inflated = PreProcessReceivedData(data + header, length - header,
+                                                          static_cast<uint8_t>(data[0]) & 0x03);
+      QUIC_VLOG(1) << "OnStreamData . len " << inflated.size();
+      event_callback_->on_data_received(inflated.data(), static_cast<int32_t>(inflated.size()));
+      return;
+    }
+    QUIC_VLOG(1) << "OnStreamData . len " << length - header;
+    event_callback_->on_data_received(data + header, length - header);
+    return;
+  }
   QUIC_VLOG(1) << "OnStreamData . len " << length;
   event_callback_->on_data_received(data, length);
 }

@@ -74,6 +74,7 @@ class QuicClient : public QuicClientBase,
   void ProcessMsg(const char* data) override;
   // QuicClientBlockSession::Visitor
   void OnStreamData(const char* data, int length) override;
+  QuicSocketAddress GetLatestClientAddress() const override { return client_address_; }
   void OnHandshakeConfirmed() override;
   void OnWriteBlocked() override;
   // QuicConnectionDebugVisitor

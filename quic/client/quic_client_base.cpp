@@ -67,8 +67,19 @@ QuicClientBase::QuicClientBase(const QuicServerId& server_id, const QuicVersionV
       supported_versions_(versions),
       fec_algorithm_(new (std::nothrow) AdaptiveBlockFecAlgorithm()) {}
 
+QuicClientBase::ClientQuicDataToResend::ClientQuicDataToResend(std::string data, bool fin,
+                                                               QuicClientBase* client)
+    : QuicDataToResend(std::move(data), fin), client_(client) {
+  QUIC_CHECK(client);
+}
+
+void QuicClientBase::ClientQuicDataToResend::Resend() {
+  if (client_ != nullptr) client_->SendRequest(data_, fin_);
+}
+
 QuicClientBase::~QuicClientBase() {
   stream_names_.clear();
+  ClearDataToResend();
   // The session (and its connection) uses the writer: it goes first.
   session_.reset();
   writer_.reset();
@@ -96,11 +107,12 @@ void QuicClientBase::StartConnect() {
   QUIC_CHECK(!connected());
   std::unique_ptr<QuicPacketWriter> writer = CreateQuicPacketWriter();
   if (connected_or_attempting_connect_ && session_ != nullptr) {
-    num_sent_client_hellos_ += session_->GetNumSentClientHellos();
-    if (session_->error() == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) ++num_stateless_rejects_;
+    // Saved requests survive only into the connection that follows a stateless reject.
+    if (session_->error() != QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) ClearDataToResend();
+    UpdateStats();
   }
-  auto* connection = new QuicConnection(GenerateNewConnectionIdWithCookie(), server_address_,
-                                        helper_.get(), alarm_factory_.get(), writer.get(), false,
+  auto* connection = new QuicConnection(GetNextConnectionId(), server_address_, helper_.get(),
+                                        alarm_factory_.get(), writer.get(), false,
                                         Perspective::IS_CLIENT, supported_versions_);
   connection->set_debug_visitor(this);
   if (keep_alive_interval_s_ != 0) {
@@ -144,6 +156,9 @@ bool QuicClientBase::ConnectUntil(int32_t timeout_ms, bool until_confirmed) {
       }
       RunEventLoop();
     }
+    if (FLAGS_quic_reloadable_flag_enable_quic_stateless_reject_support && connected()) {
+      ResendSavedData();
+    }
     if (timed_out || session_->error() != QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) break;
     if (timeout_ms > 0 && elapsed_ms() > timeout_ms) {
       QUIC_LOG(INFO) << (until_confirmed ? " connect ping timeout 2" : " connect timeout 2");
@@ -170,10 +185,17 @@ bool QuicClientBase::ConnectPing(int32_t timeout_ms) {
   return ConnectUntil(timeout_ms, true);
 }
 
-bool QuicClientBase::WaitForEvents(int32_t) {
+bool QuicClientBase::WaitForEvents(int32_t timeout_ms) {
   QUIC_CHECK(connected());
   RunEventLoop();
   QUIC_CHECK(session_ != nullptr);
+  if (session_ == nullptr) return false;
+  if (!connected() && session_->error() == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) {
+    QUIC_CHECK(FLAGS_quic_reloadable_flag_enable_quic_stateless_reject_support);
+    QUIC_LOG(INFO) << "Detected stateless reject while waiting for events.  "
+                   << "Attempting to reconnect.";
+    Connect(timeout_ms);
+  }
   return session_ != nullptr && session_->HasOpenDynamicStreams();
 }
 
@@ -183,6 +205,7 @@ void QuicClientBase::Disconnect() {
     session_->connection()->CloseConnection(QUIC_PEER_GOING_AWAY, "Client disconnecting",
                                             CLOSE_WITH_PACKET);
   }
+  ClearDataToResend();
   CleanUpAllUDPSockets();
   CleanUpAllLocalSocket();
   initialized_ = false;
@@ -209,15 +232,84 @@ int QuicClientBase::GetNumSentClientHellos() const {
   return num_sent_client_hellos_ + current;
 }
 
+QuicAsrClientStream* QuicClientBase::CreateClientStream() {
+  if (!connected()) {
+    QUIC_LOG(FATAL) << "Failed to create stream (not connected)";
+    return nullptr;
+  }
+  return dynamic_cast<QuicAsrClientStream*>(session_->CreateOutgoingDynamicStream(3, 0));
+}
+
+std::string QuicClientBase::Payload(base::StringPiece data) const {
+  if (!ShouldPreProcessSendingData()) return data.as_string();
+  return PreProcessSendingData(data, config_.GetCompressedMethod(Perspective::IS_CLIENT));
+}
+
 void QuicClientBase::SendRequest(base::StringPiece data, bool fin) {
-  QuicStream* stream = connected() ? session_->CreateOutgoingDynamicStream(3, 0) : nullptr;
-  auto* request = dynamic_cast<QuicAsrClientStream*>(stream);
+  QuicAsrClientStream* request = CreateClientStream();
   if (request == nullptr) {
     QUIC_LOG(FATAL) << "stream creation failed! (cid=)"
                     << (session_ != nullptr ? session_->connection()->connection_id() : 0);
     return;
   }
-  request->SendRequest(data.as_string(), fin);
+  request->SendRequest(Payload(data), fin);
+  // Saved without the option header, so that a resend adds exactly one.
+  MaybeAddDataToResend(data, fin);
+}
+
+bool QuicClientBase::ShouldPreProcessSendingData() const {
+  return config_.IsCompressedStreamEnabled(Perspective::IS_CLIENT);
+}
+
+std::string QuicClientBase::PreProcessSendingData(base::StringPiece data, int32_t) {
+  std::string payload(1, '\0');
+  payload.append(data.data(), data.size());
+  return payload;
+}
+
+std::string QuicClientBase::PreProcessReceivedData(const char*, int32_t, int32_t) {
+  return std::string();
+}
+
+void QuicClientBase::MaybeAddDataToResend(base::StringPiece data, bool fin) {
+  if (!FLAGS_quic_reloadable_flag_enable_quic_stateless_reject_support) return;
+  if (session_ != nullptr && session_->IsCryptoHandshakeConfirmed()) {
+    ClearDataToResend();
+    return;
+  }
+  MaybeAddQuicDataToResend(std::make_unique<ClientQuicDataToResend>(data.as_string(), fin, this));
+}
+
+void QuicClientBase::MaybeAddQuicDataToResend(std::unique_ptr<QuicDataToResend> data) {
+  data_to_resend_on_connect_.push_back(std::move(data));
+}
+
+void QuicClientBase::ResendSavedData() {
+  // Moved aside first: each resend may save its request again.
+  std::vector<std::unique_ptr<QuicDataToResend>> saved;
+  saved.swap(data_to_resend_on_connect_);
+  for (const auto& data : saved) data->Resend();
+}
+
+void QuicClientBase::ClearDataToResend() {
+  while (!data_to_resend_on_connect_.empty()) data_to_resend_on_connect_.pop_back();
+}
+
+void QuicClientBase::UpdateStats() {
+  num_sent_client_hellos_ += session_->GetNumSentClientHellos();
+  if (session_->error() == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT) ++num_stateless_rejects_;
+}
+
+bool QuicClientBase::MigrateSocket(const QuicIpAddress& host) {
+  if (!connected()) return false;
+  CleanUpAllUDPSockets();
+  bind_to_address_ = host;
+  if (!CreateUDPSocketAndBind(server_address_, bind_to_address_, local_port_)) return false;
+  session_->connection()->SetSelfAddress(GetLatestClientAddress());
+  std::unique_ptr<QuicPacketWriter> writer = CreateQuicPacketWriter();
+  session_->connection()->SetQuicPacketWriter(writer.get(), false);
+  writer_ = std::move(writer);
+  return true;
 }
 
 QuicBlockStream* QuicClientBase::GetOrCreateClientBlockStream(uint32_t id, bool fec) {
@@ -246,13 +338,13 @@ QuicBlockStream* QuicClientBase::NamedBlockStream(const std::string& stream_name
 void QuicClientBase::SendFECRequest(base::StringPiece data, const std::string& stream_name,
                                     bool fin, uint8_t priority) {
   QuicBlockStream* stream = NamedBlockStream(stream_name);
-  if (stream != nullptr) stream->SendRequest(data, priority, fin);
+  if (stream != nullptr) stream->SendRequest(Payload(data), priority, fin);
 }
 
 void QuicClientBase::SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
                                     const std::string& stream_name, bool fin, uint8_t) {
   QuicBlockStream* stream = NamedBlockStream(stream_name);
-  if (stream != nullptr) stream->SendRequest(data, fec_data, fin);
+  if (stream != nullptr) stream->SendRequest(Payload(data), Payload(fec_data), fin);
 }
 
 uint32_t QuicClientBase::GetStreamIdFromStreamName(const std::string& name) const {
@@ -298,6 +390,27 @@ QuicConnectionId QuicClientBase::GenerateNewConnectionIdWithCookie() {
   const uint32_t cookie =
       GenerateHashedConnectionId(ip, static_cast<uint32_t>(server_address_.port()) * low, low);
   return (r << 16) | (cookie & 0xffff);
+}
+
+QuicConnectionId QuicClientBase::GetNextConnectionId() {
+  const QuicConnectionId designated = GetNextServerDesignatedConnectionId();
+  return designated != 0 ? designated : GenerateNewConnectionId();
+}
+
+QuicConnectionId QuicClientBase::GetNextServerDesignatedConnectionId() {
+  QuicCryptoClientConfig::CachedState* cached = crypto_config_.LookupOrCreate(server_id_);
+  if (cached == nullptr) {
+    QUIC_LOG(FATAL) << "QuicClientCryptoConfig::LookupOrCreate returned "
+                    << "unexpected nullptr.";
+    return 0;
+  }
+  return cached->has_server_designated_connection_id()
+             ? cached->GetNextServerDesignatedConnectionId()
+             : 0;
+}
+
+QuicConnectionId QuicClientBase::GenerateNewConnectionId() {
+  return GenerateNewConnectionIdWithCookie();
 }
 
 uint32_t QuicClientBase::GenerateHashedConnectionId(uint32_t a, uint32_t b, uint32_t c) {

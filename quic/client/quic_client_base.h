@@ -29,6 +29,27 @@ class QuicBlockStream;
 
 class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlockSession::Visitor {
  public:
+  // A request sent before the handshake was confirmed, kept so that it can go out again on the
+  // connection that follows a stateless reject.
+  class QuicDataToResend {
+   public:
+    QuicDataToResend(std::string data, bool fin) : data_(std::move(data)), fin_(fin) {}
+    virtual ~QuicDataToResend() = default;
+    virtual void Resend() = 0;
+
+   protected:
+    std::string data_;
+    bool fin_;
+  };
+  class ClientQuicDataToResend : public QuicDataToResend {
+   public:
+    ClientQuicDataToResend(std::string data, bool fin, QuicClientBase* client);
+    void Resend() override;
+
+   private:
+    QuicClientBase* client_;
+  };
+
   // Most client hellos one client object sends over all its attempts.
   static constexpr int kMaxClientHellos = 3;
 
@@ -47,7 +68,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   void StartConnect();
   bool EncryptionBeingEstablished();
   bool HandshakeBeingEstablished();
-  // One loop iteration; true while the session has open streams.
+  // One loop iteration, reconnecting when the connection ended in a stateless reject; true while
+  // the session has open streams.
   bool WaitForEvents(int32_t timeout_ms);
   void Disconnect();
   bool connected() const;
@@ -56,6 +78,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   int GetNumSentClientHellos() const;
 
   void SendRequest(base::StringPiece data, bool fin);
+  // A new request stream, or null when not connected.
+  QuicAsrClientStream* CreateClientStream();
   void SendFECRequest(base::StringPiece data, const std::string& stream_name, bool fin,
                       uint8_t priority);
   void SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
@@ -67,6 +91,24 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   // Length of the stream option header in front of a payload, at most 4 and never more than
   // the data.
   static int32_t read_stream_option_size(const char* data, int32_t length);
+  // With compressed streams each payload carries a stream option header; this client sends the
+  // one-byte header "not compressed" and cannot inflate what the peer compressed.
+  bool ShouldPreProcessSendingData() const;
+  static std::string PreProcessSendingData(base::StringPiece data, int32_t method);
+  static std::string PreProcessReceivedData(const char* data, int32_t length, int32_t method);
+
+  // Saved requests: kept while the handshake is unconfirmed, resent after a stateless reject.
+  void MaybeAddDataToResend(base::StringPiece data, bool fin);
+  void MaybeAddQuicDataToResend(std::unique_ptr<QuicDataToResend> data);
+  void ResendSavedData();
+  void ClearDataToResend();
+  size_t num_data_to_resend() const { return data_to_resend_on_connect_.size(); }
+
+  // Moves the connection to a new local socket bound to `host`; false when not connected or
+  // the socket cannot be bound.
+  bool MigrateSocket(const QuicIpAddress& host);
+  // The local address of the socket bound last.
+  virtual QuicSocketAddress GetLatestClientAddress() const = 0;
 
   void enable_block_stream(bool enable);
   void set_keep_alive(int32_t interval_s, int32_t timeout_s) {
@@ -90,6 +132,10 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
 
   // Connection ids: 48 random bits above a 16-bit cookie hashed from the server's address.
   QuicConnectionId GenerateNewConnectionIdWithCookie();
+  // A server-designated id (from a stateless reject) when there is one, else a new id.
+  QuicConnectionId GetNextConnectionId();
+  QuicConnectionId GetNextServerDesignatedConnectionId();
+  QuicConnectionId GenerateNewConnectionId();
   static uint32_t GenerateHashedConnectionId(uint32_t a, uint32_t b, uint32_t c);
 
   // QuicClientBlockSession::Visitor
@@ -107,6 +153,9 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
 
  private:
   bool ConnectUntil(int32_t timeout_ms, bool until_confirmed);
+  // Adds the ended session's hellos and stateless reject to the attempt series' counts.
+  void UpdateStats();
+  std::string Payload(base::StringPiece data) const;
   // The block stream registered under the name, or a new one registered now; null when none.
   QuicBlockStream* NamedBlockStream(const std::string& stream_name);
 
@@ -135,6 +184,7 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   std::unique_ptr<AdaptiveBlockFecAlgorithm> fec_algorithm_;
   std::map<std::string, uint32_t> stream_names_;
   std::atomic<bool> abort_connect_{false};
+  std::vector<std::unique_ptr<QuicDataToResend>> data_to_resend_on_connect_;
 };
 
 }  // namespace net

@@ -164,6 +164,7 @@ bool QzquClientWrapper::init() {
   client_->crypto_config()->set_server_uri(path_);
   client_->update_cached_network_config();
   if (FLAGS_quic_enable_unidirectional_stream) client_->config()->EnableUnidirectionalStream();
+  if (FLAGS_quic_enable_compressed_stream) client_->config()->EnableCompressedStream(1);
   client_->enable_block_stream(block_streams_);
   if (!client_->Initialize()) {
     QUIC_LOG(ERROR) << "Failed to initialize client.";
@@ -381,6 +382,46 @@ void* qzqu_global_create_wrapper() { return qzqu_global_create(); }
 void qzqu_global_destroy() { net::QuicCachedStateStorage::Destroy(); }
 void qzqu_global_destroy_wrapper() { qzqu_global_destroy(); }
 std::string qzqu_global_version() { return kVersion; }
+
+}  // namespace qzqu
+
+namespace qzqu {
+
+std::string QzquClientWrapper::SynthesizeIpv6(const unsigned char prefix[16],
+                                              const char* ipv4_text) {
+  in6_addr address;
+  std::memcpy(address.s6_addr, prefix, 16);
+  const in_addr_t ipv4 = inet_addr(ipv4_text);
+  std::memcpy(address.s6_addr + 12, &ipv4, 4);
+  char text[INET6_ADDRSTRLEN];
+  if (inet_ntop(AF_INET6, &address, text, sizeof(text)) == nullptr) return std::string();
+  return text;
+}
+
+std::string QzquClientWrapper::ipv4_to_ipv6(const char* ipv4_text, int32_t port) {
+  if (ipv4_text == nullptr) return std::string();
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof(hints));
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_V4MAPPED | AI_ADDRCONFIG;
+  addrinfo* results = nullptr;
+  // The name RFC 7050 reserves for discovering the NAT64 prefix.
+  if (getaddrinfo("ipv4only.arpa", "http", &hints, &results) != 0) {
+    QUIC_LOG(ERROR) << "failed to get ipv6 address[ipv4:" << ipv4_text << " port:" << port;
+    return std::string();
+  }
+  std::string result;
+  for (addrinfo* r = results; r != nullptr; r = r->ai_next) {
+    if (r->ai_family != AF_INET6) continue;
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(r->ai_addr);
+    result = SynthesizeIpv6(v6->sin6_addr.s6_addr, ipv4_text);
+    QUIC_LOG(INFO) << "get ipv6_addr:" << result;
+    break;
+  }
+  freeaddrinfo(results);
+  return result;
+}
 
 }  // namespace qzqu
 

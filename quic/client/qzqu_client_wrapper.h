@@ -41,6 +41,12 @@ class QzquClientWrapper : public net::NetEventCallback {
   bool get_bransk_stats(int32_t timeout_ms);
   void set_keep_alive(int32_t interval_s, int32_t timeout_s);
   static std::string get_bransk_version();
+  // The IPv6 address a NAT64 network gives the IPv4 literal, found through the prefix of the
+  // name reserved for that discovery; empty when there is none. The port is not part of it.
+  static std::string ipv4_to_ipv6(const char* ipv4_text, int32_t port);
+  // The prefix address with its last four bytes replaced by the IPv4 address (an unparsable
+  // text gives all ones, as inet_addr reads it).
+  static std::string SynthesizeIpv6(const unsigned char prefix[16], const char* ipv4_text);
   // The URL parse: host, port and path, or an empty host and port 0.
   void resolve_host_name();
   static bool ctrl_thread_func(void* wrapper);

@@ -156,6 +156,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   // A null writer is refused and the current one kept.
   void SetQuicPacketWriter(QuicPacketWriter* writer, bool owns_writer);
   QuicPacketWriter* writer() { return writer_; }
+  // After the client moved to another local socket.
+  void SetSelfAddress(const QuicSocketAddress& address) { self_address_ = address; }
   void OnSendConnectionState(const CachedNetworkParameters& cached_network_params);
   void OnReceiveConnectionState(const CachedNetworkParameters& cached_network_params);
   void ResumeConnectionState(const CachedNetworkParameters& cached_network_params,

@@ -79,7 +79,7 @@ void TestServerCryptoStream::OnHandshakeMessage(const CryptoHandshakeMessage& me
     CloseConnectionWithDetails(QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Missing NONP");
     return;
   }
-  if (gateway_rejects_ > 0 || !message.GetStringPiece(kSCID, &scid) ||
+  if (gateway_rejects_ > 0 || stateless_rejects_ > 0 || !message.GetStringPiece(kSCID, &scid) ||
       scid != base::StringPiece(config_->scid()) || !message.HasStringPiece(kPUBS)) {
     SendRejection(message);
     return;
@@ -96,6 +96,15 @@ void TestServerCryptoStream::SendRejection(const CryptoHandshakeMessage& client_
   client_hello.GetStringPiece(kNONP, &nonp);
   CryptoHandshakeMessage rej;
   rej.set_tag(kREJ);
+  if (stateless_rejects_ > 0) {
+    --stateless_rejects_;
+    rej.set_tag(kSREJ);
+    designated_connection_id_ = rand->RandUint64();
+    // The client reads the id in its wire order.
+    rej.SetValue(kRCID, QuicUtils::IsConnectionIdWireFormatBigEndian(Perspective::IS_CLIENT)
+                            ? __builtin_bswap64(designated_connection_id_)
+                            : designated_connection_id_);
+  }
   rej.SetStringPiece(kSCFG, config_->serialized());
   std::string token = RandomBytes(rand, 16);
   const bool from_gateway = gateway_rejects_ > 0;

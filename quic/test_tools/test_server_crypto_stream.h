@@ -49,6 +49,10 @@ class TestServerCryptoStream : public QuicCryptoStream {
 
   // Rejections carry a token marked as a gateway's while this many remain.
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+  // The next rejections are stateless: they name the connection id the client uses next.
+  void set_stateless_rejects(int n) { stateless_rejects_ = n; }
+  // The id the last stateless rejection designated, 0 before one.
+  QuicConnectionId designated_connection_id() const { return designated_connection_id_; }
   int num_rejections_sent() const { return num_rejections_sent_; }
   int num_server_hellos_sent() const { return num_server_hellos_sent_; }
 
@@ -60,6 +64,8 @@ class TestServerCryptoStream : public QuicCryptoStream {
   const TestServerConfig* config_;
   std::string server_nonce_;
   int gateway_rejects_ = 0;
+  int stateless_rejects_ = 0;
+  QuicConnectionId designated_connection_id_ = 0;
   int num_rejections_sent_ = 0;
   int num_server_hellos_sent_ = 0;
   // After a gateway's rejection the client starts the stream over at offset 0, both ways.

@@ -44,14 +44,19 @@ void AnsweringStream::OnFinRead() {
   if (!first || write_side_closed()) return;
   auto* server = static_cast<TestServerSession*>(session());
   if (server->on_request) server->on_request(received);
-  server->CountAnswer();
-  if (server->answer_on_new_stream) {
-    // The request stream is done both ways; the answer has a stream of its own.
-    server->AnswerOnNewStream(AnswerFor(received));
+  if (server->silent) {
     CloseWriteSide();
     return;
   }
-  WriteOrBufferData(AnswerFor(received), true, nullptr);
+  server->CountAnswer();
+  const std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
+  if (server->answer_on_new_stream) {
+    // The request stream is done both ways; the answer has a stream of its own.
+    if (!answer.empty()) server->AnswerOnNewStream(answer);
+    CloseWriteSide();
+    return;
+  }
+  WriteOrBufferData(answer, true, nullptr);
 }
 
 TestClientSession::TestClientSession(QuicConnection* connection, const QuicConfig& config,

@@ -119,6 +119,10 @@ class TestServerSession : public QuicAsrSession {
   std::function<void(const std::string&)> on_request;
   // Answers go out on a stream the server opens instead of the request's own.
   bool answer_on_new_stream = false;
+  // Replaces the fixed answers when set; an empty answer sends nothing back.
+  std::function<std::string(const std::string&)> answer_for;
+  // Requests are only handed to on_request; the server speaks on streams of its own.
+  bool silent = false;
   void OnStreamData(const char* data, int length) override {
     blocks.emplace_back(data, static_cast<size_t>(length));
   }

@@ -133,6 +133,20 @@ void TestUdpServer::CloseAll(QuicErrorCode error) {
   });
 }
 
+bool TestUdpServer::SendToConnection(QuicConnectionId id, const std::string& data) {
+  auto it = endpoints_.find(id);
+  if (it == endpoints_.end() || !it->second.connection->connected()) return false;
+  it->second.session->AnswerOnNewStream(data);
+  return true;
+}
+
+bool TestUdpServer::CloseConnection(QuicConnectionId id, QuicErrorCode error) {
+  auto it = endpoints_.find(id);
+  if (it == endpoints_.end() || !it->second.connection->connected()) return false;
+  it->second.connection->CloseConnection(error, "closed by the test server", CLOSE_WITH_PACKET);
+  return true;
+}
+
 std::vector<std::string> TestUdpServer::BlocksReceived() {
   std::vector<std::string> blocks;
   RunOnServerThread([&] {
@@ -141,6 +155,24 @@ std::vector<std::string> TestUdpServer::BlocksReceived() {
     }
   });
   return blocks;
+}
+
+std::vector<QuicConnectionId> TestUdpServer::ConnectionIds() {
+  std::vector<QuicConnectionId> ids;
+  RunOnServerThread([&] { ids = connection_ids_; });
+  return ids;
+}
+
+std::vector<QuicConnectionId> TestUdpServer::DesignatedConnectionIds() {
+  std::vector<QuicConnectionId> ids;
+  RunOnServerThread([&] {
+    for (QuicConnectionId id : connection_ids_) {
+      const QuicConnectionId designated =
+          endpoints_.at(id).session->crypto()->designated_connection_id();
+      if (designated != 0) ids.push_back(designated);
+    }
+  });
+  return ids;
 }
 
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
@@ -181,8 +213,18 @@ void TestUdpServer::ProcessPacket(const QuicSocketAddress& self_address,
     endpoint.session = std::make_unique<TestServerSession>(endpoint.connection.get(), QuicConfig(),
                                                            &server_config_);
     endpoint.session->crypto()->set_gateway_rejects(gateway_rejects_);
+    endpoint.session->crypto()->set_stateless_rejects(stateless_rejects_);
+    stateless_rejects_ = 0;
+    connection_ids_.push_back(id);
     endpoint.session->answer_on_new_stream = answer_on_new_stream_.load();
     endpoint.session->on_request = on_request_;
+    endpoint.session->answer_for = answer_;
+    if (request_handler_) {
+      endpoint.session->silent = true;
+      endpoint.session->on_request = [this, id](const std::string& request) {
+        request_handler_(id, request);
+      };
+    }
     endpoint.session->set_on_answer([this] { requests_answered_.fetch_add(1); });
     gateway_rejects_ = 0;
     it = endpoints_.emplace(id, std::move(endpoint)).first;

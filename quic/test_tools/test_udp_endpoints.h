@@ -37,12 +37,33 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.
   void set_gateway_rejects(int n) { gateway_rejects_ = n; }
+  // The next new connection gets stateless rejections (set before it arrives).
+  void set_stateless_rejects(int n) { stateless_rejects_ = n; }
+  // Connection ids of the sessions made so far, in order (read on the server thread).
+  std::vector<QuicConnectionId> ConnectionIds();
+  // The ids the stateless rejections designated, in order.
+  std::vector<QuicConnectionId> DesignatedConnectionIds();
   // New sessions answer on a stream of their own, as a client whose requests only send needs.
   void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
   // Called on the server's thread with every request of every session; set before Start.
   void set_on_request(std::function<void(const std::string&)> on_request) {
     on_request_ = std::move(on_request);
   }
+  // Called on the server's thread with every request; what it returns is the answer (nothing
+  // when empty). Set before Start.
+  void set_answer(std::function<std::string(const std::string&)> answer) {
+    answer_ = std::move(answer);
+  }
+  // Hands every request whole to `handler` with its connection's id, unanswered; set before
+  // Start. The handler runs on the server's thread.
+  void set_request_handler(std::function<void(QuicConnectionId, const std::string&)> handler) {
+    request_handler_ = std::move(handler);
+  }
+  // On the server's thread: `data` on a new stream of the server to that connection; false
+  // when the connection is unknown or closed.
+  bool SendToConnection(QuicConnectionId id, const std::string& data);
+  // On the server's thread: closes that connection with a close packet; false when it is gone.
+  bool CloseConnection(QuicConnectionId id, QuicErrorCode error);
   // Runs `task` on the server's thread and waits for it.
   void RunOnServerThread(std::function<void()> task);
   // Every session sends a GOAWAY with the reason text.
@@ -82,8 +103,12 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_answered_{0};
   int gateway_rejects_ = 0;
+  int stateless_rejects_ = 0;
+  std::vector<QuicConnectionId> connection_ids_;
   std::atomic<bool> answer_on_new_stream_{false};
   std::function<void(const std::string&)> on_request_;
+  std::function<std::string(const std::string&)> answer_;
+  std::function<void(QuicConnectionId, const std::string&)> request_handler_;
   std::mutex tasks_lock_;
   std::vector<std::function<void()>> tasks_;
 };

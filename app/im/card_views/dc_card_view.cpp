@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QImageReader>
+#include <QSvgRenderer>
+#include <map>
+
+#include "app/im/card_views/dc_image_view.h"
 #include "app/im/cards/text_link_util.h"
 
 namespace {
@@ -36,7 +41,63 @@ double verticalMargins(const DCViewNode& n) { return n.margins.top + n.margins.b
 bool isFlexible(const DCViewNode& n) { return n.flexFit != DCFlexFit::none && n.flexShare > 0; }
 
 // A line stretches across whatever it is given.
-bool stretches(const DCViewNode& n) { return n.kind == "line" || n.kind == "progress_bar"; }
+bool stretches(const DCViewNode& n) {
+  return n.kind == "line" || n.kind == "progress_bar" || n.fillsAvailableWidth;
+}
+
+bool isSvg(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+}
+
+// Decoded card images by file, for the engine's life; a card's images are
+// few, and a bounded cache keeps a card full of them from growing it.
+constexpr size_t kMaxCachedImages = 64;
+constexpr int kMaxImageSide = 4096;
+
+const QImage& cachedImage(const std::string& path) {
+  static std::map<std::string, QImage> cache;
+  static const QImage none;
+  auto found = cache.find(path);
+  if (found != cache.end()) return found->second;
+  if (cache.size() >= kMaxCachedImages) cache.erase(cache.begin());
+  QImage image;
+  if (isSvg(path)) {
+    QSvgRenderer svg(QString::fromStdString(path));
+    if (svg.isValid()) {
+      const QSize size = svg.defaultSize().boundedTo(QSize(kMaxImageSide, kMaxImageSide));
+      if (!size.isEmpty()) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        svg.render(&p);
+      }
+    }
+  } else {
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    // Oversized pictures are not decoded: a card must not exhaust memory.
+    if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide) {
+      image = reader.read();
+    }
+  }
+  if (image.isNull()) return none;
+  return cache.emplace(path, std::move(image)).first->second;
+}
+
+QSizeF measureImage(const DCViewNode& n, double available) {
+  if (!n.imageUrl.empty()) {
+    const auto box = DCImageView::imageLayoutParams(n.width, n.height, n.imageRatio,
+                                                    n.imageWidthPercent, n.imagePlaceholder,
+                                                    available);
+    return {box.width.value_or(0), box.height.value_or(0)};
+  }
+  QSizeF natural(0, 0);
+  if (!n.imagePath.empty() && (!n.width || !n.height)) {
+    natural = cachedImage(n.imagePath).size();
+  }
+  return {n.width.value_or(std::min(natural.width(), available)),
+          n.height.value_or(natural.height())};
+}
 
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth);
 
@@ -148,6 +209,10 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
     // One line of the percentage; its font never changes, so it is measured once.
     static const double percentLine = QFontMetricsF(textFont(kPercentTextSize)).height();
     content = {available, std::max(kTrackHeight, percentLine)};
+  } else if (n.kind == "button") {
+    content = {available, n.height.value_or(36)};
+  } else if (n.kind == "image") {
+    return measureImage(n, available);
   } else if (!n.text.empty()) {
     content = textRect(n.text, available, kTextSize).size();
   }
@@ -281,8 +346,92 @@ void paintProgressBar(QPainter& p, const DCViewNode& n, const QRectF& r) {
              Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(n.text));
 }
 
+// Fades the card's right end into white: transparent at first, opaque
+// from 60 % of the area's width.
+void paintRightFade(QPainter& p, const QRectF& card) {
+  constexpr double kFadeWidth = 24, kFadeHeight = 30, kFadeFromRight = 38;
+  const QRectF area(card.right() - kFadeFromRight - kFadeWidth,
+                    card.center().y() - kFadeHeight / 2, kFadeWidth, kFadeHeight);
+  QLinearGradient g(area.left(), 0, area.right(), 0);
+  g.setColorAt(0, QColor(255, 255, 255, 0));
+  g.setColorAt(0.6, QColor(255, 255, 255, 255));
+  g.setColorAt(1, QColor(255, 255, 255, 255));
+  p.fillRect(area, g);
+}
+
+void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered) {
+  const bool highlighted = hovered && n.highlightLook;
+  if (highlighted) {
+    paintDecoration(p, n.highlightLook->decoration, r);
+  } else if (n.decoration) {
+    paintDecoration(p, *n.decoration, r);
+  }
+  QFont font = textFont(static_cast<int>(std::lround(n.fontSize)));
+  p.setFont(font);
+  p.setPen(argb(highlighted ? n.highlightLook->color : n.color.value_or(kTextColor)));
+  const QRectF inner = r.adjusted(8, 0, -8, 0);
+  const QString title = QFontMetricsF(font).elidedText(QString::fromStdString(n.text),
+                                                       Qt::ElideRight, inner.width());
+  p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, title);
+}
+
+// The image scaled into `box` as its fit asks, clipped to the box.
+void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::string& fit) {
+  if (image.isNull() || box.isEmpty()) return;
+  const QSizeF size = image.size();
+  QRectF target = box;
+  if (fit == "cover" || fit == "contain") {
+    const double sx = box.width() / size.width(), sy = box.height() / size.height();
+    const double scale = fit == "cover" ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF scaled = size * scale;
+    target = QRectF(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2,
+                    scaled.width(), scaled.height());
+  } else if (fit == "fill_width_top") {
+    const double scale = box.width() / size.width();
+    target = QRectF(box.x(), box.y(), box.width(), size.height() * scale);
+  }
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawImage(target, image);
+  p.restore();
+}
+
+void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered) {
+  p.save();
+  p.setClipPath(roundedPath(r, n.decoration ? n.decoration->radius : std::nullopt));
+  if (hovered && !n.hoverBackground.empty()) {
+    p.fillRect(r, argb(IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground)));
+  }
+  if (!n.imagePath.empty()) {
+    const QImage& image = cachedImage(n.imagePath);
+    if (n.tint && !image.isNull()) {
+      // Tinted over the opaque pixels only.
+      QImage tinted(r.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+      tinted.fill(Qt::transparent);
+      QPainter t(&tinted);
+      drawFitted(t, image, QRectF(QPointF(0, 0), r.size()), n.imageFit);
+      t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      t.fillRect(tinted.rect(), argb(*n.tint));
+      t.end();
+      p.drawImage(r.topLeft(), tinted);
+    } else {
+      drawFitted(p, image, r, n.imageFit);
+    }
+  }
+  for (const auto& path : n.foregroundImages) drawFitted(p, cachedImage(path), r, "cover");
+  p.restore();
+}
+
 void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
   const DCViewNode& n = *v.node;
+  if (n.kind == "button") {
+    paintButton(p, n, v.rect, hovered);
+    return;
+  }
+  if (n.kind == "image") {
+    paintImage(p, n, v.rect, hovered);
+    return;
+  }
   if (n.decoration) paintDecoration(p, *n.decoration, v.rect);
   if (hovered && !n.hoverBackground.empty()) {
     const uint32_t color = IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground);
@@ -391,6 +540,10 @@ void DCCardView::paintEvent(QPaintEvent*) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
     paintView(p, placed_[i], hovered);
   }
+  // The fade lies over everything the card holds.
+  for (const auto& v : placed_) {
+    if (v.node->rightFade) paintRightFade(p, v.rect);
+  }
 }
 
 void DCCardView::resizeEvent(QResizeEvent*) { relayout(); }
@@ -404,7 +557,7 @@ void DCCardView::updateHover(const QPointF& point) {
   for (size_t i = 0; i < placed_.size(); ++i) {
     const DCViewNode& n = *placed_[i].node;
     if (!placed_[i].rect.contains(point)) continue;
-    if (n.hoverEvents || !n.hoverBackground.empty()) now.push_back(i);
+    if (n.hoverEvents || !n.hoverBackground.empty() || n.highlightLook) now.push_back(i);
     if (n.onTap) pointer = n.pointerCursor;
   }
   for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {

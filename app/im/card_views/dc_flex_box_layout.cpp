@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -200,7 +201,11 @@ DCViewPtr DCFlexBoxLayout::wrapBackground(DCViewPtr view, const ViewBuildArgs& a
       ViewBuildArgs bgArgs = args;
       bgArgs.inRow.reset();
       bgArgs.instanceKey.reset();
+      auto* image = dynamic_cast<DCImageView*>(bg.get());
+      if (image) image->isBackground = true;
       if (auto bgView = bg->getView(bgArgs)) {
+        // The background is tinted once, here.
+        if (image) bgView->tint = image->tintColor;
         view->background = bgView;
         return view;
       }

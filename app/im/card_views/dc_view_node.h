@@ -31,6 +31,12 @@ struct DCDecoration {
   double shadowOffset = 0;
 };
 
+// How a button looks in one interaction state.
+struct DCStateLook {
+  DCDecoration decoration;
+  uint32_t color = 0;
+};
+
 struct DCViewNode {
   // "column", "row", "wrap", "line", "progress_bar", or an element's own kind.
   std::string kind;
@@ -64,10 +70,40 @@ struct DCViewNode {
   std::function<void()> onHoverExit;
   bool pointerCursor = false;
 
+  // The text-selection area round a card: "" none, "merged" (its menu is
+  // the host's, asked for with the selected text), "standard" (the standard
+  // menu), "no_menu" (an empty menu). Its key is fresh at every build.
+  std::string selectionArea;
+  std::function<void(const std::string& selectedText)> onSelectionMenu;
+  // A 24 x 30 fade to white, 38 from the right edge, over the card's end.
+  bool rightFade = false;
+
   // Line colour, progress fill and texts of the simple elements.
   std::optional<uint32_t> color;
   double fraction = 0;
   std::string text;
+
+  // Buttons: one centred, elided line of `text` in `fontSize`; the look
+  // while hovered or pressed (`decoration` and `color` hold the resting one).
+  double fontSize = 14;
+  std::optional<DCStateLook> highlightLook;
+  // A button that fills the width it is given.
+  bool fillsAvailableWidth = false;
+
+  // Images: a file drawn "cover", "contain" or "fill_width_top" (scaled to
+  // the width, aligned to the top centre); tinted over its opaque pixels.
+  std::string imagePath;
+  std::string imageFit;
+  std::optional<uint32_t> tint;
+  // Files laid over the image, in order.
+  std::vector<std::string> foregroundImages;
+  // A network image: sized at layout from the width offered, its ratio
+  // (0: none given) and its share of the width (-1: none); a placeholder
+  // takes the whole width, 120 high.
+  std::string imageUrl;
+  double imageRatio = 0;
+  int64_t imageWidthPercent = -1;
+  bool imagePlaceholder = false;
 };
 
 using DCViewPtr = std::shared_ptr<DCViewNode>;

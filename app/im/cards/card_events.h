@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/im/cards/card_content_items.h"
 #include "app/services/event_bus.h"
+// Select-all of the cards is one of the host dispatch records.
+#include "app/services/front_events.h"
 #include "app/services/host_message_receiver.h"
 
 struct DynamicCardContentUpdateEvent {
@@ -34,7 +37,13 @@ struct DCTextFieldRequestFocusEvent {
   static DCTextFieldRequestFocusEvent fromParams(const nlohmann::ordered_json& map);
 };
 struct DCTempContentUpdateEvent {};
-struct DynamicCardSelcectAllEvent {};
+// The files a file input shows while its uploads run; `completed` once the
+// last upload has answered.
+struct FileCompleteEvent {
+  std::string viewId;
+  std::vector<FileInfo> files;
+  bool completed = false;
+};
 struct RichTextEllipsisEvent {
   std::string key;
 };

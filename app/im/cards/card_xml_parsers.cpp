@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "app/im/card_views/dc_button.h"
+#include "app/im/card_views/dc_image_view.h"
+#include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/msg_parser.h"
 #include "app/services/log_util.h"
@@ -25,7 +28,10 @@ std::map<std::string, EventParser::Constructor>& eventKinds() {
 
 void ensureBasicKinds() {
   static std::once_flag once;
-  std::call_once(once, registerBasicCardViews);
+  std::call_once(once, [] {
+    registerBasicCardViews();
+    registerInteractEvents();
+  });
 }
 
 }  // namespace
@@ -141,12 +147,15 @@ void EventParser::registerKind(const std::string& tag, Constructor constructor) 
   eventKinds()[tag] = std::move(constructor);
 }
 
+bool EventParser::isRegistered(const std::string& tag) { return eventKinds().count(tag) > 0; }
+
 const std::vector<std::string>& EventParser::copiedAttributes(const std::string& tag) {
   static const std::map<std::string, std::vector<std::string>> table = {
       {"interactive_msg", {"method", "silent", "onsuccess", "loading_style"}},
       {"local_event", {"action", "data", "next", "at"}},
       {"content_shift", {"data"}},
       {"upload", {"view", "onsuccess"}},
+      {"jssdk", {"version", "method", "data", "onfail", "onsuccess", "listener"}},
       {"hover", {"method", "id"}},
   };
   static const std::vector<std::string> none;
@@ -160,6 +169,7 @@ void EventParser::withXmlNode(DCEvent& event, const CardXmlNode& element) {
 }
 
 std::vector<std::shared_ptr<DCEvent>> EventParser::parseXml(const CardXmlNode& events) const {
+  ensureBasicKinds();
   std::vector<std::shared_ptr<DCEvent>> out;
   for (const auto& child : events.childElements()) {
     auto found = eventKinds().find(child->name);
@@ -235,5 +245,11 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("progress_bar", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCProgressBar>(std::move(element));
+  });
+  WidgetParser::registerKind("button", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCButton>(std::move(element));
+  });
+  WidgetParser::registerKind("imageview", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCImageView>(std::move(element));
   });
 }

@@ -55,6 +55,7 @@ class EventParser {
  public:
   using Constructor = std::function<std::shared_ptr<DCEvent>(const CardXmlNode&)>;
   static void registerKind(const std::string& tag, Constructor constructor);
+  static bool isRegistered(const std::string& tag);
   // Attributes the parser copies for each kind, besides "id" and "views".
   static const std::vector<std::string>& copiedAttributes(const std::string& tag);
   std::vector<std::shared_ptr<DCEvent>> parseXml(const CardXmlNode& events) const;
@@ -82,5 +83,5 @@ class ContentsParser {
   std::vector<DCContentPtr> parseXml(const CardXmlNode& contents) const;
 };
 
-// The element kinds of this layer: line and progress bar.
+// The element kinds of this layer: line, progress bar, button and image.
 void registerBasicCardViews();

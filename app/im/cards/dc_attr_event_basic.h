@@ -121,7 +121,7 @@ struct DCEventContext {
   DynamicCardLogic* logic = nullptr;
 };
 
-class DCEvent : public DCDifferedAttrBasis {
+class DCEvent : public DCDifferedAttrBasis, public std::enable_shared_from_this<DCEvent> {
  public:
   using DCDifferedAttrBasis::DCDifferedAttrBasis;
   void onEvent(const DCEventContext& context) { onEventWithCallBack(context); }

@@ -7,6 +7,8 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "app/services/settings_util.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -161,4 +163,162 @@ QCoro::Task<bool> DynamicCardLogic::isMsgXmlChanged(std::shared_ptr<DynamicCardE
                           " newXmlStringMd5: " + digest);
   engine::detach(DynamicCacheLogic::put(key, json(digest), "String"));
   co_return !old || *old != digest;
+}
+
+DynamicCardLogic::FlowGenerateFactory& DynamicCardLogic::flowGenerateFactory() {
+  static FlowGenerateFactory factory;
+  return factory;
+}
+
+std::string& DynamicCardLogic::workCardHelpUrl() {
+  static std::string url = "https://kb.velacord.example/docs/work-card";
+  return url;
+}
+
+namespace {
+
+constexpr const char* kCeilingTag = "ceilingPanel";
+
+int64_t nowMs() { return engine::now(); }
+
+// A fresh key for every selection area, so that a rebuilt card never keeps
+// the selection of the card it replaces.
+std::string freshSelectionKey() {
+  static uint64_t counter = 0;
+  return "dc_selection_" + std::to_string(++counter);
+}
+
+DCViewPtr wrapped(const char* kind, DCViewPtr child) {
+  auto node = std::make_shared<DCViewNode>();
+  node->kind = kind;
+  node->fillsWidth = true;
+  node->children.push_back(std::move(child));
+  return node;
+}
+
+// The chat-ceiling card's appear events run once per appear interval,
+// however often the card is rebuilt.
+void ceilingAppear(DCWidget& root, const DynamicCardEngine& cardEngine, const ChatInfo& chat,
+                   int chatKind, DynamicCardLogic& logic) {
+  const std::string cardId = cardEngine.getTagValue("card_id").value_or("");
+  const std::string key = root.appearEvent.value_or("") + cardId;
+  if (key.empty()) {
+    LogUtil::info(kCeilingTag, "ceilingPanel: cardId=" + cardId + ",_onAppear::key is empty");
+    return;
+  }
+  auto& times = DynamicEngineLogic::getInstance().appearTimes;
+  const auto found = times.find(key);
+  const int64_t last = found == times.end() ? 0 : found->second;
+  if (nowMs() - last > root._appearEventInterval) {
+    LogUtil::info(kCeilingTag, "ceilingPanel: cardId=" + cardId + ",_onAppear:: data_load");
+    times[key] = nowMs();
+    root.onAppear(cardEngine, chat, chatKind, &logic);
+  } else {
+    LogUtil::info(kCeilingTag, "ceilingPanel: cardId=" + cardId + ",_onAppear::hit interval");
+  }
+}
+
+DCViewPtr workCardMark(DynamicCardLogic& logic) {
+  auto mark = std::make_shared<DCViewNode>();
+  mark->kind = "work_card_mark";
+  mark->key = "dc_work_card_mark_" + logic.msgUniqueKey;
+  mark->width = 16;
+  mark->height = 16;
+  mark->margins.top = 70;
+  mark->hoverTip = true;
+  mark->tipText = "该能力由工作卡提供";
+  mark->pointerCursor = true;
+  mark->onTap = [] {
+    engine::detach(SettingsUtil::openUrl(DynamicCardLogic::workCardHelpUrl()));
+  };
+  return mark;
+}
+
+}  // namespace
+
+DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardEngine>& cardEngine,
+                                              DynamicCardLogic& logic) {
+  LogUtil::info(kTag, "createDynamicView build widget tree start");
+  const int64_t start = nowMs();
+  if (!cardEngine || !cardEngine->rootGroup) throw CardViewError("the card has no root view");
+  if (!chatInfo || !chatInfo->chatType) throw CardViewError("the card has no chat type");
+  const int chatKind = chatInfo->chatTypeCode();
+  DCWidgetGroup& root = *cardEngine->rootGroup;
+  const DCContentMap& contents = cardEngine->wholeContent;
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+
+  const std::string baseMsgId =
+      chatInfo->sBasemsgid ? std::to_string(*chatInfo->sBasemsgid) : "null";
+  const std::string chatId = chatInfo->chatId ? std::to_string(*chatInfo->chatId) : "null";
+  const auto printEnd = engineLogic.getKeyValue("dc_print_end_" + chatId + "_" + baseMsgId);
+  if (root.getIntAttrWithDefault("flow_print", chatKind, 0, contents) != 1 ||
+      (printEnd && *printEnd == json(true))) {
+    needFlowPrint = 0;
+  }
+
+  ViewBuildArgs args;
+  args.contents = &contents;
+  args.chatInfo = chatInfo.get();
+  args.diffKey = chatKind;
+  args.logic = &logic;
+  DCViewPtr view;
+  if (needFlowPrint == 1 && flowGenerateFactory()) {
+    const bool serverEnd = serverPrintEnd(*cardEngine);
+    LogUtil::info(kTag, "DCFlowGenerateWidget msg: " + baseMsgId +
+                            " serverPrintEnd: " + (serverEnd ? "true" : "false"));
+    view = flowGenerateFactory()(FlowGenerateArgs{baseMsgId + "_" + std::to_string(start),
+                                                  cardEngine->rootGroup, chatKind, serverEnd,
+                                                  &logic});
+  } else {
+    engineLogic.sendDCFlowPrintEvent(0, logic);
+    view = root.getView(args);
+  }
+  if (!view) view = std::make_shared<DCViewNode>();
+
+  if (engineLogic.interactSuccess) {
+    if (auto event = engineLogic.takeSuccessEvent(msgUniqueKey)) {
+      DCEventContext context;
+      context.contents = &contents;
+      context.chatInfo = chatInfo.get();
+      context.differKey = chatKind;
+      context.logic = &logic;
+      event->onEvent(context);
+    }
+  }
+  LogUtil::info(kTag, "createDynamicView build widget tree end total:" +
+                          std::to_string(nowMs() - start) + "ms");
+
+  if (disableSelection()) {
+    if (businessType == DCBusinessType::msgFilter) {
+      view->rightFade = true;
+    } else if (businessType == DCBusinessType::chatCeilingPanel) {
+      if (root.showMark == 1) {
+        auto stack = wrapped("row", view);
+        stack->children.insert(stack->children.begin(), workCardMark(logic));
+        view = stack;
+      }
+      ceilingAppear(root, *cardEngine, *chatInfo, chatKind, logic);
+    }
+    return view;
+  }
+  const std::string& name = cardEngine->name.value_or("");
+  std::string area;
+  if (name.rfind("im_merged_msg", 0) == 0) {
+    area = "merged";
+  } else if (name.rfind("streaming_render_rt", 0) == 0 ||
+             name.rfind("streaming_render_md", 0) == 0) {
+    return view;
+  } else {
+    area = cardEngine->msgMenus ? "standard" : "no_menu";
+  }
+  auto selection = wrapped("column", view);
+  selection->key = freshSelectionKey();
+  selection->selectionArea = area;
+  if (area == "merged") {
+    selection->onSelectionMenu = [&logic](const std::string& selected) {
+      LogUtil::info(kTag, "buildContextMenu currentSelectedContent: " + selected);
+      DynamicEngineLogic::getInstance().showSelectionMenu(selected, logic);
+    };
+  }
+  return selection;
 }

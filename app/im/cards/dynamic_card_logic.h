@@ -6,14 +6,19 @@
 // tells whether the message changed since it was last shown.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/msg_engine.h"
 
 class DynamicCardEngine;
+class DCWidget;
+class QWidget;
 struct ChatInfo;
 
 // Whether a card view shows a one-card message or one card of a two-card one.
@@ -24,6 +29,12 @@ enum class MultiDCSequence { card1, card2 };
 std::string toString(DCBusinessType type);
 std::string toString(DynamicCardMode mode);
 std::string toString(MultiDCSequence sequence);
+
+// The card's view cannot be built from its engine.
+class CardViewError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct DynamicCardParams {
   std::string msgUniqueKey;
@@ -52,12 +63,38 @@ class DynamicCardLogic {
   double baseFontSize = 14;
   bool isRichTextMsg = false;
   std::optional<double> cardMaxWidth;
+  // The view the card was last shown in (set by the card view).
+  QWidget* buildContext = nullptr;
+  // The link or image last pressed with the secondary mouse button.
+  std::optional<nlohmann::ordered_json> lastPressedTarget;
+  // The rich-text blocks of a rich-text message, filled by its conversion.
+  std::optional<nlohmann::ordered_json> richTextElements;
+
+  // What the progressive-print view of a whole card is made from.
+  struct FlowGenerateArgs {
+    std::string key;
+    std::shared_ptr<DCWidget> rootView;
+    int chatKind = 1;
+    bool serverPrintEnd = false;
+    DynamicCardLogic* logic = nullptr;
+  };
+  // Builds that view; while none is installed a streamed card shows its
+  // plain view.
+  using FlowGenerateFactory = std::function<DCViewPtr(const FlowGenerateArgs&)>;
+  static FlowGenerateFactory& flowGenerateFactory();
+  // Where the work-card mark's help document lives (a setting).
+  static std::string& workCardHelpUrl();
 
   // The engine of the card map the host delivered; the one built before
   // when message, template and dynamic content are unchanged. Throws
   // CardContentError for a map that lacks its key or chat info, or holds
   // values of the wrong type, and the engine's build errors.
   QCoro::Task<std::shared_ptr<DynamicCardEngine>> buildEngine(nlohmann::ordered_json cardMap);
+  // The card's view tree; runs the success event of an interaction that
+  // waits for this card. Throws CardViewError without a root view or chat
+  // info. `logic` is this card logic.
+  DCViewPtr createDynamicView(const std::shared_ptr<DynamicCardEngine>& cardEngine,
+                              DynamicCardLogic& logic);
   // Cards of a business type other than name cards take no text selection.
   bool disableSelection() const {
     return hasBusinessType && businessType != DCBusinessType::namecard;

@@ -1,6 +1,9 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/im/cards/dc_attr_event_basic.h"
@@ -386,6 +389,7 @@ QCoro::Task<std::string> DynamicEngineLogic::getFileSavePath(DynamicCardLogic& l
   if (!parsed) co_return "";
   std::string path = parsed->value("save_path", "");
   if (path.empty() || path.back() != '/') path += "/";
+  rememberHostFolder(path);
   co_return path;
 }
 
@@ -395,7 +399,34 @@ QCoro::Task<std::string> DynamicEngineLogic::getFileCachePath(DynamicCardLogic& 
   const auto parsed = parsedObject(hostAnswerText(reply));
   if (!parsed) co_return "";
   auto path = parsed->find("path");
-  co_return path != parsed->end() && path->is_string() ? path->get<std::string>() : "";
+  const std::string folder =
+      path != parsed->end() && path->is_string() ? path->get<std::string>() : "";
+  rememberHostFolder(folder);
+  co_return folder;
+}
+
+void DynamicEngineLogic::rememberHostFolder(const std::string& folder) {
+  if (folder.empty() || folder == "/") return;
+  const QString clean = QDir::cleanPath(QString::fromStdString(folder));
+  if (!QDir::isAbsolutePath(clean) || clean == "/") return;
+  const std::string kept = clean.toStdString();
+  if (std::find(hostFolders_.begin(), hostFolders_.end(), kept) == hostFolders_.end()) {
+    hostFolders_.push_back(kept);
+  }
+}
+
+bool DynamicEngineLogic::isUnderHostFolder(const std::string& path) const {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  // Resolved, so that ".." and links cannot lead out of the folder.
+  const QFileInfo info(QString::fromStdString(path));
+  const QString resolved =
+      info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+  for (const auto& folder : hostFolders_) {
+    const QFileInfo base(QString::fromStdString(folder));
+    const QString root = base.exists() ? base.canonicalFilePath() : QString::fromStdString(folder);
+    if (resolved.startsWith(root + "/")) return true;
+  }
+  return false;
 }
 
 QCoro::Task<json> DynamicEngineLogic::openFileSelector(std::string acceptType,

@@ -108,6 +108,11 @@ class DynamicEngineLogic {
   // object (CardContentError otherwise), HTTP failures are errors of the task.
   QCoro::Task<nlohmann::ordered_json> sendHttpPost(std::string url, nlohmann::ordered_json body);
 
+  // Folders the host gave out (file save and cache paths); card images
+  // from the local disk are shown only from below them.
+  void rememberHostFolder(const std::string& folder);
+  bool isUnderHostFolder(const std::string& path) const;
+
   // Drafts, in memory and (persistent ones) in the box store.
   void saveOrUpdateInputDraft(const std::optional<std::string>& cardId,
                               const std::string& elementId, const std::string& input,
@@ -201,6 +206,7 @@ class DynamicEngineLogic {
   void hideLoading(const std::string& cardId);
 
   std::map<std::string, nlohmann::ordered_json> keyValues_;
+  std::vector<std::string> hostFolders_;
   std::vector<std::pair<std::string, bool>> printingFlags_;
   std::map<std::string, DCInputContentTuple> inputDrafts_;
   std::optional<std::map<std::string, nlohmann::ordered_json>> cacheContents_;

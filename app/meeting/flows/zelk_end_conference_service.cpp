@@ -7,6 +7,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/feed_back_extensions.h"
@@ -123,8 +124,8 @@ QCoro::Task<void> ZelkConferenceService::handleConferenceEndState(std::optional<
   engine::detach(ZelkMeetingHostApi::notifyNativeConferenceStateChanged(&e, "会议已结束"));
   notifyConferenceStateChanged();
   notifyConferencePreEnded(e);
-  cancelTimer(e.onlineDurationTimer);
-  cancelTimer(e.interviewBeginTimer);
+  InterviewerCameraGuideService::stopOnlineDurationCheck(e);
+  InterviewerCameraGuideService::stopInterviewBeginTimer(e);
   engine::detach(
       FeedBackExtensions::screenShareTimeCostReport(ending, LogShareScreenReasonType::ViewerCancel));
   cancelTimeoutTimer();

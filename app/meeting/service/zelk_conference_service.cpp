@@ -6,6 +6,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_media_security_manager.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -231,10 +232,8 @@ QCoro::Task<void> ZelkConferenceService::leaveConference(std::shared_ptr<Confere
     }
   }
   if (currentConf->meetingSource == MeetingSource::interview) {
-    if (currentConf->interviewBeginTimer) engine::Scheduler::current().cancel(currentConf->interviewBeginTimer);
-    if (currentConf->onlineDurationTimer) engine::Scheduler::current().cancel(currentConf->onlineDurationTimer);
-    currentConf->interviewBeginTimer = 0;
-    currentConf->onlineDurationTimer = 0;
+    InterviewerCameraGuideService::stopInterviewBeginTimer(*currentConf);
+    InterviewerCameraGuideService::stopOnlineDurationCheck(*currentConf);
   }
   auto end = handleConferenceEndState(currentConf->disconnectCause, "leaveConference");
   co_await std::move(end);
@@ -320,10 +319,8 @@ QCoro::Task<void> ZelkConferenceService::cancelConference(std::shared_ptr<Confer
     }));
   }
   if (currentConf->meetingSource == MeetingSource::interview) {
-    if (currentConf->interviewBeginTimer) engine::Scheduler::current().cancel(currentConf->interviewBeginTimer);
-    if (currentConf->onlineDurationTimer) engine::Scheduler::current().cancel(currentConf->onlineDurationTimer);
-    currentConf->interviewBeginTimer = 0;
-    currentConf->onlineDurationTimer = 0;
+    InterviewerCameraGuideService::stopInterviewBeginTimer(*currentConf);
+    InterviewerCameraGuideService::stopOnlineDurationCheck(*currentConf);
   }
   auto end = handleConferenceEndState(currentConf->disconnectCause, "cancelConference");
   co_await std::move(end);

@@ -12,9 +12,12 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/services/archive_file_manager.h"
+#include "app/services/key_value_preferences.h"
+#include "app/services/reachability.h"
 #include "app/services/log_util.h"
 #include "app/services/qe_log_util.h"
 #include "app/services/settings_util.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +28,12 @@ std::optional<std::string> conferenceRecordFolder(const std::string& root, int64
   for (const auto& part : path) {
     if (part == "." || part == "..") return std::nullopt;
   }
-  return (path / std::to_string(cid)).string();
+  // A linked root or conference folder could lead the deletion elsewhere.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
+  const fs::path folder = path / std::to_string(cid);
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) return std::nullopt;
+  return folder.string();
 }
 
 bool removeInside(const std::string& folder, const std::string& target) {
@@ -52,7 +60,65 @@ bool removeFolder(const std::string& folder) {
   return !ec;
 }
 
+// The stored failed upload, {"cid", "feedbackPath"}, or none.
+QCoro::Task<std::optional<Json>> storedFailedUpload() {
+  try {
+    const KeyValuePreferences preferences;
+    auto read = preferences.getString(ZelkMeetingFeedBackService::kRecordPathKey);
+    const auto text = co_await std::move(read);
+    if (!text) co_return std::nullopt;
+    Json map = Json::parse(*text, nullptr, false);
+    if (!map.is_object()) co_return std::nullopt;
+    co_return map;
+  } catch (const std::exception& e) {
+    MeetingLog::error(ZelkMeetingFeedBackService::kTag, MeetingContext::feedback,
+                      std::string("录音文件 stored upload unreadable: ") + e.what());
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
+
+void ZelkMeetingFeedBackService::start() { engine::detach(_uploadFeedbackFilesOfFailed()); }
+
+QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
+  bool online = false;
+  try {
+    auto network = Reachability::isNetworkOn();
+    online = co_await std::move(network);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::feedback, std::string("network state: ") + e.what());
+  }
+  if (!online) co_return;
+  auto read = storedFailedUpload();
+  const auto stored = co_await std::move(read);
+  if (!stored) co_return;
+  MeetingLog::info(kTag, MeetingContext::feedback,
+                   "录音文件 开始上传未上传成功的录音文件 -- " + stored->dump());
+  const int64_t cid = stored->contains("cid") && (*stored)["cid"].is_number_integer()
+                          ? (*stored)["cid"].get<int64_t>()
+                          : 0;
+  const std::string path = stored->contains("feedbackPath") && (*stored)["feedbackPath"].is_string()
+                               ? (*stored)["feedbackPath"].get<std::string>()
+                               : "";
+  // The stored path is only trusted when it is this conference's own folder
+  // under the host's recordings root.
+  std::string root;
+  try {
+    auto ask = SettingsUtil::getVipRecordPath();
+    root = co_await std::move(ask);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::feedback, std::string("recordings root: ") + e.what());
+  }
+  const auto folder = conferenceRecordFolder(root, cid);
+  std::error_code ec;
+  if (path.empty() || !folder || *folder != path || !fs::is_directory(path, ec)) {
+    MeetingLog::error(kTag, MeetingContext::feedback, "录音文件 文件为空 cid:" + std::to_string(cid));
+    co_return;
+  }
+  auto uploading = _uploadFiles(cid, path);
+  co_await std::move(uploading);
+}
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceEndEvent(
     std::shared_ptr<Conference> conference) {
@@ -69,7 +135,8 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
     std::shared_ptr<Conference> conference) {
   const int64_t cid = conference->cid;
   MeetingLog::info(kTag, MeetingContext::feedback, "开始上报文件 cid:" + std::to_string(cid));
-  const std::string root = co_await SettingsUtil::getVipRecordPath();
+  auto ask = SettingsUtil::getVipRecordPath();
+  const std::string root = co_await std::move(ask);
   const auto folder = conferenceRecordFolder(root, cid);
   if (!folder) {
     MeetingLog::error(kTag, MeetingContext::feedback,
@@ -79,7 +146,12 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFiles(
   }
   const auto valid = FeedBackExtensions::validTraceIDArray(*conference);
   if (valid.empty()) {
-    const bool removed = removeFolder(*folder);
+    // A folder whose upload failed stays until the retry has uploaded it.
+    auto read = storedFailedUpload();
+    const auto stored = co_await std::move(read);
+    const bool pending = stored && stored->contains("feedbackPath") &&
+                         (*stored)["feedbackPath"] == *folder;
+    const bool removed = !pending && removeFolder(*folder);
     MeetingLog::error(kTag, MeetingContext::feedback,
                       "TraceID.isEmpty filePath " + *folder + " delete:" +
                           (removed ? "true" : "false"));
@@ -122,14 +194,28 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFiles(int64_t cid, std::str
   QELogUtil util;
   auto upload = util.uploadVoIPRecordFiles(uid, logName, "4", directory);
   const bool ok = co_await std::move(upload);
+  const KeyValuePreferences preferences;
   if (ok) {
+    // Only this conference's folder: the root holds other meetings' recordings.
     const bool removed = removeFolder(directory);
+    try {
+      auto removing = preferences.remove(kRecordPathKey);
+      co_await std::move(removing);
+    } catch (const std::exception& e) {
+      MeetingLog::error(kTag, MeetingContext::feedback, std::string("录音文件 ") + e.what());
+    }
     MeetingLog::info(kTag, MeetingContext::feedback,
                      "录音文件 上传录音成功 cid:" + std::to_string(cid) + " delete:" +
                          (removed ? "true" : "false"));
   } else {
+    const Json dic = {{"cid", cid}, {"feedbackPath", directory}};
+    try {
+      auto storing = preferences.set(kRecordPathKey, channels::EncodableValue(dic.dump()));
+      co_await std::move(storing);
+    } catch (const std::exception& e) {
+      MeetingLog::error(kTag, MeetingContext::feedback, std::string("录音文件 ") + e.what());
+    }
     MeetingLog::info(kTag, MeetingContext::feedback,
-                     "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" +
-                         Json{{"cid", cid}, {"feedbackPath", directory}}.dump());
+                     "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" + dic.dump());
   }
 }

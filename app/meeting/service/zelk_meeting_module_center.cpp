@@ -4,6 +4,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -44,6 +45,7 @@ void ZelkMeetingModuleCenter::init() {
   auto conference = ZelkMeetingBaseService::make<ZelkConferenceService>();
   registerService<ZelkConferenceServiceProtocol>(conference);
   AppRuntime::api2FrontImpl().conferenceService = conference.get();
+  conference->watchUserAndNetworkState();
   // The other window engines mirror this engine's current conference.
   ConfEngineBase::setMainConferenceSource([weak = std::weak_ptr(conference)]() -> Conference* {
     auto service = weak.lock();
@@ -60,6 +62,7 @@ void ZelkMeetingModuleCenter::init() {
   auto content = ZelkMeetingBaseService::make<ZelkMeetingContentService>();
   registerService<ZelkMeetingContentServiceProtocol>(content);
   conference->registerListener(content);
+  registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(

@@ -4,6 +4,7 @@
 // meeting settings, and the proximity-sensor service.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,11 +25,51 @@ std::optional<std::string> conferenceRecordFolder(const std::string& root, int64
 // false when it does not or the deletion failed.
 bool removeInside(const std::string& folder, const std::string& target);
 
-// The three latest main speakers other than the user, per conference.
+class ZelkMeetingFeedbackServiceDelegate {
+ public:
+  virtual ~ZelkMeetingFeedbackServiceDelegate() = default;
+  virtual void onOpenFeedbackPage(Conference&) {}
+};
+
+// "user_trace", "user_feedback"
+std::string reportActionText(ConferenceReportActionType type);
+
+// The data that goes with a participant's report of a problem in a meeting:
+// the trace, the R packet with the main speakers, the questionnaire, other
+// clients' report notifies, and the recordings of reported traces. It also
+// keeps the three latest main speakers other than the user, per conference.
 class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
  public:
   static constexpr char kTag[] = "FeedBackService";
+  static constexpr char kRecordPathKey[] = "kVoipRecordFilePathKey";
+  static constexpr int64_t kLiveThrottleSeconds = 10;
   void teklMainSpeakerChanged(int64_t uid) override;
+  ~ZelkMeetingFeedBackService() override;
+  // The retry of a failed recording upload.
+  void start() override;
+
+  bool liveFeedbackMark = false;
+  bool liveTraceMark = false;
+
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  void onReportNotify(const MultimediaReportNotify& notify) override;
+  QCoro::Task<void> conferenceFeedbackEvent(Json params);
+  QCoro::Task<void> conferenceUserTraceEvent();
+  QCoro::Task<void> conferenceTcpReport(std::string text);
+  void registerListener(const std::shared_ptr<ZelkMeetingFeedbackServiceDelegate>& listener);
+  void unregisterListener(const ZelkMeetingFeedbackServiceDelegate* listener);
+  void notifyOpenFeedbackPage(Conference& conference);
+
+  // Completes with whether the service took the R packet; never completes
+  // when no reply came.
+  QCoro::Task<void> _conferenceReport(ConferenceReportActionType action,
+                                      std::function<void(bool)> completion);
+  QCoro::Task<void> _conferenceFeedbackEvent(Json params);
+  QCoro::Task<void> _conferenceUserTraceEvent();
+  QCoro::Task<void> _handleReportNotify(MultimediaReportNotify notify);
+  QCoro::Task<bool> _showEncryptAlert();
+  void _openFeedbackPage(Conference* conference);
+  QCoro::Task<void> _uploadFeedbackFilesOfFailed();
 
   // At the end of a conference: its recordings are kept for the trace ids
   // the user reported and uploaded, the others deleted.
@@ -41,6 +82,8 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   int64_t speakerConference_ = 0;
   std::map<int64_t, std::pair<int64_t, int64_t>> speakerTimes_;
   int64_t speakerArrivals_ = 0;
+  engine::TimerId throttleTimer_ = 0;
+  std::vector<std::weak_ptr<ZelkMeetingFeedbackServiceDelegate>> listeners_;
 };
 
 class ZelkMeetingAPIService : public ZelkMeetingBaseService {

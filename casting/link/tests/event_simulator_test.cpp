@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/queue.h"
+#include "platform/input/workspace.h"
 
 namespace casting {
 namespace {
@@ -129,6 +130,29 @@ TEST_F(EventSimulatorTest, KeyTranslation) {
   EXPECT_TRUE(NXEventSimulator::keyboardWithKey(0x40000039, true, false));
   EXPECT_TRUE(NXEventSimulator::keyboardWithKey(0x40000065, true, false));
   EXPECT_EQ(take(), (Lines{"key 57 down", "key 57 up", "right-down 800,500"}));
+}
+
+TEST(ActiveApplicationTest, OnlyTheActiveApplicationsIdentifierCounts) {
+  using Apps = std::vector<input::RunningApplication>;
+  const struct {
+    Apps apps;
+    bool presentation, office;
+  } cases[] = {
+      {{}, false, false},
+      {{{"com.apple.iWork.Keynote", true}}, true, false},
+      {{{"com.microsoft.Powerpoint", true}}, true, true},
+      {{{"com.microsoft.Word", true}, {"com.apple.iWork.Keynote", false}}, false, true},
+      {{{"com.microsoft.Excel", true}}, false, true},
+      {{{"com.microsoft.powerpoint", true}}, false, false},  // exact identifiers only
+      {{{"com.microsoft.Powerpoint", false}, {"org.example.editor", true}}, false, false},
+  };
+  for (const auto& c : cases) {
+    input::Workspace::setSource([&] { return c.apps; });
+    EXPECT_EQ(NXEventSimulator::isActivePPTOrKeynoteApp(), c.presentation) << c.apps.size();
+    EXPECT_EQ(NXEventSimulator::isMicOfficeSoftWare(), c.office) << c.apps.size();
+  }
+  input::Workspace::setSource(nullptr);
+  EXPECT_FALSE(NXEventSimulator::isMicOfficeSoftWare());
 }
 
 }  // namespace

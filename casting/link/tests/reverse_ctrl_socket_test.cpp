@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/link/tests/loopback_peer.h"
 #include "casting/link/tests/touch_packets.h"
 
 namespace casting {
@@ -117,23 +118,13 @@ TEST_F(ReverseCtrlTest, AnUnknownScreenMapsEveryTouchToTheOrigin) {
 
 // The box on a real socket: touches arrive, and a drag is released when the
 // channel ends.
-struct Box : net::TcpSocketDelegate {
-  explicit Box(dispatch::Queue& q) : server(this, q) {}
-  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
-    peer = std::move(s);
-    peer->setDelegate(this);
-  }
-  net::TcpSocket server;
-  std::unique_ptr<net::TcpSocket> peer;
-};
-
 TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItEnds) {
   dispatch::Queue queue{"main"};
   dispatch::ScopedMainQueue main{queue};
   input::RecordingInputSink sink;
   NXEventSimulator::reset();
   NXEventSimulator::setSink(&sink);
-  Box box(queue);
+  testing::LoopbackPeer box(queue);
   ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
   NXReverseCtrlSocket socket;
   socket.mainScreenSize = [] { return NXPoint{100, 100}; };

@@ -1,5 +1,6 @@
 // Output devices on a real PulseAudio server (started and stopped here), the
 // installer's script against it, and the script runner.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,11 +9,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "casting/mirror/dovozi_installer.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/privileged_script_runner.h"
 #include "casting/mirror/pulse_output_backend.h"
+#include "casting/mirror/sound_encoder.h"
+#include "casting/mirror/tests/pulse_server.h"
+#include "casting/mirror/tests/stub_recorder.h"
+#include "platform/dispatch/queue.h"
 
 namespace casting {
 namespace {
@@ -117,50 +123,128 @@ TEST_F(RunnerTest, TheWaitIsBoundedAndARefusedAuthorizationRunsNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
 }
 
-// A PulseAudio server of this test's own, with one ordinary output.
-class PulseServer {
- public:
-  PulseServer() : dir_(tempDir("pulse")) {
-    socket_ = (dir_ / "native").string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string home = dir_.string();
-      setenv("HOME", home.c_str(), 1);
-      setenv("PULSE_RUNTIME_PATH", (home + "/run").c_str(), 1);
-      setenv("PULSE_STATE_PATH", (home + "/state").c_str(), 1);
-      const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
-      execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-             "--disable-shm=yes", "--log-target=stderr", "--log-level=0", "-L", native.c_str(),
-             "-L",
-             "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    server_ = "unix:" + socket_;
-    for (int i = 0; i < 100 && !backend; ++i) {
-      if (fs::exists(socket_)) backend = PulseOutputBackend::connect(server_.c_str());
-      if (!backend) usleep(50000);
-    }
-  }
-  ~PulseServer() {
-    backend.reset();
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-  const std::string& server() const { return server_; }
-  std::unique_ptr<PulseOutputBackend> backend;
+TEST(ReadLineTest, ALineEndsAtANewlineOrANulAndMayArriveInParts) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string line;
+  ASSERT_EQ(write(fds[1], "first\nsecond", 12), 12);
+  EXPECT_TRUE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  EXPECT_EQ(line, "first");
+  // The rest of the line comes after a pause: the wait resumes for it.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(fds[1], " half", 5), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(fds[1], "\0tail", 5), 5);
+  });
+  EXPECT_TRUE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  writer.join();
+  EXPECT_EQ(line, "second half");
+  close(fds[0]);
+  close(fds[1]);
+}
 
- private:
-  fs::path dir_;
-  std::string socket_, server_;
-  pid_t pid_ = -1;
-};
+TEST(ReadLineTest, DescriptorsThatCannotBeWatchedAndOverlongLinesFail) {
+  std::string line = "old";
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, -1, 1));
+  EXPECT_EQ(line, "");
+  const fs::path dir = tempDir("readline");
+  std::ofstream(dir / "plain") << "a file\n";
+  const int file = open((dir / "plain").c_str(), O_RDONLY);
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, file, 1));  // epoll takes no files
+  close(file);
+  fs::remove_all(dir);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    const std::string flood(PrivilegedScriptRunner::kMaxLine + 10, 'x');
+    size_t done = 0;
+    while (done < flood.size()) {
+      const ssize_t n = write(fds[1], flood.data() + done, flood.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+  EXPECT_FALSE(PrivilegedScriptRunner::readLine(line, fds[0], 1));
+  // What is left of the flood fits in the pipe: the writer is done.
+  writer.join();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(InstallerDesktopTest, AlertsShowTheirButtonsAndRestartAsksTheFinderThenQuits) {
+  auto& desktop = InstallerDesktop::current();
+  EXPECT_EQ(
+      DOVoziInstaller::modalAlert("m", "i", InstallerDesktop::AlertStyle::critical, "OK", "Cancel"),
+      0);  // nothing to show it
+  InstallerDesktop::Alert shown;
+  desktop.showModalAlert = [&](const InstallerDesktop::Alert& alert) {
+    shown = alert;
+    return int64_t{1001};
+  };
+  EXPECT_EQ(DOVoziInstaller::modalAlert("Install", "needs a restart",
+                                        InstallerDesktop::AlertStyle::informational, std::nullopt,
+                                        "Later"),
+            1001);
+  EXPECT_EQ(shown.message, "Install");
+  EXPECT_EQ(shown.information, "needs a restart");
+  EXPECT_EQ(shown.style, InstallerDesktop::AlertStyle::informational);
+  EXPECT_EQ(shown.buttons, std::vector<std::string>{"Later"});
+
+  dispatch::VirtualClock clock;
+  dispatch::Queue main("main", &clock);
+  dispatch::ScopedMainQueue scoped(main);
+  std::vector<std::string> scripts;
+  int terminated = 0;
+  desktop.runScript = [&](const std::string& script) -> std::optional<std::string> {
+    scripts.push_back(script);
+    return "refused";
+  };
+  desktop.terminateApplication = [&] { ++terminated; };
+  DOVoziInstaller::doQuitAndRestart();
+  EXPECT_EQ(scripts, std::vector<std::string>{"tell application \"Finder\" to restart"});
+  EXPECT_EQ(terminated, 0);  // on the next turn, even when the script failed
+  main.drain();
+  EXPECT_EQ(terminated, 1);
+  desktop = InstallerDesktop{};
+}
+
+TEST(PulseRoutingTest, TheSoundFollowsTheOutputsVolumeAndMuteWhileListening) {
+  testing::PulseServer pulse;
+  ASSERT_TRUE(pulse.backend) << "pulseaudio did not start";
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  testing::StubRecorder recorder;
+  NXScreenRecorderSound sound(recorder);
+  auto pactl = [](const std::string& args) {
+    return std::system(("pactl " + args + " >/dev/null").c_str());
+  };
+  ASSERT_EQ(pactl("set-sink-volume speakers 80%"), 0);
+  sound.updateSystemVolume_mv(pulse.backend.get());
+  EXPECT_NEAR(sound.systemVolume(), 0.8, 0.01);
+  sound.systemVolumeAddListener_mv(pulse.backend.get());
+  auto waitFor = [&](double v) {
+    for (int i = 0; i < 200 && std::abs(sound.systemVolume() - v) > 0.01; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::abs(sound.systemVolume() - v) <= 0.01;
+  };
+  ASSERT_EQ(pactl("set-sink-volume speakers 50%"), 0);
+  EXPECT_TRUE(waitFor(0.5));
+  ASSERT_EQ(pactl("set-sink-mute speakers 1"), 0);
+  EXPECT_TRUE(waitFor(0.0));
+  ASSERT_EQ(pactl("set-sink-mute speakers 0"), 0);
+  EXPECT_TRUE(waitFor(0.5));
+  sound.systemVolumeRemoveListener_mv();
+  ASSERT_EQ(pactl("set-sink-volume speakers 30%"), 0);
+  // A round trip to the server, then the value read last is still there.
+  pulse.backend->deviceIDs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NEAR(sound.systemVolume(), 0.5, 0.01);
+  unsetenv("PULSE_SERVER");
+}
 
 TEST(PulseRoutingTest, TheInstallerMakesRelayAudioAnOutputThatRecordsUnderItsName) {
-  PulseServer pulse;
+  testing::PulseServer pulse;
   ASSERT_TRUE(pulse.backend) << "pulseaudio did not start";
   AOCOutputSwitcher::setBackend(pulse.backend.get());
   setenv("PULSE_SERVER", pulse.server().c_str(), 1);

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 
+#include "casting/mirror/output_switcher.h"
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/test_tools/box/box_aac_decoder.h"
 
@@ -80,6 +83,76 @@ TEST(SoundEncoderTest, ChunksAreStagedAndCutInto1920ByteFrames) {
   EXPECT_EQ(sound.framesEncoded(), 3u + (80 + 16383) / 1920);
   EXPECT_EQ(sound.staged(), (80 + 16383) % 1920);
   for (const auto& unit : r.units) EXPECT_LE(unit.size(), NXScreenRecorderSound::kOutputCapacity);
+}
+
+// Outputs 1 and 2; listeners are recorded and called by hand.
+struct ScriptedOutputs : OutputDeviceBackend {
+  std::vector<uint32_t> deviceIDs() override { return {1, 2}; }
+  std::optional<bool> hasOutputStreams(uint32_t) override { return true; }
+  std::optional<std::string> deviceName(uint32_t id) override { return std::to_string(id); }
+  uint32_t defaultOutputDevice() override { return current; }
+  bool setDefaultOutputDevice(uint32_t id) override { return current = id, true; }
+  std::vector<std::string> captureDeviceNames() override { return {}; }
+  std::optional<float> volumeScalar(uint32_t id) override { return volume[id]; }
+  std::optional<bool> isMuted(uint32_t) override { return false; }
+  int32_t addPropertyListener(uint32_t device, Property property, std::function<void()> listener,
+                              ListenerId& id) override {
+    added.emplace_back(device, property);
+    if (refuse) return refuse;
+    id = ++next;
+    listeners[id] = {device, std::move(listener)};
+    return 0;
+  }
+  int32_t removePropertyListener(ListenerId id) override {
+    return listeners.erase(id) ? 0 : kUnsupported;
+  }
+  void change(uint32_t device) {
+    for (auto& [id, l] : listeners)
+      if (l.first == device) l.second();
+  }
+  uint32_t current = 1;
+  float volume[3] = {0, 0.25f, 0.75f};
+  int32_t refuse = 0;
+  ListenerId next = 0;
+  std::vector<std::pair<uint32_t, Property>> added;
+  std::map<ListenerId, std::pair<uint32_t, std::function<void()>>> listeners;
+};
+
+TEST(SoundVolumeTest, ListenersFollowTheOutputTheyWereAddedToUntilRemoved) {
+  Recorder r;
+  ScriptedOutputs outputs;
+  auto sound = std::make_unique<NXScreenRecorderSound>(r);
+  sound->updateSystemVolume_mv(&outputs);
+  EXPECT_DOUBLE_EQ(sound->systemVolume(), 0.25);
+  sound->systemVolumeAddListener_mv(&outputs);
+  EXPECT_EQ(outputs.added, (std::vector<std::pair<uint32_t, OutputDeviceBackend::Property>>{
+                               {1, OutputDeviceBackend::Property::volumeScalar},
+                               {1, OutputDeviceBackend::Property::mute}}));
+  outputs.volume[1] = 0.5f;
+  outputs.change(1);
+  EXPECT_DOUBLE_EQ(sound->systemVolume(), 0.5);
+  // Another default output: the listeners are still on device 1, and leave it.
+  outputs.current = 2;
+  sound->systemVolumeRemoveListener_mv();
+  EXPECT_TRUE(outputs.listeners.empty());
+  sound->systemVolumeAddListener_mv(&outputs);
+  EXPECT_EQ(outputs.listeners.size(), 2u);
+  sound.reset();  // going removes them too
+  EXPECT_TRUE(outputs.listeners.empty());
+}
+
+TEST(SoundVolumeTest, AFailedVolumeListenerSkipsTheMuteListener) {
+  Recorder r;
+  ScriptedOutputs outputs;
+  outputs.refuse = 560947818;
+  NXScreenRecorderSound sound(r);
+  sound.systemVolumeAddListener_mv(&outputs);
+  EXPECT_EQ(outputs.added.size(), 1u);
+  sound.systemVolumeAddListener_mv(nullptr);  // no backend: nothing
+  outputs.current = 0;
+  outputs.refuse = 0;
+  sound.systemVolumeAddListener_mv(&outputs);  // no default output: nothing
+  EXPECT_EQ(outputs.added.size(), 1u);
 }
 
 TEST(SoundEncoderTest, AOneKilohertzToneReachesTheBoxsDecoderAtOneKilohertz) {

@@ -14,27 +14,8 @@ namespace {
 using Text = REVorUreva::Text;
 constexpr const char* kOrder = "73625140";
 
-// The report's fields, read back the way the report service reads them.
 std::map<std::string, std::string> decode(const std::string& url) {
-  std::map<std::string, std::string> out;
-  auto q = url.find('?');
-  std::string query = url.substr(q + 1);
-  auto s = query.find("&s=");
-  if (query.rfind("v=", 0) != 0 || s == std::string::npos) return out;
-  out["v"] = query.substr(2, s - 2);
-  auto scrambled = percentDecode(query.substr(s + 3));
-  auto plain = NXCastFoundationTool::cylindricalDisplacementDecryptWithString(scrambled, kOrder);
-  if (!plain) return out;
-  size_t at = 0;
-  while (at <= plain->size()) {
-    auto amp = plain->find('&', at);
-    std::string pair = plain->substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-    auto eq = pair.find('=');
-    if (eq != std::string::npos) out[pair.substr(0, eq)] = pair.substr(eq + 1);
-    if (amp == std::string::npos) break;
-    at = amp + 1;
-  }
-  return out;
+  return testing::decodeReport(url, kOrder);
 }
 
 class UsageReporterTest : public ::testing::Test {
@@ -57,7 +38,8 @@ class UsageReporterTest : public ::testing::Test {
 };
 
 TEST_F(UsageReporterTest, ConnectionReportIsScrambledWithTheCommonFields) {
-  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"),
+                              std::nullopt);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].rfind("http://127.0.0.1:9/conn?v=2.1&s=", 0), 0u) << sent_[0];
   auto f = decode(sent_[0]);
@@ -95,14 +77,17 @@ TEST_F(UsageReporterTest, BusinessReportNeedsStOrSn) {
                                   std::nullopt, std::nullopt, std::nullopt);
   reporter().reportBusinessWithSt(std::string(""), std::string(""), {}, {}, {}, {}, {});
   EXPECT_TRUE(sent_.empty());
-  reporter().reportBusinessWithSt(std::string("9"), std::string(""), std::string("p 1"), {}, {}, {}, {});
+  reporter().reportBusinessWithSt(std::string("9"), std::string(""), std::string("p 1"), {}, {}, {},
+                                  {});
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(decode(sent_[0])["sn"], "");
   // Without sn there are no common fields: the plain branch, blanks as "_".
-  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("p 1"), {}, {}, {}, {});
+  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("p 1"), {}, {}, {},
+                                  {});
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[1], "http://127.0.0.1:9/service?pos=p_1");
-  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("a&sta=1 #"), {}, {}, {}, {});
+  reporter().reportBusinessWithSt(std::string("9"), std::nullopt, std::string("a&sta=1 #"), {}, {},
+                                  {}, {});
   ASSERT_EQ(sent_.size(), 3u);
   EXPECT_EQ(sent_[2], "http://127.0.0.1:9/service?pos=a%26sta%3D1_%23");
 }

@@ -15,6 +15,7 @@ struct ScriptedBox::Connection {
   int verifies = 0;
   ChachaContext send, receive;
   bool events = false;
+  bool playEvents = false;
   Bytes pending;  // replies held back while coalescing
   int held = 0;
 };
@@ -179,6 +180,7 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     return handleMedia(c, m);
   }
   if (m.path == "/passth-reverse") c.events = true;
+  if (m.path == "/tolm-reverse") c.playEvents = true;
   if (m.path == "/tolm-disconnect") {
     reply(c, 200, "OK", "", {});
     return;
@@ -265,14 +267,33 @@ void ScriptedBox::send(Connection& c, const std::string& head, const Bytes& body
   c.socket->writeData(std::move(wire), net::TcpSocket::kNoTimeout, 0);
 }
 
+void ScriptedBox::sendRequest(Connection& c, const std::string& requestLine,
+                              const std::string& contentType, const Bytes& body) {
+  std::string head = requestLine + "\r\n";
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  head += formatText("Content-Length: %zu\r\n\r\n", body.size());
+  send(c, head, body);
+}
+
 bool ScriptedBox::pushRequest(const std::string& requestLine, const std::string& contentType,
                               Bytes body) {
   for (auto& c : connections_) {
     if (!c->events) continue;
-    std::string head = requestLine + "\r\n";
-    if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
-    head += formatText("Content-Length: %zu\r\n\r\n", body.size());
-    send(*c, head, body);
+    sendRequest(*c, requestLine, contentType, body);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptedBox::pushPlayEvent(const std::string& state, const std::string& reason) {
+  defaults::Value d = defaults::Value::dict();
+  d.set("state", state);
+  if (!reason.empty()) d.set("reason", reason);
+  auto xml = defaults::toXmlPropertyList(d);
+  for (auto& c : connections_) {
+    if (!c->playEvents || !c->socket->isConnected() || !xml) continue;
+    sendRequest(*c, "POST /tolm-event HTTP/1.1", "application/plist+xml",
+                Bytes(xml->begin(), xml->end()));
     return true;
   }
   return false;

@@ -68,6 +68,9 @@ class ScriptedBox : public net::TcpSocketDelegate {
   bool pushPassthrough(const std::string& messageText);
   // Any request on the event connection (path and body as given).
   bool pushRequest(const std::string& requestLine, const std::string& contentType, Bytes body);
+  // A play event ("POST /tolm-event" with state and reason) on the media
+  // player's event connection, the one that asked with "POST /tolm-reverse".
+  bool pushPlayEvent(const std::string& state, const std::string& reason = {});
   void closeConnection(int connection);
 
   // The mirror streams that SETUP opened (their frames and packets).
@@ -91,6 +94,8 @@ class ScriptedBox : public net::TcpSocketDelegate {
   void reply(Connection& c, int status, const std::string& reason, const std::string& contentType,
              const Bytes& body);
   void send(Connection& c, const std::string& head, const Bytes& body);
+  void sendRequest(Connection& c, const std::string& requestLine, const std::string& contentType,
+                   const Bytes& body);
   void flush(Connection& c);
   void handleMedia(Connection& c, const BoxMessage& m);
 

@@ -13,7 +13,8 @@ namespace input::testing {
 
 class XvfbServer {
  public:
-  explicit XvfbServer(const char* screen = "640x480x24") {
+  // With `second`, the server has two screens joined by Xinerama.
+  explicit XvfbServer(const char* screen = "640x480x24", const char* second = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -21,8 +22,12 @@ class XvfbServer {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       // -noreset: the drawing of a client that has gone stays on the screen.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+      if (second)
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "+xinerama", "-screen", "0", screen,
+               "-screen", "1", second, "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

@@ -12,7 +12,8 @@ foreach(line IN LISTS lines)
   endif()
   string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
   if(name MATCHES "^qzqu::QzquClient::" OR name MATCHES "^qzqu::qzqu_global_"
-     OR name MATCHES "^hostname2ip\\(")
+     OR name MATCHES "^hostname2ip\\(" OR name MATCHES "^upgrade_client_(init|destroy|change_status|set_server_url|do_action)$"
+     OR name STREQUAL "ota_sdk_set_log_callback")
     math(EXPR count "${count} + 1")
   else()
     message(FATAL_ERROR "exported beyond the interface: ${name}")

@@ -296,5 +296,104 @@ TEST_F(QuicClientTest, ConnectionIdsCarryTheCookieOfTheServerAddress) {
   }
 }
 
+// Records the server's requests; the server is started by the test, after set-up.
+struct RequestLog {
+  std::mutex lock;
+  std::vector<std::string> requests;
+  std::vector<std::string> Get() {
+    std::lock_guard<std::mutex> guard(lock);
+    return requests;
+  }
+};
+
+TEST_F(QuicClientTest, AStatelessRejectMovesToTheDesignatedIdAndResendsSavedRequestsOnce) {
+  TestUdpServer server;
+  server.set_answer_on_new_stream(true);
+  server.set_stateless_rejects(1);
+  RequestLog log;
+  server.set_on_request([&](const std::string& request) {
+    std::lock_guard<std::mutex> guard(log.lock);
+    log.requests.push_back(request);
+  });
+  ASSERT_TRUE(server.Start());
+  EpollServer eps;
+  QuicClient client(server.address(), QuicServerId("127.0.0.1", server.address().port()),
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
+  RecordingCallback callback;
+  client.set_event_callback(&callback);
+  client.config()->EnableCompressedStream(1);
+  ASSERT_TRUE(client.Initialize());
+  // The made-up server state gives encryption at once, so the request goes out before the
+  // server has answered the hello.
+  ASSERT_TRUE(client.ConnectSync(3000));
+  const QuicConnectionId first = client.session()->connection()->connection_id();
+  client.SendRequest("saved", true);
+  EXPECT_EQ(client.num_data_to_resend(), 1u) << "the handshake is not confirmed yet";
+
+  // The reject closes the first connection (and says so); the wait reconnects.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (callback.Events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    if (client.connected()) {
+      client.WaitForEvents(3000);
+    } else {
+      client.RunEventLoop();
+    }
+  }
+  ASSERT_EQ(callback.Events(), (std::vector<std::string>{"closed 72", "data saved"}));
+  const std::vector<QuicConnectionId> designated = server.DesignatedConnectionIds();
+  ASSERT_EQ(designated.size(), 1u);
+  EXPECT_NE(client.session()->connection()->connection_id(), first);
+  EXPECT_EQ(client.session()->connection()->connection_id(), designated[0]);
+  EXPECT_EQ(server.ConnectionIds().back(), designated[0]);
+  // Resent once, with exactly one stream option byte.
+  EXPECT_EQ(log.Get(), std::vector<std::string>{std::string("\0saved", 6)});
+
+  // Once the handshake is confirmed nothing more is saved, and a disconnect drops the rest.
+  for (int i = 0; i < 50 && !client.session()->IsCryptoHandshakeConfirmed(); ++i) {
+    client.WaitForEvents(100);
+  }
+  ASSERT_TRUE(client.session()->IsCryptoHandshakeConfirmed());
+  client.SendRequest("later", true);
+  EXPECT_EQ(client.num_data_to_resend(), 0u);
+  client.MaybeAddDataToResend("x", true);
+  EXPECT_EQ(client.num_data_to_resend(), 0u);
+  client.Disconnect();
+  EXPECT_EQ(client.num_data_to_resend(), 0u);
+}
+
+TEST_F(QuicClientTest, CompressedStreamPayloadsCarryTheOptionHeader) {
+  client_->config()->EnableCompressedStream(1);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  // The server echoes the request, option byte included; the client hands on what follows it.
+  client_->SendRequest("hello", true);
+  for (int i = 0; i < 200 && callback_.Events().empty(); ++i) client_->RunEventLoop();
+  EXPECT_EQ(callback_.Events(), std::vector<std::string>{"data hello"});
+  // A payload the peer compressed cannot be inflated here: it arrives empty.
+  client_->OnStreamData("\x81\x01zz", 4);
+  client_->OnStreamData("\x80\x00plain", 7);
+  EXPECT_EQ(callback_.Events(),
+            (std::vector<std::string>{"data hello", "data ", std::string("data plain")}));
+}
+
+TEST_F(QuicClientTest, AMigratedSocketCarriesTheConnectionOn) {
+  EXPECT_FALSE(client_->MigrateSocket(QuicIpAddress::Loopback4())) << "not connected";
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  // Only packets under the peer's keys move the server's view of the client.
+  for (int i = 0; i < 200 && !client_->session()->IsCryptoHandshakeConfirmed(); ++i) {
+    client_->RunEventLoop();
+  }
+  ASSERT_TRUE(client_->session()->IsCryptoHandshakeConfirmed());
+  const QuicSocketAddress before = client_->GetLatestClientAddress();
+  ASSERT_TRUE(client_->MigrateSocket(QuicIpAddress::Loopback4()));
+  const QuicSocketAddress after = client_->GetLatestClientAddress();
+  EXPECT_NE(before.port(), after.port());
+  EXPECT_EQ(client_->session()->connection()->self_address().port(), after.port());
+  client_->SendDataAsync("moved", 5);
+  for (int i = 0; i < 200 && callback_.Events().empty(); ++i) client_->RunEventLoop();
+  EXPECT_EQ(callback_.Events(), std::vector<std::string>{"data moved"});
+}
+
 }  // namespace
 }  // namespace net

@@ -343,4 +343,16 @@ TEST(HostnameTest, EmptyNamesAreRefusedAndLocalhostResolves) {
   EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
 }
 
+TEST(QzquAddressTest, Nat64AddressesKeepThePrefixAndEndInTheIpv4Address) {
+  using qzqu::QzquClientWrapper;
+  // The well-known prefix 64:ff9b::/96.
+  unsigned char prefix[16] = {0x00, 0x64, 0xff, 0x9b};
+  EXPECT_EQ(QzquClientWrapper::SynthesizeIpv6(prefix, "192.0.2.33"), "64:ff9b::c000:221");
+  EXPECT_EQ(QzquClientWrapper::SynthesizeIpv6(prefix, "not an address"), "64:ff9b::ffff:ffff");
+  // A network-specific prefix keeps its bytes up to the last four.
+  unsigned char specific[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0x01, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};
+  EXPECT_EQ(QzquClientWrapper::SynthesizeIpv6(specific, "10.0.0.1"), "2001:db8:1::a00:1");
+  EXPECT_EQ(QzquClientWrapper::ipv4_to_ipv6(nullptr, 80), "");
+}
+
 }  // namespace

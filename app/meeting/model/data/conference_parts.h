@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/zelk_smart_record_message.h"
 #include "platform/engine/scheduler.h"
 
 // The smart-record state: recording, AI record and captions.
@@ -15,6 +17,15 @@ struct ZelkSmartRecord {
   bool isRecording = false;
   bool aiRecordState = false;
   bool showCaptions = false;
+  // When the recording began, ms.
+  std::optional<int64_t> beginTime;
+  // Caption lines by text id; changed in place.
+  std::map<int64_t, SmartRecordMessagePtr> captionMap;
+  // The lists below are replaced, never changed in place, so a view that
+  // kept one keeps it unchanged.
+  std::vector<SmartRecordMessagePtr> manualTagList;
+  std::vector<SmartRecordMessagePtr> aiRecordList0001;
+  std::vector<SmartRecordMessagePtr> aiRecordList0002;
 };
 
 struct ZelkScreenShareCostData {

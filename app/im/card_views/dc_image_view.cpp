@@ -1,0 +1,188 @@
+#include "app/im/card_views/dc_image_view.h"
+
+#include <cmath>
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_num_color_parser.h"
+#include "app/services/log_util.h"
+
+namespace {
+
+constexpr char kTag[] = "DCImageView";
+constexpr double kDefaultRatio = 2.0;
+constexpr double kPlaceholderHeight = 120;
+
+std::string fitOf(const std::string& mode) {
+  if (mode == "aspect_fit") return "contain";
+  if (mode == "aspect_fillw_top") return "fill_width_top";
+  return "cover";
+}
+
+// Corner radii read top left, top right, bottom left, bottom right; the
+// views keep them clockwise.
+IDCAbilityImageLoader::Radii clockwise(const IDCAbilityImageLoader::Radii& r) {
+  return {r[0], r[1], r[3], r[2]};
+}
+
+}  // namespace
+
+DCImageView::DCImageView(CardXmlElement xml) : DCWidget(std::move(xml)) {
+  if (!xml_) return;
+  for (const char* name :
+       {"src", "auth", "local", "local_path", "mode", "tint_color", "corner_radius", "tips",
+        "hover_background_color", "foreground_img_local_paths", "loading"}) {
+    putAttr(*xml_, name);
+  }
+}
+
+std::shared_ptr<DCWidget> DCImageView::copy() const { return std::make_shared<DCImageView>(xml_); }
+
+std::optional<std::string> DCImageView::localImageFile(const std::optional<std::string>& resDir,
+                                                       const std::string& local) {
+  if (local.empty() || local == "." || local == ".." ||
+      local.find_first_of("/\\") != std::string::npos || local.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  return resDir.value_or("") + "/images/" + local;
+}
+
+DCImageView::LayoutSize DCImageView::imageLayoutParams(std::optional<double> width,
+                                                       std::optional<double> height, double ratio,
+                                                       int64_t widthPercent, bool placeholderShown,
+                                                       double maxWidth) {
+  if (placeholderShown) return {maxWidth, kPlaceholderHeight};
+  if ((!height || *height == 0) && ratio == 0) ratio = kDefaultRatio;
+  LayoutSize out;
+  if (width && std::isfinite(*width)) {
+    out.width = width;
+  } else if (widthPercent != -1 && std::isfinite(maxWidth)) {
+    out.width = maxWidth * static_cast<double>(widthPercent) / 100;
+  }
+  if (height) {
+    out.height = height;
+  } else if (out.width) {
+    out.height = *out.width / ratio;
+  }
+  if (out.height && std::isinf(*out.height)) out.height.reset();
+  return out;
+}
+
+DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins& margins,
+                                    const ViewBuildArgs& args) {
+  const auto& contents = args.contentMap();
+  const int diff = args.diffKey;
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  const std::string mode = getStringAttrWithDiffkey("mode", diff, "aspect_fill", contents);
+  const std::string tint = getStringAttrWithDiffkey("tint_color", diff, "", contents);
+  if (!tint.empty()) tintColor = IDCAbilityNumColorParser::parseColorStatic(tint);
+
+  std::string source;
+  if (auto item = std::dynamic_pointer_cast<ImageItem>(getDCContentAttrByName("src", contents))) {
+    source = item->mMd5 && !item->mMd5->empty() ? *item->mMd5 : item->mUrl.value_or("");
+  } else {
+    source = getStringAttrWithDiffkey("src", diff, "", contents);
+  }
+  if (auto cached = engineLogic.queryCacheContent("ratio_" + source)) {
+    if (cached->is_object() && cached->contains("ratio") && (*cached)["ratio"].is_number()) {
+      cachedRatio = (*cached)["ratio"].get<double>();
+    }
+  }
+  const auto radii = clockwise(IDCAbilityImageLoader::parseCornerRadius(
+      getStringAttrWithDiffkey("corner_radius", diff, "", contents)));
+  const int64_t widthPercent = getIntAttrWithDefault("width_percent", diff, -1, contents);
+  const int64_t grow = getIntAttrWithDefault("grow", diff, 1, contents);
+  const double w = params._width.value_or(0), h = params._height.value_or(0);
+  const std::optional<double> width = w != 0 ? std::optional<double>(w) : std::nullopt;
+  const std::optional<double> height = h != 0 ? std::optional<double>(h) : std::nullopt;
+
+  auto view = std::make_shared<DCViewNode>();
+  view->kind = "image";
+  view->key = getWidgetId();
+  view->imageFit = fitOf(mode);
+  view->margins = margins;
+  DCDecoration clip;
+  clip.radius = radii;
+  view->decoration = clip;
+  const DynamicCardEngine* engine = args.chatInfo ? args.chatInfo->engine.get() : nullptr;
+
+  if (!source.empty()) {
+    double ratio = IDCAbilityNumColorParser::parseDouble(
+        getStringAttrWithDiffkey("ratio", diff, "0", contents));
+    if (ratio == 0 && !height) ratio = cachedRatio.value_or(kDefaultRatio);
+    const bool placeholder = getStringAttrWithDiffkey("loading", diff, "0", contents) == "1";
+    bool loaded = false;
+    if (placeholder) {
+      if (auto entry = engineLogic.queryCacheContent("loading_" + source)) {
+        loaded = entry->is_object() && entry->value("loading", false);
+      }
+    }
+    // The width the parent offers is known at layout, where the box is sized.
+    view->width = width;
+    view->height = height;
+    view->imageRatio = ratio;
+    view->imageWidthPercent = widthPercent;
+    view->imagePlaceholder = placeholder && !loaded;
+    view->imageUrl = source;
+    if (!isBackground) view->tint = tintColor;
+  } else {
+    const std::string local = getStringAttrWithDiffkey("local", diff, "", contents);
+    const std::string localPath = getStringAttrWithDiffkey("local_path", diff, "", contents);
+    if (!local.empty()) {
+      if (auto file = localImageFile(engine ? engine->resDir : std::nullopt, local)) {
+        view->imagePath = *file;
+        if (!isBackground) view->tint = tintColor;
+      } else {
+        LogUtil::waring(kTag, "local image is no plain file name: " + local);
+      }
+    } else if (!localPath.empty()) {
+      if (engineLogic.isUnderHostFolder(localPath)) {
+        view->imagePath = localPath;
+        view->imageFit.clear();
+      } else {
+        LogUtil::waring(kTag, "local_path outside the host's folders: " + localPath);
+      }
+    }
+    view->tipText = getStringAttrWithDiffkey("tips", diff, "", contents);
+    view->hoverTip = !view->tipText.empty();
+    view->hoverBackground = getStringAttrWithDiffkey("hover_background_color", diff, "", contents);
+    view->width = width;
+    view->height = height;
+  }
+
+  if (width && height) {
+    if (auto array = std::dynamic_pointer_cast<ArrayItem>(
+            getDCContentAttrByName("foreground_img_local_paths", contents))) {
+      for (const auto& item : array->items) {
+        const auto* text = dynamic_cast<const TextItem*>(item.get());
+        if (!text || text->content.empty()) continue;
+        if (engineLogic.isUnderHostFolder(text->content)) {
+          view->foregroundImages.push_back(text->content);
+        }
+      }
+    }
+  }
+
+  view = wrapHoverEvents(view, args);
+  const std::string positionKey = args.instanceKey.value_or("null") + "_" + key.value_or("");
+  const std::string clickUrl =
+      !source.empty() ? source : getStringAttrWithDiffkey("local", diff, "", contents);
+  if (auto tap = getClickEventListener(clickUrl, args, false, positionKey)) {
+    view->onTap = std::move(tap);
+    view->pointerCursor = true;
+  }
+
+  if (isBackground) return view;
+  if (args.inRow.value_or(false)) {
+    if (widthPercent > 0) {
+      view->flexFit = DCFlexFit::tight;
+      view->flexShare = widthPercent;
+    }
+  } else if (grow >= 1) {
+    view->flexFit = mode == "aspect_fillw_top" ? DCFlexFit::tight : DCFlexFit::loose;
+    view->flexShare = grow;
+  }
+  return view;
+}

@@ -1,0 +1,107 @@
+#include "app/im/card_views/dc_button.h"
+
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
+
+namespace {
+
+class DCButtonTest : public CardTest {
+ protected:
+  DCButtonTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    const std::string data = VELACORD_TEST_DATA;
+    engine =
+        DynamicCardEngine::buildEngine(data, readFile(data + "/buttons_message.xml"),
+                                       readFile(data + "/buttons_template.xml"), json::object());
+    chat.engine = engine;
+    chat.chatType = 1;
+  }
+  DCViewPtr build(const std::string& id) {
+    ViewBuildArgs args;
+    args.contents = &engine->wholeContent;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    args.inRow = false;
+    return engine->getWidget(id)->getView(args);
+  }
+
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+  DynamicCardLogic logic;
+};
+
+TEST_F(DCButtonTest, StatesChooseTitleLookAndTap) {
+  struct Case {
+    const char* id;
+    const char* title;
+    bool tappable;
+    uint32_t color;  // resting title colour
+    uint32_t fill;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "Go", true, 0xFF1C1D1F, 0xFFFFFFFF},
+      // No disabled child: the disabled look falls back to the normal one.
+      {"colored", "Go", false, 0xFFFF0000, 0xFFFFFFFF},
+      {"off", "Gone", false, 0xFFC8C9CC, 0xFFFFFFFF},
+      {"high_silent", "Lit", false, 0xFFC8C9CC, 0xFFFFFFFF},
+      {"high_click", "Lit", true, 0xFF1C1D1F, 0xFFFFFFFF},
+      {"idle", "Idle", true, 0xFF1C1D1F, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    auto view = build(c.id);
+    ASSERT_TRUE(view) << c.id;
+    EXPECT_EQ(view->kind, "button");
+    EXPECT_EQ(view->text, c.title) << c.id;
+    EXPECT_EQ(static_cast<bool>(view->onTap), c.tappable) << c.id;
+    EXPECT_EQ(view->color, c.color) << c.id;
+    EXPECT_EQ(view->decoration->fill, c.fill) << c.id;
+    EXPECT_EQ(view->highlightLook.has_value(), c.tappable) << c.id;
+    EXPECT_EQ(view->tipText, c.title);
+    EXPECT_TRUE(view->hoverTip) << c.id;
+  }
+  // Hovering an enabled button takes the highlight defaults.
+  auto plain = build("plain");
+  EXPECT_EQ(plain->highlightLook->decoration.fill, 0xFFF7F8FAu);
+  EXPECT_EQ(plain->highlightLook->color, 0xFF1C1D1Fu);
+}
+
+TEST_F(DCButtonTest, TapsRunTheClickEventOrNothing) {
+  build("plain")->onTap();
+  EXPECT_EQ(RecordingEvent::runs(), std::vector<std::string>{"ev@1"});
+  build("idle")->onTap();
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u);
+}
+
+TEST_F(DCButtonTest, HeightCornersAndTips) {
+  auto plain = build("plain");
+  EXPECT_EQ(plain->height, 36.0);
+  EXPECT_EQ(plain->decoration->radius, (IDCAbilityImageLoader::Radii{18, 18, 18, 18}));
+  EXPECT_EQ(plain->decoration->borderColor, 0xFFE8E9EBu);
+  auto cornered = build("cornered");
+  EXPECT_EQ(cornered->height, 36.0);
+  EXPECT_EQ(cornered->decoration->radius, (IDCAbilityImageLoader::Radii{4, 4, 4, 4}));
+  EXPECT_FALSE(build("notip")->hoverTip);
+  EXPECT_FALSE(build("truetip")->hoverTip);
+  // Outside a row the button takes a loose share of the column.
+  EXPECT_EQ(plain->flexFit, DCFlexFit::loose);
+  EXPECT_EQ(plain->flexShare, 1);
+}
+
+TEST_F(DCButtonTest, SubmitsItsLastTitle) {
+  auto widget = engine->getWidget("high_click");
+  if (auto* forward = dynamic_cast<DCWidgetForward*>(widget.get())) widget = forward->target();
+  auto button = std::dynamic_pointer_cast<DCButton>(widget);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->getUserInput()->size(), 0u);
+  build("high_click");
+  const auto fields = button->getUserInput();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ((*fields)[0].name, "high_click");
+  EXPECT_EQ((*fields)[0].value, "Lit");
+  EXPECT_EQ((*fields)[0].index, -1);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "app/im/card_views/dc_image_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <limits>
+
+#include "app/im/cards/card_xml.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+
+namespace {
+
+class DCImageViewTest : public CardTest {
+ protected:
+  DCViewPtr build(const std::string& xml, bool inRow = false) {
+    auto doc = parseCardXml(xml);
+    auto image = std::make_shared<DCImageView>(doc->firstChildElement());
+    ViewBuildArgs args;
+    args.contents = &contents;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    args.inRow = inRow;
+    return image->getView(args);
+  }
+  std::string makeFile(const std::string& relative) {
+    const QString path = dir.filePath(QString::fromStdString(relative));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    return path.toStdString();
+  }
+
+  DCContentMap contents;
+  ChatInfo chat;
+  DynamicCardLogic logic;
+};
+
+TEST_F(DCImageViewTest, LocalNamesStayInsideTheResourceFolder) {
+  const std::vector<std::pair<std::string, bool>> names = {
+      {"icon.png", true}, {"icon.svg", true}, {"../secret.png", false}, {"a/b.png", false},
+      {"..", false},      {"", false},        {"a\\b.png", false},      {"/etc/passwd", false}};
+  for (const auto& [name, allowed] : names) {
+    const auto file = DCImageView::localImageFile(std::string("/res"), name);
+    EXPECT_EQ(file.has_value(), allowed) << name;
+    if (allowed) EXPECT_EQ(*file, "/res/images/" + name);
+  }
+  EXPECT_EQ(DCImageView::localImageFile(std::nullopt, "a.png"), "/images/a.png");
+  auto escaped = build(R"(<imageview id="i" local="../../x.png"/>)");
+  EXPECT_TRUE(escaped->imagePath.empty());
+}
+
+TEST_F(DCImageViewTest, LocalPathsOnlyFromFoldersTheHostGaveOut) {
+  const std::string inside = makeFile("cache/pic.png");
+  const std::string outside = makeFile("other/pic.png");
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  auto view = build("<imageview id=\"i\" local_path=\"" + inside + "\"/>");
+  EXPECT_TRUE(view->imagePath.empty());
+  engineLogic.rememberHostFolder(dir.filePath("cache").toStdString());
+  view = build("<imageview id=\"i\" local_path=\"" + inside + "\"/>");
+  EXPECT_EQ(view->imagePath, inside);
+  EXPECT_TRUE(view->imageFit.empty());
+  const std::string sneaky = dir.filePath("cache/../other/pic.png").toStdString();
+  EXPECT_TRUE(build("<imageview id=\"i\" local_path=\"" + sneaky + "\"/>")->imagePath.empty());
+  EXPECT_TRUE(build("<imageview id=\"i\" local_path=\"" + outside + "\"/>")->imagePath.empty());
+  // "local" wins over "local_path".
+  view = build("<imageview id=\"i\" local=\"a.svg\" local_path=\"" + inside + "\"/>");
+  EXPECT_EQ(view->imagePath, "/images/a.svg");
+}
+
+TEST_F(DCImageViewTest, NetworkImagesAreSizedFromWidthAndRatio) {
+  const double unbounded = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::optional<double> width, height;
+    double ratio;
+    int64_t percent;
+    bool placeholder;
+    double offered;
+    std::optional<double> outWidth, outHeight;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, 0, 50, false, 300, 150.0, 75.0},
+      {std::nullopt, std::nullopt, 0, 50, false, unbounded, std::nullopt, std::nullopt},
+      {std::nullopt, std::nullopt, 0, -1, false, 300, std::nullopt, std::nullopt},
+      {std::nullopt, 80.0, 0, 100, false, 300, 300.0, 80.0},
+      {200.0, std::nullopt, 4, -1, false, 300, 200.0, 50.0},
+      {std::nullopt, std::nullopt, 2, 50, true, 300, 300.0, 120.0},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    const auto box = DCImageView::imageLayoutParams(c.width, c.height, c.ratio, c.percent,
+                                                    c.placeholder, c.offered);
+    EXPECT_EQ(box.width, c.outWidth) << i;
+    EXPECT_EQ(box.height, c.outHeight) << i;
+  }
+  // A measured ratio in the engine's cache is used by the next card.
+  DynamicEngineLogic::getInstance().saveOrUpdateCache("ratio_https://img.example/a.png",
+                                                      json{{"ratio", 1.5}});
+  auto view = build(R"(<imageview id="i" src="https://img.example/a.png"/>)");
+  EXPECT_EQ(view->imageUrl, "https://img.example/a.png");
+  EXPECT_EQ(view->imageRatio, 1.5);
+}
+
+TEST_F(DCImageViewTest, ModesCornersTintAndFlexShare) {
+  auto view = build(R"(<imageview id="i" local="a.png" mode="aspect_fit" corner_radius="1,2,3,4"
+                        tint_color="#FF0000" width="10" height="20"/>)");
+  EXPECT_EQ(view->imageFit, "contain");
+  // Given top left, top right, bottom left, bottom right; kept clockwise.
+  EXPECT_EQ(view->decoration->radius, (IDCAbilityImageLoader::Radii{1, 2, 4, 3}));
+  EXPECT_EQ(view->tint, 0xFFFF0000u);
+  EXPECT_EQ(view->width, 10.0);
+  EXPECT_EQ(view->height, 20.0);
+  EXPECT_EQ(view->flexFit, DCFlexFit::loose);
+  EXPECT_EQ(build(R"(<imageview id="i" local="a.png" mode="aspect_fillw_top"/>)")->flexFit,
+            DCFlexFit::tight);
+  EXPECT_EQ(build(R"(<imageview id="i" local="a.png" mode="odd"/>)")->imageFit, "cover");
+  // In a row without a width share the image takes no part of the free width.
+  EXPECT_EQ(build(R"(<imageview id="i" local="a.png"/>)", true)->flexShare, 0);
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "app/im/cards/dynamic_card.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/card_events.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/tests/recording_event.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/user_manager.h"
+
+namespace {
+
+QApplication& widgetsApp() {
+  static int argc = 1;
+  static char name[] = "dynamic-card-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// The card view below `widget` (it has no meta-object of its own, so
+// findChild cannot tell it from other widgets).
+DCCardView* cardViewIn(QWidget* widget) {
+  if (!widget) return nullptr;
+  if (auto* view = dynamic_cast<DCCardView*>(widget)) return view;
+  for (auto* child : widget->findChildren<QWidget*>()) {
+    if (auto* view = dynamic_cast<DCCardView*>(child)) return view;
+  }
+  return nullptr;
+}
+
+class DynamicCardTest : public CardTest {
+ protected:
+  DynamicCardTest() {
+    RecordingEvent::registerKind();
+    RecordingEvent::runs().clear();
+    DCReportCounters::instance() = {};
+    cardUserReady() = []() -> QCoro::Task<void> { co_return; };
+    cardDataAdapter() = nullptr;
+    richTextTransform() = nullptr;
+    host.answerHostEvent("dc_cache", Value());
+  }
+  ~DynamicCardTest() override {
+    cardUserReady() = [] { return UserManager::initRealCurrentUser(); };
+    DynamicCardLogic::flowGenerateFactory() = nullptr;
+  }
+
+  json cardMap(const std::string& key = "mk1", const std::string& name = "") const {
+    const std::string dir = std::string(VELACORD_TEST_DATA) + "/card_views/";
+    return json{{"msg_unique_key", key},
+                {"chat_info", json{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 9}}},
+                {"msg", readFile(dir + name + "message.xml")},
+                {"template", readFile(dir + name + "template.xml")},
+                {"dynamic_content", json::object()},
+                {"engine_res_path", dir}};
+  }
+  // Runs the host answers, the preparation and the queued size reports.
+  void settle() {
+    for (int i = 0; i < 6; ++i) {
+      clock.flush();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::vector<json> sent(const std::string& event) const {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages(event)) {
+      out.push_back(m.params ? json::parse(*m.params) : json());
+    }
+    return out;
+  }
+  // The exception types of the card reports sent so far.
+  std::vector<int> exceptionReports() const {
+    std::vector<int> out;
+    for (const auto& m : host.sentMessages()) {
+      if (!m.params || m.params->find("dynamic_card_exception") == std::string::npos) continue;
+      const auto at = m.params->find("\"exceptionType\":");
+      if (at != std::string::npos) out.push_back(std::stoi(m.params->substr(at + 16)));
+    }
+    return out;
+  }
+
+  QApplication& app = widgetsApp();
+};
+
+TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
+  DynamicCard card(cardMap());
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::loading);
+  card.resize(400, 600);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  EXPECT_EQ(sent("page_ready").size(), 1u);
+  const auto* view = cardViewIn(card.content());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->accessibleDescription().toStdString(), "cardId=card-n,token=tok-n,sbmi=mk1");
+  EXPECT_EQ(sent("dc_flow_print").back(), (json{{"msg_unique_key", "mk1"}, {"move_to_bottom", 0}}));
+  const auto heights = sent("dc_height_changed");
+  ASSERT_FALSE(heights.empty());
+  // 12 + 40 + 12 + 1 + 12 high.
+  EXPECT_EQ(heights[0]["dynamic_card_view_height"], 77.0);
+  EXPECT_EQ(heights[0]["msg_unique_key"], "mk1");
+  for (size_t i = 0; i < heights.size(); ++i) {
+    EXPECT_EQ(heights[i]["dynamic_card_view_height_sequence_num"], static_cast<int64_t>(i));
+  }
+  EXPECT_TRUE(sent("dc_size_changed").empty());
+}
+
+TEST_F(DynamicCardTest, MalformedXmlShowsTheFailureBoxAndReportsABuildFault) {
+  json map = cardMap();
+  map["template"] = "<template><engine n=\"notice\"";
+  DynamicCard card(map);
+  card.resize(400, 600);
+  card.show();
+  settle();
+  EXPECT_EQ(card.shown(), DynamicCard::Shown::failed);
+  EXPECT_EQ(card.content()->findChild<QWidget*>("DynamicCardFailure") ||
+                card.content()->objectName() == "DynamicCardFailure",
+            true);
+  EXPECT_EQ(exceptionReports(), std::vector<int>{2});
+}
+
+TEST_F(DynamicCardTest, WidthLimitSetsWidthModeAndSizeReports) {
+  struct Case {
+    json width;
+    std::optional<double> limit;
+  };
+  const std::vector<Case> cases = {
+      {json(200), 272.0}, {json(400), 400.0}, {json("320"), 320.0}, {json(), std::nullopt}};
+  for (const auto& c : cases) {
+    json map = cardMap();
+    if (!c.width.is_null()) map["card_max_width"] = c.width;
+    DynamicCard card(map);
+    EXPECT_EQ(card.cardMaxWidth(), c.limit) << c.width.dump();
+    EXPECT_EQ(card.cardLogic().cardMaxWidth, c.limit);
+    EXPECT_EQ(card.needProcessCardSizeForLogicMaxWidth(), c.limit.has_value());
+  }
+  json map = cardMap();
+  map["card_max_width"] = 200;
+  DynamicCard card(map);
+  card.resize(600, 600);
+  card.show();
+  settle();
+  const auto sizes = sent("dc_size_changed");
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes[0]["dynamic_card_view_size"], (json{{"width", 272.0}, {"height", 77.0}}));
+  EXPECT_EQ(sizes[0]["dynamic_card_view_size_sequence_num"], 0);
+  EXPECT_TRUE(sent("dc_height_changed").empty());
+  // Too thin or unchanged sizes are neither kept nor sent.
+  card.onSizeChanged(QSizeF(0.5, 400));
+  card.onSizeChanged(QSizeF(272, 77));
+  EXPECT_EQ(sent("dc_size_changed").size(), sizes.size());
+  EXPECT_EQ(card.cardSize(), QSizeF(272, 77));
+  // A width event without a width gives the least limit.
+  Api2FrontImpl::getEventBus().fire(DCCardMaxWidthEvent{0});
+  clock.flush();
+  EXPECT_EQ(card.cardMaxWidth(), 272.0);
+}
+
+TEST_F(DynamicCardTest, HeightChangesAboveTwelveRebuild) {
+  DynamicCard card(cardMap());
+  settle();
+  const int before = card.buildCount();
+  card.onHeightChanged(100);  // from 0
+  EXPECT_EQ(card.buildCount(), before + 1);
+  card.onHeightChanged(112);  // exactly 12
+  EXPECT_EQ(card.buildCount(), before + 1);
+  card.onHeightChanged(124.5);
+  EXPECT_EQ(card.buildCount(), before + 2);
+  card.onHeightChanged(124.5);  // unchanged: not even sent
+  card.onHeightChanged(std::numeric_limits<double>::infinity());
+  settle();
+  auto& logic = DynamicEngineLogic::getInstance();
+  logic.saveKeyValue("text_field_height_update_mk1", true);
+  const size_t sentBefore = sent("dc_height_changed").size();
+  card.onHeightChanged(300);
+  EXPECT_EQ(card.buildCount(), before + 2);
+  EXPECT_EQ(logic.getKeyValue("text_field_height_update_mk1"), json(false));
+  settle();
+  const auto heights = sent("dc_height_changed");
+  ASSERT_GT(heights.size(), sentBefore);
+  EXPECT_EQ(heights[sentBefore]["dynamic_card_view_height"], 300.0);
+  size_t reports124 = 0;
+  for (const auto& h : heights) reports124 += h["dynamic_card_view_height"] == 124.5;
+  EXPECT_EQ(reports124, 1u);
+}
+
+TEST_F(DynamicCardTest, ContentUpdatesOfChatCeilingCardsNeedTheSameCardId) {
+  auto ceiling = [this](const std::string& cardId) {
+    json map = cardMap();
+    map["business_type"] = 6;
+    map["business_data"] = json{{"card_id", cardId}};
+    return map;
+  };
+  DynamicCard card(ceiling("a"));
+  settle();
+  auto& bus = Api2FrontImpl::getEventBus();
+  const int before = card.buildCount();
+  bus.fire(DynamicCardContentUpdateEvent{ceiling("b")});
+  clock.flush();
+  EXPECT_EQ(card.buildCount(), before);
+  bus.fire(DynamicCardContentUpdateEvent{ceiling("a")});
+  clock.flush();
+  EXPECT_EQ(card.buildCount(), before + 1);
+  json message = cardMap("mk2");
+  bus.fire(DynamicCardContentUpdateEvent{message});
+  clock.flush();
+  EXPECT_EQ(card.buildCount(), before + 2);
+  EXPECT_EQ(card.cardParams()["msg_unique_key"], "mk2");
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().updateMode);
+}
+
+TEST_F(DynamicCardTest, SecondaryClickOnAPreparedCardAsksForTheMenuOnce) {
+  DynamicCard card(cardMap());
+  card.resize(400, 600);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&card, &right);
+  QMouseEvent left(QEvent::MouseButtonPress, QPointF(20, 20), card.mapToGlobal(QPointF(20, 20)),
+                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&card, &left);
+  settle();
+  EXPECT_EQ(sent("dc_long_pressed"), (std::vector<json>{json{{"msg_unique_key", "mk1"}}}));
+}
+
+TEST_F(DynamicCardTest, CardListAccountsTheSecondCardsWidth) {
+  auto list = [](json first, json second) {
+    json cards = json::array({std::move(first)});
+    if (!second.is_null()) cards.push_back(std::move(second));
+    return json{{"msg_unique_key", "list"},
+                {"chat_info", json{{"chat_type", 1}, {"flag", 0}}},
+                {"card_info", cards}};
+  };
+  MultiDynamicCard two(list(json{{"card_max_width", 280}}, json::object()));
+  EXPECT_EQ(two.showCount(), 2);
+  EXPECT_EQ(two.card2MaxWidth(), 304);
+  EXPECT_EQ(two.cardMaxWidth(), 280.0);
+  two.onCard1SizeChanged(QSizeF(250, 100));
+  two.onCard2SizeChanged(QSizeF(0, 50));
+  EXPECT_EQ(two.card2Size(), QSizeF(280, 50));
+  EXPECT_EQ(sent("dc_size_changed").back()["dynamic_card_view_size"],
+            (json{{"width", 280.0}, {"height", 160.0}}));
+  two.onCard1SizeChanged(QSizeF(320, 100));
+  two.onCard2SizeChanged(QSizeF(0, 50));
+  EXPECT_EQ(two.card2Size(), QSizeF(0, 50));
+  EXPECT_EQ(sent("dc_size_changed").back()["dynamic_card_view_size"]["width"], 320.0);
+
+  MultiDynamicCard none(list(json::object(), json()) = json{{"msg_unique_key", "empty"}});
+  EXPECT_EQ(none.showCount(), 0);
+  EXPECT_EQ(none.card1Size(), QSizeF(300, 300));
+  EXPECT_EQ(sent("dc_size_changed").back()["msg_unique_key"], "empty");
+
+  // An update holding one card reaches the second card, which ignores it;
+  // the list rebuilds with one card.
+  MultiDynamicCard changing(list(json::object(), json{{"card_max_width", 100}}));
+  EXPECT_EQ(changing.card2MaxWidth(), 272);
+  Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{list(json::object(), json())});
+  clock.flush();
+  EXPECT_EQ(changing.showCount(), 1);
+  // The card list numbers its reports on its own counter.
+  EXPECT_GE(DCReportCounters::instance().list, 3);
+  EXPECT_EQ(DCReportCounters::instance().size, 0);
+}
+
+TEST_F(DynamicCardTest, PrepareReportsWhereItFailedAndRaisesAgain) {
+  DynamicCardLogic logic;
+  auto run = [&](json map) {
+    logic = DynamicCardLogic{};
+    auto result = engine::toFuture(prepare(std::move(map), logic));
+    settle();
+    try {
+      result.get();
+      return std::string("ok");
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  json rich = cardMap();
+  rich["chat_info"]["flag"] = 8;
+  EXPECT_NE(run(rich), "ok");
+  json noChatType = cardMap();
+  noChatType["chat_info"] = json{{"chat_id", 5}};
+  EXPECT_EQ(run(noChatType), "the card has no chat type");
+  json badType = cardMap();
+  badType["business_type"] = 7;
+  EXPECT_NE(run(badType), "ok");
+  EXPECT_EQ(exceptionReports(), (std::vector<int>{2, 3, 2}));
+
+  // With a transformation the caller's map stays as it was.
+  std::string seen;
+  richTextTransform() = [&](const std::string& msg, DynamicCardLogic& l) {
+    seen = msg;
+    l.richTextElements = json::array({"block"});
+    return msg;
+  };
+  const json before = rich;
+  EXPECT_EQ(run(rich), "ok");
+  EXPECT_EQ(seen, before["msg"].get<std::string>());
+  EXPECT_EQ(logic.richTextElements, json::array({"block"}));
+  EXPECT_EQ(rich, before);
+}
+
+TEST_F(DynamicCardTest, OnlyNativelyBuiltCardsGoThroughTheAdapter) {
+  int adapted = 0;
+  cardDataAdapter() = [&](json params) {
+    ++adapted;
+    return params;
+  };
+  for (int type : {6, 0, 5}) {
+    DynamicFrameworkReportUtil::instance().reportDisabled = false;
+    DynamicCardLogic logic;
+    json map = cardMap();
+    map["business_type"] = type;
+    auto result = engine::toFuture(prepare(map, logic));
+    settle();
+    EXPECT_TRUE(result.get().view) << type;
+    EXPECT_EQ(adapted, type == 6 ? 0 : (type == 0 ? 1 : 2));
+    EXPECT_EQ(DynamicFrameworkReportUtil::instance().reportDisabled, type != 6);
+    EXPECT_EQ(logic.reportScene, type == 6 ? "ceiling_panel" : "message");
+  }
+}
+
+TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
+  DynamicCardLogic logic;
+  json map = cardMap("mk3", "merged_");
+  map["need_flow_print"] = 1;
+  auto built = engine::toFuture(logic.buildEngine(map));
+  settle();
+  auto cardEngine = built.get();
+  // The root allows printing but no flow view is installed: the plain view.
+  DCViewPtr view = logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(view->selectionArea, "merged");
+  const std::string firstKey = view->key;
+  EXPECT_NE(logic.createDynamicView(cardEngine, logic)->key, firstKey);
+
+  // A finished print turns progressive printing off.
+  int factoryRuns = 0;
+  DynamicCardLogic::flowGenerateFactory() = [&](const DynamicCardLogic::FlowGenerateArgs& a) {
+    ++factoryRuns;
+    EXPECT_EQ(a.key.rfind("9_", 0), 0u);
+    return std::make_shared<DCViewNode>();
+  };
+  logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(factoryRuns, 1);
+  DynamicEngineLogic::getInstance().saveKeyValue("dc_print_end_5_9", true);
+  logic.needFlowPrint = 1;
+  logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(factoryRuns, 1);
+  EXPECT_EQ(logic.needFlowPrint, 0);
+  DynamicCardLogic::flowGenerateFactory() = nullptr;
+
+  // A chat-ceiling card: a mark, no selection, appear events once a minute.
+  logic.hasBusinessType = true;
+  logic.businessType = DCBusinessType::chatCeilingPanel;
+  for (int i = 0; i < 3; ++i) logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u);
+  clock.advance(60001);
+  view = logic.createDynamicView(cardEngine, logic);
+  EXPECT_EQ(RecordingEvent::runs().size(), 2u);
+  EXPECT_TRUE(view->selectionArea.empty());
+  ASSERT_EQ(view->children.size(), 2u);
+  EXPECT_EQ(view->children[0]->kind, "work_card_mark");
+
+  logic.businessType = DCBusinessType::msgFilter;
+  EXPECT_TRUE(logic.createDynamicView(cardEngine, logic)->rightFade);
+}
+
+}  // namespace
+
+namespace {
+
+class DynamicCardPictureTest : public DynamicCardTest {
+ protected:
+  ~DynamicCardPictureTest() override { cardUiIsEnglish() = previousLanguage; }
+  // Written where VELACORD_CARD_SCREENSHOT_DIR points, for a person to look at.
+  static void keep(const QImage& image, const std::string& name) {
+    if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT_DIR")) {
+      image.save(QString::fromStdString(std::string(out) + "/" + name), "PNG");
+    }
+  }
+  static bool near(QRgb a, QColor b, int tolerance = 16) {
+    const QColor x = QColor::fromRgb(a);
+    return std::abs(x.red() - b.red()) <= tolerance &&
+           std::abs(x.green() - b.green()) <= tolerance &&
+           std::abs(x.blue() - b.blue()) <= tolerance;
+  }
+  std::function<bool()> previousLanguage = cardUiIsEnglish();
+};
+
+TEST_F(DynamicCardPictureTest, ShowcaseCardInBothLanguages) {
+  for (const bool english : {false, true}) {
+    cardUiIsEnglish() = [english] { return english; };
+    json map = cardMap("mk-s", "showcase_");
+    map["need_border"] = 1;
+    DynamicCard card(map);
+    card.resize(420, 320);
+    card.show();
+    settle();
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+    auto* view = cardViewIn(card.content());
+    ASSERT_TRUE(view);
+    const DCPlacedView* ok = nullptr;
+    const DCPlacedView* gone = nullptr;
+    const DCPlacedView* logo = nullptr;
+    for (const auto& v : view->placedViews()) {
+      if (v.node->key == "ok") ok = &v;
+      if (v.node->key == "gone") gone = &v;
+      if (v.node->key == "logo") logo = &v;
+    }
+    ASSERT_TRUE(ok && gone && logo);
+    EXPECT_EQ(ok->node->text, english ? "Approve" : "同意");
+    // The pointer over the first button shows its highlight.
+    const QPointF over = ok->rect.center();
+    QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    const QImage image = card.grab().toImage();
+    keep(image, english ? "dynamic_card_en.png" : "dynamic_card_zh.png");
+    const QPoint inCard = view->mapTo(&card, QPoint(0, 0));
+    auto at = [&](QPointF p) { return image.pixel((p + inCard).toPoint()); };
+    EXPECT_TRUE(near(at(QPointF(ok->rect.left() + 20, ok->rect.top() + 4)), QColor("#2A62D9")));
+    EXPECT_TRUE(near(at(QPointF(gone->rect.left() + 20, gone->rect.top() + 4)), Qt::white));
+    EXPECT_TRUE(near(at(logo->rect.topLeft() + QPointF(24, 4)), QColor("#3377FF")));
+    // The border: 1 wide at the side, in (232, 233, 235).
+    EXPECT_TRUE(
+        near(image.pixel(inCard.x(), inCard.y() + view->height() / 2), QColor(232, 233, 235), 8));
+  }
+}
+
+TEST_F(DynamicCardPictureTest, FailureBoxForMalformedXml) {
+  json map = cardMap();
+  map["msg"] = "<msg><text";
+  map["need_border"] = 1;
+  DynamicCard card(map);
+  card.resize(420, 320);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::failed);
+  const QImage image = card.grab().toImage();
+  keep(image, "dynamic_card_failure.png");
+  // White, 300 high, with dark text in the middle.
+  EXPECT_TRUE(near(image.pixel(40, 150), Qt::white));
+  bool dark = false;
+  for (int x = 150; x < 270 && !dark; ++x) {
+    for (int y = 140; y < 160 && !dark; ++y) dark = qGray(image.pixel(x, y)) < 100;
+  }
+  EXPECT_TRUE(dark);
+}
+
+}  // namespace

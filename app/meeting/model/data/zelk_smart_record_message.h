@@ -1,0 +1,33 @@
+#pragma once
+// One caption line of a smart recording and the marks set on it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/meeting/model/data/conference_member.h"
+
+// Who set a mark and when; one per uid.
+struct ZelkTagMemberInfo {
+  int64_t uid = 0;
+  int64_t timestamp = 0;
+  bool operator==(const ZelkTagMemberInfo& other) const { return uid == other.uid; }
+};
+
+struct ZelkSmartRecordMessage {
+  MemberPtr member;
+  std::optional<std::vector<ZelkTagMemberInfo>> likeMembers;
+  std::optional<std::vector<ZelkTagMemberInfo>> flagMembers;
+  int64_t startTime = 0;
+  int64_t confBeginTime = 0;
+  int64_t speakerUid = 0;
+  std::string textFlag;
+  int64_t textId = 0;
+  std::string asrText;
+  bool endFlag = false;
+  bool selfThumbsupTag = false;
+  bool selfMarkTag = false;
+  bool recordOpened = false;
+};
+using SmartRecordMessagePtr = std::shared_ptr<ZelkSmartRecordMessage>;

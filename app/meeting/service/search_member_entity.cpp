@@ -1,0 +1,30 @@
+#include "app/meeting/service/search_member_entity.h"
+
+int64_t SearchMemberEntity::orderValue() const {
+  if (type == VoipSearchMemberType::dial) return 0;
+  if (isInCall) return 1;
+  if (isInConference) return 2;
+  switch (type) {
+    case VoipSearchMemberType::user:
+      return isLatest ? 3 : 4;
+    case VoipSearchMemberType::phoneContact:
+      return 5;
+    case VoipSearchMemberType::room:
+      return 6;
+    default:
+      return 100000;
+  }
+}
+
+std::string getClearStr(const std::string& text) {
+  std::string out = text;
+  // Removing one tag can join the pieces of another, so repeat until none is left.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const std::string tag : {"<em>", "</em>"}) {
+      for (size_t at; (at = out.find(tag)) != std::string::npos; changed = true)
+        out.erase(at, tag.size());
+    }
+  }
+  return out;
+}

@@ -1,0 +1,165 @@
+// The feedback service's R packet, report notifies of other clients with the
+// live throttle, and the recordings at a conference's end.
+#include <QFile>
+#include <filesystem>
+
+#include "app/meeting/model/report/feed_back_extensions.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
+
+namespace {
+
+using namespace meeting_testing;
+namespace fs = std::filesystem;
+
+void touch(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  QFile f(QString::fromStdString(file.string()));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("x");
+}
+
+class FeedbackReportTest : public MeetingWorldTest {
+ protected:
+  FeedbackReportTest() {
+    conference = meetingRecord();
+    conference->setClientStatus(ConfClientStatus::onGoing);
+    conference->traceId = "10001_770001_1";
+    service().currentConf = conference;
+    feedback = ZelkMeetingModuleCenter::shared().feedbackService();
+    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+  }
+  void report(const std::vector<std::pair<std::string, std::string>>& heads) {
+    pushNotify("report_notify", heads);
+  }
+  std::shared_ptr<Conference> conference;
+  std::shared_ptr<ZelkMeetingFeedBackService> feedback;
+};
+
+TEST_F(FeedbackReportTest, TheTracePacketCarriesTheFirstThreeSpeakers) {
+  for (int64_t uid : {21, 22, 23, 24})
+    conference->speakerCache.push_back(ConferenceMember::create(uid, std::nullopt, "S"));
+  conference->speakerCache.insert(conference->speakerCache.begin() + 1, nullptr);
+  std::optional<bool> done;
+  run(feedback->_conferenceReport(ConferenceReportActionType::userTrace,
+                                  [&](bool ok) { done = ok; }));
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:report"});
+  EXPECT_EQ(sent[0].head("action"), "user_trace");
+  EXPECT_EQ(sent[0].head("cid"), "770001");
+  EXPECT_EQ(sent[0].head("related_uids"), "21,22");  // an empty entry counts among the three
+  EXPECT_EQ(sent[0].head("traceid"), "10001_770001_1");
+  EXPECT_EQ(done, true);
+  EXPECT_EQ(FeedBackExtensions::relatedUidsWithTraceID(*conference, "10001_770001_1"),
+            (std::vector<int64_t>{21, 22}));
+
+  // Nothing to relate: nothing is sent, and that is no success.
+  conference->traceId = "other";
+  sent.clear();
+  done.reset();
+  run(feedback->_conferenceReport(ConferenceReportActionType::userFeedback,
+                                  [&](bool ok) { done = ok; }));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(done, false);
+
+  // A refused packet completes false.
+  conference->traceId = "10001_770001_1";
+  world.setReplyCode("multimedia:report", 500);
+  run(feedback->_conferenceReport(ConferenceReportActionType::userFeedback,
+                                  [&](bool ok) { done = ok; }));
+  EXPECT_EQ(done, false);
+}
+
+TEST_F(FeedbackReportTest, TheServiceTellsTheOtherMembersOfAReport) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  world.join(kMeetingCid, kSelf);
+  clock.runUntilIdle();
+  conference->speakerCache.push_back(ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+  run(feedback->_conferenceReport(ConferenceReportActionType::userTrace, [](bool) {}));
+  const auto& box = world.outbox(kAlice);
+  ASSERT_FALSE(box.empty());
+  const auto& pushed = box.back();
+  EXPECT_EQ(pushed.command, "report_notify");
+  EXPECT_EQ(pushed.heads, (service::Heads{{"uid", "10001"}, {"plat", "mac"}, {"cid", "770001"},
+                                          {"related_uids", "10002"}, {"traceid", "10001_770001_1"},
+                                          {"scene", ""}, {"action", "user_trace"}}));
+  EXPECT_TRUE(world.outbox(kBob).empty() || world.outbox(kBob).back().command != "report_notify");
+}
+
+TEST_F(FeedbackReportTest, NotifiesOfOtherParticipantsAddTracesAndSkipBadUids) {
+  report({{"uid", "10002"}, {"plat", "win"}, {"cid", "770001"}, {"related_uids", "3, x,4,,5"},
+          {"traceid", "t1"}, {"scene", "normal"}, {"action", "user_trace"}});
+  EXPECT_EQ(FeedBackExtensions::relatedUidsWithTraceID(*conference, "t1"),
+            (std::vector<int64_t>{3, 4, 5}));
+  report({{"uid", "10002"}, {"cid", "770001"}, {"traceid", "t1"}, {"action", "user_feedback"}});
+  EXPECT_EQ(FeedBackExtensions::validTraceIDArray(*conference), std::vector<std::string>{"t1"});
+  // The user's own other client, another conference: ignored.
+  report({{"uid", "10001"}, {"plat", "iphone"}, {"cid", "770001"}, {"traceid", "t2"},
+          {"action", "user_trace"}});
+  report({{"uid", "10002"}, {"cid", "9"}, {"traceid", "t3"}, {"action", "user_trace"}});
+  EXPECT_TRUE(FeedBackExtensions::relatedUidsWithTraceID(*conference, "t2").empty());
+  EXPECT_TRUE(FeedBackExtensions::relatedUidsWithTraceID(*conference, "t3").empty());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(FeedbackReportTest, LiveFeedbackIsThrottledForTenSeconds) {
+  auto uploads = [&] { return host.sentMessages("event_log_upload").size(); };
+  // Handed over directly: pushing through the host would run the clock on.
+  const auto live = [&](const char* action) {
+    BaseResponse r;
+    HeadMap heads;
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"uid", "10002"}, {"cid", "770001"}, {"traceid", "L"}, {"scene", "live"},
+             {"action", action}})
+      heads.set(k, v);
+    r.responseHead = heads;
+    r.superCommand = "multimedia";
+    r.command = "report_notify";
+    r.type = "N";
+    feedback->onReportNotify(MultimediaReportNotify(r));
+    clock.flush();
+  };
+  live("user_feedback");
+  EXPECT_TRUE(feedback->liveFeedbackMark);
+  const size_t first = uploads();
+  EXPECT_EQ(first, 1u);
+  live("user_feedback");
+  EXPECT_EQ(uploads(), first);  // within the interval: nothing more
+  live("user_trace");
+  EXPECT_TRUE(feedback->liveTraceMark);
+  clock.advance(9999);
+  EXPECT_TRUE(feedback->liveFeedbackMark);
+  clock.advance(1);
+  EXPECT_FALSE(feedback->liveFeedbackMark);
+  EXPECT_FALSE(feedback->liveTraceMark);
+  live("user_feedback");
+  EXPECT_EQ(uploads(), first + 1);
+}
+
+TEST_F(FeedbackReportTest, TheEndDeletesOnlyItsOwnFolderNeverThroughALink) {
+  const fs::path root = records.path().toStdString();
+  touch(root / "770001" / "10001_770001_1_a" / "rec.pcm");
+  touch(root / "770001" / "junk_b_c" / "rec.pcm");
+  touch(root / "770001" / "two_parts");
+  touch(root / "770002" / "other.pcm");
+  touch(root / "outside" / "keep.pcm");
+  fs::create_directory_symlink(root / "outside", root / "770003");
+  // A conference without reported traces: its own folder goes, nothing else.
+  run(feedback->_conferenceEndEvent(meetingRecord(770002)));
+  EXPECT_FALSE(fs::exists(root / "770002"));
+  EXPECT_TRUE(fs::exists(root / "770001" / "10001_770001_1_a" / "rec.pcm"));
+  // A linked conference folder is not followed.
+  run(feedback->_conferenceEndEvent(meetingRecord(770003)));
+  EXPECT_TRUE(fs::exists(root / "outside" / "keep.pcm"));
+  EXPECT_TRUE(fs::is_symlink(root / "770003"));
+
+  // With a valid trace: the others' entries go, two-part names stay, the rest uploads.
+  FeedBackExtensions::addTraceID(*conference, std::string("10001_770001_1"), {});
+  FeedBackExtensions::addValidTraceID(*conference, "10001_770001_1");
+  run(feedback->_conferenceEndEvent(conference));
+  EXPECT_FALSE(fs::exists(root / "770001" / "junk_b_c"));
+  EXPECT_TRUE(logged("录音文件 开始上传 cid:770001"));
+  EXPECT_TRUE(fs::exists(root / "outside" / "keep.pcm"));
+}
+
+}  // namespace

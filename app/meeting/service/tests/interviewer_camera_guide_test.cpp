@@ -1,0 +1,127 @@
+// The interviewer's camera reminder on the virtual clock: the 3 s ticks of
+// the two checks, a candidate who leaves, a camera already on, a booked
+// start still ahead.
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+using Guide = InterviewerCameraGuideService;
+
+class CameraGuideTest : public MeetingWorldTest {
+ protected:
+  CameraGuideTest() {
+    User me = directory.current_.value();
+    me.corpId = 1;
+    directory.current_ = me;
+    host.answerHostEvent("get_server_time",
+                         [this](const Front2NAMessage&) { return Value(clock.now()); });
+    conference = meetingRecord();
+    conference->meetingSource = MeetingSource::interview;
+    conference->currentMember()->personType = MeetingPersonType::staff;
+    conference->currentMember()->camState = DeviceState::closeBySelf;
+    conference->currentMember()->setStatus(ConfMemberStatus::inCall);
+    candidate = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+    candidate->setStatus(ConfMemberStatus::inCall);
+    conference->joinedMembers = {conference->currentMember(), candidate};
+    conference->showInterviewCameraGuide = [this] { ++shown; };
+    service().currentConf = conference;
+    Guide::bookedStartTime() = [this](std::shared_ptr<Conference>) -> QCoro::Task<std::optional<int64_t>> {
+      co_return bookedStart;
+    };
+  }
+  ~CameraGuideTest() override {
+    Guide::stopInterviewBeginTimer(*conference);
+    Guide::stopOnlineDurationCheck(*conference);
+    Guide::bookedStartTime() = nullptr;
+  }
+  std::shared_ptr<Conference> conference;
+  MemberPtr candidate;
+  std::optional<int64_t> bookedStart = 0;
+  int shown = 0;
+};
+
+TEST_F(CameraGuideTest, ShownAtTheFirstTickPastTwentySevenSecondsTogether) {
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  EXPECT_TRUE(logged("booking meeting time started"));
+  clock.advance(27000);
+  EXPECT_EQ(shown, 0);  // 27 s is not past 27 s
+  clock.advance(2999);
+  EXPECT_EQ(shown, 0);
+  clock.advance(1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(conference->hasEnteredCameraGuide);
+  EXPECT_TRUE(logged("[CameraGuide] online duration checked: 30"));
+  EXPECT_FALSE(conference->onlineDurationTimer);
+  // Handled: never asked again in this conference.
+  Guide::handleInterviewMember(conference);
+  clock.advance(60000);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(CameraGuideTest, ACandidateWhoLeavesStopsTheWaitAndAnswersIt) {
+  Guide::handleInterviewMember(conference);
+  clock.advance(12000);
+  conference->joinedMembers = {conference->currentMember()};
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  EXPECT_TRUE(logged("[CameraGuide] stopOnlineDurationCheck"));
+  EXPECT_TRUE(logged("[CameraGuide] online duration check failed"));
+  EXPECT_FALSE(conference->onlineDurationTimer);
+  clock.advance(60000);
+  EXPECT_EQ(shown, 0);
+  EXPECT_FALSE(conference->hasEnteredCameraGuide);
+  // Together again: the guide may start over.
+  conference->joinedMembers = {conference->currentMember(), candidate};
+  Guide::handleInterviewMember(conference);
+  clock.advance(30000);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(CameraGuideTest, AnOpenCameraIsNeverRemindedAndNotAskedAgain) {
+  conference->currentMember()->camState = DeviceState::open;
+  Guide::handleInterviewMember(conference);
+  clock.advance(30000);
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(conference->hasEnteredCameraGuide);
+  EXPECT_TRUE(logged("current member camera is open"));
+}
+
+TEST_F(CameraGuideTest, ABookedStartAheadWaitsOnTheBeginTimer) {
+  bookedStart = clock.now() / 1000 + 10;
+  Guide::handleInterviewMember(conference);
+  clock.flush();
+  EXPECT_TRUE(logged("booking meeting time not started"));
+  EXPECT_TRUE(conference->interviewBeginTimer);
+  clock.advance(9000);
+  EXPECT_TRUE(conference->interviewBeginTimer);  // 9 s: not yet past the start
+  clock.advance(3000);
+  EXPECT_FALSE(conference->interviewBeginTimer);
+  EXPECT_TRUE(logged("booking meeting time checked!"));
+  EXPECT_TRUE(conference->onlineDurationTimer);
+  clock.advance(30000);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(CameraGuideTest, NoGuideForAnotherOrganisationAnInterviewerPairOrNoCallback) {
+  candidate->personType = MeetingPersonType::staff;
+  Guide::handleInterviewMember(conference);
+  EXPECT_FALSE(logged("enterCameraGuideLogic"));
+  candidate->personType = MeetingPersonType::unknown;
+  User me = directory.current_.value();
+  me.corpId = 2;
+  directory.current_ = me;
+  Guide::handleInterviewMember(conference);
+  EXPECT_FALSE(logged("enterCameraGuideLogic"));
+  me.corpId = 1;
+  directory.current_ = me;
+  conference->showInterviewCameraGuide = nullptr;
+  Guide::handleInterviewMember(conference);
+  clock.advance(30000);
+  EXPECT_TRUE(logged("callback is null"));
+  EXPECT_FALSE(conference->hasEnteredCameraGuide);
+}
+
+}  // namespace

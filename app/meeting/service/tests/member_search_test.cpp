@@ -1,0 +1,224 @@
+// The invite panel's search: dial entries, conference members and the
+// host's "search_member" answer merged by key and ranked; the number
+// comparison; and the add-member flow's answers of the scripted service.
+#include "app/meeting/flows/add_member_service.h"
+#include "app/meeting/flows/search_service.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "platform/host/member_search_events.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+TEST(PhoneNumberMatchTest, BlanksAndPlusAreIgnoredAndTheDialledNumberIsATail) {
+  const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>, bool>>
+      cases = {
+          {"138 0013 8000", "+86 138 0013 8000", true},
+          {"13800138000", "\"+86 13800138000\"", true},
+          {"8000", "+86 138 0013 8000", true},      // as long as the last group
+          {"000", "+86 138 0013 8000", false},      // shorter than the last group
+          {"+8613800138000", "86 138 0013 8000", true},
+          {"13800138001", "+86 138 0013 8000", false},
+          {"", "123", false},
+          {"123", "", false},
+          {std::nullopt, "123", false},
+          {"123", "   ", false},
+          {"123", "\"\"", false},
+      };
+  for (const auto& [dialled, candidate, same] : cases) {
+    EXPECT_EQ(SearchService::_isTheSamePhoneNum(dialled, candidate), same)
+        << dialled.value_or("<none>") << " / " << candidate.value_or("<none>");
+  }
+}
+
+TEST(ClearStrTest, RemovesEveryHighlightAndNothingElse) {
+  EXPECT_EQ(getClearStr("<em>A</em>b <em>C</em>d<em></em>"), "Ab Cd");
+  EXPECT_EQ(getClearStr("a < b > c"), "a < b > c");
+  EXPECT_EQ(getClearStr("<e<em>m>x</em>"), "x");
+}
+
+class MemberSearchTest : public MeetingWorldTest {
+ protected:
+  MemberSearchTest() {
+    User me = directory.current_.value();
+    me.corpId = 1;
+    me.allowPstn = true;
+    directory.current_ = me;
+    conference = meetingRecord();
+    service().currentConf = conference;
+  }
+  SearchService::ResultMap map;
+  std::shared_ptr<Conference> conference;
+};
+
+TEST_F(MemberSearchTest, ADialEntryGivesWayToAContactWithTheSameNumber) {
+  SearchService::_searchPhoneMember("13800138000", map);
+  ASSERT_TRUE(map.count("dial"));
+  SearchService::_addNativeResults(
+      R"([{"imid": 0, "type": 2, "display_name": "Li <em>Lei</em>", "phone_num": "+86 138 0013 8000"},
+          {"imid": 12, "display_name": "Han", "isLatest": true},
+          {"imid": 13, "display_name": "Zed"},
+          "not a map", {"imid": "x"}, {"imid": 14, "type": 1, "room_info": {"room_id": "R9"}}])",
+      map);
+  EXPECT_FALSE(map.count("dial"));
+  ASSERT_TRUE(map.count("phoneContact_+86 138 0013 8000"));
+  EXPECT_EQ(map.at("phoneContact_+86 138 0013 8000").member->plat, "pstn");
+  EXPECT_EQ(map.at("phoneContact_+86 138 0013 8000").member->displayName, "Li Lei");
+  const auto list = SearchService::ranked(map);
+  std::vector<int64_t> order;
+  for (const auto& e : list) order.push_back(e.orderValue());
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(list.front().imid, 12);  // latest contact before other users
+  // A room without a way to call it is not offered.
+  EXPECT_FALSE(map.count("room_R9"));
+}
+
+TEST_F(MemberSearchTest, ConferenceMembersAreHighlightedWithTheirNameEscaped) {
+  auto evil = ConferenceMember::create(kAlice, std::nullopt, "<b>Al</b>ice");
+  evil->setStatus(ConfMemberStatus::inCall);
+  conference->allMembersMap.put(kAlice, evil);
+  SearchService::_searchFromMeetingMember("Al", map);
+  ASSERT_TRUE(map.count("user_10002"));
+  const auto& hit = map.at("user_10002");
+  EXPECT_EQ(hit.displayName, "&lt;b&gt;<em>Al</em>&lt;/b&gt;ice");
+  EXPECT_TRUE(hit.isInCall);
+  EXPECT_EQ(hit.orderValue(), 1);
+}
+
+TEST_F(MemberSearchTest, ARoomFoundTwiceIsListedOnceAndReplacesTheUser) {
+  auto room = std::make_shared<ConferenceRoom>();
+  room->roomId = "R1";
+  room->oskUid = 5001;
+  SearchMemberEntity user;
+  user.imid = 5001;
+  user.displayName = "TV";
+  SearchService::_addSearchResult(user, map);
+  SearchMemberEntity asRoom;
+  asRoom.type = VoipSearchMemberType::room;
+  asRoom.imid = 5001;
+  asRoom.roomInfo = room;
+  SearchService::_addSearchResult(asRoom, map);
+  SearchService::_addSearchResult(asRoom, map);
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_TRUE(map.count("room_R1"));
+  // A user whose room is already listed is shown as the room only.
+  SearchMemberEntity sameRoomUser;
+  sameRoomUser.imid = 77;
+  sameRoomUser.roomInfo = room;
+  SearchService::_addSearchResult(sameRoomUser, map);
+  EXPECT_EQ(map.size(), 1u);
+}
+
+TEST_F(MemberSearchTest, AnAnonymousUserFindsOnlyConferenceMembers) {
+  conference->allMembersMap.put(kAlice, ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+  User me = directory.current_.value();
+  me.isAnonymous = true;
+  directory.current_ = me;
+  auto found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("12"));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(host.sentMessages("search_member").empty());
+  found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Ali"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].displayName, "<em>Ali</em>ce");
+}
+
+TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
+  host.answerHostEvent("search_member", Value(std::string(R"([{"imid": 31, "display_name": "Q"}])")));
+  const auto found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Q"));
+  const auto asks = host.sentMessages("search_member");
+  ASSERT_EQ(asks.size(), 1u);
+  EXPECT_EQ(*asks[0].params,
+            R"({"keyword":"Q","search_type":["recentSelect","smartRecommend","smartRoom","phoneContact"],"scene":"video_member_search"})");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].imid, 31);
+}
+
+TEST_F(MemberSearchTest, TheDevHostsPeopleSearchIsRankedAndMerged) {
+  host.answerHostEvent("search_member", [](const Front2NAMessage& m) {
+    return Value(devhost::searchMemberAnswer(Json::parse(*m.params)["keyword"].get<std::string>()));
+  });
+  const auto colleagues = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("同事"));
+  ASSERT_EQ(colleagues.size(), 5u);
+  EXPECT_EQ(colleagues[0].imid, 10002);  // the latest contact first
+  EXPECT_EQ(colleagues[0].displayName, "<em>同事</em> 10002");
+  EXPECT_EQ(colleagues[0].member->displayName, "同事 10002");
+  const auto rooms = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("会议室"));
+  ASSERT_EQ(rooms.size(), 1u);
+  EXPECT_EQ(rooms[0].type, VoipSearchMemberType::room);
+  EXPECT_EQ(rooms[0].roomInfo->quorbUid, 5101);
+  EXPECT_TRUE(devhost::searchMemberAnswer("") == "[]");
+}
+
+class AddMemberTest : public MeetingWorldTest {
+ protected:
+  AddMemberTest() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    clock.runUntilIdle();
+    run(service().joinConference(meetingRecord()));
+    clock.runUntilIdle();
+    sent.clear();
+    host.clearSent();
+  }
+};
+
+TEST_F(AddMemberTest, BatchCallAnswersOfTheServiceGiveTheirToasts) {
+  const std::vector<std::tuple<int64_t, std::optional<std::string>, ZelkBatchCallStatus,
+                               std::optional<std::string>>>
+      cases = {
+          {200, "-1", ZelkBatchCallStatus::none, "Only members"},
+          {200, "-2", ZelkBatchCallStatus::processing, "Calling"},
+          {200, std::nullopt, ZelkBatchCallStatus::all, "Calling"},
+          {281, std::nullopt, ZelkBatchCallStatus::part, "Calling"},
+          {467, std::nullopt, ZelkBatchCallStatus::allNo, "Only members"},
+          {402, std::nullopt, ZelkBatchCallStatus::overLimit, "520"},
+          {500, std::nullopt, ZelkBatchCallStatus::unknown, std::nullopt},
+      };
+  for (const auto& [code, info, status, toast] : cases) {
+    EXPECT_EQ(AddMemberService::batchCallStatus(code, info), status) << code;
+    world.setBatchCallAnswer(code, info);
+    host.clearSent();
+    sent.clear();
+    logs.clear();
+    run(AddMemberService::callAllMemberImp());
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:add_member"});
+    EXPECT_EQ(sent[0].head("scene"), "batch_call");
+    EXPECT_TRUE(logged("callAllMemberImp " + enumText(status))) << code;
+    const auto shown = toasts();
+    if (toast) {
+      ASSERT_EQ(shown.size(), 1u) << code;
+      EXPECT_NE(shown[0].find(*toast), std::string::npos) << shown[0];
+    } else {
+      EXPECT_TRUE(shown.empty()) << code;
+    }
+  }
+}
+
+TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
+  for (int64_t code : {200, 281, 403}) {
+    auto bob = service().currentConf->getMemberById(kBob);
+    ASSERT_TRUE(bob);
+    bob->setStatus(ConfMemberStatus::noResponse);
+    if (code != 200) world.setReplyCode("multimedia:add_member", code);
+    sent.clear();
+    host.clearSent();
+    const bool ok = engine::testing::awaitTask(
+        clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, bob)));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].key, "multimedia:add_member");
+    EXPECT_EQ(ok, code != 403) << code;
+    if (code == 403) {
+      EXPECT_EQ(bob->status(), ConfMemberStatus::noResponse);  // restored, not ringing
+      EXPECT_EQ(toasts().size(), 1u);
+    }
+  }
+  // A member who already joined is not asked again.
+  auto alice = service().currentConf->getMemberById(kAlice);
+  sent.clear();
+  logs.clear();
+  engine::testing::awaitTask(clock,
+                             AddMemberService::_requestAddMembers(std::vector<MemberPtr>(1, alice)));
+  EXPECT_TRUE(logged("member has joined uid:10002"));
+}
+
+}  // namespace

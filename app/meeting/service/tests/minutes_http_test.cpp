@@ -1,0 +1,265 @@
+// The screenshot requests of the AI minutes and the meeting-link share,
+// against HTTP servers on loopback: URLs, heads, bodies, and which answers
+// count as success.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_share_service.h"
+#include "platform/engine/future.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/loopback_http_server.h"
+#include "platform/service/meeting_web_routes.h"
+#include "app/meeting/flows/meeting_room_service.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class MinutesHttpTest : public MeetingWorldTest {
+ protected:
+  MinutesHttpTest() {
+    engine::testing::qtApp();
+    EXPECT_TRUE(server.listen());
+    host.answerHostEvent("event_get_http_head",
+                         Value(channels::EncodableMap{{Value("Cookie"), Value("sid=1")}}));
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      const Json p = Json::parse(*m.params);
+      urlAsks.push_back(p);
+      return Value(server.baseUrl() + p["path"].get<std::string>());
+    });
+    ZelkMeetingAigcService::appKey = "key-1";
+    ZelkMeetingAigcService::appSecret = "secret-1";
+    conference = meetingRecord();
+    service().currentConf = conference;
+  }
+  ~MinutesHttpTest() override {
+    ZelkMeetingAigcService::appKey.clear();
+    ZelkMeetingAigcService::appSecret.clear();
+  }
+  template <typename T>
+  T settle(QCoro::Task<T> task) {
+    auto future = engine::toFuture(std::move(task));
+    QDeadlineTimer deadline(5000);
+    while (!future.isCompleted() && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+    EXPECT_TRUE(future.isCompleted());
+    if constexpr (std::is_void_v<T>) {
+      future.get();
+    } else {
+      return future.get();
+    }
+  }
+  void answer(const std::string& path, int status, const std::string& body) {
+    server.route(path, [status, body](auto ex) { ex->respondJson(status, body); });
+  }
+  service::LoopbackHttpServer server;
+  std::vector<Json> urlAsks;
+  std::shared_ptr<Conference> conference;
+  ZelkMeetingAigcService aigc;
+};
+
+constexpr char kList[] = "/voip/ai-minutes/online/ai-minutes/aigc/screenshot/list";
+constexpr char kCreate[] = "/voip/ai-minutes/online/ai-minutes/aigc/screenshot/create";
+constexpr char kUpload[] = "/voip/ai-minutes/online/ai-minutes/file/upload";
+constexpr char kShare[] = "/workflow/api/meeting/summary/sharing";
+
+TEST_F(MinutesHttpTest, OnlyStatus200WithCode200GivesAResult) {
+  const std::vector<std::tuple<int, std::string, bool>> cases = {
+      {200, R"({"code":200,"data":{"list":[{"aigcScreenshotNo":4}]}})", true},
+      {200, R"({"code":500,"data":{"list":[]}})", false},
+      {500, R"({"code":200,"data":{"list":[]}})", false},
+      {200, R"(not json)", false},
+      {200, R"({"code":200})", false},
+  };
+  for (const auto& [status, body, ok] : cases) {
+    answer(kList, status, body);
+    const auto result = settle(aigc.p_getScreenShotList(kMeetingCid));
+    EXPECT_EQ(result.has_value(), ok) << status << " " << body;
+    if (ok) {
+      ASSERT_EQ(result->list.size(), 1u);
+      EXPECT_EQ(result->list[0].data["aigcScreenshotNo"], 4);
+    }
+  }
+  const auto& request = server.requests().front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.body, R"({"cid":770001})");
+  EXPECT_EQ(request.header("App-Key"), "key-1");
+  EXPECT_EQ(request.header("Signature")->size(), 64u);
+  EXPECT_EQ(urlAsks.front()["configKey"], "aigc_screenshot_list");
+  EXPECT_EQ(urlAsks.front()["domain"], ZelkMeetingAigcService::kDefaultWebDomain);
+}
+
+TEST_F(MinutesHttpTest, CreateRemembersTheNumberOnlyWhenGiven) {
+  answer(kCreate, 200, R"({"code":200,"data":{"aigcScreenshotNo":17}})");
+  auto created = settle(aigc.p_createScreenShot(kMeetingCid, "f1", 1234));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->aigcScreenshotNo, 17);
+  EXPECT_EQ(aigc.screenShotNoMap.at(1234), 17);
+  EXPECT_TRUE(logged("缓存截图编号 time:1234 No:17"));
+  const auto& request = server.requests().back();
+  EXPECT_EQ(request.body, R"({"cid":770001,"fileId":"f1","screenshotTimestamp":1234})");
+  EXPECT_EQ(request.header("Timestamp"), "1234");
+  // The signature covers the body: another body, another signature.
+  EXPECT_NE(aigc.getOptions(1234, Json{{"cid", 1}})[2].second,
+            aigc.getOptions(1234, Json{{"cid", 2}})[2].second);
+
+  answer(kCreate, 200, R"({"code":200,"data":{}})");
+  created = settle(aigc.p_createScreenShot(kMeetingCid, "f2", 99));
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(created->aigcScreenshotNo);
+  EXPECT_FALSE(aigc.screenShotNoMap.count(99));
+}
+
+TEST_F(MinutesHttpTest, UploadSendsTheJpegAsAMultipartForm) {
+  answer(kUpload, 200, R"({"code":200,"data":{"fileId":"F","fileMd5":"M","fileUrl":"U"}})");
+  const std::string jpeg("\xff\xd8\xff\x00jpeg", 8);
+  const auto uploaded = settle(aigc.p_uploadScreenShot(jpeg, 42));
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->fileId, "F");
+  EXPECT_EQ(uploaded->fileUrl, "U");
+  const auto& request = server.requests().back();
+  const std::string type = request.header("Content-Type").value_or("");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+  const std::string boundary = type.substr(type.find('=') + 1);
+  EXPECT_EQ(request.body,
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"42.jpg\"\r\n"
+            "Content-Type: image/jpg\r\n\r\n" + jpeg + "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n--" + boundary + "--\r\n");
+  EXPECT_EQ(request.header("Timestamp"), "42");
+  EXPECT_FALSE(request.header("Signature"));
+}
+
+TEST_F(MinutesHttpTest, TagMarksOfOneLineMergeIntoOneItem) {
+  aigc.aigcList = {Json{{"type", "topic"}, {"sortTime", 50}},
+                   Json{{"type", "flag"}, {"sortTime", 1}, {"textId", 99}}};
+  const ZelkMeetingTag thumbs{1, {{7, 100, "t", std::nullopt, {1, 2}}}};
+  const ZelkMeetingTag marks{2, {{7, 100, "t", std::string("refined"), {3}}, {8, 20, "u", {}, {4}}}};
+  aigc.notifyTagListChanged({thumbs, marks});
+  ASSERT_EQ(aigc.aigcList.size(), 3u);  // the old record item replaced, the topic kept
+  EXPECT_EQ(aigc.aigcList[0]["textId"], 8);
+  EXPECT_EQ(aigc.aigcList[1]["type"], "topic");
+  EXPECT_EQ(aigc.aigcList[2]["textId"], 7);
+  EXPECT_EQ(aigc.aigcList[2]["type"], "flag");
+  EXPECT_EQ(aigc.aigcList[2]["upvoteCount"], 2);
+  EXPECT_EQ(aigc.aigcList[2]["content"], "refined");
+}
+
+TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
+  clock.advance(5);
+  conference->bookingInfo.appointmentId = 31;
+  conference->bookingInfo.masterId = 30;
+  conference->bookingInfo.uuid = "u-1";
+  const auto event = ZelkMeetingShareReceiver::parseEvent(
+      R"({"shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"},{"chatId":"x"},7]})");
+  ASSERT_EQ(event.shareTo.size(), 1u);
+  ZelkMeetingShareService share;
+  const int64_t now = clock.now();
+  EXPECT_EQ(share.body(event, now).dump(),
+            R"({"type":3,"url":"","corpOnly":1,"timestamp":)" + std::to_string(now) +
+                R"(,"meetingInfo":{},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":""},)"
+                R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
+                R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
+
+  const std::vector<std::tuple<int, std::string, bool, std::string>> cases = {
+      {200, R"({"code":200,"data":{"status":1}})", true, "share successfully"},
+      {200, R"({"code":500,"msg":"denied"})", false, "denied"},
+      {200, R"({"code":500})", false, "share failed"},
+      {500, R"({"msg":"down"})", false, "down"},
+      {403, R"(oops)", false, "share failed"},
+  };
+  for (const auto& [status, body, ok, toast] : cases) {
+    answer(kShare, status, body);
+    host.clearSent();
+    const auto result = settle(share.p_meetingLinkShareToChat(event));
+    EXPECT_EQ(result.has_value(), ok) << status << " " << body;
+    EXPECT_EQ(toasts(), std::vector<std::string>{toast}) << status << " " << body;
+  }
+  EXPECT_EQ(server.requests().back().header("Cookie"), "sid=1");
+  EXPECT_EQ(Json::parse(server.requests().back().body)["shareTo"].size(), 1u);
+
+  // Without targets nothing is posted.
+  const size_t before = server.requests().size();
+  host.clearSent();
+  EXPECT_FALSE(settle(share.p_meetingLinkShareToChat(MeetingShareEvent{})));
+  EXPECT_EQ(server.requests().size(), before);
+  EXPECT_EQ(toasts(), std::vector<std::string>{"share failed"});
+}
+
+TEST_F(MinutesHttpTest, AShareWithoutAnAppointmentAsksTheBookingOnce) {
+  int asked = 0;
+  ZelkMeetingShareService::getMeetingDocInfo() = [&]() -> QCoro::Task<bool> {
+    ++asked;
+    conference->bookingInfo.appointmentId = 77;
+    co_return true;
+  };
+  answer(kShare, 200, R"({"code":200,"data":{}})");
+  ZelkMeetingShareService share;
+  MeetingShareEvent event;
+  event.shareTo.push_back({1, 2, "c"});
+  EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(event)));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Json::parse(server.requests().back().body)["calendarInfo"]["id"], 77);
+  ZelkMeetingShareService::getMeetingDocInfo() = nullptr;
+}
+
+TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
+  service::MeetingWebRoutes routes(server);
+  User me = directory.current_.value();
+  me.corpId = 1;
+  directory.current_ = me;
+  // A room already in the meeting by its box uid is not suggested.
+  auto box = ConferenceMember::create(5101, std::nullopt, "Box");
+  conference->allMembersMap.put(5101, box);
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(
+      conference, std::string("Tower R1-x, North - 3F - R2,Annex Hall, Nowhere")));
+  std::vector<std::string> ids;
+  for (const auto& r : conference->suggestMeetingRooms) ids.push_back(*r->roomId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"dev-room-c"}));
+  EXPECT_TRUE(conference->meetingRoomRefreshed);
+  EXPECT_EQ(box->roomId, "dev-room-a");
+  EXPECT_EQ(conference->suggestMeetingRooms[0]->plat, "pstn");  // by its Lync number
+  EXPECT_EQ(conference->suggestMeetingRooms[0]->displayName, "Annex Hall");
+  const auto& first = server.requests().front();
+  EXPECT_EQ(first.path, "/search/meetings");
+  EXPECT_EQ(first.queryValue("q"), "Tower R1");
+  EXPECT_EQ(first.queryValue("pageSize"), "5");
+  EXPECT_EQ(urlAsks.front()["configKey"], "search_url");
+  const size_t asked = server.requests().size();
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(conference, "Annex Hall"));
+  EXPECT_EQ(server.requests().size(), asked);  // once per conference
+
+  // Another organisation never searches.
+  auto other = meetingRecord(5);
+  me.corpId = 2;
+  directory.current_ = me;
+  settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(other, "Annex Hall"));
+  EXPECT_EQ(server.requests().size(), asked);
+  EXPECT_FALSE(other->meetingRoomRefreshed);
+}
+
+TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {
+  service::MeetingWebRoutes routes(server);
+  const auto uploaded = settle(aigc.p_uploadScreenShot("jpeg", 7));
+  ASSERT_TRUE(uploaded && uploaded->fileId);
+  const auto created = settle(aigc.p_createScreenShot(kMeetingCid, *uploaded->fileId, 7));
+  ASSERT_TRUE(created && created->aigcScreenshotNo);
+  const auto list = settle(aigc.p_getScreenShotList(kMeetingCid));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->list.size(), 1u);
+  const auto single = settle(aigc.p_getSingleScreenShot(*created->aigcScreenshotNo, kMeetingCid));
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->data["file"], *uploaded->fileId);
+  EXPECT_FALSE(settle(aigc.p_getSingleScreenShot(999, kMeetingCid)));
+  ZelkMeetingShareService share;
+  MeetingShareEvent event;
+  event.shareTo.push_back({5, 1, "Team"});
+  EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(event)));
+  EXPECT_EQ(routes.shares(), std::vector<std::string>{"Team"});
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Caption results and tag events on the smart-record data of the current
+// conference, and which notifications they raise.
+#include "app/meeting/channels/meeting_event_notifies.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+struct Recorder : ZelkMeetingSmartRecordServiceDelegate {
+  std::vector<std::string> calls;
+  std::function<void()> during;
+  void onSmartRecordAiRecordListChanged() override { calls.push_back("ai"); }
+  void onSmartRecordManualTagChanged() override {
+    calls.push_back("tag");
+    if (during) during();
+  }
+  void onSmartRecordListChanged() override { calls.push_back("list"); }
+  void onCaptionsChangeForDesktop(int64_t id) override { calls.push_back("caption " + std::to_string(id)); }
+  void onSmartRecordApplyStopRecording() override { calls.push_back("stop"); }
+};
+
+AsrResult result(int64_t id, const std::string& text, const std::string& flag, bool final,
+                 int64_t start = 0, const std::string& speaker = "10002") {
+  AsrResult r;
+  r.textId = id;
+  r.startTime = start;
+  r.userName = speaker;
+  r.endFlag = final ? "FIN_TEXT" : "";
+  r.content.push_back({text, flag});
+  return r;
+}
+
+class SmartRecordTest : public MeetingWorldTest {
+ protected:
+  SmartRecordTest() {
+    conference = meetingRecord();
+    conference->joinedMembers.push_back(ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+    conference->allMembersMap.put(kAlice, conference->joinedMembers.back());
+    service().currentConf = conference;
+    smart = ZelkMeetingBaseService::make<ZelkMeetingSmartRecordService>();
+    smart->registerListener(recorder);
+  }
+  // A "tag" media event as the signalling brings it.
+  MultimediaEventNotify tagEvent(int64_t from, const std::string& ops) {
+    BaseResponse r;
+    HeadMap heads;
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"uid", std::to_string(from)}, {"cid", std::to_string(kMeetingCid)},
+             {"event_type", "tag"}, {"ctime", "555"}})
+      heads.set(k, v);
+    r.responseHead = heads;
+    r.superCommand = "multimedia";
+    r.command = "media_event_notify";
+    r.commandBody = "<event_list>" + ops + "</event_list>";
+    r.type = "N";
+    return MultimediaEventNotify(r);
+  }
+  std::shared_ptr<Conference> conference;
+  std::shared_ptr<ZelkMeetingSmartRecordService> smart;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(SmartRecordTest, ALineBecomesFinalWithTheLaterStartAndIsFiledOnce) {
+  clock.advance(1000);
+  smart->teklSDKAsrResultMsg(kMeetingCid, result(7, "hel", "0003", false, 100));
+  smart->teklSDKAsrResultMsg(kMeetingCid, result(7, "hello", "0003", true, 900));
+  smart->teklSDKAsrResultMsg(kMeetingCid + 1, result(8, "other meeting", "0001", true));
+  auto& record = conference->smartRecord;
+  ASSERT_EQ(record.captionMap.size(), 1u);
+  const auto& line = record.captionMap.at(7);
+  EXPECT_TRUE(line->endFlag);
+  EXPECT_EQ(line->startTime, 900);
+  EXPECT_EQ(line->asrText, "hello");
+  EXPECT_EQ(line->member->uid, kAlice);
+  EXPECT_EQ(record.aiRecordList0001.size(), 1u);
+  EXPECT_EQ(record.aiRecordList0002.size(), 1u);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"ai", "ai", "list", "caption 7", "list",
+                                                       "caption 7"}));
+}
+
+TEST_F(SmartRecordTest, AnEmptyTextWithdrawsTheLineButStillFilesIt) {
+  smart->processNewAsrResult(result(3, "hi", "", false));
+  smart->processNewAsrResult(result(3, "", "0002", false));
+  EXPECT_TRUE(conference->smartRecord.captionMap.empty());
+  EXPECT_EQ(conference->smartRecord.aiRecordList0002.size(), 1u);
+  // No line without a text or a speaker; a speaker that is no uid is refused.
+  smart->processNewAsrResult(result(4, "", "0001", false));
+  smart->processNewAsrResult(result(5, "x", "0001", false, 0, ""));
+  smart->processNewAsrResult(result(6, "x", "0001", false, 0, "abc"));
+  AsrResult none;
+  none.textId = 9;
+  smart->processNewAsrResult(none);
+  EXPECT_TRUE(conference->smartRecord.captionMap.empty());
+}
+
+TEST_F(SmartRecordTest, ListsAreReplacedNotChanged) {
+  smart->processNewAsrResult(result(1, "a", "0001", true));
+  const auto kept = conference->smartRecord.aiRecordList0001;
+  smart->processNewAsrResult(result(2, "b", "0001", true));
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_EQ(conference->smartRecord.aiRecordList0001.size(), 2u);
+}
+
+TEST_F(SmartRecordTest, TagEventsMarkLinesAndNotifyOnce) {
+  smart->processNewAsrResult(result(11, "line", "", true));
+  recorder->calls.clear();
+  const std::string thumbs = R"(<event text_id="11" tag="1" count="1" action="1" start_timestamp="5" text="line"/>)";
+  smart->onMediaEventNotify(tagEvent(kSelf, thumbs + thumbs));
+  const auto& line = conference->smartRecord.captionMap.at(11);
+  ASSERT_TRUE(line->likeMembers);
+  EXPECT_EQ(line->likeMembers->size(), 1u);  // the same member twice: once
+  EXPECT_EQ((*line->likeMembers)[0].timestamp, 555);
+  EXPECT_TRUE(line->selfThumbsupTag);
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"tag"});
+
+  // A manual mark creates its line in the mark list; count 0 removes it even on "add".
+  const std::string mark = R"(<event text_id="12" tag="2" count="1" action="1" start_timestamp="8" text="m"><user uid="10002" name="Alice" account="a"/></event>)";
+  smart->onMediaEventNotify(tagEvent(kAlice, mark));
+  ASSERT_EQ(conference->smartRecord.manualTagList.size(), 1u);
+  const auto marked = conference->smartRecord.manualTagList[0];
+  EXPECT_EQ(marked->member->uid, kAlice);
+  EXPECT_FALSE(marked->selfMarkTag);
+  EXPECT_EQ(marked->flagMembers->size(), 1u);
+  smart->onMediaEventNotify(tagEvent(kAlice, R"(<event text_id="12" tag="2" count="0" action="1"/>)"));
+  EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
+
+  // Lines nobody holds, and no manual marks: nothing to tell.
+  recorder->calls.clear();
+  smart->onMediaEventNotify(tagEvent(kAlice, R"(<event text_id="99" tag="1" count="1" action="1"/>)"));
+  EXPECT_TRUE(recorder->calls.empty());
+
+  // Removing the user's own thumbs-up clears its flag.
+  smart->onMediaEventNotify(tagEvent(kSelf, R"(<event text_id="11" tag="1" count="0" action="0"/>)"));
+  EXPECT_FALSE(line->selfThumbsupTag);
+  EXPECT_TRUE(line->likeMembers->empty());
+}
+
+TEST_F(SmartRecordTest, ATagOfAnotherMemberArrivesFromTheService) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
+  smart->processNewAsrResult(result(21, "said", "", true));
+  recorder->calls.clear();
+  world.tagCaption(kMeetingCid, kAlice, 21, 1, 1, 1);
+  clock.runUntilIdle();
+  const auto& line = conference->smartRecord.captionMap.at(21);
+  ASSERT_TRUE(line->likeMembers);
+  EXPECT_EQ((*line->likeMembers)[0].uid, kAlice);
+  EXPECT_FALSE(line->selfThumbsupTag);
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"tag"});
+}
+
+TEST_F(SmartRecordTest, NotificationsWalkASnapshotOfLiveListeners) {
+  auto late = std::make_shared<Recorder>();
+  recorder->during = [&] { smart->registerListener(late); };
+  smart->notifySmartRecordManualTagChanged();
+  EXPECT_TRUE(late->calls.empty());  // registered during the walk: not called in it
+  recorder->during = nullptr;
+  smart->notifySmartRecordManualTagChanged();
+  EXPECT_EQ(late->calls, std::vector<std::string>{"tag"});
+  {
+    auto gone = std::make_shared<Recorder>();
+    smart->registerListener(gone);
+  }
+  smart->notifySmartRecordApplyStopRecording();
+  EXPECT_EQ(recorder->calls.back(), "stop");
+  EXPECT_TRUE(logged("notifySmartRecordApplyStopRecording "));
+  smart->unregisterListener(late.get());
+  smart->notifySmartRecordManualTagChanged();
+  EXPECT_EQ(late->calls.size(), 2u);  // tag, stop
+}
+
+}  // namespace

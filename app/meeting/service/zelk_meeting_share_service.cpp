@@ -1,0 +1,157 @@
+#include "app/meeting/service/zelk_meeting_share_service.h"
+
+#include "app/l10n/s.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/services/cookie_utils.h"
+#include "app/services/http.h"
+#include "app/services/log_util.h"
+#include "app/services/native_info.h"
+#include "app/services/toast_util.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr const char* kTag = ZelkMeetingShareService::kTag;
+constexpr char kPrefix[] = "[MeetingShare]:front日程信息卡片分享>会议>";
+
+void info(const std::string& text) { MeetingLog::info(kTag, MeetingContext::aigc, kPrefix + text); }
+
+std::optional<int64_t> intAt(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<int64_t>();
+}
+
+}  // namespace
+
+ZelkMeetingShareService::MeetingDocQuery& ZelkMeetingShareService::getMeetingDocInfo() {
+  static MeetingDocQuery query;
+  return query;
+}
+
+Json ZelkMeetingShareService::_currentUserInfo() const {
+  const User user = MeetingUserDirectory::current().currentUser();
+  return Json{{"uid", user.imid.value_or(0)},
+              {"name", user.displayName.value_or("")},
+              {"nick", user.nickName.value_or("")},
+              {"platform", "mac"}};
+}
+
+Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t timestamp) const {
+  Json calendar = Json::object();
+  Json meetingInfo = Json::object();
+  if (auto conference = currentConf()) {
+    const BookingInfo& booking = conference->bookingInfo;
+    calendar = Json{{"id", booking.appointmentId.value_or(0)},
+                    {"masterId", booking.masterId.value_or(0)},
+                    {"recurrenceId", booking.recurrenceId.value_or(0)},
+                    {"uuid", booking.uuid.value_or("")},
+                    {"eventId", booking.eventId.value_or("")}};
+  }
+  Json targets = Json::array();
+  for (const auto& to : event.shareTo)
+    targets.push_back(Json{{"chatId", to.chatId}, {"chatType", to.chatType}, {"chatName", to.chatName}});
+  return Json{{"type", 3},
+              {"url", ""},
+              {"corpOnly", 1},
+              {"timestamp", timestamp},
+              {"meetingInfo", meetingInfo},
+              {"calendarInfo", calendar},
+              {"shareFrom", _currentUserInfo()},
+              {"shareTo", targets}};
+}
+
+QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meetingLinkShareToChat(
+    MeetingShareEvent event) {
+  auto conference = currentConf();
+  if (!conference) co_return std::nullopt;
+  if (event.shareTo.empty()) {
+    // A card for nobody would be delivered nowhere: nothing is sent.
+    MeetingLog::error(kTag, MeetingContext::aigc, std::string(kPrefix) + "shareTo is empty");
+    ToastUtil::showToast(S().link_share_failed());
+    co_return std::nullopt;
+  }
+  if (conference->bookingInfo.appointmentId.value_or(0) == 0) {
+    LogUtil::info("", "[MeetingShare]:appointmentId为空值，重新请求一次queryMeetingInfoByCid");
+    if (const auto& query = getMeetingDocInfo()) {
+      auto ask = query();
+      co_await std::move(ask);
+    }
+  }
+  const Json request = body(event, engine::now());
+  info("接口请求参数: " + request.dump());
+  try {
+    auto ask = NativeInfo::getServerUrl(webDomain, kPath, "");
+    const std::string url = co_await std::move(ask);
+    HttpRequestOptions options;
+    auto heads = CookieUtils::getHeader(url);
+    for (const auto& [key, value] : co_await std::move(heads)) options.setHeader(key, value);
+    options.setHeader("Content-Type", "application/json");
+    HttpResponse response;
+    try {
+      auto call = HttpUtils::post(url, request.dump(), options);
+      response = co_await std::move(call);
+    } catch (const HttpClientError& e) {
+      if (!e.response) throw;
+      response = *e.response;  // an HTTP error status: its body may say why
+    }
+    info("request response " + std::to_string(response.statusCode) + " " + response.body);
+    const Json answer = response.data.is_object() ? response.data
+                                                  : Json::parse(response.body, nullptr, false);
+    const bool taken = response.statusCode == 200 && answer.is_object() &&
+                       answer.contains("code") && answer["code"] == 200;
+    if (!taken) {
+      const auto msg = answer.is_object() && answer.contains("msg") && answer["msg"].is_string()
+                           ? answer["msg"].get<std::string>()
+                           : std::string();
+      ToastUtil::showToast(msg.empty() ? S().link_share_failed() : msg);
+      co_return std::nullopt;
+    }
+    ToastUtil::showToast(S().link_share_success());
+    MeetingShareResData out;
+    if (answer.contains("data") && answer["data"].is_object())
+      out.status = intAt(answer["data"], "status");
+    co_return out;
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::aigc, std::string(kPrefix) + "request failed " + e.what());
+    co_return std::nullopt;
+  }
+}
+
+MeetingShareEvent ZelkMeetingShareReceiver::parseEvent(const std::optional<std::string>& params) {
+  MeetingShareEvent event;
+  if (!params) return event;
+  const Json json = Json::parse(*params, nullptr, false);
+  if (!json.is_object() || !json.contains("shareTo") || !json["shareTo"].is_array()) return event;
+  for (const Json& item : json["shareTo"]) {
+    if (!item.is_object()) continue;
+    const auto id = intAt(item, "chatId");
+    const auto type = intAt(item, "chatType");
+    if (!id || !type) continue;
+    ShareTo to{*id, *type, ""};
+    if (item.contains("chatName") && item["chatName"].is_string())
+      to.chatName = item["chatName"].get<std::string>();
+    event.shareTo.push_back(std::move(to));
+  }
+  return event;
+}
+
+void ZelkMeetingShareReceiver::onReceiveMsg(const NA2FrontMessage& message) {
+  if (message.event != "share_meeting_config_info_to_chat") return;
+  LogUtil::info("", std::string(kPrefix) + "发起接口请求");
+  engine::detach(startMeetingShare(parseEvent(message.params)));
+}
+
+QCoro::Task<void> ZelkMeetingShareReceiver::startMeetingShare(MeetingShareEvent event) {
+  auto service = std::make_shared<ZelkMeetingShareService>();
+  auto share = service->p_meetingLinkShareToChat(std::move(event));
+  const auto answer = co_await std::move(share);
+  if (!answer) {
+    LogUtil::info("", std::string(kPrefix) + "分享失败");
+  } else {
+    LogUtil::info("", std::string(kPrefix) + "分享成功: " +
+                          (answer->status ? std::to_string(*answer->status) : std::string("null")));
+  }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Smart recording of the main meeting engine: the running captions of the
+// meeting and the marks participants set on caption lines (thumbs-up and
+// manual marks), kept on the current conference, and the notifications that
+// tell the tool bar, title bar and subtitle views what changed.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/meeting/model/data/zelk_smart_record_message.h"
+#include "app/meeting/service/zelk_meeting_base_service.h"
+
+struct AsrResult;
+struct TagOpEntity;
+class MultimediaEventNotify;
+
+class ZelkMeetingSmartRecordServiceDelegate {
+ public:
+  virtual ~ZelkMeetingSmartRecordServiceDelegate() = default;
+  virtual void onSmartRecordApplyRecordingFromMyself() {}
+  virtual void onSmartRecordApplyRecordingFromOthers(int64_t /*uid*/, bool /*show*/) {}
+  virtual void onSmartRecordApplyStopRecording() {}
+  virtual void onSmartRecordRefusedRecord(bool /*show*/, int64_t /*uid*/) {}
+  virtual void onSmartRecordStatusChanged(std::optional<int64_t> /*uid*/) {}
+  virtual void onSmartRecordAiRecordStateChanged() {}
+  virtual void onSmartRecordListChanged() {}
+  virtual void onSmartRecordAiRecordListChanged() {}
+  virtual void onSmartRecordManualTagChanged() {}
+  virtual void onSmartRecordAsrCaptionsChanged() {}
+  virtual void onCaptionsChangeForDesktop(int64_t /*textId*/) {}
+  virtual void onSmartRecordListChangedForDesktop(const std::optional<Json>& /*answer*/,
+                                                  bool /*loaded*/) {}
+};
+
+class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
+ public:
+  static constexpr char kTag[] = "ZelkMeetingSmartRecordService";
+  static constexpr char kNotifyTag[] = "ZelkMeetingSmartRecordServiceNotify";
+
+  void registerListener(const std::shared_ptr<ZelkMeetingSmartRecordServiceDelegate>& listener);
+  void unregisterListener(const ZelkMeetingSmartRecordServiceDelegate* listener);
+
+  // The RTC engine's caption result and the signalling's media events.
+  void teklSDKAsrResultMsg(int64_t cid, const AsrResult& result) override;
+  void onMediaEventNotify(const MultimediaEventNotify& notify) override;
+
+  // Caption results and tag events applied to the current conference.
+  void processNewAsrResult(const AsrResult& result);
+  void processMediaEventNotify(const MultimediaEventNotify& notify);
+  void _addTagMember(const TagOpEntity& op, ZelkSmartRecordMessage& message,
+                     const MultimediaEventNotify& notify);
+  void _removeTagMember(const TagOpEntity& op, ZelkSmartRecordMessage& message,
+                        const MultimediaEventNotify& notify);
+  bool _isOperateBySelf(const MultimediaEventNotify& notify) const;
+  void _cancelSelfLike(const MultimediaEventNotify& notify, ZelkSmartRecordMessage& message);
+  void _cancelSelfMark(const MultimediaEventNotify& notify, ZelkSmartRecordMessage& message);
+
+  // Each calls its listener operation on every live listener, in order, on
+  // the list as it stood when the notification began.
+  void notifySmartRecordApplyRecordingFromMyself();
+  void notifySmartRecordApplyRecordingFromOthers(int64_t uid);
+  void notifySmartRecordApplyStopRecording();
+  void notifySmartRecordRefusedRecord(int64_t uid);
+  void notifySmartRecordStatusChanged(std::optional<int64_t> uid);
+  void notifySmartRecordAiRecordStateChanged();
+  void notifySmartRecordListChanged();
+  void notifySmartRecordAiRecordListChanged();
+  void notifySmartRecordManualTagChanged();
+  void notifySmartRecordAsrCaptionsChanged();
+  void notifyCaptionsChangeForDesktop(int64_t textId);
+  void notifySmartRecordListChangedForDesktop(const std::optional<Json>& answer, bool loaded);
+
+ private:
+  void fileByFlag(const SmartRecordMessagePtr& message, const std::string& flag);
+  template <typename Fn>
+  void each(Fn&& fn) const {
+    const auto snapshot = entries_;
+    for (const auto& weak : snapshot)
+      if (auto listener = weak.lock()) fn(*listener);
+  }
+  // Weak, in registration order.
+  std::vector<std::weak_ptr<ZelkMeetingSmartRecordServiceDelegate>> entries_;
+};

@@ -1,0 +1,149 @@
+#include "casting/mirror/mirror_video_socket.h"
+
+#include <gtest/gtest.h>
+
+namespace casting {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+const std::string kDescription =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+    "<key>width</key><integer>1280</integer><key>scale</key><integer>1.0</integer>"
+    "</dict></plist>";
+
+std::string plistReply(const std::string& type = "text/x-apple-plist+xml",
+                       const std::string& body = kDescription) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Described : MirrorVideoSocketDelegate {
+  void canSendVideoDataMirrorVideoSocket(MirrorVideoSocket&,
+                                         const std::optional<defaults::Value>& dic) override {
+    got.push_back(dic);
+  }
+  void disconnect() override { ++disconnects; }
+  std::vector<std::optional<defaults::Value>> got;
+  int disconnects = 0;
+};
+
+TEST(MirrorVideoSocketTest, StreamDescriptions) {
+  const auto dic = MirrorVideoSocket::streamDescription(bytes(plistReply()));
+  ASSERT_TRUE(dic);
+  EXPECT_EQ(dic->find("width")->intValue(), 1280);
+  ASSERT_TRUE(dic->find("scale")->isReal());
+  EXPECT_EQ(dic->find("scale")->realValue(), 1.0);
+  const std::string none[] = {
+      plistReply("Text/X-Apple-Plist+XML"),
+      plistReply("text/x-apple-plist+xml", "<plist version=\"1.0\"><array/></plist>"),
+      plistReply("text/x-apple-plist+xml", "not a list"),
+      "HTTP/1.1 200 OK\r\nContent-Type: text/x-apple-plist+xml\r\n",
+      "HTTP/1.1 200 OK\r\n\r\n",
+  };
+  for (const auto& reply : none) EXPECT_FALSE(MirrorVideoSocket::streamDescription(bytes(reply)));
+}
+
+TEST(MirrorVideoSocketTest, RepliesAreReassembledAndRoutedByTheLastRequest) {
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  socket.getStreamXml();  // not connected: only the command is set
+  EXPECT_EQ(socket.sendCommand(), "stream.xml");
+  const std::string reply = plistReply();
+  // Garbage ahead, then the head in two pieces and the body: parsed once, at the end.
+  socket.takeApartForPacketFromData(bytes("\x01junk" + reply.substr(0, 10)));
+  socket.takeApartForPacketFromData(bytes(reply.substr(10, 40)));
+  EXPECT_TRUE(d.got.empty());
+  socket.takeApartForPacketFromData(bytes(reply.substr(50)));
+  ASSERT_EQ(d.got.size(), 1u);
+  EXPECT_TRUE(d.got[0]);
+  EXPECT_EQ(socket.sendCommand(), "stream");  // the stream was announced
+  EXPECT_EQ(socket.buffered(), 0u);
+
+  // Two replies in one read, and one without a length: each as soon as it is whole.
+  socket.getStreamXml();
+  socket.takeApartForPacketFromData(
+      bytes(plistReply("text/plain", "x") + "HTTP/1.1 200 OK\r\n\r\nHTTP/1.1 2"));
+  ASSERT_EQ(d.got.size(), 2u);
+  EXPECT_FALSE(d.got[1]);             // another type: announced all the same, without a description
+  EXPECT_EQ(socket.buffered(), 10u);  // the start of the next message waits
+  // A length beyond the bound: the buffer is dropped rather than grown.
+  socket.takeApartForPacketFromData(bytes("00 OK\r\nContent-Length: 99999999\r\n\r\n"));
+  EXPECT_EQ(socket.buffered(), 0u);
+  EXPECT_EQ(d.got.size(), 2u);
+}
+
+struct Box : net::TcpSocketDelegate, net::UdpSocketDelegate {
+  explicit Box(dispatch::Queue& q) : server(this, q), udp(this, q) {}
+  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
+    peer = std::move(s);
+    peer->setDelegate(this);
+    peer->readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override {
+    received.append(data.begin(), data.end());
+    s.readData(net::TcpSocket::kNoTimeout, 0);
+  }
+  void udpSocketDidReceive(net::UdpSocket&, std::vector<uint8_t> d, const std::string&,
+                           uint16_t) override {
+    datagrams.push_back(std::move(d));
+  }
+  net::TcpSocket server;
+  net::UdpSocket udp;
+  std::unique_ptr<net::TcpSocket> peer;
+  std::string received;
+  std::vector<Bytes> datagrams;
+};
+
+TEST(MirrorVideoSocketTest, TheStreamIsDescribedAnnouncedAndWrittenOverTcp) {
+  dispatch::Queue queue{"main"};
+  dispatch::ScopedMainQueue main{queue};
+  Box box(queue);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  MirrorVideoSocket socket;
+  Described d;
+  socket.delegate = &d;
+  socket.connectToServerWithIp("127.0.0.1", box.server.localPort());
+  const std::string get =
+      "GET /stream.xml HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\n"
+      "X-Apple-Device-Name: dsafds\r\nX-Apple-ProtocolVersion: 0\r\n"
+      "X-Apple-Client-Name: velacord\r\nContent-Length: 0\r\n"
+      "User-Agent: VelacordMirror/1.1\r\nVelacordpc: Velacordpc/1.0\r\nNuvox: ovanta\r\n\r\n";
+  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= get.size(); }));
+  EXPECT_EQ(box.received, get);
+  box.received.clear();
+  box.peer->writeData(bytes(plistReply()), net::TcpSocket::kNoTimeout, 0);
+  ASSERT_TRUE(queue.runUntil([&] { return d.got.size() == 1; }));
+  const std::string post =
+      "POST /stream HTTP/1.1\r\nX-Apple-Device-ID: 0xbe7d26c2db92\r\nContent-Length: 0\r\n"
+      "Content-Type: application/octet-stream\r\nUser-Agent: VelacordMirror/1.1\r\n"
+      "Nuvox: ovanta\r\n\r\n";
+  socket.sendData({0, 0, 0, 1, 0x67}, 9);
+  ASSERT_TRUE(queue.runUntil([&] { return box.received.size() >= post.size() + 5; }));
+  EXPECT_EQ(box.received.substr(0, post.size()), post);
+  EXPECT_EQ(box.received.substr(post.size()), std::string("\0\0\0\1\x67", 5));
+  box.peer->disconnect();
+  ASSERT_TRUE(queue.runUntil([&] { return d.disconnects == 1; }));
+  EXPECT_FALSE(socket.isConnect());
+  socket.sendData({1}, 1);  // dropped
+
+  ASSERT_TRUE(box.udp.bind("127.0.0.1", 0));
+  ASSERT_TRUE(box.udp.beginReceiving());
+  MirrorAudioSocket audio;
+  audio.connectToServerWithIp("127.0.0.1", box.udp.localPort());
+  EXPECT_TRUE(audio.isConnect());
+  audio.sendData({5, 6, 7}, 1);
+  ASSERT_TRUE(queue.runUntil([&] { return box.datagrams.size() == 1; }));
+  EXPECT_EQ(box.datagrams[0], (Bytes{5, 6, 7}));
+  audio.disconnectTheCurrentNetwork();
+  EXPECT_FALSE(audio.isConnect());
+  audio.sendData({8}, 2);  // no socket: dropped
+  queue.runUntil([] { return false; }, dispatch::Millis(30));
+  EXPECT_EQ(box.datagrams.size(), 1u);
+}
+
+}  // namespace
+}  // namespace casting

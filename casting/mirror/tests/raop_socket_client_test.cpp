@@ -1,0 +1,164 @@
+#include "casting/mirror/raop_socket_client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "casting/test_tools/box/scripted_rtsp_peer.h"
+#include "platform/defaults/user_defaults.h"
+
+namespace casting {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Events : RaopSocketClientDelegate {
+  void connectSucceedToHost(const std::string&, uint16_t) override { ++connected; }
+  void disconnect() override { ++disconnects; }
+  void responseStreamInfoDic(const defaults::Value& d) override { stream.push_back(d); }
+  void responseAudioInfoDic(const defaults::Value& d) override { audio.push_back(d); }
+  void responseCastingOccupy(bool o) override { occupied.push_back(o); }
+  int connected = 0, disconnects = 0;
+  std::vector<defaults::Value> stream, audio;
+  std::vector<bool> occupied;
+};
+
+std::string binaryPlist(const defaults::Value& v) {
+  const auto bytes = defaults::toBinaryPropertyList(v);
+  return std::string(bytes->begin(), bytes->end());
+}
+
+class RaopClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("raop_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir_);
+    defaults::UserDefaults::setDirectory(dir_);
+    ASSERT_TRUE(box_.start());
+    client_.delegate = &events_;
+    client_.deviceMac = "a1b2c3";
+    client_.sampleRate = "44100";
+    client_.channels = "2";
+    client_.sampleFmt = "s16";
+    client_.defVolume = 30;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  bool pump(const std::function<bool()>& done) { return queue_.runUntil(done); }
+  void connect() {
+    client_.connectToServerWithIp("127.0.0.1", box_.port());
+    ASSERT_TRUE(pump([&] { return events_.connected == 1 && !box_.requests.empty(); }));
+  }
+
+  std::filesystem::path dir_;
+  dispatch::VirtualClock clock_;
+  dispatch::Queue queue_{"main", &clock_};
+  dispatch::ScopedMainQueue main_{queue_};
+  box::ScriptedRtspPeer box_{queue_};
+  Events events_;
+  RaopSocketClient client_{&queue_};
+};
+
+TEST_F(RaopClientTest, TheFullSequenceThenKeepAlivesUntilFourGoUnanswered) {
+  const auto streamInfo = defaults::Value(defaults::Value::Dict{{"mirroringPort", 7100}});
+  const auto info = defaults::Value(defaults::Value::Dict{
+      {"displays", defaults::Value::Array{defaults::Value(
+                       defaults::Value::Dict{{"width", 1920}, {"height", 1080}})}}});
+  bool answering = true;
+  box_.script = [&](const std::string& request) -> std::string {
+    if (!answering) return {};
+    if (request.rfind("GET /stream", 0) == 0)
+      return box::ScriptedRtspPeer::ok("Content-Type: application/x-apple-binary-plist\r\n",
+                                       binaryPlist(streamInfo));
+    if (request.rfind("GET /info", 0) == 0) return box::ScriptedRtspPeer::ok({}, binaryPlist(info));
+    if (request.find("/41/audio") != std::string::npos && request.rfind("SETUP", 0) == 0)
+      return box::ScriptedRtspPeer::ok(
+          "Transport: RTP/AVP/UDP;unicast;server_port=6010;timing_port=6011;control_port=6012\r\n");
+    return box::ScriptedRtspPeer::ok();
+  };
+  connect();
+  ASSERT_TRUE(pump([&] { return box_.requests.size() == 8; }));
+  EXPECT_EQ(
+      box_.firstLines(),
+      (Lines{"GET /stream RTSP/1.0", "GET /info RTSP/1.0",
+             "ANNOUNCE rtsp://127.0.0.1/11634020164747084845 RTSP/1.0",
+             "SETUP rtsp://127.0.0.1/41/audio RTSP/1.0", "SETUP rtsp://127.0.0.1/41/video RTSP/1.0",
+             "RECORD rtsp://127.0.0.1/41/audio RTSP/1.0",
+             "SET_PARAMETER rtsp://127.0.0.1/41 RTSP/1.0", "OPTIONS * RTSP/1.0"}));
+  // The stream request names the client "MAC" when none is set.
+  EXPECT_NE(box_.requests[0].find("X-Apple-Client-Name: MAC\r\n"), std::string::npos);
+  EXPECT_NE(box_.requests[0].find("TransmissionType: TCP\r\n"), std::string::npos);
+  // The announcement's length is its SDP's.
+  const std::string sdp = RaopSocketClient::sdp("127.0.0.1");
+  EXPECT_NE(box_.requests[2].find("Content-Length: " + std::to_string(sdp.size()) + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(box_.requests[2].substr(box_.requests[2].size() - sdp.size()), sdp);
+  EXPECT_NE(box_.requests[3].find("Audio-Tpye: sample_rate=44100;channels=2;sample_fmt=s16\r\n"),
+            std::string::npos);
+  EXPECT_EQ(box_.requests[6].substr(box_.requests[6].size() - 12), "volume: 30\r\n");
+  ASSERT_EQ(events_.stream.size(), 1u);
+  EXPECT_EQ(events_.stream[0].find("mirroringPort")->intValue(), 7100);
+  ASSERT_EQ(events_.audio.size(), 1u);
+  EXPECT_EQ(events_.audio[0].find("serverPort")->intValue(), 6010);
+  EXPECT_EQ(events_.audio[0].find("timingPort")->intValue(), 6011);
+  EXPECT_EQ(events_.audio[0].find("controlPort")->intValue(), 6012);
+  EXPECT_EQ(defaults::UserDefaults::standard().integer("recorderWidth"), 1920);
+  EXPECT_EQ(defaults::UserDefaults::standard().integer("recorderHeight"), 1080);
+
+  // Keep-alives every 3 s; answered ones reset the count.
+  queue_.advance(dispatch::Millis(3000));
+  ASSERT_TRUE(pump([&] { return box_.requests.size() == 9 && client_.heartBeatCount() == 0; }));
+  answering = false;
+  for (int tick = 1; tick <= 3; ++tick) {
+    queue_.advance(dispatch::Millis(3000));
+    EXPECT_EQ(client_.heartBeatCount(), tick);
+  }
+  EXPECT_EQ(events_.disconnects, 0);
+  queue_.advance(dispatch::Millis(3000));
+  EXPECT_EQ(events_.disconnects, 1);  // with the fourth tick after the last answer
+  EXPECT_FALSE(client_.keepsAlive());
+}
+
+TEST_F(RaopClientTest, BusyBoxes) {
+  // 310 with isOccupyCast: taken as the stream reply, on to the info request.
+  box_.script = [](const std::string& r) -> std::string {
+    return r.rfind("GET /stream", 0) == 0 ? "RTSP/1.0 310 Occupied\r\n\r\n" : std::string();
+  };
+  client_.isOccupyCast = true;
+  connect();
+  ASSERT_TRUE(pump([&] { return box_.requests.size() == 2; }));
+  EXPECT_EQ(box_.firstLines()[1], "GET /info RTSP/1.0");
+  EXPECT_TRUE(events_.occupied.empty());
+
+  // Without it: busy, and nothing more is sent.
+  client_.isOccupyCast = false;
+  client_.takeApartForPacketFromData(
+      {'R', 'T', 'S', 'P', '/', '1', '.', '0', ' ', '3', '1', '0', '\r', '\n', '\r', '\n'});
+  client_.takeApartForPacketFromData(std::vector<uint8_t>(
+      {'R', 'T', 'S', 'P', '/', '1', '.', '0', ' ', '4', '5', '3', '\r', '\n', '\r', '\n'}));
+  EXPECT_EQ(events_.occupied, (std::vector<bool>{true, false}));
+  queue_.runUntil([] { return false; }, dispatch::Millis(50));
+  EXPECT_EQ(box_.requests.size(), 2u);
+}
+
+TEST(RaopAudioPortsTest, TransportPortsAndTheirAbsence) {
+  auto reply = [](const std::string& transport) {
+    const std::string text = "RTSP/1.0 200 OK\r\nTransport: " + transport + "\r\n\r\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const auto all =
+      RaopSocketClient::audioPorts(reply("RTP/AVP/UDP;server_port=6010;"
+                                         "timing_port=6011;control_port=6012"));
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->find("controlPort")->intValue(), 6012);
+  const auto one = RaopSocketClient::audioPorts(reply("RTP;control_port=7"));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->find("serverPort")->intValue(), 0);
+  EXPECT_FALSE(RaopSocketClient::audioPorts(reply("RTP/AVP/UDP;unicast;mode=screen")));
+  // A port no socket can have, or no number at all, counts as none.
+  EXPECT_FALSE(RaopSocketClient::audioPorts(reply("server_port=99999999999;timing_port=x")));
+  const std::string noEnd = "RTSP/1.0 200 OK\r\nTransport: server_port=1\r\n";
+  EXPECT_FALSE(RaopSocketClient::audioPorts(std::vector<uint8_t>(noEnd.begin(), noEnd.end())));
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,310 @@
+// The recorder's sources under Xvfb: one window through Composite with the
+// cursor window over it, the last screen of two, and the display; the
+// pictures are decoded as the box would.
+#include "casting/mirror/x11_screen_recorder.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <mutex>
+#include <thread>
+
+#include "casting/session/notification_center.h"
+#include "casting/test_tools/box/box_video_decoder.h"
+#include "platform/input/testing/xvfb_server.h"
+
+namespace casting {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+// A plain top-level window of one colour, drawn by the server.
+class TestWindow {
+ public:
+  TestWindow(const std::string& display, MVRect r, uint32_t colour) {
+    c_ = xcb_connect(display.c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    id_ = xcb_generate_id(c_);
+    const uint32_t values[] = {colour};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(r.x), int16_t(r.y),
+                      uint16_t(r.width), uint16_t(r.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    map();
+  }
+  ~TestWindow() { xcb_disconnect(c_); }
+  int64_t id() const { return id_; }
+  void map() {
+    xcb_map_window(c_, id_);
+    sync();
+  }
+  void unmap() {
+    xcb_unmap_window(c_, id_);
+    sync();
+  }
+  void paint(uint32_t colour) {
+    const uint32_t values[] = {colour};
+    xcb_change_window_attributes(c_, id_, XCB_CW_BACK_PIXEL, values);
+    xcb_clear_area(c_, 0, id_, 0, 0, 0, 0);
+    sync();
+  }
+  void warpPointer(int16_t x, int16_t y) {
+    xcb_warp_pointer(c_, XCB_NONE, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, 0, 0, 0,
+                     0, x, y);
+    sync();
+  }
+
+ private:
+  void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+  xcb_connection_t* c_;
+  xcb_window_t id_;
+};
+
+// What the recorder hands on, from its queues.
+struct Received : NXScreenRecorderDelegate {
+  void gotSpsPps(const std::vector<uint8_t>& sps, const std::vector<uint8_t>& pps,
+                 MVSize size) override {
+    std::lock_guard lock(mutex);
+    sets = {{sps.begin() + 4, sps.end()}, {pps.begin() + 4, pps.end()}};
+    recSize = size;
+    ++spsCount;
+  }
+  void gotEncodedData(const std::vector<uint8_t>& data, bool) override {
+    std::lock_guard lock(mutex);
+    pictures.push_back(data);
+  }
+  size_t count() {
+    std::lock_guard lock(mutex);
+    return pictures.size();
+  }
+  MVSize size() {
+    std::lock_guard lock(mutex);
+    return recSize;
+  }
+  // Forgets what came so far: the next stream starts with its own key frame.
+  void reset() {
+    std::lock_guard lock(mutex);
+    pictures.clear();
+    recSize = {};
+    spsCount = 0;
+  }
+  // The last picture, decoded from the start of the stream.
+  std::optional<box::BoxPicture> lastPicture() {
+    std::lock_guard lock(mutex);
+    if (!spsCount) return std::nullopt;
+    box::BoxVideoDecoder decoder;
+    decoder.setParameterSets(sets);
+    std::optional<box::BoxPicture> last;
+    for (const auto& p : pictures)
+      if (auto picture = decoder.decode(p)) last = std::move(picture);
+    return last;
+  }
+  std::mutex mutex;
+  AvcParameterSets sets;
+  MVSize recSize;
+  int spsCount = 0;
+  std::vector<std::vector<uint8_t>> pictures;
+};
+
+void expectColour(const box::BoxPicture& p, int x, int y, uint32_t want) {
+  const auto rgb = p.rgbAt(x, y);
+  EXPECT_NEAR(rgb[0], (want >> 16) & 0xFF, 24) << x << "," << y;
+  EXPECT_NEAR(rgb[1], (want >> 8) & 0xFF, 24) << x << "," << y;
+  EXPECT_NEAR(rgb[2], want & 0xFF, 24) << x << "," << y;
+}
+
+class X11RecorderTest : public ::testing::Test {
+ protected:
+  // Ticks the main queue's timers while the recorder's queues work.
+  bool waitFor(const std::function<bool()>& done, int ticks = 100) {
+    for (int i = 0; i < ticks; ++i) {
+      main_.advance(34ms);
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
+
+  dispatch::VirtualClock clock_;
+  dispatch::Queue main_{"main", &clock_};
+  dispatch::ScopedMainQueue scoped_{main_};
+};
+
+TEST_F(X11RecorderTest, ACoveredWindowShowsItsOwnContentWithTheCursorOverIt) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow a(xvfb.display(), {50, 40, 200, 150}, 0xD02020);
+  TestWindow b(xvfb.display(), {150, 100, 200, 150}, 0x2040E0);
+  X11WindowServer server(xvfb.display());
+  ASSERT_TRUE(server.connected());
+  EXPECT_EQ(server.screens(), (std::vector<MVRect>{{0, 0, 640, 480}}));
+  const auto windows = server.onScreenWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].number, b.id());  // front first
+  EXPECT_EQ(windows[1].number, a.id());
+  EXPECT_EQ(windows[1].bounds, (MVRect{50, 40, 200, 150}));
+
+  auto image = server.windowListImage({a.id()});
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 200);
+  ASSERT_EQ(image->height, 150);
+  // Where b covers a on the screen, a's picture still shows a.
+  const uint8_t* covered = image->bgra.data() + 140 * image->stride + 190 * 4;
+  EXPECT_EQ(covered[2], 0xD0);
+  EXPECT_EQ(covered[0], 0x20);
+
+  const int64_t cursor = server.createCursorWindow();
+  ASSERT_NE(cursor, 0);
+  server.moveWindow(cursor, 100, 80);
+  image = server.windowListImage({cursor, a.id()});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 200);
+  auto at = [&](int x, int y) { return image->bgra.data() + y * image->stride + x * 4; };
+  EXPECT_EQ(at(50, 40)[0], 0);     // the arrow's outline
+  EXPECT_EQ(at(51, 42)[0], 0xFF);  // its fill
+  EXPECT_EQ(at(59, 40)[2], 0xD0);  // clear around it: the window shows through
+  server.destroyWindow(cursor);
+
+  a.unmap();
+  EXPECT_FALSE(server.windowListImage({a.id()}));
+  EXPECT_FALSE(server.windowListImage({0, 12345678}));
+}
+
+TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow a(xvfb.display(), {40, 30, 320, 240}, 0xD02020);
+  a.warpPointer(100, 100);
+  std::vector<int64_t> reported;
+  const auto token = NotificationCenter::defaultCenter().addObserver(
+      kRecWindowGetEmptyDataNotification, [&](const std::string&, const defaults::Value& object) {
+        reported.push_back(object.find("kCGWindowNumber")->intValue());
+      });
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  EXPECT_EQ(recorder.maxOutputSize, (MVSize{1920, 1080}));  // a 0 × 0 size keeps it
+  ASSERT_TRUE(waitFor([&] { return got.count() >= 3; }));
+  EXPECT_EQ(got.size(), (MVSize{320, 240}));
+  ASSERT_NE(recorder.cursorWindow(), 0);
+  EXPECT_EQ(recorder.getRecWindowList(), (std::vector<int64_t>{recorder.cursorWindow(), a.id()}));
+  auto picture = got.lastPicture();
+  ASSERT_TRUE(picture);
+  expectColour(*picture, 200, 200, 0xD02020);
+  // The arrow sits at the pointer, 60 × 70 into the window: white inside.
+  for (uint8_t v : picture->rgbAt(64, 77)) EXPECT_GT(v, 150);
+
+  // While suspended the picture of the suspension stays.
+  recorder.suspended = true;
+  ASSERT_TRUE(waitFor([&] { return got.count() >= 6; }));
+  a.paint(0x20C040);
+  const size_t before = got.count();
+  ASSERT_TRUE(waitFor([&] { return got.count() >= before + 3; }));
+  expectColour(*got.lastPicture(), 200, 200, 0xD02020);
+  recorder.suspended = false;
+  const size_t live = got.count();
+  ASSERT_TRUE(waitFor([&] { return got.count() >= live + 3; }));
+  expectColour(*got.lastPicture(), 200, 200, 0x20C040);
+
+  // Pointer outside the window: the cursor window is left out.
+  a.warpPointer(500, 400);
+  ASSERT_TRUE(waitFor([&] { return recorder.getRecWindowList().size() == 1; }));
+
+  a.unmap();
+  ASSERT_TRUE(waitFor([&] { return !reported.empty(); }));
+  for (int i = 0; i < 10; ++i) waitFor([] { return false; }, 1);
+  EXPECT_EQ(reported, std::vector<int64_t>{a.id()});
+  // Captured again, then gone again: a fresh report.
+  a.map();
+  const size_t back = got.count();
+  ASSERT_TRUE(waitFor([&] { return got.count() > back; }));
+  a.unmap();
+  ASSERT_TRUE(waitFor([&] { return reported.size() == 2; }));
+  recorder.stop();
+  EXPECT_EQ(recorder.cursorWindow(), 0);
+  NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(X11RecorderTest, WindowToDisplayAndBackStartsANewWindowLoop) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow a(xvfb.display(), {10, 10, 200, 100}, 0x2040E0);
+  TestWindow b(xvfb.display(), {300, 200, 120, 80}, 0x20C040);
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{200, 100}; }));
+  // One window to another: the running loop follows at its next pass.
+  recorder.recScreenId = b.id();
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{120, 80}; }));
+  recorder.stop();
+  got.reset();
+  recorder.startRecordOutputSize({0, 0}, 0);
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{640, 480}; }));
+  recorder.stop();
+  got.reset();
+  recorder.startRecordOutputSize({0, 0}, a.id());
+  ASSERT_TRUE(waitFor([&] { return got.size() == MVSize{200, 100} && got.count() >= 2; }));
+  const auto picture = got.lastPicture();
+  ASSERT_TRUE(picture);
+  expectColour(*picture, 100, 50, 0x2040E0);
+}
+
+TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTheDisplay) {
+  {
+    input::testing::XvfbServer xvfb("640x480x24", "320x240x24");
+    ASSERT_FALSE(xvfb.display().empty());
+    Received got;
+    NXScreenRecorderX11 recorder(xvfb.display());
+    ASSERT_EQ(recorder.windowServer().screens().size(), 2u);
+    recorder.delegate = &got;
+    recorder.disableAudio = true;
+    recorder.startRecordOutputSize({0, 0}, -1);
+    EXPECT_EQ(recorder.recorderScreenSize(), (MVSize{320, 240}));
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(got.count(), 0u);  // nothing without the timer
+    ASSERT_TRUE(waitFor([&] { return got.count() >= 2; }));
+    EXPECT_EQ(got.size(), (MVSize{320, 240}));
+    // Timer captures are never dropped for rate control.
+    recorder.abandonSingleFrameInterval = 1;
+    const size_t before = got.count();
+    ASSERT_TRUE(waitFor([&] { return got.count() >= before + 2; }));
+  }
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({0, 0}, -1);
+  // One screen: the display capture runs by itself, without the main queue.
+  for (int i = 0; i < 300 && got.count() < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GE(got.count(), 2u);
+  EXPECT_EQ(got.size(), (MVSize{640, 480}));
+}
+
+TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.recFps = 60;
+  recorder.startRecordOutputSize({320, 240}, 0);
+  recorder.abandonSingleFrameInterval = 2;
+  for (int i = 0; i < 300 && recorder.captureFrameCounter() < 12; ++i)
+    std::this_thread::sleep_for(10ms);
+  recorder.stop();
+  const int64_t captured = recorder.captureFrameCounter();
+  ASSERT_GE(captured, 12);
+  // The first capture may come before the request.
+  EXPECT_NEAR(double(got.count()), double(captured - captured / 2), 1.0);
+  EXPECT_EQ(got.size(), (MVSize{320, 240}));
+}
+
+}  // namespace
+}  // namespace casting

@@ -1,0 +1,95 @@
+#include "casting/session/message_reassembly.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace casting {
+namespace {
+
+constexpr std::string_view kEnd = "\r\n\r\n";
+
+size_t find(const std::vector<uint8_t>& b, std::string_view what, size_t from = 0,
+            size_t until = std::string_view::npos) {
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min(b.size(), until));
+  return text.find(what, from);
+}
+
+bool startsWith(const std::vector<uint8_t>& b, std::string_view what) {
+  return b.size() >= what.size() && std::equal(what.begin(), what.end(), b.begin());
+}
+
+// The Content-Length of a head: the digits within ten characters of the colon.
+std::optional<size_t> contentLength(const std::vector<uint8_t>& b, size_t headEnd) {
+  const size_t at = find(b, "Content-Length:", 0, headEnd);
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t i = at + 15, digits = 0;
+  const size_t stop = std::min(headEnd, i + 10);
+  while (i < stop && (b[i] == ' ' || b[i] == '\t')) ++i;
+  uint64_t value = 0;
+  while (i < stop && std::isdigit(b[i])) {
+    value = value * 10 + (b[i] - '0');
+    ++i, ++digits;
+  }
+  return digits ? static_cast<size_t>(value) : 0;
+}
+
+// The length of the longest end of `b` that begins one of the start words.
+size_t startTail(const std::vector<uint8_t>& b, std::initializer_list<std::string_view> starts) {
+  size_t longest = 0;
+  for (std::string_view s : starts) longest = std::max(longest, s.size());
+  for (size_t n = std::min(b.size(), longest - 1); n > 0; --n) {
+    const std::string_view tail(reinterpret_cast<const char*>(b.data()) + b.size() - n, n);
+    for (std::string_view s : starts)
+      if (n < s.size() && s.substr(0, n) == tail) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> MessageReassembly::cut(
+    std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data,
+    std::initializer_list<std::string_view> starts, size_t max) {
+  std::vector<std::vector<uint8_t>> out;
+  buffer.insert(buffer.end(), data.begin(), data.end());
+  while (!buffer.empty()) {
+    bool atStart = false;
+    for (std::string_view s : starts) atStart = atStart || startsWith(buffer, s);
+    if (atStart) {
+      const size_t end = find(buffer, kEnd, 0, max + kEnd.size());
+      if (end == std::string_view::npos) {
+        if (buffer.size() > max) {
+          // A head that never ends: the message cannot be read.
+          buffer.clear();
+          out.emplace_back();
+        }
+        break;
+      }
+      const size_t h = end + kEnd.size();
+      const std::optional<size_t> length = contentLength(buffer, h);
+      if (length && *length > max) {
+        buffer.clear();
+        out.emplace_back();
+        break;
+      }
+      const size_t total = h + length.value_or(0);
+      if (buffer.size() < total) break;
+      out.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(total));
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
+      continue;
+    }
+    size_t next = std::string_view::npos;
+    for (std::string_view s : starts) next = std::min(next, find(buffer, s));
+    if (next == std::string_view::npos) {
+      // Only a tail that may begin a message (a read can end inside the
+      // start word) is kept.
+      buffer.erase(buffer.begin(), buffer.end() - static_cast<long>(startTail(buffer, starts)));
+      break;
+    }
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(next));
+  }
+  return out;
+}
+
+}  // namespace casting

@@ -1,0 +1,124 @@
+#include "platform/host/card_host_standin.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableValue;
+using json = nlohmann::ordered_json;
+
+// A fixture name must stay inside the fixture folder.
+bool bareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+std::string compact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json parsedParams(const Front2NAMessage& message) {
+  const json parsed = json::parse(message.params.value_or(""), nullptr, false);
+  return parsed.is_object() ? parsed : json::object();
+}
+
+}  // namespace
+
+std::string CardHostStandin::defaultFixtureDir() {
+  if (const char* given = std::getenv("VELACORD_CARD_FIXTURES"); given && *given) return given;
+  return VELACORD_CARD_FIXTURE_DIR;
+}
+
+CardHostStandin::CardHostStandin(HostApiService& api, std::string fixtureDir, Push push)
+    : api_(api), dir_(std::move(fixtureDir)), push_(std::move(push)) {
+  const auto text = fixtureText("card_actions.json");
+  if (!text) throw CardFixtureError("no readable card_actions.json in " + dir_);
+  fixtures_ = json::parse(*text, nullptr, false);
+  if (!fixtures_.is_object()) throw CardFixtureError("card_actions.json is no JSON object");
+  if (!push_) {
+    push_ = [this](EngineId engine, const NA2FrontMessage& message) {
+      api_.toFrontMessage(engine, message);
+    };
+  }
+  install();
+}
+
+std::optional<std::string> CardHostStandin::fixtureText(const std::string& name) const {
+  if (!bareName(name)) return std::nullopt;
+  QFile file(QString::fromStdString(dir_ + "/" + name));
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFixtureBytes) return std::nullopt;
+  return file.readAll().toStdString();
+}
+
+void CardHostStandin::pushCardMessage(EngineId engine, const std::string& event,
+                                      const json& params) {
+  const QByteArray encoded = QByteArray::fromStdString(compact(params)).toBase64();
+  push_(engine, NA2FrontMessage{event, encoded.toStdString()});
+}
+
+void CardHostStandin::install() {
+  api_.setEventHandler("dc_action", [this](EngineId engine, const Front2NAMessage& m,
+                                           HostApiService::Completion done) {
+    const json request = parsedParams(m);
+    const std::string action = request.value("action", std::string());
+    const std::string key = request.value("msg_unique_key", std::string());
+    const json& actions = fixtures_.value("actions", json::object());
+    if (action.empty() || key.empty() || !actions.contains(action)) {
+      done({}, HostApiError{"bad_arguments", "dc_action needs a known action and a card key", {}});
+      return;
+    }
+    const json answer = actions[action];
+    done(EncodableValue(compact(answer)), std::nullopt);
+    // A successful interaction changes the card; the host tells its view.
+    if (action != "interact_event" || answer.value("code", 0) != 200) return;
+    const json& changed = fixtures_.value("changed_cards", json::object());
+    if (!changed.contains(key) || !changed[key].is_string()) return;
+    const auto text = fixtureText(changed[key].get<std::string>());
+    json card = text ? json::parse(*text, nullptr, false) : json();
+    if (!card.is_object()) return;
+    if (card.contains("msg_file") || card.contains("template_file")) {
+      for (const auto& [field, file] :
+           {std::pair{"msg", "msg_file"}, std::pair{"template", "template_file"}}) {
+        if (!card.contains(file)) continue;
+        const auto xml =
+            card[file].is_string() ? fixtureText(card[file].get<std::string>()) : std::nullopt;
+        if (!xml) return;
+        card[field] = *xml;
+        card.erase(file);
+      }
+    }
+    card["msg_unique_key"] = key;
+    // After the answer has reached the card.
+    QTimer::singleShot(
+        0, [this, engine, card] { pushCardMessage(engine, "dc_content_changed", card); });
+  });
+  api_.setEventHandler("dc_get_template", [this](EngineId, const Front2NAMessage& m,
+                                                 HostApiService::Completion done) {
+    const json request = parsedParams(m);
+    auto text = [&](const char* name) {
+      auto it = request.find(name);
+      return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string engineKey = text("n") + text("v") + text("ts");
+    const json& templates = fixtures_.value("templates", json::object());
+    if (!templates.contains(engineKey) || !templates[engineKey].is_string()) {
+      done(EncodableValue(std::string()), std::nullopt);
+      return;
+    }
+    const auto xml = fixtureText(templates[engineKey].get<std::string>());
+    if (!xml) {
+      done({}, HostApiError{"not_found", "template fixture missing", {}});
+      return;
+    }
+    json answer{{"card_id", text("card_id")}, {"template_content", *xml}};
+    done(EncodableValue(compact(answer)), std::nullopt);
+  });
+}
+
+}  // namespace devhost

@@ -1,0 +1,60 @@
+#pragma once
+// What the dev host answers for the cards, from fixture files: card actions
+// ("dc_action": an interaction succeeds and the card's content then changes),
+// card templates ("dc_get_template"), and the host's card messages it pushes
+// ("dc_*", their parameters Base64-encoded as a host sends them).
+//
+// The fixture folder holds "card_actions.json":
+//   {"actions": {action: answer object, ...},
+//    "templates": {engine key: template file name, ...},
+//    "changed_cards": {msg unique key: card map file name, ...}}
+// File names are bare names inside the folder.
+#include <QJsonObject>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/services/host_api/host_api_records.h"
+#include "platform/host/engine_id.h"
+
+namespace devhost {
+
+class HostApiService;
+
+// The fixture folder cannot be read.
+class CardFixtureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CardHostStandin {
+ public:
+  using Push = std::function<void(EngineId engine, const NA2FrontMessage& message)>;
+  // Bounds of what the fixtures may hold.
+  static constexpr qint64 kMaxFixtureBytes = 1024 * 1024;
+
+  // Throws CardFixtureError for a folder without a readable fixture file.
+  // Pushes go to the engines through `api` unless `push` is given.
+  CardHostStandin(HostApiService& api, std::string fixtureDir, Push push = nullptr);
+
+  // The fixture folder: VELACORD_CARD_FIXTURES, else the one of the sources.
+  static std::string defaultFixtureDir();
+
+  // Sends one host card message with its parameters Base64-encoded.
+  void pushCardMessage(EngineId engine, const std::string& event,
+                       const nlohmann::ordered_json& params);
+
+ private:
+  void install();
+  std::optional<std::string> fixtureText(const std::string& name) const;
+
+  HostApiService& api_;
+  std::string dir_;
+  Push push_;
+  nlohmann::ordered_json fixtures_;
+};
+
+}  // namespace devhost

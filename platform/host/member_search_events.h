@@ -1,0 +1,20 @@
+#pragma once
+// What the dev host answers for the meeting's member panel: the host's own
+// people search ("search_member": colleagues and a meeting room whose name
+// holds the keyword), and dialogs answered by a script instead of a person.
+#include <string>
+#include <vector>
+
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+
+// Dialog answers, one button position each, used in order; once they run out
+// every dialog is answered with the first (cancelling) button. From
+// VELACORD_DIALOG_ANSWERS ("1,0,1") when not given.
+void installMemberSearchEvents(HostApiService& api, std::vector<int64_t> dialogAnswers = {});
+
+// The "search_member" answer for one keyword, as JSON text of a list of maps.
+std::string searchMemberAnswer(const std::string& keyword);
+
+}  // namespace devhost

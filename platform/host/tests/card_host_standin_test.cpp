@@ -1,0 +1,117 @@
+#include "platform/host/card_host_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+using json = nlohmann::ordered_json;
+
+struct Outcome {
+  EncodableValue result;
+  std::optional<HostApiError> error;
+  bool done = false;
+};
+
+class CardHostStandinTest : public ::testing::Test {
+ protected:
+  CardHostStandinTest() {
+    qtApp();
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+    cards_ = std::make_unique<CardHostStandin>(*api_, CardHostStandin::defaultFixtureDir(),
+                                               [this](EngineId engine, const NA2FrontMessage& m) {
+                                                 pushed_.push_back({engine, m});
+                                               });
+  }
+
+  Outcome ask(const std::string& event, const json& params) {
+    auto out = std::make_shared<Outcome>();
+    api_->toHostMessage(3, Front2NAMessage{"front_msg_type_custom", event, params.dump()},
+                        [out](EncodableValue r, std::optional<HostApiError> e) {
+                          out->result = std::move(r);
+                          out->error = std::move(e);
+                          out->done = true;
+                        });
+    EXPECT_TRUE(waitUntil([&] { return out->done; })) << event;
+    return *out;
+  }
+  static json decoded(const NA2FrontMessage& m) {
+    return json::parse(
+        QByteArray::fromBase64(QByteArray::fromStdString(m.params.value_or(""))).toStdString());
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+  std::unique_ptr<CardHostStandin> cards_;
+  std::vector<std::pair<EngineId, NA2FrontMessage>> pushed_;
+};
+
+TEST_F(CardHostStandinTest, InteractionSucceedsAndThenTheCardChanges) {
+  const Outcome out = ask("dc_action", json{{"msg_unique_key", "dev-card-approval"},
+                                            {"action", "interact_event"},
+                                            {"action_data", json{{"method", "approve"}}}});
+  ASSERT_FALSE(out.error);
+  EXPECT_EQ(json::parse(std::get<std::string>(out.result))["code"], 200);
+  ASSERT_TRUE(waitUntil([&] { return !pushed_.empty(); }));
+  EXPECT_EQ(pushed_[0].first, 3);
+  EXPECT_EQ(pushed_[0].second.event, "dc_content_changed");
+  const json card = decoded(pushed_[0].second);
+  EXPECT_EQ(card["msg_unique_key"], "dev-card-approval");
+  EXPECT_NE(card["msg"].get<std::string>().find("ok_state"), std::string::npos);
+  EXPECT_NE(card["template"].get<std::string>().find("<template>"), std::string::npos);
+  EXPECT_FALSE(card.contains("msg_file"));
+}
+
+TEST_F(CardHostStandinTest, OtherActionsAnswerWithoutAChange) {
+  const Outcome path =
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "get_file_cache_path"}});
+  EXPECT_EQ(json::parse(std::get<std::string>(path.result))["path"], "/tmp/velacord-card-cache");
+  // A card the fixtures do not change gets its 200 and nothing else.
+  ask("dc_action", json{{"msg_unique_key", "other"}, {"action", "interact_event"}});
+  for (const auto& bad : {json{{"action", "interact_event"}}, json{{"msg_unique_key", "k"}},
+                          json{{"msg_unique_key", "k"}, {"action", "no_such_action"}}}) {
+    EXPECT_EQ(ask("dc_action", bad).error->code, "bad_arguments") << bad.dump();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pushed_.empty());
+}
+
+TEST_F(CardHostStandinTest, TemplatesByEngineKey) {
+  const Outcome found = ask(
+      "dc_get_template",
+      json{{"n", "approval"}, {"v", "1"}, {"ts", ""}, {"card_id", "c1"}, {"msg_unique_key", "k"}});
+  const json answer = json::parse(std::get<std::string>(found.result));
+  EXPECT_EQ(answer["card_id"], "c1");
+  EXPECT_NE(answer["template_content"].get<std::string>().find("n=\"approval\""),
+            std::string::npos);
+  EXPECT_EQ(ask("dc_get_template", json{{"n", "missing"}}).result, EncodableValue(std::string()));
+}
+
+TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
+  cards_->pushCardMessage(7, "dc_card_max_width", json{{"width", 320}});
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(pushed_[0].second.params, "eyJ3aWR0aCI6MzIwfQ==");
+  EXPECT_EQ(decoded(pushed_[0].second), (json{{"width", 320}}));
+}
+
+TEST_F(CardHostStandinTest, AFolderWithoutFixturesIsAnError) {
+  QTemporaryDir empty;
+  EXPECT_THROW(CardHostStandin(*api_, empty.path().toStdString()), CardFixtureError);
+}
+
+}  // namespace
+}  // namespace devhost

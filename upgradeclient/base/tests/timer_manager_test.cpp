@@ -1,0 +1,153 @@
+#include "upgradeclient/base/timer_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rodezi_tekl {
+namespace comm_base {
+namespace {
+
+struct FakeClock {
+  uint64_t now = 1000000;
+};
+
+class Recorder : public CTimerEntry {
+ public:
+  Recorder(CTimerManager* wheel, std::vector<std::string>* log, std::string name, FakeClock* clock)
+      : CTimerEntry(wheel), log_(log), name_(std::move(name)), clock_(clock) {}
+  void timer_callback() override { log_->push_back(name_ + "@" + std::to_string(clock_->now)); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+  FakeClock* clock_;
+};
+
+class TimerManagerTest : public ::testing::Test {
+ protected:
+  TimerManagerTest() : wheel_(100, [this] { return clock_.now; }) {}
+  // Moves the clock in steps of the timer thread's period, advancing the wheel after each.
+  void Advance(uint64_t ms, uint64_t step = 200) {
+    for (uint64_t done = 0; done < ms;) {
+      uint64_t d = std::min(step, ms - done);
+      clock_.now += d;
+      done += d;
+      wheel_.detect_timer_wheel();
+    }
+  }
+  int AddRecorder(const std::string& name, ETimerType type, uint32_t interval) {
+    recorders_.push_back(std::make_unique<Recorder>(&wheel_, &log_, name, &clock_));
+    EXPECT_TRUE(recorders_.back()->reserve_timer_node(type));
+    int id = recorders_.back()->node_id();
+    EXPECT_TRUE(wheel_.add_timer(id, interval));
+    return id;
+  }
+  FakeClock clock_;
+  CTimerManager wheel_;
+  std::vector<std::string> log_;
+  std::vector<std::unique_ptr<Recorder>> recorders_;
+};
+
+TEST_F(TimerManagerTest, IntervalsChooseTheirLevel) {
+  struct Case {
+    uint32_t interval;
+    int level;
+    int slot;
+  };
+  const Case cases[] = {{0, 1, 0},      {9, 1, 0},        {10, 1, 1},        {2559, 1, 255},
+                        {2560, 2, 0},   {5119, 2, 0},     {5120, 2, 1},      {163839, 2, 62},
+                        {163840, 3, 0}, {10485760, 4, 0}, {671088640, 5, 0}, {4000000000u, 5, 4}};
+  for (const Case& c : cases) {
+    int id = AddRecorder("t", kTimerOnce, c.interval);
+    EXPECT_EQ(wheel_.level_of(id), c.level) << c.interval;
+    EXPECT_EQ(wheel_.slot_of(id), c.slot) << c.interval;
+    wheel_.remove_timer(id);
+  }
+}
+
+TEST_F(TimerManagerTest, TimersFireAtTheirTickAndNotBefore) {
+  AddRecorder("a", kTimerOnce, 2559);
+  AddRecorder("b", kTimerOnce, 2560);
+  AddRecorder("c", kTimerOnce, 163840);
+  Advance(2550, 10);
+  EXPECT_TRUE(log_.empty());
+  Advance(10, 10);
+  EXPECT_EQ(log_, (std::vector<std::string>{"a@1002560", "b@1002560"}));
+  log_.clear();
+  Advance(163840 - 2560 - 10, 10);
+  EXPECT_TRUE(log_.empty());
+  Advance(10, 10);
+  EXPECT_EQ(log_, (std::vector<std::string>{"c@1163840"}));
+}
+
+TEST_F(TimerManagerTest, PeriodicTimerIsReArmedFromItsCallback) {
+  AddRecorder("p", kTimerPeriodic, 1000);
+  Advance(3200);
+  // Advanced every 200 ms: the first firing comes at the advance after its expiry, and each
+  // later one a period after that.
+  EXPECT_EQ(log_, (std::vector<std::string>{"p@1001200", "p@1002200", "p@1003200"}));
+}
+
+TEST_F(TimerManagerTest, PeriodicTimerCheckedAtItsPeriodFiresEveryTime) {
+  AddRecorder("q", kTimerPeriodic, 250);
+  clock_.now += 3;  // checks that do not fall on the wheel's ticks
+  Advance(260, 260);
+  log_.clear();
+  for (int i = 0; i < 8; ++i) Advance(250, 250);
+  EXPECT_EQ(log_.size(), 8u);
+}
+
+TEST_F(TimerManagerTest, ZeroIntervalFiresAtEveryAdvance) {
+  AddRecorder("z", kTimerPeriodic, 0);
+  wheel_.detect_timer_wheel();
+  EXPECT_TRUE(log_.empty()) << "no tick has passed";
+  Advance(10);
+  Advance(200);
+  EXPECT_EQ(log_, (std::vector<std::string>{"z@1000010", "z@1000210"}));
+}
+
+TEST_F(TimerManagerTest, SameTickFiresInPlacementOrder) {
+  AddRecorder("first", kTimerOnce, 500);
+  AddRecorder("second", kTimerOnce, 505);
+  AddRecorder("early", kTimerOnce, 100);
+  Advance(1000, 1000);
+  EXPECT_EQ(log_, (std::vector<std::string>{"early@1001000", "first@1001000", "second@1001000"}));
+}
+
+TEST_F(TimerManagerTest, NodesRunOutAndAreFreedByRemove) {
+  std::vector<int> ids;
+  for (int i = 0; i < 100; ++i) ids.push_back(AddRecorder("n", kTimerOnce, 50));
+  Recorder extra(&wheel_, &log_, "x", &clock_);
+  EXPECT_FALSE(extra.reserve_timer_node(kTimerOnce));
+  EXPECT_EQ(wheel_.reserve_timer_node(&extra, kTimerOnce), -1);
+  EXPECT_TRUE(wheel_.remove_timer(ids[42]));
+  EXPECT_EQ(wheel_.reserve_timer_node(&extra, kTimerOnce), 42);
+  EXPECT_FALSE(wheel_.add_timer(-1, 10));
+  EXPECT_FALSE(wheel_.add_timer(100, 10));
+  EXPECT_FALSE(wheel_.remove_timer(100));
+  Advance(200);
+  EXPECT_EQ(log_.size(), 99u) << "the removed timer does not fire";
+}
+
+TEST_F(TimerManagerTest, ArmingAnArmedNodeMovesIt) {
+  int id = AddRecorder("m", kTimerOnce, 100);
+  ASSERT_TRUE(wheel_.add_timer(id, 300));
+  Advance(200);
+  EXPECT_TRUE(log_.empty());
+  Advance(200);
+  EXPECT_EQ(log_, (std::vector<std::string>{"m@1000400"}));
+}
+
+TEST_F(TimerManagerTest, LongIntervalsCascadeDownWithoutDrift) {
+  AddRecorder("hour", kTimerOnce, 3600000);
+  Advance(3600000 - 10, 5000);
+  EXPECT_TRUE(log_.empty());
+  Advance(20, 10);
+  EXPECT_EQ(log_, (std::vector<std::string>{"hour@4600010"}));
+}
+
+}  // namespace
+}  // namespace comm_base
+}  // namespace rodezi_tekl

@@ -1,0 +1,45 @@
+#include "upgradeclient/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace inipp {
+namespace {
+
+TEST(IniTest, ParsesSectionsKeysCommentsAndMalformedLines) {
+  std::istringstream in(
+      "top = level\n"
+      "; a comment\n"
+      "\n"
+      "[voip]\n"
+      "  deviceid =  abc  \r\n"
+      "deviceid=second\n"
+      "[broken\n"
+      "=novalue\n"
+      "no assignment\n"
+      "[other]\n"
+      "k=v=w\n"
+      "caf\xc3\xa9\xa0=x\n");
+  Ini ini;
+  ini.parse(in);
+  EXPECT_EQ(ini.sections[""]["top"], "level");
+  EXPECT_EQ(ini.sections["voip"]["deviceid"], "abc") << "the first one wins";
+  EXPECT_EQ(ini.sections["other"]["k"], "v=w");
+  EXPECT_EQ(ini.sections["other"]["caf\xc3\xa9\xa0"], "x") << "high bytes are not white space";
+  EXPECT_EQ(ini.errors,
+            (std::vector<std::string>{"deviceid=second", "[broken", "=novalue", "no assignment"}));
+}
+
+TEST(IniTest, WritesSortedWithoutComments) {
+  std::istringstream in("; c\n[b]\nz=1\na=2\n[a]\nk=v\n");
+  Ini ini;
+  ini.parse(in);
+  ini.sections[""]["first"] = "1";
+  std::ostringstream out;
+  ini.generate(out);
+  EXPECT_EQ(out.str(), "[]\nfirst=1\n\n[a]\nk=v\n\n[b]\na=2\nz=1\n\n");
+}
+
+}  // namespace
+}  // namespace inipp

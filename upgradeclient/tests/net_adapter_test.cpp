@@ -1,0 +1,119 @@
+#include "upgradeclient/net_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "quic/test_tools/test_certificates.h"
+#include "quic/test_tools/test_udp_endpoints.h"
+#include "upgradeclient/base/thread_msg_queue.h"
+#include "upgradeclient/dsu_msg.h"
+#include "upgradeclient/worker_message.h"
+
+namespace upgrade_client {
+namespace {
+
+TEST(ServerUrlAgentTest, ListsRotateAndUpdate) {
+  CServerUrlAgent agent;
+  agent.init_from_json(R"({"quic_url":["a","b","c"],"wss_url":["w"]})");
+  EXPECT_EQ(agent.get_quic_url(0), "a");
+  EXPECT_EQ(agent.get_quic_url(1), "b");
+  EXPECT_EQ(agent.get_quic_url(2), "c");
+  EXPECT_EQ(agent.get_quic_url(3), "a");
+  EXPECT_EQ(agent.get_wss_url(5), "w");
+  agent.update_url_from_json(R"({"wss_url":[]})");
+  EXPECT_EQ(agent.get_quic_url(1), "b") << "no quic_url key: the list stays";
+  EXPECT_EQ(agent.get_wss_url(0), "");
+  agent.update_url_from_json("{not json");
+  EXPECT_EQ(agent.get_quic_url(0), "a");
+  agent.update_url_from_json(R"({"quic_url":["x","y"]})");
+  EXPECT_EQ(agent.get_quic_url(1), "y");
+  agent.update_url_from_json(R"({"quic_url":[]})");
+  EXPECT_EQ(agent.get_quic_url(0), "");
+}
+
+TEST(ServerUrlAgentTest, WrongTypesAreLeftOut) {
+  CServerUrlAgent agent;
+  agent.init_from_json(R"({"quic_url":"a","wss_url":{"x":1}})");
+  EXPECT_TRUE(agent.quic_urls().empty());
+  agent.init_from_json(R"({"quic_url":[1,null,"ok",["n"]]})");
+  EXPECT_EQ(agent.quic_urls(), std::vector<std::string>{"ok"});
+  agent.init_from_json("[1,2]");
+  EXPECT_TRUE(agent.quic_urls().empty());
+  std::string many = R"({"quic_url":[)";
+  for (int i = 0; i < 100; ++i)
+    many += std::string(i ? "," : "") + "\"u" + std::to_string(i) + "\"";
+  agent.init_from_json(many + "]}");
+  EXPECT_EQ(agent.quic_urls().size(), CServerUrlAgent::kMaxAddresses);
+}
+
+class NetAdapterManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzqu::qzqu_global_create();
+    server_.set_answer_on_new_stream(true);
+    // Answers every envelope with its own bytes, so the test sees what was sent.
+    server_.set_answer([](const std::string& request) { return request; });
+    ASSERT_TRUE(server_.Start());
+    ASSERT_TRUE(queue_.init_thread_queue());
+  }
+  std::string Url() const {
+    return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/upgrade";
+  }
+  net::test::ScopedTrustedTestRoots roots_;
+  net::test::TestUdpServer server_;
+  rodezi_tekl::comm_base::CThreadMSGQueue queue_{1, 1024000};
+};
+
+TEST_F(NetAdapterManagerTest, EnvelopesTravelBothWays) {
+  CNetAdapterManager manager(R"({"quic_url":[")" + Url() + R"("]})", &queue_);
+  EXPECT_FALSE(manager.send_packet_by_net_adapter("x", 1, 0, "u", "n", "m", "d", 1, 0, 1))
+      << "no adapter yet";
+  ASSERT_TRUE(manager.init_net_adapter(NETADAPTER_QUIC));
+  WorkerMessage message;
+  ASSERT_TRUE(queue_.get_thread_message(kMessageSize, message.bytes, 5000));
+  EXPECT_EQ(message.type(), MSG_TRANSPORT);
+  EXPECT_EQ(message.get_int(8), TRANSPORT_CONNECTED);
+  delete[] static_cast<unsigned char*>(message.get_pointer(16));
+  uint64_t connection = manager.get_connection_id();
+  EXPECT_NE(connection, 0u);
+
+  ASSERT_TRUE(
+      manager.send_packet_by_net_adapter("inner", 5, 9, "u1", "n1", "name", "dev", 77, -3, 1));
+  ASSERT_TRUE(queue_.get_thread_message(kMessageSize, message.bytes, 5000));
+  ASSERT_EQ(message.get_int(8), TRANSPORT_DATA);
+  std::unique_ptr<unsigned char[]> block(static_cast<unsigned char*>(message.get_pointer(16)));
+  CDsuMsg echoed(reinterpret_cast<const char*>(block.get()), message.get_int(24));
+  ASSERT_NE(echoed.payload(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(echoed.payload()), echoed.payload_length()),
+            "inner");
+  EXPECT_EQ(echoed.userid, "u1");
+  EXPECT_EQ(echoed.deviceid, "dev");
+  EXPECT_EQ(echoed.user_attribute, -3);
+  EXPECT_EQ(echoed.pid, 77u);
+  EXPECT_EQ(echoed.sequence, 9u);
+  EXPECT_EQ(echoed.log_id, std::to_string(connection));
+  manager.close_net_adapter();
+  EXPECT_FALSE(manager.ready());
+  EXPECT_EQ(manager.get_connection_id(), 0u);
+}
+
+TEST_F(NetAdapterManagerTest, RotationAndAddressUpdates) {
+  CNetAdapterManager manager(R"({"quic_url":["qzqu://127.0.0.1:1/a",")" + Url() + R"(","c"]})",
+                             &queue_);
+  EXPECT_EQ(manager.current_quic_url(), "qzqu://127.0.0.1:1/a");
+  EXPECT_TRUE(manager.try_quic_next_url());
+  EXPECT_EQ(manager.current_quic_url(), Url());
+  EXPECT_NE(manager.get_connection_id(), 0u);
+  manager.update_server_url(R"({"quic_url":["x","y"]})");
+  EXPECT_EQ(manager.current_quic_url(), Url()) << "the address in use stays";
+  manager.try_quic_next_url();
+  EXPECT_EQ(manager.current_quic_url(), "y");
+  CNetAdapterManager empty("{}", &queue_);
+  EXPECT_FALSE(empty.init_net_adapter(NETADAPTER_QUIC));
+  EXPECT_FALSE(empty.init_net_adapter(NETADAPTER_WEBSOCKET));
+}
+
+}  // namespace
+}  // namespace upgrade_client

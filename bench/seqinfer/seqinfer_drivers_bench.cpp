@@ -9,10 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "seqinfer/api/kesto_score.h"
 #include "seqinfer/core/model_loader.h"
 #include "seqinfer/graph/rnn_lm_graph.h"
 #include "seqinfer/graph/rpc_graph.h"
 #include "seqinfer/tests/model_writer.h"
+#include "seqinfer/tests/stand_in_decoders.h"
 
 namespace {
 
@@ -72,6 +74,51 @@ void BM_OcrStepPerHypothesisCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OcrStepPerHypothesisCopy);
+
+// A whole decoder step through the interface at a history of 40 steps, with
+// the test decoder (two blocks, so four states as above) doing the step.
+void BM_OcrDecodeStepBeam8(benchmark::State& state) {
+  seqinfer_test::register_stand_in_decoders();
+  seqinfer_test::ModelWriter w;
+  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, 2}, 1, 0);
+  const int e = w.add_tensor("e", {1, 2}, 1, 1);
+  const int s = w.add_tensor("scores", {1, 3}, 1, 2);
+  const int p = w.add_tensor("split", {1, 1}, 1, 3);
+  w.add_operator("enc", "scale", {x}, {e}, 0, {seqinfer_test::AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("dec", "ocr_decoder", {e}, {s, p}, 0,
+                 {seqinfer_test::AttrSpec::Int("num_blocks", 2),
+                  seqinfer_test::AttrSpec::Int("state_width", kWidth)});
+  w.set_inputs({x});
+  w.set_outputs({e});
+  const auto bytes = w.build();
+  void* model = nullptr;
+  void* handle = nullptr;
+  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
+                                          0, &model);
+  zur_eredi::kesto_ocr_set_max_beam_size(model, kBeam);
+  zur_eredi::kesto_ocr_set_max_step(model, kMaxStep);
+  zur_eredi::kesto_create(model, &handle);
+  auto* g = static_cast<RpcGraph*>(handle);
+  const float feats[] = {1, 2, 3, 4};
+  float enc[4];
+  zur_eredi::kesto_ocr_encode(handle, feats, 2, 2, enc);
+  std::vector<void*> none(kBeam, nullptr), refs(kBeam), chosen(kBeam);
+  std::vector<float> scores(kBeam * 3);
+  const int32_t labels[kBeam] = {};
+  zur_eredi::kesto_ocr_decode(handle, none.data(), labels, refs.data(), scores.data(), kBeam);
+  for (auto _ : state) {
+    g->_step = kHistory;  // hold the history length
+    for (int j = 0; j < kBeam; ++j) chosen[j] = refs[kParents[j]];
+    if (zur_eredi::kesto_ocr_decode(handle, chosen.data(), labels, refs.data(), scores.data(),
+                                    kBeam) != zur_eredi::KESTO_SUCCESS)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(scores.data());
+  }
+  zur_eredi::kesto_destroy(handle);
+  zur_eredi::kesto_unload_model(model);
+}
+BENCHMARK(BM_OcrDecodeStepBeam8);
 
 constexpr int kH = 256;
 

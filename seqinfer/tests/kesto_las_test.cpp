@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/las_graph.h"
@@ -69,16 +70,11 @@ std::vector<uint8_t> plain_model(bool doa) {
   return w.build();
 }
 
-struct Api {
+struct Api : KestoInstance {
   explicit Api(const std::vector<uint8_t>& bytes) {
     register_stand_in_decoders();
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Api() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    load(bytes);
+    create();
   }
   LasGraph& las() const { return *static_cast<LasGraph*>(handle); }
   KestoStatus encode(const std::vector<float>& x, int32_t pos = 1) {
@@ -88,8 +84,6 @@ struct Api {
     return kesto_encode(handle, pos, x.data(), static_cast<int32_t>(x.size() / 2), 2, peaks.data(),
                         labels.data(), &peak_num, out.data());
   }
-  void* model = nullptr;
-  void* handle = nullptr;
   std::vector<int32_t> peaks, labels;
   int32_t peak_num = -1;
   std::vector<float> out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/core/operator.h"
@@ -61,19 +62,12 @@ std::vector<uint8_t> framing_model(const char* type, std::vector<AttrSpec> attrs
   return w.build();
 }
 
-struct Inst {
+struct Inst : KestoInstance {
   explicit Inst(const std::vector<uint8_t>& bytes) {
     for (const char* k : {"fft", "fft_fclp"}) mobile::set_operator_factory(k, make_pass_through);
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
+    load(bytes);
+    create();
   }
-  ~Inst() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
-  }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 struct Histories {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/rpc_graph.h"
@@ -18,7 +19,7 @@ namespace {
 using namespace zur_eredi;
 using zur_eredi::mobile::RpcGraph;
 
-struct OcrModelSpec {
+struct OcrModelOptions {
   bool decoder = true;  // without one the model is of graph type 0
   bool two_inputs = false;
   int input_rank = 2;
@@ -26,7 +27,7 @@ struct OcrModelSpec {
 };
 
 // x [T, 2] -> scale 2 -> e -> ocr_decoder -> scores
-std::vector<uint8_t> ocr_api_model(const OcrModelSpec& s) {
+std::vector<uint8_t> ocr_api_model(const OcrModelOptions& s) {
   ModelWriter w;
   for (int i = 0; i < 6; ++i) w.add_empty_buffer();
   const int x = w.add_tensor(
@@ -51,7 +52,7 @@ std::vector<uint8_t> ocr_api_model(const OcrModelSpec& s) {
   return w.build();
 }
 
-void* load(const OcrModelSpec& s) {
+void* load_ocr_model(const OcrModelOptions& s) {
   register_stand_in_decoders();
   const auto bytes = ocr_api_model(s);
   void* model = nullptr;
@@ -61,26 +62,21 @@ void* load(const OcrModelSpec& s) {
 }
 
 // A model with its limits set and one instance; both released at the end.
-struct Ocr {
-  explicit Ocr(int32_t max_beam, int32_t max_step = 3, const OcrModelSpec& s = {}) {
-    model = load(s);
+struct Ocr : KestoInstance {
+  explicit Ocr(int32_t max_beam, int32_t max_step = 3, const OcrModelOptions& s = {}) {
+    register_stand_in_decoders();
+    load(ocr_api_model(s));
     if (s.decoder) {
       EXPECT_EQ(kesto_ocr_set_max_beam_size(model, max_beam), KESTO_SUCCESS);
       EXPECT_EQ(kesto_ocr_set_max_step(model, max_step), KESTO_SUCCESS);
     }
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Ocr() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    create();
   }
   RpcGraph& graph() const { return *static_cast<RpcGraph*>(handle); }
   std::vector<float> state(int k) const {
     const auto& t = *graph()._decoder->_states[k];
     return std::vector<float>(t.data<const float>(), t.data<const float>() + t.size());
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 // Clear, encode, then steps: the first from empty references, the second
@@ -148,7 +144,7 @@ TEST(KestoOcrTest, HandwritingFlowRearrangesHistories) {
 
 TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   ReportCapture log;
-  void* model = load({});
+  void* model = load_ocr_model({});
   ASSERT_EQ(kesto_ocr_set_max_beam_size(model, 4), KESTO_SUCCESS);
   const size_t reports = log.reports().size();
   EXPECT_EQ(kesto_ocr_set_max_beam_size(model, 6), KESTO_FAILURE);
@@ -160,7 +156,7 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   kesto_destroy(handle);
   kesto_unload_model(model);
   // Without a beam limit no instance can be made.
-  model = load({});
+  model = load_ocr_model({});
   handle = nullptr;
   EXPECT_EQ(kesto_create(model, &handle), KESTO_FAILURE);
   EXPECT_EQ(handle, nullptr);
@@ -169,11 +165,24 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   kesto_unload_model(model);
 }
 
+TEST(KestoOcrTest, OnlyTheFirstInstanceRearrangesWeights) {
+  Ocr first(3);
+  const int before = ocr_stand_in_optimizations();
+  void* second = nullptr;
+  ASSERT_EQ(kesto_create(first.model, &second), KESTO_SUCCESS);
+  EXPECT_EQ(ocr_stand_in_optimizations(), before);
+  EXPECT_NE(static_cast<RpcGraph*>(second)->_decoder.get(), first.graph()._decoder.get());
+  kesto_destroy(second);
+  // A fresh model's first instance does rearrange them.
+  Ocr other(3);
+  EXPECT_EQ(ocr_stand_in_optimizations(), before + 1);
+}
+
 TEST(KestoOcrTest, RefusedSettings) {
-  void* ocr_model = load({});
-  OcrModelSpec plain_spec;
-  plain_spec.decoder = false;
-  void* plain = load(plain_spec);
+  void* ocr_model = load_ocr_model({});
+  OcrModelOptions plain_opts;
+  plain_opts.decoder = false;
+  void* plain = load_ocr_model(plain_opts);
   void* plain_handle = nullptr;
   ASSERT_EQ(kesto_create(plain, &plain_handle), KESTO_SUCCESS);
   const struct {
@@ -213,13 +222,13 @@ TEST(KestoOcrTest, RefusedSettings) {
 
 TEST(KestoOcrTest, RefusedEncodes) {
   Ocr ocr(3);
-  OcrModelSpec two;
+  OcrModelOptions two;
   two.two_inputs = true;
   Ocr two_inputs(3, 3, two);
-  OcrModelSpec rank3;
+  OcrModelOptions rank3;
   rank3.input_rank = 3;
   Ocr rank_three(3, 3, rank3);
-  OcrModelSpec shaped;
+  OcrModelOptions shaped;
   shaped.reshaped_output = true;
   Ocr v2(3, 3, shaped);
   float x[4] = {1, 2, 3, 4}, out[8];
@@ -277,9 +286,9 @@ TEST(KestoOcrTest, RefusedEncodes) {
 
 TEST(KestoOcrTest, RefusedDecodes) {
   Ocr ocr(3);
-  OcrModelSpec plain_spec;
-  plain_spec.decoder = false;
-  Ocr plain(3, 3, plain_spec);
+  OcrModelOptions plain_opts;
+  plain_opts.decoder = false;
+  Ocr plain(3, 3, plain_opts);
   float x[2] = {1, 2}, out[9], split[3];
   ASSERT_EQ(kesto_ocr_encode(ocr.handle, x, 1, 2, out), KESTO_SUCCESS);
   void* in[3] = {};

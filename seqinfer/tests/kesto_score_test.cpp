@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 
 namespace seqinfer_test {
@@ -17,7 +18,7 @@ namespace {
 using namespace zur_eredi;
 
 // x [4, 3] -> scale 2 -> m (inner) -> (m + 1) * 0.5 -> y
-std::vector<uint8_t> generic_model() {
+std::vector<uint8_t> generic_model(std::vector<int32_t> future = {4, 5, 6}) {
   ModelWriter w;
   for (int i = 0; i < 3; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {4, 3}, 1, 0);
@@ -27,22 +28,17 @@ std::vector<uint8_t> generic_model() {
   w.add_operator("half", "scale", {m}, {y}, 0,
                  {AttrSpec::Float("scalar", 0.5f), AttrSpec::Float("scalar_add", 1.0f)});
   w.add_model_attribute(AttrSpec::Ints("rely_history", {1, 2, 3}));
-  w.add_model_attribute(AttrSpec::Ints("rely_future", {4, 5, 6}));
+  w.add_model_attribute(AttrSpec::Ints("rely_future", std::move(future)));
   w.set_inputs({x});
   w.set_outputs({y});
   return w.build();
 }
 
-struct Instance {
-  Instance() {
-    const auto bytes = generic_model();
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Instance() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+struct Instance : KestoInstance {
+  explicit Instance(std::vector<int32_t> future = {4, 5, 6}) {
+    const auto bytes = generic_model(std::move(future));
+    load(bytes);
+    create();
   }
   KestoStatus infer(const std::vector<float>& x, int32_t rows, int32_t pos = 4,
                     const char* name = "x") {
@@ -51,8 +47,6 @@ struct Instance {
     const int32_t types[] = {0}, ranks[] = {2}, dims[] = {rows, 3};
     return kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims);
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 TEST(KestoScoreTest, InferAndReadOutputs) {
@@ -138,6 +132,13 @@ TEST(KestoScoreTest, ContextsAndReliance) {
   ASSERT_EQ(kesto_get_input_reliance(in.handle, 4, h, f), KESTO_SUCCESS);
   EXPECT_EQ(std::vector<int32_t>(h, h + 4), (std::vector<int32_t>(4, 0)));
   EXPECT_EQ(std::vector<int32_t>(f, f + 4), (std::vector<int32_t>(4, 0)));
+  // Lists of different lengths: 1 without a report, nothing written.
+  Instance uneven({4, 5});
+  ReportCapture log;
+  h[0] = 9;
+  EXPECT_EQ(kesto_get_input_reliance(uneven.handle, 3, h, f), KESTO_FAILURE);
+  EXPECT_TRUE(log.reports().empty());
+  EXPECT_EQ(h[0], 9);
   int32_t seed_batch = 0;
   ASSERT_EQ(kesto_get_rnn_batch(in.handle, &seed_batch), KESTO_SUCCESS);
   EXPECT_EQ(seed_batch, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 
@@ -19,13 +20,13 @@ using mobile::Graph;
 using mobile::KestoDataType;
 using mobile::Shape;
 
-struct StateSpec {
+struct StateOptions {
   bool doa_input = false;
   std::vector<int32_t> output_dims = {1, 1};
 };
 
 // x [T, 1] -> cusum -> c -> cusum -> y
-std::vector<uint8_t> sum_model(const StateSpec& s) {
+std::vector<uint8_t> sum_model(const StateOptions& s) {
   ModelWriter w;
   for (int i = 0; i < 4; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, 1}, 1, 0);
@@ -43,16 +44,11 @@ std::vector<uint8_t> sum_model(const StateSpec& s) {
   return w.build();
 }
 
-struct Sums {
-  explicit Sums(const StateSpec& s = {}) {
+struct Sums : KestoInstance {
+  explicit Sums(const StateOptions& s = {}) {
     const auto bytes = sum_model(s);
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Sums() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    load(bytes);
+    create();
   }
   Graph& graph() const { return *static_cast<Graph*>(handle); }
   std::vector<float> chunk(const std::vector<float>& x, int32_t pos) {
@@ -62,8 +58,6 @@ struct Sums {
               KESTO_SUCCESS);
     return y;
   }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 std::vector<float> concat(std::vector<std::vector<float>> parts) {
@@ -231,10 +225,10 @@ TEST(KestoStateTest, RefusedSyllableBlocks) {
 
 TEST(KestoStateTest, SingleInputFunctions) {
   Sums s;
-  StateSpec doa;
+  StateOptions doa;
   doa.doa_input = true;
   Sums two(doa);
-  StateSpec unpacked;
+  StateOptions unpacked;
   unpacked.output_dims = {8, 0};
   Sums packed(unpacked);
   std::vector<float> x = {1, 2}, y(2);
@@ -263,6 +257,9 @@ TEST(KestoStateTest, SingleInputFunctions) {
        "doa info not set"},
       {"output dim not packed", [&] { return kesto_get_output_dim_simple(packed.handle, &dim); },
        "output dim not packed in model, you can get output dim after inference"},
+      // A failed run is reported to the log, not printed.
+      {"no frames", [&] { return kesto_inference_simple(s.handle, x.data(), 0, 1, y.data()); },
+       "inference\n"},
       {"no dim out", [&] { return kesto_get_input_dim_simple(s.handle, nullptr); },
        "invalid input_dim"},
   };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/tacotron_graph.h"
@@ -39,17 +40,12 @@ std::vector<uint8_t> synthesis_model(bool tacotron) {
   return w.build();
 }
 
-struct Synth {
+struct Synth : KestoInstance {
   explicit Synth(bool tacotron = true) {
     register_stand_in_decoders();
     const auto bytes = synthesis_model(tacotron);
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
-  }
-  ~Synth() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
+    load(bytes);
+    create();
   }
   KestoStatus encode(int32_t rows) {
     x.assign(rows * 4, 0.5f);
@@ -59,8 +55,6 @@ struct Synth {
     return kesto_tacotron_encode(handle, 1, keys, data, heights, widths);
   }
   std::vector<float> x;
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 int g_calls = 0;

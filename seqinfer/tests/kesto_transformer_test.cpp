@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/punc_transformer_graph.h"
@@ -44,20 +45,13 @@ std::vector<uint8_t> family_model(bool punc) {
   return w.build();
 }
 
-struct Family {
+struct Family : KestoInstance {
   explicit Family(bool punc) {
     register_stand_in_decoders();
     const auto bytes = family_model(punc);
-    EXPECT_EQ(kesto_load_model_from_memory(bytes.data(), bytes.size(), KestoDevice::CPU, 0, &model),
-              0);
-    EXPECT_EQ(kesto_create(model, &handle), KESTO_SUCCESS);
+    load(bytes);
+    create();
   }
-  ~Family() {
-    kesto_destroy(handle);
-    kesto_unload_model(model);
-  }
-  void* model = nullptr;
-  void* handle = nullptr;
 };
 
 TEST(KestoTransformerTest, PunctuationBlocksAndState) {

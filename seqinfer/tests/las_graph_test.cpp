@@ -15,7 +15,7 @@ namespace {
 using zur_eredi::mobile::Graph;
 using zur_eredi::mobile::LasGraph;
 
-struct LasSpec {
+struct LasOptions {
   std::vector<std::string> decoders = {"las_decoder"};
   bool with_sum = true;     // a running sum over a second input, for the snapshot
   bool prior_attr = false;  // mark the first add_bias as not the prior
@@ -26,7 +26,7 @@ struct LasSpec {
 //                      e -> add_bias (twice) -> p1, p2
 //                      (e, p2) -> decoder(s) -> scores
 // s [T, 1] -> cusum -> c
-std::vector<uint8_t> las_model(const LasSpec& s) {
+std::vector<uint8_t> las_model(const LasOptions& s) {
   ModelWriter w;
   w.add_inline_buffer(float_bytes(std::vector<float>(s.width, 0.25f)));
   for (int i = 0; i < 8; ++i) w.add_empty_buffer();
@@ -60,7 +60,7 @@ std::vector<uint8_t> las_model(const LasSpec& s) {
 }
 
 struct Las {
-  explicit Las(const LasSpec& s = {}) : spec(s) {
+  explicit Las(const LasOptions& s = {}) : opts(s) {
     register_stand_in_decoders();
     Loaded l = load_both(las_model(s));
     EXPECT_EQ(l.memory_rc, 0);
@@ -73,15 +73,15 @@ struct Las {
   }
   // Runs one chunk of rows (w values each) and caches it.
   bool chunk(const std::vector<float>& rows) {
-    const int32_t t = static_cast<int32_t>(rows.size() / spec.width);
+    const int32_t t = static_cast<int32_t>(rows.size() / opts.width);
     std::vector<float> sums(t, 1.0f);
     const char* names[] = {"x", "s"};
     const void* datas[] = {rows.data(), sums.data()};
     const int32_t types[] = {0, 0};
     const int32_t ranks[] = {2, 2};
-    const int32_t dims[] = {t, spec.width, t, 1};
+    const int32_t dims[] = {t, opts.width, t, 1};
     graph->_stream_pos = zur_eredi::mobile::KestoStreamPos::MIDDLE;
-    if (!graph->set_input_data(spec.with_sum ? 2 : 1, names, datas, types, ranks, dims) ||
+    if (!graph->set_input_data(opts.with_sum ? 2 : 1, names, datas, types, ranks, dims) ||
         !graph->run() || !graph->cache_peak_and_encoder_output())
       return false;
     graph->_cur_frames += static_cast<int32_t>(graph->chunk_rows());
@@ -101,7 +101,7 @@ struct Las {
     return std::vector<float>(t.data<const float>(), t.data<const float>() + t.size());
   }
 
-  LasSpec spec;
+  LasOptions opts;
   ModelPtr model;
   std::unique_ptr<LasGraph> graph;
   bool ok = false;
@@ -124,7 +124,7 @@ TEST(LasGraphTest, CreationPicksPriorAndDecoder) {
   }
   {
     ReportCapture log;
-    LasSpec s;
+    LasOptions s;
     s.decoders = {};
     Las g(s);
     EXPECT_FALSE(g.ok);
@@ -241,7 +241,7 @@ TEST(LasGraphTest, SnapshotHoldsDecodeAndCaching) {
 
 TEST(LasGraphTest, LoadStateWithoutStatesKeepsTheSnapshot) {
   ReportCapture log;
-  LasSpec s;
+  LasOptions s;
   s.with_sum = false;
   Las g(s);
   ASSERT_TRUE(g.ok);

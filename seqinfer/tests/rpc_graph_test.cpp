@@ -18,7 +18,7 @@ using zur_eredi::mobile::make_matrix;
 using zur_eredi::mobile::Model;
 using zur_eredi::mobile::RpcGraph;
 
-struct OcrSpec {
+struct OcrOptions {
   std::optional<int32_t> max_beam = 3;
   int32_t max_step = 6;
   int32_t num_blocks = 1;
@@ -27,7 +27,7 @@ struct OcrSpec {
 };
 
 // x [T, 2] -> scale -> e (the model's output) -> ocr_decoder -> scores (, split)
-std::vector<uint8_t> ocr_model(const OcrSpec& s) {
+std::vector<uint8_t> ocr_model(const OcrOptions& s) {
   ModelWriter w;
   w.add_empty_buffer();
   w.add_empty_buffer();
@@ -50,7 +50,7 @@ std::vector<uint8_t> ocr_model(const OcrSpec& s) {
 }
 
 struct OcrGraph {
-  explicit OcrGraph(const OcrSpec& s) {
+  explicit OcrGraph(const OcrOptions& s) {
     register_stand_in_decoders();
     Loaded l = load_both(ocr_model(s));
     EXPECT_EQ(l.memory_rc, 0);
@@ -92,7 +92,7 @@ struct OcrGraph {
 TEST(RpcGraphTest, CreationChecksLimitsAndBlocks) {
   struct Case {
     const char* name;
-    OcrSpec spec;
+    OcrOptions opts;
     const char* report;  // null: created
   };
   const Case cases[] = {
@@ -105,13 +105,13 @@ TEST(RpcGraphTest, CreationChecksLimitsAndBlocks) {
   };
   for (const Case& c : cases) {
     ReportCapture log;
-    OcrGraph g(c.spec);
+    OcrGraph g(c.opts);
     EXPECT_EQ(g.ok, c.report == nullptr) << c.name;
     if (c.report) {
       EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
       EXPECT_FALSE(log.contains("create operator failed")) << c.name;
     } else {
-      EXPECT_EQ(g.graph->_max_beam_size, *c.spec.max_beam) << c.name;
+      EXPECT_EQ(g.graph->_max_beam_size, *c.opts.max_beam) << c.name;
       EXPECT_EQ(g.graph->_key_caches.size(), 1u) << c.name;
       EXPECT_EQ(g.graph->_decoder->_states.size(), 2u) << c.name;
     }
@@ -146,9 +146,9 @@ TEST(RpcGraphTest, UpdateStateMovesHistoryBlocks) {
 // 1, old 0); the new row is the decoder's, from the rearranged row before.
 void expect_rearranged(int32_t max_beam) {
   ReportCapture log;
-  OcrSpec spec;
-  spec.max_beam = max_beam;
-  OcrGraph g(spec);
+  OcrOptions opts;
+  opts.max_beam = max_beam;
+  OcrGraph g(opts);
   ASSERT_TRUE(g.ok) << log.all();
   ASSERT_TRUE(g.encode({1, 2, 3, 4}));
   ASSERT_TRUE(g.step({0, 0, 0}, {}));
@@ -185,9 +185,9 @@ TEST(RpcGraphTest, ParentsRearrangeEveryHistoryRow) {
 }
 
 TEST(RpcGraphTest, ScoresFollowLabelsAndStates) {
-  OcrSpec spec;
-  spec.split = true;
-  OcrGraph g(spec);
+  OcrOptions opts;
+  opts.split = true;
+  OcrGraph g(opts);
   ASSERT_TRUE(g.ok);
   ASSERT_TRUE(g.encode({1, 2}));  // e = {2, 4}: each block's cache sums to 6
   g.graph->_tag = 1;
@@ -222,7 +222,7 @@ TEST(RpcGraphTest, RefusedStepsChangeNothing) {
   };
   for (const Case& c : cases) {
     ReportCapture log;
-    OcrGraph g(OcrSpec{});
+    OcrGraph g(OcrOptions{});
     ASSERT_TRUE(g.encode({1, 2}));
     ASSERT_TRUE(g.step({0, 0}, {}));
     const auto before = g.state(0);
@@ -237,7 +237,7 @@ TEST(RpcGraphTest, RefusedStepsChangeNothing) {
 
 TEST(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
   ReportCapture log;
-  OcrGraph g(OcrSpec{});
+  OcrGraph g(OcrOptions{});
   ASSERT_TRUE(g.encode({1, 2}));
   ASSERT_TRUE(g.step({0, 0}, {}));
   const auto before = g.state(0);
@@ -261,9 +261,9 @@ TEST(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
 
 TEST(RpcGraphTest, MaxStepEndsTheInputAndClearStateStartsAgain) {
   ReportCapture log;
-  OcrSpec spec;
-  spec.max_step = 2;
-  OcrGraph g(spec);
+  OcrOptions opts;
+  opts.max_step = 2;
+  OcrGraph g(opts);
   ASSERT_TRUE(g.encode({1, 2}));
   const int fills = ocr_stand_in_cache_fills();
   ASSERT_TRUE(g.step({0}, {}));

@@ -18,6 +18,7 @@ namespace {
 using namespace zur_eredi::mobile;
 
 std::atomic<int> g_cache_fills{0};
+std::atomic<int> g_optimizations{0};
 
 bool shape_output(Tensor* t, Shape s) {
   t->_shape = s;
@@ -27,6 +28,10 @@ bool shape_output(Tensor* t, Shape s) {
 
 class OcrStandIn : public Operator {
  public:
+  bool optimizatize() override {
+    g_optimizations++;
+    return true;
+  }
   bool inner_init() override {
     g_ = dynamic_cast<RpcGraph*>(_graph);
     KESTO_CHECK(g_ != nullptr, false);
@@ -334,6 +339,8 @@ float ocr_stand_in_value(float prev, int label, int state, int element, int tag)
 }
 
 int ocr_stand_in_cache_fills() { return g_cache_fills.load(); }
+
+int ocr_stand_in_optimizations() { return g_optimizations.load(); }
 
 const float* transformer_stand_in_state(const Operator* op) {
   const auto* t = dynamic_cast<const TransformerStandIn*>(op);

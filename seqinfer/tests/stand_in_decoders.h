@@ -23,6 +23,8 @@ void register_stand_in_decoders();
 float ocr_stand_in_value(float prev, int label, int state, int element, int tag);
 // Times the stand-in decoders filled their caches, for all instances.
 int ocr_stand_in_cache_fills();
+// Times a stand-in ocr decoder rearranged its weights (optimizatize).
+int ocr_stand_in_optimizations();
 
 // `las_decoder` (and v2 to v5): one state [4, "state_width"], appended to the
 // graph's decoder states; features V1 ("state_width" wide), V4 (1), V5 (2;

@@ -17,7 +17,7 @@ using zur_eredi::mobile::Shape;
 using zur_eredi::mobile::SubGraphConfig;
 using zur_eredi::mobile::TacotronGraph;
 
-struct TacoSpec {
+struct TacoOptions {
   std::string decoder = "tacotron_decoder_stream";
   int32_t declared_width0 = 4;
   bool fixed_length = false;
@@ -26,7 +26,7 @@ struct TacoSpec {
 };
 
 // x [T, 4] -> scale 1, 2, 3 -> e0, e1, e2; (e0, e1[, e2]) -> decoder -> y.
-std::vector<uint8_t> tacotron_model(const TacoSpec& s) {
+std::vector<uint8_t> tacotron_model(const TacoOptions& s) {
   ModelWriter w;
   for (int i = 0; i < 5; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, 4}, 1, 0);
@@ -51,7 +51,7 @@ std::vector<uint8_t> tacotron_model(const TacoSpec& s) {
 }
 
 struct Taco {
-  explicit Taco(const TacoSpec& s = {}, bool second_subgraph = false) {
+  explicit Taco(const TacoOptions& s = {}, bool second_subgraph = false) {
     register_stand_in_decoders();
     Loaded l = load_both(tacotron_model(s));
     model = std::move(l.from_memory);
@@ -76,7 +76,7 @@ struct Taco {
 TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
   const struct {
     const char* name;
-    TacoSpec spec;
+    TacoOptions opts;
     bool second_subgraph;
     const char* report;
   } cases[] = {
@@ -92,7 +92,7 @@ TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
   };
   for (const auto& c : cases) {
     ReportCapture log;
-    Taco t(c.spec, c.second_subgraph);
+    Taco t(c.opts, c.second_subgraph);
     EXPECT_FALSE(t.ok) << c.name;
     EXPECT_EQ(t.graph, nullptr) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
@@ -106,7 +106,7 @@ TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
 }
 
 TEST(TacotronGraphTest, CachesTakeTheLatestEncoderOutput) {
-  TacoSpec s;
+  TacoOptions s;
   s.declared_width0 = 0;
   s.attrs = {AttrSpec::Int("state_size", 1024)};
   Taco t(s);
@@ -159,7 +159,7 @@ TEST(TacotronGraphTest, StepsCarryTheCallersState) {
 
 TEST(TacotronGraphTest, OtherDecoderKinds) {
   {
-    TacoSpec s;
+    TacoOptions s;
     s.decoder = "tacotron_decoder";
     Taco t(s);
     ASSERT_TRUE(t.ok);
@@ -173,7 +173,7 @@ TEST(TacotronGraphTest, OtherDecoderKinds) {
     EXPECT_EQ(t.graph->_state_dim, 2 + 0 + 4);
   }
   {
-    TacoSpec s;
+    TacoOptions s;
     s.decoder = "tacotron_decoder_v3_stream";
     s.fixed_length = true;
     Taco t(s);

@@ -1,5 +1,9 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
+#include "app/meeting/service/zelk_call_message_aio_service.h"
+#include "app/meeting/service/zelk_meeting_encrypt_service.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
+
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
@@ -64,6 +68,12 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
+  registerService<ZelkMeetingRingingReceiptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingRingingReceiptService>());
+  registerService<ZelkMeetingEncryptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
+  registerService<ZelkCallMessageAIOService>(
+      ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/meeting/model/data/conference_member.h"
@@ -13,6 +14,7 @@
 // The smart-record state: recording, AI record and captions.
 struct ZelkSmartRecord {
   bool isRecording = false;
+  std::optional<int64_t> beginTime;  // ms
   bool aiRecordState = false;
   bool showCaptions = false;
 };

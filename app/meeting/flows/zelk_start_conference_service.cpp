@@ -53,6 +53,23 @@ void putNumber(ZelkConferenceService::NumberMap& map, const std::string& number,
 // The network permission of telephone calls is granted at once here.
 QCoro::Task<bool> requestNetworkPermission(const std::string&) { co_return true; }
 
+// Temporary uids for the numbers, then the conference; false (after the
+// failure toast) when the uids were refused.
+QCoro::Task<bool> createWithTempUids(ZelkConferenceService* service,
+                                     std::shared_ptr<Conference> conference,
+                                     ZelkConferenceService::NumberMap numberMap) {
+  auto apply = service->applyTempUid(conference, std::move(numberMap));
+  if (!co_await std::move(apply)) {
+    warn("申请临时uid失败");
+    ZelkMeetingToastManager::show(S().voip_record_create_failed());
+    co_return false;
+  }
+  info("申请临时uid成功");
+  auto create = service->_createNewConference(conference);
+  co_await std::move(create);
+  co_return true;
+}
+
 }  // namespace
 
 QCoro::Task<void> ZelkConferenceService::startConference(std::shared_ptr<Conference> conference) {
@@ -93,15 +110,8 @@ QCoro::Task<void> ZelkConferenceService::startConferenceImplement(
       auto ask = requestNetworkPermission("voip_pstn");
       const bool network = co_await std::move(ask);
       if (corpAuthed && landline && network) {
-        auto apply = self->applyTempUid(conference, numberMap);
-        if (co_await std::move(apply)) {
-          info("申请临时uid成功");
-          auto create = self->_createNewConference(conference);
-          co_await std::move(create);
-          co_return;
-        }
-        warn("申请临时uid失败");
-        ZelkMeetingToastManager::show(S().voip_record_create_failed());
+        auto create = createWithTempUids(self, conference, numberMap);
+        if (co_await std::move(create)) co_return;
       } else if (!uidMembers.empty()) {
         ZelkMeetingToastManager::show(S().filtered_users_who_cannot_be_recalled());
         conference->allMembersMap = OrderedMemberMap();
@@ -126,15 +136,8 @@ QCoro::Task<void> ZelkConferenceService::startConferenceImplement(
         ZelkMeetingToastManager::show(S().have_no_tel_call_failed());
       }
     } else {
-      auto apply = self->applyTempUid(conference, numberMap);
-      if (co_await std::move(apply)) {
-        info("申请临时uid成功");
-        auto create = self->_createNewConference(conference);
-        co_await std::move(create);
-        co_return;
-      }
-      warn("申请临时uid失败");
-      ZelkMeetingToastManager::show(S().voip_record_create_failed());
+      auto create = createWithTempUids(self, conference, numberMap);
+      if (co_await std::move(create)) co_return;
     }
   }
   self->notifyCloseMainContainerPage();

@@ -219,19 +219,7 @@ class EncryptedMeetingTest : public IncomingCallTest {
     return nullptr;
   }
   void pushSyncKey(std::vector<std::pair<std::string, std::string>> heads, std::string body) {
-    pushNotifyStepped("sync_key_notify", std::move(heads), std::move(body));
-  }
-  void pushNotifyStepped(const std::string& command,
-                         std::vector<std::pair<std::string, std::string>> heads, std::string body) {
-    service::TcpPacket p;
-    p.notify = true;
-    p.superCommand = "multimedia";
-    p.command = command;
-    p.version = "9.8";
-    p.heads = std::move(heads);
-    p.body = std::move(body);
-    p.code = 200;
-    host.onTCPResponse(toBaseResponse(p));
+    pushNotify("sync_key_notify", std::move(heads), std::move(body), false);
     step();
   }
 

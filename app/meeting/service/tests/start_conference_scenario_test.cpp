@@ -42,6 +42,16 @@ class StartConferenceTest : public MeetingWorldTest {
   }
   void step(int64_t ms = 50) { clock.advance(ms); }
 
+  // The meeting of the world, joined and running.
+  std::shared_ptr<Conference> joinRunningMeeting() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    step();
+    engine::detach(service().joinConference(meetingRecord()));
+    step(3000);
+    return service().currentConf;
+  }
+
   // A create reply as the signalling layer reads it.
   static CreateConferenceResponse reply(int64_t code, int64_t cid) {
     MultiMediaCreateResponse raw;
@@ -201,12 +211,7 @@ TEST_F(StartConferenceTest, Code52TurnsTheCreateIntoAJoin) {
 }
 
 TEST_F(StartConferenceTest, Code61ForAnotherConferenceChangesNothing) {
-  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
-  world.join(kMeetingCid, kAlice);
-  step();
-  engine::detach(service().joinConference(meetingRecord()));
-  step(3000);
-  auto running = service().currentConf;
+  auto running = joinRunningMeeting();
   ASSERT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
   sent.clear();
   host.rtcCalls.clear();
@@ -228,12 +233,7 @@ TEST_F(StartConferenceTest, Code61ForAnotherConferenceChangesNothing) {
 }
 
 TEST_F(StartConferenceTest, StartingWhileAnotherConferenceRunsAsksTheWindowAndSendsNothing) {
-  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
-  world.join(kMeetingCid, kAlice);
-  step();
-  engine::detach(service().joinConference(meetingRecord()));
-  step(3000);
-  auto running = service().currentConf;
+  auto running = joinRunningMeeting();
   sent.clear();
   start(callToAlice());
   EXPECT_TRUE(sent.empty());

@@ -7,6 +7,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/state/conf_engine_base.h"
 
 namespace {
 
@@ -296,6 +297,27 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
   EXPECT_EQ(phone->plat, "pstn");
   EXPECT_EQ(allowed->allMembersMap.get(phone->uid), phone);
   step(3000);
+}
+
+TEST_F(StartConferenceTest, TheWindowsCommandsReachTheConferenceService) {
+  ConfEngineVoipMain main;
+  const Json start = {{"conf_info", {{"media_type", "2"}, {"is_meeting", false}}},
+                      {"members", {{{"uid", kAlice}, {"name", "Alice"}}}}};
+  main.toFrontCommand("main_engine_start_conference", toEncodable(start));
+  step();
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
+  EXPECT_NE(sent[1].body.find("10002"), std::string::npos) << sent[1].body;
+  auto call = service().currentConf;
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+  sent.clear();
+  main.toFrontCommand("main_engine_reject_conference",
+                      toEncodable(Json{{"conf_info", {{"cid", call->cid}}}, {"reason", 3}}));
+  step();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:reject");
+  EXPECT_EQ(sent[0].head("reason"), "3");
+  step(5000);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 }  // namespace

@@ -187,6 +187,23 @@ TEST_F(IncomingCallTest, WithoutTheRtcEngineTheWindowOpensAfterOneSecond) {
   step(3000);
 }
 
+TEST_F(IncomingCallTest, BeingAddedToARunningMeetingRingsLikeACall) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kBob});
+  world.join(kMeetingCid, kAlice);
+  world.invite(kMeetingCid, kSelf, kAlice);
+  step();
+  auto& current = *service().currentConf;
+  EXPECT_EQ(current.cid, kMeetingCid);
+  EXPECT_EQ(current.oppositeId, kMeetingNumber);
+  EXPECT_EQ(current.clientStatus(), ConfClientStatus::incoming);
+  EXPECT_EQ(current.entry, VoipEntry::added_by_inviter);
+  EXPECT_EQ(current.traceReport.joinType, 4);
+  ASSERT_TRUE(current.inviter);
+  EXPECT_EQ(current.inviter->uid, kAlice);
+  EXPECT_EQ(ringPlays(), 1u);
+  EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kMeetingCid}));
+}
+
 TEST_F(IncomingCallTest, AVoiceOnlyCallIsIgnored) {
   world.startCall(kCallCid, kAlice, kSelf, 0);
   step();

@@ -100,7 +100,10 @@ QCoro::Task<void> ZelkConferenceService::_onCreateConferenceResponse(
   std::vector<int64_t> receiptUids;
   std::vector<MemberPtr> callList;
   if (reply.memberList) {
+    const int64_t myUid = MeetingUserDirectory::current().currentUid();
     for (const MemberPtr& entry : *reply.memberList) {
+      // The reply lists the caller too, who neither rings nor is called.
+      if (entry->uid == myUid) continue;
       auto lookup = self->getConferenceMember(entry->uid);
       MemberPtr member = co_await std::move(lookup);
       if (!member) continue;

@@ -7,6 +7,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/state/conf_engine_base.h"
 
 namespace {
@@ -299,13 +300,36 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
   step(3000);
 }
 
+TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
+  User me = *directory.current_;
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
+  ASSERT_TRUE(receipts);
+  // Alice's client confirms the ring: her wait ends before it fires.
+  auto call = callToAlice();
+  start(call);
+  ASSERT_EQ(receipts->waitingReceipts.size(), 1u);
+  EXPECT_EQ(receipts->waitingReceipts[0]->uids, (std::vector<int64_t>{kAlice}));
+  world.reportStatus(call->cid, kAlice, {{"status", "5"}});
+  step();
+  EXPECT_TRUE(receipts->waitingReceipts[0]->uids.empty());
+  step(25'000);
+  EXPECT_TRUE(host.sentOn(kMeetingToHostWithResponse).empty());
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+  EXPECT_TRUE(receipts->waitingReceipts.empty());
+}
+
 TEST_F(StartConferenceTest, TheWindowsCommandsReachTheConferenceService) {
   ConfEngineVoipMain main;
   const Json start = {{"conf_info", {{"media_type", "2"}, {"is_meeting", false}}},
                       {"members", {{{"uid", kAlice}, {"name", "Alice"}}}}};
   main.toFrontCommand("main_engine_start_conference", toEncodable(start));
   step();
-  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
+  ASSERT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
   EXPECT_NE(sent[1].body.find("10002"), std::string::npos) << sent[1].body;
   auto call = service().currentConf;
   EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);

@@ -14,6 +14,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
@@ -132,6 +133,8 @@ QCoro::Task<void> ZelkConferenceService::handleConferenceEndState(std::optional<
   if (auto feedback = ZelkMeetingModuleCenter::shared().feedbackService()) {
     engine::detach(feedback->_conferenceEndEvent(ending));
   }
+  if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
+    receipts->handleEndConfState();
   engine::detach(uploadCallReport(ending));
   ZelkMeetingCommonReport::reportNetworkStatusStatistic();
   endAudioRecorder();

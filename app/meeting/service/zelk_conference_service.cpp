@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
+#include "app/meeting/service/zelk_meeting_encrypt_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/tcp_retry_manager.h"
@@ -94,9 +95,18 @@ QCoro::Task<void> ZelkConferenceService::joinConference(std::shared_ptr<Conferen
       MeetingLog::info(kTag, MeetingContext::encrypt, "generateConfKey success");
     } else if (auto cached = security.getConfKey(conference->cid)) {
       conference->confKey = *cached;
+    } else if (auto encrypt = ZelkMeetingModuleCenter::shared().read<ZelkMeetingEncryptService>()) {
+      // The encrypt service resumes the join once the key arrives.
+      encrypt->updateCache(conference->cid, {conference, keepAlive});
+      auto sync = encrypt->syncKeyForConference(conference);
+      if (co_await std::move(sync)) co_return;
+      ZelkMeetingToastManager::show(S().conf_operation_failed());
+      notifyOnCreateOrJoinConfLoading(conference.get());
+      auto end = endLocalConference("joinConference syncKeyForConference failed");
+      co_await std::move(end);
+      co_return;
     } else {
-      // The key exchange belongs to the encrypt service, which resumes the
-      // join once the key arrives; without it the join cannot go on.
+      // Without the encrypt service the join cannot go on.
       MeetingLog::error(kTag, MeetingContext::encrypt, "generateConfKey error");
       ZelkMeetingToastManager::show(S().conf_operation_failed());
       notifyOnCreateOrJoinConfLoading(conference.get());

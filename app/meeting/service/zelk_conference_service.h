@@ -10,6 +10,7 @@
 // Everything runs on the engine's single event loop.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +142,70 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   // "{uid: U, id: I, type: T}", the RTC message context of a conference.
   static std::string msgContext(const Conference& conference);
 
+  // ---- starting a call or meeting and the create reply -------------------------
+  // The invitee list of a conference here is its not-joined list. A number
+  // map keeps the numbers in the order they were added.
+  using NumberMap = std::vector<std::pair<std::string, MemberPtr>>;
+  QCoro::Task<void> startConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> startConferenceImplement(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> createConferenceImplement(std::shared_ptr<Conference> conference);
+  // True when every number got a uid or there was none. `resultList`, when
+  // given, swaps a new member for the one that already holds its uid.
+  QCoro::Task<bool> applyTempUid(std::shared_ptr<Conference> conference, NumberMap numberMap,
+                                 std::shared_ptr<std::vector<MemberPtr>> resultList = nullptr);
+  QCoro::Task<void> _createNewConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _checkRemoteOngoingConferences();
+  QCoro::Task<void> _requestCreateConference();
+  void _runCreateTimeoutTimer();
+  // Seconds; a configured 0 or less takes the built-in default.
+  int64_t _callerTimeout() const;
+  void _processCreateError();
+  void _startPlayCallingRing();
+  QCoro::Task<void> _onCreateConferenceResponse(CreateConferenceResponse reply);
+  // The RTC engine's answer; none on failure, negative is a failure too.
+  QCoro::Task<std::optional<int64_t>> _sdkMakeCall(int64_t cid, std::vector<MemberPtr> members);
+  // The permission asks, replaceable by tests.
+  std::function<QCoro::Task<bool>()> microphonePermission;
+  std::function<QCoro::Task<bool>()> cameraPermission;
+
+  // ---- incoming calls -------------------------------------------------------------
+  void handleCreateNotify(const MultimediaCreateNotify& notify);
+  void handleAddMemberNotify(const MultimediaAddMemberNotify& notify);
+  std::shared_ptr<Conference> _conferenceWithCreateNotify(const MultimediaCreateNotify& notify);
+  void _handleIncomingConference(std::shared_ptr<Conference> conference);
+  void startIncomingTimerImpl();
+  void _syncIncomingCallToSDK(std::shared_ptr<Conference> conference);
+  void _notifyNativeConferenceIncoming(const Conference& conference);
+  static constexpr int64_t kSdkIncomingWaitMs = 1000;
+  static constexpr int64_t kDefaultRingingTimeoutSeconds = 60;
+
+  // ---- join conflicts, calls that came in natively, small operations ------------
+  QCoro::Task<void> joinConferenceAndHandleConflict(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> tryToJoinConference(std::shared_ptr<Conference> conference,
+                                        bool keepAlive = false);
+  QCoro::Task<void> updateOfflineConference(std::shared_ptr<Conference> conference);
+  void updateCurrentConference(std::shared_ptr<Conference> conference);
+  // Only when no incoming-call timer runs.
+  void startIncomingTimer();
+  void selectMember();
+  QCoro::Task<void> sendDTMF(std::string digits);
+  void reportScreenshot(const Conference* conference);
+
+  // ---- host events -----------------------------------------------------------------
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  void handleHostMessage(const std::string& command, const Json& params);
+  QCoro::Task<void> sendBackgroundStatus(BackgroundStatus status);
+  QCoro::Task<void> startLeaveTemporary();
+  QCoro::Task<void> stopLeaveTemporary();
+  void _updateBackgroundStatus(int64_t value);
+  void _checkBackgroundState();
+  void _systemPstnCallStateEvent(const Json& params);
+  void _nativeIncoming(const Json& params);
+  engine::TimerId backgroundReportTimer = 0;
+  // The network-tips configuration's built-in resend rule of status reports.
+  static constexpr int64_t kStatusRetryCount = 3;
+  static constexpr int64_t kStatusRetryIntervalSeconds = 5;
+
   // ---- member lists ------------------------------------------------------------
   QCoro::Task<void> refreshMembersOfConference(std::shared_ptr<Conference> conference,
                                                bool justAfterJoinConf,
@@ -242,6 +307,14 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setRejectSelfOthterReport(Conference& conference);
   void setKickOutSelfReport(Conference& conference);
   QCoro::Task<void> uploadCallReport(std::shared_ptr<Conference> conference);
+  void setBeforeCreateReport(Conference* conference);
+  void setCreateSuccessReport(const CreateConferenceResponse& reply);
+  void setCreateFailedReport(const CreateConferenceResponse& reply);
+  void setSdkMakeCallFailedReport(std::optional<int64_t> code);
+  void setCreateNotifyCalleeReport(Conference& conference);
+  void setAddMemberNotifyReport(Conference& conference);
+  void createTimeOut();
+  void remoteNoJoinTimeout();
 
   // ---- user, login and network state ------------------------------------------------
   void onUserInfoDidChanged(const User& user);
@@ -252,7 +325,7 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void watchUserAndNetworkState();
 
   // Host events arrive here once the module centre installs the service.
-  void onReceiveMsg(const NA2FrontMessage&) override {}
+  void onReceiveMsg(const NA2FrontMessage& message) override;
 
  private:
   using ListenerList = std::vector<std::weak_ptr<ZelkConferenceServiceDelegate>>;

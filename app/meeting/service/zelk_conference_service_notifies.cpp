@@ -79,10 +79,7 @@ void ZelkConferenceService::onCreateNotify(const MultimediaCreateNotify& notify)
   if (notify.uid == selfUid()) {
     if (notify.plat != "mac") return;
   } else {
-    // The incoming-call flow takes another user's call from here.
-    MeetingLog::info(kNotifyTag, MeetingContext::incoming,
-                     "create notify of cid " + std::to_string(notify.cid) + " from " +
-                         std::to_string(notify.uid));
+    handleCreateNotify(notify);
     return;
   }
   if (notify.meeting) {
@@ -322,6 +319,9 @@ void ZelkConferenceService::onAddMemberNotify(const MultimediaAddMemberNotify& n
   bar.beginTime = notify.beginTime;
   for (const auto& m : notify.memberSet) bar.addedMembers.push_back(m->uid);
   _updateBlueBarStatus("addMember", notify.cid, bar);
+  // The user's own meeting, added to from another client, is no call here.
+  if (notify.uid == selfUid() && notify.meeting && notify.plat != "mac") return;
+  handleAddMemberNotify(notify);
 }
 
 void ZelkConferenceService::_showNotifyTip(const MemberPtr& member, NotifyTipKind tipKind,

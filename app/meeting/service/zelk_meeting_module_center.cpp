@@ -1,15 +1,19 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
+#include "app/meeting/service/zelk_meeting_encrypt_service.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/app_runtime.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -51,6 +55,28 @@ void ZelkMeetingModuleCenter::init() {
     auto service = weak.lock();
     return service ? service->currentConf.get() : nullptr;
   });
+  ConfEngineVoipMain::setConferenceActions(
+      {.tryJoin =
+           [](std::shared_ptr<Conference> c) {
+             engine::detach(
+                 ZelkMeetingModuleCenter::shared().conferenceService().tryToJoinConference(c));
+           },
+       .accept =
+           [](std::shared_ptr<Conference> c) {
+             engine::detach(ZelkMeetingModuleCenter::shared()
+                                .conferenceService()
+                                .joinConferenceAndHandleConflict(c));
+           },
+       .reject =
+           [](std::shared_ptr<Conference> c, int64_t reason) {
+             engine::detach(
+                 ZelkMeetingModuleCenter::shared().conferenceService().rejectConference(c, reason));
+           },
+       .start =
+           [](std::shared_ptr<Conference> c) {
+             engine::detach(
+                 ZelkMeetingModuleCenter::shared().conferenceService().startConference(c));
+           }});
   auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
   registerService<ZelkMeetingAudioServiceProtocol>(audio);
   auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();
@@ -67,6 +93,12 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
+  registerService<ZelkMeetingRingingReceiptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingRingingReceiptService>());
+  registerService<ZelkMeetingEncryptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
+  registerService<ZelkCallMessageAIOService>(
+      ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

@@ -1,9 +1,10 @@
 #include "app/meeting/state/conf_engine_base.h"
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/state/conf_engine_state_util.h"
-#include "app/services/log_util.h"
 #include "app/services/json_params.h"
+#include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -97,8 +98,46 @@ void ConfEngineVoipMain::setCameraDeviceId(const std::string& deviceId) {
                                          {ConfFrontEngineType::voipMain}, "set_camera_device_id");
 }
 
+namespace {
+
+ConfEngineVoipMain::ConferenceActions& conferenceActions() {
+  static ConfEngineVoipMain::ConferenceActions actions;
+  return actions;
+}
+
+}  // namespace
+
+void ConfEngineVoipMain::setConferenceActions(ConferenceActions actions) {
+  conferenceActions() = std::move(actions);
+}
+
 void ConfEngineVoipMain::toFrontCommand(const std::string& command,
                                         const channels::EncodableValue& params) {
+  const auto& actions = conferenceActions();
+  const bool tryJoin = command == "main_engine_try_join_conference";
+  const bool accept = command == "main_engine_accept_conference";
+  const bool reject = command == "main_engine_reject_conference";
+  const bool start = command == "main_engine_start_conference";
+  if (tryJoin || accept || reject || start) {
+    const auto& act = tryJoin ? actions.tryJoin : accept ? actions.accept : actions.start;
+    if (!(reject ? bool(actions.reject) : bool(act))) return;
+    // A sender's wrong parameters end here, not in the listeners after us.
+    try {
+      const auto map = fromEncodable(params);
+      std::shared_ptr<Conference> conference = buildConference(map, start);
+      if (reject) {
+        int64_t reason = 1;
+        if (map.is_object() && map.contains("reason") && map["reason"].is_number_integer())
+          reason = map["reason"].get<int64_t>();
+        actions.reject(std::move(conference), reason);
+      } else {
+        act(std::move(conference));
+      }
+    } catch (...) {
+      engine::reportUncaught(std::current_exception());
+    }
+    return;
+  }
   if (command == "conf_re_share" || command == "show_conf_main_page" ||
       command == "close_conf_main_page") {
     // The host owns these windows.

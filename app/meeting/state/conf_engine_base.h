@@ -101,6 +101,16 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void switchToStartNewConference(const Conference& conference);
   void stopShare();
   void selectEmoji(const std::string& name);
+  // What the main engine's conference service does with a conference a
+  // window sends; the service registers them at start-up, other engines
+  // have none.
+  struct ConferenceActions {
+    std::function<void(std::shared_ptr<Conference>)> tryJoin;
+    std::function<void(std::shared_ptr<Conference>)> accept;
+    std::function<void(std::shared_ptr<Conference>, int64_t reason)> reject;
+    std::function<void(std::shared_ptr<Conference>)> start;
+  };
+  static void setConferenceActions(ConferenceActions actions);
   // The conference a window's request describes: the user as current
   // member, "conf_info", "members" (as prepare members when asked) and the
   // asking engine's "engineJsonInfo" (or "engineInfo").

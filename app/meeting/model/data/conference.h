@@ -101,6 +101,8 @@ class Conference {
   std::string dialNumbers;
   ZelkMeetingWaitingRoomStatus waitingRoomStatus = ZelkMeetingWaitingRoomStatus::normal;
   std::optional<std::string> pstnCallerNum;
+  // A two-party call placed to the callee's telephone.
+  bool telephoneCall = false;
   bool showMuteActionTip = true;
 
   // Members.

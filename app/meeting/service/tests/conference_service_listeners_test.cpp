@@ -31,7 +31,8 @@ class ListenersTest : public MeetingWorldTest {
 
 TEST_F(ListenersTest, TheStartUpListenersComeFirstAndGoneOnesAreSkippedThenDropped) {
   const size_t startUp = service().listenerCount();
-  EXPECT_EQ(startUp, 4u);  // the audio, video, content and proximity-sensor services
+  // The audio, video, content and proximity-sensor services and the call records.
+  EXPECT_EQ(startUp, 5u);
   auto a = add("a");
   auto b = add("b");
   add("a-again");

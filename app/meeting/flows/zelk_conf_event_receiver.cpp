@@ -1,0 +1,306 @@
+// What the host learns and the main meeting engine must react to: a meeting
+// to join from a chat card, the account logged in elsewhere, a screenshot,
+// sleep, the app going to the background, a phone call, and a call that came
+// in natively. Host messages reach onReceiveMsg, host commands of the
+// meeting channel handleHostMessage. The background and temporary-leave
+// reports to the other members go out from here.
+#include "app/l10n/s.h"
+#include "app/meeting/channels/multimedia_requests.h"
+#include "app/meeting/channels/multimedia_responses.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_audio_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/json_params.h"
+#include "app/services/tcp_retry_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr char kReceiverTag[] = "ConfEventReceiver";
+constexpr char kBackgroundRetryTag[] = "status_background_change_retry";
+// Host parameters larger than this are no meeting event.
+constexpr size_t kMaxParamsBytes = 1 << 20;
+
+int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
+
+// The parameter text as JSON; null for none, a text that does not parse or
+// one beyond the bound.
+Json readHostParams(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > kMaxParamsBytes) return nullptr;
+  Json value = Json::parse(*text, nullptr, false);
+  return value.is_discarded() ? Json(nullptr) : value;
+}
+
+std::optional<int64_t> intField(const Json& map, const char* key) {
+  if (!map.is_object() || !map.contains(key) || !map[key].is_number_integer()) return std::nullopt;
+  return map[key].get<int64_t>();
+}
+
+std::shared_ptr<ZelkMeetingAudioService> audioService() {
+  return ZelkMeetingModuleCenter::shared().audioService();
+}
+
+// The user shares a screen in this conference.
+bool sharesScreen(const Conference& c) {
+  const auto& me = c.currentMember();
+  return me && c.shareData.shareMember && c.shareData.shareMember->uid == me->uid &&
+         c.shareData.shareType == ZelkMeetingShareType::screen;
+}
+
+void stopOwnScreenShare(const Conference& c) {
+  if (!sharesScreen(c)) return;
+  if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>())
+    content->stopAllShare();
+}
+
+}  // namespace
+
+void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
+  const std::string event = message.event.value_or("");
+  const Json params = readHostParams(message.params);
+  if (event == "Meeting") {
+    if (!params.is_object() || params.value("cmd", Json()) != "join_conference") return;
+    const Json data = params.value("data", Json::object());
+    const int64_t cid = intField(data, "cid").value_or(0);
+    if (currentConf && cid == currentConf->cid) {
+      engine::detach(joinConference(currentConf));
+    } else if (secondConference && cid == secondConference->cid) {
+      notifyJoinSecondConference();
+    }
+  } else if (event == "account_kicked_out") {
+    if (currentConf) engine::detach(leaveConference(currentConf, 20));
+  } else if (event == "listening_screenshot") {
+    reportScreenshot(currentConf.get());
+  } else if (event == "system_sleep_state_changed") {
+    if (!params.is_object() || !params.contains("is_sleep") || !params["is_sleep"].is_boolean())
+      return;
+    const bool sleep = params["is_sleep"].get<bool>();
+    MeetingLog::info("listening_suspending", MeetingContext::normal,
+                     std::string("*************会议收到休眠唤醒通知 ") +
+                         (sleep ? "true" : "false") + "*************");
+    if (currentConf) currentConf->traceReport.logIsSleep(sleep);
+  }
+}
+
+void ZelkConferenceService::toFrontCommand(const std::string& command,
+                                           const channels::EncodableValue& params) {
+  handleHostMessage(command, fromEncodable(params));
+}
+
+void ZelkConferenceService::handleHostMessage(const std::string& command, const Json& params) {
+  if (command == "system_pstn_call_state_event") {
+    _systemPstnCallStateEvent(params);
+  } else if (command == "native_incoming") {
+    _nativeIncoming(params);
+  } else if (command == "background_change_event") {
+    const auto status = intField(params, "status");
+    if (!status) return;
+    if (*status == 0) {
+      MeetingLog::error(kReceiverTag, MeetingContext::normal, "send background status = 0");
+      return;
+    }
+    _updateBackgroundStatus(*status);
+  }
+}
+
+void ZelkConferenceService::_updateBackgroundStatus(int64_t value) {
+  if (!currentConf) return;
+  currentConf->backgroundStatus = value == 1   ? BackgroundStatus::background
+                                  : value == 2 ? BackgroundStatus::foreground
+                                               : BackgroundStatus::none;
+  MeetingLog::info(kReceiverTag, MeetingContext::Background,
+                   "receive background status: " + std::to_string(value));
+  if (!currentConf->needSendBackgroundNotice()) return;
+  _checkBackgroundState();
+}
+
+void ZelkConferenceService::_checkBackgroundState() {
+  auto& scheduler = engine::Scheduler::current();
+  switch (currentConf->backgroundStatus) {
+    case BackgroundStatus::background: {
+      if (backgroundReportTimer) return;
+      const Json config = VoipABTestConfig::interview_meeting_config();
+      const int64_t seconds = intField(config, "background_times").value_or(2);
+      backgroundReportTimer = scheduler.singleShot(seconds * 1000, [this] {
+        backgroundReportTimer = 0;
+        engine::detach(sendBackgroundStatus(BackgroundStatus::background));
+      });
+      return;
+    }
+    case BackgroundStatus::foreground:
+      if (backgroundReportTimer) {
+        // Back within the grace time: nothing to tell.
+        scheduler.cancel(backgroundReportTimer);
+        backgroundReportTimer = 0;
+        return;
+      }
+      engine::detach(sendBackgroundStatus(BackgroundStatus::foreground));
+      return;
+    default:
+      return;
+  }
+}
+
+QCoro::Task<void> ZelkConferenceService::sendBackgroundStatus(BackgroundStatus status) {
+  auto conference = currentConf;
+  if (!conference || !conference->needSendBackgroundNotice()) co_return;
+  if (conference->backgroundData && conference->backgroundData->status == status) co_return;
+  TCPRetryManager::clear(kBackgroundRetryTag);
+  if (conference->backgroundData) conference->backgroundData->status = status;
+  auto serverTime = conference->getServerTime();
+  const auto now = static_cast<int64_t>(co_await serverTime);
+  if (!conference->backgroundData) {
+    if (status != BackgroundStatus::background) co_return;  // nothing to end
+    conference->backgroundData = BackgroundData(status, now);
+  } else if (status == BackgroundStatus::background) {
+    conference->backgroundData->endTime.reset();
+    conference->backgroundData->beginTime = now;
+  } else {
+    conference->backgroundData->endTime = now;
+  }
+  MultimediaStatusOptions options;
+  options.action = MultimediaStatusAction::broadcast;
+  options.askUid = std::to_string(selfUid());
+  options.selfAction = MultimediaStatusSelfAction::background_change;
+  options.backgroundData = conference->backgroundData;
+  auto retry = std::make_shared<CommonRetryInfo>();
+  retry->command = "status";
+  retry->retryTag = kBackgroundRetryTag;
+  retry->retryCount = kStatusRetryCount;
+  retry->initalRetryCount = kStatusRetryCount;
+  retry->retryInterval = kStatusRetryIntervalSeconds * 1000;
+  options.timeoutRetryInfo = retry;
+  std::optional<MultimediaStatusResponse> reply;
+  try {
+    auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
+    auto send = protocolProcessor().sendStatusRequest(std::move(request));
+    reply = co_await std::move(send);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kReceiverTag, MeetingContext::Background,
+                      std::string("send background error ") + e.what());
+    co_return;
+  }
+  if (reply && reply->code.value_or(0) == kSignallingSuccess) {
+    MeetingLog::info(kReceiverTag, MeetingContext::Background, "send background success");
+  } else {
+    MeetingLog::error(kReceiverTag, MeetingContext::Background, "send background error");
+  }
+}
+
+void ZelkConferenceService::_systemPstnCallStateEvent(const Json& params) {
+  const auto value = intField(params, "pstnCallState");
+  if (!value) return;
+  pstnCallState = *value == 1   ? SystemPstnCallState::incoming
+                  : *value == 2 ? SystemPstnCallState::connected
+                  : *value == 3 ? SystemPstnCallState::disconnected
+                                : SystemPstnCallState::none;
+  if (!currentConf || currentConf->clientStatus() != ConfClientStatus::onGoing) return;
+  auto& rtc = ZelkTeklSdkWrapper::instance();
+  switch (pstnCallState) {
+    case SystemPstnCallState::incoming:
+      stopOwnScreenShare(*currentConf);
+      ZelkMeetingToastManager::show(S().call_state_in_call_tip());
+      break;
+    case SystemPstnCallState::connected:
+      // Microphone and camera are muted through the manage service, which
+      // this engine does not run; the speaker and the report still follow.
+      engine::detach(rtc.audioSetSpeakerMute(true));
+      engine::detach(startLeaveTemporary());
+      currentConf->traceReport.isSpeakerMute = 1;
+      break;
+    case SystemPstnCallState::disconnected:
+      engine::detach(rtc.restoreAudioDevice(ZelkTeklAudioDeviceType::input));
+      engine::detach(rtc.audioSetSpeakerMute(false));
+      engine::detach(rtc.restoreAudioDevice(ZelkTeklAudioDeviceType::output));
+      engine::detach(stopLeaveTemporary());
+      currentConf->traceReport.isSpeakerMute = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// Reports the start or end of a temporary leave; true on code 200.
+QCoro::Task<bool> reportLeaveTemporary(ZelkConferenceService* service, bool start) {
+  auto conference = service->currentConf;
+  const std::string name = start ? "startLeaveTemporary" : "stopLeaveTemporary";
+  MultimediaStatusOptions options;
+  options.action = MultimediaStatusAction::broadcast;
+  options.askUid = std::to_string(selfUid());
+  options.status = MultimediaStatusStatus::unknown;
+  options.selfAction = start ? MultimediaStatusSelfAction::start_leave_temporary
+                             : MultimediaStatusSelfAction::stop_leave_temporary;
+  try {
+    auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
+    auto send = service->protocolProcessor().sendStatusRequest(std::move(request));
+    const auto reply = co_await std::move(send);
+    const int64_t code = reply ? reply->code.value_or(0) : 0;
+    if (code == kSignallingSuccess) co_return true;
+    MeetingLog::error(kReceiverTag, MeetingContext::normal,
+                      name + " error " + std::to_string(code));
+  } catch (const std::exception& e) {
+    MeetingLog::error(kReceiverTag, MeetingContext::normal, name + " error " + e.what());
+  }
+  co_return false;
+}
+
+}  // namespace
+
+QCoro::Task<void> ZelkConferenceService::startLeaveTemporary() {
+  auto conference = currentConf;
+  if (!conference || conference->meetingSource == MeetingSource::live) co_return;
+  auto report = reportLeaveTemporary(this, true);
+  if (co_await std::move(report)) {
+    if (const auto& me = conference->currentMember()) {
+      me->isTempLeave = true;
+      notifyConferenceMemberChanged(*conference, me);
+    }
+  }
+  stopOwnScreenShare(*conference);
+}
+
+QCoro::Task<void> ZelkConferenceService::stopLeaveTemporary() {
+  auto conference = currentConf;
+  if (!conference || conference->meetingSource == MeetingSource::live) co_return;
+  auto report = reportLeaveTemporary(this, false);
+  if (co_await std::move(report)) {
+    if (const auto& me = conference->currentMember()) {
+      me->isTempLeave = false;
+      notifyConferenceMemberChanged(*conference, me);
+    }
+  }
+  co_await engine::delay(1);
+  ZelkMeetingToastManager::show(S().call_state_idle_tip());
+}
+
+void ZelkConferenceService::_nativeIncoming(const Json& params) {
+  MeetingLog::info(kReceiverTag, MeetingContext::incoming,
+                   "_nativeIncoming begin params = " + params.dump());
+  if (!params.is_object()) return;
+  const Json& text = params.value("conf_info", Json(""));
+  Json info = text.is_string() ? readHostParams(text.get<std::string>()) : Json();
+  auto conference = std::make_shared<Conference>();
+  if (info.is_object()) conference->updateWithInfo(info);
+  conference->updateCurrentMember();
+  if (conference->isMultiPersonStyle() && conference->currentMember())
+    conference->currentMember()->micState = DeviceState::closeBySelf;
+  conference->setClientStatus(ConfClientStatus::incoming);
+  updateCurrentConference(conference);
+  if (auto audio = audioService()) {
+    engine::detach(audio->changeAudioScene(ZelkMeetingAudioScene::videoPrepare));
+    engine::detach(audio->playVoipRing(ZelkMeetingRingType::calleeCalling));
+  }
+  startIncomingTimer();
+  engine::detach(updateOfflineConference(conference));
+  _notifyNativeConferenceIncoming(*conference);
+  MeetingLog::info(kReceiverTag, MeetingContext::incoming,
+                   "_nativeIncoming end params = " + params.dump());
+}

@@ -1,0 +1,276 @@
+// The conference service against the scenario world: joining while the user
+// is in a meeting on another client, a natively received call checked
+// against the server, the member picker, and the host's events (background
+// reports, a phone call during a meeting, a join from a chat card).
+#include "app/l10n/s.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+constexpr int64_t kOtherCid = 770002;
+constexpr int64_t kOtherNumber = 880002;
+
+class ConfirmationRecorder : public ZelkConferenceServiceDelegate {
+ public:
+  void confirmSwitchRemoteConferenceToLocal(Conference& c) override {
+    lines.push_back("switch " + std::to_string(c.oppositeId));
+  }
+  void confirmHangUpRemoteAndJoin(Conference& c, const ServerConference& remote) override {
+    lines.push_back("hang up " + std::to_string(remote.id) + " join " +
+                    std::to_string(c.oppositeId));
+  }
+  void onJoinSecondConference() override { lines.push_back("second"); }
+  std::vector<std::string> lines;
+};
+
+class ConferenceEventsTest : public MeetingWorldTest {
+ protected:
+  ConferenceEventsTest() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    step();
+    service().registerListener(recorder);
+    sent.clear();
+  }
+
+  void step(int64_t ms = 50) { clock.advance(ms); }
+  size_t count(const std::string& key) const {
+    const auto keys = sentKeys();
+    return std::count(keys.begin(), keys.end(), key);
+  }
+  void joinMeeting() {
+    engine::detach(service().joinConference(meetingRecord()));
+    step(3000);
+    ASSERT_EQ(service().currentConf->clientStatus(), ConfClientStatus::onGoing);
+    sent.clear();
+    host.rtcCalls.clear();
+  }
+  // The user's own status reports of one kind.
+  std::vector<const Sent*> statusReports(const std::string& selfAction) const {
+    std::vector<const Sent*> out;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:status" && s.head("self_action") == selfAction) out.push_back(&s);
+    return out;
+  }
+
+  std::shared_ptr<ConfirmationRecorder> recorder = std::make_shared<ConfirmationRecorder>();
+};
+
+TEST_F(ConferenceEventsTest, JoiningChecksTheUsersOtherClients) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool joins;
+    std::vector<std::string> confirmations;
+  };
+  const std::vector<Case> cases = {
+      {"no other client", [] {}, true, {}},
+      {"the same meeting on another computer of this platform",
+       [&] { world.join(kMeetingCid, kSelf); },
+       true,
+       {}},
+      {"the same meeting on the phone",
+       [&] {
+         world.addUser(kSelf, "Me", "android");
+         world.join(kMeetingCid, kSelf);
+       },
+       false,
+       {"switch 880001"}},
+      {"another meeting on the phone",
+       [&] {
+         world.addUser(kSelf, "Me", "android");
+         world.scheduleMeeting(kOtherCid, "Other", kBob, kOtherNumber, {kSelf});
+         world.join(kOtherCid, kSelf);
+       },
+       false,
+       {"hang up 880002 join 880001"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    sent.clear();
+    recorder->lines.clear();
+    auto conference = meetingRecord();
+    engine::detach(service().joinConferenceAndHandleConflict(conference));
+    step(3000);
+    EXPECT_EQ(sentKeys().front(), "multimedia:query_usrconf");
+    EXPECT_EQ(count("multimedia:join"), c.joins ? 1u : 0u);
+    EXPECT_EQ(recorder->lines, c.confirmations);
+    if (c.joins) {
+      EXPECT_EQ(conference->entryMediaType(), ConfEntryMediaType::video);
+      engine::detach(service().leaveConference(conference));
+      step(3000);
+    }
+    world.leave(kMeetingCid, kSelf);
+    world.addUser(kSelf, "Me", "mac");
+    step();
+  }
+}
+
+TEST_F(ConferenceEventsTest, AJoinWhoseQueryFailsEndsWithTheNetworkToast) {
+  world.setReplyCode("multimedia:query_usrconf", 500);
+  engine::detach(service().joinConferenceAndHandleConflict(meetingRecord()));
+  step(3000);
+  EXPECT_EQ(count("multimedia:join"), 0u);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().conf_network_error()}));
+  EXPECT_TRUE(logged("queryUserConf failed， response="));
+}
+
+TEST_F(ConferenceEventsTest, ANativelyReceivedCallStaysOnlyWhileTheServerListsItWaiting) {
+  struct Case {
+    const char* name;
+    int64_t cid;
+    bool stays;
+  };
+  // The world lists the meeting with the user invited; an unknown cid is not
+  // listed at all.
+  for (const Case& c :
+       {Case{"listed, waiting", kMeetingCid, true}, Case{"not listed", 123456, false}}) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    sent.clear();
+    ring->lines.clear();
+    Json info = meetingRecord(c.cid)->toJson();
+    service().handleHostMessage("native_incoming", Json{{"conf_info", info.dump()}});
+    step();
+    auto current = service().currentConf;
+    EXPECT_EQ(current->cid, c.cid);
+    EXPECT_EQ(sentKeys().front(), "multimedia:query_usrconf");
+    ASSERT_EQ(hostCommands("on_new_conference_incoming").size(), 1u);
+    EXPECT_FALSE(ring->lines.empty());
+    EXPECT_EQ(current->clientStatus() == ConfClientStatus::incoming, c.stays);
+    if (!c.stays) EXPECT_EQ(current->disconnectCause, 1);
+    engine::detach(service().handleConferenceEndState(1, "test"));
+    step(3000);
+  }
+}
+
+TEST_F(ConferenceEventsTest, ALockedMeetingOpensThePickerOnlyForItsHosts) {
+  joinMeeting();
+  auto& conference = *service().currentConf;
+  conference.locked = true;
+  service().selectMember();
+  EXPECT_TRUE(host.sentMessages("add_member_event").empty());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().video_meeting_locked_cannot_add_member()}));
+  conference.currentMember()->isCohost = true;
+  service().selectMember();
+  step();
+  const auto picker = host.sentMessages("add_member_event");
+  ASSERT_EQ(picker.size(), 1u);
+  EXPECT_EQ(picker[0].msgType, "front_msg_type_normal");
+  const Json params = Json::parse(*picker[0].params);
+  EXPECT_EQ(params["biz_type"], "meeting");
+  EXPECT_EQ(params["id"], kMeetingNumber);
+  EXPECT_EQ(params["media_type"], 2);
+  // Alice and the user in the call, Bob still rung.
+  EXPECT_EQ(params["added_members"].size(), 3u);
+}
+
+class BackgroundReportTest : public ConferenceEventsTest {
+ protected:
+  BackgroundReportTest() {
+    joinMeeting();
+    // Background notices belong to interviews.
+    service().currentConf->meetingSource = MeetingSource::interview;
+  }
+  void background(int64_t status) {
+    service().handleHostMessage("background_change_event", Json{{"status", status}});
+  }
+};
+
+TEST_F(BackgroundReportTest, BackWithinTheGraceTimeSendsNothing) {
+  background(1);
+  step(1000);
+  background(2);
+  step(5000);
+  EXPECT_TRUE(statusReports("background_change").empty());
+  // Foreground without an earlier report, and status 0, send nothing either.
+  background(2);
+  step(3000);
+  background(0);
+  step(3000);
+  EXPECT_TRUE(statusReports("background_change").empty());
+  EXPECT_TRUE(logged("send background status = 0"));
+}
+
+TEST_F(BackgroundReportTest, AfterTheGraceTimeOneReportEachWay) {
+  background(1);
+  background(1);  // one timer only
+  step(1900);
+  EXPECT_TRUE(statusReports("background_change").empty());
+  // The report waits for the server time, at most a second.
+  step(1200);
+  ASSERT_EQ(statusReports("background_change").size(), 1u);
+  const auto& data = service().currentConf->backgroundData;
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->status, BackgroundStatus::background);
+  EXPECT_FALSE(data->endTime);
+  background(2);
+  step(3000);
+  ASSERT_EQ(statusReports("background_change").size(), 2u);
+  EXPECT_EQ(data->status, BackgroundStatus::foreground);
+  EXPECT_TRUE(data->endTime);
+  EXPECT_TRUE(logged("send background success"));
+}
+
+TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
+  // Outside a running meeting the state is only stored.
+  service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 2}});
+  step();
+  EXPECT_EQ(service().pstnCallState, SystemPstnCallState::connected);
+  EXPECT_TRUE(sent.empty());
+
+  joinMeeting();
+  auto& me = *service().currentConf->currentMember();
+  service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 1}});
+  step();
+  EXPECT_EQ(toasts().back(), S().call_state_in_call_tip());
+  service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 2}});
+  step();
+  EXPECT_EQ(statusReports("start_leave_temporary").size(), 1u);
+  EXPECT_TRUE(me.isTempLeave);
+  EXPECT_EQ(service().currentConf->traceReport.isSpeakerMute, 1);
+  ASSERT_FALSE(host.rtcCalls.empty());
+  EXPECT_EQ(host.rtcCalls[0], "audioSetSpeakerMute {\"muteFlag\":1}");
+
+  host.rtcCalls.clear();
+  service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 3}});
+  step();
+  EXPECT_EQ(statusReports("stop_leave_temporary").size(), 1u);
+  EXPECT_FALSE(me.isTempLeave);
+  EXPECT_EQ(service().currentConf->traceReport.isSpeakerMute, 0);
+  EXPECT_EQ(rtcMethods().size(), 3u);  // input restored, speaker on, output restored
+  EXPECT_EQ(toasts().back(), S().call_state_idle_tip());
+  // A state that is no number changes nothing.
+  service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", "2"}});
+  EXPECT_EQ(service().pstnCallState, SystemPstnCallState::disconnected);
+}
+
+TEST_F(ConferenceEventsTest, AJoinFromAChatCardJoinsOnlyAKnownConference) {
+  auto incoming = meetingRecord();
+  incoming->setClientStatus(ConfClientStatus::incoming);
+  service().currentConf = incoming;
+  auto joinCommand = [&](int64_t cid) {
+    NA2FrontMessage m;
+    m.event = "Meeting";
+    m.params = Json{{"cmd", "join_conference"}, {"data", {{"cid", cid}}}}.dump();
+    service().onReceiveMsg(m);
+    step(3000);
+  };
+  joinCommand(999);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(recorder->lines.empty());
+  joinCommand(kMeetingCid);
+  EXPECT_EQ(count("multimedia:join"), 1u);
+  // A text that is no JSON is dropped.
+  NA2FrontMessage broken;
+  broken.event = "Meeting";
+  broken.params = "{not json";
+  service().onReceiveMsg(broken);
+  EXPECT_EQ(count("multimedia:join"), 1u);
+}
+
+}  // namespace

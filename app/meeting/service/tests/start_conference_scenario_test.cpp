@@ -1,0 +1,347 @@
+// Starting a call against the scenario world and the RTC stand-in: the
+// create request and its reply, the RTC call, the callee joining, and the
+// refusals of the create (the meeting already on, another conference, a
+// reply after the user hung up), checked by the traffic the engine sends
+// and the state it reaches. Time moves in small steps, since the call's
+// time-outs would fire if the clock ran until idle.
+#include "app/l10n/s.h"
+#include "app/meeting/model/config/voip_config.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
+#include "app/meeting/state/conf_engine_base.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+QCoro::Task<bool> granted() { co_return true; }
+
+class StartConferenceTest : public MeetingWorldTest {
+ protected:
+  StartConferenceTest() {
+    service().microphonePermission = granted;
+    service().cameraPermission = granted;
+    VoipConfig::dualVoipOutcomingTimeout = 30;
+    VoipConfig::multiVoipOutcomingTimeout = 60;
+  }
+
+  // A video call from the user to Alice, as the prepare window builds it.
+  std::shared_ptr<Conference> callToAlice() {
+    auto c = std::make_shared<Conference>();
+    c->mediaType = MediaType::video;
+    c->callType = ConferenceCallType::multi;
+    c->setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "Me"));
+    c->allMembersMap.put(kSelf, c->currentMember());
+    auto alice = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+    c->allMembersMap.put(kAlice, alice);
+    c->notJoinedMembers.push_back(alice);
+    return c;
+  }
+
+  void start(std::shared_ptr<Conference> c) {
+    engine::detach(service().startConference(std::move(c)));
+    step();
+  }
+  void step(int64_t ms = 50) { clock.advance(ms); }
+
+  // The meeting of the world, joined and running.
+  std::shared_ptr<Conference> joinRunningMeeting() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    step();
+    engine::detach(service().joinConference(meetingRecord()));
+    step(3000);
+    return service().currentConf;
+  }
+
+  // A create reply as the signalling layer reads it.
+  static CreateConferenceResponse reply(int64_t code, int64_t cid) {
+    MultiMediaCreateResponse raw;
+    raw.code = code;
+    raw.cid = cid;
+    raw.sid = "sid-x";
+    raw.ring = 1;
+    raw.mediaType = 2;
+    raw.memberList.push_back(ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+    return CreateConferenceResponse(raw);
+  }
+};
+
+TEST_F(StartConferenceTest, AnOutgoingCallConnectsWhenTheCalleeJoins) {
+  auto call = callToAlice();
+  start(call);
+  ASSERT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
+  const Sent& create = sent[1];
+  EXPECT_EQ(create.head("media_type"), "2");
+  EXPECT_EQ(create.head("meeting"), "0");
+  EXPECT_EQ(create.head("ring"), "1");
+  EXPECT_EQ(create.head("codec_type"), "92");
+  EXPECT_NE(create.body.find("10002"), std::string::npos) << create.body;
+
+  auto& current = *service().currentConf;
+  ASSERT_EQ(&current, call.get());
+  EXPECT_GT(current.cid, 0);
+  EXPECT_EQ(current.clientStatus(), ConfClientStatus::connected);
+  EXPECT_EQ(current.sid, world.conference(current.cid)->sid);
+  EXPECT_EQ(current.ringType, ConferenceRingType::local);
+  EXPECT_EQ(service().cidNeedStopRing, (std::vector<int64_t>{current.cid}));
+  EXPECT_EQ(current.inviter->uid, kSelf);
+  EXPECT_TRUE(current.currentMember()->isHost);
+  EXPECT_EQ(current.traceReport.joinType, 1);
+  EXPECT_EQ(current.traceReport.createRcode, 200);
+  EXPECT_EQ(current.getMemberById(kAlice)->status(), ConfMemberStatus::waiting);
+  // The caller hears the calling ring; the RTC engine calls Alice.
+  ASSERT_FALSE(ring->lines.empty());
+  EXPECT_NE(ring->lines[0].find("play "), std::string::npos) << ring->lines[0];
+  ASSERT_EQ(rtcCount("makeCall"), 1);
+  std::string makeCall;
+  for (const auto& c : host.rtcCalls)
+    if (c.rfind("makeCall", 0) == 0) makeCall = c;
+  EXPECT_NE(makeCall.find("\"userName\":\"10002\""), std::string::npos) << makeCall;
+  EXPECT_NE(makeCall.find("uid:10001\\r\\nid:0\\r\\ntype:0\\r\\n"), std::string::npos) << makeCall;
+  EXPECT_TRUE(logged("sdkMakeCall success :"));
+
+  world.join(current.cid, kAlice);
+  step();
+  EXPECT_EQ(current.clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(current.getMemberById(kAlice)->status(), ConfMemberStatus::inCall);
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().sdkCallState(current.cid),
+            ZelkTeklCallStateType::connected);
+  // Neither the caller time-out nor Alice's ringing timer touches the call.
+  const size_t before = sent.size();
+  step(90'000);
+  EXPECT_EQ(current.clientStatus(), ConfClientStatus::onGoing);
+  for (size_t i = before; i < sent.size(); ++i) EXPECT_NE(sent[i].key, "multimedia:cancel");
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(StartConferenceTest, TheCallerTimeOutCancelsWithReason2) {
+  for (const int64_t configured : {int64_t{30}, int64_t{0}}) {
+    SCOPED_TRACE(configured);
+    VoipConfig::dualVoipOutcomingTimeout = configured;
+    // A configured 0 is no time-out at all, not an immediate one.
+    const int64_t expected = configured > 0 ? configured * 1000 : 60'000;
+    sent.clear();
+    auto call = callToAlice();
+    const int64_t begin = clock.now();
+    start(call);
+    ASSERT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    step(expected - 100);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    step(200);
+    ASSERT_EQ(sentKeys().back(), "multimedia:cancel");
+    EXPECT_EQ(sent.back().head("reason"), "2");
+    EXPECT_EQ(call->disconnectCause, 8);
+    EXPECT_EQ(call->traceReport.dcr, 8);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+    EXPECT_LE(clock.now() - begin, expected + 200);
+    step(5000);
+  }
+}
+
+TEST_F(StartConferenceTest, AReplyAfterTheUserHungUpOnlyCancelsWithReason1AndId0) {
+  auto call = callToAlice();
+  call->setClientStatus(ConfClientStatus::connecting);
+  service().currentConf = call;
+  engine::detach(service().handleConferenceEndState(1, "hang up"));
+  step(3000);
+  sent.clear();
+  host.rtcCalls.clear();
+  service().currentConf = call;  // the ended conference, as during the end ring
+  engine::detach(service()._onCreateConferenceResponse(reply(200, 4242)));
+  step();
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:cancel"}));
+  EXPECT_EQ(sent[0].head("cid"), "4242");
+  EXPECT_EQ(sent[0].head("id"), "0");
+  EXPECT_EQ(sent[0].head("reason"), "1");
+  EXPECT_EQ(sent[0].head("sid"), "sid-x");
+  EXPECT_EQ(rtcCount("makeCall"), 0);
+  EXPECT_EQ(call->cid, 0);
+  EXPECT_TRUE(logged("user ended the call before create response cid:4242"));
+}
+
+TEST_F(StartConferenceTest, Code281IsASuccessLike200) {
+  for (const int64_t code : {int64_t{200}, int64_t{281}}) {
+    SCOPED_TRACE(code);
+    auto call = callToAlice();
+    call->setClientStatus(ConfClientStatus::connecting);
+    service().currentConf = call;
+    host.rtcCalls.clear();
+    engine::detach(service()._onCreateConferenceResponse(reply(code, 5151)));
+    step();
+    EXPECT_EQ(call->cid, 5151);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    EXPECT_EQ(rtcCount("makeCall"), 1);
+    EXPECT_EQ(call->traceReport.createRcode, code);
+    service().currentConf = std::make_shared<Conference>();
+  }
+}
+
+TEST_F(StartConferenceTest, AlreadyConnectedKeepsItsStatusAndRingValuesMapToTypes) {
+  const std::vector<std::pair<int64_t, ConferenceRingType>> rings = {
+      {0, ConferenceRingType::none},
+      {1, ConferenceRingType::local},
+      {2, ConferenceRingType::remote},
+      {3, ConferenceRingType::none}};
+  for (const auto& [ring, type] : rings) {
+    SCOPED_TRACE(ring);
+    auto call = callToAlice();
+    call->setClientStatus(ConfClientStatus::connected);
+    service().currentConf = call;
+    auto r = reply(200, 6000 + ring);
+    r.ring = ring;
+    engine::detach(service()._onCreateConferenceResponse(r));
+    step();
+    EXPECT_EQ(call->ringType, type);
+    EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+    EXPECT_EQ(call->previousClientStatus(), std::nullopt);
+  }
+}
+
+TEST_F(StartConferenceTest, Code52TurnsTheCreateIntoAJoin) {
+  world.setReplyCode("multimedia:create", 463);  // the meeting is on
+  auto call = callToAlice();
+  start(call);
+  EXPECT_TRUE(logged("create conf response error: RESPONSE_ERROR_MEETING_ON"));
+  const auto keys = sentKeys();
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[1], "multimedia:create");
+  EXPECT_EQ(keys[2], "multimedia:join");
+  EXPECT_EQ(rtcCount("makeCall"), 0);
+  step(10'000);
+}
+
+TEST_F(StartConferenceTest, Code61ForAnotherConferenceChangesNothing) {
+  auto running = joinRunningMeeting();
+  ASSERT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+  sent.clear();
+  host.rtcCalls.clear();
+  engine::detach(service()._onCreateConferenceResponse(reply(475, 999)));
+  step(5000);
+  EXPECT_EQ(service().currentConf, running);
+  EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(host.rtcCalls.empty());
+  EXPECT_TRUE(logged("create conf while has a currentConf"));
+  // The same code without a running conference ends the attempt with it.
+  auto call = callToAlice();
+  call->setClientStatus(ConfClientStatus::connecting);
+  service().currentConf = call;
+  engine::detach(service()._onCreateConferenceResponse(reply(475, 999)));
+  step(3000);
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(call->disconnectCause, 61);
+}
+
+TEST_F(StartConferenceTest, StartingWhileAnotherConferenceRunsAsksTheWindowAndSendsNothing) {
+  auto running = joinRunningMeeting();
+  sent.clear();
+  start(callToAlice());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(service().currentConf, running);
+  EXPECT_TRUE(logged("本地会议冲突，提示用户切会议"));
+  // A live broadcast stops the start the same way, after its toast.
+  running->meetingSource = MeetingSource::live;
+  start(callToAlice());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(service().currentConf, running);
+  EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(toasts().back(), S().cant_create_in_live_tip());
+}
+
+TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
+  auto withNumber = [&](bool appUserToo) {
+    auto c = appUserToo ? callToAlice() : callToAlice();
+    if (!appUserToo) {
+      c->notJoinedMembers.clear();
+      c->allMembersMap.erase(kAlice);
+    }
+    auto phone = ConferenceMember::create(0, std::nullopt, "Desk", std::string("01012345"));
+    c->notJoinedMembers.push_back(phone);
+    return c;
+  };
+  // No landline rights: the app user is called alone, after the toast.
+  auto mixed = withNumber(true);
+  start(mixed);
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().filtered_users_who_cannot_be_recalled()}));
+  ASSERT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
+  EXPECT_EQ(sent[1].body.find("01012345"), std::string::npos) << sent[1].body;
+  EXPECT_EQ(mixed->notJoinedMembers.size(), 1u);
+  step(3000);
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+
+  // Only a number and no authentication: nothing is sent.
+  host.clearSent();
+  sent.clear();
+  auto only = withNumber(false);
+  start(only);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().no_enterprise_authorization_call_failed()}));
+
+  // With the rights the number gets a temporary uid first.
+  User me = *directory.current_;
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  host.clearSent();
+  sent.clear();
+  auto allowed = withNumber(false);
+  start(allowed);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].key, "multimedia:id_alloc");
+  EXPECT_NE(sent[0].body.find("01012345"), std::string::npos) << sent[0].body;
+  const auto& phone = allowed->notJoinedMembers.back();
+  EXPECT_TRUE(isPhoneParticipantUid(phone->uid)) << phone->uid;
+  EXPECT_EQ(phone->plat, "pstn");
+  EXPECT_EQ(allowed->allMembersMap.get(phone->uid), phone);
+  step(3000);
+}
+
+TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
+  User me = *directory.current_;
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
+  ASSERT_TRUE(receipts);
+  // Alice's client confirms the ring: her wait ends before it fires.
+  auto call = callToAlice();
+  start(call);
+  ASSERT_EQ(receipts->waitingReceipts.size(), 1u);
+  EXPECT_EQ(receipts->waitingReceipts[0]->uids, (std::vector<int64_t>{kAlice}));
+  world.reportStatus(call->cid, kAlice, {{"status", "5"}});
+  step();
+  EXPECT_TRUE(receipts->waitingReceipts[0]->uids.empty());
+  step(25'000);
+  EXPECT_TRUE(host.sentOn(kMeetingToHostWithResponse).empty());
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+  EXPECT_TRUE(receipts->waitingReceipts.empty());
+}
+
+TEST_F(StartConferenceTest, TheWindowsCommandsReachTheConferenceService) {
+  ConfEngineVoipMain main;
+  const Json start = {{"conf_info", {{"media_type", "2"}, {"is_meeting", false}}},
+                      {"members", {{{"uid", kAlice}, {"name", "Alice"}}}}};
+  main.toFrontCommand("main_engine_start_conference", toEncodable(start));
+  step();
+  ASSERT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_usrconf", "multimedia:create"}));
+  EXPECT_NE(sent[1].body.find("10002"), std::string::npos) << sent[1].body;
+  auto call = service().currentConf;
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+  sent.clear();
+  main.toFrontCommand("main_engine_reject_conference",
+                      toEncodable(Json{{"conf_info", {{"cid", call->cid}}}, {"reason", 3}}));
+  step();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:reject");
+  EXPECT_EQ(sent[0].head("reason"), "3");
+  step(5000);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_share_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -64,6 +65,8 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
+  // The host's "share the meeting to chats" message reaches this engine's share.
+  AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

@@ -242,6 +242,21 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   EXPECT_FALSE(other->meetingRoomRefreshed);
 }
 
+TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
+  service::MeetingWebRoutes routes(server);
+  conference->bookingInfo.appointmentId = 3;
+  // As the desktop channel manager passes the host's message on.
+  AppRuntime::api2FrontImpl().toFrontMessageProc(NA2FrontMessage{
+      "share_meeting_config_info_to_chat", R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
+  QDeadlineTimer deadline(5000);
+  while (routes.shares().empty() && !deadline.hasExpired()) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+  }
+  EXPECT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {
   service::MeetingWebRoutes routes(server);
   const auto uploaded = settle(aigc.p_uploadScreenShot("jpeg", 7));

@@ -2,6 +2,7 @@
 
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
@@ -63,6 +64,7 @@ void ZelkMeetingModuleCenter::init() {
   registerService<ZelkMeetingContentServiceProtocol>(content);
   conference->registerListener(content);
   registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
+  registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(

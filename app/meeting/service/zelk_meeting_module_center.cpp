@@ -5,6 +5,7 @@
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
@@ -65,6 +66,7 @@ void ZelkMeetingModuleCenter::init() {
   conference->registerListener(content);
   registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
   registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
+  registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(

@@ -31,6 +31,7 @@
 #include "platform/host/session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/service/meeting_web_service.h"
 
 namespace {
 
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
     devhost::SessionEvents sessionEvents(hostApi);
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
+    // The meeting side's HTTP paths are answered from the same world.
+    std::unique_ptr<service::MeetingWebService> meetingWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

@@ -624,6 +624,15 @@ void ScenarioWorld::run(std::string_view script) {
         std::string text = w[3];
         for (size_t i = 4; i < w.size(); ++i) text += " " + w[i];
         postMessage(number(w[1]), number(w[2]), text);
+      } else if (w[0] == "manage") {
+        need(4);
+        std::vector<int64_t> uids;
+        if (w.size() > 4) {
+          std::string item;
+          std::istringstream in(w[4]);
+          while (std::getline(in, item, ',')) uids.push_back(number(item));
+        }
+        manage(number(w[1]), number(w[2]), w[3], uids);
       } else if (w[0] == "code") {
         need(3);
         setReplyCode(w[1], w[2] == "-" ? std::nullopt : std::optional<int64_t>(number(w[2])));
@@ -804,15 +813,27 @@ void ScenarioWorld::onManage(const TcpCommand& c) {
   const int64_t cid = intHead(c, "cid");
   WorldConference& conf = requireConference(cid);
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
-  const std::string action = textHead(c, "action");
+  const std::string set = manageMembers(conf, textHead(c, "action"), uidsOf(c.body, "member", "imid"));
+  reply(c, 200, "<conference>" + set + "</conference>", {{"uid", std::to_string(hostUid_)}});
+  pushManage(conf, hostUid_, textHead(c, "action"), set);
+}
+
+void ScenarioWorld::manage(int64_t cid, int64_t by, const std::string& action,
+                           const std::vector<int64_t>& uids) {
+  WorldConference& conf = requireConference(cid);
+  if (!conf.member(by)) throw ScenarioError("user " + std::to_string(by) + " is no member");
+  pushManage(conf, by, action, manageMembers(conf, action, uids));
+}
+
+std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::string& action,
+                                         const std::vector<int64_t>& uids) {
+  if (action == "lock_conf" || action == "unlock_conf") conf.locked = action == "lock_conf";
   std::string set = "<member_set>";
-  for (int64_t uid : uidsOf(c.body, "member", "imid")) {
+  for (int64_t uid : uids) {
     WorldMember* m = conf.member(uid);
     std::string code = "0";
     if (!m) {
       code = "5";
-    } else if (action == "remove_member") {
-      m->state = MemberState::left;
     } else if (action == "mute") {
       m->muted = true;
     } else if (action == "unmute") {
@@ -821,20 +842,31 @@ void ScenarioWorld::onManage(const TcpCommand& c) {
       m->videoMuted = true;
     } else if (action == "unmute_video") {
       m->videoMuted = false;
+    } else if (action == "trans_admin") {
+      conf.creator = uid;
     }
     set += "<member" + attr("imid", std::to_string(uid)) + attr("code", code) + "/>";
   }
-  set += "</member_set>";
-  reply(c, 200, "<conference>" + set + "</conference>", {{"uid", std::to_string(hostUid_)}});
+  return set + "</member_set>";
+}
+
+void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::string& action,
+                               const std::string& memberSet) {
   Heads heads = {{"action", action},
-                 {"cid", std::to_string(cid)},
-                 {"uid", std::to_string(hostUid_)},
-                 {"plat", platOf(hostUid_)},
+                 {"cid", std::to_string(conf.cid)},
+                 {"uid", std::to_string(by)},
+                 {"plat", platOf(by)},
                  {"type", std::to_string(conf.callType)},
                  {"meeting", flag(conf.meeting)},
                  {"status_seq", std::to_string(++conf.statusSeq)}};
-  pushToMembers(conf, "manage_notify", heads, "<conference>" + set + "</conference>");
-  if (action == "remove_member") endAfterLeave(conf);
+  pushToMembers(conf, "manage_notify", heads, "<conference>" + memberSet + "</conference>");
+  // The removed members hear of it before they are out.
+  if (action != "remove_member") return;
+  for (const auto& e : elementsNamed(memberSet, "member")) {
+    const auto uid = decimal(attributeOf(e, "imid").value_or(""));
+    if (WorldMember* m = uid ? conf.member(*uid) : nullptr) m->state = MemberState::left;
+  }
+  endAfterLeave(conf);
 }
 
 void ScenarioWorld::onStatus(const TcpCommand& c) {
@@ -1035,8 +1067,14 @@ void ScenarioWorld::onLightDiff(const TcpCommand& c) {
   const RoomMessage* lastOne = messages.empty() ? nullptr : &messages.back();
   body += attr("next_s_basemsgid", std::to_string(lastOne ? lastOne->baseMsgId : 0)) +
           attr("next_s_msgid2", std::to_string(lastOne ? lastOne->msgId : 0)) + ">";
-  const size_t first = messages.size() > 20 ? messages.size() - 20 : 0;
-  for (size_t i = first; i < messages.size(); ++i) {
+  // Up to 20 messages before the stop id, the newest of them.
+  std::optional<int64_t> stop;
+  for (const auto& room : elementsNamed(c.body, "room"))
+    if (auto text = attributeOf(room, "stop_s_msgid2")) stop = decimal(*text);
+  size_t end = messages.size();
+  while (stop && end > 0 && messages[end - 1].msgId >= *stop) --end;
+  const size_t first = end > 20 ? end - 20 : 0;
+  for (size_t i = first; i < end; ++i) {
     const RoomMessage& m = messages[i];
     const WorldUser* from = user(m.uid);
     std::string text = "lightim 1.0 N 0\r\n";

@@ -66,6 +66,7 @@ struct WorldConference {
   int64_t mediaType = 2;  // 0 audio, 2 video
   bool encrypt = false;
   bool ended = false;
+  bool locked = false;
   int64_t beginTime = 0;  // ms
   int64_t relayId = 0;
   int64_t statusSeq = 0;
@@ -122,6 +123,7 @@ class ScenarioWorld : public ScriptedService {
   //   invite CID UID [by=UID]              adds UID to a running conference
   //   status CID UID HEAD=VALUE ...        UID reports a change of its state
   //   message CID UID TEXT...              UID posts in the meeting chat
+  //   manage CID BY ACTION [UID,UID]       BY manages the members or the meeting
   //   code KEY CODE | code KEY -           answer KEY with CODE, or normally again
   // Throws ScenarioError naming the line.
   void run(std::string_view script);
@@ -143,6 +145,10 @@ class ScenarioWorld : public ScriptedService {
   // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
   void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
                   int64_t count);
+  // A host or co-host `by` manages `uids` (or the meeting): every member
+  // hears the manage notify.
+  void manage(int64_t cid, int64_t by, const std::string& action,
+              const std::vector<int64_t>& uids = {});
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);
@@ -151,6 +157,7 @@ class ScenarioWorld : public ScriptedService {
   void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
 
   const WorldConference* conference(int64_t cid) const;
+  const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
   const WorldUser* user(int64_t uid) const;
   int64_t hostUid() const { return hostUid_; }
   // Notifies pushed to a user other than the host's, oldest first.
@@ -187,6 +194,11 @@ class ScenarioWorld : public ScriptedService {
   void onGetMember(const TcpCommand& c);
   void onManage(const TcpCommand& c);
   void onStatus(const TcpCommand& c);
+  // The managed members' new states and the notify's member set.
+  std::string manageMembers(WorldConference& conf, const std::string& action,
+                            const std::vector<int64_t>& uids);
+  void pushManage(WorldConference& conf, int64_t by, const std::string& action,
+                  const std::string& memberSet);
   void onQueryUsrConf(const TcpCommand& c);
   void onQueryConfList(const TcpCommand& c);
   void onQueryConfSta(const TcpCommand& c);

@@ -22,6 +22,8 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "app/services/host_message_receiver.h"
+#include "app/services/reachability.h"
+#include "app/services/velacord_state_change_util.h"
 
 // The optional fields of the conference status-bar message.
 struct BlueBarParams {
@@ -153,6 +155,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void _addJoinedMember(const MemberPtr& member);
   void _addNotInMember(const MemberPtr& member);
   void _removeJoinedMember(const MemberPtr& member);
+  void _removeNotInMember(const MemberPtr& member);
+  void _removeGroupMember(const MemberPtr& member);
 
   // ---- notifies ------------------------------------------------------------------
   void onCreateNotify(const MultimediaCreateNotify& notify) override;
@@ -239,6 +243,27 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setKickOutSelfReport(Conference& conference);
   QCoro::Task<void> uploadCallReport(std::shared_ptr<Conference> conference);
 
+  // ---- waiting room -------------------------------------------------------------------
+  // True when the service took the sign-in and the conference waits in the
+  // waiting room as the current conference.
+  QCoro::Task<bool> processJoinWaitingRoom(std::shared_ptr<Conference> conference, std::string pin,
+                                           std::string invitationId);
+  void processQuitWaitingRoom(std::shared_ptr<Conference> conference);
+  void processCheckNotify(const MultimediaCheckNotify& notify);
+  void processCreateNotifyInWaitingRoom(const MultimediaCreateNotify& notify);
+  void processJoinNotifyInWaitingRoom(const MultimediaJoinNotify& notify);
+  void _quitWaitingRoomByKictout(int64_t uid, const std::optional<std::string>& plat);
+  void onCheckNotify(const MultimediaCheckNotify& notify) override { processCheckNotify(notify); }
+  engine::TimerId waitingRoomJoinTimer = 0;
+
+  // ---- user, login and network state ------------------------------------------------
+  void onUserInfoDidChanged(const User& user);
+  void userStateChanged(ZelkUserState state);
+  QCoro::Task<void> restoreCurrentConferenceStatus();
+  void networkStatusDidChanged(QEIMSNetworkState state);
+  // Registers the three listeners above; the module centre does it once.
+  void watchUserAndNetworkState();
+
   // Host events arrive here once the module centre installs the service.
   void onReceiveMsg(const NA2FrontMessage&) override {}
 
@@ -249,4 +274,5 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void startMemberRinging(const MemberPtr& member);
 
   std::shared_ptr<ListenerList> listeners_ = std::make_shared<ListenerList>();
+  std::vector<std::shared_ptr<const void>> stateWatches_;
 };

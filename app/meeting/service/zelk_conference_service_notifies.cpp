@@ -76,6 +76,7 @@ void ZelkConferenceService::onCreateNotify(const MultimediaCreateNotify& notify)
   bar.mediaType = mediaTypeInt(notify.mediaType);
   bar.plat = notify.plat;
   _updateBlueBarStatus("create", notify.cid, bar);
+  processCreateNotifyInWaitingRoom(notify);
   if (notify.uid == selfUid()) {
     if (notify.plat != "mac") return;
   } else {
@@ -106,6 +107,7 @@ void ZelkConferenceService::onJoinNotify(const MultimediaJoinNotify& notify) {
   bar.mediaType = mediaTypeInt(mediaType);
   bar.plat = notify.plat;
   _updateBlueBarStatus("join", notify.cid, bar);
+  processJoinNotifyInWaitingRoom(notify);
   MeetingLog::info(kNotifyTag, MeetingContext::join,
                    "=== onJoinNotify cid = " + std::to_string(notify.cid) + " currentConf cid = " +
                        std::to_string(currentConf->cid) + " isSelfJoinedNotify = " +
@@ -322,59 +324,6 @@ void ZelkConferenceService::onAddMemberNotify(const MultimediaAddMemberNotify& n
   bar.beginTime = notify.beginTime;
   for (const auto& m : notify.memberSet) bar.addedMembers.push_back(m->uid);
   _updateBlueBarStatus("addMember", notify.cid, bar);
-}
-
-void ZelkConferenceService::onStatusNotify(const MultimediaStatusNotify& notify) {
-  if (!currentConf || notify.cid != currentConf->cid || notify.fromUid == 0) return;
-  if (notify.needCheckStatusSeq() && !statusSeqInterceptor->statusNotifyAvailable(notify)) return;
-  if (notify.selfAction == MultimediaStatusSelfAction::customize_name) {
-    if (MemberPtr member = currentConf->getMemberById(notify.fromUid)) {
-      member->customName = model_text::base64Decode(notify.customizedName.value_or(""));
-      notifyConferenceMemberChanged(*currentConf, member, std::nullopt, member->customName);
-    }
-  }
-}
-
-std::vector<int64_t> ZelkConferenceService::currentManagedMembers(
-    const MultimediaManageNotify& notify) {
-  std::vector<int64_t> out;
-  for (const auto& m : notify.memberSet) out.push_back(m.uid);
-  const int64_t seq = notify.statusSeq.value_or(0);
-  if (seq <= 0 || !notify.action) return out;
-  using A = MultimediaManageAction;
-  const A action = *notify.action;
-  auto& interceptor = *statusSeqInterceptor;
-  if (action == A::trans_admin) {
-    if (out.empty() || !interceptor.transAdminOpAvailable(notify.cid, out[0], seq)) return {};
-    return out;
-  }
-  std::vector<int64_t> kept;
-  auto held = std::make_shared<const MultimediaManageNotify>(notify);
-  for (int64_t uid : out) {
-    bool current = true;
-    if (action == A::mute || action == A::unmute) {
-      current = interceptor.micStatusNotifyAvailable(
-          notify.cid, uid, seq, action == A::mute ? DeviceState::closeByAdmin : DeviceState::open);
-    } else if (action == A::mute_video || action == A::unmute_video) {
-      current = interceptor.cameraStatusNotifyAvailable(
-          notify.cid, uid, seq,
-          action == A::mute_video ? DeviceState::closeByAdmin : DeviceState::open);
-    } else if (action == A::remove_member) {
-      current = interceptor.userOpNotifyIsAvailable(notify.cid, uid, seq, held);
-    }
-    if (current) kept.push_back(uid);
-  }
-  return kept;
-}
-
-void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify) {
-  if (!currentConf || notify.cid != currentConf->cid) return;
-  const auto members = currentManagedMembers(notify);
-  std::string uids;
-  for (int64_t uid : members) uids += (uids.empty() ? "" : ",") + std::to_string(uid);
-  MeetingLog::info(kNotifyTag, MeetingContext::manage,
-                   "manage notify " + (notify.action ? wireValue(*notify.action) : "null") +
-                       " members " + uids);
 }
 
 void ZelkConferenceService::_showNotifyTip(const MemberPtr& member, NotifyTipKind tipKind,

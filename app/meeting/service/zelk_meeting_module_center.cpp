@@ -2,9 +2,12 @@
 
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -45,6 +48,7 @@ void ZelkMeetingModuleCenter::init() {
   auto conference = ZelkMeetingBaseService::make<ZelkConferenceService>();
   registerService<ZelkConferenceServiceProtocol>(conference);
   AppRuntime::api2FrontImpl().conferenceService = conference.get();
+  conference->watchUserAndNetworkState();
   // The other window engines mirror this engine's current conference.
   ConfEngineBase::setMainConferenceSource([weak = std::weak_ptr(conference)]() -> Conference* {
     auto service = weak.lock();
@@ -61,6 +65,9 @@ void ZelkMeetingModuleCenter::init() {
   auto content = ZelkMeetingBaseService::make<ZelkMeetingContentService>();
   registerService<ZelkMeetingContentServiceProtocol>(content);
   conference->registerListener(content);
+  registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
+  registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
+  registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(

@@ -1,6 +1,10 @@
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 
+#include <algorithm>
+
+
 #include "app/l10n/s.h"
+#include "app/meeting/channels/multimedia_notifies.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "app/services/toast_util.h"
@@ -51,4 +55,15 @@ void ZelkMeetingToastManager::showBatchAddMemberToast(ZelkBatchCallStatus status
 
 std::shared_ptr<Conference> ZelkMeetingToastManager::currentConf() {
   return ZelkMeetingBaseService::currentConf();
+}
+
+void ZelkMeetingToastManager::showManageCoAdminToast(const MultimediaManageNotify& notify,
+                                                     bool becameCoHost,
+                                                     const Conference& conference) {
+  const auto& me = conference.currentMember();
+  if (!me || notify.uid == me->uid) return;
+  const bool managesMe = std::any_of(notify.memberSet.begin(), notify.memberSet.end(),
+                                     [&](const MultimediaMember& m) { return m.uid == me->uid; });
+  if (!managesMe) return;
+  show(becameCoHost ? S().conf_video_self_become_co_admin() : S().conf_video_self_not_co_admin());
 }

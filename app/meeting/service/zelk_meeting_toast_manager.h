@@ -8,6 +8,7 @@
 #include "app/meeting/model/data/meeting_enums.h"
 
 class Conference;
+class MultimediaManageNotify;
 
 class ZelkMeetingToastManager {
  public:
@@ -29,5 +30,8 @@ class ZelkMeetingToastManager {
   static void showSendToFastTip();
   static void showInviteMemberFailedToast();
   static void showBatchAddMemberToast(ZelkBatchCallStatus status);
+  // Nothing when the sender is the user or the user is not among the managed.
+  static void showManageCoAdminToast(const MultimediaManageNotify& notify, bool becameCoHost,
+                                     const Conference& conference);
   static std::shared_ptr<Conference> currentConf();
 };

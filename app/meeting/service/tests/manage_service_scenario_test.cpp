@@ -1,0 +1,446 @@
+// The manage service and the management and status notifies against the
+// scenario world: one member's mute, pin, host transfer or lock reaches the
+// others through the world, checked by the traffic the engine sends, what the
+// other members' clients receive, the toasts and the member states.
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class ManageScenarioTest : public MeetingWorldTest {
+ protected:
+  ManageScenarioTest() {
+    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
+    run(service().joinConference(meetingRecord()));
+    clock.runUntilIdle();
+    EXPECT_EQ(conf().clientStatus(), ConfClientStatus::onGoing);
+    sent.clear();
+    host.clearSent();
+    host.rtcCalls.clear();
+    for (int64_t uid : {kAlice, kBob}) outboxSeen[uid] = world.outbox(uid).size();
+  }
+
+  ZelkMeetingManageService& manage() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
+  }
+  Conference& conf() { return *service().currentConf; }
+  MemberPtr member(int64_t uid) { return conf().getMemberById(uid); }
+  MemberPtr me() { return conf().currentMember(); }
+
+  // The notifies another member's client got since the last look, as
+  // "command key=value ..." with the heads asked for.
+  std::vector<std::string> newNotifies(int64_t uid, std::vector<std::string> heads) {
+    std::vector<std::string> out;
+    const auto& box = world.outbox(uid);
+    for (size_t i = outboxSeen[uid]; i < box.size(); ++i) {
+      std::string line = box[i].command;
+      for (const auto& name : heads)
+        for (const auto& [k, v] : box[i].heads)
+          if (k == name) line += " " + k + "=" + v;
+      out.push_back(line);
+    }
+    outboxSeen[uid] = box.size();
+    return out;
+  }
+  std::string lastSent(const std::string& key) const {
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->key == key) return it->body;
+    return "<none>";
+  }
+
+  std::map<int64_t, size_t> outboxSeen;
+};
+
+TEST_F(ManageScenarioTest, MuteAndUnmuteOfSelfOthersAndAllReachEveryMember) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    std::vector<std::string> keys;      // what the engine sent
+    std::vector<std::string> bobHears;  // what Bob's client received
+    std::vector<std::string> toasts;
+    std::map<int64_t, DeviceState> mics;  // microphones afterwards
+  };
+  const Case cases[] = {
+      {"self mute",
+       [&] { manage().muteAudio(me()); },
+       {"multimedia:status"},
+       {"status_notify uid=10001 from=10001 ability=4"},
+       {},
+       {{kSelf, DeviceState::closeBySelf}}},
+      {"self unmute",
+       [&] { manage().unmuteAudio(me()); },
+       {"multimedia:status"},
+       {"status_notify uid=10001 from=10001 ability=8"},
+       {},
+       {{kSelf, DeviceState::open}}},
+      {"mute Bob",
+       [&] { manage().muteAudio(member(kBob)); },
+       {"multimedia:manage"},
+       {"manage_notify action=mute uid=10001"},
+       {s.action_success()},
+       {{kBob, DeviceState::closeByAdmin}}},
+      {"unmute Bob",
+       [&] { manage().unmuteAudio(member(kBob)); },
+       {"multimedia:manage"},
+       {"manage_notify action=unmute uid=10001"},
+       {s.action_success()},
+       {{kBob, DeviceState::open}}},
+      {"mute all",
+       [&] { manage().muteAllMembers(); },
+       {"multimedia:manage"},
+       {"manage_notify action=mute uid=10001"},
+       {s.mute_all_success()},
+       {{kBob, DeviceState::closeByAdmin},
+        {kAlice, DeviceState::open},
+        {kSelf, DeviceState::open}}},
+      {"mute all again: nobody left to mute",
+       [&] { manage().muteAllMembers(); },
+       {},
+       {},
+       {s.mute_all_success()},
+       {{kBob, DeviceState::closeByAdmin}}},
+      {"unmute all",
+       [&] { manage().unMuteAllMembers(); },
+       {"multimedia:manage"},
+       {"manage_notify action=unmute uid=10001"},
+       {s.unmute_all_success()},
+       {{kBob, DeviceState::open}}},
+      {"Alice mutes the user",
+       [&] { world.manage(kMeetingCid, kAlice, "mute", {kSelf}); },
+       {},
+       {"manage_notify action=mute uid=10002"},
+       {s.video_you_have_been_muted()},
+       {{kSelf, DeviceState::closeByAdmin}}},
+      {"Alice unmutes the user",
+       [&] { world.manage(kMeetingCid, kAlice, "unmute", {kSelf}); },
+       {},
+       {"manage_notify action=unmute uid=10002"},
+       {s.video_your_mute_status_is_canceled()},
+       {{kSelf, DeviceState::open}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    host.clearSent();
+    c.act();
+    clock.runUntilIdle();
+    EXPECT_EQ(sentKeys(), c.keys);
+    EXPECT_EQ(newNotifies(kBob, {"action", "uid", "from", "ability"}), c.bobHears);
+    EXPECT_EQ(toasts(), c.toasts);
+    for (const auto& [uid, state] : c.mics)
+      EXPECT_EQ((uid == kSelf ? me() : member(uid))->micState, state) << uid;
+    // A request names exactly the members it covers.
+    if (!c.keys.empty() && c.keys[0] == "multimedia:manage")
+      EXPECT_EQ(sent[0].body,
+                "<conference><member_set><member imid=\"10003\"/></member_set></conference>");
+  }
+  // The user's own microphone followed every change in the RTC engine and the
+  // trace report: self mute, self unmute, muted by the host, unmuted.
+  EXPECT_EQ(conf().traceReport.micStates.size(), 4u);
+  EXPECT_TRUE(uncaught.empty()) << uncaught[0];
+}
+
+TEST_F(ManageScenarioTest, AMuteNeverOpensOrClosesWhatTheMemberChoseItself) {
+  // Bob closed his microphone himself: neither the host's mute nor an unmute
+  // touches it, and the user's own report from another action is left alone.
+  world.reportStatus(kMeetingCid, kBob, {{"ability", "4"}});
+  clock.runUntilIdle();
+  ASSERT_EQ(member(kBob)->micState, DeviceState::closeBySelf);
+  for (const char* action : {"mute", "unmute"}) {
+    SCOPED_TRACE(action);
+    world.manage(kMeetingCid, kAlice, action, {kBob});
+    clock.runUntilIdle();
+    EXPECT_EQ(member(kBob)->micState, DeviceState::closeBySelf);
+  }
+  // A status report from the user's own uid does not change the user.
+  world.reportStatus(kMeetingCid, kSelf, {{"ability", "4"}});
+  clock.runUntilIdle();
+  EXPECT_EQ(me()->micState, DeviceState::open);
+  // Unmuting oneself before the meeting is on mutes the RTC microphone and
+  // sends nothing.
+  conf().setClientStatus(ConfClientStatus::joining);
+  sent.clear();
+  host.rtcCalls.clear();
+  manage().unmuteAudio(me());
+  clock.runUntilIdle();
+  EXPECT_TRUE(sent.empty());
+  ASSERT_FALSE(host.rtcCalls.empty());
+  EXPECT_EQ(host.rtcCalls.back().substr(0, host.rtcCalls.back().find(' ')),
+            host.rtcCalls.front().substr(0, host.rtcCalls.front().find(' ')));
+}
+
+TEST_F(ManageScenarioTest, PinsMoveTheMainPictureAndGiveItBackToTheSharer) {
+  using F = ZelkMeetingForceMasterType;
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    std::map<int64_t, F> pins;
+    int64_t forced;  // 0: none
+  };
+  const Case cases[] = {
+      {"pin Bob",
+       [&] { manage().updateVipState(member(kBob), false, true); },
+       {{kBob, F::speaker}},
+       kBob},
+      {"pin Alice unpins Bob",
+       [&] { manage().updateVipState(member(kAlice), false, true); },
+       {{kBob, F::none}, {kAlice, F::speaker}},
+       kAlice},
+      {"Alice shares her screen, then is unpinned: the sharer is pinned again",
+       [&] {
+         conf().shareData.shareType = ZelkMeetingShareType::screen;
+         conf().shareData.shareMember = member(kAlice);
+         manage().updateVipState(member(kAlice), false, true);
+       },
+       {{kAlice, F::shareScreen}},
+       kAlice},
+      {"the RTC engine forces Bob to all",
+       [&] {
+         ZelkTeklSdkWrapper::instance();
+         manage().teklSDKVideoMediaForce(kBob);
+       },
+       {{kBob, F::all}, {kAlice, F::none}},
+       kBob},
+      {"an unknown member forced to all is ignored",
+       [&] { manage().sdkForceMasterToAll(42, true); },
+       {{kBob, F::all}},
+       kBob},
+      {"the force ends",
+       [&] { manage().teklSDKVideoMediaUnForce(kBob); },
+       {{kBob, F::none}, {kAlice, F::shareScreen}},
+       kAlice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    clock.runUntilIdle();
+    for (const auto& [uid, pin] : c.pins) EXPECT_EQ(member(uid)->localForceMasterType, pin) << uid;
+    ASSERT_TRUE(conf().forceMasterMember);
+    EXPECT_EQ(conf().forceMasterMember->uid, c.forced);
+  }
+  EXPECT_TRUE(logged("sdkForceMasterToAll member is null"));
+  EXPECT_FALSE(conf().forceMasterUid);
+  // Nothing of a pin goes to the service.
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ManageScenarioTest, HostTransferCoHostsAndTheLockReachEveryMember) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    std::string bobHears;
+    std::vector<std::string> toasts;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"Alice makes the user co-host",
+       [&] { world.manage(kMeetingCid, kAlice, "set_co_admin", {kSelf}); },
+       "manage_notify action=set_co_admin uid=10002",
+       {s.conf_video_self_become_co_admin()},
+       [&] { EXPECT_TRUE(me()->isCohost); }},
+      {"the user makes Bob co-host",
+       [&] { manage().changeCoHost(member(kBob)); },
+       "manage_notify action=set_co_admin uid=10001",
+       {s.action_success()},
+       [&] { EXPECT_TRUE(member(kBob)->isCohost); }},
+      {"and takes it back",
+       [&] { manage().changeCoHost(member(kBob)); },
+       "manage_notify action=remove_co_admin uid=10001",
+       {s.action_success()},
+       [&] { EXPECT_FALSE(member(kBob)->isCohost); }},
+      {"Alice hands the host role to the user",
+       [&] { world.manage(kMeetingCid, kAlice, "trans_admin", {kSelf}); },
+       "manage_notify action=trans_admin uid=10002",
+       {s.conf_video_trans_be_admin_self()},
+       [&] {
+         EXPECT_TRUE(me()->isHost);
+         EXPECT_FALSE(member(kAlice)->isHost);
+         EXPECT_EQ(conf().hostMember, me());
+       }},
+      {"the user hands it to Bob: no success toast of its own",
+       [&] { manage().transferHost(member(kBob)); },
+       "manage_notify action=trans_admin uid=10001",
+       {s.conf_video_trans_be_admin_suc()},
+       [&] {
+         EXPECT_TRUE(member(kBob)->isHost);
+         EXPECT_FALSE(me()->isHost);
+       }},
+      {"the user locks",
+       [&] { manage().changeLockState(false); },
+       "manage_notify action=lock_conf uid=10001",
+       {s.meeting_is_locked()},
+       [&] {
+         EXPECT_TRUE(conf().locked);
+         EXPECT_TRUE(world.conference(kMeetingCid)->locked);
+       }},
+      {"Bob unlocks",
+       [&] { world.manage(kMeetingCid, kBob, "unlock_conf"); },
+       "manage_notify action=unlock_conf uid=10003",
+       {s.meeting_is_unlocked()},
+       [&] { EXPECT_FALSE(conf().locked); }},
+  };
+  std::vector<std::string> customToasts;
+  struct ToastListener : ZelkConferenceServiceDelegate {
+    std::vector<std::string>* out;
+    void onConferenceCustomTip(const std::string& text) override { out->push_back(text); }
+  };
+  auto listener = std::make_shared<ToastListener>();
+  listener->out = &customToasts;
+  service().registerListener(listener);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    customToasts.clear();
+    c.act();
+    clock.runUntilIdle();
+    auto bob = newNotifies(kBob, {"action", "uid"});
+    ASSERT_EQ(bob.size(), 1u);
+    EXPECT_EQ(bob[0], c.bobHears);
+    auto shown = toasts();
+    shown.insert(shown.end(), customToasts.begin(), customToasts.end());
+    EXPECT_EQ(shown, c.toasts);
+    c.check();
+  }
+}
+
+TEST_F(ManageScenarioTest, RefusedRequestsShowTheirReasons) {
+  const S s;
+  struct Case {
+    std::string name;
+    int64_t code;
+    std::function<void()> act;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"meeting ended", 465, [&] { manage().muteAudio(member(kBob)); },
+       s.voip_meeting_end_action_failed()},
+      {"co-host on an old version", 480, [&] { manage().changeCoHost(member(kBob)); },
+       s.version_too_low_to_be_cohost()},
+      {"another host was quicker", 466, [&] { manage().changeCoHost(member(kBob)); },
+       s.other_host_has_operate()},
+      {"transfer refused", 500, [&] { manage().transferHost(member(kBob)); },
+       s.failed_to_transfer_host()},
+      {"lock refused", 500, [&] { manage().changeLockState(false); }, s.action_failed()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.setReplyCode("multimedia:manage", c.code);
+    host.clearSent();
+    c.act();
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+    EXPECT_TRUE(newNotifies(kBob, {"action"}).empty());
+  }
+  world.setReplyCode("multimedia:manage", std::nullopt);
+  // No reply within the command time-out.
+  dropped.insert("multimedia:manage");
+  host.clearSent();
+  manage().muteAudio(member(kBob));
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
+  EXPECT_EQ(member(kBob)->micState, DeviceState::open);
+}
+
+TEST_F(ManageScenarioTest, RemovingMembersAndTheUser) {
+  // A member only in the group list goes locally.
+  auto groupOnly = ConferenceMember::create(20001, std::nullopt, "Group");
+  conf().groupMembers.push_back(groupOnly);
+  manage().removeMember(groupOnly);
+  clock.runUntilIdle();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(conf().groupMembers.empty());
+  // Bob is removed through the world: every member hears it, he is gone here.
+  manage().removeMember(member(kBob));
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+  EXPECT_EQ(newNotifies(kAlice, {"action", "uid"}),
+            std::vector<std::string>{"manage_notify action=remove_member uid=10001"});
+  EXPECT_FALSE(member(kBob));
+  EXPECT_EQ(conf().traceReport.kickOutCount, 1);
+  EXPECT_EQ(world.conference(kMeetingCid)->member(kBob)->state, service::MemberState::left);
+  // Alice removes the user: the local conference ends.
+  auto held = service().currentConf;
+  world.manage(kMeetingCid, kAlice, "remove_member", {kSelf});
+  clock.runUntilIdle();
+  EXPECT_TRUE(held->isRemovedMe);
+  EXPECT_EQ(held->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(held->disconnectCause, 1);
+  EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+}
+
+TEST_F(ManageScenarioTest, StatusNotifiesChangeOtherMembers) {
+  struct Case {
+    std::string name;
+    service::Heads heads;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"camera closed",
+       {{"ability", "32"}},
+       [&] { EXPECT_EQ(member(kBob)->camState, DeviceState::closeBySelf); }},
+      {"camera open",
+       {{"ability", "16"}},
+       [&] { EXPECT_EQ(member(kBob)->camState, DeviceState::open); }},
+      {"temporary leave",
+       {{"self_action", "start_leave_temporary"}},
+       [&] { EXPECT_TRUE(member(kBob)->isTempLeave); }},
+      {"back",
+       {{"self_action", "stop_leave_temporary"}},
+       [&] { EXPECT_FALSE(member(kBob)->isTempLeave); }},
+      {"renamed",
+       {{"self_action", "customize_name"}, {"customized_name", "Qm9iYnk="}},
+       [&] { EXPECT_EQ(member(kBob)->customName.value_or(""), "Bobby"); }},
+      {"rename without a name clears it",
+       {{"self_action", "customize_name"}},
+       [&] { EXPECT_FALSE(member(kBob)->customName); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.reportStatus(kMeetingCid, kBob, c.heads);
+    clock.runUntilIdle();
+    c.check();
+  }
+  // A member the conference does not know is logged.
+  world.addUser(10009, "Zed");
+  world.invite(kMeetingCid, 10009, kAlice);
+  conf().allMembersMap.erase(10009);
+  world.reportStatus(kMeetingCid, 10009, {{"ability", "4"}});
+  clock.runUntilIdle();
+  EXPECT_TRUE(logged("onStatusNotify: no member in allMembersMap uid = 10009"));
+}
+
+TEST_F(ManageScenarioTest, ALoginAgainBringsTheConferenceInLineWithTheService) {
+  // Still on in the world: the members are asked again and the own state
+  // is announced again, without toasts.
+  VelacordStateChangeUtil::velacordStateChangeListener().forEach(ZelkUserState::loggedin);
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:query_confsta", "multimedia:status",
+                                                  "multimedia:status", "multimedia:get_member",
+                                                  "multimedia:get_member"}));
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(conf().clientStatus(), ConfClientStatus::onGoing);
+  // Ended meanwhile in the world: the ongoing meeting is left.
+  world.leave(kMeetingCid, kAlice);
+  world.leave(kMeetingCid, kBob);
+  auto held = service().currentConf;
+  sent.clear();
+  connected = false;
+  world.leave(kMeetingCid, kSelf);
+  connected = true;
+  run(service().restoreCurrentConferenceStatus());
+  clock.runUntilIdle();
+  EXPECT_EQ(sent.front().key, "multimedia:query_confsta");
+  EXPECT_TRUE(logged("restore current conf status: ended"));
+  EXPECT_EQ(held->clientStatus(), ConfClientStatus::ended);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Feeds outside input to the member panel's readers: the first byte picks
 // the reader, the rest is its input. None may crash or throw.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/meeting/flows/search_service.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/member_list_states.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
@@ -39,6 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 's':
       ZelkMeetingShareReceiver::parseEvent(text);
       break;
+    case 'o': {
+      // Members from the bytes, four each: status, join time (0: none), uid,
+      // render order; sorting them must stay inside the list whatever mix of
+      // known and unknown join times it holds.
+      std::vector<MemberPtr> members;
+      for (size_t i = 0; i + 4 <= text.size() && members.size() < 64; i += 4) {
+        auto m = ConferenceMember::create(static_cast<uint8_t>(text[i + 2]), std::nullopt, "M");
+        m->setStatus(static_cast<uint8_t>(text[i]) % 2 ? ConfMemberStatus::inCall
+                                                       : ConfMemberStatus::waiting);
+        if (const int join = static_cast<uint8_t>(text[i + 1]) % 4) m->joinTimestamp = join;
+        m->partySequence = static_cast<uint8_t>(text[i + 3]) % 3;
+        members.push_back(m);
+      }
+      for (auto less : {inCallMemberLess, notInCallMemberLess, videoMemberLess}) {
+        auto copy = members;
+        std::sort(copy.begin(), copy.end(), less);
+      }
+      break;
+    }
     case 'n': {
       Conference conference;
       SearchService::ResultMap map;

@@ -1067,8 +1067,14 @@ void ScenarioWorld::onLightDiff(const TcpCommand& c) {
   const RoomMessage* lastOne = messages.empty() ? nullptr : &messages.back();
   body += attr("next_s_basemsgid", std::to_string(lastOne ? lastOne->baseMsgId : 0)) +
           attr("next_s_msgid2", std::to_string(lastOne ? lastOne->msgId : 0)) + ">";
-  const size_t first = messages.size() > 20 ? messages.size() - 20 : 0;
-  for (size_t i = first; i < messages.size(); ++i) {
+  // Up to 20 messages before the stop id, the newest of them.
+  std::optional<int64_t> stop;
+  for (const auto& room : elementsNamed(c.body, "room"))
+    if (auto text = attributeOf(room, "stop_s_msgid2")) stop = decimal(*text);
+  size_t end = messages.size();
+  while (stop && end > 0 && messages[end - 1].msgId >= *stop) --end;
+  const size_t first = end > 20 ? end - 20 : 0;
+  for (size_t i = first; i < end; ++i) {
     const RoomMessage& m = messages[i];
     const WorldUser* from = user(m.uid);
     std::string text = "lightim 1.0 N 0\r\n";

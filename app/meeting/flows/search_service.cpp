@@ -160,8 +160,12 @@ QCoro::Task<void> SearchService::_searchFromNativeMember(std::string keyword, Re
 }
 
 void SearchService::_addNativeResults(const std::string& answer, ResultMap& map) {
-  auto conference = ZelkMeetingBaseService::currentConf();
-  if (!conference) return;
+  if (auto conference = ZelkMeetingBaseService::currentConf())
+    _addNativeResults(answer, map, *conference);
+}
+
+void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
+                                      Conference& conference) {
   const Json list = Json::parse(answer, nullptr, false);
   if (!list.is_array()) {
     MeetingLog::error(kTag, MeetingContext::normal, "search_member answer is not a list");
@@ -173,7 +177,7 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map)
       const int64_t imid = intAt(item, "imid").value_or(0);
       SearchMemberEntity e;
       e.imid = imid;
-      MemberPtr member = imid ? conference->getMemberById(imid) : nullptr;
+      MemberPtr member = imid ? conference.getMemberById(imid) : nullptr;
       if (member) {
         e.isInConference = true;
         e.isInCall = member->status() == ConfMemberStatus::inCall;

@@ -13,6 +13,8 @@
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/service/search_member_entity.h"
 
+class Conference;
+
 class SearchService {
  public:
   static constexpr char kTag[] = "SearchService";
@@ -25,6 +27,7 @@ class SearchService {
   // The host's answer (JSON text of a list of maps) into the map; entries that
   // are not maps, or whose fields have the wrong kind, are passed over.
   static void _addNativeResults(const std::string& answer, ResultMap& map);
+  static void _addNativeResults(const std::string& answer, ResultMap& map, Conference& conference);
   static void _addSearchResult(SearchMemberEntity entity, ResultMap& map);
   static bool _addResultWithkey(const SearchMemberEntity& entity, ResultMap& map,
                                 const std::string& key);

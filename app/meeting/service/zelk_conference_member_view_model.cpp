@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/reachability.h"
@@ -26,8 +27,9 @@ std::shared_ptr<Conference> conferenceNow() {
   return service ? service->currentConf : nullptr;
 }
 
-std::shared_ptr<ZelkMeetingManageServiceProtocol> management() {
-  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageServiceProtocol>();
+// Every management call is skipped when the module centre has no management service.
+std::shared_ptr<ZelkMeetingManageService> management() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
 }
 
 bool hostOrCoHost(const Conference& conference) {

@@ -31,22 +31,6 @@ class ConferenceEventListener {
   virtual void onConferenceEnded(Conference&) {}
 };
 
-// The management operations the panel forwards; the module centre holds the
-// service under this protocol, and every call is skipped without one.
-class ZelkMeetingManageServiceProtocol {
- public:
-  virtual ~ZelkMeetingManageServiceProtocol() = default;
-  virtual void cancelCall(const MemberPtr& member) = 0;
-  virtual void removeMember(const MemberPtr& member) = 0;
-  virtual void changeCoHost(const MemberPtr& member) = 0;
-  virtual void transferHost(const MemberPtr& member) = 0;
-  virtual void forceMasterToAll(const MemberPtr& member) = 0;
-  virtual void unForceMasterToAll(const MemberPtr& member) = 0;
-  virtual void changeShareMemberLocalVip(const MemberPtr& member, bool flag) = 0;
-  virtual void muteVideo(const MemberPtr& member) = 0;
-  virtual void unmuteVideo(const MemberPtr& member) = 0;
-};
-
 class ZelkConferenceMemberViewModel : public ZelkMeetingBaseViewModel,
                                       public ZelkConferenceServiceDelegate,
                                       public ZelkMeetingVideoServiceDelegate,

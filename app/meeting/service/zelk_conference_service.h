@@ -316,6 +316,19 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void createTimeOut();
   void remoteNoJoinTimeout();
 
+  // ---- waiting room -------------------------------------------------------------------
+  // True when the service took the sign-in and the conference waits in the
+  // waiting room as the current conference.
+  QCoro::Task<bool> processJoinWaitingRoom(std::shared_ptr<Conference> conference, std::string pin,
+                                           std::string invitationId);
+  void processQuitWaitingRoom(std::shared_ptr<Conference> conference);
+  void processCheckNotify(const MultimediaCheckNotify& notify);
+  void processCreateNotifyInWaitingRoom(const MultimediaCreateNotify& notify);
+  void processJoinNotifyInWaitingRoom(const MultimediaJoinNotify& notify);
+  void _quitWaitingRoomByKictout(int64_t uid, const std::optional<std::string>& plat);
+  void onCheckNotify(const MultimediaCheckNotify& notify) override { processCheckNotify(notify); }
+  engine::TimerId waitingRoomJoinTimer = 0;
+
   // ---- user, login and network state ------------------------------------------------
   void onUserInfoDidChanged(const User& user);
   void userStateChanged(ZelkUserState state);

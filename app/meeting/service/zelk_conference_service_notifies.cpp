@@ -76,6 +76,7 @@ void ZelkConferenceService::onCreateNotify(const MultimediaCreateNotify& notify)
   bar.mediaType = mediaTypeInt(notify.mediaType);
   bar.plat = notify.plat;
   _updateBlueBarStatus("create", notify.cid, bar);
+  processCreateNotifyInWaitingRoom(notify);
   if (notify.uid == selfUid()) {
     if (notify.plat != "mac") return;
   } else {
@@ -103,6 +104,7 @@ void ZelkConferenceService::onJoinNotify(const MultimediaJoinNotify& notify) {
   bar.mediaType = mediaTypeInt(mediaType);
   bar.plat = notify.plat;
   _updateBlueBarStatus("join", notify.cid, bar);
+  processJoinNotifyInWaitingRoom(notify);
   MeetingLog::info(kNotifyTag, MeetingContext::join,
                    "=== onJoinNotify cid = " + std::to_string(notify.cid) + " currentConf cid = " +
                        std::to_string(currentConf->cid) + " isSelfJoinedNotify = " +

@@ -3,8 +3,11 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_share_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_encrypt_service.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
@@ -89,6 +92,8 @@ void ZelkMeetingModuleCenter::init() {
   registerService<ZelkMeetingContentServiceProtocol>(content);
   conference->registerListener(content);
   registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
+  registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
+  registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
@@ -99,6 +104,8 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
   registerService<ZelkCallMessageAIOService>(
       ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
+  // The host's "share the meeting to chats" message reaches this engine's share.
+  AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }
 
 void ZelkMeetingModuleCenter::put(std::type_index key, std::shared_ptr<void> service) {

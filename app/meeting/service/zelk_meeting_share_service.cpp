@@ -1,9 +1,14 @@
 #include "app/meeting/service/zelk_meeting_share_service.h"
 
+#include <charconv>
+
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http.h"
 #include "app/services/log_util.h"
@@ -42,6 +47,7 @@ Json ZelkMeetingShareService::_currentUserInfo() const {
 Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t timestamp) const {
   Json calendar = Json::object();
   Json meetingInfo = Json::object();
+  std::string url;
   if (auto conference = currentConf()) {
     const BookingInfo& booking = conference->bookingInfo;
     calendar = Json{{"id", booking.appointmentId.value_or(0)},
@@ -49,12 +55,25 @@ Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t times
                     {"recurrenceId", booking.recurrenceId.value_or(0)},
                     {"uuid", booking.uuid.value_or("")},
                     {"eventId", booking.eventId.value_or("")}};
+    if (const auto& query = booking.queryInfo) {
+      url = query->invitationUrl.value_or("");
+      meetingInfo = Json{{"inviteId", query->uriSign.value_or("")}};
+      calendar["subject"] = query->subject.value_or("");
+      calendar["uuid"] = booking.uuid ? *booking.uuid : query->uuid.value_or("");
+      int64_t queryId = 0;
+      if (query->id) {
+        const std::string& text = *query->id;
+        std::from_chars(text.data(), text.data() + text.size(), queryId);
+      }
+      calendar["id"] = booking.appointmentId ? *booking.appointmentId : queryId;
+      calendar["eventId"] = booking.eventId ? *booking.eventId : query->eventId.value_or("");
+    }
   }
   Json targets = Json::array();
   for (const auto& to : event.shareTo)
     targets.push_back(Json{{"chatId", to.chatId}, {"chatType", to.chatType}, {"chatName", to.chatName}});
   return Json{{"type", 3},
-              {"url", ""},
+              {"url", url},
               {"corpOnly", 1},
               {"timestamp", timestamp},
               {"meetingInfo", meetingInfo},
@@ -77,6 +96,9 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     LogUtil::info("", "[MeetingShare]:appointmentId为空值，重新请求一次queryMeetingInfoByCid");
     if (const auto& query = getMeetingDocInfo()) {
       auto ask = query();
+      co_await std::move(ask);
+    } else if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>()) {
+      auto ask = booking->getMeetingDocInfo();
       co_await std::move(ask);
     }
   }

@@ -37,8 +37,8 @@ class ZelkMeetingShareService : public ZelkMeetingBaseService {
   static constexpr char kDefaultWebDomain[] = "";
   static inline std::string webDomain = kDefaultWebDomain;
 
-  // Fills the booking of the current conference from the booking service;
-  // true when it answered with data. Installed by the booking service.
+  // Fills the booking of the current conference; the booking service's
+  // query when none is installed (tests install their own).
   using MeetingDocQuery = std::function<QCoro::Task<bool>()>;
   static MeetingDocQuery& getMeetingDocInfo();
 

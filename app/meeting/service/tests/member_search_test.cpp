@@ -194,6 +194,46 @@ TEST_F(AddMemberTest, BatchCallAnswersOfTheServiceGiveTheirToasts) {
   }
 }
 
+TEST_F(AddMemberTest, TelephoneNumbersNeedTheRightsAndTemporaryUids) {
+  struct Case {
+    const char* name;
+    bool authed, landline, allocator;
+    std::vector<std::string> toasts;
+    bool sends;
+  };
+  const std::vector<Case> cases = {
+      {"not authenticated", false, true, true, {"Your organisation is not authorised, unable to call"}, false},
+      {"no landline right", true, false, true, {"You don't have permission to call phones"}, false},
+      {"no temporary uid", true, true, false, {"Failed to start recording"}, false},
+      {"all given", true, true, true, {}, true},
+  };
+  for (const auto& k : cases) {
+    User me = directory.current_.value();
+    me.corpAuthed = k.authed;
+    me.allowPstn = k.landline;
+    directory.current_ = me;
+    AddMemberService::applyTempUid() = nullptr;
+    if (k.allocator) {
+      AddMemberService::applyTempUid() = [](std::shared_ptr<Conference>,
+                                            std::map<std::string, MemberPtr> numbers,
+                                            std::vector<MemberPtr>*) -> QCoro::Task<bool> {
+        for (auto& [number, m] : numbers) m->uid = 4110000001;
+        co_return true;
+      };
+    }
+    auto phone = ConferenceMember::create(0, std::nullopt, "P", std::string("13800000000"));
+    phone->plat = "pstn";
+    sent.clear();
+    host.clearSent();
+    const bool ok = engine::testing::awaitTask(
+        clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, phone)));
+    EXPECT_EQ(toasts(), k.toasts) << k.name;
+    EXPECT_EQ(ok, k.sends) << k.name;
+    EXPECT_EQ(!sent.empty() && sent[0].key == "multimedia:add_member", k.sends) << k.name;
+  }
+  AddMemberService::applyTempUid() = nullptr;
+}
+
 TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   for (int64_t code : {200, 281, 403}) {
     auto bob = service().currentConf->getMemberById(kBob);

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
 #include "platform/engine/future.h"
@@ -165,6 +166,22 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
                 R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
                 R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
 
+  // With the booked meeting's query answer: its link, invitation and subject.
+  auto query = std::make_shared<MeetingQueryInfo>();
+  query->invitationUrl = "https://meet.velacord.test/i/9";
+  query->uriSign = "S9";
+  query->subject = "Weekly";
+  query->id = "40";
+  query->eventId = "E1";
+  conference->bookingInfo.queryInfo = query;
+  EXPECT_EQ(share.body(event, now).dump(),
+            R"({"type":3,"url":"https://meet.velacord.test/i/9","corpOnly":1,"timestamp":)" +
+                std::to_string(now) +
+                R"(,"meetingInfo":{"inviteId":"S9"},"calendarInfo":{"id":31,"masterId":30,"recurrenceId":0,"uuid":"u-1","eventId":"E1","subject":"Weekly"},)"
+                R"("shareFrom":{"uid":10001,"name":"","nick":"Me","platform":"mac"},)"
+                R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
+  conference->bookingInfo.queryInfo = nullptr;
+
   const std::vector<std::tuple<int, std::string, bool, std::string>> cases = {
       {200, R"({"code":200,"data":{"status":1}})", true, "share successfully"},
       {200, R"({"code":500,"msg":"denied"})", false, "denied"},
@@ -240,6 +257,21 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(other, "Annex Hall"));
   EXPECT_EQ(server.requests().size(), asked);
   EXPECT_FALSE(other->meetingRoomRefreshed);
+}
+
+TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
+  service::MeetingWebRoutes routes(server);
+  conference->bookingInfo.appointmentId = 3;
+  // As the desktop channel manager passes the host's message on.
+  AppRuntime::api2FrontImpl().toFrontMessageProc(NA2FrontMessage{
+      "share_meeting_config_info_to_chat", R"({"shareTo":[{"chatId":9,"chatType":2,"chatName":"Ops"}]})"});
+  QDeadlineTimer deadline(5000);
+  while (routes.shares().empty() && !deadline.hasExpired()) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+  }
+  EXPECT_EQ(routes.shares(), std::vector<std::string>{"Ops"});
+  EXPECT_TRUE(uncaught.empty());
 }
 
 TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {

@@ -1,0 +1,327 @@
+// Booked meetings against the scenario world, its web endpoints on loopback
+// and the RTC stand-in: joining by invitation id and by PIN, the service's
+// refusals, and the waiting room (admitted, refused, signed in elsewhere,
+// left while being admitted).
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
+#include "app/services/http.h"
+#include "platform/engine/future.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/meeting_web_service.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+constexpr int64_t kOtherCid = 770002;
+constexpr int64_t kOtherNumber = 880002;
+
+class BookingScenarioTest : public MeetingWorldTest {
+ protected:
+  BookingScenarioTest() : web((engine::testing::qtApp(), server), world) {
+    EXPECT_TRUE(server.listen());
+    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      return Value(server.baseUrl() + Json::parse(*m.params).at("path").get<std::string>());
+    });
+    Http::instance().client().setProxy(std::nullopt);
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.scheduleMeeting(kOtherCid, "Daily", kBob, kOtherNumber, {kSelf, kAlice});
+    world.join(kOtherCid, kBob);
+    clock.runUntilIdle();
+    sent.clear();
+  }
+
+  ZelkBookMeetingService& booking() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
+  }
+  // Runs the sockets and what is due on the virtual clock until done.
+  bool until(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+      clock.flush();
+      if (done()) return true;
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+  }
+  template <typename T>
+  T runLive(QCoro::Task<T>&& task) {
+    auto future = engine::toFuture(std::move(task));
+    EXPECT_TRUE(until([&] { return future.isCompleted(); }));
+    if constexpr (!std::is_void_v<T>) {
+      return future.get();
+    } else {
+      future.get();
+    }
+  }
+  // A booked conference as the main window hands it over.
+  std::shared_ptr<Conference> booked(std::optional<std::string> invitation,
+                                     std::optional<std::string> pin = std::nullopt) {
+    auto c = std::make_shared<Conference>();
+    c->bookingInfo.invitationId = std::move(invitation);
+    c->pin = std::move(pin);
+    c->mediaType = MediaType::video;
+    c->setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "Me"));
+    return c;
+  }
+  // A notify as the host hands it over; only what is due now runs, so the
+  // admission delay and the HTTP time-outs stay pending.
+  void push(const std::string& command, service::Heads heads, std::string body = {}) {
+    service::TcpPacket p;
+    p.notify = true;
+    p.superCommand = "multimedia";
+    p.command = command;
+    p.version = "9.8";
+    p.heads = std::move(heads);
+    p.body = std::move(body);
+    p.code = 200;
+    host.onTCPResponse(toBaseResponse(p));
+    clock.flush();
+  }
+  void pushCheck(const std::string& action, int64_t uid, const std::string& plat,
+                 const std::string& invite) {
+    push("check_notify", {{"action", action},
+                          {"invite_id", invite},
+                          {"meeting_id", invite},
+                          {"uid", std::to_string(uid)},
+                          {"plat", plat},
+                          {"cid", std::to_string(kMeetingCid)}});
+  }
+  std::vector<std::string> httpPaths() const {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) out.push_back(r.path);
+    return out;
+  }
+
+  struct Loading : ZelkBookMeetingServiceDelegate {
+    int ended = 0;
+    int confirms = 0;
+    void _broadCastConfRequestStatus(Conference&, bool loading) override { ended += !loading; }
+    void notifyAcceptWithConfirm(Conference&, const ServerConference&) override { ++confirms; }
+  };
+
+  service::LoopbackHttpServer server;
+  service::MeetingWebService web;
+};
+
+TEST_F(BookingScenarioTest, JoiningABookedMeetingByInvitationOrPin) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::optional<std::string> invitation, pin;
+    bool byPin;
+    std::string toast;  // empty: the join goes on
+    std::vector<std::string> paths;
+  };
+  world.join(kMeetingCid, kAlice);
+  const Case cases[] = {
+      {"by invitation id", "880002", std::nullopt, false, "", {"/voip/api/meeting/invite"}},
+      {"by PIN",
+       std::nullopt,
+       "880001",
+       true,
+       "",
+       {"/voip/api/meeting/booking/", "/voip/api/meeting/invite"}},
+      {"an unknown PIN",
+       std::nullopt,
+       "123",
+       true,
+       s.voip_meeting_not_exist(),
+       {"/voip/api/meeting/booking/"}},
+      {"an unknown invitation",
+       "999",
+       std::nullopt,
+       false,
+       s.voip_meeting_not_exist(),
+       {"/voip/api/meeting/invite"}},
+  };
+  auto loading = std::make_shared<Loading>();
+  booking().registerListener(loading);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    host.clearSent();
+    sent.clear();
+    loading->ended = 0;
+    auto conference = booked(c.invitation, c.pin);
+    if (c.byPin) {
+      runLive(booking().joinMeetingByPin(conference));
+    } else {
+      runLive(booking().joinMeetingWithQueryUsrConf(conference));
+    }
+    ASSERT_TRUE(until([&] { return server.requests().size() >= c.paths.size(); }));
+    clock.runUntilIdle();
+    EXPECT_EQ(httpPaths(), c.paths);
+    // A PIN that finds nothing asks the signalling nothing.
+    if (c.toast.empty() || !c.byPin) {
+      ASSERT_FALSE(sent.empty());
+      EXPECT_EQ(sent[0].key, "multimedia:query_usrconf");
+    }
+    if (!c.toast.empty()) {
+      EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+      EXPECT_EQ(loading->ended, 1);
+      continue;
+    }
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(loading->ended, 0);
+    EXPECT_EQ(service().currentConf, conference);
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+    EXPECT_TRUE(conference->isOrderConf);
+    EXPECT_TRUE(conference->isMeeting);
+    EXPECT_EQ(conference->meetingSource, MeetingSource::order);
+    EXPECT_EQ(sent[1].key, "multimedia:join");
+    EXPECT_EQ(sent[1].head("cid"), std::to_string(conference->cid));
+    EXPECT_EQ(world.conference(conference->cid)->member(kSelf)->state,
+              service::MemberState::joined);
+    if (c.byPin) {
+      EXPECT_EQ(conference->cid, kMeetingCid);
+      EXPECT_EQ(conference->confName.value_or(""), "Weekly");
+      EXPECT_EQ(conference->bookingInfo.invitationId.value_or(""), "880001");
+    } else {
+      EXPECT_EQ(conference->cid, kOtherCid);
+      EXPECT_EQ(conference->bookingInfo.uuid.value_or(""), "uuid-880002");
+    }
+    run(service().leaveConference(conference));
+    clock.runUntilIdle();
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught[0];
+}
+
+TEST_F(BookingScenarioTest, TheBookingOfTheCurrentConferenceGivesItsDocuments) {
+  world.join(kMeetingCid, kAlice);
+  auto conference = meetingRecord();
+  run(service().joinConference(conference));
+  clock.runUntilIdle();
+  auto docs = runLive(booking().getMeetingDocInfo());
+  ASSERT_TRUE(docs && docs->data);
+  EXPECT_EQ(httpPaths(), (std::vector<std::string>{"/voip/api/meeting/invitation",
+                                                   "/appointment/get/fileAndSummaryInfo"}));
+  EXPECT_EQ(conference->bookingInfo.appointmentId.value_or(0), kMeetingCid);
+  EXPECT_EQ(conference->bookingInfo.eventId.value_or(""), "ev-770001");
+  // Known now: the lookup is skipped the second time.
+  server.clearRequests();
+  runLive(booking().getMeetingDocInfo());
+  EXPECT_EQ(httpPaths(), std::vector<std::string>{"/appointment/get/fileAndSummaryInfo"});
+}
+
+TEST_F(BookingScenarioTest, TheWaitingRoomAdmitsTheUserOnceTheHostIsIn) {
+  auto conference = booked("880001");
+  runLive(booking().joinMeetingWithQueryUsrConf(conference));
+  clock.runUntilIdle();
+  // Alice, the organizer, is not in yet: the user waits.
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::waitingMasterJoin);
+  EXPECT_EQ(conference->waitingRoomStatus, ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  EXPECT_EQ(service().currentConf, conference);
+  ASSERT_FALSE(sent.empty());
+  const Sent& check = sent.back();
+  EXPECT_EQ(check.key, "multimedia:check");
+  EXPECT_EQ(check.head("action"), "sign_in");
+  EXPECT_EQ(check.head("invite_id"), "880001");
+  // A "ready" for another invitation changes nothing.
+  pushCheck("ready", kAlice, "mac", "999");
+  EXPECT_EQ(conference->waitingRoomStatus, ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  // The organizer joins and admits the user; 3 s later the user joins.
+  world.join(kMeetingCid, kAlice);
+  pushCheck("ready", kAlice, "mac", "880001");
+  EXPECT_EQ(conference->waitingRoomStatus, ZelkMeetingWaitingRoomStatus::linking);
+  server.clearRequests();
+  clock.advance(2999);
+  EXPECT_TRUE(server.requests().empty());
+  clock.advance(1);
+  const bool joined =
+      until([&] { return conference->clientStatus() == ConfClientStatus::onGoing; });
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(httpPaths(), std::vector<std::string>{"/voip/api/meeting/invite"});
+  EXPECT_EQ(conference->cid, kMeetingCid);
+  EXPECT_EQ(world.conference(kMeetingCid)->member(kSelf)->state, service::MemberState::joined);
+  // In the meeting, a check notify is refused.
+  pushCheck("ready", kAlice, "mac", "880001");
+  EXPECT_TRUE(logged("invalid CheckNotify"));
+}
+
+TEST_F(BookingScenarioTest, LeavingTheWaitingRoomAndSigningInElsewhere) {
+  struct Case {
+    std::string name;
+    std::function<void(std::shared_ptr<Conference>)> leave;
+    int64_t cause;
+  };
+  const Case cases[] = {
+      {"signed in on the user's phone",
+       [&](auto) { pushCheck("sign_in", kSelf, "android", "880001"); }, 79},
+      {"the user's own sign-in echoed to this client is ignored, then the user quits while "
+       "being admitted",
+       [&](auto c) {
+         pushCheck("sign_in", kSelf, "mac", "880001");
+         EXPECT_EQ(c->clientStatus(), ConfClientStatus::waitingMasterJoin);
+         pushCheck("ready", kAlice, "mac", "880001");
+         service().processQuitWaitingRoom(c);
+       },
+       -1},
+      {"the user joins on another device",
+       [&](auto) {
+         push("join_notify",
+              {{"cid", std::to_string(kMeetingCid)},
+               {"uid", std::to_string(kSelf)},
+               {"plat", "iphone"},
+               {"media_type", "2"},
+               {"status_seq", "1"}},
+              "<join_notify><member imid=\"10001\" plat=\"iphone\"/></join_notify>");
+       },
+       79},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = booked("880001");
+    conference->cid = kMeetingCid;  // the meeting list knows it
+    runLive(booking().joinMeetingWithQueryUsrConf(conference));
+    clock.runUntilIdle();
+    ASSERT_EQ(conference->clientStatus(), ConfClientStatus::waitingMasterJoin);
+    sent.clear();
+    server.clearRequests();
+    c.leave(conference);
+    clock.runUntilIdle();
+    EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+    EXPECT_EQ(conference->disconnectCause, c.cause);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].key, "multimedia:check");
+    EXPECT_EQ(sent[0].head("action"), "sign_out");
+    // No join follows, not even after the admission delay.
+    clock.advance(5000);
+    until([] { return false; }, 50);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(service().currentConf->isPlaceholderConf);
+  }
+}
+
+TEST_F(BookingScenarioTest, ARefusedSignInEndsOnlyTheConferenceThatTriedIt) {
+  // The user is in the other meeting when the waiting room refuses.
+  auto running = meetingRecord(kOtherCid);
+  running->oppositeId = kOtherNumber;
+  run(service().joinConference(running));
+  clock.runUntilIdle();
+  ASSERT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+  world.setReplyCode("multimedia:check", 500);
+  auto loading = std::make_shared<Loading>();
+  booking().registerListener(loading);
+  auto waiting = booked("880001");
+  sent.clear();
+  runLive(booking().joinMeeting(waiting));
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().video_meeting_failed()});
+  EXPECT_EQ(waiting->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(waiting->disconnectCause, 80);
+  EXPECT_EQ(loading->ended, 1);
+  EXPECT_EQ(service().currentConf, running);
+  EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:check"});
+  EXPECT_EQ(world.conference(kOtherCid)->member(kSelf)->state, service::MemberState::joined);
+}
+
+}  // namespace

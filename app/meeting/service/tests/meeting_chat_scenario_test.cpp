@@ -1,0 +1,226 @@
+// The in-meeting chat against the scenario world: messages the others post
+// reach the store once, the user's messages reach the others, the send rate
+// limit, paging back through the room's history and the read acknowledgement.
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class MeetingChatTest : public MeetingWorldTest {
+ protected:
+  MeetingChatTest() {
+    host.answerHostEvent("get_server_time",
+                         [this](const Front2NAMessage&) { return Value(clock.now()); });
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
+    run(service().joinConference(meetingRecord()));
+    clock.runUntilIdle();
+    listener = std::make_shared<Listener>();
+    chat().registerListener(listener);
+    sent.clear();
+    bobSeen = world.outbox(kBob).size();
+  }
+
+  struct Listener : ZelkMeetingIMServiceDelegate {
+    std::vector<std::string> heard;
+    void onConferenceMessageReceive(const std::shared_ptr<ConferenceMessage>& m) override {
+      heard.push_back("message " + std::to_string(m->msgId));
+    }
+    void onFetchMsgFinish() override { heard.push_back("fetched"); }
+    void onUnreadMsgCountChanged(int64_t count) override {
+      heard.push_back("unread " + std::to_string(count));
+    }
+    void onPullMoreMsgFinish() override { heard.push_back("pulled"); }
+  };
+
+  ZelkMeetingIMService& chat() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingIMService>();
+  }
+  Conference& conf() { return *service().currentConf; }
+  std::vector<int64_t> heldIds() {
+    std::vector<int64_t> out;
+    for (const auto& m : conf().messageList) out.push_back(m->msgId);
+    return out;
+  }
+  std::vector<std::string> bobGot() {
+    std::vector<std::string> out;
+    const auto& box = world.outbox(kBob);
+    for (size_t i = bobSeen; i < box.size(); ++i)
+      if (box[i].command == "msg_notify") out.push_back(box[i].body);
+    bobSeen = box.size();
+    return out;
+  }
+  std::vector<int64_t> range(int64_t from, int64_t to) {
+    std::vector<int64_t> out;
+    for (int64_t i = from; i <= to; ++i) out.push_back(i);
+    return out;
+  }
+
+  std::shared_ptr<Listener> listener;
+  size_t bobSeen = 0;
+};
+
+TEST_F(MeetingChatTest, MessagesOfOthersAreStoredAndCountedOnce) {
+  world.postMessage(kMeetingCid, kAlice, "hi all");
+  clock.runUntilIdle();
+  ASSERT_EQ(heldIds(), std::vector<int64_t>{1});
+  const auto& m = *conf().messageList[0];
+  EXPECT_EQ(m.fromName.value_or(""), "Alice");
+  EXPECT_EQ(m.fromUid, kAlice);
+  EXPECT_FALSE(m.isSelfMsg);
+  EXPECT_EQ(conf().unreadIMMsgCount, 1);
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"message 1", "unread 1"}));
+  // The same notify a second time: still one message, counted once.
+  service::TcpPacket again = world.outbox(kBob).back();
+  host.onTCPResponse(toBaseResponse(again));
+  clock.runUntilIdle();
+  EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
+  EXPECT_EQ(conf().unreadIMMsgCount, 1);
+  EXPECT_EQ(listener->heard.size(), 2u);
+  // Another room's message is not this meeting's.
+  again.heads.emplace(again.heads.begin(), "room_id", "42");
+  for (auto& [k, v] : again.heads)
+    if (k == "room_id") v = "42";
+  host.onTCPResponse(toBaseResponse(again));
+  clock.runUntilIdle();
+  EXPECT_EQ(heldIds(), std::vector<int64_t>{1});
+}
+
+TEST_F(MeetingChatTest, TheUsersMessagesReachTheOthersAtMostOneASecond) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::string text;
+    int64_t waitMs;
+    std::string body;  // empty: nothing sent
+    std::vector<std::string> toasts;
+  };
+  const Case cases[] = {
+      {"text and a link with a full stop after it",
+       "see www.example.com/a.",
+       0,
+       R"(<msg><text c="see "/><url c="www.example.com/a" ref="www.example.com/a"/><text c="."/></msg>)",
+       {}},
+      {"999 ms later: too fast", "again", 999, "", {s.conf_send_too_fast_tip()}},
+      {"a second after the first",
+       "a <b> & \"c\"",
+       1,
+       R"(<msg><text c="a &lt;b&gt; &amp; &quot;c&quot;"/></msg>)",
+       {}},
+      {"an empty text", "", 5000, "", {}},
+      {"only a link",
+       "https://x.org",
+       0,
+       R"(<msg><url c="https://x.org" ref="https://x.org"/></msg>)",
+       {}},
+  };
+  int64_t selfMessages = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    host.clearSent();
+    clock.advance(c.waitMs);
+    run(chat().sendMsg(c.text));
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), c.toasts);
+    const auto got = bobGot();
+    if (c.body.empty()) {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_request"});
+    EXPECT_EQ(sent[0].body, c.body);
+    EXPECT_EQ(sent[0].head("room_id"), std::to_string(kMeetingCid));
+    EXPECT_EQ(sent[0].head("time"), std::to_string(clock.now()));
+    EXPECT_EQ(got, std::vector<std::string>{c.body});
+    ++selfMessages;
+    ASSERT_EQ(conf().messageList.size(), static_cast<size_t>(selfMessages));
+    EXPECT_TRUE(conf().messageList.back()->isSelfMsg);
+    EXPECT_EQ(conf().unreadIMMsgCount, 0);
+  }
+}
+
+TEST_F(MeetingChatTest, HistoryPagesBackAndTheReadAcknowledgementNamesTheNewest) {
+  // 45 messages while this client was away.
+  connected = false;
+  for (int i = 1; i <= 45; ++i) world.postMessage(kMeetingCid, kAlice, "m" + std::to_string(i));
+  clock.runUntilIdle();
+  connected = true;
+  // Acknowledging with nothing held sends nothing.
+  chat().reportReadAck();
+  clock.runUntilIdle();
+  EXPECT_TRUE(sent.empty());
+
+  struct Step {
+    std::string name;
+    std::function<void()> act;
+    std::vector<int64_t> held;
+    std::string heard;
+  };
+  const Step steps[] = {
+      {"the newest page",
+       [&] { run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }()); }, range(26, 45),
+       "fetched"},
+      {"the page before", [&] { run(chat().pullToLoadMsg()); }, range(6, 45), "pulled"},
+      {"the first five", [&] { run(chat().pullToLoadMsg()); }, range(1, 45), "pulled"},
+      {"nothing older", [&] { run(chat().pullToLoadMsg()); }, range(1, 45), "pulled"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    listener->heard.clear();
+    step.act();
+    clock.runUntilIdle();
+    EXPECT_EQ(heldIds(), step.held);
+    ASSERT_FALSE(listener->heard.empty());
+    EXPECT_EQ(listener->heard[0], step.heard);
+  }
+  EXPECT_EQ(conf().unreadIMMsgCount, 45);
+  EXPECT_EQ(conf().messageList.front()->fromName.value_or(""), "Alice");
+  sent.clear();
+  chat().reportReadAck();
+  clock.runUntilIdle();
+  EXPECT_EQ(conf().unreadIMMsgCount, 0);
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"lightim:msg_read_ack"});
+  EXPECT_EQ(sent[0].body,
+            "<msg_read_ack><ack room_id=\"770001\" s_msgid2=\"45\" s_basemsgid=\"45\" "
+            "/></msg_read_ack>");
+}
+
+TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
+  // The room holds 1..11; what the store held before decides what stays.
+  connected = false;
+  for (int i = 1; i <= 11; ++i) world.postMessage(kMeetingCid, kAlice, "m" + std::to_string(i));
+  clock.runUntilIdle();
+  connected = true;
+  struct Case {
+    std::string name;
+    std::vector<int64_t> held, after;
+  };
+  const Case cases[] = {
+      {"a gap to the held ones", {30, 31, 32}, range(1, 11)},
+      {"continuous with the held ones", {11, 12}, range(1, 12)},
+      {"nothing held", {}, range(1, 11)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    conf().messageList.clear();
+    conf().messageMap.clear();
+    for (int64_t id : c.held)
+      chat().addMessage(std::make_shared<ConferenceMessage>(kBob, "Bob", std::nullopt, 1, id, id,
+                                                            "user", std::nullopt));
+    listener->heard.clear();
+    run([&]() -> QCoro::Task<void> { co_await chat().fetchMsg(); }());
+    clock.runUntilIdle();
+    EXPECT_EQ(heldIds(), c.after);
+    // The unread count is announced only when the store was empty before.
+    EXPECT_EQ(listener->heard.size(), c.held.empty() ? 2u : 1u);
+  }
+}
+
+}  // namespace

@@ -53,27 +53,21 @@ class MeetingTimersTest : public MeetingWorldTest {
   }
   // A timer notify of another member, as the service pushes it.
   void othersTimer(int64_t uid, const std::string& action, int64_t seq, int64_t ttl, bool running) {
-    service::TcpPacket p;
-    p.notify = true;
-    p.superCommand = "multimedia";
-    p.command = "timer_notify";
-    p.version = "9.8";
-    p.code = 200;
-    p.heads = {{"uid", std::to_string(uid)},
-               {"cid", std::to_string(kMeetingCid)},
-               {"action", action},
-               {"expiry", "60000"},
-               {"ttl", std::to_string(ttl)},
-               {"running", running ? "1" : "0"},
-               {"ringing", "0"},
-               {"op_timestamp", std::to_string(clock.now())},
-               {"op_user", std::to_string(uid)},
-               {"creator", std::to_string(kAlice)},
-               {"timer_status_seq", std::to_string(seq)},
-               {"server_timestamp", std::to_string(clock.now())},
-               {"cost_time", "0"}};
-    host.onTCPResponse(toBaseResponse(p));
-    clock.flush();
+    pushNotify("timer_notify",
+               {{"uid", std::to_string(uid)},
+                {"cid", std::to_string(kMeetingCid)},
+                {"action", action},
+                {"expiry", "60000"},
+                {"ttl", std::to_string(ttl)},
+                {"running", running ? "1" : "0"},
+                {"ringing", "0"},
+                {"op_timestamp", std::to_string(clock.now())},
+                {"op_user", std::to_string(uid)},
+                {"creator", std::to_string(kAlice)},
+                {"timer_status_seq", std::to_string(seq)},
+                {"server_timestamp", std::to_string(clock.now())},
+                {"cost_time", "0"}},
+               {}, false);
   }
 
   std::shared_ptr<Listener> listener;

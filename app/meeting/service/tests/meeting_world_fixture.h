@@ -298,9 +298,10 @@ class MeetingWorldTest : public ::testing::Test {
 
   void run(QCoro::Task<void> task) { engine::testing::awaitTask(clock, std::move(task)); }
 
-  // Pushes a notify as the host hands it over.
+  // Pushes a notify as the host hands it over, then runs every timer; with
+  // `settle` false only what is due now runs (pending delays stay pending).
   void pushNotify(const std::string& command, std::vector<std::pair<std::string, std::string>> heads,
-                  std::string body = {}) {
+                  std::string body = {}, bool settle = true) {
     service::TcpPacket p;
     p.notify = true;
     p.superCommand = "multimedia";
@@ -310,7 +311,11 @@ class MeetingWorldTest : public ::testing::Test {
     p.body = std::move(body);
     p.code = 200;
     host.onTCPResponse(toBaseResponse(p));
-    clock.runUntilIdle();
+    if (settle) {
+      clock.runUntilIdle();
+    } else {
+      clock.flush();
+    }
   }
 
   std::vector<std::string> sentKeys() const {

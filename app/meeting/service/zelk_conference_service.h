@@ -329,6 +329,21 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void onCheckNotify(const MultimediaCheckNotify& notify) override { processCheckNotify(notify); }
   engine::TimerId waitingRoomJoinTimer = 0;
 
+  // ---- the offline conference query ---------------------------------------------------
+  // What happened while the client was away, and which conferences of the
+  // user still run; with no current conference, the one to go back to.
+  QCoro::Task<void> queryOfflineConfList24hImpl(bool isLogin);
+  void offlineCreateOfflineMeeting(std::vector<ServerConference> list);
+  void _processOneOfflineConference(const ServerConference& conference);
+  void _processMultiOffline(const ServerConference& conference);
+  void _processDoubleOffline(const ServerConference& conference);
+  bool _processMultiOfflineData(const ServerConference& conference) const;
+  bool _processDoubleOfflineData(const ServerConference& conference) const;
+  void offlineJoinExistedMultiConfWithConfirm();
+  void offlineJoinExistedDoubleConfWithConfirm() { offlineJoinExistedMultiConfWithConfirm(); }
+  static std::vector<ServerConference>& offlineCheckOfflineLiveInfo(
+      std::vector<ServerConference>& list);
+
   // ---- user, login and network state ------------------------------------------------
   void onUserInfoDidChanged(const User& user);
   void userStateChanged(ZelkUserState state);

@@ -15,12 +15,9 @@ namespace {
 constexpr const char* kTag = ZelkMeetingManageService::kTag;
 using A = MultimediaManageAction;
 
-bool eraseMember(std::vector<MemberPtr>& list, const MemberPtr& member) {
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const MemberPtr& m) { return m && m->uid == member->uid; });
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
+bool holds(const std::vector<MemberPtr>& list, const MemberPtr& member) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const MemberPtr& m) { return m && m->uid == member->uid; });
 }
 
 // The joined members other than the user, neither host nor co-host, whose
@@ -87,12 +84,11 @@ void ZelkMeetingManageService::removeMember(const MemberPtr& member) {
   auto& service = conferenceService();
   // A meeting-room device still waiting to join was never in the meeting.
   if (member->status() == ConfMemberStatus::waitingJoin && member->roomInfo) {
-    eraseMember(conf->notJoinedMembers, member);
-    service.notifyNotInMemberChanged();
+    service._removeNotInMember(member);
     return;
   }
-  if (eraseMember(conf->groupMembers, member)) {
-    service.notifyGroupMemberChanged();
+  if (holds(conf->groupMembers, member)) {
+    service._removeGroupMember(member);
     return;
   }
   manageConference(A::remove_member, {member});

@@ -36,8 +36,30 @@ struct ZelkScreenShareCostData {
   engine::TimerId performTimer = 0;
 };
 
-// The custom meeting timer; the meeting extras fill it in.
-struct CustomTimerEntity {};
+// The meeting's shared countdown as the newest "timer" reply or notify gave
+// it; the first one has no values and does not run.
+struct CustomTimerEntity {
+  std::optional<int64_t> expiry;
+  std::optional<int64_t> ttl;  // ms left when it was sent
+  bool running = false;
+  bool ringing = false;
+  std::optional<int64_t> opTimestamp;
+  std::optional<int64_t> opUserId;
+  std::optional<int64_t> creator;
+  std::optional<int64_t> timerStatusSeq;
+  std::optional<int64_t> serverTimestamp;  // ms
+  std::optional<int64_t> costTime;
+
+  // Ms left at `serverNowMs` on the service's clock: a stopped timer keeps
+  // its ttl, a running one loses what has elapsed since it was sent (never
+  // less than nothing elapsed).
+  int64_t calculateReserveTime(int64_t serverNowMs) const {
+    if (!running) return ttl.value_or(0);
+    if (!ttl || !serverTimestamp) return 0;
+    const int64_t elapsed = serverNowMs - *serverTimestamp;
+    return *ttl - (elapsed < 0 ? 0 : elapsed);
+  }
+};
 
 struct GalleryCache {
   std::vector<MemberPtr> members;

@@ -71,28 +71,18 @@ class BookingScenarioTest : public MeetingWorldTest {
     c->setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "Me"));
     return c;
   }
-  // A notify as the host hands it over; only what is due now runs, so the
-  // admission delay and the HTTP time-outs stay pending.
-  void push(const std::string& command, service::Heads heads, std::string body = {}) {
-    service::TcpPacket p;
-    p.notify = true;
-    p.superCommand = "multimedia";
-    p.command = command;
-    p.version = "9.8";
-    p.heads = std::move(heads);
-    p.body = std::move(body);
-    p.code = 200;
-    host.onTCPResponse(toBaseResponse(p));
-    clock.flush();
-  }
   void pushCheck(const std::string& action, int64_t uid, const std::string& plat,
                  const std::string& invite) {
-    push("check_notify", {{"action", action},
-                          {"invite_id", invite},
-                          {"meeting_id", invite},
-                          {"uid", std::to_string(uid)},
-                          {"plat", plat},
-                          {"cid", std::to_string(kMeetingCid)}});
+    // Only what is due now runs: the admission delay and the HTTP time-outs
+    // stay pending.
+    pushNotify("check_notify",
+               {{"action", action},
+                {"invite_id", invite},
+                {"meeting_id", invite},
+                {"uid", std::to_string(uid)},
+                {"plat", plat},
+                {"cid", std::to_string(kMeetingCid)}},
+               {}, false);
   }
   std::vector<std::string> httpPaths() const {
     std::vector<std::string> out;
@@ -266,13 +256,13 @@ TEST_F(BookingScenarioTest, LeavingTheWaitingRoomAndSigningInElsewhere) {
        -1},
       {"the user joins on another device",
        [&](auto) {
-         push("join_notify",
-              {{"cid", std::to_string(kMeetingCid)},
-               {"uid", std::to_string(kSelf)},
-               {"plat", "iphone"},
-               {"media_type", "2"},
-               {"status_seq", "1"}},
-              "<join_notify><member imid=\"10001\" plat=\"iphone\"/></join_notify>");
+         pushNotify("join_notify",
+                    {{"cid", std::to_string(kMeetingCid)},
+                     {"uid", std::to_string(kSelf)},
+                     {"plat", "iphone"},
+                     {"media_type", "2"},
+                     {"status_seq", "1"}},
+                    "<join_notify><member imid=\"10001\" plat=\"iphone\"/></join_notify>", false);
        },
        79},
   };

@@ -1,0 +1,51 @@
+// Feeds outside input to the readers of the meeting side's HTTP replies. The
+// first byte picks the reader, the rest is the reply body. A body that is
+// not JSON is the shared client's failure and ends here; a reader may only
+// fail with its own error kinds (a value of the wrong kind).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/meeting/channels/http/meeting_http_records.h"
+#include "app/meeting/model/data/book_meeting_records.h"
+#include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/report/meeting_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    MeetingLog::setSink([](char, const std::string&, const std::string&) {});
+    return true;
+  }();
+  (void)quiet;
+  if (size == 0 || size > 64 * 1024) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const Json body = Json::parse(text, nullptr, false);
+  if (body.is_discarded()) return 0;
+  try {
+    switch (data[0] % 5) {
+      case 0: {
+        auto r = MeetingQueryResponse::fromJson(body);
+        if (r.data) {
+          (void)r.data->isConfLocked();
+          (void)r.data->isConfFull();
+        }
+        (void)r.toJson().dump();
+        break;
+      }
+      case 1:
+        (void)ZelkConfTimerListResponse::fromJson(body).toJson().dump();
+        break;
+      case 2:
+        (void)QeBMLumShareGetChatRecordListResponse::fromJson(body).total;
+        break;
+      case 3:
+        (void)BookMeetingJoinResponse::fromJson(body).toJson().dump();
+        break;
+      case 4:
+        (void)BookMeetingDocResponse::fromJson(body).toJson().dump();
+        break;
+    }
+  } catch (const MeetingTypeError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What the timer views share: the state of a timer from its remaining time,
+// the four digits and the colour of a timer display, and the title bar's
+// record of the template timer.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/meeting/model/data/conference_parts.h"
+
+enum class TimerState { Running, Ending, Overtime, Pause, Stop, Undefine };
+enum class TimerColor { Default, Green, Red, Orange, Gray };
+enum class ConfTimerFlag { unknown, custom, meetingTemplate };
+
+struct TimerNumState {
+  int64_t minuteTens = 0;
+  int64_t minuteUnits = 0;
+  int64_t secondTens = 0;
+  int64_t secondUnits = 0;
+  TimerColor color = TimerColor::Default;
+  bool operator==(const TimerNumState&) const = default;
+};
+
+class ConfTimerStateInfo {
+ public:
+  // Types 10 (running) and 20 (paused) by the seconds left: 60 or more
+  // Running, 0 to 59 Ending, below 0 Overtime; 30 Stop; anything else
+  // Undefine. Kept as the last state.
+  TimerState processTimerState(int64_t type, int64_t seconds);
+  TimerState state = TimerState::Undefine;
+};
+
+class TimerMeetingTopicController {
+ public:
+  // MM:SS of the magnitude of the seconds, at most 99:59; the colour by the
+  // state: Running green, Ending orange, Overtime red, Pause and Stop gray.
+  static TimerNumState getTimerNumStateWith(TimerState state, int64_t seconds);
+};
+
+struct ConfTemplateTimer {
+  bool first = true;
+  std::string title;  // the localised "Timer"
+  ConfTimerFlag flag = ConfTimerFlag::unknown;
+  bool second = true;
+  bool third = false;
+  std::string opUserName;
+  bool ringing = false;
+  std::shared_ptr<CustomTimerEntity> customTimerEntity;
+
+  static ConfTemplateTimer create();
+};

@@ -1,0 +1,109 @@
+// The offline conference query against the scenario world: after an App
+// restart the meeting the user was in still runs, and the user is asked
+// whether to continue; the host learns which conferences are alive.
+#include "app/l10n/s.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+class OfflineQueryTest : public MeetingWorldTest {
+ protected:
+  OfflineQueryTest() {
+    host.answer(kMeetingToHostWithResponse, [this](const Value& message) -> std::optional<Value> {
+      const auto& args = message.as<EncodableList>();
+      if (args[0] == EncodableValue("getServerTime"))
+        return EncodableValue(EncodableList{channels::EncodableMap{{"server_time", clock.now()}}});
+      return EncodableValue(EncodableList{EncodableValue()});
+    });
+    listener = std::make_shared<Listener>();
+    service().registerListener(listener);
+  }
+  struct Listener : ZelkConferenceServiceDelegate {
+    int confList = 0, several = 0, alive = 0;
+    void onQueryOfflineConfListFinished() override { ++confList; }
+    void onQueryOfflineOnGoingConfFinished() override { ++several; }
+    void onQueryOfflineAliveConfFinished() override { ++alive; }
+  };
+  std::vector<Json> dialogs() const { return hostCommands("event_show_native_dialog"); }
+  std::vector<std::string> aliveCids() const {
+    std::vector<std::string> out;
+    for (const auto& c : hostCommands("on_query_offline_alive_conf_finished"))
+      for (const auto& conf : Json::parse(c.at("conferences").get<std::string>()))
+        out.push_back(std::to_string(conf.at("cid").get<int64_t>()));
+    return out;
+  }
+  std::shared_ptr<Listener> listener;
+};
+
+TEST_F(OfflineQueryTest, AfterARestartTheRunningMeetingIsOfferedAgain) {
+  const S s;
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  // The user was in it on this client before the App went down.
+  world.join(kMeetingCid, kSelf);
+  clock.runUntilIdle();
+  sent.clear();
+  host.clearSent();
+  struct Case {
+    std::string name;
+    bool isLogin;
+    std::vector<std::string> keys;
+    size_t dialogs;
+  };
+  const Case cases[] = {
+      {"a login", true, {"multimedia:query_conf_list", "multimedia:query_usrconf"}, 1},
+      {"online again: nothing is offered", false, {"multimedia:query_usrconf"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    host.clearSent();
+    run(service().queryOfflineConfList24hImpl(c.isLogin));
+    clock.runUntilIdle();
+    EXPECT_EQ(sentKeys(), c.keys);
+    if (c.isLogin) EXPECT_EQ(sent[0].head("time"), std::to_string(clock.now() / 1000 - 86400));
+    ASSERT_EQ(dialogs().size(), c.dialogs);
+    if (c.dialogs) {
+      EXPECT_EQ(dialogs()[0].at("title"), s.setting_remind());
+      EXPECT_EQ(dialogs()[0].at("content"), s.call_abnormally_continue());
+      EXPECT_EQ(dialogs()[0].at("buttons"), Json::array({s.common_cancel(), s.common_confirm()}));
+    }
+    EXPECT_EQ(aliveCids(), std::vector<std::string>{std::to_string(kMeetingCid)});
+  }
+  EXPECT_EQ(listener->confList, 1);
+  EXPECT_EQ(listener->alive, 2);
+  // Nothing was joined on its own: the answer of the dialog is the user's.
+  EXPECT_EQ(service().currentConf->cid, 0);
+}
+
+TEST_F(OfflineQueryTest, TwoRunningMeetingsOnlyTellTheListeners) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
+  world.scheduleMeeting(770002, "Daily", kBob, 880002, {kSelf});
+  for (int64_t cid : {kMeetingCid, int64_t{770002}}) {
+    world.join(cid, cid == kMeetingCid ? kAlice : kBob);
+    world.join(cid, kSelf);
+  }
+  clock.runUntilIdle();
+  host.clearSent();
+  run(service().queryOfflineConfList24hImpl(true));
+  clock.runUntilIdle();
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(listener->several, 1);
+  EXPECT_EQ(aliveCids().size(), 2u);
+  // Without any conference: the host still hears the empty list.
+  connected = false;
+  world.leave(kMeetingCid, kSelf);
+  world.leave(770002, kSelf);
+  connected = true;
+  host.clearSent();
+  listener->alive = 0;
+  run(service().queryOfflineConfList24hImpl(false));
+  clock.runUntilIdle();
+  EXPECT_EQ(hostCommands("on_query_offline_alive_conf_finished").size(), 1u);
+  EXPECT_TRUE(aliveCids().empty());
+  EXPECT_EQ(listener->alive, 0);
+}
+
+}  // namespace

@@ -15,7 +15,6 @@
 // The smart-record state: recording, AI record and captions.
 struct ZelkSmartRecord {
   bool isRecording = false;
-  std::optional<int64_t> beginTime;  // ms
   bool aiRecordState = false;
   bool showCaptions = false;
   // When the recording began, ms.

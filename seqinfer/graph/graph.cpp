@@ -37,6 +37,24 @@ void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init
 Graph::Graph() = default;
 Graph::~Graph() = default;
 
+std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& config, bool optimise,
+                                        const char* create_failed) {
+  std::unique_ptr<Operator> op(Operator::create_operator(config));
+  if (!op) {
+    KESTO_REPORT("%s", create_failed);
+    return nullptr;
+  }
+  if (!op->init(graph, config)) {
+    KESTO_REPORT("op %s init failed", config.name.c_str());
+    return nullptr;
+  }
+  if (optimise && !op->optimizatize()) {
+    KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
+    return nullptr;
+  }
+  return op;
+}
+
 bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Graph>& graph) {
   if (!graph) {
     KESTO_REPORT("graph is nullptr");
@@ -90,19 +108,8 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
     if (driver_ops && std::find(driver_ops->begin(), driver_ops->end(), static_cast<int32_t>(n)) !=
                           driver_ops->end())
       continue;
-    std::unique_ptr<Operator> op(Operator::create_operator(config));
-    if (!op) {
-      KESTO_REPORT("create operator failed");
-      return fail();
-    }
-    if (!op->init(g, config)) {
-      KESTO_REPORT("op %s init failed", config.name.c_str());
-      return fail();
-    }
-    if (!model.instance_created && !op->optimizatize()) {
-      KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
-      return fail();
-    }
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    if (!op) return fail();
     g->_operators.push_back(std::move(op));
   }
   g->_random_engine.seed(static_cast<uint32_t>(

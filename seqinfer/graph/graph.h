@@ -42,6 +42,11 @@ uint64_t tensor_bytes(const Tensor& t);
 // Zeroes each state, or fills the float ones with `init` when it is not 0.
 void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init);
 
+// A new operator of `config`, initialised on `graph` and, when `optimise`,
+// optimised; null after reporting why it could not be.
+std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& config, bool optimise,
+                                        const char* create_failed = "create operator failed");
+
 // The direction of arrival before a caller sets one.
 constexpr float kUnsetDoa = -3.4028235e38f;
 

@@ -41,19 +41,8 @@ bool LasGraph::create_las_graph(const Model& model, bool option, int32_t unused,
     const bool is_prior = config.attributes->get_single_attribute("is_prior_layer", true);
     if (config.type == "add_bias" && is_prior) g->_prior = graph_tensor(*g, config.outputs, 0);
     if (!is_las_decoder(config.type)) continue;
-    std::unique_ptr<Operator> op(Operator::create_operator(config));
-    if (!op) {
-      KESTO_REPORT("create operator failed");
-      return fail();
-    }
-    if (!op->init(g, config)) {
-      KESTO_REPORT("op %s init failed", config.name.c_str());
-      return fail();
-    }
-    if (!model.instance_created && !op->optimizatize()) {
-      KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
-      return fail();
-    }
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    if (!op) return fail();
     g->_decoder = std::move(op);
     g->_decoder_output = graph_tensor(*g, config.outputs, 0);
   }

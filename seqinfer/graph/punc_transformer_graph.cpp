@@ -32,19 +32,8 @@ bool PuncTransformerGraph::create_punc_transformer_graph(const Model& model, boo
   for (size_t n = 0; n < model.operators.size(); ++n) {
     if (std::find(listed.begin(), listed.end(), static_cast<int32_t>(n)) == listed.end()) continue;
     const OperatorConfig& config = model.operators[n];
-    std::unique_ptr<Operator> op(Operator::create_operator(config));
-    if (!op) {
-      KESTO_REPORT("create operator failed");
-      return fail();
-    }
-    if (!op->init(g, config)) {
-      KESTO_REPORT("op %s init failed", config.name.c_str());
-      return fail();
-    }
-    if (!model.instance_created && !op->optimizatize()) {
-      KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
-      return fail();
-    }
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    if (!op) return fail();
     g->_decoder_ops.push_back(std::move(op));
   }
   g->_encoder_cache = make_encoder_cache(g->_max_stream_frames, encoder_width(*g));

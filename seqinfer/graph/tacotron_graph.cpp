@@ -71,19 +71,9 @@ bool TacotronGraph::create_tacotron_graph(const Model& model, bool option, int32
     return fail();
   }
   const OperatorConfig& config = model.operators[index];
-  std::unique_ptr<Operator> op(Operator::create_operator(config));
-  if (!op) {
-    KESTO_REPORT("create tacotron decoder failed");
-    return fail();
-  }
-  if (!op->init(g, config)) {
-    KESTO_REPORT("op %s init failed", config.name.c_str());
-    return fail();
-  }
-  if (!model.instance_created && !op->optimizatize()) {
-    KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
-    return fail();
-  }
+  std::unique_ptr<Operator> op =
+      make_operator(g, config, !model.instance_created, "create tacotron decoder failed");
+  if (!op) return fail();
   g->_decoder = std::move(op);
   g->_is_fixed_length = config.attributes->get_single_attribute<int32_t>("is_fixed_length", 0);
   // A step moves the decoder's last state; without one there is nothing to

@@ -31,19 +31,8 @@ bool TransformerGraph::create_transformer_graph(const Model& model, bool option,
     if (config.type != "transformer_decoder" && config.type != "transformer_decoder_v2_stream" &&
         config.type != "transformer_decoder_v3")
       continue;
-    std::unique_ptr<Operator> op(Operator::create_operator(config));
-    if (!op) {
-      KESTO_REPORT("create operator failed");
-      return fail();
-    }
-    if (!op->init(g, config)) {
-      KESTO_REPORT("op %s init failed", config.name.c_str());
-      return fail();
-    }
-    if (!model.instance_created && !op->optimizatize()) {
-      KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
-      return fail();
-    }
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    if (!op) return fail();
     g->_decoder = std::move(op);
     g->_decoder_output = nullptr;
     if (!config.outputs.empty() && config.outputs[0] >= 0 &&

@@ -219,8 +219,13 @@ TEST_F(PlayerTest, EachMediaTypePlaysAndAStoppedPlayClosesThePlayer) {
     ASSERT_TRUE(body) << c.type;
     EXPECT_EQ(body->find("media-type")->text(), c.word);
     EXPECT_EQ(player_.hasProgressTimer(), c.progress) << c.type;
-    if (c.progress) ++infos;
-    EXPECT_EQ(box_.count("/tolm-playinfo"), infos) << c.type;
+    // A playing item asks for progress at once and then every second, so a
+    // slow run may already have sent the next ask: count at least one each.
+    if (c.progress) {
+      ++infos;
+      EXPECT_TRUE(pump([&] { return box_.count("/tolm-playinfo") >= infos; })) << c.type;
+    }
+    EXPECT_GE(box_.count("/tolm-playinfo"), infos) << c.type;
   }
   // "stopped" without "ended" is state 4, which closes the player too.
   ASSERT_TRUE(box_.pushPlayEvent("stopped"));

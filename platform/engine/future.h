@@ -104,6 +104,8 @@ class Future {
 
  private:
   friend class Completer<T>;
+  template <typename U>
+  friend Future<U> withTimeout(const Future<U>& future, int64_t ms);
   explicit Future(std::shared_ptr<detail::FutureState<T>> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::FutureState<T>> state_;
 };
@@ -160,9 +162,15 @@ Future<T> withTimeout(const Future<T>& future, int64_t ms) {
   Completer<T> out;
   const TimerId timer =
       Scheduler::current().singleShot(ms, [out, ms] { out.completeError(TimeoutError(ms)); });
-  future.onComplete([out, future, timer] {
+  // The callback lives in the future's own state: holding the future there
+  // would keep a future that never completes alive for good.
+  std::weak_ptr<detail::FutureState<T>> weak = future.state_;
+  future.onComplete([out, weak, timer] {
     // Timer ids are unique across schedulers, so this is safe after a swap.
     Scheduler::current().cancel(timer);
+    const std::shared_ptr<detail::FutureState<T>> state = weak.lock();
+    if (!state) return;
+    const Future<T> future(state);
     try {
       if constexpr (std::is_void_v<T>) {
         future.get();

@@ -5,6 +5,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/flows/flow_members.h"
 #include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -81,8 +82,8 @@ QCoro::Task<bool> AddMemberService::addMembersImp(std::vector<MemberPtr> members
       log("abnomal member account:" + member->account.value_or(""));
     }
   }
-  log("邀请成员中phone:" + std::to_string(phones.size()) + "，cisco:" +
-      std::to_string(ciscoPhones.size()));
+  log("邀请成员中phone:" + std::to_string(phones.size()) +
+      "，cisco:" + std::to_string(ciscoPhones.size()));
 
   auto allocateAndRequest = [&]() -> QCoro::Task<bool> {
     std::vector<MemberPtr> resultList = members;
@@ -205,18 +206,7 @@ QCoro::Task<bool> AddMemberService::_requestAddMembers(std::vector<MemberPtr> me
     if (!member) continue;
     member->phoneType = entry->phoneType;
     if (entry->phone) member->phone = entry->phone;
-    switch (entry->mediaState) {
-      case ConfMemberMediaState::inPSTN:
-      case ConfMemberMediaState::blacklist:
-        member->setStatus(ConfMemberStatus::leave);
-        break;
-      case ConfMemberMediaState::offline:
-      case ConfMemberMediaState::disable:
-        member->setStatus(ConfMemberStatus::offline);
-        break;
-      default:
-        callList.push_back(member);
-    }
+    if (flows::keepCallable(*member, entry->mediaState)) callList.push_back(member);
   }
   if (callList.empty()) co_return true;
   std::vector<UserInfoType> callees;

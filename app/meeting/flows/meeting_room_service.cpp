@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 
+#include "app/meeting/flows/flow_members.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -15,6 +16,8 @@
 #include "app/services/native_info.h"
 
 namespace {
+
+using flows::textAt;
 
 constexpr const char* kTag = ZelkMeetingRoomConferenceService::kTag;
 
@@ -34,14 +37,6 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
     out.push_back(text.substr(start, at - start));
   out.push_back(text.substr(start));
   return out;
-}
-
-std::optional<std::string> textAt(const Json& map, const char* key) {
-  if (!map.contains(key)) return std::nullopt;
-  const Json& v = map[key];
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-  return std::nullopt;
 }
 
 // A device uid as text or number; none when it is not a whole number.
@@ -110,9 +105,9 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
     options.timeoutMs = kSearchTimeoutMs;
     auto call = Http::instance().request(std::move(options));
     const HttpResponse response = co_await std::move(call);
-    MeetingLog::info(kTag, MeetingContext::normal,
-                     "searchMeetingRooms response " + std::to_string(response.statusCode) + " " +
-                         response.body);
+    MeetingLog::info(
+        kTag, MeetingContext::normal,
+        "searchMeetingRooms response " + std::to_string(response.statusCode) + " " + response.body);
     if (response.statusCode != 200) co_return std::nullopt;
     const Json body = response.data.is_object() ? response.data : Json::parse(response.body);
     if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
@@ -187,8 +182,8 @@ void ZelkMeetingRoomConferenceService::removeSuggestMeetingRoom(const MemberPtr&
     const bool sameRoom = member->roomId && room->roomId == member->roomId;
     const bool byNumber = info && filledText(member->phone) &&
                           (info->lyncNum == member->phone || info->ciscoNum == member->phone);
-    const bool byDevice = info && member->uid >= 1 &&
-                          (info->oskUid == member->uid || info->quorbUid == member->uid);
+    const bool byDevice =
+        info && member->uid >= 1 && (info->oskUid == member->uid || info->quorbUid == member->uid);
     if (sameRoom) {
       if (member->roomInfo && info) member->roomInfo->location = info->location;
     } else if (byNumber || byDevice) {
@@ -234,7 +229,8 @@ QCoro::Task<void> ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfCon
     for (auto& search : searches) results.push_back(co_await std::move(search));
     auto rooms = processSearchResult(results);
     if (!rooms.empty()) {
-      for (const auto& member : conference->allMembersList()) removeSuggestMeetingRoom(member, rooms);
+      for (const auto& member : conference->allMembersList())
+        removeSuggestMeetingRoom(member, rooms);
     }
     for (const auto& room : rooms) processNewRoomInfo(*room);
     conference->meetingRoomRefreshed = true;

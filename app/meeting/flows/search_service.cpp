@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/meeting/flows/flow_members.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -10,6 +11,8 @@
 #include "app/services/api2_host_proxy.h"
 
 namespace {
+
+using flows::textAt;
 
 constexpr const char* kTag = SearchService::kTag;
 
@@ -26,14 +29,6 @@ bool isInteger(const std::string& text) {
 std::string withoutChars(std::string text, const std::string& chars) {
   std::erase_if(text, [&](char c) { return chars.find(c) != std::string::npos; });
   return text;
-}
-
-std::optional<std::string> textAt(const Json& map, const char* key) {
-  if (!map.contains(key)) return std::nullopt;
-  const Json& v = map[key];
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-  return std::nullopt;
 }
 
 std::optional<int64_t> intAt(const Json& map, const char* key) {
@@ -55,11 +50,20 @@ std::string escapeMarkup(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -76,9 +80,8 @@ bool sameAsDial(const std::optional<std::string>& dial, const SearchMemberEntity
 std::vector<SearchMemberEntity> SearchService::ranked(const ResultMap& map) {
   std::vector<SearchMemberEntity> out;
   for (const auto& [key, entity] : map) out.push_back(entity);
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return a.orderValue() < b.orderValue();
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.orderValue() < b.orderValue(); });
   return out;
 }
 
@@ -150,7 +153,8 @@ QCoro::Task<void> SearchService::_searchFromNativeMember(std::string keyword, Re
   Json types = Json::array({"recentSelect", "smartRecommend", "smartRoom"});
   if (MeetingUserDirectory::current().currentUser().corpId.value_or(0) > 0)
     types.push_back("phoneContact");
-  const Json params = {{"keyword", keyword}, {"search_type", types}, {"scene", "video_member_search"}};
+  const Json params = {
+      {"keyword", keyword}, {"search_type", types}, {"scene", "video_member_search"}};
   Front2NAMessage message{"front_msg_type_normal", "search_member", params.dump()};
   auto ask = Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const channels::EncodableValue answer = co_await std::move(ask);
@@ -225,9 +229,9 @@ void SearchService::_addSearchResult(SearchMemberEntity e, ResultMap& map) {
   switch (e.type) {
     case VoipSearchMemberType::room: {
       const auto& room = e.roomInfo;
-      if (room && (_isTheSamePhoneNum(dial, room->ciscoNum) ||
-                   _isTheSamePhoneNum(dial, room->lyncNum) ||
-                   _isTheSamePhoneNum(dial, room->tvPhone)))
+      if (room &&
+          (_isTheSamePhoneNum(dial, room->ciscoNum) || _isTheSamePhoneNum(dial, room->lyncNum) ||
+           _isTheSamePhoneNum(dial, room->tvPhone)))
         map.erase("dial");
       map.erase("user_" + imid);
       std::string key = "room_" + (room ? room->roomId : std::string());

@@ -7,6 +7,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_media_security_manager.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/zelk_meeting_host_api.h"
+#include "app/meeting/flows/flow_members.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -109,23 +110,12 @@ QCoro::Task<void> ZelkConferenceService::_onCreateConferenceResponse(
       if (!member) continue;
       member->phoneType = entry->phoneType;
       member->calledPhone = entry->phone;
-      switch (entry->mediaState) {
-        case ConfMemberMediaState::inPSTN:
-        case ConfMemberMediaState::blacklist:
-          member->setStatus(ConfMemberStatus::leave);
-          break;
-        case ConfMemberMediaState::offline:
-        case ConfMemberMediaState::disable:
-          member->setStatus(ConfMemberStatus::offline);
-          break;
-        default:
-          if (!isPhoneParticipantUid(member->uid) && member->phoneType == MediaPhoneType::voip) {
-            receiptUids.push_back(member->uid);
-          }
-          callList.push_back(member);
-          self->startMemberRinging(member);
-          break;
+      if (!flows::keepCallable(*member, entry->mediaState)) continue;
+      if (!isPhoneParticipantUid(member->uid) && member->phoneType == MediaPhoneType::voip) {
+        receiptUids.push_back(member->uid);
       }
+      callList.push_back(member);
+      self->startMemberRinging(member);
     }
   }
   if (!receiptUids.empty()) {

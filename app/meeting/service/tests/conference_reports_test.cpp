@@ -111,7 +111,7 @@ TEST_F(ReportsTest, TheEndTextFollowsTheCause) {
   EXPECT_EQ(ZelkConferenceService::endText(6, std::nullopt, conf.get()), s.video_conf_remote_cancel());
 }
 
-TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploaded) {
+TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndAnEndGoesOutOnce) {
   run(service().uploadCallReport(conf));
   EXPECT_TRUE(host.sentMessages("event_log_upload").empty());
   conf->traceReport.joinRcode = 200;
@@ -120,6 +120,10 @@ TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploaded) {
   EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
   EXPECT_EQ(conf->traceReport.cid, 99);
   EXPECT_EQ(conf->traceReport.isCaller, 2);
+  // Reported again by a later end handling: it went out already.
+  run(service().uploadCallReport(conf));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
 }
 
 }  // namespace

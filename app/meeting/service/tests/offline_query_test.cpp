@@ -11,12 +11,7 @@ using namespace meeting_testing;
 class OfflineQueryTest : public MeetingWorldTest {
  protected:
   OfflineQueryTest() {
-    host.answer(kMeetingToHostWithResponse, [this](const Value& message) -> std::optional<Value> {
-      const auto& args = message.as<EncodableList>();
-      if (args[0] == EncodableValue("getServerTime"))
-        return EncodableValue(EncodableList{channels::EncodableMap{{"server_time", clock.now()}}});
-      return EncodableValue(EncodableList{EncodableValue()});
-    });
+    answerServerTime();
     listener = std::make_shared<Listener>();
     service().registerListener(listener);
   }

@@ -101,4 +101,21 @@ TEST_F(OfflineQueryTest, TwoRunningMeetingsOnlyTellTheListeners) {
   EXPECT_EQ(listener->alive, 0);
 }
 
+TEST_F(OfflineQueryTest, AMeetingStillRingingForTheUserSendsNoReceiptAfterARestart) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  clock.runUntilIdle();
+  sent.clear();
+  host.clearSent();
+  // The user never answered: the only candidate, but it rings nowhere here.
+  run(service().queryOfflineConfList24hImpl(true));
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_conf_list", "multimedia:query_usrconf"}));
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(listener->several, 0);
+  EXPECT_EQ(aliveCids(), std::vector<std::string>{std::to_string(kMeetingCid)});
+  EXPECT_EQ(service().currentConf->cid, 0);
+}
+
 }  // namespace

@@ -31,6 +31,24 @@ bool hasCid(const std::shared_ptr<Conference>& c, int64_t cid) {
 
 std::string contextOf(const Conference& c) { return ZelkMeetingDataGenerator::sdkMsgContext2(&c); }
 
+// The rows both multi tables share: the conference ended for all, or the
+// user was removed from it. Nothing for any other status.
+void endedOrRemoved(ZelkConferenceService& service, const ServerConference& server,
+                    int64_t topic) {
+  switch (server.confSta) {
+    case ConfServerStatus::allMemberLeave:
+    case ConfServerStatus::ended:
+      service.offlineLeaveAllMember(topic, server.cid, 1);
+      break;
+    case ConfServerStatus::selfRemoved:
+      service.offlineLeaveAllMember(topic, server.cid, 15);
+      service.offlineManageKickout();
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void ZelkConferenceService::offlineMultiCallState(const ServerConference& server) {
@@ -63,14 +81,6 @@ void ZelkConferenceService::offlineMultiCallState(const ServerConference& server
       case SS::allCalleeReject:
         engine::detach(offlineCancel());
         break;
-      case SS::allMemberLeave:
-      case SS::ended:
-        offlineLeaveAllMember(topic, server.cid, 1);
-        break;
-      case SS::selfRemoved:
-        offlineLeaveAllMember(topic, server.cid, 15);
-        offlineManageKickout();
-        break;
       case SS::onGoing:
         // The service has the user in the meeting on another client, or
         // no longer in it at all.
@@ -81,6 +91,7 @@ void ZelkConferenceService::offlineMultiCallState(const ServerConference& server
         }
         break;
       default:
+        endedOrRemoved(*this, server, topic);
         break;
     }
   }
@@ -107,15 +118,8 @@ void ZelkConferenceService::processMultiOfflineCallerCancel(const ServerConferen
       }
       break;
     }
-    case SS::allMemberLeave:
-    case SS::ended:
-      offlineLeaveAllMember(topic, server.cid, 1);
-      break;
-    case SS::selfRemoved:
-      offlineLeaveAllMember(topic, server.cid, 15);
-      offlineManageKickout();
-      break;
     default:
+      endedOrRemoved(*this, server, topic);
       break;
   }
 }

@@ -437,4 +437,42 @@ TEST_F(OfflineCallStateBase, TheHostStartsTheQueryWithOrWithoutALogin) {
   }
 }
 
+TEST_F(OfflineCallStateBase, ATwoPartyCallLeftByTheCalleeOrTakenOverElsewhere) {
+  const int64_t cid = arrange(Here::callingAlice);
+  auto conf = service().currentConf;
+  ServerConference server;
+  server.cid = cid;
+  server.confSta = ConfServerStatus::allMemberLeave;
+  sent.clear();
+  service().offlineDoubleCallState(server);
+  clock.flush();
+  EXPECT_EQ(conf->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conf->disconnectCause, 4);  // it was still calling
+  EXPECT_EQ(conf->traceReport.dcrMsg, "leave_notify remote hungup");
+  EXPECT_EQ(rtcEnds(), std::vector<std::string>{"hangupCall"});
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:leave");
+  step(3000);
+
+  // On here: only a record on another kind of client, or none, kicks out.
+  auto on = callToAlice(ConferenceCallType::double_);
+  on->cid = cid + 1;
+  on->setClientStatus(ConfClientStatus::onGoing);
+  service().currentConf = on;
+  const std::vector<std::pair<std::optional<std::string>, int64_t>> rows = {
+      {"mac", -1}, {"android", 303}, {std::nullopt, 303}};
+  for (const auto& [plat, cause] : rows) {
+    server = ServerConference();
+    server.cid = on->cid;
+    server.confSta = ConfServerStatus::onGoing;
+    if (plat) {
+      server.selfMember = ConferenceMember::create(kSelf, std::nullopt, "Me");
+      server.selfMember->plat = plat;
+    }
+    on->disconnectCause = -1;
+    service().offlineDoubleCallState(server);
+    EXPECT_EQ(on->disconnectCause, cause) << plat.value_or("no record");
+  }
+}
+
 }  // namespace

@@ -364,7 +364,7 @@ WorldConference& ScenarioWorld::startCall(int64_t cid, int64_t from, int64_t to,
   return conf;
 }
 
-void ScenarioWorld::join(int64_t cid, int64_t uid) {
+void ScenarioWorld::join(int64_t cid, int64_t uid, const std::string& plat) {
   WorldConference& conf = requireConference(cid);
   if (conf.ended) throw CommandRefused(kNoSuchConference, "conference ended");
   WorldMember* m = conf.member(uid);
@@ -376,6 +376,8 @@ void ScenarioWorld::join(int64_t cid, int64_t uid) {
     m = &conf.members.back();
   }
   m->state = MemberState::joined;
+  m->client = plat;
+  m->removed = false;
   m->statusSeq = ++conf.statusSeq;
   const WorldMember joined = *m;
   Heads heads = {{"cid", std::to_string(cid)},
@@ -383,7 +385,7 @@ void ScenarioWorld::join(int64_t cid, int64_t uid) {
                  {"type", std::to_string(conf.callType)},
                  {"id", std::to_string(conf.id)},
                  {"uid", std::to_string(uid)},
-                 {"plat", platOf(uid)},
+                 {"plat", memberPlat(joined)},
                  {"media_type", std::to_string(conf.mediaType)},
                  {"meeting", flag(conf.meeting)},
                  {"keepalive", "30"},
@@ -434,7 +436,10 @@ void ScenarioWorld::reject(int64_t cid, int64_t uid, int64_t reason) {
                 "<reject_notify>" + memberElement("member", conf, rejected) + "</reject_notify>",
                 uid);
   tell(WorldEvent::Kind::memberRejected, conf, uid);
-  if (conf.callType == 1) endConference(conf);
+  if (conf.callType == 1 && !conf.ended) {
+    conf.endStatus = 5;
+    endConference(conf);
+  }
 }
 
 void ScenarioWorld::invite(int64_t cid, int64_t uid, int64_t by) {
@@ -602,9 +607,12 @@ void ScenarioWorld::run(std::string_view script) {
         need(3);
         const int64_t cid = number(w[1]);
         const int64_t uid = number(w[2]);
-        if (w[0] == "join") join(cid, uid);
+        if (w[0] == "join") join(cid, uid, option("plat").value_or(""));
         if (w[0] == "leave") leave(cid, uid);
         if (w[0] == "reject") reject(cid, uid);
+      } else if (w[0] == "cancel") {
+        need(3);
+        cancel(number(w[1]), number(w[2]), number(option("reason").value_or("1")));
       } else if (w[0] == "invite") {
         need(3);
         const int64_t cid = number(w[1]);
@@ -744,14 +752,28 @@ void ScenarioWorld::onReject(const TcpCommand& c) {
 void ScenarioWorld::onCancel(const TcpCommand& c) {
   const int64_t cid = intHead(c, "cid");
   WorldConference& conf = requireConference(cid);
-  if (conf.creator != hostUid_) throw CommandRefused(kNotAMember, "only the caller cancels");
-  Heads heads = {{"cid", std::to_string(cid)},
-                 {"uid", std::to_string(hostUid_)},
-                 {"plat", platOf(hostUid_)},
+  cancelledBy(conf, hostUid_, intHead(c, "reason"));
+  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}, {"type", std::to_string(conf.callType)}});
+  tell(WorldEvent::Kind::callCancelled, conf, hostUid_);
+  endConference(conf);
+}
+
+void ScenarioWorld::cancel(int64_t cid, int64_t by, int64_t reason) {
+  WorldConference& conf = requireConference(cid);
+  cancelledBy(conf, by, reason);
+  tell(WorldEvent::Kind::callCancelled, conf, by);
+  endConference(conf);
+}
+
+void ScenarioWorld::cancelledBy(WorldConference& conf, int64_t by, int64_t reason) {
+  if (conf.creator != by) throw CommandRefused(kNotAMember, "only the caller cancels");
+  Heads heads = {{"cid", std::to_string(conf.cid)},
+                 {"uid", std::to_string(by)},
+                 {"plat", platOf(by)},
                  {"type", std::to_string(conf.callType)},
                  {"media_type", std::to_string(conf.mediaType)},
                  {"meeting", flag(conf.meeting)},
-                 {"reason", std::to_string(intHead(c, "reason"))}};
+                 {"reason", std::to_string(reason)}};
   for (const auto& m : conf.members) {
     if (m.state != MemberState::invited) continue;
     pushTo(m.uid, TcpPacket{.superCommand = "multimedia",
@@ -760,9 +782,7 @@ void ScenarioWorld::onCancel(const TcpCommand& c) {
                             .heads = heads});
   }
   for (auto& m : conf.members) m.state = MemberState::left;
-  reply(c, 200, {}, {{"uid", std::to_string(hostUid_)}, {"type", std::to_string(conf.callType)}});
-  tell(WorldEvent::Kind::callCancelled, conf, hostUid_);
-  endConference(conf);
+  conf.endStatus = 4;
 }
 
 void ScenarioWorld::onAddMember(const TcpCommand& c) {
@@ -864,7 +884,10 @@ void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::str
   if (action != "remove_member") return;
   for (const auto& e : elementsNamed(memberSet, "member")) {
     const auto uid = decimal(attributeOf(e, "imid").value_or(""));
-    if (WorldMember* m = uid ? conf.member(*uid) : nullptr) m->state = MemberState::left;
+    if (WorldMember* m = uid ? conf.member(*uid) : nullptr) {
+      m->state = MemberState::left;
+      m->removed = true;
+    }
   }
   endAfterLeave(conf);
 }
@@ -921,7 +944,7 @@ void ScenarioWorld::onQueryConfSta(const TcpCommand& c) {
   std::string body = "<conflist>";
   for (int64_t cid : uidsOf(c.body, "conf", "cid")) {
     const WorldConference* conf = conference(cid);
-    const char* status = !conf || conf->ended ? "0" : conf->joinedCount() ? "2" : "1";
+    const std::string status = conf ? serverStatus(*conf) : "0";
     body += "<conf" + attr("cid", std::to_string(cid)) + attr("status", status) +
             attr("media_type", conf ? std::to_string(conf->mediaType) : "2") + "/>";
   }
@@ -1117,6 +1140,17 @@ std::string ScenarioWorld::platOf(int64_t uid) const {
   return u ? u->plat : "mac";
 }
 
+std::string ScenarioWorld::memberPlat(const WorldMember& m) const {
+  return m.client.empty() ? platOf(m.uid) : m.client;
+}
+
+std::string ScenarioWorld::serverStatus(const WorldConference& conf) const {
+  const WorldMember* self = conf.member(hostUid_);
+  if (self && self->removed) return "7";
+  if (!conf.ended) return conf.joinedCount() ? "2" : "1";
+  return std::to_string(conf.endStatus);
+}
+
 void ScenarioWorld::pushToMembers(const WorldConference& conf, const std::string& command,
                                   const Heads& heads, const std::string& body,
                                   std::optional<int64_t> also) {
@@ -1150,7 +1184,9 @@ void ScenarioWorld::tell(WorldEvent::Kind kind, const WorldConference& conf, int
 }
 
 void ScenarioWorld::endAfterLeave(WorldConference& conf) {
-  if (conf.callType == 1 || conf.joinedCount() == 0) endConference(conf);
+  if (conf.ended || (conf.callType != 1 && conf.joinedCount() != 0)) return;
+  conf.endStatus = 6;
+  endConference(conf);
 }
 
 void ScenarioWorld::endConference(WorldConference& conf) {
@@ -1165,7 +1201,7 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
   const std::string name = u ? u->name : std::to_string(m.uid);
   return "<" + tag + attr("imid", std::to_string(m.uid)) +
          attr("lid", u ? u->account : std::string()) + attr("name", name) +
-         attr("display_name", name) + attr("plat", u ? u->plat : "mac") +
+         attr("display_name", name) + attr("plat", memberPlat(m)) +
          attr("status", statusWire(m.state)) + attr("state", "0") +
          attr("mute", m.muted ? "2" : "0") + attr("video_mute", m.videoMuted ? "2" : "0") +
          attr("admin", flag(m.uid == conf.creator)) +
@@ -1173,25 +1209,23 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
 }
 
 std::string ScenarioWorld::confElement(const WorldConference& conf) const {
-  std::string out = "<conf" + attr("sid", conf.sid) + attr("cid", std::to_string(conf.cid)) +
-                    attr("type", std::to_string(conf.callType)) +
-                    attr("id", std::to_string(conf.id)) +
-                    attr("creator", std::to_string(conf.creator)) + attr("upgrade", "0") +
-                    attr("status", conf.joinedCount() ? "2" : "1") +
-                    attr("media_type", std::to_string(conf.mediaType)) +
-                    attr("conf_name", conf.name) + attr("meeting", flag(conf.meeting)) +
-                    attr("admin", std::to_string(conf.creator)) +
-                    attr("encrypt", flag(conf.encrypt)) +
-                    attr("alive_num", std::to_string(conf.joinedCount())) +
-                    attr("begin_time", std::to_string(conf.beginTime / 1000)) +
-                    attr("all_user_num", std::to_string(conf.members.size())) +
-                    attr("actual_media_type", std::to_string(conf.mediaType)) + ">";
+  std::string out =
+      "<conf" + attr("sid", conf.sid) + attr("cid", std::to_string(conf.cid)) +
+      attr("type", std::to_string(conf.callType)) + attr("id", std::to_string(conf.id)) +
+      attr("creator", std::to_string(conf.creator)) + attr("upgrade", "0") +
+      attr("status", serverStatus(conf)) + attr("media_type", std::to_string(conf.mediaType)) +
+      attr("conf_name", conf.name) + attr("meeting", flag(conf.meeting)) +
+      attr("admin", std::to_string(conf.creator)) + attr("encrypt", flag(conf.encrypt)) +
+      attr("alive_num", std::to_string(conf.joinedCount())) +
+      attr("begin_time", std::to_string(conf.beginTime / 1000)) +
+      attr("all_user_num", std::to_string(conf.members.size())) +
+      attr("actual_media_type", std::to_string(conf.mediaType)) + ">";
   for (const auto& m : conf.members) {
     const WorldUser* u = user(m.uid);
     const std::string name = u ? u->name : std::to_string(m.uid);
     out += std::string(m.uid == hostUid_ ? "<self" : "<peer") + attr("id", std::to_string(m.uid)) +
            attr("lid", u ? u->account : std::string()) + attr("name", name) +
-           attr("plat", u ? u->plat : "mac") + attr("status", statusWire(m.state)) + "/>";
+           attr("plat", memberPlat(m)) + attr("status", statusWire(m.state)) + "/>";
   }
   return out + "</conf>";
 }

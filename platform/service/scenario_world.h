@@ -53,6 +53,9 @@ struct WorldMember {
   bool muted = false;
   bool videoMuted = false;
   int64_t statusSeq = 0;
+  // The platform of the client the member joined on; empty for the user's own.
+  std::string client;
+  bool removed = false;
 };
 
 struct WorldConference {
@@ -70,6 +73,9 @@ struct WorldConference {
   int64_t beginTime = 0;  // ms
   int64_t relayId = 0;
   int64_t statusSeq = 0;
+  // How it ended, as the service's conference status: 4 cancelled by the
+  // caller, 5 rejected by the callee, 6 left by all, 0 otherwise.
+  int64_t endStatus = 0;
   std::vector<WorldMember> members;
 
   WorldMember* member(int64_t uid);
@@ -119,7 +125,9 @@ class ScenarioWorld : public ScriptedService {
   //   user UID NAME [plat=PLAT]
   //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video]
   //   call CID FROM TO [audio|video]       FROM rings TO in a two-party call
-  //   join CID UID | leave CID UID | reject CID UID
+  //   join CID UID [plat=PLAT]            PLAT: the client UID joins on
+  //   leave CID UID | reject CID UID
+  //   cancel CID UID [reason=N]            the caller UID calls it off
   //   invite CID UID [by=UID]              adds UID to a running conference
   //   status CID UID HEAD=VALUE ...        UID reports a change of its state
   //   message CID UID TEXT...              UID posts in the meeting chat
@@ -135,9 +143,12 @@ class ScenarioWorld : public ScriptedService {
   WorldConference& scheduleMeeting(int64_t cid, std::string name, int64_t creator, int64_t id,
                                    std::vector<int64_t> members, int64_t mediaType = 2);
   WorldConference& startCall(int64_t cid, int64_t from, int64_t to, int64_t mediaType = 2);
-  void join(int64_t cid, int64_t uid);
+  // `plat` names the client the member joins on (the user's own when empty).
+  void join(int64_t cid, int64_t uid, const std::string& plat = "");
   void leave(int64_t cid, int64_t uid, int64_t reason = 0);
   void reject(int64_t cid, int64_t uid, int64_t reason = 0);
+  // The caller `by` calls off a call or meeting before the others answer.
+  void cancel(int64_t cid, int64_t by, int64_t reason = 1);
   void invite(int64_t cid, int64_t uid, int64_t by);
   void reportStatus(int64_t cid, int64_t uid, const Heads& heads);
   void postMessage(int64_t cid, int64_t uid, const std::string& text);
@@ -190,6 +201,8 @@ class ScenarioWorld : public ScriptedService {
   void onLeave(const TcpCommand& c);
   void onReject(const TcpCommand& c);
   void onCancel(const TcpCommand& c);
+  // Tells the members still ringing and lets everyone go.
+  void cancelledBy(WorldConference& conf, int64_t by, int64_t reason);
   void onAddMember(const TcpCommand& c);
   void onGetMember(const TcpCommand& c);
   void onManage(const TcpCommand& c);
@@ -214,6 +227,9 @@ class ScenarioWorld : public ScriptedService {
   WorldConference& requireConference(int64_t cid);
   const WorldUser& requireUser(int64_t uid) const;
   std::string platOf(int64_t uid) const;
+  std::string memberPlat(const WorldMember& m) const;
+  // The conference's status as the host's user sees it.
+  std::string serverStatus(const WorldConference& conf) const;
   // A notify of "multimedia" to every member of the conference that has not
   // rejected or left, and to `also` when given.
   void pushToMembers(const WorldConference& conf, const std::string& command, const Heads& heads,

@@ -94,7 +94,10 @@ void ZelkConferenceService::toFrontCommand(const std::string& command,
 }
 
 void ZelkConferenceService::handleHostMessage(const std::string& command, const Json& params) {
-  if (command == "system_pstn_call_state_event") {
+  if (command == "queryOfflineConfList24h") {
+    const bool isLogin = params.is_object() && params.value("is_login", Json(false)) == Json(true);
+    engine::detach(queryOfflineConfList24hImpl(isLogin));
+  } else if (command == "system_pstn_call_state_event") {
     _systemPstnCallStateEvent(params);
   } else if (command == "native_incoming") {
     _nativeIncoming(params);

@@ -91,6 +91,14 @@ void ZelkConferenceService::setConfRejectCauseFromMyOtherClient(Conference* conf
   if (conference) conference->disconnectCause = 301;
 }
 
+void ZelkConferenceService::setConfCreateNotifyCause(Conference* conference,
+                                                     const IncomingNotify& notify) {
+  if (!conference || !notify.isSelfCreateNotify() || !notify.inviter) return;
+  if (notify.inviter->plat == "mac") return;
+  if (conference->clientStatus() == ConfClientStatus::waitingMasterJoin)
+    conference->disconnectCause = 79;
+}
+
 bool ZelkConferenceService::isPstnError(const std::optional<std::string>& plat,
                                         std::optional<int64_t> code) {
   const int64_t c = code.value_or(0);

@@ -1,8 +1,11 @@
 // The trace report of a conference, filled at each event of its life and
 // uploaded once at its end. The later write wins: the last event before the
 // end decides the end category, its code and its text.
+#include <algorithm>
+
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -99,22 +102,58 @@ void ZelkConferenceService::setRejectReport(const MultimediaRejectNotify& notify
   }
 }
 
-void ZelkConferenceService::setOtherClientJoinNotify(Conference& conference) {
-  conference.traceReport.setDcrInfo(17, 302, "other client accept.");
+void ZelkConferenceService::setOtherClientJoinNotify(
+    const std::shared_ptr<Conference>& conference) {
+  if (!conference) return;
+  conference->traceReport.setDcrInfo(17, 302, "other client accept.");
+  engine::detach(uploadCallReport(conference));
 }
 
-void ZelkConferenceService::setLeaveAllMemberReport(Conference& conference) {
-  conference.traceReport.setDcrInfo(12, 73, "All member leave");
-  conference.disconnectCause = 73;
+void ZelkConferenceService::setLeaveAllMemberReport(const std::shared_ptr<Conference>& conference) {
+  if (!conference) return;
+  conference->traceReport.setDcrInfo(12, 73, "All member leave");
+  conference->disconnectCause = 73;
+  engine::detach(uploadCallReport(conference));
 }
 
-void ZelkConferenceService::setRejectSelfOthterReport(Conference& conference) {
-  conference.disconnectCause = 301;
-  conference.traceReport.setDcrInfo(17, 301, "other client reject.");
+void ZelkConferenceService::setRejectSelfOthterReport(
+    const std::shared_ptr<Conference>& conference) {
+  if (!conference) return;
+  conference->disconnectCause = 301;
+  conference->traceReport.setDcrInfo(17, 301, "other client reject.");
+  engine::detach(uploadCallReport(conference));
+}
+
+void ZelkConferenceService::setLeaveDoubleReport(const std::shared_ptr<Conference>& conference) {
+  if (!conference) return;
+  conference->traceReport.setDcrInfo(12, 2, "leave_notify remote hungup");
+  engine::detach(uploadCallReport(conference));
 }
 
 void ZelkConferenceService::setKickOutSelfReport(Conference& conference) {
   conference.traceReport.setDcrInfo(18, 303, "Other platform kickout");
+}
+
+void ZelkConferenceService::setCancelNotify(Conference& conference, int64_t type) {
+  if (type == 3) {
+    conference.traceReport.setDcrInfo(12, 14, "huangUp all");
+  } else if (type == 1 || type == 6) {
+    conference.traceReport.setDcrInfo(7, 6, "remote cancel");
+  }
+}
+
+void ZelkConferenceService::setCancelNotifyReport(Conference& conference) {
+  conference.traceReport.setDcrInfo(7, 5, "local canceled");
+}
+
+void ZelkConferenceService::setRejectDoubleNotifyReport(Conference& conference) {
+  // A rejection by the user's other client, recorded before, keeps its cause.
+  if (conference.disconnectCause == 301) {
+    conference.traceReport.setDcrInfo(17, 301, "other client reject.");
+  } else {
+    conference.disconnectCause = 4;
+    conference.traceReport.setDcrInfo(6, 4, "remote reject");
+  }
 }
 
 QCoro::Task<void> ZelkConferenceService::uploadCallReport(std::shared_ptr<Conference> conference) {
@@ -134,5 +173,14 @@ QCoro::Task<void> ZelkConferenceService::uploadCallReport(std::shared_ptr<Confer
   r.netGrade = net ? std::optional<int64_t>(wireInt(*net)) : std::nullopt;
   r.setMeetingSource(c.meetingSource.value_or(MeetingSource::instant));
   r.entryMediaType = wireValue(c.entryMediaType());
+  // A report that cannot go out yet (no join or create answer) stays open.
+  if (!r.joinRcode && !r.createRcode) co_return;
+  const int64_t identity = c.identityHash();
+  if (std::find(reportedConferences_.begin(), reportedConferences_.end(), identity) !=
+      reportedConferences_.end())
+    co_return;
+  reportedConferences_.push_back(identity);
+  if (reportedConferences_.size() > kReportedConferencesKept)
+    reportedConferences_.erase(reportedConferences_.begin());
   co_await r.report();
 }

@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "app/l10n/s.h"
+#include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -56,8 +59,18 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
     auto send = MultimediaCommand::sendMultimediaCommand(request);
     const auto reply = co_await std::move(send);
     if (!reply) co_return;
-    MeetingLog::info(kOfflineTag, MeetingContext::normal,
-                     "QueryConfList response = code " + std::to_string(reply->code.value_or(0)));
+    // The invitations missed meanwhile; a list that does not parse is only
+    // logged, the rest of the query does not depend on it.
+    std::string missed;
+    try {
+      const MultimediaQueryConfListResponse parsed(*reply);
+      const OfflineIncomingCallResponse calls(reply->code.value_or(0), parsed.calls);
+      missed = std::string("{isSuccess: ") + (calls.isSuccess ? "true" : "false") +
+               ", notifyList: " + std::to_string(calls.notifyList.size()) + "}";
+    } catch (const std::exception& e) {
+      missed = std::string("unreadable: ") + e.what();
+    }
+    MeetingLog::info(kOfflineTag, MeetingContext::normal, "QueryConfList response = " + missed);
     notifyQueryOfflineConfListFinished();
   }
   auto query = queryUserConf();
@@ -70,15 +83,39 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
   std::vector<ServerConference> list = users->conferenceList;
   if (!isLogin) {
     offlineCheckOfflineLiveInfo(list);
-  } else if (noConference(currentConf) && noConference(secondConference)) {
+  } else if (!noConference(currentConf)) {
+    std::shared_ptr<Conference> conf = currentConf;
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const ServerConference& c) { return c.cid == conf->cid; });
+    if (found != list.end()) {
+      if (found->mediaType != MediaType::unknown) conf->mediaType = found->mediaType;
+      conf->setEntryMediaType(found->confEntryType);
+      const ServerConference server = *found;
+      offlineCallState(server);
+    } else {
+      // The service no longer lists it for the user: ask for it alone.
+      ServerConference placeholder;
+      placeholder.cid = conf->cid;
+      placeholder.sid = conf->sid;
+      auto status = protocolProcessor().sendQueryConfStaRequest({placeholder.cid});
+      const auto states = co_await std::move(status);
+      if (!states) co_return;
+      if (auto item = states->itemsByCid.find(placeholder.cid); item != states->itemsByCid.end())
+        placeholder.confSta = item->second.status;
+      if (!states->items.empty()) offlineCallState(placeholder);
+    }
+  } else if (noConference(secondConference)) {
     offlineCreateOfflineMeeting(list);
-  } else {
-    // Bringing a current conference into line with the service's view is
-    // the call-state reconciliation, which is not built yet.
-    MeetingLog::info(kOfflineTag, MeetingContext::normal,
-                     "current conference kept as it is: " + currentConf->toString());
   }
   notifyQueryOfflineAliveConfFinished(list);
+}
+
+void ZelkConferenceService::offlineCallState(const ServerConference& conference) {
+  if (currentConf && currentConf->isDoubleCall()) {
+    offlineDoubleCallState(conference);
+  } else {
+    offlineMultiCallState(conference);
+  }
 }
 
 bool ZelkConferenceService::_processDoubleOfflineData(const ServerConference& c) const {
@@ -143,21 +180,37 @@ void ZelkConferenceService::_processMultiOffline(const ServerConference& c) {
     if (platOf(own) == "mac" && noConference(currentConf)) offlineJoinExistedMultiConfWithConfirm();
     return;
   }
-  // A conference that rings for the user again needs the create notify made
-  // from the server's record, which is not built yet.
-  MeetingLog::info(kOfflineTag, MeetingContext::normal,
-                   "offline conference still ringing: " + std::to_string(c.cid));
+  if (c.confSta == ConfServerStatus::created ||
+      (c.confSta == ConfServerStatus::onGoing && ownStatus == ConfMemberStatus::waiting)) {
+    offlineOnCreateConferenceNotify(CreateConferenceNotify::createConferenceNotify(c));
+  }
 }
 
 void ZelkConferenceService::_processDoubleOffline(const ServerConference& c) {
   const std::string plat =
       inviterIsMe(c) ? platOf(c.inviter)
                      : (c.currentMembers.empty() ? std::string() : platOf(c.currentMembers[0]));
-  if ((c.confSta == ConfServerStatus::onGoing ||
-       (c.confSta == ConfServerStatus::created && inviterIsMe(c))) &&
-      plat == "mac" && noConference(currentConf)) {
-    offlineJoinExistedDoubleConfWithConfirm();
+  if (c.confSta == ConfServerStatus::onGoing && plat == "mac") {
+    if (noConference(currentConf)) offlineJoinExistedDoubleConfWithConfirm();
+    return;
   }
+  if (c.confSta == ConfServerStatus::created && inviterIsMe(c)) {
+    if (plat == "mac" && noConference(currentConf)) offlineJoinExistedDoubleConfWithConfirm();
+    return;
+  }
+  if (c.confSta == ConfServerStatus::created) {
+    offlineOnCreateConferenceNotify(CreateConferenceNotify::createConferenceNotify(c));
+  }
+}
+
+void ZelkConferenceService::offlineOnCreateConferenceNotify(const IncomingNotify& notify) {
+  // The receipt goes out for the current conference; a conference found by
+  // the query is not current, so it rings nowhere and gets none.
+  if (notify.inviter && notify.inviter->uid != selfUid() && !noConference(currentConf)) {
+    if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
+      engine::detach(receipts->reportRingingReceipt());
+  }
+  if (!noConference(currentConf)) setConfCreateNotifyCause(currentConf.get(), notify);
 }
 
 void ZelkConferenceService::offlineJoinExistedMultiConfWithConfirm() {

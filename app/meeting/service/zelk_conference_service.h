@@ -18,6 +18,7 @@
 
 #include "app/meeting/channels/multimedia_notifies.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/incoming_notify.h"
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/service/status_seq_interceptor.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
@@ -302,10 +303,19 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void setBeforeJoinReport(Conference& conference);
   void setLeaveNotifyReport();
   void setRejectReport(const MultimediaRejectNotify& notify);
-  void setOtherClientJoinNotify(Conference& conference);
-  void setLeaveAllMemberReport(Conference& conference);
-  void setRejectSelfOthterReport(Conference& conference);
+  // These four upload the trace report once written.
+  void setOtherClientJoinNotify(const std::shared_ptr<Conference>& conference);
+  void setLeaveAllMemberReport(const std::shared_ptr<Conference>& conference);
+  void setRejectSelfOthterReport(const std::shared_ptr<Conference>& conference);
+  void setLeaveDoubleReport(const std::shared_ptr<Conference>& conference);
   void setKickOutSelfReport(Conference& conference);
+  // Type 3 ends the meeting for all; 1 and 6 are a caller's cancel.
+  void setCancelNotify(Conference& conference, int64_t type);
+  void setCancelNotifyReport(Conference& conference);
+  void setRejectDoubleNotifyReport(Conference& conference);
+  void setConfCreateNotifyCause(Conference* conference, const IncomingNotify& notify);
+  // Once per conference: the offline query may report an end that the end
+  // handling then reports again.
   QCoro::Task<void> uploadCallReport(std::shared_ptr<Conference> conference);
   void setBeforeCreateReport(Conference* conference);
   void setCreateSuccessReport(const CreateConferenceResponse& reply);
@@ -343,6 +353,34 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void offlineJoinExistedDoubleConfWithConfirm() { offlineJoinExistedMultiConfWithConfirm(); }
   static std::vector<ServerConference>& offlineCheckOfflineLiveInfo(
       std::vector<ServerConference>& list);
+  void offlineOnCreateConferenceNotify(const IncomingNotify& notify);
+  // The two-party table for a two-party call, the multi table otherwise.
+  void offlineCallState(const ServerConference& conference);
+  // Bringing the current conference into line with the service's record of
+  // it, by the client's and the service's status.
+  void offlineMultiCallState(const ServerConference& conference);
+  void processMultiOfflineCallerCancel(const ServerConference& conference);
+  void offlineDoubleCallState(const ServerConference& conference);
+  QCoro::Task<void> offlineCancel();
+  void offlineCancelNotify(ConferenceCallType callType, int64_t type, int64_t topic);
+  void offlineLeaveAllMember(int64_t topic, int64_t cid, int64_t reason);
+  void offlineKickoutSelfClient(int64_t cid);
+  void offlineManageKickout();
+  void offlineRejectSelfOtherClient(int64_t cid);
+  void offlineSelfOtherClientJoinNotify(int64_t cid);
+  QCoro::Task<void> joinMultiNotify(MemberPtr member, MultimediaScene scene);
+  void joinDoubleNotify();
+  void offlineLeaveDoubleNotify(bool fromIncoming);
+  void offlineRejectDoubleNotify();
+  void offlineSdkHangupCall(int64_t cid, const std::string& context);
+  void offlineSdkRejectCall(int64_t cid, const std::string& context);
+  // The end handling for a conference an offline action ended or took away.
+  void _finishOfflineEnd(const std::shared_ptr<Conference>& conference, const std::string& context,
+                         bool fromOtherClient = false);
+  static constexpr int64_t kOfflineKickoutHangupMs = 2000;
+  // The conference whose waiting members an offline join already fetched.
+  int64_t waitingMembersFetchedCid = 0;
+  static constexpr int64_t kSdkNoStateMs = 5000;
 
   // ---- user, login and network state ------------------------------------------------
   void onUserInfoDidChanged(const User& user);
@@ -362,5 +400,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void startMemberRinging(const MemberPtr& member);
 
   std::shared_ptr<ListenerList> listeners_ = std::make_shared<ListenerList>();
+  // The identities of the latest conferences whose report went out.
+  std::vector<int64_t> reportedConferences_;
+  static constexpr size_t kReportedConferencesKept = 16;
   std::vector<std::shared_ptr<const void>> stateWatches_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -74,6 +75,7 @@ std::vector<int64_t> ZelkConferenceService::currentManagedMembers(
 void ZelkConferenceService::_removeNotInMember(const MemberPtr& member) {
   if (!currentConf || !member || !eraseMember(currentConf->notJoinedMembers, member)) return;
   notifyNotInMemberChanged();
+  InterviewerCameraGuideService::handleInterviewMember(currentConf);
 }
 
 void ZelkConferenceService::_removeGroupMember(const MemberPtr& member) {

@@ -8,6 +8,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -193,7 +194,7 @@ QCoro::Task<void> ZelkConferenceService::restoreCurrentConferenceStatus() {
 }
 
 void ZelkConferenceService::networkStatusDidChanged(QEIMSNetworkState state) {
-  // Uploading again the feedback files that failed earlier needs a retry
-  // list the feedback service does not keep yet; nothing else reacts here.
-  (void)state;
+  if (state != QEIMSNetworkState::connected) return;
+  if (auto feedback = ZelkMeetingModuleCenter::shared().feedbackService())
+    engine::detach(feedback->_uploadFeedbackFilesOfFailed());
 }

@@ -82,6 +82,12 @@ QCoro::Task<std::optional<Json>> storedFailedUpload() {
 void ZelkMeetingFeedBackService::start() { engine::detach(_uploadFeedbackFilesOfFailed()); }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
+  if (retryingFailedUpload_) co_return;
+  retryingFailedUpload_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{retryingFailedUpload_};
   bool online = false;
   try {
     auto network = Reachability::isNetworkOn();

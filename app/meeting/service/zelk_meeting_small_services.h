@@ -69,6 +69,7 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   QCoro::Task<void> _handleReportNotify(MultimediaReportNotify notify);
   QCoro::Task<bool> _showEncryptAlert();
   void _openFeedbackPage(Conference* conference);
+  // At start and when the network comes back; one retry at a time.
   QCoro::Task<void> _uploadFeedbackFilesOfFailed();
 
   // At the end of a conference: its recordings are kept for the trace ids
@@ -83,6 +84,8 @@ class ZelkMeetingFeedBackService : public ZelkMeetingBaseService {
   std::map<int64_t, std::pair<int64_t, int64_t>> speakerTimes_;
   int64_t speakerArrivals_ = 0;
   engine::TimerId throttleTimer_ = 0;
+  // A retry under way; the network may come back twice before it ends.
+  bool retryingFailedUpload_ = false;
   std::vector<std::weak_ptr<ZelkMeetingFeedbackServiceDelegate>> listeners_;
 };
 

@@ -263,6 +263,45 @@ TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
   EXPECT_EQ(second->events.size(), 1u);
 }
 
+TEST_F(ScenarioWorldTest, TheStatusQuerySaysHowAConferenceEndedForTheUser) {
+  world->run(R"(call 700101 10002 10001
+call 700102 10001 10002
+reject 700102 10002
+call 700103 10001 10002
+join 700103 10002
+leave 700103 10002
+meeting 700104 周会 creator=10002 members=10001
+join 700104 10002
+join 700104 10001 plat=android
+meeting 700105 例会 creator=10002 members=10001
+join 700105 10002
+join 700105 10001
+manage 700105 10002 remove_member 10001
+cancel 700101 10002
+)");
+  std::string body;
+  for (const char* cid : {"700101", "700102", "700103", "700104", "700105", "799999"})
+    body += std::string("<conf cid=\"") + cid + "\"/>";
+  const TcpPacket& reply =
+      send(command("multimedia", "query_confsta", {}, "<conflist>" + body + "</conflist>"));
+  EXPECT_EQ(reply.code, 200);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"700101", "4"},  // the caller called it off
+      {"700102", "5"},  // the callee rejected
+      {"700103", "6"},  // all left
+      {"700104", "2"},  // still on
+      {"700105", "7"},  // the user was removed
+      {"799999", "0"},  // unknown
+  };
+  for (const auto& [cid, status] : expected)
+    EXPECT_TRUE(contains(reply.body, "cid=\"" + cid + "\" status=\"" + status + "\""))
+        << cid << " " << reply.body;
+  // The user's conferences name the client the user is in them on.
+  const TcpPacket& list = send(command("multimedia", "query_usrconf", {{"plat", "mac"}}));
+  EXPECT_TRUE(contains(list.body, "plat=\"android\" status=\"4\"")) << list.body;
+  EXPECT_THROW(world->run("cancel 700104 10001"), ScenarioError);
+}
+
 TEST(WorldTextTest, Base64OfEveryTailLength) {
   EXPECT_EQ(world_text::base64(""), "");
   EXPECT_EQ(world_text::base64("f"), "Zg==");

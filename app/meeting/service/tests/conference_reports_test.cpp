@@ -111,7 +111,7 @@ TEST_F(ReportsTest, TheEndTextFollowsTheCause) {
   EXPECT_EQ(ZelkConferenceService::endText(6, std::nullopt, conf.get()), s.video_conf_remote_cancel());
 }
 
-TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploaded) {
+TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploadedAndAnEndGoesOutOnce) {
   run(service().uploadCallReport(conf));
   EXPECT_TRUE(host.sentMessages("event_log_upload").empty());
   conf->traceReport.joinRcode = 200;
@@ -120,6 +120,51 @@ TEST_F(ReportsTest, ACallThatNeverGotAReplyIsNotUploaded) {
   EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
   EXPECT_EQ(conf->traceReport.cid, 99);
   EXPECT_EQ(conf->traceReport.isCaller, 2);
+  // Reported again by a later end handling: it went out already.
+  run(service().uploadCallReport(conf));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("event_log_upload").size(), 1u);
+}
+
+TEST_F(ReportsTest, ACreateNotifyOfTheUsersOwnOtherClientWhileWaitingForTheHostGives79) {
+  auto inviter = [](std::optional<std::string> plat) {
+    auto m = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+    m->plat = std::move(plat);
+    return m;
+  };
+  struct Row {
+    std::string name;
+    IncomingNotify notify;
+    ConfClientStatus status;
+    int64_t cause;
+  };
+  const std::vector<Row> rows = {
+      {"created by the user elsewhere", {inviter("android"), kSelf}, ConfClientStatus::waitingMasterJoin,
+       79},
+      {"an inviter without a platform", {inviter(std::nullopt), kSelf},
+       ConfClientStatus::waitingMasterJoin, 79},
+      {"created on this kind of client", {inviter("mac"), kSelf},
+       ConfClientStatus::waitingMasterJoin, -1},
+      {"not waiting for the host", {inviter("android"), kSelf}, ConfClientStatus::incoming, -1},
+      {"created by someone else", {inviter("android"), kAlice},
+       ConfClientStatus::waitingMasterJoin, -1},
+      // Rebuilt from the service's record: no creator, never the user's own.
+      {"rebuilt from a server record", {inviter("android"), 0}, ConfClientStatus::waitingMasterJoin,
+       -1},
+      {"no inviter", {nullptr, kSelf}, ConfClientStatus::waitingMasterJoin, -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto c = std::make_shared<Conference>();
+    c->setClientStatus(row.status);
+    service().setConfCreateNotifyCause(c.get(), row.notify);
+    EXPECT_EQ(c->disconnectCause, row.cause);
+  }
+  ServerConference server;
+  server.inviter = inviter("android");
+  const IncomingNotify rebuilt = CreateConferenceNotify::createConferenceNotify(server);
+  EXPECT_EQ(rebuilt.inviter, server.inviter);
+  EXPECT_FALSE(rebuilt.isSelfCreateNotify());
 }
 
 }  // namespace

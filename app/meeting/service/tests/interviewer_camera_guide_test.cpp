@@ -124,4 +124,19 @@ TEST_F(CameraGuideTest, NoGuideForAnotherOrganisationAnInterviewerPairOrNoCallba
   EXPECT_FALSE(conference->hasEnteredCameraGuide);
 }
 
+TEST_F(CameraGuideTest, RemovingSomeoneWhoNeverJoinedChecksTheInterviewAgain) {
+  auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
+  conference->notJoinedMembers = {bob};
+  // Not in the not-joined list: nothing is checked.
+  service()._removeNotInMember(ConferenceMember::create(4711, std::nullopt, "Nobody"));
+  clock.flush();
+  EXPECT_FALSE(logged("[CameraGuide] enterCameraGuideLogic"));
+  service()._removeNotInMember(bob);
+  clock.flush();
+  EXPECT_TRUE(conference->notJoinedMembers.empty());
+  EXPECT_TRUE(logged("[CameraGuide] enterCameraGuideLogic"));
+  clock.advance(30000);
+  EXPECT_EQ(shown, 1);
+}
+
 }  // namespace

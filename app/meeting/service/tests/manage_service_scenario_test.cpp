@@ -439,7 +439,7 @@ TEST_F(ManageScenarioTest, ALoginAgainBringsTheConferenceInLineWithTheService) {
   run(service().restoreCurrentConferenceStatus());
   clock.runUntilIdle();
   EXPECT_EQ(sent.front().key, "multimedia:query_confsta");
-  EXPECT_TRUE(logged("restore current conf status: ended"));
+  EXPECT_TRUE(logged("restore current conf status: allMemberLeave"));
   EXPECT_EQ(held->clientStatus(), ConfClientStatus::ended);
 }
 

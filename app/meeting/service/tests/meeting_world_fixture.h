@@ -296,6 +296,30 @@ class MeetingWorldTest : public ::testing::Test {
     return c;
   }
 
+  // A video call from the user to Alice, as the prepare window builds it.
+  static std::shared_ptr<Conference> callToAlice(
+      ConferenceCallType type = ConferenceCallType::multi) {
+    auto c = std::make_shared<Conference>();
+    c->mediaType = MediaType::video;
+    c->callType = type;
+    c->setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "Me"));
+    c->allMembersMap.put(kSelf, c->currentMember());
+    auto alice = ConferenceMember::create(kAlice, std::nullopt, "Alice");
+    c->allMembersMap.put(kAlice, alice);
+    c->notJoinedMembers.push_back(alice);
+    return c;
+  }
+
+  // The host answers "getServerTime" with the virtual clock.
+  void answerServerTime() {
+    host.answer(kMeetingToHostWithResponse, [this](const Value& message) -> std::optional<Value> {
+      const auto& args = message.as<EncodableList>();
+      if (args[0] == EncodableValue("getServerTime"))
+        return EncodableValue(EncodableList{channels::EncodableMap{{"server_time", clock.now()}}});
+      return EncodableValue(EncodableList{EncodableValue()});
+    });
+  }
+
   void run(QCoro::Task<void> task) { engine::testing::awaitTask(clock, std::move(task)); }
 
   // Pushes a notify as the host hands it over, then runs until idle or,

@@ -11,12 +11,7 @@ using namespace meeting_testing;
 class OfflineQueryTest : public MeetingWorldTest {
  protected:
   OfflineQueryTest() {
-    host.answer(kMeetingToHostWithResponse, [this](const Value& message) -> std::optional<Value> {
-      const auto& args = message.as<EncodableList>();
-      if (args[0] == EncodableValue("getServerTime"))
-        return EncodableValue(EncodableList{channels::EncodableMap{{"server_time", clock.now()}}});
-      return EncodableValue(EncodableList{EncodableValue()});
-    });
+    answerServerTime();
     listener = std::make_shared<Listener>();
     service().registerListener(listener);
   }
@@ -104,6 +99,23 @@ TEST_F(OfflineQueryTest, TwoRunningMeetingsOnlyTellTheListeners) {
   EXPECT_EQ(hostCommands("on_query_offline_alive_conf_finished").size(), 1u);
   EXPECT_TRUE(aliveCids().empty());
   EXPECT_EQ(listener->alive, 0);
+}
+
+TEST_F(OfflineQueryTest, AMeetingStillRingingForTheUserSendsNoReceiptAfterARestart) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  clock.runUntilIdle();
+  sent.clear();
+  host.clearSent();
+  // The user never answered: the only candidate, but it rings nowhere here.
+  run(service().queryOfflineConfList24hImpl(true));
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:query_conf_list", "multimedia:query_usrconf"}));
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(listener->several, 0);
+  EXPECT_EQ(aliveCids(), std::vector<std::string>{std::to_string(kMeetingCid)});
+  EXPECT_EQ(service().currentConf->cid, 0);
 }
 
 }  // namespace

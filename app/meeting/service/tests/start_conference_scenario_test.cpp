@@ -25,19 +25,6 @@ class StartConferenceTest : public MeetingWorldTest {
     VoipConfig::multiVoipOutcomingTimeout = 60;
   }
 
-  // A video call from the user to Alice, as the prepare window builds it.
-  std::shared_ptr<Conference> callToAlice() {
-    auto c = std::make_shared<Conference>();
-    c->mediaType = MediaType::video;
-    c->callType = ConferenceCallType::multi;
-    c->setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "Me"));
-    c->allMembersMap.put(kSelf, c->currentMember());
-    auto alice = ConferenceMember::create(kAlice, std::nullopt, "Alice");
-    c->allMembersMap.put(kAlice, alice);
-    c->notJoinedMembers.push_back(alice);
-    return c;
-  }
-
   void start(std::shared_ptr<Conference> c) {
     engine::detach(service().startConference(std::move(c)));
     step();

@@ -78,4 +78,44 @@ TEST_F(FeedbackFilesTest, ARootTheHostGivesThatIsNotAPlainFolderIsLeftAlone) {
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(FeedbackFilesTest, AFailedUploadIsTriedAgainWhenTheNetworkComesBack) {
+  const fs::path root = records.path().toStdString();
+  touch(root / "7" / "a_b_c" / "rec.pcm");
+  const std::string stored = Json{{"cid", 7}, {"feedbackPath", (root / "7").string()}}.dump();
+  host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+  host.answerMethods("velacord/key_value", [stored](const channels::MethodCall& call) {
+    if (call.method == "get" &&
+        call.arguments == EncodableValue(std::string(ZelkMeetingFeedBackService::kRecordPathKey)))
+      return engine::testing::ScriptedHost::MethodReply::success(EncodableValue(stored));
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  auto retries = [this] {
+    return std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
+      return l.find("录音文件 开始上传 cid:7") != std::string::npos;
+    });
+  };
+  struct Step {
+    std::string name;
+    std::vector<QEIMSNetworkState> states;
+    long retries;
+  };
+  const std::vector<Step> steps = {
+      {"the network going away changes nothing", {QEIMSNetworkState::disconnected}, 0},
+      {"back twice at once: one retry",
+       {QEIMSNetworkState::connected, QEIMSNetworkState::connected},
+       1},
+      {"back again later: tried again", {QEIMSNetworkState::connected}, 2},
+      {"an unknown state changes nothing", {QEIMSNetworkState::unknown}, 2},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (auto state : step.states) service().networkStatusDidChanged(state);
+    clock.runUntilIdle();
+    EXPECT_EQ(retries(), step.retries);
+  }
+  // Still failing (no upload token here): the folder stays for the next try.
+  EXPECT_TRUE(fs::exists(root / "7" / "a_b_c" / "rec.pcm"));
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 }  // namespace

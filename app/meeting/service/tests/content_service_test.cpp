@@ -568,4 +568,38 @@ TEST_F(ContentServiceTest, AShareStartUpIsReportedOnceByItsFirstFrameOrItsEnd) {
   EXPECT_EQ(shareTimeReports(), std::vector<std::string>{"1 0"});
 }
 
+TEST_F(ContentServiceTest, AnAskedAnnotationDrawsUntilAddingIsForbidden) {
+  remote(kAlice, "share_screen");
+  run(content()._askAnnotation());
+  ASSERT_TRUE(conf->shareData.annotationAsked);
+  const std::string id = "770001@10002@1767225600000";
+  remote(kAlice, "start_rezizodivi", boardText(id, "annotation", kAlice));
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice));
+  clock.runUntilIdle();
+  ASSERT_EQ(opened(), 1);
+  auto& wrapper = ZelkRezizOdiviWrapper::instance();
+  struct Unload {
+    ~Unload() { ZelkRezizOdiviWrapper::instance().contentLoaded = false; }
+  } unload;
+  wrapper.contentLoaded = true;  // the plugin's board is on screen
+  content().wbSDKStartSuccess();
+  EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::drawing);
+  EXPECT_TRUE(wrapper.render.allowDrawing());
+  EXPECT_EQ(sharer()->uid, kAlice) << "the screen share stays";
+
+  // The sharer stops allowing additions: back to viewing, no update told.
+  delegate->events.clear();
+  remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,0,1"));
+  EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::normal);
+  EXPECT_FALSE(wrapper.render.allowDrawing());
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
+                       "board update_rezizodivi 10002"),
+            0);
+  // The same change while viewing is told as an update.
+  remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,1,1"));
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
+                       "board update_rezizodivi 10002"),
+            1);
+}
+
 }  // namespace

@@ -87,9 +87,11 @@ void ZelkMeetingContentService::_cancelScreenShare(const MemberPtr& member) {
                                 member ? std::optional<int64_t>(member->uid) : std::nullopt);
   notifyShareTypeStateChanged();
   conferences.autoSwitchToGridMode();
-  engine::detach(
-      FeedBackExtensions::screenShareTimeCostReport(conf, LogShareScreenReasonType::HostCancel));
-  // The share is over: no time-out report may follow for it.
+  // Only a start-up still measured is reported (a first frame or the time-out
+  // already reported it and cleared its start); no time-out may follow it.
+  if (conf->screenShareCostData.screenShareStartTimeStamp != 0)
+    engine::detach(
+        FeedBackExtensions::screenShareTimeCostReport(conf, LogShareScreenReasonType::HostCancel));
   FeedBackExtensions::cancelPerformReport(*conf);
 }
 

@@ -556,10 +556,10 @@ TEST_F(ContentServiceTest, AShareStartUpIsReportedOnceByItsFirstFrameOrItsEnd) {
   clock.advance(10000);
   EXPECT_EQ(shareTimeReports(), std::vector<std::string>{"3 10002"});
   shareFrameStarts();  // too late: already reported
-  EXPECT_EQ(shareTimeReports().size(), 1u);
+  status(kAlice, "cancel_share");
+  EXPECT_EQ(shareTimeReports().size(), 1u) << "the end of a reported start-up is not reported";
 
   // Ended before any frame: the end is reported and no time-out follows it.
-  status(kAlice, "cancel_share");
   host.clearSent();
   status(kBob, "share_screen");
   clock.advance(2000);

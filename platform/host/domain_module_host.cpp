@@ -8,6 +8,7 @@
 #include "platform/host/command_router.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/picture_picker.h"
 #include "plugins/domain_module/domain_module_plugin.h"
 
 namespace devhost {
@@ -176,9 +177,12 @@ class EngineMeetingHostApi : public dm::ZelkMeetingMainHostApi {
 };
 
 // Beauty, AR cases and the user's preferences of the AR settings: no part of
-// the dev host serves them.
+// the dev host serves them. Pictures are picked by the host's script.
 class EngineARSettingHostApi : public dm::ARSettingHostApi {
  public:
+  explicit EngineARSettingHostApi(std::shared_ptr<PicturePicker> pictures)
+      : pictures_(std::move(pictures)) {}
+
   void setBeauty(const EncodableValue*, const EncodableValue*, Error& error) override {
     error = notSupported("setBeauty");
   }
@@ -211,8 +215,13 @@ class EngineARSettingHostApi : public dm::ARSettingHostApi {
   }
   void closeBeauty(Error& error) override { error = notSupported("closeBeauty"); }
   void pickPicture(dm::Completion<std::string> completion) override {
-    completion(std::nullopt, notSupported("pickPicture"));
+    PicturePicker::Pick picked = pictures_->pick();
+    if (picked.path) return completion(std::move(picked.path), std::nullopt);
+    completion(std::nullopt, MethodError{picked.code, picked.message, {}});
   }
+
+ private:
+  std::shared_ptr<PicturePicker> pictures_;
 };
 
 }  // namespace
@@ -244,6 +253,7 @@ std::string defaultDomainModulePath() {
 DomainModuleHost::DomainModuleHost(DevHost& host, HostApiService& api,
                                    const std::string& libraryPath)
     : host_(host), api_(api) {
+  pictures_ = std::make_shared<PicturePicker>(PicturePicker::fromEnvironment());
   const std::string path = libraryPath.empty() ? defaultDomainModulePath() : libraryPath;
   library_ = std::make_shared<Library>(path);
   auto getExports = reinterpret_cast<dm::DomainModuleGetExportsFunction>(
@@ -281,7 +291,7 @@ void DomainModuleHost::wire(EngineId engine) {
   exports_->api2HostSetup(link, std::make_shared<EngineApi2Host>(api_, engine));
   exports_->zelkMeetingMainHostApiSetup(link,
                                         std::make_shared<EngineMeetingHostApi>(host_, engine));
-  exports_->arSettingHostApiSetup(link, std::make_shared<EngineARSettingHostApi>());
+  exports_->arSettingHostApiSetup(link, std::make_shared<EngineARSettingHostApi>(pictures_));
   // The host owns the link; the sender only borrows it.
   wired.front = exports_->makeApi2Front(
       std::shared_ptr<channels::BinaryMessenger>(std::shared_ptr<void>(), link));

@@ -21,6 +21,7 @@ namespace devhost {
 class DevHost;
 class EngineLink;
 class HostApiService;
+class PicturePicker;
 
 // The library is missing, is not the plugin, or speaks another ABI version.
 class DomainModuleLoadError : public std::runtime_error {
@@ -64,6 +65,8 @@ class DomainModuleHost : public QObject {
   std::shared_ptr<Library> library_;
   const domain_module::DomainModuleExports* exports_ = nullptr;
   std::map<EngineId, Wired> engines_;
+  // One script of picked pictures for all engines.
+  std::shared_ptr<PicturePicker> pictures_;
 };
 
 }  // namespace devhost

@@ -141,10 +141,12 @@ void RtcStandin::statusUpdate(EngineId id) {
                             {"sdkARCreated", false},
                             {"sdkRegisterState", e->regState},
                             {"startFrontRender", true}};
-  const EncodableValue message =
-      EncodableList{EncodableValue("zelk_tekl_sdk_status_update"), EncodableValue(status)};
+  toFront(id, EncodableList{EncodableValue("zelk_tekl_sdk_status_update"), EncodableValue(status)});
+}
+
+void RtcStandin::toFront(EngineId id, EncodableValue message) {
   std::weak_ptr<bool> alive = alive_;
-  engine::Scheduler::current().post([this, alive, id, message] {
+  engine::Scheduler::current().post([this, alive, id, message = std::move(message)] {
     auto a = alive.lock();
     if (!a || !*a) return;
     Engine* engine = find(id);
@@ -153,6 +155,21 @@ void RtcStandin::statusUpdate(EngineId id) {
     engine->link->send(kMeetingToFrontCommand, bytes.data(), bytes.size(),
                        [](const uint8_t*, size_t) {});
   });
+}
+
+void RtcStandin::contentPicked(EngineId id, int64_t ret, int64_t op) {
+  later(id, kRtcEngineChannel, "onVideoMediaContentStateCallback",
+        EncodableMap{{"ret", ret}, {"op", op}, {"userName", std::to_string(hostUid_)}});
+}
+
+bool RtcStandin::contentRunning(EngineId id) const {
+  auto it = engines_.find(id);
+  return it != engines_.end() && it->second.content;
+}
+
+void RtcStandin::shareBarStatus(EngineId id, int64_t recordStatus) {
+  toFront(id, EncodableList{EncodableValue("share_screen_extension"),
+                            EncodableValue(EncodableMap{{"record_status", recordStatus}})});
 }
 
 void RtcStandin::setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason) {
@@ -293,6 +310,14 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
           EncodableMap{{"callIndex", index},
                        {"isStart", m == "startRezizodivi"},
                        {"ccInfo", info.dump()}});
+    return int64_t{0};
+  }
+  if (m == "videoStartContent") {
+    if (startContentResult_ == 0) e.content = true;
+    return startContentResult_;
+  }
+  if (m == "videoStopContent") {
+    e.content = false;
     return int64_t{0};
   }
   if (m == "writeLogToSdk") return EncodableValue();

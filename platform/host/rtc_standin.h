@@ -56,6 +56,18 @@ class RtcStandin {
   void conferenceEnded(int64_t cid);
   void invited(int64_t cid, int64_t uid, int64_t by);
 
+  // The user chose what to share in the host's share picker: the engine tells
+  // the app the outcome ("onVideoMediaContentStateCallback"); ret 0 with op 4
+  // grants the share, which the app then starts with "videoStartContent".
+  void contentPicked(EngineId id, int64_t ret = 0, int64_t op = 4);
+  // What "videoStartContent" answers from now on; 0 starts the content.
+  void setStartContentResult(int64_t result) { startContentResult_ = result; }
+  // Whether the engine's screen content runs (started and not stopped).
+  bool contentRunning(EngineId id) const;
+  // The host's screen-share bar reports its recording status (0 not
+  // recording, 1 recording, 2 paused, 3 resumed) as "share_screen_extension".
+  void shareBarStatus(EngineId id, int64_t recordStatus);
+
   // Frames per second of the test pattern; 0 stops it.
   void setFrameRate(int fps);
   static constexpr int kFrameWidth = 160;
@@ -77,6 +89,7 @@ class RtcStandin {
     int64_t camera = 0;
     std::set<int64_t> streaming;  // textures that get frames
     std::optional<int64_t> localTexture;
+    bool content = false;
   };
 
   channels::EncodableValue answerRtc(EngineId id, Engine& e, const channels::MethodCall& call);
@@ -84,6 +97,8 @@ class RtcStandin {
   void later(EngineId id, const std::string& channel, std::string method,
              channels::EncodableValue args);
   void statusUpdate(EngineId id);
+  // A command of the meeting app API to the engine, after the current call.
+  void toFront(EngineId id, channels::EncodableValue message);
   void setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason);
   // A member's party state in every call of the conference.
   void tellParty(int64_t cid, int64_t uid, int64_t state);
@@ -94,6 +109,7 @@ class RtcStandin {
   int64_t nextTexture_ = 1000;
   int64_t frameIndex_ = 0;
   int fps_ = 10;
+  int64_t startContentResult_ = 0;
   engine::TimerId frameTimer_ = 0;
   std::map<EngineId, Engine> engines_;
   // Guards timers and posted callbacks against a stand-in that is gone.

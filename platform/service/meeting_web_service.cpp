@@ -82,6 +82,7 @@ std::string MeetingWebService::queryInfo(const WorldConference& conf) const {
             {"id", number},
             {"uuid", "uuid-" + number},
             {"invitation_url", "https://meet.velacord.invalid/" + number}};
+  if (conf.bookedStart != 0) data["booking_start_time"] = conf.bookedStart;
   return Json{{"code", 0}, {"msg", ""}, {"data", data}}.dump();
 }
 

@@ -71,6 +71,7 @@ struct WorldConference {
   bool ended = false;
   bool locked = false;
   int64_t beginTime = 0;  // ms
+  int64_t bookedStart = 0;  // s, the start the booking names; 0 without one
   int64_t relayId = 0;
   int64_t statusSeq = 0;
   // How it ended, as the service's conference status: 4 cancelled by the

@@ -12,7 +12,9 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_data_generator.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 
 namespace {
@@ -31,8 +33,6 @@ std::string listText(const std::vector<MemberPtr>& members) {
   for (size_t i = 0; i < members.size(); ++i) out += (i ? ", " : "") + members[i]->toString();
   return out + "]";
 }
-
-bool isTempUid(int64_t uid) { return uid >= 4110000000LL && uid <= 4119999999LL; }
 
 }  // namespace
 
@@ -200,25 +200,33 @@ QCoro::Task<bool> AddMemberService::_requestAddMembers(std::vector<MemberPtr> me
   const MultimediaAddMemberResponse& answer = *read;
   if (answer.scene == MultimediaScene::batchCall) co_return true;
   std::vector<MemberPtr> callList;
+  std::vector<int64_t> receiptUids;
   for (const auto& entry : answer.waitingMembers) {
     auto get = service.getConferenceMember(entry->uid);
     MemberPtr member = co_await std::move(get);
     if (!member) continue;
     member->phoneType = entry->phoneType;
-    if (entry->phone) member->phone = entry->phone;
-    if (flows::keepCallable(*member, entry->mediaState)) callList.push_back(member);
+    member->calledPhone = entry->phone;
+    if (!flows::keepCallable(*member, entry->mediaState)) continue;
+    callList.push_back(member);
+    if (flows::awaitsRingingReceipt(*member)) receiptUids.push_back(member->uid);
+  }
+  if (!receiptUids.empty()) {
+    if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
+      receipts->startMemberRingingReceiptTimer(receiptUids);
   }
   if (callList.empty()) co_return true;
   std::vector<UserInfoType> callees;
   std::vector<CallStrategyInfo> strategies;
   for (const auto& member : callList) {
-    callees.push_back({std::to_string(member->uid), member->phone.value_or(""), std::nullopt});
-    strategies.push_back(CallStrategyInfo{});
+    callees.push_back(ZelkMeetingDataGenerator::sdkUserInfoType(*member));
+    strategies.push_back(
+        ZelkMeetingDataGenerator::sdkCallStrategyInfo(member->phoneType != MediaPhoneType::voip));
   }
   const bool audio = conference->mediaType == MediaType::audio;
   auto call = ZelkTeklSdkWrapper::instance().sdkAddMembers(
       callees, conference->cid, audio ? ZelkTeklSdkMediaFlag::audio : ZelkTeklSdkMediaFlag::video,
-      ZelkConferenceService::msgContext(*conference), strategies);
+      ZelkMeetingDataGenerator::sdkMsgContext(conference.get(), callList), strategies);
   const auto result = co_await std::move(call);
   if (result && *result < 0) MeetingLog::error(kTag, MeetingContext::normal, "add member fail");
   co_return true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/meeting/model/data/conference_member.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/model_json.h"
 
 namespace flows {
@@ -35,6 +36,12 @@ inline bool keepCallable(ConferenceMember& member, ConfMemberMediaState state) {
     default:
       return true;
   }
+}
+
+// An app user called over the network confirms that it rings; a telephone
+// member (a temporary uid, or reached by phone) cannot.
+inline bool awaitsRingingReceipt(const ConferenceMember& member) {
+  return !isPhoneParticipantUid(member.uid) && member.phoneType == MediaPhoneType::voip;
 }
 
 }  // namespace flows

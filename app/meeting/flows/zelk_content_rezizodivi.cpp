@@ -10,6 +10,7 @@
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/base64_text.h"
+#include "app/services/local_report.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -110,11 +111,14 @@ void ZelkMeetingContentService::_allRezizodiviDataArrived(const std::string& sou
     if (rtc == share.rtcRezizodivis.end() || openedBoards_.count(id)) continue;
     openedBoards_.insert(id);
     share.rezizOdiviData = board;
+    const bool annotation = board->type == ZelkRezizOdiviType::annotate;
+    LocalReport::uploadReport(
+        annotation ? "20003.13.15" : "20003.13.2",
+        {{"id", std::to_string(conf->cid)}, {"source", annotation ? "1" : "0"}});
     MeetingLog::waring(kTag, MeetingContext::rezizodivi, "白板数据 准备好，开起白板 " + source);
     const auto& self = conf->currentMember();
     engine::detach(ZelkRezizOdiviWrapper::instance().startRezizOdivi(
-        rtc->second.json, board->type == ZelkRezizOdiviType::annotate,
-        selfIsSponsor(*conf, *board), self ? self->displayName : ""));
+        rtc->second.json, annotation, selfIsSponsor(*conf, *board), self ? self->displayName : ""));
   }
 }
 

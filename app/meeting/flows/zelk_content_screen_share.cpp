@@ -1,9 +1,11 @@
 // Another member's screen share: shown, paused, resumed and ended as the
 // status notifies report it.
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void ZelkMeetingContentService::_startScreenShare(const MemberPtr& member) {
   conferences.autoSwitchToSpeakerMode();
   conf->screenShareCostData.screenShareStartTimeStamp = engine::now();
   conf->screenShareCostData.firstFrameShown = false;
+  FeedBackExtensions::startPerformReport(conf);
   notifyScreenShareStateChanged(MultimediaStatusSelfAction::share_screen, member->uid);
   notifyShareTypeStateChanged();
 }
@@ -84,6 +87,12 @@ void ZelkMeetingContentService::_cancelScreenShare(const MemberPtr& member) {
                                 member ? std::optional<int64_t>(member->uid) : std::nullopt);
   notifyShareTypeStateChanged();
   conferences.autoSwitchToGridMode();
+  // Only a start-up still measured is reported (a first frame or the time-out
+  // already reported it and cleared its start); no time-out may follow it.
+  if (conf->screenShareCostData.screenShareStartTimeStamp != 0)
+    engine::detach(
+        FeedBackExtensions::screenShareTimeCostReport(conf, LogShareScreenReasonType::HostCancel));
+  FeedBackExtensions::cancelPerformReport(*conf);
 }
 
 // Pause and continue follow the sharer's own notify only: a running share of

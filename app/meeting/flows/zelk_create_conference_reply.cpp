@@ -111,9 +111,7 @@ QCoro::Task<void> ZelkConferenceService::_onCreateConferenceResponse(
       member->phoneType = entry->phoneType;
       member->calledPhone = entry->phone;
       if (!flows::keepCallable(*member, entry->mediaState)) continue;
-      if (!isPhoneParticipantUid(member->uid) && member->phoneType == MediaPhoneType::voip) {
-        receiptUids.push_back(member->uid);
-      }
+      if (flows::awaitsRingingReceipt(*member)) receiptUids.push_back(member->uid);
       callList.push_back(member);
       self->startMemberRinging(member);
     }

@@ -415,3 +415,14 @@ QCoro::Task<std::optional<MeetingQueryInfo>> ZelkBookMeetingService::getBookMeet
           " data = " + (reply && reply->data ? reply->data->toJson().dump() : "null"));
   co_return std::nullopt;
 }
+
+QCoro::Task<std::optional<int64_t>> ZelkBookMeetingService::bookedStartTime(
+    std::shared_ptr<Conference> conference) {
+  if (!conference) co_return std::nullopt;
+  const auto& held = conference->bookingInfo.queryInfo;
+  if (held && held->bookingStartTime.value_or(0) != 0) co_return held->bookingStartTime;
+  auto ask = getBookMeetingDetail(conference);
+  const auto detail = co_await std::move(ask);
+  if (detail && detail->bookingStartTime.value_or(0) != 0) co_return detail->bookingStartTime;
+  co_return std::nullopt;
+}

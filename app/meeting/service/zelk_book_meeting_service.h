@@ -46,6 +46,9 @@ class ZelkBookMeetingService : public ZelkMeetingBaseService {
       std::optional<User> admin = std::nullopt);
   QCoro::Task<std::optional<MeetingQueryInfo>> getBookMeetingDetail(
       std::shared_ptr<Conference> conference, std::optional<User> admin = std::nullopt);
+  // The booked start of the conference in seconds: the booking it holds, else
+  // the booked meeting's detail; none when neither knows one.
+  QCoro::Task<std::optional<int64_t>> bookedStartTime(std::shared_ptr<Conference> conference);
 
   void registerListener(const std::shared_ptr<ZelkBookMeetingServiceDelegate>& listener);
   void unregisterListener(const ZelkBookMeetingServiceDelegate* listener);

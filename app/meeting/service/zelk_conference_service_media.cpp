@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/config/voip_network_config.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
@@ -338,7 +340,19 @@ void ZelkConferenceService::teklSDKUDPProbeFailed() {
   ZelkMeetingToastManager::showUdpProbeFailTipToast();
 }
 
-void ZelkConferenceService::teklVideoFrameStart(const RenderViewRef&) {}
+void ZelkConferenceService::teklVideoFrameStart(const RenderViewRef& view) {
+  if (!view || view->renderType != ZelkVideoRenderType::share || !currentConf) return;
+  auto& cost = currentConf->screenShareCostData;
+  // Only the first frame of a share whose start is still measured counts: a
+  // restarted stream, or a frame after the time-out was reported, would
+  // report a time from no start.
+  if (cost.firstFrameShown || cost.screenShareStartTimeStamp == 0) return;
+  MeetingLog::debug(MeetingContext::screenShare, "teklVideoFrame start ");
+  cost.firstFrameShown = true;
+  FeedBackExtensions::cancelPerformReport(*currentConf);
+  engine::detach(
+      FeedBackExtensions::screenShareTimeCostReport(currentConf, LogShareScreenReasonType::Normal));
+}
 
 void ZelkConferenceService::changeDisplayMode(ZelkVideoDisplayMode mode, const std::string& reason) {
   const bool shared = currentConf && currentConf->shareData.shareType != ZelkMeetingShareType::none;

@@ -1,17 +1,20 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
 #include "app/meeting/service/zelk_meeting_im_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_encrypt_service.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -31,6 +34,13 @@ const bool kSetUpStep = [] {
   AppRuntime::meetingMainSetUpSteps().push_back([] { ZelkMeetingModuleCenter::shared().init(); });
   return true;
 }();
+
+// The interview camera guide waits for the booked start the booking service knows.
+QCoro::Task<std::optional<int64_t>> bookedStart(std::shared_ptr<Conference> conference) {
+  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
+  if (!booking) co_return std::nullopt;
+  co_return co_await booking->bookedStartTime(std::move(conference));
+}
 
 }  // namespace
 
@@ -83,6 +93,8 @@ void ZelkMeetingModuleCenter::init() {
            }});
   auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
   registerService<ZelkMeetingAudioServiceProtocol>(audio);
+  registerService<ZelkMeetingAigcServiceProtocol>(
+      ZelkMeetingBaseService::make<ZelkMeetingAigcService>());
   auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();
   registerService<ZelkMeetingFeedbackServiceProtocol>(feedback);
   conference->registerListener(audio);
@@ -94,7 +106,10 @@ void ZelkMeetingModuleCenter::init() {
   conference->registerListener(content);
   registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
   registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
+  InterviewerCameraGuideService::bookedStartTime() = bookedStart;
   registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
+  registerService<ZelkMeetingSmartRecordServiceProtocol>(
+      ZelkMeetingBaseService::make<ZelkMeetingSmartRecordService>());
   registerService<ZelkMeetingTimerService>(ZelkMeetingBaseService::make<ZelkMeetingTimerService>());
   registerService<ZelkMeetingAPIServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());

@@ -16,6 +16,8 @@ class ZelkMeetingAPIService;
 class ZelkMeetingProximitySensorService;
 class ZelkMeetingVideoService;
 class ZelkMeetingContentService;
+class ZelkMeetingAigcService;
+class ZelkMeetingSmartRecordService;
 
 // The protocol types of the services built here: each service class is its
 // own protocol.
@@ -26,6 +28,8 @@ using ZelkMeetingAPIServiceProtocol = ZelkMeetingAPIService;
 using ZelkMeetingProximitySensorServiceProtocol = ZelkMeetingProximitySensorService;
 using ZelkMeetingVideoServiceProtocol = ZelkMeetingVideoService;
 using ZelkMeetingContentServiceProtocol = ZelkMeetingContentService;
+using ZelkMeetingAigcServiceProtocol = ZelkMeetingAigcService;
+using ZelkMeetingSmartRecordServiceProtocol = ZelkMeetingSmartRecordService;
 
 // conferenceService() in an engine that never ran init.
 class MeetingServiceMissing : public std::logic_error {

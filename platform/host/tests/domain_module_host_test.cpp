@@ -135,7 +135,7 @@ TEST_F(DomainModuleHostTest, AMalformedCallGetsThePluginsErrorAndOthersAreStillS
   EXPECT_TRUE(host_->commands().receiversOf("a:b").empty());
 }
 
-TEST_F(DomainModuleHostTest, MeetingAndARCallsNothingServesAreNotSupported) {
+TEST_F(DomainModuleHostTest, MeetingAndARCallsNothingServesAreNotSupportedAndPicksAreScripted) {
   EngineId id = 0;
   auto engine = connect(id);
   const std::string meeting = "dev.front.hostapi.ZelkMeetingMainHostApi.";
@@ -151,13 +151,16 @@ TEST_F(DomainModuleHostTest, MeetingAndARCallsNothingServesAreNotSupported) {
       {ar + "getStringValueFromUserSharePref", {"key", "default"}},
       {ar + "loadCase", {2}},
       {ar + "closeBeauty", {}},
-      {ar + "pickPicture", {}},
   };
   for (const auto& c : cases) {
     std::optional<EncodableValue> reply = request(*engine, c.channel, encodeArgs(c.args));
     ASSERT_TRUE(reply) << c.channel;
     EXPECT_EQ(errorCode(*reply), kNotSupported) << c.channel;
   }
+  // Without a scripted pick the user cancels the picture dialog.
+  std::optional<EncodableValue> picked = request(*engine, ar + "pickPicture", encodeArgs({}));
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(errorCode(*picked), "cancelled");
   // A host service that serves the meeting channels gets the calls the plugin checked.
   WindowEvents windows(*host_, *api_);
   struct Served {

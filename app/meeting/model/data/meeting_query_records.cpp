@@ -56,6 +56,7 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
   info.id = optString(map, "id");
   info.uuid = optString(map, "uuid");
   info.invitationUrl = optString(map, "invitation_url");
+  info.bookingStartTime = intOrDecimal(map, "booking_start_time");
   info.entryMediaType = entryMediaTypeOf(map);
   return info;
 }
@@ -80,6 +81,8 @@ Json MeetingQueryInfo::toJson() const {
   j["actual_media_type"] = entryMediaType == ConfEntryMediaType::unknown
                                ? Json()
                                : Json(entryMediaType == ConfEntryMediaType::audio ? "0" : "2");
+  // Written only when known, so records read before the key existed keep their form.
+  if (bookingStartTime) j["booking_start_time"] = *bookingStartTime;
   return j;
 }
 

@@ -25,6 +25,8 @@ struct MeetingQueryInfo {
   std::optional<std::string> id;
   std::optional<std::string> uuid;
   std::optional<std::string> invitationUrl;
+  // "booking_start_time": the booked start in seconds, a number or its text.
+  std::optional<int64_t> bookingStartTime;
   ConfEntryMediaType entryMediaType = ConfEntryMediaType::unknown;
 
   static MeetingQueryInfo fromJson(const Json& map);

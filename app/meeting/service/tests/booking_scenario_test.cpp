@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include "app/l10n/s.h"
+#include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/services/http.h"
@@ -312,6 +313,22 @@ TEST_F(BookingScenarioTest, ARefusedSignInEndsOnlyTheConferenceThatTriedIt) {
   EXPECT_EQ(running->clientStatus(), ConfClientStatus::onGoing);
   EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:check"});
   EXPECT_EQ(world.conference(kOtherCid)->member(kSelf)->state, service::MemberState::joined);
+}
+
+TEST_F(BookingScenarioTest, TheBookedStartComesFromTheHeldBookingElseFromItsDetail) {
+  constexpr int64_t kBookedCid = 770003;
+  world.scheduleMeeting(kBookedCid, "Interview", kAlice, 880003, {kSelf}).bookedStart = 1767225600;
+  const auto lookup = InterviewerCameraGuideService::bookedStartTime();
+  ASSERT_TRUE(lookup) << "the module centre installs it";
+  auto conf = meetingRecord(kBookedCid);
+  EXPECT_EQ(runLive(lookup(conf)), std::optional<int64_t>(1767225600));
+  ASSERT_EQ(httpPaths().size(), 1u);
+  // The booking the conference now holds answers without asking again.
+  EXPECT_EQ(runLive(lookup(conf)), std::optional<int64_t>(1767225600));
+  EXPECT_EQ(httpPaths().size(), 1u);
+  // A meeting booked without a start, and one the service does not know.
+  EXPECT_EQ(runLive(lookup(meetingRecord(kMeetingCid))), std::nullopt);
+  EXPECT_EQ(runLive(lookup(meetingRecord(779999))), std::nullopt);
 }
 
 }  // namespace

@@ -94,6 +94,34 @@ class ContentServiceTest : public MeetingWorldTest {
     }));
   }
 
+  // The usage reports handed to the host: "rep_id rep_params".
+  std::vector<std::string> reports() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json data = Json::parse(Json::parse(*m.params).at("data").get<std::string>());
+      out.push_back(data.at("rep_id").get<std::string>() + " " + data.at("rep_params").dump());
+    }
+    return out;
+  }
+
+  // The screen-share start-up reports: "reason sharer".
+  std::vector<std::string> shareTimeReports() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("event_log_upload")) {
+      const Json params = Json::parse(*m.params);
+      if (params.value("body_event", "") != "voip_stream_trace") continue;
+      out.push_back(std::to_string(params["info"]["reason"].get<int64_t>()) + " " +
+                    std::to_string(params["info"]["sharer_imid"].get<int64_t>()));
+    }
+    return out;
+  }
+  void shareFrameStarts() {
+    auto view = std::make_shared<ZelkVideoRenderView>(CommSdkTextureWidget{}, 1,
+                                                      ZelkVideoRenderType::share);
+    service().teklVideoFrameStart(view);
+    clock.runUntilIdle();
+  }
+
   std::shared_ptr<Conference> conf;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
@@ -311,6 +339,7 @@ TEST_F(ContentServiceTest, ABoardOpensOnceBothSourcesHoldItsIdInEitherOrder) {
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice));
   clock.runUntilIdle();
   EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(reports(), std::vector<std::string>{R"(20003.13.2 {"id":"770001","source":"0"})"});
   // A repeated announcement opens nothing again.
   content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice, -4));
   clock.runUntilIdle();
@@ -358,6 +387,10 @@ TEST_F(ContentServiceTest, MalformedBoardsAreRefusedAndAnnotationsKeepTheScreenS
   EXPECT_EQ(sharer()->uid, kAlice);
   EXPECT_EQ(conf->forceMasterMember, sharer());
   EXPECT_EQ(conf->shareData.signalledRezizodivis.size(), 1u);
+  host.clearSent();
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard("770001@10002@1", kAlice));
+  clock.runUntilIdle();
+  EXPECT_EQ(reports(), std::vector<std::string>{R"(20003.13.15 {"id":"770001","source":"1"})"});
 }
 
 TEST_F(ContentServiceTest, CancelCleansTheCachesByTheTextItCarries) {
@@ -436,35 +469,137 @@ TEST_F(ContentServiceTest, ARemovedOrLeavingSharerEndsTheShare) {
 }
 
 TEST_F(ContentServiceTest, ContentCallbackStartsTheContentAndShares) {
-  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{1, 4});
+  standin.contentPicked(1, 1, 4);  // no permission
+  standin.contentPicked(1, 0, 2);  // another operation
   clock.runUntilIdle();
   EXPECT_EQ(rtcCount("videoStartContent"), 0);
-  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{0, 4});
+  EXPECT_TRUE(logged("屏幕共享取消 未获得权限"));
+  standin.contentPicked(1);
   clock.runUntilIdle();
   EXPECT_EQ(rtcCount("videoStartContent"), 1);
+  EXPECT_TRUE(standin.contentRunning(1));
   EXPECT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::inRecording);
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  ASSERT_EQ(statusRequests().size(), 1u);
+  EXPECT_EQ(statusRequests()[0]->head("self_action"), "share_screen");
 
   // A failing engine start sends no share.
   act("cancel_share");
   sent.clear();
-  host.rtcOverrides["videoStartContent"] = EncodableValue(int64_t{-3});
-  content().teklSDKVideoMediaContentStateCallback(ContentCbParam{0, 4});
+  standin.setStartContentResult(-3);
+  standin.contentPicked(1);
   clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("videoStartContent"), 2);
   EXPECT_TRUE(statusRequests().empty());
+  EXPECT_TRUE(logged("videoStartContent failed"));
 }
 
-TEST_F(ContentServiceTest, TheHostsRecordingStatusReachesTheService) {
+TEST_F(ContentServiceTest, TheHostsShareBarDrivesTheOwnShare) {
+  const std::vector<std::tuple<int64_t, std::string, ZelkShareState>> steps = {
+      {1, "share_screen", ZelkShareState::sharing},
+      {2, "pause_share", ZelkShareState::pause},
+      {3, "continue_share", ZelkShareState::sharing},
+      {0, "cancel_share", ZelkShareState::none},  // the share type tells
+  };
+  for (const auto& [status, action, state] : steps) {
+    sent.clear();
+    standin.shareBarStatus(1, status);
+    clock.runUntilIdle();
+    EXPECT_EQ(content().recordStatus, static_cast<ZelkShareScreenRecordingStatus>(status));
+    const auto requests = statusRequests();
+    ASSERT_EQ(requests.size(), 1u) << action;
+    EXPECT_EQ(requests[0]->head("self_action"), action);
+    if (status == 0)
+      EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+    else
+      EXPECT_EQ(conf->shareData.screenShareData->shareState, state) << action;
+  }
+  // Not recording while nobody shares: nothing to cancel.
+  sent.clear();
+  standin.shareBarStatus(1, 0);
+  clock.runUntilIdle();
+  EXPECT_TRUE(statusRequests().empty());
+  EXPECT_TRUE(logged("notRecording return"));
+  // A status the bar does not name reads as not recording.
   auto& extension = *ZelkShareScreenExtensionManager::shared();
   extension.toFrontCommand("share_screen_extension",
                            EncodableValue(channels::EncodableMap{{"record_status", int64_t{1}}}));
   clock.runUntilIdle();
-  EXPECT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::inRecording);
-  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
   extension.toFrontCommand("share_screen_extension", EncodableValue(channels::EncodableMap{}));
   clock.runUntilIdle();
   EXPECT_EQ(extension.recordStatus, ZelkShareScreenRecordingStatus::notRecording);
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+TEST_F(ContentServiceTest, AShareStartUpIsReportedOnceByItsFirstFrameOrItsEnd) {
+  // The engine's layouts go unanswered, so no frame comes but those the test gives.
+  host.rtcOverrides["videoSetLayout"] = EncodableValue(int64_t{0});
+  // Only what is due runs, so the 10 s time-out stays pending.
+  auto status = [&](int64_t uid, const std::string& action) {
+    world.reportStatus(kMeetingCid, uid, {{"self_action", action}});
+    clock.advance(100);
+  };
+  // The first frame within 10 s: one normal report, none at the end.
+  status(kAlice, "share_screen");
+  ASSERT_EQ(conf->shareData.shareType, ZelkMeetingShareType::screen);
+  clock.advance(3000);
+  shareFrameStarts();
+  shareFrameStarts();
+  EXPECT_EQ(shareTimeReports(), std::vector<std::string>{"0 10002"});
+  status(kAlice, "cancel_share");
+  clock.advance(20000);
+  EXPECT_EQ(shareTimeReports().size(), 1u);
+
+  // No frame within 10 s: the time-out report.
+  host.clearSent();
+  status(kAlice, "share_screen");
+  clock.advance(10000);
+  EXPECT_EQ(shareTimeReports(), std::vector<std::string>{"3 10002"});
+  shareFrameStarts();  // too late: already reported
+  status(kAlice, "cancel_share");
+  EXPECT_EQ(shareTimeReports().size(), 1u) << "the end of a reported start-up is not reported";
+
+  // Ended before any frame: the end is reported and no time-out follows it.
+  host.clearSent();
+  status(kBob, "share_screen");
+  clock.advance(2000);
+  status(kBob, "cancel_share");
+  clock.advance(20000);
+  EXPECT_EQ(shareTimeReports(), std::vector<std::string>{"1 0"});
+}
+
+TEST_F(ContentServiceTest, AnAskedAnnotationDrawsUntilAddingIsForbidden) {
+  remote(kAlice, "share_screen");
+  run(content()._askAnnotation());
+  ASSERT_TRUE(conf->shareData.annotationAsked);
+  const std::string id = "770001@10002@1767225600000";
+  remote(kAlice, "start_rezizodivi", boardText(id, "annotation", kAlice));
+  content().teklSDKRezizodiviStartEvent(kMeetingCid, engineBoard(id, kAlice));
+  clock.runUntilIdle();
+  ASSERT_EQ(opened(), 1);
+  auto& wrapper = ZelkRezizOdiviWrapper::instance();
+  struct Unload {
+    ~Unload() { ZelkRezizOdiviWrapper::instance().contentLoaded = false; }
+  } unload;
+  wrapper.contentLoaded = true;  // the plugin's board is on screen
+  content().wbSDKStartSuccess();
+  EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::drawing);
+  EXPECT_TRUE(wrapper.render.allowDrawing());
+  EXPECT_EQ(sharer()->uid, kAlice) << "the screen share stays";
+
+  // The sharer stops allowing additions: back to viewing, no update told.
+  delegate->events.clear();
+  remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,0,1"));
+  EXPECT_EQ(conf->shareData.rezizOdiviData->state, ZelkRezizOdiviState::normal);
+  EXPECT_FALSE(wrapper.render.allowDrawing());
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
+                       "board update_rezizodivi 10002"),
+            0);
+  // The same change while viewing is told as an update.
+  remote(kAlice, "update_rezizodivi", boardText(id, "annotation", kAlice, "0,1,1"));
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(),
+                       "board update_rezizodivi 10002"),
+            1);
 }
 
 }  // namespace

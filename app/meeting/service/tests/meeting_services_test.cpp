@@ -22,7 +22,7 @@ TEST_F(ServicesCentreTest, AnEngineWithoutTheMeetingWindowFindsNoService) {
 
 TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
   auto& centre = ZelkMeetingModuleCenter::shared();
-  EXPECT_EQ(centre.size(), 14u);
+  EXPECT_EQ(centre.size(), 16u);
   auto* first = &centre.conferenceService();
   EXPECT_EQ(service().currentConf->cid, 0);
   EXPECT_FALSE(service().currentConf->isPlaceholderConf);

@@ -261,4 +261,32 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   EXPECT_TRUE(logged("member has joined uid:10002"));
 }
 
+TEST_F(AddMemberTest, AnInvitedAppUserIsRungWithItsStrategiesAndAwaitsItsReceipt) {
+  User me = directory.current_.value();
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  auto bob = service().currentConf->getMemberById(kBob);
+  ASSERT_TRUE(bob);
+  bob->setStatus(ConfMemberStatus::noResponse);
+  host.rtcCalls.clear();
+  ASSERT_TRUE(engine::testing::awaitTask(
+      clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, bob))));
+  Json added;
+  for (const auto& call : host.rtcCalls)
+    if (call.rfind("addParty ", 0) == 0) added = Json::parse(call.substr(9));
+  ASSERT_TRUE(added.is_object()) << "no addParty call";
+  EXPECT_EQ(added["msgContext"], "uid:10001\r\nid:880001\r\ntype:0\r\n");
+  ASSERT_EQ(added["calleeInfoArray"].size(), 1u);
+  EXPECT_EQ(added["calleeInfoArray"][0]["userName"], std::to_string(kBob));
+  // An app user is tried on every client kind, never by phone.
+  std::vector<int64_t> kinds;
+  for (const auto& s : added["calleeStrategyInfoArray"].at(0)) kinds.push_back(s["devType"]);
+  EXPECT_EQ(kinds, (std::vector<int64_t>{0, 1, 2, 5}));
+
+  // Bob's client is waited for, and forwarded to a phone when it never confirms.
+  EXPECT_TRUE(logged("start uids: [10003]"));
+  EXPECT_TRUE(logged("timeout start forward : [10003]"));
+}
+
 }  // namespace

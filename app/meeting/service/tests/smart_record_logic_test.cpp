@@ -40,7 +40,7 @@ class SmartRecordTest : public MeetingWorldTest {
     conference->joinedMembers.push_back(ConferenceMember::create(kAlice, std::nullopt, "Alice"));
     conference->allMembersMap.put(kAlice, conference->joinedMembers.back());
     service().currentConf = conference;
-    smart = ZelkMeetingBaseService::make<ZelkMeetingSmartRecordService>();
+    smart = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordServiceProtocol>();
     smart->registerListener(recorder);
   }
   // A "tag" media event as the signalling brings it.

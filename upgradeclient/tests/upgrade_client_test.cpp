@@ -330,6 +330,12 @@ TEST_F(UpgradeClientTest, UnansweredRequestsAreResentAndMoveToTheNextAddress) {
   std::ofstream(root_ / "base" / "tekl_sdk_all_param.json") << Param("base", {}).dump();
   ASSERT_EQ(Init(R"({"quic_url":[")" + silent.Url() + R"(",")" + server_.Url() + R"("]})"), 0);
   ASSERT_TRUE(Eventually([&] { return silent.count() == 1; }));
+  // The checker takes the request from its queue on its own thread: the clock may move only
+  // once it has, or the first deadline counts from the moved clock.
+  ASSERT_TRUE(Eventually([&] {
+    auto* checker = CMessageOvertimeChecker::instance();
+    return checker != nullptr && checker->entry_count() >= 1;
+  }));
   now += 2900;
   std::this_thread::sleep_for(std::chrono::milliseconds(450));
   EXPECT_EQ(silent.count(), 1u) << "no resend before 3 s";

@@ -6,6 +6,7 @@
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
 #include "platform/engine/uncaught_errors.h"
@@ -19,14 +20,9 @@ ConfEngineVoipMain::ServiceActions& serviceActions() {
   return actions;
 }
 
-// The value under `key`, `fallback` when it is missing or null; a value of
-// another kind is the sender's error.
 template <typename T>
 T paramOr(const Json& params, const char* key, T fallback) {
-  if (!params.is_object()) return fallback;
-  auto it = params.find(key);
-  if (it == params.end() || it->is_null()) return fallback;
-  return it->get<T>();
+  return conf_engine::valueAt<T>(params, key).value_or(std::move(fallback));
 }
 
 }  // namespace

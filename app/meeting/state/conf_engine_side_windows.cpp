@@ -9,6 +9,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_params.h"
@@ -19,14 +20,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The value of `key` when the map holds one of that kind.
-template <typename T>
-std::optional<T> valueAt(const Json& map, const char* key) {
-  if (!map.is_object()) return std::nullopt;
-  auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return std::nullopt;
-  return it->get<T>();  // a wrong kind is the sender's error
-}
+using conf_engine::valueAt;
 
 Json cameraJson(const CameraDeviceInfo& camera) {
   return Json{{"devName", camera.devName},

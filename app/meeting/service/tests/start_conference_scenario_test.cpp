@@ -47,6 +47,13 @@ class StartConferenceTest : public MeetingWorldTest {
     step();
   }
   void step(int64_t ms = 50) { clock.advance(ms); }
+  // The user's organisation is authenticated and the user may call phones.
+  void allowPhoneCalls() {
+    User me = *directory.current_;
+    me.corpAuthed = true;
+    me.allowPstn = true;
+    directory.current_ = me;
+  }
 
   // The meeting of the world, joined and running.
   std::shared_ptr<Conference> joinRunningMeeting() {
@@ -286,10 +293,7 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().no_enterprise_authorization_call_failed()}));
 
   // With the rights the number gets a temporary uid first.
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   host.clearSent();
   sent.clear();
   auto allowed = withNumber(false);
@@ -305,10 +309,7 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
 }
 
 TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
   ASSERT_TRUE(receipts);
   // Alice's client confirms the ring: her wait ends before it fires.
@@ -327,10 +328,7 @@ TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
 }
 
 TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   // Without a configured wait the built-in 20 s hold.
   VoipConfig::voipForwardPstnWaitTimeout = 0;
   VoipConfig::pstnOutcomingTimeout = 0;
@@ -400,10 +398,7 @@ TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
 }
 
 TEST_F(StartConferenceTest, AForwardAskedByAnotherMemberOrForAnEndedCallStaysOffTheRtcCall) {
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   world.addUser(kAlice, "Alice").phone = "13900000002";
   auto call = callToAlice();
   start(call);
@@ -468,6 +463,31 @@ TEST_F(StartConferenceTest, ARingStartedBySeveralWindowsStopsWithTheLastOfThem) 
   main.toFrontCommand("start_ring", toEncodable(Json{{"type", 99}}));
   EXPECT_EQ(main.ringCount, 0);
   EXPECT_EQ(uncaught.size(), 1u);
+
+  // The incoming-call window's own stop: outside the main engine a relay,
+  // in it the callee ring stops once no window counts on it.
+  host.answer(kMeetingToHostCommand,
+              [](const Value&) { return std::optional<Value>(EncodableList{Value()}); });
+  main.stopRingForCalledWnd();
+  step();
+  const auto relays = hostCommands("engine_state_sync");
+  ASSERT_EQ(relays.size(), 1u);
+  EXPECT_EQ(relays[0]["callMethod"], "stop_ring");
+  EXPECT_EQ(relays[0]["callParams"], (Json{{"type", 1}}));
+  host.answerHostEvent("engine_state_sync_register", Value());
+  ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
+  main.toFrontCommand("start_ring", toEncodable(callee));
+  step();
+  ring->lines.clear();
+  main.stopRingForCalledWnd();
+  step();
+  EXPECT_EQ(main.ringCount, 0);
+  EXPECT_TRUE(ring->lines.empty());
+  main.stopRingForCalledWnd();
+  step();
+  ASSERT_EQ(ring->lines.size(), 1u);
+  EXPECT_EQ(ring->lines[0].rfind("stop", 0), 0u) << ring->lines[0];
+  ConfEngineStateUtil::resetForTest();
 }
 
 TEST_F(StartConferenceTest, TheDesktopBarsAudioShareAndEmojiReachTheMeeting) {

@@ -51,15 +51,9 @@ class SideWindowsTest : public EngineStateFixture {
     MeetingUserDirectory::setCurrent(nullptr);
     ZelkTeklSdkWrapper::resetInstance();
   }
-  void become(Engine type) {
-    ConfEngineStateUtil::init(type);
-    clock.runUntilIdle();
-    host.clearSent();
-  }
   void serveConference() {
     ConfEngineBase::setMainConferenceSource([this] { return &conference; });
   }
-  ConfEngineStateUtil& util() { return ConfEngineStateUtil::instance(); }
   // The relays sent, as (method, target codes, parameters).
   struct Relay {
     std::string method;

@@ -865,7 +865,12 @@ std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::strin
     } else if (action == "trans_admin") {
       conf.creator = uid;
     }
-    set += "<member" + attr("imid", std::to_string(uid)) + attr("code", code) + "/>";
+    std::string phone;
+    const WorldUser* u = user(uid);
+    // A forward to phone names the number the service rings.
+    if (m && action == "trans_pstn" && u && !u->phone.empty())
+      phone = attr("phone_type", "1") + attr("phone", u->phone);
+    set += "<member" + attr("imid", std::to_string(uid)) + attr("code", code) + phone + "/>";
   }
   return set + "</member_set>";
 }

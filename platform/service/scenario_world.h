@@ -43,6 +43,8 @@ struct WorldUser {
   std::string name;
   std::string account;
   std::string plat = "mac";
+  // The mobile number a call is forwarded to; none when empty.
+  std::string phone;
 };
 
 enum class MemberState { invited, joined, rejected, left };

@@ -12,9 +12,12 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_live_broadcast_share_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/json_params.h"
 #include "app/services/tcp_retry_manager.h"
@@ -46,6 +49,10 @@ std::shared_ptr<ZelkMeetingAudioService> audioService() {
   return ZelkMeetingModuleCenter::shared().audioService();
 }
 
+std::shared_ptr<ZelkMeetingManageService> manageService() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
+}
+
 // The user shares a screen in this conference.
 bool sharesScreen(const Conference& c) {
   const auto& me = c.currentMember();
@@ -64,7 +71,17 @@ void stopOwnScreenShare(const Conference& c) {
 void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
   const std::string event = message.event.value_or("");
   const Json params = readHostParams(message.params);
-  if (event == "Meeting") {
+  if (event == "add_member_reply") {
+    _addMemberReply(params);
+  } else if (event == "event_send_tcp_report") {
+    auto feedback = ZelkMeetingModuleCenter::shared().feedbackService();
+    if (!feedback) return;
+    // A text beyond the bound is no report.
+    const std::string text = message.params && message.params->size() <= kMaxParamsBytes
+                                 ? *message.params
+                                 : std::string();
+    engine::detach(feedback->conferenceTcpReport(text));
+  } else if (event == "Meeting") {
     if (!params.is_object() || params.value("cmd", Json()) != "join_conference") return;
     const Json data = params.value("data", Json::object());
     const int64_t cid = intField(data, "cid").value_or(0);
@@ -88,6 +105,32 @@ void ZelkConferenceService::onReceiveMsg(const NA2FrontMessage& message) {
   }
 }
 
+void ZelkConferenceService::_addMemberReply(const Json& params) {
+  if (!params.is_object() || !params.contains("data") || !params["data"].is_array()) return;
+  std::vector<MemberPtr> members;
+  for (const Json& entry : params["data"]) {
+    if (!entry.is_object()) continue;
+    const int64_t imid = intField(entry, "imid").value_or(0);
+    MemberPtr known = imid != 0 && currentConf ? currentConf->allMembersMap.get(imid) : nullptr;
+    if (known) {
+      members.push_back(std::move(known));
+      continue;
+    }
+    auto member = ConferenceMember::create(0, std::nullopt, "");
+    try {
+      member->updateWithInfo(entry);
+    } catch (const std::exception& e) {
+      // One malformed pick does not cost the others their invitation.
+      MeetingLog::error(kReceiverTag, MeetingContext::normal,
+                        std::string("add_member_reply member skipped: ") + e.what());
+      continue;
+    }
+    if (member->uid != 0 && member->uid == selfUid()) member->camState = DeviceState::closeBySelf;
+    members.push_back(std::move(member));
+  }
+  engine::detach(addMembers(std::move(members)));
+}
+
 void ZelkConferenceService::toFrontCommand(const std::string& command,
                                            const channels::EncodableValue& params) {
   handleHostMessage(command, fromEncodable(params));
@@ -101,6 +144,8 @@ void ZelkConferenceService::handleHostMessage(const std::string& command, const 
     _systemPstnCallStateEvent(params);
   } else if (command == "native_incoming") {
     _nativeIncoming(params);
+  } else if (command == "share_live_config_info_to_chat") {
+    engine::detach(_startLiveShare(params.is_object() ? params : Json::object()));
   } else if (command == "background_change_event") {
     const auto status = intField(params, "status");
     if (!status) return;
@@ -211,8 +256,11 @@ void ZelkConferenceService::_systemPstnCallStateEvent(const Json& params) {
       ZelkMeetingToastManager::show(S().call_state_in_call_tip());
       break;
     case SystemPstnCallState::connected:
-      // Microphone and camera are muted through the manage service, which
-      // this engine does not run; the speaker and the report still follow.
+      if (auto manage = manageService()) {
+        const MemberPtr me = currentConf->currentMember();
+        manage->muteAudio(me, false);
+        manage->muteVideo(me, false);
+      }
       engine::detach(rtc.audioSetSpeakerMute(true));
       engine::detach(startLeaveTemporary());
       currentConf->traceReport.isSpeakerMute = 1;
@@ -268,6 +316,12 @@ QCoro::Task<void> ZelkConferenceService::startLeaveTemporary() {
     }
   }
   stopOwnScreenShare(*conference);
+  // The microphone goes quiet either way; the camera only when it is on.
+  const MemberPtr me = conference->currentMember();
+  auto manage = manageService();
+  if (!manage || !me) co_return;
+  manage->muteAudio(me, false);
+  if (me->camState == DeviceState::open) manage->muteVideo(me, false);
 }
 
 QCoro::Task<void> ZelkConferenceService::stopLeaveTemporary() {
@@ -306,4 +360,37 @@ void ZelkConferenceService::_nativeIncoming(const Json& params) {
   _notifyNativeConferenceIncoming(*conference);
   MeetingLog::info(kReceiverTag, MeetingContext::incoming,
                    "_nativeIncoming end params = " + params.dump());
+}
+
+QCoro::Task<void> ZelkConferenceService::_startLiveShare(Json params) {
+  auto text = [&](const char* key) {
+    auto it = params.find(key);
+    return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  LiveBroadCastShareEvent event;
+  event.liveId = text("liveId");
+  event.liveUrl = text("liveUrl");
+  event.subject = text("subject");
+  event.isAutoShare = text("isAutoShare");
+  try {
+    if (auto users = params.find("sharedUser"); users != params.end() && users->is_array()) {
+      for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
+    }
+  } catch (const std::exception& e) {
+    // A target that cannot be read: nobody is sent a half list.
+    MeetingLog::error(kReceiverTag, MeetingContext::normal,
+                      std::string("[LiveShare] share not requested: ") + e.what());
+    co_return;
+  }
+  MeetingLog::info(kReceiverTag, MeetingContext::normal,
+                   "[LiveShare]:front日程信息卡片分享>直播>发起接口请求");
+  auto share = ZelkMeetingBaseService::make<ZelkLiveBroadCastShareService>();
+  auto task = share->p_liveBroadCastLinkShareToChat(std::move(event));
+  const auto result = co_await std::move(task);
+  if (!result) {
+    MeetingLog::info(kReceiverTag, MeetingContext::normal, "直播分享失败");
+  } else {
+    MeetingLog::info(kReceiverTag, MeetingContext::normal,
+                     "直播分享成功: " + result->toJson().dump());
+  }
 }

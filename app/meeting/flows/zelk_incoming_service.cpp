@@ -259,7 +259,7 @@ void ZelkConferenceService::handleAddMemberNotify(const MultimediaAddMemberNotif
           break;
         default:
           member->setStatus(ConfMemberStatus::waiting);
-          startMemberRinging(member);
+          startMemberRinging(member, true);
           break;
       }
     }

@@ -273,8 +273,8 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeeting(std::shared_ptr<Conference
     const int64_t code = reply->code.value_or(0);
     if (code == 1008 && conference->mediaType.value_or(MediaType::video) == MediaType::video) {
       MeetingLog::waring(kBookTag, kJoin, "预览页-即将加入等候室");
-      auto enter = conferenceService().processJoinWaitingRoom(
-          conference, conference->pin.value_or(""), invitation);
+      auto enter =
+          conferenceService().joinWaitingRoom(conference, conference->pin.value_or(""), invitation);
       if (!co_await std::move(enter)) endLoading(*conference);
       co_return;
     }

@@ -460,7 +460,7 @@ void ZelkConferenceMemberViewModel::addMember() {
   }
   MeetingLog::info(kTag, MeetingContext::manage, "selectMember");
   ZelkMeetingCommonReport::reportConfOperationInfo(3);
-  ZelkMeetingBaseService::sendMessageToHost("select_member", Json{{"scene", "meeting"}});
+  ZelkMeetingModuleCenter::shared().conferenceService().selectMember();
 }
 
 QCoro::Task<void> ZelkConferenceMemberViewModel::inviteMember(MemberPtr member) {
@@ -492,7 +492,7 @@ QCoro::Task<void> ZelkConferenceMemberViewModel::inviteMember(MemberPtr member) 
   notifyListeners();
   std::weak_ptr<bool> alive = alive_;
   std::vector<MemberPtr> invitees(1, member);
-  auto add = AddMemberService::addMembersImp(std::move(invitees));
+  auto add = ZelkMeetingModuleCenter::shared().conferenceService().addMembers(std::move(invitees));
   const bool invited = co_await std::move(add);
   // A refused or failed invitation leaves the member as it was, not ringing.
   if (!invited && member->status() == ConfMemberStatus::waiting) {

@@ -189,6 +189,11 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   // Only when no incoming-call timer runs.
   void startIncomingTimer();
   void selectMember();
+  // The waiting room's sign-in; true when the conference waits there.
+  QCoro::Task<bool> joinWaitingRoom(std::shared_ptr<Conference> conference, std::string pin,
+                                    std::string invitationId);
+  // The add-member flow with the list as given; true when the service took it.
+  QCoro::Task<bool> addMembers(std::vector<MemberPtr> members);
   QCoro::Task<void> sendDTMF(std::string digits);
   void reportScreenshot(const Conference* conference);
 
@@ -202,6 +207,10 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void _checkBackgroundState();
   void _systemPstnCallStateEvent(const Json& params);
   void _nativeIncoming(const Json& params);
+  // The members the host's picker returned, as records of this conference.
+  void _addMemberReply(const Json& params);
+  // Posts a live broadcast's link to the chats the host names.
+  QCoro::Task<void> _startLiveShare(Json params);
   engine::TimerId backgroundReportTimer = 0;
   // The network-tips configuration's built-in resend rule of status reports.
   static constexpr int64_t kStatusRetryCount = 3;
@@ -397,7 +406,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   using ListenerList = std::vector<std::weak_ptr<ZelkConferenceServiceDelegate>>;
   template <typename Fn>
   void notifyAll(Fn&& fn);
-  void startMemberRinging(const MemberPtr& member);
+  // With `leavesGallery` an unanswered member also leaves the gallery.
+  void startMemberRinging(const MemberPtr& member, bool leavesGallery = false);
 
   std::shared_ptr<ListenerList> listeners_ = std::make_shared<ListenerList>();
   // The identities of the latest conferences whose report went out.

@@ -5,6 +5,7 @@
 // the member picker, dial tones and the screenshot report.
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -163,6 +164,19 @@ void ZelkConferenceService::selectMember() {
     auto send = host.toHostMessage(std::move(m));
     co_await std::move(send);
   }(std::move(message)));
+}
+
+QCoro::Task<bool> ZelkConferenceService::joinWaitingRoom(std::shared_ptr<Conference> conference,
+                                                         std::string pin,
+                                                         std::string invitationId) {
+  auto enter =
+      processJoinWaitingRoom(std::move(conference), std::move(pin), std::move(invitationId));
+  co_return co_await std::move(enter);
+}
+
+QCoro::Task<bool> ZelkConferenceService::addMembers(std::vector<MemberPtr> members) {
+  auto add = AddMemberService::addMembersImp(std::move(members));
+  co_return co_await std::move(add);
 }
 
 QCoro::Task<void> ZelkConferenceService::sendDTMF(std::string digits) {

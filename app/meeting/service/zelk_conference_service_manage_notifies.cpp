@@ -285,8 +285,11 @@ void ZelkConferenceService::onManageNotify(const MultimediaManageNotify& notify)
       if (notify.uid == me) {
         engine::Scheduler::current().cancel(createTimer);
         std::weak_ptr<Conference> weak = held;
-        createTimer = engine::Scheduler::current().singleShot(
-            VoipConfig::pstnOutcomingTimeout * 1000, [this, weak] {
+        // A configured 0 would cancel the forwarded call at once.
+        const int64_t seconds =
+            VoipConfig::pstnOutcomingTimeout > 0 ? VoipConfig::pstnOutcomingTimeout : 40;
+        createTimer =
+            engine::Scheduler::current().singleShot(seconds * 1000, [this, weak] {
               createTimer = 0;
               auto conference = weak.lock();
               if (!conference || conference->clientStatus() == ConfClientStatus::onGoing) return;

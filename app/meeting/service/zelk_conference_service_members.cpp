@@ -70,13 +70,17 @@ std::string joined(const std::vector<std::string>& values) {
 
 }  // namespace
 
-void ZelkConferenceService::startMemberRinging(const MemberPtr& member) {
+void ZelkConferenceService::startMemberRinging(const MemberPtr& member, bool leavesGallery) {
   member->cancelRingingTimer();
   std::weak_ptr<ConferenceMember> weak = member;
-  member->startRingingTimer([this, weak] {
+  member->startRingingTimer([this, weak, leavesGallery] {
+    // The member has just gone from waiting to no response.
     auto m = weak.lock();
-    if (!m || m->status() != ConfMemberStatus::waiting) return;
-    m->setStatus(ConfMemberStatus::noResponse);
+    if (!m) return;
+    if (leavesGallery && currentConf) {
+      currentConf->galleryCache.startDelayRemoveMemberTimer(m, currentConf->videoLayoutMode,
+                                                            [this] { notifyNotInMemberChanged(); });
+    }
     notifyNotInMemberChanged();
   });
 }

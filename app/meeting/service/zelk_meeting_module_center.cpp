@@ -1,18 +1,19 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
+#include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
-#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
-#include "app/meeting/service/zelk_meeting_share_service.h"
+#include "app/meeting/service/zelk_meeting_encrypt_service.h"
 #include "app/meeting/service/zelk_meeting_im_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
-#include "app/meeting/service/zelk_meeting_encrypt_service.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
+#include "app/meeting/service/zelk_meeting_share_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
@@ -40,6 +41,49 @@ QCoro::Task<std::optional<int64_t>> bookedStart(std::shared_ptr<Conference> conf
   auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
   if (!booking) co_return std::nullopt;
   co_return co_await booking->bookedStartTime(std::move(conference));
+}
+
+// Invited telephone numbers get their temporary uids the way a new call's do.
+QCoro::Task<bool> allocateInviteeUids(std::shared_ptr<Conference> conference,
+                                      std::map<std::string, MemberPtr> numbers,
+                                      std::vector<MemberPtr>* resultList) {
+  auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+  if (!service || !conference) co_return false;
+  ZelkConferenceService::NumberMap numberMap(numbers.begin(), numbers.end());
+  auto result = std::make_shared<std::vector<MemberPtr>>();
+  if (resultList) *result = *resultList;
+  auto apply = service->applyTempUid(std::move(conference), std::move(numberMap), result);
+  const bool ok = co_await std::move(apply);
+  if (resultList) *resultList = std::move(*result);
+  co_return ok;
+}
+
+// What the other windows' commands ask of this engine's services, each
+// looked up when it runs: a service may be replaced or missing.
+ConfEngineVoipMain::ServiceActions mainEngineServiceActions() {
+  auto center = [] { return &ZelkMeetingModuleCenter::shared(); };
+  ConfEngineVoipMain::ServiceActions actions;
+  actions.playRing = [center](ZelkMeetingRingType type) {
+    if (auto audio = center()->audioService()) engine::detach(audio->playVoipRing(type));
+  };
+  actions.stopRing = [center](ZelkMeetingRingType type) {
+    if (auto audio = center()->audioService()) engine::detach(audio->stopVoipRing(type));
+  };
+  actions.sendChatMessage = [center](std::string text) {
+    if (auto im = center()->read<ZelkMeetingIMService>()) engine::detach(im->sendMsg(text));
+  };
+  actions.setAudioShare = [center](bool on) {
+    if (auto content = center()->read<ZelkMeetingContentServiceProtocol>())
+      content->setAudioShareStatus(on);
+  };
+  actions.shareWaterMark = [center](bool on) {
+    if (auto manage = center()->read<ZelkMeetingManageService>()) {
+      manage->manageConference(
+          on ? MultimediaManageAction::start_watermark : MultimediaManageAction::stop_watermark,
+          {});
+    }
+  };
+  return actions;
 }
 
 }  // namespace
@@ -90,7 +134,18 @@ void ZelkMeetingModuleCenter::init() {
            [](std::shared_ptr<Conference> c) {
              engine::detach(
                  ZelkMeetingModuleCenter::shared().conferenceService().startConference(c));
+           },
+       .joinWithQueryUsrConf =
+           [](std::shared_ptr<Conference> c) {
+             if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
+               engine::detach(booking->joinMeetingWithQueryUsrConf(c));
+           },
+       .joinByPin =
+           [](std::shared_ptr<Conference> c) {
+             if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
+               engine::detach(booking->joinMeetingByPin(c));
            }});
+  AddMemberService::applyTempUid() = allocateInviteeUids;
   auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
   registerService<ZelkMeetingAudioServiceProtocol>(audio);
   registerService<ZelkMeetingAigcServiceProtocol>(
@@ -121,6 +176,7 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
   registerService<ZelkCallMessageAIOService>(
       ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
+  ConfEngineVoipMain::setServiceActions(mainEngineServiceActions());
   // The host's "share the meeting to chats" message reaches this engine's share.
   AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();
 }

@@ -11,6 +11,8 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_data_generator.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/json_params.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -162,7 +164,7 @@ QCoro::Task<void> Service::_startTryForwardToPSTN(std::vector<int64_t> uids) {
   if (!reply.is_object() || !reply.contains("info") || !reply["info"].is_array()) co_return;
   const Json& infos = reply["info"];
   info("queryMobileClientOnlineStatus infos: " + infos.dump());
-  std::vector<int64_t> forward;
+  std::vector<MemberPtr> forward;
   for (const Json& entry : infos) {
     info("queryMobileClientOnlineStatus Map: " + entry.dump());
     if (!entry.is_object() || !entry.contains("imid") || !entry.contains("onlineStatus") ||
@@ -184,13 +186,14 @@ QCoro::Task<void> Service::_startTryForwardToPSTN(std::vector<int64_t> uids) {
     info("imid: " + (member ? std::to_string(member->uid) : std::string("null")) +
          ", online: " + online);
     if (!member) continue;
-    if (online == "1" && member->status() == ConfMemberStatus::waiting) forward.push_back(uid);
+    if (online == "1" && member->status() == ConfMemberStatus::waiting) forward.push_back(member);
   }
   if (forward.empty()) co_return;
-  info("manage trans_pstn imids: " + uidList(forward));
-  // The request itself belongs to the manage service; this engine has none
-  // registered, so nothing is sent.
-  (void)self;
+  std::vector<int64_t> forwardUids;
+  for (const auto& member : forward) forwardUids.push_back(member->uid);
+  info("manage trans_pstn imids: " + uidList(forwardUids));
+  if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())
+    manage->manageConference(MultimediaManageAction::trans_pstn, std::move(forward));
 }
 
 QCoro::Task<void> Service::_handleTransPstnManageNotify(std::shared_ptr<Conference> conference,

@@ -114,12 +114,20 @@ void ConfEngineVoipMain::setConferenceActions(ConferenceActions actions) {
 void ConfEngineVoipMain::toFrontCommand(const std::string& command,
                                         const channels::EncodableValue& params) {
   const auto& actions = conferenceActions();
-  const bool tryJoin = command == "main_engine_try_join_conference";
-  const bool accept = command == "main_engine_accept_conference";
   const bool reject = command == "main_engine_reject_conference";
   const bool start = command == "main_engine_start_conference";
-  if (tryJoin || accept || reject || start) {
-    const auto& act = tryJoin ? actions.tryJoin : accept ? actions.accept : actions.start;
+  const std::pair<const char*, const std::function<void(std::shared_ptr<Conference>)>*> joins[] = {
+      {"main_engine_try_join_conference", &actions.tryJoin},
+      {"main_engine_accept_conference", &actions.accept},
+      {"main_engine_start_conference", &actions.start},
+      {"main_engine_join_meeting_with_query_usr_conf", &actions.joinWithQueryUsrConf},
+      {"main_engine_join_meeting_by_pin", &actions.joinByPin},
+  };
+  const std::function<void(std::shared_ptr<Conference>)>* join = nullptr;
+  for (const auto& [name, action] : joins)
+    if (command == name) join = action;
+  if (join || reject) {
+    const auto& act = join ? *join : actions.start;
     if (!(reject ? bool(actions.reject) : bool(act))) return;
     // A sender's wrong parameters end here, not in the listeners after us.
     try {
@@ -151,6 +159,13 @@ void ConfEngineVoipMain::toFrontCommand(const std::string& command,
     } catch (...) {
       engine::reportUncaught(std::current_exception());
     }
+    return;
+  }
+  try {
+    if (serviceCommand(command, params)) return;
+  } catch (...) {
+    // A sender's wrong parameters end here, not in the listeners after us.
+    engine::reportUncaught(std::current_exception());
     return;
   }
   if (command != "set_camera_device_id" || !runsInOwnEngine() || params.isNull()) return;

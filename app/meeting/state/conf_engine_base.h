@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/state/conf_front_engine_type.h"
 
 class Conference;
@@ -101,6 +103,8 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void switchToStartNewConference(const Conference& conference);
   void stopShare();
   void selectEmoji(const std::string& name);
+  // The desktop bar shows who speaks while the main window shares a screen.
+  void currentMemberSpeakingChange(bool isSpeaking);
   // What the main engine's conference service does with a conference a
   // window sends; the service registers them at start-up, other engines
   // have none.
@@ -109,8 +113,28 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<void(std::shared_ptr<Conference>)> accept;
     std::function<void(std::shared_ptr<Conference>, int64_t reason)> reject;
     std::function<void(std::shared_ptr<Conference>)> start;
+    // The booking service's joins; none while no booking service runs.
+    std::function<void(std::shared_ptr<Conference>)> joinWithQueryUsrConf;
+    std::function<void(std::shared_ptr<Conference>)> joinByPin;
   };
   static void setConferenceActions(ConferenceActions actions);
+  // What the dispatcher asks of the main engine's other services; each is
+  // empty while its service is not registered.
+  struct ServiceActions {
+    std::function<void(ZelkMeetingRingType)> playRing;
+    std::function<void(ZelkMeetingRingType)> stopRing;
+    std::function<void(std::string)> sendChatMessage;
+    std::function<void(bool)> setAudioShare;
+    std::function<void(bool)> shareWaterMark;
+  };
+  static void setServiceActions(ServiceActions actions);
+  // The incoming-call window stops its ring: the main engine stops the
+  // callee ring once no other window still counts on it.
+  void stopRingForCalledWnd();
+  // "start_ring" commands not yet balanced by "stop_ring".
+  int64_t ringCount = 0;
+  // The commands that need those services; false for any other command.
+  bool serviceCommand(const std::string& command, const channels::EncodableValue& params);
   // The conference a window's request describes: the user as current
   // member, "conf_info", "members" (as prepare members when asked) and the
   // asking engine's "engineJsonInfo" (or "engineInfo").
@@ -130,6 +154,13 @@ class ConfEngineDeskTopBar : public ConfEngineBase {
   }
   void updateButtonSelectStatus(ConfDeskTopBarButton button, bool isSelect);
   void updateArrowSelectStatus(ConfDeskTopBarButton button);
+  // Takes the main engine's "current_member_speaking_change".
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  // In the main engine: the bar gets the conference, the own member and the share.
+  void supEngineInitComplete() override;
+
+  // Whether the user speaks, as the main engine last said.
+  bool isSpeaking = false;
 };
 
 // The notices of the windows that ask the main engine to start, join or
@@ -177,6 +208,80 @@ class ConfEngineCalledWindow : public ConfEngineWindowSync {
 };
 
 class ConfEngineRezizOdiviMain : public ConfEngineBase {};
-class ConfEngineRezizOdiviTool : public ConfEngineBase {};
-class ConfEngineVideoSetting : public ConfEngineBase {};
 class ConfEngineChatIm : public ConfEngineBase {};
+
+// The settings window's tabs, sent by position.
+enum class EConfSettingTab { audio, video, watermark, beauty };
+
+// The settings window hears the main engine's RTC engine: microphone levels
+// and the camera in use.
+class ConfEngineVideoSetting : public ConfEngineBase, public ZelkTeklSdkListener {
+ public:
+  // Only the main meeting engine listens to its RTC engine; done once at its
+  // start-up.
+  void listenToRtcEngine();
+  void teklSDKAudioMediaStateChanged(int64_t eventType, int64_t value) override;
+  void teklCurrentCameraDidChanged() override;
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  // In the main engine: the settings window gets the camera and the conference.
+  void supEngineInitComplete() override;
+  // Opens the settings window at `tab` from whatever engine asks.
+  static void openSettingWithTab(EConfSettingTab tab,
+                                 std::optional<nlohmann::ordered_json> confData = std::nullopt);
+
+  // Installed by the settings window's state: (media event type, value).
+  std::function<void(int64_t, int64_t)> audioStateCallback;
+
+ private:
+  void relayCurrentCamera();
+  bool listening_ = false;
+};
+
+// How the user sees the shared rezizodivi, sent by position.
+enum class RezizOdiviViewType {
+  none,
+  rezizodiviShare,
+  screenShare,
+  rezizodiviViewer,
+  screenViewer
+};
+// The tools of the rezizodivi tool bar, sent by position.
+enum class RezizOdiviItemType {
+  mouse,
+  laser,
+  select,
+  pen,
+  highlight,
+  eraser,
+  graph,
+  undo,
+  redo,
+  text,
+  clear,
+  permission,
+  save
+};
+
+class ZelkRezizOdiviData;
+
+// The rezizodivi tool bar's requests to the main engine and the state the
+// main engine sends it.
+class ConfEngineRezizOdiviTool : public ConfEngineBase {
+ public:
+  void openWindow();
+  // The main engine sends the state to the tool bar; the tool bar asks the
+  // main engine for it.
+  void updateRezizodiviState();
+  void selectItemAction(RezizOdiviItemType item);
+  void hideWindow();
+  void closeWindow();
+  void supEngineInitComplete() override { updateRezizodiviState(); }
+  // The main engine answers the tool bar's "white_board_tool_should_update".
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+
+  // The conference's rezizodivi in the main engine; none elsewhere (logged).
+  std::shared_ptr<ZelkRezizOdiviData> _rezizodiviData() const;
+  // The data's map with "viewType" added.
+  nlohmann::ordered_json _rezizodiviInfo() const;
+  RezizOdiviViewType _viewType() const;
+};

@@ -50,6 +50,8 @@ ConfEngineStateUtil& ConfEngineStateUtil::init(ConfFrontEngineType engineType) {
   const std::string id = engineTypeText(engineType) + "_" +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   util.info_ = ConfEngineInfo{engineType, id};
+  // The main meeting window's engine runs the RTC engine the settings hear.
+  if (engineType == ConfFrontEngineType::voipMain) util.videoSetting->listenToRtcEngine();
   engine::detach([](ConfFrontEngineType type, std::string engineId) -> QCoro::Task<> {
     const nlohmann::ordered_json params{{"type", typeCodeOf(type)}};
     Front2NAMessage message{"front_msg_type_normal", "engine_state_sync_register",

@@ -1,12 +1,15 @@
 #pragma once
 // Small records a conference owns whose behaviour lives with the meeting
 // services; the model keeps the state they are created with.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_types.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/model/data/zelk_smart_record_message.h"
@@ -61,7 +64,29 @@ struct CustomTimerEntity {
 };
 
 struct GalleryCache {
+  static constexpr int64_t kRemoveDelayMs = 2000;
+
   std::vector<MemberPtr> members;
+  // Members the gallery still shows for a moment after they dropped out;
+  // shared with the pending timers, which may outlive the conference.
+  std::shared_ptr<std::vector<MemberPtr>> pendingRemoval =
+      std::make_shared<std::vector<MemberPtr>>();
+
+  // Only in gallery mode: the member stays 2 s, then leaves the pending list
+  // and `done` runs. In speaker mode nothing happens.
+  void startDelayRemoveMemberTimer(const MemberPtr& member, ZelkVideoDisplayMode mode,
+                                   std::function<void()> done) {
+    if (mode != ZelkVideoDisplayMode::gallery || !member) return;
+    pendingRemoval->push_back(member);
+    std::weak_ptr<std::vector<MemberPtr>> weak = pendingRemoval;
+    engine::Scheduler::current().singleShot(kRemoveDelayMs, [weak, member, done] {
+      if (auto pending = weak.lock()) {
+        auto it = std::find(pending->begin(), pending->end(), member);
+        if (it != pending->end()) pending->erase(it);
+      }
+      if (done) done();
+    });
+  }
 };
 
 struct TraceIDDictValue {

@@ -233,8 +233,13 @@ TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
   EXPECT_EQ(statusReports("start_leave_temporary").size(), 1u);
   EXPECT_TRUE(me.isTempLeave);
   EXPECT_EQ(service().currentConf->traceReport.isSpeakerMute, 1);
-  ASSERT_FALSE(host.rtcCalls.empty());
-  EXPECT_EQ(host.rtcCalls[0], "audioSetSpeakerMute {\"muteFlag\":1}");
+  const auto& calls = host.rtcCalls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "audioSetSpeakerMute {\"muteFlag\":1}"),
+            calls.end());
+  // Microphone and camera muted for the others, not as the user's own act.
+  EXPECT_NE(me.micState, DeviceState::open);
+  EXPECT_NE(me.camState, DeviceState::open);
+  EXPECT_TRUE(toasts().back() == S().call_state_in_call_tip());
 
   host.rtcCalls.clear();
   service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", 3}});
@@ -244,6 +249,8 @@ TEST_F(ConferenceEventsTest, APhoneCallDuringTheMeetingIsATemporaryLeave) {
   EXPECT_EQ(service().currentConf->traceReport.isSpeakerMute, 0);
   EXPECT_EQ(rtcMethods().size(), 3u);  // input restored, speaker on, output restored
   EXPECT_EQ(toasts().back(), S().call_state_idle_tip());
+  EXPECT_NE(me.micState, DeviceState::open);
+  EXPECT_NE(me.camState, DeviceState::open);
   // A state that is no number changes nothing.
   service().handleHostMessage("system_pstn_call_state_event", Json{{"pstnCallState", "2"}});
   EXPECT_EQ(service().pstnCallState, SystemPstnCallState::disconnected);
@@ -271,6 +278,59 @@ TEST_F(ConferenceEventsTest, AJoinFromAChatCardJoinsOnlyAKnownConference) {
   broken.params = "{not json";
   service().onReceiveMsg(broken);
   EXPECT_EQ(count("multimedia:join"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace meeting_testing;
+
+TEST_F(ConferenceEventsTest, ThePickersMembersAreInvitedTelephoneNumbersWithTemporaryUids) {
+  joinMeeting();
+  User me = *directory.current_;
+  me.corpAuthed = true;
+  me.allowPstn = true;
+  directory.current_ = me;
+  const MemberPtr bob = service().currentConf->getMemberById(kBob);
+  ASSERT_TRUE(bob);
+  NA2FrontMessage reply;
+  reply.event = "add_member_reply";
+  reply.params = Json{{"biz_type", "meeting"},
+                      {"data",
+                       {{{"imid", kBob}, {"name", "Someone else"}},
+                        {{"imid", "not a uid"}},
+                        {{"phone", "13800000000"}, {"name", "Desk phone"}}}}}
+                     .dump();
+  service().onReceiveMsg(reply);
+  step(500);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].key, "multimedia:id_alloc");
+  EXPECT_NE(sent[0].body.find("13800000000"), std::string::npos) << sent[0].body;
+  EXPECT_EQ(sent[1].key, "multimedia:add_member");
+  // Bob's known record, unchanged, and the number under its temporary uid.
+  EXPECT_EQ(bob->_getShowName(), "Bob");
+  EXPECT_NE(sent[1].body.find(std::to_string(kBob)), std::string::npos) << sent[1].body;
+  EXPECT_NE(sent[1].body.find("13800000000"), std::string::npos) << sent[1].body;
+  EXPECT_TRUE(logged("add_member_reply member skipped"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(ConferenceEventsTest, ATcpReportEventReachesTheFeedbackService) {
+  joinMeeting();
+  // The report names the latest speaker.
+  service().currentConf->speakerCache.push_back(service().currentConf->getMemberById(kAlice));
+  NA2FrontMessage event;
+  event.event = "event_send_tcp_report";
+  event.params = Json{{"type", 1}}.dump();
+  service().onReceiveMsg(event);
+  step(500);
+  EXPECT_EQ(count("multimedia:report"), 1u);
+  // No text: the feedback service is told of nothing it can send.
+  service().onReceiveMsg(NA2FrontMessage{.event = "event_send_tcp_report"});
+  step(500);
+  EXPECT_EQ(count("multimedia:report"), 1u);
+  EXPECT_TRUE(logged("event_send_tcp_report is not a JSON object"));
 }
 
 }  // namespace

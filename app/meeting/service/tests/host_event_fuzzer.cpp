@@ -15,8 +15,12 @@
 
 namespace {
 
-const char* const kMessages[] = {"Meeting", "account_kicked_out", "listening_screenshot",
-                                 "system_sleep_state_changed", "add_member_reply"};
+const char* const kMessages[] = {"Meeting",
+                                 "account_kicked_out",
+                                 "listening_screenshot",
+                                 "system_sleep_state_changed",
+                                 "add_member_reply",
+                                 "event_send_tcp_report"};
 const char* const kCommands[] = {"native_incoming", "background_change_event",
                                  "system_pstn_call_state_event", "change_mic_state",
                                  "queryOfflineConfList24h"};

@@ -204,6 +204,56 @@ TEST_F(IncomingCallTest, BeingAddedToARunningMeetingRingsLikeACall) {
   EXPECT_EQ(announcedCids(), (std::vector<int64_t>{kMeetingCid}));
 }
 
+TEST_F(IncomingCallTest, AMemberAddedByAnotherWhoNeverAnswersLeavesTheGalleryLater) {
+  constexpr int64_t kCarol = 10004;
+  constexpr int64_t kDave = 10005;
+  joinRunningMeeting();
+  auto& current = *service().currentConf;
+  struct Counter : ZelkConferenceServiceDelegate {
+    int notIn = 0;
+    void onNotInMemberChanged() override { ++notIn; }
+  };
+  auto counter = std::make_shared<Counter>();
+  service().registerListener(counter);
+  // Alice adds Carol, later Dave; neither answers.
+  auto pushAdded = [&](int64_t uid, const char* name) {
+    const std::string body =
+        "<conference><inviter imid=\"10002\" name=\"Alice\" status=\"4\"/><member_set>"
+        "<member imid=\"" +
+        std::to_string(uid) + "\" name=\"" + name + "\" status=\"1\"/></member_set></conference>";
+    pushNotify("add_member_notify",
+               {{"cid", std::to_string(kMeetingCid)},
+                {"uid", std::to_string(kAlice)},
+                {"id", std::to_string(kMeetingNumber)},
+                {"meeting", "1"},
+                {"type", "0"}},
+               body, false);
+  };
+  for (const bool gallery : {true, false}) {
+    SCOPED_TRACE(gallery ? "gallery" : "speaker");
+    current.videoLayoutMode =
+        gallery ? ZelkVideoDisplayMode::gallery : ZelkVideoDisplayMode::speaker;
+    const int64_t uid = gallery ? kCarol : kDave;
+    pushAdded(uid, gallery ? "Carol" : "Dave");
+    MemberPtr added = current.getMemberById(uid);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->status(), ConfMemberStatus::waiting);
+    counter->notIn = 0;
+    step(59'000);
+    EXPECT_EQ(added->status(), ConfMemberStatus::waiting);
+    const int beforeTimeOut = counter->notIn;
+    step(1'000);
+    EXPECT_EQ(added->status(), ConfMemberStatus::noResponse);
+    EXPECT_EQ(counter->notIn, beforeTimeOut + 1);
+    // The gallery keeps the unanswered member a moment longer, then tells
+    // the member list once more; the speaker view drops it at once.
+    EXPECT_EQ(current.galleryCache.pendingRemoval->size(), gallery ? 1u : 0u);
+    step(2'000);
+    EXPECT_TRUE(current.galleryCache.pendingRemoval->empty());
+    EXPECT_EQ(counter->notIn, beforeTimeOut + (gallery ? 2 : 1));
+  }
+}
+
 TEST_F(IncomingCallTest, AVoiceOnlyCallIsIgnored) {
   world.startCall(kCallCid, kAlice, kSelf, 0);
   step();

@@ -4,11 +4,15 @@
 // reply after the user hung up), checked by the traffic the engine sends
 // and the state it reaches. Time moves in small steps, since the call's
 // time-outs would fire if the clock ran until idle.
+#include <algorithm>
+
 #include "app/l10n/s.h"
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 
 namespace {
 
@@ -30,6 +34,13 @@ class StartConferenceTest : public MeetingWorldTest {
     step();
   }
   void step(int64_t ms = 50) { clock.advance(ms); }
+  // The user's organisation is authenticated and the user may call phones.
+  void allowPhoneCalls() {
+    User me = *directory.current_;
+    me.corpAuthed = true;
+    me.allowPstn = true;
+    directory.current_ = me;
+  }
 
   // The meeting of the world, joined and running.
   std::shared_ptr<Conference> joinRunningMeeting() {
@@ -269,10 +280,7 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().no_enterprise_authorization_call_failed()}));
 
   // With the rights the number gets a temporary uid first.
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   host.clearSent();
   sent.clear();
   auto allowed = withNumber(false);
@@ -288,10 +296,7 @@ TEST_F(StartConferenceTest, TelephoneNumbersFollowTheLandlineRights) {
 }
 
 TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
-  User me = *directory.current_;
-  me.corpAuthed = true;
-  me.allowPstn = true;
-  directory.current_ = me;
+  allowPhoneCalls();
   auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
   ASSERT_TRUE(receipts);
   // Alice's client confirms the ring: her wait ends before it fires.
@@ -307,6 +312,96 @@ TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
   engine::detach(service().handleConferenceEndState(1, "test"));
   step(3000);
   EXPECT_TRUE(receipts->waitingReceipts.empty());
+}
+
+TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
+  allowPhoneCalls();
+  // Without a configured wait the built-in 20 s hold.
+  VoipConfig::voipForwardPstnWaitTimeout = 0;
+  VoipConfig::pstnOutcomingTimeout = 0;
+  world.addUser(kBob, "Bob").phone = "13900000003";
+  std::vector<Json> asked;
+  Json online = Json::array();
+  host.answer(kMeetingToHostWithResponse, [&](const Value& message) -> std::optional<Value> {
+    const auto& args = message.as<EncodableList>();
+    if (args[0] != EncodableValue("query_mobile_client_online_status"))
+      return EncodableValue(EncodableList{EncodableValue()});
+    asked.push_back(fromEncodable(args[1]));
+    return EncodableValue(EncodableList{toEncodable(Json{{"info", online}})});
+  });
+  auto call = callToAlice();
+  auto bob = ConferenceMember::create(kBob, std::nullopt, "Bob");
+  call->allMembersMap.put(kBob, bob);
+  call->notJoinedMembers.push_back(bob);
+  start(call);
+  auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
+  ASSERT_EQ(receipts->waitingReceipts.size(), 1u);
+  EXPECT_EQ(receipts->waitingReceipts[0]->uids, (std::vector<int64_t>{kAlice, kBob}));
+  // Alice's client rings; Bob's never says so.
+  world.reportStatus(call->cid, kAlice, {{"status", "5"}});
+  step(19'000);
+  EXPECT_TRUE(asked.empty());
+  // Alice's entry is not a text, an unknown uid is no member: only Bob counts.
+  online = Json::array({{{"imid", 10002}, {"onlineStatus", "1"}},
+                        {{"imid", "99"}, {"onlineStatus", "1"}},
+                        {{"imid", "10003"}, {"onlineStatus", "1"}}});
+  sent.clear();
+  host.rtcCalls.clear();
+  for (int i = 0; i < 100 && rtcCount("kickParty") == 0; ++i) step(10);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (Json{{"imids", {"10003"}}}));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:manage");
+  EXPECT_EQ(sent[0].head("action"), "trans_pstn");
+  EXPECT_NE(sent[0].body.find("10003"), std::string::npos) << sent[0].body;
+  EXPECT_EQ(sent[0].body.find("10002"), std::string::npos) << sent[0].body;
+  // The service's notify of the forward moves Bob's call onto his phone:
+  // out of the RTC call, and after the pause back in as a phone party.
+  EXPECT_EQ(bob->calledPhone, "13900000003");
+  ASSERT_EQ(rtcCount("kickParty"), 1);
+  EXPECT_EQ(rtcCount("addParty"), 0);
+  step(50);
+  EXPECT_EQ(rtcCount("addParty"), 0);
+  step(100);
+  ASSERT_EQ(rtcCount("addParty"), 1);
+  const auto methods = rtcMethods();
+  const auto add = std::find(methods.begin(), methods.end(), "addParty") - methods.begin();
+  EXPECT_NE(host.rtcCalls[add].find("13900000003"), std::string::npos) << host.rtcCalls[add];
+  EXPECT_TRUE(receipts->waitingReceipts.empty());
+  // After the forward the call waits the phone time-out, the built-in 40 s
+  // when the configured one is 0, and is then cancelled.
+  sent.clear();
+  step(39'000);
+  EXPECT_EQ(call->clientStatus(), ConfClientStatus::connected);
+  EXPECT_TRUE(sent.empty());
+  step(1'000);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:cancel");
+  EXPECT_EQ(sent[0].head("reason"), "2");
+  EXPECT_EQ(call->disconnectCause, 8);
+  VoipConfig::voipForwardPstnWaitTimeout = 20;
+  VoipConfig::pstnOutcomingTimeout = 40;
+  step(3000);
+}
+
+TEST_F(StartConferenceTest, AForwardAskedByAnotherMemberOrForAnEndedCallStaysOffTheRtcCall) {
+  allowPhoneCalls();
+  world.addUser(kAlice, "Alice").phone = "13900000002";
+  auto call = callToAlice();
+  start(call);
+  step(500);
+  host.rtcCalls.clear();
+  // Alice herself asks for the forward: not the user's, so no RTC change.
+  world.manage(call->cid, kAlice, "trans_pstn", {kAlice});
+  step(500);
+  EXPECT_EQ(rtcCount("kickParty"), 0);
+  // The user's own forward, but the call ends within the pause.
+  world.manage(call->cid, kSelf, "trans_pstn", {kAlice});
+  step(50);
+  EXPECT_EQ(rtcCount("kickParty"), 1);
+  engine::detach(service().handleConferenceEndState(1, "test"));
+  step(3000);
+  EXPECT_EQ(rtcCount("addParty"), 0);
 }
 
 TEST_F(StartConferenceTest, TheWindowsCommandsReachTheConferenceService) {
@@ -328,6 +423,119 @@ TEST_F(StartConferenceTest, TheWindowsCommandsReachTheConferenceService) {
   EXPECT_EQ(sent[0].key, "multimedia:reject");
   EXPECT_EQ(sent[0].head("reason"), "3");
   step(5000);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(StartConferenceTest, ARingStartedBySeveralWindowsStopsWithTheLastOfThem) {
+  ConfEngineVoipMain main;
+  const Json callee = {{"type", 1}};
+  main.toFrontCommand("start_ring", toEncodable(callee));
+  main.toFrontCommand("start_ring", toEncodable(callee));
+  step();
+  EXPECT_EQ(main.ringCount, 2);
+  ring->lines.clear();
+  main.toFrontCommand("stop_ring", toEncodable(callee));
+  step();
+  EXPECT_TRUE(ring->lines.empty());
+  main.toFrontCommand("stop_ring", toEncodable(callee));
+  step();
+  ASSERT_EQ(ring->lines.size(), 1u);
+  EXPECT_EQ(ring->lines[0].rfind("stop", 0), 0u) << ring->lines[0];
+  main.toFrontCommand("stop_ring", toEncodable(callee));
+  main.toFrontCommand("stop_ring", EncodableValue());
+  step();
+  EXPECT_EQ(ring->lines.size(), 1u);
+  EXPECT_EQ(main.ringCount, 0);
+  // A type outside the rings is the sender's error.
+  main.toFrontCommand("start_ring", toEncodable(Json{{"type", 99}}));
+  EXPECT_EQ(main.ringCount, 0);
+  EXPECT_EQ(uncaught.size(), 1u);
+
+  // The incoming-call window's own stop: outside the main engine a relay,
+  // in it the callee ring stops once no window counts on it.
+  host.answer(kMeetingToHostCommand,
+              [](const Value&) { return std::optional<Value>(EncodableList{Value()}); });
+  main.stopRingForCalledWnd();
+  step();
+  const auto relays = hostCommands("engine_state_sync");
+  ASSERT_EQ(relays.size(), 1u);
+  EXPECT_EQ(relays[0]["callMethod"], "stop_ring");
+  EXPECT_EQ(relays[0]["callParams"], (Json{{"type", 1}}));
+  host.answerHostEvent("engine_state_sync_register", Value());
+  ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
+  main.toFrontCommand("start_ring", toEncodable(callee));
+  step();
+  ring->lines.clear();
+  main.stopRingForCalledWnd();
+  step();
+  EXPECT_EQ(main.ringCount, 0);
+  EXPECT_TRUE(ring->lines.empty());
+  main.stopRingForCalledWnd();
+  step();
+  ASSERT_EQ(ring->lines.size(), 1u);
+  EXPECT_EQ(ring->lines[0].rfind("stop", 0), 0u) << ring->lines[0];
+  ConfEngineStateUtil::resetForTest();
+}
+
+TEST_F(StartConferenceTest, TheDesktopBarsAudioShareAndEmojiReachTheMeeting) {
+  auto meeting = joinRunningMeeting();
+  ASSERT_EQ(meeting->clientStatus(), ConfClientStatus::onGoing);
+  // This engine is the main meeting engine; the identity goes with the test.
+  host.answerHostEvent("engine_state_sync_register", Value());
+  host.answer(kMeetingToHostCommand,
+              [](const Value&) { return std::optional<Value>(EncodableList{Value()}); });
+  ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
+  step();
+  ConfEngineVoipMain& main = *ConfEngineStateUtil::instance().voipMain;
+  host.clearSent();
+  sent.clear();
+  main.toFrontCommand("check_share_audio", EncodableValue());
+  step();
+  EXPECT_TRUE(meeting->shareAudioSelected);
+  ASSERT_EQ(hostCommands("update_conference_info").size(), 1u);
+  EXPECT_EQ(hostCommands("update_conference_info")[0]["conf_info"]["share_audio_selected"], true);
+  main.toFrontCommand("share_audio_now", toEncodable(Json{{"on", false}}));
+  step();
+  EXPECT_FALSE(meeting->shareAudio);
+  EXPECT_EQ(hostCommands("update_conference_info").size(), 2u);
+  main.toFrontCommand("select_emoji", toEncodable(Json{{"itemName", "[Smile]"}}));
+  step(1500);
+  const auto keys = sentKeys();
+  EXPECT_NE(std::find_if(keys.begin(), keys.end(),
+                         [](const std::string& k) { return k.rfind("lightim:", 0) == 0; }),
+            keys.end());
+  sent.clear();
+  main.toFrontCommand("set_share_water_mark", toEncodable(Json{{"on", true}}));
+  step();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:manage");
+  EXPECT_EQ(sent[0].head("action"), "start_watermark");
+  for (const auto& e : uncaught) ADD_FAILURE() << e;
+  ConfEngineStateUtil::resetForTest();
+}
+
+TEST_F(StartConferenceTest, TheWindowsBookedJoinsReachTheBookingService) {
+  ConfEngineVoipMain main;
+  const Json meeting = {{"conf_info", {{"cid", kMeetingCid}, {"is_meeting", true}}}};
+  main.toFrontCommand("main_engine_join_meeting_with_query_usr_conf", toEncodable(meeting));
+  step();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:query_usrconf");
+  step(5000);
+  sent.clear();
+  main.toFrontCommand("main_engine_join_meeting_by_pin", toEncodable(meeting));
+  step();
+  EXPECT_TRUE(logged("joinMeetingByPin:"));
+  step(5000);
+  // Without a booking service the commands do nothing.
+  ZelkMeetingModuleCenter::shared().registerService<ZelkBookMeetingService>(nullptr);
+  logs.clear();
+  sent.clear();
+  main.toFrontCommand("main_engine_join_meeting_by_pin", toEncodable(meeting));
+  main.toFrontCommand("main_engine_join_meeting_with_query_usr_conf", toEncodable(meeting));
+  step(5000);
+  EXPECT_FALSE(logged("joinMeetingByPin:"));
+  EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 

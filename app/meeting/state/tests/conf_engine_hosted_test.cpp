@@ -97,12 +97,19 @@ TEST_F(HostedEnginesTest, TheMainEnginesConferenceReachesTheOtherEngines) {
   EXPECT_EQ(events_->engineTypes().at(called), 7);
 
   call(main, "push", EncodableMap{{"cid", 77}, {"members", 3}});
-  for (EngineId side : {bar, called}) {
-    EXPECT_TRUE(waitUntil([&] { return fieldOf(call(side, "copy"), "cid") == 77; }, 10000));
+  // The desktop bar also got the conference, its member and the share when
+  // it reported ready.
+  for (auto [side, pushes] : {std::pair{bar, 2}, std::pair{called, 1}}) {
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return count(side, "update_conference_info") == pushes &&
+                 fieldOf(call(side, "copy"), "cid") == 77;
+        },
+        10000));
     const EncodableValue copy = call(side, "copy");
     // The three pushed and the user's own entry.
     EXPECT_EQ(fieldOf(copy, "members"), 4);
-    EXPECT_EQ(fieldOf(copy, "events"), 1);
+    EXPECT_EQ(fieldOf(copy, "events"), pushes);
   }
   // The host sends it to the others only.
   EXPECT_EQ(count(main, "update_conference_info"), 0);
@@ -113,13 +120,13 @@ TEST_F(HostedEnginesTest, TheMainEnginesConferenceReachesTheOtherEngines) {
   call(main, "push", EncodableMap{{"cid", 79}, {"members", 2}});
   EXPECT_TRUE(waitUntil([&] { return fieldOf(call(bar, "copy"), "cid") == 79; }, 10000));
   EXPECT_TRUE(waitUntil([&] { return count(called, "update_conference_info") == 2; }, 10000));
-  EXPECT_EQ(count(bar, "update_conference_info"), 2);
+  EXPECT_EQ(count(bar, "update_conference_info"), 3);
   EXPECT_EQ(fieldOf(call(bar, "copy"), "members"), 3);
 
   // A state push through the relay reaches the listed type only.
   call(main, "sync");
-  EXPECT_TRUE(waitUntil([&] { return count(bar, "update_conference_info") == 3; }, 10000));
-  EXPECT_EQ(fieldOf(call(bar, "copy"), "events"), 3);
+  EXPECT_TRUE(waitUntil([&] { return count(bar, "update_conference_info") == 4; }, 10000));
+  EXPECT_EQ(fieldOf(call(bar, "copy"), "events"), 4);
   EXPECT_EQ(count(called, "update_conference_info"), 2);
 }
 

@@ -45,16 +45,9 @@ class EngineSyncTest : public EngineStateFixture {
     conference.addConfAllMember(conference.currentMember());
     conference.addConfAllMember(ConferenceMember::create(10002, std::nullopt, "peer"));
   }
-  // Starts this engine as `type` and forgets the start-up traffic.
-  void become(Engine type) {
-    ConfEngineStateUtil::init(type);
-    clock.runUntilIdle();
-    host.clearSent();
-  }
   void serveConference() {
     ConfEngineBase::setMainConferenceSource([this] { return &conference; });
   }
-  ConfEngineStateUtil& util() { return ConfEngineStateUtil::instance(); }
 
   Conference conference;
 };

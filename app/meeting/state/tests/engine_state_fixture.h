@@ -21,6 +21,14 @@ class EngineStateFixture : public ServicesTest {
   }
   ~EngineStateFixture() override { ConfEngineStateUtil::resetForTest(); }
 
+  // Starts this engine as `type` and forgets the start-up traffic.
+  void become(ConfFrontEngineType type) {
+    ConfEngineStateUtil::init(type);
+    clock.runUntilIdle();
+    host.clearSent();
+  }
+  ConfEngineStateUtil& util() { return ConfEngineStateUtil::instance(); }
+
   std::vector<std::pair<std::string, nlohmann::ordered_json>> hostCommands() {
     clock.runUntilIdle();
     std::vector<std::pair<std::string, nlohmann::ordered_json>> out;

@@ -1,7 +1,8 @@
-// Meeting-state pushes and info requests as another engine may send them:
-// the first byte picks the receiving side (even: a window engine applying
-// "update_conference_info", odd: the main engine answering
-// "request_conference_info"), the rest is the JSON parameter map. Bad maps
+// Meeting-state pushes, info requests and the other relayed commands as
+// another engine may send them: the first byte's lowest bit picks the
+// receiving side (even: a window engine, odd: the main engine), its other
+// bits the command (0: the push or the request; else one of kCommands,
+// handed to every sync object), the rest is the JSON parameter map. Bad maps
 // must end in an error, never in a crash.
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +10,26 @@
 #include <string>
 
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
 #include "app/services/testing/host_api_script.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+const char* const kCommands[] = {"current_member_speaking_change",
+                                 "teklSDKAudioMediaStateChanged",
+                                 "conf_camera_change",
+                                 "start_ring",
+                                 "stop_ring",
+                                 "check_share_audio",
+                                 "share_audio_now",
+                                 "select_emoji",
+                                 "set_share_water_mark",
+                                 "white_board_tool_should_update",
+                                 "main_engine_join_meeting_by_pin"};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::testing::VirtualScheduler clock;
@@ -29,8 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (params.is_discarded()) return 0;
   ConfEngineStateUtil& util = ConfEngineStateUtil::init(
       toMain ? ConfFrontEngineType::voipMain : ConfFrontEngineType::deskTopBar);
+  const size_t pick = data[0] >> 1;
   try {
-    if (toMain) {
+    if (pick != 0) {
+      const auto value = toEncodable(params);
+      const char* command = kCommands[(pick - 1) % std::size(kCommands)];
+      for (const auto& [type, object] : util.engineMap) object->toFrontCommand(command, value);
+      util.voipMain->toFrontCommand(command, value);
+    } else if (toMain) {
       util.voipMain->requestConferenceInfo(params);
     } else {
       util.deskTopBar->updateConfFromVoipMain(params);

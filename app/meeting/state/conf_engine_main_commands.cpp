@@ -1,0 +1,87 @@
+// The main engine's commands that other windows send and its services carry
+// out: rings that several windows start and stop, the chat emoji, the shared
+// audio and the share watermark. The services sit
+// above this library; the module centre installs what they do.
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/enum_traits.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_params.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+ConfEngineVoipMain::ServiceActions& serviceActions() {
+  static ConfEngineVoipMain::ServiceActions actions;
+  return actions;
+}
+
+template <typename T>
+T paramOr(const Json& params, const char* key, T fallback) {
+  return conf_engine::valueAt<T>(params, key).value_or(std::move(fallback));
+}
+
+}  // namespace
+
+void ConfEngineVoipMain::setServiceActions(ServiceActions actions) {
+  serviceActions() = std::move(actions);
+}
+
+bool ConfEngineVoipMain::serviceCommand(const std::string& command,
+                                        const channels::EncodableValue& encoded) {
+  const auto& actions = serviceActions();
+  const Json params = fromEncodable(encoded);
+  if (command == "start_ring") {
+    if (params.is_null()) return true;
+    const auto type = enumFromPosition<ZelkMeetingRingType>(params.at("type").get<int64_t>());
+    if (actions.playRing) actions.playRing(type);
+    ++ringCount;
+  } else if (command == "stop_ring") {
+    // Only the last of the windows that started the ring stops it.
+    if (params.is_null() || ringCount <= 0) return true;
+    const auto type = enumFromPosition<ZelkMeetingRingType>(params.at("type").get<int64_t>());
+    if (--ringCount == 0 && actions.stopRing) actions.stopRing(type);
+  } else if (command == "select_emoji") {
+    const std::string item = paramOr<std::string>(params, "itemName", "");
+    if (actions.sendChatMessage) actions.sendChatMessage(item);
+  } else if (command == "check_share_audio") {
+    Conference* conference = _getCurrentConf();
+    if (!conference) return true;
+    conference->shareAudioSelected = !conference->shareAudioSelected;
+    updateConference(*conference, false, true);
+  } else if (command == "share_audio_now") {
+    Conference* conference = _getCurrentConf();
+    if (!conference) return true;
+    const bool on = paramOr<bool>(params, "on", true);
+    conference->shareAudio = on;
+    updateConference(*conference, false, true);
+    if (actions.setAudioShare) actions.setAudioShare(on);
+  } else if (command == "set_share_water_mark") {
+    const bool on = paramOr<bool>(params, "on", false);
+    if (!actions.shareWaterMark) return true;
+    actions.shareWaterMark(on);
+    const Conference* conference = _getCurrentConf();
+    if (conference && conference->currentMember() && conference->currentMember()->isCohost)
+      ZelkMeetingCommonReport::reportCoAdminOp(on ? 13 : 14);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ConfEngineVoipMain::stopRingForCalledWnd() {
+  if (!runsInOwnEngine()) {
+    ConfEngineStateUtil::callMeetingMethod(Json{{"type", 1}}, {ConfFrontEngineType::voipMain},
+                                           "stop_ring");
+    return;
+  }
+  if (ringCount < 1) {
+    if (serviceActions().stopRing) serviceActions().stopRing(ZelkMeetingRingType::calleeCalling);
+  } else {
+    --ringCount;
+  }
+}

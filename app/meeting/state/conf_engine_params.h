@@ -1,0 +1,18 @@
+#pragma once
+// Reading the parameter map of a command another engine relayed.
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace conf_engine {
+
+// The value under `key`; none when the map lacks it or holds null. A value
+// of another kind is the sender's error and throws nlohmann's type_error.
+template <typename T>
+std::optional<T> valueAt(const nlohmann::ordered_json& map, const char* key) {
+  if (!map.is_object()) return std::nullopt;
+  auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return std::nullopt;
+  return it->get<T>();
+}
+
+}  // namespace conf_engine

@@ -1,0 +1,217 @@
+// The sync objects of the windows beside the main meeting window during a
+// conference: the desktop share bar, the settings window and the rezizodivi
+// tool bar. What they need of the main engine arrives relayed through the
+// host; what they ask of it goes the same way.
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/zelk_rezizodivi_data.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_params.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/api2_host_proxy.h"
+#include "app/services/json_params.h"
+#include "app/services/json_text.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+using conf_engine::valueAt;
+
+Json cameraJson(const CameraDeviceInfo& camera) {
+  return Json{{"devName", camera.devName},
+              {"devUniqueId", camera.devUniqueId},
+              {"devIndex", camera.devIndex}};
+}
+
+void sendHostMessage(std::string event, std::optional<std::string> params) {
+  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
+  engine::detach([](Front2NAMessage m) -> QCoro::Task<> {
+    auto send = Api2HostProxy::getInstance().toHostMessage(std::move(m));
+    co_await std::move(send);
+  }(std::move(message)));
+}
+
+// Runs a command handler; a sender's wrong parameters end in the engine's
+// error report, not in the listeners after this one.
+template <typename Fn>
+void guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (...) {
+    engine::reportUncaught(std::current_exception());
+  }
+}
+
+}  // namespace
+
+// ---- desktop share bar ---------------------------------------------------------------
+
+void ConfEngineDeskTopBar::toFrontCommand(const std::string& command,
+                                          const channels::EncodableValue& params) {
+  if (command != "current_member_speaking_change") return;
+  guarded([&] {
+    const Json map = fromEncodable(params);
+    isSpeaking = valueAt<bool>(map, "isSpeaking").value_or(false);
+    notifyListener();
+  });
+}
+
+void ConfEngineDeskTopBar::supEngineInitComplete() {
+  syncConfToSubEngine(
+      {ConfFrontStateType::confInfo, ConfFrontStateType::selfMember, ConfFrontStateType::shareData},
+      {ConfFrontEngineType::deskTopBar});
+}
+
+void ConfEngineVoipMain::currentMemberSpeakingChange(bool speaking) {
+  if (!mainWindowInScreenShare()) return;
+  ConfEngineStateUtil::callMeetingMethod(Json{{"isSpeaking", speaking}},
+                                         {ConfFrontEngineType::deskTopBar},
+                                         "current_member_speaking_change");
+}
+
+// ---- settings window ---------------------------------------------------------------------
+
+void ConfEngineVideoSetting::listenToRtcEngine() {
+  if (listening_) return;
+  listening_ = true;
+  auto& util = ConfEngineStateUtil::instance();
+  ZelkTeklSdkWrapper::instance().registerListener(
+      std::static_pointer_cast<ZelkTeklSdkListener>(util.videoSetting));
+}
+
+void ConfEngineVideoSetting::teklSDKAudioMediaStateChanged(int64_t eventType, int64_t value) {
+  ConfEngineStateUtil::callMeetingMethod(Json{{"mediaEventType", eventType}, {"value", value}},
+                                         {ConfFrontEngineType::videoSetting},
+                                         "teklSDKAudioMediaStateChanged");
+}
+
+void ConfEngineVideoSetting::teklCurrentCameraDidChanged() { relayCurrentCamera(); }
+
+void ConfEngineVideoSetting::relayCurrentCamera() {
+  const auto& camera = ZelkTeklSdkWrapper::instance().currentCamera;
+  if (!camera) return;
+  ConfEngineStateUtil::callMeetingMethod(
+      cameraJson(*camera), {ConfFrontEngineType::videoSetting, ConfFrontEngineType::enterPrepare},
+      "conf_camera_change");
+}
+
+void ConfEngineVideoSetting::supEngineInitComplete() {
+  relayCurrentCamera();
+  syncConfToSubEngine({ConfFrontStateType::confInfo}, {ConfFrontEngineType::videoSetting});
+}
+
+void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
+                                            const channels::EncodableValue& params) {
+  if (command == "teklSDKAudioMediaStateChanged") {
+    guarded([&] {
+      const Json map = fromEncodable(params);
+      const auto type = valueAt<int64_t>(map, "mediaEventType");
+      const auto value = valueAt<int64_t>(map, "value");
+      if (type && value && audioStateCallback) audioStateCallback(*type, *value);
+    });
+  } else if (command == "conf_camera_change") {
+    if (params.isNull()) return;
+    guarded([&] {
+      const Json map = fromEncodable(params);
+      if (!map.is_object()) throw std::invalid_argument("conf_camera_change without a map");
+      CameraDeviceInfo camera;
+      camera.devName = valueAt<std::string>(map, "devName").value_or("");
+      camera.devUniqueId = valueAt<std::string>(map, "devUniqueId").value_or("");
+      camera.devIndex = valueAt<int64_t>(map, "devIndex").value_or(0);
+      ZelkTeklSdkWrapper::instance().currentCamera = camera;
+      notifyListener();
+    });
+  }
+}
+
+void ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab tab, std::optional<Json> confData) {
+  const Json params{{"setting_type", static_cast<int>(tab)},
+                    {"confData", confData ? *confData : Json::object()}};
+  sendHostMessage("openSettingPanel", toJsonText(params));
+  // The settings window belongs to the client, which comes to the front.
+  sendHostMessage("active_current_app", std::nullopt);
+}
+
+// ---- rezizodivi tool bar ----------------------------------------------------------------------
+
+std::shared_ptr<ZelkRezizOdiviData> ConfEngineRezizOdiviTool::_rezizodiviData() const {
+  if (ConfEngineStateUtil::currentEngineType() != ConfFrontEngineType::voipMain) {
+    MeetingLog::error("ConfEngineRezizOdiviTool", MeetingContext::normal,
+                      "非主引擎操作 获取白板数据");
+    return nullptr;
+  }
+  const Conference* conference = _getCurrentConf();
+  return conference ? conference->shareData.rezizOdiviData : nullptr;
+}
+
+RezizOdiviViewType ConfEngineRezizOdiviTool::_viewType() const {
+  const auto data = _rezizodiviData();
+  if (!data || data->type == ZelkRezizOdiviType::none) return RezizOdiviViewType::none;
+  const bool mine = data->sponsorId == std::to_string(MeetingUserDirectory::current().currentUid());
+  if (data->type == ZelkRezizOdiviType::rezizOdivi)
+    return mine ? RezizOdiviViewType::rezizodiviShare : RezizOdiviViewType::rezizodiviViewer;
+  return mine ? RezizOdiviViewType::screenShare : RezizOdiviViewType::screenViewer;
+}
+
+Json ConfEngineRezizOdiviTool::_rezizodiviInfo() const {
+  const auto data = _rezizodiviData();
+  Json info = data ? data->toJson() : Json::object();
+  info["viewType"] = static_cast<int>(_viewType());
+  return info;
+}
+
+void ConfEngineRezizOdiviTool::openWindow() {
+  ConfEngineStateUtil::callMeetingMethod(Json{{"viewType", static_cast<int>(_viewType())}},
+                                         {ConfFrontEngineType::voipMain},
+                                         "white_board_tool_open_window");
+  updateRezizodiviState();
+}
+
+void ConfEngineRezizOdiviTool::updateRezizodiviState() {
+  if (ConfEngineStateUtil::currentEngineType() == ConfFrontEngineType::voipMain) {
+    ConfEngineStateUtil::callMeetingMethod(_rezizodiviInfo(), {ConfFrontEngineType::rezizOdiviTool},
+                                           "white_board_update_state");
+  } else {
+    ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
+                                           "white_board_tool_should_update");
+  }
+}
+
+void ConfEngineRezizOdiviTool::selectItemAction(RezizOdiviItemType item) {
+  if (item == RezizOdiviItemType::mouse) {
+    // The pointer is the mouse again: the board stops taking input first.
+    engine::detach([]() -> QCoro::Task<> {
+      auto update =
+          ZelkRezizOdiviWrapper::instance().updateBoardMode(ZelkRezizOdiviMode::deactivating);
+      co_await std::move(update);
+    }());
+  }
+  const Json params{{"selectItemType", static_cast<int>(item)}};
+  ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                         "white_board_tool_select_item");
+  ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                         "white_board_tool_select_item_to_main");
+}
+
+void ConfEngineRezizOdiviTool::hideWindow() {
+  selectItemAction(RezizOdiviItemType::mouse);
+  ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
+                                         "white_board_tool_hide_window");
+}
+
+void ConfEngineRezizOdiviTool::closeWindow() {
+  ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
+                                         "white_board_tool_close_window");
+}
+
+void ConfEngineRezizOdiviTool::toFrontCommand(const std::string& command,
+                                              const channels::EncodableValue&) {
+  if (command != "white_board_tool_should_update") return;
+  const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
+  if (current == ConfFrontEngineType::voipMain) updateRezizodiviState();
+}

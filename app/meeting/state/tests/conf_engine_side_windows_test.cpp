@@ -1,0 +1,286 @@
+// The desktop bar, settings and rezizodivi tool-bar sync objects against the
+// scripted host: what the main engine relays to them, what they take from a
+// relay, and what the tool bar asks of the main engine.
+#include <gtest/gtest.h>
+
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/data/zelk_rezizodivi_data.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using channels::EncodableList;
+using channels::EncodableValue;
+using Engine = ConfFrontEngineType;
+
+class Counter : public ConfEngineEventListener {
+ public:
+  void confEngineStateSyncEvent() override { ++events; }
+  int events = 0;
+};
+
+EncodableValue command(const std::string& name, const Json& params) {
+  EncodableList args;
+  args.emplace_back(name);
+  args.push_back(params.is_null() ? EncodableValue() : toEncodable(params));
+  return EncodableValue(std::move(args));
+}
+
+class SideWindowsTest : public EngineStateFixture {
+ protected:
+  SideWindowsTest() {
+    ZelkTeklSdkWrapper::resetInstance();
+    User me;
+    me.imid = 10001;
+    directory.current_ = me;
+    MeetingUserDirectory::setCurrent(&directory);
+    MeetingLog::setSink(
+        [this](char, const std::string&, const std::string& text) { logs.push_back(text); });
+    conference.cid = 4242;
+    conference.setClientStatus(ConfClientStatus::onGoing);
+    conference.setCurrentMember(ConferenceMember::create(10001, std::nullopt, "me"));
+    conference.addConfAllMember(conference.currentMember());
+  }
+  ~SideWindowsTest() override {
+    MeetingLog::setSink(nullptr);
+    MeetingUserDirectory::setCurrent(nullptr);
+    ZelkTeklSdkWrapper::resetInstance();
+  }
+  void serveConference() {
+    ConfEngineBase::setMainConferenceSource([this] { return &conference; });
+  }
+  // The relays sent, as (method, target codes, parameters).
+  struct Relay {
+    std::string method;
+    Json engines;
+    Json params;
+  };
+  std::vector<Relay> relays() {
+    std::vector<Relay> out;
+    for (const auto& [name, record] : hostCommands()) {
+      if (name != "engine_state_sync") continue;
+      out.push_back({record["callMethod"], record["engineTypes"], record["callParams"]});
+    }
+    return out;
+  }
+  void deliver(const std::string& name, const Json& params) {
+    host.push(kMeetingToFrontCommand, command(name, params));
+    clock.runUntilIdle();
+  }
+
+  bool logged(const std::string& part) const {
+    for (const auto& l : logs)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  InMemoryUserDirectory directory;
+  Conference conference;
+  std::vector<std::string> logs;
+};
+
+TEST_F(SideWindowsTest, TheDesktopBarFollowsWhoSpeaksWhileTheScreenIsShared) {
+  become(Engine::voipMain);
+  bool sharing = false;
+  ConfEngineBase::setScreenShareStyleSource([&] { return sharing; });
+  util().voipMain->currentMemberSpeakingChange(true);
+  EXPECT_TRUE(relays().empty());
+  sharing = true;
+  util().voipMain->currentMemberSpeakingChange(true);
+  auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "current_member_speaking_change");
+  EXPECT_EQ(sent[0].engines, Json::array({1}));
+  EXPECT_EQ(sent[0].params, (Json{{"isSpeaking", true}}));
+
+  // In the bar's engine the relay sets the flag and tells the bar's views.
+  ConfEngineStateUtil::resetForTest();
+  ZelkMeetingChannel::instance().installHandlers();
+  become(Engine::deskTopBar);
+  auto counter = std::make_shared<Counter>();
+  util().deskTopBar->registerListener(counter);
+  deliver("current_member_speaking_change", Json{{"isSpeaking", true}});
+  EXPECT_TRUE(util().deskTopBar->isSpeaking);
+  deliver("current_member_speaking_change", Json{{"isSpeaking", false}});
+  EXPECT_FALSE(util().deskTopBar->isSpeaking);
+  EXPECT_EQ(counter->events, 2);
+  // A flag of the wrong kind is the sender's error, reported, flag kept.
+  deliver("current_member_speaking_change", Json{{"isSpeaking", "yes"}});
+  EXPECT_FALSE(util().deskTopBar->isSpeaking);
+  EXPECT_EQ(uncaught.size(), 1u);
+}
+
+TEST_F(SideWindowsTest, AReadyDesktopBarGetsTheConferenceItsMemberAndTheShare) {
+  become(Engine::voipMain);
+  serveConference();
+  deliver("conf_engine_init_complate", Json{{"engineType", 1}, {"engineId", "bar"}});
+  const auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "update_conference_info");
+  EXPECT_EQ(sent[0].engines, Json::array({1}));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : sent[0].params.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"conf_info", "selfMember", "shareData"}));
+}
+
+TEST_F(SideWindowsTest, TheSettingsWindowHearsTheMainEnginesRtcEvents) {
+  become(Engine::voipMain);
+  serveConference();
+  auto& rtc = ZelkTeklSdkWrapper::instance();
+  // Listening since the main engine's start-up: its RTC events are relayed.
+  rtc.listeners.forEach([](ZelkTeklSdkListener& l) { l.teklSDKAudioMediaStateChanged(3, 70); });
+  // No camera known: nothing to tell about it.
+  rtc.listeners.forEach([](ZelkTeklSdkListener& l) { l.teklCurrentCameraDidChanged(); });
+  rtc.currentCamera = CameraDeviceInfo{"FaceTime", "cam-1", 2};
+  rtc.listeners.forEach([](ZelkTeklSdkListener& l) { l.teklCurrentCameraDidChanged(); });
+  auto sent = relays();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "teklSDKAudioMediaStateChanged");
+  EXPECT_EQ(sent[0].engines, Json::array({5}));
+  EXPECT_EQ(sent[0].params, (Json{{"mediaEventType", 3}, {"value", 70}}));
+  EXPECT_EQ(sent[1].method, "conf_camera_change");
+  EXPECT_EQ(sent[1].engines, Json::array({5, 4}));
+  EXPECT_EQ(sent[1].params,
+            (Json{{"devName", "FaceTime"}, {"devUniqueId", "cam-1"}, {"devIndex", 2}}));
+  // A ready settings window gets the camera and the conference.
+  host.clearSent();
+  deliver("conf_engine_init_complate", Json{{"engineType", 5}, {"engineId", "set"}});
+  sent = relays();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "conf_camera_change");
+  EXPECT_EQ(sent[1].method, "update_conference_info");
+  EXPECT_EQ(sent[1].engines, Json::array({5}));
+  EXPECT_TRUE(sent[1].params.contains("conf_info"));
+}
+
+TEST_F(SideWindowsTest, TheSettingsEngineTakesLevelsAndTheCamera) {
+  become(Engine::videoSetting);
+  std::vector<std::pair<int64_t, int64_t>> levels;
+  auto counter = std::make_shared<Counter>();
+  util().videoSetting->registerListener(counter);
+  // Before the window's state installs its callback nothing is called.
+  deliver("teklSDKAudioMediaStateChanged", Json{{"mediaEventType", 3}, {"value", 10}});
+  util().videoSetting->audioStateCallback = [&](int64_t t, int64_t v) { levels.push_back({t, v}); };
+  deliver("teklSDKAudioMediaStateChanged", Json{{"mediaEventType", 3}, {"value", 20}});
+  deliver("teklSDKAudioMediaStateChanged", Json{{"mediaEventType", 3}});
+  EXPECT_EQ(levels, (std::vector<std::pair<int64_t, int64_t>>{{3, 20}}));
+  // The settings engine hears no RTC engine of its own.
+  ZelkTeklSdkWrapper::instance().listeners.forEach(
+      [](ZelkTeklSdkListener& l) { l.teklSDKAudioMediaStateChanged(1, 1); });
+  EXPECT_TRUE(relays().empty());
+
+  deliver("conf_camera_change", Json(nullptr));
+  EXPECT_FALSE(ZelkTeklSdkWrapper::instance().currentCamera);
+  deliver("conf_camera_change",
+          Json{{"devName", "USB"}, {"devUniqueId", "cam-9"}, {"devIndex", 1}});
+  EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera,
+            (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
+  EXPECT_EQ(counter->events, 1);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(SideWindowsTest, OpeningTheSettingsSendsTheTabAndBringsTheClientToTheFront) {
+  become(Engine::enterPrepare);
+  ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::watermark);
+  ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab::video, Json{{"cid", 7}});
+  clock.runUntilIdle();
+  const auto opened = host.sentMessages("openSettingPanel");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(Json::parse(*opened[0].params),
+            (Json{{"setting_type", 2}, {"confData", Json::object()}}));
+  EXPECT_EQ(Json::parse(*opened[1].params),
+            (Json{{"setting_type", 1}, {"confData", {{"cid", 7}}}}));
+  EXPECT_EQ(host.sentMessages("active_current_app").size(), 2u);
+  // The settings event comes before the activation each time.
+  const auto all = host.sentMessages();
+  std::vector<std::string> events;
+  for (const auto& m : all)
+    if (m.event == "openSettingPanel" || m.event == "active_current_app")
+      events.push_back(*m.event);
+  EXPECT_EQ(events, (std::vector<std::string>{"openSettingPanel", "active_current_app",
+                                              "openSettingPanel", "active_current_app"}));
+}
+
+TEST_F(SideWindowsTest, TheToolBarsViewTypeFollowsWhoSharesWhat) {
+  become(Engine::voipMain);
+  serveConference();
+  auto& data = *conference.shareData.rezizOdiviData;
+  struct Case {
+    const char* name;
+    ZelkRezizOdiviType type;
+    std::string sponsor;
+    RezizOdiviViewType view;
+  } cases[] = {
+      {"nothing shared", ZelkRezizOdiviType::none, "10001", RezizOdiviViewType::none},
+      {"own board", ZelkRezizOdiviType::rezizOdivi, "10001", RezizOdiviViewType::rezizodiviShare},
+      {"another's board", ZelkRezizOdiviType::rezizOdivi, "10002",
+       RezizOdiviViewType::rezizodiviViewer},
+      {"own annotation", ZelkRezizOdiviType::annotate, "10001", RezizOdiviViewType::screenShare},
+      {"another's annotation", ZelkRezizOdiviType::annotate, "10002",
+       RezizOdiviViewType::screenViewer},
+  };
+  for (const auto& c : cases) {
+    data.type = c.type;
+    data.sponsorId = c.sponsor;
+    EXPECT_EQ(util().rezizOdiviTool->_viewType(), c.view) << c.name;
+  }
+  data.type = ZelkRezizOdiviType::rezizOdivi;
+  data.sponsorId = "10002";
+  util().rezizOdiviTool->updateRezizodiviState();
+  auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "white_board_update_state");
+  EXPECT_EQ(sent[0].engines, Json::array({3}));
+  EXPECT_EQ(sent[0].params["viewType"], 3);
+  EXPECT_EQ(sent[0].params["sponsorId"], "10002");
+  // The tool bar's ask for the state is answered the same way.
+  host.clearSent();
+  deliver("white_board_tool_should_update", Json::object());
+  sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "white_board_update_state");
+  // Without a conference the map is only the view type.
+  ConfEngineBase::setMainConferenceSource([] { return nullptr; });
+  EXPECT_EQ(util().rezizOdiviTool->_rezizodiviInfo(), (Json{{"viewType", 0}}));
+}
+
+TEST_F(SideWindowsTest, TheToolBarAsksTheMainEngine) {
+  become(Engine::rezizOdiviTool);
+  ZelkRezizOdiviWrapper::resetInstance();
+  // Outside the main engine the data is never read.
+  EXPECT_EQ(util().rezizOdiviTool->_rezizodiviInfo(), (Json{{"viewType", 0}}));
+  EXPECT_TRUE(logged("非主引擎操作 获取白板数据"));
+  host.clearSent();
+  util().rezizOdiviTool->hideWindow();
+  util().rezizOdiviTool->selectItemAction(RezizOdiviItemType::pen);
+  util().rezizOdiviTool->closeWindow();
+  util().rezizOdiviTool->openWindow();
+  const auto sent = relays();
+  std::vector<std::string> methods;
+  for (const auto& r : sent) {
+    methods.push_back(r.method);
+    EXPECT_EQ(r.engines, Json::array({0})) << r.method;
+  }
+  EXPECT_EQ(methods, (std::vector<std::string>{
+                         "white_board_tool_select_item", "white_board_tool_select_item_to_main",
+                         "white_board_tool_hide_window", "white_board_tool_select_item",
+                         "white_board_tool_select_item_to_main", "white_board_tool_close_window",
+                         "white_board_tool_open_window", "white_board_tool_should_update"}));
+  EXPECT_EQ(sent[0].params, (Json{{"selectItemType", 0}}));
+  EXPECT_EQ(sent[3].params, (Json{{"selectItemType", 3}}));
+  EXPECT_EQ(sent[6].params, (Json{{"viewType", 0}}));
+  // The mouse asks the board to stop taking input as well, once per mouse pick.
+  int deactivations = 0;
+  for (const auto& line : logLines())
+    deactivations +=
+        line.find("执行开始：updateBoardMode boardModel:ZelkRezizOdiviMode.deactivating") !=
+        std::string::npos;
+  EXPECT_EQ(deactivations, 1);
+}
+
+}  // namespace

@@ -32,6 +32,17 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 std::unique_ptr<EmotionsManager>& slot();
 
+// The name as a literal piece of a regular expression.
+std::string escapedForPattern(const std::string& name) {
+  static const std::string special = "\\^$.|?*+()[]{}";
+  std::string out;
+  for (char c : name) {
+    if (special.find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 EmotionItem parseItem(EmotionType type, const OJson& element) {
   if (!element.is_object() || element.empty()) {
     throw EmotionGroupError("element is not a map with an emoticon");
@@ -205,7 +216,7 @@ void EmotionsManager::loadGroup(EmotionType type) {
       group.itemsById[item->id] = item;
       group.itemsByName[item->emotionName()] = item;
       group.items.push_back(item);
-      group.namePattern += "\\[" + item->name + "\\]";
+      group.namePattern += "\\[" + escapedForPattern(item->name) + "\\]";
       if (i + 1 < list->size()) group.namePattern += "|";
     }
     std::stable_sort(group.items.begin(), group.items.end(),

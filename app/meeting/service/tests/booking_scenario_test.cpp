@@ -331,4 +331,78 @@ TEST_F(BookingScenarioTest, TheBookedStartComesFromTheHeldBookingElseFromItsDeta
   EXPECT_EQ(runLive(lookup(meetingRecord(779999))), std::nullopt);
 }
 
+TEST_F(BookingScenarioTest, TheUserAlreadyInAMeetingOnAnotherClient) {
+  // The user is in "Daily" (880002) on another client; "Weekly" (880001) has
+  // its organizer in.
+  struct Case {
+    std::string name;
+    std::string plat;  // the other client
+    bool context;      // the engine has a navigation context
+    std::string invitation;
+    int64_t knownCid;  // the cid the join starts from
+    bool asks;         // the user is asked to confirm
+    std::vector<std::string> paths;
+    std::string keepalive;  // of the join sent, when one is
+    int64_t cid;            // the conference's cid afterwards
+  };
+  const std::string lookup = "/voip/api/meeting/booking";
+  const std::string invite = "/voip/api/meeting/invite";
+  const Case cases[] = {
+      {"desktop, another meeting: asks", "mac", true, "880001", kMeetingCid, true, {}, "",
+       kMeetingCid},
+      {"desktop, the same meeting: joins at once", "mac", true, "880002", kOtherCid, false,
+       {invite}, "0", kOtherCid},
+      {"desktop, no navigation context: joins", "mac", false, "880001", kMeetingCid, false,
+       {invite}, "0", kMeetingCid},
+      {"phone: looks the meeting up, then asks", "android", true, "880001", 0, true, {lookup}, "",
+       kMeetingCid},
+      {"phone, no navigation context, the same meeting: takes it over", "android", false,
+       "880002", 0, false, {lookup, invite}, "1", kOtherCid},
+      {"phone, no navigation context, another meeting: a plain join", "android", false,
+       "880001", 0, false, {lookup, invite}, "0", kMeetingCid},
+  };
+  world.join(kMeetingCid, kAlice);
+  auto loading = std::make_shared<Loading>();
+  booking().registerListener(loading);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.join(kOtherCid, kSelf, c.plat);
+    clock.runUntilIdle();
+    booking().hasNavigationContext = [&c] { return c.context; };
+    server.clearRequests();
+    host.clearSent();
+    sent.clear();
+    loading->ended = 0;
+    loading->confirms = 0;
+    auto conference = booked(c.invitation);
+    conference->cid = c.knownCid;
+    runLive(booking().joinMeetingWithQueryUsrConf(conference));
+    if (!c.paths.empty())
+      ASSERT_TRUE(until([&] { return server.requests().size() >= c.paths.size(); }));
+    clock.runUntilIdle();
+    EXPECT_EQ(httpPaths(), c.paths);
+    EXPECT_EQ(loading->confirms, c.asks ? 1 : 0);
+    EXPECT_EQ(loading->ended, 0);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(conference->cid, c.cid);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].key, "multimedia:query_usrconf");
+    const auto join = std::find_if(sent.begin(), sent.end(),
+                                   [](const Sent& s) { return s.key == "multimedia:join"; });
+    if (c.keepalive.empty()) {
+      EXPECT_EQ(join, sent.end());
+      EXPECT_EQ(conference->clientStatus(), Conference().clientStatus());
+      continue;
+    }
+    ASSERT_NE(join, sent.end());
+    EXPECT_EQ(join->head("cid"), std::to_string(c.cid));
+    EXPECT_EQ(join->head("keepalive"), c.keepalive);
+    EXPECT_EQ(service().currentConf, conference);
+    run(service().leaveConference(conference));
+    clock.runUntilIdle();
+  }
+  booking().hasNavigationContext = [] { return true; };
+  EXPECT_TRUE(uncaught.empty()) << uncaught[0];
+}
+
 }  // namespace

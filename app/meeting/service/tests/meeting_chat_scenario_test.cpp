@@ -1,9 +1,15 @@
 // The in-meeting chat against the scenario world: messages the others post
 // reach the store once, the user's messages reach the others, the send rate
 // limit, paging back through the room's history and the read acknowledgement.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "app/l10n/s.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/services/asset_bundle.h"
+#include "app/services/emotions_manager.h"
 
 namespace {
 
@@ -221,6 +227,67 @@ TEST_F(MeetingChatTest, AFetchThatLeavesAGapKeepsOnlyTheFetchedPage) {
     // The unread count is announced only when the store was empty before.
     EXPECT_EQ(listener->heard.size(), c.held.empty() ? 2u : 1u);
   }
+}
+
+// A small catalogue of the chat's normal emoticons, written to a private
+// asset folder and loaded before the test runs.
+class ChatEmoticonTest : public MeetingChatTest {
+ protected:
+  ChatEmoticonTest() {
+    EXPECT_TRUE(assets.isValid());
+    const QString path = assets.filePath(
+        QString::fromStdString(EmotionsManager::assetFileOf(EmotionType::normal)));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Json list = Json::array();
+    for (const auto& [code, id] : std::vector<std::pair<std::string, std::string>>{
+             {"[Smile]", "e01"}, {"[Wave]", "e02"}, {"[+1]", "e03"}}) {
+      Json entry = Json::object();
+      entry[code] = Json{{"id", id}, {"order", 1}, {"icon", id + ".png"}};
+      list.push_back(entry);
+    }
+    file.write(QByteArray::fromStdString(Json{{"emotion", list}}.dump()));
+    file.close();
+    EmotionsManager::resetForTest();
+    AssetBundle::setRoot(assets.path());
+    EmotionsManager::instance();
+    clock.runUntilIdle();
+    EXPECT_TRUE(EmotionsManager::instance().isLoaded);
+  }
+  ~ChatEmoticonTest() override {
+    clock.runUntilIdle();
+    EmotionsManager::resetForTest();
+    AssetBundle::setRoot({});
+  }
+  QTemporaryDir assets;
+};
+
+TEST_F(ChatEmoticonTest, KnownEmoticonCodesBecomeFacesAndTheRestStaysText) {
+  struct Case {
+    std::string text, body;
+  };
+  const Case cases[] = {
+      {"hi [Smile] there",
+       "<msg><text c=\"hi \"/><face id=\"e01\" n=\"[Smile]\"/><text c=\" there\"/></msg>"},
+      {"[Smile][Wave]", "<msg><face id=\"e01\" n=\"[Smile]\"/><face id=\"e02\" n=\"[Wave]\"/></msg>"},
+      // Not in the catalogue: the whole text is one piece.
+      {"[Frown] ok", "<msg><text c=\"[Frown] ok\"/></msg>"},
+      // Codes are matched literally, whatever characters their names hold.
+      {"[+1]", "<msg><face id=\"e03\" n=\"[+1]\"/></msg>"},
+      {"a<b [Wave]&",
+       "<msg><text c=\"a&lt;b \"/><face id=\"e02\" n=\"[Wave]\"/><text c=\"&amp;\"/></msg>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ZelkMeetingIMService::buildMsgBody(c.text), c.body);
+  }
+  // The body that reaches the others carries the face.
+  run(chat().sendMsg("hi [Smile]"));
+  clock.runUntilIdle();
+  const auto got = bobGot();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].find("<face id=\"e01\" n=\"[Smile]\"/>"), std::string::npos) << got[0];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/l10n/s.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -11,6 +12,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -536,5 +538,13 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
     }
   } else if (command == "reset_buttons_election") {
     if (inMainMeetingEngine()) resetAllSelectStatusAsFloatPageClosed();
+  } else if (command == "start_aigc") {
+    ZelkAIGCReport::aigcEntryClickReport("1");
+    auto conference = currentConference();
+    if (conference && conference->encrypt) {
+      ZelkMeetingToastManager::show(S().conf_aigc_encrypt());
+      return;
+    }
+    engine::detach(startAigcSilently(false));
   }
 }

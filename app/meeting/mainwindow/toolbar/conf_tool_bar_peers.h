@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/meeting/state/conf_engine_base.h"
+
 // The main content's change reason of a click.
 inline constexpr int64_t kHRSpaceReasonManual = 1;
 
@@ -23,8 +25,10 @@ class ConfToolBarWindowPeer {
   virtual bool interviewSpaceShown() const { return false; }
   virtual void updateCodeAssetment(bool /*show*/, int64_t /*reason*/) {}
   virtual bool codeAssessmentShown() const { return false; }
-  // Window state: the style is screenShare, or small.
-  virtual bool styleIsScreenShare() const { return false; }
+  // Window state: the style is screenShare, or small. Until the window state
+  // answers, the screen-share style is what the main window installed for the
+  // engine-sync objects.
+  virtual bool styleIsScreenShare() const { return ConfEngineBase::mainWindowInScreenShare(); }
   virtual bool styleIsSmall() const { return false; }
   // Window state: recompute the minimum and maximum size.
   virtual void resizeWindowSize() {}

@@ -240,6 +240,25 @@ TEST_F(ToolBarEventsTest, JoinedMembersAreCountedAndPushedToTheOtherEngines) {
   EXPECT_TRUE(deskBar) << relays.back().dump();
 }
 
+TEST_F(ToolBarEventsTest, WithoutTheWindowStateTheEngineSyncStyleCounts) {
+  current(ConfClientStatus::onGoing);
+  auto alone = ConfToolBarStateChangeNotifier::create();
+  const auto deskBarPushes = [&] {
+    int n = 0;
+    for (const auto& r : hostCommands("engine_state_sync"))
+      if (r["engineTypes"] == Json::array({1}) && r["callParams"].contains("selfMember")) ++n;
+    return n;
+  };
+  alone->onJoinedMemberChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(deskBarPushes(), 0);
+  ConfEngineBase::setScreenShareStyleSource([] { return true; });
+  alone->onJoinedMemberChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(deskBarPushes(), 1);
+  alone->dispose();
+}
+
 TEST_F(ToolBarEventsTest, HowlingIsReportedOnlyForItsConferenceWithoutRoomSystems) {
   auto conference = current(ConfClientStatus::onGoing);
   window->howlingCid = conference->cid + 1;

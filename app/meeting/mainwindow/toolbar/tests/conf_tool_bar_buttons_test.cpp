@@ -223,6 +223,27 @@ TEST_F(ToolBarButtonsTest, SelectionCommandsOfOtherWindows) {
   EXPECT_FALSE(bar->selectFace());
 }
 
+TEST_F(ToolBarButtonsTest, CommandsArriveThroughTheMeetingChannel) {
+  auto conference = current(ConfClientStatus::onGoing);
+  const auto command = [](const std::string& name, const Json& params) {
+    channels::EncodableList args;
+    args.emplace_back(name);
+    args.push_back(toEncodable(params));
+    return Value(std::move(args));
+  };
+  host.push(kMeetingToFrontCommand, command("microphone_click", Json()));
+  host.push(kMeetingToFrontCommand,
+            command("update_button_select_status", Json{{"button", 12}, {"isSelect", true}}));
+  clock.runUntilIdle();
+  EXPECT_EQ(conference->currentMember()->micState, DeviceState::closeBySelf);
+  EXPECT_TRUE(bar->selectMore());
+  // A disposed bar hears nothing more.
+  bar->dispose();
+  host.push(kMeetingToFrontCommand, command("microphone_click", Json()));
+  clock.runUntilIdle();
+  EXPECT_EQ(conference->currentMember()->micState, DeviceState::closeBySelf);
+}
+
 TEST_F(ToolBarButtonsTest, InterviewAndCodingPanelsAreNeverSelectedTogether) {
   current(ConfClientStatus::onGoing);
   bar->onButtonClick(ConfButton::coding);

@@ -197,6 +197,19 @@ TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowAsksFirstUnlessEncrypted) {
   EXPECT_EQ(clicks[2]["type"], "3");
 }
 
+TEST_F(ToolBarEventsTest, CreatedConferenceOffersTheAigcGuideAgain) {
+  current(ConfClientStatus::onGoing);
+  bar->setShowAigcGuide(false);
+  VoipAigcConfig::videoSwitch = false;
+  service().notifyConfCreateSuccessed();
+  EXPECT_FALSE(bar->isShowAIGCEntry());
+  EXPECT_FALSE(bar->showAigcGuide());
+  VoipAigcConfig::videoSwitch = true;
+  service().notifyConfCreateSuccessed();
+  EXPECT_TRUE(bar->isShowAIGCEntry());
+  EXPECT_TRUE(bar->showAigcGuide());
+}
+
 TEST_F(ToolBarEventsTest, FirstMemberListShowsAnOpenedAigc) {
   auto conference = current(ConfClientStatus::onGoing);
   conference->aigcStatus = ConferenceAigcStatus::opened;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/shell/controls/desktop_dialog_utils.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
@@ -252,6 +253,17 @@ TEST_F(ToolBarHangupTest, AnAnswerActsOnlyOnTheConferenceItWasAskedFor) {
   sent.clear();
   EXPECT_EQ(hangup(), ConfHangupResult::endedNothing);
   EXPECT_FALSE(sentCommand("leave"));
+}
+
+TEST_F(ToolBarHangupTest, ASecondHangupWhileADialogIsOpenIsRefused) {
+  current(ConfClientStatus::onGoing);
+  DesktopDialogUtils::_activeDialogs()["open"] = nullptr;
+  EXPECT_EQ(hangup(), ConfHangupResult::endedNothing);
+  DesktopDialogUtils::_activeDialogs().clear();
+  EXPECT_TRUE(logged("hangupAction 拒绝响应，正在模态弹窗中"));
+  EXPECT_FALSE(sentCommand("leave"));
+  EXPECT_EQ(hangup(), ConfHangupResult::ended);
+  EXPECT_TRUE(sentCommand("leave"));
 }
 
 TEST_F(ToolBarHangupTest, ScreenShareBarHangupArrivesAsACommand) {

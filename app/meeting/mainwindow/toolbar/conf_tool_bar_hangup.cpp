@@ -10,7 +10,6 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/local_report.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
@@ -100,9 +99,10 @@ ConfHangupResult ConfToolBarStateChangeNotifier::hangup() { return hangupOf(curr
 ConfHangupResult ConfToolBarStateChangeNotifier::hangupOf(
     const std::shared_ptr<Conference>& conference) {
   MeetingLog::info(kTag, MeetingContext::end, "hangup 会议挂断");
+  // The bar lives in the main meeting engine, where stopping every share of
+  // the user is the content service's.
   if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>())
     content->stopAllShare();
-  ConfEngineStateUtil::instance().voipMain->stopShare();
   if (ended(conference.get())) return ConfHangupResult::endedNothing;
   auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
   if (!service) return ConfHangupResult::endedNothing;

@@ -215,6 +215,15 @@ TEST_F(ToolBarHangupTest, WaitingRoomSignsOut) {
   EXPECT_FALSE(sentCommand("leave"));
 }
 
+TEST_F(ToolBarHangupTest, LeavingStopsTheUsersScreenShare) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->shareData.shareMember = conference->currentMember();
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  EXPECT_EQ(hangup(), ConfHangupResult::ended);
+  EXPECT_EQ(rtcCount("videoStopContent"), 1) << ::testing::PrintToString(rtcMethods());
+  EXPECT_TRUE(sentCommand("leave"));
+}
+
 TEST_F(ToolBarHangupTest, NothingToHangUp) {
   for (bool placeholder : {true, false}) {
     auto conference = current(ConfClientStatus::ended);

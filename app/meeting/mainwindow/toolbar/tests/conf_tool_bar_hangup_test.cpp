@@ -41,6 +41,7 @@ TEST_F(ToolBarHangupTest, TheHangupTable) {
     std::vector<int64_t> answers;  // the dialogs shown, answered in order
     const char* command;           // what goes out, or "" for nothing
     ConfHangupResult result;
+    const char* reason = "1";  // its "reason" head
   };
   const std::vector<Case> cases = {
       {"host ends for all",
@@ -52,7 +53,8 @@ TEST_F(ToolBarHangupTest, TheHangupTable) {
        false,
        {0},
        "cancel",
-       ConfHangupResult::ended},
+       ConfHangupResult::ended,
+       "3"},
       {"host leaves",
        ConfClientStatus::onGoing,
        true,
@@ -82,7 +84,8 @@ TEST_F(ToolBarHangupTest, TheHangupTable) {
        false,
        {0},
        "cancel",
-       ConfHangupResult::ended},
+       ConfHangupResult::ended,
+       "3"},
       {"host of a two-person call",
        ConfClientStatus::onGoing,
        true,
@@ -166,6 +169,14 @@ TEST_F(ToolBarHangupTest, TheHangupTable) {
     EXPECT_EQ(host.sentMessages("event_show_native_dialog").size(), c.answers.size());
     if (*c.command) {
       EXPECT_TRUE(sentCommand(c.command)) << ::testing::PrintToString(commands());
+      int withReason = 0;
+      for (const auto& s : sent) {
+        if (s.key != std::string("multimedia:") + c.command || s.head("reason") == "<none>")
+          continue;
+        ++withReason;
+        EXPECT_EQ(s.head("reason"), c.reason);
+      }
+      if (std::string(c.command) == "cancel") EXPECT_EQ(withReason, 1);
     } else {
       EXPECT_FALSE(sentCommand("cancel") || sentCommand("leave") || sentCommand("reject"))
           << ::testing::PrintToString(commands());

@@ -21,7 +21,8 @@ std::vector<int64_t> answersFromEnvironment() {
   for (const QString& piece : QString::fromUtf8(text).split(',', Qt::SkipEmptyParts)) {
     bool ok = false;
     const int value = piece.trimmed().toInt(&ok);
-    if (ok && value >= 0 && value < 8) out.push_back(value);
+    // -1 is a dialog closed without a button.
+    if (ok && value >= -1 && value < 8) out.push_back(value);
   }
   return out;
 }

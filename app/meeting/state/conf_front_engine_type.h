@@ -39,7 +39,8 @@ inline std::optional<ConfFrontEngineType> engineTypeAt(int64_t position) {
 // "ConfFrontEngineType." followed by the value's name.
 std::string engineTypeText(ConfFrontEngineType type);
 
-// Tool-bar buttons; their indices travel in the selection commands.
+// Tool-bar buttons; their indices travel in the selection commands and in
+// the host's button clicks. The gaps are reserved and name no button.
 enum class ConfButton {
   microphone = 0,
   camera = 2,
@@ -47,8 +48,21 @@ enum class ConfButton {
   record = 6,
   chat = 8,
   face = 9,
+  interview = 10,
+  coding = 11,
   more = 12,
+  hangup = 13,
   member = 14,
+  summary = 16,
+  aigc = 17,
+  note = 20,
+  subtitles = 21,
+  barrage = 22,
+  session = 23,
+  timepiece = 24,
+  setting = 25,
+  dial = 26,
+  inviter = 27,
 };
 
 enum class ConfDeskTopBarButton {

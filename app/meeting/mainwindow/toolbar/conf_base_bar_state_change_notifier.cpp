@@ -1,0 +1,68 @@
+#include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
+
+#include <chrono>
+
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/local_report.h"
+
+namespace {
+
+std::function<int64_t()>& monotonicClock() {
+  static std::function<int64_t()> clock;
+  return clock;
+}
+
+int64_t monotonicMs() {
+  if (monotonicClock()) return monotonicClock()();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void ConfBaseBarStateChangeNotifier::setMonotonicClock(std::function<int64_t()> clock) {
+  monotonicClock() = std::move(clock);
+}
+
+bool ConfBaseBarStateChangeNotifier::inMainMeetingEngine() const {
+  return ConfEngineStateUtil::_currentEngineInfo()._engineType == ConfFrontEngineType::voipMain;
+}
+
+void ConfBaseBarStateChangeNotifier::setMicState(MicState state) {
+  if (micState_ == state) return;
+  micState_ = state;
+  mutedSpeakingToastShown = false;
+  notifyBar();
+  if (!inMainMeetingEngine()) return;
+  if (state == MicState::on) {
+    micOnTime_ = monotonicMs();
+    return;
+  }
+  // Without an `on` first there is no time to report: the wall clock's
+  // seconds since 1970 would go out instead.
+  if (!micOnTime_) return;
+  const Conference* conference = ConfEngineBase::_getCurrentConf();
+  ReportData report;
+  report.repId = "20003.9.58";
+  report.repType = "click";
+  report.repParams = {{"cid", std::to_string(conference ? conference->cid : 0)},
+                      {"time", std::to_string((monotonicMs() - *micOnTime_) / 1000)}};
+  LocalReport::uploadLocalReport(report);
+}
+
+void ConfBaseBarStateChangeNotifier::setShowAigcBar(bool show) {
+  if (showAigcBar_ == show) return;
+  showAigcBar_ = show;
+  syncAIGCPanelStateToNative();
+  notifyBar();
+  if (!show) return;
+  if (!aigcOpenReported()) {
+    setAigcOpenReported(true);
+    ZelkAIGCReport::aigcOpenReport();
+  }
+  ZelkAIGCReport::aigcPannelShowReport();
+}

@@ -1,0 +1,207 @@
+#pragma once
+// The state of the main meeting window's tool bar, in the main meeting engine
+// only, one per meeting window: which buttons are shown, enabled and
+// selected, which right-hand panel is open, what a click does, how the user
+// leaves the meeting, and how the bar follows the running conference.
+//
+// The button model and clicks are in this file's source, the hang-up choices
+// in conf_tool_bar_hangup.cpp, the reactions to conference events in
+// conf_tool_bar_conference_events.cpp.
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
+#include "app/meeting/model/data/member_network_quality.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/meeting/state/conf_front_engine_type.h"
+#include "app/services/listener_list.h"
+
+class Conference;
+
+// The open right panel; the host gets the code.
+enum class ConfRightPanelSel { none = 0, member = 1, summary = 2, note = 3 };
+
+// "ConfButton." followed by the button's name; menus use it as a tag.
+std::string confButtonText(ConfButton button);
+// The button at an index, none for a reserved or unknown index.
+std::optional<ConfButton> confButtonAt(int64_t index);
+
+// What a hang-up did: whether it set about ending the own participation or
+// the meeting. A refused, dismissed or invalid hang-up ends nothing.
+enum class ConfHangupResult { endedNothing, ended };
+
+class ConfToolBarStateChangeNotifier
+    : public ZelkMeetingBaseViewModel,
+      public ConfBaseBarStateChangeNotifier,
+      public ZelkConferenceServiceDelegate,
+      public ZelkMeetingIMServiceDelegate,
+      public ZelkMeetingSmartRecordServiceDelegate,
+      public ZelkMeetingAigcServiceDelegate,
+      public ZelkMeetingContentServiceDelegate,
+      public ZelkMeetingChannelListener,
+      public std::enable_shared_from_this<ConfToolBarStateChangeNotifier> {
+ public:
+  static constexpr char kTag[] = "ConfToolBar";
+  // The automatic AI-minutes start waits this long for the conference to settle.
+  static constexpr int64_t kAutoAigcDelayMs = 1200;
+
+  // Registers with the meeting services (those that are registered), the
+  // meeting channel and the system microphone-mute key. `window` is the main
+  // window's other state; without it the bar acts as in a normal window that
+  // is not idle.
+  static std::shared_ptr<ConfToolBarStateChangeNotifier> create(
+      std::shared_ptr<ConfToolBarWindowPeer> window = nullptr);
+  ~ConfToolBarStateChangeNotifier() override;
+  void dispose() override;
+  std::string runtimeType() const override { return "ConfToolBarStateChangeNotifier"; }
+
+  // ---- buttons and clicks ------------------------------------------------------
+  // True when the click was taken (or swallowed while the window is idle),
+  // false when the views handle the button themselves.
+  bool onButtonClick(ConfButton button);
+  // micState and cameraState from the own member; tells the host to mute or
+  // unmute the microphone; always notifies.
+  void refreshMicAndCameraState();
+  void refershButtonShowState();
+  QCoro::Task<void> updateButtonState();
+  bool canShowSummaryEntry() const;
+  bool showRightPanel() const { return _getRightPanelSel() != ConfRightPanelSel::none; }
+  ConfRightPanelSel _getRightPanelSel() const;
+  void syncRightPanelStateToNative();
+  void updateButtonSelectStatus(ConfButton button, bool selected);
+  void updateArrowSelectStatus(ConfButton button, bool selected);
+  void resetAllSelectStatusAsFloatPageClosed();
+  // `reason` is the main content's change reason (kHRSpaceReasonManual for
+  // clicks).
+  void refreshInterviewSpace(bool show, int64_t reason);
+  void refreshCodeAssetment(bool show, int64_t reason);
+  void updateInterviewSpaceBtnStatus();
+  void updateCodeAssetmentBtnStatus();
+  // The system microphone-mute key.
+  void muteEventHandler(bool muted);
+  // Stores the preference "codeReviewGuideNeedShow" as false.
+  static QCoro::Task<void> updateCodeReviewGuideNeedShow();
+
+  bool selectMember() const { return selectMember_; }
+  bool selectSummary() const { return selectSummary_; }
+  bool selectNote() const { return selectNote_; }
+  bool selectChat() const { return selectChat_; }
+  bool selectFace() const { return selectFace_; }
+  bool selectMore() const { return selectMore_; }
+  bool selectCoding() const { return selectCoding_; }
+  bool showCodingBtn() const { return showCodingBtn_; }
+  bool startLumshareGuide() const { return startLumshareGuide_; }
+  bool codeAssetmentClicked() const { return codeAssetmentClicked_; }
+  bool noteGuidePending() const { return noteGuidePending_; }
+  const MemberNetworkQuality& selfNetworkQuality() const { return selfNetworkQuality_; }
+  void setSelectMember(bool value);
+  void setSelectSummary(bool value);
+  void setSelectNote(bool value);
+  void setSelectChat(bool value);
+  void setSelectFace(bool value);
+  void setSelectMore(bool value);
+  void setSelectCoding(bool value);
+  void setShowCodingBtn(bool value);
+  void setStartLumshareGuide(bool value);
+  void setNoteGuidePending(bool value) { noteGuidePending_ = value; }
+
+  // ---- hang-up and leave -----------------------------------------------------------
+  // Every way out of the meeting from the main window: the tool bar
+  // ("mainWindow"), the screen-share bar ("desktopBar"), closing the window
+  // (showTips). Asks where the choice matters; acts only on the conference
+  // that was current when it was asked for.
+  QCoro::Task<ConfHangupResult> hangupAction(bool showTips = false,
+                                             std::string source = "mainWindow");
+  // Ends the own participation by the client status, without asking.
+  ConfHangupResult hangup();
+  void leaveConference();
+  // Ends the meeting for everybody.
+  void hangupAll();
+  ConfHangupResult hangupOf(const std::shared_ptr<Conference>& conference);
+  void hangupAllOf(const std::shared_ptr<Conference>& conference);
+  bool checkShowFrontDialog() const;
+
+  // ---- conference events -----------------------------------------------------------
+  void onConferenceStateChanged() override;
+  // Relayed by the window state when the conference information changed.
+  void notifyConfInfoDidChanged();
+  void onConfCreateSuccessed() override;
+  void onConfGetMembersComplete() override;
+  void onJoinedMemberChanged() override;
+  void onConferenceMemberChanged(Conference& conference, const MemberPtr& member,
+                                 std::optional<DeviceState> camState,
+                                 std::optional<std::string> customName,
+                                 std::optional<bool> isCoHost,
+                                 std::optional<MemberNetworkStatus> netStatus) override;
+  void onConferenceAdminChanged(Conference& conference, const MemberPtr& member) override;
+  void onSDKStateCallStateChanged(Conference& conference) override;
+  void initMediaDeviceStateForWaitingRoom();
+  void refreshToolbarAsBookInfoChanged();
+  void refreshSmartRecordEnableState();
+  void howlingReport();
+  // Schedules the automatic AI-minutes start; at most one waits at a time.
+  void startAIGCForAuto();
+  QCoro::Task<void> startAigcSilently(bool direct);
+  void requestAigcData();
+  bool autoAigcPending() const { return autoAigcTimer_ != 0; }
+
+  // ---- the engine-sync commands of the other windows ----------------------------------
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  std::string listenerText() const override { return "ConfToolBarStateChangeNotifier"; }
+  // {"button": index, "isSelect": bool} of a selection command; none when a
+  // key is missing, of the wrong type, or names no button.
+  static std::optional<std::pair<ConfButton, bool>> parseButtonSelection(
+      const channels::EncodableValue& params);
+
+ protected:
+  void notifyBar() override { notifyListeners(); }
+  void syncAIGCPanelStateToNative() override;
+
+ private:
+  ConfToolBarStateChangeNotifier() = default;
+  void registerWithServices();
+  std::shared_ptr<Conference> currentConference() const;
+  bool idleShouldCancel() const;
+  void resizeWindowSize();
+  bool inScreenShareStyle() const;
+  void _microphoneAction();
+  void _setMicrophone(bool mute);
+  void _cameraAction();
+  void _recordAction();
+  void _memberAction();
+  void _interviewAction();
+  void _codeAssetmentAction();
+  void _summaryAction();
+  void _noteAction();
+  QCoro::Task<void> runAutoAigc();
+  void pushConference(bool syncDeskBar = false);
+
+  std::shared_ptr<ConfToolBarWindowPeer> window_;
+  bool selectMember_ = false;
+  bool selectSummary_ = false;
+  bool selectNote_ = false;
+  bool selectChat_ = false;
+  bool selectFace_ = false;
+  bool selectMore_ = false;
+  bool selectCoding_ = false;
+  bool showCodingBtn_ = false;
+  bool startLumshareGuide_ = false;
+  bool codeAssetmentClicked_ = false;
+  bool noteGuidePending_ = false;
+  MemberNetworkQuality selfNetworkQuality_;
+  uint64_t autoAigcTimer_ = 0;
+  ListenerRef<void(bool)> muteListener_;
+  bool registered_ = false;
+};

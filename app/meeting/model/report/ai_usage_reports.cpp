@@ -1,0 +1,21 @@
+#include "app/meeting/model/report/ai_usage_reports.h"
+
+#include "app/meeting/model/report/zelk_base_report.h"
+
+void ZelkAIGCReport::aigcOpenReport() {
+  ZelkBaseReport::send("12001.2.22", {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}});
+}
+
+void ZelkAIGCReport::aigcPannelShowReport() {
+  ZelkBaseReport::send("12001.2.24", {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}});
+}
+
+void ZelkAIGCReport::aigcEntryClickReport(const std::string& kind) {
+  ZelkBaseReport::send("12001.2.26",
+                       {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}, {"type", kind}});
+}
+
+void SmartRecordReport::smartRecordClickDesktopReport(int64_t type) {
+  ZelkBaseReport::send("20002.1.1",
+                       {{"id", ZelkBaseReport::getReportCid()}, {"type", std::to_string(type)}});
+}

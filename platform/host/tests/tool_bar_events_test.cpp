@@ -1,0 +1,85 @@
+#include "platform/host/tool_bar_events.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/member_search_events.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+class DevHostToolBarEventsTest : public ::testing::Test {
+ protected:
+  DevHostToolBarEventsTest() {
+    qtApp();
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    api_ = std::make_unique<HostApiService>(*host_);
+  }
+
+  EncodableValue ask(const std::string& event, std::optional<std::string> params = std::nullopt,
+                     EngineId engine = 1) {
+    auto out = std::make_shared<std::optional<EncodableValue>>();
+    api_->toHostMessage(engine, Front2NAMessage{"front_msg_type_normal", event, params},
+                        [out](EncodableValue r, std::optional<HostApiError>) { *out = r; });
+    EXPECT_TRUE(waitUntil([&] { return out->has_value(); })) << event;
+    return out->value_or(EncodableValue());
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<HostApiService> api_;
+};
+
+TEST_F(DevHostToolBarEventsTest, DialogAnswersComeFromTheScriptIncludingAClose) {
+  qputenv("VELACORD_DIALOG_ANSWERS", "0,1,-1,-2,9");
+  installMemberSearchEvents(*api_);
+  qunsetenv("VELACORD_DIALOG_ANSWERS");
+  std::vector<EncodableValue> answers;
+  for (int i = 0; i < 4; ++i)
+    answers.push_back(ask("event_show_native_dialog", R"({"title":"t"})"));
+  // Out-of-range entries are dropped; once used up the first button answers.
+  EXPECT_EQ(answers,
+            (std::vector<EncodableValue>{EncodableValue(int64_t{0}), EncodableValue(int64_t{1}),
+                                         EncodableValue(int64_t{-1}), EncodableValue(int64_t{0})}));
+}
+
+TEST_F(DevHostToolBarEventsTest, ShareScreenMessageIsScripted) {
+  for (bool blocked : {false, true}) {
+    ToolBarEvents events(*api_, blocked);
+    EXPECT_EQ(ask("isShareScreenMsg"), EncodableValue(blocked));
+  }
+  qputenv("VELACORD_SHARE_SCREEN_MSG", "1");
+  ToolBarEvents fromEnvironment(*api_);
+  qunsetenv("VELACORD_SHARE_SCREEN_MSG");
+  EXPECT_EQ(ask("isShareScreenMsg"), EncodableValue(true));
+}
+
+TEST_F(DevHostToolBarEventsTest, LayoutSwitchesAreKeptBounded) {
+  ToolBarEvents events(*api_, false);
+  ask("conf_layout_switch", R"({"rightPanelSel":1})", 3);
+  ask("conf_layout_switch", R"({"showAIGCPanel":true})", 4);
+  ask("conf_layout_switch", std::string(ToolBarEvents::kMaxParamsBytes + 1, 'x'), 4);
+  ASSERT_EQ(events.layoutSwitches().size(), 2u);
+  EXPECT_EQ(events.layoutSwitches()[0],
+            (std::pair<EngineId, std::string>{3, R"({"rightPanelSel":1})"}));
+  EXPECT_EQ(events.layoutSwitches()[1].second, R"({"showAIGCPanel":true})");
+  for (size_t i = 0; i < ToolBarEvents::kMaxKept + 5; ++i)
+    ask("conf_layout_switch", "{\"style\":" + std::to_string(i % 5) + "}");
+  EXPECT_EQ(events.layoutSwitches().size(), ToolBarEvents::kMaxKept);
+  EXPECT_EQ(events.layoutSwitches().back().second,
+            "{\"style\":" + std::to_string((ToolBarEvents::kMaxKept + 4) % 5) + "}");
+}
+
+}  // namespace
+}  // namespace devhost

@@ -21,7 +21,7 @@ std::vector<int64_t> answersFromEnvironment() {
   for (const QString& piece : QString::fromUtf8(text).split(',', Qt::SkipEmptyParts)) {
     bool ok = false;
     const int value = piece.trimmed().toInt(&ok);
-    if (ok && value >= 0 && value < 8) out.push_back(value);
+    if (ok && value >= -1 && value < 8) out.push_back(value);
   }
   return out;
 }
@@ -75,7 +75,10 @@ void installMemberSearchEvents(HostApiService& api, std::vector<int64_t> dialogA
                         std::fprintf(stderr, "velacord-host: dialog %s answered %lld\n",
                                      m.params.value_or("").c_str(),
                                      static_cast<long long>(pressed));
-                        done(channels::EncodableValue(pressed), std::nullopt);
+                        // −1: the dialog closed without a button, no answer.
+                        done(pressed < 0 ? channels::EncodableValue()
+                                         : channels::EncodableValue(pressed),
+                             std::nullopt);
                       });
 }
 

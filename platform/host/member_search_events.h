@@ -9,9 +9,9 @@
 
 namespace devhost {
 
-// Dialog answers, one button position each, used in order; once they run out
-// every dialog is answered with the first (cancelling) button. From
-// VELACORD_DIALOG_ANSWERS ("1,0,1") when not given.
+// Dialog answers, one button position each (−1: closed without an answer),
+// used in order; once they run out every dialog is answered with the first
+// (cancelling) button. From VELACORD_DIALOG_ANSWERS ("1,0,-1") when not given.
 void installMemberSearchEvents(HostApiService& api, std::vector<int64_t> dialogAnswers = {});
 
 // The "search_member" answer for one keyword, as JSON text of a list of maps.

@@ -246,17 +246,14 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_mainWindowChangeStyleEvent(con
 // ---- member panel ---------------------------------------------------------------------
 
 void ConfWindowStateChangeNotifier::openMemberList() {
-  if (!isVideoWindow()) return;
-  if (auto bar = toolBar()) {
-    if (bar->isMemberButtonSelected())
-      bar->syncRightPanelToNative();
-    else
-      bar->pressMemberButton();
-  }
-  setMemberPanelSel(ConfMemberPanelSel::memberList);
+  openPanelSection(ConfMemberPanelSel::memberList);
 }
 
 void ConfWindowStateChangeNotifier::openVideoList() {
+  openPanelSection(ConfMemberPanelSel::videoList);
+}
+
+void ConfWindowStateChangeNotifier::openPanelSection(ConfMemberPanelSel sel) {
   if (!isVideoWindow()) return;
   if (auto bar = toolBar()) {
     if (bar->isMemberButtonSelected())
@@ -264,7 +261,7 @@ void ConfWindowStateChangeNotifier::openVideoList() {
     else
       bar->pressMemberButton();
   }
-  setMemberPanelSel(ConfMemberPanelSel::videoList);
+  setMemberPanelSel(sel);
 }
 
 void ConfWindowStateChangeNotifier::onConfCreateSuccessed() { openMemberList(); }

@@ -174,8 +174,14 @@ class ConfWindowStateChangeNotifier
   QCoro::Task<void> joinGiven(std::shared_ptr<Conference> conference);
   QCoro::Task<void> _checkConflictBeforeJoin(std::shared_ptr<Conference> conference);
   QCoro::Task<void> endLocal();
-  QCoro::Task<void> confirmDialog(std::string text, std::function<QCoro::Task<void>()> onConfirm,
-                                  std::string logPrefix);
+  // The conference a confirmation acts on: the current one when it is that,
+  // else a copy that outlives the notification.
+  std::shared_ptr<Conference> heldConference(Conference& conference);
+  // The native question of the switch confirmations (no title, Cancel and
+  // Confirm): 1 runs `onConfirm`, 0 ends the local conference.
+  QCoro::Task<void> askSwitch(std::string text, std::optional<std::string> logName,
+                              std::function<QCoro::Task<void>()> onConfirm);
+  void openPanelSection(ConfMemberPanelSel sel);
 
   // A style switch raises the style generation; layout tasks stop after an
   // await that finds it changed.

@@ -104,6 +104,32 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::hangupForSwitch(std::function<v
   }
 }
 
+std::shared_ptr<Conference> ConfWindowStateChangeNotifier::heldConference(Conference& conference) {
+  auto current = service() ? service()->currentConf : nullptr;
+  if (current.get() == &conference) return current;
+  return _conference(
+      Json{{"conf_info", conference.toJson()},
+           {"engineJsonInfo", conference.engineJsonInfo ? *conference.engineJsonInfo : Json()}});
+}
+
+QCoro::Task<void> ConfWindowStateChangeNotifier::askSwitch(
+    std::string text, std::optional<std::string> logName,
+    std::function<QCoro::Task<void>()> onConfirm) {
+  auto keep = shared_from_this();
+  std::vector<std::string> buttons{S().common_cancel(), S().common_confirm()};
+  auto dialog = DesktopDialogUtils::showButtonNaiveDialog(std::move(buttons), std::move(text));
+  const int64_t answer = co_await std::move(dialog);
+  if (logName)
+    log(MeetingContext::join, *logName + " showButtonNaiveDialog ret: " + std::to_string(answer));
+  // No answer (−1) changes nothing.
+  if (answer == 1) {
+    auto confirmed = onConfirm();
+    co_await std::move(confirmed);
+  } else if (answer == 0) {
+    co_await endLocal();
+  }
+}
+
 void ConfWindowStateChangeNotifier::confirmHangUpRemoteAndJoin(Conference& conference,
                                                                const ServerConference& server) {
   log(MeetingContext::join, "confirmHangUpRemoteAndJoin 确认是否挂断并且本端发起新的通话 conf: " +
@@ -112,24 +138,9 @@ void ConfWindowStateChangeNotifier::confirmHangUpRemoteAndJoin(Conference& confe
     window->notifyAcceptWithConfirm(conference, server);
     return;
   }
-  auto target =
-      service() && service()->currentConf.get() == &conference ? service()->currentConf : nullptr;
-  std::shared_ptr<Conference> copy =
-      target ? target : _conference(Json{{"conf_info", conference.toJson()}});
-  spawn([](std::shared_ptr<ConfWindowStateChangeNotifier> self,
-           std::shared_ptr<Conference> c) -> QCoro::Task<void> {
-    std::vector<std::string> buttons{S().common_cancel(), S().common_confirm()};
-    auto dialog = DesktopDialogUtils::showButtonNaiveDialog(std::move(buttons),
-                                                            S().warning_other_client_incall_join());
-    const int64_t answer = co_await std::move(dialog);
-    self->log(MeetingContext::join,
-              "confirmHangUpRemoteAndJoin showButtonNaiveDialog ret: " + std::to_string(answer));
-    if (answer == 1) {
-      auto join = self->joinGiven(c);
-      co_await std::move(join);
-    }
-    if (answer == 0) co_await self->endLocal();
-  }(shared_from_this(), copy));
+  auto target = heldConference(conference);
+  spawn(askSwitch(S().warning_other_client_incall_join(), "confirmHangUpRemoteAndJoin",
+                  [this, target] { return joinGiven(target); }));
 }
 
 void ConfWindowStateChangeNotifier::confirmSwitchRemoteConferenceToLocal(Conference& conference) {
@@ -139,74 +150,38 @@ void ConfWindowStateChangeNotifier::confirmSwitchRemoteConferenceToLocal(Confere
     window->confirmSwitchRemoteConferenceToLocal(conference);
     return;
   }
-  auto current = service() ? service()->currentConf : nullptr;
-  std::shared_ptr<Conference> target = current.get() == &conference
-                                           ? current
-                                           : _conference(Json{{"conf_info", conference.toJson()}});
-  spawn([](std::shared_ptr<ConfWindowStateChangeNotifier> self,
-           std::shared_ptr<Conference> c) -> QCoro::Task<void> {
-    std::vector<std::string> buttons{S().common_cancel(), S().common_confirm()};
-    auto dialog = DesktopDialogUtils::showButtonNaiveDialog(std::move(buttons),
-                                                            S().warning_trans_current_client());
-    const int64_t answer = co_await std::move(dialog);
-    self->log(MeetingContext::join,
-              "confirmSwitchRemoteConferenceToLocal showButtonNaiveDialog ret: " +
-                  std::to_string(answer));
-    if (answer == 1) {
-      auto join = self->joinGiven(c);
-      co_await std::move(join);
-    }
-    if (answer == 0) co_await self->endLocal();
-  }(shared_from_this(), target));
+  auto target = heldConference(conference);
+  spawn(askSwitch(S().warning_trans_current_client(), "confirmSwitchRemoteConferenceToLocal",
+                  [this, target] { return joinGiven(target); }));
 }
 
 void ConfWindowStateChangeNotifier::confirmCreateNewConference(Conference& conference) {
   log(MeetingContext::create,
       "confirmCreateNewConference 确认是否发起新通话 conf: " + conference.toString());
-  auto current = service() ? service()->currentConf : nullptr;
-  std::shared_ptr<Conference> target = current.get() == &conference
-                                           ? current
-                                           : _conference(Json{{"conf_info", conference.toJson()}});
-  spawn([](std::shared_ptr<ConfWindowStateChangeNotifier> self,
-           std::shared_ptr<Conference> c) -> QCoro::Task<void> {
-    std::vector<std::string> buttons{S().common_cancel(), S().common_confirm()};
-    auto dialog = DesktopDialogUtils::showButtonNaiveDialog(
-        std::move(buttons), S().warning_other_client_incall_create());
-    const int64_t answer = co_await std::move(dialog);
-    if (answer == 0) co_await self->endLocal();
-    if (answer == 1) {
-      if (auto* s = self->service()) {
-        auto create = s->createConferenceImplement(c);
-        co_await std::move(create);
-      }
-    }
-  }(shared_from_this(), target));
+  auto target = heldConference(conference);
+  spawn(askSwitch(S().warning_other_client_incall_create(), std::nullopt,
+                  [this, target]() -> QCoro::Task<void> {
+                    if (auto* s = service()) {
+                      auto create = s->createConferenceImplement(target);
+                      co_await std::move(create);
+                    }
+                  }));
 }
 
 void ConfWindowStateChangeNotifier::confirmSwitchToConference(Conference& conference) {
   log(MeetingContext::create, "confirmSwitchToConference conf: " + conference.toString());
-  if (conference.engineJsonInfo && askingEngine(conference)) {
-    if (askingEngine(conference) == ConfFrontEngineType::enterPrepare) {
+  if (const auto asking = askingEngine(conference)) {
+    // Only the prepare window answers for itself; any other window's
+    // request is answered by nothing.
+    if (*asking == ConfFrontEngineType::enterPrepare) {
       if (auto& prepare = ConfEngineStateUtil::instance().enterPrepare)
         prepare->confirmSwitchToConference(conference);
     }
     return;
   }
-  std::shared_ptr<Conference> target = _conference(
-      Json{{"conf_info", conference.toJson()},
-           {"engineJsonInfo", conference.engineJsonInfo ? *conference.engineJsonInfo : Json()}});
-  spawn([](std::shared_ptr<ConfWindowStateChangeNotifier> self,
-           std::shared_ptr<Conference> c) -> QCoro::Task<void> {
-    std::vector<std::string> buttons{S().common_cancel(), S().common_confirm()};
-    auto dialog =
-        DesktopDialogUtils::showButtonNaiveDialog(std::move(buttons), S().warning_call_ongoing());
-    const int64_t answer = co_await std::move(dialog);
-    if (answer == 0) co_await self->endLocal();
-    if (answer == 1) {
-      auto start = self->_switchToStartNewConference(c);
-      co_await std::move(start);
-    }
-  }(shared_from_this(), target));
+  auto target = heldConference(conference);
+  spawn(askSwitch(S().warning_call_ongoing(), std::nullopt,
+                  [this, target] { return _switchToStartNewConference(target); }));
 }
 
 void ConfWindowStateChangeNotifier::notifyAcceptWithConfirm(Conference& conference,

@@ -222,4 +222,69 @@ TEST_F(ConfWindowStateTest, TheReplyWindowGetsItsMapAndARouteTheRouterReadsBack)
   EXPECT_EQ(uri.query.at("data"), base64);
 }
 
+TEST_F(ConfWindowStateTest, ClosingInTheWaitingRoomAsksBeforeSigningOut) {
+  joinMeeting();
+  for (auto [answer, signsOut] : std::vector<std::pair<Value, bool>>{
+           {Value(int64_t{0}), false}, {Value(), false}, {Value(int64_t{1}), true}}) {
+    SCOPED_TRACE(answer.isNull() ? "no answer" : std::to_string(answer.longValue()));
+    service().currentConf->setClientStatus(ConfClientStatus::waitingMasterJoin);
+    service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
+    window->onWaitRoomStateChanged(*service().currentConf);
+    ASSERT_EQ(window->waitingRoomStatus(), ZelkMeetingWaitingRoomStatus::calleeWaiting);
+    host.answerHostEvent("event_show_native_dialog", answer);
+    clearTraffic();
+    command("conf_main_window_event_should_close");
+    const auto dialogs = messages("event_show_native_dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]["buttons"].size(), 2u);
+    EXPECT_TRUE(dialogs[0]["cancel_able"].get<bool>());
+    const auto keys = sentKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:check"), signsOut ? 1 : 0);
+    EXPECT_TRUE(toolBar->calls.empty());
+  }
+}
+
+TEST_F(ConfWindowStateTest, SwitchConfirmationsActOnTheAnswerOrForwardTheQuestion) {
+  struct Case {
+    const char* name;
+    std::optional<ConfFrontEngineType> asking;
+    Value answer;
+    bool hangsUp;
+    bool endsLocally;
+    bool forwarded;
+  };
+  const std::vector<Case> cases = {
+      {"confirm", std::nullopt, Value(int64_t{1}), true, false, false},
+      {"cancel", std::nullopt, Value(int64_t{0}), false, true, false},
+      {"no answer", std::nullopt, Value(), false, false, false},
+      {"from the prepare window", ConfFrontEngineType::enterPrepare, Value(int64_t{1}), false,
+       false, true},
+      {"from the incoming-call window", ConfFrontEngineType::calledWindow, Value(int64_t{1}), false,
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    joinMeeting();
+    toolBar->onHangup = nullptr;
+    toolBar->hangupEnds = false;
+    host.answerHostEvent("event_show_native_dialog", c.answer);
+    clearTraffic();
+    auto next = otherRecord();
+    if (c.asking) next->engineJsonInfo = ConfEngineInfo{*c.asking, "window_1"}.toJson();
+    window->confirmSwitchToConference(*next);
+    clock.runUntilIdle();
+    EXPECT_EQ(messages("event_show_native_dialog").size(), c.asking ? 0u : 1u);
+    EXPECT_EQ(toolBar->calls.size(), c.hangsUp ? 1u : 0u);
+    EXPECT_EQ(service().currentConf->cid != kMeetingCid, c.endsLocally);
+    int forwarded = 0;
+    for (const auto& relay : hostCommands("engine_state_sync"))
+      forwarded += relay["callMethod"] == "notify_start_new_with_confirm";
+    EXPECT_EQ(forwarded, c.forwarded ? 1 : 0);
+    if (service().currentConf->cid == kMeetingCid) {
+      run(service().leaveConference(service().currentConf));
+      clock.runUntilIdle();
+    }
+  }
+}
+
 }  // namespace

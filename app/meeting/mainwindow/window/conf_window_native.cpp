@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_window_reports.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_tool_bar.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -85,6 +86,7 @@ void ConfWindowStateChangeNotifier::closeSubPage() {
 QCoro::Task<void> ConfWindowStateChangeNotifier::closeMainPage() {
   auto keep = shared_from_this();
   const int64_t cid = displayed_ ? displayed_->cid : 0;
+  engine::detach(reportNoiseReductionMode(displayed_ ? std::to_string(cid) : ""));
   reportMeetingDevice(ZelkAudioDeviceReportSource::endMeeting, cid);
   log(MeetingContext::end, "closeMainPage: cur=" + confText(displayed_.get()));
   co_await changeMainWndStyle(ConfMainWndStyle::normal);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/shell/desktop_sovik_router.h"
 
 namespace {
@@ -70,6 +71,29 @@ TEST_F(ConfWindowStateTest, ClosingTwiceSendsTheCloseTwice) {
   run(window->closeMainPage());
   EXPECT_EQ(hostCommands("close_conf_main_page").size(), 2u);
   EXPECT_TRUE(logged("closeMainPage: cur=null"));
+}
+
+TEST_F(ConfWindowStateTest, ClosingReportsTheNoiseReductionModeWhenTheSwitchIsOffered) {
+  auto reports = [this] {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report"))
+      if (m.params && m.params->find("20003.9.61") != std::string::npos) out.push_back(*m.params);
+    return out;
+  };
+  joinMeeting();
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 0}};
+  run(window->closeMainPage());
+  EXPECT_TRUE(reports().empty());
+
+  host.clearSent();
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"advance_reduction_mode", 1}};
+  run(window->showMainPage());
+  run(window->closeMainPage());
+  clock.runUntilIdle();
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_NE(reports()[0].find("770001"), std::string::npos);
+  EXPECT_NE(reports()[0].find(R"(\"type\":\"4\")"), std::string::npos) << reports()[0];
+  VoipABTestConfig::noiseReductionConfig.reset();
 }
 
 TEST_F(ConfWindowStateTest, TheEndOfAnotherConferenceLeavesTheWindowOpen) {

@@ -66,9 +66,12 @@ QSizeF ConfWindowStateChangeNotifier::minSizeFor(double screenWidth, bool rightP
   return {std::min(max.width(), 1150.0), std::min(max.height(), 675.0)};
 }
 
-QSizeF ConfWindowStateChangeNotifier::defaultSizeFor(double screenWidth) const {
-  if (isVideoWindow()) return maxSizeFor(screenWidth);
+QSizeF ConfWindowStateChangeNotifier::minSizeNow(double screenWidth) const {
   return minSizeFor(screenWidth, showRightPannel(), showInterviewSpace());
+}
+
+QSizeF ConfWindowStateChangeNotifier::defaultSizeFor(double screenWidth) const {
+  return isVideoWindow() ? maxSizeFor(screenWidth) : minSizeNow(screenWidth);
 }
 
 bool ConfWindowStateChangeNotifier::isVideoWindow() const {
@@ -133,7 +136,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeToNormalStyle() {
   const QRectF screen = co_await manager().getFrameOfScreen();
   if (!stillIn(generation)) co_return;
   const QSizeF size = defaultSizeFor(screen.width());
-  const QSizeF minSize = minSizeFor(screen.width(), showRightPannel(), showInterviewSpace());
+  const QSizeF minSize = minSizeNow(screen.width());
   auto update = windowController_->update(windowOptions(true, 0, 1, minSize));
   co_await std::move(update);
   if (!stillIn(generation)) co_return;
@@ -246,7 +249,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeNormalStyleToStandardSiz
   if (!stillIn(generation)) co_return;
   const QRectF screen = co_await manager().getFrameOfScreen();
   if (!stillIn(generation)) co_return;
-  const QSizeF minSize = minSizeFor(screen.width(), showRightPannel(), showInterviewSpace());
+  const QSizeF minSize = minSizeNow(screen.width());
   if (window.width() > minSize.width() + 10 || window.height() > minSize.height() + 10) co_return;
   const QSizeF max = maxSizeFor(screen.width());
   WindowFrameRequest request;
@@ -270,7 +273,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_refreshMaxMinSize(uint64_t gen
   if (!stillIn(generation)) co_return;
   const QRectF window = co_await manager().getWindowFrameOnScreen();
   if (!stillIn(generation)) co_return;
-  const QSizeF minSize = minSizeFor(screen.width(), showRightPannel(), showInterviewSpace());
+  const QSizeF minSize = minSizeNow(screen.width());
   const double screenRight = screen.left() + screen.width();
   WindowFrameRequest request;
   request.minSize = minSize;
@@ -295,7 +298,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeToDefalutSize(uint64_t g
   const QRectF screen = co_await manager().getFrameOfScreen();
   if (!stillIn(generation)) co_return;
   const QSizeF size = defaultSizeFor(screen.width());
-  const QSizeF minSize = minSizeFor(screen.width(), showRightPannel(), showInterviewSpace());
+  const QSizeF minSize = minSizeNow(screen.width());
   WindowFrameRequest request;
   request.width = size.width();
   request.height = size.height();

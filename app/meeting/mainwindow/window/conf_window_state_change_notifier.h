@@ -124,6 +124,8 @@ class ConfWindowStateChangeNotifier
   static QSizeF maxSizeFor(double screenWidth);
   static QSizeF minSizeFor(double screenWidth, bool rightPanel, bool interviewSpace);
   QSizeF defaultSizeFor(double screenWidth) const;
+  // The minimum size with the panels shown now.
+  QSizeF minSizeNow(double screenWidth) const;
 
   // ---- main page and notices ---------------------------------------------------------
   void onPushMainContainerPage() override;

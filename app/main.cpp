@@ -12,6 +12,7 @@
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -21,6 +22,7 @@
 #include "app/shell/my_home_page.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
+#include "platform/engine/window_frame.h"
 #include "platform/navigator/guarded_application.h"
 
 namespace {
@@ -38,12 +40,31 @@ bool cardsLoading(QWidget& page) {
   return false;
 }
 
+// A page still being sized by its window: the picture waits for the size.
+bool layoutPending(QWidget& page) {
+  for (auto* child : page.findChildren<QWidget*>()) {
+    if (child->property(ConferenceMainApp::kLayoutPendingProperty).toBool()) return true;
+  }
+  return false;
+}
+
+// The host tells the engine its window's size; the root view takes it.
+void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
+  messenger.setMessageHandler(engine::kWindowFrameChannel, [&root](const uint8_t* message,
+                                                                   size_t size,
+                                                                   channels::BinaryReply reply) {
+    if (auto window = engine::windowSizeFrom(message, size))
+      root.resize(window->width, window->height);
+    if (reply) reply(nullptr, 0);
+  });
+}
+
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
     auto waited = std::make_shared<int>(0);
     QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
-      if (cardsLoading(page) && (*waited += 50) < 5000) return;
+      if ((cardsLoading(page) || layoutPending(page)) && (*waited += 50) < 5000) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {
@@ -82,6 +103,7 @@ int main(int argc, char** argv) {
     return std::unique_ptr<QWidget>(DesktopDropDownPanel::fromArguments(a).createState());
   });
 
+  ConferenceMainApp::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });
@@ -93,6 +115,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<MyHomePage> home;
   runZonedWithExceptionCather(catcher, [&] {
     home = std::make_unique<MyHomePage>(args.page, args.lang);
+    followWindowFrame(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

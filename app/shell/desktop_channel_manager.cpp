@@ -358,6 +358,7 @@ QCoro::Task<EncodableValue> DesktopChannelManager::showGlobalFloatPage(std::stri
     }
   }
   floatPageTag = tag;
+  lastShownFloatPage = page;
   updateSelectionStatus(tag, page);
   if (options.listenMethods) {
     for (const auto& name : *options.listenMethods) DesktopEventBroadcast::clearNativeEvent(name);

@@ -50,6 +50,8 @@ class DesktopChannelManager {
   std::string lastClosedFloatPage = "blank";
   int64_t lastLossFocusTime = 0;
   std::string floatPageTag;
+  // The float page this engine opened last.
+  std::string lastShownFloatPage = "blank";
 
   // Makes onDeskEventReceiver the receiver of the engine's host messages.
   void init();

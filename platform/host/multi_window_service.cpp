@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/channels/method_channel.h"
+#include "platform/channels/standard_codec.h"
+#include "platform/engine/window_frame.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_method_handler.h"
@@ -80,7 +82,8 @@ const std::string& text(const EncodableMap& map, const char* key) {
   return value->as<std::string>();
 }
 
-enum class Kind { text, boolean, number, integer, size, position, mac, win };
+// A flag is true or false, or the integer the meeting windows send (0, 1).
+enum class Kind { text, boolean, flag, number, integer, size, position, mac, win };
 struct Rule {
   const char* key;
   Kind kind;
@@ -107,11 +110,11 @@ constexpr Rule kOptionRules[] = {
 constexpr Rule kMacRules[] = {
     {"isPanel", Kind::boolean},     {"level", Kind::integer},
     {"utility", Kind::boolean},     {"hasTitle", Kind::boolean},
-    {"sharingType", Kind::boolean}, {"mouseTrackingMode", Kind::integer},
-    {"hasShadow", Kind::boolean},
+    {"sharingType", Kind::flag},    {"mouseTrackingMode", Kind::integer},
+    {"hasShadow", Kind::boolean},   {"screenId", Kind::integer},
 };
 constexpr Rule kWinRules[] = {{"windowOrder", Kind::integer},
-                              {"transparent", Kind::boolean},
+                              {"transparent", Kind::flag},
                               {"windowFilter", Kind::integer}};
 
 template <size_t N>
@@ -126,6 +129,10 @@ void checkValue(const Rule& rule, const EncodableValue& value) {
       return;
     case Kind::boolean:
       if (!value.is<bool>()) throw badArgs(key + " must be true or false");
+      return;
+    case Kind::flag:
+      if (!value.is<bool>() && !value.is<int32_t>() && !value.is<int64_t>())
+        throw badArgs(key + " must be true, false or an integer");
       return;
     case Kind::number:
       if (!numberOf(value)) throw badArgs(key + " must be a finite number");
@@ -166,8 +173,22 @@ const EncodableMap* subMap(const EncodableMap& options, const char* key) {
   return value ? value->getIf<EncodableMap>() : nullptr;
 }
 
+bool onSecondScreen(const WindowFrame& frame) {
+  return frame.top >= MultiWindowService::kSecondScreenFrame.top;
+}
+
+const WindowFrame& screenOf(const WindowFrame& frame) {
+  return onSecondScreen(frame) ? MultiWindowService::kSecondScreenFrame
+                               : MultiWindowService::kScreenFrame;
+}
+
+const WindowFrame& visibleScreenOf(const WindowFrame& frame) {
+  return onSecondScreen(frame) ? MultiWindowService::kSecondVisibleScreenFrame
+                               : MultiWindowService::kVisibleScreenFrame;
+}
+
 WindowFrame centred(WindowFrame frame) {
-  const WindowFrame& area = MultiWindowService::kVisibleScreenFrame;
+  const WindowFrame& area = visibleScreenOf(frame);
   frame.left = area.left + (area.width - frame.width) / 2;
   frame.top = area.top + (area.height - frame.height) / 2;
   return frame;
@@ -268,12 +289,15 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_
                           }
                           return rectangle(view);
                         }));
-  api_->setEventHandler("get_window_screen_id",
-                        frameOf([](HostWindow&) { return EncodableValue(kScreenId); }));
+  api_->setEventHandler("get_window_screen_id", frameOf([](HostWindow& w) {
+                          return EncodableValue(onSecondScreen(w.frame) ? kSecondScreenId
+                                                                        : kScreenId);
+                        }));
   api_->setEventHandler("get_frame_of_screen",
-                        frameOf([](HostWindow&) { return rectangle(kScreenFrame); }));
-  api_->setEventHandler("get_visible_frame_of_screen",
-                        frameOf([](HostWindow&) { return rectangle(kVisibleScreenFrame); }));
+                        frameOf([](HostWindow& w) { return rectangle(screenOf(w.frame)); }));
+  api_->setEventHandler("get_visible_frame_of_screen", frameOf([](HostWindow& w) {
+                          return rectangle(visibleScreenOf(w.frame));
+                        }));
   api_->setEventHandler("close_window", frameOf([this](HostWindow& w) {
                           actions_.push_back({w.id, w.id, "close_window", {}});
                           closeWindow(w);
@@ -323,8 +347,10 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_
           w->options.set(EncodableValue("minSize"), minSize);
           recorded.append(EncodableValue("minSize"), EncodableValue(std::move(minSize)));
         }
+        const WindowFrame before = w->frame;
         w->frame = frame;
         actions_.push_back({caller, w->id, "set_window_frame_on_screen", std::move(recorded)});
+        applyFrame(*w, before);
         done({}, std::nullopt);
       });
 }
@@ -394,6 +420,7 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
   child.id = host_.openWindow(route, lang);
   const int64_t id = child.id;
   windows_[id] = std::move(child);
+  actions_.push_back({caller, id, "create_window", options});
   qCInfo(lcHost) << "window" << id << "for page" << route.c_str() << "opened by window"
                  << parent->id;
   return EncodableMap{{"windowId", id}};
@@ -401,7 +428,13 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
 
 EncodableValue MultiWindowService::doWindowAction(EngineId caller, const EncodableValue& args) {
   const EncodableMap& call = mapOf(args, "the arguments");
-  HostWindow& w = live(caller, integer(call, "windowId"));
+  int64_t target = integer(call, "windowId");
+  if (target == -1) {
+    const HostWindow* self = find(caller);
+    if (self && !self->parent) target = caller;
+  }
+  HostWindow& w = live(caller, target);
+  const WindowFrame before = w.frame;
   const std::string action = text(call, "action");
   const EncodableValue* given = entry(call, "args");
   const EncodableMap actionArgs = given ? mapOf(*given, "args") : EncodableMap();
@@ -428,7 +461,7 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
       w.frame = w.frameBeforeFullScreen;
     } else {
       w.frameBeforeFullScreen = w.frame;
-      w.frame = kScreenFrame;
+      w.frame = screenOf(w.frame);
     }
     w.fullScreen = !w.fullScreen;
   } else if (action == "update") {
@@ -441,7 +474,7 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
     if (frame.width < 0 || frame.height < 0) throw badArgs("width and height must not be negative");
     const EncodableValue* absolute = entry(actionArgs, "absolute");
     if (absolute && !absolute->is<bool>()) throw badArgs("absolute must be true or false");
-    if (!(absolute && absolute->as<bool>())) {
+    if (!(absolute && absolute->as<bool>()) && w.id != caller) {
       const HostWindow* origin = find(caller);
       if (origin) {
         frame.left += origin->frame.left;
@@ -453,7 +486,17 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
     throw HostMethodError("unknown_action", "no window action '" + action + "'");
   }
   actions_.push_back({caller, w.id, action, actionArgs});
+  applyFrame(w, before);
   return EncodableValue();
+}
+
+void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {
+  if (window.frame.width == before.width && window.frame.height == before.height) return;
+  EngineLink* link = host_.engine(window.id);
+  if (!link || !link->isConnected()) return;
+  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
+      EncodableMap{{"width", window.frame.width}, {"height", window.frame.height}});
+  link->send(engine::kWindowFrameChannel, message.data(), message.size(), nullptr);
 }
 
 void MultiWindowService::relay(EngineId caller, int64_t target, std::string method,

@@ -2,7 +2,8 @@
 // The host's multi-window plugin on "velacord_multi_window" (standard method
 // codec), and the window requests of the Api2Host channel that concern an
 // engine's own window. Every window is one engine; its window id is the
-// engine's id. Towards an engine the id −1 names its parent window.
+// engine's id. Towards an engine the id −1 names its parent window; a
+// window without a parent acts on its own window under −1.
 //
 // Methods:
 //   create_window(options) -> {"windowId"}: starts an engine on options'
@@ -15,7 +16,8 @@
 //     miniaturize, toggleFullScreen, update (options by the keys of
 //     create_window; "size" and "position" move the window) and setFrame
 //     ({"left", "top", "width", "height", "absolute"}: screen coordinates
-//     when absolute, else relative to the caller's window).
+//     when absolute or when a window sets its own frame, else relative to
+//     the caller's window).
 //   invoke_sub_window_method({"windowId", "method", "args"}) and
 //   invoke_parent_window_method({"method", "args"}): the call goes on to the
 //     target engine as (method, {"windowId", "args"}), where "windowId" is
@@ -25,11 +27,15 @@
 //     for it.
 // Errors: "bad_call" (undecodable), "bad_args", "no_window", "no_parent",
 // "unknown_action", "too_many_windows", "window_gone".
+// Every change of a window's size reaches its engine on "velacord/window_frame"
+// (standard message codec, {"width", "height"}), so that the engine's view
+// takes the window's size.
 //
 // Api2Host events: "get_window_id" (the caller's id), "get_window_frame_on_screen",
 // "get_view_frame_on_screen" (the window without its 28-pixel title bar unless
-// borderless), "get_frame_of_screen", "get_visible_frame_of_screen" (rectangles
-// {"left", "top", "width", "height"}), "get_window_screen_id" (the one screen, 1),
+// borderless), "get_frame_of_screen", "get_visible_frame_of_screen" (of the
+// screen the window's top left lies on; rectangles {"left", "top", "width",
+// "height"}), "get_window_screen_id" (1, or 2 for the second screen below it),
 // "set_window_frame_on_screen" and "close_window".
 #include <QObject>
 #include <cstdint>
@@ -82,11 +88,15 @@ struct WindowActionRecord {
 
 class MultiWindowService : public QObject {
  public:
-  // The one screen of the development host.
+  // The screens of the development host: the main one, and a second one
+  // below it (windows on other screens must keep their screen's offset).
   static constexpr int64_t kScreenId = 1;
   static constexpr WindowFrame kScreenFrame{0, 0, 1920, 1080};
   // Below the menu bar.
   static constexpr WindowFrame kVisibleScreenFrame{0, 25, 1920, 1055};
+  static constexpr int64_t kSecondScreenId = 2;
+  static constexpr WindowFrame kSecondScreenFrame{0, 1080, 1920, 1080};
+  static constexpr WindowFrame kSecondVisibleScreenFrame{0, 1105, 1920, 1055};
   static constexpr WindowFrame kMainWindowFrame{320, 140, 1280, 800};
   static constexpr double kChildWidth = 400;
   static constexpr double kChildHeight = 300;
@@ -114,6 +124,8 @@ class MultiWindowService : public QObject {
   void relay(EngineId caller, int64_t target, std::string method, channels::EncodableValue args,
              std::function<void(const uint8_t*, size_t)> reply);
   void closeWindow(HostWindow& window);
+  // Tells the window's engine its size when it changed.
+  void applyFrame(const HostWindow& window, const WindowFrame& before);
   void onGone(EngineId id);
   void onConnected(EngineId id);
 

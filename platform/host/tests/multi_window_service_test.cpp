@@ -10,6 +10,8 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/main_window_events.h"
+#include "platform/host/member_search_events.h"
 #include "platform/host/tests/engine_control.h"
 
 namespace devhost {
@@ -279,7 +281,8 @@ TEST_F(MultiWindowServiceTest, BadRequestsGetClearErrorsAndChangeNothing) {
       {"create_window", EncodableMap{{"size", EncodableMap{{"width", "wide"}}}}, "bad_args"},
       {"create_window", EncodableMap{{"position", 3}}, "bad_args"},
       {"create_window", EncodableMap{{"mac", EncodableMap{{"level", 1.5}}}}, "bad_args"},
-      {"create_window", EncodableMap{{"win", EncodableMap{{"transparent", 1}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"win", EncodableMap{{"transparent", "yes"}}}}, "bad_args"},
+      {"create_window", EncodableMap{{"mac", EncodableMap{{"sharingType", 1.5}}}}, "bad_args"},
       {"create_window", EncodableMap{{"cornerRadius", std::nan("")}}, "bad_args"},
       {"create_window", EncodableMap{{"routeName", std::string(70000, 'a')}}, "bad_args"},
       {"do_window_action", EncodableMap{{"windowId", 999}, {"action", "show"}}, "no_window"},
@@ -305,7 +308,6 @@ TEST_F(MultiWindowServiceTest, BadRequestsGetClearErrorsAndChangeNothing) {
            {"windowId", kid}, {"action", "update"}, {"args", EncodableMap{{"movable", "yes"}}}},
        "bad_args"},
       // The main window has no parent.
-      {"do_window_action", EncodableMap{{"windowId", -1}, {"action", "show"}}, "no_parent"},
       {"invoke_parent_window_method", EncodableMap{{"method", "m"}}, "no_parent"},
       {"invoke_sub_window_method", EncodableMap{{"windowId", 999}, {"method", "m"}}, "no_window"},
       {"invoke_sub_window_method", EncodableMap{{"windowId", kid}}, "bad_args"},
@@ -374,6 +376,70 @@ TEST_F(MultiWindowServiceTest, WindowRequestsOfTheHostApiActOnTheCallersWindow) 
 
 namespace devhost {
 namespace {
+
+TEST_F(MultiWindowServiceTest, AMainWindowActsOnItselfAndASecondScreenKeepsItsOffset) {
+  const EngineId main = open("/ConfMainWindow");
+  auto rect = [](double l, double t, double w, double h) {
+    return ok(EncodableMap{{"left", l}, {"top", t}, {"width", w}, {"height", h}});
+  };
+  // Its own frame in screen coordinates, not shifted by itself.
+  EXPECT_EQ(action(main, -1, "setFrame",
+                   {{"left", 1690.0}, {"top", 75.0}, {"width", 200.0}, {"height", 144.0},
+                    {"absolute", false}}),
+            ok(EncodableValue()));
+  EXPECT_EQ(windows_->window(main)->frame, (WindowFrame{1690, 75, 200, 144}));
+  EXPECT_EQ(windows_->actions().back().windowId, main);
+  EXPECT_EQ(action(main, -1, "update",
+                   {{"mac", EncodableMap{{"level", 3}, {"sharingType", 1}}},
+                    {"minSize", EncodableMap{{"width", 200.0}, {"height", 144.0}}}}),
+            ok(EncodableValue()));
+
+  // Moved onto the second screen, below the first.
+  EXPECT_EQ(call(main, "event",
+                 EncodableList{"set_window_frame_on_screen",
+                               R"({"left":280,"top":1217,"width":1360,"height":806})"}),
+            ok(EncodableValue()));
+  EXPECT_EQ(call(main, "event", "get_frame_of_screen"), rect(0, 1080, 1920, 1080));
+  EXPECT_EQ(call(main, "event", "get_visible_frame_of_screen"), rect(0, 1105, 1920, 1055));
+  EXPECT_EQ(call(main, "event", "get_window_screen_id"), ok(int64_t{2}));
+  EXPECT_EQ(action(main, -1, "center"), ok(EncodableValue()));
+  EXPECT_EQ(windows_->window(main)->frame, (WindowFrame{280, 1229.5, 1360, 806}));
+  EXPECT_EQ(action(main, -1, "toggleFullScreen"), ok(EncodableValue()));
+  EXPECT_EQ(windows_->window(main)->frame, MultiWindowService::kSecondScreenFrame);
+
+  // Made windows are recorded with their options.
+  const int64_t kid = child(main, {{"routeName", "/reply"},
+                                   {"win", EncodableMap{{"transparent", 1}}}});
+  bool made = false;
+  for (const auto& r : windows_->actions())
+    made |= r.action == "create_window" && r.windowId == kid && r.caller == main &&
+            r.args.find(EncodableValue("routeName"))->as<std::string>() == "/reply";
+  EXPECT_TRUE(made);
+}
+
+TEST_F(MultiWindowServiceTest, TheMainWindowsOwnQuestionsAreAnsweredAndItsStylesRecorded) {
+  const EngineId main = open("/ConfMainWindow");
+  {
+    MainWindowEvents events(*api_, /*shareScreenBlocked=*/true);
+    EXPECT_EQ(call(main, "event", "isShareScreenMsg"), ok(true));
+    EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":3})"}),
+              ok(EncodableValue()));
+    EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":0})"}),
+              ok(EncodableValue()));
+    EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":"big"})"}),
+              failed("bad_args"));
+    EXPECT_EQ(events.layoutSwitches(), (std::vector<int64_t>{3, 0}));
+  }
+  MainWindowEvents events(*api_, /*shareScreenBlocked=*/false);
+  EXPECT_EQ(call(main, "event", "isShareScreenMsg"), ok(false));
+
+  // Dialogs answered by the script: a button, no answer, then the first button.
+  installMemberSearchEvents(*api_, {1, -1});
+  const EncodableValue dialog = EncodableList{"event_show_native_dialog", R"({"buttons":["a","b"]})"};
+  EXPECT_EQ(call(main, "event", dialog), ok(int64_t{1}));
+  EXPECT_EQ(call(main, "event", dialog), ok(EncodableValue()));
+  EXPECT_EQ(call(main, "event", dialog), ok(int64_t{0}));
+}
 
 TEST_F(MultiWindowServiceTest, AWindowHasABoundedNumberOfChildren) {
   windows_.reset();

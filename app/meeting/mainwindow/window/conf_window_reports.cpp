@@ -1,0 +1,21 @@
+#include "app/meeting/mainwindow/window/conf_window_reports.h"
+
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
+#include "app/meeting/model/report/feature_usage_reports.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
+
+void reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid) {
+  ZelkAudioDeviceReport::report(cid, nullptr, source);
+}
+
+QCoro::Task<void> reportNoiseReductionMode(std::string cid) {
+  if (!VoipABTestConfig::noise_reduction_visible()) co_return;
+  auto chosen = ZelkAppConfigStorage::getBoolValueIfKeyExist();
+  bool advanced = VoipABTestConfig::advance_reduction_mode();
+  if (co_await std::move(chosen)) {
+    auto stored = ZelkAppConfigStorage::getBoolValueFromUserSharePref("EnableNoiseReduction_v2");
+    advanced = co_await std::move(stored);
+  }
+  ZelkMeetingCommonReport::reportNoiseReduction(cid, advanced ? 4 : 3);
+}

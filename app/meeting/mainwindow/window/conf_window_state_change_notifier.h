@@ -1,0 +1,221 @@
+#pragma once
+// The state of the main meeting window as a whole, in the main meeting
+// engine: the native window's style and size, the member panel's section,
+// the waiting-room status the window shows, the conference the main page
+// displays, and the switch from one conference to the next. It follows the
+// conference service and the booking service, takes the window commands the
+// host delivers, and turns them into window requests, dialogs and service
+// calls.
+//
+// Split by concern: the class, its commands and the conference life cycle
+// (conf_window_state_change_notifier.cpp), styles, sizes and layout tasks
+// (conf_window_layout_change.cpp), showing and closing the main page
+// (conf_window_native.cpp), switching conferences (conf_window_switching.cpp).
+#include <qcoro/qcorotask.h>
+
+#include <QRectF>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/model/data/enum_traits.h"
+#include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_base_view_model.h"
+
+class ConfMainContentStateChangeNotifier;
+class ConfWindowToolBar;
+class SerialQueue;
+class WindowControllerImpl;
+class ZelkConferenceService;
+
+// The host receives the index as "style".
+MEETING_ENUM(ConfMainWndStyle, normal, small, fullscreen, screenShare, zoomed);
+MEETING_ENUM(ConfSmallWndStyle, normal, minimize, maximum, floatball);
+MEETING_ENUM(ConfMemberPanelSel, memberList, videoList);
+MEETING_ENUM(ConfShotBtnAnimationType, hidden, normal, show, hover, click, showAndClick, shortcut);
+
+class ConfWindowStateChangeNotifier
+    : public ZelkMeetingBaseViewModel,
+      public ZelkConferenceServiceDelegate,
+      public ZelkBookMeetingServiceDelegate,
+      public ZelkMeetingChannelListener,
+      public std::enable_shared_from_this<ConfWindowStateChangeNotifier> {
+ public:
+  static constexpr char kTag[] = "ConfWindowState";
+  static constexpr char kLayoutTag[] = "LayoutChange";
+
+  // Made and registered with the conference and booking services and the
+  // meeting channel; `dispose` undoes it.
+  static std::shared_ptr<ConfWindowStateChangeNotifier> create();
+  ~ConfWindowStateChangeNotifier() override;
+  void dispose() override;
+  std::string runtimeType() const override { return "ConfWindowStateChangeNotifier"; }
+
+  // ---- collaborators ------------------------------------------------------------
+  void setToolBar(std::weak_ptr<ConfWindowToolBar> toolBar) { toolBar_ = std::move(toolBar); }
+  void setMainContent(std::weak_ptr<ConfMainContentStateChangeNotifier> content) {
+    mainContent_ = std::move(content);
+  }
+  // Called when the small style is entered; installed by the main window page.
+  std::function<void(ConfMainWndStyle)> styleChangeCallback;
+  // Run after the conference ended and the state was reset: the main window
+  // disposes its state holders and makes them anew.
+  static void setResetHook(std::function<void()> hook);
+
+  // ---- state ----------------------------------------------------------------------
+  ConfMainWndStyle style() const { return style_; }
+  void setStyle(ConfMainWndStyle style);
+  ConfSmallWndStyle smallStyle() const { return smallStyle_; }
+  void setSmallStyle(ConfSmallWndStyle style);
+  ConfMemberPanelSel memberPanelSel() const { return memberPanelSel_; }
+  void setMemberPanelSel(ConfMemberPanelSel sel);
+  ConfShotBtnAnimationType animationType() const { return animationType_; }
+  void setAnimationType(ConfShotBtnAnimationType type);
+  ZelkMeetingWaitingRoomStatus waitingRoomStatus() const { return waitingRoomStatus_; }
+  bool showToolBar() const { return showToolBar_; }
+  bool memberArrowShown() const { return memberArrow_; }
+  bool screenshotSupported() const { return screenshot_; }
+  const std::shared_ptr<Conference>& displayedConference() const { return displayed_; }
+  bool hasPendingSwitch() const { return static_cast<bool>(pendingSwitch_); }
+  // The screen area being shared, as the host reported it.
+  QRectF shareScreenRect;
+
+  // ---- host commands ----------------------------------------------------------------
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  QCoro::Task<void> mainWindowShouldCloseEvent();
+  QCoro::Task<void> mainWindowMiniEvent();
+  QCoro::Task<void> _mainWindowChangeStyleEvent(const nlohmann::ordered_json& params);
+
+  // ---- member panel -------------------------------------------------------------------
+  void openMemberList();
+  void openVideoList();
+
+  // ---- conference life cycle -------------------------------------------------------
+  void onConfCreateSuccessed() override;
+  void onConfGetMembersComplete() override;
+  void onConferenceStateChanged() override;
+  void onConferenceInfoDidChanged() override;
+  void onWaitRoomStateChanged(Conference& conference) override;
+  void onConferencePreEnded(Conference& conference) override;
+  void onConferenceEnded(Conference& conference) override;
+  void resetDefalutState();
+  void resetConfInfo();
+  void onBookingInfoDidChanged() override;
+  void checkOpenMeetingSummaryAndShowGuide();
+  bool meetingSummaryChecked() const { return meetingSummary_; }
+  void reportMeetingDevice(ZelkAudioDeviceReportSource source, int64_t cid);
+
+  // ---- styles, sizes and layout tasks --------------------------------------------------
+  QCoro::Task<void> changeMainWndStyle(ConfMainWndStyle style);
+  QCoro::Task<void> syncMainWndStyleToNative();
+  QCoro::Task<void> changeNormalStyleToStandardSize();
+  QCoro::Task<void> refreshMaxMinSize();
+  QCoro::Task<void> changeToDefalutSize();
+  bool isVideoWindow() const;
+  bool showRightPannel() const;
+  bool showInterviewSpace() const;
+  // By the screen frame's width and the panels shown.
+  static QSizeF maxSizeFor(double screenWidth);
+  static QSizeF minSizeFor(double screenWidth, bool rightPanel, bool interviewSpace);
+  QSizeF defaultSizeFor(double screenWidth) const;
+  // The minimum size with the panels shown now.
+  QSizeF minSizeNow(double screenWidth) const;
+
+  // ---- main page and notices ---------------------------------------------------------
+  void onPushMainContainerPage() override;
+  void onCloseMainContainerPage() override;
+  void onConferenceServiceCreateOrJoinConfLoading(bool loading, Conference* conference) override;
+  void onPushEventToMainWindowPage(const Json& event) override;
+  void updateConference();
+  QCoro::Task<void> showMainPage();
+  QCoro::Task<void> closeMainPage();
+  void closeSubPage();
+  void _broadCastConfRequestStatus(Conference& conference, bool isRequesting) override;
+  QCoro::Task<void> _initCalledReplyWindow(Json event);
+  // The reply window's route: "?data=" and the percent-encoded Base64 of the
+  // event's JSON.
+  static std::string calledReplyRoute(const Json& event);
+
+  // ---- switching ------------------------------------------------------------------------
+  void confirmHangUpRemoteAndJoin(Conference& conference, const ServerConference& server) override;
+  void confirmSwitchRemoteConferenceToLocal(Conference& conference) override;
+  void confirmCreateNewConference(Conference& conference) override;
+  void confirmSwitchToConference(Conference& conference) override;
+  void notifyAcceptWithConfirm(Conference& conference, const ServerConference& server) override;
+  QCoro::Task<void> _switchToJoinConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _switchToStartNewConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _switchRemoteToLocalConference(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _syncRejoinConfEvent(nlohmann::ordered_json params);
+  QCoro::Task<void> _endCurrentCall(nlohmann::ordered_json params);
+  static std::shared_ptr<Conference> _conference(const nlohmann::ordered_json& params);
+
+ private:
+  ConfWindowStateChangeNotifier();
+  ZelkConferenceService* service() const;
+  Conference* currentConf() const;
+  std::shared_ptr<ConfWindowToolBar> toolBar() const { return toolBar_.lock(); }
+  std::shared_ptr<ConfMainContentStateChangeNotifier> mainContent() const {
+    return mainContent_.lock();
+  }
+  void log(MeetingContext context, const std::string& text) const;
+  void warn(MeetingContext context, const std::string& text) const;
+  // Runs a task of this object unawaited; a failure reaches the engine's
+  // uncaught-error report.
+  void spawn(QCoro::Task<void> task);
+
+  QCoro::Task<void> _hangupAction();
+  // Hangs up through the tool bar with the switch armed; disarms it when
+  // the hang-up ended nothing.
+  QCoro::Task<void> hangupForSwitch(std::function<void()> action);
+  QCoro::Task<void> joinGiven(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> _checkConflictBeforeJoin(std::shared_ptr<Conference> conference);
+  QCoro::Task<void> endLocal();
+  // The conference a confirmation acts on: the current one when it is that,
+  // else a copy that outlives the notification.
+  std::shared_ptr<Conference> heldConference(Conference& conference);
+  // The native question of the switch confirmations (no title, Cancel and
+  // Confirm): 1 runs `onConfirm`, 0 ends the local conference.
+  QCoro::Task<void> askSwitch(std::string text, std::optional<std::string> logName,
+                              std::function<QCoro::Task<void>()> onConfirm);
+  void openPanelSection(ConfMemberPanelSel sel);
+
+  // A style switch raises the style generation; layout tasks stop after an
+  // await that finds it changed.
+  QCoro::Task<void> _changeToNormalStyle();
+  QCoro::Task<void> _changeToSmallStyle();
+  QCoro::Task<void> _changeToShareScreenStyle();
+  QCoro::Task<void> _changeToFullScreenStyle();
+  QCoro::Task<void> _changeToZoomStyle();
+  QCoro::Task<void> _changeNormalStyleToStandardSize(uint64_t generation);
+  QCoro::Task<void> _refreshMaxMinSize(uint64_t generation);
+  QCoro::Task<void> _changeToDefalutSize(uint64_t generation);
+  QCoro::Task<void> queued(std::function<QCoro::Task<void>(uint64_t)> task);
+  bool stillIn(uint64_t generation) const { return generation == styleGeneration_; }
+
+  std::unique_ptr<WindowControllerImpl> windowController_;
+  std::unique_ptr<SerialQueue> layoutQueue_;
+  std::function<void()> pendingSwitch_;
+  std::shared_ptr<Conference> displayed_;
+  bool membersCompleteHandled_ = false;
+  bool meetingSummary_ = false;
+  bool screenshot_ = true;
+  ConfMainWndStyle style_ = ConfMainWndStyle::normal;
+  ZelkMeetingWaitingRoomStatus waitingRoomStatus_ = ZelkMeetingWaitingRoomStatus::normal;
+  ConfSmallWndStyle smallStyle_ = ConfSmallWndStyle::normal;
+  ConfMemberPanelSel memberPanelSel_ = ConfMemberPanelSel::memberList;
+  ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
+  bool showToolBar_ = false;
+  bool memberArrow_ = false;
+  // Raised by every style change; a layout task that sees it changed after
+  // an await stops.
+  uint64_t styleGeneration_ = 0;
+  std::weak_ptr<ConfWindowToolBar> toolBar_;
+  std::weak_ptr<ConfMainContentStateChangeNotifier> mainContent_;
+  bool registered_ = false;
+};

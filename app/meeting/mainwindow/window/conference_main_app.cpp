@@ -1,0 +1,80 @@
+#include "app/meeting/mainwindow/window/conference_main_app.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "app/shell/pending_page.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+QPointer<ConferenceMainApp>& currentPage() {
+  static QPointer<ConferenceMainApp> page;
+  return page;
+}
+
+QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
+                                  std::shared_ptr<ConfWindowStateChangeNotifier> window) {
+  try {
+    co_await window->changeToDefalutSize();
+  } catch (...) {
+    if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
+    throw;
+  }
+  if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
+}
+
+}  // namespace
+
+ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ConferenceMainApp"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this));
+  currentPage() = this;
+  makeStates();
+  ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
+    if (!page) return;
+    page->disposeStates();
+    page->makeStates();
+  });
+  setProperty(kLayoutPendingProperty, true);
+  engine::detach(takeDefaultSize(this, window_));
+}
+
+ConferenceMainApp::~ConferenceMainApp() {
+  ConfWindowStateChangeNotifier::setResetHook(nullptr);
+  ConfEngineBase::setScreenShareStyleSource(nullptr);
+  disposeStates();
+}
+
+ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
+
+void ConferenceMainApp::registerPage() {
+  DesktopSovikRouter::setPageBuilder("ConferenceMainApp", [](const nlohmann::ordered_json&) {
+    return std::unique_ptr<QWidget>(new ConferenceMainApp());
+  });
+}
+
+void ConferenceMainApp::makeStates() {
+  window_ = ConfWindowStateChangeNotifier::create();
+  content_ = ConfMainContentStateChangeNotifier::create();
+  window_->setMainContent(content_);
+  content_->setWindowState(window_);
+  std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
+  ConfEngineBase::setScreenShareStyleSource([weak] {
+    auto window = weak.lock();
+    return window && window->style() == ConfMainWndStyle::screenShare;
+  });
+}
+
+void ConferenceMainApp::disposeStates() {
+  if (window_) window_->dispose();
+  if (content_) content_->dispose();
+  window_.reset();
+  content_.reset();
+}

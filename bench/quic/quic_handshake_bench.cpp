@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/test_tools/test_certificates.h"
@@ -70,6 +71,8 @@ std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config,
     quic_config.SetInitialStreamFlowControlWindowToSend(8 * 1024 * 1024);
     quic_config.SetInitialSessionFlowControlWindowToSend(12 * 1024 * 1024);
   }
+  // Decimated acks, as the client asks for them.
+  quic_config.SetConnectionOptionsToSend({net::kTBBR, net::kACKD});
   return std::make_unique<TestUdpClient>(QuicServer().address(), config, QuicServerIdOf(),
                                          net::QuicVersionVector{net::QUIC_VERSION_39}, quic_config);
 }

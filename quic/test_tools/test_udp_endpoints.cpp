@@ -302,8 +302,8 @@ std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
   connection_->FlushWriter();
   std::string answer;
   bool done = false;
-  stream->on_complete = [&](const std::string& received) {
-    answer = received;
+  stream->on_complete = [&](std::string& received) {
+    answer = std::move(received);
     done = true;
   };
   RunUntil([&] { return done || !connection_->connected(); }, limit_ms);

@@ -307,7 +307,10 @@ void BM_QuicGoodput10MB(benchmark::State& state) {
   }
   const std::string request = "size:" + std::to_string(kBulkBytes);
   for (auto _ : state) {
-    if (client->Request(request, 60000).size() != kBulkBytes) state.SkipWithError("short answer");
+    // The size is known up front, as the TCP reference learns it from its length prefix.
+    if (client->Request(request, 60000, kBulkBytes).size() != kBulkBytes) {
+      state.SkipWithError("short answer");
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
   const auto& stats = client->connection()->GetStats();

@@ -297,8 +297,10 @@ bool TestUdpClient::Connect(int limit_ms) {
          session_->IsCryptoHandshakeConfirmed();
 }
 
-std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
+std::string TestUdpClient::Request(const std::string& request, int limit_ms,
+                                   size_t expected_size) {
   CollectingStream* stream = session_->SendRequest(request);
+  stream->received.reserve(expected_size);
   connection_->FlushWriter();
   std::string answer;
   bool done = false;

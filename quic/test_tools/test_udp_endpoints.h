@@ -125,8 +125,9 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   bool RunUntil(const std::function<bool()>& done, int limit_ms);
   // CryptoConnect, then the loop until the handshake is confirmed.
   bool Connect(int limit_ms = 5000);
-  // The whole answer to one request, empty on a time-out.
-  std::string Request(const std::string& request, int limit_ms = 10000);
+  // The whole answer to one request, empty on a time-out. A caller that knows how long the
+  // answer will be (as a length prefix would tell) lets it be collected without regrowing.
+  std::string Request(const std::string& request, int limit_ms = 10000, size_t expected_size = 0);
   TestClientSession& session() { return *session_; }
   QuicConnection* connection() { return connection_.get(); }
 

@@ -175,6 +175,16 @@ std::vector<QuicConnectionId> TestUdpServer::DesignatedConnectionIds() {
   return ids;
 }
 
+std::vector<AckMode> TestUdpServer::AckModes() {
+  std::vector<AckMode> modes;
+  RunOnServerThread([&] {
+    for (QuicConnectionId id : connection_ids_) {
+      modes.push_back(endpoints_.at(id).connection->ack_mode());
+    }
+  });
+  return modes;
+}
+
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;

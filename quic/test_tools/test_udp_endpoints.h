@@ -43,6 +43,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::vector<QuicConnectionId> ConnectionIds();
   // The ids the stateless rejections designated, in order.
   std::vector<QuicConnectionId> DesignatedConnectionIds();
+  // The ack mode of each connection made so far, in order (from the client's options).
+  std::vector<AckMode> AckModes();
   // New sessions answer on a stream of their own, as a client whose requests only send needs.
   void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
   // Called on the server's thread with every request of every session; set before Start.

@@ -190,9 +190,14 @@ TEST_F(QuicClientTest, ABulkAnswerIsAckedAboutEveryTenthPacket) {
     client_->RunEventLoop();
   }
   ASSERT_EQ(received(), kAnswer);
+  // The server took the option from the hello (which may reach it after the client's keys are
+  // set, so only now is it sure to have).
+  EXPECT_EQ(server_.AckModes(), std::vector<AckMode>{ACK_MODE_DECIMATION});
   const QuicConnectionStats& stats = client_->session()->connection()->GetStats();
   EXPECT_GT(stats.packets_received, kAnswer / 1400);
-  EXPECT_LT(stats.packets_sent * 4, stats.packets_received)
+  // Every second packet would be about half; a slow run adds acks when the ack alarm fires
+  // before ten packets arrived, so the bound leaves room for that.
+  EXPECT_LT(stats.packets_sent * 3, stats.packets_received)
       << stats.packets_sent << " sent for " << stats.packets_received << " received";
 }
 

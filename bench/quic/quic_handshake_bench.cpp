@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/test_tools/test_certificates.h"
@@ -70,6 +71,8 @@ std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config,
     quic_config.SetInitialStreamFlowControlWindowToSend(8 * 1024 * 1024);
     quic_config.SetInitialSessionFlowControlWindowToSend(12 * 1024 * 1024);
   }
+  // Decimated acks, as the client asks for them.
+  quic_config.SetConnectionOptionsToSend({net::kTBBR, net::kACKD});
   return std::make_unique<TestUdpClient>(QuicServer().address(), config, QuicServerIdOf(),
                                          net::QuicVersionVector{net::QUIC_VERSION_39}, quic_config);
 }
@@ -304,7 +307,10 @@ void BM_QuicGoodput10MB(benchmark::State& state) {
   }
   const std::string request = "size:" + std::to_string(kBulkBytes);
   for (auto _ : state) {
-    if (client->Request(request, 60000).size() != kBulkBytes) state.SkipWithError("short answer");
+    // The size is known up front, as the TCP reference learns it from its length prefix.
+    if (client->Request(request, 60000, kBulkBytes).size() != kBulkBytes) {
+      state.SkipWithError("short answer");
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
   const auto& stats = client->connection()->GetStats();

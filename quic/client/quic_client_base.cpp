@@ -7,6 +7,7 @@
 #include <new>
 
 #include "quic/base/logging.h"
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_block_stream.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_random.h"
@@ -29,6 +30,19 @@ int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// A bulk answer acked every second packet costs both ends an ack packet per two data packets;
+// a server that speaks the protocol acks every tenth instead (after its first 100 packets) when
+// the client sends the option. A configuration that already names an ack mode keeps it.
+void AskForAckDecimation(QuicConfig* config) {
+  QuicTagVector options;
+  if (config->HasSendConnectionOptions()) options = config->SendConnectionOptions();
+  for (QuicTag tag : options) {
+    if (tag == kACKD || tag == kAKD2 || tag == kAKD3 || tag == kAKD4) return;
+  }
+  options.push_back(kACKD);
+  config->SetConnectionOptionsToSend(options);
 }
 
 uint32_t Rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
@@ -97,6 +111,7 @@ bool QuicClientBase::Initialize() {
     config_.SetInitialSessionFlowControlWindowToSend(kClientSessionWindow);
   }
   if (block_streams_) config_.enable_block_stream();
+  AskForAckDecimation(&config_);
   if (!CreateUDPSocketAndBind(server_address_, bind_to_address_, local_port_)) return false;
   initialized_ = true;
   return true;

@@ -59,7 +59,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
                  std::unique_ptr<ProofVerifier> proof_verifier);
   ~QuicClientBase() override;
 
-  // Flow-control windows, the block-stream option and the sockets; false when binding failed.
+  // Flow-control windows, the block-stream and ack-decimation options and the sockets; false
+  // when binding failed.
   virtual bool Initialize();
   // Attempts until encryption is established; false on failure or time-out (> 0 ms).
   bool Connect(int32_t timeout_ms);

@@ -233,7 +233,7 @@ bool QuicSentPacketManager::OnPacketSent(SerializedPacket* serialized_packet,
                                               has_retransmittable_data);
   }
 
-  QuicFrames& cached = cached_inband_fec_frames_[packet_number];
+  QuicFrames& cached = CachedInbandFecFrames(packet_number);
   cached.insert(cached.end(), serialized_packet->fec_frames.begin(),
                 serialized_packet->fec_frames.end());
   serialized_packet->fec_frames.clear();
@@ -446,6 +446,20 @@ void QuicSentPacketManager::HandleAckForSentPackets(const QuicAckFrame& ack_fram
     }
     MarkPacketHandled(packet_number, ack_frame.ack_delay_time);
   }
+}
+
+QuicFrames& QuicSentPacketManager::CachedInbandFecFrames(QuicPacketNumber packet_number) {
+  auto& cache = cached_inband_fec_frames_;
+  if (cache.empty() || cache.back().first < packet_number) {
+    return cache.emplace_back(packet_number, QuicFrames()).second;
+  }
+  auto at = std::lower_bound(
+      cache.begin(), cache.end(), packet_number,
+      [](const auto& entry, QuicPacketNumber number) { return entry.first < number; });
+  if (at == cache.end() || at->first != packet_number) {
+    at = cache.emplace(at, packet_number, QuicFrames());
+  }
+  return at->second;
 }
 
 void QuicSentPacketManager::handle_ack_for_sent_inband_fec_blocks(const QuicAckFrame& ack_frame) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -197,6 +198,8 @@ class QuicSentPacketManager {
   void clear_cached_inband_fec_frames();
 
  private:
+  // The entry of that packet number, made when absent.
+  QuicFrames& CachedInbandFecFrames(QuicPacketNumber packet_number);
   bool MaybeUpdateRTT(const QuicAckFrame& ack_frame, QuicTime ack_receive_time);
   void HandleAckForSentPackets(const QuicAckFrame& ack_frame, QuicTime ack_receive_time);
   void handle_ack_for_sent_inband_fec_blocks(const QuicAckFrame& ack_frame);
@@ -254,7 +257,9 @@ class QuicSentPacketManager {
   uint64_t missing_packets_below_least_unacked_;
   LossPredictionInterface* loss_prediction_algorithm_;
   GeneralLossPredictionAlgorithm general_loss_prediction_algorithm_;
-  std::map<QuicPacketNumber, QuicFrames> cached_inband_fec_frames_;
+  // Every sent packet's FEC frames (most lists empty), in rising packet-number order. Numbers
+  // are sent rising, so entries join at the back: no tree node per sent packet.
+  std::deque<std::pair<QuicPacketNumber, QuicFrames>> cached_inband_fec_frames_;
   SessionNotifierInterface* session_notifier_;
 };
 

@@ -146,6 +146,18 @@ QuicVersion QuicStream::version() const { return session_->connection()->version
 
 void QuicStream::WriteOrBufferData(base::StringPiece data, bool fin,
                                    QuicAckListenerInterface* ack_listener) {
+  WriteOrBufferData(data, nullptr, fin, ack_listener);
+}
+
+void QuicStream::WriteOrBufferOwnedData(std::string data, bool fin,
+                                        QuicAckListenerInterface* ack_listener) {
+  const base::StringPiece view(data);
+  WriteOrBufferData(view, &data, fin, ack_listener);
+}
+
+// `owned`, when given, holds `data` and may be taken: the unsent tail then stays in it.
+void QuicStream::WriteOrBufferData(base::StringPiece data, std::string* owned, bool fin,
+                                   QuicAckListenerInterface* ack_listener) {
   if (data.empty() && !fin) {
     QUIC_LOG(FATAL) << "data.empty() && !fin";
     return;
@@ -166,10 +178,16 @@ void QuicStream::WriteOrBufferData(base::StringPiece data, bool fin,
     QUIC_DCHECK_LE(consumed_data.bytes_consumed, data.size());
   }
   if (consumed_data.bytes_consumed < data.size() || (fin && !consumed_data.fin_consumed)) {
-    base::StringPiece remainder(data.data() + consumed_data.bytes_consumed,
-                                data.size() - consumed_data.bytes_consumed);
-    queued_data_bytes_ += remainder.size();
-    queued_data_.emplace_back(remainder.as_string(), ack_listener);
+    const size_t sent = consumed_data.bytes_consumed;
+    queued_data_bytes_ += data.size() - sent;
+    // Only the fin left: an empty entry, as the copy gives (an offset at the end reads as an
+    // overrun).
+    if (owned != nullptr && sent < data.size()) {
+      queued_data_.emplace_back(std::move(*owned), ack_listener);
+      queued_data_.back().offset = sent;
+    } else {
+      queued_data_.emplace_back(std::string(data.data() + sent, data.size() - sent), ack_listener);
+    }
   }
 }
 

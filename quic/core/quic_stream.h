@@ -71,6 +71,8 @@ class QuicStream {
 
   // Writes what the session accepts now and queues the rest, in order.
   void WriteOrBufferData(base::StringPiece data, bool fin, QuicAckListenerInterface* ack_listener);
+  // The same for data the caller gives away: a tail that must wait is kept, not copied.
+  void WriteOrBufferOwnedData(std::string data, bool fin, QuicAckListenerInterface* ack_listener);
   // One flow-controlled write attempt.
   QuicConsumedData WritevData(const struct iovec* iov, int iov_count, bool fin,
                               QuicAckListenerInterface* ack_listener);
@@ -137,6 +139,9 @@ class QuicStream {
   bool SyncBufferedBytes();
 
  private:
+  void WriteOrBufferData(base::StringPiece data, std::string* owned, bool fin,
+                         QuicAckListenerInterface* ack_listener);
+
   struct PendingData {
     PendingData(std::string data_in, QuicAckListenerInterface* ack_listener_in);
     std::string data;

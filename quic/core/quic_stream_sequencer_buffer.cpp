@@ -113,7 +113,8 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
       return QUIC_STREAM_SEQUENCER_INVALID_STATE;
     }
     if (blocks_[write_block_num] == nullptr) {
-      blocks_[write_block_num] = std::make_unique<BufferBlock>();
+      // Zero-filled once: make_unique would clear the block a second time.
+      blocks_[write_block_num].reset(new BufferBlock);
       std::memset(blocks_[write_block_num]->buffer, 0, kBlockSizeBytes);
     }
     const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);

@@ -11,12 +11,17 @@ namespace test {
 void CollectingStream::OnDataAvailable() {
   ++data_available_calls;
   if (hold) return;
-  char buffer[16384];
+  // Straight out of the sequencer's blocks, without a bounce buffer.
+  iovec regions[16];
   for (;;) {
-    struct iovec iov = {buffer, sizeof(buffer)};
-    const int n = sequencer()->Readv(&iov, 1);
+    const int n = sequencer()->GetReadableRegions(regions, 16);
     if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
+    size_t bytes = 0;
+    for (int i = 0; i < n; ++i) {
+      received.append(static_cast<const char*>(regions[i].iov_base), regions[i].iov_len);
+      bytes += regions[i].iov_len;
+    }
+    sequencer()->MarkConsumed(bytes);
   }
   if (sequencer()->IsClosed()) OnFinRead();
 }
@@ -49,14 +54,14 @@ void AnsweringStream::OnFinRead() {
     return;
   }
   server->CountAnswer();
-  const std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
+  std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.
     if (!server->answer_for || !answer.empty()) server->AnswerOnNewStream(answer);
     CloseWriteSide();
     return;
   }
-  WriteOrBufferData(answer, true, nullptr);
+  WriteOrBufferOwnedData(std::move(answer), true, nullptr);
 }
 
 TestClientSession::TestClientSession(QuicConnection* connection, const QuicConfig& config,

@@ -35,8 +35,9 @@ class CollectingStream : public QuicStream {
   std::string received;
   bool hold = false;
   int data_available_calls = 0;
-  // Called with everything received once the fin has been read; the stream may go away after.
-  std::function<void(const std::string&)> on_complete;
+  // Called with everything received once the fin has been read (the callee may take it); the
+  // stream may go away after.
+  std::function<void(std::string&)> on_complete;
 };
 
 // Answers a request when its fin arrives: "size:N" gets N bytes of a fixed pattern, anything

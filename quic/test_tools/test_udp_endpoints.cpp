@@ -175,6 +175,16 @@ std::vector<QuicConnectionId> TestUdpServer::DesignatedConnectionIds() {
   return ids;
 }
 
+std::vector<AckMode> TestUdpServer::AckModes() {
+  std::vector<AckMode> modes;
+  RunOnServerThread([&] {
+    for (QuicConnectionId id : connection_ids_) {
+      modes.push_back(endpoints_.at(id).connection->ack_mode());
+    }
+  });
+  return modes;
+}
+
 void TestUdpServer::OnEvent(int fd, EpollEvent* event) {
   if (!(event->events & EPOLLIN)) return;
   uint64_t dropped = 0;
@@ -297,13 +307,15 @@ bool TestUdpClient::Connect(int limit_ms) {
          session_->IsCryptoHandshakeConfirmed();
 }
 
-std::string TestUdpClient::Request(const std::string& request, int limit_ms) {
+std::string TestUdpClient::Request(const std::string& request, int limit_ms,
+                                   size_t expected_size) {
   CollectingStream* stream = session_->SendRequest(request);
+  stream->received.reserve(expected_size);
   connection_->FlushWriter();
   std::string answer;
   bool done = false;
-  stream->on_complete = [&](const std::string& received) {
-    answer = received;
+  stream->on_complete = [&](std::string& received) {
+    answer = std::move(received);
     done = true;
   };
   RunUntil([&] { return done || !connection_->connected(); }, limit_ms);

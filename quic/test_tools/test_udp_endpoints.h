@@ -43,6 +43,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   std::vector<QuicConnectionId> ConnectionIds();
   // The ids the stateless rejections designated, in order.
   std::vector<QuicConnectionId> DesignatedConnectionIds();
+  // The ack mode of each connection made so far, in order (from the client's options).
+  std::vector<AckMode> AckModes();
   // New sessions answer on a stream of their own, as a client whose requests only send needs.
   void set_answer_on_new_stream(bool on) { answer_on_new_stream_ = on; }
   // Called on the server's thread with every request of every session; set before Start.
@@ -125,8 +127,9 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   bool RunUntil(const std::function<bool()>& done, int limit_ms);
   // CryptoConnect, then the loop until the handshake is confirmed.
   bool Connect(int limit_ms = 5000);
-  // The whole answer to one request, empty on a time-out.
-  std::string Request(const std::string& request, int limit_ms = 10000);
+  // The whole answer to one request, empty on a time-out. A caller that knows how long the
+  // answer will be (as a length prefix would tell) lets it be collected without regrowing.
+  std::string Request(const std::string& request, int limit_ms = 10000, size_t expected_size = 0);
   TestClientSession& session() { return *session_; }
   QuicConnection* connection() { return connection_.get(); }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/test_tools/test_certificates.h"
@@ -166,6 +167,52 @@ TEST_F(QuicClientTest, OnlyANonZeroNumberInTheReasonIsABackEndError) {
     EXPECT_TRUE(client.goaway_received());
     EXPECT_EQ(callback.Events(), expected);
   }
+}
+
+// Decimated acks (every tenth packet once 100 arrived) instead of every second one: the bulk
+// answer costs the server far fewer acks to process and the client fewer to send.
+TEST_F(QuicClientTest, ABulkAnswerIsAckedAboutEveryTenthPacket) {
+  ASSERT_TRUE(client_->Initialize());
+  EXPECT_TRUE(client_->config()->HasClientSentConnectionOption(kACKD, Perspective::IS_CLIENT));
+  EXPECT_TRUE(client_->config()->HasClientSentConnectionOption(kTBBR, Perspective::IS_CLIENT));
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  EXPECT_EQ(client_->session()->connection()->ack_mode(), ACK_MODE_DECIMATION);
+  constexpr size_t kAnswer = 2000000;
+  const std::string request = "size:" + std::to_string(kAnswer);
+  client_->SendDataAsync(request.data(), static_cast<int32_t>(request.size()));
+  const auto received = [&] {
+    size_t n = 0;
+    for (const std::string& e : callback_.Events()) n += e.size() - std::string("data ").size();
+    return n;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received() < kAnswer && std::chrono::steady_clock::now() < deadline) {
+    client_->RunEventLoop();
+  }
+  ASSERT_EQ(received(), kAnswer);
+  // The server took the option from the hello (which may reach it after the client's keys are
+  // set, so only now is it sure to have).
+  EXPECT_EQ(server_.AckModes(), std::vector<AckMode>{ACK_MODE_DECIMATION});
+  const QuicConnectionStats& stats = client_->session()->connection()->GetStats();
+  EXPECT_GT(stats.packets_received, kAnswer / 1400);
+  // Every second packet would be about half; a slow run adds acks when the ack alarm fires
+  // before ten packets arrived, so the bound leaves room for that.
+  EXPECT_LT(stats.packets_sent * 3, stats.packets_received)
+      << stats.packets_sent << " sent for " << stats.packets_received << " received";
+}
+
+TEST_F(QuicClientTest, AConfiguredAckModeIsKept) {
+  QuicConfig config;
+  config.SetConnectionOptionsToSend({kTBBR, kAKD4});
+  EpollServer eps;
+  QuicClient client(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier(),
+                    config);
+  ASSERT_TRUE(client.Initialize());
+  EXPECT_EQ(client.config()->SendConnectionOptions(), (QuicTagVector{kTBBR, kAKD4}));
+  ASSERT_TRUE(client.ConnectSync(3000));
+  EXPECT_EQ(client.session()->connection()->ack_mode(), ACK_MODE_DECIMATION_WITH_REORDERING);
+  EXPECT_FLOAT_EQ(client.session()->connection()->ack_decimation_delay(), 0.125f);
 }
 
 TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {

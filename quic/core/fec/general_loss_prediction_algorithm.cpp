@@ -17,18 +17,32 @@ constexpr int64_t kMinWaitingTimeUs = 5000;
 // Longest loss pattern text; beyond it the pattern stops.
 constexpr uint64_t kMaxPatternLength = 65536;
 
-void InsertBounded(std::map<QuicPacketNumber, QuicTime>* packets, QuicPacketNumber packet_number,
-                   QuicTime sent_time) {
-  // Numbers are sent in rising order, so the hint at the end makes the insert constant time.
-  packets->emplace_hint(packets->end(), packet_number, sent_time);
+template <typename Record>
+auto LowerBound(Record& packets, QuicPacketNumber packet_number) {
+  return std::lower_bound(
+      packets.begin(), packets.end(), packet_number,
+      [](const auto& entry, QuicPacketNumber number) { return entry.number < number; });
+}
+
+template <typename Record>
+void InsertBounded(Record* packets, QuicPacketNumber packet_number, QuicTime sent_time) {
+  // Numbers are sent in rising order: the new one nearly always goes at the back.
+  if (packets->empty() || packets->back().number < packet_number) {
+    packets->push_back({packet_number, sent_time});
+  } else {
+    auto at = LowerBound(*packets, packet_number);
+    if (at->number != packet_number) packets->insert(at, {packet_number, sent_time});
+  }
   while (packets->size() > GeneralLossPredictionAlgorithm::kMaxRecordedPackets) {
-    packets->erase(packets->begin());
+    packets->pop_front();
   }
 }
 
-void EraseAcked(std::map<QuicPacketNumber, QuicTime>* packets, const QuicAckFrame& ack_frame) {
+template <typename Record>
+void EraseAcked(Record* packets, const QuicAckFrame& ack_frame) {
   for (const auto& interval : ack_frame.packets) {
-    packets->erase(packets->lower_bound(interval.min()), packets->lower_bound(interval.max()));
+    if (packets->empty()) return;
+    packets->erase(LowerBound(*packets, interval.min()), LowerBound(*packets, interval.max()));
   }
 }
 }  // namespace
@@ -94,8 +108,10 @@ void GeneralLossPredictionAlgorithm::on_ack_received(const QuicAckFrame& ack_fra
 
   for (int policy = 0; policy < kNumPolicies - 1; ++policy) {
     auto& packets = _policy_sent_packets[policy];
-    auto found = packets.find(largest_acked);
-    if (found != packets.end()) packets.erase(packets.begin(), std::next(found));
+    auto found = LowerBound(packets, largest_acked);
+    if (found != packets.end() && found->number == largest_acked) {
+      packets.erase(packets.begin(), std::next(found));
+    }
   }
   EraseAcked(&_policy_sent_packets[kNumPolicies - 1], ack_frame);
   EraseAcked(&_unacked_packets, ack_frame);
@@ -104,12 +120,12 @@ void GeneralLossPredictionAlgorithm::on_ack_received(const QuicAckFrame& ack_fra
   uint64_t longest_run = 0;
   uint64_t run = 0;
   QuicPacketNumber previous = 0;
-  for (const auto& entry : _unacked_packets) {
-    if (entry.first > ack_frame.largest_observed) break;
+  for (const SentPacket& entry : _unacked_packets) {
+    if (entry.number > ack_frame.largest_observed) break;
     ++count;
-    run = (run > 0 && entry.first == previous + 1) ? run + 1 : 1;
+    run = (run > 0 && entry.number == previous + 1) ? run + 1 : 1;
     longest_run = std::max(longest_run, run);
-    previous = entry.first;
+    previous = entry.number;
   }
   _max_real_loss_burst = longest_run;
   _real_loss_rate = static_cast<float>(static_cast<double>(count) /
@@ -165,14 +181,15 @@ void GeneralLossPredictionAlgorithm::RunPolicy(int policy, int64_t waiting_time_
     _lost_gap[policy] = 0.125f * _lost_gap[policy] + 0.875f * static_cast<float>(length);
     _time_length_loss_burst[policy] = length;
   };
-  for (auto it = packets.begin(); it != packets.end();) {
-    if (it->second + waiting_time > now) {
-      ++it;
+  // Kept entries move up over the expired ones, in order, in one pass.
+  auto kept = packets.begin();
+  for (auto it = packets.begin(); it != packets.end(); ++it) {
+    if (it->sent_time + waiting_time > now) {
+      *kept++ = *it;
       continue;
     }
     ++_lost_packet_count[policy];
-    const QuicPacketNumber packet_number = it->first;
-    it = packets.erase(it);
+    const QuicPacketNumber packet_number = it->number;
     if (!has_previous || packet_number == previous + 1) {
       ++run;
       record_run(run);
@@ -183,6 +200,7 @@ void GeneralLossPredictionAlgorithm::RunPolicy(int policy, int64_t waiting_time_
     has_previous = true;
     previous = packet_number;
   }
+  packets.erase(kept, packets.end());
   info->packet_lost_rate =
       static_cast<float>(_lost_packet_count[policy]) / static_cast<float>(_total_sent_packet_count);
   info->lost_gap = _lost_gap[policy];
@@ -210,8 +228,10 @@ void GeneralLossPredictionAlgorithm::get_real_sent_packet_lost(float& rate, std:
   uint64_t count = 0;
   const uint64_t last =
       std::min(_acked_current_packet_number, _first_sent_packet_number + kMaxPatternLength - 1);
+  auto unacked = _unacked_packets.begin();
   for (uint64_t n = _first_sent_packet_number; n <= last; ++n) {
-    if (_unacked_packets.count(n) != 0) {
+    while (unacked != _unacked_packets.end() && unacked->number < n) ++unacked;
+    if (unacked != _unacked_packets.end() && unacked->number == n) {
       pattern.append("1");
       ++count;
     } else {
@@ -225,7 +245,7 @@ void GeneralLossPredictionAlgorithm::get_real_sent_packet_lost(float& rate, std:
 
 void GeneralLossPredictionAlgorithm::get_real_sent_packet_lost_interval(
     IntervalSet<QuicPacketNumber>& intervals) {
-  for (const auto& entry : _unacked_packets) intervals.Add(entry.first, entry.first + 1);
+  for (const SentPacket& entry : _unacked_packets) intervals.Add(entry.number, entry.number + 1);
 }
 
 }  // namespace net

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <string>
 
 #include "quic/core/fec/loss_prediction_interface.h"
@@ -48,6 +48,14 @@ class GeneralLossPredictionAlgorithm : public LossPredictionInterface {
   static int64_t WaitingTimeUs(int policy, const RttStats& rtt_stats);
 
  private:
+  // A packet number with its send time. A record of them is kept in rising number order; as
+  // numbers are sent rising, new ones join at the back without a node allocation per packet.
+  struct SentPacket {
+    QuicPacketNumber number;
+    QuicTime sent_time;
+  };
+  using SentPacketRecord = std::deque<SentPacket>;
+
   void RunPolicy(int policy, int64_t waiting_time_us, QuicTime now, PredictedLossInfo* info);
 
   uint64_t _total_sent_packet_count;
@@ -59,13 +67,13 @@ class GeneralLossPredictionAlgorithm : public LossPredictionInterface {
   float _real_loss_rate;
   uint64_t _length_success_burst;
   int32_t _ack_based_order;
-  std::map<QuicPacketNumber, QuicTime> _policy_sent_packets[kNumPolicies];
+  SentPacketRecord _policy_sent_packets[kNumPolicies];
   uint64_t _time_length_loss_burst[kNumPolicies];
   uint64_t _lost_packet_count[kNumPolicies];
   float _lost_gap[kNumPolicies];
   float _max_lost_gap[kNumPolicies];
   uint64_t _first_sent_packet_number;
-  std::map<QuicPacketNumber, QuicTime> _unacked_packets;
+  SentPacketRecord _unacked_packets;
 };
 
 }  // namespace net

@@ -19,29 +19,37 @@ std::string Payload(size_t n) {
   return s;
 }
 
+// Copied or given away, a payload far beyond the windows arrives whole and in order.
 TEST(QuicStreamTransferTest, DataSurvivesLossReorderingAndDuplication) {
-  QuicConnectionSimulator::Options options;
-  options.link.loss = 0.05;
-  options.link.duplicate = 0.05;
-  options.link.reorder = 0.2;
-  options.link.bandwidth = QuicBandwidth::FromKBitsPerSecond(20000);
-  SessionPair pair(options);
-  CollectingStream* out = pair.client().OpenStream();
-  const std::string payload = Payload(300 * 1000);
-  out->WriteOrBufferData(payload, true, nullptr);
-  CollectingStream* in = nullptr;
-  ASSERT_TRUE(pair.sim().RunUntil(
-      [&] {
-        in = pair.server().stream(out->id());
-        return in != nullptr && in->read_side_closed();
-      },
-      QuicTime::Delta::FromSeconds(60)));
-  EXPECT_EQ(in->received.size(), payload.size());
-  EXPECT_TRUE(in->received == payload);
-  EXPECT_TRUE(in->fin_received());
-  EXPECT_GT(in->num_duplicate_frames_received(), 0) << "the link duplicated some";
-  EXPECT_TRUE(out->fin_sent());
-  EXPECT_EQ(pair.server().buffered_bytes(), 0u);
+  for (const bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned" : "copied");
+    QuicConnectionSimulator::Options options;
+    options.link.loss = 0.05;
+    options.link.duplicate = 0.05;
+    options.link.reorder = 0.2;
+    options.link.bandwidth = QuicBandwidth::FromKBitsPerSecond(20000);
+    SessionPair pair(options);
+    CollectingStream* out = pair.client().OpenStream();
+    const std::string payload = Payload(300 * 1000);
+    if (owned) {
+      out->WriteOrBufferOwnedData(payload, true, nullptr);
+    } else {
+      out->WriteOrBufferData(payload, true, nullptr);
+    }
+    CollectingStream* in = nullptr;
+    ASSERT_TRUE(pair.sim().RunUntil(
+        [&] {
+          in = pair.server().stream(out->id());
+          return in != nullptr && in->read_side_closed();
+        },
+        QuicTime::Delta::FromSeconds(60)));
+    EXPECT_EQ(in->received.size(), payload.size());
+    EXPECT_TRUE(in->received == payload);
+    EXPECT_TRUE(in->fin_received());
+    EXPECT_GT(in->num_duplicate_frames_received(), 0) << "the link duplicated some";
+    EXPECT_TRUE(out->fin_sent());
+    EXPECT_EQ(pair.server().buffered_bytes(), 0u);
+  }
 }
 
 TEST(QuicStreamFlowControlTest, BlockedWriterResumesWhenTheReaderConsumes) {
@@ -124,26 +132,35 @@ TEST_F(StreamFrameTest, SecondFinAtAnotherOffsetResetsTheStream) {
             std::make_pair(QuicStreamId{3}, QUIC_MULTIPLE_TERMINATION_OFFSETS));
 }
 
+// Data handed over by reference is copied when it must wait; data given away is kept as it is.
 TEST(QuicStreamWriteTest, WriteLargerThanTheWindowQueuesAndSendsTheFinLast) {
-  SessionPair pair;
-  pair.server().hold_incoming = true;
-  CollectingStream* out = pair.client().OpenStream();
-  out->WriteOrBufferData(Payload(kWindow + 100), true, nullptr);
-  // Congestion control lets the window's worth out over a few round trips.
-  ASSERT_TRUE(pair.sim().RunUntil([&] { return out->stream_bytes_written() == kWindow; },
-                                  QuicTime::Delta::FromSeconds(5)));
-  EXPECT_FALSE(out->fin_sent()) << "withheld with the rest";
-  out->WriteOrBufferData("more", false, nullptr);  // after a fin: ignored
-  EXPECT_EQ(out->queued_data_bytes(), 100u);
-  out->UpdateSendWindowOffset(kWindow + 100);
-  EXPECT_EQ(out->queued_data_bytes(), 100u) << "the connection window is still shut";
-  pair.client().flow_controller()->UpdateSendWindowOffset(2 * kWindow);
-  pair.client().OnCanWrite();
-  ASSERT_TRUE(pair.sim().RunUntil([&] { return out->fin_sent(); },
-                                  QuicTime::Delta::FromSeconds(5)));
-  EXPECT_EQ(out->queued_data_bytes(), 0u);
-  EXPECT_TRUE(out->fin_sent());
-  EXPECT_TRUE(out->write_side_closed());
+  for (const bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned" : "copied");
+    SessionPair pair;
+    pair.server().hold_incoming = true;
+    CollectingStream* out = pair.client().OpenStream();
+    const std::string payload = Payload(kWindow + 100);
+    if (owned) {
+      out->WriteOrBufferOwnedData(payload, true, nullptr);
+    } else {
+      out->WriteOrBufferData(payload, true, nullptr);
+    }
+    // Congestion control lets the window's worth out over a few round trips.
+    ASSERT_TRUE(pair.sim().RunUntil([&] { return out->stream_bytes_written() == kWindow; },
+                                    QuicTime::Delta::FromSeconds(5)));
+    EXPECT_FALSE(out->fin_sent()) << "withheld with the rest";
+    out->WriteOrBufferData("more", false, nullptr);  // after a fin: ignored
+    EXPECT_EQ(out->queued_data_bytes(), 100u);
+    out->UpdateSendWindowOffset(kWindow + 100);
+    EXPECT_EQ(out->queued_data_bytes(), 100u) << "the connection window is still shut";
+    pair.client().flow_controller()->UpdateSendWindowOffset(2 * kWindow);
+    pair.client().OnCanWrite();
+    ASSERT_TRUE(pair.sim().RunUntil([&] { return out->fin_sent(); },
+                                    QuicTime::Delta::FromSeconds(5)));
+    EXPECT_EQ(out->queued_data_bytes(), 0u);
+    EXPECT_TRUE(out->fin_sent());
+    EXPECT_TRUE(out->write_side_closed());
+  }
 }
 
 TEST(QuicStreamWriteTest, BareFinIsNeverHeldBackByFlowControl) {

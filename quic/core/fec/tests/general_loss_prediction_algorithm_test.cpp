@@ -135,6 +135,24 @@ TEST(GeneralLossPredictionAlgorithmTest, RealLossFiguresAndPattern) {
   EXPECT_EQ(0u, predictor.recorded_unacked_packet_count());
 }
 
+TEST(GeneralLossPredictionAlgorithmTest, NumbersSentOutOfOrderAreKeptInOrderAndOnce) {
+  GeneralLossPredictionAlgorithm predictor;
+  for (QuicPacketNumber n : {1, 2, 5, 3, 5}) predictor.on_packet_sent(n, AtMs(0));
+  EXPECT_EQ(4u, predictor.recorded_unacked_packet_count());
+  EXPECT_EQ(4u, predictor.policy_packet_count(4));
+  predictor.on_ack_received(MakeAck({{1, 2}, {5, 6}}));
+  EXPECT_EQ(2u, predictor.recorded_unacked_packet_count());
+  IntervalSet<QuicPacketNumber> intervals;
+  predictor.get_real_sent_packet_lost_interval(intervals);
+  EXPECT_EQ(1u, intervals.Size());
+  EXPECT_TRUE(intervals.Contains(2));
+  EXPECT_TRUE(intervals.Contains(3));
+  float rate = 0;
+  std::string pattern;
+  predictor.get_real_sent_packet_lost(rate, pattern);
+  EXPECT_EQ("01100", pattern);
+}
+
 TEST(GeneralLossPredictionAlgorithmTest, EmptyPredictorAndBounds) {
   GeneralLossPredictionAlgorithm predictor;
   float rate = 1;

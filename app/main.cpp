@@ -27,7 +27,8 @@ namespace {
 
 // The development host asks for a picture of the window once its page is
 // ready, then the engine ends.
-// Cards prepare after the page is ready; the picture waits for them (at most 5 s).
+// Cards prepare after the page is ready; the picture waits for them (at most 5 s),
+// then a little longer for what they ask the host next (mentions' names, link titles).
 bool cardsLoading(QWidget& page) {
   for (auto* child : page.findChildren<QWidget*>()) {
     if (auto* card = dynamic_cast<DynamicCard*>(child);
@@ -42,8 +43,10 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
     auto waited = std::make_shared<int>(0);
-    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
+    auto settled = std::make_shared<int>(0);
+    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited, settled] {
       if (cardsLoading(page) && (*waited += 50) < 5000) return;
+      if ((*settled += 50) < 300) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {

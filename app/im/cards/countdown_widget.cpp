@@ -9,6 +9,15 @@ int64_t nowSeconds() { return engine::Scheduler::current().now() / 1000; }
 
 std::string two(int64_t v) { return CountdownWidget::_formatTime(v); }
 
+// The English unit words end in the character reference of a no-break
+// space; the text shows the space itself.
+std::string unit(std::string word) {
+  const std::string reference = "&#160;";
+  for (size_t at = word.find(reference); at != std::string::npos; at = word.find(reference, at))
+    word.replace(at, reference.size(), "\u00A0");
+  return word;
+}
+
 }  // namespace
 
 CountdownWidget::CountdownWidget(uint32_t originalColor, int64_t finishTime, int64_t remindTime,
@@ -44,14 +53,15 @@ std::string CountdownWidget::text() const {
   const S s;
   if (remaining_ < 0) {
     if (displayType_ == 0) return "00:00:00";
-    return "00" + s.count_down_days() + "00" + s.count_down_hours() + "00" +
-           s.count_down_minutes() + "00" + s.count_down_seconds();
+    return "00" + unit(s.count_down_days()) + "00" + unit(s.count_down_hours()) + "00" +
+           unit(s.count_down_minutes()) + "00" + unit(s.count_down_seconds());
   }
   const int64_t v = remaining_;
   const int64_t minutes = (v / 60) % 60, seconds = v % 60;
   if (displayType_ == 0) return two(v / 3600) + ":" + two(minutes) + ":" + two(seconds);
-  return two(v / 86400) + s.count_down_days() + two((v / 3600) % 24) + s.count_down_hours() +
-         two(minutes) + s.count_down_minutes() + two(seconds) + s.count_down_seconds();
+  return two(v / 86400) + unit(s.count_down_days()) + two((v / 3600) % 24) +
+         unit(s.count_down_hours()) + two(minutes) + unit(s.count_down_minutes()) + two(seconds) +
+         unit(s.count_down_seconds());
 }
 
 uint32_t CountdownWidget::color() const {

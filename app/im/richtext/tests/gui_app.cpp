@@ -12,8 +12,7 @@ class GuiApp : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "card_richtext_test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    if (!qApp) new QApplication(argc, argv);
   }
 };
 

@@ -135,6 +135,10 @@ TEST_F(CountdownTest, ShowsDaysOrHoursAndTurnsToTheReminderColour) {
   CountdownWidget finished(0xFF1C1D1F, now - 5, 0, 0xFFFF5040, 1, 14);
   EXPECT_EQ(finished.content(100).plainText(), "00天00时00分00秒");
   EXPECT_FALSE(finished.ticking());
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  CountdownWidget english(0xFF1C1D1F, clock.now() / 1000 + 90061, 0, 0xFFFF5040, 1, 14);
+  EXPECT_EQ(english.text(), "01days\u00A001hours\u00A001minutes\u00A001seconds");
+  S::load(Locale{"zh", std::nullopt, std::nullopt});
 }
 
 TEST_F(CountdownTest, TimerShowsTheElapsedTimeWhileItsStatusIsZero) {

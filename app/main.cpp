@@ -42,11 +42,11 @@ bool cardsLoading(QWidget& page) {
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
-    auto waited = std::make_shared<int>(0);
-    auto settled = std::make_shared<int>(0);
-    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited, settled] {
-      if (cardsLoading(page) && (*waited += 50) < 5000) return;
-      if ((*settled += 50) < 300) return;
+    // Milliseconds waited for the cards, then after them.
+    auto waited = std::make_shared<std::pair<int, int>>(0, 0);
+    QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
+      if (cardsLoading(page) && (waited->first += 50) < 5000) return;
+      if ((waited->second += 50) < 300) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {

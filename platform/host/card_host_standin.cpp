@@ -111,7 +111,8 @@ void CardHostStandin::install() {
         if (!url.is_string() || !known.contains(url.get<std::string>())) continue;
         const json& link = known[url.get<std::string>()];
         if (!link.is_object()) continue;
-        entries.push_back(json{{"url", url}, {"name", link.value("name", std::string())},
+        entries.push_back(json{{"url", url},
+                               {"name", link.value("name", std::string())},
                                {"icon", link.value("icon", std::string())}});
       }
     }

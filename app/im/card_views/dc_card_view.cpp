@@ -1,16 +1,15 @@
 #include "app/im/card_views/dc_card_view.h"
 
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
-
-#include <QImageReader>
-#include <QSvgRenderer>
 #include <map>
 
 #include "app/im/card_views/dc_image_view.h"
@@ -89,9 +88,8 @@ const QImage& cachedImage(const std::string& path) {
 
 QSizeF measureImage(const DCViewNode& n, double available) {
   if (!n.imageUrl.empty()) {
-    const auto box = DCImageView::imageLayoutParams(n.width, n.height, n.imageRatio,
-                                                    n.imageWidthPercent, n.imagePlaceholder,
-                                                    available);
+    const auto box = DCImageView::imageLayoutParams(
+        n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);
     return {box.width.value_or(0), box.height.value_or(0)};
   }
   QSizeF natural(0, 0);
@@ -239,7 +237,8 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
   if (n.overlayChild) {
     const DCViewNode& o = *n.overlayChild;
     const double w = o.width.value_or(0), h = o.height.value_or(0);
-    out.push_back({&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
+    out.push_back(
+        {&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
   }
   const auto children = shown(n);
   auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
@@ -369,8 +368,8 @@ void paintProgressBar(QPainter& p, const DCViewNode& n, const QRectF& r) {
 // from 60 % of the area's width.
 void paintRightFade(QPainter& p, const QRectF& card) {
   constexpr double kFadeWidth = 24, kFadeHeight = 30, kFadeFromRight = 38;
-  const QRectF area(card.right() - kFadeFromRight - kFadeWidth,
-                    card.center().y() - kFadeHeight / 2, kFadeWidth, kFadeHeight);
+  const QRectF area(card.right() - kFadeFromRight - kFadeWidth, card.center().y() - kFadeHeight / 2,
+                    kFadeWidth, kFadeHeight);
   QLinearGradient g(area.left(), 0, area.right(), 0);
   g.setColorAt(0, QColor(255, 255, 255, 0));
   g.setColorAt(0.6, QColor(255, 255, 255, 255));
@@ -389,8 +388,8 @@ void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered
   p.setFont(font);
   p.setPen(argb(highlighted ? n.highlightLook->color : n.color.value_or(kTextColor)));
   const QRectF inner = r.adjusted(8, 0, -8, 0);
-  const QString title = QFontMetricsF(font).elidedText(QString::fromStdString(n.text),
-                                                       Qt::ElideRight, inner.width());
+  const QString title =
+      QFontMetricsF(font).elidedText(QString::fromStdString(n.text), Qt::ElideRight, inner.width());
   p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, title);
 }
 
@@ -621,7 +620,8 @@ void DCCardView::networkImageArrived(const std::string& url) {
     }
     auto& logic = DynamicEngineLogic::getInstance();
     if (measured) logic.saveOrUpdateCache("ratio_" + url, nlohmann::ordered_json{{"ratio", ratio}});
-    if (loaded) logic.saveOrUpdateCache("loading_" + url, nlohmann::ordered_json{{"loading", true}});
+    if (loaded)
+      logic.saveOrUpdateCache("loading_" + url, nlohmann::ordered_json{{"loading", true}});
   }
   relayout();
   updateGeometry();

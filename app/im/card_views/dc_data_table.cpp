@@ -9,6 +9,7 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/text_link_util.h"
+#include "app/im/richtext/typewriter_text.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ double DCDataTable::boxHeight(const DCDataTableSpec& spec) {
   };
   const size_t limit = static_cast<size_t>(std::max<int64_t>(0, spec.maxDisplayRows));
   const size_t dataRows = spec.rows.empty() ? 0 : spec.rows.size() - 1;
-  const size_t count = spec.hideHeader ? std::min(dataRows, limit)
-                                       : std::min(spec.rows.size(), limit + 1);
+  const size_t count =
+      spec.hideHeader ? std::min(dataRows, limit) : std::min(spec.rows.size(), limit + 1);
   double total = 0;
   for (size_t k = 0; k < count; ++k) total += at(k);
   return total;
@@ -178,18 +179,8 @@ DCViewPtr DCDataTable::getTableElementByType(const TableWidgetBase& cell, const 
           rt.maxLines = cell.wrap ? 100 : 1;
           const std::string raw = known->rawSentence;
           auto tap = [open, raw] { open(raw); };
-          if (known->icon && !known->icon->empty()) {
-            auto icon = std::make_shared<DCViewNode>();
-            icon->kind = "image";
-            icon->imageUrl = *known->icon;
-            icon->imageFit = "cover";
-            DCInlinePiece p;
-            p.view = icon;
-            p.viewWidth = p.viewHeight = 16;
-            p.onTap = tap;
-            p.clickCursor = true;
-            rt.pieces.push_back(std::move(p));
-          }
+          if (known->icon && !known->icon->empty())
+            rt.pieces.push_back(TextLinkPieces::iconPiece(*known->icon, tap));
           DCInlinePiece name{known->name.value_or(""), style};
           name.onTap = tap;
           name.clickCursor = true;
@@ -252,8 +243,8 @@ DCViewPtr DCDataTable::build(const DCDataTableSpec& spec, const ChatInfo& chatIn
       } else {
         content = textCell("", kTextColor, false);
       }
-      const bool tag = !isHeader && i < cells.size() && cells[i] &&
-                       cells[i]->widgetType == TableWidgetType::tag;
+      const bool tag =
+          !isHeader && i < cells.size() && cells[i] && cells[i]->widgetType == TableWidgetType::tag;
       const bool frozen = spec.freezeFirstColumn && i == 0 && !isHeader;
       content->margins = {12, frozen ? 8.0 : 9.0, tag ? 0.0 : 12.0, frozen ? 8.0 : 9.0};
       box->children.push_back(content);

@@ -77,9 +77,9 @@ void HoverTipLabel::attach(DCViewNode& frame, Args args) {
     if (!state->tipCondition(key)) return;
     const auto rect = DCUtils::getRect(key).value_or(QRectF());
     DCFront2NativeCaller::sendNormal(
-        "show_tooltip", json{{"tips", state->args.hoverTip.empty() ? state->args.plainText
-                                                                   : state->args.hoverTip},
-                             {"rect", rectMap(rect)}});
+        "show_tooltip",
+        json{{"tips", state->args.hoverTip.empty() ? state->args.plainText : state->args.hoverTip},
+             {"rect", rectMap(rect)}});
   };
   frame.onHoverExit = [state, key] {
     state->hovered = false;
@@ -89,11 +89,29 @@ void HoverTipLabel::attach(DCViewNode& frame, Args args) {
 
 DCLabel::DCLabel(CardXmlElement xml) : DCWidget(std::move(xml)) {
   if (!xml_) return;
-  for (const char* name :
-       {"font", "bold", "text", "lines", "line_height", "align", "richtext", "color", "show_tip",
-        "print", "printTime", "auto_fold", "fold_text", "fold_type", "hover_tip",
-        "background_radius", "show_reddot", "text_over_flow", "reddot_radius", "reddot_position",
-        "hover_background_color", "custom_wrap_content", "text_max_width"}) {
+  for (const char* name : {"font",
+                           "bold",
+                           "text",
+                           "lines",
+                           "line_height",
+                           "align",
+                           "richtext",
+                           "color",
+                           "show_tip",
+                           "print",
+                           "printTime",
+                           "auto_fold",
+                           "fold_text",
+                           "fold_type",
+                           "hover_tip",
+                           "background_radius",
+                           "show_reddot",
+                           "text_over_flow",
+                           "reddot_radius",
+                           "reddot_position",
+                           "hover_background_color",
+                           "custom_wrap_content",
+                           "text_max_width"}) {
     putAttr(*xml_, name);
   }
 }
@@ -125,7 +143,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
 
   DCTextStyle style;
   style.fontSize = static_cast<double>(getIntAttrWithDefault("font", diff, 14, contents));
-  style.color = IDCAbilityNumColorParser::parseColorWithDefault(text("color", "#1C1D1F"), "#1C1D1F");
+  style.color =
+      IDCAbilityNumColorParser::parseColorWithDefault(text("color", "#1C1D1F"), "#1C1D1F");
   style.weight = getBooleanAttr("bold", diff, false, contents) ? 700 : 400;
   style.lineHeight = getDoubleAttrWithDiffKey("line_height", diff, contents, 0);
   int64_t lines = getIntAttrWithDefault("lines", diff, 0, contents);
@@ -139,11 +158,13 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   const int64_t print = getIntAttrWithDefault("print", diff, 0, contents);
   const double printTime = getDoubleAttrWithDiffKey("printTime", diff, contents, 2);
   const bool flowPrint = getIntAttrWithDefault("flow_print", diff, 1, contents) == 1;
-  auto chat = args.chatInfo ? std::make_shared<ChatInfo>(*args.chatInfo) : std::make_shared<ChatInfo>();
+  auto chat =
+      args.chatInfo ? std::make_shared<ChatInfo>(*args.chatInfo) : std::make_shared<ChatInfo>();
 
   DCViewPtr textView;
   plainText.clear();
-  const auto rich = std::dynamic_pointer_cast<CustomItem>(getDCContentAttrByName("richtext", contents));
+  const auto rich =
+      std::dynamic_pointer_cast<CustomItem>(getDCContentAttrByName("richtext", contents));
   if (rich) {
     RichTextArgs r;
     r.contents = &contents;
@@ -273,7 +294,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
 
   DCViewPtr view = frame;
   if (getBooleanAttr("show_reddot", diff, false, contents)) {
-    const double radius = static_cast<double>(getIntAttrWithDefault("reddot_radius", diff, 0, contents));
+    const double radius =
+        static_cast<double>(getIntAttrWithDefault("reddot_radius", diff, 0, contents));
     const double position = getDoubleAttrWithDiffKey("reddot_position", diff, contents, 0);
     auto dot = std::make_shared<DCViewNode>();
     dot->kind = "column";

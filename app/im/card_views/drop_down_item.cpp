@@ -55,7 +55,8 @@ void DropDownSpan::onResult(const std::optional<json>& answer) const {
   const auto select = answer->find("select");
   event.select = select != answer->end() && select->is_object() ? *select : json::object();
   const auto index = answer->find("selectIndex");
-  event.selectIndex = index != answer->end() && index->is_number_integer() ? index->get<int64_t>() : 0;
+  event.selectIndex =
+      index != answer->end() && index->is_number_integer() ? index->get<int64_t>() : 0;
   // An answer for another drop-down is not ours.
   if (event.popoverId != popoverId.value_or("")) return;
   Api2FrontImpl::getEventBus().fire(event);
@@ -65,13 +66,14 @@ void DropDownSpan::onClickWithPosition(QPointF offset, DynamicCardLogic* logic) 
   LogUtil::waring("DropDownSpan", "dropDownRect " + (rect ? rect->toString() : "null"));
   if (!logic) return;
   auto self = *this;
-  engine::detach([](DropDownSpan span, QPointF offset, DynamicCardLogic* logic) -> QCoro::Task<void> {
-    const auto answer = co_await DynamicEngineLogic::getInstance().showDropDownPanel(
-        span.popoverId.value_or(""), offset, span.text.value_or(""),
-        span.data.value_or(json::array()), span.select.value_or(json::object()),
-        span.selectIndex.value_or(0), *logic);
-    span.onResult(answer);
-  }(std::move(self), offset, logic));
+  engine::detach(
+      [](DropDownSpan span, QPointF offset, DynamicCardLogic* logic) -> QCoro::Task<void> {
+        const auto answer = co_await DynamicEngineLogic::getInstance().showDropDownPanel(
+            span.popoverId.value_or(""), offset, span.text.value_or(""),
+            span.data.value_or(json::array()), span.select.value_or(json::object()),
+            span.selectIndex.value_or(0), *logic);
+        span.onResult(answer);
+      }(std::move(self), offset, logic));
 }
 
 void DropDownItem::createFromJsonObj(const json& object) {
@@ -98,7 +100,8 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
                                                              DynamicCardLogic* logic) {
   if (auto cached = DynamicEngineLogic::getInstance().queryCacheContent(popoverId.value_or(""));
       cached && cached->is_object()) {
-    if (auto t = cached->find("text"); t != cached->end() && t->is_string()) text = t->get<std::string>();
+    if (auto t = cached->find("text"); t != cached->end() && t->is_string())
+      text = t->get<std::string>();
     if (auto i = cached->find("selectIndex"); i != cached->end() && i->is_number_integer())
       selectIndex = i->get<int64_t>();
   }

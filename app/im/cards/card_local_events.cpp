@@ -49,8 +49,9 @@ void runNext(const std::string& id, const DCEventContext& context) {
 // What the browser that a jump opened reports back to.
 class BrowserListener : public DCBrowserOpenCloseListener {
  public:
-  BrowserListener(int differKey, std::shared_ptr<DCEvent> didOpen, std::shared_ptr<DCEvent> didClose,
-                  DCContentMap contents, ChatInfo chatInfo, DynamicCardLogic* logic)
+  BrowserListener(int differKey, std::shared_ptr<DCEvent> didOpen,
+                  std::shared_ptr<DCEvent> didClose, DCContentMap contents, ChatInfo chatInfo,
+                  DynamicCardLogic* logic)
       : differKey_(differKey),
         didOpen_(std::move(didOpen)),
         didClose_(std::move(didClose)),
@@ -110,19 +111,24 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
     LocalReport::uploadReport("20005.1.38", json{{"event_id", eventId}});
     DCFront2NativeCaller::sendNormal("meeting_reminder_show_detail", json());
   } else if (action == "query_to_input") {
-    if (logic && data && data->is_string()) engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);
+    if (logic && data && data->is_string())
+      engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);
   } else if (action == "query_send") {
-    if (logic && data) engineLogic.querySend(data->is_string() ? data->get<std::string>() : data->dump(), needAt, *logic);
+    if (logic && data)
+      engineLogic.querySend(data->is_string() ? data->get<std::string>() : data->dump(), needAt,
+                            *logic);
   } else if (action == "send_http_post") {
     if (!data || !data->is_object()) return;
     const auto url = data->find("url");
     const auto body = data->find("body");
-    if (url == data->end() || !url->is_string() || body == data->end() || !body->is_object()) return;
+    if (url == data->end() || !url->is_string() || body == data->end() || !body->is_object())
+      return;
     DCEventContext copy = context;
     auto contentsCopy = std::make_shared<DCContentMap>(contents);
     auto chatCopy = context.chatInfo ? std::make_shared<ChatInfo>(*context.chatInfo) : nullptr;
-    engine::detach([](std::string url, json body, std::string next, std::shared_ptr<DCContentMap> contents,
-                      std::shared_ptr<ChatInfo> chat, int diff, DynamicCardLogic* logic) -> QCoro::Task<void> {
+    engine::detach([](std::string url, json body, std::string next,
+                      std::shared_ptr<DCContentMap> contents, std::shared_ptr<ChatInfo> chat,
+                      int diff, DynamicCardLogic* logic) -> QCoro::Task<void> {
       try {
         co_await DynamicEngineLogic::getInstance().sendHttpPost(url, body);
       } catch (const std::exception& e) {
@@ -151,8 +157,8 @@ std::optional<json> DCBrowserEvent::generateEventParamStaticForReport(
   return json{{"name", "browser"}, {"url", *url}, {"open_type", *openType}};
 }
 
-std::optional<json> DCBrowserEvent::generateEventParamForReport(int differKey,
-                                                                const DCContentMap& contents) const {
+std::optional<json> DCBrowserEvent::generateEventParamForReport(
+    int differKey, const DCContentMap& contents) const {
   const auto url = getStringAttrWithDiffkey("url", differKey, "", contents);
   const auto type = getStringAttrWithDiffkey("type", differKey, "", contents);
   if (url.empty() || type.empty()) return std::nullopt;
@@ -217,13 +223,13 @@ void DCBrowserEvent::onEventWithCallBack(const DCEventContext& context) {
     IDCAbilityBrowserJump::jumpToBrowserWithOpenCloseListener(id, url, type, agentId, needProcess,
                                                               chat.get(), listener, logic);
   }(key, url, type, agentId, needProcess, modal, linkUrl, modalName, cardId, modalSize, chat,
-    listener, context.logic));
+                                             listener, context.logic));
 }
 
 // --- content shift ----------------------------------------------------------
 
-std::vector<DCContentPtr> DCContentShiftEvent::_temporaryContentsChange(const DCContentMap& contents,
-                                                                        const json& shift) {
+std::vector<DCContentPtr> DCContentShiftEvent::_temporaryContentsChange(
+    const DCContentMap& contents, const json& shift) {
   std::vector<DCContentPtr> out;
   for (const auto& [key, candidates] : shift.items()) {
     if (!candidates.is_array()) continue;

@@ -82,8 +82,7 @@ DCRichText CountdownWidget::content(double) {
   return rt;
 }
 
-TimerWidget::TimerWidget(int64_t startTime, DCTextStyle style, int64_t status,
-                         std::string display)
+TimerWidget::TimerWidget(int64_t startTime, DCTextStyle style, int64_t status, std::string display)
     : startTime_(startTime), style_(style), status_(status), display_(std::move(display)) {
   if (status_ != 0) return;
   _updateDuration();
@@ -105,8 +104,8 @@ void TimerWidget::_stopTimer() {
 std::string TimerWidget::formatElapsed(int64_t elapsedMs) {
   const int64_t total = elapsedMs / 1000;
   const int64_t hours = total / 3600, minutes = (total / 60) % 60, seconds = total % 60;
-  const std::string tail = CountdownWidget::_formatTime(minutes) + ":" +
-                           CountdownWidget::_formatTime(seconds);
+  const std::string tail =
+      CountdownWidget::_formatTime(minutes) + ":" + CountdownWidget::_formatTime(seconds);
   return hours > 0 ? CountdownWidget::_formatTime(hours) + ":" + tail : tail;
 }
 

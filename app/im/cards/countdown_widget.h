@@ -34,8 +34,7 @@ class CountdownWidget : public DCLiveText {
 class TimerWidget : public DCLiveText {
  public:
   // `startTime` in milliseconds since 1970; a `status` other than 0 hides the clock.
-  TimerWidget(int64_t startTime, DCTextStyle style, int64_t status,
-              std::string display = "00:00");
+  TimerWidget(int64_t startTime, DCTextStyle style, int64_t status, std::string display = "00:00");
   ~TimerWidget() override;
   DCRichText content(double width) override;
   const std::string& display() const { return display_; }

@@ -76,7 +76,8 @@ void CustomReorderableContainer::relayout() {
 
 void CustomReorderableContainer::_onReorder(int oldIndex, int newIndex) {
   const int n = static_cast<int>(children_.size());
-  if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex >= n || oldIndex == newIndex) return;
+  if (oldIndex < 0 || oldIndex >= n || newIndex < 0 || newIndex >= n || oldIndex == newIndex)
+    return;
   auto& order = orders()[key_];
   QWidget* moved = children_[oldIndex];
   const int first = order[oldIndex];

@@ -14,9 +14,9 @@ class CustomReorderableContainer : public QWidget {
  public:
   // Takes the cells as children; a later container under the same key
   // shows them in the order the user left.
-  CustomReorderableContainer(std::string key, std::vector<QWidget*> children,
-                             std::string direction, QMargins padding, std::string mode,
-                             int maxCount, QWidget* parent = nullptr);
+  CustomReorderableContainer(std::string key, std::vector<QWidget*> children, std::string direction,
+                             QMargins padding, std::string mode, int maxCount,
+                             QWidget* parent = nullptr);
   ~CustomReorderableContainer() override;
 
   void _onReorder(int oldIndex, int newIndex);

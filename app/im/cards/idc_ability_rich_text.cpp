@@ -226,7 +226,9 @@ void RichTextSpan::_showHover(bool show) {
   event->onEvent(context);
 }
 
-void RichTextSpan::onClick() { runSpanClick(event_, chatInfo_, clickData_, text_.value_or(""), logic_); }
+void RichTextSpan::onClick() {
+  runSpanClick(event_, chatInfo_, clickData_, text_.value_or(""), logic_);
+}
 
 MoreSpan::MoreSpan(ChatInfo chatInfo, std::optional<std::string> content, uint32_t color,
                    std::optional<double> fontSize, std::optional<bool> arrow,
@@ -286,10 +288,9 @@ std::optional<std::string> RichTextSpans::agentId(const ChatInfo& chatInfo) {
 
 DCInlinePiece RichTextSpans::getRichText(const RichTextItem& item, const ChatInfo& chatInfo,
                                          double fontSize, DynamicCardLogic* logic) {
-  auto span = std::make_shared<RichTextSpan>(item.text, item.color, fontSize, chatInfo, item.click,
-                                             item.clickData, item.bold, item.italic,
-                                             item.lineThrough, item.underline, logic,
-                                             item.hoverData, item.hover);
+  auto span = std::make_shared<RichTextSpan>(
+      item.text, item.color, fontSize, chatInfo, item.click, item.clickData, item.bold, item.italic,
+      item.lineThrough, item.underline, logic, item.hoverData, item.hover);
   return span->buildSpan();
 }
 
@@ -414,7 +415,8 @@ DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyl
     QImageReader reader(QString::fromStdString(node->imagePath));
     if (reader.size().isValid() && !reader.size().isEmpty()) natural = reader.size();
   } else if (!node->imageUrl.empty()) {
-    if (auto cached = DynamicEngineLogic::getInstance().queryCacheContent("ratio_" + node->imageUrl);
+    if (auto cached =
+            DynamicEngineLogic::getInstance().queryCacheContent("ratio_" + node->imageUrl);
         cached && cached->contains("ratio") && (*cached)["ratio"].is_number()) {
       const double ratio = (*cached)["ratio"].get<double>();
       if (ratio > 0) natural = QSize(static_cast<int>(ratio * 1000), 1000);
@@ -423,9 +425,11 @@ DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyl
   }
   if (natural) {
     if (width < 1 && height > 0)
-      width = static_cast<int64_t>(static_cast<double>(height) / natural->height() * natural->width());
+      width =
+          static_cast<int64_t>(static_cast<double>(height) / natural->height() * natural->width());
     else if (height < 1 && width > 0)
-      height = static_cast<int64_t>(static_cast<double>(width) / natural->width() * natural->height());
+      height =
+          static_cast<int64_t>(static_cast<double>(width) / natural->width() * natural->height());
   }
   if (width < 1) width = height;
   if (height < 1) height = width;
@@ -437,8 +441,9 @@ DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyl
 }
 
 DCInlinePiece RichTextSpans::countdownSpan(const CountDownItem& item, double fontSize) {
-  auto live = std::make_shared<CountdownWidget>(item.originalColor, item.finishTime, item.remindTime,
-                                                item.remindColor, item.displayType, fontSize);
+  auto live =
+      std::make_shared<CountdownWidget>(item.originalColor, item.finishTime, item.remindTime,
+                                        item.remindColor, item.displayType, fontSize);
   DCInlinePiece p;
   p.live = live;
   p.style.fontSize = fontSize;
@@ -511,8 +516,9 @@ DCViewPtr IDCAbilityRichText::generateRichText(
       spans.push_back(std::move(p));
     } else if (auto url = std::dynamic_pointer_cast<UrlItem>(item)) {
       plain(url->title);
-      DCInlinePiece p = RichTextSpans::getUrlRichText(*url, url->key, RichTextSpans::agentId(*chat),
-                                                      *chat, fontSize, args.content->key, args.logic);
+      DCInlinePiece p =
+          RichTextSpans::getUrlRichText(*url, url->key, RichTextSpans::agentId(*chat), *chat,
+                                        fontSize, args.content->key, args.logic);
       p.itemIndex = index;
       spans.push_back(std::move(p));
     } else if (auto timer = std::dynamic_pointer_cast<TimerItem>(item)) {

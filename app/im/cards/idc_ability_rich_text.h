@@ -88,7 +88,8 @@ class RichTextSpans {
                                    double fontSize, DynamicCardLogic* logic);
   static DCInlinePiece getMoreRichText(const DCMoreItem& item, const ChatInfo& chatInfo,
                                        double fontSize, DynamicCardLogic* logic);
-  static DCInlinePiece getUrlRichText(const UrlItem& item, const std::optional<std::string>& itemKey,
+  static DCInlinePiece getUrlRichText(const UrlItem& item,
+                                      const std::optional<std::string>& itemKey,
                                       const std::optional<std::string>& agentId,
                                       const ChatInfo& chatInfo, double fontSize,
                                       const std::optional<std::string>& contentKey,
@@ -117,8 +118,8 @@ class RichTextSpan : public std::enable_shared_from_this<RichTextSpan> {
   RichTextSpan(std::optional<std::string> text, uint32_t color, std::optional<double> fontSize,
                ChatInfo chatInfo, std::optional<std::string> click,
                std::optional<std::string> clickData, bool bold, bool italic, bool lineThrough,
-               bool underline, DynamicCardLogic* logic, std::optional<nlohmann::ordered_json> hoverData,
-               std::optional<std::string> hover);
+               bool underline, DynamicCardLogic* logic,
+               std::optional<nlohmann::ordered_json> hoverData, std::optional<std::string> hover);
   ~RichTextSpan();
   DCInlinePiece buildSpan();
   void onClick();

@@ -14,12 +14,10 @@
 
 class DynamicCardLogic;
 
-
 class DCAtSpan : public DCLiveText, public std::enable_shared_from_this<DCAtSpan> {
  public:
   DCAtSpan(int64_t chatId, int64_t chatType, std::optional<std::string> userName,
-           std::optional<int64_t> imid, bool atAll, DCTextStyle textStyle,
-           DynamicCardLogic* logic);
+           std::optional<int64_t> imid, bool atAll, DCTextStyle textStyle, DynamicCardLogic* logic);
   DCRichText content(double width) override;
   std::string cacheKey() const;
   // Starts the lookup of the shown name when it is not known yet.

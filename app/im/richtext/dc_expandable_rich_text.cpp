@@ -73,7 +73,8 @@ void DCExpandableRichText::readDraft() {
 
 void DCExpandableRichText::_onTapLink() {
   readMore_ = !readMore_;
-  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(cardId_, id_, _createDraftData(readMore_),
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(cardId_, id_,
+                                                           _createDraftData(readMore_),
                                                            /*persistent=*/false);
   notifyChanged();
 }
@@ -104,7 +105,8 @@ DCRichText DCExpandableRichText::content(double width) {
       rt.overlay.push_back(controlText(expandText_, style_.fontSize, kOverlayColor, tap));
       auto arrow = std::make_shared<DCViewNode>();
       arrow->kind = "image";
-      arrow->imagePath = cardAssetPath("images/dynamic_card/dc_widget_text_selector_down_arrow.svg");
+      arrow->imagePath =
+          cardAssetPath("images/dynamic_card/dc_widget_text_selector_down_arrow.svg");
       arrow->imageFit = "contain";
       arrow->tint = kOverlayColor;
       arrow->margins.left = 2;

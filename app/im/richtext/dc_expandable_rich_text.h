@@ -24,8 +24,8 @@ class DCExpandableRichText : public DCLiveText {
   // errors for a draft that is no JSON object.
   static std::optional<bool> _restoreDraft(const std::string& draft);
   static std::string _createDraftData(bool readMore);
-  static bool hasExceededMaxLines(const std::vector<DCInlinePiece>& spans,
-                                  const DCTextStyle& style, int lines, double width);
+  static bool hasExceededMaxLines(const std::vector<DCInlinePiece>& spans, const DCTextStyle& style,
+                                  int lines, double width);
 
  private:
   void readDraft();

@@ -51,7 +51,8 @@ Built build(const DCRichText& rt) {
       t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       t.replace(QChar('\r'), QChar('\n'));
       t.replace(QChar('\n'), QChar::LineSeparator);
-      if (b.text.size() + t.size() > kMaxUnits) t.truncate(std::max<qsizetype>(0, kMaxUnits - b.text.size()));
+      if (b.text.size() + t.size() > kMaxUnits)
+        t.truncate(std::max<qsizetype>(0, kMaxUnits - b.text.size()));
       b.text += t;
       f = charFormat(style);
     } else {
@@ -85,7 +86,8 @@ class Laid {
     layout_.setFont(rt.style.font());
     layout_.setFormats(built_.formats);
     QTextOption option;
-    option.setWrapMode(unbounded_ ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(unbounded_ ? QTextOption::NoWrap
+                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout_.setTextOption(option);
     const double fixed = rt.style.lineHeight > 0 ? rt.style.lineHeight * rt.style.fontSize : 0;
     layout_.beginLayout();
@@ -188,7 +190,8 @@ DCTextLayoutResult DCRichTextLayout::measure(const DCRichText& text, double maxW
   r.height = laid.height();
   r.lineCount = laid.lines().empty() ? 0 : laid.shownLines();
   r.exceeded = laid.exceeded();
-  if (!laid.lines().empty()) r.lastLineWidth = laid.lines()[laid.shownLines() - 1].line.naturalTextWidth();
+  if (!laid.lines().empty())
+    r.lastLineWidth = laid.lines()[laid.shownLines() - 1].line.naturalTextWidth();
   if (text.below) {
     const auto below = measure(*text.below, maxWidth);
     r.width = std::max(r.width, below.width);

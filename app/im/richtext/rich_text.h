@@ -95,8 +95,7 @@ class DCRichTextLayout {
   // The text position (UTF-16 code units from the start) at a point of the laid-out text.
   static int positionAt(const DCRichText& text, double maxWidth, double x, double y);
   // The piece under a point (of the text, its overlay or the text below), or none.
-  static const DCInlinePiece* pieceAt(const DCRichText& text, double maxWidth, double x,
-                                      double y);
+  static const DCInlinePiece* pieceAt(const DCRichText& text, double maxWidth, double x, double y);
   // Paints the text into a box; inline views through `paintView`.
   using PaintView = std::function<void(const DCViewNode&, double x, double y, double w, double h)>;
   static void paint(class QPainter& painter, const DCRichText& text, double x, double y,

@@ -74,8 +74,8 @@ TypewriterText::Pace TypewriterText::pace(int64_t remaining, double printTimeS, 
   const double total = printTimeS * 1000;
   const auto t = static_cast<int64_t>(total / static_cast<double>(remaining));
   if (t >= kMinPeriodMs) return {std::min(t, kMaxPeriodMs), step};
-  return {kMinPeriodMs,
-          std::max<int64_t>(1, std::llround(static_cast<double>(remaining) / (total / kMinPeriodMs)))};
+  return {kMinPeriodMs, std::max<int64_t>(1, std::llround(static_cast<double>(remaining) /
+                                                          (total / kMinPeriodMs)))};
 }
 
 void TypewriterText::_loadNormalData() {
@@ -147,7 +147,8 @@ void TypewriterText::_loadRichTextData() {
 }
 
 void TypewriterText::_startTyping() {
-  log("_startTyping:" + std::to_string(a_.spans.size()) + " _interval:" + std::to_string(interval_));
+  log("_startTyping:" + std::to_string(a_.spans.size()) +
+      " _interval:" + std::to_string(interval_));
   if (interval_ == 0) {
     _typingComplete();
     return;
@@ -168,7 +169,8 @@ void TypewriterText::tick() {
 
 void TypewriterText::_typingNormalText() {
   const std::string& text = *(a_.text ? &*a_.text : &curDisplayText_);
-  log("_typingNormalText text:" + text + " _everyPrintLength: " + std::to_string(everyPrintLength_));
+  log("_typingNormalText text:" + text +
+      " _everyPrintLength: " + std::to_string(everyPrintLength_));
   const int64_t n = curIndex_ + everyPrintLength_;
   const int64_t length = textLength();
   if (n < length) {
@@ -300,8 +302,7 @@ DCRichText TypewriterText::content(double) {
       partial.style = a_.spans[curSpan_].style;
       rt.pieces.push_back(std::move(partial));
     }
-    if (printComplete_)
-      rt.pieces.insert(rt.pieces.end(), a_.tagSpans.begin(), a_.tagSpans.end());
+    if (printComplete_) rt.pieces.insert(rt.pieces.end(), a_.tagSpans.begin(), a_.tagSpans.end());
   }
   if (a_.tailSpan) rt.pieces.push_back(*a_.tailSpan);
   return rt;
@@ -313,7 +314,8 @@ void TextLinkPieces::loadTextLink(std::vector<Sentence>& sentences) {
   for (auto& s : sentences) {
     if (s.rawSentence.empty() || !s.isUrl || s.hasTransformed) continue;
     const auto cached = engineLogic.queryCacheContent(s.rawSentence);
-    const Sentence known = Sentence::fromMap(cached && cached->is_object() ? *cached : json::object());
+    const Sentence known =
+        Sentence::fromMap(cached && cached->is_object() ? *cached : json::object());
     if (known.hasTransformed) {
       s = known;
       continue;
@@ -333,6 +335,19 @@ bool TextLinkPieces::noLink(const std::vector<Sentence>& sentences) {
   return true;
 }
 
+DCInlinePiece TextLinkPieces::iconPiece(const std::string& url, std::function<void()> open) {
+  auto icon = std::make_shared<DCViewNode>();
+  icon->kind = "image";
+  icon->imageUrl = url;
+  icon->imageFit = "cover";
+  DCInlinePiece p;
+  p.view = icon;
+  p.viewWidth = p.viewHeight = 16;
+  p.onTap = std::move(open);
+  p.clickCursor = true;
+  return p;
+}
+
 std::vector<DCInlinePiece> TextLinkPieces::build(const std::vector<Sentence>& sentences,
                                                  const DCTextStyle& style, DynamicCardLogic* logic,
                                                  bool withIcons) {
@@ -345,18 +360,7 @@ std::vector<DCInlinePiece> TextLinkPieces::build(const std::vector<Sentence>& se
       IDCAbilityBrowserJump::jumpToBrowser(raw, std::nullopt, std::string(), nullptr, logic);
     };
     if (s.hasTransformed) {
-      if (withIcons && s.icon && !s.icon->empty()) {
-        auto icon = std::make_shared<DCViewNode>();
-        icon->kind = "image";
-        icon->imageUrl = *s.icon;
-        icon->imageFit = "cover";
-        DCInlinePiece p;
-        p.view = icon;
-        p.viewWidth = p.viewHeight = 16;
-        p.onTap = open;
-        p.clickCursor = true;
-        out.push_back(std::move(p));
-      }
+      if (withIcons && s.icon && !s.icon->empty()) out.push_back(iconPiece(*s.icon, open));
       DCInlinePiece p{s.name.value_or(""), link};
       p.onTap = open;
       p.clickCursor = true;

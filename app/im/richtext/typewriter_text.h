@@ -97,6 +97,8 @@ class TextLinkPieces {
   // of the host, each address once per engine, in one request.
   static void loadTextLink(std::vector<Sentence>& sentences);
   static bool noLink(const std::vector<Sentence>& sentences);
+  // A recognised link's 16 x 16 icon from the network, opening the link when tapped.
+  static DCInlinePiece iconPiece(const std::string& url, std::function<void()> open);
   static std::vector<DCInlinePiece> build(const std::vector<Sentence>& sentences,
                                           const DCTextStyle& style, DynamicCardLogic* logic,
                                           bool withIcons);

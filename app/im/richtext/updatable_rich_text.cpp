@@ -186,9 +186,9 @@ std::optional<uint32_t> UpdatableRichText::_getTruncatedSpanColor(
   return std::nullopt;
 }
 
-DCRichText UpdatableRichText::normal() {
+DCRichText UpdatableRichText::textOf(std::vector<DCInlinePiece> pieces) const {
   DCRichText rt;
-  rt.pieces = buildInlineSpans();
+  rt.pieces = std::move(pieces);
   rt.style = a_.textStyle;
   rt.align = a_.textAlign;
   rt.maxLines = a_.maxLines;
@@ -196,13 +196,10 @@ DCRichText UpdatableRichText::normal() {
   return rt;
 }
 
+DCRichText UpdatableRichText::normal() { return textOf(buildInlineSpans()); }
+
 DCRichText UpdatableRichText::withTags(double width) {
-  DCRichText rt;
-  rt.pieces = buildTextSpans();
-  rt.style = a_.textStyle;
-  rt.align = a_.textAlign;
-  rt.maxLines = a_.maxLines;
-  rt.id = a_.id;
+  DCRichText rt = textOf(buildTextSpans());
   std::vector<DCInlinePiece> tags;
   double tagWidth = 0;
   for (const auto& item : range()) {
@@ -215,7 +212,8 @@ DCRichText UpdatableRichText::withTags(double width) {
   if (laid.lineCount == a_.maxLines && laid.lastLineWidth + tagWidth > width) {
     Api2FrontImpl::getEventBus().fire(RichTextEllipsisEvent{a_.cardId + "_" + a_.id});
     const double ellipsis = widthOf("...", a_.textStyle.fontSize);
-    const int cut = DCRichTextLayout::positionAt(rt, width, width - ellipsis - tagWidth, laid.height - 1);
+    const int cut =
+        DCRichTextLayout::positionAt(rt, width, width - ellipsis - tagWidth, laid.height - 1);
     DCRichText out = rt;
     out.clip = true;
     out.pieces = _getTruncatedTextSpans(rt.pieces, cut);
@@ -230,12 +228,7 @@ DCRichText UpdatableRichText::withTags(double width) {
 }
 
 DCRichText UpdatableRichText::withMore(double width) {
-  DCRichText rt;
-  rt.pieces = buildTextSpans();
-  rt.style = a_.textStyle;
-  rt.align = a_.textAlign;
-  rt.maxLines = a_.maxLines;
-  rt.id = a_.id;
+  DCRichText rt = textOf(buildTextSpans());
   const DCTextLayoutResult laid = DCRichTextLayout::measure(rt, width);
   std::shared_ptr<DCMoreItem> more;
   for (const auto& item : range()) {
@@ -268,8 +261,8 @@ DCRichText UpdatableRichText::withMore(double width) {
     dotsPiece.viewHeight = QFontMetricsF(dotsStyle.font()).height();
     out.pieces.push_back(std::move(dotsPiece));
     if (more)
-      out.pieces.push_back(RichTextSpans::getMoreRichText(*more, *a_.chatInfo,
-                                                          a_.textStyle.fontSize, a_.logic));
+      out.pieces.push_back(
+          RichTextSpans::getMoreRichText(*more, *a_.chatInfo, a_.textStyle.fontSize, a_.logic));
     return out;
   }
   DCRichText wide = rt;
@@ -302,8 +295,8 @@ void UpdatableRichText::onDropDownSelect(const DropDownSelectEvent& event) {
       auto forward = std::dynamic_pointer_cast<DCEventForward>(selectEvent);
       if (!selectEvent || (forward && !forward->forwardedEvent)) {
         const auto name = drop->attrs->getStringAttr("select", "", a_.dataMap);
-        selectEvent = a_.chatInfo->engine && !name.empty() ? a_.chatInfo->engine->getEvent(name)
-                                                           : nullptr;
+        selectEvent =
+            a_.chatInfo->engine && !name.empty() ? a_.chatInfo->engine->getEvent(name) : nullptr;
       }
     }
     if (selectEvent) {

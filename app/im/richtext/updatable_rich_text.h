@@ -49,6 +49,8 @@ class UpdatableRichText : public DCLiveText {
   DCRichText withTags(double width);
   DCRichText withMore(double width);
   DCRichText normal();
+  // The pieces in this view's style, alignment and line limit.
+  DCRichText textOf(std::vector<DCInlinePiece> pieces) const;
   UpdatableArgs a_;
   EventBus::Subscription subscription_;
 };

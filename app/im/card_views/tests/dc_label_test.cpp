@@ -15,9 +15,9 @@ class DCLabelTest : public CardTest {
  protected:
   DCLabelTest() {
     const std::string data = VELACORD_TEST_DATA;
-    engine = DynamicCardEngine::buildEngine(data, readFile(data + "/labels_message.xml"),
-                                            readFile(data + "/labels_template.xml"),
-                                            json::object());
+    engine =
+        DynamicCardEngine::buildEngine(data, readFile(data + "/labels_message.xml"),
+                                       readFile(data + "/labels_template.xml"), json::object());
     chat.engine = engine;
     chat.chatType = 1;
     chat.chatId = 5;
@@ -157,22 +157,24 @@ class DCDataTableTest : public CardTest {
 
 TEST_F(DCDataTableTest, HeightCoversTheHeaderAndMaxDisplayRows) {
   const std::string columns = R"("fieldMap":[{"type":"text","name":"A","key":"a","freeze":1}])";
-  const auto ten = spec(R"({"config":{"max_display_rows":6},)" + columns +
-                        R"(,"dataSource":)" + rows(10) + "}");
+  const auto ten =
+      spec(R"({"config":{"max_display_rows":6},)" + columns + R"(,"dataSource":)" + rows(10) + "}");
   EXPECT_EQ(DCDataTable::boxHeight(ten), 7 * 36);
   EXPECT_TRUE(ten.freezeFirstColumn);
   EXPECT_EQ(DCDataTable::boxHeight(spec(R"({"config":{"max_display_rows":6},)" + columns +
-                                        R"(,"dataSource":)" + rows(10) + "}",
+                                            R"(,"dataSource":)" + rows(10) + "}",
                                         true)),
             6 * 36);
-  EXPECT_EQ(DCDataTable::boxHeight(spec(R"({)" + columns + R"(,"dataSource":)" + rows(2) + "}", true)),
-            2 * 36);
+  EXPECT_EQ(
+      DCDataTable::boxHeight(spec(R"({)" + columns + R"(,"dataSource":)" + rows(2) + "}", true)),
+      2 * 36);
   EXPECT_EQ(DCDataTable::dataRowKey(ten, 0), "1");
 }
 
 TEST_F(DCDataTableTest, RowHeightsOnlyGrowAndOutliveTheView) {
-  const auto s = spec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","wrap":1}],"dataSource":)" +
-                      rows(2) + "}");
+  const auto s =
+      spec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","wrap":1}],"dataSource":)" +
+           rows(2) + "}");
   EXPECT_FALSE(DCDataTable::growRow(s, "1", 30));
   EXPECT_TRUE(DCDataTable::growRow(s, "1", 60));
   EXPECT_FALSE(DCDataTable::growRow(s, "1", 50));
@@ -219,7 +221,8 @@ namespace {
 class DevHostLabelsCardTest : public CardTest {};
 
 TEST_F(DevHostLabelsCardTest, BuildsEveryLabel) {
-  const std::string dir = std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
+  const std::string dir =
+      std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
   std::shared_ptr<DynamicCardEngine> engine;
   ASSERT_NO_THROW(engine = DynamicCardEngine::buildEngine(
                       dir, readFile(dir + "/labels_message.xml"),

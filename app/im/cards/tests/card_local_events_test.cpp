@@ -93,8 +93,10 @@ TEST_F(CardLocalEventsTest, BrowserJumpCompletesTheAddress) {
   clock.runUntilIdle();
   const auto sent = opened();
   ASSERT_EQ(sent.size(), 1u) << "an empty address opens nothing";
-  EXPECT_EQ(sent[0], (json{{"id", "e1"}, {"url", "https://x.example/31"}, {"open_type", "N"},
-                           {"agent_id", "77"}}));
+  EXPECT_EQ(
+      sent[0],
+      (json{
+          {"id", "e1"}, {"url", "https://x.example/31"}, {"open_type", "N"}, {"agent_id", "77"}}));
   ChatInfo none;
   EXPECT_EQ(IDCAbilityBrowserJump::replaceParam("${chatId}-${chatType}", &none), "-");
 }
@@ -104,9 +106,10 @@ TEST_F(CardLocalEventsTest, CardModalLinkArrivesWhole) {
                         {"card_id", "card 1"},
                         {"agent_id", "77"}});
   host.answerHostEvent("event_get_dynamic_config_env", Value(std::string("gray")));
-  auto browser = event<DCBrowserEvent>(
-      {{"url", "https://own.example"}, {"type", "N"}, {"cardModalName", "审批&详情"},
-       {"cardModalSize", "large"}});
+  auto browser = event<DCBrowserEvent>({{"url", "https://own.example"},
+                                        {"type", "N"},
+                                        {"cardModalName", "审批&详情"},
+                                        {"cardModalSize", "large"}});
   run(*browser);
   const auto sent = opened();
   ASSERT_EQ(sent.size(), 1u);
@@ -196,7 +199,8 @@ TEST_F(CardLocalEventsTest, QueriesSendNeedAtZeroWhenAtIsEmpty) {
     run(*local);
     const auto sent = host.sentMessages("dc_call_local_event");
     ASSERT_EQ(sent.size(), before + 1) << action;
-    EXPECT_NE(sent.back().params->find(R"("need_at":"0")"), std::string::npos) << *sent.back().params;
+    EXPECT_NE(sent.back().params->find(R"("need_at":"0")"), std::string::npos)
+        << *sent.back().params;
   }
 }
 

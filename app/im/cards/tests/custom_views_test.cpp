@@ -82,8 +82,8 @@ class CustomReorderableContainerTest : public CardTest {
     return out;
   }
   static void drag(QWidget* from, QWidget* to) {
-    const QPointF start(5, 5), end = QPointF(from->mapFrom(from->parentWidget(),
-                                                           to->geometry().center()));
+    const QPointF start(5, 5),
+        end = QPointF(from->mapFrom(from->parentWidget(), to->geometry().center()));
     QMouseEvent press(QEvent::MouseButtonPress, start, from->mapToGlobal(start), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QMouseEvent move(QEvent::MouseMove, end, from->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/dc_at_span.h"
-#include "app/im/cards/dynamic_card_logic.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/s.h"
 #include "card_fixture.h"
@@ -17,7 +17,8 @@ const std::string kLong(400, 'w');
 class ExpandableTest : public CardTest {
  protected:
   DCExpandableRichText make(int foldType, const std::string& text = kLong) {
-    return DCExpandableRichText("c1", "label", {{text, {}}}, {}, foldType, "left", "展开", "收起", 2);
+    return DCExpandableRichText("c1", "label", {{text, {}}}, {}, foldType, "left", "展开", "收起",
+                                2);
   }
   static const DCInlinePiece* control(const DCRichText& rt) {
     if (rt.below) return &rt.below->pieces[0];

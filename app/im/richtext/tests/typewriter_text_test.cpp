@@ -55,12 +55,11 @@ TEST_F(TypewriterTextTest, PeriodAndStepFollowTheUnitsLeft) {
     int64_t interval, step;
   };
   const Case cases[] = {
-      {30, 2, 66, 1},    // 2000 / 30 = 66 ms a character
-      {10, 2, 100, 1},   // 200 ms, clamped to 100
-      {500, 2, 40, 10},  // 4 ms: 40 ms and 500 / 50 characters a tick
-      {25, 0.1, 40, 10},
-      {0, 2, 0, 1},    // nothing left
-      {30, 0, 0, 1},   // no time to print in: all at once
+      {30, 2, 66, 1},                   // 2000 / 30 = 66 ms a character
+      {10, 2, 100, 1},                  // 200 ms, clamped to 100
+      {500, 2, 40, 10},                 // 4 ms: 40 ms and 500 / 50 characters a tick
+      {25, 0.1, 40, 10}, {0, 2, 0, 1},  // nothing left
+      {30, 0, 0, 1},                    // no time to print in: all at once
       {30, -1, 0, 1},
   };
   for (const auto& c : cases) {

@@ -69,8 +69,8 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
   host.answerHostEvent("dc_action", [](const Front2NAMessage& m) {
     const auto request = json::parse(*m.params);
     EXPECT_EQ(request["action"], "show_drop_down_selector");
-    return Value(std::string(
-        R"({"popoverId":"p1","text":"second","selectIndex":1,"select":{"a":1}})"));
+    return Value(
+        std::string(R"({"popoverId":"p1","text":"second","selectIndex":1,"select":{"a":1}})"));
   });
   std::vector<DropDownSelectEvent> fired;
   auto sub = Api2FrontImpl::getEventBus().on<DropDownSelectEvent>(
@@ -146,7 +146,8 @@ TEST_F(UpdatableRichTextTest, TagsFollowAllOtherPiecesAndMoreLinksTruncate) {
   auto tag = std::make_shared<TTagItem>("tag");
   tag->createFromJsonObj(json{{"content", "紧急"}});
   auto image = std::make_shared<DCImageItem>("img");
-  image->createFromJsonObj(json{{"url", "https://img.example/a.png"}, {"width", "10"}, {"height", "10"}});
+  image->createFromJsonObj(
+      json{{"url", "https://img.example/a.png"}, {"width", "10"}, {"height", "10"}});
   auto v = view({text("前"), tag, text("后"), image});
   EXPECT_FALSE(v->_needEllipsisTag()) << "an image turns truncation off";
   const auto pieces = v->buildInlineSpans();

@@ -29,7 +29,8 @@ namespace {
 
 // The development host asks for a picture of the window once its page is
 // ready, then the engine ends.
-// Cards prepare after the page is ready; the picture waits for them (at most 5 s).
+// Cards prepare after the page is ready; the picture waits for them (at most 5 s),
+// then a little longer for what they ask the host next (mentions' names, link titles).
 bool cardsLoading(QWidget& page) {
   for (auto* child : page.findChildren<QWidget*>()) {
     if (auto* card = dynamic_cast<DynamicCard*>(child);
@@ -62,9 +63,11 @@ void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
-    auto waited = std::make_shared<int>(0);
+    // Milliseconds waited for the cards, then after them.
+    auto waited = std::make_shared<std::pair<int, int>>(0, 0);
     QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
-      if ((cardsLoading(page) || layoutPending(page)) && (*waited += 50) < 5000) return;
+      if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
+      if ((waited->second += 50) < 300) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {

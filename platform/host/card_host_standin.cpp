@@ -98,6 +98,29 @@ void CardHostStandin::install() {
     QTimer::singleShot(
         0, [this, engine, card] { pushCardMessage(engine, "dc_content_changed", card); });
   });
+  // Links the host recognises: their title and icon from "identified_links",
+  // answered as the host's own message.
+  api_.setEventHandler("identify_words_by_url", [this](EngineId engine, const Front2NAMessage& m,
+                                                       HostApiService::Completion done) {
+    done(EncodableValue(), std::nullopt);
+    const json request = parsedParams(m);
+    const json& known = fixtures_.value("identified_links", json::object());
+    json entries = json::array();
+    if (auto urls = request.find("url"); urls != request.end() && urls->is_array()) {
+      for (const auto& url : *urls) {
+        if (!url.is_string() || !known.contains(url.get<std::string>())) continue;
+        const json& link = known[url.get<std::string>()];
+        if (!link.is_object()) continue;
+        entries.push_back(json{{"url", url},
+                               {"name", link.value("name", std::string())},
+                               {"icon", link.value("icon", std::string())}});
+      }
+    }
+    if (entries.empty()) return;
+    QTimer::singleShot(0, [this, engine, entries] {
+      push_(engine, NA2FrontMessage{"identify_words_by_url", compact(entries)});
+    });
+  });
   api_.setEventHandler("dc_get_template", [this](EngineId, const Front2NAMessage& m,
                                                  HostApiService::Completion done) {
     const json request = parsedParams(m);

@@ -1,16 +1,15 @@
 #include "app/im/card_views/dc_card_view.h"
 
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
-
-#include <QImageReader>
-#include <QSvgRenderer>
 #include <map>
 
 #include "app/im/card_views/dc_image_view.h"
@@ -89,9 +88,8 @@ const QImage& cachedImage(const std::string& path) {
 
 QSizeF measureImage(const DCViewNode& n, double available) {
   if (!n.imageUrl.empty()) {
-    const auto box = DCImageView::imageLayoutParams(n.width, n.height, n.imageRatio,
-                                                    n.imageWidthPercent, n.imagePlaceholder,
-                                                    available);
+    const auto box = DCImageView::imageLayoutParams(
+        n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);
     return {box.width.value_or(0), box.height.value_or(0)};
   }
   QSizeF natural(0, 0);
@@ -181,7 +179,8 @@ QRectF textRect(const std::string& text, double maxWidth, int pixelSize) {
 }
 
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
-  const double available = n.width.value_or(maxWidth);
+  double available = n.width.value_or(maxWidth);
+  if (n.maxWidth) available = std::min(available, *n.maxWidth);
   QSizeF content(0, 0);
   const auto children = depth < kMaxDepth ? shown(n) : std::vector<const DCViewNode*>{};
   if (n.kind == "column") {
@@ -216,16 +215,31 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
     content = {available, n.height.value_or(36)};
   } else if (n.kind == "image") {
     return measureImage(n, available);
+  } else if (n.kind == "richtext") {
+    const DCTextLayoutResult r = DCRichTextLayout::measure(n.textAt(available), available);
+    content = {r.width, r.height};
   } else if (!n.text.empty()) {
     content = textRect(n.text, available, kTextSize).size();
   }
-  return {n.width.value_or(content.width()), n.height.value_or(content.height())};
+  double w = n.width.value_or(content.width());
+  if (n.maxWidth) w = std::min(w, *n.maxWidth);
+  double h = n.height.value_or(content.height());
+  if (n.minHeight) h = std::max(h, *n.minHeight);
+  return {w, h};
 }
 
 void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out) {
   out.push_back({&n, box, depth, false});
+  if (n.kind == "richtext")
+    out.back().text = std::make_shared<const DCRichText>(n.textAt(box.width()));
   if (n.background) out.push_back({n.background.get(), box, depth + 1, true});
   if (depth >= kMaxDepth) return;
+  if (n.overlayChild) {
+    const DCViewNode& o = *n.overlayChild;
+    const double w = o.width.value_or(0), h = o.height.value_or(0);
+    out.push_back(
+        {&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
+  }
   const auto children = shown(n);
   auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
     place(c,
@@ -262,7 +276,8 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
       const QSizeF s = measureOuter(*children[i], widths[i], depth + 1);
       const double y =
           n.crossAxis == "center" ? box.y() + (box.height() - s.height()) / 2 : box.y();
-      placeOuter(*children[i], QRectF(x, y, widths[i], s.height()));
+      const double h = children[i]->stretchCross ? box.height() : s.height();
+      placeOuter(*children[i], QRectF(x, children[i]->stretchCross ? box.y() : y, widths[i], h));
       x += widths[i] + between;
     }
   } else if (n.kind == "wrap") {
@@ -353,8 +368,8 @@ void paintProgressBar(QPainter& p, const DCViewNode& n, const QRectF& r) {
 // from 60 % of the area's width.
 void paintRightFade(QPainter& p, const QRectF& card) {
   constexpr double kFadeWidth = 24, kFadeHeight = 30, kFadeFromRight = 38;
-  const QRectF area(card.right() - kFadeFromRight - kFadeWidth,
-                    card.center().y() - kFadeHeight / 2, kFadeWidth, kFadeHeight);
+  const QRectF area(card.right() - kFadeFromRight - kFadeWidth, card.center().y() - kFadeHeight / 2,
+                    kFadeWidth, kFadeHeight);
   QLinearGradient g(area.left(), 0, area.right(), 0);
   g.setColorAt(0, QColor(255, 255, 255, 0));
   g.setColorAt(0.6, QColor(255, 255, 255, 255));
@@ -373,8 +388,8 @@ void paintButton(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered
   p.setFont(font);
   p.setPen(argb(highlighted ? n.highlightLook->color : n.color.value_or(kTextColor)));
   const QRectF inner = r.adjusted(8, 0, -8, 0);
-  const QString title = QFontMetricsF(font).elidedText(QString::fromStdString(n.text),
-                                                       Qt::ElideRight, inner.width());
+  const QString title =
+      QFontMetricsF(font).elidedText(QString::fromStdString(n.text), Qt::ElideRight, inner.width());
   p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, title);
 }
 
@@ -433,8 +448,29 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   p.restore();
 }
 
+void paintView(QPainter& p, const DCPlacedView& v, bool hovered);
+
+// An inline view of a text, laid out in its own box.
+void paintInline(QPainter& p, const DCViewNode& node, double x, double y, double w, double h) {
+  DCViewNode copy = node;
+  copy.width = w;
+  copy.height = h;
+  for (auto& placed : layoutCardView(copy, w)) {
+    placed.rect.translate(x, y);
+    paintView(p, placed, false);
+  }
+}
+
 void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
   const DCViewNode& n = *v.node;
+  if (n.kind == "richtext" && v.text) {
+    if (n.decoration) paintDecoration(p, *n.decoration, v.rect);
+    DCRichTextLayout::paint(p, *v.text, v.rect.x(), v.rect.y(), v.rect.width(),
+                            [&p](const DCViewNode& node, double x, double y, double w, double h) {
+                              paintInline(p, node, x, y, w, h);
+                            });
+    return;
+  }
   if (n.kind == "button") {
     paintButton(p, n, v.rect, hovered);
     return;
@@ -501,6 +537,8 @@ void DCCardView::setRoot(DCViewPtr root) {
     if (n.onHoverExit) n.onHoverExit();
   }
   hovered_.clear();
+  if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
+  hoveredPiece_ = nullptr;
   for (const auto& v : placed_) {
     if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
   }
@@ -531,6 +569,8 @@ void DCCardView::ensureLayout() {
 void DCCardView::relayout() {
   laidWidth_ = width();
   placed_ = root_ ? layoutCardView(*root_, width()) : std::vector<DCPlacedView>{};
+  hoveredPiece_ = nullptr;
+  hookLiveTexts();
   publishRects();
   fetchNetworkImages();
   update();
@@ -580,10 +620,34 @@ void DCCardView::networkImageArrived(const std::string& url) {
     }
     auto& logic = DynamicEngineLogic::getInstance();
     if (measured) logic.saveOrUpdateCache("ratio_" + url, nlohmann::ordered_json{{"ratio", ratio}});
-    if (loaded) logic.saveOrUpdateCache("loading_" + url, nlohmann::ordered_json{{"loading", true}});
+    if (loaded)
+      logic.saveOrUpdateCache("loading_" + url, nlohmann::ordered_json{{"loading", true}});
   }
   relayout();
   updateGeometry();
+}
+
+void DCCardView::hookLiveTexts() {
+  QPointer<DCCardView> self(this);
+  auto changed = [self] {
+    if (!self) return;
+    self->relayout();
+    self->updateGeometry();
+  };
+  std::function<void(const DCRichText&)> hookPieces = [&](const DCRichText& t) {
+    for (const auto* list : {&t.pieces, &t.overlay}) {
+      for (const auto& piece : *list) {
+        if (piece.live) piece.live->changed = changed;
+        if (piece.view && piece.view->live) piece.view->live->changed = changed;
+        if (piece.view && piece.view->richText) hookPieces(*piece.view->richText);
+      }
+    }
+    if (t.below) hookPieces(*t.below);
+  };
+  for (const auto& v : placed_) {
+    if (v.node->live) v.node->live->changed = changed;
+    if (v.text) hookPieces(*v.text);
+  }
 }
 
 void DCCardView::publishRects() {
@@ -634,6 +698,20 @@ void DCCardView::updateHover(const QPointF& point) {
   }
   if (now != hovered_) update();
   hovered_ = std::move(now);
+  const DCInlinePiece* piece = nullptr;
+  for (const auto& v : placed_) {
+    if (v.text && v.rect.contains(point)) {
+      if (auto* hit = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), point.x() - v.rect.x(),
+                                                point.y() - v.rect.y()))
+        piece = hit;
+    }
+  }
+  if (piece != hoveredPiece_) {
+    if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
+    hoveredPiece_ = piece;
+    if (piece && piece->onHoverEnter) piece->onHoverEnter();
+  }
+  if (piece && piece->onTap) pointer = piece->clickCursor;
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -647,7 +725,14 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;
   for (const auto& v : placed_) {
-    if (v.node->onTap && v.rect.contains(event->position())) tap = v.node->onTap;
+    if (!v.rect.contains(event->position())) continue;
+    if (v.node->onTap) tap = v.node->onTap;
+    if (v.text) {
+      const QPointF at = event->position() - v.rect.topLeft();
+      if (auto* piece = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), at.x(), at.y());
+          piece && piece->onTap)
+        tap = piece->onTap;
+    }
   }
   // The handler may rebuild the card and replace this tree.
   if (tap) tap();

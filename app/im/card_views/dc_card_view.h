@@ -20,6 +20,8 @@ struct DCPlacedView {
   int depth = 0;
   // A background stretched under its owner's box.
   bool isBackground = false;
+  // A text view's content as it was laid out.
+  std::shared_ptr<const DCRichText> text;
 };
 
 // The layout of `root` in a card `width` wide, starting at the origin.
@@ -58,10 +60,13 @@ class DCCardView : public QWidget {
   void publishRects();
   void fetchNetworkImages();
   void networkImageArrived(const std::string& url);
+  void hookLiveTexts();
 
   DCViewPtr root_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;
   // Hovered views as indices of `placed_`, innermost last.
   std::vector<size_t> hovered_;
+  // The text piece under the pointer.
+  const DCInlinePiece* hoveredPiece_ = nullptr;
 };

@@ -11,6 +11,7 @@
 
 #include "app/im/cards/idc_ability_image_loader.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
+#include "app/im/richtext/rich_text.h"
 
 struct DCMargins {
   double left = 0, top = 0, right = 0, bottom = 0;
@@ -107,6 +108,24 @@ struct DCViewNode {
   // The ratio comes from the first picture (and is kept for the address).
   bool imageMeasure = false;
   std::string imageAuth;
+
+  // Size limits: the box is at most `maxWidth` wide and at least `minHeight` high.
+  std::optional<double> maxWidth;
+  std::optional<double> minHeight;
+  // In a row: takes the row's whole height (separator lines).
+  bool stretchCross = false;
+  // A view laid over the top right corner of this one (a red dot), its
+  // right margin from the right edge.
+  std::shared_ptr<DCViewNode> overlayChild;
+
+  // Texts ("richtext"): fixed pieces, or a live text asked at each layout.
+  std::shared_ptr<DCRichText> richText;
+  std::shared_ptr<DCLiveText> live;
+  // The text as it is at `width` (empty without either).
+  DCRichText textAt(double width) const {
+    if (live) return live->content(width);
+    return richText ? *richText : DCRichText{};
+  }
 };
 
 using DCViewPtr = std::shared_ptr<DCViewNode>;

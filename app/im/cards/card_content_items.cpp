@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/card_json.h"
 #include "app/im/cards/dc_cloud_file_manager.h"
 #include "app/im/cards/dc_workflow_card_item.h"
@@ -416,9 +417,10 @@ std::shared_ptr<MixDataItem> mixDataOfType(const std::string& type, const std::s
     item = std::make_shared<FilesItem>(key);
   else if (type == "timer")
     item = std::make_shared<TimerItem>(key);
+  else if (type == "dropDown" && fromXml)
+    item = std::make_shared<DropDownItem>(key);
   else if (type == "workflow-card")
     item = std::make_shared<DCWorkflowCardItem>(key);
-  (void)fromXml;
   if (!item) return nullptr;
   item->rawText = raw;
   item->createFromJsonObj(object);

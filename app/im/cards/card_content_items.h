@@ -14,6 +14,7 @@
 
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/dc_attr_event_basic.h"
+#include "app/im/richtext/rich_text.h"
 
 // A required value is absent, or a value has the wrong type: the item is not built.
 class CardContentError : public std::runtime_error {
@@ -175,6 +176,8 @@ class TTagItem : public MixDataItem {
   std::optional<std::string> getDCContent() const override;
   std::string content;
   std::string style = "default";
+  // Its text piece, made on first use and kept.
+  std::shared_ptr<DCInlinePiece> keptSpan;
 };
 
 class TatItem : public MixDataItem {
@@ -185,6 +188,8 @@ class TatItem : public MixDataItem {
   std::optional<std::string> username;
   std::optional<int64_t> imid;
   bool atAll = false;
+  // Its mention piece, made on first use and kept.
+  std::shared_ptr<DCInlinePiece> keptSpan;
 };
 
 class CharacterItem : public MixDataItem {

@@ -4,6 +4,8 @@
 
 #include "app/im/card_views/dc_button.h"
 #include "app/im/card_views/dc_image_view.h"
+#include "app/im/card_views/dc_label.h"
+#include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/msg_parser.h"
@@ -31,6 +33,7 @@ void ensureBasicKinds() {
   std::call_once(once, [] {
     registerBasicCardViews();
     registerInteractEvents();
+    registerLocalEvents();
   });
 }
 
@@ -157,6 +160,8 @@ const std::vector<std::string>& EventParser::copiedAttributes(const std::string&
       {"upload", {"view", "onsuccess"}},
       {"jssdk", {"version", "method", "data", "onfail", "onsuccess", "listener"}},
       {"hover", {"method", "id"}},
+      {"browser",
+       {"url", "type", "need_process", "didopen", "didclose", "cardModalName", "cardModalSize"}},
   };
   static const std::vector<std::string> none;
   auto found = table.find(tag);
@@ -248,6 +253,9 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("button", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCButton>(std::move(element));
+  });
+  WidgetParser::registerKind("label", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCLabel>(std::move(element));
   });
   WidgetParser::registerKind("imageview", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCImageView>(std::move(element));

@@ -682,7 +682,10 @@ QCoro::Task<std::vector<SearchOption>> DynamicEngineLogic::searchRelated(std::st
 }
 
 QCoro::Task<json> DynamicEngineLogic::sendHttpPost(std::string url, json body) {
-  const auto heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "sendHttpPost");
+  // The host's heads carry the user's session: they go to https addresses only.
+  std::map<std::string, std::string> heads;
+  if (url.rfind("https://", 0) == 0)
+    heads = co_await boundedHostWait(CookieUtils::getHeader(url), kTag, "sendHttpPost");
   HttpRequestOptions options;
   for (const auto& [name, value] : heads) options.setHeader(name, value);
   const HttpResponse response =

@@ -101,6 +101,37 @@ TEST_F(CardHostStandinTest, TemplatesByEngineKey) {
   EXPECT_EQ(ask("dc_get_template", json{{"n", "missing"}}).result, EncodableValue(std::string()));
 }
 
+TEST_F(CardHostStandinTest, RichTextRequestsAnswerFromFixtures) {
+  for (const char* action :
+       {"query_at_span_params", "open_at_target", "show_drop_down_selector", "open_browser"}) {
+    const Outcome out = ask("dc_action", json{{"msg_unique_key", "k"}, {"action", action}});
+    EXPECT_FALSE(out.error) << action;
+  }
+  const Outcome at =
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "query_at_span_params"}});
+  EXPECT_EQ(json::parse(std::get<std::string>(at.result))["user_type"], 3);
+  const Outcome drop =
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "show_drop_down_selector"}});
+  EXPECT_EQ(json::parse(std::get<std::string>(drop.result))["popoverId"], "approver");
+
+  // Known links come back as the host's own message, unknown ones not at all.
+  const Outcome asked = ask(
+      "identify_words_by_url",
+      json{{"url", json::array({"https://kb.velacord.example/help", "https://unknown.example"})}});
+  ASSERT_FALSE(asked.error) << asked.error->code;
+  EXPECT_TRUE(waitUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(pushed_[0].second.event, "identify_words_by_url");
+  const json entries = json::parse(pushed_[0].second.params.value_or(""));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["url"], "https://kb.velacord.example/help");
+  EXPECT_EQ(entries[0]["name"], "帮助中心 · Velacord");
+  pushed_.clear();
+  ask("identify_words_by_url", json{{"url", json::array({"https://unknown.example"})}});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pushed_.empty());
+}
+
 TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
   cards_->pushCardMessage(7, "dc_card_max_width", json{{"width", 320}});
   ASSERT_EQ(pushed_.size(), 1u);

@@ -24,7 +24,8 @@ QApplication& widgetsApp() {
   static int argc = 1;
   static char name[] = "card-view-test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // Other tests of this binary may have made it first.
+  static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
   return *app;
 }
 

@@ -1,0 +1,247 @@
+#include "app/im/card_views/dc_label.h"
+
+#include "app/im/card_views/dc_data_table.h"
+#include "app/im/cards/dc_label_dynamic.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/im/cards/text_link_util.h"
+#include "app/im/richtext/typewriter_text.h"
+
+namespace {
+
+class DCLabelTest : public CardTest {
+ protected:
+  DCLabelTest() {
+    const std::string data = VELACORD_TEST_DATA;
+    engine =
+        DynamicCardEngine::buildEngine(data, readFile(data + "/labels_message.xml"),
+                                       readFile(data + "/labels_template.xml"), json::object());
+    chat.engine = engine;
+    chat.chatType = 1;
+    chat.chatId = 5;
+    chat.sBasemsgid = 9;
+    logic.msgUniqueKey = "key-1";
+  }
+  DCViewPtr build(const std::string& id, bool nested = false) {
+    ViewBuildArgs args;
+    args.contents = &engine->wholeContent;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    args.inRow = false;
+    args.nested = nested;
+    return engine->getWidget(id)->getView(args);
+  }
+  // The text view inside the label's frame.
+  static const DCViewNode& textOf(const DCViewPtr& view) {
+    const DCViewNode* n = view.get();
+    while (n->kind != "richtext" && !n->children.empty()) n = n->children.front().get();
+    return *n;
+  }
+
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+  DynamicCardLogic logic;
+};
+
+TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
+  const auto plain = textOf(build("plain")).textAt(300);
+  EXPECT_EQ(plain.plainText(), "hello");
+  EXPECT_EQ(plain.maxLines, 10000) << "lines 0 means no limit";
+  const auto two = build("two");
+  EXPECT_TRUE(std::dynamic_pointer_cast<DCLabelDynamic>(textOf(two).live));
+  EXPECT_EQ(foldTexts("a,b,c"), (std::pair<std::string, std::string>{"展开", "收起"}));
+  EXPECT_EQ(foldTexts("More,Less"), (std::pair<std::string, std::string>{"More", "Less"}));
+
+  const auto framed = build("framed");
+  ASSERT_TRUE(framed->decoration);
+  // Read top left, top right, bottom left, bottom right; kept clockwise.
+  EXPECT_EQ(*framed->decoration->radius, (IDCAbilityImageLoader::Radii{1, 2, 4, 3}));
+  EXPECT_EQ(framed->decoration->fill, 0xFFFF0000u);
+  EXPECT_EQ(textOf(framed).margins, (DCMargins{4, 0, 0, 0})) << "negative padding counts 0";
+
+  const auto empty = build("empty");
+  EXPECT_EQ(empty->width, 1);
+  EXPECT_EQ(empty->height, 1);
+  EXPECT_TRUE(empty->children.empty());
+
+  const auto dot = build("dot");
+  ASSERT_TRUE(dot->overlayChild);
+  EXPECT_EQ(dot->overlayChild->width, 8);
+  EXPECT_EQ(dot->overlayChild->decoration->fill, 0xFFF26D61u);
+}
+
+TEST_F(DCLabelTest, AHoverTipIsShownByTheHost) {
+  const auto tipped = build("tipped");
+  ASSERT_TRUE(tipped->onHoverEnter);
+  DCUtils::setRect(tipped->key, QRectF(10, 20, 300, 20));
+  tipped->onHoverEnter();
+  tipped->onHoverExit();
+  clock.runUntilIdle();
+  const auto shown = host.sentMessages("show_tooltip");
+  ASSERT_EQ(shown.size(), 1u);
+  const auto tip = json::parse(*shown[0].params);
+  EXPECT_EQ(tip["tips"], "the tip");
+  EXPECT_EQ(tip["rect"]["left"], 10);
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  // A text that fits, without a fixed tip, asks for none.
+  const auto plain = build("plain");
+  DCUtils::setRect(plain->key, QRectF(0, 0, 300, 20));
+  plain->onHoverEnter();
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+}
+
+TEST_F(DCLabelTest, StreamingLabelsPrintUnlessInsideAWorkflowCard) {
+  EXPECT_TRUE(std::dynamic_pointer_cast<TypewriterText>(textOf(build("stream")).live));
+  EXPECT_TRUE(std::dynamic_pointer_cast<DCLabelDynamic>(textOf(build("stream", true)).live));
+  logic.needFlowPrint = 1;
+  auto gif = build("gif");
+  auto typewriter = std::dynamic_pointer_cast<TypewriterText>(textOf(gif).live);
+  ASSERT_TRUE(typewriter);
+  const auto shown = typewriter->content(300);
+  ASSERT_FALSE(shown.pieces.empty());
+  EXPECT_TRUE(shown.pieces.back().view) << "the animated image trails the printed text";
+  EXPECT_EQ(shown.pieces.back().view->imageUrl, "https://img.example/wait.gif");
+}
+
+TEST_F(DCLabelTest, RichTextIsCutAtTables) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> kinds;  // "text" or "table" per view
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"cut3", {"text", "table", "text"}, {"before", "", "after"}},
+      {"tables", {"table", "text", "table"}, {"", "", ""}},
+      {"text_table", {"text", "table"}, {"before", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const DCViewPtr label = build(c.id);
+    const DCViewNode* column = label.get();
+    while (column->key != c.id && !column->children.empty()) column = column->children[0].get();
+    ASSERT_EQ(column->children.size(), c.kinds.size());
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      const auto& child = *column->children[i];
+      if (c.kinds[i] == "table") {
+        EXPECT_EQ(child.kind, "column");
+        EXPECT_EQ(child.key.find("9_" + std::string(c.id)), 0u) << child.key;
+      } else {
+        EXPECT_EQ(child.kind, "richtext");
+        EXPECT_EQ(child.textAt(300).plainText(), c.texts[i]);
+      }
+    }
+  }
+  auto* label = dynamic_cast<DCLabel*>(engine->getWidget("cut3").get());
+  EXPECT_EQ(label->plainText, "beforeafter");
+}
+
+class DCDataTableTest : public CardTest {
+ protected:
+  DCDataTableSpec spec(const std::string& json, bool hide = false) {
+    auto table = std::make_shared<TableItem>("t");
+    table->createFromJsonObj(nlohmann::ordered_json::parse(json));
+    auto s = table->getTableWidget(chat, "label");
+    s.hideHeader = hide;
+    return s;
+  }
+  static std::string rows(int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + R"({"a":{"text":"r"}})";
+    return out + "]";
+  }
+  ChatInfo chat;
+};
+
+TEST_F(DCDataTableTest, HeightCoversTheHeaderAndMaxDisplayRows) {
+  const std::string columns = R"("fieldMap":[{"type":"text","name":"A","key":"a","freeze":1}])";
+  const auto ten =
+      spec(R"({"config":{"max_display_rows":6},)" + columns + R"(,"dataSource":)" + rows(10) + "}");
+  EXPECT_EQ(DCDataTable::boxHeight(ten), 7 * 36);
+  EXPECT_TRUE(ten.freezeFirstColumn);
+  EXPECT_EQ(DCDataTable::boxHeight(spec(R"({"config":{"max_display_rows":6},)" + columns +
+                                            R"(,"dataSource":)" + rows(10) + "}",
+                                        true)),
+            6 * 36);
+  EXPECT_EQ(
+      DCDataTable::boxHeight(spec(R"({)" + columns + R"(,"dataSource":)" + rows(2) + "}", true)),
+      2 * 36);
+  EXPECT_EQ(DCDataTable::dataRowKey(ten, 0), "1");
+}
+
+TEST_F(DCDataTableTest, RowHeightsOnlyGrowAndOutliveTheView) {
+  const auto s =
+      spec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","wrap":1}],"dataSource":)" +
+           rows(2) + "}");
+  EXPECT_FALSE(DCDataTable::growRow(s, "1", 30));
+  EXPECT_TRUE(DCDataTable::growRow(s, "1", 60));
+  EXPECT_FALSE(DCDataTable::growRow(s, "1", 50));
+  EXPECT_EQ(DCDataTable::rowHeights(s).at("1"), 60);
+  EXPECT_EQ(DCDataTable::boxHeight(s), 36 + 60 + 36);
+  const auto view = DCDataTable::build(s, chat, nullptr);
+  EXPECT_EQ(view->children[2]->minHeight, 60) << "a rebuilt table starts with its heights";
+}
+
+TEST_F(DCDataTableTest, ATableWithoutHeaderCellsIsEmpty) {
+  for (const char* json : {R"({})", R"({"fieldMap":[],"dataSource":[{"a":1}]})",
+                           R"({"fieldMap":[{"type":"image","freeze":1}],"dataSource":[{}]})"}) {
+    SCOPED_TRACE(json);
+    const auto s = spec(json);
+    EXPECT_FALSE(s.freezeFirstColumn);
+    const auto view = DCDataTable::build(s, chat, nullptr);
+    EXPECT_EQ(view->kind, "column");
+    EXPECT_TRUE(view->children.empty());
+  }
+}
+
+TEST_F(DCDataTableTest, CellsByType) {
+  const auto s = spec(R"({"fieldMap":[
+      {"type":"people","name":"P","key":"p","isMulti":1,"options":[{"realName":"Ann","userId":"u1"},{"realName":"Bo","userId":"u2"}]},
+      {"type":"link","name":"L","key":"l"},
+      {"type":"tag","name":"T","key":"t","options":[{"id":"a","name":"A"},{"id":"b","name":"B"}]}],
+    "dataSource":[{"p":["u1","u2"],"l":{"text":"plain"},"t":["b","a"]}]})");
+  const auto& row = s.rows[1];
+  EXPECT_EQ(DCDataTable::getTableElementByType(*row[0], chat, nullptr)->textAt(200).plainText(),
+            "Ann,Bo");
+  const auto link = DCDataTable::getTableElementByType(*row[1], chat, nullptr);
+  const auto text = link->textAt(200);
+  EXPECT_EQ(text.pieces[0].style.color, DCDataTable::kTextColor) << "an empty address is plain";
+  EXPECT_FALSE(text.pieces[0].onTap);
+  const auto tags = DCDataTable::getTableElementByType(*row[2], chat, nullptr);
+  EXPECT_EQ(tags->children.size(), 1u) << "a single-choice column shows the first option only";
+}
+
+}  // namespace
+
+namespace {
+
+// The dev host's labels card builds and lays out, in both languages.
+class DevHostLabelsCardTest : public CardTest {};
+
+TEST_F(DevHostLabelsCardTest, BuildsEveryLabel) {
+  const std::string dir =
+      std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
+  std::shared_ptr<DynamicCardEngine> engine;
+  ASSERT_NO_THROW(engine = DynamicCardEngine::buildEngine(
+                      dir, readFile(dir + "/labels_message.xml"),
+                      readFile(dir + "/labels_template.xml"), json::object()));
+  ChatInfo chat;
+  chat.engine = engine;
+  chat.chatType = 1;
+  DynamicCardLogic logic;
+  ViewBuildArgs args;
+  args.contents = &engine->wholeContent;
+  args.chatInfo = &chat;
+  args.logic = &logic;
+  args.inRow = false;
+  for (const char* id : {"title", "runs", "mixed", "more", "fold", "cut", "table"}) {
+    SCOPED_TRACE(id);
+    DCViewPtr view;
+    ASSERT_NO_THROW(view = engine->getWidget(id)->getView(args));
+    ASSERT_TRUE(view);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "app/im/cards/custom_radio_group.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/log_util.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr uint32_t kChosen = 0xFF3377FF;
+constexpr uint32_t kDisabled = 0xFFE1E6F0;
+constexpr uint32_t kIdle = 0xFF8F959E;
+constexpr double kRadioSize = 16;
+
+}  // namespace
+
+CustomRadioGroup::CustomRadioGroup(RadioGroupArgs args) : a_(std::move(args)) {
+  if (!a_.selectedItem) a_.selectedItem = std::make_shared<std::vector<std::string>>();
+  if (!a_.selectedItem->empty()) groupValue_ = a_.selectedItem->front();
+  _fetchData();
+}
+
+std::string CustomRadioGroup::createDraftData(const std::vector<std::string>& selected) {
+  return json{{"selected_item", selected}}.dump();
+}
+
+void CustomRadioGroup::_fetchData() {
+  const auto draft = DynamicEngineLogic::getInstance().queryInputDraft(a_.cardId, a_.elementId,
+                                                                       a_.persistentDraft);
+  if (!draft || draft->empty()) return;
+  const json saved = json::parse(*draft, nullptr, false);
+  if (!saved.is_object()) return;
+  const auto it = saved.find("selected_item");
+  if (it == saved.end() || !it->is_array()) return;
+  a_.selectedItem->clear();
+  for (const auto& key : *it) {
+    if (key.is_string()) {
+      a_.selectedItem->push_back(key.get<std::string>());
+      break;  // single choice: the first entry only
+    }
+  }
+  if (!a_.selectedItem->empty()) groupValue_ = a_.selectedItem->front();
+}
+
+DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const OptionEntity& option) {
+  const bool active = a_.enabled && option.enabled;
+  const bool chosen = groupValue_ && *groupValue_ == key;
+  auto radio = std::make_shared<DCViewNode>();
+  radio->kind = "column";
+  radio->width = radio->height = kRadioSize;
+  radio->margins.right = 8;
+  radio->decoration = DCDecoration{};
+  radio->decoration->radius = IDCAbilityImageLoader::Radii{8, 8, 8, 8};
+  if (chosen) {
+    radio->decoration->fill = active ? kChosen : kDisabled;
+  } else {
+    radio->decoration->borderColor = active ? kIdle : kDisabled;
+    radio->decoration->borderWidth = 1.5;
+  }
+  DCTextStyle style;
+  style.fontSize = a_.fontSize;
+  style.color = kTextColor;
+  DCRichText rt;
+  rt.style = style;
+  rt.maxLines = 10;
+  rt.pieces.push_back({option.text, style});
+  auto text = std::make_shared<DCViewNode>();
+  text->kind = "richtext";
+  text->richText = std::make_shared<DCRichText>(std::move(rt));
+  auto tile = std::make_shared<DCViewNode>();
+  tile->kind = "row";
+  tile->crossAxis = "center";
+  tile->key = a_.elementId + "_" + key;
+  tile->margins.bottom = 8;
+  tile->children = {radio, text};
+  if (active) {
+    // The tap keeps the group alive as long as the view shows it.
+    tile->onTap = [self = shared_from_this(), key] { self->radioSelect(key); };
+    tile->pointerCursor = true;
+  }
+  return tile;
+}
+
+DCViewPtr CustomRadioGroup::build() {
+  auto group = std::make_shared<DCViewNode>();
+  const bool row = a_.direction == "row";
+  group->kind = row ? "row" : "column";
+  group->key = a_.elementId;
+  size_t shown = 0;
+  for (const auto& [key, option] : a_.optionMap) {
+    // A row holds the first two options only.
+    if (row && shown == 2) break;
+    auto tile = customRadioTile(key, option);
+    if (row) {
+      tile->flexShare = 1;
+      tile->flexFit = DCFlexFit::tight;
+    }
+    group->children.push_back(tile);
+    ++shown;
+  }
+  return group;
+}
+
+void CustomRadioGroup::radioSelect(const std::string& key) {
+  groupValue_ = key;
+  a_.selectedItem->clear();
+  a_.selectedItem->push_back(key);
+  if (a_.selectEvent) {
+    DCEventContext context;
+    context.contents = &a_.itemData;
+    context.chatInfo = &a_.chatInfo;
+    context.differKey = a_.diffKey;
+    context.logic = a_.cardLogic;
+    a_.selectEvent->onEventWithCallBack(context);
+    if (a_.chatInfo.engine) {
+      DynamicEngineLogic::getInstance().onSelectEvent(
+          a_.cardLogic ? a_.cardLogic->reportScene : "message", a_.selectEvent->key,
+          "radio_group:" + a_.elementId, a_.chatInfo);
+    }
+  }
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft(
+      a_.cardId, a_.elementId, createDraftData(*a_.selectedItem), a_.persistentDraft);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The single-choice view of a card's radio group: one tile per option (a
+// radio and its text), the element's select event and report on a choice,
+// and the choice kept as the element's draft {"selected_item": [...]}.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/im/card_views/dc_view_node.h"
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/search_option.h"
+
+class DynamicCardLogic;
+
+struct RadioGroupArgs {
+  // Option key to option, in the options' order.
+  std::vector<std::pair<std::string, OptionEntity>> optionMap;
+  // The element's chosen keys, shared with the element.
+  std::shared_ptr<std::vector<std::string>> selectedItem;
+  double fontSize = 14;
+  std::shared_ptr<DCEvent> selectEvent;
+  DCContentMap itemData;
+  ChatInfo chatInfo;
+  int diffKey = 1;
+  std::string elementId;
+  std::optional<std::string> cardId;
+  bool enabled = true;
+  bool persistentDraft = false;
+  std::string direction = "column";
+  DynamicCardLogic* cardLogic = nullptr;
+};
+
+class CustomRadioGroup : public std::enable_shared_from_this<CustomRadioGroup> {
+ public:
+  static constexpr uint32_t kTextColor = 0xFF1C1D1F;
+  explicit CustomRadioGroup(RadioGroupArgs args);
+  // Restores the saved choice (the element's draft) into `selectedItem`.
+  void _fetchData();
+  DCViewPtr build();
+  void radioSelect(const std::string& key);
+  const std::optional<std::string>& groupValue() const { return groupValue_; }
+  // The draft record of a choice.
+  static std::string createDraftData(const std::vector<std::string>& selected);
+
+ private:
+  DCViewPtr customRadioTile(const std::string& key, const OptionEntity& option);
+  RadioGroupArgs a_;
+  std::optional<std::string> groupValue_;
+};

@@ -1,0 +1,123 @@
+#include "app/im/richtext/dc_at_span.h"
+
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/l10n/s.h"
+#include "app/services/log_util.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr uint32_t kPlainColor = 0xFF1C1D1F;
+constexpr uint32_t kSelfColor = 0xFF5CCA6E;
+constexpr uint32_t kOtherColor = 0xFF3372B3;
+
+}  // namespace
+
+DCAtSpan::DCAtSpan(int64_t chatId, int64_t chatType, std::optional<std::string> userName,
+                   std::optional<int64_t> imid, bool atAll, DCTextStyle textStyle,
+                   DynamicCardLogic* logic)
+    : chatId_(chatId),
+      chatType_(chatType),
+      userName_(std::move(userName)),
+      imid_(imid),
+      atAll_(atAll),
+      style_(textStyle),
+      logic_(logic) {}
+
+std::string DCAtSpan::cacheKey() const {
+  return std::to_string(chatId_) + "_" + std::to_string(chatType_) + "_" +
+         userName_.value_or("null") + "_" + (imid_ ? std::to_string(*imid_) : "null") + "_" +
+         (atAll_ ? "true" : "false");
+}
+
+uint32_t DCAtSpan::colorOf(int64_t userType, int64_t chatType) {
+  switch (userType) {
+    case 1:
+    case 4:
+      return kSelfColor;
+    case 2:
+    case 3:
+      return chatType == 7 ? kPlainColor : kOtherColor;
+    default:
+      return kPlainColor;
+  }
+}
+
+std::optional<AtValue> DCAtSpan::knownValue() const {
+  if (auto cached = DynamicEngineLogic::getInstance().queryCacheContent(cacheKey());
+      cached && cached->is_object()) {
+    return AtValue::fromMap(*cached);
+  }
+  if (atAll_) return AtValue{S().group_at_all_member(), kSelfColor, int64_t{4}};
+  if (!imid_) return AtValue{std::string(), uint32_t{0x00000000}, int64_t{0}};
+  if (!atValues_.empty()) return atValues_.front();
+  return std::nullopt;
+}
+
+void DCAtSpan::start() {
+  if (knownValue() || loading_) return;
+  loading_ = true;
+  std::weak_ptr<DCAtSpan> weak = weak_from_this();
+  const int64_t chatId = chatId_, chatType = chatType_, imid = *imid_;
+  const std::string userName = userName_.value_or("");
+  const std::string key = cacheKey();
+  DynamicCardLogic* logic = logic_;
+  engine::detach([](std::weak_ptr<DCAtSpan> weak, int64_t chatId, int64_t chatType, int64_t imid,
+                    std::string userName, std::string key,
+                    DynamicCardLogic* logic) -> QCoro::Task<void> {
+    json map = json::object();
+    if (logic) {
+      try {
+        map = co_await DynamicEngineLogic::getInstance().queryAtSpanParams(chatId, chatType, imid,
+                                                                           userName, *logic);
+      } catch (const std::exception& e) {
+        LogUtil::error("TatItem", std::string("_loadAtInfo:") + e.what());
+        LogUtil::error("TatItem", "_loadAtInfo:");
+        map = json::object();
+      }
+    }
+    if (map.empty()) map = json{{"show_name", userName}, {"user_type", 0}};
+    const auto name = map.find("show_name");
+    const auto type = map.find("user_type");
+    // A reply of the wrong shape leaves the mention empty.
+    if (name == map.end() || !name->is_string() || type == map.end() ||
+        !type->is_number_integer()) {
+      LogUtil::error("TatItem", "_loadAtInfo: malformed reply");
+      co_return;
+    }
+    AtValue value;
+    value.userType = type->get<int64_t>();
+    value.disPlayName = *value.userType == 0 ? userName : name->get<std::string>();
+    value.color = DCAtSpan::colorOf(*value.userType, chatType);
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(key, value.toMap());
+    if (auto self = weak.lock()) {
+      self->atValues_ = {value};
+      self->loading_ = false;
+      self->notifyChanged();
+    }
+  }(weak, chatId, chatType, imid, userName, key, logic));
+}
+
+DCRichText DCAtSpan::content(double) {
+  DCRichText rt;
+  rt.style = style_;
+  rt.maxLines = 1;
+  const auto value = knownValue();
+  if (!value) return rt;
+  atValues_ = {*value};
+  DCInlinePiece p;
+  p.text = "@" + value->disPlayName.value_or("");
+  p.style = style_;
+  p.style.color = value->color.value_or(kPlainColor);
+  p.clickCursor = value->userType.value_or(0) == 3;
+  rt.pieces.push_back(std::move(p));
+  return rt;
+}
+
+void DCAtSpan::onClick() {
+  const auto value = knownValue();
+  if (!value || !imid_ || value->userType.value_or(0) == 0 || !logic_) return;
+  DynamicEngineLogic::getInstance().openAtTarget(chatId_, chatType_, *imid_, *logic_);
+}

@@ -1,0 +1,324 @@
+#include "app/im/richtext/rich_text.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// An inline view takes the place of one ideograph: line breaks may fall on
+// both sides of it. It is drawn transparent in a tiny font and widened by
+// letter spacing to the view's width.
+constexpr char16_t kPlaceholder = u'\u53E3';
+constexpr int kPlaceholderPixels = 2;
+constexpr double kUnbounded = 1e7;
+// A text far longer than any card holds is cut before layout.
+constexpr int kMaxUnits = 20000;
+
+struct Built {
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  std::vector<std::pair<int, int>> ranges;  // [start, end) per piece
+};
+
+QTextCharFormat charFormat(const DCTextStyle& style) {
+  QTextCharFormat f;
+  f.setFont(style.font());
+  f.setForeground(QColor::fromRgba(style.color));
+  f.setFontUnderline(style.underline);
+  f.setFontStrikeOut(style.lineThrough);
+  return f;
+}
+
+Built build(const DCRichText& rt) {
+  Built b;
+  for (const auto& piece : rt.pieces) {
+    const int start = static_cast<int>(b.text.size());
+    QTextCharFormat f;
+    if (piece.isText()) {
+      DCTextStyle style = piece.style;
+      std::string raw = piece.text;
+      if (piece.live) {
+        const DCRichText now = piece.live->content(kUnbounded);
+        raw = now.plainText();
+        if (!now.pieces.empty()) style = now.pieces.front().style;
+      }
+      QString t = QString::fromStdString(raw);
+      t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      t.replace(QChar('\r'), QChar('\n'));
+      t.replace(QChar('\n'), QChar::LineSeparator);
+      if (b.text.size() + t.size() > kMaxUnits)
+        t.truncate(std::max<qsizetype>(0, kMaxUnits - b.text.size()));
+      b.text += t;
+      f = charFormat(style);
+    } else {
+      b.text += QChar(kPlaceholder);
+      QFont font = rt.style.font();
+      font.setPixelSize(kPlaceholderPixels);
+      const double advance = QFontMetricsF(font).horizontalAdvance(QChar(kPlaceholder));
+      font.setLetterSpacing(QFont::AbsoluteSpacing, piece.viewWidth - advance);
+      f.setFont(font);
+      f.setForeground(Qt::transparent);
+    }
+    const int end = static_cast<int>(b.text.size());
+    b.ranges.emplace_back(start, end);
+    if (end > start) b.formats.append({start, end - start, f});
+  }
+  return b;
+}
+
+struct Line {
+  QTextLine line;
+  double y = 0, height = 0, textOffset = 0;
+};
+
+// Lays the whole text out (all lines, also past `maxLines`).
+class Laid {
+ public:
+  Laid(const DCRichText& rt, double maxWidth) : rt_(rt), built_(build(rt)) {
+    unbounded_ = !std::isfinite(maxWidth) || maxWidth >= kUnbounded;
+    width_ = unbounded_ ? kUnbounded : std::max(1.0, maxWidth);
+    layout_.setText(built_.text);
+    layout_.setFont(rt.style.font());
+    layout_.setFormats(built_.formats);
+    QTextOption option;
+    option.setWrapMode(unbounded_ ? QTextOption::NoWrap
+                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_.setTextOption(option);
+    const double fixed = rt.style.lineHeight > 0 ? rt.style.lineHeight * rt.style.fontSize : 0;
+    layout_.beginLayout();
+    double y = 0;
+    for (;;) {
+      QTextLine line = layout_.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width_);
+      double h = fixed > 0 ? fixed : line.height();
+      for (size_t i = 0; i < rt.pieces.size(); ++i) {
+        if (rt.pieces[i].isText()) continue;
+        const int at = built_.ranges[i].first;
+        if (at >= line.textStart() && at < line.textStart() + line.textLength())
+          h = std::max(h, rt.pieces[i].viewHeight);
+      }
+      const double offset = (h - line.height()) / 2;
+      line.setPosition(QPointF(0, y + offset));
+      lines_.push_back({line, y, h, offset});
+      y += h;
+    }
+    layout_.endLayout();
+    if (lines_.empty()) emptyHeight_ = fixed > 0 ? fixed : QFontMetricsF(rt.style.font()).height();
+  }
+
+  int shownLines() const { return std::min<int>(lines_.size(), std::max(1, rt_.maxLines)); }
+  bool exceeded() const { return static_cast<int>(lines_.size()) > std::max(1, rt_.maxLines); }
+  double height() const {
+    if (lines_.empty()) return emptyHeight_;
+    const auto& last = lines_[shownLines() - 1];
+    return last.y + last.height;
+  }
+  double naturalWidth() const {
+    double w = 0;
+    for (int i = 0; i < shownLines(); ++i) w = std::max(w, lines_[i].line.naturalTextWidth());
+    return w;
+  }
+  double boxWidth() const { return unbounded_ ? naturalWidth() : std::min(width_, naturalWidth()); }
+  // Where a line starts for the alignment, within a box `width` wide.
+  double lineX(const Line& l, double width) const {
+    const double free = std::max(0.0, width - l.line.naturalTextWidth());
+    if (rt_.align == "right") return free;
+    if (rt_.align == "center") return free / 2;
+    return 0;
+  }
+  const std::vector<Line>& lines() const { return lines_; }
+  const Built& built() const { return built_; }
+  double width() const { return unbounded_ ? naturalWidth() : width_; }
+
+  int positionAt(double x, double y) const {
+    if (lines_.empty()) return 0;
+    int index = 0;
+    for (int i = 0; i < shownLines(); ++i) {
+      if (y >= lines_[i].y) index = i;
+    }
+    const Line& l = lines_[index];
+    return l.line.xToCursor(x - lineX(l, width()), QTextLine::CursorOnCharacter);
+  }
+
+ private:
+  const DCRichText& rt_;
+  Built built_;
+  QTextLayout layout_;
+  std::vector<Line> lines_;
+  bool unbounded_ = false;
+  double width_ = 0;
+  double emptyHeight_ = 0;
+};
+
+int pieceOfPosition(const Built& b, int position) {
+  for (size_t i = 0; i < b.ranges.size(); ++i) {
+    if (position >= b.ranges[i].first && position < b.ranges[i].second) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+QFont DCTextStyle::font() const {
+  QFont f;
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  f.setStrikeOut(lineThrough);
+  return f;
+}
+
+std::string DCRichText::plainText() const {
+  std::string out;
+  for (const auto& p : pieces) {
+    if (p.isText()) out += p.text;
+  }
+  return out;
+}
+
+DCTextLayoutResult DCRichTextLayout::measure(const DCRichText& text, double maxWidth) {
+  const Laid laid(text, maxWidth);
+  DCTextLayoutResult r;
+  r.width = laid.boxWidth();
+  r.height = laid.height();
+  r.lineCount = laid.lines().empty() ? 0 : laid.shownLines();
+  r.exceeded = laid.exceeded();
+  if (!laid.lines().empty())
+    r.lastLineWidth = laid.lines()[laid.shownLines() - 1].line.naturalTextWidth();
+  if (text.below) {
+    const auto below = measure(*text.below, maxWidth);
+    r.width = std::max(r.width, below.width);
+    r.height += below.height;
+  }
+  return r;
+}
+
+int DCRichTextLayout::lineCount(const std::string& text, const DCTextStyle& style,
+                                double maxWidth) {
+  DCRichText rt;
+  rt.style = style;
+  rt.pieces.push_back({text, style});
+  rt.maxLines = 1 << 30;
+  const Laid laid(rt, maxWidth);
+  return std::max<int>(1, laid.lines().size());
+}
+
+int DCRichTextLayout::positionAt(const DCRichText& text, double maxWidth, double x, double y) {
+  const Laid laid(text, maxWidth);
+  return laid.positionAt(x, y);
+}
+
+const DCInlinePiece* DCRichTextLayout::pieceAt(const DCRichText& text, double maxWidth, double x,
+                                               double y) {
+  const Laid laid(text, maxWidth);
+  if (!text.overlay.empty() && laid.exceeded()) {
+    DCRichText over;
+    over.style = text.style;
+    over.pieces = text.overlay;
+    over.maxLines = 1;
+    const auto size = measure(over, kUnbounded);
+    const double ox = laid.width() - size.width, oy = laid.height() - size.height;
+    if (x >= ox && y >= oy && y <= laid.height()) {
+      // Any point of the control's box is the control.
+      for (const auto& p : text.overlay) {
+        if (p.onTap) return &p;
+      }
+    }
+  }
+  if (text.below && y > laid.height()) return pieceAt(*text.below, maxWidth, x, y - laid.height());
+  if (y < 0 || y > laid.height() || laid.lines().empty()) return nullptr;
+  int index = 0;
+  for (int i = 0; i < laid.shownLines(); ++i) {
+    if (y >= laid.lines()[i].y) index = i;
+  }
+  const auto& l = laid.lines()[index];
+  const double left = laid.lineX(l, laid.width());
+  if (x < left || x > left + l.line.naturalTextWidth()) return nullptr;
+  const int piece =
+      pieceOfPosition(laid.built(), l.line.xToCursor(x - left, QTextLine::CursorOnCharacter));
+  return piece < 0 ? nullptr : &text.pieces[piece];
+}
+
+std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::inlineViews(const DCRichText& text,
+                                                                          double maxWidth) {
+  const Laid laid(text, maxWidth);
+  std::vector<PlacedInline> out;
+  for (int li = 0; li < laid.shownLines() && !laid.lines().empty(); ++li) {
+    const auto& l = laid.lines()[li];
+    const double left = laid.lineX(l, laid.width());
+    for (size_t i = 0; i < text.pieces.size(); ++i) {
+      const auto& piece = text.pieces[i];
+      if (piece.isText()) continue;
+      const int at = laid.built().ranges[i].first;
+      if (at < l.line.textStart() || at >= l.line.textStart() + l.line.textLength()) continue;
+      const double x = left + l.line.cursorToX(at);
+      out.push_back({static_cast<int>(i), x, l.y + (l.height - piece.viewHeight) / 2,
+                     piece.viewWidth, piece.viewHeight});
+    }
+  }
+  return out;
+}
+
+void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x, double y,
+                             double width, const PaintView& paintView) {
+  const Laid laid(text, width);
+  const auto& lines = laid.lines();
+  const int shown = lines.empty() ? 0 : laid.shownLines();
+  const bool elide = laid.exceeded() && !text.clip;
+  for (int i = 0; i < shown; ++i) {
+    const auto& l = lines[i];
+    const double left = x + laid.lineX(l, laid.width());
+    if (i == shown - 1 && elide) {
+      // The last shown line ends with "…" where it still fits.
+      const int last = l.line.textStart() + l.line.textLength() - 1;
+      const int piece = pieceOfPosition(laid.built(), std::max(0, last));
+      const DCTextStyle style =
+          piece >= 0 && text.pieces[piece].isText() ? text.pieces[piece].style : text.style;
+      const QFont font = style.font();
+      const double ellipsis = QFontMetricsF(font).horizontalAdvance(QChar(0x2026));
+      const int cut = l.line.xToCursor(std::max(0.0, laid.width() - ellipsis),
+                                       QTextLine::CursorBetweenCharacters);
+      const double cutX = l.line.cursorToX(cut);
+      painter.save();
+      painter.setClipRect(QRectF(left, y + l.y, cutX, l.height), Qt::IntersectClip);
+      l.line.draw(&painter, QPointF(left, y));
+      painter.restore();
+      painter.setFont(font);
+      painter.setPen(QColor::fromRgba(style.color));
+      const QFontMetricsF metrics(font);
+      painter.drawText(QPointF(left + cutX, y + l.y + l.textOffset + metrics.ascent()),
+                       QString(QChar(0x2026)));
+    } else {
+      l.line.draw(&painter, QPointF(left, y));
+    }
+  }
+  if (paintView) {
+    for (const auto& v : inlineViews(text, width)) {
+      paintView(*text.pieces[v.piece].view, x + v.x, y + v.y, v.w, v.h);
+    }
+  }
+  if (!text.overlay.empty() && laid.exceeded()) {
+    DCRichText over;
+    over.style = text.style;
+    over.pieces = text.overlay;
+    over.maxLines = 1;
+    const auto size = measure(over, 1e7);
+    const double ox = x + width - size.width, oy = y + laid.height() - size.height;
+    painter.fillRect(QRectF(ox, oy, size.width, size.height), Qt::white);
+    paint(painter, over, ox, oy, size.width + 1, paintView);
+  }
+  if (text.below) paint(painter, *text.below, x, y + laid.height(), width, paintView);
+}
+
+std::string cardAssetPath(const std::string& relative) {
+  if (const char* given = std::getenv("VELACORD_CARD_ASSETS"); given && *given)
+    return std::string(given) + "/" + relative;
+  return std::string(VELACORD_CARD_ASSET_DIR) + "/" + relative;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// What a card text shows: inline pieces (styled text runs and inline views
+// of a fixed size) with their tap and hover handlers, laid out into lines
+// at most `maxLines` long, ending with an ellipsis or cut. Views whose text
+// changes on their own (printing, folding, ticking clocks) are live texts:
+// the card view asks them for their content at each layout and lays the
+// card out again when they say it changed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFont;
+struct DCViewNode;
+class DCLiveText;
+
+struct DCTextStyle {
+  double fontSize = 14;
+  uint32_t color = 0xFF1C1D1F;
+  int weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool lineThrough = false;
+  // A factor of the font size; 0 leaves the font's own line height.
+  double lineHeight = 0;
+  QFont font() const;
+  bool operator==(const DCTextStyle&) const = default;
+};
+
+struct DCInlinePiece {
+  // A text run (`view` empty) or an inline view `viewWidth` by `viewHeight`,
+  // centred on its line.
+  std::string text;
+  DCTextStyle style;
+  std::shared_ptr<DCViewNode> view;
+  double viewWidth = 0, viewHeight = 0;
+  // A text run whose text and colour come from a live text at each layout.
+  std::shared_ptr<DCLiveText> live;
+  std::function<void()> onTap;
+  bool clickCursor = false;
+  std::function<void()> onHoverEnter, onHoverExit;
+  // The content item the piece was made from, as its index in the item
+  // list (-1: none); truncation reads colours by it.
+  int itemIndex = -1;
+  bool isText() const { return !view; }
+};
+
+struct DCRichText {
+  std::vector<DCInlinePiece> pieces;
+  DCTextStyle style;
+  std::string align = "left";  // left, right, center
+  int maxLines = 10000;
+  bool clip = false;  // cut instead of ending with an ellipsis
+  // Pieces laid over the bottom right corner of the text on a white box.
+  std::vector<DCInlinePiece> overlay;
+  // A second text right below this one.
+  std::shared_ptr<DCRichText> below;
+  // The view's key (hover tips and rectangles).
+  std::string id;
+  // The whole text, as the pieces hold it.
+  std::string plainText() const;
+};
+
+class DCLiveText {
+ public:
+  virtual ~DCLiveText() = default;
+  // The text to show when the view is `width` wide.
+  virtual DCRichText content(double width) = 0;
+  // Set by the card view that shows it; called after every change.
+  std::function<void()> changed;
+
+ protected:
+  void notifyChanged() {
+    if (changed) changed();
+  }
+};
+
+// One laid-out text.
+struct DCTextLayoutResult {
+  double width = 0, height = 0;
+  int lineCount = 0;
+  // The text needs more than `maxLines` lines.
+  bool exceeded = false;
+  double lastLineWidth = 0;
+};
+
+class DCRichTextLayout {
+ public:
+  // Lays `text` out at `maxWidth`, left to right (infinite: one line per paragraph).
+  static DCTextLayoutResult measure(const DCRichText& text, double maxWidth);
+  // The number of lines `text` takes at `maxWidth` without line limit (an empty text: 1).
+  static int lineCount(const std::string& text, const DCTextStyle& style, double maxWidth);
+  // The text position (UTF-16 code units from the start) at a point of the laid-out text.
+  static int positionAt(const DCRichText& text, double maxWidth, double x, double y);
+  // The piece under a point (of the text, its overlay or the text below), or none.
+  static const DCInlinePiece* pieceAt(const DCRichText& text, double maxWidth, double x, double y);
+  // Paints the text into a box; inline views through `paintView`.
+  using PaintView = std::function<void(const DCViewNode&, double x, double y, double w, double h)>;
+  static void paint(class QPainter& painter, const DCRichText& text, double x, double y,
+                    double width, const PaintView& paintView);
+  // Screen areas of the inline views of the laid-out text (for their rectangles).
+  struct PlacedInline {
+    int piece;
+    double x, y, w, h;
+  };
+  static std::vector<PlacedInline> inlineViews(const DCRichText& text, double maxWidth);
+};
+
+// A file of the app's card assets ("images/dynamic_card/..."): under
+// VELACORD_CARD_ASSETS when set, else the packaged folder.
+std::string cardAssetPath(const std::string& relative);

@@ -1,0 +1,152 @@
+#include "app/im/richtext/dc_expandable_rich_text.h"
+
+#include <gtest/gtest.h>
+
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/richtext/dc_at_span.h"
+#include "app/l10n/locale.h"
+#include "app/l10n/s.h"
+#include "card_fixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+const std::string kLong(400, 'w');
+
+class ExpandableTest : public CardTest {
+ protected:
+  DCExpandableRichText make(int foldType, const std::string& text = kLong) {
+    return DCExpandableRichText("c1", "label", {{text, {}}}, {}, foldType, "left", "展开", "收起",
+                                2);
+  }
+  static const DCInlinePiece* control(const DCRichText& rt) {
+    if (rt.below) return &rt.below->pieces[0];
+    for (const auto& p : rt.overlay) {
+      if (p.isText()) return &p;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ExpandableTest, LinkStyleFoldsAndUnfoldsAndKeepsTheStateAsDraft) {
+  auto v = make(0);
+  auto folded = v.content(200);
+  EXPECT_EQ(folded.maxLines, 2);
+  ASSERT_TRUE(control(folded));
+  EXPECT_EQ(control(folded)->text, "展开");
+  control(folded)->onTap();
+  EXPECT_FALSE(v.readMore());
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c1", "label", false),
+            R"({"read_more":false})");
+  auto open = v.content(200);
+  EXPECT_GT(open.maxLines, 1000);
+  ASSERT_TRUE(control(open));
+  EXPECT_EQ(control(open)->text, "收起");
+  // A rebuilt view reads the draft.
+  auto again = make(0);
+  EXPECT_GT(again.content(200).maxLines, 1000);
+  control(again.content(200))->onTap();
+  EXPECT_EQ(make(0).content(200).maxLines, 2);
+}
+
+TEST_F(ExpandableTest, OverlayStyleOnlyUnfolds) {
+  auto v = make(1);
+  auto folded = v.content(200);
+  ASSERT_TRUE(control(folded));
+  EXPECT_EQ(control(folded)->style.color, DCExpandableRichText::kOverlayColor);
+  control(folded)->onTap();
+  EXPECT_EQ(control(v.content(200)), nullptr) << "no control to fold again";
+}
+
+TEST_F(ExpandableTest, TextThatFitsShowsNoControl) {
+  for (int type : {0, 1}) {
+    auto v = make(type, "short");
+    EXPECT_EQ(control(v.content(400)), nullptr);
+  }
+}
+
+TEST_F(ExpandableTest, DraftsDecideTheStartingState) {
+  EXPECT_EQ(DCExpandableRichText::_restoreDraft(R"({"read_more":false})"), false);
+  EXPECT_EQ(DCExpandableRichText::_restoreDraft("{}"), std::nullopt);
+  EXPECT_THROW(DCExpandableRichText::_restoreDraft("[1]"), std::exception);
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c1", "label", "{}", false);
+  EXPECT_EQ(make(0).content(200).maxLines, 2) << "an empty draft leaves it folded";
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c1", "label", "not json", false);
+  EXPECT_EQ(make(0).content(200).maxLines, 2);
+}
+
+class AtSpanTest : public CardTest {
+ protected:
+  AtSpanTest() { logic.msgUniqueKey = "key-1"; }
+  std::shared_ptr<DCAtSpan> at(std::optional<int64_t> imid, bool all, int64_t chatType = 2) {
+    auto span = std::make_shared<DCAtSpan>(5, chatType, std::string("li"), imid, all, DCTextStyle{},
+                                           &logic);
+    span->start();
+    return span;
+  }
+  DynamicCardLogic logic;
+};
+
+TEST_F(AtSpanTest, ResolvesNamesOnceAndColoursThemByUserType) {
+  int asked = 0;
+  host.answerHostEvent("dc_action", [&](const Front2NAMessage& m) {
+    const auto request = json::parse(*m.params);
+    if (request["action"] == "query_at_span_params") {
+      ++asked;
+      EXPECT_EQ(request["action_data"]["imid"], 42);
+      return Value(std::string(R"({"show_name":"李雷","user_type":3})"));
+    }
+    return Value();
+  });
+  auto first = at(42, false);
+  EXPECT_EQ(first->content(100).plainText(), "") << "empty while loading";
+  clock.runUntilIdle();
+  const auto shown = first->content(100);
+  EXPECT_EQ(shown.plainText(), "@李雷");
+  EXPECT_EQ(shown.pieces[0].style.color, 0xFF3372B3u);
+  EXPECT_TRUE(shown.pieces[0].clickCursor);
+  auto second = at(42, false);
+  clock.runUntilIdle();
+  EXPECT_EQ(second->content(100).plainText(), "@李雷");
+  EXPECT_EQ(asked, 1);
+  first->onClick();
+  bool opened = false;
+  for (const auto& m : host.sentMessages("dc_action")) {
+    opened = opened || json::parse(*m.params)["action"] == "open_at_target";
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(DCAtSpan::colorOf(3, 7), 0xFF1C1D1Fu);
+  EXPECT_EQ(DCAtSpan::colorOf(1, 2), 0xFF5CCA6Eu);
+}
+
+TEST_F(AtSpanTest, AllMembersAndUnknownPeopleNeedNoHost) {
+  S::load(Locale{"zh", std::nullopt, std::nullopt});
+  auto all = at(std::nullopt, true);
+  const auto shown = all->content(100);
+  EXPECT_EQ(shown.plainText(), "@" + S().group_at_all_member());
+  EXPECT_EQ(shown.pieces[0].style.color, 0xFF5CCA6Eu);
+  all->onClick();
+  auto nobody = at(std::nullopt, false);
+  EXPECT_EQ(nobody->content(100).pieces[0].style.color, 0u) << "transparent";
+  nobody->onClick();
+  clock.runUntilIdle();
+  EXPECT_TRUE(host.sentMessages("dc_action").empty());
+}
+
+TEST_F(AtSpanTest, AMalformedReplyLeavesTheMentionUnresolved) {
+  host.answerHostEvent("dc_action", Value(std::string(R"({"show_name":7,"user_type":"x"})")));
+  auto bad = at(42, false);
+  clock.runUntilIdle();
+  EXPECT_EQ(bad->content(100).plainText(), "");
+  host.answerHostEvent("dc_action", Value(std::string("{}")));
+  auto empty = std::make_shared<DCAtSpan>(6, 2, std::string("li"), int64_t{43}, false,
+                                          DCTextStyle{}, &logic);
+  empty->start();
+  clock.runUntilIdle();
+  const auto shown = empty->content(100);
+  EXPECT_EQ(shown.plainText(), "@li");
+  EXPECT_EQ(shown.pieces[0].style.color, 0xFF1C1D1Fu);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "app/im/richtext/updatable_rich_text.h"
+
+#include <gtest/gtest.h>
+
+#include "app/im/card_views/drop_down_item.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/api2_front_impl.h"
+#include "card_fixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class UpdatableRichTextTest : public CardTest {
+ protected:
+  UpdatableRichTextTest() {
+    logic.msgUniqueKey = "key-1";
+    chat->chatId = 5;
+    chat->chatType = 2;
+    chat->sBasemsgid = 9;
+  }
+
+  std::shared_ptr<DropDownItem> dropDown(const std::string& popover, const std::string& text) {
+    auto item = std::make_shared<DropDownItem>("dd_" + popover);
+    item->createFromJsonObj(json{{"text", text},
+                                 {"popoverId", popover},
+                                 {"select", {{"a", 1}}},
+                                 {"data", json::array({"first", "second", "third"})}});
+    return item;
+  }
+
+  std::unique_ptr<UpdatableRichText> view(std::vector<DCContentPtr> items, int maxLines = 10000) {
+    content = std::make_shared<CustomItem>("rich");
+    content->items = std::move(items);
+    UpdatableArgs a;
+    a.id = "label";
+    a.cardId = "c1";
+    a.content = content;
+    a.end = content->items.size();
+    a.chatInfo = chat;
+    a.logic = &logic;
+    a.maxLines = maxLines;
+    auto v = std::make_unique<UpdatableRichText>(std::move(a));
+    v->changed = [this] { ++rebuilds; };
+    return v;
+  }
+
+  std::shared_ptr<TextItem> text(const std::string& t) {
+    auto item = std::make_shared<TextItem>("t");
+    item->content = t;
+    return item;
+  }
+
+  std::shared_ptr<ChatInfo> chat = std::make_shared<ChatInfo>();
+  std::shared_ptr<CustomItem> content;
+  DynamicCardLogic logic;
+  int rebuilds = 0;
+};
+
+TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) {
+  auto chosen = dropDown("p1", "请选择");
+  auto other = dropDown("p2", "其他");
+  auto v = view({text("审批人："), chosen, other});
+  EXPECT_EQ(v->content(500).plainText(), "审批人：请选择其他");
+  EXPECT_FALSE(chosen->getUserInput()) << "nothing chosen yet";
+
+  // A tap asks the host's panel; its answer names our popover.
+  host.answerHostEvent("dc_action", [](const Front2NAMessage& m) {
+    const auto request = json::parse(*m.params);
+    EXPECT_EQ(request["action"], "show_drop_down_selector");
+    return Value(
+        std::string(R"({"popoverId":"p1","text":"second","selectIndex":1,"select":{"a":1}})"));
+  });
+  std::vector<DropDownSelectEvent> fired;
+  auto sub = Api2FrontImpl::getEventBus().on<DropDownSelectEvent>(
+      [&](const DropDownSelectEvent& e) { fired.push_back(e); });
+  const auto pieces = chosen->getDropDownSpanList(14, &logic);
+  ASSERT_EQ(pieces.size(), 4u) << "three characters and the arrow";
+  pieces.back().onTap();
+  clock.runUntilIdle();
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].popoverId, "p1");
+  EXPECT_EQ(fired[0].selectIndex, 1);
+  EXPECT_EQ(chosen->text, "second");
+  EXPECT_EQ(other->text, "其他");
+  EXPECT_GE(rebuilds, 1);
+  EXPECT_EQ(v->content(500).plainText(), "审批人：second其他");
+  const auto input = chosen->getUserInput();
+  ASSERT_TRUE(input);
+  ASSERT_EQ(input->size(), 1u);
+  EXPECT_EQ((*input)[0].name, "p1");
+  EXPECT_EQ((*input)[0].value, "1");
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryCacheContent("p1"),
+            (json{{"text", "second"}, {"selectIndex", 1}}));
+  // The next build reads the choice back from the cache.
+  auto rebuilt = dropDown("p1", "请选择");
+  rebuilt->getDropDownSpanList(14, &logic);
+  EXPECT_EQ(rebuilt->text, "second");
+  EXPECT_EQ(rebuilt->selectIndex, 1);
+}
+
+TEST_F(UpdatableRichTextTest, AnswerForAnotherPopoverIsIgnored) {
+  auto chosen = dropDown("p1", "请选择");
+  auto v = view({chosen});
+  std::vector<DropDownSelectEvent> fired;
+  auto sub = Api2FrontImpl::getEventBus().on<DropDownSelectEvent>(
+      [&](const DropDownSelectEvent& e) { fired.push_back(e); });
+  DropDownSpan span;
+  span.popoverId = "p1";
+  span.onResult(json{{"popoverId", "p9"}, {"text", "x"}, {"selectIndex", 2}});
+  span.onResult(std::nullopt);
+  EXPECT_TRUE(fired.empty());
+  // An event for an id no item holds changes and stores nothing.
+  Api2FrontImpl::getEventBus().fire(DropDownSelectEvent{"p9", "x", json::object(), 2});
+  EXPECT_EQ(chosen->text, "请选择");
+  EXPECT_EQ(rebuilds, 0);
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().queryCacheContent("p9"));
+}
+
+TEST_F(UpdatableRichTextTest, SubmitsOnlyARealChoiceWithDataAndSelect) {
+  auto item = dropDown("p1", "x");
+  item->selectIndex = -1;
+  EXPECT_FALSE(item->getUserInput());
+  item->selectIndex = 0;
+  EXPECT_TRUE(item->getUserInput());
+  item->data = json::array();
+  EXPECT_FALSE(item->getUserInput());
+  auto noSelect = std::make_shared<DropDownItem>("k");
+  noSelect->createFromJsonObj(json{{"popoverId", "p"}, {"data", json::array({1})}});
+  noSelect->selectIndex = 0;
+  EXPECT_FALSE(noSelect->getUserInput());
+}
+
+TEST_F(UpdatableRichTextTest, PanelStaysOnTheScreen) {
+  DropDownRect rect;
+  rect.include(900, 40, 1000);
+  EXPECT_EQ(*rect.left, 754);
+  rect.include(100, 20, 1000);
+  EXPECT_EQ(*rect.left, 100);
+  EXPECT_EQ(*rect.bottom, 40);
+  EXPECT_EQ(rect.toString(), "DropDownRect{left: 100.0, bottom: 40.0}");
+}
+
+TEST_F(UpdatableRichTextTest, TagsFollowAllOtherPiecesAndMoreLinksTruncate) {
+  auto tag = std::make_shared<TTagItem>("tag");
+  tag->createFromJsonObj(json{{"content", "紧急"}});
+  auto image = std::make_shared<DCImageItem>("img");
+  image->createFromJsonObj(
+      json{{"url", "https://img.example/a.png"}, {"width", "10"}, {"height", "10"}});
+  auto v = view({text("前"), tag, text("后"), image});
+  EXPECT_FALSE(v->_needEllipsisTag()) << "an image turns truncation off";
+  const auto pieces = v->buildInlineSpans();
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].text, "前");
+  EXPECT_EQ(pieces[1].text, "后");
+  EXPECT_TRUE(pieces[2].view) << "the image";
+  EXPECT_TRUE(pieces[3].view) << "the tag comes last";
+
+  auto more = std::make_shared<DCMoreItem>("more");
+  more->createFromJsonObj(json{{"content", "更多"}});
+  auto withMore = view({text(std::string(200, 'x')), more}, 2);
+  EXPECT_TRUE(withMore->_needEllipsisMore());
+  const auto cut = withMore->content(200);
+  EXPECT_TRUE(cut.clip);
+  ASSERT_GE(cut.pieces.size(), 3u);
+  EXPECT_LT(cut.pieces[0].text.size(), 200u);
+  EXPECT_TRUE(cut.pieces.back().view) << "the more link at the end";
+  // A text that fits shows no more link.
+  auto fits = view({text("short"), more}, 2);
+  EXPECT_EQ(fits->content(200).plainText(), "short");
+}
+
+TEST_F(UpdatableRichTextTest, TruncationCutsThePieceBeforeTheCut) {
+  std::vector<DCInlinePiece> pieces{{"abcd", {}}, {"efgh", {}}};
+  auto cut = UpdatableRichText::_getTruncatedTextSpans(pieces, 6);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[1].text, "e");
+  cut = UpdatableRichText::_getTruncatedTextSpans(pieces, 5);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[1].text, "") << "a cut at the start of a piece keeps it empty";
+  EXPECT_EQ(UpdatableRichText::_getTruncatedTextSpans(pieces, 50).size(), 2u);
+}
+
+}  // namespace

@@ -27,7 +27,6 @@
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
-#include "platform/host/main_window_events.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
@@ -156,7 +155,6 @@ int main(int argc, char** argv) {
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
-    devhost::MainWindowEvents mainWindowEvents(hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });

@@ -269,7 +269,12 @@ TEST_F(CameraTest, TheMainMeetingEngineSwitchesItsOwnCamera) {
   EXPECT_EQ(rtcCalls(), expected);
   ASSERT_TRUE(ZelkTeklSdkWrapper::instance().currentCamera);
   EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera->devUniqueId, "c");
-  EXPECT_TRUE(relays().empty());
+  // It asks no other engine; it tells the settings windows the camera it now uses.
+  const auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(
+      sent[0].dump(),
+      R"({"callMethod":"conf_camera_change","engineTypes":[5,4],"callParams":{"devName":"C","devUniqueId":"c","devIndex":2}})");
 
   // An id no camera has: the first camera other than the current one. The
   // engine refuses, so the current camera stays.

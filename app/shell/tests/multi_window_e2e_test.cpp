@@ -79,8 +79,8 @@ TEST(MultiWindowEndToEndTest, AParentOpensAChildThatCallsBackAndIsClosed) {
     EXPECT_EQ(a.windowId, child);
     actions.push_back(a.action);
   }
-  EXPECT_EQ(actions, (std::vector<std::string>{"setFrame", "show", "close"}));
-  EXPECT_EQ(windows.actions()[0].args, (EncodableMap{{"left", 10.0},
+  EXPECT_EQ(actions, (std::vector<std::string>{"create_window", "setFrame", "show", "close"}));
+  EXPECT_EQ(windows.actions()[1].args, (EncodableMap{{"left", 10.0},
                                                      {"top", 20.0},
                                                      {"width", 240.0},
                                                      {"height", 120.0},

@@ -10,9 +10,9 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
-#include "platform/host/main_window_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/tests/engine_control.h"
+#include "platform/host/tool_bar_events.h"
 
 namespace devhost {
 namespace {
@@ -420,24 +420,24 @@ TEST_F(MultiWindowServiceTest, AMainWindowActsOnItselfAndASecondScreenKeepsItsOf
 TEST_F(MultiWindowServiceTest, TheMainWindowsOwnQuestionsAreAnsweredAndItsStylesRecorded) {
   const EngineId main = open("/ConfMainWindow");
   {
-    MainWindowEvents events(*api_, /*shareScreenBlocked=*/true);
+    ToolBarEvents events(*api_, /*shareScreenMsg=*/true);
     EXPECT_EQ(call(main, "event", "isShareScreenMsg"), ok(true));
     EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":3})"}),
               ok(EncodableValue()));
     EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":0})"}),
               ok(EncodableValue()));
-    EXPECT_EQ(call(main, "event", EncodableList{"conf_layout_switch", R"({"style":"big"})"}),
-              failed("bad_args"));
-    EXPECT_EQ(events.layoutSwitches(), (std::vector<int64_t>{3, 0}));
+    ASSERT_EQ(events.layoutSwitches().size(), 2u);
+    EXPECT_EQ(events.layoutSwitches()[0], (std::pair<EngineId, std::string>{main, R"({"style":3})"}));
+    EXPECT_EQ(events.layoutSwitches()[1].second, R"({"style":0})");
   }
-  MainWindowEvents events(*api_, /*shareScreenBlocked=*/false);
+  ToolBarEvents events(*api_, /*shareScreenMsg=*/false);
   EXPECT_EQ(call(main, "event", "isShareScreenMsg"), ok(false));
 
-  // Dialogs answered by the script: a button, no answer, then the first button.
+  // Dialogs answered by the script: a button, closed without one, then the first button.
   installMemberSearchEvents(*api_, {1, -1});
   const EncodableValue dialog = EncodableList{"event_show_native_dialog", R"({"buttons":["a","b"]})"};
   EXPECT_EQ(call(main, "event", dialog), ok(int64_t{1}));
-  EXPECT_EQ(call(main, "event", dialog), ok(EncodableValue()));
+  EXPECT_EQ(call(main, "event", dialog), ok(int64_t{-1}));
   EXPECT_EQ(call(main, "event", dialog), ok(int64_t{0}));
 }
 

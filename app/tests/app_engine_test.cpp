@@ -110,7 +110,9 @@ TEST_F(AppEngineTest, MeetingWindowsRegisterAndReachTheMainEngineThroughTheRelay
   ASSERT_TRUE(waitUntil([&] { return !relayed_[main].empty(); }, 10000));
   EXPECT_EQ(relayed_[main], std::vector<std::string>{"conf_engine_init_complate"});
   EXPECT_EQ(windows_->engineTypes().at(bar), 1);
-  EXPECT_TRUE(relayed_[bar].empty());
+  // The main engine answers with its start-up push to the bar, and nothing else.
+  ASSERT_TRUE(waitUntil([&] { return !relayed_[bar].empty(); }, 10000));
+  for (const auto& command : relayed_[bar]) EXPECT_EQ(command, "update_conference_info");
 }
 
 TEST_F(AppEngineTest, AThrownErrorArrivesAsACrashReport) {

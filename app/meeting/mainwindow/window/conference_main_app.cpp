@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -49,6 +52,7 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
 ConferenceMainApp::~ConferenceMainApp() {
   ConfWindowStateChangeNotifier::setResetHook(nullptr);
   ConfEngineBase::setScreenShareStyleSource(nullptr);
+  ConfInMuteToastManager::setSharedScreenFrameSource(nullptr);
   disposeStates();
 }
 
@@ -62,6 +66,8 @@ void ConferenceMainApp::registerPage() {
 
 void ConferenceMainApp::makeStates() {
   window_ = ConfWindowStateChangeNotifier::create();
+  titleBar_ = ConfTitleBarViewModel::create();
+  memberList_ = ConfMemberListViewModel::create();
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
   content_->setWindowState(window_);
@@ -70,11 +76,28 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window && window->style() == ConfMainWndStyle::screenShare;
   });
+  ConfInMuteToastManager::setSharedScreenFrameSource([weak] {
+    auto window = weak.lock();
+    return window ? window->shareScreenRect : QRectF();
+  });
+  std::weak_ptr<ConfMainContentStateChangeNotifier> weakContent = content_;
+  memberList_->setMainContent(
+      {[weakContent](MultimediaStatusSelfAction action) {
+         if (auto content = weakContent.lock()) engine::detach(content->handleShareAction(action));
+       },
+       [weakContent] {
+         auto content = weakContent.lock();
+         return content && content->showInterviewSpace();
+       }});
 }
 
 void ConferenceMainApp::disposeStates() {
   if (window_) window_->dispose();
   if (content_) content_->dispose();
+  if (titleBar_) titleBar_->dispose();
+  if (memberList_) memberList_->dispose();
   window_.reset();
   content_.reset();
+  titleBar_.reset();
+  memberList_.reset();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 
 class ConfMainContentStateChangeNotifier;
+class ConfMemberListViewModel;
+class ConfTitleBarViewModel;
 class ConfWindowStateChangeNotifier;
 
 class ConferenceMainApp : public QWidget {
@@ -29,6 +31,8 @@ class ConferenceMainApp : public QWidget {
   const std::shared_ptr<ConfMainContentStateChangeNotifier>& mainContent() const {
     return content_;
   }
+  const std::shared_ptr<ConfTitleBarViewModel>& titleBar() const { return titleBar_; }
+  const std::shared_ptr<ConfMemberListViewModel>& memberList() const { return memberList_; }
 
  private:
   void makeStates();
@@ -36,4 +40,6 @@ class ConferenceMainApp : public QWidget {
 
   std::shared_ptr<ConfWindowStateChangeNotifier> window_;
   std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
+  std::shared_ptr<ConfTitleBarViewModel> titleBar_;
+  std::shared_ptr<ConfMemberListViewModel> memberList_;
 };

@@ -34,6 +34,7 @@
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);

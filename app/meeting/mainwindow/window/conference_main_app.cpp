@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -65,6 +67,12 @@ void ConferenceMainApp::makeStates() {
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
   content_->setWindowState(window_);
+  lumShare_ = ConfLumShareStateChangeNotifier::create();
+  lumShare_->setShareMemberSource([content = std::weak_ptr(content_)] {
+    auto shown = content.lock();
+    return shown ? shown->shareMember : nullptr;
+  });
+  rezizOdivi_ = ConfRezizOdiviStateChangeNotifier::create();
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -75,6 +83,10 @@ void ConferenceMainApp::makeStates() {
 void ConferenceMainApp::disposeStates() {
   if (window_) window_->dispose();
   if (content_) content_->dispose();
+  if (lumShare_) lumShare_->dispose();
+  if (rezizOdivi_) rezizOdivi_->dispose();
   window_.reset();
   content_.reset();
+  lumShare_.reset();
+  rezizOdivi_.reset();
 }

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <memory>
 
+class ConfLumShareStateChangeNotifier;
 class ConfMainContentStateChangeNotifier;
+class ConfRezizOdiviStateChangeNotifier;
 class ConfWindowStateChangeNotifier;
 
 class ConferenceMainApp : public QWidget {
@@ -29,6 +31,10 @@ class ConferenceMainApp : public QWidget {
   const std::shared_ptr<ConfMainContentStateChangeNotifier>& mainContent() const {
     return content_;
   }
+  const std::shared_ptr<ConfLumShareStateChangeNotifier>& lumShare() const { return lumShare_; }
+  const std::shared_ptr<ConfRezizOdiviStateChangeNotifier>& rezizOdivi() const {
+    return rezizOdivi_;
+  }
 
  private:
   void makeStates();
@@ -36,4 +42,6 @@ class ConferenceMainApp : public QWidget {
 
   std::shared_ptr<ConfWindowStateChangeNotifier> window_;
   std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
+  std::shared_ptr<ConfLumShareStateChangeNotifier> lumShare_;
+  std::shared_ptr<ConfRezizOdiviStateChangeNotifier> rezizOdivi_;
 };

@@ -84,6 +84,13 @@ ConfEngineVoipMain::ServiceActions mainEngineServiceActions() {
           {});
     }
   };
+  actions.stopAllShare = [center] {
+    if (auto content = center()->read<ZelkMeetingContentServiceProtocol>()) content->stopAllShare();
+  };
+  actions.stopRezizodivi = [center] {
+    if (auto content = center()->read<ZelkMeetingContentServiceProtocol>())
+      content->stopRezizodivi();
+  };
   return actions;
 }
 

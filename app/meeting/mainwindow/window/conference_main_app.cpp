@@ -4,9 +4,14 @@
 #include <QVBoxLayout>
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_seams.h"
+#include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -66,11 +71,35 @@ void ConferenceMainApp::registerPage() {
 
 void ConferenceMainApp::makeStates() {
   window_ = ConfWindowStateChangeNotifier::create();
-  titleBar_ = ConfTitleBarViewModel::create();
-  memberList_ = ConfMemberListViewModel::create();
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
   content_->setWindowState(window_);
+  toolBar_ = ConfToolBarStateChangeNotifier::create(
+      std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
+  windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
+  window_->setToolBar(windowToolBar_);
+  keep(window_);
+  keep(content_);
+  keep(toolBar_);
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  lumShare->setShareMemberSource([content = std::weak_ptr(content_)] {
+    auto shown = content.lock();
+    return shown ? shown->shareMember : nullptr;
+  });
+  keep(lumShare);
+  keep(ConfRezizOdiviStateChangeNotifier::create());
+  keep(ConfTitleBarViewModel::create());
+  auto memberList = ConfMemberListViewModel::create();
+  memberList->setMainContent(
+      {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
+         if (auto shown = content.lock()) engine::detach(shown->handleShareAction(action));
+       },
+       [content = std::weak_ptr(content_)] {
+         auto shown = content.lock();
+         return shown && shown->showInterviewSpace();
+       }});
+  keep(memberList);
+  installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -80,24 +109,13 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window ? window->shareScreenRect : QRectF();
   });
-  std::weak_ptr<ConfMainContentStateChangeNotifier> weakContent = content_;
-  memberList_->setMainContent(
-      {[weakContent](MultimediaStatusSelfAction action) {
-         if (auto content = weakContent.lock()) engine::detach(content->handleShareAction(action));
-       },
-       [weakContent] {
-         auto content = weakContent.lock();
-         return content && content->showInterviewSpace();
-       }});
 }
 
 void ConferenceMainApp::disposeStates() {
-  if (window_) window_->dispose();
-  if (content_) content_->dispose();
-  if (titleBar_) titleBar_->dispose();
-  if (memberList_) memberList_->dispose();
+  for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
+  states_.clear();
+  windowToolBar_.reset();
+  toolBar_.reset();
   window_.reset();
   content_.reset();
-  titleBar_.reset();
-  memberList_.reset();
 }

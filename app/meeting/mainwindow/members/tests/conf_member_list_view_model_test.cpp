@@ -173,4 +173,28 @@ TEST_F(ConfMemberListTest, ADisposedModelHearsNothingMore) {
   EXPECT_TRUE(gallery.empty());
 }
 
+TEST_F(ConfMemberListTest, UnpinningAMemberHandsThePinBackToTheShare) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto bob = conference->getMemberById(kBob);
+  auto alice = conference->getMemberById(kAlice);
+  bob->setStatus(ConfMemberStatus::inCall);
+  bob->localForceMasterType = ZelkMeetingForceMasterType::speaker;
+  conference->forceMasterMember = bob;
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  conference->shareData.shareMember = alice;
+
+  model->unForceMaster(bob);
+  EXPECT_EQ(bob->localForceMasterType, ZelkMeetingForceMasterType::none);
+  EXPECT_EQ(conference->forceMasterMember, alice) << "the share takes the main view again";
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+
+  // Without the automatic share pin the main view is nobody's.
+  conference->forceMasterMember = bob;
+  bob->localForceMasterType = ZelkMeetingForceMasterType::speaker;
+  alice->localForceMasterType = ZelkMeetingForceMasterType::none;
+  model->unForceMaster(bob, false);
+  EXPECT_EQ(bob->localForceMasterType, ZelkMeetingForceMasterType::none);
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+}
+
 }  // namespace

@@ -110,6 +110,8 @@ void ConfTitleBarViewModel::onConferenceVideoDisplayModeChanged() { _updateConfe
 
 void ConfTitleBarViewModel::onConferenceInfoDidChanged() { _updateConferenceInfo(); }
 
+void ConfTitleBarViewModel::onConferenceLockConfChanged() { _updateConferenceInfo(); }
+
 void ConfTitleBarViewModel::onSmartRecordStatusChanged(std::optional<int64_t>) {
   _updateConferenceInfo();
 }

@@ -58,6 +58,8 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   // The window state passes every conference-information change on to the
   // title bar; hearing it first-hand gives the same order of updates.
   void onConferenceInfoDidChanged() override;
+  // A lock notify changes no other information: the mark follows it at once.
+  void onConferenceLockConfChanged() override;
 
   // ---- smart-record listener ------------------------------------------------------------
   void onSmartRecordStatusChanged(std::optional<int64_t> uid) override;

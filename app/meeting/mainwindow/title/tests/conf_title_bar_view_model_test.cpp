@@ -90,17 +90,32 @@ TEST_F(ConfTitleBarTest, LockAndDisplayModeFollowTheConference) {
   EXPECT_EQ(title->confTitle, "Weekly");
 
   conference->locked = true;
-  service().notifyConferenceInfoDidChanged();
+  service().notifyConferenceLockConfChanged();
   EXPECT_TRUE(title->isLocked);
   EXPECT_EQ(notified, 1);
+  conference->locked = false;
+  service().notifyConferenceInfoDidChanged();
+  EXPECT_FALSE(title->isLocked);
+  conference->locked = true;
+  service().notifyConferenceInfoDidChanged();
+  EXPECT_TRUE(title->isLocked);
+  EXPECT_EQ(notified, 3);
 
   conference->videoLayoutMode = ZelkVideoDisplayMode::gallery;
   service().notifyConferenceVideoDispModeChanged();
   EXPECT_EQ(title->videoDisplayMode, ZelkVideoDisplayMode::gallery);
-  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(notified, 4);
 
   service().notifyConferenceInfoDidChanged();
-  EXPECT_EQ(notified, 2) << "nothing changed";
+  EXPECT_EQ(notified, 4) << "nothing changed";
+
+  // A smart-record status change reads the conference again too.
+  auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+  ASSERT_TRUE(record);
+  conference->confName = "Renamed";
+  record->notifySmartRecordStatusChanged(kSelf);
+  EXPECT_EQ(title->confTitle, "Renamed");
+  EXPECT_EQ(notified, 5);
 }
 
 TEST_F(ConfTitleBarTest, TheClockShowsHoursFromTheFirstHourOn) {

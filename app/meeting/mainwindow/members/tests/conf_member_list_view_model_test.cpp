@@ -143,6 +143,26 @@ TEST_F(ConfMemberListTest, TheOwnSpeakingChangeIsRelayedOnlyWhenItFlips) {
   EXPECT_EQ(speakingRelays(), (std::vector<bool>{true, false}));
 }
 
+TEST_F(ConfMemberListTest, TheRtcEnginesCallbacksReachThePanel) {
+  current(ConfClientStatus::onGoing);
+  auto callback = [this](const std::string& method, channels::EncodableValue args) {
+    const auto bytes = channels::StandardMethodCodec().encodeMethodCall({method, std::move(args)});
+    toApp.send(devhost::kRtcEngineChannel, bytes.data(), bytes.size());
+    clock.flush();
+  };
+  callback("onActiveSpeakerChanged", EncodableList{Value(std::to_string(kAlice))});
+  clock.advance(SpeakerActiveLogic::kEvaluationDelayMs);
+  EXPECT_EQ(model->speakingDesc, "Alice");
+  callback("onMainSpeakerChanged",
+           channels::EncodableMap{{"speakerUserName", std::to_string(kBob)}});
+  EXPECT_EQ(model->mainSpeakerUid, kBob);
+
+  model->dispose();
+  callback("onMainSpeakerChanged",
+           channels::EncodableMap{{"speakerUserName", std::to_string(kAlice)}});
+  EXPECT_EQ(model->mainSpeakerUid, kBob) << "unregistered";
+}
+
 TEST_F(ConfMemberListTest, NoConferenceNoSpeakers) {
   service().currentConf->isPlaceholderConf = true;
   model->teklSpeakerChanged({std::to_string(kAlice)});

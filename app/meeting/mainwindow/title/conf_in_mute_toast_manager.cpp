@@ -62,6 +62,7 @@ void ConfInMuteToastManager::resetForTest() {
   self.cancelInvisibleTimer();
   self.toastWindow_.reset();
   self.creating_ = false;
+  self.closing_ = false;
   self.closeWhenCreated_ = false;
   sharedScreenFrameSource() = nullptr;
 }
@@ -77,9 +78,10 @@ void ConfInMuteToastManager::setSharedScreenFrameSource(std::function<QRectF()> 
 }
 
 QCoro::Task<void> ConfInMuteToastManager::show(double width) {
-  if (toastWindow_) {
+  if (toastWindow_ && !closing_) {
     engine::detach(toastWindow_->show());
   } else if (!creating_) {
+    // A window on its way out cannot be shown again: the toast takes a new one.
     engine::detach(_initToastWindow(width));
   }
   // A show while the window is still being made keeps it open.
@@ -99,7 +101,7 @@ void ConfInMuteToastManager::cancelInvisibleTimer() {
 
 void ConfInMuteToastManager::onHideTimer() {
   hideTimer_ = 0;
-  if (toastWindow_) {
+  if (toastWindow_ && !closing_) {
     closeWindow();
   } else if (creating_) {
     closeWhenCreated_ = true;
@@ -108,25 +110,27 @@ void ConfInMuteToastManager::onHideTimer() {
 
 void ConfInMuteToastManager::closeWindow() {
   info("close toast window " + std::to_string(toastWindow_->windowId()));
+  closing_ = true;
   engine::detach(toastWindow_->close());
 }
 
 QCoro::Task<void> ConfInMuteToastManager::_initToastWindow(double width) {
-  if (toastWindow_ || creating_) co_return;
+  if ((toastWindow_ && !closing_) || creating_) co_return;
   creating_ = true;
   closeWhenCreated_ = false;
   try {
     auto create = MultiWindowManager::createWindow(windowOptions(width));
     WindowControllerImpl made = co_await std::move(create);
     toastWindow_ = std::make_unique<WindowControllerImpl>(made);
+    closing_ = false;
   } catch (...) {
     creating_ = false;
     throw;
   }
   creating_ = false;
   const int64_t id = toastWindow_->windowId();
-  MultiWindowManager::setMethodHandler(id, [](std::string method, EncodableValue args) {
-    return instance()._onChildWndMessage(std::move(method), std::move(args));
+  MultiWindowManager::setMethodHandler(id, [id](std::string method, EncodableValue args) {
+    return instance()._onChildWndMessage(id, std::move(method), std::move(args));
   });
   if (closeWhenCreated_) {
     closeWhenCreated_ = false;
@@ -143,21 +147,27 @@ QCoro::Task<void> ConfInMuteToastManager::_initToastWindow(double width) {
     area = co_await std::move(visible);
   }
   // The window may have been closed and released while the host answered.
-  if (!toastWindow_ || toastWindow_->windowId() != id) co_return;
+  if (!toastWindow_ || toastWindow_->windowId() != id || closing_) co_return;
   const QRectF frame(area.left() + (area.width() - width) / 2,
                      area.top() + (area.height() - kHeight) / 2, width, kHeight);
   const WindowControllerImpl window = *toastWindow_;
   co_await window.setFrame(frame, true);
   // A new window starts hidden.
-  if (toastWindow_ && toastWindow_->windowId() == id && hideTimer_) co_await window.show();
+  if (toastWindow_ && toastWindow_->windowId() == id && !closing_ && hideTimer_)
+    co_await window.show();
 }
 
-QCoro::Task<EncodableValue> ConfInMuteToastManager::_onChildWndMessage(std::string method,
+QCoro::Task<EncodableValue> ConfInMuteToastManager::_onChildWndMessage(int64_t windowId,
+                                                                       std::string method,
                                                                        EncodableValue) {
   if (method == "window_release") {
-    info("toast window released");
-    if (toastWindow_) MultiWindowManager::setMethodHandler(toastWindow_->windowId(), nullptr);
-    toastWindow_.reset();
+    info("toast window " + std::to_string(windowId) + " released");
+    MultiWindowManager::setMethodHandler(windowId, nullptr);
+    // The release of a window already replaced leaves the new one alone.
+    if (toastWindow_ && toastWindow_->windowId() == windowId) {
+      toastWindow_.reset();
+      closing_ = false;
+    }
   }
   co_return EncodableValue();
 }

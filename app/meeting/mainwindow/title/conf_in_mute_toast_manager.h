@@ -6,7 +6,8 @@
 //
 // Creating the window takes a round trip to the host. A show during it makes
 // no second window, and a close that falls due during it is applied as soon
-// as the window exists.
+// as the window exists. A show after the close, before the host released the
+// window, makes a new one.
 #include <qcoro/qcorotask.h>
 
 #include <QRectF>
@@ -43,7 +44,8 @@ class ConfInMuteToastManager {
   QCoro::Task<void> show(double width);
   void cancelInvisibleTimer();
   QCoro::Task<void> _initToastWindow(double width);
-  QCoro::Task<channels::EncodableValue> _onChildWndMessage(std::string method,
+  // A message of the toast window `windowId`.
+  QCoro::Task<channels::EncodableValue> _onChildWndMessage(int64_t windowId, std::string method,
                                                            channels::EncodableValue args);
 
   bool hasWindow() const { return static_cast<bool>(toastWindow_); }
@@ -58,6 +60,8 @@ class ConfInMuteToastManager {
   std::unique_ptr<WindowControllerImpl> toastWindow_;
   engine::TimerId hideTimer_ = 0;
   bool creating_ = false;
+  // Asked to close; kept until the host releases it.
+  bool closing_ = false;
   // The hide timer fired while the window was being created.
   bool closeWhenCreated_ = false;
 };

@@ -158,6 +158,24 @@ TEST_F(ConfInMuteToastTest, ACloseDueDuringTheCreationIsAppliedWhenTheWindowArri
   EXPECT_FALSE(toast().hasWindow());
 }
 
+TEST_F(ConfInMuteToastTest, AShowBeforeTheReleaseMakesANewWindowWhichTheOldReleaseKeeps) {
+  show(510);
+  clock.advance(ConfInMuteToastManager::kHideDelayMs);
+  clock.flush();
+  ASSERT_EQ(windowTraffic().back(), "7 close");
+  windowCalls.clear();
+  show(510);
+  EXPECT_EQ(windowTraffic(),
+            (std::vector<std::string>{"create_window", "8 setFrame " + frame(705, 532.5, 510),
+                                      "8 show"}));
+  fromWindow(7, "window_release");
+  EXPECT_TRUE(toast().hasWindow()) << "the new window stays";
+  windowCalls.clear();
+  show(510);
+  EXPECT_EQ(windowTraffic(), std::vector<std::string>{"8 show"});
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(ConfInMuteToastTest, AFailedCreationLetsTheNextShowTryAgain) {
   host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
     windowCalls.push_back(call);

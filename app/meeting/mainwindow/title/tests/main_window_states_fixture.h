@@ -83,9 +83,10 @@ class MainWindowStatesTest : public MeetingWorldTest {
   }
 
   // A window call from the host to this engine, as the multi-window plugin
-  // delivers it.
+  // delivers it; runs only what is due now.
   void fromWindow(int64_t windowId, const std::string& method) {
-    engine::testing::awaitTask(clock, windowCall(windowId, method));
+    engine::detach(windowCall(windowId, method));
+    clock.flush();
   }
   static QCoro::Task<void> windowCall(int64_t windowId, std::string method) {
     channels::EncodableMap args{{"windowId", windowId}, {"args", Value()}};

@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/services/http.h"
-#include "platform/engine/future.h"
-#include "platform/engine/tests/qt_test_support.h"
-#include "platform/service/meeting_web_service.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
 
 namespace toolbar_testing {
 namespace {
@@ -19,42 +13,14 @@ using meeting_testing::kMeetingNumber;
 constexpr int64_t kUnknownCid = 770099;
 
 // The panels against the booking endpoints of the scenario world on loopback.
-class ToolBarPanelsTest : public ToolBarTest {
+class ToolBarPanelsTest : public meeting_testing::WithMeetingWeb<ToolBarTest> {
  protected:
-  ToolBarPanelsTest() : web((engine::testing::qtApp(), server), world) {
-    EXPECT_TRUE(server.listen());
-    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
-    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
-    host.answerHostEvent("event_is_use_http_proxy", Value(false));
-    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
-      return Value(server.baseUrl() + Json::parse(*m.params).at("path").get<std::string>());
-    });
-    Http::instance().client().setProxy(std::nullopt);
+  ToolBarPanelsTest() {
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     clock.runUntilIdle();
     host.clearSent();
   }
 
-  // Runs the sockets and what is due on the virtual clock until done.
-  bool until(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-      clock.flush();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-    }
-  }
-  template <typename T>
-  T runLive(QCoro::Task<T>&& task) {
-    auto future = engine::toFuture(std::move(task));
-    EXPECT_TRUE(until([&] { return future.isCompleted(); }));
-    if constexpr (!std::is_void_v<T>) {
-      return future.get();
-    } else {
-      future.get();
-    }
-  }
   // A click, run until the bar has sent what it sends for it.
   void click(ConfButton button, const std::string& settlesWith) {
     const size_t before = host.sentMessages(settlesWith).size();
@@ -68,19 +34,11 @@ class ToolBarPanelsTest : public ToolBarTest {
       out.push_back(m.params ? Json::parse(*m.params) : Json());
     return out;
   }
-  std::vector<std::string> httpPaths() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.path);
-    return out;
-  }
   static Json documentOf(bool show, bool openWindow) {
     return Json{{"show", show},      {"openWindow", openWindow},
                 {"id", kMeetingCid}, {"masterId", kMeetingCid},
                 {"recurringId", 0},  {"eventId", "ev-" + std::to_string(kMeetingCid)}};
   }
-
-  service::LoopbackHttpServer server;
-  service::MeetingWebService web;
 };
 
 TEST_F(ToolBarPanelsTest, NoteTwiceOpensAndClosesTheNotes) {

@@ -17,8 +17,17 @@ class ToolBarPanelsTest : public meeting_testing::WithMeetingWeb<ToolBarTest> {
  protected:
   ToolBarPanelsTest() {
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    // The host takes the meeting commands (a call becoming a meeting pushes
+    // the conference to the other windows).
+    host.answer(kMeetingToHostCommand, [](const Value&) {
+      return std::optional<Value>(channels::EncodableList{Value()});
+    });
     clock.runUntilIdle();
     host.clearSent();
+  }
+  // The panels' tasks run detached: none may end in an error.
+  ~ToolBarPanelsTest() override {
+    EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0]);
   }
 
   // A click, run until the bar has sent what it sends for it.

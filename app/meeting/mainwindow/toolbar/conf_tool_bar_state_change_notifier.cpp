@@ -102,9 +102,13 @@ void ConfToolBarStateChangeNotifier::registerWithServices() {
   if (auto record = service<ZelkMeetingSmartRecordService>()) record->registerListener(self);
   if (auto minutes = service<ZelkMeetingAigcService>()) minutes->registerListener(self);
   if (auto content = service<ZelkMeetingContentServiceProtocol>()) content->registerListener(self);
-  ZelkMeetingChannel::instance().registerListener(std::weak_ptr<ZelkMeetingChannelListener>(
-      std::static_pointer_cast<ZelkMeetingChannelListener>(self)));
   std::weak_ptr<ConfToolBarStateChangeNotifier> weak = self;
+  // Other windows' clicks and selections come through the main engine's
+  // dispatcher; hearing the channel too would run each of them twice.
+  ConfEngineVoipMain::setToolBarActions(
+      {[weak](const std::string& command, const channels::EncodableValue& params) {
+        if (auto bar = weak.lock()) bar->toFrontCommand(command, params);
+      }});
   muteListener_ = makeListener<void(bool)>([weak](bool muted) {
     if (auto bar = weak.lock()) bar->muteEventHandler(muted);
   });
@@ -122,7 +126,6 @@ void ConfToolBarStateChangeNotifier::dispose() {
     if (auto minutes = service<ZelkMeetingAigcService>()) minutes->unregisterListener(this);
     if (auto content = service<ZelkMeetingContentServiceProtocol>())
       content->unregisterListener(this);
-    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
     DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
     muteListener_.reset();
   }

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_seams.h"
+#include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -65,6 +68,14 @@ void ConferenceMainApp::makeStates() {
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
   content_->setWindowState(window_);
+  toolBar_ = ConfToolBarStateChangeNotifier::create(
+      std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
+  windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
+  window_->setToolBar(windowToolBar_);
+  keep(window_);
+  keep(content_);
+  keep(toolBar_);
+  installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -73,8 +84,10 @@ void ConferenceMainApp::makeStates() {
 }
 
 void ConferenceMainApp::disposeStates() {
-  if (window_) window_->dispose();
-  if (content_) content_->dispose();
+  for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
+  states_.clear();
+  windowToolBar_.reset();
+  toolBar_.reset();
   window_.reset();
   content_.reset();
 }

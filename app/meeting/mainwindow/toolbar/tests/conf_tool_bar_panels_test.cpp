@@ -248,5 +248,28 @@ TEST_F(ToolBarPanelsTest, NotesAtAnItemOnlyLogAFailedCheck) {
   EXPECT_TRUE(logged("openNoteAndLocate queryResult== false"));
 }
 
+TEST_F(ToolBarPanelsTest, ABarDisposedDuringTheCheckSendsNothing) {
+  for (bool known : {true, false}) {
+    SCOPED_TRACE(known ? "the service answers" : "the service fails");
+    auto conference = current(ConfClientStatus::onGoing, false, false, {kAlice});
+    if (!known) conference->cid = kUnknownCid;
+    web.setDelay("/voip/api/meeting/invitation", 50);
+    server.clearRequests();
+    host.clearSent();
+    auto bar2 = ConfToolBarStateChangeNotifier::create(window);
+    EXPECT_TRUE(bar2->onButtonClick(ConfButton::note));
+    bar2->dispose();
+    const size_t paths = known ? 2 : 1;
+    ASSERT_TRUE(until([&] { return server.requests().size() >= paths; }));
+    // The last answer's reaction gets its turn.
+    QDeadlineTimer settle(100);
+    until([&] { return settle.hasExpired(); }, 200);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_TRUE(messages("conf_open_note").empty());
+    EXPECT_TRUE(layoutSwitches().empty());
+    EXPECT_FALSE(bar2->selectNote());
+  }
+}
+
 }  // namespace
 }  // namespace toolbar_testing

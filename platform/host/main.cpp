@@ -30,6 +30,7 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/note_panel_events.h"
 #include "platform/host/share_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/meeting_window_commands.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
+    const devhost::NotePanelEvents notePanelEvents(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct DCPlacedView {
   bool isBackground = false;
   // A text view's content as it was laid out.
   std::shared_ptr<const DCRichText> text;
+  // Where the view shows: the scrolled areas round it (none: everywhere).
+  std::optional<QRectF> clip;
+  // A scrolled area's box inside its border, and its content's size.
+  QRectF viewport;
+  QSizeF content;
 };
 
 // The layout of `root` in a card `width` wide, starting at the origin.
@@ -52,6 +58,7 @@ class DCCardView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void relayout();
@@ -61,6 +68,9 @@ class DCCardView : public QWidget {
   void fetchNetworkImages();
   void networkImageArrived(const std::string& url);
   void hookLiveTexts();
+  void hookScrollPositions();
+  // Runs the views' after-layout hooks; true when one changed its subtree.
+  bool reportLayout();
 
   DCViewPtr root_;
   std::vector<DCPlacedView> placed_;

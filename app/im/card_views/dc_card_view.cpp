@@ -198,7 +198,23 @@ QRectF viewportOf(const DCViewNode& n, const QRectF& box) {
   return box.adjusted(b, b, -b, -b);
 }
 
+QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth);
+
+// The sizes of the layout under way: a subtree is asked for its size by each
+// level above it, which would otherwise measure its texts again each time.
+thread_local DCMeasureCache* activeSizes = nullptr;
+
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
+  if (!activeSizes) return computeBox(n, maxWidth, depth);
+  const DCMeasureCache::Key key{&n, maxWidth, depth};
+  if (auto found = activeSizes->sizes.find(key); found != activeSizes->sizes.end())
+    return found->second;
+  const QSizeF size = computeBox(n, maxWidth, depth);
+  activeSizes->sizes.emplace(key, size);
+  return size;
+}
+
+QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   double available = n.width.value_or(maxWidth);
   // A scrolled area never takes more than its parent offers: it scrolls instead.
   if (n.kind == "scroll") available = std::min(available, maxWidth);
@@ -593,9 +609,19 @@ void paintScrollBars(QPainter& p, const DCPlacedView& v) {
 
 }  // namespace
 
-std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width) {
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
+                                         DCMeasureCache* sizes) {
   std::vector<DCPlacedView> out;
   if (root.hidden) return out;
+  // A layout inside another (an inline view painted in its own box, a copy
+  // on the stack) keeps sizes of its own: addresses of copies come back.
+  DCMeasureCache local;
+  DCMeasureCache* const enclosing = activeSizes;
+  activeSizes = sizes ? sizes : &local;
+  struct Restore {
+    DCMeasureCache* previous;
+    ~Restore() { activeSizes = previous; }
+  } restore{enclosing};
   const QSizeF outer = measureOuter(root, width, 0);
   place(root,
         QRectF(root.margins.left, root.margins.top,
@@ -660,11 +686,14 @@ void DCCardView::ensureLayout() {
   if (laidWidth_ != width()) relayout();
 }
 
-void DCCardView::relayout() {
+void DCCardView::relayout(bool keepSizes) {
   laidWidth_ = width();
+  if (!keepSizes) sizes_.sizes.clear();
   bool rebuilt = false;
   for (int pass = 0;; ++pass) {
-    placed_ = root_ ? layoutCardView(*root_, width()) : std::vector<DCPlacedView>{};
+    // A view that changed its subtree may have new views at old addresses.
+    if (pass > 0) sizes_.sizes.clear();
+    placed_ = root_ ? layoutCardView(*root_, width(), &sizes_) : std::vector<DCPlacedView>{};
     hoveredPiece_ = nullptr;
     // Hover indices belong to the layout they were taken in.
     hovered_.erase(std::remove_if(hovered_.begin(), hovered_.end(),
@@ -697,7 +726,7 @@ bool DCCardView::reportLayout() {
 void DCCardView::hookScrollPositions() {
   QPointer<DCCardView> self(this);
   auto moved = [self] {
-    if (self) self->relayout();
+    if (self) self->relayout(true);
   };
   for (const auto& v : placed_) {
     const DCViewNode& n = *v.node;

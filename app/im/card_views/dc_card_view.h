@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
@@ -30,8 +31,28 @@ struct DCPlacedView {
   QSizeF content;
 };
 
-// The layout of `root` in a card `width` wide, starting at the origin.
-std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width);
+// Sizes measured in a layout, by view, width offered and depth. Valid while
+// the tree stays as it is: a layout after scrolling alone may reuse them.
+struct DCMeasureCache {
+  struct Key {
+    const DCViewNode* node;
+    double width;
+    int depth;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.node) ^ (std::hash<double>()(k.width) << 1) ^
+             static_cast<size_t>(k.depth);
+    }
+  };
+  std::unordered_map<Key, QSizeF, KeyHash> sizes;
+};
+
+// The layout of `root` in a card `width` wide, starting at the origin;
+// sizes from `sizes` when given (a fresh set otherwise).
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
+                                         DCMeasureCache* sizes = nullptr);
 // The height the laid-out tree takes, margins included.
 double cardViewHeight(const std::vector<DCPlacedView>& placed);
 
@@ -61,7 +82,8 @@ class DCCardView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void relayout();
+  // `keepSizes`: only scroll offsets changed since the last layout.
+  void relayout(bool keepSizes = false);
   void ensureLayout();
   void updateHover(const QPointF& point);
   void publishRects();
@@ -73,6 +95,7 @@ class DCCardView : public QWidget {
   bool reportLayout();
 
   DCViewPtr root_;
+  DCMeasureCache sizes_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;
   // Hovered views as indices of `placed_`, innermost last.

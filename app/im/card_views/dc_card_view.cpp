@@ -588,21 +588,29 @@ std::optional<std::pair<double, double>> thumb(double length, double content, do
   return std::pair<double, double>{at, size};
 }
 
-void paintScrollBars(QPainter& p, const DCPlacedView& v) {
+// The thumb of a scrolled area along one axis, when it has one.
+std::optional<QRectF> thumbRect(const DCPlacedView& v, bool horizontal) {
   const DCViewNode& n = *v.node;
-  const ScrollBarPainter painter(kThumbColor, kThumbThickness / 2);
   const QRectF& port = v.viewport;
+  if (n.kind != "scroll" || !n.scrollBars) return std::nullopt;
+  if (horizontal) {
+    if (!n.scrollX) return std::nullopt;
+    const auto t = thumb(port.width(), v.content.width(), n.scrollX->offset());
+    if (!t) return std::nullopt;
+    return QRectF(port.x() + t->first, port.bottom() - kThumbThickness, t->second, kThumbThickness);
+  }
+  if (!n.scrollY) return std::nullopt;
+  const auto t = thumb(port.height(), v.content.height(), n.scrollY->offset());
+  if (!t) return std::nullopt;
+  return QRectF(port.right() - kThumbThickness, port.y() + t->first, kThumbThickness, t->second);
+}
+
+void paintScrollBars(QPainter& p, const DCPlacedView& v) {
+  const ScrollBarPainter painter(kThumbColor, kThumbThickness / 2);
   p.save();
   if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
-  if (n.scrollX) {
-    if (auto t = thumb(port.width(), v.content.width(), n.scrollX->offset()))
-      painter.paint(p, QRectF(port.x() + t->first, port.bottom() - kThumbThickness, t->second,
-                              kThumbThickness));
-  }
-  if (n.scrollY) {
-    if (auto t = thumb(port.height(), v.content.height(), n.scrollY->offset()))
-      painter.paint(p, QRectF(port.right() - kThumbThickness, port.y() + t->first, kThumbThickness,
-                              t->second));
+  for (const bool horizontal : {true, false}) {
+    if (const auto r = thumbRect(v, horizontal)) painter.paint(p, *r);
   }
   p.restore();
 }
@@ -897,12 +905,50 @@ void DCCardView::updateHover(const QPointF& point) {
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void DCCardView::mouseMoveEvent(QMouseEvent* event) { updateHover(event->position()); }
+void DCCardView::mousePressEvent(QMouseEvent* event) {
+  drag_.reset();
+  if (event->button() != Qt::LeftButton) return;
+  ensureLayout();
+  // A thumb under the pointer is dragged; the innermost one wins.
+  for (const auto& v : placed_) {
+    for (const bool horizontal : {true, false}) {
+      const auto r = thumbRect(v, horizontal);
+      if (!r || !hits(v, event->position()) || !r->contains(event->position())) continue;
+      const double port = horizontal ? v.viewport.width() : v.viewport.height();
+      const double content = horizontal ? v.content.width() : v.content.height();
+      const double travel = port - (horizontal ? r->width() : r->height());
+      ThumbDrag d;
+      d.position = horizontal ? v.node->scrollX : v.node->scrollY;
+      d.horizontal = horizontal;
+      d.startPointer = horizontal ? event->position().x() : event->position().y();
+      d.startOffset = d.position->offset();
+      // The thumb follows the pointer: its travel spans the content's.
+      d.scale = travel > 0 ? (content - port) / travel : 0;
+      drag_ = d;
+    }
+  }
+}
+
+void DCCardView::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_ && (event->buttons() & Qt::LeftButton)) {
+    const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
+    // Held here: the move lays the card out again.
+    const auto position = drag_->position;
+    position->jumpTo(drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale);
+    return;
+  }
+  updateHover(event->position());
+}
 
 void DCCardView::leaveEvent(QEvent*) { updateHover(QPointF(-1, -1)); }
 
 void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // The end of a thumb drag is no tap.
+  if (drag_) {
+    drag_.reset();
+    return;
+  }
   ensureLayout();
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;

@@ -76,6 +76,7 @@ class DCCardView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -102,4 +103,12 @@ class DCCardView : public QWidget {
   std::vector<size_t> hovered_;
   // The text piece under the pointer.
   const DCInlinePiece* hoveredPiece_ = nullptr;
+  // A scroll bar thumb held by the pointer: pointer moves times `scale`
+  // move the content.
+  struct ThumbDrag {
+    std::shared_ptr<DCScrollPosition> position;
+    bool horizontal = true;
+    double startPointer = 0, startOffset = 0, scale = 0;
+  };
+  std::optional<ThumbDrag> drag_;
 };

@@ -163,6 +163,32 @@ TEST_F(DCDataTableViewTest, HiddenRowsTakeNoTapsAndWithoutFreezeAllColumnsScroll
   EXPECT_FALSE(hidden->clip->contains(hidden->rect.center()));
 }
 
+TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
+  show(spec(threeColumns(10, 6)));
+  const QRectF port = keyed("null_label_t_body")->viewport;
+  const double bodyLeft = text("b0")->rect.x(), headerB = text("B")->rect.x();
+  auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &e);
+  };
+  // The sideways thumb lies along the bottom, as long as the share shown.
+  const double shown = port.width(), content = 396 - 96;
+  const double thumbLength = shown * shown / content;
+  const QPointF grip(port.left() + thumbLength / 2, port.bottom() - 3);
+  mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+  mouse(QEvent::MouseMove, grip + QPointF(10, 0), Qt::LeftButton);
+  const double moved = 10 * (content - shown) / (shown - thumbLength);
+  EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - moved, 0.5);
+  EXPECT_NEAR(text("B")->rect.x(), headerB - moved, 0.5);
+  // Far past the end: the end.
+  mouse(QEvent::MouseMove, grip + QPointF(1000, 0), Qt::LeftButton);
+  EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - (content - shown), 0.5);
+  mouse(QEvent::MouseButtonRelease, grip + QPointF(1000, 0), Qt::NoButton);
+  // Without a press on the thumb, moves only hover.
+  mouse(QEvent::MouseMove, grip, Qt::LeftButton);
+  EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - (content - shown), 0.5);
+}
+
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
   const std::string longText =
       "a long note that wraps onto three lines in a column one hundred and fifty wide";

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -665,6 +666,7 @@ void DCCardView::setRoot(DCViewPtr root) {
     if (n.onHoverExit) n.onHoverExit();
   }
   hovered_.clear();
+  showTip(nullptr);
   if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
   hoveredPiece_ = nullptr;
   for (const auto& v : placed_) {
@@ -888,6 +890,11 @@ void DCCardView::updateHover(const QPointF& point) {
   }
   if (now != hovered_) update();
   hovered_ = std::move(now);
+  const DCPlacedView* tipped = nullptr;
+  for (const auto& v : placed_) {
+    if (!v.node->tooltip.empty() && hits(v, point)) tipped = &v;
+  }
+  showTip(tipped);
   const DCInlinePiece* piece = nullptr;
   for (const auto& v : placed_) {
     if (v.text && hits(v, point)) {
@@ -995,4 +1002,33 @@ void DCCardView::wheelEvent(QWheelEvent* event) {
   if (horizontal) horizontal->jumpTo(horizontal->offset() - delta.x());
   if (vertical) vertical->jumpTo(vertical->offset() - delta.y());
   event->accept();
+}
+
+const QLabel* DCCardView::shownTip() const { return tip_ && tip_->isVisible() ? tip_ : nullptr; }
+
+void DCCardView::showTip(const DCPlacedView* view) {
+  const DCViewNode* node = view ? view->node : nullptr;
+  if (node == tipNode_ && (!node || shownTip())) return;
+  tipNode_ = node;
+  if (!node) {
+    if (tip_) tip_->hide();
+    return;
+  }
+  if (!tip_) {
+    tip_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    tip_->setAttribute(Qt::WA_TranslucentBackground);
+    // A card's text is shown as it stands, never read as markup.
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setWordWrap(true);
+    tip_->setMaximumWidth(320);
+    tip_->setStyleSheet(QStringLiteral(
+        "QLabel { background: #2F343D; color: white; border-radius: 4px; padding: 6px 8px;"
+        " font-size: 12px; }"));
+  }
+  tip_->setText(QString::fromStdString(node->tooltip));
+  tip_->adjustSize();
+  // Centred above the view, 10 px away.
+  const QPoint top = mapToGlobal(QPointF(view->rect.center().x(), view->rect.top()).toPoint());
+  tip_->move(top.x() - tip_->width() / 2, top.y() - 10 - tip_->height());
+  tip_->show();
 }

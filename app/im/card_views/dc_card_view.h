@@ -14,6 +14,8 @@
 
 #include "app/im/card_views/dc_view_node.h"
 
+class QLabel;
+
 // One laid-out view: its box inside the card (margins excluded), and its
 // depth in the tree (parents come before their children, in paint order).
 struct DCPlacedView {
@@ -64,6 +66,8 @@ class DCCardView : public QWidget {
   // Shows a new build of the card; the previous tree is let go.
   void setRoot(DCViewPtr root);
   const DCViewPtr& root() const { return root_; }
+  // The tooltip on screen, if any.
+  const QLabel* shownTip() const;
   // The layout at the current width (laid out again when the width changed
   // while no resize event came, as for a hidden widget).
   const std::vector<DCPlacedView>& placedViews();
@@ -111,4 +115,8 @@ class DCCardView : public QWidget {
     double startPointer = 0, startOffset = 0, scale = 0;
   };
   std::optional<ThumbDrag> drag_;
+  // The tooltip shown for the view under the pointer (compared, never read).
+  QLabel* tip_ = nullptr;
+  const DCViewNode* tipNode_ = nullptr;
+  void showTip(const DCPlacedView* view);
 };

@@ -21,8 +21,10 @@ namespace {
 using json = nlohmann::ordered_json;
 constexpr double kCellFont = 13;
 
+// A cell's text in 13 px, one line or up to 100 with `wrap`, ending in an
+// ellipsis; the text is its tooltip unless `tip` is false.
 DCViewPtr textCell(const std::string& text, uint32_t color, bool wrap, int weight = 400,
-                   std::function<void()> tap = {}) {
+                   std::function<void()> tap = {}, bool tip = true) {
   DCTextStyle style;
   style.fontSize = kCellFont;
   style.color = color;
@@ -37,8 +39,7 @@ DCViewPtr textCell(const std::string& text, uint32_t color, bool wrap, int weigh
   auto n = std::make_shared<DCViewNode>();
   n->kind = "richtext";
   n->richText = std::make_shared<DCRichText>(std::move(rt));
-  n->tipText = text;
-  n->hoverTip = !text.empty();
+  if (tip) n->tooltip = text;
   return n;
 }
 
@@ -163,7 +164,8 @@ DCViewPtr DCDataTable::getTableElementByType(const TableWidgetBase& cell, const 
     }
     case TableWidgetType::link: {
       const auto* link = dynamic_cast<const TableLinkItem*>(&cell);
-      if (!link || link->url.empty()) return textCell(cell.widgetName, kTextColor, cell.wrap);
+      if (!link || link->url.empty())
+        return textCell(cell.widgetName, kTextColor, cell.wrap, 400, {}, false);
       const std::string openType = link->openType;
       const auto agent = RichTextSpans::agentId(chatInfo);
       auto open = [chatInfo, openType, agent, logic](const std::string& address) {
@@ -193,7 +195,7 @@ DCViewPtr DCDataTable::getTableElementByType(const TableWidgetBase& cell, const 
           auto n = std::make_shared<DCViewNode>();
           n->kind = "richtext";
           n->richText = std::make_shared<DCRichText>(std::move(rt));
-          n->tipText = known->name.value_or("");
+          n->tooltip = known->name.value_or("");
           return n;
         }
         TextLinkUtil::instance().askOnce(link->url);

@@ -64,6 +64,9 @@ struct DCViewNode {
   std::shared_ptr<DCViewNode> background;
   bool hoverTip = false;
   std::string tipText;
+  // A tip the card view shows itself while the pointer is over the view:
+  // above it, 10 px away, on a dark box with round corners, at once.
+  std::string tooltip;
   std::string hoverBackground;
   bool hoverEvents = false;
   std::string hoverKey;

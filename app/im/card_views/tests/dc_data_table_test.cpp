@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -187,6 +188,37 @@ TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
   // Without a press on the thumb, moves only hover.
   mouse(QEvent::MouseMove, grip, Qt::LeftButton);
   EXPECT_NEAR(text("b0")->rect.x(), bodyLeft - (content - shown), 0.5);
+}
+
+TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
+  show(spec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
+      {"type":"link","name":"L","key":"l","width":96}],
+      "dataSource":[{"a":{"text":"first"},"l":{"text":"plain"}}]})"));
+  auto hover = [this](QPointF at) {
+    QMouseEvent e(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &e);
+  };
+  const QRectF cell = text("first")->rect;
+  hover(cell.center());
+  const QLabel* tip = view->shownTip();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->text(), "first");
+  const QPoint top = view->mapToGlobal(cell.topLeft().toPoint());
+  EXPECT_EQ(tip->geometry().bottom() + 1, top.y() - 10);
+  EXPECT_NEAR(tip->geometry().center().x(), view->mapToGlobal(cell.center().toPoint()).x(), 1);
+  // Header names are tips too, shown as they stand.
+  hover(text("<b>A</b>")->rect.center());
+  ASSERT_TRUE(view->shownTip());
+  EXPECT_EQ(view->shownTip()->textFormat(), Qt::PlainText);
+  // A link without address has none; leaving the card hides the tip.
+  hover(text("plain")->rect.center());
+  EXPECT_FALSE(view->shownTip());
+  hover(cell.center());
+  EXPECT_TRUE(view->shownTip());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view.get(), &leave);
+  EXPECT_FALSE(view->shownTip());
 }
 
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {

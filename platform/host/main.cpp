@@ -31,6 +31,7 @@
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
 #include "platform/host/tool_bar_events.h"
+#include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
 #include "platform/service/meeting_web_service.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
+    const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(

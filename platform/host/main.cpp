@@ -33,6 +33,7 @@
 #include "platform/host/note_panel_events.h"
 #include "platform/host/share_events.h"
 #include "platform/host/tool_bar_events.h"
+#include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
 #include "platform/service/lum_share_web_routes.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
+    const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(

@@ -55,6 +55,18 @@ void ConfWindowToolBarAdapter::takeDialogInUse() {
 
 // ---- the window state and main content for the tool bar -------------------------------
 
+void ConfToolBarWindowPeerAdapter::showNoMicNotice(const std::string& source) {
+  if (auto content = content_.lock()) content->notifyNoMicException(source);
+}
+
+void ConfToolBarWindowPeerAdapter::updateInterviewSpace(bool show, int64_t reason) {
+  if (auto content = content_.lock()) content->updateInterviewSpaceStatus(show, reason);
+}
+
+void ConfToolBarWindowPeerAdapter::updateCodeAssetment(bool show, int64_t reason) {
+  if (auto content = content_.lock()) content->updateCodeAssetmentStatus(show, reason);
+}
+
 bool ConfToolBarWindowPeerAdapter::interviewSpaceShown() const {
   auto content = content_.lock();
   return content && content->interviewSpaceInfo.show;

@@ -44,7 +44,10 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
                                std::weak_ptr<ConfMainContentStateChangeNotifier> content)
       : window_(std::move(window)), content_(std::move(content)) {}
 
+  void showNoMicNotice(const std::string& source) override;
+  void updateInterviewSpace(bool show, int64_t reason) override;
   bool interviewSpaceShown() const override;
+  void updateCodeAssetment(bool show, int64_t reason) override;
   bool codeAssessmentShown() const override;
   bool styleIsScreenShare() const override;
   bool styleIsSmall() const override;

@@ -360,6 +360,11 @@ void ConfWindowStateChangeNotifier::onBookingInfoDidChanged() {
   Conference* conference = currentConf();
   if (!conference) return;
   if (auto bar = toolBar()) bar->onBookingInfoChanged();
+  auto content = mainContent();
+  if (content && conference->canShowInterviewSpace() && !content->interviewSpaceInfo.show) {
+    log(MeetingContext::join, "onBookingInfoDidChanged 尝试自动开面试空间");
+    content->refreshInterviewSpaceWhenJoinConf();
+  }
   checkOpenMeetingSummaryAndShowGuide();
   if (auto bar = toolBar()) bar->refreshLumShareGuide();
 }

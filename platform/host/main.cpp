@@ -30,6 +30,7 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/share_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
+    const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -93,6 +93,8 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
   bool overflow_supported = false;
   const int fd = QuicSocketUtils::CreateUDPSocket(server_address, &overflow_supported);
   if (fd < 0) return false;
+  // The reader splits coalesced runs; a kernel without it reads datagram by datagram.
+  QuicSocketUtils::SetReceiveCoalescing(fd);
   QuicSocketAddress local;
   if (bind_to_address.IsInitialized()) {
     local = QuicSocketAddress(bind_to_address, static_cast<uint16_t>(bind_to_port));

@@ -33,6 +33,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   bool Start();
   void Stop();
   QuicSocketAddress address() const { return address_; }
+  // CPU time the server's thread has used so far, in microseconds; 0 before Start.
+  int64_t ThreadCpuMicros();
   // Requests answered by all its sessions (read on the server thread, so approximate).
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.

@@ -578,6 +578,19 @@ void ZelkMeetingContentService::stopAllShare() {
   }
 }
 
+void ZelkMeetingContentService::stopRezizodivi() {
+  auto conf = currentConf();
+  if (!conf || conf->shareData.shareType != ZelkMeetingShareType::rezizOdivi ||
+      !isSelf(*conf, conf->shareData.shareMember)) {
+    MeetingLog::info(kTag, MeetingContext::rezizodivi,
+                     "stopRezizodivi is neglect, as shareMember is not self");
+    return;
+  }
+  const auto& board = *conf->shareData.rezizOdiviData;
+  engine::detach(uploadRezizodiviState(Action::cancel_rezizodivi, board.base64Str()));
+  engine::detach(ZelkTeklSdkWrapper::instance().stopRezizodivi(conf->cid, board.rezizOdiviId));
+}
+
 void ZelkMeetingContentService::onShareScreenRecordStatusChanged(
     ZelkShareScreenRecordingStatus status) {
   recordStatus = status;

@@ -90,6 +90,8 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
                                           std::optional<std::string> shareData,
                                           bool sharerEnable = true);
   void stopAllShare();
+  // Ends the board the user shares; only logs while somebody else shares.
+  void stopRezizodivi();
   // Tells the host whether system audio is shared; always 0.
   int64_t setAudioShareStatus(bool share);
   void clearLocalShareState();

@@ -126,8 +126,34 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<void(std::string)> sendChatMessage;
     std::function<void(bool)> setAudioShare;
     std::function<void(bool)> shareWaterMark;
+    // The content service's stops: every share of the user, the user's board.
+    std::function<void()> stopAllShare;
+    std::function<void()> stopRezizodivi;
   };
   static void setServiceActions(ServiceActions actions);
+  // What the main window's state holders do with other windows' commands.
+  // They sit above this library and install their half when they are made;
+  // while a half is missing (no main window yet) its commands do nothing.
+  struct ToolBarActions {
+    // Runs one of the tool bar's commands, by name: the microphone and
+    // camera clicks, the hang-up, the AI start and the button selections.
+    std::function<void(const std::string&, const channels::EncodableValue&)> command;
+  };
+  struct WindowActions {
+    // Small-window style floatball (true) or minimize (false).
+    std::function<void(bool)> floatballWindow;
+    // The member button of a small window: full-screen button, then style.
+    std::function<void()> memberClick;
+    // The main content's knowledge-share stream of the user.
+    std::function<void()> stopLumShareStream;
+    // Whether the user's last share selection was an application window.
+    std::function<bool()> lastShareWasApplication;
+  };
+  static void setToolBarActions(ToolBarActions actions);
+  static void setWindowActions(WindowActions actions);
+  // The commands that the main window or the content service carry out;
+  // false for any other command.
+  bool mainWindowCommand(const std::string& command, const channels::EncodableValue& params);
   // The incoming-call window stops its ring: the main engine stops the
   // callee ring once no other window still counts on it.
   void stopRingForCalledWnd();

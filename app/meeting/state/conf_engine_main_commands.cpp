@@ -1,7 +1,9 @@
-// The main engine's commands that other windows send and its services carry
-// out: rings that several windows start and stop, the chat emoji, the shared
-// audio and the share watermark. The services sit
-// above this library; the module centre installs what they do.
+// The main engine's commands that other windows send and that its services
+// or the main window's state holders carry out: rings that several windows
+// start and stop, the chat emoji, the shared audio, the share watermark, the
+// tool bar's clicks and selections, the small window and stopping shares. Both
+// sit above this library; the module centre and the main window install what
+// they do.
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
@@ -20,6 +22,22 @@ ConfEngineVoipMain::ServiceActions& serviceActions() {
   return actions;
 }
 
+ConfEngineVoipMain::ToolBarActions& toolBarActions() {
+  static ConfEngineVoipMain::ToolBarActions actions;
+  return actions;
+}
+
+ConfEngineVoipMain::WindowActions& windowActions() {
+  static ConfEngineVoipMain::WindowActions actions;
+  return actions;
+}
+
+bool sharesOwnLumShare(const Conference& conference) {
+  const auto& share = conference.shareData;
+  return share.shareType == ZelkMeetingShareType::lumShare && share.shareMember &&
+         share.shareMember->isSelf();
+}
+
 template <typename T>
 T paramOr(const Json& params, const char* key, T fallback) {
   return conf_engine::valueAt<T>(params, key).value_or(std::move(fallback));
@@ -29,6 +47,59 @@ T paramOr(const Json& params, const char* key, T fallback) {
 
 void ConfEngineVoipMain::setServiceActions(ServiceActions actions) {
   serviceActions() = std::move(actions);
+}
+
+void ConfEngineVoipMain::setToolBarActions(ToolBarActions actions) {
+  toolBarActions() = std::move(actions);
+}
+
+void ConfEngineVoipMain::setWindowActions(WindowActions actions) {
+  windowActions() = std::move(actions);
+}
+
+void ConfEngineVoipMain::stopShare() {
+  if (isFromSelfEngine()) {
+    if (serviceActions().stopAllShare) serviceActions().stopAllShare();
+    return;
+  }
+  ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
+                                         "conf_stop_share");
+}
+
+bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
+                                           const channels::EncodableValue& encoded) {
+  static const char* const kToolBarCommands[] = {"microphone_click",
+                                                 "camera_click",
+                                                 "hangup",
+                                                 "start_aigc",
+                                                 "update_button_select_status",
+                                                 "reset_buttons_election",
+                                                 "update_arrow_select_status"};
+  for (const char* name : kToolBarCommands) {
+    if (command != name) continue;
+    if (toolBarActions().command) toolBarActions().command(command, encoded);
+    return true;
+  }
+  const auto& window = windowActions();
+  const auto& services = serviceActions();
+  if (command == "conf_stop_share") {
+    const Conference* conference = _getCurrentConf();
+    if (conference && sharesOwnLumShare(*conference) && window.stopLumShareStream)
+      window.stopLumShareStream();
+    if (services.stopAllShare) services.stopAllShare();
+    const bool application = window.lastShareWasApplication && window.lastShareWasApplication();
+    ZelkMeetingCommonReport::reportScreenShareInfo(0, application ? 1 : 0);
+  } else if (command == "close_rezizodivi_window") {
+    if (services.stopRezizodivi) services.stopRezizodivi();
+  } else if (command == "floatball_window") {
+    const bool enable = paramOr<bool>(fromEncodable(encoded), "enable", false);
+    if (window.floatballWindow) window.floatballWindow(enable);
+  } else if (command == "member_click") {
+    if (window.memberClick) window.memberClick();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool ConfEngineVoipMain::serviceCommand(const std::string& command,

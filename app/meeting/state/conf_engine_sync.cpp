@@ -264,12 +264,6 @@ void ConfEngineVoipMain::switchToStartNewConference(const Conference& conference
                                          "main_engine_switch_to_start_new_conference");
 }
 
-void ConfEngineVoipMain::stopShare() {
-  if (isFromSelfEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
-                                         "conf_stop_share");
-}
-
 void ConfEngineVoipMain::selectEmoji(const std::string& name) {
   if (isFromSelfEngine()) return;
   ConfEngineStateUtil::callMeetingMethod(Json{{"itemName", "[" + name + "]"}},

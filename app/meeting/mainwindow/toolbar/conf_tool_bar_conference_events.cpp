@@ -48,7 +48,9 @@ void ConfToolBarStateChangeNotifier::onConferenceStateChanged() {
         setShareEnable(false);
       } else {
         setShareEnable(true);
+        refreshStartLumShareGuide();
       }
+      if (conference->isMeeting) engine::detach(queryConfFileAndSummaryInfo());
     } else {
       setShareEnable(false);
       setStartLumshareGuide(false);
@@ -251,6 +253,7 @@ void ConfToolBarStateChangeNotifier::onSDKStateCallStateChanged(Conference& conf
     return;
   MeetingLog::info(kTag, MeetingContext::screenShare, "SDK 连接成功，激活共享按钮");
   setShareEnable(true);
+  refreshStartLumShareGuide();
 }
 
 void ConfToolBarStateChangeNotifier::initMediaDeviceStateForWaitingRoom() {

@@ -102,9 +102,13 @@ void ConfToolBarStateChangeNotifier::registerWithServices() {
   if (auto record = service<ZelkMeetingSmartRecordService>()) record->registerListener(self);
   if (auto minutes = service<ZelkMeetingAigcService>()) minutes->registerListener(self);
   if (auto content = service<ZelkMeetingContentServiceProtocol>()) content->registerListener(self);
-  ZelkMeetingChannel::instance().registerListener(std::weak_ptr<ZelkMeetingChannelListener>(
-      std::static_pointer_cast<ZelkMeetingChannelListener>(self)));
   std::weak_ptr<ConfToolBarStateChangeNotifier> weak = self;
+  // Other windows' clicks and selections come through the main engine's
+  // dispatcher; hearing the channel too would run each of them twice.
+  ConfEngineVoipMain::setToolBarActions(
+      {[weak](const std::string& command, const channels::EncodableValue& params) {
+        if (auto bar = weak.lock()) bar->toFrontCommand(command, params);
+      }});
   muteListener_ = makeListener<void(bool)>([weak](bool muted) {
     if (auto bar = weak.lock()) bar->muteEventHandler(muted);
   });
@@ -122,7 +126,6 @@ void ConfToolBarStateChangeNotifier::dispose() {
     if (auto minutes = service<ZelkMeetingAigcService>()) minutes->unregisterListener(this);
     if (auto content = service<ZelkMeetingContentServiceProtocol>())
       content->unregisterListener(this);
-    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
     DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
     muteListener_.reset();
   }
@@ -183,10 +186,10 @@ bool ConfToolBarStateChangeNotifier::onButtonClick(ConfButton button) {
       ZelkMeetingCommonReport::reportMemberPanel(selectMember_);
       return true;
     case ConfButton::summary:
-      _summaryAction();
+      engine::detach(_summaryAction());
       return true;
     case ConfButton::note:
-      _noteAction();
+      engine::detach(_noteAction());
       return true;
     default:
       return false;
@@ -301,16 +304,6 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::updateCodeReviewGuideNeedShow(
   co_await ZelkAppConfigStorage::setBoolValueToUserSharePref("codeReviewGuideNeedShow", false);
 }
 
-// The meeting-template and AI-notes panels come with their own document
-// checks; until those are built the clicks are taken and change nothing.
-void ConfToolBarStateChangeNotifier::_summaryAction() {
-  MeetingLog::info(kTag, MeetingContext::ui, "summary panel not available in this build");
-}
-
-void ConfToolBarStateChangeNotifier::_noteAction() {
-  MeetingLog::info(kTag, MeetingContext::ui, "note panel not available in this build");
-}
-
 void ConfToolBarStateChangeNotifier::refreshInterviewSpace(bool show, int64_t reason) {
   window_->updateInterviewSpace(show, reason);
   updateInterviewSpaceBtnStatus();
@@ -403,7 +396,6 @@ VELACORD_PLAIN_SETTER(setSelectFace, selectFace_)
 VELACORD_PLAIN_SETTER(setSelectMore, selectMore_)
 VELACORD_PLAIN_SETTER(setSelectCoding, selectCoding_)
 VELACORD_PLAIN_SETTER(setShowCodingBtn, showCodingBtn_)
-VELACORD_PLAIN_SETTER(setStartLumshareGuide, startLumshareGuide_)
 #undef VELACORD_PLAIN_SETTER
 
 bool ConfToolBarStateChangeNotifier::canShowSummaryEntry() const {

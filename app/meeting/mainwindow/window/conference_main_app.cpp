@@ -6,6 +6,7 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
+#include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -75,6 +76,7 @@ void ConferenceMainApp::makeStates() {
   keep(window_);
   keep(content_);
   keep(toolBar_);
+  installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();

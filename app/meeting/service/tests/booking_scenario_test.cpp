@@ -215,9 +215,15 @@ TEST_F(BookingScenarioTest, TheWaitingRoomAdmitsTheUserOnceTheHostIsIn) {
   EXPECT_EQ(check.key, "multimedia:check");
   EXPECT_EQ(check.head("action"), "sign_in");
   EXPECT_EQ(check.head("invite_id"), "880001");
-  // A "ready" for another invitation changes nothing.
+  // A "ready" for another invitation changes nothing but is reported as heard.
+  const size_t reportsBefore = host.sentMessages("local_report_others").size();
   pushCheck("ready", kAlice, "mac", "999");
   EXPECT_EQ(conference->waitingRoomStatus, ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  clock.runUntilIdle();
+  const auto reports = host.sentMessages("local_report_others");
+  ASSERT_GT(reports.size(), reportsBefore);
+  EXPECT_NE(reports.back().params->find(R"("check_action":"ready")"), std::string::npos)
+      << *reports.back().params;
   // The organizer joins and admits the user; 3 s later the user joins.
   world.join(kMeetingCid, kAlice);
   pushCheck("ready", kAlice, "mac", "880001");

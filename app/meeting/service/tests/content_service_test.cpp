@@ -603,3 +603,34 @@ TEST_F(ContentServiceTest, AnAskedAnnotationDrawsUntilAddingIsForbidden) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentServiceTest, OnlyTheUsersOwnBoardIsStopped) {
+  auto& share = conf->shareData;
+  share.shareType = ZelkMeetingShareType::rezizOdivi;
+  share.rezizOdiviData->type = ZelkRezizOdiviType::rezizOdivi;
+  share.rezizOdiviData->rezizOdiviId = "770001@10001@1";
+  share.rezizOdiviData->sponsorId = std::to_string(kSelf);
+  // Another member's board: only logged.
+  share.shareMember = conf->getMemberById(kAlice);
+  ASSERT_NE(share.shareMember, nullptr);
+  content().stopRezizodivi();
+  clock.runUntilIdle();
+  EXPECT_TRUE(statusRequests().empty());
+  EXPECT_TRUE(host.rtcCalls.empty());
+  EXPECT_TRUE(logged("stopRezizodivi is neglect, as shareMember is not self"));
+
+  share.shareMember = conf->currentMember();
+  content().stopRezizodivi();
+  clock.runUntilIdle();
+  const auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "cancel_rezizodivi");
+  EXPECT_EQ(unbase64(requests[0]->head("share_data")).rfind("770001@10001@1|", 0), 0u);
+  ASSERT_EQ(host.rtcCalls.size(), 1u);
+  EXPECT_EQ(host.rtcCalls[0].rfind("stopRezizodivi", 0), 0u) << host.rtcCalls[0];
+  EXPECT_NE(host.rtcCalls[0].find("770001@10001@1"), std::string::npos) << host.rtcCalls[0];
+}
+
+}  // namespace

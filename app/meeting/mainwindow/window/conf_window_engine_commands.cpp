@@ -1,0 +1,34 @@
+#include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
+
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> window,
+                                 std::weak_ptr<ConfMainContentStateChangeNotifier> content) {
+  ConfEngineVoipMain::WindowActions actions;
+  actions.floatballWindow = [window](bool enable) {
+    if (auto state = window.lock())
+      state->setSmallStyle(enable ? ConfSmallWndStyle::floatball : ConfSmallWndStyle::minimize);
+  };
+  actions.memberClick = [window] {
+    auto state = window.lock();
+    if (!state) return;
+    // The share bar's full-screen button follows the member list.
+    if (state->style() == ConfMainWndStyle::screenShare)
+      engine::detach(DesktopChannelManager::instance().sendMessage("update_fullscreen_show"));
+    state->setSmallStyle(state->smallStyle() == ConfSmallWndStyle::maximum
+                             ? ConfSmallWndStyle::minimize
+                             : ConfSmallWndStyle::maximum);
+  };
+  actions.stopLumShareStream = [content] {
+    if (auto main = content.lock()) main->stopSDKLumShareStream();
+  };
+  actions.lastShareWasApplication = [content] {
+    auto main = content.lock();
+    return main && main->shareSelectorInfo.type == ShareInfoType::application;
+  };
+  ConfEngineVoipMain::setWindowActions(std::move(actions));
+}

@@ -1,0 +1,181 @@
+// The main engine's commands that the main window's state holders and the
+// content service carry out, as they arrive over the meeting channel: each
+// reaches its installed half exactly once, and nothing breaks while a half
+// is missing.
+#include <gtest/gtest.h>
+
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using channels::EncodableList;
+using channels::EncodableValue;
+using Engine = ConfFrontEngineType;
+
+constexpr int64_t kSelf = 10001;
+
+EncodableValue command(const std::string& name, const Json& params) {
+  EncodableList args;
+  args.emplace_back(name);
+  args.push_back(toEncodable(params));
+  return EncodableValue(std::move(args));
+}
+
+class MainWindowCommandsTest : public EngineStateFixture {
+ protected:
+  MainWindowCommandsTest() {
+    directory.current_ = User{};
+    directory.current_->imid = kSelf;
+    MeetingUserDirectory::setCurrent(&directory);
+    conference.cid = 4242;
+    conference.setClientStatus(ConfClientStatus::onGoing);
+    conference.setCurrentMember(ConferenceMember::create(kSelf, std::nullopt, "me"));
+    conference.addConfAllMember(conference.currentMember());
+    ConfEngineBase::setMainConferenceSource([this] { return &conference; });
+    ConfEngineVoipMain::setToolBarActions(
+        {[this](const std::string& name, const EncodableValue& params) {
+          toolBar.emplace_back(name, fromEncodable(params));
+        }});
+    ConfEngineVoipMain::WindowActions window;
+    window.floatballWindow = [this](bool on) { floatballs.push_back(on); };
+    window.memberClick = [this] { ++memberClicks; };
+    window.stopLumShareStream = [this] { ++lumShareStops; };
+    window.lastShareWasApplication = [this] { return application; };
+    ConfEngineVoipMain::setWindowActions(std::move(window));
+    ConfEngineVoipMain::ServiceActions services;
+    services.stopAllShare = [this] { ++shareStops; };
+    services.stopRezizodivi = [this] { ++boardStops; };
+    ConfEngineVoipMain::setServiceActions(std::move(services));
+  }
+  ~MainWindowCommandsTest() override {
+    ConfEngineVoipMain::setToolBarActions({});
+    ConfEngineVoipMain::setWindowActions({});
+    ConfEngineVoipMain::setServiceActions({});
+    MeetingUserDirectory::setCurrent(nullptr);
+  }
+
+  void deliver(const std::string& name, const Json& params = nullptr) {
+    host.push(kMeetingToFrontCommand, command(name, params));
+    clock.runUntilIdle();
+  }
+  // The "20003.9.3" share reports as their "type".
+  std::vector<std::string> shareReportTypes() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") != "20003.9.3") continue;
+      EXPECT_EQ(params["rep_params"]["state"], "0");
+      out.push_back(params["rep_params"]["type"].get<std::string>());
+    }
+    return out;
+  }
+
+  InMemoryUserDirectory directory;
+  Conference conference;
+  std::vector<std::pair<std::string, Json>> toolBar;
+  std::vector<bool> floatballs;
+  int memberClicks = 0;
+  int lumShareStops = 0;
+  int shareStops = 0;
+  int boardStops = 0;
+  bool application = false;
+};
+
+TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters) {
+  become(Engine::voipMain);
+  const Json selection{{"button", 9}, {"isSelect", true}};
+  const std::pair<const char*, Json> cases[] = {
+      {"microphone_click", nullptr},
+      {"camera_click", nullptr},
+      {"hangup", nullptr},
+      {"start_aigc", nullptr},
+      {"update_button_select_status", selection},
+      {"reset_buttons_election", Json::object()},
+      {"update_arrow_select_status", selection},
+  };
+  for (const auto& [name, params] : cases) {
+    toolBar.clear();
+    deliver(name, params);
+    ASSERT_EQ(toolBar.size(), 1u) << name;
+    EXPECT_EQ(toolBar[0].first, name);
+    EXPECT_EQ(toolBar[0].second, params) << name;
+  }
+  // Commands of other rows never reach the tool bar.
+  toolBar.clear();
+  deliver("member_click");
+  deliver("open_chat");
+  EXPECT_TRUE(toolBar.empty());
+}
+
+TEST_F(MainWindowCommandsTest, TheSmallWindowFollowsTheFloatBallAndTheMemberButton) {
+  become(Engine::voipMain);
+  deliver("floatball_window", Json{{"enable", true}});
+  deliver("floatball_window", Json{{"enable", false}});
+  deliver("floatball_window");
+  EXPECT_EQ(floatballs, (std::vector<bool>{true, false, false}));
+  deliver("member_click");
+  EXPECT_EQ(memberClicks, 1);
+  // A wrong type is the sender's error, reported, and changes nothing.
+  deliver("floatball_window", Json{{"enable", "yes"}});
+  EXPECT_EQ(floatballs.size(), 3u);
+  EXPECT_EQ(uncaught.size(), 1u);
+}
+
+TEST_F(MainWindowCommandsTest, StoppingTheShareStopsTheOwnKnowledgeShareFirstAndReports) {
+  become(Engine::voipMain);
+  struct Case {
+    ZelkMeetingShareType type;
+    int64_t sharer;
+    bool application;
+    int lumShareStops;
+    const char* reportType;
+  } cases[] = {
+      {ZelkMeetingShareType::lumShare, kSelf, false, 1, "0"},
+      {ZelkMeetingShareType::lumShare, 10002, false, 0, "0"},
+      {ZelkMeetingShareType::screen, kSelf, true, 0, "1"},
+      {ZelkMeetingShareType::none, 0, false, 0, "0"},
+  };
+  for (const auto& c : cases) {
+    host.clearSent();
+    lumShareStops = shareStops = 0;
+    conference.shareData.shareType = c.type;
+    conference.shareData.shareMember =
+        c.sharer ? ConferenceMember::create(c.sharer, std::nullopt, "sharer") : nullptr;
+    application = c.application;
+    deliver("conf_stop_share", Json::object());
+    EXPECT_EQ(lumShareStops, c.lumShareStops) << static_cast<int>(c.type) << " " << c.sharer;
+    EXPECT_EQ(shareStops, 1);
+    EXPECT_EQ(shareReportTypes(), std::vector<std::string>{c.reportType});
+  }
+  deliver("close_rezizodivi_window");
+  EXPECT_EQ(boardStops, 1);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(MainWindowCommandsTest, WithoutTheMainWindowItsCommandsDoNothing) {
+  become(Engine::voipMain);
+  ConfEngineVoipMain::setToolBarActions({});
+  ConfEngineVoipMain::setWindowActions({});
+  ConfEngineVoipMain::setServiceActions({});
+  for (const char* name : {"microphone_click", "hangup", "floatball_window", "member_click",
+                           "conf_stop_share", "close_rezizodivi_window"}) {
+    deliver(name, Json::object());
+  }
+  EXPECT_TRUE(toolBar.empty());
+  EXPECT_TRUE(floatballs.empty());
+  EXPECT_EQ(memberClicks, 0);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(MainWindowCommandsTest, TheMainEnginesOwnStopShareUsesTheContentService) {
+  become(Engine::voipMain);
+  util().voipMain->stopShare();
+  EXPECT_EQ(shareStops, 1);
+  EXPECT_TRUE(hostCommands().empty());
+}
+
+}  // namespace

@@ -45,6 +45,19 @@ void ConfWindowToolBarAdapter::onBookingInfoChanged() {
   if (auto bar = bar_.lock()) bar->refreshToolbarAsBookInfoChanged();
 }
 
+void ConfWindowToolBarAdapter::refreshLumShareGuide() {
+  if (auto bar = bar_.lock()) bar->refreshStartLumShareGuide();
+}
+
+void ConfWindowToolBarAdapter::openMeetingTemplate() {
+  auto bar = bar_.lock();
+  if (!bar) return;
+  engine::detach([](std::shared_ptr<ConfToolBarStateChangeNotifier> bar) -> QCoro::Task<void> {
+    co_await bar->openMeetingTemplate();
+    if (!bar->isDisposed()) bar->syncRightPanelStateToNative();
+  }(std::move(bar)));
+}
+
 void ConfWindowToolBarAdapter::setupWaitingRoomDevices() {
   if (auto bar = bar_.lock()) bar->initMediaDeviceStateForWaitingRoom();
 }

@@ -29,7 +29,9 @@ class ConfWindowToolBarAdapter : public ConfWindowToolBar {
   bool showRightPanel() const override;
   void onConferenceInfoChanged() override;
   void onBookingInfoChanged() override;
+  void refreshLumShareGuide() override;
   void setupWaitingRoomDevices() override;
+  void openMeetingTemplate() override;
   void takeDialogInUse() override;
 
  private:

@@ -24,6 +24,7 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/main_content_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     const devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
+    const devhost::MainContentEvents mainContentEvents(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(

@@ -72,6 +72,7 @@ void ConferenceMainApp::makeStates() {
   content_->setWindowState(window_);
   toolBar_ = ConfToolBarStateChangeNotifier::create(
       std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
+  content_->setToolBar(toolBar_);
   windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
   window_->setToolBar(windowToolBar_);
   keep(window_);

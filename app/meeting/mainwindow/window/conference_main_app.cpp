@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
@@ -84,6 +85,7 @@ void ConferenceMainApp::makeStates() {
   });
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
+  keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {

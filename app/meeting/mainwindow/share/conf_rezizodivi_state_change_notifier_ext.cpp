@@ -5,6 +5,8 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
 #include "app/services/toast_util.h"
 #include "app/shell/view_capture.h"
@@ -71,12 +73,15 @@ void ConfRezizOdiviStateChangeNotifier::_updatePermission() {
   const auto data = rezizodiviData();
   if (!wrapper.isOngoning() || !data) return;
   engine::detach(wrapper.changePermission(data->allowModify, data->allowDisplay));
-  const std::string self = std::to_string(MeetingUserDirectory::current().currentUid());
-  if (!data->allowAdd && data->sponsorId != self) {
+  if (!data->allowAdd && !isOwnBoard(*data)) {
     toolWindow().hideWindow();
     return;
   }
   toolWindow().updateRezizodiviState();
+}
+
+bool ConfRezizOdiviStateChangeNotifier::isOwnBoard(const ZelkRezizOdiviData& data) {
+  return data.sponsorId == std::to_string(MeetingUserDirectory::current().currentUid());
 }
 
 void ConfRezizOdiviStateChangeNotifier::_closeRezizOdiviSuccess() {
@@ -109,25 +114,82 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_saveRezizOdiviImage(Json p
   auto path = params.is_object() ? params.find("filePath") : params.end();
   if (!params.is_object() || path == params.end() || !path->is_string()) co_return;
   if (rezizOdiviType() != ZelkRezizOdiviType::annotate) co_return;
-  const QString filePath = QString::fromStdString(path->get<std::string>());
+  if (saveAnnotationPicture(path->get<std::string>(), "_saveRezizOdiviImage")) {
+    ToastUtil::showNativeToast(S().save_succeed(), true);
+  }
+}
+
+QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(std::string filePath) {
+  auto self = shared_from_this();
+  if (rezizOdiviType() != ZelkRezizOdiviType::annotate) {
+    log("saveAnnotateShare: no annotation, nothing saved");
+    co_return;
+  }
+  saveAnnotationPicture(filePath, "saveAnnotateShare");
+}
+
+bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string& filePath,
+                                                              const std::string& source) {
+  const QString target = QString::fromStdString(filePath);
+  auto fail = [&](const std::string& why) {
+    log(source + ": " + why, true);
+    ToastUtil::showNativeToast(S().Save_failed(), true);
+    return false;
+  };
   // The path comes from another engine: a relative one would land wherever
   // this engine happens to run.
-  if (filePath.isEmpty() || !QDir::isAbsolutePath(filePath)) {
-    log("_saveRezizOdiviImage: not an absolute path " + path->get<std::string>(), true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
-    co_return;
+  if (target.isEmpty() || !QDir::isAbsolutePath(target)) {
+    return fail("not an absolute path " + filePath);
   }
   const auto bytes = captureView(annotateViewerKey, kSavePixelRatio, ViewCaptureFormat::png);
-  if (!bytes) {
-    log("_saveRezizOdiviImage: no annotation picture", true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
-    co_return;
-  }
+  if (!bytes) return fail("no annotation picture");
   QString why;
-  if (!writeWhole(QDir::cleanPath(filePath), *bytes, why)) {
-    log("_saveRezizOdiviImage: " + why.toStdString(), true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
-    co_return;
+  if (!writeWhole(QDir::cleanPath(target), *bytes, why)) return fail(why.toStdString());
+  return true;
+}
+
+QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::changeRecognizeState(bool allow) {
+  auto self = shared_from_this();
+  auto stored = KeyValuePreferences().set(kRecognizeGraphKey, channels::EncodableValue(allow));
+  try {
+    if (!co_await std::move(stored)) log("changeRecognizeState: the choice was not stored", true);
+  } catch (const std::exception& e) {
+    // The switch below still holds for this meeting.
+    log(std::string("changeRecognizeState: the choice was not stored: ") + e.what(), true);
   }
-  ToastUtil::showNativeToast(S().save_succeed(), true);
+  if (isDisposed()) co_return;
+  ZelkRezizOdiviWrapper::instance().toggleGraphRecognizer(allow);
+  recognizeGraphEnabled = allow;
+  if (auto data = rezizodiviData()) data->recognize = allow;
+  toolWindow().updateRezizodiviState();
+}
+
+void ConfRezizOdiviStateChangeNotifier::changeAnnotationPermission(
+    AnnotationPermission permission) {
+  const auto data = rezizodiviData();
+  if (!data) return;
+  switch (permission) {
+    case AnnotationPermission::allowAdd:
+      data->allowAdd = !data->allowAdd;
+      break;
+    case AnnotationPermission::allowModify:
+      data->allowModify = !data->allowModify;
+      break;
+    case AnnotationPermission::showNickName:
+      data->allowDisplay = !data->allowDisplay;
+      break;
+  }
+  _updatePermission();
+  if (ConfEngineBase::mainWindowInScreenShare()) {
+    ConfEngineStateUtil::instance().deskTopBar->syncConfToSubEngine(
+        {ConfFrontStateType::confInfo}, {ConfFrontEngineType::deskTopBar});
+  }
+  if (data->type == ZelkRezizOdiviType::none) return;
+  auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>();
+  if (!content) {
+    log("changeAnnotationPermission: no content service, not reported");
+    return;
+  }
+  engine::detach(content->uploadRezizodiviState(MultimediaStatusSelfAction::update_rezizodivi,
+                                                data->base64Str(), data->sharerEnable));
 }

@@ -1,8 +1,49 @@
 #include "app/meeting/mainwindow/share/share_records.h"
 
+#include <QString>
+#include <cmath>
+
+#include "app/meeting/model/data/model_errors.h"
+#include "app/meeting/model/report/meeting_log.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr char kParamsTag[] = "ConfMoreShareParams";
+
+double originAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it != map.end() && it->is_number()) return it->get<double>();
+  if (it != map.end() && it->is_string()) {
+    bool ok = false;
+    const double value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value)) return value;
+  }
+  throw MeetingTypeError(std::string("more-share params: \"") + key + "\" is no number");
+}
+
+ArrowEdge arrowEdgeAt(const Json& map) {
+  auto it = map.find("arrowEdge");
+  if (it == map.end() || it->is_null()) return ArrowEdge::bottom;
+  if (it->is_number_integer()) {
+    const int64_t position = it->get<int64_t>();
+    if (position >= 0 && position <= static_cast<int64_t>(ArrowEdge::none))
+      return arrowEdgeFromPosition(static_cast<int>(position));
+  }
+  MeetingLog::waring(kParamsTag, MeetingContext::ui,
+                     "fromJson: no arrow edge " + it->dump() + ", ignored");
+  return ArrowEdge::bottom;
+}
+
+ZelkMeetingForceMasterType forceMasterTypeAt(const Json& map) {
+  auto it = map.find("forceMasterType");
+  if (it == map.end() || !it->is_number_integer()) return ZelkMeetingForceMasterType::none;
+  const int64_t value = it->get<int64_t>();
+  if (value < 0 || value >= enumCount<ZelkMeetingForceMasterType>())
+    return ZelkMeetingForceMasterType::none;
+  return enumFromPosition<ZelkMeetingForceMasterType>(value);
+}
 
 void takeBool(const Json& map, const char* key, bool& field) {
   if (!map.is_object()) return;
@@ -42,4 +83,33 @@ Json ShareScreenScaleState::toJson() const {
 
 Json lumShareActionJson(LumShareAction action) {
   return Json{{"lum_share_action", enumPosition(action)}};
+}
+
+ConfMoreShareParams ConfMoreShareParams::fromJson(const Json& map) {
+  if (!map.is_object()) throw MeetingTypeError("more-share params: not a map");
+  ConfMoreShareParams params;
+  params.originX = originAt(map, "originX");
+  params.originY = originAt(map, "originY");
+  params.arrowEdge = arrowEdgeAt(map);
+  params.forceMasterType = forceMasterTypeAt(map);
+  auto scale = map.find("shareScreenScaleState");
+  if (scale != map.end() && scale->is_object()) {
+    params.shareScreenScaleState = ShareScreenScaleState::fromJson(*scale);
+  }
+  auto button = map.find("lumShareButtonState");
+  params.lumShareButtonState = button != map.end() && button->is_object()
+                                   ? LUMShareButtonState::fromJson(*button)
+                                   : LUMShareButtonState{};
+  return params;
+}
+
+Json ConfMoreShareParams::toJson() const {
+  Json map = Json::object();
+  map["originX"] = originX;
+  map["originY"] = originY;
+  map["arrowEdge"] = static_cast<int>(arrowEdge);
+  if (forceMasterType) map["forceMasterType"] = wireInt(*forceMasterType);
+  map["shareScreenScaleState"] = shareScreenScaleState.toJson();
+  if (lumShareButtonState) map["lumShareButtonState"] = lumShareButtonState->toJson();
+  return map;
 }

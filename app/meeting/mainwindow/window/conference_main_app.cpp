@@ -5,6 +5,7 @@
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
@@ -76,6 +77,7 @@ void ConferenceMainApp::makeStates() {
   content_->setWindowState(window_);
   toolBar_ = ConfToolBarStateChangeNotifier::create(
       std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
+  content_->setToolBar(toolBar_);
   windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
   window_->setToolBar(windowToolBar_);
   keep(window_);
@@ -99,6 +101,7 @@ void ConferenceMainApp::makeStates() {
          return shown && shown->showInterviewSpace();
        }});
   keep(memberList);
+  keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {

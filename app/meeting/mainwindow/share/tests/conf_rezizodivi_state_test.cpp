@@ -297,4 +297,259 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(kept.readAll(), "old");
 }
 
+TEST_F(ConfRezizOdiviStateTest, MarkingIsOfferedByWhatIsShared) {
+  joinMeeting();
+  struct Case {
+    const char* what;
+    ZelkRezizOdiviType type;
+    int64_t sponsor;
+    bool allowAdd;
+    ZelkMeetingShareType shared;
+    ZelkShareState screen;
+    bool offered;
+    std::vector<std::string> toolWindow;
+  };
+  const Case cases[] = {
+      {"others' board, adding allowed",
+       ZelkRezizOdiviType::rezizOdivi,
+       kAlice,
+       true,
+       ZelkMeetingShareType::rezizOdivi,
+       ZelkShareState::none,
+       true,
+       {}},
+      {"others' board, adding not allowed",
+       ZelkRezizOdiviType::rezizOdivi,
+       kAlice,
+       false,
+       ZelkMeetingShareType::rezizOdivi,
+       ZelkShareState::none,
+       false,
+       {}},
+      {"own annotation, adding not allowed",
+       ZelkRezizOdiviType::annotate,
+       kSelf,
+       false,
+       ZelkMeetingShareType::screen,
+       ZelkShareState::sharing,
+       true,
+       {}},
+      {"screen without annotation",
+       ZelkRezizOdiviType::none,
+       kAlice,
+       false,
+       ZelkMeetingShareType::screen,
+       ZelkShareState::sharing,
+       true,
+       {}},
+      {"paused screen without annotation",
+       ZelkRezizOdiviType::none,
+       kAlice,
+       true,
+       ZelkMeetingShareType::screen,
+       ZelkShareState::pause,
+       false,
+       {}},
+      {"nothing shared",
+       ZelkRezizOdiviType::none,
+       kAlice,
+       true,
+       ZelkMeetingShareType::none,
+       ZelkShareState::none,
+       false,
+       {"white_board_tool_close_window"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shareBoard(c.type, c.sponsor, c.allowAdd, false);
+    conf().shareData.shareType = c.shared;
+    conf().shareData.screenShareData->shareState = c.screen;
+    board->annotationEnable = !c.offered;
+    host.clearSent();
+    notified = 0;
+    board->contentScreenShareStateChanged(MultimediaStatusSelfAction::continue_share, kAlice);
+    clock.runUntilIdle();
+    EXPECT_EQ(board->annotationEnable, c.offered);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(toolWindowMethods(), c.toolWindow);
+  }
+
+  // A pause hides the tool window before the state is worked out.
+  host.clearSent();
+  board->contentScreenShareStateChanged(MultimediaStatusSelfAction::pause_share, kAlice);
+  clock.runUntilIdle();
+  ASSERT_FALSE(toolWindowMethods().empty());
+  EXPECT_EQ(toolWindowMethods().back(), "white_board_tool_close_window");
+  EXPECT_NE(std::find(toolWindowMethods().begin(), toolWindowMethods().end(),
+                      "white_board_tool_hide_window"),
+            toolWindowMethods().end());
+
+  // Without board data marking is off and nobody is told.
+  conf().shareData.rezizOdiviData = nullptr;
+  board->annotationEnable = true;
+  notified = 0;
+  board->contentRezizodiviStateChanged(MultimediaStatusSelfAction::update_rezizodivi, kAlice);
+  clock.runUntilIdle();
+  EXPECT_FALSE(board->annotationEnable);
+  EXPECT_EQ(notified, 0);
+  conf().shareData.rezizOdiviData = std::make_shared<ZelkRezizOdiviData>();
+}
+
+TEST_F(ConfRezizOdiviStateTest, DrawingNeedsABoardWhateverTheRenderSays) {
+  joinMeeting();
+  auto& render = ZelkRezizOdiviWrapper::instance().render;
+  ZelkRezizOdiviRender::Changes on;
+  on.allowDrawing = true;
+  render.update(on);
+  shareBoard(ZelkRezizOdiviType::none, kAlice, true, false);
+  EXPECT_FALSE(board->drawingEnable());
+  shareBoard(ZelkRezizOdiviType::annotate, kAlice, true, false);
+  EXPECT_TRUE(board->drawingEnable());
+  ZelkRezizOdiviRender::Changes off;
+  off.allowDrawing = false;
+  render.update(off);
+  EXPECT_FALSE(board->drawingEnable());
+}
+
+TEST_F(ConfRezizOdiviStateTest, PermissionTogglesReportAnActiveBoard) {
+  joinMeeting();
+  command("white_board_start_success");
+  shareBoard(ZelkRezizOdiviType::annotate, kSelf, true, true);
+  data().allowModify = false;
+  data().allowDisplay = true;
+  sent.clear();
+  board->changeAnnotationPermission(AnnotationPermission::showNickName);
+  clock.runUntilIdle();
+  EXPECT_FALSE(data().allowDisplay);
+  std::vector<const Sent*> reports;
+  for (const Sent& s : sent)
+    if (s.key == "multimedia:status" && s.head("self_action") == "update_rezizodivi")
+      reports.push_back(&s);
+  ASSERT_EQ(reports.size(), 1u);
+
+  board->changeAnnotationPermission(AnnotationPermission::allowModify);
+  board->changeAnnotationPermission(AnnotationPermission::allowAdd);
+  clock.runUntilIdle();
+  EXPECT_TRUE(data().allowModify);
+  EXPECT_FALSE(data().allowAdd);
+
+  // Nothing drawn on: the toggle stays local.
+  data().type = ZelkRezizOdiviType::none;
+  sent.clear();
+  host.clearSent();
+  board->changeAnnotationPermission(AnnotationPermission::allowAdd);
+  clock.runUntilIdle();
+  EXPECT_TRUE(data().allowAdd);
+  EXPECT_TRUE(sent.empty());
+  // The desk-top bar hears of it only while the window shows the share style.
+  EXPECT_TRUE(relayed("update_conference_info").empty());
+  ConfEngineBase::setScreenShareStyleSource([] { return true; });
+  board->changeAnnotationPermission(AnnotationPermission::allowAdd);
+  clock.runUntilIdle();
+  ConfEngineBase::setScreenShareStyleSource(nullptr);
+  const auto pushes = relayed("update_conference_info");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0]["engineTypes"], Json::array({typeCodeOf(ConfFrontEngineType::deskTopBar)}));
+}
+
+TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
+  std::vector<channels::MethodCall> stored;
+  host.answerMethods("velacord/key_value", [&](const channels::MethodCall& call) {
+    stored.push_back(call);
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  joinMeeting();
+  command("white_board_start_success");
+  shareBoard(ZelkRezizOdiviType::rezizOdivi, kAlice, true, false);
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    stored.clear();
+    host.clearSent();
+    host.rtcCalls.clear();
+    notified = 0;
+    run(board->changeRecognizeState(allow));
+    clock.runUntilIdle();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].method, "set");
+    EXPECT_EQ(stored[0].arguments,
+              Value(channels::EncodableList{Value("EnabledSmartRecognizeGraph"), Value(allow)}));
+    EXPECT_EQ(board->recognizeGraphEnabled, allow);
+    EXPECT_EQ(data().recognize, allow);
+    ASSERT_EQ(rtcCount("toggleGraphRecognizer"), 1);
+    EXPECT_TRUE(pluginCalled(std::string("\"enable\":") + (allow ? "true" : "false")))
+        << ::testing::PrintToString(host.rtcCalls);
+    EXPECT_EQ(toolWindowMethods(), (std::vector<std::string>{"white_board_update_state"}));
+    EXPECT_EQ(notified, 0);
+  }
+  // A store that fails still switches the board for this meeting.
+  host.answerMethods("velacord/key_value", [](const channels::MethodCall&) {
+    return engine::testing::ScriptedHost::MethodReply::failure("io", "disk full");
+  });
+  run(board->changeRecognizeState(false));
+  EXPECT_FALSE(board->recognizeGraphEnabled);
+  EXPECT_TRUE(logged("changeRecognizeState: the choice was not stored"));
+}
+
+TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
+  joinMeeting();
+  command("white_board_start_success");
+  shareBoard(ZelkRezizOdiviType::rezizOdivi, kAlice, true, false);
+  host.clearSent();
+  notified = 0;
+  board->wbSDKOnPageState(3, 0);
+  clock.runUntilIdle();
+  EXPECT_EQ(data().undoSize, 3);
+  EXPECT_EQ(data().redoSize, 0);
+  EXPECT_EQ(board->pageText, "1/1");
+  EXPECT_EQ(notified, 1);
+  const auto pushes = relayed("update_conference_info");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0]["engineTypes"],
+            Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
+  EXPECT_EQ(pushes[0]["callParams"]["shareData"]["rezizOdiviData"]["undoSize"], 3);
+
+  // The board answers no page: no text.
+  host.rtcOverrides["getPages"] = Value(std::string("not json"));
+  board->wbSDKOnPageSelected();
+  clock.runUntilIdle();
+  EXPECT_FALSE(board->pageText);
+  EXPECT_EQ(hostCommands("rezizodivi_event"),
+            (std::vector<Json>{{{"eventType", "page_selected"}}}));
+  host.rtcOverrides.clear();
+
+  // Without a running board there is nothing to ask.
+  command("white_board_close_success");
+  board->pageText = "2/2";
+  run(board->_updatePageState());
+  EXPECT_FALSE(board->pageText);
+}
+
+TEST_F(ConfRezizOdiviStateTest, EditStateGoesToTheHost) {
+  board->wbSDKonEditStateChanged(true);
+  board->wbSDKonEditStateChanged(false);
+  clock.runUntilIdle();
+  EXPECT_EQ(hostCommands("edit_state_change_event"),
+            (std::vector<Json>{{{"isEdit", true}}, {{"isEdit", false}}}));
+}
+
+TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsOnlyFailures) {
+  const QString path = dir.filePath("shared.png");
+  run(board->saveAnnotateShare(path.toStdString()));
+  EXPECT_TRUE(toasts().empty());
+  QImage saved;
+  ASSERT_TRUE(saved.load(path, "PNG"));
+  EXPECT_EQ(saved.size(), QSize(120, 60));
+  EXPECT_EQ(saved.pixelColor(40, 24), QColor(Qt::yellow));
+
+  run(board->saveAnnotateShare("relative.png"));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+  EXPECT_TRUE(logged("saveAnnotateShare: not an absolute path relative.png"));
+
+  host.clearSent();
+  data().type = ZelkRezizOdiviType::rezizOdivi;
+  run(board->saveAnnotateShare(dir.filePath("board.png").toStdString()));
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("board.png")));
+}
+
 }  // namespace

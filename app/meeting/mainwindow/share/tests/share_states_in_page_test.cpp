@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/tests/share_state_fixture.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
@@ -36,8 +37,10 @@ class ShareStatesInPageTest : public ShareStateTest {
 TEST_F(ShareStatesInPageTest, TheShareStatesAreReadByTypeAndMadeAnewAfterAConference) {
   const auto lum = page->read<ConfLumShareStateChangeNotifier>();
   const auto board = page->read<ConfRezizOdiviStateChangeNotifier>();
+  const auto barrage = page->read<ConfMessagesStateChangeNotifier>();
   ASSERT_TRUE(lum);
   ASSERT_TRUE(board);
+  ASSERT_TRUE(barrage);
 
   joinMeeting();
   // The main content's sharer is the user: new requests open the list.
@@ -58,6 +61,8 @@ TEST_F(ShareStatesInPageTest, TheShareStatesAreReadByTypeAndMadeAnewAfterAConfer
   EXPECT_NE(newLum, lum);
   EXPECT_FALSE(newLum->isDisposed());
   EXPECT_NE(page->read<ConfRezizOdiviStateChangeNotifier>(), board);
+  EXPECT_TRUE(barrage->isDisposed());
+  EXPECT_NE(page->read<ConfMessagesStateChangeNotifier>(), barrage);
 }
 
 }  // namespace

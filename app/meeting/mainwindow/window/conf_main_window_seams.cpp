@@ -45,6 +45,19 @@ void ConfWindowToolBarAdapter::onBookingInfoChanged() {
   if (auto bar = bar_.lock()) bar->refreshToolbarAsBookInfoChanged();
 }
 
+void ConfWindowToolBarAdapter::refreshLumShareGuide() {
+  if (auto bar = bar_.lock()) bar->refreshStartLumShareGuide();
+}
+
+void ConfWindowToolBarAdapter::openMeetingTemplate() {
+  auto bar = bar_.lock();
+  if (!bar) return;
+  engine::detach([](std::shared_ptr<ConfToolBarStateChangeNotifier> bar) -> QCoro::Task<void> {
+    co_await bar->openMeetingTemplate();
+    if (!bar->isDisposed()) bar->syncRightPanelStateToNative();
+  }(std::move(bar)));
+}
+
 void ConfWindowToolBarAdapter::setupWaitingRoomDevices() {
   if (auto bar = bar_.lock()) bar->initMediaDeviceStateForWaitingRoom();
 }
@@ -54,6 +67,18 @@ void ConfWindowToolBarAdapter::takeDialogInUse() {
 }
 
 // ---- the window state and main content for the tool bar -------------------------------
+
+void ConfToolBarWindowPeerAdapter::showNoMicNotice(const std::string& source) {
+  if (auto content = content_.lock()) content->notifyNoMicException(source);
+}
+
+void ConfToolBarWindowPeerAdapter::updateInterviewSpace(bool show, int64_t reason) {
+  if (auto content = content_.lock()) content->updateInterviewSpaceStatus(show, reason);
+}
+
+void ConfToolBarWindowPeerAdapter::updateCodeAssetment(bool show, int64_t reason) {
+  if (auto content = content_.lock()) content->updateCodeAssetmentStatus(show, reason);
+}
 
 bool ConfToolBarWindowPeerAdapter::interviewSpaceShown() const {
   auto content = content_.lock();

@@ -29,7 +29,9 @@ class ConfWindowToolBarAdapter : public ConfWindowToolBar {
   bool showRightPanel() const override;
   void onConferenceInfoChanged() override;
   void onBookingInfoChanged() override;
+  void refreshLumShareGuide() override;
   void setupWaitingRoomDevices() override;
+  void openMeetingTemplate() override;
   void takeDialogInUse() override;
 
  private:
@@ -44,7 +46,10 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
                                std::weak_ptr<ConfMainContentStateChangeNotifier> content)
       : window_(std::move(window)), content_(std::move(content)) {}
 
+  void showNoMicNotice(const std::string& source) override;
+  void updateInterviewSpace(bool show, int64_t reason) override;
   bool interviewSpaceShown() const override;
+  void updateCodeAssetment(bool show, int64_t reason) override;
   bool codeAssessmentShown() const override;
   bool styleIsScreenShare() const override;
   bool styleIsSmall() const override;

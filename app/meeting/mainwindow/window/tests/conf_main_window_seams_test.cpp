@@ -4,48 +4,20 @@
 // the window's style.
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 
-#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
-#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 
 namespace {
 
 using namespace window_testing;
 
-class ConfMainWindowSeamsTest : public WindowStateTest {
+class ConfMainWindowSeamsTest : public MainWindowTest {
  protected:
-  ConfMainWindowSeamsTest() {
-    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
-    world.join(kMeetingCid, kAlice);
-    clock.runUntilIdle();
-    bar = ConfToolBarStateChangeNotifier::create(
-        std::make_shared<ConfToolBarWindowPeerAdapter>(window, content));
-    seam = std::make_shared<ConfWindowToolBarAdapter>(bar);
-    window->setToolBar(seam);
-  }
-  ~ConfMainWindowSeamsTest() override {
-    bar->dispose();
-    clock.runUntilIdle();
-  }
-  void joinMeeting() {
-    run(service().joinConference(meetingRecord()));
-    clock.runUntilIdle();
-    clearTraffic();
-  }
-  int64_t sentCount(const std::string& key) const {
-    int64_t n = 0;
-    for (const auto& s : sent)
-      if (s.key == key) ++n;
-    return n;
-  }
   std::vector<std::string> minWidths() const {
     std::vector<std::string> out;
     for (const auto& frame : messages("set_window_frame_on_screen"))
       if (frame.contains("minSize")) out.push_back(frame["minSize"]["width"].dump());
     return out;
   }
-
-  std::shared_ptr<ConfToolBarStateChangeNotifier> bar;
-  std::shared_ptr<ConfWindowToolBarAdapter> seam;
 };
 
 TEST_F(ConfMainWindowSeamsTest, ACloseRequestDuringACallHangsUpThroughTheToolBar) {

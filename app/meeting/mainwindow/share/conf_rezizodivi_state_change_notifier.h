@@ -108,10 +108,11 @@ class ConfRezizOdiviStateChangeNotifier
   // pageText from the board's current page and page count; none when the
   // board answers neither.
   QCoro::Task<void> _updatePageState();
-  // The sharer's save of the annotated screen: the same picture as a
-  // viewer's, to an absolute path. The tool bar shows the success itself,
-  // so only a failure is toasted.
-  QCoro::Task<void> saveAnnotateShare(std::string filePath);
+  // The sharer's save of the annotated screen ("white_board_tool_save_annotate_share"
+  // {"filePath"}): the same picture as a viewer's, to an absolute path. The
+  // tool bar shows the success itself, so only a failure is toasted; without
+  // an annotation or a text path nothing was saved, which is a failure too.
+  QCoro::Task<void> saveAnnotateShare(nlohmann::ordered_json params);
 
  private:
   ConfRezizOdiviStateChangeNotifier() = default;

@@ -119,13 +119,20 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_saveRezizOdiviImage(Json p
   }
 }
 
-QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(std::string filePath) {
+QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json params) {
   auto self = shared_from_this();
-  if (rezizOdiviType() != ZelkRezizOdiviType::annotate) {
-    log("saveAnnotateShare: no annotation, nothing saved");
+  auto path = params.is_object() ? params.find("filePath") : params.end();
+  if (!params.is_object() || path == params.end() || !path->is_string()) {
+    log("saveAnnotateShare: no file path", true);
+    ToastUtil::showNativeToast(S().Save_failed(), true);
     co_return;
   }
-  saveAnnotationPicture(filePath, "saveAnnotateShare");
+  if (rezizOdiviType() != ZelkRezizOdiviType::annotate) {
+    log("saveAnnotateShare: no annotation, nothing saved", true);
+    ToastUtil::showNativeToast(S().Save_failed(), true);
+    co_return;
+  }
+  saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare");
 }
 
 bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string& filePath,

@@ -127,4 +127,29 @@ TEST_F(ConfMessagesStateTest, EmojiLoadingRedrawsAndDisposalLetsGo) {
   EXPECT_EQ(shownIds(), (std::vector<int64_t>{1}));
 }
 
+TEST_F(ConfMessagesStateTest, AMeetingsChatMessageFloatsForFiveSeconds) {
+  joinMeeting();
+  notified = 0;
+  world.postMessage(kMeetingCid, kAlice, "hi all");
+  clock.advance(100);
+  ASSERT_EQ(barrage->messages().size(), 1u);
+  EXPECT_EQ(barrage->messages()[0].msg->fromName.value_or(""), "Alice");
+  EXPECT_TRUE(barrage->isShowMessageList());
+  EXPECT_EQ(notified, 1);
+  clock.runUntilIdle();
+  EXPECT_FALSE(barrage->isShowMessageList());
+  EXPECT_EQ(notified, 2);
+}
+
+TEST_F(ConfMessagesStateTest, WithoutAMeetingChatMessagesComeOnlyFromOutside) {
+  barrage->dispose();
+  ZelkMeetingModuleCenter::resetForTest();
+  barrage = ConfMessagesStateChangeNotifier::create();
+  barrage->onConferenceMessageReceive(message(7));
+  barrage->onConferenceMessageReceive(nullptr);
+  EXPECT_EQ(shownIds(), (std::vector<int64_t>{7}));
+  barrage->dispose();
+  EXPECT_FALSE(barrage->checkRunning());
+}
+
 }  // namespace

@@ -534,21 +534,25 @@ TEST_F(ConfRezizOdiviStateTest, EditStateGoesToTheHost) {
 
 TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsOnlyFailures) {
   const QString path = dir.filePath("shared.png");
-  run(board->saveAnnotateShare(path.toStdString()));
+  run(board->saveAnnotateShare({{"filePath", path.toStdString()}}));
   EXPECT_TRUE(toasts().empty());
   QImage saved;
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), QSize(120, 60));
   EXPECT_EQ(saved.pixelColor(40, 24), QColor(Qt::yellow));
 
-  run(board->saveAnnotateShare("relative.png"));
+  run(board->saveAnnotateShare({{"filePath", "relative.png"}}));
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
   EXPECT_TRUE(logged("saveAnnotateShare: not an absolute path relative.png"));
+  // The tool bar has told the sharer it saved: a path that is no text fails aloud.
+  host.clearSent();
+  run(board->saveAnnotateShare({{"filePath", 3}}));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
 
   host.clearSent();
   data().type = ZelkRezizOdiviType::rezizOdivi;
-  run(board->saveAnnotateShare(dir.filePath("board.png").toStdString()));
-  EXPECT_TRUE(toasts().empty());
+  run(board->saveAnnotateShare({{"filePath", dir.filePath("board.png").toStdString()}}));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("board.png")));
 }
 

@@ -160,7 +160,13 @@ DCViewPtr DCDataTable::getTableElementByType(const TableWidgetBase& cell, const 
           box->children.push_back(chip);
         }
       }
-      return box;
+      if (cell.wrap) return box;
+      // One line of chips from the left, cut off at the cell's edge.
+      auto line = std::make_shared<DCViewNode>();
+      line->kind = "scroll";
+      line->freeWidth = true;
+      line->children.push_back(box);
+      return line;
     }
     case TableWidgetType::link: {
       const auto* link = dynamic_cast<const TableLinkItem*>(&cell);

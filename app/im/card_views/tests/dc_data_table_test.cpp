@@ -1,6 +1,7 @@
 #include "app/im/card_views/dc_data_table.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QWheelEvent>
@@ -219,6 +220,21 @@ TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(view.get(), &leave);
   EXPECT_FALSE(view->shownTip());
+}
+
+TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
+  show(spec(R"({"fieldMap":[{"type":"tag","name":"T","key":"t","width":88,"isMulti":1,
+      "options":[{"id":"a","name":"first tag"},{"id":"b","name":"second tag"}]}],
+      "dataSource":[{"t":["a","b"]}]})"));
+  const auto* first = text("first tag");
+  const auto* second = text("second tag");
+  ASSERT_TRUE(first && second);
+  const double natural = QFontMetricsF(first->text->style.font()).horizontalAdvance("second tag");
+  EXPECT_GE(second->rect.width() + 0.5, natural) << "not squeezed into the cell";
+  EXPECT_EQ(second->rect.left(), first->rect.right() + 8 + 8 + 8);
+  ASSERT_TRUE(second->clip);
+  EXPECT_LT(second->clip->right(), second->rect.right()) << "cut at the cell's edge";
+  EXPECT_LE(second->clip->right(), 1 + 88);
 }
 
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {

@@ -45,10 +45,11 @@ class DCDataTableViewTest : public CardTest {
   }
 
   void show(const DCDataTableSpec& s, int width = 300) {
+    // Built once the window shows, as cards are.
     view = std::make_unique<DCCardView>();
-    view->setRoot(DCDataTable::build(s, chat, &logic));
     view->resize(width, 600);
     view->show();
+    view->setRoot(DCDataTable::build(s, chat, &logic));
     // The window system places the window; the moves arrive as events.
     QApplication::processEvents();
   }
@@ -235,6 +236,15 @@ TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
   ASSERT_TRUE(second->clip);
   EXPECT_LT(second->clip->right(), second->rect.right()) << "cut at the cell's edge";
   EXPECT_LE(second->clip->right(), 1 + 88);
+}
+
+TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
+  show(spec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","width":400,"freeze":1},
+      {"type":"text","name":"B","key":"b","width":100}],"dataSource":[{"a":{"text":"x"}}]})"));
+  const auto* frozen = keyed("null_label_t_frozen");
+  ASSERT_TRUE(frozen);
+  EXPECT_EQ(frozen->rect.width(), 300 - 34);
+  EXPECT_TRUE(keyed("null_label_t_body")) << "the rest scrolls beside it";
 }
 
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {

@@ -21,7 +21,7 @@ class DCDataTableViewTest : public CardTest {
  protected:
   DCDataTableViewTest() { logic.msgUniqueKey = "key-1"; }
 
-  DCDataTableSpec spec(const std::string& json, bool hide = false) {
+  DCDataTableSpec tableSpec(const std::string& json, bool hide = false) {
     auto table = std::make_shared<TableItem>("t");
     table->createFromJsonObj(nlohmann::ordered_json::parse(json));
     auto s = table->getTableWidget(chat, "label");
@@ -105,7 +105,7 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows, header hidden " << c.hideHeader);
     DynamicEngineLogic::resetForTesting();
-    show(spec(threeColumns(c.rows, c.maxRows), c.hideHeader));
+    show(tableSpec(threeColumns(c.rows, c.maxRows), c.hideHeader));
     const auto& table = view->placedViews().front();
     EXPECT_EQ(table.rect.height(), c.height + 2);
     EXPECT_EQ(table.viewport.height(), c.height);
@@ -115,7 +115,7 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
 }
 
 TEST_F(DCDataTableViewTest, TheWheelScrollsTheBodyAndTheLinkedParts) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   const auto* body = keyed("null_label_t_body");
   ASSERT_TRUE(body);
   const QRectF port = body->viewport;
@@ -153,7 +153,7 @@ TEST_F(DCDataTableViewTest, TheWheelScrollsTheBodyAndTheLinkedParts) {
 }
 
 TEST_F(DCDataTableViewTest, HiddenRowsTakeNoTapsAndWithoutFreezeAllColumnsScroll) {
-  show(spec(threeColumns(10, 3, false)));
+  show(tableSpec(threeColumns(10, 3, false)));
   const auto* body = keyed("null_label_t_body");
   ASSERT_TRUE(body);
   const double a0 = text("a0")->rect.x();
@@ -167,7 +167,7 @@ TEST_F(DCDataTableViewTest, HiddenRowsTakeNoTapsAndWithoutFreezeAllColumnsScroll
 }
 
 TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   const QRectF port = keyed("null_label_t_body")->viewport;
   const double bodyLeft = text("b0")->rect.x(), headerB = text("B")->rect.x();
   auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -193,7 +193,7 @@ TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
 }
 
 TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
-  show(spec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
+  show(tableSpec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
       {"type":"link","name":"L","key":"l","width":96}],
       "dataSource":[{"a":{"text":"first"},"l":{"text":"plain"}}]})"));
   auto hover = [this](QPointF at) {
@@ -224,7 +224,7 @@ TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
 }
 
 TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
-  show(spec(R"({"fieldMap":[{"type":"tag","name":"T","key":"t","width":88,"isMulti":1,
+  show(tableSpec(R"({"fieldMap":[{"type":"tag","name":"T","key":"t","width":88,"isMulti":1,
       "options":[{"id":"a","name":"first tag"},{"id":"b","name":"second tag"}]}],
       "dataSource":[{"t":["a","b"]}]})"));
   const auto* first = text("first tag");
@@ -239,7 +239,7 @@ TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
 }
 
 TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
-  show(spec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","width":400,"freeze":1},
+  show(tableSpec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","width":400,"freeze":1},
       {"type":"text","name":"B","key":"b","width":100}],"dataSource":[{"a":{"text":"x"}}]})"));
   const auto* frozen = keyed("null_label_t_frozen");
   ASSERT_TRUE(frozen);
@@ -250,7 +250,7 @@ TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
   const std::string longText =
       "a long note that wraps onto three lines in a column one hundred and fifty wide";
-  const auto s = spec(threeColumns(3, 6, true, longText));
+  const auto s = tableSpec(threeColumns(3, 6, true, longText));
   show(s);
   const auto* tall = text(longText);
   ASSERT_TRUE(tall);
@@ -267,7 +267,7 @@ TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
 }
 
 TEST_F(DCDataTableViewTest, ASingleFrozenColumnHasNoRightLine) {
-  const auto s = spec(
+  const auto s = tableSpec(
       R"({"fieldMap":[{"type":"text","name":"A","key":"a","freeze":1}],"dataSource":[{"a":{"text":"x"}}]})");
   show(s);
   for (const auto& v : view->placedViews()) {
@@ -279,7 +279,7 @@ TEST_F(DCDataTableViewTest, ASingleFrozenColumnHasNoRightLine) {
 }
 
 TEST_F(DCDataTableViewTest, ReportsItsRectangleOnceABuild) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   clock.runUntilIdle();
   // Sized after it was set, the table told the host each place it took.
   const auto reports = touchReports();
@@ -301,7 +301,7 @@ TEST_F(DCDataTableViewTest, ReportsItsRectangleOnceABuild) {
   EXPECT_EQ(touchReports().size(), shown);
   // A new build reports again and keeps where the user scrolled to.
   const double y = text("b0")->rect.y();
-  view->setRoot(DCDataTable::build(spec(threeColumns(10, 6)), chat, &logic));
+  view->setRoot(DCDataTable::build(tableSpec(threeColumns(10, 6)), chat, &logic));
   clock.runUntilIdle();
   EXPECT_EQ(touchReports().size(), shown + 1);
   EXPECT_EQ(text("b0")->rect.y(), y);

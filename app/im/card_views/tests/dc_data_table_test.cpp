@@ -13,6 +13,8 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/front_events.h"
 
 namespace {
 
@@ -245,6 +247,29 @@ TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
   ASSERT_TRUE(frozen);
   EXPECT_EQ(frozen->rect.width(), 300 - 34);
   EXPECT_TRUE(keyed("null_label_t_body")) << "the rest scrolls beside it";
+}
+
+TEST_F(DCDataTableViewTest, ARecognisedLinkShowsItsTitleOnceTheHostAnswers) {
+  show(tableSpec(R"({"fieldMap":[{"type":"link","name":"L","key":"l","width":200,"recognizeLink":1},
+      {"type":"text","name":"B","key":"b","width":100}],
+      "dataSource":[{"l":{"text":"the page","url":{"pc":{"url":"https://kb.example/a"}}},
+                     "b":{"text":"x"}}]})"));
+  clock.runUntilIdle();
+  EXPECT_TRUE(text("the page")) << "the plain text first";
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+  // Another build asks no more.
+  view->setRoot(DCDataTable::build(
+      tableSpec(R"({"fieldMap":[{"type":"link","name":"L","key":"l","width":200,"recognizeLink":1}],
+      "dataSource":[{"l":{"text":"the page","url":{"pc":{"url":"https://kb.example/a"}}}}]})"),
+      chat, &logic));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+  IdentifyWordsByUrlEvent answer;
+  answer.entries.push_back({"https://kb.example/a", std::string("Help centre"), std::nullopt});
+  Api2FrontImpl::getEventBus().fire(answer);
+  clock.runUntilIdle();
+  EXPECT_TRUE(text("Help centre")) << "the table built again with the title";
+  EXPECT_FALSE(text("the page"));
 }
 
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {

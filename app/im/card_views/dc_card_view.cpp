@@ -246,8 +246,8 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     }
   } else if (n.kind == "scroll") {
     if (!children.empty()) {
-      const QSizeF s =
-          measureOuter(*children.front(), n.scrollX ? kUnbounded : available, depth + 1);
+      const QSizeF s = measureOuter(*children.front(),
+                                    n.scrollX || n.freeWidth ? kUnbounded : available, depth + 1);
       content = {std::min(s.width(), available), s.height()};
     }
   } else if (n.kind == "line") {
@@ -317,8 +317,9 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
     childClip = clip ? clip->intersected(viewport) : viewport;
     if (!children.empty()) {
       const DCViewNode& c = *children.front();
-      const QSizeF s = measureOuter(c, n.scrollX ? kUnbounded : viewport.width(), depth + 1);
-      const QSizeF content(n.scrollX ? s.width() : viewport.width(), s.height());
+      const bool free = n.scrollX || n.freeWidth;
+      const QSizeF s = measureOuter(c, free ? kUnbounded : viewport.width(), depth + 1);
+      const QSizeF content(free ? s.width() : viewport.width(), s.height());
       // Offsets past the end show the end: the extent may have shrunk since.
       auto offset = [](const std::shared_ptr<DCScrollPosition>& position, double room) {
         return position ? std::clamp(position->offset(), 0.0, std::max(0.0, room)) : 0.0;

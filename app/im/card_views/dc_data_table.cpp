@@ -15,6 +15,8 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/typewriter_text.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/front_events.h"
 
 namespace {
 
@@ -160,7 +162,13 @@ DCViewPtr DCDataTable::getTableElementByType(const TableWidgetBase& cell, const 
           box->children.push_back(chip);
         }
       }
-      return box;
+      if (cell.wrap) return box;
+      // One line of chips from the left, cut off at the cell's edge.
+      auto line = std::make_shared<DCViewNode>();
+      line->kind = "scroll";
+      line->freeWidth = true;
+      line->children.push_back(box);
+      return line;
     }
     case TableWidgetType::link: {
       const auto* link = dynamic_cast<const TableLinkItem*>(&cell);
@@ -224,6 +232,19 @@ class DCDataTableState {
     link(body, header);
     link(frozen, bodyVertical);
     link(bodyVertical, frozen);
+    // Link titles the host recognised: every table shown builds again once.
+    recognised_ = Api2FrontImpl::getEventBus().on<IdentifyWordsByUrlEvent>(
+        [this](const IdentifyWordsByUrlEvent& event) {
+          TextLinkUtil::storeRecognised(event);
+          grown = true;
+          // The view that shows the table lays it out, which builds it again.
+          for (const auto* p : {&header, &body, &frozen, &bodyVertical, &unlinkedVertical}) {
+            if ((*p)->viewChanged) {
+              (*p)->viewChanged();
+              break;
+            }
+          }
+        });
   }
   ~DCDataTableState() {
     for (const auto& [position, id] : links_) position->removeListener(id);
@@ -241,7 +262,7 @@ class DCDataTableState {
   }
 
   const std::shared_ptr<DCScrollPosition> header, body, frozen, bodyVertical, unlinkedVertical;
-  // A row measured taller than stored: the table builds again.
+  // A row measured taller than stored, or links recognised: the table builds again.
   bool grown = false;
   // The rectangle last told to the host; a new build tells it again.
   std::optional<QRectF> reported;
@@ -257,6 +278,7 @@ class DCDataTableState {
     }));
   }
   std::vector<std::pair<std::shared_ptr<DCScrollPosition>, int64_t>> links_;
+  EventBus::Subscription recognised_;
 };
 
 // The widest window shown: the frozen column leaves 34 px of it to the rest.
@@ -502,7 +524,7 @@ DCViewPtr DCDataTable::build(const DCDataTableSpec& spec, const ChatInfo& chatIn
     const auto self = weak.lock();
     if (!self) return false;
     if (state->grown) {
-      // Rows grew: build again with the heights now stored.
+      // Rows grew or links were recognised: build again from the cache.
       state->grown = false;
       state->reportPending = true;
       self->height = boxHeight(*shared) + 2;

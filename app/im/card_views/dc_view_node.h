@@ -131,6 +131,8 @@ struct DCViewNode {
   // a thumb along each axis that has more content than room.
   std::shared_ptr<DCScrollPosition> scrollX, scrollY;
   bool scrollBars = false;
+  // The child takes its own width, cut off at the area's edge, without scrolling.
+  bool freeWidth = false;
 
   // Runs after every layout of the card, with the view's box in its window.
   // Children run before their parents, so a view may replace its own

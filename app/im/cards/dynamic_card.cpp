@@ -215,17 +215,7 @@ DynamicCard::DynamicCard(json params, DynamicCardMode mode, MultiDCSequence seq,
   EventBus& bus = Api2FrontImpl::getEventBus();
   auto& subs = subscriptions_->all;
   subs.push_back(bus.on<IdentifyWordsByUrlEvent>([this](const IdentifyWordsByUrlEvent& e) {
-    bool titled = false;
-    for (const auto& entry : e.entries) {
-      Sentence sentence;
-      sentence.rawSentence = entry.url;
-      sentence.hasTransformed = entry.name && !entry.name->empty();
-      sentence.icon = entry.icon;
-      sentence.name = entry.name;
-      DynamicEngineLogic::getInstance().saveOrUpdateCache(entry.url, sentence.toMap());
-      titled = titled || sentence.hasTransformed;
-    }
-    if (titled) build();
+    if (TextLinkUtil::storeRecognised(e)) build();
   }));
   subs.push_back(
       bus.on<DCTempContentUpdateEvent>([this](const DCTempContentUpdateEvent&) { build(); }));

@@ -6,6 +6,7 @@
 
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/front_events.h"
 
 using json = nlohmann::ordered_json;
 
@@ -86,6 +87,20 @@ void TextLinkUtil::getUrlTextLinksNa(const std::vector<Sentence>& sentences) con
   }
   if (urls.empty()) return;
   DCFront2NativeCaller::sendNormal("identify_words_by_url", json{{"url", urls}});
+}
+
+bool TextLinkUtil::storeRecognised(const IdentifyWordsByUrlEvent& event) {
+  bool titled = false;
+  for (const auto& entry : event.entries) {
+    Sentence sentence;
+    sentence.rawSentence = entry.url;
+    sentence.hasTransformed = entry.name && !entry.name->empty();
+    sentence.icon = entry.icon;
+    sentence.name = entry.name;
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(entry.url, sentence.toMap());
+    titled = titled || sentence.hasTransformed;
+  }
+  return titled;
 }
 
 bool TextLinkUtil::askOnce(const std::string& address) const {

@@ -20,6 +20,8 @@ struct Sentence {
   static Sentence fromMap(const nlohmann::ordered_json& map);
 };
 
+struct IdentifyWordsByUrlEvent;
+
 class TextLinkUtil {
  public:
   static TextLinkUtil& instance();
@@ -32,6 +34,9 @@ class TextLinkUtil {
   void getUrlTextLinksNa(const std::vector<Sentence>& sentences) const;
   // Asks for `address` unless the engine already asked or knows it; true when it asked.
   bool askOnce(const std::string& address) const;
+  // Keeps the host's answer in the engine's cache, a sentence per address;
+  // true when one of them came with a title.
+  static bool storeRecognised(const IdentifyWordsByUrlEvent& event);
 };
 
 class StringCodecUtil {

@@ -1,6 +1,7 @@
 #include "app/im/card_views/dc_data_table.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QWheelEvent>
@@ -12,6 +13,8 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/front_events.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ class DCDataTableViewTest : public CardTest {
  protected:
   DCDataTableViewTest() { logic.msgUniqueKey = "key-1"; }
 
-  DCDataTableSpec spec(const std::string& json, bool hide = false) {
+  DCDataTableSpec tableSpec(const std::string& json, bool hide = false) {
     auto table = std::make_shared<TableItem>("t");
     table->createFromJsonObj(nlohmann::ordered_json::parse(json));
     auto s = table->getTableWidget(chat, "label");
@@ -44,10 +47,11 @@ class DCDataTableViewTest : public CardTest {
   }
 
   void show(const DCDataTableSpec& s, int width = 300) {
+    // Built once the window shows, as cards are.
     view = std::make_unique<DCCardView>();
-    view->setRoot(DCDataTable::build(s, chat, &logic));
     view->resize(width, 600);
     view->show();
+    view->setRoot(DCDataTable::build(s, chat, &logic));
     // The window system places the window; the moves arrive as events.
     QApplication::processEvents();
   }
@@ -103,7 +107,7 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << " rows, header hidden " << c.hideHeader);
     DynamicEngineLogic::resetForTesting();
-    show(spec(threeColumns(c.rows, c.maxRows), c.hideHeader));
+    show(tableSpec(threeColumns(c.rows, c.maxRows), c.hideHeader));
     const auto& table = view->placedViews().front();
     EXPECT_EQ(table.rect.height(), c.height + 2);
     EXPECT_EQ(table.viewport.height(), c.height);
@@ -113,7 +117,7 @@ TEST_F(DCDataTableViewTest, TheBoxShowsTheHeaderAndMaxDisplayRows) {
 }
 
 TEST_F(DCDataTableViewTest, TheWheelScrollsTheBodyAndTheLinkedParts) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   const auto* body = keyed("null_label_t_body");
   ASSERT_TRUE(body);
   const QRectF port = body->viewport;
@@ -151,7 +155,7 @@ TEST_F(DCDataTableViewTest, TheWheelScrollsTheBodyAndTheLinkedParts) {
 }
 
 TEST_F(DCDataTableViewTest, HiddenRowsTakeNoTapsAndWithoutFreezeAllColumnsScroll) {
-  show(spec(threeColumns(10, 3, false)));
+  show(tableSpec(threeColumns(10, 3, false)));
   const auto* body = keyed("null_label_t_body");
   ASSERT_TRUE(body);
   const double a0 = text("a0")->rect.x();
@@ -165,7 +169,7 @@ TEST_F(DCDataTableViewTest, HiddenRowsTakeNoTapsAndWithoutFreezeAllColumnsScroll
 }
 
 TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   const QRectF port = keyed("null_label_t_body")->viewport;
   const double bodyLeft = text("b0")->rect.x(), headerB = text("B")->rect.x();
   auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -191,7 +195,7 @@ TEST_F(DCDataTableViewTest, DraggingTheThumbScrollsTheBodyAndHeader) {
 }
 
 TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
-  show(spec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
+  show(tableSpec(R"({"fieldMap":[{"type":"text","name":"<b>A</b>","key":"a","width":96},
       {"type":"link","name":"L","key":"l","width":96}],
       "dataSource":[{"a":{"text":"first"},"l":{"text":"plain"}}]})"));
   auto hover = [this](QPointF at) {
@@ -221,10 +225,57 @@ TEST_F(DCDataTableViewTest, CellsShowTheirTextAsATipAbove) {
   EXPECT_FALSE(view->shownTip());
 }
 
+TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
+  show(tableSpec(R"({"fieldMap":[{"type":"tag","name":"T","key":"t","width":88,"isMulti":1,
+      "options":[{"id":"a","name":"first tag"},{"id":"b","name":"second tag"}]}],
+      "dataSource":[{"t":["a","b"]}]})"));
+  const auto* first = text("first tag");
+  const auto* second = text("second tag");
+  ASSERT_TRUE(first && second);
+  const double natural = QFontMetricsF(first->text->style.font()).horizontalAdvance("second tag");
+  EXPECT_GE(second->rect.width() + 0.5, natural) << "not squeezed into the cell";
+  EXPECT_EQ(second->rect.left(), first->rect.right() + 8 + 8 + 8);
+  ASSERT_TRUE(second->clip);
+  EXPECT_LT(second->clip->right(), second->rect.right()) << "cut at the cell's edge";
+  EXPECT_LE(second->clip->right(), 1 + 88);
+}
+
+TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
+  show(tableSpec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","width":400,"freeze":1},
+      {"type":"text","name":"B","key":"b","width":100}],"dataSource":[{"a":{"text":"x"}}]})"));
+  const auto* frozen = keyed("null_label_t_frozen");
+  ASSERT_TRUE(frozen);
+  EXPECT_EQ(frozen->rect.width(), 300 - 34);
+  EXPECT_TRUE(keyed("null_label_t_body")) << "the rest scrolls beside it";
+}
+
+TEST_F(DCDataTableViewTest, ARecognisedLinkShowsItsTitleOnceTheHostAnswers) {
+  show(tableSpec(R"({"fieldMap":[{"type":"link","name":"L","key":"l","width":200,"recognizeLink":1},
+      {"type":"text","name":"B","key":"b","width":100}],
+      "dataSource":[{"l":{"text":"the page","url":{"pc":{"url":"https://kb.example/a"}}},
+                     "b":{"text":"x"}}]})"));
+  clock.runUntilIdle();
+  EXPECT_TRUE(text("the page")) << "the plain text first";
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+  // Another build asks no more.
+  view->setRoot(DCDataTable::build(
+      tableSpec(R"({"fieldMap":[{"type":"link","name":"L","key":"l","width":200,"recognizeLink":1}],
+      "dataSource":[{"l":{"text":"the page","url":{"pc":{"url":"https://kb.example/a"}}}}]})"),
+      chat, &logic));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("identify_words_by_url").size(), 1u);
+  IdentifyWordsByUrlEvent answer;
+  answer.entries.push_back({"https://kb.example/a", std::string("Help centre"), std::nullopt});
+  Api2FrontImpl::getEventBus().fire(answer);
+  clock.runUntilIdle();
+  EXPECT_TRUE(text("Help centre")) << "the table built again with the title";
+  EXPECT_FALSE(text("the page"));
+}
+
 TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
   const std::string longText =
       "a long note that wraps onto three lines in a column one hundred and fifty wide";
-  const auto s = spec(threeColumns(3, 6, true, longText));
+  const auto s = tableSpec(threeColumns(3, 6, true, longText));
   show(s);
   const auto* tall = text(longText);
   ASSERT_TRUE(tall);
@@ -241,7 +292,7 @@ TEST_F(DCDataTableViewTest, ARowGrowsToItsTallestCellAndKeepsItsHeight) {
 }
 
 TEST_F(DCDataTableViewTest, ASingleFrozenColumnHasNoRightLine) {
-  const auto s = spec(
+  const auto s = tableSpec(
       R"({"fieldMap":[{"type":"text","name":"A","key":"a","freeze":1}],"dataSource":[{"a":{"text":"x"}}]})");
   show(s);
   for (const auto& v : view->placedViews()) {
@@ -253,7 +304,7 @@ TEST_F(DCDataTableViewTest, ASingleFrozenColumnHasNoRightLine) {
 }
 
 TEST_F(DCDataTableViewTest, ReportsItsRectangleOnceABuild) {
-  show(spec(threeColumns(10, 6)));
+  show(tableSpec(threeColumns(10, 6)));
   clock.runUntilIdle();
   // Sized after it was set, the table told the host each place it took.
   const auto reports = touchReports();
@@ -275,7 +326,7 @@ TEST_F(DCDataTableViewTest, ReportsItsRectangleOnceABuild) {
   EXPECT_EQ(touchReports().size(), shown);
   // A new build reports again and keeps where the user scrolled to.
   const double y = text("b0")->rect.y();
-  view->setRoot(DCDataTable::build(spec(threeColumns(10, 6)), chat, &logic));
+  view->setRoot(DCDataTable::build(tableSpec(threeColumns(10, 6)), chat, &logic));
   clock.runUntilIdle();
   EXPECT_EQ(touchReports().size(), shown + 1);
   EXPECT_EQ(text("b0")->rect.y(), y);

@@ -210,7 +210,10 @@ TEST_F(DCDataTableTest, CellsByType) {
   EXPECT_EQ(text.pieces[0].style.color, DCDataTable::kTextColor) << "an empty address is plain";
   EXPECT_FALSE(text.pieces[0].onTap);
   const auto tags = DCDataTable::getTableElementByType(*row[2], chat, nullptr);
-  EXPECT_EQ(tags->children.size(), 1u) << "a single-choice column shows the first option only";
+  ASSERT_EQ(tags->kind, "scroll") << "one line of chips, cut at the cell's edge";
+  ASSERT_EQ(tags->children.size(), 1u);
+  EXPECT_EQ(tags->children[0]->children.size(), 1u)
+      << "a single-choice column shows the first option only";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A label's rich-text content as a card brings it: a JSON list of mixed-data
 // items (runs, mentions, tags, images, clocks, drop-downs, "more" links,
-// tables), laid out by the updatable, typewriter and folding texts at a
-// narrow and a wide width. The same bytes are also read as a drop-down
+// tables), laid out by the updatable, typewriter and folding texts and the
+// card layout at a narrow and a wide width. The same bytes are also read as a drop-down
 // answer and a fold draft.
 #include <QGuiApplication>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/drop_down_item.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -95,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const DCRichText laid = child->textAt(width);
         DCRichTextLayout::measure(laid, width);
         DCRichTextLayout::pieceAt(laid, width, width / 2, 5);
+        // Tables lay out their scrolled areas and measure their rows.
+        layoutCardView(*child, width);
       }
     }
     clock.advance(500);

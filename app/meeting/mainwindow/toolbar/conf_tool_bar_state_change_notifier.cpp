@@ -553,6 +553,12 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
   } else if (command == "expand_aigc" || command == "close_aigc") {
     switchAigc(command == "expand_aigc");
   } else if (command == "open_note_window") {
-    engine::detach(openAINote(true, true));
+    openAInoteWindow();
+  } else if (command == "open_note_window_and_locate") {
+    engine::detach(openNoteWindowAndLocate(params));
+  } else if (command == "open_meeting_template_window") {
+    engine::detach(openMeetingTemplateWindow());
+  } else if (command == "open_meeting_template_window_and_locate") {
+    engine::detach(openMeetingTemplateWindowAndLocate(params));
   }
 }

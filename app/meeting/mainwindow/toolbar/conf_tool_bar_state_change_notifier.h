@@ -238,6 +238,19 @@ class ConfToolBarStateChangeNotifier
   // Tells the AI notes an item was added (none: the list changed).
   QCoro::Task<void> _notifyNoteAigcAdd(std::optional<Json> payload);
 
+  // AI notes and the meeting template in their own windows, opened by other
+  // windows' commands; `params` is the AI-minutes item to scroll to.
+  void openAInoteWindow();
+  QCoro::Task<void> openNoteWindowAndLocate(channels::EncodableValue params);
+  QCoro::Task<void> openMeetingTemplateWindow();
+  QCoro::Task<void> openMeetingTemplateWindowAndLocate(channels::EncodableValue params);
+  QCoro::Task<void> openMeetingTemplateAndLocate(Json item, bool openWindow = false);
+  // The AI-minutes item a map describes: a map of a known kind, else none.
+  static std::optional<Json> getAigcItemByJson(const Json& map);
+  // Command parameters with their map keys as texts (nested maps one level
+  // deep); none when they are no map or cannot be read.
+  static std::optional<Json> textKeyedParams(const channels::EncodableValue& params);
+
   bool aigcWindowShown() const { return aigcWindowShown_; }
   bool smartRecordDialogShowing() const { return smartRecordDialogShowing_; }
   bool aigcAskDialogIdle() const { return aigcAskDialogIdle_; }

@@ -304,5 +304,61 @@ TEST_F(ToolBarAigcTest, ScreenShareStyleUsesTheSeparateWindow) {
   EXPECT_TRUE(bar->showAigcBar());
 }
 
+TEST_F(ToolBarAigcTest, OtherWindowsOpenTheNotesAndTemplateAtAnItem) {
+  booked();
+  using channels::EncodableMap;
+  // Keys that are numbers become texts, one level down as well.
+  const Value item(
+      EncodableMap{{Value("type"), Value("todo")},
+                   {Value(int32_t{7}), Value("seven")},
+                   {Value("speakers"), Value(EncodableMap{{Value(int64_t{1}), Value(true)}})}});
+  bar->toFrontCommand("open_note_window_and_locate", item);
+  clock.runUntilIdle();
+  const auto notes = hostMessages("conf_open_note_and_locate");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]["openWindow"], true);
+  EXPECT_EQ(notes[0]["aigcModel"],
+            (Json{{"type", "todo"}, {"7", "seven"}, {"speakers", {{"1", true}}}}));
+
+  bar->setSelectNote(true);
+  engine::detach(bar->openMeetingTemplateAndLocate(Json{{"type", "point"}}));
+  clock.runUntilIdle();
+  const auto templates = hostMessages("conf_open_meeting_template_and_locate");
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0]["openWindow"], false);
+  EXPECT_TRUE(bar->selectSummary());
+  EXPECT_FALSE(bar->selectNote());
+  EXPECT_EQ(reportsOf("12001.2.25").size(), 1u);
+
+  // Nothing to open: logged, the host is not asked.
+  struct Case {
+    const char* command;
+    Value params;
+    const char* log;
+  };
+  const std::vector<Case> cases = {
+      {"open_note_window_and_locate", Value(), "openNoteWindowAndLocate params is null"},
+      {"open_note_window_and_locate", Value(EncodableMap{{Value("type"), Value("nope")}}),
+       "openNoteWindowAndLocate item is null"},
+      {"open_meeting_template_window_and_locate", Value("text"),
+       "openMeetingTemplateWindowAndLocate item is null"},
+      {"open_meeting_template_window_and_locate", Value(),
+       "openMeetingTemplateWindowAndLocate params is null"},
+  };
+  host.clearSent();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    bar->toFrontCommand(c.command, c.params);
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged(c.log));
+  }
+  EXPECT_TRUE(hostMessages("conf_open_note_and_locate").empty());
+  EXPECT_TRUE(hostMessages("conf_open_meeting_template_and_locate").empty());
+  bar->toFrontCommand("open_meeting_template_window", Value());
+  clock.runUntilIdle();
+  ASSERT_EQ(hostMessages("conf_open_meeting_template").size(), 1u);
+  EXPECT_EQ(hostMessages("conf_open_meeting_template")[0]["openWindow"], true);
+}
+
 }  // namespace
 }  // namespace toolbar_testing

@@ -314,18 +314,28 @@ void ConfToolBarStateChangeNotifier::onUpdateFEData(const Json& data) {
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::_notifyNoteAigcAdd(std::optional<Json> payload) {
+  // Built outside the await: GCC 12 cannot keep such temporaries across it.
+  Json params = payload ? std::move(*payload) : Json();
+  std::string name = "notifyNoteAigcAdd";
+  std::string event = "conf_notify_note_aigc_add";
+  co_await notifyNoteWhenDocumentReady(std::move(name), std::move(event), std::move(params));
+}
+
+QCoro::Task<void> ConfToolBarStateChangeNotifier::notifyNoteWhenDocumentReady(std::string name,
+                                                                              std::string event,
+                                                                              Json params) {
   const auto keep = shared_from_this();
   if (!currentConference()) {
-    MeetingLog::error(kTag, MeetingContext::aigc, "notifyNoteAigcAdd currentConf is null");
+    MeetingLog::error(kTag, MeetingContext::aigc, name + " currentConf is null");
     co_return;
   }
   const bool available = co_await queryMeetingOrNoteDocInfo();
   if (!available) {
-    MeetingLog::error(kTag, MeetingContext::aigc, "notifyNoteAigcAdd queryResult== false");
+    MeetingLog::error(kTag, MeetingContext::aigc, name + " queryResult== false");
     co_return;
   }
   if (isDisposed()) co_return;
-  MeetingLog::waring(kTag, MeetingContext::aigc, "notifyNoteAigcAdde");
-  engine::detach(DesktopChannelManager::instance().sendMessage(
-      "conf_notify_note_aigc_add", payload ? std::move(*payload) : Json()));
+  MeetingLog::waring(kTag, MeetingContext::aigc, name + "e");
+  engine::detach(
+      DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params)));
 }

@@ -326,22 +326,10 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::notifyNoteJoinMidWayStatusChange(Json status) {
-  const auto keep = shared_from_this();
-  if (!currentConference()) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      "notifyNoteJoinMidWayStatusChange currentConf is null");
-    co_return;
-  }
-  const bool available = co_await queryMeetingOrNoteDocInfo();
-  if (!available) {
-    MeetingLog::error(kTag, MeetingContext::aigc,
-                      "notifyNoteJoinMidWayStatusChange queryResult== false");
-    co_return;
-  }
-  if (isDisposed()) co_return;
-  MeetingLog::waring(kTag, MeetingContext::aigc, "notifyNoteJoinMidWayStatusChangee");
-  engine::detach(DesktopChannelManager::instance().sendMessage("conf_notify_note_joinmidway_change",
-                                                               std::move(status)));
+  // Built outside the await: GCC 12 cannot keep such temporaries across it.
+  std::string name = "notifyNoteJoinMidWayStatusChange";
+  std::string event = "conf_notify_note_joinmidway_change";
+  co_await notifyNoteWhenDocumentReady(std::move(name), std::move(event), std::move(status));
 }
 
 void ConfToolBarStateChangeNotifier::onUnreadMsgCountChanged(int64_t count) {

@@ -335,6 +335,9 @@ class ConfToolBarStateChangeNotifier
   QCoro::Task<void> runAutoAigc();
   void pushConference(bool syncDeskBar = false);
 
+  // Once the meeting's document exists, tells the AI notes `event`; logs
+  // under `name` when there is no conference or no document.
+  QCoro::Task<void> notifyNoteWhenDocumentReady(std::string name, std::string event, Json params);
   QCoro::Task<void> showAskAigcDialog(std::string askerName);
   QCoro::Task<void> askRecordingFromMyself();
   QCoro::Task<void> askHostAboutRecording(int64_t uid);

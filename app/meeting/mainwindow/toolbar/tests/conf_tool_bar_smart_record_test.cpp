@@ -5,6 +5,7 @@
 #include "app/meeting/mainwindow/toolbar/tests/minutes_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
 namespace {
@@ -360,6 +361,36 @@ TEST_F(ToolBarSmartRecordTest, SmallEvents) {
   EXPECT_TRUE(bar->selectMember());
   EXPECT_FALSE(bar->selectNote());
   EXPECT_EQ(layoutSwitches().back(), (Json{{"rightPanelSel", 1}}));
+}
+
+TEST_F(ToolBarSmartRecordTest, OwnKnowledgeShareStreamFollowsTheRecording) {
+  auto conference = current(ConfClientStatus::onGoing, true);
+  conference->shareData.shareType = ZelkMeetingShareType::lumShare;
+  conference->shareData.shareMember = conference->getMemberById(kAlice);
+  startRecording(conference, kAlice);
+  stopRecording(conference, kAlice);
+  EXPECT_EQ(window->lumShareStreamStarts + window->lumShareStreamStops, 0);
+  conference->shareData.shareMember = conference->currentMember();
+  startRecording(conference, kAlice);
+  stopRecording(conference, kAlice);
+  EXPECT_EQ(window->lumShareStreamStarts, 1);
+  EXPECT_EQ(window->lumShareStreamStops, 1);
+}
+
+TEST_F(ToolBarSmartRecordTest, RefusalToastNamesTheRefuserForAManager) {
+  auto conference = current(ConfClientStatus::onGoing, true);
+  conference->smartRecord.replyRecordingType = ZelkSmartRecord::ReplyRecordingType::refuse;
+  bar->onSmartRecordRefusedRecord(true, kBob);
+  // Only a refusal the record holds is told.
+  conference->smartRecord.replyRecordingType = ZelkSmartRecord::ReplyRecordingType::accept;
+  bar->onSmartRecordRefusedRecord(true, kBob);
+  clock.runUntilIdle();
+  EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Bob has rejected the smart record request"}));
+}
+
+TEST_F(ToolBarSmartRecordTest, CodeReviewGuideIsDueUntilStored) {
+  EXPECT_TRUE(engine::testing::awaitTask(
+      clock, ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow()));
 }
 
 }  // namespace

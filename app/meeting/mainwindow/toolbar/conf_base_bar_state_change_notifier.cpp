@@ -4,6 +4,7 @@
 
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/ai_usage_reports.h"
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/local_report.h"
@@ -65,4 +66,18 @@ void ConfBaseBarStateChangeNotifier::setShowAigcBar(bool show) {
     ZelkAIGCReport::aigcOpenReport();
   }
   ZelkAIGCReport::aigcPannelShowReport();
+}
+
+QCoro::Task<bool> ConfBaseBarStateChangeNotifier::showDialItem() {
+  // The "voip_pstn" permission is granted to every user.
+  const bool canShowDial = true;
+  const Conference* conference = ConfEngineBase::_getCurrentConf();
+  const std::optional<size_t> total =
+      conference ? std::optional<size_t>(conference->joinedMembers.size() +
+                                         conference->notJoinedMembers.size())
+                 : std::nullopt;
+  MeetingLog::info("ConfBaseBarStateChangeNotifier", MeetingContext::normal,
+                   std::string("showDialItem canShowDial=") + (canShowDial ? "true" : "false") +
+                       ", allMemberNum==" + (total ? std::to_string(*total) : "null"));
+  co_return canShowDial&& total == 2u;
 }

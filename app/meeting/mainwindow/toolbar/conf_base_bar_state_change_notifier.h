@@ -4,6 +4,8 @@
 // the value and notifies the bar only when it differs. Two setters do more:
 // the microphone state reports how long the microphone was on (main meeting
 // engine only), and showing the AI-minutes panel reports its opening.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,6 +77,8 @@ class ConfBaseBarStateChangeNotifier {
   // On a change: tells the host (tool bar), notifies, and when shown reports
   // the opening once and the panel every time.
   void setShowAigcBar(bool show);
+  // Whether the dial entry belongs in the More menu: only in a call of two.
+  QCoro::Task<bool> showDialItem();
   // Ends the one-shot animation of the AI-minutes button.
   void clearAIGCAnimation() { setAigcAnimation(AIGCAnimation::none); }
 

@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/json_params.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -58,6 +59,32 @@ std::optional<User> getAdaminUser(const Conference& conference) {
   return user;
 }
 
+// The AI-minutes kinds by their "type".
+constexpr const char* kAigcKinds[] = {"topic",  "summary",      "todo",         "point",
+                                      "qa",     "screen_share", "lum_share",    "flag",
+                                      "upvote", "screenShot",   "midwaySummary"};
+
+std::optional<std::string> keyText(const channels::EncodableValue& key) {
+  if (const auto* text = key.getIf<std::string>()) return *text;
+  if (const auto* small = key.getIf<int32_t>()) return std::to_string(*small);
+  if (const auto* large = key.getIf<int64_t>()) return std::to_string(*large);
+  if (const auto* flag = key.getIf<bool>()) return *flag ? "true" : "false";
+  if (const auto* real = key.getIf<double>()) return Json(*real).dump();
+  return std::nullopt;
+}
+
+// A map with its keys as texts; deeper maps must already have text keys.
+Json textKeyedMap(const channels::EncodableMap& map, bool nested) {
+  Json out = Json::object();
+  for (const auto& [key, value] : map) {
+    const auto text = keyText(key);
+    if (!text) throw HostMessageFormatError("a map key is neither a text nor a number");
+    const auto* inner = value.getIf<channels::EncodableMap>();
+    out[*text] = inner && nested ? textKeyedMap(*inner, false) : fromEncodable(value);
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ConfToolBarStateChangeNotifier::_checkRightBeforeOpenMeetingTemplateOrNote() const {
@@ -97,6 +124,97 @@ QCoro::Task<bool> ConfToolBarStateChangeNotifier::queryMeetingOrNoteDocInfo() {
     co_return false;
   }
   co_return true;
+}
+
+std::optional<Json> ConfToolBarStateChangeNotifier::textKeyedParams(
+    const channels::EncodableValue& params) {
+  const auto* map = params.getIf<channels::EncodableMap>();
+  if (!map) return std::nullopt;
+  try {
+    return textKeyedMap(*map, true);
+  } catch (const HostMessageFormatError& error) {
+    MeetingLog::error(kTag, MeetingContext::aigc,
+                      std::string("params unreadable: ") + error.what());
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> ConfToolBarStateChangeNotifier::getAigcItemByJson(const Json& map) {
+  if (!map.is_object()) return std::nullopt;
+  const auto type = map.find("type");
+  if (type == map.end() || !type->is_string()) return std::nullopt;
+  for (const char* kind : kAigcKinds)
+    if (*type == kind) return map;
+  return std::nullopt;
+}
+
+void ConfToolBarStateChangeNotifier::openAInoteWindow() { engine::detach(openAINote(true, true)); }
+
+QCoro::Task<void> ConfToolBarStateChangeNotifier::openNoteWindowAndLocate(
+    channels::EncodableValue params) {
+  const auto keep = shared_from_this();
+  if (params.isNull()) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "openNoteWindowAndLocate params is null");
+    co_return;
+  }
+  const auto map = textKeyedParams(params);
+  const auto item = map ? getAigcItemByJson(*map) : std::nullopt;
+  if (!item) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "openNoteWindowAndLocate item is null");
+    co_return;
+  }
+  co_await openNoteAndLocate(*item, true);
+}
+
+QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateWindow() {
+  const auto keep = shared_from_this();
+  if (!co_await queryMeetingOrNoteDocInfo() || isDisposed()) co_return;
+  co_await _openMeetingTemplate(true, true);
+}
+
+QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateWindowAndLocate(
+    channels::EncodableValue params) {
+  const auto keep = shared_from_this();
+  if (params.isNull()) {
+    MeetingLog::error(kTag, MeetingContext::aigc,
+                      "openMeetingTemplateWindowAndLocate params is null");
+    co_return;
+  }
+  const auto map = textKeyedParams(params);
+  const auto item = map ? getAigcItemByJson(*map) : std::nullopt;
+  if (!item) {
+    MeetingLog::error(kTag, MeetingContext::aigc,
+                      "openMeetingTemplateWindowAndLocate item is null");
+    co_return;
+  }
+  co_await openMeetingTemplateAndLocate(*item, true);
+}
+
+QCoro::Task<void> ConfToolBarStateChangeNotifier::openMeetingTemplateAndLocate(Json item,
+                                                                               bool openWindow) {
+  const auto keep = shared_from_this();
+  if (!currentConference()) {
+    MeetingLog::error(kTag, MeetingContext::aigc,
+                      "openMeetingTemplateAndLocate currentConf is null");
+    co_return;
+  }
+  const bool available = co_await queryMeetingOrNoteDocInfo();
+  if (!available) {
+    MeetingLog::error(kTag, MeetingContext::aigc,
+                      "openMeetingTemplateAndLocate queryResult== false");
+    co_return;
+  }
+  if (isDisposed()) co_return;
+  if (!openWindow) {
+    if (selectMember_) setSelectMember(false);
+    if (selectNote_) setSelectNote(false);
+    setSelectSummary(true);
+  }
+  MeetingLog::waring(kTag, MeetingContext::aigc, "openMeetingTemplateAndLocate");
+  Json params = documentParams(true, openWindow);
+  params["aigcModel"] = std::move(item);
+  sendToHost("conf_open_meeting_template_and_locate", std::move(params));
+  ZelkAIGCReport::aigcDetailShowReport();
 }
 
 QCoro::Task<void> ConfToolBarStateChangeNotifier::_noteAction() {

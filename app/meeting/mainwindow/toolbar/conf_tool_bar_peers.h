@@ -38,6 +38,14 @@ class ConfToolBarWindowPeer {
   // The window's howling-suppression record: for this conference the
   // suppression succeeded, muted the microphone and showed its toast.
   virtual bool howlingSuppressedWithToast(int64_t /*cid*/) const { return false; }
+  // Window state: the caption bar under the video is shown.
+  virtual bool showRecordBar() const { return false; }
+  virtual void setShowRecordBar(bool /*show*/) {}
+  // Main content: the own knowledge share's stream follows the recording.
+  virtual void startLumShareStream() {}
+  virtual void stopLumShareStream() {}
+  // The meeting chat window is open and shown.
+  virtual bool chatWindowShown() const { return false; }
 };
 
 // AI minutes and smart recording as the tool bar drives them; an action
@@ -49,6 +57,22 @@ struct ConfToolBarMinutesActions {
   std::function<void(int64_t cid)> queryScreenShotList;
   std::function<void()> smartRecordAction;
   std::function<std::optional<bool>()> smartRecordEnable;
+  // AI minutes: switch off; ask the host (it toasts when already on and
+  // records the asker); answer a request.
+  std::function<void()> stopAigc;
+  std::function<void()> askAigc;
+  std::function<void(bool agree)> replyAigc;
+  // The separate AI-minutes window of the screen-share style.
+  std::function<void()> showAigcWindow;
+  std::function<void()> closeAigcWindow;
+  std::function<void()> syncDataToAIGCWindow;
+  // Smart recording: ask the host; start for the applicants; refuse them
+  // (their uids joined by ","); stop; switch the captions.
+  std::function<void()> applySmartRecord;
+  std::function<void()> acceptSmartRecordApply;
+  std::function<void(const std::string& uids)> refuseSmartRecordApply;
+  std::function<void()> stopSmartRecordRecoring;
+  std::function<void(bool on)> updateASRCaptionsStatus;
 
   static ConfToolBarMinutesActions& installed();
 };

@@ -91,6 +91,7 @@ std::shared_ptr<ConfToolBarStateChangeNotifier> ConfToolBarStateChangeNotifier::
 
 ConfToolBarStateChangeNotifier::~ConfToolBarStateChangeNotifier() {
   if (autoAigcTimer_) engine::Scheduler::current().cancel(autoAigcTimer_);
+  if (joinMidWayTimer_) engine::Scheduler::current().cancel(joinMidWayTimer_);
   if (muteListener_) DeviceChangeEventUtil::unregisterMicrophoneMuteListener(muteListener_);
 }
 
@@ -136,6 +137,8 @@ void ConfToolBarStateChangeNotifier::dispose() {
     engine::Scheduler::current().cancel(autoAigcTimer_);
     autoAigcTimer_ = 0;
   }
+  joinMidWayNoteParams_ = Json::object();
+  _stopJoinMidWayTimer();
   ZelkMeetingBaseViewModel::dispose();
 }
 
@@ -541,5 +544,24 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
       return;
     }
     engine::detach(startAigcSilently(false));
+  } else if (command == "ask_aigc") {
+    auto conference = currentConference();
+    if (conference && conference->encrypt) {
+      ZelkMeetingToastManager::show(S().conf_aigc_encrypt());
+      return;
+    }
+    engine::detach(askAigcSilently());
+  } else if (command == "stop_aigc") {
+    engine::detach(stopAigcSilently());
+  } else if (command == "expand_aigc" || command == "close_aigc") {
+    switchAigc(command == "expand_aigc");
+  } else if (command == "open_note_window") {
+    openAInoteWindow();
+  } else if (command == "open_note_window_and_locate") {
+    engine::detach(openNoteWindowAndLocate(params));
+  } else if (command == "open_meeting_template_window") {
+    engine::detach(openMeetingTemplateWindow());
+  } else if (command == "open_meeting_template_window_and_locate") {
+    engine::detach(openMeetingTemplateWindowAndLocate(params));
   }
 }

@@ -15,11 +15,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_join_mid_way_guide.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_requests.h"
 #include "app/meeting/model/data/member_network_quality.h"
 #include "app/meeting/model/data/model_json.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
@@ -208,6 +210,96 @@ class ConfToolBarStateChangeNotifier
   void requestAigcData();
   bool autoAigcPending() const { return autoAigcTimer_ != 0; }
 
+  // ---- AI minutes: entry, requests, status, insight guide ------------------------
+  // The AI-minutes entry: the panel while on, else the start (host or
+  // co-host) or the request to the host; nothing in an encrypted meeting.
+  QCoro::Task<void> processAIGCEntryClick();
+  QCoro::Task<void> askAigcSilently();
+  QCoro::Task<void> stopAigcSilently();
+  // The panel, or in the screen-share style the separate window.
+  void switchAigc(bool show);
+  void replyAigc(bool agree);
+  void onShowAskAigcDialog(const std::string& askerName) override;
+  void onAdminAgreeAigc(const MemberPtr& operatorMember) override;
+  void onAdminRefuseAigc(const MemberPtr& member) override;
+  void onAigcStatusChanged(bool bySelf, int64_t uid) override;
+  void onAigcListChanged(const std::vector<Json>& list, bool joinAction,
+                         bool notifyNoteAigcAdd) override;
+  void onScreenShotListChanged(bool fullList, const std::vector<Json>& list, bool notifyNoteAigcAdd,
+                               bool shotOperation) override;
+  void onTagListChanged() override;
+  void onUpdateFEData(const Json& data) override;
+  // The newest undeleted to-do or point of the minutes over the notes button.
+  void updateInsightGuideWithItemList(bool notifyNoteAigcAdd, bool joinAction);
+  // Shows the first waiting AI-minutes request unless AI minutes are on.
+  void _checkAigcRequest();
+  void _clearAigcRequest();
+  void _syncRecordAndAigcState(const Conference& conference);
+  // Tells the AI notes an item was added (none: the list changed).
+  QCoro::Task<void> _notifyNoteAigcAdd(std::optional<Json> payload);
+
+  // AI notes and the meeting template in their own windows, opened by other
+  // windows' commands; `params` is the AI-minutes item to scroll to.
+  void openAInoteWindow();
+  QCoro::Task<void> openNoteWindowAndLocate(channels::EncodableValue params);
+  QCoro::Task<void> openMeetingTemplateWindow();
+  QCoro::Task<void> openMeetingTemplateWindowAndLocate(channels::EncodableValue params);
+  QCoro::Task<void> openMeetingTemplateAndLocate(Json item, bool openWindow = false);
+  // The AI-minutes item a map describes: a map of a known kind, else none.
+  static std::optional<Json> getAigcItemByJson(const Json& map);
+  // Command parameters with their map keys as texts (nested maps one level
+  // deep); none when they are no map or cannot be read.
+  static std::optional<Json> textKeyedParams(const channels::EncodableValue& params);
+
+  bool aigcWindowShown() const { return aigcWindowShown_; }
+  bool smartRecordDialogShowing() const { return smartRecordDialogShowing_; }
+  bool aigcAskDialogIdle() const { return aigcAskDialogIdle_; }
+  const std::vector<RequestBody>& pendingRequests() const { return pendingRequests_; }
+  bool insightGuideClosed() const { return insightGuideClosed_; }
+  void setInsightGuideClosed() { insightGuideClosed_ = true; }
+  const ConfAIInsightGuide& confAIInsightGuide() const { return confAIInsightGuide_; }
+  // Notifies when the type or the text differs.
+  void setConfAIInsightGuide(ConfAIInsightGuide guide);
+  bool aigcContentReported() const { return aigcContentReported_; }
+
+  // ---- smart recording, captions, join mid-way, small events ------------------------
+  void onSmartRecordStatusChanged(std::optional<int64_t> operatorUid) override;
+  void onSmartRecordApplyRecordingFromMyself() override;
+  void onSmartRecordApplyRecordingFromOthers(int64_t uid, bool fromQueue) override;
+  void onSmartRecordApplyStopRecording() override;
+  void onSmartRecordRefusedRecord(bool flag, int64_t uid) override;
+  void onSmartRecordAsrCaptionsChanged() override { updateShowCaptionsForUI(); }
+  void onJoinMidWayStatusChanged(const Json& status, bool finishNotify) override;
+  void onUnreadMsgCountChanged(int64_t count) override;
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction action,
+                                      std::optional<int64_t> uid) override;
+  void contentLumShareStateChanged(MultimediaStatusSelfAction action,
+                                   std::optional<int64_t> uid) override;
+  // Shows the waiting recording requests unless a recording runs.
+  void _checkSmartRecordRequest();
+  void updateShowCaptionsForUI();
+  QCoro::Task<void> notifyNoteJoinMidWayStatusChange(Json status);
+  void _showConfJoinMiadWayGuide();
+  void _startJoinMidWayTimer();
+  void _stopJoinMidWayTimer();
+  // The small window's content shows the member list.
+  void changeRightPanelSeletedIndex();
+  // The preference "codeReviewGuideNeedShow", true when absent.
+  static QCoro::Task<bool> getCodeReviewGuideNeedShow();
+
+  const std::shared_ptr<const RecordPrivacyState>& recordPrivacyState() const {
+    return recordPrivacyState_;
+  }
+  void setRecordPrivacyState(std::shared_ptr<const RecordPrivacyState> state);
+  bool showedHrSpacePrivacy() const { return showedHrSpacePrivacy_; }
+  // Whatever the value: the notice was acknowledged.
+  void setShowedHrSpacePrivacy(bool value);
+  const MemberPtr& shareMember() const { return shareMember_; }
+  // Notifies even when unchanged.
+  void setShareMember(MemberPtr member);
+  bool showHowlingToast() const { return showHowlingToast_; }
+  void setShowHowlingToast(bool value);
+
   // ---- the engine-sync commands of the other windows ----------------------------------
   void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
   std::string listenerText() const override { return "ConfToolBarStateChangeNotifier"; }
@@ -243,7 +335,31 @@ class ConfToolBarStateChangeNotifier
   QCoro::Task<void> runAutoAigc();
   void pushConference(bool syncDeskBar = false);
 
+  // Once the meeting's document exists, tells the AI notes `event`; logs
+  // under `name` when there is no conference or no document.
+  QCoro::Task<void> notifyNoteWhenDocumentReady(std::string name, std::string event, Json params);
+  QCoro::Task<void> showAskAigcDialog(std::string askerName);
+  QCoro::Task<void> askRecordingFromMyself();
+  QCoro::Task<void> askHostAboutRecording(int64_t uid);
+  QCoro::Task<void> confirmStopRecording();
+  void _onSmartRecordStatusForStart();
+  void _onSmartRecordStatusForStop(std::optional<int64_t> operatorUid);
+  bool selfIsManager() const;
+  bool recording() const;
+
   std::shared_ptr<ConfToolBarWindowPeer> window_;
+  bool aigcWindowShown_ = false;
+  bool smartRecordDialogShowing_ = false;
+  bool aigcAskDialogIdle_ = true;
+  std::vector<RequestBody> pendingRequests_;
+  bool insightGuideClosed_ = false;
+  ConfAIInsightGuide confAIInsightGuide_;
+  bool aigcContentReported_ = false;
+  std::shared_ptr<const RecordPrivacyState> recordPrivacyState_ =
+      std::make_shared<RecordPrivacyState>();
+  bool showedHrSpacePrivacy_ = false;
+  MemberPtr shareMember_;
+  bool showHowlingToast_ = false;
   bool selectMember_ = false;
   bool selectSummary_ = false;
   bool selectNote_ = false;

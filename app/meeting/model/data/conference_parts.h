@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_types.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
@@ -29,6 +30,16 @@ struct ZelkSmartRecord {
   std::vector<SmartRecordMessagePtr> manualTagList;
   std::vector<SmartRecordMessagePtr> aiRecordList0001;
   std::vector<SmartRecordMessagePtr> aiRecordList0002;
+  // Who started the running (or last) recording.
+  std::optional<int64_t> recordStartUid;
+  // The own request to record waits for the host's answer.
+  bool applyRecordingFromSelf = false;
+  // Members whose requests the host's open dialog answers, in arrival order.
+  std::vector<int64_t> applicantUids;
+  MultimediaAutoAIRecord autoAIRecord = MultimediaAutoAIRecord::unknown;
+  // The host's reply to the last request.
+  enum class ReplyRecordingType { unknown, accept, refuse };
+  ReplyRecordingType replyRecordingType = ReplyRecordingType::unknown;
 };
 
 struct ZelkScreenShareCostData {

@@ -11,6 +11,8 @@ class ZelkAIGCReport {
   static void aigcPannelShowReport();
   // The meeting's notes page opened from the AI minutes.
   static void aigcDetailShowReport();
+  // The minutes have content.
+  static void aigcContentReport();
   // kind: "1" open or expand, "2" close confirmed, "3" activation confirmed.
   static void aigcEntryClickReport(const std::string& kind);
 };

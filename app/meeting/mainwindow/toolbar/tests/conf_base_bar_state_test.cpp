@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
 namespace {
@@ -98,6 +99,19 @@ TEST_F(BaseBarStateTest, AigcPanelReportsItsOpeningOnceAndTellsTheHost) {
   EXPECT_EQ(layoutSwitches(),
             (std::vector<Json>{
                 {{"showAIGCPanel", true}}, {{"showAIGCPanel", false}}, {{"showAIGCPanel", true}}}));
+}
+
+TEST_F(BaseBarStateTest, DialEntryOnlyInACallOfTwo) {
+  EXPECT_FALSE(engine::testing::awaitTask(clock, bar->showDialItem()));
+  service().currentConf.reset();
+  EXPECT_FALSE(engine::testing::awaitTask(clock, bar->showDialItem()));
+  EXPECT_TRUE(logged("showDialItem canShowDial=true, allMemberNum==null"));
+  auto conference = current(ConfClientStatus::onGoing, false, false, {kAlice});
+  EXPECT_TRUE(engine::testing::awaitTask(clock, bar->showDialItem()));
+  // A member not joined yet counts too.
+  conference->notJoinedMembers.push_back(ConferenceMember::create(kBob, std::nullopt, "Bob"));
+  EXPECT_FALSE(engine::testing::awaitTask(clock, bar->showDialItem()));
+  EXPECT_TRUE(logged("showDialItem canShowDial=true, allMemberNum==3"));
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ class FakeWindow : public ConfToolBarWindowPeer {
   bool styleIsSmall() const override { return small; }
   void resizeWindowSize() override { ++resizes; }
   bool howlingSuppressedWithToast(int64_t cid) const override { return howlingCid == cid; }
+  bool showRecordBar() const override { return recordBar; }
+  void setShowRecordBar(bool show) override { recordBar = show; }
+  void startLumShareStream() override { ++lumShareStreamStarts; }
+  void stopLumShareStream() override { ++lumShareStreamStops; }
+  bool chatWindowShown() const override { return chatShown; }
 
   bool idle = false;
   bool interviewShown = false;
@@ -47,6 +52,10 @@ class FakeWindow : public ConfToolBarWindowPeer {
   bool small = false;
   int64_t howlingCid = -1;
   int resizes = 0;
+  bool recordBar = false;
+  bool chatShown = false;
+  int lumShareStreamStarts = 0;
+  int lumShareStreamStops = 0;
   std::vector<std::string> noMicNotices;
   std::vector<int64_t> reasons;
 };

@@ -27,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
 
   static const char* const kCommands[] = {"update_button_select_status",
-                                          "update_arrow_select_status", "reset_buttons_election",
-                                          "microphone_click", "camera_click"};
+                                          "update_arrow_select_status",
+                                          "reset_buttons_election",
+                                          "microphone_click",
+                                          "camera_click",
+                                          "open_note_window_and_locate",
+                                          "open_meeting_template_window_and_locate"};
   const std::string command = kCommands[data[0] % (sizeof(kCommands) / sizeof(kCommands[0]))];
   channels::EncodableValue params;
   try {

@@ -29,6 +29,7 @@
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
+#include "platform/navigator/navigator_key.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfWindowToolBar;
@@ -129,6 +130,10 @@ class ConfWindowStateChangeNotifier
   void resetConfInfo();
   void onBookingInfoDidChanged() override;
   void checkOpenMeetingSummaryAndShowGuide();
+  // The navigator of the open meeting-detail page; `dismissMeetingDetail`
+  // pops it while it is still mounted.
+  void setMeetingDetailContext(nav::NavigatorKey context) { meetingDetail_ = std::move(context); }
+  void dismissMeetingDetail();
   bool meetingSummaryChecked() const { return meetingSummary_; }
   void reportMeetingDevice(ZelkAudioDeviceReportSource source, int64_t cid);
 
@@ -265,6 +270,7 @@ class ConfWindowStateChangeNotifier
   ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
   bool showToolBar_ = false;
   bool memberArrow_ = false;
+  std::optional<nav::NavigatorKey> meetingDetail_;
   ViewKey mainContentKey_;
   ViewKey screenShareViewKey_;
   ViewKey rezizodiviViewKey_;

@@ -196,6 +196,9 @@ class ConfWindowStateChangeNotifier
   // The JPEG bytes of the planned capture; none when it yields no image.
   QCoro::Task<std::optional<std::string>> _getScreenShotData();
   static QCoro::Task<std::optional<std::string>> _getScreenShotFromNative(std::string type);
+  // The picture in the host's answer: its "image" text decoded as standard
+  // Base64; none without one, or for text that is no Base64.
+  static std::optional<std::string> screenShotImageOf(const channels::EncodableValue& answer);
 
   // ---- switching ------------------------------------------------------------------------
   void confirmHangUpRemoteAndJoin(Conference& conference, const ServerConference& server) override;

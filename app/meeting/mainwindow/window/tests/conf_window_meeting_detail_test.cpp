@@ -1,6 +1,5 @@
 // The meeting-detail page the window state dismisses: popped while its
 // navigator is mounted, left alone once it is gone.
-#include <QApplication>
 #include <QLabel>
 
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -9,14 +8,6 @@
 namespace {
 
 using namespace window_testing;
-
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "velacord-meeting-detail-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class MeetingDetailTest : public WindowStateTest {
  protected:

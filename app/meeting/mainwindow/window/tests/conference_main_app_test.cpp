@@ -3,7 +3,6 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
-#include <QApplication>
 
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -11,14 +10,6 @@
 namespace {
 
 using namespace window_testing;
-
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "velacord-main-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class ConferenceMainAppTest : public WindowStateTest {
  protected:

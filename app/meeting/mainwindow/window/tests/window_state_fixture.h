@@ -5,6 +5,8 @@
 // given frame that records window actions and frames.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@
 namespace window_testing {
 
 using namespace meeting_testing;
+
+// For the cases that build widgets (pages, views to capture, navigators).
+inline QApplication& widgetsApp() {
+  static int argc = 1;
+  static char name[] = "velacord-main-window-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
 
 class RecordingToolBar : public ConfWindowToolBar {
  public:

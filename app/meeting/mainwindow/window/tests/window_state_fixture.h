@@ -5,8 +5,6 @@
 // given frame that records window actions and frames.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <string>
 #include <vector>
 
@@ -17,19 +15,12 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+// widgetsApp(), for the cases that build widgets.
+#include "app/shell/tests/shell_test_support.h"
 
 namespace window_testing {
 
 using namespace meeting_testing;
-
-// For the cases that build widgets (pages, views to capture, navigators).
-inline QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "velacord-main-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class RecordingToolBar : public ConfWindowToolBar {
  public:

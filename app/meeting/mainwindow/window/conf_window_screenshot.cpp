@@ -98,6 +98,8 @@ void ConfWindowStateChangeNotifier::_updateScreenShotBtn() {
   }
 }
 
+void ConfWindowStateChangeNotifier::onAigcStatusChanged(bool, int64_t) { _updateScreenShotBtn(); }
+
 void ConfWindowStateChangeNotifier::startShotBtnDisappearTimer() {
   stopShotBtnDisappearTimer();
   if (animationType_ == ConfShotBtnAnimationType::hidden) return;
@@ -289,9 +291,8 @@ std::optional<std::string> ConfWindowStateChangeNotifier::screenShotImageOf(
   const auto* map = answer.getIf<EncodableMap>();
   const EncodableValue* image = map ? map->find(EncodableValue("image")) : nullptr;
   if (!image || !image->is<std::string>()) return std::nullopt;
-  const auto decoded =
-      QByteArray::fromBase64Encoding(QByteArray::fromStdString(image->as<std::string>()),
-                                     QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      QByteArray::fromStdString(image->as<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
   return decoded.decoded.toStdString();
 }

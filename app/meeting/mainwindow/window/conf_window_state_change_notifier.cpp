@@ -51,6 +51,8 @@ std::shared_ptr<ConfWindowStateChangeNotifier> ConfWindowStateChangeNotifier::cr
   if (auto* conference = self->service()) conference->registerListener(self);
   if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
     booking->registerListener(self);
+  if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+    minutes->registerListener(self);
   ZelkMeetingChannel::instance().registerListener(self);
   self->registered_ = true;
   self->log(MeetingContext::normal,
@@ -67,6 +69,8 @@ void ConfWindowStateChangeNotifier::dispose() {
     if (auto* conference = service()) conference->unregisterListener(this);
     if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
       booking->unregisterListener(this);
+    if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+      minutes->unregisterListener(this);
     if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
   }
   cancelTimer(disappearTimer_);

@@ -26,6 +26,7 @@
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
@@ -66,6 +67,7 @@ class ConfWindowStateChangeNotifier
     : public ZelkMeetingBaseViewModel,
       public ZelkConferenceServiceDelegate,
       public ZelkBookMeetingServiceDelegate,
+      public ZelkMeetingAigcServiceDelegate,
       public ZelkMeetingChannelListener,
       public std::enable_shared_from_this<ConfWindowStateChangeNotifier> {
  public:
@@ -179,6 +181,7 @@ class ConfWindowStateChangeNotifier
   const ViewKey& rezizodiviViewKey() const { return rezizodiviViewKey_; }
   const ViewKey& galleryKey() const { return galleryKey_; }
   void _updateScreenShotBtn();
+  void onAigcStatusChanged(bool bySelf, int64_t uid) override;
   void startShotBtnDisappearTimer();
   void stopShotBtnDisappearTimer();
   bool showScreenShotGuide() const { return showScreenShotGuide_; }

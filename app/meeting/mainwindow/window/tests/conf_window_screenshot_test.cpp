@@ -101,6 +101,20 @@ TEST_F(ScreenShotTest, TheButtonShowsWithTheMinutesAndHidesAfterThreeSeconds) {
   EXPECT_FALSE(window->screenShotGuideShown());
 }
 
+TEST_F(ScreenShotTest, TheMinutesServiceShowsTheButton) {
+  auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>();
+  ASSERT_TRUE(minutes);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutes->notifyAigcStatusChanged(false, std::nullopt);
+  EXPECT_EQ(window->animationType(), A::show);
+  // A disposed window state hears nothing more.
+  window->setAnimationType(A::hidden);
+  window->dispose();
+  minutes->notifyAigcStatusChanged(false, std::nullopt);
+  EXPECT_EQ(window->animationType(), A::hidden);
+  makeStates();
+}
+
 TEST_F(ScreenShotTest, TheGuideShowsAfterEightySecondsForFiveOncePerMeeting) {
   const int64_t start = clock.now();
   openMinutes();

@@ -3,7 +3,6 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
-
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 

@@ -50,7 +50,7 @@ bool ConnectionIdOf(const QuicReceivedPacket& packet, QuicConnectionId* id) {
 
 TestUdpServer::TestUdpServer(QuicVersionVector versions)
     : versions_(std::move(versions)),
-      helper_(&eps_, QuicAllocator::SIMPLE),
+      helper_(&eps_, QuicAllocator::APPLICATION, &buffer_pool_),
       alarm_factory_(&eps_),
       server_config_(QuicRandom::GetInstance()) {}
 

@@ -209,6 +209,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void _nativeIncoming(const Json& params);
   // The members the host's picker returned, as records of this conference.
   void _addMemberReply(const Json& params);
+  // The AI minutes' whole data map; none while no minutes service runs.
+  std::optional<Json> getAllAigcData() const;
   // Posts a live broadcast's link to the chats the host names.
   QCoro::Task<void> _startLiveShare(Json params);
   engine::TimerId backgroundReportTimer = 0;

@@ -48,6 +48,10 @@ struct ZelkMeetingTagItem {
 struct ZelkMeetingTag {
   int64_t tag = 0;  // 1 thumbs-up, 2 manual mark
   std::vector<ZelkMeetingTagItem> items;
+
+  // {"tag", "items"}, both always present; an item as the caption fields it
+  // holds ("text_id" as text, as the tag query writes it).
+  Json toJson() const;
 };
 
 struct ScreenShotSingleResData {
@@ -123,6 +127,19 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   std::vector<ZelkMeetingTag> tagList;
   // Screenshot time (ms) → its number.
   std::map<int64_t, int64_t> screenShotNoMap;
+  // The people, sharing events and pictures the minutes name, and the
+  // segments and screenshots that arrived outside the related query, each as
+  // its record's JSON map.
+  std::vector<Json> userList;
+  std::vector<Json> shareEventList;
+  std::vector<Json> aigcPicList;
+  std::vector<Json> feAigcList;
+  std::vector<Json> feScreenShotList;
+
+  // Everything the minutes hold, for the host's "getAllAIGCList": the
+  // meeting's begin time (null without a conference), then the lists, keys
+  // in a fixed order.
+  Json _allAigcMap() const;
 
  private:
   template <typename Fn>

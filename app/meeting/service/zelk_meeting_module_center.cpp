@@ -19,8 +19,11 @@
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
+#include "app/meeting/state/audio_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/json_params.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -116,6 +119,16 @@ void ZelkMeetingModuleCenter::init() {
   auto conference = ZelkMeetingBaseService::make<ZelkConferenceService>();
   registerService<ZelkConferenceServiceProtocol>(conference);
   AppRuntime::api2FrontImpl().conferenceService = conference.get();
+  // The host reads the AI minutes through this engine's conference service.
+  DesktopChannelManager::instance().allAigcDataProvider = [] {
+    auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+    auto data = service ? service->getAllAigcData() : std::nullopt;
+    return data ? toEncodable(*data) : channels::EncodableValue();
+  };
+  // The host's audio-session events reach this engine's audio manager.
+  AppRuntime::api2FrontImpl().audioSessionHandler = [](const NA2FrontMessage& message) {
+    AudioManager::instance().handleReceiveMessage(message);
+  };
   conference->watchUserAndNetworkState();
   // The other window engines mirror this engine's current conference.
   ConfEngineBase::setMainConferenceSource([weak = std::weak_ptr(conference)]() -> Conference* {

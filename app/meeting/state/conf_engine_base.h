@@ -105,6 +105,70 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void selectEmoji(const std::string& name);
   // The desktop bar shows who speaks while the main window shares a screen.
   void currentMemberSpeakingChange(bool isSpeaking);
+
+  // ---- what any window asks of the main engine ---------------------------
+  // In the main engine these act at once; elsewhere they are relayed.
+  void rejectConference(const Conference& conference, int64_t reason);
+  nlohmann::ordered_json _callParamsForReject(const Conference& conference, int64_t reason) const;
+  void microphoneAction();
+  void cameraAction();
+  void recordAction();
+  // Elsewhere the screen-share bar's member button: relayed, and the client
+  // comes to the front.
+  void memberAction();
+  // The main window opens its chat; elsewhere relayed, the client to the front.
+  void openChat();
+  // Pushes the whole conference, then asks the host for the meeting chat.
+  void _openChat();
+  // The main engine sends the host command itself.
+  void showSetupTimerPage(const nlohmann::ordered_json& params);
+  // Always relayed, from the main engine too (the host hands it back).
+  void changeMirror(bool on);
+  void changeArSkin(bool on);
+  void changeVirtualBG(const std::string& path);
+  void setNoiseReductionEnable(bool enable);
+  void menuActionShareAudioNow(bool on);
+  void menuActionCheckShareAuido();
+  void menuActionCopyConfInfo();
+  void menuActionShareToChat();
+  void menuActionInviteMember();
+  void menuActionLockConf();
+  void menuActionMuteAll();
+  void menuActionUnmuteAll();
+  void setShareWatermark(bool on);
+  void menuActionHangup();
+  void menuActionNetworkCheck(const nlohmann::ordered_json& params);
+  void startAnnotation();
+  void menuActionAllowRecognize(bool allow);
+  void menuActionAlllowDisplay();
+  void menuActionalllowModify();
+  void menuActionAlllowAdd();
+  void reShare();
+  void resetScreenShareScale();
+  void zoomInScreenShare();
+  void zoomOutScreenShare();
+  void unForceMaster();
+  void refreshLumSharePage();
+  void backLumSharePage();
+  void unForceLumShareMaster();
+  void setFloatballWindow(bool enable);
+  void askAigc();
+  void startAigc();
+  void stopAigc();
+  void expandAigc();
+  void closeAigc();
+  void menuActionOpenSubtitle(const nlohmann::ordered_json& params);
+  void menuActionCloseSubtitle(const nlohmann::ordered_json& params);
+  void menuActionOpenCloseBarrage();
+  void timerStatusPageAction(const nlohmann::ordered_json& params);
+  void menuActionOpenTimer();
+  // Relayed, then the client comes to the front.
+  void openChatIMPannel(double left, double top, double width, double height);
+  void openFeedbackPage();
+  void openNoteWindow();
+  void openNoteWindowAndLocate(const nlohmann::ordered_json& params);
+  void openMeetingTemplateWindow();
+  void openMeetingTemplateWindowAndLocate(const nlohmann::ordered_json& params);
   // What the main engine's conference service does with a conference a
   // window sends; the service registers them at start-up, other engines
   // have none.
@@ -138,6 +202,8 @@ class ConfEngineVoipMain : public ConfEngineBase {
     // Runs one of the tool bar's commands, by name: the microphone and
     // camera clicks, the hang-up, the AI start and the button selections.
     std::function<void(const std::string&, const channels::EncodableValue&)> command;
+    // A click of the main window's own button.
+    std::function<void(ConfButton)> buttonClick;
   };
   struct WindowActions {
     // Small-window style floatball (true) or minimize (false).
@@ -148,8 +214,12 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<void()> stopLumShareStream;
     // Whether the user's last share selection was an application window.
     std::function<bool()> lastShareWasApplication;
+    // The sharer's board page saved to a file ("filePath").
+    std::function<void(std::string)> saveAnnotateShare;
   };
   static void setToolBarActions(ToolBarActions actions);
+  // Clicks the main window's own button; nothing while no tool bar is in.
+  static void clickMainToolBar(ConfButton button);
   static void setWindowActions(WindowActions actions);
   // The commands that the main window or the content service carry out;
   // false for any other command.
@@ -187,6 +257,16 @@ class ConfEngineDeskTopBar : public ConfEngineBase {
 
   // Whether the user speaks, as the main engine last said.
   bool isSpeaking = false;
+
+  // The main window tells the bar while it shares a screen; otherwise the
+  // bar is not shown and nothing is sent.
+  void onUnreadMsgCountChanged(int64_t count);
+  // Sent whatever the window's style.
+  void syncSubtitleState(bool show);
+  void showEmojiPopup(const nlohmann::ordered_json& params);
+
+ private:
+  static void toBar(const char* method, nlohmann::ordered_json params);
 };
 
 // The notices of the windows that ask the main engine to start, join or
@@ -302,6 +382,9 @@ class ConfEngineRezizOdiviTool : public ConfEngineBase {
   void hideWindow();
   void closeWindow();
   void supEngineInitComplete() override { updateRezizodiviState(); }
+  // Asks the main engine to save the board's page to `filePath`: the
+  // sharer's on the next turn of the event loop, a viewer's at once.
+  void saveAnnotate(const std::string& filePath, bool sharing);
   // The main engine answers the tool bar's "white_board_tool_should_update".
   void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
 

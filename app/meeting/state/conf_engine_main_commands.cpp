@@ -53,6 +53,10 @@ void ConfEngineVoipMain::setToolBarActions(ToolBarActions actions) {
   toolBarActions() = std::move(actions);
 }
 
+void ConfEngineVoipMain::clickMainToolBar(ConfButton button) {
+  if (toolBarActions().buttonClick) toolBarActions().buttonClick(button);
+}
+
 void ConfEngineVoipMain::setWindowActions(WindowActions actions) {
   windowActions() = std::move(actions);
 }
@@ -96,6 +100,11 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     if (window.floatballWindow) window.floatballWindow(enable);
   } else if (command == "member_click") {
     if (window.memberClick) window.memberClick();
+  } else if (command == "open_chat") {
+    _openChat();
+  } else if (command == "white_board_tool_save_annotate_share") {
+    const auto path = paramOr<std::string>(fromEncodable(encoded), "filePath", "");
+    if (!path.empty() && window.saveAnnotateShare) window.saveAnnotateShare(path);
   } else {
     return false;
   }

@@ -2,6 +2,7 @@
 // Reading the parameter map of a command another engine relayed.
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace conf_engine {
 
@@ -14,5 +15,9 @@ std::optional<T> valueAt(const nlohmann::ordered_json& map, const char* key) {
   if (it == map.end() || it->is_null()) return std::nullopt;
   return it->get<T>();
 }
+
+// Sends a message to the host without waiting for its answer; a failure
+// reaches the engine's uncaught-error report.
+void sendHostMessage(std::string event, std::optional<std::string> params = std::nullopt);
 
 }  // namespace conf_engine

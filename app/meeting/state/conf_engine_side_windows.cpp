@@ -14,6 +14,7 @@
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -26,14 +27,6 @@ Json cameraJson(const CameraDeviceInfo& camera) {
   return Json{{"devName", camera.devName},
               {"devUniqueId", camera.devUniqueId},
               {"devIndex", camera.devIndex}};
-}
-
-void sendHostMessage(std::string event, std::optional<std::string> params) {
-  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
-  engine::detach([](Front2NAMessage m) -> QCoro::Task<> {
-    auto send = Api2HostProxy::getInstance().toHostMessage(std::move(m));
-    co_await std::move(send);
-  }(std::move(message)));
 }
 
 // Runs a command handler; a sender's wrong parameters end in the engine's
@@ -49,7 +42,32 @@ void guarded(Fn&& fn) {
 
 }  // namespace
 
+void conf_engine::sendHostMessage(std::string event, std::optional<std::string> params) {
+  Front2NAMessage message{std::nullopt, std::move(event), std::move(params)};
+  engine::detach([](Front2NAMessage m) -> QCoro::Task<> {
+    auto send = Api2HostProxy::getInstance().toHostMessage(std::move(m));
+    co_await std::move(send);
+  }(std::move(message)));
+}
+
 // ---- desktop share bar ---------------------------------------------------------------
+
+void ConfEngineDeskTopBar::toBar(const char* method, Json params) {
+  ConfEngineStateUtil::callMeetingMethod(std::move(params), {ConfFrontEngineType::deskTopBar},
+                                         method);
+}
+
+void ConfEngineDeskTopBar::onUnreadMsgCountChanged(int64_t count) {
+  const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
+  if (current != ConfFrontEngineType::voipMain || !mainWindowInScreenShare()) return;
+  toBar("on_unread_msg_count_changed", Json{{"unreadCount", count}});
+}
+
+void ConfEngineDeskTopBar::syncSubtitleState(bool show) {
+  toBar("subtitle_state_sync", Json{{"show", show}});
+}
+
+void ConfEngineDeskTopBar::showEmojiPopup(const Json& params) { toBar("face", params); }
 
 void ConfEngineDeskTopBar::toFrontCommand(const std::string& command,
                                           const channels::EncodableValue& params) {
@@ -132,9 +150,9 @@ void ConfEngineVideoSetting::toFrontCommand(const std::string& command,
 void ConfEngineVideoSetting::openSettingWithTab(EConfSettingTab tab, std::optional<Json> confData) {
   const Json params{{"setting_type", static_cast<int>(tab)},
                     {"confData", confData ? *confData : Json::object()}};
-  sendHostMessage("openSettingPanel", toJsonText(params));
+  conf_engine::sendHostMessage("openSettingPanel", toJsonText(params));
   // The settings window belongs to the client, which comes to the front.
-  sendHostMessage("active_current_app", std::nullopt);
+  conf_engine::sendHostMessage("active_current_app", std::nullopt);
 }
 
 // ---- rezizodivi tool bar ----------------------------------------------------------------------
@@ -207,6 +225,20 @@ void ConfEngineRezizOdiviTool::hideWindow() {
 void ConfEngineRezizOdiviTool::closeWindow() {
   ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
                                          "white_board_tool_close_window");
+}
+
+void ConfEngineRezizOdiviTool::saveAnnotate(const std::string& filePath, bool sharing) {
+  const Json params{{"filePath", filePath}};
+  if (!sharing) {
+    ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                           "white_board_tool_save_annotate_viewer");
+    return;
+  }
+  // The sharer's board finishes the current drawing step first.
+  engine::Scheduler::current().post([params] {
+    ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                           "white_board_tool_save_annotate_share");
+  });
 }
 
 void ConfEngineRezizOdiviTool::toFrontCommand(const std::string& command,

@@ -4,6 +4,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
@@ -16,7 +17,7 @@ using Json = nlohmann::ordered_json;
 struct Sources {
   std::function<Conference*()> mainConference;
   std::function<bool()> screenShareStyle;
-  std::unique_ptr<Conference> copy;
+  std::shared_ptr<Conference> copy;
 };
 
 Sources& sources() {
@@ -57,12 +58,14 @@ bool ConfEngineBase::mainWindowInScreenShare() {
 void ConfEngineBase::resetForTest() {
   sources().mainConference = nullptr;
   sources().screenShareStyle = nullptr;
+  auto& report = ZelkBaseReport::deskReport().conference;
+  if (report == sources().copy) report.reset();
   sources().copy.reset();
 }
 
 Conference& ConfEngineBase::_currentConf() {
   auto& copy = sources().copy;
-  if (!copy) copy = std::make_unique<Conference>();
+  if (!copy) copy = std::make_shared<Conference>();
   return *copy;
 }
 
@@ -122,7 +125,7 @@ void ConfEngineBase::updateConfFromVoipMain(const Json& params) {
                             ? info->value("cid", Json(0)).get<int64_t>()
                             : 0;
     if (!copy || copy->cid != cid) {
-      copy = std::make_unique<Conference>();
+      copy = std::make_shared<Conference>();
       copy->updateCurrentMember();
     }
     copy->updateWithInfo(*info);
@@ -138,6 +141,8 @@ void ConfEngineBase::updateConfFromVoipMain(const Json& params) {
   if (auto share = params.find("shareData"); share != params.end() && share->is_object()) {
     conference.shareData.updateWithJson(*share);
   }
+  // This window's reports name the conference it was last told of.
+  ZelkBaseReport::deskReport().conference = sources().copy;
   notifyListener();
 }
 

@@ -1,4 +1,5 @@
 // Two engines running the app's multi-window code against the real dev host.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -58,6 +59,11 @@ TEST(MultiWindowEndToEndTest, AParentOpensAChildThatCallsBackAndIsClosed) {
 
   const devhost::EngineId child = parent + 1;
   const std::string id = std::to_string(child);
+  // The host tells the opener its window was released; that report races the
+  // answer to the close, so it is checked apart from the ordered steps.
+  const auto release = std::find(seen.begin(), seen.end(), "from child: window_release null");
+  EXPECT_NE(release, seen.end());
+  if (release != seen.end()) seen.erase(release);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "created " + id,
                       "shown",

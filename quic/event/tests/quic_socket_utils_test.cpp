@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quic/crypto/keyed_hashes.h"
@@ -202,6 +204,40 @@ TEST(LocalSocketTest, SendsToItselfAndDispatchesMessages) {
   wake.close_fd();
   EXPECT_EQ(wake.get_fd(), -1);
   EXPECT_FALSE(reader.ReadAndDispatchMsg(&wake, &collector));
+}
+
+// Wake-ups sent from other threads while the loop closes the socket: once close_fd returns, none
+// may go out through the old descriptor, even when the system hands its number and its address
+// to a new socket at once.
+TEST(LocalSocketTest, SendsFromOtherThreadsNeverOutliveTheClose) {
+  for (int round = 0; round < 50; ++round) {
+    local_socket wake;
+    ASSERT_GE(wake.open_fd({AF_INET}), 0);
+    const sockaddr_storage address = wake.own_address();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i) {
+      senders.emplace_back([&] {
+        while (!stop.load()) wake.send_to("\x01", 1);
+      });
+    }
+    std::this_thread::yield();
+    wake.close_fd();
+    EXPECT_EQ(wake.send_to("\x01", 1), -1);
+    // The same address again, most likely under the same descriptor number.
+    const int reused = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_GE(reused, 0);
+    const bool bound =
+        bind(reused, reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_in)) == 0;
+    stop.store(true);
+    for (std::thread& t : senders) t.join();
+    if (bound) {
+      char buf[4];
+      EXPECT_EQ(recv(reused, buf, sizeof(buf), MSG_DONTWAIT), -1)
+          << "a wake-up went out after the close (round " << round << ")";
+    }
+    close(reused);
+  }
 }
 
 TEST(LocalSocketTest, FallsBackToTheNextFamily) {

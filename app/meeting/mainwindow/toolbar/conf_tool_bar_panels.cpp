@@ -92,7 +92,8 @@ QCoro::Task<bool> ConfToolBarStateChangeNotifier::queryMeetingOrNoteDocInfo() {
       answer = co_await booking->getMeetingDocInfo(admin);
   }
   if (!answer) {
-    ToastUtil::showToast(S().setting_server_exception());
+    // A bar disposed meanwhile says nothing more.
+    if (!isDisposed()) ToastUtil::showToast(S().setting_server_exception());
     co_return false;
   }
   co_return true;

@@ -107,8 +107,11 @@ void ConfToolBarStateChangeNotifier::registerWithServices() {
   // dispatcher; hearing the channel too would run each of them twice.
   ConfEngineVoipMain::setToolBarActions(
       {[weak](const std::string& command, const channels::EncodableValue& params) {
-        if (auto bar = weak.lock()) bar->toFrontCommand(command, params);
-      }});
+         if (auto bar = weak.lock()) bar->toFrontCommand(command, params);
+       },
+       [weak](ConfButton button) {
+         if (auto bar = weak.lock(); bar && !bar->isDisposed()) bar->onButtonClick(button);
+       }});
   muteListener_ = makeListener<void(bool)>([weak](bool muted) {
     if (auto bar = weak.lock()) bar->muteEventHandler(muted);
   });

@@ -3,6 +3,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
@@ -52,6 +58,7 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
 ConferenceMainApp::~ConferenceMainApp() {
   ConfWindowStateChangeNotifier::setResetHook(nullptr);
   ConfEngineBase::setScreenShareStyleSource(nullptr);
+  ConfInMuteToastManager::setSharedScreenFrameSource(nullptr);
   disposeStates();
 }
 
@@ -76,11 +83,35 @@ void ConferenceMainApp::makeStates() {
   keep(window_);
   keep(content_);
   keep(toolBar_);
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  lumShare->setShareMemberSource([content = std::weak_ptr(content_)] {
+    auto shown = content.lock();
+    return shown ? shown->shareMember : nullptr;
+  });
+  keep(lumShare);
+  keep(ConfRezizOdiviStateChangeNotifier::create());
+  keep(ConfTitleBarViewModel::create());
+  auto memberList = ConfMemberListViewModel::create();
+  memberList->setMainContent(
+      {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
+         if (auto shown = content.lock()) engine::detach(shown->handleShareAction(action));
+       },
+       [content = std::weak_ptr(content_)] {
+         auto shown = content.lock();
+         return shown && shown->showInterviewSpace();
+       }});
+  keep(memberList);
+  content_->setMemberPanel(memberList);
+  keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
     return window && window->style() == ConfMainWndStyle::screenShare;
+  });
+  ConfInMuteToastManager::setSharedScreenFrameSource([weak] {
+    auto window = weak.lock();
+    return window ? window->shareScreenRect : QRectF();
   });
 }
 

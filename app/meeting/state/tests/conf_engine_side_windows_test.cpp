@@ -284,3 +284,61 @@ TEST_F(SideWindowsTest, TheToolBarAsksTheMainEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SideWindowsTest, TheMainWindowTellsTheBarItsUnreadCountOnlyWhileSharing) {
+  become(Engine::voipMain);
+  bool sharing = false;
+  ConfEngineBase::setScreenShareStyleSource([&] { return sharing; });
+  util().deskTopBar->onUnreadMsgCountChanged(3);
+  EXPECT_TRUE(relays().empty());
+  sharing = true;
+  util().deskTopBar->onUnreadMsgCountChanged(4);
+  util().deskTopBar->syncSubtitleState(true);
+  util().deskTopBar->showEmojiPopup(Json{{"x", 1}});
+  const auto sent = relays();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].method, "on_unread_msg_count_changed");
+  EXPECT_EQ(sent[0].params, (Json{{"unreadCount", 4}}));
+  EXPECT_EQ(sent[1].method, "subtitle_state_sync");
+  EXPECT_EQ(sent[1].params, (Json{{"show", true}}));
+  EXPECT_EQ(sent[2].method, "face");
+  EXPECT_EQ(sent[2].params, (Json{{"x", 1}}));
+  for (const auto& r : sent) EXPECT_EQ(r.engines, Json::array({1}));
+  // Subtitles reach the bar whatever the style.
+  sharing = false;
+  host.clearSent();
+  util().deskTopBar->syncSubtitleState(false);
+  ASSERT_EQ(relays().size(), 1u);
+}
+
+TEST_F(SideWindowsTest, TheSharersSaveWaitsForTheNextTurnAViewersGoesAtOnce) {
+  become(Engine::rezizOdiviTool);
+  util().rezizOdiviTool->saveAnnotate("/tmp/x/page.png", false);
+  const size_t before = host.sentOn(kMeetingToHostCommand).size();
+  EXPECT_EQ(before, 1u);
+  util().rezizOdiviTool->saveAnnotate("/tmp/x/page2.png", true);
+  // Nothing more until the event loop turns.
+  EXPECT_EQ(host.sentOn(kMeetingToHostCommand).size(), before);
+  const auto sent = relays();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "white_board_tool_save_annotate_viewer");
+  EXPECT_EQ(sent[0].params, (Json{{"filePath", "/tmp/x/page.png"}}));
+  EXPECT_EQ(sent[1].method, "white_board_tool_save_annotate_share");
+  EXPECT_EQ(sent[1].engines, Json::array({0}));
+
+  // In the main engine the sharer's save goes to whoever shows the board.
+  ConfEngineStateUtil::resetForTest();
+  become(Engine::voipMain);
+  std::vector<std::string> saved;
+  ConfEngineVoipMain::WindowActions window;
+  window.saveAnnotateShare = [&](std::string path) { saved.push_back(path); };
+  ConfEngineVoipMain::setWindowActions(std::move(window));
+  deliver("white_board_tool_save_annotate_share", Json{{"filePath", "/tmp/x/page2.png"}});
+  deliver("white_board_tool_save_annotate_share", Json::object());
+  ConfEngineVoipMain::setWindowActions({});
+  EXPECT_EQ(saved, std::vector<std::string>{"/tmp/x/page2.png"});
+}
+
+}  // namespace

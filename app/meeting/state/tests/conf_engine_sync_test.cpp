@@ -6,6 +6,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/server_conference.h"
+#include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 
 namespace {
@@ -165,6 +166,8 @@ TEST_F(EngineSyncTest, ASideEngineFollowsThePushesOfTheMainEngine) {
   EXPECT_EQ(copy->allMembersMap.size(), 3u);
   EXPECT_NE(copy->getMemberById(10002), nullptr);
   EXPECT_EQ(counter->events, 1);
+  // This window's reports name the pushed conference.
+  EXPECT_EQ(ZelkBaseReport::getReportCid(), "4242");
 
   // The same conference is updated in place; another one replaces it.
   const Conference* first = copy;
@@ -179,6 +182,7 @@ TEST_F(EngineSyncTest, ASideEngineFollowsThePushesOfTheMainEngine) {
   EXPECT_EQ(ConfEngineBase::_getCurrentConf()->cid, 7);
   EXPECT_EQ(ConfEngineBase::_getCurrentConf()->allMembersMap.size(), 1u);
   EXPECT_EQ(ConfEngineBase::_getCurrentConf()->getMemberById(10002), nullptr);
+  EXPECT_EQ(ZelkBaseReport::getReportCid(), "7");
   // An empty push changes nothing and tells nobody.
   host.push(kMeetingToFrontCommand, command("update_conference_info", Json::object()));
   clock.runUntilIdle();
@@ -193,6 +197,7 @@ TEST_F(EngineSyncTest, TheMainEngineKeepsNoCopy) {
   clock.runUntilIdle();
   EXPECT_EQ(ConfEngineBase::_getCurrentConf(), nullptr);
   EXPECT_EQ(ConfEngineBase::_currentConf().cid, 0);
+  EXPECT_EQ(ZelkBaseReport::getReportCid(), "0");
 }
 
 TEST_F(EngineSyncTest, WindowNoticesAreRelayedFromTheMainEngineToTheirWindow) {

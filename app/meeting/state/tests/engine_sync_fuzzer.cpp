@@ -27,7 +27,13 @@ const char* const kCommands[] = {"current_member_speaking_change",
                                  "select_emoji",
                                  "set_share_water_mark",
                                  "white_board_tool_should_update",
-                                 "main_engine_join_meeting_by_pin"};
+                                 "main_engine_join_meeting_by_pin",
+                                 "floatball_window",
+                                 "member_click",
+                                 "conf_stop_share",
+                                 "close_rezizodivi_window",
+                                 "open_chat",
+                                 "white_board_tool_save_annotate_share"};
 
 }  // namespace
 

@@ -43,7 +43,10 @@ class ToolBarGuidesTest : public ToolBarTest {
       return ScriptedHost::MethodReply::notImplemented();
     });
   }
-  ~ToolBarGuidesTest() override { VoipABTestConfig::noiseReductionConfig.reset(); }
+  ~ToolBarGuidesTest() override {
+    VoipABTestConfig::noiseReductionConfig.reset();
+    EXPECT_TRUE(uncaught.empty()) << (uncaught.empty() ? "" : uncaught[0]);
+  }
 
   bool due() { return engine::testing::awaitTask(clock, bar->getNRGuideNeedShow()); }
   void closed() { engine::testing::awaitTask(clock, bar->updateNRShowedTimestamp()); }

@@ -3,6 +3,8 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
@@ -42,6 +44,8 @@ TEST_F(ConferenceMainAppTest, ReadsEachHolderByItsType) {
   EXPECT_EQ(page->read<ConfToolBarStateChangeNotifier>(), page->toolBar());
   EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
   EXPECT_EQ(page->read<ConfMainContentStateChangeNotifier>(), page->mainContent());
+  EXPECT_TRUE(page->read<ConfTitleBarViewModel>());
+  EXPECT_TRUE(page->read<ConfMemberListViewModel>());
   // A type the window holds none of.
   EXPECT_EQ(page->read<ZelkMeetingBaseViewModel>(), nullptr);
   EXPECT_EQ(ConferenceMainApp::current(), page.get());

@@ -403,5 +403,5 @@ void ConfWindowStateChangeNotifier::dismissMeetingDetail() {
 
 void ConfWindowStateChangeNotifier::reportMeetingDevice(ZelkAudioDeviceReportSource source,
                                                         int64_t cid) {
-  reportAudioDevice(source, cid);
+  spawn(reportAudioDevice(source, cid));
 }

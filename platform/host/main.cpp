@@ -153,7 +153,6 @@ int main(int argc, char** argv) {
     const devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
-    const devhost::MainContentEvents mainContentEvents(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(
@@ -162,6 +161,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }
     devhost::WindowEvents windows(host, hostApi);
+    const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

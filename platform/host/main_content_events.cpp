@@ -5,10 +5,24 @@
 #include <cstdio>
 
 #include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
 
 namespace devhost {
 
-MainContentEvents::MainContentEvents(HostApiService& api) : api_(api) {
+MainContentEvents::MainContentEvents(HostApiService& api, WindowEvents* windows) : api_(api) {
+  if (windows) {
+    windows->addMeetingCommandObserver(
+        [weak = std::weak_ptr(audioDeviceExceptions_)](EngineId engine, const std::string& command,
+                                                       const channels::EncodableValue& params) {
+          if (command != "audio_device_exception") return;
+          std::fprintf(stderr, "velacord-host: engine %lld audio_device_exception\n",
+                       static_cast<long long>(engine));
+          auto kept = weak.lock();
+          if (!kept) return;
+          if (kept->size() == kMaxKept) kept->erase(kept->begin());
+          kept->emplace_back(engine, params);
+        });
+  }
   for (const char* event : {"open_interview_space", "open_coding_pannel"}) {
     const std::string name = event;
     api.setEventHandler(name, [this, name](EngineId engine, const Front2NAMessage& m,

@@ -12,11 +12,13 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
 
 namespace devhost {
 namespace {
 
 using channels::EncodableList;
+using channels::EncodableMap;
 using channels::EncodableValue;
 using engine::testing::qtApp;
 using engine::testing::waitUntil;
@@ -75,12 +77,27 @@ TEST_F(DevHostMainContentEventsTest, DeviceChangesReachTheEngineWithTheirNames) 
   events_->announceAudioDevice(id, true, "");
   events_->announceAudioDevice(id, false, "USB 扬声器");
   ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
-  EXPECT_EQ(received[0],
-            (std::pair<std::string, std::string>{"input_audio_device_change_event",
-                                                 R"({"deviceName":""})"}));
-  EXPECT_EQ(received[1],
-            (std::pair<std::string, std::string>{"output_audio_device_change_event",
-                                                 R"({"deviceName":"USB 扬声器"})"}));
+  EXPECT_EQ(received[0], (std::pair<std::string, std::string>{"input_audio_device_change_event",
+                                                              R"({"deviceName":""})"}));
+  EXPECT_EQ(received[1], (std::pair<std::string, std::string>{"output_audio_device_change_event",
+                                                              R"({"deviceName":"USB 扬声器"})"}));
+}
+
+TEST_F(DevHostMainContentEventsTest, AudioDeviceNoticesAreKept) {
+  WindowEvents windows(*host_, *api_);
+  MainContentEvents events(*api_, &windows);
+  const HostChannelHandler* handler = host_->channels().find(kMeetingToHostCommandChannel);
+  ASSERT_NE(handler, nullptr);
+  const EncodableValue notice(
+      EncodableMap{{EncodableValue("reason"), EncodableValue("NoSpeaker")}});
+  for (const char* command : {"audio_device_exception", "audio_device_revovered"}) {
+    const auto bytes =
+        host_api::codec().encode(EncodableValue(EncodableList{EncodableValue(command), notice}));
+    (*handler)(3, bytes.data(), bytes.size(), [](const uint8_t*, size_t) {});
+  }
+  ASSERT_EQ(events.audioDeviceExceptions().size(), 1u);
+  EXPECT_EQ(events.audioDeviceExceptions()[0].first, 3);
+  EXPECT_EQ(events.audioDeviceExceptions()[0].second, notice);
 }
 
 }  // namespace

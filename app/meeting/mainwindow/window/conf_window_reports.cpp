@@ -1,12 +1,25 @@
 #include "app/meeting/mainwindow/window/conf_window_reports.h"
 
+#include <exception>
+#include <optional>
+#include <string>
+
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/meeting/state/audio_manager.h"
+#include "app/services/log_util.h"
 
-void reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid) {
-  ZelkAudioDeviceReport::report(cid, nullptr, source);
+QCoro::Task<void> reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid) {
+  std::optional<AudioDeviceInfo> route;
+  try {
+    route = co_await AudioManager::currentInputRoute();
+  } catch (const std::exception& e) {
+    LogUtil::waring("AudioManager", std::string("no input route for the device report: ") +
+                                        e.what());
+  }
+  ZelkAudioDeviceReport::report(cid, route ? &*route : nullptr, source);
 }
 
 void reportScreenShot(int64_t cid, bool shortcut) {

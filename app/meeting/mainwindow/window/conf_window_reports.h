@@ -8,9 +8,9 @@
 
 #include "app/meeting/model/data/meeting_enums.h"
 
-// The audio-device report of a conference; the audio manager's current
-// input route is not kept here yet, so it goes without a device.
-void reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid);
+// The audio-device report of a conference with the audio manager's current
+// input route; without an answer from the host it goes without a device.
+QCoro::Task<void> reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid);
 
 // A screenshot for the AI minutes, taken by the button or the shortcut.
 void reportScreenShot(int64_t cid, bool shortcut);

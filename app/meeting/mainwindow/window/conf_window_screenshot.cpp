@@ -98,6 +98,8 @@ void ConfWindowStateChangeNotifier::_updateScreenShotBtn() {
   }
 }
 
+void ConfWindowStateChangeNotifier::onAigcStatusChanged(bool, int64_t) { _updateScreenShotBtn(); }
+
 void ConfWindowStateChangeNotifier::startShotBtnDisappearTimer() {
   stopShotBtnDisappearTimer();
   if (animationType_ == ConfShotBtnAnimationType::hidden) return;
@@ -281,11 +283,16 @@ QCoro::Task<std::optional<std::string>> ConfWindowStateChangeNotifier::_getScree
       "get_screen_shot",
       EncodableValue(EncodableMap{{EncodableValue("type"), EncodableValue(type)}}));
   const EncodableValue answer = co_await std::move(ask);
+  co_return screenShotImageOf(answer);
+}
+
+std::optional<std::string> ConfWindowStateChangeNotifier::screenShotImageOf(
+    const EncodableValue& answer) {
   const auto* map = answer.getIf<EncodableMap>();
   const EncodableValue* image = map ? map->find(EncodableValue("image")) : nullptr;
-  if (!image || !image->is<std::string>()) co_return std::nullopt;
+  if (!image || !image->is<std::string>()) return std::nullopt;
   const auto decoded = QByteArray::fromBase64Encoding(
       QByteArray::fromStdString(image->as<std::string>()), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.isEmpty()) co_return std::nullopt;
-  co_return decoded.decoded.toStdString();
+  if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+  return decoded.decoded.toStdString();
 }

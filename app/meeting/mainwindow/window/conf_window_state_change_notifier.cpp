@@ -19,6 +19,7 @@
 #include "app/shell/window_controller.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ std::shared_ptr<ConfWindowStateChangeNotifier> ConfWindowStateChangeNotifier::cr
   if (auto* conference = self->service()) conference->registerListener(self);
   if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
     booking->registerListener(self);
+  if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+    minutes->registerListener(self);
   ZelkMeetingChannel::instance().registerListener(self);
   self->registered_ = true;
   self->log(MeetingContext::normal,
@@ -66,6 +69,8 @@ void ConfWindowStateChangeNotifier::dispose() {
     if (auto* conference = service()) conference->unregisterListener(this);
     if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
       booking->unregisterListener(this);
+    if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+      minutes->unregisterListener(this);
     if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
   }
   cancelTimer(disappearTimer_);
@@ -390,7 +395,13 @@ void ConfWindowStateChangeNotifier::checkOpenMeetingSummaryAndShowGuide() {
   if (auto bar = toolBar()) bar->openMeetingTemplate();
 }
 
+void ConfWindowStateChangeNotifier::dismissMeetingDetail() {
+  if (!meetingDetail_) return;
+  if (auto* navigator = nav::Navigator::of(*meetingDetail_)) navigator->pop();
+  meetingDetail_.reset();
+}
+
 void ConfWindowStateChangeNotifier::reportMeetingDevice(ZelkAudioDeviceReportSource source,
                                                         int64_t cid) {
-  reportAudioDevice(source, cid);
+  spawn(reportAudioDevice(source, cid));
 }

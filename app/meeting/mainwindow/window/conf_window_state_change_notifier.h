@@ -26,9 +26,11 @@
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
+#include "platform/navigator/navigator_key.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfWindowToolBar;
@@ -65,6 +67,7 @@ class ConfWindowStateChangeNotifier
     : public ZelkMeetingBaseViewModel,
       public ZelkConferenceServiceDelegate,
       public ZelkBookMeetingServiceDelegate,
+      public ZelkMeetingAigcServiceDelegate,
       public ZelkMeetingChannelListener,
       public std::enable_shared_from_this<ConfWindowStateChangeNotifier> {
  public:
@@ -129,6 +132,10 @@ class ConfWindowStateChangeNotifier
   void resetConfInfo();
   void onBookingInfoDidChanged() override;
   void checkOpenMeetingSummaryAndShowGuide();
+  // The navigator of the open meeting-detail page; `dismissMeetingDetail`
+  // pops it while it is still mounted.
+  void setMeetingDetailContext(nav::NavigatorKey context) { meetingDetail_ = std::move(context); }
+  void dismissMeetingDetail();
   bool meetingSummaryChecked() const { return meetingSummary_; }
   void reportMeetingDevice(ZelkAudioDeviceReportSource source, int64_t cid);
 
@@ -174,6 +181,7 @@ class ConfWindowStateChangeNotifier
   const ViewKey& rezizodiviViewKey() const { return rezizodiviViewKey_; }
   const ViewKey& galleryKey() const { return galleryKey_; }
   void _updateScreenShotBtn();
+  void onAigcStatusChanged(bool bySelf, int64_t uid) override;
   void startShotBtnDisappearTimer();
   void stopShotBtnDisappearTimer();
   bool showScreenShotGuide() const { return showScreenShotGuide_; }
@@ -191,6 +199,9 @@ class ConfWindowStateChangeNotifier
   // The JPEG bytes of the planned capture; none when it yields no image.
   QCoro::Task<std::optional<std::string>> _getScreenShotData();
   static QCoro::Task<std::optional<std::string>> _getScreenShotFromNative(std::string type);
+  // The picture in the host's answer: its "image" text decoded as standard
+  // Base64; none without one, or for text that is no Base64.
+  static std::optional<std::string> screenShotImageOf(const channels::EncodableValue& answer);
 
   // ---- switching ------------------------------------------------------------------------
   void confirmHangUpRemoteAndJoin(Conference& conference, const ServerConference& server) override;
@@ -265,6 +276,7 @@ class ConfWindowStateChangeNotifier
   ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
   bool showToolBar_ = false;
   bool memberArrow_ = false;
+  std::optional<nav::NavigatorKey> meetingDetail_;
   ViewKey mainContentKey_;
   ViewKey screenShareViewKey_;
   ViewKey rezizodiviViewKey_;

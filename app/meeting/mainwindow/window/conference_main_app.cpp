@@ -101,6 +101,7 @@ void ConferenceMainApp::makeStates() {
          return shown && shown->showInterviewSpace();
        }});
   keep(memberList);
+  content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(window_, content_);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;

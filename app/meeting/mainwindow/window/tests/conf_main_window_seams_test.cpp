@@ -5,6 +5,7 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "app/meeting/model/data/business_extra.h"
 
 namespace {
 
@@ -102,6 +103,19 @@ TEST_F(ConfMainWindowSeamsTest, TheToolBarReadsTheWindowStyle) {
   EXPECT_FALSE(orphan.styleIsSmall());
   EXPECT_FALSE(orphan.interviewSpaceShown());
   orphan.resizeWindowSize();
+}
+
+TEST_F(ConfMainWindowSeamsTest, TheBookingInformationReachesTheToolBarsGuide) {
+  joinMeeting();
+  ASSERT_FALSE(bar->startLumshareGuide());
+  BusinessExtra extra;
+  extra.docId = "doc-1";
+  extra.docName = "Plan";
+  extra.url = "https://docs.example/doc-1";
+  service().currentConf->businessExtra = extra;
+  window->onBookingInfoDidChanged();
+  clock.runUntilIdle();
+  EXPECT_TRUE(bar->startLumshareGuide());
 }
 
 TEST_F(ConfMainWindowSeamsTest, AGoneToolBarEndsNothing) {

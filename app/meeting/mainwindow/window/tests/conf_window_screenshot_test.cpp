@@ -1,7 +1,6 @@
 // The AI-minutes screenshot button on the virtual clock: its disappear
 // timer, the guide after 80 s for 5 s once per meeting id, the checks
 // before a capture, and which view or host capture gives the picture.
-#include <QApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -16,14 +15,6 @@ using channels::EncodableList;
 using channels::EncodableMap;
 using engine::testing::ScriptedHost;
 using A = ConfShotBtnAnimationType;
-
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "velacord-screenshot-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class ScreenShotTest : public WindowStateTest {
  protected:
@@ -108,6 +99,20 @@ TEST_F(ScreenShotTest, TheButtonShowsWithTheMinutesAndHidesAfterThreeSeconds) {
   EXPECT_EQ(window->animationType(), A::hidden);
   advanceTo(start + 100000);
   EXPECT_FALSE(window->screenShotGuideShown());
+}
+
+TEST_F(ScreenShotTest, TheMinutesServiceShowsTheButton) {
+  auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>();
+  ASSERT_TRUE(minutes);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  minutes->notifyAigcStatusChanged(false, std::nullopt);
+  EXPECT_EQ(window->animationType(), A::show);
+  // A disposed window state hears nothing more.
+  window->setAnimationType(A::hidden);
+  window->dispose();
+  minutes->notifyAigcStatusChanged(false, std::nullopt);
+  EXPECT_EQ(window->animationType(), A::hidden);
+  makeStates();
 }
 
 TEST_F(ScreenShotTest, TheGuideShowsAfterEightySecondsForFiveOncePerMeeting) {

@@ -312,3 +312,39 @@ TEST_F(ConfWindowStateTest, SwitchConfirmationsActOnTheAnswerOrForwardTheQuestio
 }
 
 }  // namespace
+
+namespace {
+
+using namespace window_testing;
+
+class DeviceReportTest : public WindowStateTest {
+ protected:
+  std::vector<Json> deviceReports() const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") == "20003.3.7") out.push_back(params["rep_params"]);
+    }
+    return out;
+  }
+};
+
+TEST_F(DeviceReportTest, TheReportCarriesTheCurrentInputRouteOrNoDevice) {
+  host.answerHostEvent("local_report", Value());
+  host.answerHostEvent(
+      "audio_session_manager_event",
+      Value(channels::EncodableMap{{"deviceName", "USB Microphone"}, {"deviceId", "usb-1"}}));
+  window->reportMeetingDevice(ZelkAudioDeviceReportSource::endMeeting, 4242);
+  clock.runUntilIdle();
+  host.failHostEvent("audio_session_manager_event", "unavailable", "no audio session");
+  window->reportMeetingDevice(ZelkAudioDeviceReportSource::endMeeting, 4242);
+  clock.runUntilIdle();
+  const auto reports = deviceReports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].value("device_name", Json()).dump(), R"("USB Microphone")");
+  EXPECT_TRUE(reports[1]["device_name"].is_null());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace

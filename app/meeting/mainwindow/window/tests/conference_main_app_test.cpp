@@ -3,8 +3,6 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
-#include <QApplication>
-
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -13,14 +11,6 @@
 namespace {
 
 using namespace window_testing;
-
-QApplication& widgetsApp() {
-  static int argc = 1;
-  static char name[] = "velacord-main-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class ConferenceMainAppTest : public WindowStateTest {
  protected:

@@ -15,6 +15,8 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+// widgetsApp(), for the cases that build widgets.
+#include "app/shell/tests/shell_test_support.h"
 
 namespace window_testing {
 

@@ -221,6 +221,9 @@ class ConfEngineVoipMain : public ConfEngineBase {
   // Clicks the main window's own button; nothing while no tool bar is in.
   static void clickMainToolBar(ConfButton button);
   static void setWindowActions(WindowActions actions);
+  // The camera mirror, noise reduction and AR settings a settings window
+  // changes; false for any other command.
+  bool deviceSettingsCommand(const std::string& command, const channels::EncodableValue& params);
   // The commands that the main window or the content service carry out;
   // false for any other command.
   bool mainWindowCommand(const std::string& command, const channels::EncodableValue& params);

@@ -4,6 +4,9 @@
 // tool bar's clicks and selections, the small window and stopping shares. Both
 // sit above this library; the module centre and the main window install what
 // they do.
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/config/ar_config_logic.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
@@ -68,6 +71,49 @@ void ConfEngineVoipMain::stopShare() {
   }
   ConfEngineStateUtil::callMeetingMethod(Json::object(), {ConfFrontEngineType::voipMain},
                                          "conf_stop_share");
+}
+
+namespace {
+
+QCoro::Task<void> setMirror(bool on) {
+  ZelkTeklSdkWrapper::instance().changeLocalPreviewMirror(on);
+  co_await ArConfigLogic::setArVideoMirrorSwitch(on);
+}
+
+QCoro::Task<void> setNoiseReduction(bool enable) {
+  auto rtc = ZelkTeklSdkWrapper::instance().audioSetEnhaceDenoiseStatus(enable);
+  co_await std::move(rtc);
+  co_await ZelkAppConfigStorage::setBoolValueToUserSharePref("EnableNoiseReduction_v2", enable);
+}
+
+}  // namespace
+
+bool ConfEngineVoipMain::deviceSettingsCommand(const std::string& command,
+                                               const channels::EncodableValue& encoded) {
+  const Json params = fromEncodable(encoded);
+  if (command == "set_mirror") {
+    engine::detach(setMirror(paramOr<bool>(params, "on", false)));
+  } else if (command == "set_noise_reduction") {
+    engine::detach(setNoiseReduction(paramOr<bool>(params, "enable", false)));
+  } else if (command == "set_beauty") {
+    engine::detach(ArConfigLogic::setArBeautySwitch(paramOr<bool>(params, "on", false)));
+  } else if (command == "set_virtual_bg") {
+    engine::detach(
+        ArConfigLogic::setARVirtualBgSelectedItem(paramOr<std::string>(params, "path", "")));
+  } else if (command == "set_virtual_bg_guide") {
+    engine::detach(ZelkAppConfigStorage::setBoolValueVirtualBGGuide(
+        paramOr<std::string>(params, "key", ""), paramOr<bool>(params, "on", false)));
+  } else if (command == "set_virtual_bg_picture_path") {
+    const auto text = conf_engine::valueAt<std::string>(params, "picList");
+    if (!text) return true;
+    // The list travels as JSON text; anything but a list of texts is the
+    // sender's error.
+    auto paths = Json::parse(*text).get<std::vector<std::string>>();
+    engine::detach(ArConfigLogic::setARVirtualBgPicturePath(std::move(paths)));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,

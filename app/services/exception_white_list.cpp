@@ -30,7 +30,7 @@ ExceptionWhiteList& ExceptionWhiteList::instance() {
 
 ExceptionWhiteList::ExceptionWhiteList() {
   whiteList_[1] = std::vector<std::type_index>{typeid(FPSException), typeid(SocketException),
-                                               typeid(HandshakeException), typeid(HttpException),
+                                               typeid(HandshakeException), typeid(HttpProtocolException),
                                                typeid(HostChannelError)};
   whiteList_[2] =
       std::vector<std::string>{"failed to find definition for url", "HTTP request failed",

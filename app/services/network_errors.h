@@ -14,7 +14,9 @@ class HandshakeException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class HttpException : public std::runtime_error {
+// Not `HttpException`: that is the app's own API error (http_exception.h),
+// which the white list does not name.
+class HttpProtocolException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

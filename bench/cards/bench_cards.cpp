@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_data_table.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/idc_ability_dot_method_parser.h"
+#include "app/im/cards/table_item.h"
 
 namespace {
 
@@ -106,5 +108,36 @@ void BM_PaintCardOf200Elements(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintCardOf200Elements)->Unit(benchmark::kMillisecond);
+
+// One layout of a data table of N rows, three columns, the first frozen,
+// from scratch and after a wheel step.
+void BM_LayoutDataTable(benchmark::State& state) {
+  guiApp();
+  std::string json = R"({"config":{"max_display_rows":6},"fieldMap":[)"
+                     R"({"type":"text","name":"A","key":"a","width":96,"freeze":1},)"
+                     R"({"type":"text","name":"B","key":"b","width":150,"wrap":1},)"
+                     R"({"type":"text","name":"C","key":"c","width":150}],"dataSource":[)";
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    json += std::string(i ? "," : "") + R"({"a":{"text":"row"},"b":{"text":"some words"},)" +
+            R"("c":{"text":"more"}})";
+  }
+  json += "]}";
+  TableItem item("t");
+  item.createFromJsonObj(nlohmann::ordered_json::parse(json));
+  const DCViewPtr table =
+      DCDataTable::build(item.getTableWidget(ChatInfo{}, "l"), ChatInfo{}, nullptr);
+  // A wheel step moves offsets only and keeps the sizes measured before.
+  const bool scrolling = state.range(1) == 1;
+  DCMeasureCache sizes;
+  for (auto _ : state) {
+    if (!scrolling) sizes.sizes.clear();
+    auto placed = layoutCardView(*table, 300, &sizes);
+    benchmark::DoNotOptimize(placed);
+  }
+}
+BENCHMARK(BM_LayoutDataTable)
+    ->ArgsProduct({{50, 200, 1000}, {0, 1}})
+    ->ArgNames({"rows", "scrolling"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

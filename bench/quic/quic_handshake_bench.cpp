@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +38,19 @@ using net::test::TestUdpClient;
 using net::test::TestUdpServer;
 
 constexpr size_t kBulkBytes = 10 * 1024 * 1024;
+
+int64_t CpuMicros(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Each end's CPU per answer, so the split of the work shows beside the wall time.
+void ReportCpuPerAnswer(benchmark::State& state, int64_t client_us, int64_t server_us) {
+  const double answers = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["client_cpu_ms"] = static_cast<double>(client_us) / 1000.0 / answers;
+  state.counters["server_cpu_ms"] = static_cast<double>(server_us) / 1000.0 / answers;
+}
 
 void Quiet() {
   static bool done = [] {
@@ -112,9 +127,13 @@ class TlsServer {
     thread_.detach();
   }
   uint16_t port() const { return port_; }
+  clockid_t thread_clock() const { return thread_clock_.load(); }
 
  private:
   void Serve() {
+    clockid_t clock;
+    pthread_getcpuclockid(pthread_self(), &clock);
+    thread_clock_.store(clock);
     for (;;) {
       const int fd = accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) continue;
@@ -146,6 +165,7 @@ class TlsServer {
   }
 
   SSL_CTX* ctx_;
+  std::atomic<clockid_t> thread_clock_{CLOCK_THREAD_CPUTIME_ID};
   int listen_fd_;
   uint16_t port_;
   std::thread thread_;
@@ -306,12 +326,16 @@ void BM_QuicGoodput10MB(benchmark::State& state) {
     return;
   }
   const std::string request = "size:" + std::to_string(kBulkBytes);
+  const int64_t client_start = CpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  const int64_t server_start = QuicServer().ThreadCpuMicros();
   for (auto _ : state) {
     // The size is known up front, as the TCP reference learns it from its length prefix.
     if (client->Request(request, 60000, kBulkBytes).size() != kBulkBytes) {
       state.SkipWithError("short answer");
     }
   }
+  ReportCpuPerAnswer(state, CpuMicros(CLOCK_THREAD_CPUTIME_ID) - client_start,
+                     QuicServer().ThreadCpuMicros() - server_start);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
   const auto& stats = client->connection()->GetStats();
   state.counters["pkts_in"] = static_cast<double>(stats.packets_received);
@@ -332,9 +356,13 @@ BENCHMARK(BM_QuicGoodput10MB)
 void BM_TcpTlsGoodput10MB(benchmark::State& state) {
   TlsClient client;
   const std::string request = "size:" + std::to_string(kBulkBytes);
+  const int64_t client_start = CpuMicros(CLOCK_THREAD_CPUTIME_ID);
+  const int64_t server_start = CpuMicros(Tls().thread_clock());
   for (auto _ : state) {
     if (client.Request(request).size() != kBulkBytes) state.SkipWithError("short answer");
   }
+  ReportCpuPerAnswer(state, CpuMicros(CLOCK_THREAD_CPUTIME_ID) - client_start,
+                     CpuMicros(Tls().thread_clock()) - server_start);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBulkBytes));
 }
 BENCHMARK(BM_TcpTlsGoodput10MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);

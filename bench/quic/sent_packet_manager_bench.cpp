@@ -47,6 +47,8 @@ void AckProcessing(benchmark::State& state) {
       ack.packets.Add(next++);
     }
     ack.largest_observed = ack.packets.Max();
+    // An ack never arrives at the instant its packets left: the sampler refuses such a sample.
+    clock.AdvanceMilliseconds(1);
     manager.OnIncomingAck(ack, clock.Now());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * window));

@@ -24,16 +24,20 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/main_content_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
+#include "platform/host/note_panel_events.h"
+#include "platform/host/share_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -143,10 +147,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
+    const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
+    const devhost::MainContentEvents mainContentEvents(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
       cards = std::make_unique<devhost::CardHostStandin>(
@@ -156,6 +163,7 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
+    const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -63,6 +63,13 @@ std::optional<double> optNumber(const EncodableMap& map, const char* key) {
   return n;
 }
 
+// A window's place may be left open with an empty text, as the toast window's is.
+std::optional<double> optPlace(const EncodableMap& map, const char* key) {
+  const EncodableValue* value = entry(map, key);
+  if (value && value->is<std::string>() && value->as<std::string>().empty()) return std::nullopt;
+  return optNumber(map, key);
+}
+
 double number(const EncodableMap& map, const char* key) {
   auto n = optNumber(map, key);
   if (!n) throw badArgs(std::string(key) + " is required");
@@ -149,8 +156,8 @@ void checkValue(const Rule& rule, const EncodableValue& value) {
     }
     case Kind::position: {
       const EncodableMap& position = mapOf(value, key);
-      optNumber(position, "left");
-      optNumber(position, "top");
+      optPlace(position, "left");
+      optPlace(position, "top");
       return;
     }
     case Kind::mac:
@@ -201,8 +208,8 @@ void place(WindowFrame& frame, const EncodableMap& options) {
     frame.height = optNumber(*size, "height").value_or(frame.height);
   }
   if (const EncodableMap* position = subMap(options, "position")) {
-    frame.left = optNumber(*position, "left").value_or(frame.left);
-    frame.top = optNumber(*position, "top").value_or(frame.top);
+    frame.left = optPlace(*position, "left").value_or(frame.left);
+    frame.top = optPlace(*position, "top").value_or(frame.top);
   }
 }
 
@@ -413,7 +420,9 @@ EncodableValue MultiWindowService::createWindow(EngineId caller, const Encodable
   child.page = route;
   child.options = options;
   child.frame = centred(WindowFrame{0, 0, kChildWidth, kChildHeight});
-  const bool hasPosition = subMap(options, "position") != nullptr;
+  const EncodableMap* position = subMap(options, "position");
+  const bool hasPosition =
+      position && (optPlace(*position, "left") || optPlace(*position, "top"));
   place(child.frame, options);
   if (!hasPosition) child.frame = centred(child.frame);
   const std::string lang = host_.engine(caller) ? host_.engine(caller)->info().lang : "zh";
@@ -547,7 +556,18 @@ void MultiWindowService::closeWindow(HostWindow& window) {
   for (const auto& [childId, w] : windows_)
     if (w.parent == id && !w.closed) children.push_back(childId);
   for (int64_t child : children) closeWindow(windows_.at(child));
+  releaseToParent(window);
   host_.closeEngine(id, QStringLiteral("window closed"));
+}
+
+void MultiWindowService::releaseToParent(const HostWindow& window) {
+  if (!window.parent) return;
+  const HostWindow* parent = find(*window.parent);
+  EngineLink* link = parent && !parent->closed ? host_.engine(parent->id) : nullptr;
+  if (!link || !link->isConnected()) return;
+  const channels::ByteBuffer call = channels::StandardMethodCodec().encodeMethodCall(
+      {"window_release", EncodableMap{{"windowId", window.id}, {"args", EncodableValue()}}});
+  link->send(kMultiWindowChannel, call.data(), call.size(), nullptr);
 }
 
 void MultiWindowService::onConnected(EngineId id) {

@@ -8,8 +8,8 @@
 // Methods:
 //   create_window(options) -> {"windowId"}: starts an engine on options'
 //     "routeName" in the caller's language, as a hidden child of the caller.
-//     Without "size" it is 400 x 300, without "position" centred on the
-//     visible screen.
+//     Without "size" it is 400 x 300, without "position" (or with "" for
+//     both places) centred on the visible screen.
 //   do_window_action({"windowId", "action", "args"}) -> null. Actions: show,
 //     hide, close (ends the engine and its children's, unless the window was
 //     made with "releaseWhenClose": false, which only hides it), center,
@@ -17,7 +17,8 @@
 //     create_window; "size" and "position" move the window) and setFrame
 //     ({"left", "top", "width", "height", "absolute"}: screen coordinates
 //     when absolute or when a window sets its own frame, else relative to
-//     the caller's window).
+//     the caller's window). When a window has closed, its parent's engine
+//     gets ("window_release", {"windowId": the window's id, "args": null}).
 //   invoke_sub_window_method({"windowId", "method", "args"}) and
 //   invoke_parent_window_method({"method", "args"}): the call goes on to the
 //     target engine as (method, {"windowId", "args"}), where "windowId" is
@@ -124,6 +125,8 @@ class MultiWindowService : public QObject {
   void relay(EngineId caller, int64_t target, std::string method, channels::EncodableValue args,
              std::function<void(const uint8_t*, size_t)> reply);
   void closeWindow(HostWindow& window);
+  // Tells the parent's engine that its child is gone ("window_release").
+  void releaseToParent(const HostWindow& window);
   // Tells the window's engine its size when it changed.
   void applyFrame(const HostWindow& window, const WindowFrame& before);
   void onGone(EngineId id);

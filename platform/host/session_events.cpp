@@ -62,6 +62,12 @@ EncodableValue device(const std::string& name, const std::string& id) {
                                      {EncodableValue("id"), EncodableValue(id)}});
 }
 
+// The device in use, as the audio-device checks read it.
+EncodableValue deviceInUse(const std::string& name, const std::string& id) {
+  return EncodableValue(EncodableMap{{EncodableValue("deviceName"), EncodableValue(name)},
+                                     {EncodableValue("deviceId"), EncodableValue(id)}});
+}
+
 HostApiService::EventHandler answer(EncodableValue value) {
   return [value](EngineId, const Front2NAMessage&, Completion done) { done(value, std::nullopt); };
 }
@@ -219,8 +225,9 @@ void SessionEvents::install() {
                        answer(EncodableValue(EncodableList{device("内置扬声器", "dev-speaker-0")})));
   api_.setEventHandler("getDefaultInputAudioDeviceID", answer(EncodableValue("dev-mic-0")));
   api_.setEventHandler("getDefaultOutputAudioDeviceID", answer(EncodableValue("dev-speaker-0")));
-  api_.setEventHandler("getInputAudioDeviceInfo", answer(device("内置麦克风", "dev-mic-0")));
-  api_.setEventHandler("getOutputAudioDeviceInfo", answer(device("内置扬声器", "dev-speaker-0")));
+  api_.setEventHandler("getInputAudioDeviceInfo", answer(deviceInUse("内置麦克风", "dev-mic-0")));
+  api_.setEventHandler("getOutputAudioDeviceInfo",
+                       answer(deviceInUse("内置扬声器", "dev-speaker-0")));
   api_.setEventHandler("getOutputVolume", answer(EncodableValue(0.5)));
   api_.setEventHandler("getOutputMute", answer(EncodableValue(false)));
   api_.setEventHandler("is_support_beauty", answer(EncodableValue(false)));

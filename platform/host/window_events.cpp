@@ -144,6 +144,7 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       qCInfo(lcHost) << "engine" << engine << "meeting command" << command.c_str();
       reply(r, {EncodableValue()});
       if (meetingCommands_) meetingCommands_(engine, command, (*args)[1]);
+      for (const auto& observer : meetingObservers_) observer(engine, command, (*args)[1]);
       return;
     }
     const auto* record = (*args)[1].getIf<channels::EncodableMap>();
@@ -171,9 +172,9 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
       deliverMeetingCommand(target, method->as<std::string>(), params ? *params : EncodableValue());
     }
   });
-  // Of the meeting requests the host answers the server clock; the others
-  // get no answer map.
-  registry.setHandler(kMeetingToHostWithResponseChannel, [this](EngineId, const uint8_t* m,
+  // Of the meeting requests the host answers the server clock and those a
+  // responder serves; the others get no answer map.
+  registry.setHandler(kMeetingToHostWithResponseChannel, [this](EngineId engine, const uint8_t* m,
                                                                 size_t n, channels::BinaryReply r) {
     EncodableValue decoded;
     try {
@@ -190,6 +191,11 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     if ((*args)[0].as<std::string>() == "getServerTime") {
       reply(r, {EncodableValue(channels::EncodableMap{
                    {"server_time", EncodableValue(serverTimeMs(host_))}})});
+      return;
+    }
+    auto responder = meetingResponders_.find((*args)[0].as<std::string>());
+    if (responder != meetingResponders_.end() && responder->second) {
+      reply(r, {responder->second(engine, args->size() > 1 ? (*args)[1] : EncodableValue())});
       return;
     }
     reply(r, {EncodableValue()});

@@ -48,6 +48,16 @@ class WindowEvents : public QObject {
   void setMeetingCommandHandler(MeetingCommandHandler handler) {
     meetingCommands_ = std::move(handler);
   }
+  // Also hear the meeting commands other than the relay, after the handler.
+  void addMeetingCommandObserver(MeetingCommandHandler observer) {
+    meetingObservers_.push_back(std::move(observer));
+  }
+  // Answers the meeting request `command`; without one the answer is null.
+  using MeetingResponder =
+      std::function<channels::EncodableValue(EngineId, const channels::EncodableValue& params)>;
+  void setMeetingResponder(const std::string& command, MeetingResponder responder) {
+    meetingResponders_[command] = std::move(responder);
+  }
   // Delivers a meeting command to one engine, as the relay does.
   void deliverMeetingCommand(EngineId target, const std::string& command,
                              const channels::EncodableValue& params);
@@ -68,6 +78,8 @@ class WindowEvents : public QObject {
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;
   MeetingCommandHandler meetingCommands_;
+  std::vector<MeetingCommandHandler> meetingObservers_;
+  std::map<std::string, MeetingResponder> meetingResponders_;
 };
 
 }  // namespace devhost

@@ -123,7 +123,7 @@ std::string MeetingWebService::documents(const HttpRequestRecord& r) const {
               {"id", cid},
               {"masterId", cid},
               {"recurrenceId", 0},
-              {"docEdited", false}};
+              {"docEdited", docEdited_.count(cid) ? docEdited_.at(cid) : false}};
     return Json{{"code", 200}, {"msg", ""}, {"data", data}}.dump();
   }
   return failure(kNotExist, "no such appointment");

@@ -41,6 +41,8 @@ class MeetingWebService {
   void setTimerList(const std::string& eventId, std::string dataJson) {
     timerLists_[eventId] = std::move(dataJson);
   }
+  // Whether the meeting template of an appointment was edited (not by default).
+  void setDocEdited(int64_t appointmentId, bool edited) { docEdited_[appointmentId] = edited; }
 
  private:
   using Answer = std::function<std::string(const HttpRequestRecord&)>;
@@ -58,6 +60,7 @@ class MeetingWebService {
   Later later_;
   std::map<std::string, int64_t> delays_;
   std::map<std::string, std::string> timerLists_;
+  std::map<int64_t, bool> docEdited_;
   int64_t serverCost_ = 0;
   int64_t clockSkew_ = 0;
 };

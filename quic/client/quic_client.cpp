@@ -93,6 +93,8 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
   bool overflow_supported = false;
   const int fd = QuicSocketUtils::CreateUDPSocket(server_address, &overflow_supported);
   if (fd < 0) return false;
+  // The reader splits coalesced runs; a kernel without it reads datagram by datagram.
+  QuicSocketUtils::SetReceiveCoalescing(fd);
   QuicSocketAddress local;
   if (bind_to_address.IsInitialized()) {
     local = QuicSocketAddress(bind_to_address, static_cast<uint16_t>(bind_to_port));
@@ -171,6 +173,8 @@ void QuicClient::OnEvent(int fd, EpollEvent* event) {
     writer()->SetWritable();
     session()->connection()->OnCanWrite();
   }
+  // What was read may have closed streams that waiting requests can take.
+  if (!waiting_requests_.empty()) SendWaitingRequests();
   if (event->events & EPOLLERR) {
     QUIC_LOG(WARNING) << "udp socket got EPOLLERR and disconnect";
     Disconnect();
@@ -293,6 +297,10 @@ void QuicClient::ProcessMsg(const char* data) {
       case MsgPacket::kRequestData:
         if (!connected()) {
           QUIC_LOG(ERROR) << "Connection is lost and discard packet .";
+        } else if (!waiting_requests_.empty() || AtStreamLimit()) {
+          // A new stream would be refused; the request waits behind the others instead of
+          // being lost.
+          waiting_requests_.push_back(std::move(packet->data));
         } else {
           SendRequest(packet->data, true);
         }
@@ -303,6 +311,20 @@ void QuicClient::ProcessMsg(const char* data) {
       default:
         break;
     }
+  }
+}
+
+bool QuicClient::AtStreamLimit() {
+  QuicClientBlockSession* s = session();
+  return s != nullptr && s->crypto()->encryption_established() &&
+         s->GetNumOpenOutgoingStreams() >= s->max_open_outgoing_streams();
+}
+
+void QuicClient::SendWaitingRequests() {
+  while (!waiting_requests_.empty() && connected() && !AtStreamLimit()) {
+    const std::string data = std::move(waiting_requests_.front());
+    waiting_requests_.pop_front();
+    SendRequest(data, true);
   }
 }
 
@@ -356,6 +378,11 @@ void QuicClient::OnWriteBlocked() {
 void QuicClient::OnConnectionClosed(QuicErrorCode error, const std::string&,
                                     ConnectionCloseSource) {
   close_time_us_.store(NowUs());
+  if (!waiting_requests_.empty()) {
+    QUIC_LOG(ERROR) << "Connection is lost and discard " << waiting_requests_.size()
+                    << " waiting requests.";
+    waiting_requests_.clear();
+  }
   if (!disconnecting_.load() && event_callback_ != nullptr) {
     event_callback_->on_connection_closed_event(error);
   }

@@ -93,6 +93,10 @@ class QuicClient : public QuicClientBase,
  private:
   void Queue(std::unique_ptr<MsgPacket> packet);
   bool CreateLocalSocket();
+  // True while the session has as many outgoing streams open as it may.
+  bool AtStreamLimit();
+  // Sends the requests that waited for a stream, in order, while streams can be opened.
+  void SendWaitingRequests();
 
   EpollServer* eps_;  // not owned
   int fd_ = -1;
@@ -102,6 +106,9 @@ class QuicClient : public QuicClientBase,
   NetEventCallback* event_callback_ = nullptr;  // not owned
   mutable std::mutex queue_lock_;
   std::deque<std::unique_ptr<MsgPacket>> queue_;
+  // Requests that came while every stream was taken, on the loop thread only; they go out as
+  // streams close and are dropped with the connection.
+  std::deque<std::string> waiting_requests_;
   std::atomic<bool> disconnecting_{false};
   mutable std::mutex stats_lock_;
   std::string stats_;

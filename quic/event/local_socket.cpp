@@ -54,6 +54,7 @@ int local_socket::open_fd() {
 }
 
 int local_socket::open_fd(std::initializer_list<int> families) {
+  std::lock_guard<std::mutex> lock(lock_);
   if (fd_ >= 0) return fd_;
   for (int family : families) {
     fd_ = TryOpen(family);
@@ -63,6 +64,7 @@ int local_socket::open_fd(std::initializer_list<int> families) {
 }
 
 void local_socket::close_fd() {
+  std::lock_guard<std::mutex> lock(lock_);
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
@@ -70,6 +72,7 @@ void local_socket::close_fd() {
 }
 
 int local_socket::send_to(const char* data, int length) {
+  std::lock_guard<std::mutex> lock(lock_);
   if (fd_ < 0) return -1;
   return static_cast<int>(sendto(fd_, data, static_cast<size_t>(length), MSG_NOSIGNAL,
                                  reinterpret_cast<const sockaddr*>(&own_address_),
@@ -77,10 +80,12 @@ int local_socket::send_to(const char* data, int length) {
 }
 
 int local_socket::recv_from(char* buffer, int size) {
-  if (fd_ < 0) return -1;
+  // Only the loop that closes the socket reads it, so no lock is needed here.
+  const int fd = fd_.load();
+  if (fd < 0) return -1;
   sockaddr_storage sender;
   socklen_t len = sizeof(sender);
-  return static_cast<int>(recvfrom(fd_, buffer, static_cast<size_t>(size), 0,
+  return static_cast<int>(recvfrom(fd, buffer, static_cast<size_t>(size), 0,
                                    reinterpret_cast<sockaddr*>(&sender), &len));
 }
 

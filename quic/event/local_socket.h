@@ -1,12 +1,16 @@
 // A UDP socket on the loopback address that sends datagrams to itself; other
-// threads use it to wake the client's event loop.
+// threads use it to wake the client's event loop. send_to may run on any thread
+// while the loop closes the socket: once close_fd returns no send uses the old
+// descriptor, whose number the system may already have handed out again.
 #ifndef QUIC_EVENT_LOCAL_SOCKET_H_
 #define QUIC_EVENT_LOCAL_SOCKET_H_
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <mutex>
 
 namespace net {
 
@@ -23,7 +27,7 @@ class local_socket {
   // Binds the loopback address of the first family that works, in this order.
   int open_fd(std::initializer_list<int> families);
   void close_fd();
-  int get_fd() const { return fd_; }
+  int get_fd() const { return fd_.load(); }
   int send_to(const char* data, int length);
   int recv_from(char* buffer, int size);
   const sockaddr_storage& own_address() const { return own_address_; }
@@ -31,7 +35,9 @@ class local_socket {
  private:
   int TryOpen(int family);
 
-  int fd_;
+  // Held by open, close and send, so a send never reaches a closed or reused descriptor.
+  std::mutex lock_;
+  std::atomic<int> fd_;
   sockaddr_storage own_address_;
   socklen_t own_address_length_;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,10 +21,10 @@ bool QuicPacketReader::ReadAndDispatchPackets(int fd, int port, const QuicClock&
 bool QuicPacketReader::ReadAndDispatchManyPackets(int fd, int port, const QuicClock& clock,
                                                   ProcessPacketInterface* processor,
                                                   uint64_t* packets_dropped) {
-  if (batch_ == nullptr) batch_ = std::make_unique<Batch>();
+  if (batch_ == nullptr) batch_.reset(new Batch);
   Batch& b = *batch_;
   for (size_t i = 0; i < kNumPacketsPerReadMmsgCall; ++i) {
-    b.iov[i] = {b.buffers[i], kMaxPacketSize};
+    b.iov[i] = {b.buffers[i], kMaxReadSize};
     msghdr& hdr = b.messages[i].msg_hdr;
     hdr.msg_name = &b.addresses[i];
     hdr.msg_namelen = sizeof(sockaddr_storage);
@@ -58,9 +59,18 @@ bool QuicPacketReader::ReadAndDispatchManyPackets(int fd, int port, const QuicCl
       continue;
     }
     const QuicSocketAddress peer_address(b.addresses[i]);
-    QuicReceivedPacket packet(b.buffers[i], b.messages[i].msg_len, now, false);
-    processor->ProcessPacket(QuicSocketAddress(server_ip, static_cast<uint16_t>(port)),
-                             peer_address, packet);
+    const QuicSocketAddress self_address(server_ip, static_cast<uint16_t>(port));
+    const size_t length = b.messages[i].msg_len;
+    // A coalesced read holds datagrams of the segment size, the last one possibly shorter.
+    size_t segment = QuicSocketUtils::GetSegmentSizeFromMsghdr(&hdr);
+    if (segment == 0 || segment > length) segment = length;
+    size_t offset = 0;
+    do {
+      const size_t datagram = std::min({segment, length - offset, kMaxPacketSize});
+      QuicReceivedPacket packet(b.buffers[i] + offset, datagram, now, false);
+      processor->ProcessPacket(self_address, peer_address, packet);
+      offset += segment;
+    } while (offset < length);
   }
   // A full batch may have more behind it.
   return count == static_cast<int>(kNumPacketsPerReadMmsgCall);

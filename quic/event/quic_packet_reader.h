@@ -38,8 +38,11 @@ class QuicPacketReader {
   QuicPacketReader(const QuicPacketReader&) = delete;
   QuicPacketReader& operator=(const QuicPacketReader&) = delete;
 
-  // Datagrams one read call takes from the socket.
+  // Reads one read call takes from the socket.
   static constexpr unsigned kNumPacketsPerReadMmsgCall = 16;
+  // Room for one read: a run of coalesced datagrams (SetReceiveCoalescing) fills at most the
+  // largest UDP payload.
+  static constexpr size_t kMaxReadSize = 65536;
 
   void Initialize() {}
   // True when more datagrams may be waiting; the caller repeats until false.
@@ -49,19 +52,22 @@ class QuicPacketReader {
   static bool ReadAndDispatchSinglePacket(int fd, int port, const QuicClock& clock,
                                           ProcessPacketInterface* processor,
                                           uint64_t* packets_dropped);
-  // Up to kNumPacketsPerReadMmsgCall datagrams in one recvmmsg; true when the batch was full.
+  // Up to kNumPacketsPerReadMmsgCall reads in one recvmmsg, each one datagram or a coalesced
+  // run of them, handed on one datagram at a time and each cut to kMaxPacketSize; true when
+  // the batch was full.
   bool ReadAndDispatchManyPackets(int fd, int port, const QuicClock& clock,
                                   ProcessPacketInterface* processor, uint64_t* packets_dropped);
 
  private:
   struct Batch {
-    char buffers[kNumPacketsPerReadMmsgCall][kMaxPacketSize];
-    char control[kNumPacketsPerReadMmsgCall][QuicSocketUtils::kSpaceForCmsg];
+    char buffers[kNumPacketsPerReadMmsgCall][kMaxReadSize];
+    alignas(cmsghdr) char control[kNumPacketsPerReadMmsgCall][QuicSocketUtils::kSpaceForCmsg];
     iovec iov[kNumPacketsPerReadMmsgCall];
     sockaddr_storage addresses[kNumPacketsPerReadMmsgCall];
     mmsghdr messages[kNumPacketsPerReadMmsgCall];
   };
-  // Allocated on the first read: the buffers are too large for a stack frame of the loop.
+  // Allocated on the first read and left uncleared: the buffers are too large for a stack frame
+  // of the loop, and only the pages that reads reach are ever touched.
   std::unique_ptr<Batch> batch_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 
 #include "quic/base/logging.h"
 #include "quic/crypto/keyed_hashes.h"
+
+#ifndef UDP_GRO
+#define UDP_GRO 104
+#endif
 
 namespace net {
 
@@ -89,6 +94,28 @@ bool QuicSocketUtils::SetReceiveBufferSize(int fd, size_t size) {
 }
 
 int QuicSocketUtils::SetGetSoftwareReceiveTimestamp(int) { return 0; }
+
+bool QuicSocketUtils::SetReceiveCoalescing(int fd) {
+  int on = 1;
+  if (setsockopt(fd, SOL_UDP, UDP_GRO, &on, sizeof(on)) != 0) {
+    QUIC_LOG(INFO) << "UDP receive coalescing refused: " << std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+size_t QuicSocketUtils::GetSegmentSizeFromMsghdr(struct msghdr* hdr) {
+  if (hdr->msg_controllen == 0) return 0;
+  for (cmsghdr* cmsg = CMSG_FIRSTHDR(hdr); cmsg != nullptr; cmsg = CMSG_NXTHDR(hdr, cmsg)) {
+    if (cmsg->cmsg_level == SOL_UDP && cmsg->cmsg_type == UDP_GRO &&
+        cmsg->cmsg_len >= CMSG_LEN(sizeof(int))) {
+      int size;
+      std::memcpy(&size, CMSG_DATA(cmsg), sizeof(size));
+      return size > 0 ? static_cast<size_t>(size) : 0;
+    }
+  }
+  return 0;
+}
 
 void QuicSocketUtils::GetAddressAndTimestampFromMsghdr(struct msghdr* hdr, QuicIpAddress* address,
                                                        QuicWallTime* walltimestamp) {

@@ -34,6 +34,11 @@ class QuicSocketUtils {
   static bool SetSendBufferSize(int fd, size_t size);
   static bool SetReceiveBufferSize(int fd, size_t size);
   static int SetGetSoftwareReceiveTimestamp(int fd);
+  // Asks the kernel to hand over runs of equal-sized datagrams from one sender in one read
+  // (UDP_GRO); false when it refuses, and reads then carry one datagram each.
+  static bool SetReceiveCoalescing(int fd);
+  // The segment size of a coalesced read, or 0 when the read holds one datagram.
+  static size_t GetSegmentSizeFromMsghdr(struct msghdr* hdr);
   // Bytes read, or -1 (nothing to read, an error, or truncated control data).
   static int ReadPacket(int fd, char* buffer, size_t buf_len, uint64_t* dropped_packets,
                         QuicIpAddress* self_address, QuicWallTime* walltimestamp,

@@ -1,11 +1,13 @@
 #include "quic/test_tools/test_udp_endpoints.h"
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 
 #include "quic/base/logging.h"
 #include "quic/event/quic_socket_utils.h"
@@ -20,6 +22,7 @@ int BindLoopback(QuicSocketAddress* bound) {
   bool overflow_supported = false;
   const int fd = QuicSocketUtils::CreateUDPSocket(any_port, &overflow_supported);
   if (fd < 0) return -1;
+  QuicSocketUtils::SetReceiveCoalescing(fd);
   sockaddr_storage addr = any_port.generic_address();
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(sockaddr_in)) != 0) {
     close(fd);
@@ -47,7 +50,7 @@ bool ConnectionIdOf(const QuicReceivedPacket& packet, QuicConnectionId* id) {
 
 TestUdpServer::TestUdpServer(QuicVersionVector versions)
     : versions_(std::move(versions)),
-      helper_(&eps_, QuicAllocator::SIMPLE),
+      helper_(&eps_, QuicAllocator::APPLICATION, &buffer_pool_),
       alarm_factory_(&eps_),
       server_config_(QuicRandom::GetInstance()) {}
 
@@ -91,6 +94,16 @@ void TestUdpServer::Stop() {
   stop_.store(true);
   eps_.Wake();
   thread_.join();
+}
+
+int64_t TestUdpServer::ThreadCpuMicros() {
+  clockid_t clock;
+  timespec ts;
+  if (!thread_.joinable() || pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 ||
+      clock_gettime(clock, &ts) != 0) {
+    return 0;
+  }
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void TestUdpServer::RunOnServerThread(std::function<void()> task) {
@@ -307,8 +320,7 @@ bool TestUdpClient::Connect(int limit_ms) {
          session_->IsCryptoHandshakeConfirmed();
 }
 
-std::string TestUdpClient::Request(const std::string& request, int limit_ms,
-                                   size_t expected_size) {
+std::string TestUdpClient::Request(const std::string& request, int limit_ms, size_t expected_size) {
   CollectingStream* stream = session_->SendRequest(request);
   stream->received.reserve(expected_size);
   connection_->FlushWriter();

@@ -19,6 +19,7 @@
 #include "quic/event/quic_epoll_alarm_factory.h"
 #include "quic/event/quic_epoll_connection_helper.h"
 #include "quic/event/quic_packet_reader.h"
+#include "quic/test_tools/packet_buffer_pool.h"
 #include "quic/test_tools/test_sessions.h"
 
 namespace net {
@@ -33,6 +34,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
   bool Start();
   void Stop();
   QuicSocketAddress address() const { return address_; }
+  // CPU time the server's thread has used so far, in microseconds; 0 before Start.
+  int64_t ThreadCpuMicros();
   // Requests answered by all its sessions (read on the server thread, so approximate).
   int requests_answered() const { return requests_answered_.load(); }
   // The next new connections get rejections marked as a gateway's.
@@ -93,6 +96,8 @@ class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterfa
 
   QuicVersionVector versions_;
   EpollServer eps_;
+  // Before the helper, which hands it to every connection; it outlives them all.
+  PacketBufferPool buffer_pool_;
   QuicEpollConnectionHelper helper_;
   QuicEpollAlarmFactory alarm_factory_;
   TestServerConfig server_config_;

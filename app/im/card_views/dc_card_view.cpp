@@ -2,19 +2,23 @@
 
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSvgRenderer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_network_image.h"
+#include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/scroll_bar_painter.h"
 #include "app/im/cards/text_link_util.h"
 
 namespace {
@@ -30,6 +34,17 @@ constexpr int kTextSize = 14;
 constexpr uint32_t kTextColor = 0xFF11131A;
 // Deeper trees are cut off: a peer's card must not exhaust the stack.
 constexpr int kMaxDepth = 64;
+// The room a scrolled axis offers its content.
+constexpr double kUnbounded = 1e7;
+// Views that rebuild themselves from what they measured settle in a few
+// layouts; a view that keeps asking is stopped here.
+constexpr int kMaxSettlingLayouts = 16;
+// The thumbs of a scrolled area: thin, grey, over the content's edge.
+constexpr double kThumbThickness = 6;
+constexpr double kThumbMinLength = 24;
+constexpr uint32_t kThumbColor = 0x66000000;
+// One notch of a mouse wheel moves this far.
+constexpr double kWheelNotch = 48;
 
 QFont textFont(int pixelSize) {
   QFont font;
@@ -178,8 +193,32 @@ QRectF textRect(const std::string& text, double maxWidth, int pixelSize) {
                               QString::fromStdString(text));
 }
 
+// The box of a scrolled area inside its border.
+QRectF viewportOf(const DCViewNode& n, const QRectF& box) {
+  const double b = n.decoration && n.decoration->borderColor ? n.decoration->borderWidth : 0;
+  return box.adjusted(b, b, -b, -b);
+}
+
+QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth);
+
+// The sizes of the layout under way: a subtree is asked for its size by each
+// level above it, which would otherwise measure its texts again each time.
+thread_local DCMeasureCache* activeSizes = nullptr;
+
 QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
+  if (!activeSizes) return computeBox(n, maxWidth, depth);
+  const DCMeasureCache::Key key{&n, maxWidth, depth};
+  if (auto found = activeSizes->sizes.find(key); found != activeSizes->sizes.end())
+    return found->second;
+  const QSizeF size = computeBox(n, maxWidth, depth);
+  activeSizes->sizes.emplace(key, size);
+  return size;
+}
+
+QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   double available = n.width.value_or(maxWidth);
+  // A scrolled area never takes more than its parent offers: it scrolls instead.
+  if (n.kind == "scroll") available = std::min(available, maxWidth);
   if (n.maxWidth) available = std::min(available, *n.maxWidth);
   QSizeF content(0, 0);
   const auto children = depth < kMaxDepth ? shown(n) : std::vector<const DCViewNode*>{};
@@ -205,6 +244,12 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
       content.setWidth(std::max(content.width(), lines[i].width));
       content.setHeight(content.height() + lines[i].height + (i ? n.columnGap : 0));
     }
+  } else if (n.kind == "scroll") {
+    if (!children.empty()) {
+      const QSizeF s =
+          measureOuter(*children.front(), n.scrollX ? kUnbounded : available, depth + 1);
+      content = {std::min(s.width(), available), s.height()};
+    }
   } else if (n.kind == "line") {
     content = {available, 1};
   } else if (n.kind == "progress_bar") {
@@ -223,30 +268,39 @@ QSizeF measureBox(const DCViewNode& n, double maxWidth, int depth) {
   }
   double w = n.width.value_or(content.width());
   if (n.maxWidth) w = std::min(w, *n.maxWidth);
+  if (n.kind == "scroll") w = std::min(w, available);
   double h = n.height.value_or(content.height());
   if (n.minHeight) h = std::max(h, *n.minHeight);
   return {w, h};
 }
 
-void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out) {
+void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlacedView>& out,
+           const std::optional<QRectF>& clip = std::nullopt) {
+  const size_t self = out.size();
   out.push_back({&n, box, depth, false});
+  out.back().clip = clip;
   if (n.kind == "richtext")
     out.back().text = std::make_shared<const DCRichText>(n.textAt(box.width()));
-  if (n.background) out.push_back({n.background.get(), box, depth + 1, true});
+  if (n.background) {
+    out.push_back({n.background.get(), box, depth + 1, true});
+    out.back().clip = clip;
+  }
   if (depth >= kMaxDepth) return;
   if (n.overlayChild) {
     const DCViewNode& o = *n.overlayChild;
     const double w = o.width.value_or(0), h = o.height.value_or(0);
     out.push_back(
         {&o, QRectF(box.right() - o.margins.right - w, box.top(), w, h), depth + 1, false});
+    out.back().clip = clip;
   }
   const auto children = shown(n);
+  std::optional<QRectF> childClip = clip;
   auto placeOuter = [&](const DCViewNode& c, const QRectF& outer) {
     place(c,
           QRectF(outer.x() + c.margins.left, outer.y() + c.margins.top,
                  std::max(0.0, outer.width() - horizontalMargins(c)),
                  std::max(0.0, outer.height() - verticalMargins(c))),
-          depth + 1, out);
+          depth + 1, out, childClip);
   };
   // Offsets of the free space along a main axis, as justify_content asks.
   auto mainOffsets = [&](double free, size_t count) {
@@ -257,8 +311,32 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
       return std::pair<double, double>{0, free / (count - 1)};
     return std::pair<double, double>{0, 0};
   };
-  if (n.kind == "column") {
+  if (n.kind == "scroll") {
+    const QRectF viewport = viewportOf(n, box);
+    out[self].viewport = viewport;
+    childClip = clip ? clip->intersected(viewport) : viewport;
+    if (!children.empty()) {
+      const DCViewNode& c = *children.front();
+      const QSizeF s = measureOuter(c, n.scrollX ? kUnbounded : viewport.width(), depth + 1);
+      const QSizeF content(n.scrollX ? s.width() : viewport.width(), s.height());
+      // Offsets past the end show the end: the extent may have shrunk since.
+      auto offset = [](const std::shared_ptr<DCScrollPosition>& position, double room) {
+        return position ? std::clamp(position->offset(), 0.0, std::max(0.0, room)) : 0.0;
+      };
+      const double dx = offset(n.scrollX, content.width() - viewport.width());
+      const double dy = offset(n.scrollY, content.height() - viewport.height());
+      out[self].content = content;
+      placeOuter(c,
+                 QRectF(viewport.x() - dx, viewport.y() - dy, content.width(), content.height()));
+    }
+  } else if (n.kind == "column") {
     double y = box.y();
+    if (n.mainAxis == "center" || n.mainAxis == "end") {
+      double used = 0;
+      for (const auto* c : children) used += measureOuter(*c, box.width(), depth + 1).height();
+      const double free = std::max(0.0, box.height() - used);
+      y += n.mainAxis == "center" ? free / 2 : free;
+    }
     for (const auto* c : children) {
       QSizeF s = measureOuter(*c, box.width(), depth + 1);
       if (stretches(*c)) s.setWidth(box.width());
@@ -497,11 +575,62 @@ void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
   }
 }
 
+// Whether a point lies on the part of the view that shows.
+bool hits(const DCPlacedView& v, const QPointF& point) {
+  return v.rect.contains(point) && (!v.clip || v.clip->contains(point));
+}
+
+// A thumb along `length` of a viewport whose content is `content` long.
+std::optional<std::pair<double, double>> thumb(double length, double content, double offset) {
+  if (content <= length + 0.5 || length <= 0) return std::nullopt;
+  const double size =
+      std::clamp(length * length / content, std::min(kThumbMinLength, length), length);
+  const double at = (length - size) * std::clamp(offset / (content - length), 0.0, 1.0);
+  return std::pair<double, double>{at, size};
+}
+
+// The thumb of a scrolled area along one axis, when it has one.
+std::optional<QRectF> thumbRect(const DCPlacedView& v, bool horizontal) {
+  const DCViewNode& n = *v.node;
+  const QRectF& port = v.viewport;
+  if (n.kind != "scroll" || !n.scrollBars) return std::nullopt;
+  if (horizontal) {
+    if (!n.scrollX) return std::nullopt;
+    const auto t = thumb(port.width(), v.content.width(), n.scrollX->offset());
+    if (!t) return std::nullopt;
+    return QRectF(port.x() + t->first, port.bottom() - kThumbThickness, t->second, kThumbThickness);
+  }
+  if (!n.scrollY) return std::nullopt;
+  const auto t = thumb(port.height(), v.content.height(), n.scrollY->offset());
+  if (!t) return std::nullopt;
+  return QRectF(port.right() - kThumbThickness, port.y() + t->first, kThumbThickness, t->second);
+}
+
+void paintScrollBars(QPainter& p, const DCPlacedView& v) {
+  const ScrollBarPainter painter(kThumbColor, kThumbThickness / 2);
+  p.save();
+  if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
+  for (const bool horizontal : {true, false}) {
+    if (const auto r = thumbRect(v, horizontal)) painter.paint(p, *r);
+  }
+  p.restore();
+}
+
 }  // namespace
 
-std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width) {
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
+                                         DCMeasureCache* sizes) {
   std::vector<DCPlacedView> out;
   if (root.hidden) return out;
+  // A layout inside another (an inline view painted in its own box, a copy
+  // on the stack) keeps sizes of its own: addresses of copies come back.
+  DCMeasureCache local;
+  DCMeasureCache* const enclosing = activeSizes;
+  activeSizes = sizes ? sizes : &local;
+  struct Restore {
+    DCMeasureCache* previous;
+    ~Restore() { activeSizes = previous; }
+  } restore{enclosing};
   const QSizeF outer = measureOuter(root, width, 0);
   place(root,
         QRectF(root.margins.left, root.margins.top,
@@ -537,6 +666,7 @@ void DCCardView::setRoot(DCViewPtr root) {
     if (n.onHoverExit) n.onHoverExit();
   }
   hovered_.clear();
+  showTip(nullptr);
   if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
   hoveredPiece_ = nullptr;
   for (const auto& v : placed_) {
@@ -566,14 +696,60 @@ void DCCardView::ensureLayout() {
   if (laidWidth_ != width()) relayout();
 }
 
-void DCCardView::relayout() {
+void DCCardView::relayout(bool keepSizes) {
   laidWidth_ = width();
-  placed_ = root_ ? layoutCardView(*root_, width()) : std::vector<DCPlacedView>{};
-  hoveredPiece_ = nullptr;
+  if (!keepSizes) sizes_.sizes.clear();
+  bool rebuilt = false;
+  for (int pass = 0;; ++pass) {
+    // A view that changed its subtree may have new views at old addresses.
+    if (pass > 0) sizes_.sizes.clear();
+    placed_ = root_ ? layoutCardView(*root_, width(), &sizes_) : std::vector<DCPlacedView>{};
+    hoveredPiece_ = nullptr;
+    // Hover indices belong to the layout they were taken in.
+    hovered_.erase(std::remove_if(hovered_.begin(), hovered_.end(),
+                                  [this](size_t i) { return i >= placed_.size(); }),
+                   hovered_.end());
+    hookScrollPositions();
+    if (pass + 1 >= kMaxSettlingLayouts || !reportLayout()) break;
+    rebuilt = true;
+  }
   hookLiveTexts();
   publishRects();
   fetchNetworkImages();
   update();
+  if (rebuilt) updateGeometry();
+}
+
+bool DCCardView::reportLayout() {
+  bool changed = false;
+  // Children first: a view may rebuild its subtree from what they measured,
+  // after which only its own entry and those before it are read.
+  for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+    const DCViewNode& n = *it->node;
+    if (!n.onLaidOut) continue;
+    const QPoint origin = mapTo(window(), it->rect.topLeft().toPoint());
+    if (n.onLaidOut(QRectF(origin, it->rect.size()))) changed = true;
+  }
+  return changed;
+}
+
+void DCCardView::hookScrollPositions() {
+  QPointer<DCCardView> self(this);
+  auto moved = [self] {
+    if (self) self->relayout(true);
+  };
+  for (const auto& v : placed_) {
+    const DCViewNode& n = *v.node;
+    if (n.kind != "scroll") continue;
+    if (n.scrollX) {
+      n.scrollX->setMaxExtent(v.content.width() - v.viewport.width());
+      n.scrollX->viewChanged = moved;
+    }
+    if (n.scrollY) {
+      n.scrollY->setMaxExtent(v.content.height() - v.viewport.height());
+      n.scrollY->viewChanged = moved;
+    }
+  }
 }
 
 void DCCardView::fetchNetworkImages() {
@@ -664,7 +840,19 @@ void DCCardView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   for (size_t i = 0; i < placed_.size(); ++i) {
     const bool hovered = std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end();
-    paintView(p, placed_[i], hovered);
+    const DCPlacedView& v = placed_[i];
+    if (v.clip) {
+      if (!v.clip->intersects(v.rect)) continue;
+      p.save();
+      p.setClipRect(*v.clip, Qt::IntersectClip);
+      paintView(p, v, hovered);
+      p.restore();
+    } else {
+      paintView(p, v, hovered);
+    }
+  }
+  for (const auto& v : placed_) {
+    if (v.node->kind == "scroll" && v.node->scrollBars) paintScrollBars(p, v);
   }
   // The fade lies over everything the card holds.
   for (const auto& v : placed_) {
@@ -674,7 +862,11 @@ void DCCardView::paintEvent(QPaintEvent*) {
 
 void DCCardView::resizeEvent(QResizeEvent*) { relayout(); }
 
-void DCCardView::moveEvent(QMoveEvent*) { publishRects(); }
+void DCCardView::moveEvent(QMoveEvent*) {
+  publishRects();
+  // Views that tell the host where they are on screen tell it again.
+  if (reportLayout()) relayout();
+}
 
 void DCCardView::updateHover(const QPointF& point) {
   ensureLayout();
@@ -682,7 +874,7 @@ void DCCardView::updateHover(const QPointF& point) {
   bool pointer = false;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const DCViewNode& n = *placed_[i].node;
-    if (!placed_[i].rect.contains(point)) continue;
+    if (!hits(placed_[i], point)) continue;
     if (n.hoverEvents || !n.hoverBackground.empty() || n.highlightLook) now.push_back(i);
     if (n.onTap) pointer = n.pointerCursor;
   }
@@ -698,9 +890,14 @@ void DCCardView::updateHover(const QPointF& point) {
   }
   if (now != hovered_) update();
   hovered_ = std::move(now);
+  const DCPlacedView* tipped = nullptr;
+  for (const auto& v : placed_) {
+    if (!v.node->tooltip.empty() && hits(v, point)) tipped = &v;
+  }
+  showTip(tipped);
   const DCInlinePiece* piece = nullptr;
   for (const auto& v : placed_) {
-    if (v.text && v.rect.contains(point)) {
+    if (v.text && hits(v, point)) {
       if (auto* hit = DCRichTextLayout::pieceAt(*v.text, v.rect.width(), point.x() - v.rect.x(),
                                                 point.y() - v.rect.y()))
         piece = hit;
@@ -715,17 +912,55 @@ void DCCardView::updateHover(const QPointF& point) {
   setCursor(pointer ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void DCCardView::mouseMoveEvent(QMouseEvent* event) { updateHover(event->position()); }
+void DCCardView::mousePressEvent(QMouseEvent* event) {
+  drag_.reset();
+  if (event->button() != Qt::LeftButton) return;
+  ensureLayout();
+  // A thumb under the pointer is dragged; the innermost one wins.
+  for (const auto& v : placed_) {
+    for (const bool horizontal : {true, false}) {
+      const auto r = thumbRect(v, horizontal);
+      if (!r || !hits(v, event->position()) || !r->contains(event->position())) continue;
+      const double port = horizontal ? v.viewport.width() : v.viewport.height();
+      const double content = horizontal ? v.content.width() : v.content.height();
+      const double travel = port - (horizontal ? r->width() : r->height());
+      ThumbDrag d;
+      d.position = horizontal ? v.node->scrollX : v.node->scrollY;
+      d.horizontal = horizontal;
+      d.startPointer = horizontal ? event->position().x() : event->position().y();
+      d.startOffset = d.position->offset();
+      // The thumb follows the pointer: its travel spans the content's.
+      d.scale = travel > 0 ? (content - port) / travel : 0;
+      drag_ = d;
+    }
+  }
+}
+
+void DCCardView::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_ && (event->buttons() & Qt::LeftButton)) {
+    const double pointer = drag_->horizontal ? event->position().x() : event->position().y();
+    // Held here: the move lays the card out again.
+    const auto position = drag_->position;
+    position->jumpTo(drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale);
+    return;
+  }
+  updateHover(event->position());
+}
 
 void DCCardView::leaveEvent(QEvent*) { updateHover(QPointF(-1, -1)); }
 
 void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // The end of a thumb drag is no tap.
+  if (drag_) {
+    drag_.reset();
+    return;
+  }
   ensureLayout();
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;
   for (const auto& v : placed_) {
-    if (!v.rect.contains(event->position())) continue;
+    if (!hits(v, event->position())) continue;
     if (v.node->onTap) tap = v.node->onTap;
     if (v.text) {
       const QPointF at = event->position() - v.rect.topLeft();
@@ -736,4 +971,64 @@ void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
   }
   // The handler may rebuild the card and replace this tree.
   if (tap) tap();
+}
+
+void DCCardView::wheelEvent(QWheelEvent* event) {
+  ensureLayout();
+  QPointF delta = event->pixelDelta();
+  if (delta.isNull()) delta = QPointF(event->angleDelta()) / 120.0 * kWheelNotch;
+  // A vertical wheel with Shift scrolls sideways, as elsewhere on the desktop.
+  if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = {delta.y(), 0};
+  const QPointF at = event->position();
+  // The innermost area under the pointer that can still move takes each axis;
+  // at its end the wheel goes on to the areas round it and then the chat.
+  // Held here: the positions outlive a relayout that the first move causes,
+  // the tree that holds them may not.
+  std::shared_ptr<DCScrollPosition> horizontal, vertical;
+  auto canMove = [](const DCScrollPosition& p, double by) {
+    const double max = p.maxExtent().value_or(0);
+    return (by < 0 && p.offset() < max) || (by > 0 && p.offset() > 0);
+  };
+  for (const auto& v : placed_) {
+    const DCViewNode& n = *v.node;
+    if (n.kind != "scroll" || !hits(v, at) || !v.viewport.contains(at)) continue;
+    if (n.scrollX && delta.x() != 0 && canMove(*n.scrollX, delta.x())) horizontal = n.scrollX;
+    if (n.scrollY && delta.y() != 0 && canMove(*n.scrollY, delta.y())) vertical = n.scrollY;
+  }
+  if (!horizontal && !vertical) {
+    event->ignore();
+    return;
+  }
+  if (horizontal) horizontal->jumpTo(horizontal->offset() - delta.x());
+  if (vertical) vertical->jumpTo(vertical->offset() - delta.y());
+  event->accept();
+}
+
+const QLabel* DCCardView::shownTip() const { return tip_ && tip_->isVisible() ? tip_ : nullptr; }
+
+void DCCardView::showTip(const DCPlacedView* view) {
+  const DCViewNode* node = view ? view->node : nullptr;
+  if (node == tipNode_ && (!node || shownTip())) return;
+  tipNode_ = node;
+  if (!node) {
+    if (tip_) tip_->hide();
+    return;
+  }
+  if (!tip_) {
+    tip_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    tip_->setAttribute(Qt::WA_TranslucentBackground);
+    // A card's text is shown as it stands, never read as markup.
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setWordWrap(true);
+    tip_->setMaximumWidth(320);
+    tip_->setStyleSheet(QStringLiteral(
+        "QLabel { background: #2F343D; color: white; border-radius: 4px; padding: 6px 8px;"
+        " font-size: 12px; }"));
+  }
+  tip_->setText(QString::fromStdString(node->tooltip));
+  tip_->adjustSize();
+  // Centred above the view, 10 px away.
+  const QPoint top = mapToGlobal(QPointF(view->rect.center().x(), view->rect.top()).toPoint());
+  tip_->move(top.x() - tip_->width() / 2, top.y() - 10 - tip_->height());
+  tip_->show();
 }

@@ -7,10 +7,14 @@
 #include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
+
+class QLabel;
 
 // One laid-out view: its box inside the card (margins excluded), and its
 // depth in the tree (parents come before their children, in paint order).
@@ -22,10 +26,35 @@ struct DCPlacedView {
   bool isBackground = false;
   // A text view's content as it was laid out.
   std::shared_ptr<const DCRichText> text;
+  // Where the view shows: the scrolled areas round it (none: everywhere).
+  std::optional<QRectF> clip;
+  // A scrolled area's box inside its border, and its content's size.
+  QRectF viewport;
+  QSizeF content;
 };
 
-// The layout of `root` in a card `width` wide, starting at the origin.
-std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width);
+// Sizes measured in a layout, by view, width offered and depth. Valid while
+// the tree stays as it is: a layout after scrolling alone may reuse them.
+struct DCMeasureCache {
+  struct Key {
+    const DCViewNode* node;
+    double width;
+    int depth;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.node) ^ (std::hash<double>()(k.width) << 1) ^
+             static_cast<size_t>(k.depth);
+    }
+  };
+  std::unordered_map<Key, QSizeF, KeyHash> sizes;
+};
+
+// The layout of `root` in a card `width` wide, starting at the origin;
+// sizes from `sizes` when given (a fresh set otherwise).
+std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
+                                         DCMeasureCache* sizes = nullptr);
 // The height the laid-out tree takes, margins included.
 double cardViewHeight(const std::vector<DCPlacedView>& placed);
 
@@ -37,6 +66,8 @@ class DCCardView : public QWidget {
   // Shows a new build of the card; the previous tree is let go.
   void setRoot(DCViewPtr root);
   const DCViewPtr& root() const { return root_; }
+  // The tooltip on screen, if any.
+  const QLabel* shownTip() const;
   // The layout at the current width (laid out again when the width changed
   // while no resize event came, as for a hidden widget).
   const std::vector<DCPlacedView>& placedViews();
@@ -49,24 +80,43 @@ class DCCardView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void relayout();
+  // `keepSizes`: only scroll offsets changed since the last layout.
+  void relayout(bool keepSizes = false);
   void ensureLayout();
   void updateHover(const QPointF& point);
   void publishRects();
   void fetchNetworkImages();
   void networkImageArrived(const std::string& url);
   void hookLiveTexts();
+  void hookScrollPositions();
+  // Runs the views' after-layout hooks; true when one changed its subtree.
+  bool reportLayout();
 
   DCViewPtr root_;
+  DCMeasureCache sizes_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;
   // Hovered views as indices of `placed_`, innermost last.
   std::vector<size_t> hovered_;
   // The text piece under the pointer.
   const DCInlinePiece* hoveredPiece_ = nullptr;
+  // A scroll bar thumb held by the pointer: pointer moves times `scale`
+  // move the content.
+  struct ThumbDrag {
+    std::shared_ptr<DCScrollPosition> position;
+    bool horizontal = true;
+    double startPointer = 0, startOffset = 0, scale = 0;
+  };
+  std::optional<ThumbDrag> drag_;
+  // The tooltip shown for the view under the pointer (compared, never read).
+  QLabel* tip_ = nullptr;
+  const DCViewNode* tipNode_ = nullptr;
+  void showTip(const DCPlacedView* view);
 };

@@ -13,6 +13,9 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/richtext/rich_text.h"
 
+class DCScrollPosition;
+class QRectF;
+
 struct DCMargins {
   double left = 0, top = 0, right = 0, bottom = 0;
   bool isZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
@@ -39,7 +42,7 @@ struct DCStateLook {
 };
 
 struct DCViewNode {
-  // "column", "row", "wrap", "line", "progress_bar", or an element's own kind.
+  // "column", "row", "wrap", "line", "progress_bar", "scroll", or an element's own kind.
   std::string kind;
   std::string key;
   std::vector<std::shared_ptr<DCViewNode>> children;
@@ -61,6 +64,9 @@ struct DCViewNode {
   std::shared_ptr<DCViewNode> background;
   bool hoverTip = false;
   std::string tipText;
+  // A tip the card view shows itself while the pointer is over the view:
+  // above it, 10 px away, on a dark box with round corners, at once.
+  std::string tooltip;
   std::string hoverBackground;
   bool hoverEvents = false;
   std::string hoverKey;
@@ -117,6 +123,20 @@ struct DCViewNode {
   // A view laid over the top right corner of this one (a red dot), its
   // right margin from the right edge.
   std::shared_ptr<DCViewNode> overlayChild;
+
+  // A scrolled area ("scroll"): its one child is laid out free along the
+  // axes that have a position (it should bring its own size there), shown
+  // moved by the positions and clipped to the area's box inside its border.
+  // Without positions the area only clips. With `scrollBars` the area draws
+  // a thumb along each axis that has more content than room.
+  std::shared_ptr<DCScrollPosition> scrollX, scrollY;
+  bool scrollBars = false;
+
+  // Runs after every layout of the card, with the view's box in its window.
+  // Children run before their parents, so a view may replace its own
+  // subtree from what its children measured; it returns true then, and the
+  // card is laid out again.
+  std::function<bool(const QRectF& inWindow)> onLaidOut;
 
   // Texts ("richtext"): fixed pieces, or a live text asked at each layout.
   std::shared_ptr<DCRichText> richText;

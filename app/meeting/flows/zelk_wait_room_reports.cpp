@@ -16,11 +16,11 @@ void signOut(const Conference& conference) { ZelkWaitingRoomReport::signOut(conf
 void checkNotify(const Conference* conference, const std::string& action,
                  std::optional<std::string> inviteId, std::optional<std::string> meetingId,
                  int64_t uid, std::optional<std::string> plat, std::optional<std::string> cid) {
-  MultimediaCheckNotify notify;
-  notify.action = action == "sign_in"    ? MultimediaCheckAction::sign_in
-                  : action == "sign_out" ? MultimediaCheckAction::sign_out
-                  : action == "ready"    ? MultimediaCheckAction::ready
-                                         : MultimediaCheckAction::unknown;
+  WaitingRoomCheckNotify notify;
+  notify.action = action == "sign_in"    ? WaitingRoomCheckAction::sign_in
+                  : action == "sign_out" ? WaitingRoomCheckAction::sign_out
+                  : action == "ready"    ? WaitingRoomCheckAction::ready
+                                         : WaitingRoomCheckAction::unknown;
   notify.inviteId = std::move(inviteId);
   notify.meetingId = std::move(meetingId);
   notify.uid = uid;

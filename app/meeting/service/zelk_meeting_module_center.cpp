@@ -3,6 +3,7 @@
 #include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -108,6 +109,7 @@ void ZelkMeetingModuleCenter::resetForTest() {
     if (AppRuntime::api2FrontImpl().conferenceService == service.get())
       AppRuntime::api2FrontImpl().conferenceService = nullptr;
   }
+  ZelkBaseReport::setConferenceServiceLookup(nullptr);
   slot().reset();
 }
 
@@ -133,6 +135,12 @@ void ZelkMeetingModuleCenter::init() {
     auto service = weak.lock();
     return service ? service->currentConf.get() : nullptr;
   });
+  // Usage reports that name the conference (co-host, beauty, common) read it here.
+  ZelkBaseReport::setConferenceServiceLookup(
+      [weak = std::weak_ptr(conference)]() -> std::shared_ptr<Conference> {
+        auto service = weak.lock();
+        return service ? service->currentConf : nullptr;
+      });
   ConfEngineVoipMain::setConferenceActions(
       {.tryJoin =
            [](std::shared_ptr<Conference> c) {

@@ -12,6 +12,7 @@
 #include "app/services/api2_host.h"
 #include "app/services/exception_white_list.h"
 #include "app/services/front_exception_pef_plugin.h"
+#include "app/services/http_exception.h"
 #include "app/services/fxc_reporter_custom.h"
 #include "app/services/network_errors.h"
 #include "app/services/tests/services_fixture.h"
@@ -82,7 +83,8 @@ TEST_F(CatcherTest, WhiteListDropsListedTypesExactlyAndListedTextsInAnyCase) {
       {"subtype of a listed type", errorOf(SubFPSException("x")), true},
       {"socket error", errorOf(SocketException("reset")), false},
       {"handshake error", errorOf(HandshakeException("bad cert")), false},
-      {"http protocol error", errorOf(HttpException("closed")), false},
+      {"http protocol error", errorOf(HttpProtocolException("closed")), false},
+      {"the app's own API error", errorOf(HttpException(std::string("forbidden"), 403)), true},
       {"host channel error", errorOf(HostChannelError("channel-error", "gone")), false},
       {"listed text, other case", errorOf(std::runtime_error("GET x: http Request FAILED 500")),
        false},

@@ -246,6 +246,29 @@ TEST_F(MultiWindowServiceTest, ClosingAWindowEndsItsEngineAndThoseOfItsChildren)
   EXPECT_FALSE(gone_.count(main));
 }
 
+TEST_F(MultiWindowServiceTest, AClosedChildIsReleasedToItsParentAndAnOpenPlaceIsCentred) {
+  const EngineId main = open("/main");
+  call(main, "mwServe");
+  const int64_t toast = child(main, {{"routeName", "ConfToastPage"},
+                                     {"size", EncodableMap{{"width", 510.0}, {"height", 40.0}}},
+                                     {"position", EncodableMap{{"left", ""}, {"top", ""}}}});
+  const WindowFrame placed = windows_->window(toast)->frame;
+  EXPECT_EQ(placed.width, 510);
+  EXPECT_EQ(placed.left, MultiWindowService::kVisibleScreenFrame.left +
+                             (MultiWindowService::kVisibleScreenFrame.width - 510) / 2);
+  EXPECT_EQ(mw(main, "create_window",
+               EncodableMap{{"position", EncodableMap{{"left", "x"}, {"top", ""}}}}),
+            failed("bad_args"));
+
+  EXPECT_EQ(action(main, toast, "close"), ok(EncodableValue()));
+  ASSERT_TRUE(waitUntil([&] { return call(main, "mwCalls").as<EncodableList>().size() == 1; },
+                        10000));
+  EXPECT_EQ(call(main, "mwCalls").as<EncodableList>()[0],
+            EncodableValue(EncodableMap{
+                {"method", "window_release"},
+                {"args", EncodableMap{{"windowId", toast}, {"args", EncodableValue()}}}}));
+}
+
 TEST_F(MultiWindowServiceTest, ACallPendingWhenItsTargetEndsFails) {
   const EngineId main = open("/main");
   const int64_t kid = child(main, {{"routeName", "/kid"}});

@@ -124,6 +124,24 @@ TEST_F(QuicClientTest, RequestsFromOtherThreadsAreAnsweredOnTheLoopThread) {
   EXPECT_TRUE(client_->get_bransk_stats(5000));
 }
 
+// More requests at once than the session may have streams open: the ones past the limit wait
+// for a stream to close instead of being dropped.
+TEST_F(QuicClientTest, RequestsBeyondTheOpenStreamLimitWaitForAStream) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  const size_t limit = client_->session()->max_open_outgoing_streams();
+  const size_t count = limit * 2 + 17;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string request = "burst " + std::to_string(i);
+    client_->SendDataAsync(request.data(), static_cast<int32_t>(request.size()));
+  }
+  StartLoop();
+  ASSERT_TRUE(Eventually([&] { return server_.requests_answered() == static_cast<int>(count); }))
+      << server_.requests_answered() << " of " << count << " answered";
+  ASSERT_TRUE(Eventually([&] { return callback_.Events().size() == count; }));
+  for (size_t i = 0; i < count; ++i) EXPECT_TRUE(HasEvent("data burst " + std::to_string(i)));
+}
+
 TEST_F(QuicClientTest, InvalidSendsQueueNothing) {
   ASSERT_TRUE(client_->Initialize());
   client_->SendDataAsync(nullptr, 5);
@@ -206,8 +224,7 @@ TEST_F(QuicClientTest, AConfiguredAckModeIsKept) {
   config.SetConnectionOptionsToSend({kTBBR, kAKD4});
   EpollServer eps;
   QuicClient client(server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier(),
-                    config);
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier(), config);
   ASSERT_TRUE(client.Initialize());
   EXPECT_EQ(client.config()->SendConnectionOptions(), (QuicTagVector{kTBBR, kAKD4}));
   ASSERT_TRUE(client.ConnectSync(3000));

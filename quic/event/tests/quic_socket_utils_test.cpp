@@ -5,12 +5,15 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quic/crypto/keyed_hashes.h"
 #include "quic/crypto/tests/log_capture.h"
 #include "quic/event/local_socket.h"
+#include "quic/event/quic_batch_packet_writer.h"
 #include "quic/event/quic_default_packet_writer.h"
 #include "quic/event/quic_packet_reader.h"
 
@@ -203,6 +206,40 @@ TEST(LocalSocketTest, SendsToItselfAndDispatchesMessages) {
   EXPECT_FALSE(reader.ReadAndDispatchMsg(&wake, &collector));
 }
 
+// Wake-ups sent from other threads while the loop closes the socket: once close_fd returns, none
+// may go out through the old descriptor, even when the system hands its number and its address
+// to a new socket at once.
+TEST(LocalSocketTest, SendsFromOtherThreadsNeverOutliveTheClose) {
+  for (int round = 0; round < 50; ++round) {
+    local_socket wake;
+    ASSERT_GE(wake.open_fd({AF_INET}), 0);
+    const sockaddr_storage address = wake.own_address();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i) {
+      senders.emplace_back([&] {
+        while (!stop.load()) wake.send_to("\x01", 1);
+      });
+    }
+    std::this_thread::yield();
+    wake.close_fd();
+    EXPECT_EQ(wake.send_to("\x01", 1), -1);
+    // The same address again, most likely under the same descriptor number.
+    const int reused = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_GE(reused, 0);
+    const bool bound =
+        bind(reused, reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_in)) == 0;
+    stop.store(true);
+    for (std::thread& t : senders) t.join();
+    if (bound) {
+      char buf[4];
+      EXPECT_EQ(recv(reused, buf, sizeof(buf), MSG_DONTWAIT), -1)
+          << "a wake-up went out after the close (round " << round << ")";
+    }
+    close(reused);
+  }
+}
+
 TEST(LocalSocketTest, FallsBackToTheNextFamily) {
   local_socket wake;
   // A family the system refuses stands in for a missing IPv6 loopback.
@@ -216,6 +253,86 @@ TEST(LocalSocketTest, FallsBackToTheNextFamily) {
   local_socket none;
   EXPECT_EQ(none.open_fd({AF_APPLETALK}), -1);
   EXPECT_EQ(none.get_fd(), -1);
+}
+
+// Offloaded sends arrive as one coalesced read on a socket that asked for it; the reader still
+// hands each datagram on by itself, in order and whole, and cuts an oversized one as before.
+TEST(QuicSocketUtilsTest, CoalescedReadsAreSplitIntoTheirDatagrams) {
+  QuicSocketAddress a_addr, b_addr;
+  int a, b;
+  ASSERT_TRUE(BoundClientSocketPair(QuicIpAddress::Loopback4(), &a, &a_addr, &b, &b_addr));
+  if (!QuicSocketUtils::SetReceiveCoalescing(b)) {
+    close(a);
+    close(b);
+    GTEST_SKIP() << "this kernel does not coalesce UDP reads";
+  }
+  auto payload = [](size_t size, char seed) {
+    std::string p(size, '\0');
+    for (size_t i = 0; i < size; ++i) p[i] = static_cast<char>(seed + i % 11);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;
+    bool offloaded;
+  };
+  const std::vector<Case> cases = {
+      {"uniform run", {1200, 1200, 1200, 1200}, true},
+      {"shorter last", {1350, 1350, 1350, 77}, true},
+      {"full batch", std::vector<size_t>(QuicBatchPacketWriter::kMaxBatch, kMaxPacketSize), true},
+      {"one by one", {300, 1200, 40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicBatchPacketWriter writer(a);
+    writer.set_gso_enabled(c.offloaded);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      expected.push_back(payload(c.sizes[i], static_cast<char>('a' + i)));
+      ASSERT_EQ(writer
+                    .WritePacket(expected.back().data(), expected.back().size(), QuicIpAddress(),
+                                 b_addr, nullptr)
+                    .status,
+                WRITE_STATUS_OK);
+    }
+    ASSERT_EQ(writer.Flush().status, WRITE_STATUS_OK);
+    if (c.offloaded) {
+      // The kernel hands the whole run over in one read, with the segment size.
+      std::vector<char> buf(QuicPacketReader::kMaxReadSize);
+      alignas(cmsghdr) char control[QuicSocketUtils::kSpaceForCmsg];
+      iovec iov = {buf.data(), buf.size()};
+      msghdr hdr{};
+      hdr.msg_iov = &iov;
+      hdr.msg_iovlen = 1;
+      hdr.msg_control = control;
+      hdr.msg_controllen = sizeof(control);
+      size_t total = 0;
+      for (size_t size : c.sizes) total += size;
+      ASSERT_EQ(recvmsg(b, &hdr, MSG_PEEK), static_cast<ssize_t>(total));
+      EXPECT_EQ(QuicSocketUtils::GetSegmentSizeFromMsghdr(&hdr), c.sizes.front());
+    }
+    FixedClock clock;
+    Collector collector;
+    QuicPacketReader reader;
+    while (reader.ReadAndDispatchPackets(b, b_addr.port(), clock, &collector, nullptr)) {
+    }
+    EXPECT_EQ(collector.payloads, expected);
+    for (const QuicSocketAddress& peer : collector.peers) EXPECT_EQ(peer, a_addr);
+  }
+  // A single datagram larger than any packet is still cut to the largest packet.
+  const std::string big(3000, 'q');
+  sockaddr_storage raw = b_addr.generic_address();
+  ASSERT_EQ(
+      sendto(a, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&raw), sizeof(sockaddr_in)),
+      static_cast<ssize_t>(big.size()));
+  FixedClock clock;
+  Collector collector;
+  QuicPacketReader reader;
+  reader.ReadAndDispatchPackets(b, b_addr.port(), clock, &collector, nullptr);
+  ASSERT_EQ(collector.payloads.size(), 1u);
+  EXPECT_EQ(collector.payloads[0], big.substr(0, kMaxPacketSize));
+  close(a);
+  close(b);
 }
 
 TEST(QuicSocketUtilsTest, ControlMessages) {

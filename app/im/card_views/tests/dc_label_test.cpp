@@ -126,7 +126,7 @@ TEST_F(DCLabelTest, RichTextIsCutAtTables) {
     for (size_t i = 0; i < c.kinds.size(); ++i) {
       const auto& child = *column->children[i];
       if (c.kinds[i] == "table") {
-        EXPECT_EQ(child.kind, "column");
+        EXPECT_EQ(child.kind, "scroll") << "a table clips to its border";
         EXPECT_EQ(child.key.find("9_" + std::string(c.id)), 0u) << child.key;
       } else {
         EXPECT_EQ(child.kind, "richtext");
@@ -181,7 +181,7 @@ TEST_F(DCDataTableTest, RowHeightsOnlyGrowAndOutliveTheView) {
   EXPECT_EQ(DCDataTable::rowHeights(s).at("1"), 60);
   EXPECT_EQ(DCDataTable::boxHeight(s), 36 + 60 + 36);
   const auto view = DCDataTable::build(s, chat, nullptr);
-  EXPECT_EQ(view->children[2]->minHeight, 60) << "a rebuilt table starts with its heights";
+  EXPECT_EQ(view->height, 36 + 60 + 36 + 2) << "a rebuilt table starts with its heights";
 }
 
 TEST_F(DCDataTableTest, ATableWithoutHeaderCellsIsEmpty) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "app/im/cards/custom_radio_group.h"
 #include "app/im/cards/custom_reorderable_container.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/scroll_bar_painter.h"
 #include "card_fixture.h"
 #include "recording_event.h"
 
@@ -126,6 +129,20 @@ TEST_F(CustomReorderableContainerTest, WrapModeFillsRunsOfMaxCount) {
   EXPECT_EQ(texts(wrap), (std::vector<std::string>{"two", "three", "one"}));
   wrap._onReorder(5, 0);
   EXPECT_EQ(texts(wrap), (std::vector<std::string>{"two", "three", "one"})) << "out of range";
+}
+
+TEST(ScrollBarPainterTest, FillsTheAreaAsOneRoundedRectangle) {
+  // The card table's thumb: 216 by 6, radius 6, on a transparent image.
+  QImage image(240, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  ScrollBarPainter(0xFFE1E6F0, 6).paint(p, QRectF(10, 7, 216, 6));
+  p.end();
+  EXPECT_EQ(image.pixel(118, 9), 0xFFE1E6F0) << "the middle";
+  EXPECT_EQ(image.pixel(20, 10), 0xFFE1E6F0) << "past the round end";
+  EXPECT_EQ(qAlpha(image.pixel(10, 7)), 0) << "the corner is round";
+  EXPECT_EQ(qAlpha(image.pixel(118, 5)), 0) << "nothing outside the area";
+  EXPECT_EQ(qAlpha(image.pixel(230, 9)), 0);
 }
 
 }  // namespace

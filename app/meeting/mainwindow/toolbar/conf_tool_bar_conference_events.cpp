@@ -13,6 +13,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -48,7 +49,9 @@ void ConfToolBarStateChangeNotifier::onConferenceStateChanged() {
         setShareEnable(false);
       } else {
         setShareEnable(true);
+        refreshStartLumShareGuide();
       }
+      if (conference->isMeeting) engine::detach(queryConfFileAndSummaryInfo());
     } else {
       setShareEnable(false);
       setStartLumshareGuide(false);
@@ -216,6 +219,13 @@ void ConfToolBarStateChangeNotifier::onConferenceMemberChanged(
   refreshMicAndCameraState();
   if (netStatus) {
     selfNetworkQuality_ = member->networkQuality ? *member->networkQuality : MemberNetworkQuality{};
+    // The network-information page, when it is the one shown, follows live.
+    auto& desktop = DesktopChannelManager::instance();
+    if (desktop.lastShownFloatPage == "conf_net_info" ||
+        desktop.lastShownFloatPage == "conf_top_net_info") {
+      engine::detach(desktop.callGlobalFloatPageMethod(
+          "update", nlohmann::ordered_json{{"data", selfNetworkQuality_.toString()}}));
+    }
   }
   if (inScreenShareStyle()) {
     ConfEngineStateUtil::instance().voipMain->syncConfToSubEngine(
@@ -251,6 +261,7 @@ void ConfToolBarStateChangeNotifier::onSDKStateCallStateChanged(Conference& conf
     return;
   MeetingLog::info(kTag, MeetingContext::screenShare, "SDK 连接成功，激活共享按钮");
   setShareEnable(true);
+  refreshStartLumShareGuide();
 }
 
 void ConfToolBarStateChangeNotifier::initMediaDeviceStateForWaitingRoom() {

@@ -20,7 +20,10 @@ class ConfToolBarWindowPeer {
   virtual bool idleShouldCancel() const { return false; }
   // Main content: the missing-microphone notice, with its source.
   virtual void showNoMicNotice(const std::string& /*source*/) {}
-  // Main content: show or hide the panels; then whether each is shown.
+  // Main content: show or hide the panels; then whether each is shown. These
+  // are the main content's updateInterviewSpaceStatus and
+  // updateCodeAssetmentStatus, never its refresh operations: those call the
+  // tool bar's refresh, which would call them again without end.
   virtual void updateInterviewSpace(bool /*show*/, int64_t /*reason*/) {}
   virtual bool interviewSpaceShown() const { return false; }
   virtual void updateCodeAssetment(bool /*show*/, int64_t /*reason*/) {}

@@ -189,10 +189,10 @@ bool ConfToolBarStateChangeNotifier::onButtonClick(ConfButton button) {
       ZelkMeetingCommonReport::reportMemberPanel(selectMember_);
       return true;
     case ConfButton::summary:
-      _summaryAction();
+      engine::detach(_summaryAction());
       return true;
     case ConfButton::note:
-      _noteAction();
+      engine::detach(_noteAction());
       return true;
     default:
       return false;
@@ -307,16 +307,6 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::updateCodeReviewGuideNeedShow(
   co_await ZelkAppConfigStorage::setBoolValueToUserSharePref("codeReviewGuideNeedShow", false);
 }
 
-// The meeting-template and AI-notes panels come with their own document
-// checks; until those are built the clicks are taken and change nothing.
-void ConfToolBarStateChangeNotifier::_summaryAction() {
-  MeetingLog::info(kTag, MeetingContext::ui, "summary panel not available in this build");
-}
-
-void ConfToolBarStateChangeNotifier::_noteAction() {
-  MeetingLog::info(kTag, MeetingContext::ui, "note panel not available in this build");
-}
-
 void ConfToolBarStateChangeNotifier::refreshInterviewSpace(bool show, int64_t reason) {
   window_->updateInterviewSpace(show, reason);
   updateInterviewSpaceBtnStatus();
@@ -409,7 +399,6 @@ VELACORD_PLAIN_SETTER(setSelectFace, selectFace_)
 VELACORD_PLAIN_SETTER(setSelectMore, selectMore_)
 VELACORD_PLAIN_SETTER(setSelectCoding, selectCoding_)
 VELACORD_PLAIN_SETTER(setShowCodingBtn, showCodingBtn_)
-VELACORD_PLAIN_SETTER(setStartLumshareGuide, startLumshareGuide_)
 #undef VELACORD_PLAIN_SETTER
 
 bool ConfToolBarStateChangeNotifier::canShowSummaryEntry() const {

@@ -6,7 +6,8 @@
 //
 // The button model and clicks are in this file's source, the hang-up choices
 // in conf_tool_bar_hangup.cpp, the reactions to conference events in
-// conf_tool_bar_conference_events.cpp.
+// conf_tool_bar_conference_events.cpp, the AI-notes and meeting-template
+// panels in conf_tool_bar_panels.cpp, the guides in conf_tool_bar_guides.cpp.
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -17,8 +18,10 @@
 
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/mainwindow/toolbar/conf_base_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/toolbar/conf_join_mid_way_guide.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
 #include "app/meeting/model/data/member_network_quality.h"
+#include "app/meeting/model/data/model_json.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
@@ -27,6 +30,7 @@
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/state/conf_front_engine_type.h"
 #include "app/services/listener_list.h"
+#include "platform/engine/scheduler.h"
 
 class Conference;
 
@@ -117,6 +121,53 @@ class ConfToolBarStateChangeNotifier
   void setStartLumshareGuide(bool value);
   void setNoteGuidePending(bool value) { noteGuidePending_ = value; }
 
+  // ---- AI-notes and meeting-template panels ------------------------------------------
+  // True when the conference's booked meeting has its document, creating
+  // it through the booking service when needed; false (after the
+  // service-exception toast) when that failed.
+  QCoro::Task<bool> queryMeetingOrNoteDocInfo();
+  // Opens or closes the AI notes; `openWindow` opens them in their own window
+  // and leaves the panel selection alone.
+  QCoro::Task<void> openAINote(bool show, bool openWindow = false);
+  // Opens the meeting template as the right panel (when its button is shown).
+  QCoro::Task<void> openMeetingTemplate();
+  QCoro::Task<void> _openMeetingTemplate(bool show, bool openWindow = false);
+  // Opens the AI notes at an AI-minutes item (its map); a missing item is
+  // logged and the notes open without a place.
+  QCoro::Task<void> openNoteAndLocate(std::optional<Json> item, bool openWindow = false);
+  // Whether the template was edited: marks the summary button and opens the
+  // template when it was.
+  QCoro::Task<void> queryConfFileAndSummaryInfo();
+  // After 500 ms tells the host the template's timer state.
+  QCoro::Task<void> _notifyTimerChanged();
+  // The join-mid-way notice the AI notes are given when they open.
+  const Json& joinMidWayNoteParams() const { return joinMidWayNoteParams_; }
+  void setJoinMidWayNoteParams(Json params) { joinMidWayNoteParams_ = std::move(params); }
+  // The join-mid-way guide's timer, 0 while none runs.
+  engine::TimerId joinMidWayTimer() const { return joinMidWayTimer_; }
+  void setJoinMidWayTimer(engine::TimerId timer) { joinMidWayTimer_ = timer; }
+
+  // ---- guides -------------------------------------------------------------------------
+  // The noise-reduction guide is due now (by the A/B test's rule and what is
+  // stored for the user).
+  QCoro::Task<bool> getNRGuideNeedShow();
+  // The user never chose a noise reduction and advanced mode is not the default.
+  static QCoro::Task<bool> isDefaultNormalReduction();
+  // The guide shown once per user was shown.
+  void markRedutionGuideShowedForA();
+  // The guide offered by the time rule was shown: it waits 12 hours again.
+  QCoro::Task<void> updateNRShowedTimestamp();
+  bool nrGuidePending() const { return nrGuidePending_; }
+  // Offers the start-knowledge-share guide when the meeting names a document.
+  void refreshStartLumShareGuide();
+  const std::optional<ConfJoinMidWayGuide>& confJoinMidWayGuide() const {
+    return confJoinMidWayGuide_;
+  }
+  // Notifies unless the guide equals the current one.
+  void setConfJoinMidWayGuide(std::optional<ConfJoinMidWayGuide> guide);
+  // Clears the guide without notifying: its bubble closed.
+  void resetConfJoinMidWayGuide() { confJoinMidWayGuide_.reset(); }
+
   // ---- hang-up and leave -----------------------------------------------------------
   // Every way out of the meeting from the main window: the tool bar
   // ("mainWindow"), the screen-share bar ("desktopBar"), closing the window
@@ -183,8 +234,12 @@ class ConfToolBarStateChangeNotifier
   void _memberAction();
   void _interviewAction();
   void _codeAssetmentAction();
-  void _summaryAction();
-  void _noteAction();
+  QCoro::Task<void> _summaryAction();
+  QCoro::Task<void> _noteAction();
+  // Both booking ids are known: the document exists.
+  bool _checkRightBeforeOpenMeetingTemplateOrNote() const;
+  // {"show", "openWindow", "id", "masterId", "recurringId", "eventId"}.
+  Json documentParams(bool show, bool openWindow) const;
   QCoro::Task<void> runAutoAigc();
   void pushConference(bool syncDeskBar = false);
 
@@ -200,6 +255,10 @@ class ConfToolBarStateChangeNotifier
   bool startLumshareGuide_ = false;
   bool codeAssetmentClicked_ = false;
   bool noteGuidePending_ = false;
+  bool nrGuidePending_ = false;
+  std::optional<ConfJoinMidWayGuide> confJoinMidWayGuide_;
+  Json joinMidWayNoteParams_ = Json::object();
+  engine::TimerId joinMidWayTimer_ = 0;
   MemberNetworkQuality selfNetworkQuality_;
   uint64_t autoAigcTimer_ = 0;
   ListenerRef<void(bool)> muteListener_;

@@ -10,6 +10,7 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "app/shell/device_change_event_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -22,7 +23,6 @@ struct EngineWide {
   bool firstConfInfoPending = true;
   bool deviceInitialized = false;
   int64_t lastConferenceId = 0;
-  std::function<void()> initDevice;
 };
 
 EngineWide& engineWide() {
@@ -54,6 +54,15 @@ std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNo
       new ConfMainContentStateChangeNotifier());
   if (auto* s = self->service()) s->registerListener(self);
   ZelkTeklSdkWrapper::instance().registerListener(self);
+  std::weak_ptr<ConfMainContentStateChangeNotifier> weak = self;
+  self->inputListener_ = makeListener<void(const std::string&)>([weak](const std::string& name) {
+    if (auto content = weak.lock()) content->setCurrentMicrophoneName(name);
+  });
+  self->outputListener_ = makeListener<void(const std::string&)>([weak](const std::string& name) {
+    if (auto content = weak.lock()) content->setCurrentSpeakerName(name);
+  });
+  DeviceChangeEventUtil::inputAudioDeviceChangeListener().add(self->inputListener_);
+  DeviceChangeEventUtil::outputAudioDeviceChangeListener().add(self->outputListener_);
   self->registered_ = true;
   self->updateViewData();
   return self;
@@ -66,12 +75,12 @@ void ConfMainContentStateChangeNotifier::dispose() {
     registered_ = false;
     if (auto* s = service()) s->unregisterListener(this);
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
+    DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputListener_);
+    DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputListener_);
+    inputListener_.reset();
+    outputListener_.reset();
   }
   ZelkMeetingBaseViewModel::dispose();
-}
-
-void ConfMainContentStateChangeNotifier::setInitDevice(std::function<void()> initDevice) {
-  engineWide().initDevice = std::move(initDevice);
 }
 
 void ConfMainContentStateChangeNotifier::rearmFirstConferenceInfo() {
@@ -83,10 +92,13 @@ bool ConfMainContentStateChangeNotifier::firstConfInfoPending() {
   return engineWide().firstConfInfoPending;
 }
 
+bool ConfMainContentStateChangeNotifier::deviceInitialized() {
+  return engineWide().deviceInitialized;
+}
+
 void ConfMainContentStateChangeNotifier::resetForTest() {
-  auto initDevice = std::move(engineWide().initDevice);
   engineWide() = EngineWide{};
-  engineWide().initDevice = std::move(initDevice);
+  resetDeviceNames();
 }
 
 ZelkConferenceService* ConfMainContentStateChangeNotifier::service() const {
@@ -164,8 +176,9 @@ void ConfMainContentStateChangeNotifier::onConferenceInfoDidChanged() {
   EngineWide& wide = engineWide();
   if (wide.firstConfInfoPending) {
     if (!wide.deviceInitialized) {
-      if (wide.initDevice) wide.initDevice();
+      // The flags are set before the devices answer.
       wide.deviceInitialized = true;
+      engine::detach(initDevice());
     }
     wide.firstConfInfoPending = false;
     Conference* c = conference();
@@ -226,6 +239,10 @@ void ConfMainContentStateChangeNotifier::onConferenceMasterMemberChanged(const M
     masterMember = c ? c->getMasterMember() : nullptr;
   }
   _onMasterMemberChanged();
+  const ZelkMeetingForceMasterType pin =
+      masterMember ? masterMember->localForceMasterType : ZelkMeetingForceMasterType::none;
+  refreshCodeAssetmentByStickEvent(pin);
+  refreshInterviewSpaceByStickEvent(pin);
 }
 
 void ConfMainContentStateChangeNotifier::onConferenceWaterMarkChanged(Conference& given, bool on) {

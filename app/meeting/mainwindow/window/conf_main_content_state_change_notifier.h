@@ -17,8 +17,11 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/services/listener_list.h"
 
+class ConfToolBarStateChangeNotifier;
 class ConfWindowStateChangeNotifier;
+class ZelkConferenceMemberViewModel;
 class ZelkConferenceService;
 
 MEETING_ENUM(EHRSpaceChangeReason, joindefault, manual, stickevent, shareevent, conflayoutevent,
@@ -47,9 +50,13 @@ class ConfMainContentStateChangeNotifier
   void setWindowState(std::weak_ptr<ConfWindowStateChangeNotifier> window) {
     windowState_ = std::move(window);
   }
-  // Reads the audio devices at the first conference information of a
-  // meeting; the device checks install it.
-  static void setInitDevice(std::function<void()> initDevice);
+  void setToolBar(std::weak_ptr<ConfToolBarStateChangeNotifier> toolBar) {
+    toolBar_ = std::move(toolBar);
+  }
+  // The member panel whose own row a device notice refreshes.
+  void setMemberPanel(std::weak_ptr<ZelkConferenceMemberViewModel> panel) {
+    memberPanel_ = std::move(panel);
+  }
   // The next conference information is the first of a meeting again: the
   // main page has closed.
   static void rearmFirstConferenceInfo();
@@ -94,6 +101,55 @@ class ConfMainContentStateChangeNotifier
   // window takes its default size).
   void changeGalleryModel(const std::string& reason);
 
+  // ---- interview space and code assessment (conf_main_content_hr_space.cpp) ----
+  // The entry checks need a conference: without one a programming error.
+  bool isShowCodeAssetmentEntry() const;
+  bool isShowInterviewSpaceEntry() const;
+  bool canAutoOpenCodeAssetment() const;
+  bool canAutoOpenInterviewSpace() const;
+  bool canAutoOpenVideoListForInterviewer() const;
+  // Through the tool bar, which mirrors the panel in its button and calls
+  // the matching update…Status back.
+  void refreshCodeAssetment(bool show, EHRSpaceChangeReason reason);
+  void refreshInterviewSpace(bool show, EHRSpaceChangeReason reason);
+  void updateCodeAssetmentStatus(bool show, EHRSpaceChangeReason reason);
+  void updateInterviewSpaceStatus(bool show, EHRSpaceChangeReason reason);
+  // The host panels and the tool bar pass the reason as its position; one no
+  // reason has is logged and dropped.
+  void updateCodeAssetmentStatus(bool show, int64_t reason);
+  void updateInterviewSpaceStatus(bool show, int64_t reason);
+  void refreshInterviewSpaceWhenJoinConf();
+  void refreshCodeAssetmentByStickEvent(ZelkMeetingForceMasterType type);
+  void refreshInterviewSpaceByStickEvent(ZelkMeetingForceMasterType type);
+  void refreshCodeAssetmentWhenConfLayoutChanged();
+  void refreshInterviewSpaceWhenConfLayoutChanged();
+
+  // ---- gallery layout and audio devices (conf_main_content_devices.cpp) ----
+  // `reason` is "manual", "initialdefault" or "auto".
+  void changeConfLayoutMode(ZelkVideoDisplayMode mode, const std::string& reason);
+  void changeConfLayoutModeWhenInterviewSpaceOpen();
+  void changeConfLayoutModeWhenCodeAssetmentOpen();
+  void onConferenceVideoDisplayModeChanged() override;
+  void confLayoutModeChanged();
+  void closeMemberPannelWhenGallery();
+  // Reads both devices from the host, then the start-of-meeting toast.
+  QCoro::Task<void> initDevice();
+  void firstInConfDeviceToast();
+  void checkForfirstInConfDevice();
+  void setCurrentMicrophoneName(const std::optional<std::string>& name,
+                                const std::string& scene = "");
+  void setCurrentSpeakerName(const std::optional<std::string>& name, const std::string& scene = "");
+  void checkMicDevice(const std::optional<std::string>& name, const std::string& scene);
+  void checkSpeakerDevice(const std::optional<std::string>& name, const std::string& scene);
+  // True when the host was told the device is missing.
+  bool notifyNoMicException(const std::string& scene, bool isForce = true);
+  bool notifyNoSpeakerException(const std::string& scene);
+  void notifyNoMicRecoved();
+  void notifyNoSpeakerRecoved();
+  // The engine's device names: unset until first read, "" when none.
+  static const std::optional<std::string>& currentMicrophoneName();
+  static const std::optional<std::string>& currentSpeakerName();
+
   // ---- conference-service listener --------------------------------------------------------
   void onConferenceInfoDidChanged() override;
   void onJoinedMemberChanged() override;
@@ -118,7 +174,19 @@ class ConfMainContentStateChangeNotifier
   Conference* conference() const;
   void takeShareMember(const MemberPtr& member);
   void refreshShareFields(const Conference& conference);
+  void codeAssetmentStatusChanged(EHRSpaceChangeReason reason);
+  void interviewSpaceStatusChanged(bool show, EHRSpaceChangeReason reason);
+  // Unpins the master member before a panel opens by hand.
+  void unpinMasterForPanel();
+  void refreshOwnMemberRow();
+  bool windowWide() const;
+  static bool deviceInitialized();
+  static void resetDeviceNames();
 
   std::weak_ptr<ConfWindowStateChangeNotifier> windowState_;
+  std::weak_ptr<ConfToolBarStateChangeNotifier> toolBar_;
+  std::weak_ptr<ZelkConferenceMemberViewModel> memberPanel_;
+  ListenerRef<void(const std::string&)> inputListener_;
+  ListenerRef<void(const std::string&)> outputListener_;
   bool registered_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -7,7 +8,8 @@
 #include "platform/engine/uncaught_errors.h"
 
 void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> window,
-                                 std::weak_ptr<ConfMainContentStateChangeNotifier> content) {
+                                 std::weak_ptr<ConfMainContentStateChangeNotifier> content,
+                                 std::weak_ptr<ConfRezizOdiviStateChangeNotifier> board) {
   ConfEngineVoipMain::WindowActions actions;
   actions.floatballWindow = [window](bool enable) {
     if (auto state = window.lock())
@@ -29,6 +31,9 @@ void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> wi
   actions.lastShareWasApplication = [content] {
     auto main = content.lock();
     return main && main->shareSelectorInfo.type == ShareInfoType::application;
+  };
+  actions.saveAnnotateShare = [board](std::string filePath) {
+    if (auto state = board.lock()) engine::detach(state->saveAnnotateShare(std::move(filePath)));
   };
   ConfEngineVoipMain::setWindowActions(std::move(actions));
 }

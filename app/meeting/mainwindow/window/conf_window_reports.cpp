@@ -9,6 +9,11 @@ void reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid) {
   ZelkAudioDeviceReport::report(cid, nullptr, source);
 }
 
+void reportScreenShot(int64_t cid, bool shortcut) {
+  ZelkScreenShotReport::screenShotReport(
+      cid, shortcut ? ScreenShotSource::shortcut : ScreenShotSource::click);
+}
+
 QCoro::Task<void> reportNoiseReductionMode(std::string cid) {
   if (!VoipABTestConfig::noise_reduction_visible()) co_return;
   auto chosen = ZelkAppConfigStorage::getBoolValueIfKeyExist();

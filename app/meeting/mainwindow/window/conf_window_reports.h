@@ -12,6 +12,9 @@
 // input route is not kept here yet, so it goes without a device.
 void reportAudioDevice(ZelkAudioDeviceReportSource source, int64_t cid);
 
+// A screenshot for the AI minutes, taken by the button or the shortcut.
+void reportScreenShot(int64_t cid, bool shortcut);
+
 // The noise-reduction mode of a conference that ends, when the switch is
 // offered: "4" advanced, "3" normal; the user's own choice, else the A/B
 // default.

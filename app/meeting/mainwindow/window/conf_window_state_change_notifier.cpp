@@ -68,6 +68,9 @@ void ConfWindowStateChangeNotifier::dispose() {
       booking->unregisterListener(this);
     if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
   }
+  cancelTimer(disappearTimer_);
+  cancelTimer(guideTimer_);
+  cancelTimer(guideHideTimer_);
   ZelkMeetingBaseViewModel::dispose();
 }
 
@@ -119,12 +122,6 @@ void ConfWindowStateChangeNotifier::setMemberPanelSel(ConfMemberPanelSel sel) {
   notifyListeners();
 }
 
-void ConfWindowStateChangeNotifier::setAnimationType(ConfShotBtnAnimationType type) {
-  if (type == animationType_) return;
-  animationType_ = type;
-  notifyListeners();
-}
-
 // ---- host commands ----------------------------------------------------------------
 
 void ConfWindowStateChangeNotifier::toFrontCommand(const std::string& command,
@@ -147,6 +144,8 @@ void ConfWindowStateChangeNotifier::toFrontCommand(const std::string& command,
     spawn(_switchRemoteToLocalConference(_conference(params)));
   } else if (command == "end_front_current_call") {
     spawn(_endCurrentCall(params));
+  } else if (command == "conf_screen_shot_shortcut") {
+    spawn(_screenShotShortcut());
   } else if (command == "conf_feature_support") {
     if (params.is_object()) {
       if (auto it = params.find("screenshot"); it != params.end() && it->is_boolean())
@@ -278,10 +277,16 @@ void ConfWindowStateChangeNotifier::onConfGetMembersComplete() {
 
 // ---- conference life cycle ------------------------------------------------------------
 
-void ConfWindowStateChangeNotifier::onConferenceStateChanged() { updateConference(); }
+void ConfWindowStateChangeNotifier::onConferenceStateChanged() {
+  updateConference();
+  Conference* conference = currentConf();
+  if (conference && conference->clientStatus() == ConfClientStatus::onGoing)
+    spawn(_initHasShowScreenShotGuide());
+}
 
 void ConfWindowStateChangeNotifier::onConferenceInfoDidChanged() {
   updateConference();
+  _updateScreenShotBtn();
   if (auto bar = toolBar()) bar->onConferenceInfoChanged();
 }
 
@@ -360,6 +365,11 @@ void ConfWindowStateChangeNotifier::onBookingInfoDidChanged() {
   Conference* conference = currentConf();
   if (!conference) return;
   if (auto bar = toolBar()) bar->onBookingInfoChanged();
+  auto content = mainContent();
+  if (content && conference->canShowInterviewSpace() && !content->interviewSpaceInfo.show) {
+    log(MeetingContext::join, "onBookingInfoDidChanged 尝试自动开面试空间");
+    content->refreshInterviewSpaceWhenJoinConf();
+  }
   checkOpenMeetingSummaryAndShowGuide();
   if (auto bar = toolBar()) bar->refreshLumShareGuide();
 }

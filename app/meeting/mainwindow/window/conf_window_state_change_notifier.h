@@ -27,6 +27,8 @@
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/shell/view_key.h"
+#include "platform/engine/scheduler.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfWindowToolBar;
@@ -39,6 +41,25 @@ MEETING_ENUM(ConfMainWndStyle, normal, small, fullscreen, screenShare, zoomed);
 MEETING_ENUM(ConfSmallWndStyle, normal, minimize, maximum, floatball);
 MEETING_ENUM(ConfMemberPanelSel, memberList, videoList);
 MEETING_ENUM(ConfShotBtnAnimationType, hidden, normal, show, hover, click, showAndClick, shortcut);
+
+// The AI minutes' part of a screenshot, installed by whoever builds them;
+// without `isScreenShotOften` no capture counts as too frequent, without
+// `startScreenShot` the image goes nowhere (and is logged).
+struct ConfScreenShotMinutesActions {
+  std::function<bool()> isScreenShotOften;
+  std::function<void(std::string jpegBytes)> startScreenShot;
+
+  static ConfScreenShotMinutesActions& installed();
+};
+
+// Where a screenshot comes from: a view of the window at a pixel ratio, or
+// the host's capture of a share of the given type ("share_screen",
+// "white_board", "lum_share" or "").
+struct ConfScreenShotPlan {
+  std::optional<ViewKey> key;
+  double pixelRatio = 1;
+  std::string nativeType;
+};
 
 class ConfWindowStateChangeNotifier
     : public ZelkMeetingBaseViewModel,
@@ -142,6 +163,35 @@ class ConfWindowStateChangeNotifier
   // event's JSON.
   static std::string calledReplyRoute(const Json& event);
 
+  // ---- screenshot button (conf_window_screenshot.cpp) ----------------------------------
+  static constexpr int64_t kShotBtnShownMs = 3000;
+  static constexpr int64_t kShotBtnShownAfterGuideMs = 5000;
+  static constexpr int64_t kShotGuideDelayMs = 80000;
+  static constexpr int64_t kShotGuideShownMs = 5000;
+  // The views a capture renders; the main window's views carry them.
+  const ViewKey& mainContentKey() const { return mainContentKey_; }
+  const ViewKey& screenShareViewKey() const { return screenShareViewKey_; }
+  const ViewKey& rezizodiviViewKey() const { return rezizodiviViewKey_; }
+  const ViewKey& galleryKey() const { return galleryKey_; }
+  void _updateScreenShotBtn();
+  void startShotBtnDisappearTimer();
+  void stopShotBtnDisappearTimer();
+  bool showScreenShotGuide() const { return showScreenShotGuide_; }
+  void setShowScreenShotGuide(bool show);
+  bool showScreenShotHoverTip() const { return showScreenShotHoverTip_; }
+  void setShowScreenShotHoverTip(bool show);
+  bool screenShotGuideShown() const { return guideShown_; }
+  void _startScreenShotGuideTimer();
+  void _stopScreenShotGuideTimer();
+  QCoro::Task<void> _initHasShowScreenShotGuide();
+  // The button (`shortcut` false) or the keyboard shortcut.
+  QCoro::Task<void> aigcScreenShotAciton(bool shortcut = false);
+  QCoro::Task<void> _screenShotShortcut() { return aigcScreenShotAciton(true); }
+  ConfScreenShotPlan _screenShotPlan() const;
+  // The JPEG bytes of the planned capture; none when it yields no image.
+  QCoro::Task<std::optional<std::string>> _getScreenShotData();
+  static QCoro::Task<std::optional<std::string>> _getScreenShotFromNative(std::string type);
+
   // ---- switching ------------------------------------------------------------------------
   void confirmHangUpRemoteAndJoin(Conference& conference, const ServerConference& server) override;
   void confirmSwitchRemoteConferenceToLocal(Conference& conference) override;
@@ -198,6 +248,9 @@ class ConfWindowStateChangeNotifier
   QCoro::Task<void> queued(std::function<QCoro::Task<void>(uint64_t)> task);
   bool stillIn(uint64_t generation) const { return generation == styleGeneration_; }
 
+  QCoro::Task<void> _saveScreenShotGuideCid();
+  void cancelTimer(engine::TimerId& timer);
+
   std::unique_ptr<WindowControllerImpl> windowController_;
   std::unique_ptr<SerialQueue> layoutQueue_;
   std::function<void()> pendingSwitch_;
@@ -212,6 +265,16 @@ class ConfWindowStateChangeNotifier
   ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
   bool showToolBar_ = false;
   bool memberArrow_ = false;
+  ViewKey mainContentKey_;
+  ViewKey screenShareViewKey_;
+  ViewKey rezizodiviViewKey_;
+  ViewKey galleryKey_;
+  engine::TimerId disappearTimer_ = 0;
+  engine::TimerId guideTimer_ = 0;
+  engine::TimerId guideHideTimer_ = 0;
+  bool guideShown_ = false;
+  bool showScreenShotGuide_ = false;
+  bool showScreenShotHoverTip_ = false;
   // Raised by every style change; a layout task that sees it changed after
   // an await stops.
   uint64_t styleGeneration_ = 0;

@@ -3,7 +3,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/state/conf_engine_base.h"
@@ -50,6 +58,7 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
 ConferenceMainApp::~ConferenceMainApp() {
   ConfWindowStateChangeNotifier::setResetHook(nullptr);
   ConfEngineBase::setScreenShareStyleSource(nullptr);
+  ConfInMuteToastManager::setSharedScreenFrameSource(nullptr);
   disposeStates();
 }
 
@@ -66,17 +75,50 @@ void ConferenceMainApp::makeStates() {
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
   content_->setWindowState(window_);
-  installWindowEngineCommands(window_, content_);
+  toolBar_ = ConfToolBarStateChangeNotifier::create(
+      std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
+  content_->setToolBar(toolBar_);
+  windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
+  window_->setToolBar(windowToolBar_);
+  keep(window_);
+  keep(content_);
+  keep(toolBar_);
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  lumShare->setShareMemberSource([content = std::weak_ptr(content_)] {
+    auto shown = content.lock();
+    return shown ? shown->shareMember : nullptr;
+  });
+  keep(lumShare);
+  keep(ConfRezizOdiviStateChangeNotifier::create());
+  keep(ConfTitleBarViewModel::create());
+  auto memberList = ConfMemberListViewModel::create();
+  memberList->setMainContent(
+      {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
+         if (auto shown = content.lock()) engine::detach(shown->handleShareAction(action));
+       },
+       [content = std::weak_ptr(content_)] {
+         auto shown = content.lock();
+         return shown && shown->showInterviewSpace();
+       }});
+  keep(memberList);
+  keep(ConfMessagesStateChangeNotifier::create());
+  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>());
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
     return window && window->style() == ConfMainWndStyle::screenShare;
   });
+  ConfInMuteToastManager::setSharedScreenFrameSource([weak] {
+    auto window = weak.lock();
+    return window ? window->shareScreenRect : QRectF();
+  });
 }
 
 void ConferenceMainApp::disposeStates() {
-  if (window_) window_->dispose();
-  if (content_) content_->dispose();
+  for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
+  states_.clear();
+  windowToolBar_.reset();
+  toolBar_.reset();
   window_.reset();
   content_.reset();
 }

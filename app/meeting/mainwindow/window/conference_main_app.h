@@ -5,9 +5,17 @@
 // the engine; until then it shows the shell's placeholder of the page.
 #include <QWidget>
 #include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "app/meeting/service/zelk_meeting_base_view_model.h"
 
 class ConfMainContentStateChangeNotifier;
+class ConfToolBarStateChangeNotifier;
+class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
+class ConfWindowToolBarAdapter;
 
 class ConferenceMainApp : public QWidget {
   Q_OBJECT
@@ -25,15 +33,36 @@ class ConferenceMainApp : public QWidget {
   // Registers the page with the router under its class name.
   static void registerPage();
 
+  // The window's state holder of type T, without listening to it; null when
+  // the window has none of that type.
+  template <class T>
+  std::shared_ptr<T> read() const {
+    for (const auto& [type, state] : states_)
+      if (type == std::type_index(typeid(T))) return std::static_pointer_cast<T>(state);
+    return nullptr;
+  }
+
   const std::shared_ptr<ConfWindowStateChangeNotifier>& windowState() const { return window_; }
   const std::shared_ptr<ConfMainContentStateChangeNotifier>& mainContent() const {
     return content_;
   }
+  const std::shared_ptr<ConfToolBarStateChangeNotifier>& toolBar() const { return toolBar_; }
 
  private:
   void makeStates();
   void disposeStates();
+  // Makes `state` readable by its type and disposed with the others.
+  template <class T>
+  void keep(const std::shared_ptr<T>& state) {
+    states_.emplace_back(std::type_index(typeid(T)),
+                         std::static_pointer_cast<ZelkMeetingBaseViewModel>(state));
+  }
 
   std::shared_ptr<ConfWindowStateChangeNotifier> window_;
   std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
+  std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;
+  // The seams between them; the holders keep them weakly.
+  std::shared_ptr<ConfWindowToolBarAdapter> windowToolBar_;
+  // Every holder in the order made; disposed in reverse.
+  std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

@@ -10,6 +10,10 @@ void ZelkAIGCReport::aigcPannelShowReport() {
   ZelkBaseReport::send("12001.2.24", {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}});
 }
 
+void ZelkAIGCReport::aigcDetailShowReport() {
+  ZelkBaseReport::send("12001.2.25", {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}});
+}
+
 void ZelkAIGCReport::aigcEntryClickReport(const std::string& kind) {
   ZelkBaseReport::send("12001.2.26",
                        {{"id", ZelkBaseReport::getReportCid()}, {"resource", "2"}, {"type", kind}});

@@ -9,6 +9,8 @@ class ZelkAIGCReport {
  public:
   static void aigcOpenReport();
   static void aigcPannelShowReport();
+  // The meeting's notes page opened from the AI minutes.
+  static void aigcDetailShowReport();
   // kind: "1" open or expand, "2" close confirmed, "3" activation confirmed.
   static void aigcEntryClickReport(const std::string& kind);
 };

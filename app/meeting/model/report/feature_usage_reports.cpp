@@ -189,7 +189,7 @@ void ZelkWaitingRoomReport::signOut(const Conference& conference) {
 }
 
 void ZelkWaitingRoomReport::checkNotify(const Conference* conference,
-                                        const MultimediaCheckNotify& notify) {
+                                        const WaitingRoomCheckNotify& notify) {
   if (!conference) return;
   Json param = {{"check_action", enumName(notify.action)},
                 {"check_plat", notify.plat.value_or("unknown")},

@@ -94,11 +94,13 @@ class ZelkAudioDeviceReport {
   static ZelkAudioDeviceReportType reportType(std::optional<ZelkAudioSessionPort> port);
 };
 
-MEETING_ENUM(MultimediaCheckAction, sign_in, sign_out, ready, unknown);
+MEETING_ENUM(WaitingRoomCheckAction, sign_in, sign_out, ready, unknown);
 
-// A waiting-room check notify, read from its heads.
-struct MultimediaCheckNotify {
-  MultimediaCheckAction action = MultimediaCheckAction::unknown;
+// A waiting-room check notify, read from its heads. Its own names: the
+// signalling layer's notify and action enum are other types with another
+// member order, and one binary links both.
+struct WaitingRoomCheckNotify {
+  WaitingRoomCheckAction action = WaitingRoomCheckAction::unknown;
   std::optional<std::string> inviteId;
   std::optional<std::string> meetingId;
   int64_t uid = 0;
@@ -112,5 +114,5 @@ class ZelkWaitingRoomReport {
   static void signIn(const Conference& conference, int64_t statusCode);
   static void willJoinConf(const Conference& conference);
   static void signOut(const Conference& conference);
-  static void checkNotify(const Conference* conference, const MultimediaCheckNotify& notify);
+  static void checkNotify(const Conference* conference, const WaitingRoomCheckNotify& notify);
 };

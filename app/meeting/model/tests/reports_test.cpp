@@ -98,8 +98,8 @@ TEST_F(ReportsTest, WrappedAndUnwrappedFormsMatchTheFixtures) {
 
   conference->bookingInfo.invitationId = "inv-1";
   conference->setClientStatus(ConfClientStatus::waitingMasterJoin);
-  MultimediaCheckNotify notify;
-  notify.action = MultimediaCheckAction::ready;
+  WaitingRoomCheckNotify notify;
+  notify.action = WaitingRoomCheckAction::ready;
   notify.uid = 9;
   ZelkWaitingRoomReport::signIn(*conference, 0);
   ZelkWaitingRoomReport::checkNotify(conference.get(), notify);

@@ -7,7 +7,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
-#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/services/http.h"
 #include "platform/engine/future.h"
@@ -21,17 +21,9 @@ using namespace meeting_testing;
 constexpr int64_t kOtherCid = 770002;
 constexpr int64_t kOtherNumber = 880002;
 
-class BookingScenarioTest : public MeetingWorldTest {
+class BookingScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
  protected:
-  BookingScenarioTest() : web((engine::testing::qtApp(), server), world) {
-    EXPECT_TRUE(server.listen());
-    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
-    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
-    host.answerHostEvent("event_is_use_http_proxy", Value(false));
-    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
-      return Value(server.baseUrl() + Json::parse(*m.params).at("path").get<std::string>());
-    });
-    Http::instance().client().setProxy(std::nullopt);
+  BookingScenarioTest() {
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     world.scheduleMeeting(kOtherCid, "Daily", kBob, kOtherNumber, {kSelf, kAlice});
     world.join(kOtherCid, kBob);
@@ -41,26 +33,6 @@ class BookingScenarioTest : public MeetingWorldTest {
 
   ZelkBookMeetingService& booking() {
     return *ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
-  }
-  // Runs the sockets and what is due on the virtual clock until done.
-  bool until(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-      clock.flush();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-    }
-  }
-  template <typename T>
-  T runLive(QCoro::Task<T>&& task) {
-    auto future = engine::toFuture(std::move(task));
-    EXPECT_TRUE(until([&] { return future.isCompleted(); }));
-    if constexpr (!std::is_void_v<T>) {
-      return future.get();
-    } else {
-      future.get();
-    }
   }
   // A booked conference as the main window hands it over.
   std::shared_ptr<Conference> booked(std::optional<std::string> invitation,
@@ -85,21 +57,12 @@ class BookingScenarioTest : public MeetingWorldTest {
                 {"cid", std::to_string(kMeetingCid)}},
                {}, false);
   }
-  std::vector<std::string> httpPaths() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.path);
-    return out;
-  }
-
   struct Loading : ZelkBookMeetingServiceDelegate {
     int ended = 0;
     int confirms = 0;
     void _broadCastConfRequestStatus(Conference&, bool loading) override { ended += !loading; }
     void notifyAcceptWithConfirm(Conference&, const ServerConference&) override { ++confirms; }
   };
-
-  service::LoopbackHttpServer server;
-  service::MeetingWebService web;
 };
 
 TEST_F(BookingScenarioTest, JoiningABookedMeetingByInvitationOrPin) {
@@ -215,9 +178,15 @@ TEST_F(BookingScenarioTest, TheWaitingRoomAdmitsTheUserOnceTheHostIsIn) {
   EXPECT_EQ(check.key, "multimedia:check");
   EXPECT_EQ(check.head("action"), "sign_in");
   EXPECT_EQ(check.head("invite_id"), "880001");
-  // A "ready" for another invitation changes nothing.
+  // A "ready" for another invitation changes nothing but is reported as heard.
+  const size_t reportsBefore = host.sentMessages("local_report_others").size();
   pushCheck("ready", kAlice, "mac", "999");
   EXPECT_EQ(conference->waitingRoomStatus, ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  clock.runUntilIdle();
+  const auto reports = host.sentMessages("local_report_others");
+  ASSERT_GT(reports.size(), reportsBefore);
+  EXPECT_NE(reports.back().params->find(R"("check_action":"ready")"), std::string::npos)
+      << *reports.back().params;
   // The organizer joins and admits the user; 3 s later the user joins.
   world.join(kMeetingCid, kAlice);
   pushCheck("ready", kAlice, "mac", "880001");
@@ -348,18 +317,60 @@ TEST_F(BookingScenarioTest, TheUserAlreadyInAMeetingOnAnotherClient) {
   const std::string lookup = "/voip/api/meeting/booking";
   const std::string invite = "/voip/api/meeting/invite";
   const Case cases[] = {
-      {"desktop, another meeting: asks", "mac", true, "880001", kMeetingCid, true, {}, "",
+      {"desktop, another meeting: asks",
+       "mac",
+       true,
+       "880001",
+       kMeetingCid,
+       true,
+       {},
+       "",
        kMeetingCid},
-      {"desktop, the same meeting: joins at once", "mac", true, "880002", kOtherCid, false,
-       {invite}, "0", kOtherCid},
-      {"desktop, no navigation context: joins", "mac", false, "880001", kMeetingCid, false,
-       {invite}, "0", kMeetingCid},
-      {"phone: looks the meeting up, then asks", "android", true, "880001", 0, true, {lookup}, "",
+      {"desktop, the same meeting: joins at once",
+       "mac",
+       true,
+       "880002",
+       kOtherCid,
+       false,
+       {invite},
+       "0",
+       kOtherCid},
+      {"desktop, no navigation context: joins",
+       "mac",
+       false,
+       "880001",
+       kMeetingCid,
+       false,
+       {invite},
+       "0",
        kMeetingCid},
-      {"phone, no navigation context, the same meeting: takes it over", "android", false,
-       "880002", 0, false, {lookup, invite}, "1", kOtherCid},
-      {"phone, no navigation context, another meeting: a plain join", "android", false,
-       "880001", 0, false, {lookup, invite}, "0", kMeetingCid},
+      {"phone: looks the meeting up, then asks",
+       "android",
+       true,
+       "880001",
+       0,
+       true,
+       {lookup},
+       "",
+       kMeetingCid},
+      {"phone, no navigation context, the same meeting: takes it over",
+       "android",
+       false,
+       "880002",
+       0,
+       false,
+       {lookup, invite},
+       "1",
+       kOtherCid},
+      {"phone, no navigation context, another meeting: a plain join",
+       "android",
+       false,
+       "880001",
+       0,
+       false,
+       {lookup, invite},
+       "0",
+       kMeetingCid},
   };
   world.join(kMeetingCid, kAlice);
   auto loading = std::make_shared<Loading>();

@@ -4,6 +4,8 @@
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/meeting/model/report/zelk_base_report.h"
+#include "app/meeting/model/data/conference.h"
 
 namespace {
 
@@ -36,6 +38,19 @@ TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
   EXPECT_NE(started, first);
   AppRuntime::instance().initMeetingMain();
   EXPECT_EQ(&ZelkMeetingModuleCenter::shared().conferenceService(), started);
+}
+
+TEST_F(ServicesCentreTest, ReportsReadTheConferenceServicesCurrentConference) {
+  auto first = ZelkBaseReport::serviceConference();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, service().currentConf);
+  service().currentConf = std::make_shared<Conference>();
+  service().currentConf->cid = 4711;
+  auto now = ZelkBaseReport::serviceConference();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->cid, 4711);
+  ZelkMeetingModuleCenter::resetForTest();
+  EXPECT_EQ(ZelkBaseReport::serviceConference(), nullptr);
 }
 
 TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference) {

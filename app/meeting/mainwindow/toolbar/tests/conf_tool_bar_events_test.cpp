@@ -4,6 +4,7 @@
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
 #include "app/meeting/model/config/voip_feature_config.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
@@ -307,6 +308,32 @@ TEST_F(ToolBarEventsTest, OnlyTheOwnMemberOfTheCurrentConferenceCounts) {
   EXPECT_EQ(bar->recordTitle(), std::optional<std::string>("Stop"));
   EXPECT_EQ(bar->selfNetworkQuality().delay, std::optional<int64_t>(40));
   EXPECT_GT(notified, before);
+}
+
+TEST_F(ToolBarEventsTest, TheShownNetworkPageFollowsTheOwnQuality) {
+  auto conference = current(ConfClientStatus::onGoing);
+  const MemberPtr self = conference->currentMember();
+  self->networkQuality = std::make_shared<MemberNetworkQuality>();
+  self->networkQuality->status = MemberNetworkStatus::good;
+  self->networkQuality->delay = 40;
+  auto& desktop = DesktopChannelManager::instance();
+  const std::string previous = desktop.lastShownFloatPage;
+  std::vector<Json> updates;
+  for (const char* page : {"conf_more_share_menu_window", "conf_net_info", "conf_top_net_info"}) {
+    SCOPED_TRACE(page);
+    desktop.lastShownFloatPage = page;
+    host.clearSent();
+    service().notifyConferenceMemberChanged(*conference, self, std::nullopt, std::nullopt,
+                                            std::nullopt, MemberNetworkStatus::good);
+    // Without a network change the page is left alone.
+    service().notifyConferenceMemberChanged(*conference, self, std::nullopt, std::nullopt);
+    clock.runUntilIdle();
+    for (const auto& m : host.sentMessages("call_global_float_page_method"))
+      updates.push_back(Json::parse(*m.params));
+  }
+  desktop.lastShownFloatPage = previous;
+  const Json update{{"method", "update"}, {"param", {{"data", self->networkQuality->toString()}}}};
+  EXPECT_EQ(updates, (std::vector<Json>{update, update}));
 }
 
 TEST_F(ToolBarEventsTest, WaitingRoomReappliesTheOwnDevices) {

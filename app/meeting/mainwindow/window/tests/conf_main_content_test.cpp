@@ -10,13 +10,15 @@ using namespace window_testing;
 class ConfMainContentTest : public WindowStateTest {
  protected:
   ConfMainContentTest() {
-    ConfMainContentStateChangeNotifier::setInitDevice([this] { ++deviceReads; });
+    host.answerHostEvent("getInputAudioDeviceInfo",
+                         Value(channels::EncodableMap{{"deviceName", "Built-in Microphone"}}));
+    host.answerHostEvent("getOutputAudioDeviceInfo",
+                         Value(channels::EncodableMap{{"deviceName", "Built-in Speaker"}}));
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     world.join(kMeetingCid, kAlice);
     world.join(kMeetingCid, kBob);
     clock.runUntilIdle();
   }
-  ~ConfMainContentTest() override { ConfMainContentStateChangeNotifier::setInitDevice(nullptr); }
   void joinMeeting() {
     run(service().joinConference(meetingRecord()));
     clock.runUntilIdle();
@@ -28,7 +30,9 @@ class ConfMainContentTest : public WindowStateTest {
       out.push_back(m["enable"].get<bool>());
     return out;
   }
-  int deviceReads = 0;
+  int64_t deviceReads() const {
+    return static_cast<int64_t>(host.sentMessages("getInputAudioDeviceInfo").size());
+  }
 };
 
 TEST_F(ConfMainContentTest, ANewObjectOfTheShareMemberReplacesIt) {
@@ -111,20 +115,20 @@ TEST_F(ConfMainContentTest, TheKnowledgeShareStreamFollowsRoomHardware) {
 
 TEST_F(ConfMainContentTest, DevicesAreReadOnceAMeetingAndAgainAfterThePageClosed) {
   joinMeeting();
-  const int afterJoin = deviceReads;
-  EXPECT_EQ(afterJoin, 1);
+  EXPECT_EQ(deviceReads(), 1);
   service().notifyConferenceInfoDidChanged();
   clock.runUntilIdle();
-  EXPECT_EQ(deviceReads, 1);
+  EXPECT_EQ(deviceReads(), 1);
   run(window->closeMainPage());
   service().notifyConferenceInfoDidChanged();
   clock.runUntilIdle();
-  EXPECT_EQ(deviceReads, 2);
+  EXPECT_EQ(deviceReads(), 2);
 }
 
 TEST_F(ConfMainContentTest, ACustomTipShowsOnlyWhileTheShownConferenceRuns) {
   content->onConferenceCustomTip("before any meeting");
   joinMeeting();
+  host.clearSent();  // the device toast of the meeting's start
   window->displayedConference()->setClientStatus(ConfClientStatus::connecting);
   content->onConferenceCustomTip("still connecting");
   window->displayedConference()->setClientStatus(ConfClientStatus::onGoing);

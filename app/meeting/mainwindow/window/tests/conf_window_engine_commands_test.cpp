@@ -3,6 +3,7 @@
 // state's small style and read the main content's last share selection.
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
 namespace {
@@ -69,6 +70,16 @@ TEST_F(WindowEngineCommandsTest, TheShareReportNamesAnApplicationWindow) {
   EXPECT_EQ(lastType(), "0");
   EXPECT_TRUE(uncaught.empty());
   window = ConfWindowStateChangeNotifier::create();
+}
+
+TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
+  auto board = ConfRezizOdiviStateChangeNotifier::create();
+  installWindowEngineCommands(window, content, board);
+  deliver("white_board_tool_save_annotate_share", Json{{"filePath", "/tmp/none/page.png"}});
+  // Without an annotation on the shared screen the board saves nothing.
+  EXPECT_TRUE(logged("saveAnnotateShare: no annotation, nothing saved"));
+  board->dispose();
+  EXPECT_TRUE(uncaught.empty());
 }
 
 }  // namespace

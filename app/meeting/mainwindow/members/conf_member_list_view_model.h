@@ -1,0 +1,75 @@
+#pragma once
+// The main meeting window's member panel model: the member sections of the
+// shared model, plus the window's own reactions to the RTC engine: who is
+// speaking, the knowledge share that pauses while another member is pinned
+// over it, un-pinning, and whether the panel's buttons react.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/meeting/channels/multimedia_enums.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
+#include "app/meeting/service/speaker_active_logic.h"
+#include "app/meeting/service/zelk_conference_member_view_model.h"
+
+class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public ZelkTeklSdkListener {
+ public:
+  static constexpr char kTag[] = "ConfMemberList";
+
+  // What the panel needs of the main window's content area, installed by
+  // the main window; without them a pin changes no share and the interview
+  // space counts as closed.
+  struct MainContent {
+    std::function<void(MultimediaStatusSelfAction)> handleShareAction;
+    std::function<bool()> showInterviewSpace;
+  };
+
+  // Registers with the conference, video and RTC services and builds every
+  // list.
+  static std::shared_ptr<ConfMemberListViewModel> create(Searcher searcher = {});
+  explicit ConfMemberListViewModel(Searcher searcher);
+  void dispose() override;
+  std::string runtimeType() const override { return "ConfMemberListViewModel"; }
+
+  void setMainContent(MainContent content) { mainContent_ = std::move(content); }
+  // The gallery shows the same speaking text; installed by whoever holds it.
+  void setGallerySpeakingSink(std::function<void(const std::string&)> sink) {
+    gallerySpeaking_ = std::move(sink);
+  }
+
+  // ---- fields --------------------------------------------------------------------------
+  std::string speakingDesc;
+  int64_t mainSpeakerUid = 0;
+  bool buttonEnable() const { return buttonEnable_; }
+  // Notifies only on a change.
+  void setButtonEnable(bool enable);
+
+  // ---- operations ------------------------------------------------------------------------
+  void unForceMaster(const MemberPtr& member, bool isAutoForceShare = true,
+                     bool isShareMember = false);
+
+  // ---- RTC listener -------------------------------------------------------------------
+  void teklSDKVideoMediaForce(int64_t value) override;
+  void teklSDKVideoMediaUnForce(int64_t value) override;
+  // `speakers`: the uids as decimal texts.
+  void teklSpeakerChanged(const std::vector<std::string>& speakers) override;
+  void teklMainSpeakerChanged(int64_t uid) override;
+
+ private:
+  Conference* conference() const;
+  // The user shares knowledge in this conference now.
+  bool sharesKnowledge(const Conference& conference) const;
+  static bool knowledgeSharePinned(const Conference& conference);
+  void shareAction(MultimediaStatusSelfAction action);
+  void onSpeakingDesc(const std::string& desc, bool wasSpeaking);
+  SpeakerActiveLogic& speakerLogic(const Conference& conference);
+
+  MainContent mainContent_;
+  std::function<void(const std::string&)> gallerySpeaking_;
+  bool buttonEnable_ = true;
+  bool rtcRegistered_ = false;
+  // One per conference: its window of speaker events starts empty with it.
+  std::unique_ptr<SpeakerActiveLogic> speakerLogic_;
+  int64_t speakerLogicConference_ = 0;
+};

@@ -1,0 +1,195 @@
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+
+#include <QWidget>
+
+#include "app/meeting/channels/http/zelk_lum_share_http_channel.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/services/json_params.h"
+#include "app/shell/controls/desktop_dialog_utils.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool boolAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  return it != map.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::shared_ptr<ConfLumShareStateChangeNotifier> ConfLumShareStateChangeNotifier::create() {
+  std::shared_ptr<ConfLumShareStateChangeNotifier> self(new ConfLumShareStateChangeNotifier());
+  ZelkMeetingChannel::instance().registerListener(self);
+  self->registered_ = true;
+  return self;
+}
+
+ConfLumShareStateChangeNotifier::~ConfLumShareStateChangeNotifier() = default;
+
+void ConfLumShareStateChangeNotifier::dispose() {
+  if (registered_) {
+    registered_ = false;
+    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
+  }
+  ZelkMeetingBaseViewModel::dispose();
+}
+
+const ViewKey& ConfLumShareStateChangeNotifier::notifyWindowKey() {
+  static const ViewKey key;
+  return key;
+}
+
+void ConfLumShareStateChangeNotifier::log(const std::string& message, bool warning) const {
+  if (warning) {
+    MeetingLog::waring(kTag, MeetingContext::lumShare, message);
+  } else {
+    MeetingLog::info(kTag, MeetingContext::lumShare, message);
+  }
+}
+
+void ConfLumShareStateChangeNotifier::setLumShareFollowEnable(bool enable) {
+  if (lumShareFollowEnable_ == enable) return;
+  lumShareFollowEnable_ = enable;
+  notifyListeners();
+}
+
+void ConfLumShareStateChangeNotifier::setLumShareBackEnable(bool enable) {
+  lumShareBackEnable_ = enable;
+  notifyListeners();
+}
+
+void ConfLumShareStateChangeNotifier::setNotifyNum(int64_t number) {
+  notifyNum_ = number;
+  notifyListeners();
+}
+
+void ConfLumShareStateChangeNotifier::toFrontCommand(const std::string& command,
+                                                     const channels::EncodableValue& params) {
+  const Json json = fromEncodable(params);
+  if (command == "updateLumShareButtonStateCallback") {
+    log("updateLumShareButtonStateCallback" + json.dump(), true);
+    if (json.is_object()) _processButtonState(json);
+  } else if (command == "updateAuthoNotifyCallback") {
+    engine::detach(_onAuthNoticeChange());
+  } else if (command == "updateNotifyWindowStateCallback" && json.is_object()) {
+    updateNotifyWindowState(json);
+  }
+  log("toFrontCommand command " + command + "== " + json.dump());
+}
+
+void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
+  auto button = params.find("button");
+  if (button == params.end() || !button->is_number_integer()) return;
+  log("process button state " + params.dump());
+  const int64_t position = button->get<int64_t>();
+  if (position < 0 || position >= enumCount<LUMShareButton>()) {
+    log("process button state: no button " + std::to_string(position) + ", ignored", true);
+    return;
+  }
+  const LUMShareButtonState state = LUMShareButtonState::fromJson(params);
+  if (state.button == LUMShareButton::lUMShareButtonFollow) {
+    setLumShareFollowEnable(state.enable);
+    // Following again leaves nothing to go back to.
+    if (!state.enable) {
+      setLumShareBackEnable(false);
+      if (backButtonState) backButtonState->enable = false;
+    }
+    return;
+  }
+  backButtonState = state;
+  setLumShareBackEnable(state.enable);
+  auto& manager = DesktopChannelManager::instance();
+  if (manager.lastShownFloatPage == "conf_more_share_menu_window") {
+    engine::detach(manager.callGlobalFloatPageMethod("event_lum_share_changed", params));
+  }
+}
+
+void ConfLumShareStateChangeNotifier::updateNotifyWindowState(const Json& params) {
+  std::weak_ptr<ConfLumShareStateChangeNotifier> weak = weak_from_this();
+  const bool showing = boolAt(params, "isShowing");
+  const bool disable = boolAt(params, "disablePrompts");
+  engine::Scheduler::current().singleShot(kNotifyWindowStateDelayMs, [weak, showing, disable] {
+    auto self = weak.lock();
+    if (!self || self->isDisposed()) return;
+    self->isShowing = showing;
+    self->disablePrompts = disable;
+  });
+}
+
+QCoro::Task<void> ConfLumShareStateChangeNotifier::_onAuthNoticeChange() {
+  auto self = shared_from_this();
+  const Conference* conference = ConfEngineBase::_getCurrentConf();
+  const std::string token = conference && conference->shareData.lumShareData
+                                ? conference->shareData.lumShareData->token
+                                : std::string();
+  log("_onAuthNoticeChange " + token);
+  if (!token.empty()) {
+    const int64_t total = co_await ZelkLumShareHttpChannel::queryLumShareChatRecordList(token);
+    if (isDisposed()) co_return;
+    setNotifyNum(total);
+  }
+  const MemberPtr sharer = shareMemberSource_ ? shareMemberSource_() : nullptr;
+  const bool selfShares = sharer && sharer->uid == MeetingUserDirectory::current().currentUid();
+  if (lastNotifyNum < notifyNum_ && !isShowing && selfShares) {
+    engine::detach(openAuthDetail(false));
+  }
+  lastNotifyNum = notifyNum_;
+  notifyListeners();
+}
+
+QCoro::Task<void> ConfLumShareStateChangeNotifier::openAuthDetail(bool fromUser) {
+  auto self = shared_from_this();
+  if ((disablePrompts && !fromUser) || (isShowing && fromUser)) co_return;
+  if (DesktopDialogUtils::isFrontDialogShowing()) {
+    log("openAuthDetail neglect, for is alering");
+    co_return;
+  }
+  log(std::string("openAuthDetail ") + (fromUser ? "true" : "false"));
+  const std::optional<QRectF> anchor = getNotifyWindowRect(notifyWindowKey());
+  if (!anchor) {
+    // The list opens beside the notice button; without the button there is
+    // nowhere to put it.
+    log("openAuthDetail: no notice view", true);
+    co_return;
+  }
+  const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
+  if (isDisposed()) co_return;
+  Json place = Json::object();
+  place["left"] = frame.left() + anchor->left() + 3;
+  place["top"] = frame.top() + anchor->bottom();
+  place["disablePrompts"] = disablePrompts;
+  auto sent = ZelkMeetingChannel::toHostCommand("openAuthNoticeDetail", toEncodable(place));
+  co_await std::move(sent);
+}
+
+std::optional<QRectF> ConfLumShareStateChangeNotifier::getNotifyWindowRect(const ViewKey& key) {
+  QWidget* view = key.currentWidget();
+  if (!view) return std::nullopt;
+  const QPoint topLeft = view->mapTo(view->window(), QPoint(0, 0));
+  return QRectF(topLeft, QSizeF(view->size()));
+}
+
+void ConfLumShareStateChangeNotifier::backAction(const std::string& contextFrom) {
+  log(contextFrom + " backAction");
+  ZelkMeetingChannel::sendToHostCommand("lumShareAction",
+                                        toEncodable(lumShareActionJson(LumShareAction::backActon)));
+}
+
+void ConfLumShareStateChangeNotifier::followShareAction() {
+  log("followShareAction");
+  ZelkMeetingChannel::sendToHostCommand(
+      "lumShareAction", toEncodable(lumShareActionJson(LumShareAction::followAction)));
+}
+
+void ConfLumShareStateChangeNotifier::refreshPage(const std::string& contextFrom) {
+  log(contextFrom + " refreshPage");
+  ZelkMeetingChannel::sendToHostCommand(
+      "lumShareAction", toEncodable(lumShareActionJson(LumShareAction::refreshPage)));
+}

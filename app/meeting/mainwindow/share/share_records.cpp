@@ -1,0 +1,115 @@
+#include "app/meeting/mainwindow/share/share_records.h"
+
+#include <QString>
+#include <cmath>
+
+#include "app/meeting/model/data/model_errors.h"
+#include "app/meeting/model/report/meeting_log.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kParamsTag[] = "ConfMoreShareParams";
+
+double originAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it != map.end() && it->is_number()) return it->get<double>();
+  if (it != map.end() && it->is_string()) {
+    bool ok = false;
+    const double value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value)) return value;
+  }
+  throw MeetingTypeError(std::string("more-share params: \"") + key + "\" is no number");
+}
+
+ArrowEdge arrowEdgeAt(const Json& map) {
+  auto it = map.find("arrowEdge");
+  if (it == map.end() || it->is_null()) return ArrowEdge::bottom;
+  if (it->is_number_integer()) {
+    const int64_t position = it->get<int64_t>();
+    if (position >= 0 && position <= static_cast<int64_t>(ArrowEdge::none))
+      return arrowEdgeFromPosition(static_cast<int>(position));
+  }
+  MeetingLog::waring(kParamsTag, MeetingContext::ui,
+                     "fromJson: no arrow edge " + it->dump() + ", ignored");
+  return ArrowEdge::bottom;
+}
+
+ZelkMeetingForceMasterType forceMasterTypeAt(const Json& map) {
+  auto it = map.find("forceMasterType");
+  if (it == map.end() || !it->is_number_integer()) return ZelkMeetingForceMasterType::none;
+  const int64_t value = it->get<int64_t>();
+  if (value < 0 || value >= enumCount<ZelkMeetingForceMasterType>())
+    return ZelkMeetingForceMasterType::none;
+  return enumFromPosition<ZelkMeetingForceMasterType>(value);
+}
+
+void takeBool(const Json& map, const char* key, bool& field) {
+  if (!map.is_object()) return;
+  auto it = map.find(key);
+  if (it != map.end() && it->is_boolean()) field = it->get<bool>();
+}
+
+}  // namespace
+
+LUMShareButtonState LUMShareButtonState::fromJson(const Json& map) {
+  LUMShareButtonState state;
+  if (!map.is_object()) return state;
+  auto button = map.find("button");
+  if (button != map.end() && button->is_number_integer()) {
+    state.button = enumFromPosition<LUMShareButton>(button->get<int64_t>());
+  }
+  takeBool(map, "enable", state.enable);
+  return state;
+}
+
+Json LUMShareButtonState::toJson() const {
+  return Json{{"enable", enable}, {"button", enumPosition(button)}};
+}
+
+ShareScreenScaleState ShareScreenScaleState::fromJson(const Json& map) {
+  ShareScreenScaleState state;
+  takeBool(map, "canZoomIn", state.canZoomIn);
+  takeBool(map, "canZoomOut", state.canZoomOut);
+  takeBool(map, "canResetScale", state.canResetScale);
+  return state;
+}
+
+Json ShareScreenScaleState::toJson() const {
+  return Json{
+      {"canZoomIn", canZoomIn}, {"canZoomOut", canZoomOut}, {"canResetScale", canResetScale}};
+}
+
+Json lumShareActionJson(LumShareAction action) {
+  return Json{{"lum_share_action", enumPosition(action)}};
+}
+
+ConfMoreShareParams ConfMoreShareParams::fromJson(const Json& map) {
+  if (!map.is_object()) throw MeetingTypeError("more-share params: not a map");
+  ConfMoreShareParams params;
+  params.originX = originAt(map, "originX");
+  params.originY = originAt(map, "originY");
+  params.arrowEdge = arrowEdgeAt(map);
+  params.forceMasterType = forceMasterTypeAt(map);
+  auto scale = map.find("shareScreenScaleState");
+  if (scale != map.end() && scale->is_object()) {
+    params.shareScreenScaleState = ShareScreenScaleState::fromJson(*scale);
+  }
+  auto button = map.find("lumShareButtonState");
+  params.lumShareButtonState = button != map.end() && button->is_object()
+                                   ? LUMShareButtonState::fromJson(*button)
+                                   : LUMShareButtonState{};
+  return params;
+}
+
+Json ConfMoreShareParams::toJson() const {
+  Json map = Json::object();
+  map["originX"] = originX;
+  map["originY"] = originY;
+  map["arrowEdge"] = static_cast<int>(arrowEdge);
+  if (forceMasterType) map["forceMasterType"] = wireInt(*forceMasterType);
+  map["shareScreenScaleState"] = shareScreenScaleState.toJson();
+  if (lumShareButtonState) map["lumShareButtonState"] = lumShareButtonState->toJson();
+  return map;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The state of the main meeting window's title bar, in the main meeting
+// engine: the title, the lock mark, the speaker/gallery choice and the
+// elapsed time of the running meeting. It follows the conference service
+// and the smart-record service; the view rebuilds on every notification.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "platform/engine/scheduler.h"
+
+MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMode, feedback);
+
+class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
+                              public ZelkConferenceServiceDelegate,
+                              public ZelkMeetingSmartRecordServiceDelegate,
+                              public std::enable_shared_from_this<ConfTitleBarViewModel> {
+ public:
+  static constexpr char kTag[] = "ConfTitleBar";
+  static constexpr int64_t kDurationTickMs = 1000;
+
+  // Made and registered with the conference and smart-record services; fills
+  // its fields from the current conference, and runs the clock when that
+  // conference is already under way.
+  static std::shared_ptr<ConfTitleBarViewModel> create();
+  ~ConfTitleBarViewModel() override;
+  void dispose() override;
+  std::string runtimeType() const override { return "ConfTitleBarViewModel"; }
+
+  // ---- fields --------------------------------------------------------------------------
+  std::optional<std::string> confTitle;
+  std::string durationTitle = "00:00";
+  bool isLocked = false;
+  ZelkVideoDisplayMode videoDisplayMode = ZelkVideoDisplayMode::speaker;
+  bool galleryEnable = true;
+  // Set by the title-bar view; run when the conference is about to end.
+  std::function<void()> onPreEnded;
+
+  bool durationTimerRunning() const { return durationTimer_ != 0; }
+
+  // ---- operations ------------------------------------------------------------------------
+  void _updateConferenceInfo();
+  // The gallery may be chosen only while nothing is shared.
+  void refreshGalleryEnable();
+  // "mm:ss", or "hh:mm:ss" from one hour on; a negative span counts as 0.
+  static std::string formatDuration(int64_t ms);
+
+  // ---- conference-service listener --------------------------------------------------------
+  void onConferenceStateChanged() override;
+  void onConferencePreEnded(Conference& conference) override;
+  void onConferenceVideoDisplayModeChanged() override;
+  // The window state passes every conference-information change on to the
+  // title bar; hearing it first-hand gives the same order of updates.
+  void onConferenceInfoDidChanged() override;
+  // A lock notify changes no other information: the mark follows it at once.
+  void onConferenceLockConfChanged() override;
+
+  // ---- smart-record listener ------------------------------------------------------------
+  void onSmartRecordStatusChanged(std::optional<int64_t> uid) override;
+
+ private:
+  ConfTitleBarViewModel() = default;
+  Conference* conference() const;
+  void startDurationTimer();
+  void stopDurationTimer();
+  void tick();
+
+  engine::TimerId durationTimer_ = 0;
+  bool registered_ = false;
+};

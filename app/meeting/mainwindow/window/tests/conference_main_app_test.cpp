@@ -1,0 +1,93 @@
+// The main window page owns its state holders: it reads them by type, joins
+// the tool bar to the window state, and makes the whole set anew after a
+// conference ends.
+#include "app/meeting/mainwindow/window/conference_main_app.h"
+
+#include <QApplication>
+
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+
+namespace {
+
+using namespace window_testing;
+
+QApplication& widgetsApp() {
+  static int argc = 1;
+  static char name[] = "velacord-main-window-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class ConferenceMainAppTest : public WindowStateTest {
+ protected:
+  ConferenceMainAppTest() {
+    widgetsApp();
+    // Only the page's own holders take part.
+    window->dispose();
+    content->dispose();
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    clock.runUntilIdle();
+    page = std::make_unique<ConferenceMainApp>();
+    clock.runUntilIdle();
+  }
+  ~ConferenceMainAppTest() override {
+    page.reset();
+    clock.runUntilIdle();
+  }
+  int64_t sentCount(const std::string& key) const {
+    int64_t n = 0;
+    for (const auto& s : sent)
+      if (s.key == key) ++n;
+    return n;
+  }
+
+  std::unique_ptr<ConferenceMainApp> page;
+};
+
+TEST_F(ConferenceMainAppTest, ReadsEachHolderByItsType) {
+  ASSERT_TRUE(page->toolBar());
+  EXPECT_EQ(page->read<ConfToolBarStateChangeNotifier>(), page->toolBar());
+  EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
+  EXPECT_EQ(page->read<ConfMainContentStateChangeNotifier>(), page->mainContent());
+  EXPECT_TRUE(page->read<ConfTitleBarViewModel>());
+  EXPECT_TRUE(page->read<ConfMemberListViewModel>());
+  // A type the window holds none of.
+  EXPECT_EQ(page->read<ZelkMeetingBaseViewModel>(), nullptr);
+  EXPECT_EQ(ConferenceMainApp::current(), page.get());
+}
+
+TEST_F(ConferenceMainAppTest, ACloseRequestDuringACallHangsUpThroughItsToolBar) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  clearTraffic();
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{1}));
+  page->windowState()->toFrontCommand("conf_main_window_event_should_close", Value());
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("event_show_native_dialog").size(), 1u);
+  EXPECT_EQ(sentCount("multimedia:leave"), 1);
+}
+
+TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  const auto oldBar = page->toolBar();
+  const auto oldWindow = page->windowState();
+  run(service().leaveConference(service().currentConf));
+  clock.runUntilIdle();
+  ASSERT_TRUE(page->toolBar());
+  EXPECT_NE(page->toolBar(), oldBar);
+  EXPECT_NE(page->windowState(), oldWindow);
+  EXPECT_TRUE(oldBar->isDisposed());
+  EXPECT_TRUE(oldWindow->isDisposed());
+  EXPECT_EQ(page->read<ConfToolBarStateChangeNotifier>(), page->toolBar());
+  // The new tool bar is the one the new window state hangs up with.
+  EXPECT_FALSE(page->toolBar()->isDisposed());
+  EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
+}
+
+}  // namespace

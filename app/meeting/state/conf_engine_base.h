@@ -216,6 +216,10 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<bool()> lastShareWasApplication;
     // The sharer's board page saved to a file ("filePath").
     std::function<void(std::string)> saveAnnotateShare;
+    // The member panel: the picker of people to invite, and the share
+    // member no longer pinned.
+    std::function<void()> inviteMember;
+    std::function<void()> unForceMaster;
   };
   static void setToolBarActions(ToolBarActions actions);
   // Clicks the main window's own button; nothing while no tool bar is in.

@@ -9,6 +9,7 @@
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_params.h"
@@ -148,6 +149,11 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     if (window.memberClick) window.memberClick();
   } else if (command == "open_chat") {
     _openChat();
+  } else if (command == "invite_member") {
+    if (window.inviteMember) window.inviteMember();
+  } else if (command == "un_force_master") {
+    MeetingLog::waring("shareWindowTag", MeetingContext::ui, "unForceMaster");
+    if (window.unForceMaster) window.unForceMaster();
   } else if (command == "white_board_tool_save_annotate_share") {
     const auto path = paramOr<std::string>(fromEncodable(encoded), "filePath", "");
     if (!path.empty() && window.saveAnnotateShare) window.saveAnnotateShare(path);

@@ -102,7 +102,8 @@ void ConferenceMainApp::makeStates() {
        }});
   keep(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
-  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>());
+  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>(),
+                              memberList);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();

@@ -3,6 +3,7 @@
 // state's small style and read the main content's last share selection.
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
@@ -80,6 +81,20 @@ TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
   EXPECT_TRUE(logged("saveAnnotateShare: no annotation, nothing saved"));
   board->dispose();
   EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(WindowEngineCommandsTest, TheMemberPanelOpensThePickerOfPeopleToInvite) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  clock.runUntilIdle();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  auto members = ConfMemberListViewModel::create();
+  installWindowEngineCommands(window, content, {}, members);
+  deliver("invite_member");
+  EXPECT_TRUE(logged("selectMember"));
+  members->dispose();
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 }  // namespace

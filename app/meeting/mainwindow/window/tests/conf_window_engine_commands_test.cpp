@@ -83,7 +83,7 @@ TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(WindowEngineCommandsTest, TheMemberPanelOpensThePickerOfPeopleToInvite) {
+TEST_F(WindowEngineCommandsTest, TheMemberPanelInvitesAndUnpinsTheShownSharer) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
   world.join(kMeetingCid, kAlice);
   clock.runUntilIdle();
@@ -93,6 +93,17 @@ TEST_F(WindowEngineCommandsTest, TheMemberPanelOpensThePickerOfPeopleToInvite) {
   installWindowEngineCommands(window, content, {}, members);
   deliver("invite_member");
   EXPECT_TRUE(logged("selectMember"));
+  // The shown sharer, pinned on this client, is unpinned.
+  MemberPtr alice = service().currentConf->getMemberById(kAlice);
+  ASSERT_NE(alice, nullptr);
+  service().currentConf->shareData.shareType = ZelkMeetingShareType::screen;
+  service().currentConf->shareData.shareMember = alice;
+  alice->localForceMasterType = ZelkMeetingForceMasterType::shareScreen;
+  deliver("un_force_master");
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  content->shareMember = alice;
+  deliver("un_force_master");
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
   members->dispose();
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }

@@ -162,7 +162,9 @@ void ConfEngineVoipMain::toFrontCommand(const std::string& command,
     return;
   }
   try {
-    if (mainWindowCommand(command, params) || serviceCommand(command, params)) return;
+    if (mainWindowCommand(command, params) || serviceCommand(command, params) ||
+        deviceSettingsCommand(command, params))
+      return;
   } catch (...) {
     // A sender's wrong parameters end here, not in the listeners after us.
     engine::reportUncaught(std::current_exception());

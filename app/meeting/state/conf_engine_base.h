@@ -216,11 +216,18 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<bool()> lastShareWasApplication;
     // The sharer's board page saved to a file ("filePath").
     std::function<void(std::string)> saveAnnotateShare;
+    // The member panel: the picker of people to invite, and the share
+    // member no longer pinned.
+    std::function<void()> inviteMember;
+    std::function<void()> unForceMaster;
   };
   static void setToolBarActions(ToolBarActions actions);
   // Clicks the main window's own button; nothing while no tool bar is in.
   static void clickMainToolBar(ConfButton button);
   static void setWindowActions(WindowActions actions);
+  // The camera mirror, noise reduction and AR settings a settings window
+  // changes; false for any other command.
+  bool deviceSettingsCommand(const std::string& command, const channels::EncodableValue& params);
   // The commands that the main window or the content service carry out;
   // false for any other command.
   bool mainWindowCommand(const std::string& command, const channels::EncodableValue& params);

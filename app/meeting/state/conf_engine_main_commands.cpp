@@ -4,8 +4,12 @@
 // tool bar's clicks and selections, the small window and stopping shares. Both
 // sit above this library; the module centre and the main window install what
 // they do.
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/model/config/ar_config_logic.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_params.h"
@@ -70,6 +74,49 @@ void ConfEngineVoipMain::stopShare() {
                                          "conf_stop_share");
 }
 
+namespace {
+
+QCoro::Task<void> setMirror(bool on) {
+  ZelkTeklSdkWrapper::instance().changeLocalPreviewMirror(on);
+  co_await ArConfigLogic::setArVideoMirrorSwitch(on);
+}
+
+QCoro::Task<void> setNoiseReduction(bool enable) {
+  auto rtc = ZelkTeklSdkWrapper::instance().audioSetEnhaceDenoiseStatus(enable);
+  co_await std::move(rtc);
+  co_await ZelkAppConfigStorage::setBoolValueToUserSharePref("EnableNoiseReduction_v2", enable);
+}
+
+}  // namespace
+
+bool ConfEngineVoipMain::deviceSettingsCommand(const std::string& command,
+                                               const channels::EncodableValue& encoded) {
+  const Json params = fromEncodable(encoded);
+  if (command == "set_mirror") {
+    engine::detach(setMirror(paramOr<bool>(params, "on", false)));
+  } else if (command == "set_noise_reduction") {
+    engine::detach(setNoiseReduction(paramOr<bool>(params, "enable", false)));
+  } else if (command == "set_beauty") {
+    engine::detach(ArConfigLogic::setArBeautySwitch(paramOr<bool>(params, "on", false)));
+  } else if (command == "set_virtual_bg") {
+    engine::detach(
+        ArConfigLogic::setARVirtualBgSelectedItem(paramOr<std::string>(params, "path", "")));
+  } else if (command == "set_virtual_bg_guide") {
+    engine::detach(ZelkAppConfigStorage::setBoolValueVirtualBGGuide(
+        paramOr<std::string>(params, "key", ""), paramOr<bool>(params, "on", false)));
+  } else if (command == "set_virtual_bg_picture_path") {
+    const auto text = conf_engine::valueAt<std::string>(params, "picList");
+    if (!text) return true;
+    // The list travels as JSON text; anything but a list of texts is the
+    // sender's error.
+    auto paths = Json::parse(*text).get<std::vector<std::string>>();
+    engine::detach(ArConfigLogic::setARVirtualBgPicturePath(std::move(paths)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
                                            const channels::EncodableValue& encoded) {
   static const char* const kToolBarCommands[] = {"microphone_click",
@@ -102,6 +149,11 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     if (window.memberClick) window.memberClick();
   } else if (command == "open_chat") {
     _openChat();
+  } else if (command == "invite_member") {
+    if (window.inviteMember) window.inviteMember();
+  } else if (command == "un_force_master") {
+    MeetingLog::waring("shareWindowTag", MeetingContext::ui, "unForceMaster");
+    if (window.unForceMaster) window.unForceMaster();
   } else if (command == "white_board_tool_save_annotate_share") {
     const auto path = paramOr<std::string>(fromEncodable(encoded), "filePath", "");
     if (!path.empty() && window.saveAnnotateShare) window.saveAnnotateShare(path);

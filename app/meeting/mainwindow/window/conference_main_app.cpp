@@ -103,7 +103,8 @@ void ConferenceMainApp::makeStates() {
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
-  installWindowEngineCommands(window_, content_);
+  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>(),
+                              memberList);
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();

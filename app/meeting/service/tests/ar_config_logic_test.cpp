@@ -2,8 +2,10 @@
 // store and applied to the RTC stand-in's AR module.
 #include "app/meeting/model/config/ar_config_logic.h"
 
+#include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/tests/config_test_support.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/state/conf_engine_base.h"
 
 namespace {
 
@@ -124,6 +126,39 @@ TEST_F(ArConfigLogicTest, PickPictureAsksTheHost) {
     return EncodableValue(EncodableList{EncodableValue("/picked.jpg")});
   });
   EXPECT_EQ(get(ArConfigLogic::pickPicture()), "/picked.jpg");
+}
+
+}  // namespace
+
+namespace {
+
+// A settings window's changes as the main engine's dispatcher receives them.
+TEST_F(ArConfigLogicTest, TheSettingsWindowsChangesReachTheEngineAndTheStore) {
+  ConfEngineVoipMain main;
+  const auto send = [&](const std::string& command, const Json& params) {
+    main.toFrontCommand(command, toEncodable(params));
+    clock.runUntilIdle();
+  };
+  host.rtcCalls.clear();
+  send("set_mirror", Json{{"on", false}});
+  EXPECT_FALSE(get(ArConfigLogic::getArVideoMirrorSwitch()));
+  send("set_beauty", Json{{"on", true}});
+  EXPECT_TRUE(get(ArConfigLogic::getArBeautySwitch()));
+  send("set_virtual_bg", Json{{"path", "/bg/beach.png"}});
+  EXPECT_EQ(get(ArConfigLogic::getARVirtualBgSelectedItem()), "/bg/beach.png");
+  send("set_virtual_bg_picture_path", Json{{"picList", R"(["/bg/a.png","/bg/b.png"])"}});
+  EXPECT_EQ(get(ArConfigLogic::getARVirtualBgPicturePath()),
+            (std::vector<std::string>{"/bg/a.png", "/bg/b.png"}));
+  send("set_noise_reduction", Json{{"enable", true}});
+  EXPECT_TRUE(get(ZelkAppConfigStorage::getBoolValueFromUserSharePref("EnableNoiseReduction_v2",
+                                                                        false)));
+  EXPECT_EQ(rtcCount("audioSetEnhaceDenoiseStatus"), 1);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  // A picture list that is no list of texts is the sender's error and
+  // keeps the stored one.
+  send("set_virtual_bg_picture_path", Json{{"picList", R"({"a":1})"}});
+  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(get(ArConfigLogic::getARVirtualBgPicturePath()).size(), 2u);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class MainWindowCommandsTest : public EngineStateFixture {
     window.memberClick = [this] { ++memberClicks; };
     window.stopLumShareStream = [this] { ++lumShareStops; };
     window.lastShareWasApplication = [this] { return application; };
+    window.inviteMember = [this] { panel.push_back("invite"); };
+    window.unForceMaster = [this] { panel.push_back("unpin"); };
     ConfEngineVoipMain::setWindowActions(std::move(window));
     ConfEngineVoipMain::ServiceActions services;
     services.stopAllShare = [this] { ++shareStops; };
@@ -83,6 +85,7 @@ class MainWindowCommandsTest : public EngineStateFixture {
   int shareStops = 0;
   int boardStops = 0;
   bool application = false;
+  std::vector<std::string> panel;
 };
 
 TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters) {
@@ -119,6 +122,10 @@ TEST_F(MainWindowCommandsTest, TheSmallWindowFollowsTheFloatBallAndTheMemberButt
   EXPECT_EQ(floatballs, (std::vector<bool>{true, false, false}));
   deliver("member_click");
   EXPECT_EQ(memberClicks, 1);
+  // The member panel's two commands.
+  deliver("invite_member");
+  deliver("un_force_master");
+  EXPECT_EQ(panel, (std::vector<std::string>{"invite", "unpin"}));
   // A wrong type is the sender's error, reported, and changes nothing.
   deliver("floatball_window", Json{{"enable", "yes"}});
   EXPECT_EQ(floatballs.size(), 3u);

@@ -3,6 +3,8 @@
 // state's small style and read the main content's last share selection.
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
 namespace {
@@ -69,6 +71,41 @@ TEST_F(WindowEngineCommandsTest, TheShareReportNamesAnApplicationWindow) {
   EXPECT_EQ(lastType(), "0");
   EXPECT_TRUE(uncaught.empty());
   window = ConfWindowStateChangeNotifier::create();
+}
+
+TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
+  auto board = ConfRezizOdiviStateChangeNotifier::create();
+  installWindowEngineCommands(window, content, board);
+  deliver("white_board_tool_save_annotate_share", Json{{"filePath", "/tmp/none/page.png"}});
+  // Without an annotation on the shared screen the board saves nothing.
+  EXPECT_TRUE(logged("saveAnnotateShare: no annotation, nothing saved"));
+  board->dispose();
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(WindowEngineCommandsTest, TheMemberPanelInvitesAndUnpinsTheShownSharer) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  clock.runUntilIdle();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  auto members = ConfMemberListViewModel::create();
+  installWindowEngineCommands(window, content, {}, members);
+  deliver("invite_member");
+  EXPECT_TRUE(logged("selectMember"));
+  // The shown sharer, pinned on this client, is unpinned.
+  MemberPtr alice = service().currentConf->getMemberById(kAlice);
+  ASSERT_NE(alice, nullptr);
+  service().currentConf->shareData.shareType = ZelkMeetingShareType::screen;
+  service().currentConf->shareData.shareMember = alice;
+  alice->localForceMasterType = ZelkMeetingForceMasterType::shareScreen;
+  deliver("un_force_master");
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  content->shareMember = alice;
+  deliver("un_force_master");
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+  members->dispose();
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The main window's host events as the broadcaster hands them over: each
+// registered name fires its record on the bus, a toast fires nothing, and
+// parameters that are no JSON object fire nothing and fail to the caller.
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
+
+#include <gtest/gtest.h>
+
+#include "app/services/event_bus.h"
+#include "app/services/json_params.h"
+#include "app/services/tests/services_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class MainWindowChannelTest : public ServicesTest {
+ protected:
+  MainWindowChannelTest() {
+    host.answerHostEvent("show_native_toast", Value());
+    subscriptions.push_back(bus.on<ConfWindowSizeChangeEvent>(
+        [this](const ConfWindowSizeChangeEvent& e) { sizes.push_back(e.size); }));
+    subscriptions.push_back(bus.on<ConfMenuItemClickEvent>([this](const ConfMenuItemClickEvent& e) {
+      fired.push_back("menu " + e.tag + " " + e.menuTag + " " + e.menuValue.dump());
+    }));
+    subscriptions.push_back(bus.on<ConfSearchFocusEvent>([this](const ConfSearchFocusEvent& e) {
+      fired.push_back(std::string("focus ") + (e.focus ? "true" : "false"));
+    }));
+    subscriptions.push_back(bus.on<InterviewSpaceEvent>(
+        [this](const InterviewSpaceEvent& e) { fired.push_back("interview " + e.params.dump()); }));
+    subscriptions.push_back(
+        bus.on<ScreenShotEvent>([this](const ScreenShotEvent&) { fired.push_back("screenshot"); }));
+    subscriptions.push_back(
+        bus.on<ConfWindowStateSyncEvent>([this](const ConfWindowStateSyncEvent& e) {
+          fired.push_back("style " + e.params.dump());
+        }));
+    channel.registerNativeEvent();
+  }
+  ~MainWindowChannelTest() override { channel.unRegisterNativeEvent(); }
+
+  void hostSends(const std::string& name, std::optional<std::string> params) {
+    DesktopEventBroadcast::fireNativeEvent(name, params);
+    clock.runUntilIdle();
+  }
+
+  EventBus bus;
+  ConfMainWindowChannel channel{&bus};
+  std::vector<EventBus::Subscription> subscriptions;
+  std::vector<QSizeF> sizes;
+  std::vector<std::string> fired;
+};
+
+TEST_F(MainWindowChannelTest, EachEventFiresItsRecord) {
+  EXPECT_EQ(ConfMainWindowChannel::getNativeMethods().size(), 14u);
+  hostSends("conf_window_size_change", R"({"width": 1280, "height": 800.5})");
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0], QSizeF(1280.0, 800.5));
+  hostSends("conf_menu_item_click", R"({"tag": "share", "menuTag": "more", "menuValue": [1]})");
+  hostSends("conf_search_focus_change", R"({"focus": true})");
+  hostSends("interview_space_event", R"({"show": true, "reason": 2})");
+  hostSends("show_screenshot", std::nullopt);
+  hostSends("conf_window_state_sync", R"({"style": 3})");
+  EXPECT_EQ(fired, (std::vector<std::string>{"menu share more [1]", "focus true",
+                                             R"(interview {"show":true,"reason":2})", "screenshot",
+                                             R"(style {"style":3})"}));
+  // A toast is shown, not fired.
+  fired.clear();
+  hostSends("event_show_toast", R"({"message": "saved"})");
+  EXPECT_TRUE(fired.empty());
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(Json::parse(*toasts[0].params)["message"], "saved");
+}
+
+TEST_F(MainWindowChannelTest, BadParametersFireNothingAndFailToTheCaller) {
+  for (const std::optional<std::string>& params :
+       {std::optional<std::string>(), std::optional<std::string>("[1]"),
+        std::optional<std::string>("{"), std::optional<std::string>(R"({"width": "wide"})")}) {
+    EXPECT_THROW(channel.onReceiveNativeMsg("conf_window_size_change", params),
+                 HostMessageFormatError)
+        << params.value_or("none");
+  }
+  clock.runUntilIdle();
+  EXPECT_TRUE(sizes.empty());
+  // Unregistered, the window hears nothing more.
+  channel.unRegisterNativeEvent();
+  hostSends("conf_search_focus_change", R"({"focus": false})");
+  EXPECT_TRUE(fired.empty());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
+#include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/service/speaker_active_logic.h"
 #include "app/meeting/service/zelk_conference_member_view_model.h"
 
@@ -45,6 +46,21 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   // Notifies only on a change.
   void setButtonEnable(bool enable);
 
+  // ---- member context menu ---------------------------------------------------------------
+  // Opens the menu window with the entries and the menu's tag; installed by
+  // whoever holds the menu window, without it nothing opens.
+  using MenuPresenter = std::function<void(const Json& entries, const std::string& tag)>;
+  void setMenuPresenter(MenuPresenter presenter) { menuPresenter_ = std::move(presenter); }
+  void showMemberMenu(const MemberPtr& member, MemberMenuSource source, bool isShare);
+  void showMenuForMember(const MemberPtr& member, MemberMenuSource source, bool isShare);
+  std::vector<TempMenuItem> getMenuItems(const MemberPtr& member, bool isShare,
+                                         MemberMenuSource source) const;
+  void checkAddShareStatusMenuItem(std::vector<TempMenuItem>& list,
+                                   const ConferenceMember& member) const;
+  bool isCanReInvite(const ConferenceMember& member) const;
+  bool isExternalMember(const ConferenceMember& member, MemberMenuSource source) const;
+  static bool supportMeetingRoomAttendee(const std::string& roomId);
+
   // ---- operations ------------------------------------------------------------------------
   void unForceMaster(const MemberPtr& member, bool isAutoForceShare = true,
                      bool isShareMember = false);
@@ -65,6 +81,7 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   void onSpeakingDesc(const std::string& desc, bool wasSpeaking);
   SpeakerActiveLogic& speakerLogic(const Conference& conference);
 
+  MenuPresenter menuPresenter_;
   MainContent mainContent_;
   std::function<void(const std::string&)> gallerySpeaking_;
   bool buttonEnable_ = true;

@@ -5,6 +5,7 @@
 // over it, un-pinning, and whether the panel's buttons react.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/service/speaker_active_logic.h"
 #include "app/meeting/service/zelk_conference_member_view_model.h"
+#include "app/services/event_bus.h"
 
 class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public ZelkTeklSdkListener {
  public:
@@ -24,6 +26,12 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   struct MainContent {
     std::function<void(MultimediaStatusSelfAction)> handleShareAction;
     std::function<bool()> showInterviewSpace;
+    // The missing-microphone notice for a scene, and whether the tool bar
+    // shows the microphone missing.
+    std::function<void(const std::string&)> notifyNoMicException;
+    std::function<bool()> showMicError;
+    // Opens the meeting's details for passing on, for an anonymous viewer.
+    std::function<void()> showMeetingDetailForAnonymous;
   };
 
   // Registers with the conference, video and RTC services and builds every
@@ -61,6 +69,31 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   bool isExternalMember(const ConferenceMember& member, MemberMenuSource source) const;
   static bool supportMeetingRoomAttendee(const std::string& roomId);
 
+  // ---- member actions ------------------------------------------------------------------
+  // What the panel shows; none until the panel first switches. Distinct from
+  // the shared model's source type, which it sets.
+  std::optional<FROM> fromType;
+  bool inCallExpanded = true;
+  bool notInCallExpanded = true;
+  bool groupMemberExpanded = false;
+  bool rejectScheduleExpanded = false;
+
+  QCoro::Task<void> _onMenuItemClick(ConfMenuItemClickEvent event);
+  QCoro::Task<void> rename();
+  void muteAudio(const MemberPtr& member);
+  void unMuteAudio(const MemberPtr& member);
+  void muteAll();
+  void unMuteAll();
+  void lockConf();
+  QCoro::Task<void> forceMaster(MemberPtr member, bool isShare);
+  QCoro::Task<bool> showPuaseLumShareAlertAndContinue();
+  void checkContinueLumShare();
+  void checkContinueLumShareByState();
+  void inviterMemberAction();
+  void changeFromType(std::optional<FROM> from);
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction action, int64_t uid);
+  bool isAdmin() const;
+
   // ---- operations ------------------------------------------------------------------------
   void unForceMaster(const MemberPtr& member, bool isAutoForceShare = true,
                      bool isShareMember = false);
@@ -81,7 +114,14 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   void onSpeakingDesc(const std::string& desc, bool wasSpeaking);
   SpeakerActiveLogic& speakerLogic(const Conference& conference);
 
+  // The own microphone is missing: the notice instead of the change.
+  void subscribeEvents();
+  bool ownMicMissing(const MemberPtr& member);
+  void onMemberRename(const ConfMemberRenameEvent& event);
+
   MenuPresenter menuPresenter_;
+  EventBus::Subscription menuClicks_;
+  EventBus::Subscription renames_;
   MainContent mainContent_;
   std::function<void(const std::string&)> gallerySpeaking_;
   bool buttonEnable_ = true;

@@ -22,6 +22,17 @@ struct TempMenuItem {
 
 inline constexpr char kMemberMenuTag[] = "member_menu";
 
+// A menu window's click: the menu's tag, the entry's tag and value map.
+struct ConfMenuItemClickEvent {
+  std::string tag;
+  std::string menuTag;
+  Json menuValue;
+};
+// The rename page's answer: {"newName": text}.
+struct ConfMemberRenameEvent {
+  Json value;
+};
+
 // The entries in order, a separator as {"type": 1}, every other entry with
 // the one value map of the menu.
 Json memberMenuData(const std::vector<TempMenuItem>& items, const Json& value);

@@ -336,3 +336,8 @@ bool ConfMemberListViewModel::isAdmin() const {
   const MemberPtr self = c ? c->currentMember() : nullptr;
   return self && (self->isHost || self->isCohost);
 }
+
+bool ConfMemberListViewModel::isRecording() const {
+  const Conference* c = conference();
+  return c && c->smartRecord.isRecording;
+}

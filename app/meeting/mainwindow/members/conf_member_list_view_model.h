@@ -93,6 +93,8 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   void changeFromType(std::optional<FROM> from);
   void contentScreenShareStateChanged(MultimediaStatusSelfAction action, int64_t uid);
   bool isAdmin() const;
+  // The current conference's smart record runs; false without a conference.
+  bool isRecording() const;
 
   // ---- operations ------------------------------------------------------------------------
   void unForceMaster(const MemberPtr& member, bool isAutoForceShare = true,

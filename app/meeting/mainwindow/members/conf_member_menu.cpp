@@ -38,42 +38,41 @@ bool isMe(const Conference& conference, const ConferenceMember& member) {
   return self && self->uid == member.uid;
 }
 
-// Mute or unmute, by the member's microphone; a self-muted member can only
-// unmute himself.
-void microphoneEntry(Items& list, const ConferenceMember& member, bool me) {
-  switch (member.micState) {
+// Turn a device off, or on again; a device the member turned off himself
+// only he can turn on again, so for others that entry is shown disabled.
+struct DeviceTexts {
+  std::string off, offTag, on, onTag, onForSelfMuted;
+};
+
+void deviceEntry(Items& list, DeviceState state, bool me, const DeviceTexts& t) {
+  switch (state) {
     case DeviceState::open:
-      add(list, S().voip_mute(), "muteAction");
+      add(list, t.off, t.offTag);
       break;
     case DeviceState::closeByAdmin:
-      add(list, S().voip_unmute(), "unMuteAction");
+      add(list, t.on, t.onTag);
       break;
     case DeviceState::closeBySelf:
       if (me)
-        add(list, S().voip_unmute(), "unMuteAction");
+        add(list, t.on, t.onTag);
       else
-        add(list, S().voip_unmute_for_self_mute(), "unMuteAction", false);
+        add(list, t.onForSelfMuted, t.onTag, false);
       break;
   }
+}
+
+void microphoneEntry(Items& list, const ConferenceMember& member, bool me) {
+  deviceEntry(list, member.micState, me,
+              {S().voip_mute(), "muteAction", S().voip_unmute(), "unMuteAction",
+               S().voip_unmute_for_self_mute()});
 }
 
 void cameraEntry(Items& list, const Conference& conference, const ConferenceMember& member,
                  bool me) {
   if (conference.mediaType != MediaType::video || member.isAudioCall()) return;
-  switch (member.camState) {
-    case DeviceState::open:
-      add(list, S().video_conf_close_camera(), "muteVideoAction");
-      break;
-    case DeviceState::closeByAdmin:
-      add(list, S().video_conf_open_camera(), "unMuteVideoAction");
-      break;
-    case DeviceState::closeBySelf:
-      if (me)
-        add(list, S().video_conf_open_camera(), "unMuteVideoAction");
-      else
-        add(list, S().video_conf_open_camera_for_self(), "unMuteVideoAction", false);
-      break;
-  }
+  deviceEntry(list, member.camState, me,
+              {S().video_conf_close_camera(), "muteVideoAction", S().video_conf_open_camera(),
+               "unMuteVideoAction", S().video_conf_open_camera_for_self()});
 }
 
 // The host's and co-host's pin entries: own main screen, then everybody's.

@@ -289,6 +289,9 @@ TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
   EXPECT_FALSE(model->isAdmin());
   conference->currentMember()->isCohost = true;
   EXPECT_TRUE(model->isAdmin());
+  EXPECT_FALSE(model->isRecording());
+  conference->smartRecord.isRecording = true;
+  EXPECT_TRUE(model->isRecording());
 
   EXPECT_FALSE(model->fromType.has_value());
   model->changeFromType(ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);

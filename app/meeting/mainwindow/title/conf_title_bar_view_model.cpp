@@ -6,6 +6,7 @@
 #include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_player.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
@@ -218,7 +219,7 @@ void ConfTitleBarViewModel::refreshShareState() {
 }
 
 void ConfTitleBarViewModel::startCustomTimer(int64_t minutes, bool ringing) {
-  MeetingTimerReport::reportStartTimer();
+  MeetingTimerReport::reportNewSetTimer();
   if (auto timers = timerService())
     engine::detach(timers->opConfTimer(TimerAction::set, minutes * 60000, ringing));
 }
@@ -289,4 +290,16 @@ void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   record.flagShown = record.flag != ConfTimerFlag::unknown;
   record.ringing = timer.ringing;
   setTemplateTimer(std::move(record));
+}
+
+void ConfTitleBarViewModel::showTimerPage() {
+  MeetingTimerReport::reportNewShowPanel("2");
+  if (timerPageCallback) timerPageCallback();
+}
+
+void ConfTitleBarViewModel::changeConfLayoutMode(ZelkVideoDisplayMode mode) {
+  if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
+    service->changeDisplayMode(mode, "manual");
+  if (mode == ZelkVideoDisplayMode::speaker) ZelkMeetingCommonReport::reportSpeakerClick();
+  if (mode == ZelkVideoDisplayMode::gallery) ZelkMeetingCommonReport::reportGalleryClick();
 }

@@ -81,6 +81,11 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   // With ringing on: the second tick five times, then the ding once.
   void playTimerCountDownAudio();
   int64_t countDownCounter = 0;
+  // Set by the title-bar view: opens the timer pop-up at its button.
+  std::function<void()> timerPageCallback;
+  void showTimerPage();
+  // The user's choice of speaker or gallery view.
+  void changeConfLayoutMode(ZelkVideoDisplayMode mode);
   // Asks for a timer of `minutes` minutes.
   void startCustomTimer(int64_t minutes, bool ringing);
 

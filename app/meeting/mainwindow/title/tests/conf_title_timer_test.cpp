@@ -110,6 +110,17 @@ TEST_F(ConfTitleTimerTest, RecordsAndTubesNotifyOnlyOnARealChange) {
   EXPECT_EQ(notified, before + 2);
 }
 
+TEST_F(ConfTitleTimerTest, TimerPageAndLayoutChoice) {
+  int opened = 0;
+  title->showTimerPage();  // no view yet
+  title->timerPageCallback = [&] { ++opened; };
+  title->showTimerPage();
+  EXPECT_EQ(opened, 1);
+  title->changeConfLayoutMode(ZelkVideoDisplayMode::gallery);
+  clock.runUntilIdle();
+  EXPECT_EQ(conference->videoLayoutMode, ZelkVideoDisplayMode::gallery);
+}
+
 TEST_F(ConfTitleTimerTest, ShareAndRecordMarks) {
   EXPECT_FALSE(title->confSharing());
   const MemberPtr alice = conference->getMemberById(kAlice);

@@ -11,7 +11,8 @@
 
 enum class TimerState { Running, Ending, Overtime, Pause, Stop, Undefine };
 enum class TimerColor { Default, Green, Red, Orange, Gray };
-enum class ConfTimerFlag { unknown, custom, meetingTemplate };
+// The title bar's template-timer mark.
+enum class ConfTimerFlag { unknown, countdown, lessOneMinute, lessFiveSecond, timeout, pause };
 
 struct TimerNumState {
   int64_t minuteTens = 0;
@@ -42,8 +43,8 @@ struct ConfTemplateTimer {
   bool first = true;
   std::string title;  // the localised "Timer"
   ConfTimerFlag flag = ConfTimerFlag::unknown;
-  bool second = true;
-  bool third = false;
+  bool idle = true;
+  bool flagShown = false;
   std::string opUserName;
   bool ringing = false;
   std::shared_ptr<CustomTimerEntity> customTimerEntity;

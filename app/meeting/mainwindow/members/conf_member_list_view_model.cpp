@@ -30,6 +30,7 @@ std::shared_ptr<ConfMemberListViewModel> ConfMemberListViewModel::create(Searche
   ZelkTeklSdkWrapper::instance().registerListener(model);
   model->rtcRegistered_ = true;
   model->_initViewModel();
+  model->subscribeEvents();
   return model;
 }
 
@@ -42,6 +43,8 @@ void ConfMemberListViewModel::dispose() {
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
   }
   speakerLogic_.reset();
+  menuClicks_.cancel();
+  renames_.cancel();
   ZelkConferenceMemberViewModel::dispose();
 }
 

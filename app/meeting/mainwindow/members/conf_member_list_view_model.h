@@ -5,13 +5,16 @@
 // over it, un-pinning, and whether the panel's buttons react.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
+#include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/service/speaker_active_logic.h"
 #include "app/meeting/service/zelk_conference_member_view_model.h"
+#include "app/services/event_bus.h"
 
 class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public ZelkTeklSdkListener {
  public:
@@ -23,6 +26,12 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   struct MainContent {
     std::function<void(MultimediaStatusSelfAction)> handleShareAction;
     std::function<bool()> showInterviewSpace;
+    // The missing-microphone notice for a scene, and whether the tool bar
+    // shows the microphone missing.
+    std::function<void(const std::string&)> notifyNoMicException;
+    std::function<bool()> showMicError;
+    // Opens the meeting's details for passing on, for an anonymous viewer.
+    std::function<void()> showMeetingDetailForAnonymous;
   };
 
   // Registers with the conference, video and RTC services and builds every
@@ -45,6 +54,48 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   // Notifies only on a change.
   void setButtonEnable(bool enable);
 
+  // ---- member context menu ---------------------------------------------------------------
+  // Opens the menu window with the entries and the menu's tag; installed by
+  // whoever holds the menu window, without it nothing opens.
+  using MenuPresenter = std::function<void(const Json& entries, const std::string& tag)>;
+  void setMenuPresenter(MenuPresenter presenter) { menuPresenter_ = std::move(presenter); }
+  void showMemberMenu(const MemberPtr& member, MemberMenuSource source, bool isShare);
+  void showMenuForMember(const MemberPtr& member, MemberMenuSource source, bool isShare);
+  std::vector<TempMenuItem> getMenuItems(const MemberPtr& member, bool isShare,
+                                         MemberMenuSource source) const;
+  void checkAddShareStatusMenuItem(std::vector<TempMenuItem>& list,
+                                   const ConferenceMember& member) const;
+  bool isCanReInvite(const ConferenceMember& member) const;
+  bool isExternalMember(const ConferenceMember& member, MemberMenuSource source) const;
+  static bool supportMeetingRoomAttendee(const std::string& roomId);
+
+  // ---- member actions ------------------------------------------------------------------
+  // What the panel shows; none until the panel first switches. Distinct from
+  // the shared model's source type, which it sets.
+  std::optional<FROM> fromType;
+  bool inCallExpanded = true;
+  bool notInCallExpanded = true;
+  bool groupMemberExpanded = false;
+  bool rejectScheduleExpanded = false;
+
+  QCoro::Task<void> _onMenuItemClick(ConfMenuItemClickEvent event);
+  QCoro::Task<void> rename();
+  void muteAudio(const MemberPtr& member);
+  void unMuteAudio(const MemberPtr& member);
+  void muteAll();
+  void unMuteAll();
+  void lockConf();
+  QCoro::Task<void> forceMaster(MemberPtr member, bool isShare);
+  QCoro::Task<bool> showPuaseLumShareAlertAndContinue();
+  void checkContinueLumShare();
+  void checkContinueLumShareByState();
+  void inviterMemberAction();
+  void changeFromType(std::optional<FROM> from);
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction action, int64_t uid);
+  bool isAdmin() const;
+  // The current conference's smart record runs; false without a conference.
+  bool isRecording() const;
+
   // ---- operations ------------------------------------------------------------------------
   void unForceMaster(const MemberPtr& member, bool isAutoForceShare = true,
                      bool isShareMember = false);
@@ -65,6 +116,14 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   void onSpeakingDesc(const std::string& desc, bool wasSpeaking);
   SpeakerActiveLogic& speakerLogic(const Conference& conference);
 
+  // The own microphone is missing: the notice instead of the change.
+  void subscribeEvents();
+  bool ownMicMissing(const MemberPtr& member);
+  void onMemberRename(const ConfMemberRenameEvent& event);
+
+  MenuPresenter menuPresenter_;
+  EventBus::Subscription menuClicks_;
+  EventBus::Subscription renames_;
   MainContent mainContent_;
   std::function<void(const std::string&)> gallerySpeaking_;
   bool buttonEnable_ = true;

@@ -3,11 +3,20 @@
 #include <cstdio>
 
 #include "app/l10n/s.h"
+#include "app/meeting/channels/http/meeting_timer_http_channel.h"
+#include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_audio_player.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
+
+std::shared_ptr<ZelkMeetingTimerService> timerService() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingTimerService>();
+}
 
 std::shared_ptr<ZelkMeetingSmartRecordService> smartRecord() {
   return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
@@ -28,6 +37,7 @@ std::shared_ptr<ConfTitleBarViewModel> ConfTitleBarViewModel::create() {
   if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
     service->registerListener(self);
   if (auto record = smartRecord()) record->registerListener(self);
+  if (auto timers = timerService()) timers->registerListener(self);
   self->registered_ = true;
   self->_updateConferenceInfo();
   // Made afresh while a meeting runs (the page reopened): the clock goes on.
@@ -37,13 +47,47 @@ std::shared_ptr<ConfTitleBarViewModel> ConfTitleBarViewModel::create() {
 
 ConfTitleBarViewModel::~ConfTitleBarViewModel() { stopDurationTimer(); }
 
+void ConfTitleBarViewModel::playTimerCountDownAudio() {
+  if (isDisposed() || !templateTimer_.ringing) return;
+  countDownCounter = 0;
+  playCountDownOnce();
+}
+
+void ConfTitleBarViewModel::playCountDownOnce() {
+  if (!countDownPlayer_) {
+    auto& factory = ringBackendFactory();
+    countDownPlayer_ = factory ? factory() : makeQtRingPlayerBackend();
+    std::weak_ptr<ConfTitleBarViewModel> weak = weak_from_this();
+    countDownPlayer_->complete = [weak](const std::string&) {
+      if (auto self = weak.lock()) self->onCountDownComplete();
+    };
+  }
+  countDownPlayer_->play(countDownCounter == 5 ? "assets/mt/mt_countdown_ding.wav"
+                                               : "assets/mt/mt_countdown_second.wav",
+                         1.0);
+}
+
+void ConfTitleBarViewModel::onCountDownComplete() {
+  if (isDisposed()) return;
+  if (++countDownCounter > 5) {
+    countDownCounter = 0;
+    return;
+  }
+  playCountDownOnce();
+}
+
 void ConfTitleBarViewModel::dispose() {
   stopDurationTimer();
+  if (countDownPlayer_) {
+    countDownPlayer_->stop();
+    countDownPlayer_.reset();
+  }
   if (registered_) {
     registered_ = false;
     if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
       service->unregisterListener(this);
     if (auto record = smartRecord()) record->unregisterListener(this);
+    if (auto timers = timerService()) timers->unregisterListener(this);
   }
   ZelkMeetingBaseViewModel::dispose();
 }
@@ -113,6 +157,12 @@ void ConfTitleBarViewModel::onConferenceInfoDidChanged() { _updateConferenceInfo
 void ConfTitleBarViewModel::onConferenceLockConfChanged() { _updateConferenceInfo(); }
 
 void ConfTitleBarViewModel::onSmartRecordStatusChanged(std::optional<int64_t>) {
+  const Conference* c = conference();
+  const bool recording = c && c->smartRecord.isRecording;
+  if (recording != recordState) {
+    recordState = recording;
+    notifyListeners();
+  }
   _updateConferenceInfo();
 }
 
@@ -136,4 +186,120 @@ void ConfTitleBarViewModel::tick() {
   if (!c) return;
   durationTitle = formatDuration(c->getCallDuration());
   notifyListeners();
+}
+
+// ---- share and record marks, template timer ---------------------------------------------
+
+void ConfTitleBarViewModel::setTemplateTimer(ConfTemplateTimer timer) {
+  const bool same = timer.title == templateTimer_.title && timer.flag == templateTimer_.flag &&
+                    timer.idle == templateTimer_.idle &&
+                    timer.flagShown == templateTimer_.flagShown;
+  if (same) return;
+  templateTimer_ = std::move(timer);
+  notifyListeners();
+}
+
+void ConfTitleBarViewModel::setNixieTube(const ConfTemplateTimerNixieTube& tube) {
+  if (tube == nixieTube_) return;
+  nixieTube_ = tube;
+  notifyListeners();
+}
+
+void ConfTitleBarViewModel::setConfSharing(bool sharing) {
+  if (sharing == confSharing_) return;
+  confSharing_ = sharing;
+  notifyListeners();
+}
+
+void ConfTitleBarViewModel::refreshShareState() {
+  refreshGalleryEnable();
+  const Conference* c = conference();
+  const MemberPtr& sharer = c ? c->shareData.shareMember : nullptr;
+  setConfSharing(sharer && sharer->sharing);
+}
+
+void ConfTitleBarViewModel::startCustomTimer(int64_t minutes, bool ringing) {
+  MeetingTimerReport::reportNewSetTimer();
+  if (auto timers = timerService())
+    engine::detach(timers->opConfTimer(TimerAction::set, minutes * 60000, ringing));
+}
+
+void ConfTitleBarViewModel::onCustomTimerChanged() {
+  if (isDisposed()) return;
+  const Conference* c = conference();
+  const int64_t expiry = c ? c->customTimerEntity.expiry.value_or(0) : 0;
+  if (c && expiry != 0) {
+    onCustomTimerPeriod(c->customTimerEntity.calculateReserveTime(
+        MeetingTimerHttpChannel::instance().getTimerServerTimestamp()));
+    return;
+  }
+  ConfTemplateTimer idle = ConfTemplateTimer::create();
+  idle.idle = true;
+  setTemplateTimer(std::move(idle));
+  setNixieTube({});
+}
+
+void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
+  if (isDisposed()) return;
+  const Conference* c = conference();
+  if (!c || c->customTimerEntity.expiry.value_or(0) == 0) return;
+  const CustomTimerEntity& timer = c->customTimerEntity;
+  // Floor division: -500 ms left is already a second over time.
+  int64_t seconds = remaining / 1000;
+  if (remaining % 1000 != 0 && remaining < 0) --seconds;
+  const bool paused = !timer.running;
+  const int64_t kind = paused ? 20 : 10;
+  const TimerState state = timerState.processTimerState(kind, seconds);
+  const TimerNumState num = TimerMeetingTopicController::getTimerNumStateWith(
+      paused ? TimerState::Pause : state, seconds);
+  ConfTemplateTimerNixieTube tube;
+  switch (num.color) {
+    case TimerColor::Red:
+      tube.color = NixieTubeColor::red;
+      break;
+    case TimerColor::Orange:
+      tube.color = NixieTubeColor::orange;
+      break;
+    case TimerColor::Gray:
+      tube.color = NixieTubeColor::gray;
+      break;
+    case TimerColor::Green:
+    case TimerColor::Default:
+      tube.color = NixieTubeColor::green;
+      break;
+  }
+  tube.digits[0] = num.minuteTens;
+  tube.digits[1] = num.minuteUnits;
+  tube.digits[2] = num.secondTens;
+  tube.digits[3] = num.secondUnits;
+  setNixieTube(tube);
+
+  ConfTemplateTimer record;
+  record.title = "";
+  record.idle = false;
+  if (paused)
+    record.flag = ConfTimerFlag::pause;
+  else if (seconds < 0)
+    record.flag = ConfTimerFlag::timeout;
+  else if (seconds > 59)
+    record.flag = ConfTimerFlag::countdown;
+  else if (seconds > 5)
+    record.flag = ConfTimerFlag::lessOneMinute;
+  else
+    record.flag = ConfTimerFlag::lessFiveSecond;
+  record.flagShown = record.flag != ConfTimerFlag::unknown;
+  record.ringing = timer.ringing;
+  setTemplateTimer(std::move(record));
+}
+
+void ConfTitleBarViewModel::showTimerPage() {
+  MeetingTimerReport::reportNewShowPanel("2");
+  if (timerPageCallback) timerPageCallback();
+}
+
+void ConfTitleBarViewModel::changeConfLayoutMode(ZelkVideoDisplayMode mode) {
+  if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
+    service->changeDisplayMode(mode, "manual");
+  if (mode == ZelkVideoDisplayMode::speaker) ZelkMeetingCommonReport::reportSpeakerClick();
+  if (mode == ZelkVideoDisplayMode::gallery) ZelkMeetingCommonReport::reportGalleryClick();
 }

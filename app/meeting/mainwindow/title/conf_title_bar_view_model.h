@@ -10,16 +10,31 @@
 #include <string>
 
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/service/conf_timer_state.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/meeting/service/zelk_meeting_timer_service.h"
+
+class RingPlayerBackend;
 #include "platform/engine/scheduler.h"
 
 MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMode, feedback);
 
+enum class NixieTubeColor { green = 0, red = 1, orange = 2, gray = 3 };
+
+// The timer button's four digits: tens of minutes, minutes, tens of
+// seconds, seconds.
+struct ConfTemplateTimerNixieTube {
+  NixieTubeColor color = NixieTubeColor::green;
+  int64_t digits[4] = {0, 0, 0, 0};
+  bool operator==(const ConfTemplateTimerNixieTube&) const = default;
+};
+
 class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
                               public ZelkConferenceServiceDelegate,
                               public ZelkMeetingSmartRecordServiceDelegate,
+                              public ZelkMeetingTimerServiceDelegate,
                               public std::enable_shared_from_this<ConfTitleBarViewModel> {
  public:
   static constexpr char kTag[] = "ConfTitleBar";
@@ -42,6 +57,17 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   // Set by the title-bar view; run when the conference is about to end.
   std::function<void()> onPreEnded;
 
+  bool recordState = false;
+  ConfTimerStateInfo timerState;
+  const ConfTemplateTimer& templateTimer() const { return templateTimer_; }
+  // Replaces and notifies unless title, flag, idle and flag-shown marks are
+  // all equal.
+  void setTemplateTimer(ConfTemplateTimer timer);
+  const ConfTemplateTimerNixieTube& nixieTube() const { return nixieTube_; }
+  void setNixieTube(const ConfTemplateTimerNixieTube& tube);
+  bool confSharing() const { return confSharing_; }
+  void setConfSharing(bool sharing);
+
   bool durationTimerRunning() const { return durationTimer_ != 0; }
 
   // ---- operations ------------------------------------------------------------------------
@@ -50,6 +76,22 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void refreshGalleryEnable();
   // "mm:ss", or "hh:mm:ss" from one hour on; a negative span counts as 0.
   static std::string formatDuration(int64_t ms);
+  // The gallery state, then the share mark from the live share member.
+  void refreshShareState();
+  // With ringing on: the second tick five times, then the ding once.
+  void playTimerCountDownAudio();
+  int64_t countDownCounter = 0;
+  // Set by the title-bar view: opens the timer pop-up at its button.
+  std::function<void()> timerPageCallback;
+  void showTimerPage();
+  // The user's choice of speaker or gallery view.
+  void changeConfLayoutMode(ZelkVideoDisplayMode mode);
+  // Asks for a timer of `minutes` minutes.
+  void startCustomTimer(int64_t minutes, bool ringing);
+
+  // ---- timer-service listener -----------------------------------------------------------
+  void onCustomTimerChanged() override;
+  void onCustomTimerPeriod(int64_t remaining) override;
 
   // ---- conference-service listener --------------------------------------------------------
   void onConferenceStateChanged() override;
@@ -71,6 +113,14 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void stopDurationTimer();
   void tick();
 
+  ConfTemplateTimer templateTimer_ = ConfTemplateTimer::create();
+  ConfTemplateTimerNixieTube nixieTube_;
+  bool confSharing_ = false;
+  void playCountDownOnce();
+  void onCountDownComplete();
+  // Made on the first count-down, so a window that never rings opens no
+  // audio output.
+  std::unique_ptr<RingPlayerBackend> countDownPlayer_;
   engine::TimerId durationTimer_ = 0;
   bool registered_ = false;
 };

@@ -1,0 +1,343 @@
+// What the member panel does besides showing members: the context menu's
+// actions, renaming oneself, muting, pinning with the knowledge-share pause
+// it may need, muting all, locking, inviting and switching the panel.
+#include "app/l10n/s.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_video_service.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/controls/desktop_dialog_utils.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+void info(const std::string& text) {
+  MeetingLog::info(ConfMemberListViewModel::kTag, MeetingContext::ui, text);
+}
+void warning(const std::string& text) {
+  MeetingLog::waring(ConfMemberListViewModel::kTag, MeetingContext::ui, text);
+}
+
+std::shared_ptr<ZelkMeetingManageService> manage() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
+}
+
+// The native two-button dialog: 1 for the second button, 0 for the first,
+// -1 closed.
+QCoro::Task<int64_t> ask(std::string first, std::string second, std::string text) {
+  std::vector<std::string> buttons;
+  buttons.push_back(std::move(first));
+  buttons.push_back(std::move(second));
+  co_return co_await DesktopDialogUtils::showButtonNaiveDialog(std::move(buttons), std::move(text),
+                                                               S().setting_remind());
+}
+
+constexpr int kSearchSource = static_cast<int>(MemberMenuSource::searchList);
+
+}  // namespace
+
+void ConfMemberListViewModel::subscribeEvents() {
+  std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
+  const auto self = [weak] {
+    auto model = std::static_pointer_cast<ConfMemberListViewModel>(weak.lock());
+    return model && !model->isDisposed() ? model : nullptr;
+  };
+  menuClicks_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
+      [self](const ConfMenuItemClickEvent& event) {
+        auto model = self();
+        if (model && event.tag == kMemberMenuTag) engine::detach(model->_onMenuItemClick(event));
+      });
+  renames_ = Api2FrontImpl::getEventBus().on<ConfMemberRenameEvent>(
+      [self](const ConfMemberRenameEvent& event) {
+        if (auto model = self()) model->onMemberRename(event);
+      });
+}
+
+void ConfMemberListViewModel::onMemberRename(const ConfMemberRenameEvent& event) {
+  const Conference* c = conference();
+  auto service = manage();
+  if (!service || !c || !c->currentMember()) return;
+  const auto name = event.value.find("newName");
+  if (name == event.value.end() || !name->is_string()) {
+    warning("rename without a name ignored");
+    return;
+  }
+  service->changeMemberName(name->get<std::string>());
+}
+
+QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEvent event) {
+  const Json& value = event.menuValue;
+  info("_onMenuItemClick:" + event.menuTag + ", " + value.dump());
+  Conference* c = conference();
+  if (!c) {
+    info("get conf failed");
+    co_return;
+  }
+  // The value map comes back from the menu window: checked before use.
+  const auto sourceIt = value.find("source");
+  const int source =
+      sourceIt != value.end() && sourceIt->is_number_integer() ? sourceIt->get<int>() : -1;
+  if (source < 0 || source > kSearchSource) {
+    warning("menu click from an unknown source ignored");
+    co_return;
+  }
+  const auto uidIt = value.find("memberUid");
+  MemberPtr member = uidIt != value.end() && uidIt->is_number_integer()
+                         ? c->getMemberById(uidIt->get<int64_t>())
+                         : nullptr;
+  if (!member) {
+    const auto infoIt = value.find("memberInfo");
+    if (source != kSearchSource || infoIt == value.end() || !infoIt->is_object()) {
+      info("get member failed");
+      co_return;
+    }
+    member = ConferenceMember::fromMap(*infoIt);
+    if (!member) {
+      info("get member failed");
+      co_return;
+    }
+  }
+  if (c->isHRInterVieweeForHRSpace()) co_return;
+  const auto shareIt = value.find("isShare");
+  const bool isShare = shareIt != value.end() && shareIt->is_boolean() && shareIt->get<bool>();
+  const std::string& tag = event.menuTag;
+  const auto report = [source](int64_t operation) {
+    ZelkMeetingCommonReport::reportMemberOperationInfo(operation, source);
+  };
+  std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
+  const auto alive = [weak] {
+    auto model = weak.lock();
+    return model && !model->isDisposed();
+  };
+
+  if (tag == "reCallAction") {
+    report(8);
+    co_await inviteMember(member);
+  } else if (tag == "showModifyNameWindow") {
+    co_await rename();
+  } else if (tag == "unMuteAction") {
+    report(9);
+    unMuteAudio(member);
+  } else if (tag == "muteAction") {
+    report(1);
+    muteAudio(member);
+  } else if (tag == "unMuteVideoAction") {
+    co_await unMuteVideo(member);
+  } else if (tag == "muteVideoAction") {
+    report(2);
+    co_await muteVideo(member);
+  } else if (tag == "cancelAddCallAction") {
+    report(7);
+    cancelCallMember(member);
+  } else if (tag == "unPinToMainScreen") {
+    checkContinueLumShare();
+    unForceMaster(member);
+  } else if (tag == "pinToMainScreen") {
+    report(3);
+    co_await forceMaster(member, isShare);
+  } else if (tag == "unPinShareToMainScreen") {
+    if (co_await showPuaseLumShareAlertAndContinue()) {
+      if (alive()) changeShareMemberLocalVip(member, false);
+    } else {
+      warning(std::string(kTag) + " showPuaseLumShareAlertAndContinue = false");
+    }
+  } else if (tag == "pinShareToMainScreen") {
+    checkContinueLumShare();
+    changeShareMemberLocalVip(member, true);
+  } else if (tag == "unPinToAllMainScreen") {
+    checkContinueLumShare();
+    unForceMasterToAll(member);
+  } else if (tag == "pinToAllMainScreen") {
+    report(4);
+    if (co_await showPuaseLumShareAlertAndContinue()) {
+      if (alive()) forceMasterToAll(member);
+    } else {
+      warning(std::string(kTag) + " showPuaseLumShareAlertAndContinue = false");
+    }
+  } else if (tag == "transAdmin") {
+    report(5);
+    const std::string name = member->displayName;
+    const int64_t answer = co_await ask(S().common_cancel(), S().common_confirm(),
+                                        S().determined_to_transfer_host_to(name));
+    if (answer != 1 || !alive()) co_return;
+    if (member->status() == ConfMemberStatus::inCall)
+      transferHostToMember(member);
+    else
+      warning(std::string(kTag) + " 被转移主持人已不在会,不在转移,name:" + name);
+  } else if (tag == "setCoAdminAction" || tag == "removeCoAdminAction") {
+    changeCoHost(member);
+  } else if (tag == "removeMember") {
+    report(6);
+    const std::string name = member->displayName;
+    const bool many = c->isMeeting || c->allMembersList().size() > 2;
+    std::string text =
+        many ? S().remove_member_sure_tip(name) : S().video_conf_remove_last_person_tips(name);
+    const int64_t answer = co_await ask(S().common_cancel(), S().common_confirm(), std::move(text));
+    if (answer == 1 && alive()) removeMember(member);
+  } else if (tag == "showContactInfoAction") {
+    report(0);
+    Json data = Json::object();
+    int contactType = 0;
+    if (member->isPhoneContact()) {
+      data["uid"] = member->uid;
+      data["phone"] = member->phone.value_or("");
+      contactType = 1;
+    } else if (member->roomInfo) {
+      const ConferenceRoom& room = *member->roomInfo;
+      data["roomId"] = room.roomId;
+      data["roomName"] = room.name;
+      data["qeboxId"] = room.quorbUid.value_or(0);
+      contactType = 2;
+    }
+    Json message = Json::object();
+    message["uid"] = member->uid;
+    message["contactType"] = contactType;
+    message["data"] = std::move(data);
+    engine::detach(DesktopChannelManager::instance().sendMessage("show_person_info_window",
+                                                                 std::move(message)));
+  } else {
+    MeetingLog::error(kTag, MeetingContext::ui,
+                      "未知Action: " + tag + "-" + std::to_string(member->uid));
+  }
+}
+
+QCoro::Task<void> ConfMemberListViewModel::rename() {
+  const Conference* c = conference();
+  if (!c) co_return;
+  const MemberPtr self = c->currentMember();
+  Json params = Json::object();
+  params["realName"] = self ? self->displayName : "";
+  params["customName"] = self ? self->customName.value_or("") : "";
+  const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
+  const QRectF rect(frame.left() + frame.width() / 2 - 180, frame.top() + frame.height() / 2 - 70,
+                    360, 140);
+  FloatPageOptions options;
+  options.modal = true;
+  options.keyWindow = true;
+  co_await DesktopChannelManager::instance().showGlobalFloatPage("conf_member_rename", params, rect,
+                                                                 options);
+}
+
+bool ConfMemberListViewModel::ownMicMissing(const MemberPtr& member) {
+  const Conference* c = conference();
+  const MemberPtr self = c ? c->currentMember() : nullptr;
+  // Only the user's own microphone matters: muting others works without one.
+  if (!member || !self || member->uid != self->uid) return false;
+  if (!mainContent_.showMicError || !mainContent_.showMicError()) return false;
+  if (mainContent_.notifyNoMicException) mainContent_.notifyNoMicException("ClickeMic");
+  return true;
+}
+
+void ConfMemberListViewModel::muteAudio(const MemberPtr& member) {
+  if (ownMicMissing(member)) return;
+  if (auto service = manage()) service->muteAudio(member);
+}
+
+void ConfMemberListViewModel::unMuteAudio(const MemberPtr& member) {
+  if (ownMicMissing(member)) return;
+  if (auto service = manage()) service->unmuteAudio(member);
+}
+
+void ConfMemberListViewModel::muteAll() {
+  if (auto service = manage()) service->muteAllMembers();
+}
+
+void ConfMemberListViewModel::unMuteAll() {
+  if (auto service = manage()) service->unMuteAllMembers();
+}
+
+void ConfMemberListViewModel::lockConf() {
+  const Conference* c = conference();
+  auto service = manage();
+  if (c && service) service->changeLockState(c->locked);
+}
+
+QCoro::Task<void> ConfMemberListViewModel::forceMaster(MemberPtr member, bool isShare) {
+  if (!member || member->status() != ConfMemberStatus::inCall) co_return;
+  checkContinueLumShare();
+  std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
+  const bool go = co_await showPuaseLumShareAlertAndContinue();
+  auto model = weak.lock();
+  if (!go || !model || model->isDisposed()) co_return;
+  if (auto service = manage()) service->updateVipState(member, isShare, true);
+}
+
+QCoro::Task<bool> ConfMemberListViewModel::showPuaseLumShareAlertAndContinue() {
+  const Conference* c = conference();
+  if (!c || !sharesKnowledge(*c) || !knowledgeSharePinned(*c)) co_return true;
+  std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
+  const int64_t answer =
+      co_await ask(S().common_cancel(), S().common_ok(), S().conf_lumshare_pause_tips2());
+  // A dialog closed without a button is a Cancel: nothing is pinned then.
+  if (answer != 1) co_return false;
+  auto model = std::static_pointer_cast<ConfMemberListViewModel>(weak.lock());
+  if (!model || model->isDisposed()) co_return false;
+  model->shareAction(MultimediaStatusSelfAction::pause_lum_share);
+  co_return true;
+}
+
+void ConfMemberListViewModel::checkContinueLumShare() {
+  const Conference* c = conference();
+  if (c && sharesKnowledge(*c) && !knowledgeSharePinned(*c))
+    shareAction(MultimediaStatusSelfAction::continue_lum_share);
+}
+
+void ConfMemberListViewModel::checkContinueLumShareByState() {
+  const Conference* c = conference();
+  if (!c || !sharesKnowledge(*c)) return;
+  const auto& data = c->shareData.lumShareData;
+  if (data && data->shareState == ZelkShareState::pause)
+    shareAction(MultimediaStatusSelfAction::continue_lum_share);
+}
+
+void ConfMemberListViewModel::inviterMemberAction() {
+  if (!buttonEnable_) return;
+  if (isAnonymous) {
+    // The meeting details for passing on belong to the window's state,
+    // which installs them.
+    ZelkMeetingCommonReport::reportConfOperationInfo(2);
+    if (mainContent_.showMeetingDetailForAnonymous) mainContent_.showMeetingDetailForAnonymous();
+    return;
+  }
+  addMember();
+  ZelkMeetingCommonReport::reportConfOperationInfo(3);
+}
+
+void ConfMemberListViewModel::changeFromType(std::optional<FROM> from) {
+  if (from == fromType) return;
+  fromType = from;
+  if (from == FROM::VIDEO_LIST) {
+    ZelkConferenceMemberViewModel::fromType = FROM::VIDEO_LIST;
+    updateVideoMembersLayout();
+    return;
+  }
+  if (from == FROM::MEMBER_LIST) ZelkConferenceMemberViewModel::fromType = FROM::MEMBER_LIST;
+  if (auto video = ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>())
+    video->updateVisibleMembers({});
+}
+
+void ConfMemberListViewModel::contentScreenShareStateChanged(MultimediaStatusSelfAction action,
+                                                             int64_t uid) {
+  const Conference* c = conference();
+  const MemberPtr self = c ? c->currentMember() : nullptr;
+  if (fromType == FROM::VIDEO_LIST && action == MultimediaStatusSelfAction::cancel_share &&
+      (!self || self->uid != uid))
+    refreshVideoMembersList();
+}
+
+bool ConfMemberListViewModel::isAdmin() const {
+  const Conference* c = conference();
+  const MemberPtr self = c ? c->currentMember() : nullptr;
+  return self && (self->isHost || self->isCohost);
+}
+
+bool ConfMemberListViewModel::isRecording() const {
+  const Conference* c = conference();
+  return c && c->smartRecord.isRecording;
+}

@@ -1,0 +1,304 @@
+// The member panel's actions: menu clicks, muting with a missing own
+// microphone, pinning over the user's own knowledge share, confirmations
+// and switching the panel.
+#include "app/l10n/s.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/services/api2_front_impl.h"
+
+namespace {
+
+using namespace main_window_testing;
+using A = MultimediaStatusSelfAction;
+
+class ConfMemberActionsTest : public MainWindowStatesTest {
+ protected:
+  ConfMemberActionsTest() {
+    model = ConfMemberListViewModel::create();
+    ConfMemberListViewModel::MainContent content;
+    content.handleShareAction = [this](A a) { actions.push_back(a); };
+    content.showInterviewSpace = [] { return false; };
+    content.notifyNoMicException = [this](const std::string& scene) { notices.push_back(scene); };
+    content.showMicError = [this] { return micMissing; };
+    model->setMainContent(std::move(content));
+  }
+  ~ConfMemberActionsTest() override { model->dispose(); }
+
+  std::shared_ptr<Conference> meeting() {
+    auto c = current(ConfClientStatus::onGoing);
+    c->cid = 4242;
+    for (const auto& m : c->joinedMembers) m->setStatus(ConfMemberStatus::inCall);
+    c->currentMember()->isHost = true;
+    return c;
+  }
+  // The user shares knowledge; `pinned`: the share fills the main screen.
+  void sharesKnowledge(Conference& c, bool pinned) {
+    c.shareData.shareType = ZelkMeetingShareType::lumShare;
+    c.shareData.shareMember = c.currentMember();
+    c.currentMember()->localForceMasterType =
+        pinned ? ZelkMeetingForceMasterType::lumShare : ZelkMeetingForceMasterType::none;
+    if (pinned) c.forceMasterMember = c.currentMember();
+  }
+  void click(const std::string& entry, Json value, const std::string& menu = "member_menu") {
+    Api2FrontImpl::getEventBus().fire(ConfMenuItemClickEvent{menu, entry, std::move(value)});
+    clock.runUntilIdle();
+  }
+  static Json valueFor(int64_t uid, int source = 0) {
+    return {{"memberUid", uid}, {"source", source}, {"isShare", false}, {"memberInfo", Json()}};
+  }
+  std::vector<Json> dialogs() const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("event_show_native_dialog"))
+      out.push_back(m.params ? Json::parse(*m.params) : Json());
+    return out;
+  }
+  bool logged(const std::string& part) const {
+    for (const auto& line : logs)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::shared_ptr<ConfMemberListViewModel> model;
+  std::vector<A> actions;
+  std::vector<std::string> notices;
+  bool micMissing = false;
+};
+
+TEST_F(ConfMemberActionsTest, OnlyTheOwnMuteWaitsForAMissingMicrophone) {
+  struct Case {
+    const char* name;
+    bool missing;
+    bool own;
+    bool mute;
+    bool reached;  // the request reached the manage service
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {"own mute, microphone missing", true, true, true, false, {"ClickeMic"}},
+      {"own unmute, microphone missing", true, true, false, false, {"ClickeMic"}},
+      {"mute Bob, own microphone missing", true, false, true, true, {}},
+      {"unmute Bob, own microphone missing", true, false, false, true, {}},
+      {"own mute", false, true, true, true, {}},
+      {"own unmute", false, true, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = meeting();
+    MemberPtr target = c.own ? conference->currentMember() : conference->getMemberById(kBob);
+    target->micState = c.mute ? DeviceState::open : DeviceState::closeByAdmin;
+    micMissing = c.missing;
+    notices.clear();
+    sent.clear();
+    if (c.mute)
+      model->muteAudio(target);
+    else
+      model->unMuteAudio(target);
+    clock.runUntilIdle();
+    // The user's own change is local at once; another member's goes out.
+    if (c.own) {
+      const DeviceState after = c.mute ? DeviceState::closeBySelf : DeviceState::open;
+      EXPECT_EQ(target->micState == after, c.reached);
+    } else {
+      EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+    }
+    EXPECT_EQ(notices, c.notices);
+  }
+}
+
+TEST_F(ConfMemberActionsTest, PinOverTheOwnKnowledgeShareAsksFirst) {
+  struct Case {
+    const char* name;
+    bool sharePinned;
+    Value answer;
+    std::vector<A> actions;
+    bool pinned;
+  };
+  const std::vector<Case> cases = {
+      {"share not on the main screen: no question", false, Value(), {A::continue_lum_share}, true},
+      {"Cancel", true, Value(int64_t{0}), {}, false},
+      {"closed without a button counts as Cancel", true, Value(int64_t{-1}), {}, false},
+      {"no answer", true, Value(), {}, false},
+      {"Ok pauses the share and pins", true, Value(int64_t{1}), {A::pause_lum_share}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = meeting();
+    sharesKnowledge(*conference, c.sharePinned);
+    host.answerHostEvent("event_show_native_dialog", c.answer);
+    host.clearSent();
+    actions.clear();
+    const MemberPtr alice = conference->getMemberById(kAlice);
+    click("pinToMainScreen", valueFor(kAlice));
+    EXPECT_EQ(dialogs().size(), c.sharePinned ? 1u : 0u);
+    if (c.sharePinned) {
+      EXPECT_EQ(dialogs()[0]["content"], S().conf_lumshare_pause_tips2());
+    }
+    EXPECT_EQ(actions, c.actions);
+    EXPECT_EQ(alice->localForceMasterType == ZelkMeetingForceMasterType::speaker, c.pinned);
+  }
+}
+
+TEST_F(ConfMemberActionsTest, UnpinResumesAPausedOwnKnowledgeShare) {
+  auto conference = meeting();
+  sharesKnowledge(*conference, false);
+  const MemberPtr alice = conference->getMemberById(kAlice);
+  alice->localForceMasterType = ZelkMeetingForceMasterType::speaker;
+  click("unPinToMainScreen", valueFor(kAlice));
+  EXPECT_EQ(actions, std::vector<A>{A::continue_lum_share});
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+
+  // By the share's own state: only a paused share resumes.
+  actions.clear();
+  conference->shareData.lumShareData->shareState = ZelkShareState::sharing;
+  model->checkContinueLumShareByState();
+  EXPECT_TRUE(actions.empty());
+  conference->shareData.lumShareData->shareState = ZelkShareState::pause;
+  model->checkContinueLumShareByState();
+  EXPECT_EQ(actions, std::vector<A>{A::continue_lum_share});
+}
+
+TEST_F(ConfMemberActionsTest, ClicksAreCheckedBeforeTheyAct) {
+  auto conference = meeting();
+  const MemberPtr bob = conference->getMemberById(kBob);
+  struct Case {
+    const char* name;
+    std::string menu;
+    std::string entry;
+    Json value;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"another menu's click", "more_menu", "muteAction", valueFor(kBob), ""},
+      {"unknown member", "member_menu", "muteAction", valueFor(999), "get member failed"},
+      {"source out of range", "member_menu", "muteAction", valueFor(kBob, 9), "unknown source"},
+      {"uid not a number", "member_menu", "muteAction", Json{{"memberUid", "x"}, {"source", 0}},
+       "get member failed"},
+      {"unknown entry", "member_menu", "dance", valueFor(kBob), "未知Action: dance-10003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs.clear();
+    sent.clear();
+    click(c.entry, c.value, c.menu);
+    EXPECT_TRUE(sentKeys().empty());
+    EXPECT_EQ(bob->micState, DeviceState::open);
+    if (!c.log.empty()) {
+      EXPECT_TRUE(logged(c.log));
+    }
+  }
+  // A click that passes mutes Bob.
+  click("muteAction", valueFor(kBob));
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+  // The conference ended: nothing.
+  sent.clear();
+  service().currentConf.reset();
+  click("unMuteAction", valueFor(kBob));
+  EXPECT_TRUE(sentKeys().empty());
+  EXPECT_TRUE(logged("get conf failed"));
+}
+
+TEST_F(ConfMemberActionsTest, RemovalAndTransferAreConfirmed) {
+  S s;
+  struct Case {
+    const char* name;
+    bool meetingConf;
+    std::string entry;
+    Value answer;
+    std::string text;
+    std::string key;  // sent on Confirm
+  };
+  const std::vector<Case> cases = {
+      {"remove in a meeting", true, "removeMember", Value(int64_t{1}),
+       s.remove_member_sure_tip("Alice"), "multimedia:manage"},
+      {"remove the last other person of a call", false, "removeMember", Value(int64_t{1}),
+       s.video_conf_remove_last_person_tips("Alice"), "multimedia:manage"},
+      {"remove cancelled", true, "removeMember", Value(int64_t{0}),
+       s.remove_member_sure_tip("Alice"), ""},
+      {"transfer", true, "transAdmin", Value(int64_t{1}), s.determined_to_transfer_host_to("Alice"),
+       "multimedia:manage"},
+      {"transfer closed", true, "transAdmin", Value(int64_t{-1}),
+       s.determined_to_transfer_host_to("Alice"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference =
+        c.meetingConf ? meeting() : current(ConfClientStatus::onGoing, false, {kAlice});
+    conference->cid = 4242;
+    for (const auto& m : conference->joinedMembers) m->setStatus(ConfMemberStatus::inCall);
+    conference->currentMember()->isHost = true;
+    host.answerHostEvent("event_show_native_dialog", c.answer);
+    host.clearSent();
+    sent.clear();
+    click(c.entry, valueFor(kAlice));
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0]["content"], c.text);
+    EXPECT_EQ(dialogs()[0]["title"], s.setting_remind());
+    const auto keys = sentKeys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:manage"), c.key.empty() ? 0 : 1);
+  }
+}
+
+TEST_F(ConfMemberActionsTest, TransferDroppedWhenTheMemberLeftMeanwhile) {
+  auto conference = meeting();
+  const MemberPtr alice = conference->getMemberById(kAlice);
+  // Alice leaves while the question is open.
+  host.answerHostEvent("event_show_native_dialog", [&](const Front2NAMessage&) {
+    alice->setStatus(ConfMemberStatus::leave);
+    return Value(int64_t{1});
+  });
+  click("transAdmin", valueFor(kAlice));
+  EXPECT_TRUE(sentKeys().empty());
+  EXPECT_TRUE(logged("被转移主持人已不在会,不在转移,name:Alice"));
+}
+
+TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
+  host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+  auto conference = meeting();
+  click("showContactInfoAction", valueFor(kAlice));
+  const auto profiles = host.sentMessages("show_person_info_window");
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(Json::parse(*profiles[0].params),
+            Json({{"uid", kAlice}, {"contactType", 0}, {"data", Json::object()}}));
+
+  // The rename page's answer renames the user in the meeting.
+  sent.clear();
+  Api2FrontImpl::getEventBus().fire(ConfMemberRenameEvent{{{"newName", "Captain"}}});
+  Api2FrontImpl::getEventBus().fire(ConfMemberRenameEvent{{{"newName", 7}}});
+  clock.runUntilIdle();
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:status"});
+
+  // The invite button does nothing while disabled; the anonymous viewer
+  // gets the meeting details.
+  int details = 0;
+  auto content = ConfMemberListViewModel::MainContent{};
+  content.showMeetingDetailForAnonymous = [&] { ++details; };
+  model->setMainContent(content);
+  model->isAnonymous = true;
+  model->setButtonEnable(false);
+  model->inviterMemberAction();
+  EXPECT_EQ(details, 0);
+  model->setButtonEnable(true);
+  model->inviterMemberAction();
+  EXPECT_EQ(details, 1);
+}
+
+TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
+  auto conference = meeting();
+  EXPECT_TRUE(model->isAdmin());
+  conference->currentMember()->isHost = false;
+  EXPECT_FALSE(model->isAdmin());
+  conference->currentMember()->isCohost = true;
+  EXPECT_TRUE(model->isAdmin());
+  EXPECT_FALSE(model->isRecording());
+  conference->smartRecord.isRecording = true;
+  EXPECT_TRUE(model->isRecording());
+
+  EXPECT_FALSE(model->fromType.has_value());
+  model->changeFromType(ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+  EXPECT_EQ(model->fromType, ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+  model->changeFromType(ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
+  EXPECT_EQ(model->ZelkConferenceMemberViewModel::fromType,
+            ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The title bar's custom-timer digits and mark, and its share and record
+// marks.
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/service/zelk_meeting_audio_player.h"
+
+namespace {
+
+using namespace main_window_testing;
+
+class ConfTitleTimerTest : public MainWindowStatesTest {
+ protected:
+  ConfTitleTimerTest() {
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+    conference = current(ConfClientStatus::onGoing);
+    title = ConfTitleBarViewModel::create();
+    title->addListener([this] { ++notified; });
+  }
+  ~ConfTitleTimerTest() override { title->dispose(); }
+
+  static std::string digits(const ConfTemplateTimerNixieTube& t) {
+    return std::to_string(t.digits[0]) + std::to_string(t.digits[1]) + ":" +
+           std::to_string(t.digits[2]) + std::to_string(t.digits[3]);
+  }
+
+  std::shared_ptr<Conference> conference;
+  std::shared_ptr<ConfTitleBarViewModel> title;
+  int notified = 0;
+};
+
+TEST_F(ConfTitleTimerTest, DigitsColourAndMarkFollowTheRemainingTime) {
+  struct Case {
+    const char* name;
+    bool running;
+    int64_t remaining;
+    std::string digits;
+    NixieTubeColor color;
+    ConfTimerFlag flag;
+  };
+  const std::vector<Case> cases = {
+      {"a minute and more", true, 61000, "01:01", NixieTubeColor::green, ConfTimerFlag::countdown},
+      {"exactly a minute", true, 60000, "01:00", NixieTubeColor::green, ConfTimerFlag::countdown},
+      {"under a minute", true, 59999, "00:59", NixieTubeColor::orange,
+       ConfTimerFlag::lessOneMinute},
+      {"six seconds", true, 6000, "00:06", NixieTubeColor::orange, ConfTimerFlag::lessOneMinute},
+      {"under six seconds", true, 5999, "00:05", NixieTubeColor::orange,
+       ConfTimerFlag::lessFiveSecond},
+      {"none left", true, 0, "00:00", NixieTubeColor::orange, ConfTimerFlag::lessFiveSecond},
+      {"half a second over", true, -500, "00:01", NixieTubeColor::red, ConfTimerFlag::timeout},
+      {"61 s over", true, -61000, "01:01", NixieTubeColor::red, ConfTimerFlag::timeout},
+      {"above 99:59", true, 200 * 60000, "99:59", NixieTubeColor::green, ConfTimerFlag::countdown},
+      {"paused with time left", false, 30000, "00:30", NixieTubeColor::gray, ConfTimerFlag::pause},
+      {"paused over time", false, -3000, "00:03", NixieTubeColor::gray, ConfTimerFlag::pause},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    conference->customTimerEntity.expiry = 300000;
+    conference->customTimerEntity.running = c.running;
+    conference->customTimerEntity.ringing = true;
+    title->onCustomTimerPeriod(c.remaining);
+    EXPECT_EQ(digits(title->nixieTube()), c.digits);
+    EXPECT_EQ(title->nixieTube().color, c.color);
+    const ConfTemplateTimer& t = title->templateTimer();
+    EXPECT_EQ(t.flag, c.flag);
+    EXPECT_FALSE(t.idle);
+    EXPECT_TRUE(t.flagShown);
+    EXPECT_EQ(t.title, "");
+  }
+}
+
+TEST_F(ConfTitleTimerTest, WithoutATimerNothingChangesAndAChangeResets) {
+  conference->customTimerEntity.expiry = 300000;
+  conference->customTimerEntity.running = true;
+  title->onCustomTimerPeriod(30000);
+  const auto tube = title->nixieTube();
+  conference->customTimerEntity.expiry = 0;
+  title->onCustomTimerPeriod(10000);
+  EXPECT_EQ(title->nixieTube(), tube);
+  EXPECT_EQ(title->templateTimer().flag, ConfTimerFlag::lessOneMinute);
+
+  // The timer went away: idle defaults.
+  title->onCustomTimerChanged();
+  EXPECT_EQ(title->nixieTube(), ConfTemplateTimerNixieTube{});
+  EXPECT_TRUE(title->templateTimer().idle);
+  EXPECT_EQ(title->templateTimer().flag, ConfTimerFlag::unknown);
+  EXPECT_EQ(title->templateTimer().title, S().meeting_custom_timer());
+
+  service().currentConf.reset();
+  title->onCustomTimerPeriod(10000);
+  EXPECT_EQ(title->nixieTube(), ConfTemplateTimerNixieTube{});
+}
+
+TEST_F(ConfTitleTimerTest, RecordsAndTubesNotifyOnlyOnARealChange) {
+  ConfTemplateTimer t = title->templateTimer();
+  const int before = notified;
+  t.ringing = !t.ringing;  // ringing alone does not count
+  title->setTemplateTimer(t);
+  EXPECT_EQ(notified, before);
+  EXPECT_NE(title->templateTimer().ringing, t.ringing);
+  t.flag = ConfTimerFlag::pause;
+  title->setTemplateTimer(t);
+  EXPECT_EQ(notified, before + 1);
+  EXPECT_EQ(title->templateTimer().flag, ConfTimerFlag::pause);
+
+  ConfTemplateTimerNixieTube tube;
+  title->setNixieTube(tube);
+  EXPECT_EQ(notified, before + 1);
+  tube.digits[3] = 7;
+  title->setNixieTube(tube);
+  EXPECT_EQ(notified, before + 2);
+}
+
+TEST_F(ConfTitleTimerTest, TimerPageAndLayoutChoice) {
+  int opened = 0;
+  title->showTimerPage();  // no view yet
+  title->timerPageCallback = [&] { ++opened; };
+  title->showTimerPage();
+  EXPECT_EQ(opened, 1);
+  title->changeConfLayoutMode(ZelkVideoDisplayMode::gallery);
+  clock.runUntilIdle();
+  EXPECT_EQ(conference->videoLayoutMode, ZelkVideoDisplayMode::gallery);
+}
+
+TEST_F(ConfTitleTimerTest, ShareAndRecordMarks) {
+  EXPECT_FALSE(title->confSharing());
+  const MemberPtr alice = conference->getMemberById(kAlice);
+  alice->sharing = true;
+  conference->shareData.shareMember = alice;
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  title->refreshShareState();
+  EXPECT_TRUE(title->confSharing());
+  EXPECT_FALSE(title->galleryEnable);
+  conference->shareData.shareMember = nullptr;
+  title->refreshShareState();
+  EXPECT_FALSE(title->confSharing());
+
+  conference->smartRecord.isRecording = true;
+  title->onSmartRecordStatusChanged(std::nullopt);
+  EXPECT_TRUE(title->recordState);
+  service().currentConf.reset();
+  title->onSmartRecordStatusChanged(std::nullopt);
+  EXPECT_FALSE(title->recordState);
+}
+
+}  // namespace
+
+namespace {
+
+class CountDownPlayer : public RingPlayerBackend {
+ public:
+  explicit CountDownPlayer(std::vector<std::string>* played) : played_(played) {}
+  void play(const std::string& asset, double volume) override {
+    played_->push_back(asset + "@" + std::to_string(static_cast<int>(volume)));
+  }
+  void stop() override { played_->push_back("stop"); }
+
+ private:
+  std::vector<std::string>* played_;
+};
+
+TEST_F(ConfTitleTimerTest, CountDownTicksFiveTimesThenDings) {
+  std::vector<std::string> played;
+  CountDownPlayer* player = nullptr;
+  ringBackendFactory() = [&] {
+    auto made = std::make_unique<CountDownPlayer>(&played);
+    player = made.get();
+    return made;
+  };
+  title->playTimerCountDownAudio();  // ringing off
+  EXPECT_TRUE(played.empty());
+
+  ConfTemplateTimer t = title->templateTimer();
+  t.ringing = true;
+  t.flag = ConfTimerFlag::lessFiveSecond;
+  title->setTemplateTimer(t);
+  title->playTimerCountDownAudio();
+  ASSERT_NE(player, nullptr);
+  for (int i = 0; i < 6; ++i) player->complete("completed");
+  const std::string tick = "assets/mt/mt_countdown_second.wav@1";
+  const std::string ding = "assets/mt/mt_countdown_ding.wav@1";
+  EXPECT_EQ(played, (std::vector<std::string>{tick, tick, tick, tick, tick, ding}));
+  EXPECT_EQ(title->countDownCounter, 0);
+  title->dispose();
+  EXPECT_EQ(played.back(), "stop");
+  ringBackendFactory() = nullptr;
+}
+
+}  // namespace

@@ -270,15 +270,15 @@ TimerNumState TimerMeetingTopicController::getTimerNumStateWith(TimerState state
       out.color = TimerColor::Green;
       break;
     case TimerState::Ending:
-      out.color = TimerColor::Orange;
-      break;
-    case TimerState::Overtime:
       out.color = TimerColor::Red;
       break;
+    case TimerState::Overtime:
+      out.color = TimerColor::Orange;
+      break;
     case TimerState::Pause:
-    case TimerState::Stop:
       out.color = TimerColor::Gray;
       break;
+    case TimerState::Stop:
     case TimerState::Undefine:
       out.color = TimerColor::Default;
       break;

@@ -35,7 +35,8 @@ void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> wi
     return main && main->shareSelectorInfo.type == ShareInfoType::application;
   };
   actions.saveAnnotateShare = [board](std::string filePath) {
-    if (auto state = board.lock()) engine::detach(state->saveAnnotateShare(std::move(filePath)));
+    if (auto state = board.lock())
+      engine::detach(state->saveAnnotateShare(Json{{"filePath", std::move(filePath)}}));
   };
   actions.inviteMember = [members] {
     if (auto panel = members.lock()) panel->addMember();

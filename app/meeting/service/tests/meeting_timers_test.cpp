@@ -212,10 +212,10 @@ TEST(TimerDisplayTest, StatesDigitsAndColours) {
   const Case cases[] = {
       {10, 6000, TimerState::Running, {9, 9, 5, 9, TimerColor::Green}},
       {10, 60, TimerState::Running, {0, 1, 0, 0, TimerColor::Green}},
-      {10, 59, TimerState::Ending, {0, 0, 5, 9, TimerColor::Orange}},
-      {20, 30, TimerState::Ending, {0, 0, 3, 0, TimerColor::Orange}},
-      {10, -75, TimerState::Overtime, {0, 1, 1, 5, TimerColor::Red}},
-      {30, 125, TimerState::Stop, {0, 2, 0, 5, TimerColor::Gray}},
+      {10, 59, TimerState::Ending, {0, 0, 5, 9, TimerColor::Red}},
+      {20, 30, TimerState::Ending, {0, 0, 3, 0, TimerColor::Red}},
+      {10, -75, TimerState::Overtime, {0, 1, 1, 5, TimerColor::Orange}},
+      {30, 125, TimerState::Stop, {0, 2, 0, 5, TimerColor::Default}},
       {40, 0, TimerState::Undefine, {0, 0, 0, 0, TimerColor::Default}},
   };
   for (const auto& c : cases) {

@@ -77,6 +77,8 @@ TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
   auto board = ConfRezizOdiviStateChangeNotifier::create();
   installWindowEngineCommands(window, content, board);
   deliver("white_board_tool_save_annotate_share", Json{{"filePath", "/tmp/none/page.png"}});
+  // The sharer's save runs on the next turn of the event loop.
+  clock.runUntilIdle();
   // Without an annotation on the shared screen the board saves nothing.
   EXPECT_TRUE(logged("saveAnnotateShare: no annotation, nothing saved"));
   board->dispose();

@@ -13,6 +13,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/small_window_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_pictures.h"
@@ -41,10 +42,12 @@ class SmallWindowPicturesTest : public ::testing::Test {
     windows_ = std::make_unique<WindowEvents>(*host_, *api_);
     multiWindow_ = std::make_unique<MultiWindowService>(*host_, api_.get());
     pictures_ = std::make_unique<WindowPictures>(*host_);
+    smallWindow_ = std::make_unique<SmallWindowEvents>(*api_);
     QObject::connect(host_.get(), &DevHost::engineGone,
                      [this](qint64 id, const QString& why) { gone_[id] = why.toStdString(); });
   }
   void TearDown() override {
+    smallWindow_.reset();
     pictures_.reset();
     multiWindow_.reset();
     windows_.reset();
@@ -102,6 +105,7 @@ class SmallWindowPicturesTest : public ::testing::Test {
   std::unique_ptr<WindowEvents> windows_;
   std::unique_ptr<MultiWindowService> multiWindow_;
   std::unique_ptr<WindowPictures> pictures_;
+  std::unique_ptr<SmallWindowEvents> smallWindow_;
   std::map<EngineId, std::string> gone_;
 };
 
@@ -143,6 +147,13 @@ TEST_F(SmallWindowPicturesTest, EachSmallStyleGivesTheWindowItsSize) {
   ASSERT_TRUE(waitUntil([&] { return layoutSwitches().back() == R"({"style":3})"; }, 10000));
   ASSERT_TRUE(sized(id, 200, 40));
   EXPECT_EQ(picture(id, 200, 40, "share_bar.png").size(), QSize(200, 40));
+  // The share bar's member button also tells the host to update its
+  // full-screen button.
+  command(id, "member_click");
+  ASSERT_TRUE(sized(id, 332, 812));
+  EXPECT_EQ(picture(id, 332, 812, "share_bar_maximum.png").size(), QSize(332, 812));
+  ASSERT_FALSE(smallWindow_->requests().empty());
+  EXPECT_EQ(smallWindow_->requests().back().event, "update_fullscreen_show");
   EXPECT_EQ(gone_.count(id), 0u);
 }
 

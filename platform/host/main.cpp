@@ -33,6 +33,7 @@
 #include "platform/host/session_events.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/share_events.h"
+#include "platform/host/small_window_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
+    const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {

@@ -64,16 +64,15 @@ void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
 
 // The host asks for a picture of the window as it is now.
 void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
-  messenger.setMessageHandler(engine::kWindowPictureChannel,
-                              [&root](const uint8_t*, size_t, channels::BinaryReply reply) {
-                                if (!reply) return;
-                                QByteArray png;
-                                QBuffer buffer(&png);
-                                buffer.open(QIODevice::WriteOnly);
-                                root.grab().save(&buffer, "PNG");
-                                reply(reinterpret_cast<const uint8_t*>(png.constData()),
-                                      static_cast<size_t>(png.size()));
-                              });
+  messenger.setMessageHandler(
+      engine::kWindowPictureChannel, [&root](const uint8_t*, size_t, channels::BinaryReply reply) {
+        if (!reply) return;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        root.grab().save(&buffer, "PNG");
+        reply(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()));
+      });
 }
 
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {

@@ -58,8 +58,8 @@ class SmallWindowPicturesTest : public ::testing::Test {
 
   EngineId openMainWindow() {
     const EngineId id = host_->openWindow("/ConfMainWindow", "en");
-    EXPECT_TRUE(waitUntil(
-        [&] { return windows_->readyPages().count(id) || gone_.count(id); }, 20000));
+    EXPECT_TRUE(
+        waitUntil([&] { return windows_->readyPages().count(id) || gone_.count(id); }, 20000));
     EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
     return id;
   }

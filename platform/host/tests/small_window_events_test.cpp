@@ -38,9 +38,10 @@ TEST(DevHostSmallWindowEventsTest, AnswersAndKeepsEachRequestWithinItsBounds) {
   // Too long: answered, not kept.
   EXPECT_EQ(ask("show_lumshare_webview", std::string(SmallWindowEvents::kMaxParamsBytes + 1, 'x')),
             "");
-  EXPECT_EQ(events.requests(), (std::vector<SmallWindowEvents::Request>{
-                                   {3, "update_fullscreen_show", ""},
-                                   {3, "show_lumshare_webview", R"({"lumshare_webview_show":true})"}}));
+  EXPECT_EQ(events.requests(),
+            (std::vector<SmallWindowEvents::Request>{
+                {3, "update_fullscreen_show", ""},
+                {3, "show_lumshare_webview", R"({"lumshare_webview_show":true})"}}));
   for (size_t i = 0; i < SmallWindowEvents::kMaxKept; ++i) ask("update_fullscreen_show", "{}");
   ASSERT_EQ(events.requests().size(), SmallWindowEvents::kMaxKept);
   EXPECT_EQ(events.requests().front().params, "{}");

@@ -32,9 +32,9 @@ TEST(WindowPicturesTest, OnlyPngBytesWithinTheLimitArePictures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WindowPictures::isPng(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                    c.bytes.size()),
-              c.picture);
+    EXPECT_EQ(
+        WindowPictures::isPng(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        c.picture);
   }
   EXPECT_FALSE(WindowPictures::isPng(nullptr, 8));
   // Beyond the limit the size alone refuses it; the bytes are not read.

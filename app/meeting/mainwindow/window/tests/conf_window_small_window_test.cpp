@@ -5,6 +5,8 @@
 // at 320, 140.
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/velacord_state_change_util.h"
 
@@ -471,23 +473,34 @@ TEST_F(ConfWindowInMeetingTest, UnreadCountsReachTheShareBarOnlyWhileSharing) {
       if (m.value("callMethod", "") == "on_unread_msg_count_changed") out.push_back(m);
     return out;
   };
+  joinMeeting();
+  auto im = ZelkMeetingModuleCenter::shared().read<ZelkMeetingIMService>();
+  ASSERT_TRUE(im);
+  // The chat service tells the window, which listens from its start.
+  auto unread = [&](int64_t count) {
+    service().currentConf->unreadIMMsgCount = count;
+    im->notifyUnreadMsgCountChanged();
+    clock.runUntilIdle();
+  };
   bool chatShown = false;
   ConfWindowStateChangeNotifier::setChatWindowShownSource([&] { return chatShown; });
-  window->onUnreadMsgCountChanged(3);
-  clock.runUntilIdle();
+  unread(3);
   EXPECT_TRUE(toBar().empty());
   change(ConfMainWndStyle::screenShare);
   host.clearSent();
-  window->onUnreadMsgCountChanged(3);
-  clock.runUntilIdle();
+  unread(3);
   ASSERT_EQ(toBar().size(), 1u);
   EXPECT_EQ(toBar()[0]["callParams"].dump(), R"({"unreadCount":3})");
   EXPECT_EQ(toBar()[0]["engineTypes"].dump(), "[1]");
   EXPECT_TRUE(logged("onUnreadMsgCountChanged 3"));
   chatShown = true;
   host.clearSent();
-  window->onUnreadMsgCountChanged(4);
-  clock.runUntilIdle();
+  unread(4);
+  EXPECT_TRUE(toBar().empty());
+  // Disposed, it hears the chat no more.
+  chatShown = false;
+  window->dispose();
+  unread(5);
   EXPECT_TRUE(toBar().empty());
 }
 

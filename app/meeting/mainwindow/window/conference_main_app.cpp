@@ -99,7 +99,15 @@ void ConferenceMainApp::makeStates() {
        [content = std::weak_ptr(content_)] {
          auto shown = content.lock();
          return shown && shown->showInterviewSpace();
-       }});
+       },
+       [content = std::weak_ptr(content_)](const std::string& scene) {
+         if (auto shown = content.lock()) shown->notifyNoMicException(scene);
+       },
+       [bar = std::weak_ptr(toolBar_)] {
+         auto shown = bar.lock();
+         return shown && shown->showMicError();
+       },
+       {}});
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());

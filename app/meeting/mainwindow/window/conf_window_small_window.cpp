@@ -126,8 +126,9 @@ void ConfWindowStateChangeNotifier::onMainContentStart(const Json& map) {
       spawn(updateShareScreenRect());
     }
   } else {
+    // The host's text goes into the log cut short.
     warn(MeetingContext::screenShare,
-         "conf_start_share_action_sync: no share rect in " + it->dump());
+         "conf_start_share_action_sync: no share rect in " + it->dump().substr(0, 200));
   }
   if (auto& closer = subtitleCloser()) closer();
   log(MeetingContext::screenShare, "closeSubtitleWindow");

@@ -13,6 +13,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/json_params.h"
 #include "app/services/toast_util.h"
+#include "app/shell/device_change_event_util.h"
 #include "app/shell/device_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -123,6 +124,20 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::initDevice() {
   if (isDisposed()) co_return;
   setCurrentSpeakerName(deviceNameOf(outputAnswer));
   firstInConfDeviceToast();
+}
+
+void ConfMainContentStateChangeNotifier::deviceChangeHandler(const std::string& deviceName) {
+  const auto& type = DeviceChangeEventUtil::deviceType();
+  const char* kind = !type                                        ? "none"
+                     : *type == AudioDeviceChangeType::inputAudio ? "inputAudio"
+                                                                  : "outputAudio";
+  MeetingLog::info(
+      kTag, MeetingContext::audio,
+      std::string("DeviceChangeHandler deviceType:") + kind + " deviceName:" + deviceName);
+  if (type == AudioDeviceChangeType::inputAudio)
+    setCurrentMicrophoneName(deviceName, "DeviceChangeHandler");
+  else if (type == AudioDeviceChangeType::outputAudio)
+    setCurrentSpeakerName(deviceName, "DeviceChangeHandler");
 }
 
 void ConfMainContentStateChangeNotifier::setCurrentMicrophoneName(

@@ -8,9 +8,11 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/api2_front_impl.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/device_change_event_util.h"
+#include "app/shell/device_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -49,37 +51,52 @@ void info(MeetingContext context, const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNotifier::create() {
+std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNotifier::create(
+    EventBus* bus) {
+  // The shared device manager exists before anything asks it.
+  DeviceManager::instance();
   std::shared_ptr<ConfMainContentStateChangeNotifier> self(
       new ConfMainContentStateChangeNotifier());
   if (auto* s = self->service()) s->registerListener(self);
   ZelkTeklSdkWrapper::instance().registerListener(self);
+  if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+    minutes->registerListener(self);
+  else
+    MeetingLog::error(kTag, MeetingContext::normal, "no AI-minutes service: no idle reminder");
   std::weak_ptr<ConfMainContentStateChangeNotifier> weak = self;
-  self->inputListener_ = makeListener<void(const std::string&)>([weak](const std::string& name) {
-    if (auto content = weak.lock()) content->setCurrentMicrophoneName(name);
-  });
-  self->outputListener_ = makeListener<void(const std::string&)>([weak](const std::string& name) {
-    if (auto content = weak.lock()) content->setCurrentSpeakerName(name);
-  });
+  auto handler = [weak](const std::string& name) {
+    if (auto content = weak.lock()) content->deviceChangeHandler(name);
+  };
+  self->inputListener_ = makeListener<void(const std::string&)>(handler);
+  self->outputListener_ = makeListener<void(const std::string&)>(handler);
   DeviceChangeEventUtil::inputAudioDeviceChangeListener().add(self->inputListener_);
   DeviceChangeEventUtil::outputAudioDeviceChangeListener().add(self->outputListener_);
+  // The timer pages of other engines arrive as meeting commands.
+  ZelkMeetingChannel::instance().registerListener(self);
   self->registered_ = true;
   self->updateViewData();
+  self->_hookNativeEvent(bus ? *bus : Api2FrontImpl::getEventBus());
   return self;
 }
 
-ConfMainContentStateChangeNotifier::~ConfMainContentStateChangeNotifier() = default;
+ConfMainContentStateChangeNotifier::~ConfMainContentStateChangeNotifier() { stopIdleTimer(); }
 
 void ConfMainContentStateChangeNotifier::dispose() {
   if (registered_) {
     registered_ = false;
     if (auto* s = service()) s->unregisterListener(this);
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
+    if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
+      minutes->unregisterListener(this);
     DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputListener_);
     DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputListener_);
     inputListener_.reset();
     outputListener_.reset();
+    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
+    nativeEventSubscription_.clear();
   }
+  // A countdown must not end the meeting after the window is gone.
+  stopIdleTimer();
   ZelkMeetingBaseViewModel::dispose();
 }
 

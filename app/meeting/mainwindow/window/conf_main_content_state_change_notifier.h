@@ -6,21 +6,32 @@
 // service and the RTC engine; the views rebuild on every notification.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
+#include "platform/engine/scheduler.h"
 
+class ConfTitleBarViewModel;
 class ConfToolBarStateChangeNotifier;
 class ConfWindowStateChangeNotifier;
+struct AINotePannelEvent;
+struct CodingPannelEvent;
+struct InterviewSpaceEvent;
+struct MeetingSummaryPannelEvent;
 class ZelkConferenceMemberViewModel;
 class ZelkConferenceService;
 
@@ -36,13 +47,17 @@ class ConfMainContentStateChangeNotifier
     : public ZelkMeetingBaseViewModel,
       public ZelkConferenceServiceDelegate,
       public ZelkTeklSdkListener,
+      public ZelkMeetingAigcServiceDelegate,
+      public ZelkMeetingChannelListener,
       public std::enable_shared_from_this<ConfMainContentStateChangeNotifier> {
  public:
   static constexpr char kTag[] = "MainContent";
 
-  // Made and registered with the conference service and the RTC engine;
-  // fills its fields from the current conference.
-  static std::shared_ptr<ConfMainContentStateChangeNotifier> create();
+  // Made and registered with the conference service, the RTC engine, the
+  // AI-minutes service, the audio-device change lists, the meeting channel
+  // and the engine's event bus; fills its fields from the current
+  // conference. `bus` is the engine's own when none is given.
+  static std::shared_ptr<ConfMainContentStateChangeNotifier> create(EventBus* bus = nullptr);
   ~ConfMainContentStateChangeNotifier() override;
   void dispose() override;
   std::string runtimeType() const override { return "ConfMainContentStateChangeNotifier"; }
@@ -168,6 +183,54 @@ class ConfMainContentStateChangeNotifier
   void teklSDKRezizodiviStartEvent(int64_t cid, const std::string& ccInfo) override;
   void teklSDKRezizodiviStopEvent(int64_t cid, const std::string& ccInfo) override;
 
+  // ---- lifecycle and host events (conf_main_content_lifecycle.cpp; the idle
+  // countdown in conf_main_content_idle.cpp) ----
+  // The title bar that starts a custom timer for the timer page.
+  void setTitleBar(std::weak_ptr<ConfTitleBarViewModel> title) { titleBar_ = std::move(title); }
+  // The idle hang-up reminder: the texts the hang-up toast shows, and
+  // whether it is up (the bars take no clicks meanwhile).
+  std::string idleActionWaitTime;
+  std::string idleMinutes;
+  int64_t idleStartSeconds = 0;
+  std::string idleRemainSeconds = "120";
+  bool idleShouldCancel() const { return idleShouldCancel_; }
+  // Logs and notifies on a change only.
+  void setIdleShouldCancel(bool value);
+  // The AI-minutes service found the meeting idle: both texts are whole
+  // seconds; an event whose texts are no whole numbers is logged and
+  // ignored.
+  void onIdleShouldCancel(const std::string& actionWaitTime,
+                          const std::string& meetingIdleTime) override;
+  void showIdleToast(const std::string& actionWaitTime, const std::string& meetingIdleTime);
+  void startIdleTimer();
+  void stopIdleTimer();
+  void _updateDurationTime();
+  // The countdown runs on this clock (ms), never on the wall clock, so a
+  // step of the system time neither ends nor stretches it; the default is
+  // the steady clock.
+  static void setIdleClock(std::function<int64_t()> clock);
+
+  // The meeting timer's pages in other engines, through the main engine.
+  void timerStatusPageAction(const nlohmann::ordered_json& params);
+  void showSetupTimerFloatPage();
+  QCoro::Task<void> showTimerStatusFloatPage(nlohmann::ordered_json params);
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
+  std::string listenerText() const override { return "ConfMainContentStateChangeNotifier"; }
+
+  // Host events of the side panels; bad fields are logged and ignored.
+  void parseAINoteEventInfo(const AINotePannelEvent& event);
+  void parseMeetingSummaryEventInfo(const MeetingSummaryPannelEvent& event);
+  void parseScreenShotEvent();
+  void parseInvterviewSpaceEventInfo(const InterviewSpaceEvent& event);
+  void parseCodeAssetmentEventInfo(const CodingPannelEvent& event);
+  // No share is left: the HR panels may come back.
+  void exitSharingMode();
+  void refreshInterviewSpaceWhenShareStopped();
+  void refreshCodeAssetmentWhenShareStopped();
+  // Registered with both audio-device change lists; the last change's type
+  // tells which device it names.
+  void deviceChangeHandler(const std::string& deviceName);
+
  private:
   ConfMainContentStateChangeNotifier() = default;
   ZelkConferenceService* service() const;
@@ -189,4 +252,14 @@ class ConfMainContentStateChangeNotifier
   ListenerRef<void(const std::string&)> inputListener_;
   ListenerRef<void(const std::string&)> outputListener_;
   bool registered_ = false;
+
+  // lifecycle and host events
+  void _hookNativeEvent(EventBus& bus);
+  std::weak_ptr<ConfTitleBarViewModel> titleBar_;
+  std::vector<EventBus::Subscription> nativeEventSubscription_;
+  engine::TimerId idleTimer_ = 0;
+  // When the countdown started and its length, on the idle clock.
+  int64_t idleStartMs_ = 0;
+  int64_t idleWaitSeconds_ = 0;
+  bool idleShouldCancel_ = false;
 };

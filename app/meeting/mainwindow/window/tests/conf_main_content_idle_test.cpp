@@ -1,0 +1,101 @@
+// The idle hang-up reminder on the virtual clock: the countdown from the
+// server's seconds to 0 and the hang-up for everybody, on a clock that wall
+// time steps do not move; unreadable texts; restarts and the keep button.
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/window/tests/main_content_lifecycle_fixture.h"
+
+namespace {
+
+using namespace window_testing;
+
+TEST_F(MainContentLifecycleTest, TheIdleCountdownFromSixtyEndsAtZero) {
+  std::vector<std::string> shown;
+  content->addListener([&] {
+    if (shown.empty() || shown.back() != content->idleRemainSeconds)
+      shown.push_back(content->idleRemainSeconds);
+  });
+  // Through the AI-minutes service the content registered with.
+  ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>()->notifyIdleShouldCancel("60",
+                                                                                           "300");
+  EXPECT_TRUE(content->idleShouldCancel());
+  EXPECT_EQ(content->idleMinutes, "5");
+  EXPECT_EQ(content->idleActionWaitTime, "60");
+  EXPECT_EQ(content->idleStartSeconds, clock.now() / 1000);
+  EXPECT_TRUE(logged("msg: idleShouldCancel changed, new:true old:false"));
+  for (int i = 0; i < 59; ++i) second();
+  EXPECT_EQ(content->idleRemainSeconds, "1");
+  EXPECT_EQ(hangups(), 0);
+  second();
+  EXPECT_EQ(content->idleRemainSeconds, "0");
+  EXPECT_EQ(hangups(), 1);
+  std::vector<std::string> expected;
+  for (int s = 60; s >= 0; --s) expected.push_back(std::to_string(s));
+  EXPECT_EQ(shown, expected);
+  // The timer is gone: no second hang-up.
+  for (int i = 0; i < 5; ++i) second();
+  EXPECT_EQ(hangups(), 1);
+}
+
+TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdown) {
+  content->onIdleShouldCancel("60", "59");
+  EXPECT_EQ(content->idleMinutes, "0");
+  // Ten minutes of wall time in one step while one second passes.
+  idleMs += 1000;
+  clock.advance(600'000);
+  EXPECT_EQ(content->idleRemainSeconds, "59");
+  EXPECT_EQ(hangups(), 0);
+  // A clock that goes back counts no time.
+  idleMs -= 30'000;
+  clock.advance(1000);
+  EXPECT_EQ(content->idleRemainSeconds, "60");
+  idleMs += 90'000;
+  clock.advance(1000);
+  EXPECT_EQ(hangups(), 1);
+}
+
+TEST_F(MainContentLifecycleTest, UnreadableIdleTextsAreLoggedAndEndNothing) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc", "300"}, {"", "300"},  {"60", "5.5"},        {"-1", "300"},
+      {"60 ", "300"}, {"60", "x1"}, {"9999999999", "60"}, {"0x10", "60"}};
+  for (const auto& [wait, idle] : cases) {
+    logs.clear();
+    content->onIdleShouldCancel(wait, idle);
+    for (int i = 0; i < 3; ++i) second();
+    EXPECT_FALSE(content->idleShouldCancel()) << wait << " / " << idle;
+    EXPECT_EQ(content->idleRemainSeconds, "120") << wait;
+    EXPECT_EQ(hangups(), 0) << wait;
+    EXPECT_TRUE(logged("idle reminder ignored: unreadable")) << wait;
+  }
+}
+
+TEST_F(MainContentLifecycleTest, ASecondIdleEventRestartsAndKeepEndsTheCountdown) {
+  content->onIdleShouldCancel("60", "300");
+  for (int i = 0; i < 50; ++i) second();
+  content->onIdleShouldCancel("30", "600");
+  EXPECT_EQ(content->idleRemainSeconds, "30");
+  EXPECT_EQ(content->idleMinutes, "10");
+  for (int i = 0; i < 29; ++i) second();
+  EXPECT_EQ(content->idleRemainSeconds, "1");
+  // The hang-up toast's keep button.
+  content->stopIdleTimer();
+  content->setIdleShouldCancel(false);
+  for (int i = 0; i < 10; ++i) second();
+  EXPECT_EQ(hangups(), 0);
+  EXPECT_FALSE(content->idleShouldCancel());
+}
+
+TEST_F(MainContentLifecycleTest, TheIdleEventReturnsTheWindowToNormalAndDisablesThePanel) {
+  auto panel = ConfMemberListViewModel::create();
+  content->setMemberPanel(panel);
+  run(window->changeMainWndStyle(ConfMainWndStyle::small));
+  clock.runUntilIdle();
+  ASSERT_EQ(window->style(), ConfMainWndStyle::small);
+  content->onIdleShouldCancel("60", "300");
+  clock.runUntilIdle();
+  EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
+  EXPECT_FALSE(panel->buttonEnable());
+  EXPECT_FALSE(hostCommands("show_conf_main_page").empty());
+  panel->dispose();
+}
+
+}  // namespace

@@ -116,7 +116,7 @@ TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolB
   clearTraffic();
   logs.clear();
   ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>()->notifyIdleShouldCancel("3",
-                                                                                          "600");
+                                                                                           "600");
   EXPECT_TRUE(page->mainContent()->idleShouldCancel());
   EXPECT_FALSE(page->read<ConfMemberListViewModel>()->buttonEnable());
   for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,8 @@
 // meeting nobody uses, the meeting timer's pages in other engines, and the
 // return of the HR panels once sharing stops.
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -52,7 +54,8 @@ double rectNumber(const Json& rect, const char* key) {
   double value = 0;
   auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || at != text.data() + text.size()) return 0;
-  return value;
+  // "nan" and "inf" read as numbers too, but place no page.
+  return std::isfinite(value) ? value : 0;
 }
 
 Json customTimerJson(const CustomTimerEntity& t) {
@@ -221,7 +224,9 @@ void ConfMainContentStateChangeNotifier::toFrontCommand(const std::string& comma
 }
 
 void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& params) {
-  const std::string action = textOr(params, "action", "");
+  auto field = params.is_object() ? params.find("action") : params.end();
+  const std::string action =
+      field != params.end() && field->is_string() ? field->get<std::string>() : "";
   auto timers = ZelkMeetingModuleCenter::shared().read<ZelkMeetingTimerService>();
   auto op = [&](TimerAction timerAction) {
     if (timers) engine::detach(timers->opConfTimer(timerAction));
@@ -237,8 +242,11 @@ void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& param
     op(TimerAction::pause);
   } else if (action == "setTimer") {
     auto duration = params.is_object() ? params.find("duration") : params.end();
-    if (duration == params.end() || !duration->is_number_integer()) {
-      warn(MeetingContext::ui, "setTimer without an integer \"duration\": " + params.dump());
+    // Minutes; the timer service takes milliseconds, which must not overflow.
+    constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60000;
+    if (duration == params.end() || !duration->is_number_integer() ||
+        duration->get<int64_t>() <= 0 || duration->get<int64_t>() > kMaxMinutes) {
+      warn(MeetingContext::ui, "setTimer without a positive \"duration\": " + params.dump());
       return;
     }
     const auto ringing = flagAt(params, "playVoice");

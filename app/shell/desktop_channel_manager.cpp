@@ -281,6 +281,8 @@ EncodableValue DesktopChannelManager::onDeskEventReceiver(const NA2FrontMessage&
 
 void DesktopChannelManager::onGlobalFloatPageClose(const std::string& page) {
   engine::detach(closeGlobalFloatPage());
+  // Nothing is open any more; the tag stays for the re-open rule.
+  lastShownFloatPage = "blank";
   lastClosedFloatPage = page;
   if (!isAigcPage(page)) lastLossFocusTime = engine::now();
   ConfEngineStateUtil::instance().voipMain->resetButtonSelectedStatus();

@@ -179,7 +179,12 @@ TEST_F(ChannelManagerTest, FloatPageClosedWithin300msIsSwallowedOnTheSecondClick
 }
 
 TEST_F(ChannelManagerTest, ClosingAFloatPageTellsItsOpenerAndResetsTheMeetingButtons) {
+  manager.lastShownFloatPage = "conf_share_menu";
+  manager.floatPageTag = "share_menu";
   receive("global_float_page_close", R"({"page":"conf_share_menu"})");
+  // No page is open now; the tag stays for the re-open rule.
+  EXPECT_EQ(manager.lastShownFloatPage, "blank");
+  EXPECT_EQ(manager.floatPageTag, "share_menu");
   EXPECT_EQ(sentEvents(),
             (std::vector<std::string>{"call_float_page_parent_method", "close_global_float_page"}));
   EXPECT_EQ(Json::parse(*host.sentMessages("call_float_page_parent_method")[0].params),

@@ -2,7 +2,10 @@
 // actions, renaming oneself, muting, pinning with the knowledge-share pause
 // it may need, muting all, locking, inviting and switching the panel.
 #include "app/l10n/s.h"
+#include "app/meeting/channels/zelk_meeting_channel.h"
+#include "app/meeting/mainwindow/members/conf_member_list_manager.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
@@ -11,6 +14,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -180,6 +184,10 @@ QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEve
         many ? S().remove_member_sure_tip(name) : S().video_conf_remove_last_person_tips(name);
     const int64_t answer = co_await ask(S().common_cancel(), S().common_confirm(), std::move(text));
     if (answer == 1 && alive()) removeMember(member);
+  } else if (tag == "showMeetingRoomAttendee") {
+    auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+    if (service && service->currentConf.get() == c)
+      co_await ConfMemberListManager::instance().show(service->currentConf);
   } else if (tag == "showContactInfoAction") {
     report(0);
     Json data = Json::object();
@@ -340,4 +348,27 @@ bool ConfMemberListViewModel::isAdmin() const {
 bool ConfMemberListViewModel::isRecording() const {
   const Conference* c = conference();
   return c && c->smartRecord.isRecording;
+}
+
+void ConfMemberListViewModel::showNameCard(int64_t uid, int64_t cardSource, bool show,
+                                           bool immediateHide, std::optional<QRectF> nameRect,
+                                           std::optional<QRectF> portraitRect) {
+  if (!VoipABTestConfig::can_show_name_card()) return;
+  const auto& desktop = DesktopChannelManager::instance();
+  if (desktop.lastShownFloatPage == "common_conf_menu" && desktop.floatPageTag == kMemberMenuTag)
+    return;
+  if (show) ZelkMeetingCommonReport::reportShowNameCard(uid, cardSource);
+  const auto rect = [](const QRectF& r) {
+    return Json{{"left", r.left()}, {"top", r.top()}, {"width", r.width()}, {"height", r.height()}};
+  };
+  Json card = Json::object();
+  card["show"] = show;
+  card["uid"] = uid;
+  card["cardSource"] = cardSource;
+  card["immediateHide"] = immediateHide;
+  if (nameRect) card["nameRect"] = rect(*nameRect);
+  if (portraitRect) card["portraitRect"] = rect(*portraitRect);
+  info("showNameCard uid:" + std::to_string(uid) + ", source:" + std::to_string(cardSource) +
+       ", bShow:" + (show ? "true" : "false"));
+  engine::detach(ZelkMeetingChannel::toHostCommand("show_name_card", toEncodable(card)));
 }

@@ -3,6 +3,7 @@
 // shared model, plus the window's own reactions to the RTC engine: who is
 // speaking, the knowledge share that pauses while another member is pinned
 // over it, un-pinning, and whether the panel's buttons react.
+#include <QRectF>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,11 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   void checkContinueLumShare();
   void checkContinueLumShareByState();
   void inviterMemberAction();
+  // A member's name card, drawn by the host. Nothing while the A/B switch is
+  // off or a member context menu is open.
+  void showNameCard(int64_t uid, int64_t cardSource, bool show, bool immediateHide = false,
+                    std::optional<QRectF> nameRect = std::nullopt,
+                    std::optional<QRectF> portraitRect = std::nullopt);
   void changeFromType(std::optional<FROM> from);
   void contentScreenShareStateChanged(MultimediaStatusSelfAction action, int64_t uid);
   bool isAdmin() const;

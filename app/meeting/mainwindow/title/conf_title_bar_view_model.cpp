@@ -4,12 +4,15 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/http/meeting_timer_http_channel.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_player.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -20,6 +23,14 @@ std::shared_ptr<ZelkMeetingTimerService> timerService() {
 
 std::shared_ptr<ZelkMeetingSmartRecordService> smartRecord() {
   return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+}
+
+std::shared_ptr<ZelkMeetingFeedBackService> feedback() {
+  return ZelkMeetingModuleCenter::shared().feedbackService();
+}
+
+void info(const std::string& text) {
+  MeetingLog::info(ConfTitleBarViewModel::kTag, MeetingContext::ui, text);
 }
 
 std::string titleOf(const Conference& conference) {
@@ -38,10 +49,12 @@ std::shared_ptr<ConfTitleBarViewModel> ConfTitleBarViewModel::create() {
     service->registerListener(self);
   if (auto record = smartRecord()) record->registerListener(self);
   if (auto timers = timerService()) timers->registerListener(self);
+  if (auto service = feedback()) service->registerListener(self);
   self->registered_ = true;
   self->_updateConferenceInfo();
   // Made afresh while a meeting runs (the page reopened): the clock goes on.
   self->onConferenceStateChanged();
+  self->setShowFeedbackToast(true);
   return self;
 }
 
@@ -88,6 +101,7 @@ void ConfTitleBarViewModel::dispose() {
       service->unregisterListener(this);
     if (auto record = smartRecord()) record->unregisterListener(this);
     if (auto timers = timerService()) timers->unregisterListener(this);
+    if (auto service = feedback()) service->unregisterListener(this);
   }
   ZelkMeetingBaseViewModel::dispose();
 }
@@ -224,9 +238,18 @@ void ConfTitleBarViewModel::startCustomTimer(int64_t minutes, bool ringing) {
     engine::detach(timers->opConfTimer(TimerAction::set, minutes * 60000, ringing));
 }
 
+std::string ConfTitleBarViewModel::timerOperatorName(const Conference& conference) {
+  const auto& uid = conference.customTimerEntity.opUserId;
+  if (!uid) return "";
+  const MemberPtr member = conference.getMemberById(*uid);
+  return member ? member->displayName : "";
+}
+
 void ConfTitleBarViewModel::onCustomTimerChanged() {
   if (isDisposed()) return;
   const Conference* c = conference();
+  if (c && deskBarTimers_.onTimerChanged)
+    deskBarTimers_.onTimerChanged(c->customTimerEntity, timerOperatorName(*c));
   const int64_t expiry = c ? c->customTimerEntity.expiry.value_or(0) : 0;
   if (c && expiry != 0) {
     onCustomTimerPeriod(c->customTimerEntity.calculateReserveTime(
@@ -242,6 +265,12 @@ void ConfTitleBarViewModel::onCustomTimerChanged() {
 void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   if (isDisposed()) return;
   const Conference* c = conference();
+  if (c && deskBarTimers_.onTimerPeriod) {
+    const MemberPtr& sharer = c->shareData.shareMember;
+    const MemberPtr& self = c->currentMember();
+    if (sharer && self && sharer->uid == self->uid)
+      deskBarTimers_.onTimerPeriod(c->customTimerEntity, remaining, timerOperatorName(*c));
+  }
   if (!c || c->customTimerEntity.expiry.value_or(0) == 0) return;
   const CustomTimerEntity& timer = c->customTimerEntity;
   // Floor division: -500 ms left is already a second over time.
@@ -302,4 +331,44 @@ void ConfTitleBarViewModel::changeConfLayoutMode(ZelkVideoDisplayMode mode) {
     service->changeDisplayMode(mode, "manual");
   if (mode == ZelkVideoDisplayMode::speaker) ZelkMeetingCommonReport::reportSpeakerClick();
   if (mode == ZelkVideoDisplayMode::gallery) ZelkMeetingCommonReport::reportGalleryClick();
+}
+
+// ---- feedback -----------------------------------------------------------------------------
+
+void ConfTitleBarViewModel::setShowFeedbackToast(bool show) {
+  if (show == showFeedbackToast_) return;
+  showFeedbackToast_ = show;
+  notifyListeners();
+}
+
+bool ConfTitleBarViewModel::isAnonymous() const {
+  return MeetingUserDirectory::current().currentUser().isAnonymous.value_or(false);
+}
+
+void ConfTitleBarViewModel::openFeedbackPage() {
+  info("openFeedbackPage");
+  if (auto service = feedback()) engine::detach(service->conferenceUserTraceEvent());
+  ZelkMeetingCommonReport::reportFeedback(MediaType::video);
+}
+
+void ConfTitleBarViewModel::onOpenFeedbackPage(Conference& conference) {
+  setShowFeedbackToast(false);
+  // The feedback service opens the page for its current conference; the body
+  // is built on that shared record.
+  auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+  std::shared_ptr<Conference> held = service ? service->currentConf : nullptr;
+  if (held.get() != &conference) {
+    MeetingLog::waring(kTag, MeetingContext::ui, "feedback page for a conference no longer current");
+    return;
+  }
+  engine::detach([](std::shared_ptr<Conference> conference) -> QCoro::Task<void> {
+    const Json info = conference->toFeedbackJson();
+    auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(conference,
+                                                                           Json::object());
+    Json body = co_await std::move(build);
+    Json params = Json::object();
+    params["feedback_info"] = info;
+    params["task_info"] = std::move(body);
+    co_await DesktopChannelManager::instance().sendMessage("feedback", std::move(params));
+  }(std::move(held)));
 }

@@ -13,11 +13,13 @@
 #include "app/meeting/service/conf_timer_state.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
+#include "platform/engine/scheduler.h"
 
 class RingPlayerBackend;
-#include "platform/engine/scheduler.h"
+struct CustomTimerEntity;
 
 MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMode, feedback);
 
@@ -31,8 +33,20 @@ struct ConfTemplateTimerNixieTube {
   bool operator==(const ConfTemplateTimerNixieTube&) const = default;
 };
 
+// Where the title bar hands the custom timer to the screen-share bar, which
+// forwards it only while the window shares a screen. Either may be empty:
+// then the bar hears nothing.
+struct ConfDeskBarTimerHandOff {
+  std::function<void(const CustomTimerEntity& timer, const std::string& operatorName)>
+      onTimerChanged;
+  std::function<void(const CustomTimerEntity& timer, int64_t remaining,
+                     const std::string& operatorName)>
+      onTimerPeriod;
+};
+
 class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
                               public ZelkConferenceServiceDelegate,
+                              public ZelkMeetingFeedbackServiceDelegate,
                               public ZelkMeetingSmartRecordServiceDelegate,
                               public ZelkMeetingTimerServiceDelegate,
                               public std::enable_shared_from_this<ConfTitleBarViewModel> {
@@ -70,6 +84,13 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
 
   bool durationTimerRunning() const { return durationTimer_ != 0; }
 
+  // Set once the model is made, so the feedback hint shows once per window;
+  // the hint and the feedback page clear it. Notifies only on a change.
+  bool showFeedbackToast() const { return showFeedbackToast_; }
+  void setShowFeedbackToast(bool show);
+  // The current user joined anonymously; false when unknown.
+  bool isAnonymous() const;
+
   // ---- operations ------------------------------------------------------------------------
   void _updateConferenceInfo();
   // The gallery may be chosen only while nothing is shared.
@@ -88,6 +109,13 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void changeConfLayoutMode(ZelkVideoDisplayMode mode);
   // Asks for a timer of `minutes` minutes.
   void startCustomTimer(int64_t minutes, bool ringing);
+  void setDeskBarTimerHandOff(ConfDeskBarTimerHandOff handOff) {
+    deskBarTimers_ = std::move(handOff);
+  }
+
+  // The feedback button: the feedback service records the trace, then
+  // tells its listeners to open the page.
+  void openFeedbackPage();
 
   // ---- timer-service listener -----------------------------------------------------------
   void onCustomTimerChanged() override;
@@ -106,6 +134,11 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   // ---- smart-record listener ------------------------------------------------------------
   void onSmartRecordStatusChanged(std::optional<int64_t> uid) override;
 
+  // ---- feedback-service listener ---------------------------------------------------------
+  // Hands the conference's feedback data and the questionnaire body to the
+  // host, which opens the page.
+  void onOpenFeedbackPage(Conference& conference) override;
+
  private:
   ConfTitleBarViewModel() = default;
   Conference* conference() const;
@@ -116,6 +149,10 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   ConfTemplateTimer templateTimer_ = ConfTemplateTimer::create();
   ConfTemplateTimerNixieTube nixieTube_;
   bool confSharing_ = false;
+  bool showFeedbackToast_ = false;
+  ConfDeskBarTimerHandOff deskBarTimers_;
+  // "" without an operator or when the operator is not in the conference.
+  static std::string timerOperatorName(const Conference& conference);
   void playCountDownOnce();
   void onCountDownComplete();
   // Made on the first count-down, so a window that never rings opens no

@@ -103,3 +103,24 @@ bool ConfToolBarWindowPeerAdapter::styleIsSmall() const {
 void ConfToolBarWindowPeerAdapter::resizeWindowSize() {
   if (auto window = window_.lock()) engine::detach(window->refreshMaxMinSize());
 }
+
+bool ConfToolBarWindowPeerAdapter::showRecordBar() const {
+  auto window = window_.lock();
+  return window && window->showRecordBar();
+}
+
+void ConfToolBarWindowPeerAdapter::setShowRecordBar(bool show) {
+  if (auto window = window_.lock()) window->setShowRecordBar(show);
+}
+
+void ConfToolBarWindowPeerAdapter::startLumShareStream() {
+  if (auto content = content_.lock()) content->startSDKLumShareStream();
+}
+
+void ConfToolBarWindowPeerAdapter::stopLumShareStream() {
+  if (auto content = content_.lock()) content->stopSDKLumShareStream();
+}
+
+bool ConfToolBarWindowPeerAdapter::chatWindowShown() const {
+  return ConfWindowStateChangeNotifier::chatWindowShown();
+}

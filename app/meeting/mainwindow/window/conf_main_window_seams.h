@@ -54,6 +54,11 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
   bool styleIsScreenShare() const override;
   bool styleIsSmall() const override;
   void resizeWindowSize() override;
+  bool showRecordBar() const override;
+  void setShowRecordBar(bool show) override;
+  void startLumShareStream() override;
+  void stopLumShareStream() override;
+  bool chatWindowShown() const override;
 
  private:
   std::weak_ptr<ConfWindowStateChangeNotifier> window_;

@@ -15,7 +15,8 @@ void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> wi
   ConfEngineVoipMain::WindowActions actions;
   actions.floatballWindow = [window](bool enable) {
     if (auto state = window.lock())
-      state->setSmallStyle(enable ? ConfSmallWndStyle::floatball : ConfSmallWndStyle::minimize);
+      engine::detach(state->changeSmallWndStyle(enable ? ConfSmallWndStyle::floatball
+                                                       : ConfSmallWndStyle::minimize));
   };
   actions.memberClick = [window] {
     auto state = window.lock();
@@ -23,9 +24,9 @@ void installWindowEngineCommands(std::weak_ptr<ConfWindowStateChangeNotifier> wi
     // The share bar's full-screen button follows the member list.
     if (state->style() == ConfMainWndStyle::screenShare)
       engine::detach(DesktopChannelManager::instance().sendMessage("update_fullscreen_show"));
-    state->setSmallStyle(state->smallStyle() == ConfSmallWndStyle::maximum
-                             ? ConfSmallWndStyle::minimize
-                             : ConfSmallWndStyle::maximum);
+    engine::detach(state->changeSmallWndStyle(state->smallStyle() == ConfSmallWndStyle::maximum
+                                                  ? ConfSmallWndStyle::minimize
+                                                  : ConfSmallWndStyle::maximum));
   };
   actions.stopLumShareStream = [content] {
     if (auto main = content.lock()) main->stopSDKLumShareStream();

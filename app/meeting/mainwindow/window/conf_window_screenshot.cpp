@@ -118,7 +118,8 @@ void ConfWindowStateChangeNotifier::stopShotBtnDisappearTimer() { cancelTimer(di
 
 void ConfWindowStateChangeNotifier::setShowScreenShotHoverTip(bool show) {
   if (show == showScreenShotHoverTip_) return;
-  showScreenShotHoverTip_ = show;
+  // No tip for a button that is not there, whatever the view asks.
+  showScreenShotHoverTip_ = animationType_ != ConfShotBtnAnimationType::hidden && show;
   notifyListeners();
 }
 

@@ -9,6 +9,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/state/conf_engine_info.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
@@ -48,13 +49,21 @@ ConfWindowStateChangeNotifier::ConfWindowStateChangeNotifier()
 
 std::shared_ptr<ConfWindowStateChangeNotifier> ConfWindowStateChangeNotifier::create() {
   std::shared_ptr<ConfWindowStateChangeNotifier> self(new ConfWindowStateChangeNotifier());
+  auto& centre = ZelkMeetingModuleCenter::shared();
+  if (auto minutes = centre.read<ZelkMeetingAigcService>()) minutes->registerListener(self);
   if (auto* conference = self->service()) conference->registerListener(self);
-  if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
-    booking->registerListener(self);
-  if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
-    minutes->registerListener(self);
+  if (auto booking = centre.read<ZelkBookMeetingService>()) booking->registerListener(self);
+  if (auto im = centre.read<ZelkMeetingIMService>()) im->registerListener(self);
   ZelkMeetingChannel::instance().registerListener(self);
+  if (auto timers = centre.read<ZelkMeetingTimerService>()) timers->registerListener(self);
   self->registered_ = true;
+  std::weak_ptr<ConfWindowStateChangeNotifier> weak = self;
+  self->loginStateHandler_ = makeListener<void(ZelkUserState)>([weak](ZelkUserState state) {
+    if (auto alive = weak.lock(); alive && !alive->isDisposed())
+      alive->spawn(alive->waitingRoomNetCheck(state));
+  });
+  VelacordStateChangeUtil::velacordStateChangeListener().add(self->loginStateHandler_);
+  self->listenToNativeEvents();
   self->log(MeetingContext::normal,
             std::to_string(reinterpret_cast<uintptr_t>(self.get())) + " init");
   return self;
@@ -66,12 +75,17 @@ void ConfWindowStateChangeNotifier::dispose() {
   if (registered_) {
     registered_ = false;
     log(MeetingContext::normal, std::to_string(reinterpret_cast<uintptr_t>(this)) + " dispose");
+    auto& centre = ZelkMeetingModuleCenter::shared();
     if (auto* conference = service()) conference->unregisterListener(this);
-    if (auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>())
-      booking->unregisterListener(this);
-    if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
-      minutes->unregisterListener(this);
+    if (auto minutes = centre.read<ZelkMeetingAigcService>()) minutes->unregisterListener(this);
+    if (auto booking = centre.read<ZelkBookMeetingService>()) booking->unregisterListener(this);
+    if (auto im = centre.read<ZelkMeetingIMService>()) im->unregisterListener(this);
     if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
+    if (auto timers = centre.read<ZelkMeetingTimerService>()) timers->unregisterListener(this);
+    VelacordStateChangeUtil::unregisterVelacordStateChangeListener(loginStateHandler_);
+    loginStateHandler_.reset();
+    meetingDetail_.reset();
+    nativeEvents_.clear();
   }
   cancelTimer(disappearTimer_);
   cancelTimer(guideTimer_);

@@ -10,7 +10,9 @@
 // Split by concern: the class, its commands and the conference life cycle
 // (conf_window_state_change_notifier.cpp), styles, sizes and layout tasks
 // (conf_window_layout_change.cpp), showing and closing the main page
-// (conf_window_native.cpp), switching conferences (conf_window_switching.cpp).
+// (conf_window_native.cpp), switching conferences (conf_window_switching.cpp),
+// the host's window events, the small window and the waiting room's network
+// check (conf_window_small_window.cpp).
 #include <qcoro/qcorotask.h>
 
 #include <QRectF>
@@ -20,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/model/data/enum_traits.h"
@@ -28,6 +31,10 @@
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_timer_service.h"
+#include "app/services/event_bus.h"
+#include "app/services/velacord_state_change_util.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
 #include "platform/navigator/navigator_key.h"
@@ -69,13 +76,16 @@ class ConfWindowStateChangeNotifier
       public ZelkBookMeetingServiceDelegate,
       public ZelkMeetingAigcServiceDelegate,
       public ZelkMeetingChannelListener,
+      public ZelkMeetingIMServiceDelegate,
+      public ZelkMeetingTimerServiceDelegate,
       public std::enable_shared_from_this<ConfWindowStateChangeNotifier> {
  public:
   static constexpr char kTag[] = "ConfWindowState";
   static constexpr char kLayoutTag[] = "LayoutChange";
 
-  // Made and registered with the conference and booking services and the
-  // meeting channel; `dispose` undoes it.
+  // Made and registered with the meeting services, the meeting channel and
+  // the login state, and listening to the host's window events on the
+  // engine's bus; `dispose` undoes it.
   static std::shared_ptr<ConfWindowStateChangeNotifier> create();
   ~ConfWindowStateChangeNotifier() override;
   void dispose() override;
@@ -103,6 +113,12 @@ class ConfWindowStateChangeNotifier
   void setAnimationType(ConfShotBtnAnimationType type);
   ZelkMeetingWaitingRoomStatus waitingRoomStatus() const { return waitingRoomStatus_; }
   bool showToolBar() const { return showToolBar_; }
+  // In the screen-share style the small window first grows or shrinks by the
+  // tool bar's 20 points, keeping its bottom edge; then the flag is stored.
+  QCoro::Task<void> setShowToolBar(bool show);
+  bool showRecordBar() const { return showRecordBar_; }
+  // Stays false unless the conference may show the captions entry.
+  void setShowRecordBar(bool show);
   bool memberArrowShown() const { return memberArrow_; }
   bool screenshotSupported() const { return screenshot_; }
   const std::shared_ptr<Conference>& displayedConference() const { return displayed_; }
@@ -115,6 +131,42 @@ class ConfWindowStateChangeNotifier
   QCoro::Task<void> mainWindowShouldCloseEvent();
   QCoro::Task<void> mainWindowMiniEvent();
   QCoro::Task<void> _mainWindowChangeStyleEvent(const nlohmann::ordered_json& params);
+  // The host's "conf_window_state_sync": an integer "style" sets the style
+  // (the host knows it already); an index no style has is logged, ignored.
+  void syncNativeData(const nlohmann::ordered_json& map);
+  // The host's "conf_start_share_action_sync": follows its "shareRect".
+  void onMainContentStart(const nlohmann::ordered_json& map);
+
+  // ---- small window, zoom and size check (conf_window_small_window.cpp) ------------
+  QCoro::Task<void> changeSmallWndStyle(ConfSmallWndStyle style);
+  // Resize for the tool bar shown (`toolBar`) or hidden, keeping left and
+  // bottom edges.
+  QCoro::Task<void> changeSmallWndStyleNormal(bool toolBar);
+  QCoro::Task<void> changeSmallWndStyleMax(bool toolBar);
+  QCoro::Task<void> changeSmallWndStyleMin(bool toolBar);
+  QCoro::Task<void> updateFullScreenShow();
+  // A double click on the title or share bar.
+  QCoro::Task<void> toggleZoomStyle();
+  QCoro::Task<QSizeF> defaultWindowSize();
+  QCoro::Task<void> showLumshareWebView(bool show);
+  // The share bar 30 from the right and 50 below the top of the share rect.
+  QCoro::Task<void> updateShareScreenRect();
+  // The host's size report: a zoomed window that no longer fills the visible
+  // screen is normal again.
+  QCoro::Task<void> checkWindowSizeChange(QSizeF size);
+  void screenShotBtnHoverReport();
+  void onUnreadMsgCountChanged(int64_t count) override;
+
+  // ---- waiting room's network check ----------------------------------------------
+  QCoro::Task<void> waitingRoomNetCheck(ZelkUserState state);
+  bool waitingRoomNetDialogShown() const { return netDialogShown_; }
+
+  // ---- side windows not built in this engine yet ------------------------------------
+  // Whether the meeting chat window exists and is shown (none: it does not).
+  static void setChatWindowShownSource(std::function<bool()> source);
+  static bool chatWindowShown();
+  // Closes the subtitle window when it is open (none: nothing to close).
+  static void setSubtitleWindowCloser(std::function<void()> closer);
 
   // ---- member panel -------------------------------------------------------------------
   void openMemberList();
@@ -261,6 +313,10 @@ class ConfWindowStateChangeNotifier
 
   QCoro::Task<void> _saveScreenShotGuideCid();
   void cancelTimer(engine::TimerId& timer);
+  void listenToNativeEvents();
+  // The window `width` wide and `height` high, its left and bottom edges
+  // kept while the tool bar appears (`toolBar`) or goes.
+  QCoro::Task<void> resizeForToolBar(double width, double height, bool toolBar);
 
   std::unique_ptr<WindowControllerImpl> windowController_;
   std::unique_ptr<SerialQueue> layoutQueue_;
@@ -275,6 +331,10 @@ class ConfWindowStateChangeNotifier
   ConfMemberPanelSel memberPanelSel_ = ConfMemberPanelSel::memberList;
   ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
   bool showToolBar_ = false;
+  bool showRecordBar_ = false;
+  bool netDialogShown_ = false;
+  // Counts the network dialogs opened, so a late answer leaves a newer one's mark.
+  uint64_t netDialogSeq_ = 0;
   bool memberArrow_ = false;
   std::optional<nav::NavigatorKey> meetingDetail_;
   ViewKey mainContentKey_;
@@ -293,4 +353,6 @@ class ConfWindowStateChangeNotifier
   std::weak_ptr<ConfWindowToolBar> toolBar_;
   std::weak_ptr<ConfMainContentStateChangeNotifier> mainContent_;
   bool registered_ = false;
+  std::vector<EventBus::Subscription> nativeEvents_;
+  ListenerRef<void(ZelkUserState)> loginStateHandler_;
 };

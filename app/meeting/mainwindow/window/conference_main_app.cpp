@@ -129,7 +129,6 @@ void ConferenceMainApp::makeStates() {
          auto shown = content.lock();
          return shown && shown->showInterviewSpace();
        },
-       // The own microphone missing, and the anonymous invite.
        [content = std::weak_ptr(content_)](const std::string& scene) {
          if (auto shown = content.lock()) shown->notifyNoMicException(scene);
        },
@@ -137,6 +136,7 @@ void ConferenceMainApp::makeStates() {
          auto shown = bar.lock();
          return shown && shown->showMicError();
        },
+       // The anonymous invite: the booked meeting's details.
        [] { engine::detach(showMeetingDetailForAnonymous()); }});
   keep(memberList);
   content_->setMemberPanel(memberList);

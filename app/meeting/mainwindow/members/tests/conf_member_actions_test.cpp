@@ -4,7 +4,9 @@
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/services/api2_front_impl.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -299,6 +301,92 @@ TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
   model->changeFromType(ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
   EXPECT_EQ(model->ZelkConferenceMemberViewModel::fromType,
             ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
+}
+
+}  // namespace
+
+namespace {
+
+class ConfMemberNameCardTest : public ConfMemberActionsTest {
+ protected:
+  ConfMemberNameCardTest() { VoipABTestConfig::confMemberNameCardConfig = Json{{"enable", 1}}; }
+  ~ConfMemberNameCardTest() override {
+    VoipABTestConfig::confMemberNameCardConfig.reset();
+    auto& desktop = DesktopChannelManager::instance();
+    desktop.lastShownFloatPage = "blank";
+    desktop.floatPageTag = "";
+  }
+  int cardReports() const {
+    int count = 0;
+    for (const auto& m : host.sentMessages("local_report"))
+      if (m.params && m.params->find("20002.1.4") != std::string::npos) ++count;
+    return count;
+  }
+};
+
+TEST_F(ConfMemberNameCardTest, TheHostDrawsTheCardWithTheRectanglesGiven) {
+  meeting();
+  model->showNameCard(kAlice, 3, true, false, QRectF(10, 20, 30, 40), QRectF(1.5, 2, 3, 4));
+  model->showNameCard(kAlice, 3, false, true);
+  clock.runUntilIdle();
+  const auto cards = hostCommands("show_name_card");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0], (Json{{"show", true},
+                            {"uid", kAlice},
+                            {"cardSource", 3},
+                            {"immediateHide", false},
+                            {"nameRect", {{"left", 10.0}, {"top", 20.0}, {"width", 30.0}, {"height", 40.0}}},
+                            {"portraitRect", {{"left", 1.5}, {"top", 2.0}, {"width", 3.0}, {"height", 4.0}}}}));
+  EXPECT_EQ(cards[1],
+            (Json{{"show", false}, {"uid", kAlice}, {"cardSource", 3}, {"immediateHide", true}}));
+  // Only showing is reported.
+  EXPECT_EQ(cardReports(), 1);
+  EXPECT_TRUE(logged("showNameCard uid:" + std::to_string(kAlice) + ", source:3, bShow:true"));
+}
+
+TEST_F(ConfMemberNameCardTest, NothingWhileSwitchedOffOrWhileAMemberMenuIsOpen) {
+  meeting();
+  auto& desktop = DesktopChannelManager::instance();
+  struct Case {
+    const char* name;
+    std::optional<Json> config;
+    std::string page;
+    std::string tag;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"switched off", Json{{"enable", 0}}, "blank", "", false},
+      {"no switch", std::nullopt, "blank", "", false},
+      {"member menu open", Json{{"enable", 1}}, "common_conf_menu", "member_menu", false},
+      {"another menu open", Json{{"enable", 1}}, "common_conf_menu", "more_menu", true},
+      {"another page with the tag", Json{{"enable", 1}}, "conf_manage_menu", "member_menu", true},
+      {"nothing open", Json{{"enable", 1}}, "blank", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    VoipABTestConfig::confMemberNameCardConfig = c.config;
+    desktop.lastShownFloatPage = c.page;
+    desktop.floatPageTag = c.tag;
+    model->showNameCard(kBob, 1, true);
+    clock.runUntilIdle();
+    EXPECT_EQ(hostCommands("show_name_card").size(), c.shown ? 1u : 0u);
+    EXPECT_EQ(cardReports(), c.shown ? 1 : 0);
+  }
+}
+
+TEST_F(ConfMemberNameCardTest, ClosingTheMemberMenuLetsCardsShowAgain) {
+  meeting();
+  auto& desktop = DesktopChannelManager::instance();
+  engine::detach(desktop.showGlobalFloatPage("common_conf_menu", Json{{"tag", "member_menu"}},
+                                             QRectF(0, 0, 1, 1)));
+  clock.runUntilIdle();
+  model->showNameCard(kBob, 1, true);
+  desktop.onDeskEventReceiver(
+      NA2FrontMessage{"global_float_page_close", R"({"page":"common_conf_menu"})"});
+  model->showNameCard(kBob, 1, true);
+  clock.runUntilIdle();
+  EXPECT_EQ(hostCommands("show_name_card").size(), 1u);
 }
 
 }  // namespace

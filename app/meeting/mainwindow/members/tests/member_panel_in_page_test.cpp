@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 
@@ -51,6 +52,28 @@ TEST_F(MemberPanelInPageTest, APinOverTheOwnKnowledgeSharePausesItThroughThePage
   clock.runUntilIdle();
   EXPECT_TRUE(logged("handleShareAction: MultimediaStatusSelfAction.pause_lum_share"));
   EXPECT_TRUE(logged("sendShareAction pause_lum_share"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(MemberPanelInPageTest, TheOwnMuteWithoutAMicrophoneRaisesThePagesNotice) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  auto panel = page->read<ConfMemberListViewModel>();
+  ASSERT_TRUE(panel);
+  const MemberPtr self = service().currentConf->currentMember();
+  host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+  page->toolBar()->setShowMicError(true);
+  logs.clear();
+  sent.clear();
+  panel->muteAudio(self);
+  clock.runUntilIdle();
+  // The page's content raised the notice; the manage service heard nothing.
+  EXPECT_TRUE(logged("scene = ClickeMic, reason = NoMicrophone"));
+  EXPECT_TRUE(sent.empty());
+  page->toolBar()->setShowMicError(false);
+  panel->muteAudio(self);
+  clock.runUntilIdle();
+  EXPECT_FALSE(sent.empty());
   EXPECT_TRUE(uncaught.empty());
 }
 

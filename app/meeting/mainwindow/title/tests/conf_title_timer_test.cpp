@@ -121,6 +121,62 @@ TEST_F(ConfTitleTimerTest, TimerPageAndLayoutChoice) {
   EXPECT_EQ(conference->videoLayoutMode, ZelkVideoDisplayMode::gallery);
 }
 
+TEST_F(ConfTitleTimerTest, TheScreenShareBarHearsEveryChangeAndTheSharersPeriods) {
+  std::vector<std::string> bar;
+  title->setDeskBarTimerHandOff(
+      {[&](const CustomTimerEntity& timer, const std::string& name) {
+         bar.push_back("changed " + std::to_string(timer.expiry.value_or(0)) + " '" + name + "'");
+       },
+       [&](const CustomTimerEntity&, int64_t remaining, const std::string& name) {
+         bar.push_back("period " + std::to_string(remaining) + " '" + name + "'");
+       }});
+  conference->customTimerEntity.expiry = 300000;
+  conference->customTimerEntity.running = false;
+  conference->customTimerEntity.ttl = 120000;
+  conference->customTimerEntity.opUserId = kAlice;
+  // Another member shares: the bar hears the change, not the periods.
+  const MemberPtr alice = conference->getMemberById(kAlice);
+  conference->shareData.shareMember = alice;
+  title->onCustomTimerChanged();
+  title->onCustomTimerPeriod(119000);
+  EXPECT_EQ(bar, (std::vector<std::string>{"changed 300000 'Alice'"}));
+  EXPECT_EQ(title->templateTimer().flag, ConfTimerFlag::pause);
+
+  // The user shares: every period too, with the operator's name.
+  bar.clear();
+  conference->shareData.shareMember = conference->currentMember();
+  title->onCustomTimerPeriod(118000);
+  EXPECT_EQ(bar, (std::vector<std::string>{"period 118000 'Alice'"}));
+
+  // An operator who is not in the meeting has no name; a removed timer is
+  // still handed over, so the bar can clear its own.
+  bar.clear();
+  conference->customTimerEntity.opUserId = 999;
+  conference->customTimerEntity.expiry = 0;
+  title->onCustomTimerChanged();
+  title->onCustomTimerPeriod(1000);
+  EXPECT_EQ(bar, (std::vector<std::string>{"changed 0 ''", "period 1000 ''"}));
+  EXPECT_TRUE(title->templateTimer().idle);
+
+  // Without a conference nothing is handed over.
+  bar.clear();
+  service().currentConf.reset();
+  title->onCustomTimerChanged();
+  title->onCustomTimerPeriod(1000);
+  EXPECT_TRUE(bar.empty());
+}
+
+TEST_F(ConfTitleTimerTest, FiveMinutesAskForAnExpiryOf300000Ms) {
+  sent.clear();
+  title->startCustomTimer(5, true);
+  for (int i = 0; i < 20; ++i) clock.flush();
+  ASSERT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:timer"}));
+  std::map<std::string, std::string> heads(sent[0].heads.begin(), sent[0].heads.end());
+  EXPECT_EQ(heads["expiry"], "300000");
+  EXPECT_EQ(heads["ringing"], "1");
+  EXPECT_EQ(heads["action"], "set");
+}
+
 TEST_F(ConfTitleTimerTest, ShareAndRecordMarks) {
   EXPECT_FALSE(title->confSharing());
   const MemberPtr alice = conference->getMemberById(kAlice);

@@ -105,6 +105,43 @@ TEST_F(ConfMainWindowSeamsTest, TheToolBarReadsTheWindowStyle) {
   orphan.resizeWindowSize();
 }
 
+TEST_F(ConfMainWindowSeamsTest, TheToolBarSetsTheRecordBarAndSwitchesTheKnowledgeStream) {
+  host.answerHostEvent("conf_enable_lumshare_stream", Value());
+  directory.current_->isAnonymous = false;
+  joinMeeting();
+  ConfToolBarWindowPeerAdapter peer(window, content);
+  peer.setShowRecordBar(true);
+  EXPECT_TRUE(peer.showRecordBar());
+  EXPECT_TRUE(window->showRecordBar());
+  peer.setShowRecordBar(false);
+  EXPECT_FALSE(window->showRecordBar());
+  // The stream switch goes to the host once per change.
+  peer.startLumShareStream();
+  peer.startLumShareStream();
+  peer.stopLumShareStream();
+  clock.runUntilIdle();
+  EXPECT_EQ(messages("conf_enable_lumshare_stream"),
+            (std::vector<Json>{Json{{"enable", true}}, Json{{"enable", false}}}));
+  // Gone holders take nothing and answer false.
+  ConfToolBarWindowPeerAdapter orphan({}, {});
+  orphan.setShowRecordBar(true);
+  orphan.startLumShareStream();
+  EXPECT_FALSE(orphan.showRecordBar());
+  EXPECT_FALSE(orphan.chatWindowShown());
+}
+
+TEST_F(ConfMainWindowSeamsTest, AnOpenChatWindowKeepsTheRedDotOff) {
+  joinMeeting();
+  bool chatShown = true;
+  ConfWindowStateChangeNotifier::setChatWindowShownSource([&] { return chatShown; });
+  bar->onUnreadMsgCountChanged(3);
+  EXPECT_FALSE(bar->showChatRedDot());
+  chatShown = false;
+  bar->onUnreadMsgCountChanged(3);
+  EXPECT_TRUE(bar->showChatRedDot());
+  ConfWindowStateChangeNotifier::setChatWindowShownSource(nullptr);
+}
+
 TEST_F(ConfMainWindowSeamsTest, TheBookingInformationReachesTheToolBarsGuide) {
   joinMeeting();
   ASSERT_FALSE(bar->startLumshareGuide());

@@ -81,33 +81,6 @@ TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
   EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
 }
 
-TEST_F(ConferenceMainAppTest, TheMemberPanelsMicrophoneCheckSendsTheNoticeInsteadOfMuting) {
-  run(service().joinConference(meetingRecord()));
-  clock.runUntilIdle();
-  auto panel = page->read<ConfMemberListViewModel>();
-  const MemberPtr self = service().currentConf->currentMember();
-  clearTraffic();
-  logs.clear();
-  page->toolBar()->setShowMicError(true);
-  panel->unMuteAudio(self);
-  panel->muteAudio(self);
-  clock.runUntilIdle();
-  const auto notices = hostCommands("audio_device_exception");
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0]["scene"], "ClickeMic");
-  EXPECT_EQ(notices[0]["reason"], "NoMicrophone");
-  EXPECT_FALSE(logged("muteAudio uid:"));
-  // With the microphone back the same clicks ask the service.
-  page->toolBar()->setShowMicError(false);
-  clearTraffic();
-  panel->unMuteAudio(self);
-  panel->muteAudio(self);
-  clock.runUntilIdle();
-  EXPECT_TRUE(hostCommands("audio_device_exception").empty());
-  EXPECT_TRUE(logged("unmuteAudio uid:"));
-  EXPECT_TRUE(logged("muteAudio uid:"));
-}
-
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {
   int64_t idleMs = 0;
   ConfMainContentStateChangeNotifier::setIdleClock([&] { return idleMs; });

@@ -98,8 +98,10 @@ class WindowStateTest : public MeetingWorldTest {
     host.answerHostEvent("get_frame_of_screen", Value(rect(frame)));
     host.answerHostEvent("get_visible_frame_of_screen", Value(rect(visible)));
   }
+  // The window's frame and its view's (the same here: no title bar).
   void setWindowFrame(const QRectF& frame) {
     host.answerHostEvent("get_window_frame_on_screen", Value(rect(frame)));
+    host.answerHostEvent("get_view_frame_on_screen", Value(rect(frame)));
   }
 
   // The window actions in order: "action {args as JSON}".

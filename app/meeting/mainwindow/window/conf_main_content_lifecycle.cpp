@@ -98,36 +98,41 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
   }));
 }
 
-void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannelEvent& event) {
-  const auto show = flagAt(event.params, "show");
-  auto bar = toolBar_.lock();
+namespace {
+
+// A side panel the host opened or closed: an open one is clicked open on the
+// tool bar unless it is selected already, a closed one only deselected.
+void followPanel(const char* name, const Json& params,
+                 const std::shared_ptr<ConfToolBarStateChangeNotifier>& bar, ConfButton button,
+                 bool (ConfToolBarStateChangeNotifier::*selected)() const,
+                 void (ConfToolBarStateChangeNotifier::*select)(bool)) {
+  const auto show = flagAt(params, "show");
   if (!show) {
-    warn(MeetingContext::ui,
-         "parseAINoteEventInfo: no truth value \"show\": " + event.params.dump());
+    warn(MeetingContext::ui, std::string(name) + ": no truth value \"show\": " + params.dump());
     return;
   }
   if (!bar) return;
   if (!*show)
-    bar->setSelectNote(false);
-  else if (!bar->selectNote())
-    bar->onButtonClick(ConfButton::note);
+    ((*bar).*select)(false);
+  else if (!((*bar).*selected)())
+    bar->onButtonClick(button);
+}
+
+}  // namespace
+
+void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannelEvent& event) {
+  followPanel("parseAINoteEventInfo", event.params, toolBar_.lock(), ConfButton::note,
+              &ConfToolBarStateChangeNotifier::selectNote,
+              &ConfToolBarStateChangeNotifier::setSelectNote);
 }
 
 void ConfMainContentStateChangeNotifier::parseMeetingSummaryEventInfo(
     const MeetingSummaryPannelEvent& event) {
   info(MeetingContext::ui,
        std::string(kSummaryTag) + " parseMeetingSummaryEventInfo : " + event.params.dump());
-  const auto show = flagAt(event.params, "show");
-  auto bar = toolBar_.lock();
-  if (!show) {
-    warn(MeetingContext::ui, "parseMeetingSummaryEventInfo: no truth value \"show\"");
-    return;
-  }
-  if (!bar) return;
-  if (!*show)
-    bar->setSelectSummary(false);
-  else if (!bar->selectSummary())
-    bar->onButtonClick(ConfButton::summary);
+  followPanel("parseMeetingSummaryEventInfo", event.params, toolBar_.lock(), ConfButton::summary,
+              &ConfToolBarStateChangeNotifier::selectSummary,
+              &ConfToolBarStateChangeNotifier::setSelectSummary);
 }
 
 void ConfMainContentStateChangeNotifier::parseScreenShotEvent() {

@@ -11,6 +11,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
@@ -103,8 +104,10 @@ void ConferenceMainApp::makeStates() {
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
-  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>(),
-                              memberList);
+  installWindowEngineCommands(*this);
+  // Host events of the window reach the holders from here on.
+  nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
+  nativeChannel_->registerNativeEvent();
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -117,6 +120,7 @@ void ConferenceMainApp::makeStates() {
 }
 
 void ConferenceMainApp::disposeStates() {
+  nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();
   windowToolBar_.reset();

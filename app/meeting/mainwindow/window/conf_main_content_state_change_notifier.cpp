@@ -54,6 +54,7 @@ std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNo
       new ConfMainContentStateChangeNotifier());
   if (auto* s = self->service()) s->registerListener(self);
   ZelkTeklSdkWrapper::instance().registerListener(self);
+  self->registerShareListeners();
   std::weak_ptr<ConfMainContentStateChangeNotifier> weak = self;
   self->inputListener_ = makeListener<void(const std::string&)>([weak](const std::string& name) {
     if (auto content = weak.lock()) content->setCurrentMicrophoneName(name);
@@ -75,6 +76,7 @@ void ConfMainContentStateChangeNotifier::dispose() {
     registered_ = false;
     if (auto* s = service()) s->unregisterListener(this);
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
+    unregisterShareListeners();
     DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputListener_);
     DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputListener_);
     inputListener_.reset();

@@ -5,6 +5,8 @@
 // menu.
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/controls/custom_loading_widget.h"
 #include "app/shell/desktop_channel_manager.h"
 
 namespace {
@@ -382,6 +384,98 @@ TEST_F(ConfMainContentShareTest, TheMoreShareMenuOpensUnderItsButton) {
   EXPECT_EQ(at["width"], 200.0);
   EXPECT_EQ(at["height"], 1.0);
   EXPECT_EQ(pages[0]["show"], false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfMainContentShareTest, TheOwnKnowledgeShareOpensTheWebViewAndItsStream) {
+  joinMeeting();
+  conf().smartRecord.isRecording = true;  // a recording carries the share's stream
+  start(Json{{"shareType", 2}, {"docId", "doc-1"}, {"url", "https://kb.example/doc-1"}});
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"start_lum_share"});
+  const auto success = messages("multimedia_success");
+  ASSERT_EQ(success.size(), 1u);
+  EXPECT_EQ(success[0]["action"], "start_lum_share");
+  EXPECT_EQ(success[0]["shareUid"], kSelf);
+  EXPECT_EQ(success[0]["newCreate"], false);
+  EXPECT_EQ(success[0]["base64ShareData"], conf().shareData.lumShareData->whiteBase64);
+  EXPECT_FALSE(success[0].contains("shareMemberCustomName"));
+  EXPECT_EQ(content->shareSelectorInfo.type, ShareInfoType::lumshare);
+  EXPECT_EQ(content->shareSelectorInfo.docId, "doc-1");
+  EXPECT_EQ(content->shareSelectorInfo.url, "https://kb.example/doc-1");
+  EXPECT_FALSE(messages("conf_layout_switch").empty());  // the right panel's state
+  ASSERT_FALSE(messages("conf_enable_lumshare_stream").empty());
+  EXPECT_EQ(messages("conf_enable_lumshare_stream").back()["enable"], true);
+  EXPECT_NE(window->style(), ConfMainWndStyle::screenShare);
+  EXPECT_TRUE(bar->shareEnable());
+
+  clearTraffic();
+  run(content->handleShareAction(Action::cancel_lum_share));
+  clock.runUntilIdle();
+  ASSERT_FALSE(messages("multimedia_success").empty());
+  EXPECT_EQ(messages("multimedia_success").back().dump(), R"({"action":"cancel_lum_share"})");
+  EXPECT_EQ(messages("conf_enable_lumshare_stream").back()["enable"], false);
+}
+
+TEST_F(ConfMainContentShareTest, AnotherMembersShareBringsTheWindowBackFromTheFloatBall) {
+  joinMeeting();
+  window->setSmallStyle(ConfSmallWndStyle::floatball);
+  remote(kAlice, "pause_share");  // not a start: the window stays
+  EXPECT_TRUE(windowActions().empty());
+  remote(kAlice, "share_screen");
+  EXPECT_EQ(windowActions(), std::vector<std::string>{"show {}"});
+  const auto status = messages("update_share_status");
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back()["shareUid"], kAlice);
+  EXPECT_EQ(content->lastSelfShareType, ZelkMeetingShareType::none);
+}
+
+TEST_F(ConfMainContentShareTest, TheRequestToastShowsOverTheFullWindowOnly) {
+  widgetsApp();
+  QWidget root;
+  root.resize(800, 600);
+  navigatorKey().attach(&root, &root);
+  joinMeeting();
+  // Before the server answers, the request waits with its toast.
+  content->onShareStartEvent(Json{{"shareType", 0}});
+  ASSERT_TRUE(content->shareLoadingView);
+  EXPECT_NE(content->shareLoadingView->overlayEntry(), nullptr);
+  EXPECT_FALSE(bar->shareEnable());
+  content->contentShareActionFailed(Action::share_screen, 500);
+  EXPECT_NE(content->shareLoadingView->overlayEntry(), nullptr);  // the error replaced it
+  EXPECT_TRUE(bar->shareEnable());
+  content->updateShareSatus(RequestStatus::normal);
+  EXPECT_EQ(content->shareLoadingView->overlayEntry(), nullptr);
+  clock.runUntilIdle();
+
+  run(window->changeMainWndStyle(ConfMainWndStyle::small));
+  content->updateShareSatus(RequestStatus::loading);
+  EXPECT_EQ(content->shareLoadingView->overlayEntry(), nullptr);
+  EXPECT_FALSE(bar->shareEnable());
+  navigatorKey().attach(nullptr, nullptr);
+}
+
+TEST_F(ConfMainContentShareTest, WithoutARootViewThereIsNoToastButTheButtonStillWaits) {
+  joinMeeting();
+  content->updateShareSatus(RequestStatus::loading);
+  EXPECT_FALSE(content->shareLoadingView);
+  EXPECT_FALSE(bar->shareEnable());
+  content->updateShareSatus(RequestStatus::failed);
+  EXPECT_TRUE(bar->shareEnable());
+}
+
+TEST_F(ConfMainContentShareTest, TheGuideStartsTheMeetingsDocument) {
+  joinMeeting();
+  BusinessExtra extra;
+  extra.docId = "guide-doc";
+  extra.url = "https://kb.example/guide";
+  conf().businessExtra = extra;
+  content->startLumshareByGuide();
+  clock.runUntilIdle();
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"start_lum_share"});
+  EXPECT_EQ(content->shareSelectorInfo.docId, "guide-doc");
 }
 
 }  // namespace

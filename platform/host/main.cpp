@@ -26,6 +26,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/float_page_records.h"
+#include "platform/host/share_flow_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     devhost::WindowEvents windows(host, hostApi);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::FloatPageRecords floatPages(hostApi);
+    const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

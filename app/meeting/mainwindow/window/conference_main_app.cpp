@@ -121,6 +121,9 @@ void ConferenceMainApp::makeStates() {
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
   keep(ConfTitleBarViewModel::create());
+  // share flow
+  content_->setTitleBar(read<ConfTitleBarViewModel>());
+  content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();
   memberList->setMainContent(
       {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {

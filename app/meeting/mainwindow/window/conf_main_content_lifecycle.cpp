@@ -3,6 +3,8 @@
 // meeting nobody uses, the meeting timer's pages in other engines, and the
 // return of the HR panels once sharing stops.
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -52,7 +54,8 @@ double rectNumber(const Json& rect, const char* key) {
   double value = 0;
   auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || at != text.data() + text.size()) return 0;
-  return value;
+  // "nan" and "inf" read as numbers too, but place no page.
+  return std::isfinite(value) ? value : 0;
 }
 
 Json customTimerJson(const CustomTimerEntity& t) {
@@ -95,36 +98,41 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
   }));
 }
 
-void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannelEvent& event) {
-  const auto show = flagAt(event.params, "show");
-  auto bar = toolBar_.lock();
+namespace {
+
+// A side panel the host opened or closed: an open one is clicked open on the
+// tool bar unless it is selected already, a closed one only deselected.
+void followPanel(const char* name, const Json& params,
+                 const std::shared_ptr<ConfToolBarStateChangeNotifier>& bar, ConfButton button,
+                 bool (ConfToolBarStateChangeNotifier::*selected)() const,
+                 void (ConfToolBarStateChangeNotifier::*select)(bool)) {
+  const auto show = flagAt(params, "show");
   if (!show) {
-    warn(MeetingContext::ui,
-         "parseAINoteEventInfo: no truth value \"show\": " + event.params.dump());
+    warn(MeetingContext::ui, std::string(name) + ": no truth value \"show\": " + params.dump());
     return;
   }
   if (!bar) return;
   if (!*show)
-    bar->setSelectNote(false);
-  else if (!bar->selectNote())
-    bar->onButtonClick(ConfButton::note);
+    ((*bar).*select)(false);
+  else if (!((*bar).*selected)())
+    bar->onButtonClick(button);
+}
+
+}  // namespace
+
+void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannelEvent& event) {
+  followPanel("parseAINoteEventInfo", event.params, toolBar_.lock(), ConfButton::note,
+              &ConfToolBarStateChangeNotifier::selectNote,
+              &ConfToolBarStateChangeNotifier::setSelectNote);
 }
 
 void ConfMainContentStateChangeNotifier::parseMeetingSummaryEventInfo(
     const MeetingSummaryPannelEvent& event) {
   info(MeetingContext::ui,
        std::string(kSummaryTag) + " parseMeetingSummaryEventInfo : " + event.params.dump());
-  const auto show = flagAt(event.params, "show");
-  auto bar = toolBar_.lock();
-  if (!show) {
-    warn(MeetingContext::ui, "parseMeetingSummaryEventInfo: no truth value \"show\"");
-    return;
-  }
-  if (!bar) return;
-  if (!*show)
-    bar->setSelectSummary(false);
-  else if (!bar->selectSummary())
-    bar->onButtonClick(ConfButton::summary);
+  followPanel("parseMeetingSummaryEventInfo", event.params, toolBar_.lock(), ConfButton::summary,
+              &ConfToolBarStateChangeNotifier::selectSummary,
+              &ConfToolBarStateChangeNotifier::setSelectSummary);
 }
 
 void ConfMainContentStateChangeNotifier::parseScreenShotEvent() {
@@ -221,7 +229,9 @@ void ConfMainContentStateChangeNotifier::toFrontCommand(const std::string& comma
 }
 
 void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& params) {
-  const std::string action = textOr(params, "action", "");
+  auto field = params.is_object() ? params.find("action") : params.end();
+  const std::string action =
+      field != params.end() && field->is_string() ? field->get<std::string>() : "";
   auto timers = ZelkMeetingModuleCenter::shared().read<ZelkMeetingTimerService>();
   auto op = [&](TimerAction timerAction) {
     if (timers) engine::detach(timers->opConfTimer(timerAction));
@@ -237,8 +247,11 @@ void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& param
     op(TimerAction::pause);
   } else if (action == "setTimer") {
     auto duration = params.is_object() ? params.find("duration") : params.end();
-    if (duration == params.end() || !duration->is_number_integer()) {
-      warn(MeetingContext::ui, "setTimer without an integer \"duration\": " + params.dump());
+    // Minutes; the timer service takes milliseconds, which must not overflow.
+    constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60000;
+    if (duration == params.end() || !duration->is_number_integer() ||
+        duration->get<int64_t>() <= 0 || duration->get<int64_t>() > kMaxMinutes) {
+      warn(MeetingContext::ui, "setTimer without a positive \"duration\": " + params.dump());
       return;
     }
     const auto ringing = flagAt(params, "playVoice");

@@ -11,15 +11,24 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/pending_page.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 QPointer<ConferenceMainApp>& currentPage() {
   static QPointer<ConferenceMainApp> page;
@@ -35,6 +44,27 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
     throw;
   }
   if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
+}
+
+// The booked meeting's details in the host's share-detail page over the
+// window, for an anonymous viewer to pass on; nothing opens without them.
+QCoro::Task<void> showMeetingDetailForAnonymous() {
+  auto conferences = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
+  if (!conferences || !conferences->currentConf || !booking) co_return;
+  auto ask = booking->getBookMeetingDetail(conferences->currentConf);
+  const auto detail = co_await std::move(ask);
+  if (!detail) {
+    MeetingLog::waring(ConfMainContentStateChangeNotifier::kTag, MeetingContext::ui,
+                       "showMeetingDetailForAnonymous: no meeting detail");
+    co_return;
+  }
+  auto& channel = DesktopChannelManager::instance();
+  auto frame = channel.getWindowFrameOnScreen();
+  const QRectF rect = co_await std::move(frame);
+  auto show = channel.showGlobalFloatPage(
+      "conf_share_detail", Json{{"detail", detail->toJson()}, {"is_anonymous", true}}, rect);
+  co_await std::move(show);
 }
 
 }  // namespace
@@ -91,6 +121,9 @@ void ConferenceMainApp::makeStates() {
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
   keep(ConfTitleBarViewModel::create());
+  // share flow
+  content_->setTitleBar(read<ConfTitleBarViewModel>());
+  content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();
   memberList->setMainContent(
       {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
@@ -107,12 +140,17 @@ void ConferenceMainApp::makeStates() {
          auto shown = bar.lock();
          return shown && shown->showMicError();
        },
-       {}});
+       // The anonymous invite: the booked meeting's details.
+       [] { engine::detach(showMeetingDetailForAnonymous()); }});
   keep(memberList);
   content_->setMemberPanel(memberList);
+  // The title bar that the timer page starts a timer with.
+  content_->setTitleBar(read<ConfTitleBarViewModel>());
   keep(ConfMessagesStateChangeNotifier::create());
-  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>(),
-                              memberList);
+  installWindowEngineCommands(*this);
+  // Host events of the window reach the holders from here on.
+  nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
+  nativeChannel_->registerNativeEvent();
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -125,6 +163,7 @@ void ConferenceMainApp::makeStates() {
 }
 
 void ConferenceMainApp::disposeStates() {
+  nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();
   windowToolBar_.reset();

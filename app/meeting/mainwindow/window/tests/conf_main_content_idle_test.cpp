@@ -84,14 +84,19 @@ TEST_F(MainContentLifecycleTest, ASecondIdleEventRestartsAndKeepEndsTheCountdown
   EXPECT_FALSE(content->idleShouldCancel());
 }
 
-TEST_F(MainContentLifecycleTest, TheIdleEventReturnsTheWindowToNormalAndDisablesThePanel) {
+TEST_F(MainContentLifecycleTest,
+       TheIdleEventEndsAShareReturnsTheWindowToNormalAndDisablesThePanel) {
   auto panel = ConfMemberListViewModel::create();
   content->setMemberPanel(panel);
   run(window->changeMainWndStyle(ConfMainWndStyle::small));
   clock.runUntilIdle();
   ASSERT_EQ(window->style(), ConfMainWndStyle::small);
+  // The user shares a screen: the reminder ends the share first.
+  conf().shareData.shareType = ZelkMeetingShareType::screen;
+  conf().shareData.shareMember = conf().currentMember();
   content->onIdleShouldCancel("60", "300");
   clock.runUntilIdle();
+  EXPECT_TRUE(logged("sendShareAction cancel_share"));
   EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
   EXPECT_FALSE(panel->buttonEnable());
   EXPECT_FALSE(hostCommands("show_conf_main_page").empty());

@@ -1,6 +1,9 @@
 // The content area's life cycle and host events with the real tool bar: the
 // side-panel events from the event bus, the timer pages other engines ask
 // for, device changes, and what disposal ends.
+#include <limits>
+
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/main_content_lifecycle_fixture.h"
 #include "app/meeting/model/data/booking_info.h"
@@ -123,11 +126,25 @@ TEST_F(MainContentLifecycleTest, TimerPageActionsReportAndAskTheTimerService) {
     EXPECT_EQ(reportIds(), std::vector<std::string>{c.report}) << c.action;
     EXPECT_EQ(sentCount("multimedia:timer"), 1) << c.action;
   }
+  // "setTimer" goes through the title bar, in minutes.
+  auto title = ConfTitleBarViewModel::create();
+  content->setTitleBar(title);
+  clearTraffic();
+  deliver("timer_status_page_action",
+          Json{{"action", "setTimer"}, {"duration", 5}, {"playVoice", true}});
+  EXPECT_EQ(reportIds(), std::vector<std::string>{"20003.9.56"});
+  EXPECT_EQ(sentCount("multimedia:timer"), 1);
   clearTraffic();
   deliver("timer_status_page_action", Json{{"action", "dance"}});
-  deliver("timer_status_page_action", Json{{"action", "setTimer"}, {"duration", "five"}});
+  deliver("timer_status_page_action", Json::array({"startTimer"}));
+  deliver("timer_status_page_action", Json{{"action", 1}});
+  for (const Json& duration :
+       {Json("five"), Json(0), Json(-3), Json(1.5), Json(std::numeric_limits<int64_t>::max()),
+        Json(std::numeric_limits<uint64_t>::max())})
+    deliver("timer_status_page_action", Json{{"action", "setTimer"}, {"duration", duration}});
   EXPECT_TRUE(reportIds().empty());
   EXPECT_EQ(sentCount("multimedia:timer"), 0);
+  title->dispose();
   deliver("show_setup_timer_page", Json());
   EXPECT_EQ(reportIds(), std::vector<std::string>{"20003.9.55"});
 }
@@ -159,6 +176,15 @@ TEST_F(MainContentLifecycleTest, TheTimerStatusPageIsCentredOnItsAnchor) {
   EXPECT_EQ(pages[0]["param"]["timerMap"]["running"], true);
   EXPECT_EQ(pages[0]["param"]["timerMap"]["ringing"], false);
   EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), -108);
+
+  // Texts that read as no finite number count as 0.
+  host.clearSent();
+  deliver("show_timer_status_page",
+          Json{{"rect", {{"left", "inf"}, {"top", "nan"}, {"width", "12px"}, {"height", true}}}});
+  pages = messages("show_global_float_page");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["left"].get<double>(), -108);
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["top"].get<double>(), 0);
 }
 
 TEST_F(MainContentLifecycleTest, DeviceChangesNameTheDeviceOfTheirKind) {

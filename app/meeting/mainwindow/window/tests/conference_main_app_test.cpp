@@ -7,6 +7,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
 
 namespace {
 
@@ -78,6 +79,44 @@ TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
   // The new tool bar is the one the new window state hangs up with.
   EXPECT_FALSE(page->toolBar()->isDisposed());
   EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
+}
+
+TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {
+  int64_t idleMs = 0;
+  ConfMainContentStateChangeNotifier::setIdleClock([&] { return idleMs; });
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  clearTraffic();
+  logs.clear();
+  ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>()->notifyIdleShouldCancel("3",
+                                                                                           "600");
+  EXPECT_TRUE(page->mainContent()->idleShouldCancel());
+  EXPECT_FALSE(page->read<ConfMemberListViewModel>()->buttonEnable());
+  for (int i = 0; i < 3; ++i) {
+    idleMs += 1000;
+    clock.advance(1000);
+  }
+  EXPECT_EQ(page->mainContent()->idleRemainSeconds, "0");
+  EXPECT_TRUE(logged("hangupAll 全员挂断"));
+  ConfMainContentStateChangeNotifier::setIdleClock({});
+}
+
+class ConferenceMainAppWebTest : public meeting_testing::WithMeetingWeb<ConferenceMainAppTest> {};
+
+TEST_F(ConferenceMainAppWebTest, AnAnonymousInviteOpensTheBookedMeetingsDetails) {
+  host.answerHostEvent("show_global_float_page", Value());
+  runLive(service().joinConference(meetingRecord()));
+  clearTraffic();
+  auto panel = page->read<ConfMemberListViewModel>();
+  panel->isAnonymous = true;
+  panel->inviterMemberAction();
+  ASSERT_TRUE(until([&] { return !host.sentMessages("show_global_float_page").empty(); }));
+  const auto pages = messages("show_global_float_page");
+  EXPECT_EQ(pages[0]["page"], "conf_share_detail");
+  EXPECT_EQ(pages[0]["param"]["is_anonymous"], true);
+  EXPECT_TRUE(pages[0]["param"]["detail"].is_object());
+  // The window's frame is the page's place.
+  EXPECT_DOUBLE_EQ(pages[0]["rect"]["width"].get<double>(), 1280);
 }
 
 }  // namespace

@@ -15,11 +15,6 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
-#include "app/meeting/model/data/meeting_query_records.h"
-#include "app/meeting/model/report/meeting_log.h"
-#include "app/meeting/service/zelk_book_meeting_service.h"
-#include "app/meeting/service/zelk_conference_service.h"
-#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -47,23 +42,13 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
 }
 
 // The booked meeting's details in the host's share-detail page over the
-// window, for an anonymous viewer to pass on; nothing opens without them.
-QCoro::Task<void> showMeetingDetailForAnonymous() {
-  auto conferences = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
-  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
-  if (!conferences || !conferences->currentConf || !booking) co_return;
-  auto ask = booking->getBookMeetingDetail(conferences->currentConf);
-  const auto detail = co_await std::move(ask);
-  if (!detail) {
-    MeetingLog::waring(ConfMainContentStateChangeNotifier::kTag, MeetingContext::ui,
-                       "showMeetingDetailForAnonymous: no meeting detail");
-    co_return;
-  }
+// window, for an anonymous viewer to pass on.
+QCoro::Task<void> showMeetingDetailWhenShare(Json detail) {
   auto& channel = DesktopChannelManager::instance();
   auto frame = channel.getWindowFrameOnScreen();
   const QRectF rect = co_await std::move(frame);
   auto show = channel.showGlobalFloatPage(
-      "conf_share_detail", Json{{"detail", detail->toJson()}, {"is_anonymous", true}}, rect);
+      "conf_share_detail", Json{{"detail", std::move(detail)}, {"is_anonymous", true}}, rect);
   co_await std::move(show);
 }
 
@@ -141,7 +126,9 @@ void ConferenceMainApp::makeStates() {
          return shown && shown->showMicError();
        },
        // The anonymous invite: the booked meeting's details.
-       [] { engine::detach(showMeetingDetailForAnonymous()); }});
+       [](const MeetingDetailEntity& detail) {
+         engine::detach(showMeetingDetailWhenShare(detail.toJson()));
+       }});
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());

@@ -157,7 +157,7 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
        {"videoStopContent"},
        {},
        ConfMainWndStyle::normal,
-       ShareInfoType::screen},
+       ShareInfoType::none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +191,11 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
           std::vector<std::string>{
               R"({"action":"share_screen","newCreate":false,"shareType":1,"shareUid":10002})"});
       EXPECT_EQ(content->shareMember->uid, kAlice);
+      // The next own share is a new request, not a re-targeting.
+      clearTraffic();
+      start(Json{{"shareType", 0}, {"captureId", 2}});
+      EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
+      EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
     }
   }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();

@@ -3,6 +3,7 @@
 // Connects to the host, installs the exception catcher and runs the app in
 // its guarded zone: the root view sets up the host bridge and the channel
 // manager and routes to the page.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
 #include "platform/engine/window_frame.h"
+#include "platform/engine/window_picture.h"
 #include "platform/navigator/guarded_application.h"
 
 namespace {
@@ -58,6 +60,19 @@ void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
       root.resize(window->width, window->height);
     if (reply) reply(nullptr, 0);
   });
+}
+
+// The host asks for a picture of the window as it is now.
+void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
+  messenger.setMessageHandler(
+      engine::kWindowPictureChannel, [&root](const uint8_t*, size_t, channels::BinaryReply reply) {
+        if (!reply) return;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        root.grab().save(&buffer, "PNG");
+        reply(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()));
+      });
 }
 
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
@@ -119,6 +134,7 @@ int main(int argc, char** argv) {
   runZonedWithExceptionCather(catcher, [&] {
     home = std::make_unique<MyHomePage>(args.page, args.lang);
     followWindowFrame(start.connection->messenger(), *home);
+    answerWindowPictures(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

@@ -26,6 +26,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/float_page_records.h"
+#include "platform/host/share_flow_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
@@ -34,6 +35,7 @@
 #include "platform/host/session_events.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/share_events.h"
+#include "platform/host/small_window_events.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
+    const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
     devhost::WindowEvents windows(host, hostApi);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::FloatPageRecords floatPages(hostApi);
+    const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);

@@ -293,6 +293,9 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
                        {"ccInfo", ""}});
     return int64_t{0};
   }
+  if (m == "startRezizodivi" && startBoardResult_ != 0) {
+    return startBoardResult_ ? EncodableValue(*startBoardResult_) : EncodableValue();
+  }
   if (m == "startRezizodivi" || m == "stopRezizodivi") {
     const int64_t index = intArg(a, "callIndex", -1);
     auto it = e.calls.find(index);
@@ -314,7 +317,7 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
   }
   if (m == "videoStartContent") {
     if (startContentResult_ == 0) e.content = true;
-    return startContentResult_;
+    return startContentResult_ ? EncodableValue(*startContentResult_) : EncodableValue();
   }
   if (m == "videoStopContent") {
     e.content = false;

@@ -60,8 +60,11 @@ class RtcStandin {
   // the app the outcome ("onVideoMediaContentStateCallback"); ret 0 with op 4
   // grants the share, which the app then starts with "videoStartContent".
   void contentPicked(EngineId id, int64_t ret = 0, int64_t op = 4);
-  // What "videoStartContent" answers from now on; 0 starts the content.
-  void setStartContentResult(int64_t result) { startContentResult_ = result; }
+  // What "videoStartContent" and "startRezizodivi" answer from now on: 0
+  // starts the content or the board (the board's start event follows), any
+  // other code or none (a null answer) starts nothing.
+  void setStartContentResult(std::optional<int64_t> result) { startContentResult_ = result; }
+  void setStartBoardResult(std::optional<int64_t> result) { startBoardResult_ = result; }
   // Whether the engine's screen content runs (started and not stopped).
   bool contentRunning(EngineId id) const;
   // The host's screen-share bar reports its recording status (0 not
@@ -109,7 +112,8 @@ class RtcStandin {
   int64_t nextTexture_ = 1000;
   int64_t frameIndex_ = 0;
   int fps_ = 10;
-  int64_t startContentResult_ = 0;
+  std::optional<int64_t> startContentResult_ = 0;
+  std::optional<int64_t> startBoardResult_ = 0;
   engine::TimerId frameTimer_ = 0;
   std::map<EngineId, Engine> engines_;
   // Guards timers and posted callbacks against a stand-in that is gone.

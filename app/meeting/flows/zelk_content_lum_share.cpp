@@ -42,10 +42,10 @@ std::vector<int64_t> numericParts(const std::string& text) {
 
 }  // namespace
 
-int compareVersion(const std::optional<std::string>& version) {
+int compareVersion(const std::optional<std::string>& version, const std::string& against) {
   if (!version) return -1;
   auto mine = numericParts(*version);
-  auto base = numericParts("8.8");
+  auto base = numericParts(against);
   const size_t n = std::max(mine.size(), base.size());
   mine.resize(n, 0);
   base.resize(n, 0);

@@ -53,11 +53,14 @@ class ZelkShareScreenExtensionManager : public ZelkMeetingBaseService {
   WeakListenerList<ZelkShareScreenExtensionListener> listeners_;
 };
 
+// The user's own share request, as the host's share picker gives it.
 struct ShareSelectorInfo {
   ShareInfoType type = ShareInfoType::none;
   bool shareAudio = false;
-  std::optional<std::string> captureId;
-  std::optional<bool> newCreate;
+  // The screen or window to capture.
+  int64_t captureId = 0;
+  // Passed on to the host unchanged.
+  bool newCreate = false;
   std::optional<std::string> docId;
   std::optional<std::string> url;
   std::optional<std::string> token;
@@ -166,7 +169,8 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
   std::set<std::string> openedBoards_;
 };
 
-// A client version against "8.8": 1 newer, 0 equal, -1 older or missing.
-// Parts compare as numbers, a missing part as 0; an unreadable part counts
-// as 0 too, so no text throws.
-int compareVersion(const std::optional<std::string>& version);
+// A client version against `base` ("8.8" unless given): 1 newer, 0 equal,
+// -1 older or missing. Parts compare as numbers ("8.10" is newer than
+// "8.9"), a missing part as 0; an unreadable part counts as 0 too, so no
+// text throws.
+int compareVersion(const std::optional<std::string>& version, const std::string& base = "8.8");

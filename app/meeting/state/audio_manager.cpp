@@ -113,13 +113,13 @@ void AudioManager::handleReceiveMessage(const NA2FrontMessage& message) {
         listener->audioSessionModeChanged();
         break;
       case ZelkAudioSessionAction::portChanged:
-        listener->audioSessionPortChanged();
+        listener->audioSessionPortDidChanged();
         break;
       case ZelkAudioSessionAction::interruptStart:
-        listener->audioSessionInterruption(true);
+        listener->audioSessionInterrupted(true);
         break;
       case ZelkAudioSessionAction::interruptEnd:
-        listener->audioSessionInterruption(false);
+        listener->audioSessionInterrupted(false);
         break;
       default:
         // A volume change names its device only; nobody acts on it.

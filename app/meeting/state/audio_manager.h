@@ -17,8 +17,8 @@ class AudioManagerListener {
  public:
   virtual ~AudioManagerListener() = default;
   // True when an interruption starts, false when it ends.
-  virtual void audioSessionInterruption(bool /*begin*/) {}
-  virtual void audioSessionPortChanged() {}
+  virtual void audioSessionInterrupted(bool /*begin*/) {}
+  virtual void audioSessionPortDidChanged() {}
   virtual void audioSessionModeChanged() {}
 };
 

@@ -2,9 +2,12 @@
 // The engine-sync objects: one per meeting window type, held by every
 // meeting engine. Each hears every meeting command delivered to its engine
 // and asks the other engines for things through the host's relay.
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 
 class Conference;
 class ServerConference;
+struct CustomTimerEntity;
 
 // What a state push carries; a position on the wire.
 enum class ConfFrontStateType { confInfo, selfMember, members, shareData, fullUpdate };
@@ -79,6 +83,7 @@ class ConfEngineBase : public ZelkMeetingChannelListener {
 
 class ConfEngineVoipMain : public ConfEngineBase {
  public:
+  static constexpr char kTag[] = "voip_main_engine";
   std::optional<ConfFrontEngineType> engineType() const override {
     return ConfFrontEngineType::voipMain;
   }
@@ -220,7 +225,47 @@ class ConfEngineVoipMain : public ConfEngineBase {
     // member no longer pinned.
     std::function<void()> inviteMember;
     std::function<void()> unForceMaster;
+    // The member panel's management: everybody muted or unmuted, the
+    // meeting locked or unlocked.
+    std::function<void()> muteAll;
+    std::function<void()> unMuteAll;
+    std::function<void()> lockConf;
+    // The board state: one annotation permission toggled, named by its
+    // command ("allow_add", "allow_modify", "allow_display"); shape
+    // recognition on or off.
+    std::function<void(const std::string&)> annotationPermission;
+    std::function<void(bool)> recognizeState;
+    // The barrage switched on or off.
+    std::function<void(bool)> barrage;
+    // The knowledge share's page reloaded (false) or taken one step back
+    // (true), asked from the more menu.
+    std::function<void(bool back)> lumSharePage;
+    // The title bar: the timer pop-up and the count-down sound.
+    std::function<void()> showTimerPage;
+    std::function<void()> playTimerCountDownAudio;
+    // The meeting detail as JSON and the invitation text made of it; none
+    // when there is no detail (the holder has told the user why).
+    std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>()> meetingDetail;
+    std::function<QCoro::Task<std::string>(nlohmann::ordered_json)> meetingCardText;
+    // Puts a text on the system clipboard.
+    std::function<void(const std::string&)> copyText;
   };
+  // What the main content does for the share bars' and timer pages'
+  // commands. Its holder installs each entry when it is made and clears it
+  // when it is disposed; an entry left empty leaves its command undone.
+  struct MainContentHooks {
+    std::function<void()> sharerEnableAnnotation;
+    std::function<void()> unpinLumShareAction;
+    std::function<void()> resetScreenShareScale;
+    std::function<void()> zoomInScreenShare;
+    std::function<void()> zoomOutScreenShare;
+    // "show_timer_status_page", "show_setup_timer_page" or
+    // "timer_status_page_action", with the command's map.
+    std::function<void(const std::string&, const nlohmann::ordered_json&)> timerPage;
+    // The title bar's feedback page.
+    std::function<void()> openFeedbackPage;
+  };
+  static MainContentHooks& mainContentHooks();
   static void setToolBarActions(ToolBarActions actions);
   // Clicks the main window's own button; nothing while no tool bar is in.
   static void clickMainToolBar(ConfButton button);
@@ -231,6 +276,17 @@ class ConfEngineVoipMain : public ConfEngineBase {
   // The commands that the main window or the content service carry out;
   // false for any other command.
   bool mainWindowCommand(const std::string& command, const channels::EncodableValue& params);
+  // The share bars' zoom, annotation and unpin, the timer pages and the
+  // feedback page, which the main content and title bar carry out; false
+  // for any other command.
+  bool contentCommand(const std::string& command, const channels::EncodableValue& params);
+  // The meeting's invitation text to the clipboard, then the toast; the
+  // meeting detail to the host for a chat.
+  QCoro::Task<void> copyConfInfo();
+  QCoro::Task<void> shareConfToChat();
+  // The conference's custom timer and the name of who set it, to the
+  // screen-share bar (which takes it only while the main window shares).
+  void _initConfTimerStatus();
   // The incoming-call window stops its ring: the main engine stops the
   // callee ring once no other window still counts on it.
   void stopRingForCalledWnd();
@@ -268,12 +324,34 @@ class ConfEngineDeskTopBar : public ConfEngineBase {
   // The main window tells the bar while it shares a screen; otherwise the
   // bar is not shown and nothing is sent.
   void onUnreadMsgCountChanged(int64_t count);
+  // The meeting timer, only while the main window shares a screen: to the
+  // bar, and as "update" to the template timer's float page when that is
+  // the page shown. onTimerChanged sends the time left on the service's
+  // clock, onTimerPeriod the time it is given.
+  void onTimerChanged(const CustomTimerEntity& timer, const std::string& opUserName);
+  void onTimerPeriod(const CustomTimerEntity& timer, int64_t remainingMs,
+                     const std::string& opUserName);
+  // {"timerMap", "opUserName", "localRemainTimeMs"}.
+  static nlohmann::ordered_json _callTimerParams(const CustomTimerEntity& timer,
+                                                 const std::string& opUserName,
+                                                 int64_t remainingMs);
+  // This is the main meeting window's engine and the window shares a screen.
+  static bool _isConfMainPageShareMode();
+  // The engine's float pages, which the shell keeps: the page shown last and
+  // a call of one of its methods. Until installed no page counts as shown.
+  struct FloatPageAccess {
+    std::function<std::string()> lastShownFloatPage;
+    std::function<void(const std::string& method, const nlohmann::ordered_json& param)>
+        callGlobalFloatPageMethod;
+  };
+  static void setFloatPageAccess(FloatPageAccess access);
   // Sent whatever the window's style.
   void syncSubtitleState(bool show);
   void showEmojiPopup(const nlohmann::ordered_json& params);
 
  private:
   static void toBar(const char* method, nlohmann::ordered_json params);
+  static void forwardTimer(const char* method, const char* pageType, nlohmann::ordered_json params);
 };
 
 // The notices of the windows that ask the main engine to start, join or

@@ -4,17 +4,22 @@
 // tool bar's clicks and selections, the small window and stopping shares. Both
 // sit above this library; the module centre and the main window install what
 // they do.
+#include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/ar_config_logic.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/enum_traits.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
+#include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
+#include "app/services/json_text.h"
+#include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -123,14 +128,28 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
                                                  "camera_click",
                                                  "hangup",
                                                  "start_aigc",
+                                                 "ask_aigc",
+                                                 "stop_aigc",
+                                                 "expand_aigc",
+                                                 "close_aigc",
+                                                 "open_note_window",
+                                                 "open_note_window_and_locate",
+                                                 "open_meeting_template_window",
+                                                 "open_meeting_template_window_and_locate",
                                                  "update_button_select_status",
                                                  "reset_buttons_election",
                                                  "update_arrow_select_status"};
   for (const char* name : kToolBarCommands) {
     if (command != name) continue;
+    if (command == "expand_aigc") ZelkAIGCReport::aigcEntryClickReport("1");
     if (toolBarActions().command) toolBarActions().command(command, encoded);
     return true;
   }
+  if (command == "record_click") {
+    clickMainToolBar(ConfButton::record);
+    return true;
+  }
+  if (contentCommand(command, encoded)) return true;
   const auto& window = windowActions();
   const auto& services = serviceActions();
   if (command == "conf_stop_share") {
@@ -157,10 +176,113 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
   } else if (command == "white_board_tool_save_annotate_share") {
     const auto path = paramOr<std::string>(fromEncodable(encoded), "filePath", "");
     if (!path.empty() && window.saveAnnotateShare) window.saveAnnotateShare(path);
+  } else if (command == "mute_all" || command == "unmute_all" || command == "lock_conf") {
+    const auto& act = command == "mute_all"     ? window.muteAll
+                      : command == "unmute_all" ? window.unMuteAll
+                                                : window.lockConf;
+    if (act) act();
+  } else if (command == "allow_add" || command == "allow_modify" || command == "allow_display") {
+    if (window.annotationPermission) window.annotationPermission(command);
+  } else if (command == "allow_recognize") {
+    const bool allow = paramOr<bool>(fromEncodable(encoded), "allow", true);
+    if (window.recognizeState) window.recognizeState(allow);
+  } else if (command == "open_close_barrage") {
+    Conference* conference = _getCurrentConf();
+    bool show = false;
+    if (conference) show = conference->showMessagePopup = !conference->showMessagePopup;
+    if (window.barrage) window.barrage(show);
+    ZelkMeetingIMReport::reportChatPopOpenOrClose(show);
+  } else if (command == "refresh_lumshare_page" || command == "back_lumshare_page") {
+    if (window.lumSharePage) window.lumSharePage(command == "back_lumshare_page");
+  } else if (command == "open_timer") {
+    if (window.showTimerPage) window.showTimerPage();
+  } else if (command == "play_timer_count_down_audio") {
+    if (window.playTimerCountDownAudio) window.playTimerCountDownAudio();
+  } else if (command == "init_conf_timer") {
+    _initConfTimerStatus();
+  } else if (command == "copy_conf_info") {
+    engine::detach(copyConfInfo());
+  } else if (command == "share_to_chat") {
+    engine::detach(shareConfToChat());
   } else {
     return false;
   }
   return true;
+}
+
+bool ConfEngineVoipMain::contentCommand(const std::string& command,
+                                        const channels::EncodableValue& encoded) {
+  const auto& hooks = mainContentHooks();
+  const std::pair<const char*, const char*> zooms[] = {
+      {"reset_screen_share_scale", "resetScreenShareScale"},
+      {"zoom_in_screen_share", "zoomInScreenShare"},
+      {"zoom_out_screen_share", "zoomOutScreenShare"}};
+  for (const auto& [name, text] : zooms) {
+    if (command != name) continue;
+    MeetingLog::waring("shareWindowTag", MeetingContext::ui, text);
+    const auto& act = command == "reset_screen_share_scale" ? hooks.resetScreenShareScale
+                      : command == "zoom_in_screen_share"   ? hooks.zoomInScreenShare
+                                                            : hooks.zoomOutScreenShare;
+    if (act) act();
+    return true;
+  }
+  if (command == "conf_start_annotation") {
+    if (hooks.sharerEnableAnnotation) hooks.sharerEnableAnnotation();
+  } else if (command == "un_force_lumshare_master") {
+    MeetingLog::waring("shareWindowTag", MeetingContext::lumShare, "unForceLumShareMaster");
+    if (hooks.unpinLumShareAction) hooks.unpinLumShareAction();
+  } else if (command == "show_timer_status_page" || command == "show_setup_timer_page" ||
+             command == "timer_status_page_action") {
+    if (hooks.timerPage) hooks.timerPage(command, fromEncodable(encoded));
+  } else if (command == "open_feedback_page") {
+    if (hooks.openFeedbackPage) hooks.openFeedbackPage();
+  } else if (command == "network_check" || command == "close_network_check" ||
+             command == "open_subtitle" || command == "close_subtitle" ||
+             command == "open_chat_im_panel") {
+    // The network check, subtitle and meeting chat windows have no holder in
+    // this client; the command is dropped, visibly.
+    MeetingLog::waring(kTag, MeetingContext::ui, "toFrontCommand: not handled: " + command);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+ConfEngineVoipMain::MainContentHooks& ConfEngineVoipMain::mainContentHooks() {
+  static MainContentHooks hooks;
+  return hooks;
+}
+
+void ConfEngineVoipMain::_initConfTimerStatus() {
+  const Conference* conference = _getCurrentConf();
+  if (!conference) return;
+  const CustomTimerEntity& timer = conference->customTimerEntity;
+  std::string name;
+  if (timer.opUserId) {
+    if (const MemberPtr member = conference->getMemberById(*timer.opUserId))
+      name = member->displayName;
+  }
+  if (auto bar = ConfEngineStateUtil::instance().deskTopBar) bar->onTimerChanged(timer, name);
+}
+
+QCoro::Task<void> ConfEngineVoipMain::copyConfInfo() {
+  const auto window = windowActions();
+  if (!window.meetingDetail || !window.meetingCardText) co_return;
+  auto detail = co_await window.meetingDetail();
+  if (!detail) co_return;
+  const std::string text = co_await window.meetingCardText(*detail);
+  // Said only once the text is on the clipboard: nothing copied, no toast.
+  if (text.empty() || !window.copyText) co_return;
+  window.copyText(text);
+  ToastUtil::showNativeToast(S().global_copytoclipboard(), false, 0);
+}
+
+QCoro::Task<void> ConfEngineVoipMain::shareConfToChat() {
+  const auto window = windowActions();
+  if (!window.meetingDetail) co_return;
+  auto detail = co_await window.meetingDetail();
+  if (!detail) co_return;
+  conf_engine::sendHostMessage("share_conf_to_chat", toJsonText(*detail));
 }
 
 bool ConfEngineVoipMain::serviceCommand(const std::string& command,

@@ -2,6 +2,7 @@
 // conference: the desktop share bar, the settings window and the rezizodivi
 // tool bar. What they need of the main engine arrives relayed through the
 // host; what they ask of it goes the same way.
+#include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/conference.h"
@@ -40,6 +41,30 @@ void guarded(Fn&& fn) {
   }
 }
 
+template <typename T>
+Json orNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json();
+}
+
+// The custom timer's JSON form; unset values as null.
+Json customTimerJson(const CustomTimerEntity& timer) {
+  return Json{{"expiry", orNull(timer.expiry)},
+              {"ttl", orNull(timer.ttl)},
+              {"running", timer.running},
+              {"ringing", timer.ringing},
+              {"opTimestamp", orNull(timer.opTimestamp)},
+              {"opUserId", orNull(timer.opUserId)},
+              {"creator", orNull(timer.creator)},
+              {"timerStatusSeq", orNull(timer.timerStatusSeq)},
+              {"serverTimestamp", orNull(timer.serverTimestamp)},
+              {"costTime", orNull(timer.costTime)}};
+}
+
+ConfEngineDeskTopBar::FloatPageAccess& floatPageAccess() {
+  static ConfEngineDeskTopBar::FloatPageAccess access;
+  return access;
+}
+
 }  // namespace
 
 void conf_engine::sendHostMessage(std::string event, std::optional<std::string> params) {
@@ -57,10 +82,49 @@ void ConfEngineDeskTopBar::toBar(const char* method, Json params) {
                                          method);
 }
 
-void ConfEngineDeskTopBar::onUnreadMsgCountChanged(int64_t count) {
+bool ConfEngineDeskTopBar::_isConfMainPageShareMode() {
+  // Only the main meeting window's engine takes the "/ConfMainWindow" route.
   const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
-  if (current != ConfFrontEngineType::voipMain || !mainWindowInScreenShare()) return;
+  return current == ConfFrontEngineType::voipMain && mainWindowInScreenShare();
+}
+
+void ConfEngineDeskTopBar::onUnreadMsgCountChanged(int64_t count) {
+  if (!_isConfMainPageShareMode()) return;
   toBar("on_unread_msg_count_changed", Json{{"unreadCount", count}});
+}
+
+void ConfEngineDeskTopBar::setFloatPageAccess(FloatPageAccess access) {
+  floatPageAccess() = std::move(access);
+}
+
+Json ConfEngineDeskTopBar::_callTimerParams(const CustomTimerEntity& timer,
+                                            const std::string& opUserName, int64_t remainingMs) {
+  return Json{{"timerMap", customTimerJson(timer)},
+              {"opUserName", opUserName},
+              {"localRemainTimeMs", remainingMs}};
+}
+
+void ConfEngineDeskTopBar::forwardTimer(const char* method, const char* pageType, Json params) {
+  const auto& pages = floatPageAccess();
+  // The template timer's page, while open, shows the same timer.
+  if (pages.lastShownFloatPage && pages.callGlobalFloatPageMethod &&
+      pages.lastShownFloatPage() == "conf_template_timer")
+    pages.callGlobalFloatPageMethod("update", Json{{"type", pageType}, {"data", params}});
+  toBar(method, std::move(params));
+}
+
+void ConfEngineDeskTopBar::onTimerChanged(const CustomTimerEntity& timer,
+                                          const std::string& opUserName) {
+  if (!_isConfMainPageShareMode()) return;
+  const int64_t left =
+      timer.calculateReserveTime(MeetingTimerHttpChannel::instance().getTimerServerTimestamp());
+  forwardTimer("timer_changed", "onTimerChanged", _callTimerParams(timer, opUserName, left));
+}
+
+void ConfEngineDeskTopBar::onTimerPeriod(const CustomTimerEntity& timer, int64_t remainingMs,
+                                         const std::string& opUserName) {
+  if (!_isConfMainPageShareMode()) return;
+  forwardTimer("timer_period", "onTimerPeriod", _callTimerParams(timer, opUserName, remainingMs));
 }
 
 void ConfEngineDeskTopBar::syncSubtitleState(bool show) {

@@ -10,6 +10,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
@@ -307,10 +308,16 @@ void ConfMemberListViewModel::checkContinueLumShareByState() {
 void ConfMemberListViewModel::inviterMemberAction() {
   if (!buttonEnable_) return;
   if (isAnonymous) {
-    // The meeting details for passing on belong to the window's state,
-    // which installs them.
     ZelkMeetingCommonReport::reportConfOperationInfo(2);
-    if (mainContent_.showMeetingDetailForAnonymous) mainContent_.showMeetingDetailForAnonymous();
+    std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
+    engine::detach([](std::weak_ptr<ZelkConferenceMemberViewModel> weak) -> QCoro::Task<void> {
+      auto detail = co_await ZelkMeetingDetailLogic::getMeetingDetailEntity();
+      auto model = std::static_pointer_cast<ConfMemberListViewModel>(weak.lock());
+      if (!detail || !model || model->isDisposed()) co_return;
+      // The details page for passing on belongs to the window's state.
+      if (model->mainContent_.showMeetingDetailWhenShare)
+        model->mainContent_.showMeetingDetailWhenShare(*detail);
+    }(std::move(weak)));
     return;
   }
   addMember();

@@ -13,6 +13,7 @@
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/service/speaker_active_logic.h"
 #include "app/meeting/service/zelk_conference_member_view_model.h"
 #include "app/services/event_bus.h"
@@ -31,8 +32,9 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
     // shows the microphone missing.
     std::function<void(const std::string&)> notifyNoMicException;
     std::function<bool()> showMicError;
-    // Opens the meeting's details for passing on, for an anonymous viewer.
-    std::function<void()> showMeetingDetailForAnonymous;
+    // Opens the meeting's details for passing on, with the anonymous
+    // viewer's top tip.
+    std::function<void(const MeetingDetailEntity&)> showMeetingDetailWhenShare;
   };
 
   // Registers with the conference, video and RTC services and builds every

@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_player.h"
+#include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -343,6 +344,10 @@ void ConfTitleBarViewModel::setShowFeedbackToast(bool show) {
 
 bool ConfTitleBarViewModel::isAnonymous() const {
   return MeetingUserDirectory::current().currentUser().isAnonymous.value_or(false);
+}
+
+QCoro::Task<std::optional<MeetingDetailEntity>> ConfTitleBarViewModel::getMeetingDetailEntity() {
+  co_return co_await ZelkMeetingDetailLogic::getMeetingDetailEntity();
 }
 
 void ConfTitleBarViewModel::openFeedbackPage() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/service/conf_timer_state.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
@@ -90,6 +91,9 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void setShowFeedbackToast(bool show);
   // The current user joined anonymously; false when unknown.
   bool isAnonymous() const;
+  // The booked meeting behind the conference, for the detail page and for
+  // sharing it; none when there is none (the detail logic tells the user why).
+  QCoro::Task<std::optional<MeetingDetailEntity>> getMeetingDetailEntity();
 
   // ---- operations ------------------------------------------------------------------------
   void _updateConferenceInfo();

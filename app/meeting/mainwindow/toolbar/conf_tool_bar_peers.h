@@ -66,6 +66,9 @@ struct ConfToolBarMinutesActions {
   std::function<void()> showAigcWindow;
   std::function<void()> closeAigcWindow;
   std::function<void()> syncDataToAIGCWindow;
+  // The separate subtitle window, closed when the user's own share starts
+  // or ends.
+  std::function<void()> closeSubtitleWindow;
   // Smart recording: ask the host; start for the applicants; refuse them
   // (their uids joined by ","); stop; switch the captions.
   std::function<void()> applySmartRecord;

@@ -63,6 +63,7 @@ std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNo
     minutes->registerListener(self);
   else
     MeetingLog::error(kTag, MeetingContext::normal, "no AI-minutes service: no idle reminder");
+  self->registerShareListeners();
   std::weak_ptr<ConfMainContentStateChangeNotifier> weak = self;
   auto handler = [weak](const std::string& name) {
     if (auto content = weak.lock()) content->deviceChangeHandler(name);
@@ -88,6 +89,7 @@ void ConfMainContentStateChangeNotifier::dispose() {
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
     if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>())
       minutes->unregisterListener(this);
+    unregisterShareListeners();
     DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputListener_);
     DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputListener_);
     inputListener_.reset();

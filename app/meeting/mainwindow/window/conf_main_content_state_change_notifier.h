@@ -6,6 +6,7 @@
 // service and the RTC engine; the views rebuild on every notification.
 #include <qcoro/qcorotask.h>
 
+#include <QRectF>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +26,12 @@
 #include "app/services/listener_list.h"
 #include "platform/engine/scheduler.h"
 
+#include "app/shell/controls/arrow_edge.h"
+
+class ConfLumShareStateChangeNotifier;
 class ConfTitleBarViewModel;
 class ConfToolBarStateChangeNotifier;
+class CustomLoadingWidget;
 class ConfWindowStateChangeNotifier;
 struct AINotePannelEvent;
 struct CodingPannelEvent;
@@ -49,6 +54,7 @@ class ConfMainContentStateChangeNotifier
       public ZelkTeklSdkListener,
       public ZelkMeetingAigcServiceDelegate,
       public ZelkMeetingChannelListener,
+      public ZelkMeetingContentServiceDelegate,
       public std::enable_shared_from_this<ConfMainContentStateChangeNotifier> {
  public:
   static constexpr char kTag[] = "MainContent";
@@ -230,6 +236,69 @@ class ConfMainContentStateChangeNotifier
   // Registered with both audio-device change lists; the last change's type
   // tells which device it names.
   void deviceChangeHandler(const std::string& deviceName);
+  // ---- share flow (conf_main_content_share.cpp) ---------------------------------------------
+  // Its back-button state goes into the more-share menu.
+  void setLumShareState(std::weak_ptr<ConfLumShareStateChangeNotifier> lumShare) {
+    lumShareState_ = std::move(lumShare);
+  }
+  // Runs when no share is left (the interview panels may come back).
+  std::function<void()> exitSharingModeHook = [this] { exitSharingMode(); };
+  ZelkMeetingShareType lastSelfShareType = ZelkMeetingShareType::none;
+  bool shareAppClosed = false;
+  // The own share request's loading or error toast, made on first use.
+  std::shared_ptr<CustomLoadingWidget> shareLoadingView;
+  // The host's "conf_start_share_action_sync" data and
+  // "conf_share_application_close".
+  void onShareStartEvent(const nlohmann::ordered_json& data);
+  void onShareAppCloseEvent();
+  static ShareSelectorInfo _parseShareSelectorInfo(const nlohmann::ordered_json& data);
+  void updateShareSatus(RequestStatus status);
+  void showShareLoading();
+  void showShareError();
+  void removeShareLoadingToast();
+  void closeCurrentRezizodivi();
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction action,
+                                      std::optional<int64_t> uid) override;
+  void contentRezizodiviStateChanged(MultimediaStatusSelfAction action,
+                                     std::optional<int64_t> uid) override;
+  void contentLumShareStateChanged(MultimediaStatusSelfAction action,
+                                   std::optional<int64_t> uid) override;
+  void contentShareTypeStateChanged() override;
+  void contentShareActionFailed(MultimediaStatusSelfAction action, int64_t code) override;
+  void unpinLumShareAction();
+  void startLumshareByGuide();
+  // The zoom container of the shared screen view, while it exists.
+  class ScaleContainer {
+   public:
+    virtual ~ScaleContainer() = default;
+    virtual void zoomIn() = 0;
+    virtual void zoomOut() = 0;
+    virtual void resetScale() = 0;
+  };
+  void registerScreenShareWidget(std::weak_ptr<ScaleContainer> container) {
+    scaleContainer_ = std::move(container);
+  }
+  void unregisterScreenShareWidget();
+  void zoomInScreenShare();
+  void zoomOutScreenShare();
+  void resetScreenShareScale();
+  // `buttonRect` in window coordinates.
+  void showConfShareMoreMenuWindow(QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType);
+  static constexpr int64_t kShareAppCloseDialogDelayMs = 200;
+
+  // ---- annotation requests (conf_main_content_annotation.cpp) ------------------------------
+  // The viewer's mark button.
+  void askEnableAnnotation();
+  // The sharer's "conf_start_annotation".
+  void sharerEnableAnnotation();
+  // False after exactly one toast (or, without a sharer, a log line).
+  bool _checkAskAnnotationAbility();
+  bool _checkNotSupportForMobileSharing() const;
+  bool _checkShareMemberPlatSupportAsk() const;
+  bool _checkShareMemberVersionSupportAsk() const;
+  // One toast per joined member who cannot view an annotation.
+  void _checkAllSupportViewAbility();
+  bool _checkMemberSupportView(const MemberPtr& member) const;
 
  private:
   ConfMainContentStateChangeNotifier() = default;
@@ -262,4 +331,24 @@ class ConfMainContentStateChangeNotifier
   int64_t idleStartMs_ = 0;
   int64_t idleWaitSeconds_ = 0;
   bool idleShouldCancel_ = false;
+  // share flow
+  void registerShareListeners();
+  void unregisterShareListeners();
+  // Where the share state copy comes from; a board keeps it.
+  enum class ShareStateFrom { keep, screen, lumShare };
+  void refreshShareCopies(ShareStateFrom from);
+  void otherMemberShareAction(MultimediaStatusSelfAction action, MultimediaStatusSelfAction start,
+                              std::optional<int64_t> uid);
+  void udpateShareStatus(MultimediaStatusSelfAction action, std::optional<int64_t> uid);
+  bool isSelfUid(std::optional<int64_t> uid) const;
+  QCoro::Task<void> startOwnScreenContent();
+  QCoro::Task<void> startOwnRezizodivi();
+  QCoro::Task<void> cancelOwnScreenShare();
+  QCoro::Task<void> checkStreamForLumShare();
+  QCoro::Task<void> showShareAppCloseDialog();
+  QCoro::Task<void> showMoreMenu(QRectF buttonRect, ZelkMeetingForceMasterType forceMasterType);
+  void shareAction(MultimediaStatusSelfAction action);
+  std::weak_ptr<ConfLumShareStateChangeNotifier> lumShareState_;
+  std::weak_ptr<ScaleContainer> scaleContainer_;
+  bool shareListening_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 
+#include "app/meeting/mainwindow/share/share_records.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 #include "app/services/json_params.h"
@@ -66,7 +67,11 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
     return {};
   }
   const auto& names = getNativeMethods();
-  if (std::find(names.begin(), names.end(), name) == names.end()) return {};
+  // The knowledge-share button state is delivered here without being asked
+  // for by name.
+  if (name != "event_lum_share_changed" &&
+      std::find(names.begin(), names.end(), name) == names.end())
+    return {};
   Json map;
   try {
     map = parseObjectParams(params.value_or(""));
@@ -100,8 +105,14 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
     bus_.fire(MeetingSummaryPannelEvent{map});
   } else if (name == "note_pannel_event") {
     bus_.fire(AINotePannelEvent{map});
+  } else if (name == "screen_share_scale_changed") {
+    bus_.fire(ShareScreenScaleState::fromJson(map));
+  } else if (name == "event_lum_share_changed") {
+    try {
+      bus_.fire(LUMShareButtonState::fromJson(map));
+    } catch (const std::exception& e) {
+      throw HostMessageFormatError(name + ": " + e.what());
+    }
   }
-  // "screen_share_scale_changed" is registered for the share-scale state,
-  // whose record the content area's share state reads; it fires nothing yet.
   return {};
 }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The menu click and the rename answer are the member menu's records, so
+// that its listeners hear what this channel fires.
+#include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/shell/desktop_event_broadcast.h"
 
 class EventBus;
@@ -23,14 +26,6 @@ struct ConfWindowSizeChangeEvent {
 };
 struct ConfSearchFocusEvent {
   bool focus = false;
-};
-struct ConfMemberRenameEvent {
-  nlohmann::ordered_json params;
-};
-struct ConfMenuItemClickEvent {
-  std::string tag;
-  std::string menuTag;
-  nlohmann::ordered_json menuValue;
 };
 struct ConfMainContentStartEvent {
   nlohmann::ordered_json params;
@@ -64,7 +59,10 @@ class ConfMainWindowChannel {
   static const std::vector<std::string>& getNativeMethods();
 
   // Parameters that are no JSON object raise HostMessageFormatError
-  // ("show_screenshot" takes none); an unknown name does nothing.
+  // ("show_screenshot" takes none), as does a knowledge-share button state
+  // naming no button; an unknown name does nothing. The share scale fires
+  // a ShareScreenScaleState, "event_lum_share_changed" (understood though
+  // not registered) a LUMShareButtonState.
   channels::EncodableValue onReceiveNativeMsg(const std::string& name,
                                               const std::optional<std::string>& params);
 

@@ -126,7 +126,9 @@ void ConfWindowStateChangeNotifier::onMainContentStart(const Json& map) {
       spawn(updateShareScreenRect());
     }
   } else {
-    warn(MeetingContext::screenShare, "conf_start_share_action_sync: no share rect in " + it->dump());
+    // The host's text goes into the log cut short.
+    warn(MeetingContext::screenShare,
+         "conf_start_share_action_sync: no share rect in " + it->dump().substr(0, 200));
   }
   if (auto& closer = subtitleCloser()) closer();
   log(MeetingContext::screenShare, "closeSubtitleWindow");
@@ -333,8 +335,8 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::waitingRoomNetCheck(ZelkUserSta
   const std::optional<ConfClientStatus> status =
       conference ? conference->clientStatus() : std::nullopt;
   log(MeetingContext::net, std::string("waiting room net check clientStatus = ") +
-                                       (status ? enumText(*status) : std::string("null")) +
-                                       " state = " + userStateText(state));
+                               (status ? enumText(*status) : std::string("null")) +
+                               " state = " + userStateText(state));
   if (!conference || !status || *status == ConfClientStatus::ended) co_return;
   if (waitingRoomStatus_ != ZelkMeetingWaitingRoomStatus::calleeWaiting) {
     if (netDialogShown_) {

@@ -11,6 +11,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
@@ -120,6 +121,9 @@ void ConferenceMainApp::makeStates() {
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
   keep(ConfTitleBarViewModel::create());
+  // share flow
+  content_->setTitleBar(read<ConfTitleBarViewModel>());
+  content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();
   memberList->setMainContent(
       {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
@@ -143,8 +147,10 @@ void ConferenceMainApp::makeStates() {
   // The title bar that the timer page starts a timer with.
   content_->setTitleBar(read<ConfTitleBarViewModel>());
   keep(ConfMessagesStateChangeNotifier::create());
-  installWindowEngineCommands(window_, content_, read<ConfRezizOdiviStateChangeNotifier>(),
-                              memberList);
+  installWindowEngineCommands(*this);
+  // Host events of the window reach the holders from here on.
+  nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
+  nativeChannel_->registerNativeEvent();
   std::weak_ptr<ConfWindowStateChangeNotifier> weak = window_;
   ConfEngineBase::setScreenShareStyleSource([weak] {
     auto window = weak.lock();
@@ -157,6 +163,7 @@ void ConferenceMainApp::makeStates() {
 }
 
 void ConferenceMainApp::disposeStates() {
+  nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();
   windowToolBar_.reset();

@@ -12,6 +12,7 @@
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 
 class ConfMainContentStateChangeNotifier;
+class ConfMainWindowChannel;
 class ConfToolBarStateChangeNotifier;
 class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
@@ -63,6 +64,8 @@ class ConferenceMainApp : public QWidget {
   std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;
   // The seams between them; the holders keep them weakly.
   std::shared_ptr<ConfWindowToolBarAdapter> windowToolBar_;
+  // The window's host events, registered while the holders live.
+  std::unique_ptr<ConfMainWindowChannel> nativeChannel_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

@@ -57,6 +57,17 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
   info.uuid = optString(map, "uuid");
   info.invitationUrl = optString(map, "invitation_url");
   info.bookingStartTime = intOrDecimal(map, "booking_start_time");
+  info.bookingEndTime = intOrDecimal(map, "booking_end_time");
+  info.confType = optInt(map, "conf_type");
+  info.linkEncrypt = optInt(map, "link_encrypt");
+  info.pin = optString(map, "pin");
+  info.location = optString(map, "location");
+  info.body = optString(map, "body");
+  info.bodyType = optString(map, "body_type");
+  if (const Json* numbers = setValue(map, "invitation_pstn")) {
+    for (const Json& number : asList(*numbers, "invitation_pstn"))
+      info.invitationPstn.push_back(asString(number, "invitation_pstn"));
+  }
   info.entryMediaType = entryMediaTypeOf(map);
   return info;
 }
@@ -83,6 +94,14 @@ Json MeetingQueryInfo::toJson() const {
                                : Json(entryMediaType == ConfEntryMediaType::audio ? "0" : "2");
   // Written only when known, so records read before the key existed keep their form.
   if (bookingStartTime) j["booking_start_time"] = *bookingStartTime;
+  if (bookingEndTime) j["booking_end_time"] = *bookingEndTime;
+  if (confType) j["conf_type"] = *confType;
+  if (linkEncrypt) j["link_encrypt"] = *linkEncrypt;
+  if (pin) j["pin"] = *pin;
+  if (location) j["location"] = *location;
+  if (body) j["body"] = *body;
+  if (bodyType) j["body_type"] = *bodyType;
+  if (!invitationPstn.empty()) j["invitation_pstn"] = invitationPstn;
   return j;
 }
 

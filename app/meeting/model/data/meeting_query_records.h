@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/model/data/model_json.h"
@@ -27,6 +28,18 @@ struct MeetingQueryInfo {
   std::optional<std::string> invitationUrl;
   // "booking_start_time": the booked start in seconds, a number or its text.
   std::optional<int64_t> bookingStartTime;
+  std::optional<int64_t> bookingEndTime;
+  std::optional<int64_t> confType;
+  // 1: the meeting is encrypted.
+  std::optional<int64_t> linkEncrypt;
+  // The meeting id shown to users.
+  std::optional<std::string> pin;
+  std::optional<std::string> location;
+  // The description, plain text when "body_type" is "TEXT".
+  std::optional<std::string> body;
+  std::optional<std::string> bodyType;
+  // Telephone join numbers; empty when the answer names none.
+  std::vector<std::string> invitationPstn;
   ConfEntryMediaType entryMediaType = ConfEntryMediaType::unknown;
 
   static MeetingQueryInfo fromJson(const Json& map);

@@ -446,6 +446,15 @@ TEST(CompareVersionTest, ComparesNumericPartsWithMissingOnesZero) {
     EXPECT_EQ(compareVersion(version), expected) << version.value_or("<none>");
 }
 
+TEST(CompareVersionTest, AnyBaseComparesByParts) {
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"8.10", "8.9", 1}, {"8.9", "8.10", -1}, {"9.2.1", "9", 1}, {"8.95", "9", -1},
+      {"8.95", "8.9", 1}, {"", "9", -1},      {"9", "9.0", 0},
+  };
+  for (const auto& [version, base, expected] : cases)
+    EXPECT_EQ(compareVersion(version, base), expected) << version << " vs " << base;
+}
+
 TEST_F(ContentServiceTest, ARemovedOrLeavingSharerEndsTheShare) {
   remote(kAlice, "share_screen");
   ASSERT_NE(sharer(), nullptr);

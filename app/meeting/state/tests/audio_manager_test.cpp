@@ -16,10 +16,10 @@ using channels::EncodableValue;
 
 class RecordingListener : public AudioManagerListener {
  public:
-  void audioSessionInterruption(bool begin) override {
+  void audioSessionInterrupted(bool begin) override {
     events.push_back(begin ? "interrupt start" : "interrupt end");
   }
-  void audioSessionPortChanged() override { events.push_back("port"); }
+  void audioSessionPortDidChanged() override { events.push_back("port"); }
   void audioSessionModeChanged() override { events.push_back("mode"); }
   std::vector<std::string> events;
 };

@@ -13,8 +13,8 @@ namespace {
 
 class CountingListener : public AudioManagerListener {
  public:
-  void audioSessionInterruption(bool) override { ++events; }
-  void audioSessionPortChanged() override { ++events; }
+  void audioSessionInterrupted(bool) override { ++events; }
+  void audioSessionPortDidChanged() override { ++events; }
   void audioSessionModeChanged() override { ++events; }
   int events = 0;
 };

@@ -3,6 +3,7 @@
 // relay, and what the tool bar asks of the main engine.
 #include <gtest/gtest.h>
 
+#include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/conference.h"
@@ -339,6 +340,107 @@ TEST_F(SideWindowsTest, TheSharersSaveWaitsForTheNextTurnAViewersGoesAtOnce) {
   deliver("white_board_tool_save_annotate_share", Json::object());
   ConfEngineVoipMain::setWindowActions({});
   EXPECT_EQ(saved, std::vector<std::string>{"/tmp/x/page2.png"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SideWindowsTest, TimerChangesReachTheBarAndTheTemplatePageOnlyWhileSharing) {
+  become(Engine::voipMain);
+  MeetingTimerHttpChannel::resetForTest();
+  bool sharing = false;
+  std::string shownPage = "conf_template_timer";
+  std::vector<std::pair<std::string, Json>> pageCalls;
+  ConfEngineBase::setScreenShareStyleSource([&] { return sharing; });
+  ConfEngineDeskTopBar::setFloatPageAccess({[&] { return shownPage; },
+                                            [&](const std::string& method, const Json& param) {
+                                              pageCalls.emplace_back(method, param);
+                                            }});
+  CustomTimerEntity timer;
+  timer.expiry = 300000;
+  timer.ttl = 120000;
+  timer.running = true;
+  timer.serverTimestamp = engine::now() - 1500;
+  timer.opUserId = 10002;
+  // Normal style: neither the bar nor the page hears of it.
+  util().deskTopBar->onTimerChanged(timer, "Alice");
+  util().deskTopBar->onTimerPeriod(timer, 5000, "Alice");
+  EXPECT_TRUE(relays().empty());
+  EXPECT_TRUE(pageCalls.empty());
+
+  sharing = true;
+  util().deskTopBar->onTimerChanged(timer, "Alice");
+  auto sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "timer_changed");
+  EXPECT_EQ(sent[0].engines, Json::array({1}));
+  EXPECT_EQ(sent[0].params["opUserName"], "Alice");
+  // Running: what is left on the service's clock.
+  EXPECT_EQ(sent[0].params["localRemainTimeMs"], 118500);
+  const Json& map = sent[0].params["timerMap"];
+  EXPECT_EQ(map["ttl"], 120000);
+  EXPECT_EQ(map["opUserId"], 10002);
+  EXPECT_TRUE(map["creator"].is_null());
+  ASSERT_EQ(pageCalls.size(), 1u);
+  EXPECT_EQ(pageCalls[0].first, "update");
+  EXPECT_EQ(pageCalls[0].second, (Json{{"type", "onTimerChanged"}, {"data", sent[0].params}}));
+
+  host.clearSent();
+  pageCalls.clear();
+  util().deskTopBar->onTimerPeriod(timer, 5000, "Alice");
+  sent = relays();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "timer_period");
+  EXPECT_EQ(sent[0].params, ConfEngineDeskTopBar::_callTimerParams(timer, "Alice", 5000));
+  ASSERT_EQ(pageCalls.size(), 1u);
+  EXPECT_EQ(pageCalls[0].second["type"], "onTimerPeriod");
+  EXPECT_EQ(pageCalls[0].second["data"], sent[0].params);
+  // Another float page open: only the bar.
+  shownPage = "conf_more_menu";
+  pageCalls.clear();
+  util().deskTopBar->onTimerPeriod(timer, 4000, "Alice");
+  EXPECT_TRUE(pageCalls.empty());
+  // A stopped timer keeps its time.
+  timer.running = false;
+  host.clearSent();
+  util().deskTopBar->onTimerChanged(timer, "");
+  ASSERT_EQ(relays().size(), 1u);
+  EXPECT_EQ(relays()[0].params["localRemainTimeMs"], 120000);
+  // Another engine is never in share mode.
+  become(Engine::deskTopBar);
+  host.clearSent();
+  util().deskTopBar->onTimerChanged(timer, "");
+  EXPECT_TRUE(relays().empty());
+  ConfEngineDeskTopBar::setFloatPageAccess({});
+}
+
+TEST_F(SideWindowsTest, TheConferenceTimerNamesWhoSetIt) {
+  become(Engine::voipMain);
+  serveConference();
+  ConfEngineBase::setScreenShareStyleSource([] { return true; });
+  auto alice = ConferenceMember::create(10002, std::nullopt, "Alice");
+  conference.addConfAllMember(alice);
+  conference.customTimerEntity.ttl = 60000;
+  const std::pair<std::optional<int64_t>, std::string> cases[] = {
+      {10002, "Alice"}, {std::nullopt, ""}, {777, ""}};
+  for (const auto& [uid, name] : cases) {
+    SCOPED_TRACE(name);
+    conference.customTimerEntity.opUserId = uid;
+    host.clearSent();
+    host.push(kMeetingToFrontCommand, command("init_conf_timer", Json()));
+    clock.runUntilIdle();
+    const auto sent = relays();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "timer_changed");
+    EXPECT_EQ(sent[0].params["opUserName"], name);
+  }
+  // No conference: nothing.
+  ConfEngineBase::setMainConferenceSource(nullptr);
+  host.clearSent();
+  host.push(kMeetingToFrontCommand, command("init_conf_timer", Json()));
+  clock.runUntilIdle();
+  EXPECT_TRUE(relays().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/meeting_query_records.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
 
@@ -271,17 +272,29 @@ TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
 
   // The invite button does nothing while disabled; the anonymous viewer
   // gets the meeting details.
-  int details = 0;
+  std::vector<std::string> details;
   auto content = ConfMemberListViewModel::MainContent{};
-  content.showMeetingDetailForAnonymous = [&] { ++details; };
+  content.showMeetingDetailWhenShare = [&](const MeetingDetailEntity& detail) {
+    details.push_back(detail.subject.value_or("?"));
+  };
   model->setMainContent(content);
   model->isAnonymous = true;
+  conference->bookingInfo.queryInfo = std::make_shared<MeetingQueryInfo>();
+  conference->bookingInfo.queryInfo->subject = "Weekly";
   model->setButtonEnable(false);
   model->inviterMemberAction();
-  EXPECT_EQ(details, 0);
+  clock.runUntilIdle();
+  EXPECT_TRUE(details.empty());
   model->setButtonEnable(true);
   model->inviterMemberAction();
-  EXPECT_EQ(details, 1);
+  clock.runUntilIdle();
+  EXPECT_EQ(details, std::vector<std::string>{"Weekly"});
+  // A locked meeting gives no details to pass on.
+  conference->locked = true;
+  model->inviterMemberAction();
+  clock.runUntilIdle();
+  EXPECT_EQ(details.size(), 1u);
+  EXPECT_EQ(toasts().back(), S().smart_device_home_share_conf_when_lock());
 }
 
 TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {

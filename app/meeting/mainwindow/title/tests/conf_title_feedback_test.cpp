@@ -3,6 +3,7 @@
 // the anonymous flag the detail page reads.
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/report/feed_back_extensions.h"
 
 namespace {
@@ -109,6 +110,22 @@ TEST_F(ConfTitleFeedbackTest, ADisposedModelHearsNoMoreFeedback) {
   clock.runUntilIdle();
   EXPECT_TRUE(host.sentMessages("feedback").empty());
   title.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfTitleFeedbackTest, TheDetailPageGetsTheBookedMeeting) {
+  make();
+  conference->bookingInfo.queryInfo = std::make_shared<MeetingQueryInfo>();
+  conference->bookingInfo.queryInfo->subject = "Weekly";
+  conference->bookingInfo.queryInfo->pin = "123";
+  const auto detail = engine::testing::awaitTask(clock, title->getMeetingDetailEntity());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->toJson()["pin"], "123");
+  conference->locked = true;
+  EXPECT_EQ(engine::testing::awaitTask(clock, title->getMeetingDetailEntity()), std::nullopt);
 }
 
 }  // namespace

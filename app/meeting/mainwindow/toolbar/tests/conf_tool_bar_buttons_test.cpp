@@ -237,6 +237,18 @@ TEST_F(ToolBarButtonsTest, CommandsArriveThroughTheMeetingChannel) {
   clock.runUntilIdle();
   EXPECT_EQ(conference->currentMember()->micState, DeviceState::closeBySelf);
   EXPECT_TRUE(bar->selectMore());
+  // The AI panel's commands of the menus and the share bar.
+  host.push(kMeetingToFrontCommand, command("expand_aigc", Json()));
+  clock.runUntilIdle();
+  EXPECT_TRUE(bar->showAigcBar());
+  EXPECT_EQ(reportsOf("12001.2.26").size(), 1u);
+  host.push(kMeetingToFrontCommand, command("close_aigc", Json()));
+  clock.runUntilIdle();
+  EXPECT_FALSE(bar->showAigcBar());
+  conference->encrypt = true;
+  host.push(kMeetingToFrontCommand, command("ask_aigc", Json()));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
   // A disposed bar hears nothing more.
   bar->dispose();
   host.push(kMeetingToFrontCommand, command("microphone_click", Json()));

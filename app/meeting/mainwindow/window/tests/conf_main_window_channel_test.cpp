@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/meeting/mainwindow/share/share_records.h"
 #include "app/services/event_bus.h"
 #include "app/services/json_params.h"
 #include "app/services/tests/services_fixture.h"
@@ -85,6 +86,34 @@ TEST_F(MainWindowChannelTest, BadParametersFireNothingAndFailToTheCaller) {
   channel.unRegisterNativeEvent();
   hostSends("conf_search_focus_change", R"({"focus": false})");
   EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(MainWindowChannelTest, ShareScaleAndKnowledgeShareButtonsFireTheirStates) {
+  std::vector<ShareScreenScaleState> scales;
+  std::vector<LUMShareButtonState> buttons;
+  subscriptions.push_back(
+      bus.on<ShareScreenScaleState>([&](const ShareScreenScaleState& s) { scales.push_back(s); }));
+  subscriptions.push_back(
+      bus.on<LUMShareButtonState>([&](const LUMShareButtonState& s) { buttons.push_back(s); }));
+  hostSends("screen_share_scale_changed",
+            R"({"canZoomIn": false, "canZoomOut": true, "canResetScale": true})");
+  ASSERT_EQ(scales.size(), 1u);
+  EXPECT_EQ(scales[0], (ShareScreenScaleState{false, true, true}));
+  // Not registered by name: the broadcaster does not hand it over, a direct
+  // delivery is understood.
+  hostSends("event_lum_share_changed", R"({"button": 1, "enable": true})");
+  EXPECT_TRUE(buttons.empty());
+  channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 1, "enable": true})");
+  clock.runUntilIdle();
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0], (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));
+  EXPECT_THROW(channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 99})"),
+               HostMessageFormatError);
+  EXPECT_THROW(channel.onReceiveNativeMsg("screen_share_scale_changed", "[]"),
+               HostMessageFormatError);
+  clock.runUntilIdle();
+  EXPECT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(scales.size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/model/data/zelk_rezizodivi_data.h"
 
 namespace {
 
@@ -16,9 +19,30 @@ class WindowEngineCommandsTest : public WindowStateTest {
   WindowEngineCommandsTest() {
     host.answerHostEvent("update_fullscreen_show", Value());
     host.answerHostEvent("local_report", Value());
-    installWindowEngineCommands(window, content);
+    installWindowEngineCommands({window, content});
   }
-  ~WindowEngineCommandsTest() override { ConfEngineVoipMain::setWindowActions({}); }
+  ~WindowEngineCommandsTest() override {
+    ConfEngineVoipMain::setWindowActions({});
+    ConfEngineVoipMain::mainContentHooks() = {};
+  }
+
+  void joinMeeting() {
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
+    run(service().joinConference(meetingRecord()));
+    clock.runUntilIdle();
+  }
+  std::vector<Json> reportsOf(const std::string& id) const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") == id) out.push_back(params["rep_params"]);
+    }
+    return out;
+  }
 
   void deliver(const std::string& name, const Json& params = Json::object()) {
     channels::EncodableList args;
@@ -65,7 +89,7 @@ TEST_F(WindowEngineCommandsTest, TheShareReportNamesAnApplicationWindow) {
   // Holders gone with their conference leave the command undone.
   window->dispose();
   window.reset();
-  installWindowEngineCommands(window, std::weak_ptr<ConfMainContentStateChangeNotifier>());
+  installWindowEngineCommands({window, {}});
   deliver("floatball_window", Json{{"enable", true}});
   deliver("conf_stop_share");
   EXPECT_EQ(lastType(), "0");
@@ -75,7 +99,7 @@ TEST_F(WindowEngineCommandsTest, TheShareReportNamesAnApplicationWindow) {
 
 TEST_F(WindowEngineCommandsTest, TheSharersSaveGoesToTheBoardState) {
   auto board = ConfRezizOdiviStateChangeNotifier::create();
-  installWindowEngineCommands(window, content, board);
+  installWindowEngineCommands({window, content, board});
   deliver("white_board_tool_save_annotate_share", Json{{"filePath", "/tmp/none/page.png"}});
   // The sharer's save runs on the next turn of the event loop.
   clock.runUntilIdle();
@@ -92,7 +116,7 @@ TEST_F(WindowEngineCommandsTest, TheMemberPanelInvitesAndUnpinsTheShownSharer) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
   auto members = ConfMemberListViewModel::create();
-  installWindowEngineCommands(window, content, {}, members);
+  installWindowEngineCommands({window, content, {}, members});
   deliver("invite_member");
   EXPECT_TRUE(logged("selectMember"));
   // The shown sharer, pinned on this client, is unpinned.
@@ -108,6 +132,96 @@ TEST_F(WindowEngineCommandsTest, TheMemberPanelInvitesAndUnpinsTheShownSharer) {
   EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
   members->dispose();
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(WindowEngineCommandsTest, BarrageBoardAndKnowledgeShareTakeTheMenusCommands) {
+  joinMeeting();
+  auto messages = ConfMessagesStateChangeNotifier::create();
+  auto board = ConfRezizOdiviStateChangeNotifier::create();
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  installWindowEngineCommands({window, content, board, {}, messages, lumShare});
+  Conference& conference = *service().currentConf;
+  // One toggle for both menu entries: the conference's flag leads.
+  ASSERT_TRUE(conference.showMessagePopup);
+  for (bool expected : {false, true}) {
+    deliver("open_close_barrage");
+    EXPECT_EQ(conference.showMessagePopup, expected);
+    EXPECT_EQ(messages->isShow(), expected);
+  }
+  // Closed, then opened.
+  EXPECT_EQ(reportsOf("20003.7.7").size(), 1u);
+  EXPECT_EQ(reportsOf("20003.7.8").size(), 1u);
+
+  // Nothing drawn on: the permissions flip locally.
+  ZelkRezizOdiviData& data = *conference.shareData.rezizOdiviData;
+  data.type = ZelkRezizOdiviType::none;
+  const bool add = data.allowAdd, modify = data.allowModify, display = data.allowDisplay;
+  deliver("allow_add");
+  deliver("allow_display");
+  EXPECT_EQ(data.allowAdd, !add);
+  EXPECT_EQ(data.allowModify, modify);
+  EXPECT_EQ(data.allowDisplay, !display);
+  deliver("allow_modify");
+  EXPECT_EQ(data.allowModify, !modify);
+  host.answerMethods("velacord/key_value", [](const channels::MethodCall&) {
+    return engine::testing::ScriptedHost::MethodReply::success();
+  });
+  deliver("allow_recognize", Json{{"allow", false}});
+  EXPECT_FALSE(board->recognizeGraphEnabled);
+  deliver("allow_recognize");
+  EXPECT_TRUE(board->recognizeGraphEnabled);
+
+  deliver("refresh_lumshare_page");
+  deliver("back_lumshare_page");
+  EXPECT_TRUE(logged("more menu refreshPage"));
+  EXPECT_TRUE(logged("more menu backAction"));
+  for (const auto& held :
+       std::initializer_list<std::shared_ptr<ZelkMeetingBaseViewModel>>{messages, board, lumShare})
+    held->dispose();
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(WindowEngineCommandsTest, TheBarrageWithoutAConferenceIsSwitchedOff) {
+  service().currentConf.reset();
+  auto messages = ConfMessagesStateChangeNotifier::create();
+  installWindowEngineCommands({window, content, {}, {}, messages});
+  deliver("open_close_barrage");
+  EXPECT_FALSE(messages->isShow());
+  deliver("open_close_barrage");
+  EXPECT_FALSE(messages->isShow());
+  messages->dispose();
+}
+
+TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall) {
+  std::vector<std::string> calls;
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.sharerEnableAnnotation = [&] { calls.push_back("annotation"); };
+  hooks.unpinLumShareAction = [&] { calls.push_back("unpin"); };
+  hooks.resetScreenShareScale = [&] { calls.push_back("reset"); };
+  hooks.zoomInScreenShare = [&] { calls.push_back("in"); };
+  hooks.zoomOutScreenShare = [&] { calls.push_back("out"); };
+  hooks.timerPage = [&](const std::string& command, const Json& params) {
+    calls.push_back(command + " " + params.dump());
+  };
+  hooks.openFeedbackPage = [&] { calls.push_back("feedback"); };
+  for (const char* command :
+       {"conf_start_annotation", "un_force_lumshare_master", "reset_screen_share_scale",
+        "zoom_in_screen_share", "zoom_out_screen_share", "open_feedback_page"})
+    deliver(command);
+  deliver("timer_status_page_action", Json{{"action", "startTimer"}});
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"annotation", "unpin", "reset", "in", "out", "feedback",
+                                      R"(timer_status_page_action {"action":"startTimer"})"}));
+  EXPECT_TRUE(logged("zoomInScreenShare"));
+  EXPECT_TRUE(logged("unForceLumShareMaster"));
+  // Commands without a holder in this client are dropped, visibly.
+  deliver("network_check", Json{{"simpleMode", true}});
+  EXPECT_TRUE(logged("toFrontCommand: not handled: network_check"));
+  // Hooks not installed leave their commands undone.
+  hooks = {};
+  deliver("conf_start_annotation");
+  EXPECT_EQ(calls.size(), 7u);
+  EXPECT_TRUE(uncaught.empty());
 }
 
 }  // namespace

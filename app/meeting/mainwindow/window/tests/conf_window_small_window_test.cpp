@@ -5,6 +5,8 @@
 // at 320, 140.
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/services/velacord_state_change_util.h"
 
@@ -123,19 +125,37 @@ TEST_F(ConfSmallWindowTest, TheLargestSmallWindowStaysOnAShortScreen) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"fits", ConfMainWndStyle::small, {320, 140, 200, 144}, {0, 25, 1920, 1055},
+      {"fits",
+       ConfMainWndStyle::small,
+       {320, 140, 200, 144},
+       {0, 25, 1920, 1055},
        frame(320, 140, 332, 812)},
-      {"past the right edge", ConfMainWndStyle::small, {1800, 140, 200, 144}, {0, 25, 1920, 1055},
+      {"past the right edge",
+       ConfMainWndStyle::small,
+       {1800, 140, 200, 144},
+       {0, 25, 1920, 1055},
        frame(1588, 140, 332, 812)},
-      {"left of the screen", ConfMainWndStyle::small, {-50, 140, 200, 144}, {0, 25, 1920, 1055},
+      {"left of the screen",
+       ConfMainWndStyle::small,
+       {-50, 140, 200, 144},
+       {0, 25, 1920, 1055},
        frame(0, 140, 332, 812)},
-      {"low on the screen", ConfMainWndStyle::small, {320, 600, 200, 144}, {0, 25, 1920, 1055},
+      {"low on the screen",
+       ConfMainWndStyle::small,
+       {320, 600, 200, 144},
+       {0, 25, 1920, 1055},
        frame(320, 268, 332, 812)},
-      {"short screen", ConfMainWndStyle::small, {320, 140, 200, 144}, {0, 25, 1440, 700},
+      {"short screen",
+       ConfMainWndStyle::small,
+       {320, 140, 200, 144},
+       {0, 25, 1440, 700},
        frame(320, 25, 332, 700)},
       // The share bar keeps 20 free at the top for its tool bar.
-      {"short screen while sharing", ConfMainWndStyle::screenShare, {320, 140, 200, 40},
-       {0, 25, 1440, 700}, frame(320, 45, 332, 680)},
+      {"short screen while sharing",
+       ConfMainWndStyle::screenShare,
+       {320, 140, 200, 40},
+       {0, 25, 1440, 700},
+       frame(320, 45, 332, 680)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +222,8 @@ TEST_F(ConfSmallWindowTest, DoubleClickTogglesZoomByStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(enumText(c.from));
-    change(c.from == ConfMainWndStyle::normal ? ConfMainWndStyle::zoomed : ConfMainWndStyle::normal);
+    change(c.from == ConfMainWndStyle::normal ? ConfMainWndStyle::zoomed
+                                              : ConfMainWndStyle::normal);
     change(c.from);
     clearTraffic();
     run(window->toggleZoomStyle());
@@ -234,8 +255,8 @@ TEST_F(ConfSmallWindowTest, AZoomedWindowThatNoLongerFillsTheScreenIsNormal) {
   native("conf_window_size_change", Json{{"width", 1920}, {"height", 1055}});
   EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
   EXPECT_TRUE(styleSwitches().empty());
-  for (const Json& size : {Json{{"width", 1920}, {"height", 1054}},
-                           Json{{"width", 1900.5}, {"height", 1055}}}) {
+  for (const Json& size :
+       {Json{{"width", 1920}, {"height", 1054}}, Json{{"width", 1900.5}, {"height", 1055}}}) {
     SCOPED_TRACE(size.dump());
     change(ConfMainWndStyle::zoomed);
     clearTraffic();
@@ -289,7 +310,8 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
   auto rectEvent = [](double left, double top, double width, double height) {
-    return Json{{"shareRect", {{"width", width}, {"height", height}, {"left", left}, {"top", top}}}};
+    return Json{
+        {"shareRect", {{"width", width}, {"height", height}, {"left", left}, {"top", top}}}};
   };
   struct Case {
     const char* name;
@@ -299,19 +321,34 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
     int subtitleCloses;
   };
   const std::vector<Case> cases = {
-      {"a new screen", rectEvent(1920, 0, 1440, 900), ZelkMeetingShareType::none,
-       {frame(3130, 50, 200, 40)}, 1},
+      {"a new screen",
+       rectEvent(1920, 0, 1440, 900),
+       ZelkMeetingShareType::none,
+       {frame(3130, 50, 200, 40)},
+       1},
       {"same left, no width", rectEvent(1920, 0, 0, 0), ZelkMeetingShareType::screen, {}, 1},
-      {"same left, not sharing the screen", rectEvent(1920, 10, 1280, 800),
-       ZelkMeetingShareType::lumShare, {}, 1},
-      {"same left while sharing the screen", rectEvent(1920, 10, 1280, 800),
-       ZelkMeetingShareType::screen, {frame(2970, 60, 200, 40)}, 1},
+      {"same left, not sharing the screen",
+       rectEvent(1920, 10, 1280, 800),
+       ZelkMeetingShareType::lumShare,
+       {},
+       1},
+      {"same left while sharing the screen",
+       rectEvent(1920, 10, 1280, 800),
+       ZelkMeetingShareType::screen,
+       {frame(2970, 60, 200, 40)},
+       1},
       {"no rect", Json{{"action", "start"}}, ZelkMeetingShareType::screen, {}, 0},
-      {"a rect that is no rect", Json{{"shareRect", {{"left", "0"}}}}, ZelkMeetingShareType::screen,
-       {}, 1},
+      {"a rect that is no rect",
+       Json{{"shareRect", {{"left", "0"}}}},
+       ZelkMeetingShareType::screen,
+       {},
+       1},
       {"a negative width", rectEvent(0, 0, -5, 10), ZelkMeetingShareType::screen, {}, 1},
-      {"back to the main screen", rectEvent(0, 0, 1920, 1080), ZelkMeetingShareType::none,
-       {frame(1690, 50, 200, 40)}, 1},
+      {"back to the main screen",
+       rectEvent(0, 0, 1920, 1080),
+       ZelkMeetingShareType::none,
+       {frame(1690, 50, 200, 40)},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,23 +473,34 @@ TEST_F(ConfWindowInMeetingTest, UnreadCountsReachTheShareBarOnlyWhileSharing) {
       if (m.value("callMethod", "") == "on_unread_msg_count_changed") out.push_back(m);
     return out;
   };
+  joinMeeting();
+  auto im = ZelkMeetingModuleCenter::shared().read<ZelkMeetingIMService>();
+  ASSERT_TRUE(im);
+  // The chat service tells the window, which listens from its start.
+  auto unread = [&](int64_t count) {
+    service().currentConf->unreadIMMsgCount = count;
+    im->notifyUnreadMsgCountChanged();
+    clock.runUntilIdle();
+  };
   bool chatShown = false;
   ConfWindowStateChangeNotifier::setChatWindowShownSource([&] { return chatShown; });
-  window->onUnreadMsgCountChanged(3);
-  clock.runUntilIdle();
+  unread(3);
   EXPECT_TRUE(toBar().empty());
   change(ConfMainWndStyle::screenShare);
   host.clearSent();
-  window->onUnreadMsgCountChanged(3);
-  clock.runUntilIdle();
+  unread(3);
   ASSERT_EQ(toBar().size(), 1u);
   EXPECT_EQ(toBar()[0]["callParams"].dump(), R"({"unreadCount":3})");
   EXPECT_EQ(toBar()[0]["engineTypes"].dump(), "[1]");
   EXPECT_TRUE(logged("onUnreadMsgCountChanged 3"));
   chatShown = true;
   host.clearSent();
-  window->onUnreadMsgCountChanged(4);
-  clock.runUntilIdle();
+  unread(4);
+  EXPECT_TRUE(toBar().empty());
+  // Disposed, it hears the chat no more.
+  chatShown = false;
+  window->dispose();
+  unread(5);
   EXPECT_TRUE(toBar().empty());
 }
 
@@ -467,8 +515,9 @@ TEST_F(ConfWindowInMeetingTest, AnUnstableNetworkInTheWaitingRoomOffersToCloseOn
   EXPECT_EQ(dialogs[0].value("dialog_key", ""), "waiting_room_net_check");
   EXPECT_EQ(dialogs[0]["buttons"].size(), 1u);
   EXPECT_TRUE(window->waitingRoomNetDialogShown());
-  EXPECT_TRUE(logged("waiting room net check clientStatus = ConfClientStatus.waitingMasterJoin "
-                     "state = ZelkUserState.offline"));
+  EXPECT_TRUE(
+      logged("waiting room net check clientStatus = ConfClientStatus.waitingMasterJoin "
+             "state = ZelkUserState.offline"));
   // Repeated bad states while it is open ask nothing more.
   for (auto state : {ZelkUserState::retrying, ZelkUserState::offline, ZelkUserState::unlogin})
     loginState(state);

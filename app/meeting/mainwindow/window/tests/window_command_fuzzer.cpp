@@ -1,5 +1,6 @@
 // Window commands of the main meeting engine as the host or another engine
-// may send them: the first byte picks the command, the rest is its JSON
+// may send them, and the host's window events: the first byte picks the
+// command (high bit clear) or the event (high bit set), the rest is its JSON
 // parameters. Whatever they hold, the window state must neither crash nor
 // take a style outside its styles.
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/json_params.h"
@@ -23,6 +25,8 @@ const char* const kCommands[] = {"conf_main_window_event_change_style",
                                  "end_front_current_call",
                                  "conf_feature_support",
                                  "conf_main_window_event_mini"};
+const char* const kNativeEvents[] = {"conf_window_state_sync", "conf_window_size_change",
+                                     "conf_start_share_action_sync"};
 
 }  // namespace
 
@@ -40,7 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
   if (params.is_discarded()) return 0;
-  window->toFrontCommand(kCommands[data[0] % std::size(kCommands)], toEncodable(params));
+  if (data[0] & 0x80) {
+    static ConfMainWindowChannel channel;
+    try {
+      channel.onReceiveNativeMsg(kNativeEvents[(data[0] & 0x7f) % std::size(kNativeEvents)], text);
+    } catch (const HostMessageFormatError&) {
+      // Refused by the channel: nothing reaches the window state.
+    }
+  } else {
+    window->toFrontCommand(kCommands[data[0] % std::size(kCommands)], toEncodable(params));
+  }
   clock.advance(70'000);
   if (enumPosition(window->style()) < 0 || enumPosition(window->style()) > 4) __builtin_trap();
   host.clearSent();

@@ -1,0 +1,27 @@
+// The host's start of an own share ("conf_start_share_action_sync") as JSON:
+// whatever its data holds, reading the share request must neither crash nor
+// give a type outside the share types.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/model/report/meeting_log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    MeetingLog::setSink([](char, const std::string&, const std::string&) {});
+    return true;
+  }();
+  (void)quiet;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (params.is_discarded()) return 0;
+  const ShareSelectorInfo info =
+      ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(params);
+  const int type = enumPosition(info.type);
+  if (type < 0 || type >= enumCount<ShareInfoType>()) __builtin_trap();
+  if (!params.is_object() && (info.captureId != 0 || info.shareAudio || info.docId || info.url))
+    __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the dev host takes from the main meeting window's share flow: the
+// outcome of the user's own share ("multimedia_success") and another
+// member's share status ("update_share_status"), noted in its log and kept
+// for the screen-share bar and the knowledge-share web view that a real
+// host would drive.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/host/engine_id.h"
+
+namespace devhost {
+
+class HostApiService;
+
+class ShareFlowEvents {
+ public:
+  // The messages kept; older ones are dropped.
+  static constexpr size_t kMaxKept = 256;
+  // Parameters longer than this are noted as too long, not kept.
+  static constexpr size_t kMaxParamsBytes = 16384;
+
+  explicit ShareFlowEvents(HostApiService& api);
+
+  // (engine, event, parameters as JSON text), oldest first.
+  struct Message {
+    EngineId engine;
+    std::string event;
+    std::string params;
+  };
+  const std::vector<Message>& messages() const { return messages_; }
+
+ private:
+  std::vector<Message> messages_;
+};
+
+}  // namespace devhost

@@ -1,0 +1,39 @@
+#pragma once
+// The main meeting window's small-window requests as the dev host takes
+// them: the share bar's full-screen button follows the member list
+// ("update_fullscreen_show", no parameters) and the knowledge share's web
+// view is shown or hidden ("show_lumshare_webview" {"lumshare_webview_show"}).
+// The host would act on its windows; here each request is noted in the log
+// and kept.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/host/engine_id.h"
+
+namespace devhost {
+
+class HostApiService;
+
+class SmallWindowEvents {
+ public:
+  struct Request {
+    EngineId engine;
+    std::string event;
+    std::string params;  // JSON text, "" for none
+    bool operator==(const Request&) const = default;
+  };
+  static constexpr size_t kMaxKept = 256;
+  // Parameters longer than this are noted as too long, not kept.
+  static constexpr size_t kMaxParamsBytes = 1024;
+
+  explicit SmallWindowEvents(HostApiService& api);
+
+  // Oldest first.
+  const std::vector<Request>& requests() const { return requests_; }
+
+ private:
+  std::vector<Request> requests_;
+};
+
+}  // namespace devhost

@@ -203,8 +203,8 @@ class ConfMainContentStateChangeNotifier
   // Logs and notifies on a change only.
   void setIdleShouldCancel(bool value);
   // The AI-minutes service found the meeting idle: both texts are whole
-  // seconds; an event whose texts are no whole numbers is logged and
-  // ignored.
+  // seconds. An event whose wait is no whole number is logged and ignored;
+  // an unreadable idle time leaves the minutes text empty.
   void onIdleShouldCancel(const std::string& actionWaitTime,
                           const std::string& meetingIdleTime) override;
   void showIdleToast(const std::string& actionWaitTime, const std::string& meetingIdleTime);

@@ -5,12 +5,12 @@
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
-#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
-#include "app/services/api2_front_impl.h"
-#include "app/services/event_bus.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/event_bus.h"
 
 namespace {
 

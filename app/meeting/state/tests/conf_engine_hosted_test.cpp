@@ -37,8 +37,8 @@ class HostedEnginesTest : public ::testing::Test {
     devhost::HostSettings settings;
     settings.engineProgram = CONF_SYNC_ENGINE;
     settings.dataDir = data_.path().toStdString();
-    host_ = std::make_unique<devhost::DevHost>(settings,
-                                               std::make_unique<service::ScriptedService>());
+    host_ =
+        std::make_unique<devhost::DevHost>(settings, std::make_unique<service::ScriptedService>());
     api_ = std::make_unique<devhost::HostApiService>(*host_);
     events_ = std::make_unique<devhost::WindowEvents>(*host_, *api_);
     commands_ = std::make_unique<devhost::MeetingWindowCommands>(*host_, *events_);
@@ -64,8 +64,8 @@ class HostedEnginesTest : public ::testing::Test {
   // Opens a window and waits until its engine registered its meeting type.
   EngineId open(const std::string& page) {
     const EngineId id = host_->openWindow(page, "zh");
-    EXPECT_TRUE(waitUntil([&] { return events_->engineTypes().count(id) || gone_.count(id); },
-                          10000))
+    EXPECT_TRUE(
+        waitUntil([&] { return events_->engineTypes().count(id) || gone_.count(id); }, 10000))
         << page << " did not register";
     EXPECT_EQ(gone_.count(id), 0u) << gone_[id];
     return id;
@@ -135,13 +135,30 @@ TEST_F(HostedEnginesTest, TheRelayKeepsTheCallersOrderAndReachesTheListedTypes) 
   const EngineId bar = open("/DeskTopBar");
   const EngineId prepare = open("ConfPreparePage");
   call(main, "relay");
-  EXPECT_TRUE(waitUntil([&] { return count(bar, "relay_probe") && count(prepare, "relay_probe"); },
-                        10000));
+  EXPECT_TRUE(
+      waitUntil([&] { return count(bar, "relay_probe") && count(prepare, "relay_probe"); }, 10000));
   std::vector<qint64> codes;
   for (const auto& [command, sent] : relays_)
     if (command == "relay_probe") codes = sent;
   EXPECT_EQ(codes, (std::vector<qint64>{5, 4, 1}));
   EXPECT_EQ(count(main, "relay_probe"), 0);
+}
+
+TEST_F(HostedEnginesTest, OnlyTheLastWindowsStopEndsTheRingItStarted) {
+  const EngineId main = open("/ConfMainWindow");
+  const EngineId called = open("CalledMainWindow");
+  const EngineId bar = open("/DeskTopBar");
+  const auto rings = [&] { return fieldOf(call(main, "copy"), "rings"); };
+  call(called, "ring", EncodableMap{{"start", 1}});
+  call(bar, "ring", EncodableMap{{"start", 1}});
+  EXPECT_TRUE(waitUntil([&] { return rings() == 2; }, 10000));
+  call(called, "ring", EncodableMap{{"start", 0}});
+  EXPECT_TRUE(waitUntil([&] { return rings() == 1; }, 10000));
+  // A stop beyond the starts changes nothing.
+  call(bar, "ring", EncodableMap{{"start", 0}});
+  call(bar, "ring", EncodableMap{{"start", 0}});
+  EXPECT_TRUE(waitUntil([&] { return count(main, "stop_ring") == 3; }, 10000));
+  EXPECT_EQ(rings(), 0);
 }
 
 TEST_F(HostedEnginesTest, TheHostOpensShowsAndClosesMeetingWindows) {

@@ -86,6 +86,7 @@ class MainWindowCommandsTest : public EngineStateFixture {
   int boardStops = 0;
   bool application = false;
   std::vector<std::string> panel;
+  std::vector<std::string> order;
 };
 
 TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters) {
@@ -183,6 +184,58 @@ TEST_F(MainWindowCommandsTest, TheMainEnginesOwnStopShareUsesTheContentService) 
   util().voipMain->stopShare();
   EXPECT_EQ(shareStops, 1);
   EXPECT_TRUE(hostCommands().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The invitation text goes on the clipboard first; only then the toast.
+TEST_F(MainWindowCommandsTest, CopyingTheMeetingInfoToastsOnlyAfterTheTextIsCopied) {
+  become(Engine::voipMain);
+  host.answerHostEvent("show_native_toast", [this](const Front2NAMessage&) {
+    order.push_back("toast");
+    return EncodableValue();
+  });
+  host.answerHostEvent("share_conf_to_chat", EncodableValue());
+  std::optional<Json> detail = Json{{"subject", "Weekly"}, {"pin", "123"}};
+  std::string text = "me邀请你参加sovik视频会议\n主题：Weekly";
+  ConfEngineVoipMain::WindowActions window;
+  // Copied out explicitly: a captured value named in co_return is moved from.
+  window.meetingDetail = [&]() -> QCoro::Task<std::optional<Json>> {
+    std::optional<Json> copy = detail;
+    co_return copy;
+  };
+  window.meetingCardText = [&](Json from) -> QCoro::Task<std::string> {
+    order.push_back("text of " + from.value("subject", ""));
+    std::string copy = text;
+    co_return copy;
+  };
+  window.copyText = [&](const std::string& copied) { order.push_back("copy " + copied); };
+  ConfEngineVoipMain::setWindowActions(std::move(window));
+  deliver("copy_conf_info");
+  EXPECT_EQ(order, (std::vector<std::string>{"text of Weekly", "copy " + text, "toast"}));
+  // No text or no detail: nothing copied, nothing said.
+  for (const bool noDetail : {false, true}) {
+    order.clear();
+    text.clear();
+    if (noDetail) detail.reset();
+    deliver("copy_conf_info");
+    EXPECT_EQ(order.size(), noDetail ? 0u : 1u);
+    EXPECT_TRUE(host.sentMessages("show_native_toast").size() == 1u);
+  }
+  // Sharing sends the detail itself to the host.
+  detail = Json{{"subject", "Weekly"}};
+  deliver("share_to_chat");
+  const auto shared = host.sentMessages("share_conf_to_chat");
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(Json::parse(*shared[0].params), (Json{{"subject", "Weekly"}}));
+  // Without a detail holder neither command does anything.
+  ConfEngineVoipMain::setWindowActions({});
+  deliver("copy_conf_info");
+  deliver("share_to_chat");
+  EXPECT_EQ(host.sentMessages("share_conf_to_chat").size(), 1u);
+  EXPECT_EQ(uncaught, std::vector<std::string>());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A meeting window engine for the multi-engine test: it connects like App,
 // takes its meeting identity from its page and, on the test's requests over
-// "test/engine", pushes a conference (as the main engine) or reports the
-// copy it keeps (as any other engine).
+// "test/engine", pushes a conference (as the main engine), reports the copy
+// it keeps (as any other engine) or asks the main engine to start or stop a
+// ring.
 #include <QCoreApplication>
 #include <map>
 #include <memory>
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
            ConfFrontEngineType::deskTopBar},
           "relay_probe");
       result->success();
+    } else if (call.method == "ring") {
+      // Another window starts or stops the callee ring in the main engine.
+      ConfEngineStateUtil::callMeetingMethod(nlohmann::ordered_json{{"type", 1}},
+                                             {ConfFrontEngineType::voipMain},
+                                             intArg(a, "start", 0) ? "start_ring" : "stop_ring");
+      result->success();
     } else if (call.method == "closeCalled") {
       util.calledWindow->closeCalledPage(*conference);
       result->success();
@@ -101,11 +108,12 @@ int main(int argc, char** argv) {
       result->success();
     } else if (call.method == "copy") {
       Conference* copy = ConfEngineBase::_getCurrentConf();
-      result->success(EncodableMap{
-          {"cid", copy ? copy->cid : int64_t{-1}},
-          {"name", copy && copy->confName ? *copy->confName : std::string()},
-          {"members", static_cast<int64_t>(copy ? copy->allMembersMap.size() : 0)},
-          {"events", listener->events}});
+      result->success(
+          EncodableMap{{"cid", copy ? copy->cid : int64_t{-1}},
+                       {"name", copy && copy->confName ? *copy->confName : std::string()},
+                       {"members", static_cast<int64_t>(copy ? copy->allMembersMap.size() : 0)},
+                       {"events", listener->events},
+                       {"rings", util.voipMain->ringCount}});
     } else {
       result->notImplemented();
     }

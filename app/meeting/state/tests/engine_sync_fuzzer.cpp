@@ -33,7 +33,19 @@ const char* const kCommands[] = {"current_member_speaking_change",
                                  "conf_stop_share",
                                  "close_rezizodivi_window",
                                  "open_chat",
-                                 "white_board_tool_save_annotate_share"};
+                                 "white_board_tool_save_annotate_share",
+                                 "allow_recognize",
+                                 "allow_add",
+                                 "open_close_barrage",
+                                 "mute_all",
+                                 "record_click",
+                                 "expand_aigc",
+                                 "init_conf_timer",
+                                 "timer_status_page_action",
+                                 "zoom_in_screen_share",
+                                 "network_check",
+                                 "copy_conf_info",
+                                 "share_to_chat"};
 
 }  // namespace
 
@@ -51,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool toMain = data[0] & 1;
   const auto params = nlohmann::ordered_json::parse(data + 1, data + size, nullptr, false);
   if (params.is_discarded()) return 0;
-  ConfEngineStateUtil& util = ConfEngineStateUtil::init(
-      toMain ? ConfFrontEngineType::voipMain : ConfFrontEngineType::deskTopBar);
+  ConfEngineStateUtil& util = ConfEngineStateUtil::init(toMain ? ConfFrontEngineType::voipMain
+                                                               : ConfFrontEngineType::deskTopBar);
   const size_t pick = data[0] >> 1;
   try {
     if (pick != 0) {

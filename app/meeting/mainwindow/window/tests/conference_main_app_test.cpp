@@ -4,9 +4,13 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/event_bus.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 
 namespace {
@@ -50,6 +54,29 @@ TEST_F(ConferenceMainAppTest, ReadsEachHolderByItsType) {
   // A type the window holds none of.
   EXPECT_EQ(page->read<ZelkMeetingBaseViewModel>(), nullptr);
   EXPECT_EQ(ConferenceMainApp::current(), page.get());
+}
+
+TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhileItLives) {
+  std::vector<QSizeF> sizes;
+  auto subscription = Api2FrontImpl::getEventBus().on<ConfWindowSizeChangeEvent>(
+      [&](const ConfWindowSizeChangeEvent& e) { sizes.push_back(e.size); });
+  DesktopEventBroadcast::fireNativeEvent("conf_window_size_change",
+                                         std::string(R"({"width": 800, "height": 600})"));
+  clock.runUntilIdle();
+  EXPECT_EQ(sizes, (std::vector<QSizeF>{QSizeF(800, 600)}));
+  // Another window's barrage switch reaches the page's own messages state.
+  channels::EncodableList args;
+  args.emplace_back("open_close_barrage");
+  args.emplace_back();
+  host.push(kMeetingToFrontCommand, Value(std::move(args)));
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->read<ConfMessagesStateChangeNotifier>()->isShow());
+  page.reset();
+  clock.runUntilIdle();
+  DesktopEventBroadcast::fireNativeEvent("conf_window_size_change",
+                                         std::string(R"({"width": 640, "height": 480})"));
+  clock.runUntilIdle();
+  EXPECT_EQ(sizes.size(), 1u);
 }
 
 TEST_F(ConferenceMainAppTest, ACloseRequestDuringACallHangsUpThroughItsToolBar) {

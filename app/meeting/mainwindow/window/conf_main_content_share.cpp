@@ -21,6 +21,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
+#include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/toast_util.h"
@@ -124,9 +125,28 @@ void ConfMainContentStateChangeNotifier::registerShareListeners() {
     content->registerListener(shared_from_this());
     shareListening_ = true;
   }
+  // The share bars' commands that other engines send the main engine.
+  std::weak_ptr<ConfMainContentStateChangeNotifier> weak = shared_from_this();
+  auto bind = [weak](void (ConfMainContentStateChangeNotifier::*action)()) {
+    return [weak, action] {
+      if (auto self = weak.lock()) (self.get()->*action)();
+    };
+  };
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.sharerEnableAnnotation = bind(&ConfMainContentStateChangeNotifier::sharerEnableAnnotation);
+  hooks.unpinLumShareAction = bind(&ConfMainContentStateChangeNotifier::unpinLumShareAction);
+  hooks.resetScreenShareScale = bind(&ConfMainContentStateChangeNotifier::resetScreenShareScale);
+  hooks.zoomInScreenShare = bind(&ConfMainContentStateChangeNotifier::zoomInScreenShare);
+  hooks.zoomOutScreenShare = bind(&ConfMainContentStateChangeNotifier::zoomOutScreenShare);
 }
 
 void ConfMainContentStateChangeNotifier::unregisterShareListeners() {
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.sharerEnableAnnotation = nullptr;
+  hooks.unpinLumShareAction = nullptr;
+  hooks.resetScreenShareScale = nullptr;
+  hooks.zoomInScreenShare = nullptr;
+  hooks.zoomOutScreenShare = nullptr;
   if (!shareListening_) return;
   shareListening_ = false;
   if (auto content = contentService()) content->unregisterListener(this);

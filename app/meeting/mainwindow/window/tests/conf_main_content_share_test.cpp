@@ -534,3 +534,27 @@ TEST_F(ConfMainContentShareTest, ReTargetingClosesTheAnnotationAndStopsOnlyAnOwn
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfMainContentShareTest, TheShareBarsCommandsReachTheContentUntilItIsDisposed) {
+  joinMeeting();
+  clearTraffic();
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  ASSERT_TRUE(hooks.zoomInScreenShare);
+  hooks.zoomInScreenShare();
+  hooks.zoomOutScreenShare();
+  hooks.resetScreenShareScale();
+  EXPECT_EQ(reportIds(), (std::vector<std::string>{"20003.4.1", "20003.4.6", "20003.4.2",
+                                                   "20003.4.6", "20003.4.3", "20003.4.6"}));
+  conf().shareData.shareMember = conf().currentMember();
+  conf().shareData.shareType = ZelkMeetingShareType::screen;
+  hooks.sharerEnableAnnotation();
+  clock.runUntilIdle();
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"start_rezizodivi"});
+  content->dispose();
+  EXPECT_FALSE(hooks.sharerEnableAnnotation);
+  EXPECT_FALSE(hooks.zoomInScreenShare);
+}
+
+}  // namespace

@@ -15,11 +15,7 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
-#include "app/meeting/model/data/meeting_query_records.h"
-#include "app/meeting/model/report/meeting_log.h"
-#include "app/meeting/service/zelk_book_meeting_service.h"
-#include "app/meeting/service/zelk_conference_service.h"
-#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -46,24 +42,14 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
   if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
 }
 
-// The booked meeting's details in the host's share-detail page over the
-// window, for an anonymous viewer to pass on; nothing opens without them.
-QCoro::Task<void> showMeetingDetailForAnonymous() {
-  auto conferences = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
-  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
-  if (!conferences || !conferences->currentConf || !booking) co_return;
-  auto ask = booking->getBookMeetingDetail(conferences->currentConf);
-  const auto detail = co_await std::move(ask);
-  if (!detail) {
-    MeetingLog::waring(ConfMainContentStateChangeNotifier::kTag, MeetingContext::ui,
-                       "showMeetingDetailForAnonymous: no meeting detail");
-    co_return;
-  }
+// The meeting's details, for an anonymous viewer to pass on, in the host's
+// share-detail page over the window.
+QCoro::Task<void> showMeetingDetailWhenShare(Json detail) {
   auto& channel = DesktopChannelManager::instance();
   auto frame = channel.getWindowFrameOnScreen();
   const QRectF rect = co_await std::move(frame);
   auto show = channel.showGlobalFloatPage(
-      "conf_share_detail", Json{{"detail", detail->toJson()}, {"is_anonymous", true}}, rect);
+      "conf_share_detail", Json{{"detail", std::move(detail)}, {"is_anonymous", true}}, rect);
   co_await std::move(show);
 }
 
@@ -141,11 +127,11 @@ void ConferenceMainApp::makeStates() {
          return shown && shown->showMicError();
        },
        // The anonymous invite: the booked meeting's details.
-       [] { engine::detach(showMeetingDetailForAnonymous()); }});
+       [](const MeetingDetailEntity& detail) {
+         engine::detach(showMeetingDetailWhenShare(detail.toJson()));
+       }});
   keep(memberList);
   content_->setMemberPanel(memberList);
-  // The title bar that the timer page starts a timer with.
-  content_->setTitleBar(read<ConfTitleBarViewModel>());
   keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.

@@ -338,11 +338,12 @@ void ConfMemberListViewModel::changeFromType(std::optional<FROM> from) {
 }
 
 void ConfMemberListViewModel::contentScreenShareStateChanged(MultimediaStatusSelfAction action,
-                                                             int64_t uid) {
+                                                             std::optional<int64_t> uid) {
   const Conference* c = conference();
   const MemberPtr self = c ? c->currentMember() : nullptr;
+  if (isDisposed()) return;
   if (fromType == FROM::VIDEO_LIST && action == MultimediaStatusSelfAction::cancel_share &&
-      (!self || self->uid != uid))
+      (!self || !uid || self->uid != *uid))
     refreshVideoMembersList();
 }
 

@@ -29,6 +29,10 @@ std::shared_ptr<ConfMemberListViewModel> ConfMemberListViewModel::create(Searche
     video->registerListener(model);
   ZelkTeklSdkWrapper::instance().registerListener(model);
   model->rtcRegistered_ = true;
+  if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>()) {
+    content->registerListener(model);
+    model->contentRegistered_ = true;
+  }
   model->_initViewModel();
   model->subscribeEvents();
   return model;
@@ -41,6 +45,11 @@ void ConfMemberListViewModel::dispose() {
   if (rtcRegistered_) {
     rtcRegistered_ = false;
     ZelkTeklSdkWrapper::instance().unregisterListener(this);
+  }
+  if (contentRegistered_) {
+    contentRegistered_ = false;
+    if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>())
+      content->unregisterListener(this);
   }
   speakerLogic_.reset();
   menuClicks_.cancel();

@@ -16,9 +16,12 @@
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/service/speaker_active_logic.h"
 #include "app/meeting/service/zelk_conference_member_view_model.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/services/event_bus.h"
 
-class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public ZelkTeklSdkListener {
+class ConfMemberListViewModel : public ZelkConferenceMemberViewModel,
+                                public ZelkTeklSdkListener,
+                                public ZelkMeetingContentServiceDelegate {
  public:
   static constexpr char kTag[] = "ConfMemberList";
 
@@ -99,7 +102,10 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
                     std::optional<QRectF> nameRect = std::nullopt,
                     std::optional<QRectF> portraitRect = std::nullopt);
   void changeFromType(std::optional<FROM> from);
-  void contentScreenShareStateChanged(MultimediaStatusSelfAction action, int64_t uid);
+  // Content-service listener: a member other than the user stopped sharing
+  // a screen while the panel shows the video list.
+  void contentScreenShareStateChanged(MultimediaStatusSelfAction action,
+                                      std::optional<int64_t> uid) override;
   bool isAdmin() const;
   // The current conference's smart record runs; false without a conference.
   bool isRecording() const;
@@ -136,6 +142,7 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel, public Zel
   std::function<void(const std::string&)> gallerySpeaking_;
   bool buttonEnable_ = true;
   bool rtcRegistered_ = false;
+  bool contentRegistered_ = false;
   // One per conference: its window of speaker events starts empty with it.
   std::unique_ptr<SpeakerActiveLogic> speakerLogic_;
   int64_t speakerLogicConference_ = 0;

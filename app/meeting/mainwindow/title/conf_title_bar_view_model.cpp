@@ -13,6 +13,7 @@
 #include "app/meeting/service/zelk_meeting_audio_player.h"
 #include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -249,8 +250,10 @@ std::string ConfTitleBarViewModel::timerOperatorName(const Conference& conferenc
 void ConfTitleBarViewModel::onCustomTimerChanged() {
   if (isDisposed()) return;
   const Conference* c = conference();
-  if (c && deskBarTimers_.onTimerChanged)
-    deskBarTimers_.onTimerChanged(c->customTimerEntity, timerOperatorName(*c));
+  if (c) {
+    if (auto& bar = ConfEngineStateUtil::instance().deskTopBar)
+      bar->onTimerChanged(c->customTimerEntity, timerOperatorName(*c));
+  }
   const int64_t expiry = c ? c->customTimerEntity.expiry.value_or(0) : 0;
   if (c && expiry != 0) {
     onCustomTimerPeriod(c->customTimerEntity.calculateReserveTime(
@@ -266,11 +269,12 @@ void ConfTitleBarViewModel::onCustomTimerChanged() {
 void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   if (isDisposed()) return;
   const Conference* c = conference();
-  if (c && deskBarTimers_.onTimerPeriod) {
+  if (c) {
     const MemberPtr& sharer = c->shareData.shareMember;
     const MemberPtr& self = c->currentMember();
-    if (sharer && self && sharer->uid == self->uid)
-      deskBarTimers_.onTimerPeriod(c->customTimerEntity, remaining, timerOperatorName(*c));
+    auto& bar = ConfEngineStateUtil::instance().deskTopBar;
+    if (bar && sharer && self && sharer->uid == self->uid)
+      bar->onTimerPeriod(c->customTimerEntity, remaining, timerOperatorName(*c));
   }
   if (!c || c->customTimerEntity.expiry.value_or(0) == 0) return;
   const CustomTimerEntity& timer = c->customTimerEntity;

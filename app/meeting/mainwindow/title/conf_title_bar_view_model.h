@@ -20,7 +20,6 @@
 #include "platform/engine/scheduler.h"
 
 class RingPlayerBackend;
-struct CustomTimerEntity;
 
 MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMode, feedback);
 
@@ -32,17 +31,6 @@ struct ConfTemplateTimerNixieTube {
   NixieTubeColor color = NixieTubeColor::green;
   int64_t digits[4] = {0, 0, 0, 0};
   bool operator==(const ConfTemplateTimerNixieTube&) const = default;
-};
-
-// Where the title bar hands the custom timer to the screen-share bar, which
-// forwards it only while the window shares a screen. Either may be empty:
-// then the bar hears nothing.
-struct ConfDeskBarTimerHandOff {
-  std::function<void(const CustomTimerEntity& timer, const std::string& operatorName)>
-      onTimerChanged;
-  std::function<void(const CustomTimerEntity& timer, int64_t remaining,
-                     const std::string& operatorName)>
-      onTimerPeriod;
 };
 
 class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
@@ -113,15 +101,14 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   void changeConfLayoutMode(ZelkVideoDisplayMode mode);
   // Asks for a timer of `minutes` minutes.
   void startCustomTimer(int64_t minutes, bool ringing);
-  void setDeskBarTimerHandOff(ConfDeskBarTimerHandOff handOff) {
-    deskBarTimers_ = std::move(handOff);
-  }
 
   // The feedback button: the feedback service records the trace, then
   // tells its listeners to open the page.
   void openFeedbackPage();
 
   // ---- timer-service listener -----------------------------------------------------------
+  // Both also hand the timer to the screen-share bar, which forwards it only
+  // while the window shares a screen; the periods only while the user shares.
   void onCustomTimerChanged() override;
   void onCustomTimerPeriod(int64_t remaining) override;
 
@@ -154,7 +141,6 @@ class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
   ConfTemplateTimerNixieTube nixieTube_;
   bool confSharing_ = false;
   bool showFeedbackToast_ = false;
-  ConfDeskBarTimerHandOff deskBarTimers_;
   // "" without an operator or when the operator is not in the conference.
   static std::string timerOperatorName(const Conference& conference);
   void playCountDownOnce();

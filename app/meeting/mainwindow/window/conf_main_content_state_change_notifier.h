@@ -341,6 +341,8 @@ class ConfMainContentStateChangeNotifier
                               std::optional<int64_t> uid);
   void udpateShareStatus(MultimediaStatusSelfAction action, std::optional<int64_t> uid);
   bool isSelfUid(std::optional<int64_t> uid) const;
+  // Another member's share replaced the user's own one.
+  void stopReplacedOwnStream(const Conference& conference);
   QCoro::Task<void> startOwnScreenContent();
   QCoro::Task<void> startOwnRezizodivi();
   QCoro::Task<void> cancelOwnScreenShare();

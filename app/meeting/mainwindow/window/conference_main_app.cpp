@@ -42,8 +42,8 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
   if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
 }
 
-// The meeting's details, for an anonymous viewer to pass on, in the host's
-// share-detail page over the window.
+// The booked meeting's details in the host's share-detail page over the
+// window, for an anonymous viewer to pass on.
 QCoro::Task<void> showMeetingDetailWhenShare(Json detail) {
   auto& channel = DesktopChannelManager::instance();
   auto frame = channel.getWindowFrameOnScreen();
@@ -107,7 +107,7 @@ void ConferenceMainApp::makeStates() {
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
   keep(ConfTitleBarViewModel::create());
-  // share flow
+  // The title bar starts the timer page's timer and follows the share flow.
   content_->setTitleBar(read<ConfTitleBarViewModel>());
   content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();

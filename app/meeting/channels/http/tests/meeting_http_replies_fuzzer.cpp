@@ -8,6 +8,7 @@
 
 #include "app/meeting/channels/http/meeting_http_records.h"
 #include "app/meeting/model/data/book_meeting_records.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/report/meeting_log.h"
 
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.data) {
           (void)r.data->isConfLocked();
           (void)r.data->isConfFull();
+          // The detail the windows show and pass on is made from it.
+          const auto detail = MeetingDetailEntity::fromMeetingQueryInfo(*r.data);
+          (void)detail.toJson().dump();
+          (void)detail.shownSubject();
         }
         (void)r.toJson().dump();
         break;

@@ -6,6 +6,7 @@
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
 
@@ -400,6 +401,38 @@ TEST_F(ConfMemberNameCardTest, ClosingTheMemberMenuLetsCardsShowAgain) {
   model->showNameCard(kBob, 1, true);
   clock.runUntilIdle();
   EXPECT_EQ(hostCommands("show_name_card").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfMemberActionsTest, AnotherMembersShareEndingRefreshesTheVideoList) {
+  auto conference = meeting();
+  auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentService>();
+  ASSERT_TRUE(content);
+  model->changeFromType(ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+  model->refreshVideoMembersList();
+  const size_t before = model->videoMembers.size();
+  auto carol = ConferenceMember::create(10009, std::nullopt, "Carol");
+  carol->setStatus(ConfMemberStatus::inCall);
+  conference->allMembersMap.put(10009, carol);
+  conference->joinedMembers.push_back(carol);
+  // The user's own share ending, or another action, leaves the list alone.
+  content->notifyScreenShareStateChanged(A::cancel_share, kSelf);
+  content->notifyScreenShareStateChanged(A::share_screen, kAlice);
+  EXPECT_EQ(model->videoMembers.size(), before);
+  content->notifyScreenShareStateChanged(A::cancel_share, kAlice);
+  EXPECT_EQ(model->videoMembers.size(), before + 1);
+  // Not while the panel shows the member list, nor once disposed.
+  conference->joinedMembers.pop_back();
+  model->changeFromType(ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
+  content->notifyScreenShareStateChanged(A::cancel_share, kAlice);
+  EXPECT_EQ(model->videoMembers.size(), before + 1);
+  model->dispose();
+  model->fromType = ZelkConferenceMemberViewModel::FROM::VIDEO_LIST;
+  content->notifyScreenShareStateChanged(A::cancel_share, kAlice);
+  EXPECT_EQ(model->videoMembers.size(), before + 1);
 }
 
 }  // namespace

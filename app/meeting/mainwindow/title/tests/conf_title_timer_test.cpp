@@ -122,48 +122,56 @@ TEST_F(ConfTitleTimerTest, TimerPageAndLayoutChoice) {
 }
 
 TEST_F(ConfTitleTimerTest, TheScreenShareBarHearsEveryChangeAndTheSharersPeriods) {
-  std::vector<std::string> bar;
-  title->setDeskBarTimerHandOff(
-      {[&](const CustomTimerEntity& timer, const std::string& name) {
-         bar.push_back("changed " + std::to_string(timer.expiry.value_or(0)) + " '" + name + "'");
-       },
-       [&](const CustomTimerEntity&, int64_t remaining, const std::string& name) {
-         bar.push_back("period " + std::to_string(remaining) + " '" + name + "'");
-       }});
+  // What reaches the bar's engine: "method remaining 'operator'".
+  const auto bar = [this] {
+    std::vector<std::string> out;
+    for (const Json& relay : hostCommands("engine_state_sync")) {
+      if (relay["engineTypes"] != Json{1}) continue;
+      const Json& p = relay["callParams"];
+      out.push_back(relay["callMethod"].get<std::string>() + " " +
+                    std::to_string(p["localRemainTimeMs"].get<int64_t>()) + " '" +
+                    p["opUserName"].get<std::string>() + "'");
+    }
+    host.clearSent();
+    return out;
+  };
+  bool sharingStyle = true;
+  ConfEngineBase::setScreenShareStyleSource([&] { return sharingStyle; });
   conference->customTimerEntity.expiry = 300000;
   conference->customTimerEntity.running = false;
   conference->customTimerEntity.ttl = 120000;
   conference->customTimerEntity.opUserId = kAlice;
+  host.clearSent();
   // Another member shares: the bar hears the change, not the periods.
-  const MemberPtr alice = conference->getMemberById(kAlice);
-  conference->shareData.shareMember = alice;
+  conference->shareData.shareMember = conference->getMemberById(kAlice);
   title->onCustomTimerChanged();
   title->onCustomTimerPeriod(119000);
-  EXPECT_EQ(bar, (std::vector<std::string>{"changed 300000 'Alice'"}));
+  EXPECT_EQ(bar(), (std::vector<std::string>{"timer_changed 120000 'Alice'"}));
   EXPECT_EQ(title->templateTimer().flag, ConfTimerFlag::pause);
 
   // The user shares: every period too, with the operator's name.
-  bar.clear();
   conference->shareData.shareMember = conference->currentMember();
   title->onCustomTimerPeriod(118000);
-  EXPECT_EQ(bar, (std::vector<std::string>{"period 118000 'Alice'"}));
+  EXPECT_EQ(bar(), (std::vector<std::string>{"timer_period 118000 'Alice'"}));
 
   // An operator who is not in the meeting has no name; a removed timer is
   // still handed over, so the bar can clear its own.
-  bar.clear();
   conference->customTimerEntity.opUserId = 999;
   conference->customTimerEntity.expiry = 0;
   title->onCustomTimerChanged();
-  title->onCustomTimerPeriod(1000);
-  EXPECT_EQ(bar, (std::vector<std::string>{"changed 0 ''", "period 1000 ''"}));
+  EXPECT_EQ(bar(), (std::vector<std::string>{"timer_changed 120000 ''"}));
   EXPECT_TRUE(title->templateTimer().idle);
 
-  // Without a conference nothing is handed over.
-  bar.clear();
+  // Outside the screen-share style, and without a conference, nothing.
+  sharingStyle = false;
+  title->onCustomTimerChanged();
+  title->onCustomTimerPeriod(1000);
+  sharingStyle = true;
   service().currentConf.reset();
   title->onCustomTimerChanged();
   title->onCustomTimerPeriod(1000);
-  EXPECT_TRUE(bar.empty());
+  EXPECT_TRUE(bar().empty());
+  ConfEngineBase::setScreenShareStyleSource(nullptr);
 }
 
 TEST_F(ConfTitleTimerTest, FiveMinutesAskForAnExpiryOf300000Ms) {

@@ -114,7 +114,8 @@ TEST_F(ConferenceMainAppWebTest, AnAnonymousInviteOpensTheBookedMeetingsDetails)
   const auto pages = messages("show_global_float_page");
   EXPECT_EQ(pages[0]["page"], "conf_share_detail");
   EXPECT_EQ(pages[0]["param"]["is_anonymous"], true);
-  EXPECT_TRUE(pages[0]["param"]["detail"].is_object());
+  EXPECT_EQ(pages[0]["param"]["detail"]["subject"], "Weekly");
+  EXPECT_EQ(pages[0]["param"]["detail"]["conf_id"], std::to_string(kMeetingCid));
   // The window's frame is the page's place.
   EXPECT_DOUBLE_EQ(pages[0]["rect"]["width"].get<double>(), 1280);
 }

@@ -93,6 +93,7 @@ void ConfMainContentStateChangeNotifier::showIdleToast(const std::string& action
       co_await window->changeMainWndStyle(ConfMainWndStyle::normal);
     }(window));
   }
+  updateShareSatus(RequestStatus::normal);
   idleMinutes = idle ? std::to_string(*idle / 60) : "";
   idleActionWaitTime = actionWaitTime;
   idleRemainSeconds = actionWaitTime;

@@ -216,15 +216,15 @@ void ConfMainContentStateChangeNotifier::refreshCodeAssetmentWhenShareStopped() 
 
 // ---- timer pages ------------------------------------------------------------------------
 
-void ConfMainContentStateChangeNotifier::toFrontCommand(const std::string& command,
-                                                        const channels::EncodableValue& params) {
+void ConfMainContentStateChangeNotifier::timerPageCommand(const std::string& command,
+                                                          const Json& params) {
   if (isDisposed()) return;
   if (command == "timer_status_page_action") {
-    timerStatusPageAction(fromEncodable(params));
+    timerStatusPageAction(params);
   } else if (command == "show_setup_timer_page") {
     showSetupTimerFloatPage();
   } else if (command == "show_timer_status_page") {
-    engine::detach(showTimerStatusFloatPage(fromEncodable(params)));
+    engine::detach(showTimerStatusFloatPage(params));
   }
 }
 

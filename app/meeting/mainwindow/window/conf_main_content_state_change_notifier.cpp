@@ -7,6 +7,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/toast_util.h"
@@ -30,6 +31,12 @@ struct EngineWide {
 EngineWide& engineWide() {
   static EngineWide state;
   return state;
+}
+
+// The content whose timer-page hook the dispatcher holds.
+const void*& timerPageOwner() {
+  static const void* owner = nullptr;
+  return owner;
 }
 
 std::string memberText(const MemberPtr& member) {
@@ -72,8 +79,12 @@ std::shared_ptr<ConfMainContentStateChangeNotifier> ConfMainContentStateChangeNo
   self->outputListener_ = makeListener<void(const std::string&)>(handler);
   DeviceChangeEventUtil::inputAudioDeviceChangeListener().add(self->inputListener_);
   DeviceChangeEventUtil::outputAudioDeviceChangeListener().add(self->outputListener_);
-  // The timer pages of other engines arrive as meeting commands.
-  ZelkMeetingChannel::instance().registerListener(self);
+  // The timer pages of other engines, through the main engine's dispatcher.
+  ConfEngineVoipMain::mainContentHooks().timerPage = [weak](const std::string& command,
+                                                            const Json& params) {
+    if (auto content = weak.lock()) content->timerPageCommand(command, params);
+  };
+  timerPageOwner() = self.get();
   self->registered_ = true;
   self->updateViewData();
   self->_hookNativeEvent(bus ? *bus : Api2FrontImpl::getEventBus());
@@ -94,8 +105,14 @@ void ConfMainContentStateChangeNotifier::dispose() {
     DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputListener_);
     inputListener_.reset();
     outputListener_.reset();
-    if (ZelkMeetingChannel::exists()) ZelkMeetingChannel::instance().unregisterListener(this);
+    // A newer content may have taken the timer pages over already.
+    if (timerPageOwner() == this) {
+      ConfEngineVoipMain::mainContentHooks().timerPage = nullptr;
+      timerPageOwner() = nullptr;
+    }
     nativeEventSubscription_.clear();
+    // Removes a share toast and enables the share button again.
+    updateShareSatus(RequestStatus::normal);
   }
   // A countdown must not end the meeting after the window is gone.
   stopIdleTimer();

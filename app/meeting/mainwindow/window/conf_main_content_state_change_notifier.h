@@ -53,7 +53,6 @@ class ConfMainContentStateChangeNotifier
       public ZelkConferenceServiceDelegate,
       public ZelkTeklSdkListener,
       public ZelkMeetingAigcServiceDelegate,
-      public ZelkMeetingChannelListener,
       public ZelkMeetingContentServiceDelegate,
       public std::enable_shared_from_this<ConfMainContentStateChangeNotifier> {
  public:
@@ -220,8 +219,9 @@ class ConfMainContentStateChangeNotifier
   void timerStatusPageAction(const nlohmann::ordered_json& params);
   void showSetupTimerFloatPage();
   QCoro::Task<void> showTimerStatusFloatPage(nlohmann::ordered_json params);
-  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
-  std::string listenerText() const override { return "ConfMainContentStateChangeNotifier"; }
+  // "timer_status_page_action", "show_setup_timer_page" or
+  // "show_timer_status_page" as the main engine's dispatcher hands them on.
+  void timerPageCommand(const std::string& command, const nlohmann::ordered_json& params);
 
   // Host events of the side panels; bad fields are logged and ignored.
   void parseAINoteEventInfo(const AINotePannelEvent& event);

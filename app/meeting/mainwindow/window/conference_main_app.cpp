@@ -15,6 +15,7 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"

@@ -75,13 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bus.fire(ScreenShotEvent{});
       break;
     case 5:
-      content->toFrontCommand("timer_status_page_action", toEncodable(params));
+      content->timerPageCommand("timer_status_page_action", params);
       break;
     case 6:
-      content->toFrontCommand("show_timer_status_page", toEncodable(params));
+      content->timerPageCommand("show_timer_status_page", params);
       break;
     default:
-      content->toFrontCommand("show_setup_timer_page", toEncodable(params));
+      content->timerPageCommand("show_setup_timer_page", params);
       break;
   }
   clock.advance(1000);

@@ -70,13 +70,18 @@ void ConfMainContentStateChangeNotifier::showIdleToast(const std::string& action
   if (isDisposed()) return;
   const auto wait = wholeSeconds(actionWaitTime);
   const auto idle = wholeSeconds(meetingIdleTime);
-  // Read as 0 such texts would end the meeting for everybody at once.
-  if (!wait || !idle) {
+  // Read as 0, such a wait would end the meeting for everybody at once.
+  if (!wait) {
     MeetingLog::error(kTag, MeetingContext::normal,
                       "idle reminder ignored: unreadable actionWaitTime=\"" + actionWaitTime +
                           "\" meetingIdleTime=\"" + meetingIdleTime + "\"");
     return;
   }
+  // The server ends the meeting after the wait all the same: the reminder
+  // still shows, without a length of idleness it cannot tell.
+  if (!idle)
+    MeetingLog::error(kTag, MeetingContext::normal,
+                      "idle reminder: unreadable meetingIdleTime=\"" + meetingIdleTime + "\"");
   Conference* c = conference();
   if (c && c->shareData.shareType != ZelkMeetingShareType::none)
     engine::detach(handleShareAction(MultimediaStatusSelfAction::cancel_share));
@@ -88,7 +93,7 @@ void ConfMainContentStateChangeNotifier::showIdleToast(const std::string& action
       co_await window->changeMainWndStyle(ConfMainWndStyle::normal);
     }(window));
   }
-  idleMinutes = std::to_string(*idle / 60);
+  idleMinutes = idle ? std::to_string(*idle / 60) : "";
   idleActionWaitTime = actionWaitTime;
   idleRemainSeconds = actionWaitTime;
   idleStartSeconds = engine::now() / 1000;

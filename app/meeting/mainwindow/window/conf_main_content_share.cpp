@@ -329,6 +329,10 @@ void ConfMainContentStateChangeNotifier::otherMemberShareAction(MultimediaStatus
     if (window && window->smallStyle() == ConfSmallWndStyle::floatball)
       engine::detach(WindowControllerImpl(multiWindowChannel(), -1).show());
     if (window && window->style() == ConfMainWndStyle::screenShare) {
+      // The user's own share is over: kept, its request would make the next
+      // own share a mere re-targeting that the server never hears of.
+      if (Conference* c = conference()) stopReplacedOwnStream(*c);
+      shareSelectorInfo = ShareSelectorInfo{};
       changeStyle(windowState_, ConfMainWndStyle::normal);
       updateShareSatus(RequestStatus::normal);
     }
@@ -542,19 +546,21 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::checkStreamForLumShare() {
     startSDKLumShareStream();
 }
 
+void ConfMainContentStateChangeNotifier::stopReplacedOwnStream(const Conference& c) {
+  // An application window's stream is left to the RTC engine.
+  if (shareSelectorInfo.type == ShareInfoType::lumshare) {
+    engine::detach(ZelkTeklSdkWrapper::instance().sdkVideoStopContent(c.cid, true));
+  } else if (shareSelectorInfo.type == ShareInfoType::screen) {
+    engine::detach(ZelkTeklSdkWrapper::instance().sdkVideoStopContent(c.cid, false));
+  }
+}
+
 void ConfMainContentStateChangeNotifier::contentShareTypeStateChanged() {
   Conference* c = conference();
   if (!c) return;
   const auto& share = c->shareData;
   if (share.shareMember && share.shareType != ZelkMeetingShareType::none) {
-    if (!isSelf(*c, share.shareMember)) {
-      // Another member's share replaced the user's own one.
-      if (shareSelectorInfo.type == ShareInfoType::lumshare) {
-        engine::detach(ZelkTeklSdkWrapper::instance().sdkVideoStopContent(c->cid, true));
-      } else if (shareSelectorInfo.type == ShareInfoType::screen) {
-        engine::detach(ZelkTeklSdkWrapper::instance().sdkVideoStopContent(c->cid, false));
-      }
-    }
+    if (!isSelf(*c, share.shareMember)) stopReplacedOwnStream(*c);
     if (auto title = titleBar_.lock()) title->refreshGalleryEnable();
     return;
   }

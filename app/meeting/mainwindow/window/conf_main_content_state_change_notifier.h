@@ -203,8 +203,8 @@ class ConfMainContentStateChangeNotifier
   // Logs and notifies on a change only.
   void setIdleShouldCancel(bool value);
   // The AI-minutes service found the meeting idle: both texts are whole
-  // seconds; an event whose texts are no whole numbers is logged and
-  // ignored.
+  // seconds. An event whose wait is no whole number is logged and ignored;
+  // an unreadable idle time leaves the minutes text empty.
   void onIdleShouldCancel(const std::string& actionWaitTime,
                           const std::string& meetingIdleTime) override;
   void showIdleToast(const std::string& actionWaitTime, const std::string& meetingIdleTime);
@@ -341,6 +341,8 @@ class ConfMainContentStateChangeNotifier
                               std::optional<int64_t> uid);
   void udpateShareStatus(MultimediaStatusSelfAction action, std::optional<int64_t> uid);
   bool isSelfUid(std::optional<int64_t> uid) const;
+  // Another member's share replaced the user's own one.
+  void stopReplacedOwnStream(const Conference& conference);
   QCoro::Task<void> startOwnScreenContent();
   QCoro::Task<void> startOwnRezizodivi();
   QCoro::Task<void> cancelOwnScreenShare();

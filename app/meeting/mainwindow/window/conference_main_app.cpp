@@ -106,7 +106,7 @@ void ConferenceMainApp::makeStates() {
   keep(lumShare);
   keep(ConfRezizOdiviStateChangeNotifier::create());
   keep(ConfTitleBarViewModel::create());
-  // share flow
+  // The title bar starts the timer page's timer and follows the share flow.
   content_->setTitleBar(read<ConfTitleBarViewModel>());
   content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();
@@ -131,8 +131,6 @@ void ConferenceMainApp::makeStates() {
        }});
   keep(memberList);
   content_->setMemberPanel(memberList);
-  // The title bar that the timer page starts a timer with.
-  content_->setTitleBar(read<ConfTitleBarViewModel>());
   keep(ConfMessagesStateChangeNotifier::create());
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.

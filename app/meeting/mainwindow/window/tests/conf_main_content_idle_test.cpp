@@ -53,19 +53,29 @@ TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdo
   EXPECT_EQ(hangups(), 1);
 }
 
-TEST_F(MainContentLifecycleTest, UnreadableIdleTextsAreLoggedAndEndNothing) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc", "300"}, {"", "300"},  {"60", "5.5"},        {"-1", "300"},
-      {"60 ", "300"}, {"60", "x1"}, {"9999999999", "60"}, {"0x10", "60"}};
-  for (const auto& [wait, idle] : cases) {
+TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
+  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60",
+                                          "5.5", "x1", "9999999999", "0x10", "null"};
+  for (const auto& wait : waits) {
     logs.clear();
-    content->onIdleShouldCancel(wait, idle);
+    content->onIdleShouldCancel(wait, "300");
     for (int i = 0; i < 3; ++i) second();
-    EXPECT_FALSE(content->idleShouldCancel()) << wait << " / " << idle;
+    EXPECT_FALSE(content->idleShouldCancel()) << wait;
     EXPECT_EQ(content->idleRemainSeconds, "120") << wait;
     EXPECT_EQ(hangups(), 0) << wait;
-    EXPECT_TRUE(logged("idle reminder ignored: unreadable")) << wait;
+    EXPECT_TRUE(logged("idle reminder ignored: unreadable actionWaitTime=\"" + wait)) << wait;
   }
+}
+
+TEST_F(MainContentLifecycleTest, AnUnreadableIdleTimeStillShowsTheReminderWithoutItsMinutes) {
+  // The service writes "null" when it sent no idle time.
+  content->onIdleShouldCancel("60", "null");
+  EXPECT_TRUE(content->idleShouldCancel());
+  EXPECT_EQ(content->idleMinutes, "");
+  EXPECT_EQ(content->idleRemainSeconds, "60");
+  EXPECT_TRUE(logged("idle reminder: unreadable meetingIdleTime=\"null\""));
+  for (int i = 0; i < 60; ++i) second();
+  EXPECT_EQ(hangups(), 1);
 }
 
 TEST_F(MainContentLifecycleTest, ASecondIdleEventRestartsAndKeepEndsTheCountdown) {

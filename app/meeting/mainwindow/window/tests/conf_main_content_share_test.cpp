@@ -4,6 +4,7 @@
 // board start's answers, failures of the request, zoom and the more-share
 // menu.
 #include "app/l10n/s.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_loading_widget.h"
@@ -156,7 +157,7 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
        {"videoStopContent"},
        {},
        ConfMainWndStyle::normal,
-       ShareInfoType::screen},
+       ShareInfoType::none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +191,11 @@ TEST_F(ConfMainContentShareTest, TheOwnShareFlowTable) {
           std::vector<std::string>{
               R"({"action":"share_screen","newCreate":false,"shareType":1,"shareUid":10002})"});
       EXPECT_EQ(content->shareMember->uid, kAlice);
+      // The next own share is a new request, not a re-targeting.
+      clearTraffic();
+      start(Json{{"shareType", 0}, {"captureId", 2}});
+      EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
+      EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
     }
   }
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
@@ -476,6 +482,55 @@ TEST_F(ConfMainContentShareTest, TheGuideStartsTheMeetingsDocument) {
   clock.runUntilIdle();
   EXPECT_EQ(selfActions(), std::vector<std::string>{"start_lum_share"});
   EXPECT_EQ(content->shareSelectorInfo.docId, "guide-doc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfMainContentShareTest, UnpinningTheSharerAsksTheMemberListFirst) {
+  joinMeeting();
+  content->unpinLumShareAction();  // no member list: nothing but a log line
+  clock.runUntilIdle();
+  EXPECT_TRUE(logged("unpinLumShareAction without member list"));
+
+  auto members = ConfMemberListViewModel::create();
+  content->setMemberPanel(members);
+  remote(kAlice, "share_screen");
+  MemberPtr alice = conf().getMemberById(kAlice);
+  ASSERT_EQ(content->shareMember, alice);
+  ASSERT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::shareScreen);
+  content->unpinLumShareAction();
+  clock.runUntilIdle();
+  EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
+  members->dispose();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfMainContentShareTest, ReTargetingClosesTheAnnotationAndStopsOnlyAnOwnOne) {
+  joinMeeting();
+  reachSharing();
+  for (const auto& [sponsor, stops] : {std::pair<std::string, int64_t>{"10001", 1}, {"10002", 0}}) {
+    SCOPED_TRACE(sponsor);
+    auto board = std::make_shared<ZelkRezizOdiviData>();
+    board->type = ZelkRezizOdiviType::annotate;
+    board->rezizOdiviId = "b1";
+    board->sponsorId = sponsor;
+    conf().shareData.rezizOdiviData = board;
+    clearTraffic();
+    host.rtcCalls.clear();
+    start(Json{{"shareType", 0}, {"captureId", 8}});
+    // The engine's stop event of an own board makes the content service end
+    // it too, and the end is announced once more.
+    std::vector<std::string> expected = {R"({"action":"cancel_rezizodivi"})",
+                                         R"({"action":"share_screen","reShare":true})"};
+    if (stops) expected.push_back(R"({"action":"cancel_rezizodivi"})");
+    EXPECT_EQ(rtcCount("stopRezizodivi"), 2 * stops);
+    EXPECT_EQ(hostMessages("multimedia_success"), expected);
+  }
 }
 
 }  // namespace

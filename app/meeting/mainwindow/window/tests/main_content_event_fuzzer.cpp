@@ -2,7 +2,7 @@
 // engine may send them: the first byte picks the event, the rest is its
 // JSON parameters (for the idle reminder: its two texts, split at the first
 // ","). Whatever they hold, the content must neither crash nor raise the
-// idle reminder from texts that are no whole numbers.
+// idle reminder from a wait that is no whole number.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content->stopIdleTimer();
     content->setIdleShouldCancel(false);
     content->onIdleShouldCancel(wait, idle);
-    if (content->idleShouldCancel() && !(digitsOnly(wait) && digitsOnly(idle))) __builtin_trap();
+    if (content->idleShouldCancel() && !digitsOnly(wait)) __builtin_trap();
     clock.advance(2000);
     host.clearSent();
     return 0;

@@ -1,0 +1,87 @@
+// What the RTC stand-in answers to content and board starts as a test
+// scripts it: 0 starts (a board's start event follows), other codes and no
+// answer start nothing.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/channels/method_channel.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/host/rtc_standin.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+class Recorder : public channels::BinaryMessenger {
+ public:
+  void send(const std::string& channel, const uint8_t* message, size_t size,
+            channels::BinaryReply reply) const override {
+    // Status updates travel as plain messages, not method calls.
+    if (channel == kRtcEngineChannel || channel == kRezizOdiviChannel)
+      methods.push_back(channel + " " +
+                        channels::StandardMethodCodec().decodeMethodCall(message, size).method);
+    if (reply) reply(nullptr, 0);
+  }
+  void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
+  mutable std::vector<std::string> methods;
+};
+
+class RtcStandinAnswersTest : public ::testing::Test {
+ protected:
+  RtcStandinAnswersTest() : use(clock), standin(10001) {
+    standin.setFrameRate(0);
+    standin.attachEngine(1, &toEngine);
+    answer("createNativeCallback");  // the engine takes callbacks
+  }
+  ~RtcStandinAnswersTest() override { standin.detachEngine(1); }
+
+  EncodableValue answer(const std::string& method) {
+    const channels::StandardMethodCodec codec;
+    const auto bytes = codec.encodeMethodCall(
+        {method, EncodableValue(EncodableMap{{"callIndex", int64_t{0}}, {"rezizodiviId", "b1"}})});
+    std::optional<EncodableValue> result;
+    standin.serve(1, kRtcEngineChannel, bytes.data(), bytes.size(),
+                  [&](const uint8_t* data, size_t size) {
+                    result = codec.decodeEnvelope(data, size).result;
+                  });
+    EXPECT_TRUE(result.has_value()) << method;
+    return result.value_or(EncodableValue("no reply"));
+  }
+  size_t boardEvents() {
+    clock.runUntilIdle();
+    size_t n = 0;
+    for (const auto& m : toEngine.methods) n += m.find("onRezizodiviEventCb") != std::string::npos;
+    return n;
+  }
+
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use;
+  Recorder toEngine;
+  RtcStandin standin;
+};
+
+TEST_F(RtcStandinAnswersTest, StartsAnswerAsScripted) {
+  EXPECT_EQ(answer("videoStartContent"), EncodableValue(int64_t{0}));
+  EXPECT_TRUE(standin.contentRunning(1));
+  EXPECT_EQ(answer("startRezizodivi"), EncodableValue(int64_t{0}));
+  EXPECT_EQ(boardEvents(), 1u);
+
+  answer("videoStopContent");
+  for (const std::optional<int64_t> scripted :
+       {std::optional<int64_t>(-1), std::optional<int64_t>(-1001), std::optional<int64_t>()}) {
+    standin.setStartContentResult(scripted);
+    standin.setStartBoardResult(scripted);
+    const EncodableValue expected = scripted ? EncodableValue(*scripted) : EncodableValue();
+    EXPECT_EQ(answer("videoStartContent"), expected);
+    EXPECT_FALSE(standin.contentRunning(1));
+    EXPECT_EQ(answer("startRezizodivi"), expected);
+    EXPECT_EQ(boardEvents(), 1u) << "a refused board sends no start event";
+  }
+}
+
+}  // namespace
+}  // namespace devhost

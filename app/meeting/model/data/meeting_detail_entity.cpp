@@ -1,6 +1,9 @@
 #include "app/meeting/model/data/meeting_detail_entity.h"
 
+#include <limits>
+
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/convert_utils.h"
 
 namespace {
@@ -28,6 +31,12 @@ int64_t secondsOf(const std::optional<std::string>& text) {
 
 void put(Json& map, const char* key, const std::optional<std::string>& value) {
   if (value) map[key] = *value;
+}
+
+std::optional<std::string> textAt(const Json& map, const char* key) {
+  const Json* value = model_json::setValue(map, key);
+  if (!value || !(value->is_string() || value->is_number())) return std::nullopt;
+  return model_json::lenientString(value);
 }
 
 }  // namespace
@@ -92,15 +101,103 @@ Json MeetingDetailEntity::toJson() const {
   return j;
 }
 
+MeetingDetailEntity MeetingDetailEntity::fromJson(const Json& map) {
+  MeetingDetailEntity d;
+  if (!map.is_object()) return d;
+  d.bookingCreateTime = textAt(map, "booking_create_time");
+  d.bookingEndTime = textAt(map, "booking_end_time");
+  d.bookingExpireTime = textAt(map, "booking_expire_time");
+  d.bookingStartTime = textAt(map, "booking_start_time");
+  d.confClass = textAt(map, "conf_class");
+  d.confFlag = textAt(map, "conf_flag");
+  d.confFull = textAt(map, "conf_full");
+  d.confId = textAt(map, "conf_id");
+  d.confStatus = textAt(map, "conf_status");
+  d.confType = textAt(map, "conf_type");
+  d.createTime = textAt(map, "create_time");
+  d.expireTime = textAt(map, "expire_time");
+  d.displayTime = textAt(map, "display_time");
+  d.flag = textAt(map, "flag");
+  d.id = textAt(map, "id");
+  if (const Json* numbers = model_json::setValue(map, "invitation_pstn");
+      numbers && numbers->is_array()) {
+    std::vector<std::string> texts;
+    for (const Json& number : *numbers)
+      if (number.is_string()) texts.push_back(number.get<std::string>());
+    d.invitationPstn = std::move(texts);
+  }
+  d.invitationUrl = textAt(map, "invitation_url");
+  d.linkEncrypt = textAt(map, "link_encrypt");
+  d.location = textAt(map, "location");
+  if (const Json* organizer = model_json::setValue(map, "organizer");
+      organizer && organizer->is_object()) {
+    d.organizer = MeetingDetailOrganizer{textAt(*organizer, "email"), textAt(*organizer, "name"),
+                                         textAt(*organizer, "phone"), textAt(*organizer, "uid")};
+  }
+  d.pin = textAt(map, "pin");
+  d.status = textAt(map, "status");
+  d.subject = textAt(map, "subject");
+  d.type = textAt(map, "type");
+  d.uriSign = textAt(map, "uri_sign");
+  d.uuid = textAt(map, "uuid");
+  return d;
+}
+
 int64_t MeetingDetailEntity::startSeconds() const { return secondsOf(bookingStartTime); }
 int64_t MeetingDetailEntity::endSeconds() const { return secondsOf(bookingEndTime); }
 
 std::string MeetingDetailEntity::showTime() const {
   if (!bookingStartTime) return displayTime.value_or("---");
-  return DateUtil::getYearMonthDayHour(startSeconds() * 1000) + "-" +
-         DateUtil::getHourMinute(endSeconds() * 1000);
+  // Seconds beyond what milliseconds can hold are no time: shown as 0 is.
+  const auto ms = [](int64_t seconds) {
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    return seconds > kLimit || seconds < -kLimit ? 0 : seconds * 1000;
+  };
+  return DateUtil::getYearMonthDayHour(ms(startSeconds())) + "-" +
+         DateUtil::getHourMinute(ms(endSeconds()));
 }
 
 std::string MeetingDetailEntity::shownSubject() const {
   return subject && !subject->empty() ? *subject : "视频会议";
+}
+
+std::string BookingMeetingCardEntity::shareContent() const {
+  std::string text = inviterName.empty() ? "" : inviterName + "邀请你参加sovik视频会议";
+  const auto line = [&text](const char* label, const std::string& value) {
+    if (!value.empty()) text += label + value;
+  };
+  line("\n主题：", subject);
+  line("\n时间：", time);
+  line("\n地点：", location);
+  line("\n描述：", description);
+  line("\n会议ID：", meetingId);
+  line("\n使用Web入会：\n", webJoinLink);
+  if (encrypted != 0) return text;
+  line("\n使用电话入会：\n", firstPhone);
+  if (!firstPhone.empty()) line("\n", secondPhone);
+  return text;
+}
+
+std::string MeetingDetailEntity::toBookingMeetingCardEntity() const {
+  BookingMeetingCardEntity card;
+  card.subject = shownSubject();
+  card.inviterName = MeetingUserDirectory::current().currentUser().displayName.value_or("");
+  card.time = showTime();
+  card.location = location.value_or("-");
+  card.description = body.value_or("-");
+  card.webJoinLink = invitationUrl.value_or("");
+  const std::vector<std::string> numbers = invitationPstn.value_or(std::vector<std::string>{});
+  card.firstPhone = numbers.size() > 0 ? numbers[0] : "";
+  card.secondPhone = numbers.size() > 1 ? numbers[1] : "";
+  card.meetingId = pin.value_or("");
+  // A mark that is no number counts as encrypted: no telephone lines then.
+  const std::string mark = linkEncrypt.value_or("0");
+  try {
+    size_t used = 0;
+    card.encrypted = std::stoll(mark, &used);
+    if (used != mark.size()) card.encrypted = 1;
+  } catch (const std::exception&) {
+    card.encrypted = 1;
+  }
+  return card.shareContent();
 }

@@ -20,6 +20,23 @@ struct MeetingDetailOrganizer {
   Json toJson() const;
 };
 
+// The inputs of the invitation text a user copies or sends.
+struct BookingMeetingCardEntity {
+  std::string subject;
+  std::string inviterName;
+  std::string time;
+  std::string location;
+  std::string description;
+  std::string webJoinLink;
+  std::string firstPhone;
+  std::string secondPhone;
+  std::string meetingId;
+  // 0 for a plain meeting: only then are the telephone numbers given.
+  int64_t encrypted = 0;
+
+  std::string shareContent() const;
+};
+
 struct MeetingDetailEntity {
   std::optional<std::string> bookingCreateTime;
   // Seconds since the epoch, as decimal text.
@@ -55,6 +72,9 @@ struct MeetingDetailEntity {
   static MeetingDetailEntity fromMeetingQueryInfo(const MeetingQueryInfo& info);
   // The keys in their fixed order, each left out when absent.
   Json toJson() const;
+  // Reads that form back, as a detail handed between windows: numbers are
+  // taken as their decimal text, anything else of the wrong kind as absent.
+  static MeetingDetailEntity fromJson(const Json& map);
 
   // The booked start and end in seconds; 0 when absent or not a number.
   int64_t startSeconds() const;
@@ -64,4 +84,6 @@ struct MeetingDetailEntity {
   std::string showTime() const;
   // The subject, "视频会议" when empty.
   std::string shownSubject() const;
+  // The invitation text, in the current user's name.
+  std::string toBookingMeetingCardEntity() const;
 };

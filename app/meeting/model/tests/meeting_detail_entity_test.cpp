@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ TEST_F(MeetingDetailEntityTest, DerivedTimesAndOrganizer) {
   detail.bookingEndTime = "1772620200";
   EXPECT_EQ(detail.startSeconds(), 0);
   EXPECT_EQ(detail.showTime(), "--10:30");
+  detail.bookingStartTime = "9223372036854775807";
+  EXPECT_EQ(detail.showTime(), "--10:30");
   detail.organizer = MeetingDetailOrganizer{std::nullopt, "Ann", std::nullopt, "10002"};
   EXPECT_EQ(detail.toJson()["organizer"],
             (Json{{"email", nullptr}, {"name", "Ann"}, {"phone", nullptr}, {"uid", "10002"}}));
@@ -110,6 +113,70 @@ TEST_F(MeetingDetailEntityTest, AWronglyTypedNumberListFailsTheReading) {
   EXPECT_THROW(MeetingQueryInfo::fromJson(Json{{"invitation_pstn", "+86"}}), MeetingTypeError);
   EXPECT_THROW(MeetingQueryInfo::fromJson(Json{{"invitation_pstn", {1, 2}}}), MeetingTypeError);
   EXPECT_THROW(MeetingQueryInfo::fromJson(Json{{"pin", 5}}), MeetingTypeError);
+}
+
+TEST_F(MeetingDetailEntityTest, TheJsonFormReadsBack) {
+  MeetingDetailEntity detail;
+  detail.subject = "Weekly";
+  detail.pin = "123";
+  detail.bookingStartTime = "1772615100";
+  detail.invitationPstn = std::vector<std::string>{"+86 1"};
+  detail.organizer = MeetingDetailOrganizer{"a@corp", "Ann", std::nullopt, "10002"};
+  detail.displayTime = detail.showTime();
+  EXPECT_EQ(MeetingDetailEntity::fromJson(detail.toJson()).toJson(), detail.toJson());
+  // Numbers are taken as text; other kinds and other shapes as absent.
+  const auto read = MeetingDetailEntity::fromJson(
+      Json{{"conf_id", 770001}, {"pin", Json::array()}, {"invitation_pstn", {"+86", 5}},
+           {"organizer", "Ann"}, {"subject", nullptr}});
+  EXPECT_EQ(read.confId, "770001");
+  EXPECT_EQ(read.pin, std::nullopt);
+  EXPECT_EQ(read.invitationPstn, std::vector<std::string>{"+86"});
+  EXPECT_EQ(read.organizer.has_value(), false);
+  EXPECT_EQ(read.subject, std::nullopt);
+  EXPECT_EQ(MeetingDetailEntity::fromJson(Json("text")).toJson(), Json::object());
+}
+
+TEST_F(MeetingDetailEntityTest, TheInvitationTextInTheUsersName) {
+  InMemoryUserDirectory directory;
+  User me;
+  me.imid = 10001;
+  me.displayName = "Ann";
+  directory.current_ = me;
+  MeetingUserDirectory::setCurrent(&directory);
+  MeetingDetailEntity detail;
+  detail.subject = "Weekly";
+  detail.displayTime = "Today";
+  detail.pin = "123";
+  detail.invitationUrl = "https://meet.example/j/1";
+  detail.invitationPstn = std::vector<std::string>{"+86 1", "+86 2", "+86 3"};
+  struct Case {
+    const char* name;
+    std::optional<std::string> linkEncrypt;
+    std::vector<std::string> numbers;
+    std::string tail;
+  };
+  const std::string head =
+      "Ann邀请你参加sovik视频会议\n主题：Weekly\n时间：Today\n地点：-\n描述：-"
+      "\n会议ID：123\n使用Web入会：\nhttps://meet.example/j/1";
+  const std::vector<Case> cases = {
+      {"plain, two of three numbers", std::nullopt, {"+86 1", "+86 2", "+86 3"},
+       "\n使用电话入会：\n+86 1\n+86 2"},
+      {"plain, one number", "0", {"+86 1"}, "\n使用电话入会：\n+86 1"},
+      {"plain, no number", "0", {}, ""},
+      {"encrypted", "1", {"+86 1"}, ""},
+      {"a mark that is no number", "yes", {"+86 1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail.linkEncrypt = c.linkEncrypt;
+    detail.invitationPstn = c.numbers;
+    EXPECT_EQ(detail.toBookingMeetingCardEntity(), head + c.tail);
+  }
+  // Without a name of the user the greeting is left out; empty values too.
+  directory.current_->displayName.reset();
+  MeetingDetailEntity bare;
+  EXPECT_EQ(bare.toBookingMeetingCardEntity(), "\n主题：视频会议\n时间：---\n地点：-\n描述：-");
+  MeetingUserDirectory::setCurrent(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/meeting/model/data/book_meeting_records.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/conference_message.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/model/data/xml_element.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -62,6 +63,13 @@ void readJson(char kind, const std::string& text) {
     case 'g':
       ConferenceMessage::fromJson(j).toJson();
       break;
+    case 'd': {
+      // A meeting detail handed back by another window.
+      const auto detail = MeetingDetailEntity::fromJson(j);
+      detail.toJson();
+      detail.toBookingMeetingCardEntity();
+      break;
+    }
     default:
       break;
   }

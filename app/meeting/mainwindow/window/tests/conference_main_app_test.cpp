@@ -9,9 +9,9 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
-#include "app/meeting/service/tests/meeting_web_fixture.h"
 
 namespace {
 

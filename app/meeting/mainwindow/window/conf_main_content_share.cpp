@@ -141,6 +141,8 @@ void ConfMainContentStateChangeNotifier::registerShareListeners() {
 }
 
 void ConfMainContentStateChangeNotifier::unregisterShareListeners() {
+  // A share toast goes with the window; the share button works again.
+  updateShareSatus(RequestStatus::normal);
   auto& hooks = ConfEngineVoipMain::mainContentHooks();
   hooks.sharerEnableAnnotation = nullptr;
   hooks.unpinLumShareAction = nullptr;

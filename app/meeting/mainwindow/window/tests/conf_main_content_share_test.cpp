@@ -558,3 +558,16 @@ TEST_F(ConfMainContentShareTest, TheShareBarsCommandsReachTheContentUntilItIsDis
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfMainContentShareTest, DisposalEndsTheRequestsWait) {
+  joinMeeting();
+  content->onShareStartEvent(Json{{"shareType", 0}});
+  EXPECT_FALSE(bar->shareEnable());
+  content->dispose();
+  EXPECT_TRUE(bar->shareEnable());
+  clock.runUntilIdle();
+}
+
+}  // namespace

@@ -38,8 +38,8 @@ MultiWindowParam windowParam(const Json& data, const QRectF& place) {
   // The data travels in the route's query: encoded, so "&", "#" or "%" in a
   // meeting name reach the window intact.
   const QByteArray text = QByteArray::fromStdString(data.dump());
-  param.routeName = std::string(ConfMemberListManager::kRouteName) + "?data=" +
-                    QUrl::toPercentEncoding(QString::fromUtf8(text)).toStdString();
+  param.routeName = std::string(ConfMemberListManager::kRouteName) +
+                    "?data=" + QUrl::toPercentEncoding(QString::fromUtf8(text)).toStdString();
   param.title = "";
   param.borderless = false;
   param.releaseWhenClose = false;
@@ -72,7 +72,8 @@ ConfMemberListManager& ConfMemberListManager::instance() {
 
 void ConfMemberListManager::resetForTest() {
   auto& manager = held();
-  if (manager && manager->window_) MultiWindowManager::setMethodHandler(manager->window_->windowId(), nullptr);
+  if (manager && manager->window_)
+    MultiWindowManager::setMethodHandler(manager->window_->windowId(), nullptr);
   manager.reset();
 }
 
@@ -122,7 +123,8 @@ QCoro::Task<void> ConfMemberListManager::_initIMWindow(std::shared_ptr<Conferenc
   std::optional<WindowControllerImpl> made;
   try {
     const QRectF screen = co_await DesktopChannelManager::instance().getFrameOfScreen();
-    const Json data = conference ? dataOf(*conference) : Json{{"name", ""}, {"members", Json::array()}};
+    const Json data =
+        conference ? dataOf(*conference) : Json{{"name", ""}, {"members", Json::array()}};
     if (!window_) {
       auto create = MultiWindowManager::createWindowWithParam(windowParam(data, placement(screen)));
       made = co_await std::move(create);

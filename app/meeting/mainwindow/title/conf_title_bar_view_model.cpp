@@ -5,8 +5,8 @@
 #include "app/l10n/s.h"
 #include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
+#include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
@@ -367,13 +367,14 @@ void ConfTitleBarViewModel::onOpenFeedbackPage(Conference& conference) {
   auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
   std::shared_ptr<Conference> held = service ? service->currentConf : nullptr;
   if (held.get() != &conference) {
-    MeetingLog::waring(kTag, MeetingContext::ui, "feedback page for a conference no longer current");
+    MeetingLog::waring(kTag, MeetingContext::ui,
+                       "feedback page for a conference no longer current");
     return;
   }
   engine::detach([](std::shared_ptr<Conference> conference) -> QCoro::Task<void> {
     const Json info = conference->toFeedbackJson();
-    auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(conference,
-                                                                           Json::object());
+    auto build =
+        FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(conference, Json::object());
     Json body = co_await std::move(build);
     Json params = Json::object();
     params["feedback_info"] = info;

@@ -125,9 +125,11 @@ TEST_F(MeetingDetailEntityTest, TheJsonFormReadsBack) {
   detail.displayTime = detail.showTime();
   EXPECT_EQ(MeetingDetailEntity::fromJson(detail.toJson()).toJson(), detail.toJson());
   // Numbers are taken as text; other kinds and other shapes as absent.
-  const auto read = MeetingDetailEntity::fromJson(
-      Json{{"conf_id", 770001}, {"pin", Json::array()}, {"invitation_pstn", {"+86", 5}},
-           {"organizer", "Ann"}, {"subject", nullptr}});
+  const auto read = MeetingDetailEntity::fromJson(Json{{"conf_id", 770001},
+                                                       {"pin", Json::array()},
+                                                       {"invitation_pstn", {"+86", 5}},
+                                                       {"organizer", "Ann"},
+                                                       {"subject", nullptr}});
   EXPECT_EQ(read.confId, "770001");
   EXPECT_EQ(read.pin, std::nullopt);
   EXPECT_EQ(read.invitationPstn, std::vector<std::string>{"+86"});
@@ -159,7 +161,9 @@ TEST_F(MeetingDetailEntityTest, TheInvitationTextInTheUsersName) {
       "Ann邀请你参加sovik视频会议\n主题：Weekly\n时间：Today\n地点：-\n描述：-"
       "\n会议ID：123\n使用Web入会：\nhttps://meet.example/j/1";
   const std::vector<Case> cases = {
-      {"plain, two of three numbers", std::nullopt, {"+86 1", "+86 2", "+86 3"},
+      {"plain, two of three numbers",
+       std::nullopt,
+       {"+86 1", "+86 2", "+86 3"},
        "\n使用电话入会：\n+86 1\n+86 2"},
       {"plain, one number", "0", {"+86 1"}, "\n使用电话入会：\n+86 1"},
       {"plain, no number", "0", {}, ""},

@@ -345,12 +345,14 @@ TEST_F(ConfMemberNameCardTest, TheHostDrawsTheCardWithTheRectanglesGiven) {
   clock.runUntilIdle();
   const auto cards = hostCommands("show_name_card");
   ASSERT_EQ(cards.size(), 2u);
-  EXPECT_EQ(cards[0], (Json{{"show", true},
-                            {"uid", kAlice},
-                            {"cardSource", 3},
-                            {"immediateHide", false},
-                            {"nameRect", {{"left", 10.0}, {"top", 20.0}, {"width", 30.0}, {"height", 40.0}}},
-                            {"portraitRect", {{"left", 1.5}, {"top", 2.0}, {"width", 3.0}, {"height", 4.0}}}}));
+  EXPECT_EQ(
+      cards[0],
+      (Json{{"show", true},
+            {"uid", kAlice},
+            {"cardSource", 3},
+            {"immediateHide", false},
+            {"nameRect", {{"left", 10.0}, {"top", 20.0}, {"width", 30.0}, {"height", 40.0}}},
+            {"portraitRect", {{"left", 1.5}, {"top", 2.0}, {"width", 3.0}, {"height", 4.0}}}}));
   EXPECT_EQ(cards[1],
             (Json{{"show", false}, {"uid", kAlice}, {"cardSource", 3}, {"immediateHide", true}}));
   // Only showing is reported.

@@ -93,10 +93,11 @@ TEST_F(ConfMemberListManagerTest, ALaterShowRecentresAndRefreshes) {
                        Value(channels::EncodableMap{
                            {"left", 0.0}, {"top", 0.0}, {"width", 1352.0}, {"height", 994.0}}));
   show();
-  EXPECT_EQ(actions(),
-            (std::vector<std::string>{
-                R"(7 setFrame {"left":500.0,"top":300.0,"width":352.0,"height":194.0,"absolute":true})",
-                "7 show"}));
+  EXPECT_EQ(
+      actions(),
+      (std::vector<std::string>{
+          R"(7 setFrame {"left":500.0,"top":300.0,"width":352.0,"height":194.0,"absolute":true})",
+          "7 show"}));
   ASSERT_EQ(syncs().size(), 1u);
   EXPECT_EQ(syncs()[0], ConfMemberListManager::dataOf(*conference));
 }

@@ -40,8 +40,7 @@ TEST_F(ConfTitleTimerTest, DigitsColourAndMarkFollowTheRemainingTime) {
   const std::vector<Case> cases = {
       {"a minute and more", true, 61000, "01:01", NixieTubeColor::green, ConfTimerFlag::countdown},
       {"exactly a minute", true, 60000, "01:00", NixieTubeColor::green, ConfTimerFlag::countdown},
-      {"under a minute", true, 59999, "00:59", NixieTubeColor::red,
-       ConfTimerFlag::lessOneMinute},
+      {"under a minute", true, 59999, "00:59", NixieTubeColor::red, ConfTimerFlag::lessOneMinute},
       {"six seconds", true, 6000, "00:06", NixieTubeColor::red, ConfTimerFlag::lessOneMinute},
       {"under six seconds", true, 5999, "00:05", NixieTubeColor::red,
        ConfTimerFlag::lessFiveSecond},

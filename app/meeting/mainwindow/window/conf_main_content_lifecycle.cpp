@@ -96,6 +96,22 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
     auto self = weak.lock();
     if (self && !self->isDisposed()) self->parseScreenShotEvent();
   }));
+  // The host's share picker and the shared application's end drive the share flow.
+  nativeEventSubscription_.push_back(
+      bus.on<ConfMainContentStartEvent>([weak](const ConfMainContentStartEvent& event) {
+        auto self = weak.lock();
+        if (!self || self->isDisposed()) return;
+        info(MeetingContext::screenShare,
+             "conf_start_share_action_sync: " + event.params.dump().substr(0, 1024));
+        self->onShareStartEvent(event.params);
+      }));
+  nativeEventSubscription_.push_back(
+      bus.on<ConfMainContentShareAppCloseEvent>([weak](const ConfMainContentShareAppCloseEvent&) {
+        auto self = weak.lock();
+        if (!self || self->isDisposed()) return;
+        info(MeetingContext::screenShare, "conf_share_application_close");
+        self->onShareAppCloseEvent();
+      }));
 }
 
 namespace {

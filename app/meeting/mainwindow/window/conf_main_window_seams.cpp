@@ -85,6 +85,11 @@ bool ConfToolBarWindowPeerAdapter::interviewSpaceShown() const {
   return content && content->interviewSpaceInfo.show;
 }
 
+bool ConfToolBarWindowPeerAdapter::idleShouldCancel() const {
+  auto content = content_.lock();
+  return content && content->idleShouldCancel();
+}
+
 bool ConfToolBarWindowPeerAdapter::codeAssessmentShown() const {
   auto content = content_.lock();
   return content && content->codeAssessmentInfo.show;

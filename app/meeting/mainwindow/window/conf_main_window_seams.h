@@ -46,6 +46,7 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
                                std::weak_ptr<ConfMainContentStateChangeNotifier> content)
       : window_(std::move(window)), content_(std::move(content)) {}
 
+  bool idleShouldCancel() const override;
   void showNoMicNotice(const std::string& source) override;
   void updateInterviewSpace(bool show, int64_t reason) override;
   bool interviewSpaceShown() const override;

@@ -11,6 +11,8 @@
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
+#include "app/meeting/model/data/meeting_detail_entity.h"
+#include "app/meeting/service/zelk_meeting_detail_logic.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
@@ -100,6 +102,15 @@ void otherActions(ConfEngineVoipMain::WindowActions& actions, const WindowEngine
       onHolder(h.titleBar, [](ConfTitleBarViewModel& title) { title.showTimerPage(); });
   actions.playTimerCountDownAudio =
       onHolder(h.titleBar, [](ConfTitleBarViewModel& title) { title.playTimerCountDownAudio(); });
+  actions.meetingDetail = []() -> QCoro::Task<std::optional<Json>> {
+    auto ask = ZelkMeetingDetailLogic::getMeetingDetailEntity();
+    const auto detail = co_await std::move(ask);
+    if (!detail) co_return std::nullopt;
+    co_return detail->toJson();
+  };
+  actions.meetingCardText = [](Json detail) -> QCoro::Task<std::string> {
+    co_return MeetingDetailEntity::fromJson(detail).toBookingMeetingCardEntity();
+  };
   actions.copyText = [](const std::string& text) {
     if (auto* clipboard = QGuiApplication::clipboard())
       clipboard->setText(QString::fromStdString(text));

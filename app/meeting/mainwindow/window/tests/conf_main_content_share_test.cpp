@@ -5,6 +5,7 @@
 // menu.
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_loading_widget.h"
@@ -568,6 +569,34 @@ TEST_F(ConfMainContentShareTest, DisposalEndsTheRequestsWait) {
   content->dispose();
   EXPECT_TRUE(bar->shareEnable());
   clock.runUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+// The host's share picker and the end of the shared application reach the
+// share flow as the main window's channel turns them into bus records, and
+// stop reaching it once the content is disposed.
+TEST_F(ConfMainContentShareTest, TheHostsShareEventsReachTheShareFlowThroughTheChannel) {
+  joinMeeting();
+  ConfMainWindowChannel channel;
+  channel.onReceiveNativeMsg("conf_start_share_action_sync",
+                             Json{{"shareType", 0}, {"captureId", 3}}.dump());
+  clock.runUntilIdle();
+  EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
+  EXPECT_EQ(window->style(), ConfMainWndStyle::screenShare);
+  channel.onReceiveNativeMsg("conf_share_application_close", "{}");
+  clock.runUntilIdle();
+  EXPECT_EQ(dialogs().size(), 1u);
+  content->dispose();
+  clearTraffic();
+  channel.onReceiveNativeMsg("conf_start_share_action_sync",
+                             Json{{"shareType", 0}, {"captureId", 4}}.dump());
+  channel.onReceiveNativeMsg("conf_share_application_close", "{}");
+  clock.runUntilIdle();
+  EXPECT_TRUE(selfActions().empty());
+  EXPECT_TRUE(dialogs().empty());
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // state's small style and read the main content's last share selection.
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+
+#include "app/l10n/s.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/model/data/meeting_query_records.h"
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 
 namespace {
@@ -222,6 +228,35 @@ TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall)
   deliver("conf_start_annotation");
   EXPECT_EQ(calls.size(), 7u);
   EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The copy of the meeting info is made from the booked meeting the
+// conference holds, lands on the clipboard, and only then is the toast said.
+TEST_F(WindowEngineCommandsTest, CopyingTheMeetingInfoPutsTheBookedMeetingOnTheClipboard) {
+  widgetsApp();
+  host.answerHostEvent("show_native_toast", Value());
+  joinMeeting();
+  QGuiApplication::clipboard()->clear();
+  auto query = std::make_shared<MeetingQueryInfo>();
+  query->subject = "Weekly review";
+  query->pin = "5551234";
+  service().currentConf->bookingInfo.queryInfo = query;
+  deliver("copy_conf_info");
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_NE(copied.find("Weekly review"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("5551234"), std::string::npos) << copied;
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().global_copytoclipboard()});
+  // A locked meeting gives no detail: nothing is copied and no copy toast.
+  QGuiApplication::clipboard()->clear();
+  service().currentConf->locked = true;
+  deliver("copy_conf_info");
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+  const auto said = toasts();
+  EXPECT_EQ(std::count(said.begin(), said.end(), S().global_copytoclipboard()), 1);
 }
 
 }  // namespace

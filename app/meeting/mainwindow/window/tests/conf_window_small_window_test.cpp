@@ -309,6 +309,9 @@ TEST_F(ConfSmallWindowTest, TheShareBarFollowsTheShareRect) {
   clock.runUntilIdle();
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
+  // The content's share flow starts a share on the same event (tested with the
+  // content); only the window's own tracking is watched here.
+  content->dispose();
   auto rectEvent = [](double left, double top, double width, double height) {
     return Json{
         {"shareRect", {{"width", width}, {"height", height}, {"left", left}, {"top", top}}}};

@@ -8,6 +8,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
+#include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
 #include "app/services/api2_front_impl.h"
@@ -119,6 +120,9 @@ TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolB
                                                                                            "600");
   EXPECT_TRUE(page->mainContent()->idleShouldCancel());
   EXPECT_FALSE(page->read<ConfMemberListViewModel>()->buttonEnable());
+  // Meanwhile the tool bar's clicks only end the reminder: its window peer says so.
+  EXPECT_TRUE(ConfToolBarWindowPeerAdapter(page->windowState(), page->mainContent())
+                  .idleShouldCancel());
   for (int i = 0; i < 3; ++i) {
     idleMs += 1000;
     clock.advance(1000);

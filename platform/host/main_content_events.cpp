@@ -23,24 +23,8 @@ MainContentEvents::MainContentEvents(HostApiService& api, WindowEvents* windows)
           kept->emplace_back(engine, params);
         });
   }
-  for (const char* event : {"open_interview_space", "open_coding_pannel"}) {
-    const std::string name = event;
-    api.setEventHandler(name, [this, name](EngineId engine, const Front2NAMessage& m,
-                                           HostApiService::Completion done) {
-      std::string params = m.params.value_or("");
-      if (params.size() > kMaxParamsBytes) {
-        std::fprintf(stderr, "velacord-host: engine %lld %s too long (%zu bytes)\n",
-                     static_cast<long long>(engine), name.c_str(), params.size());
-        done({}, std::nullopt);
-        return;
-      }
-      std::fprintf(stderr, "velacord-host: engine %lld %s %s\n", static_cast<long long>(engine),
-                   name.c_str(), params.c_str());
-      if (panelRequests_.size() == kMaxKept) panelRequests_.erase(panelRequests_.begin());
-      panelRequests_.push_back({engine, name, std::move(params)});
-      done({}, std::nullopt);
-    });
-  }
+  keepEvents(api, {"open_interview_space", "open_coding_pannel"}, panelRequests_, kMaxKept,
+             kMaxParamsBytes);
 }
 
 void MainContentEvents::announceAudioDevice(EngineId engine, bool input, const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include "platform/channels/encodable_value.h"
 #include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 
@@ -31,11 +32,7 @@ class MainContentEvents {
   explicit MainContentEvents(HostApiService& api, WindowEvents* windows = nullptr);
 
   // (engine, event, parameters as JSON text), oldest first.
-  struct PanelRequest {
-    EngineId engine;
-    std::string event;
-    std::string params;
-  };
+  using PanelRequest = KeptEvent;
   const std::vector<PanelRequest>& panelRequests() const { return panelRequests_; }
   // (engine, parameters) of each "audio_device_exception", oldest first.
   const std::vector<std::pair<EngineId, channels::EncodableValue>>& audioDeviceExceptions() const {

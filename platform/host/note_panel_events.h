@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 
@@ -16,12 +17,7 @@ class HostApiService;
 
 class NotePanelEvents {
  public:
-  struct Request {
-    EngineId engine;
-    std::string event;
-    std::string params;  // JSON text
-    bool operator==(const Request&) const = default;
-  };
+  using Request = KeptEvent;
   // The requests kept; older ones are dropped.
   static constexpr size_t kMaxKept = 256;
   // Parameters longer than this are noted as too long, not kept.

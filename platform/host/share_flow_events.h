@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 
@@ -24,11 +24,7 @@ class ShareFlowEvents {
   explicit ShareFlowEvents(HostApiService& api);
 
   // (engine, event, parameters as JSON text), oldest first.
-  struct Message {
-    EngineId engine;
-    std::string event;
-    std::string params;
-  };
+  using Message = KeptEvent;
   const std::vector<Message>& messages() const { return messages_; }
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 
@@ -17,12 +18,7 @@ class HostApiService;
 
 class SmallWindowEvents {
  public:
-  struct Request {
-    EngineId engine;
-    std::string event;
-    std::string params;  // JSON text, "" for none
-    bool operator==(const Request&) const = default;
-  };
+  using Request = KeptEvent;
   static constexpr size_t kMaxKept = 256;
   // Parameters longer than this are noted as too long, not kept.
   static constexpr size_t kMaxParamsBytes = 1024;

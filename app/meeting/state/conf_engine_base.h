@@ -264,6 +264,9 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<void(const std::string&, const nlohmann::ordered_json&)> timerPage;
     // The title bar's feedback page.
     std::function<void()> openFeedbackPage;
+    // The network-check window, opened in its simple (true) or full mode.
+    std::function<void(bool simpleMode)> networkCheck;
+    std::function<void()> closeNetworkCheck;
   };
   static MainContentHooks& mainContentHooks();
   static void setToolBarActions(ToolBarActions actions);

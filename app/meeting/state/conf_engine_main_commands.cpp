@@ -236,11 +236,16 @@ bool ConfEngineVoipMain::contentCommand(const std::string& command,
     if (hooks.timerPage) hooks.timerPage(command, fromEncodable(encoded));
   } else if (command == "open_feedback_page") {
     if (hooks.openFeedbackPage) hooks.openFeedbackPage();
-  } else if (command == "network_check" || command == "close_network_check" ||
-             command == "open_subtitle" || command == "close_subtitle" ||
+  } else if (command == "network_check") {
+    // Only a request that names its mode opens the window.
+    const auto simpleMode = conf_engine::valueAt<bool>(fromEncodable(encoded), "simpleMode");
+    if (simpleMode && hooks.networkCheck) hooks.networkCheck(*simpleMode);
+  } else if (command == "close_network_check") {
+    if (hooks.closeNetworkCheck) hooks.closeNetworkCheck();
+  } else if (command == "open_subtitle" || command == "close_subtitle" ||
              command == "open_chat_im_panel") {
-    // The network check, subtitle and meeting chat windows have no holder in
-    // this client; the command is dropped, visibly.
+    // The subtitle and meeting chat windows have no holder in this client;
+    // the command is dropped, visibly.
     MeetingLog::waring(kTag, MeetingContext::ui, "toFrontCommand: not handled: " + command);
   } else {
     return false;

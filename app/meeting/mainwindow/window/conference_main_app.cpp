@@ -17,6 +17,7 @@
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/windows/conf_network_env_check_manager.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/pending_page.h"
@@ -87,6 +88,7 @@ void ConferenceMainApp::registerPage() {
 }
 
 void ConferenceMainApp::makeStates() {
+  ConfNetworkEnvCheckManager::installCommands();
   window_ = ConfWindowStateChangeNotifier::create();
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);

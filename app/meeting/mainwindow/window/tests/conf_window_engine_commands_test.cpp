@@ -221,8 +221,8 @@ TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall)
   EXPECT_TRUE(logged("zoomInScreenShare"));
   EXPECT_TRUE(logged("unForceLumShareMaster"));
   // Commands without a holder in this client are dropped, visibly.
-  deliver("network_check", Json{{"simpleMode", true}});
-  EXPECT_TRUE(logged("toFrontCommand: not handled: network_check"));
+  deliver("open_subtitle");
+  EXPECT_TRUE(logged("toFrontCommand: not handled: open_subtitle"));
   // Hooks not installed leave their commands undone.
   hooks = {};
   deliver("conf_start_annotation");

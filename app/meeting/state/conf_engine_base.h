@@ -4,6 +4,8 @@
 // and asks the other engines for things through the host's relay.
 #include <qcoro/qcorotask.h>
 
+#include <QRectF>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -264,6 +266,9 @@ class ConfEngineVoipMain : public ConfEngineBase {
     std::function<void(const std::string&, const nlohmann::ordered_json&)> timerPage;
     // The title bar's feedback page.
     std::function<void()> openFeedbackPage;
+    // The meeting chat window, anchored on a screen's frame (empty when the
+    // command names none); `independent` asks for the separate window.
+    std::function<void(QRectF screenRect, bool independent)> openChatPanel;
   };
   static MainContentHooks& mainContentHooks();
   static void setToolBarActions(ToolBarActions actions);

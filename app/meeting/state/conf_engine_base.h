@@ -4,6 +4,8 @@
 // and asks the other engines for things through the host's relay.
 #include <qcoro/qcorotask.h>
 
+#include <QRectF>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -267,6 +269,9 @@ class ConfEngineVoipMain : public ConfEngineBase {
     // The network-check window, opened in its simple (true) or full mode.
     std::function<void(bool simpleMode)> networkCheck;
     std::function<void()> closeNetworkCheck;
+    // The meeting chat window, anchored on a screen's frame (empty when the
+    // command names none); `independent` asks for the separate window.
+    std::function<void(QRectF screenRect, bool independent)> openChatPanel;
   };
   static MainContentHooks& mainContentHooks();
   static void setToolBarActions(ToolBarActions actions);

@@ -4,6 +4,8 @@
 // tool bar's clicks and selections, the small window and stopping shares. Both
 // sit above this library; the module centre and the main window install what
 // they do.
+#include <cmath>
+
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/ar_config_logic.h"
@@ -25,6 +27,24 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The "screenRect" of "open_chat_im_panel"; empty unless all four are
+// finite numbers and the size is not negative.
+QRectF chatScreenRect(const Json& params) {
+  if (!params.is_object()) return {};
+  const auto found = params.find("screenRect");
+  if (found == params.end() || !found->is_object()) return {};
+  double v[4];
+  const char* keys[] = {"left", "top", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    const auto value = found->find(keys[i]);
+    if (value == found->end() || !value->is_number()) return {};
+    v[i] = value->get<double>();
+    if (!std::isfinite(v[i])) return {};
+  }
+  if (v[2] < 0 || v[3] < 0) return {};
+  return QRectF(v[0], v[1], v[2], v[3]);
+}
 
 ConfEngineVoipMain::ServiceActions& serviceActions() {
   static ConfEngineVoipMain::ServiceActions actions;
@@ -242,9 +262,15 @@ bool ConfEngineVoipMain::contentCommand(const std::string& command,
     if (simpleMode && hooks.networkCheck) hooks.networkCheck(*simpleMode);
   } else if (command == "close_network_check") {
     if (hooks.closeNetworkCheck) hooks.closeNetworkCheck();
-  } else if (command == "open_subtitle" || command == "close_subtitle" ||
-             command == "open_chat_im_panel") {
-    // The subtitle and meeting chat windows have no holder in this client;
+  } else if (command == "open_chat_im_panel") {
+    const Json params = fromEncodable(encoded);
+    const QRectF rect = chatScreenRect(params);
+    const auto independent = params.is_object() ? params.find("independent") : params.end();
+    if (hooks.openChatPanel)
+      hooks.openChatPanel(rect, independent != params.end() && independent->is_boolean() &&
+                                    independent->get<bool>());
+  } else if (command == "open_subtitle" || command == "close_subtitle") {
+    // The subtitle window has no holder in this client;
     // the command is dropped, visibly.
     MeetingLog::waring(kTag, MeetingContext::ui, "toFrontCommand: not handled: " + command);
   } else {

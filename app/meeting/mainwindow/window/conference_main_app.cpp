@@ -16,6 +16,7 @@
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
+#include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_network_env_check_manager.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -76,6 +77,8 @@ ConferenceMainApp::~ConferenceMainApp() {
   ConfWindowStateChangeNotifier::setResetHook(nullptr);
   ConfEngineBase::setScreenShareStyleSource(nullptr);
   ConfInMuteToastManager::setSharedScreenFrameSource(nullptr);
+  ConfWindowStateChangeNotifier::setChatWindowShownSource(nullptr);
+  ConfEngineVoipMain::mainContentHooks().openChatPanel = nullptr;
   disposeStates();
 }
 
@@ -148,6 +151,17 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window ? window->shareScreenRect : QRectF();
   });
+  // The chat window's manager listens to the chat from the start; while its
+  // window is up, the window state raises no unread marks.
+  ConfChatManager::instance();
+  ConfWindowStateChangeNotifier::setChatWindowShownSource([] {
+    const auto& chat = ConfChatManager::instance();
+    return chat.hasWindow() && chat.windowShown();
+  });
+  ConfEngineVoipMain::mainContentHooks().openChatPanel = [](QRectF screenRect, bool independent) {
+    engine::detach(ConfChatManager::instance().show(screenRect, independent,
+                                                    ConfEngineBase::mainWindowInScreenShare()));
+  };
 }
 
 void ConferenceMainApp::disposeStates() {

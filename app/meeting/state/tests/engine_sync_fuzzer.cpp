@@ -44,6 +44,7 @@ const char* const kCommands[] = {"current_member_speaking_change",
                                  "timer_status_page_action",
                                  "zoom_in_screen_share",
                                  "network_check",
+                                 "open_chat_im_panel",
                                  "copy_conf_info",
                                  "share_to_chat"};
 

@@ -198,6 +198,33 @@ TEST_F(WindowEngineCommandsTest, TheBarrageWithoutAConferenceIsSwitchedOff) {
   messages->dispose();
 }
 
+TEST_F(WindowEngineCommandsTest, TheChatPanelCommandCarriesItsScreenAndStyle) {
+  std::vector<std::pair<QRectF, bool>> opened;
+  ConfEngineVoipMain::mainContentHooks().openChatPanel = [&](QRectF rect, bool independent) {
+    opened.emplace_back(rect, independent);
+  };
+  const Json rect{{"left", 10}, {"top", 20}, {"width", 300}, {"height", 400}};
+  deliver("open_chat_im_panel", Json{{"independent", true}, {"screenRect", rect}});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first.topLeft(), QPointF(10, 20));
+  EXPECT_EQ(opened[0].first.bottomRight(), QPointF(310, 420));
+  EXPECT_TRUE(opened[0].second);
+  // Absent or malformed parts fall back to an empty rectangle and the popup.
+  const Json bad[] = {Json::object(),
+                      Json{{"screenRect", {{"left", 1}, {"top", 2}, {"width", "wide"}}}},
+                      Json{{"screenRect", {{"left", 1}, {"top", 2}, {"width", -3}, {"height", 4}}}},
+                      Json{{"independent", "yes"}, {"screenRect", "none"}}};
+  for (const auto& params : bad) {
+    opened.clear();
+    deliver("open_chat_im_panel", params);
+    ASSERT_EQ(opened.size(), 1u) << params.dump();
+    EXPECT_TRUE(opened[0].first.isNull()) << params.dump();
+    EXPECT_FALSE(opened[0].second) << params.dump();
+  }
+  EXPECT_FALSE(logged("not handled: open_chat_im_panel"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
 TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall) {
   std::vector<std::string> calls;
   auto& hooks = ConfEngineVoipMain::mainContentHooks();

@@ -5,6 +5,8 @@
 #include <QUuid>
 #include <algorithm>
 
+#include "app/meeting/channels/meeting_event_notifies.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/services/http.h"
@@ -75,6 +77,23 @@ std::vector<Json> ConfAigcDataConvert::sortAigcData(
     return sortWeight(a) < sortWeight(b);
   });
   return out;
+}
+
+void ZelkMeetingAigcService::onMediaEventNotify(const MultimediaEventNotify& notify) {
+  auto conference = currentConf();
+  if (!conference || conference->cid != notify.cid) return;
+  MeetingLog::info(kTag, MeetingContext::aigc,
+                   "aigc event notify eventType = " + wireValue(notify.eventType) + " ");
+  switch (notify.eventType) {
+    case MediaEventType::idle_notify_cancel:
+      // Without the event list there are no times to count down from.
+      if (notify.idleTimes.empty()) return;
+      notifyIdleShouldCancel(notify.idleTimes.front().actionWaitTime,
+                             notify.idleTimes.front().meetingIdleTime);
+      return;
+    default:
+      return;
+  }
 }
 
 void ZelkMeetingAigcService::registerListener(

@@ -90,6 +90,10 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   static inline std::string appKey;
   static inline std::string appSecret;
 
+  // A media event of the current conference; others are ignored. Only the
+  // idle reminder ("idle_notify_cancel") is acted on so far.
+  void onMediaEventNotify(const MultimediaEventNotify& notify) override;
+
   void registerListener(const std::shared_ptr<ZelkMeetingAigcServiceDelegate>& listener);
   void unregisterListener(const ZelkMeetingAigcServiceDelegate* listener);
 

@@ -36,6 +36,60 @@ TEST_F(MainContentLifecycleTest, TheIdleCountdownFromSixtyEndsAtZero) {
   EXPECT_EQ(hangups(), 1);
 }
 
+class IdleEventTest : public MainContentLifecycleTest {
+ protected:
+  void event(int64_t cid, const std::string& type, const std::string& body) {
+    pushNotify("event", {{"uid", std::to_string(kAlice)}, {"cid", std::to_string(cid)},
+                         {"event_type", type}, {"ctime", "555"}},
+               body, false);
+  }
+  static std::string idleList(const std::string& wait, const std::string& idle) {
+    return "<event_list action_wait_time=\"" + wait + "\" meeting_idle_time=\"" + idle +
+           "\"/>";
+  }
+};
+
+TEST_F(IdleEventTest, TheServersIdleEventStartsAndRestartsTheCountdown) {
+  event(kMeetingCid, "idle_notify_cancel", idleList("60", "300"));
+  EXPECT_TRUE(logged("aigc event notify eventType = idle_notify_cancel "));
+  EXPECT_TRUE(content->idleShouldCancel());
+  EXPECT_EQ(content->idleMinutes, "5");
+  EXPECT_EQ(content->idleRemainSeconds, "60");
+  for (int i = 0; i < 40; ++i) second();
+  EXPECT_EQ(content->idleRemainSeconds, "20");
+  // A later event of the server starts again from its own times.
+  event(kMeetingCid, "idle_notify_cancel", idleList("30", "600"));
+  EXPECT_EQ(content->idleRemainSeconds, "30");
+  EXPECT_EQ(content->idleMinutes, "10");
+  for (int i = 0; i < 29; ++i) second();
+  EXPECT_EQ(hangups(), 0);
+  second();
+  EXPECT_EQ(hangups(), 1);
+}
+
+TEST_F(IdleEventTest, OtherMeetingsEventsOrOnesWithoutIdleTimesChangeNothing) {
+  const std::vector<std::tuple<const char*, int64_t, std::string, std::string>> cases = {
+      {"another meeting", kMeetingCid + 1, "idle_notify_cancel", idleList("60", "300")},
+      {"no body", kMeetingCid, "idle_notify_cancel", ""},
+      {"no event list", kMeetingCid, "idle_notify_cancel", R"(<other action_wait_time="60"/>)"},
+      {"another event", kMeetingCid, "share", idleList("60", "300")},
+      {"unknown event", kMeetingCid, "idle_notify", idleList("60", "300")},
+  };
+  for (const auto& [name, cid, type, body] : cases) {
+    event(cid, type, body);
+    for (int i = 0; i < 3; ++i) second();
+    EXPECT_FALSE(content->idleShouldCancel()) << name;
+    EXPECT_EQ(content->idleRemainSeconds, "120") << name;
+  }
+  EXPECT_EQ(hangups(), 0);
+  // The other meeting's event is not even logged.
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& l) {
+                            return l.find("aigc event notify eventType = ") != std::string::npos;
+                          }),
+            4);
+}
+
 TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdown) {
   content->onIdleShouldCancel("60", "59");
   EXPECT_EQ(content->idleMinutes, "0");

@@ -224,6 +224,10 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
                                                bool fromNetworkChanged = false);
   QCoro::Task<void> _refreshBookingMembersOfConference(std::shared_ptr<Conference> conference);
   QCoro::Task<void> getGroupMembersOfConference(std::shared_ptr<Conference> conference);
+  // Asks again for the attendees of a meeting-room member of the current
+  // conference and adds those not yet known; other members are ignored. The
+  // reply is handled later; no reply shows "Action failed".
+  void updateOfflineMember(int64_t uid);
   QCoro::Task<void> updateConfMembers(std::shared_ptr<Conference> conference,
                                       std::vector<int64_t> imidList,
                                       std::vector<MemberPtr> members,

@@ -4,10 +4,12 @@
 // contacts.
 #include <algorithm>
 
+#include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -296,6 +298,31 @@ QCoro::Task<void> ZelkConferenceService::getGroupMembersOfConference(
     notifyConferenceInfoDidChanged();
     notifyGroupMemberChanged();
   }
+}
+
+void ZelkConferenceService::updateOfflineMember(int64_t uid) {
+  auto conference = currentConf;
+  const MemberPtr room = conference ? conference->getMemberById(uid) : nullptr;
+  if (!room || !room->roomInfo) return;
+  auto fetch = fetchMembers(
+      protocolProcessor(),
+      getMemberRequest(*conference, MultimediaGetMemberType::roomAttendees, "updateOfflineMember",
+                       room->roomInfo->roomId),
+      "updateOfflineMember ", "updateOfflineMember response is null");
+  std::weak_ptr<ZelkConferenceService> weak =
+      std::static_pointer_cast<ZelkConferenceService>(shared_from_this());
+  engine::detach([](auto weak, auto conference, auto fetch) -> QCoro::Task<void> {
+    const auto reply = co_await std::move(fetch);
+    auto self = weak.lock();
+    if (!self) co_return;
+    if (!reply) {
+      ToastUtil::show(S().action_failed());
+      co_return;
+    }
+    // getMember keeps a known member as it is.
+    for (const MemberPtr& record : reply->members) conference->getMember(record->uid, record);
+    self->notifyOfflineMembersChanged();
+  }(std::move(weak), std::move(conference), std::move(fetch)));
 }
 
 QCoro::Task<void> ZelkConferenceService::updateConfMembers(std::shared_ptr<Conference> conference,

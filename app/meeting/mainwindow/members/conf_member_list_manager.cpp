@@ -183,3 +183,10 @@ void ConfMemberListManager::forgetWindow() {
 void ConfMemberListManager::onJoinedMemberChanged() {
   if (open_) engine::detach(_syncMsgListToIMWindow());
 }
+
+void ConfMemberListManager::onLeaveConfRoom(int64_t cid) {
+  auto conference = currentConference();
+  if (!conference || conference->cid != cid || !conference->currentMember()) return;
+  ZelkMeetingModuleCenter::shared().conferenceService().updateOfflineMember(
+      conference->currentMember()->uid);
+}

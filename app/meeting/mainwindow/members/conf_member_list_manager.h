@@ -46,6 +46,8 @@ class ConfMemberListManager : public ZelkConferenceServiceDelegate,
 
   // ---- conference-service listener --------------------------------------------------------
   void onJoinedMemberChanged() override;
+  // The user's meeting room left the meeting: its attendees are asked again.
+  void onLeaveConfRoom(int64_t cid) override;
 
  private:
   ConfMemberListManager() = default;

@@ -135,6 +135,8 @@ struct Sent {
   std::string key;
   std::vector<std::pair<std::string, std::string>> heads;
   std::string body;
+  // The command's number, for a reply a case writes itself.
+  int64_t seq = 0;
   std::string head(const std::string& name) const {
     for (const auto& [k, v] : heads)
       if (k == name) return v;
@@ -199,7 +201,7 @@ class MeetingWorldTest : public ::testing::Test {
       reply(EncodableList{Value()});
       if (!command) return;
       const auto tcp = toTcpCommand(*command);
-      sent.push_back({tcp.key(), tcp.heads, tcp.body});
+      sent.push_back({tcp.key(), tcp.heads, tcp.body, tcp.seq});
       if (dropped.count(tcp.key())) return;
       engine::post([this, tcp] { world.send(tcp); });
     });

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/model/data/conference_room.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/services/api2_front_impl.h"
 
@@ -133,6 +134,37 @@ TEST_F(ConfMemberListManagerTest, MemberChangesReachTheWindowOnlyWhileOpen) {
   EXPECT_TRUE(syncs().empty());
   show();
   EXPECT_EQ(manager().windowId(), 8);
+}
+
+TEST_F(ConfMemberListManagerTest, TheRoomLeavingTheMeetingAsksForItsAttendeesAgain) {
+  manager();
+  auto room = std::make_shared<ConferenceRoom>();
+  room->roomId = "R-42";
+  conference->getMemberById(kSelf)->roomInfo = room;
+  // No reply comes: the question itself is the point here.
+  dropped.insert("multimedia:get_member");
+  const auto leaveRoom = [&](int64_t cid) {
+    pushNotify("status_notify", {{"cid", std::to_string(cid)},
+                                 {"from", std::to_string(kSelf)},
+                                 {"uid", std::to_string(kSelf)},
+                                 {"plat", "mac"},
+                                 {"self_action", "leave_conf_room"}});
+  };
+  leaveRoom(kMeetingCid + 1);
+  EXPECT_TRUE(sent.empty());
+  leaveRoom(kMeetingCid);
+  // Asked, and once more after the time-out.
+  ASSERT_EQ(sentKeys(),
+            (std::vector<std::string>{"multimedia:get_member", "multimedia:get_member"}));
+  EXPECT_EQ(sent[0].head("member_type"), "2");
+  EXPECT_EQ(sent[0].head("room_id"), "R-42");
+  EXPECT_EQ(sent[0].head("cid"), std::to_string(kMeetingCid));
+
+  // A user that is no meeting room has no attendees to ask for.
+  sent.clear();
+  conference->getMemberById(kSelf)->roomInfo = nullptr;
+  leaveRoom(kMeetingCid);
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(ConfMemberListManagerTest, AReleasedWindowIsForgottenAndCallsOfOldWindowsChangeNothing) {

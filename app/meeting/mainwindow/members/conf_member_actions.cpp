@@ -316,7 +316,7 @@ void ConfMemberListViewModel::inviterMemberAction() {
       if (!detail || !model || model->isDisposed()) co_return;
       // The details page for passing on belongs to the window's state.
       if (model->mainContent_.showMeetingDetailWhenShare)
-        model->mainContent_.showMeetingDetailWhenShare(*detail);
+        model->mainContent_.showMeetingDetailWhenShare(*detail, true, true);
     }(std::move(weak)));
     return;
   }

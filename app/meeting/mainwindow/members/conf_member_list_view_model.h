@@ -35,9 +35,9 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel,
     // shows the microphone missing.
     std::function<void(const std::string&)> notifyNoMicException;
     std::function<bool()> showMicError;
-    // Opens the meeting's details for passing on, with the anonymous
-    // viewer's top tip.
-    std::function<void(const MeetingDetailEntity&)> showMeetingDetailWhenShare;
+    // Opens the meeting's details: (detail, laid out for passing on, with
+    // the anonymous viewer's top tips).
+    std::function<void(const MeetingDetailEntity&, bool, bool)> showMeetingDetailWhenShare;
   };
 
   // Registers with the conference, video and RTC services and builds every

@@ -20,7 +20,6 @@
 #include "app/shell/window_controller.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
-#include "platform/navigator/navigator.h"
 
 namespace {
 
@@ -407,12 +406,6 @@ void ConfWindowStateChangeNotifier::checkOpenMeetingSummaryAndShowGuide() {
   if (!conference->bookingInfo.docEdited.value_or(false)) return;
   if (conference->selfIsHost() || conference->selfIsCoAdmin()) return;
   if (auto bar = toolBar()) bar->openMeetingTemplate();
-}
-
-void ConfWindowStateChangeNotifier::dismissMeetingDetail() {
-  if (!meetingDetail_) return;
-  if (auto* navigator = nav::Navigator::of(*meetingDetail_)) navigator->pop();
-  meetingDetail_.reset();
 }
 
 void ConfWindowStateChangeNotifier::reportMeetingDevice(ZelkAudioDeviceReportSource source,

@@ -37,12 +37,12 @@
 #include "app/services/velacord_state_change_util.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
-#include "platform/navigator/navigator_key.h"
 
 class ConfMainContentStateChangeNotifier;
 class ConfWindowToolBar;
 class SerialQueue;
 class WindowControllerImpl;
+struct MeetingDetailEntity;
 class ZelkConferenceService;
 
 // The host receives the index as "style".
@@ -184,10 +184,20 @@ class ConfWindowStateChangeNotifier
   void resetConfInfo();
   void onBookingInfoDidChanged() override;
   void checkOpenMeetingSummaryAndShowGuide();
-  // The navigator of the open meeting-detail page; `dismissMeetingDetail`
-  // pops it while it is still mounted.
-  void setMeetingDetailContext(nav::NavigatorKey context) { meetingDetail_ = std::move(context); }
+  // ---- meeting detail (conf_window_meeting_detail.cpp) --------------------------------
+  // The host's float page that serves as the meeting-detail dialog.
+  static constexpr char kMeetingDetailPage[] = "conf_share_detail";
+  // Opens the dialog over the window for the booked meeting's `detail`,
+  // laid out for passing it on when `anonymousShare`, with the anonymous
+  // viewer's tips on top when `showAnonymousTopTips`; an open one gives way
+  // to it. Nothing once the window state is disposed.
+  void showMeetingDetailWhenShare(const MeetingDetailEntity& detail, bool anonymousShare,
+                                  bool showAnonymousTopTips = false);
+  // Closes the dialog while it is still the open float page.
   void dismissMeetingDetail();
+  // The open dialog's parameters; none once the host closed it or another
+  // float page took its place.
+  std::optional<Json> meetingDetailDialog();
   bool meetingSummaryChecked() const { return meetingSummary_; }
   void reportMeetingDevice(ZelkAudioDeviceReportSource source, int64_t cid);
 
@@ -336,7 +346,13 @@ class ConfWindowStateChangeNotifier
   // Counts the network dialogs opened, so a late answer leaves a newer one's mark.
   uint64_t netDialogSeq_ = 0;
   bool memberArrow_ = false;
-  std::optional<nav::NavigatorKey> meetingDetail_;
+  QCoro::Task<void> openMeetingDetail(Json params, uint64_t seq);
+  // The parameters of the dialog this state opened; cleared when it is
+  // found closed.
+  std::optional<Json> meetingDetail_;
+  // Counts opens and dismissals, so that an open still waiting for the
+  // window's frame gives way to a later one.
+  uint64_t meetingDetailSeq_ = 0;
   ViewKey mainContentKey_;
   ViewKey screenShareViewKey_;
   ViewKey rezizodiviViewKey_;

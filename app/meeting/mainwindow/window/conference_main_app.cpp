@@ -44,17 +44,6 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
   if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
 }
 
-// The booked meeting's details in the host's share-detail page over the
-// window, for an anonymous viewer to pass on.
-QCoro::Task<void> showMeetingDetailWhenShare(Json detail) {
-  auto& channel = DesktopChannelManager::instance();
-  auto frame = channel.getWindowFrameOnScreen();
-  const QRectF rect = co_await std::move(frame);
-  auto show = channel.showGlobalFloatPage(
-      "conf_share_detail", Json{{"detail", std::move(detail)}, {"is_anonymous", true}}, rect);
-  co_await std::move(show);
-}
-
 }  // namespace
 
 ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
@@ -131,9 +120,10 @@ void ConferenceMainApp::makeStates() {
          auto shown = bar.lock();
          return shown && shown->showMicError();
        },
-       // The anonymous invite: the booked meeting's details.
-       [](const MeetingDetailEntity& detail) {
-         engine::detach(showMeetingDetailWhenShare(detail.toJson()));
+       [window = std::weak_ptr(window_)](const MeetingDetailEntity& detail, bool anonymousShare,
+                                         bool showAnonymousTopTips) {
+         if (auto shown = window.lock())
+           shown->showMeetingDetailWhenShare(detail, anonymousShare, showAnonymousTopTips);
        }});
   keep(memberList);
   content_->setMemberPanel(memberList);

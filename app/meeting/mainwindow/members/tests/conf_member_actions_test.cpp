@@ -275,8 +275,10 @@ TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
   // gets the meeting details.
   std::vector<std::string> details;
   auto content = ConfMemberListViewModel::MainContent{};
-  content.showMeetingDetailWhenShare = [&](const MeetingDetailEntity& detail) {
-    details.push_back(detail.subject.value_or("?"));
+  content.showMeetingDetailWhenShare = [&](const MeetingDetailEntity& detail, bool anonymousShare,
+                                           bool topTips) {
+    details.push_back(detail.subject.value_or("?") + (anonymousShare ? " share" : "") +
+                      (topTips ? " tips" : ""));
   };
   model->setMainContent(content);
   model->isAnonymous = true;
@@ -289,7 +291,7 @@ TEST_F(ConfMemberActionsTest, ProfileRenameAndInvite) {
   model->setButtonEnable(true);
   model->inviterMemberAction();
   clock.runUntilIdle();
-  EXPECT_EQ(details, std::vector<std::string>{"Weekly"});
+  EXPECT_EQ(details, std::vector<std::string>{"Weekly share tips"});
   // A locked meeting gives no details to pass on.
   conference->locked = true;
   model->inviterMemberAction();

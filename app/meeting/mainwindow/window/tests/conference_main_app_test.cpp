@@ -145,6 +145,10 @@ TEST_F(ConferenceMainAppWebTest, AnAnonymousInviteOpensTheBookedMeetingsDetails)
   const auto pages = messages("show_global_float_page");
   EXPECT_EQ(pages[0]["page"], "conf_share_detail");
   EXPECT_EQ(pages[0]["param"]["is_anonymous"], true);
+  EXPECT_EQ(pages[0]["param"]["show_anonymous_top_tips"], true);
+  // The window state holds it as its open dialog.
+  ASSERT_TRUE(page->windowState()->meetingDetailDialog());
+  EXPECT_EQ((*page->windowState()->meetingDetailDialog())["detail"], pages[0]["param"]["detail"]);
   EXPECT_EQ(pages[0]["param"]["detail"]["subject"], "Weekly");
   EXPECT_EQ(pages[0]["param"]["detail"]["conf_id"], std::to_string(kMeetingCid));
   // The window's frame is the page's place.

@@ -245,22 +245,27 @@ QCoro::Task<void> ConfSubtitleManager::_showSubtitleWindow() {
   const auto keep = shared_from_this();
   if (isShowing_) co_return;
   isShowing_ = true;
-  QRectF frame = co_await DesktopChannelManager::instance().getVisibleFrameOfScreen();
-  if (sharesScreen(currentConference()) && shareScreenRectSource()) {
-    const QRectF shared = shareScreenRectSource()();
-    if (shared.width() != 0) frame = shared;
-  }
-  const QRectF rect = placement(frame);
-  if (!subtitleWindow_) {
-    co_await _initSubtitleWindow(rect);
-    _processSubtitleForShow();
-  } else {
+  try {
+    QRectF frame = co_await DesktopChannelManager::instance().getVisibleFrameOfScreen();
+    if (sharesScreen(currentConference()) && shareScreenRectSource()) {
+      const QRectF shared = shareScreenRectSource()();
+      if (shared.width() != 0) frame = shared;
+    }
+    const QRectF rect = placement(frame);
+    if (!subtitleWindow_) {
+      co_await _initSubtitleWindow(rect);
+      _processSubtitleForShow();
+    } else {
+      const WindowControllerImpl window = *subtitleWindow_;
+      co_await window.setFrame(rect, true);
+    }
     const WindowControllerImpl window = *subtitleWindow_;
-    co_await window.setFrame(rect, true);
+    co_await window.show();
+  } catch (...) {
+    // A show the host refused leaves nothing shown, so the next show tries again.
+    isShowing_ = false;
+    throw;
   }
-  if (!subtitleWindow_) co_return;
-  const WindowControllerImpl window = *subtitleWindow_;
-  co_await window.show();
 }
 
 QCoro::Task<void> ConfSubtitleManager::_initSubtitleWindow(QRectF rect) {

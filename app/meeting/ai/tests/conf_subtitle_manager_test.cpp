@@ -180,6 +180,29 @@ TEST_F(ConfSubtitleManagerTest, ACloseRightAfterTheShowClosesTheCreatedWindow) {
   EXPECT_TRUE(windowCalls.empty());
 }
 
+TEST_F(ConfSubtitleManagerTest, AWindowTheHostRefusedIsTriedAgain) {
+  meeting();
+  bool refuse = true;
+  host.answerMethods(kMultiWindowChannel, [&](const channels::MethodCall& call) {
+    windowCalls.push_back(call);
+    if (call.method != "create_window")
+      return engine::testing::ScriptedHost::MethodReply::success();
+    if (refuse) return engine::testing::ScriptedHost::MethodReply::failure("no_window");
+    return engine::testing::ScriptedHost::MethodReply::success(
+        channels::EncodableMap{{"windowId", int64_t{9}}});
+  });
+  manager().showSubtitleWindow();
+  clock.runUntilIdle();
+  EXPECT_FALSE(manager().isShowing());
+  EXPECT_EQ(manager().windowId(), std::nullopt);
+  refuse = false;
+  windowCalls.clear();
+  manager().showSubtitleWindow();
+  clock.runUntilIdle();
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "9 show"}));
+  uncaught.clear();
+}
+
 TEST_F(ConfSubtitleManagerTest, CaptionsTheWindowOpenedCloseWithItsRelease) {
   auto conference = meeting();
   manager().showSubtitleWindow();

@@ -12,6 +12,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_manager.h"
+#include "app/shell/multi_window_param.h"
 #include "app/shell/window_controller.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -159,29 +160,8 @@ QRectF ConfSubtitleManager::placement(const QRectF& frame) {
 }
 
 EncodableMap ConfSubtitleManager::windowOptions(const QRectF& rect, bool sharesScreen) {
-  const Json size{{"width", kCompactWidth}, {"height", kCompactHeight}};
-  const Json options{{"routeName", kRouteName},
-                     {"title", ""},
-                     {"borderless", false},
-                     {"releaseWhenClose", true},
-                     {"hideWhenDeactive", false},
-                     {"showCloseBtn", false},
-                     {"showMinBtn", false},
-                     {"resizable", false},
-                     {"movable", true},
-                     {"size", size},
-                     {"minSize", size},
-                     {"position", {{"left", rect.left()}, {"top", rect.top()}}},
-                     {"mac",
-                      {{"isPanel", true},
-                       {"level", 24},
-                       {"utility", true},
-                       {"hasTitle", false},
-                       {"mouseTrackingMode", 3},
-                       {"sharingType", 0},
-                       {"hasShadow", false},
-                       {"action", sharesScreen}}},
-                     {"win", {{"windowOrder", -1}, {"transparent", 1}, {"windowFilter", 1}}}};
+  Json options = floatingPanelOptions(kRouteName, rect, sharesScreen);
+  options["win"] = {{"windowOrder", -1}, {"transparent", 1}, {"windowFilter", 1}};
   return std::get<EncodableMap>(toEncodable(options));
 }
 

@@ -1,5 +1,8 @@
 #include "app/shell/multi_window_param.h"
 
+#include <QRectF>
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using channels::EncodableMap;
@@ -70,4 +73,30 @@ EncodableMap MultiWindowParam::toJson() const {
   put(map, "mac", mac);
   put(map, "win", win);
   return map;
+}
+
+nlohmann::ordered_json floatingPanelOptions(const std::string& routeName, const QRectF& frame,
+                                            bool shareAction) {
+  const nlohmann::ordered_json size{{"width", frame.width()}, {"height", frame.height()}};
+  return {{"routeName", routeName},
+          {"title", ""},
+          {"borderless", false},
+          {"releaseWhenClose", true},
+          {"hideWhenDeactive", false},
+          {"showCloseBtn", false},
+          {"showMinBtn", false},
+          {"resizable", false},
+          {"movable", true},
+          {"size", size},
+          {"minSize", size},
+          {"position", {{"left", frame.left()}, {"top", frame.top()}}},
+          {"mac",
+           {{"isPanel", true},
+            {"level", 24},
+            {"utility", true},
+            {"hasTitle", false},
+            {"mouseTrackingMode", 3},
+            {"sharingType", 0},
+            {"hasShadow", false},
+            {"action", shareAction}}}};
 }

@@ -2,10 +2,13 @@
 // The parameters of a new native window, as the multi-window plugin reads
 // them: every record becomes a map in field order, without absent entries.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
 #include "platform/channels/encodable_value.h"
+
+class QRectF;
 
 struct SizeParam {
   std::optional<double> width;
@@ -58,3 +61,9 @@ struct MultiWindowParam {
   std::optional<WinParam> win;
   channels::EncodableMap toJson() const;
 };
+
+// A fixed-size panel floating over the meeting at `frame`: no title bar,
+// buttons or shadow, level 24, movable, released once closed; the mac
+// "action" flag is `shareAction`. The caller adds its "win" options.
+nlohmann::ordered_json floatingPanelOptions(const std::string& routeName, const QRectF& frame,
+                                            bool shareAction);

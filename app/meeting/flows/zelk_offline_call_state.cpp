@@ -10,6 +10,8 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_data_generator.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -324,8 +326,11 @@ QCoro::Task<void> ZelkConferenceService::joinMultiNotify(MemberPtr member, Multi
   if (reply->meeting) conf->isMeeting = *reply->meeting;
   if (reply->autoAIRecord != MultimediaAutoAIRecord::unknown)
     conf->smartRecord.aiRecordState = reply->autoAIRecord == MultimediaAutoAIRecord::started;
-  if (reply->recording && *reply->recording != conf->smartRecord.isRecording)
+  if (reply->recording && *reply->recording != conf->smartRecord.isRecording) {
     conf->smartRecord.isRecording = *reply->recording;
+    if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>())
+      record->_recordingStateChangeForAsr();
+  }
   if (reply->beginTime > 0) conf->beginTime = reply->beginTime;
 }
 

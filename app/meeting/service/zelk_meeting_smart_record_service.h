@@ -3,6 +3,8 @@
 // meeting and the marks participants set on caption lines (thumbs-up and
 // manual marks), kept on the current conference, and the notifications that
 // tell the tool bar, title bar and subtitle views what changed.
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,16 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   void registerListener(const std::shared_ptr<ZelkMeetingSmartRecordServiceDelegate>& listener);
   void unregisterListener(const ZelkMeetingSmartRecordServiceDelegate* listener);
 
+  // Switches the shown captions on or off; `from` (where the switch was
+  // used) also reports the click. Subscribes or unsubscribes the RTC
+  // engine's ASR only when no running recording keeps it.
+  QCoro::Task<void> updateASRCaptionsStatus(bool captions, std::optional<int64_t> from = {});
+  // The user's own ASR subscription holds (false without a conference).
+  bool ASROpendByManual() const;
+  // The captions follow a recording that began (true) or ended; listeners
+  // hear of it through the status change that follows.
+  void _recordingStateChangeForAsr();
+
   // The RTC engine's caption result and the signalling's media events.
   void teklSDKAsrResultMsg(int64_t cid, const AsrResult& result) override;
   void onMediaEventNotify(const MultimediaEventNotify& notify) override;
@@ -72,6 +84,8 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   void notifySmartRecordListChangedForDesktop(const std::optional<Json>& answer, bool loaded);
 
  private:
+  QCoro::Task<void> _teklSdkOpenASR();
+  QCoro::Task<void> _teklSdkCloseASR();
   void fileByFlag(const SmartRecordMessagePtr& message, const std::string& flag);
   template <typename Fn>
   void each(Fn&& fn) const {

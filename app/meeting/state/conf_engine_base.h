@@ -272,6 +272,11 @@ class ConfEngineVoipMain : public ConfEngineBase {
     // The meeting chat window, anchored on a screen's frame (empty when the
     // command names none); `independent` asks for the separate window.
     std::function<void(QRectF screenRect, bool independent)> openChatPanel;
+    // "open_subtitle" (`open` true) and "close_subtitle": the captions
+    // switch and the subtitle window, with the command's source and sender.
+    std::function<void(bool open, int64_t source, int64_t from)> subtitle;
+    // Closes the subtitle window, as a share ends.
+    std::function<void()> closeSubtitleWindow;
   };
   static MainContentHooks& mainContentHooks();
   static void setToolBarActions(ToolBarActions actions);

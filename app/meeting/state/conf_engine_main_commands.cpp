@@ -177,6 +177,7 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     if (conference && sharesOwnLumShare(*conference) && window.stopLumShareStream)
       window.stopLumShareStream();
     if (services.stopAllShare) services.stopAllShare();
+    if (const auto& close = mainContentHooks().closeSubtitleWindow) close();
     const bool application = window.lastShareWasApplication && window.lastShareWasApplication();
     ZelkMeetingCommonReport::reportScreenShareInfo(0, application ? 1 : 0);
   } else if (command == "close_rezizodivi_window") {
@@ -270,9 +271,10 @@ bool ConfEngineVoipMain::contentCommand(const std::string& command,
       hooks.openChatPanel(rect, independent != params.end() && independent->is_boolean() &&
                                     independent->get<bool>());
   } else if (command == "open_subtitle" || command == "close_subtitle") {
-    // The subtitle window has no holder in this client;
-    // the command is dropped, visibly.
-    MeetingLog::waring(kTag, MeetingContext::ui, "toFrontCommand: not handled: " + command);
+    const Json params = fromEncodable(encoded);
+    const auto source = paramOr<int64_t>(params, "source", 1);
+    const auto from = paramOr<int64_t>(params, "from", 0);
+    if (hooks.subtitle) hooks.subtitle(command == "open_subtitle", source, from);
   } else {
     return false;
   }

@@ -10,6 +10,7 @@
 #include "app/services/local_report.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_manager.h"
+#include "app/shell/multi_window_param.h"
 #include "app/shell/window_controller.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -106,30 +107,10 @@ EncodableMap ConfNetworkEnvCheckManager::windowOptions(const QRectF& frame, bool
   const auto conference = currentConference();
   const bool sharesScreen =
       conference && conference->shareData.shareType == ZelkMeetingShareType::screen;
-  const Json size{{"width", frame.width()}, {"height", frame.height()}};
-  Json options{
-      {"routeName", std::string(kRouteName) + "?isSimpleMode=" + (simpleMode ? "true" : "false")},
-      {"title", ""},
-      {"borderless", false},
-      {"releaseWhenClose", true},
-      {"hideWhenDeactive", false},
-      {"showCloseBtn", false},
-      {"showMinBtn", false},
-      {"resizable", false},
-      {"movable", true},
-      {"size", size},
-      {"minSize", size},
-      {"position", {{"left", frame.left()}, {"top", frame.top()}}},
-      {"mac",
-       {{"isPanel", true},
-        {"level", 24},
-        {"utility", true},
-        {"hasTitle", false},
-        {"mouseTrackingMode", 3},
-        {"sharingType", 0},
-        {"hasShadow", false},
-        {"action", sharesScreen}}},
-      {"win", {{"windowOrder", -1}}}};
+  Json options = floatingPanelOptions(
+      std::string(kRouteName) + "?isSimpleMode=" + (simpleMode ? "true" : "false"), frame,
+      sharesScreen);
+  options["win"] = {{"windowOrder", -1}};
   return std::get<EncodableMap>(toEncodable(options));
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
@@ -16,6 +17,8 @@
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
 #include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_network_env_check_manager.h"
@@ -42,6 +45,29 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
     throw;
   }
   if (page) page->setProperty(ConferenceMainApp::kLayoutPendingProperty, false);
+}
+
+// The subtitle window's manager serves the dispatcher, the window state
+// and the tool bar; it follows the window state's shared screen.
+void installSubtitleWindow() {
+  ConfSubtitleManager::installCommands();
+  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(
+      [] { ConfSubtitleManager::instance().closeSubtitleWindow(); });
+  auto& minutes = ConfToolBarMinutesActions::installed();
+  minutes.closeSubtitleWindow = [] { ConfSubtitleManager::instance().closeSubtitleWindow(); };
+  minutes.updateASRCaptionsStatus = [](bool on) {
+    if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>())
+      engine::detach(record->updateASRCaptionsStatus(on));
+  };
+}
+
+void uninstallSubtitleWindow() {
+  ConfSubtitleManager::uninstallCommands();
+  ConfSubtitleManager::setShareScreenRectSource(nullptr);
+  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(nullptr);
+  auto& minutes = ConfToolBarMinutesActions::installed();
+  minutes.closeSubtitleWindow = nullptr;
+  minutes.updateASRCaptionsStatus = nullptr;
 }
 
 }  // namespace
@@ -81,6 +107,7 @@ void ConferenceMainApp::registerPage() {
 
 void ConferenceMainApp::makeStates() {
   ConfNetworkEnvCheckManager::installCommands();
+  installSubtitleWindow();
   window_ = ConfWindowStateChangeNotifier::create();
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
@@ -141,6 +168,10 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window ? window->shareScreenRect : QRectF();
   });
+  ConfSubtitleManager::setShareScreenRectSource([weak] {
+    auto window = weak.lock();
+    return window ? window->shareScreenRect : QRectF();
+  });
   // The chat window's manager listens to the chat from the start; while its
   // window is up, the window state raises no unread marks.
   ConfChatManager::instance();
@@ -155,6 +186,7 @@ void ConferenceMainApp::makeStates() {
 }
 
 void ConferenceMainApp::disposeStates() {
+  uninstallSubtitleWindow();
   nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();

@@ -18,6 +18,11 @@
 
 // The smart-record state: recording, AI record and captions.
 struct ZelkSmartRecord {
+  // Why captions run: kCaptionsForRecording while the recording runs,
+  // kCaptionsByRequest while the user's own ASR subscription holds.
+  static constexpr int kCaptionsForRecording = 1;
+  static constexpr int kCaptionsByRequest = 2;
+  int captionFlags = 0;
   bool isRecording = false;
   bool aiRecordState = false;
   bool showCaptions = false;

@@ -27,3 +27,9 @@ void SmartRecordReport::smartRecordClickDesktopReport(int64_t type) {
   ZelkBaseReport::send("20002.1.1",
                        {{"id", ZelkBaseReport::getReportCid()}, {"type", std::to_string(type)}});
 }
+
+void SmartRecordReport::captionsClickDesktopReport(int64_t source, int64_t type) {
+  ZelkBaseReport::send("20002.1.2", {{"id", ZelkBaseReport::getReportCid()},
+                                     {"source", std::to_string(source)},
+                                     {"type", std::to_string(type)}});
+}

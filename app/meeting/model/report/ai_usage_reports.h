@@ -21,4 +21,6 @@ class SmartRecordReport {
  public:
   // type: 1 start, 2 stop.
   static void smartRecordClickDesktopReport(int64_t type);
+  // source: where the switch was used; type: 1 open, 2 close.
+  static void captionsClickDesktopReport(int64_t source, int64_t type);
 };

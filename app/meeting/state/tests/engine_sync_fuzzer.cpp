@@ -46,7 +46,9 @@ const char* const kCommands[] = {"current_member_speaking_change",
                                  "network_check",
                                  "open_chat_im_panel",
                                  "copy_conf_info",
-                                 "share_to_chat"};
+                                 "share_to_chat",
+                                 "open_subtitle",
+                                 "close_subtitle"};
 
 }  // namespace
 

@@ -247,9 +247,18 @@ TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall)
                                       R"(timer_status_page_action {"action":"startTimer"})"}));
   EXPECT_TRUE(logged("zoomInScreenShare"));
   EXPECT_TRUE(logged("unForceLumShareMaster"));
-  // Commands without a holder in this client are dropped, visibly.
+  // The subtitle commands with their source (1) and sender (0) by default.
+  hooks.subtitle = [&](bool open, int64_t source, int64_t from) {
+    calls.push_back(std::string(open ? "open" : "close") + " " + std::to_string(source) + " " +
+                    std::to_string(from));
+  };
+  hooks.closeSubtitleWindow = [&] { calls.push_back("close subtitle window"); };
   deliver("open_subtitle");
-  EXPECT_TRUE(logged("toFrontCommand: not handled: open_subtitle"));
+  deliver("close_subtitle", Json{{"source", 4}, {"from", 3}});
+  deliver("conf_stop_share");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 7, calls.end()),
+            (std::vector<std::string>{"open 1 0", "close 4 3", "close subtitle window"}));
+  calls.resize(7);
   // Hooks not installed leave their commands undone.
   hooks = {};
   deliver("conf_start_annotation");

@@ -1,0 +1,418 @@
+#include "app/meeting/ai/conf_subtitle_manager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/multi_window_manager.h"
+#include "app/shell/multi_window_param.h"
+#include "app/shell/window_controller.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+std::shared_ptr<ConfSubtitleManager>& held() {
+  static std::shared_ptr<ConfSubtitleManager> manager;
+  return manager;
+}
+
+std::function<QRectF()>& shareScreenRectSource() {
+  static std::function<QRectF()> source;
+  return source;
+}
+
+void info(const std::string& text) {
+  MeetingLog::info(ConfSubtitleManager::kTag, MeetingContext::smartRecord, text);
+}
+
+std::shared_ptr<ZelkMeetingSmartRecordService> smartRecord() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+}
+
+std::shared_ptr<Conference> currentConference() { return ZelkMeetingBaseService::currentConf(); }
+
+bool sharesScreen(const std::shared_ptr<Conference>& conference) {
+  return conference && conference->shareData.shareType == ZelkMeetingShareType::screen;
+}
+
+// The captions switched without waiting: the window does not hold its
+// opening or release for the RTC engine's answer.
+void switchCaptions(bool on) {
+  if (auto service = smartRecord()) engine::detach(service->updateASRCaptionsStatus(on));
+}
+
+void syncShareBar(bool show) {
+  if (auto& bar = ConfEngineStateUtil::instance().deskTopBar) bar->syncSubtitleState(show);
+}
+
+// A member's shown name; " " for nobody or no name, as the window expects.
+std::string shownName(const Conference& conference, int64_t uid) {
+  const MemberPtr member = conference.getMemberById(uid);
+  const std::string name = member ? member->_getShowName() : std::string();
+  return name.empty() ? " " : name;
+}
+
+Json tagMembers(const std::optional<std::vector<ZelkTagMemberInfo>>& members) {
+  if (!members) return nullptr;
+  Json list = Json::array();
+  for (const auto& m : *members) list.push_back({{"uid", m.uid}, {"timestamp", m.timestamp}});
+  return list;
+}
+
+// A caption line in the form the window reads it.
+Json deskJson(const ZelkSmartRecordMessage& m) {
+  auto count = [](const std::optional<std::vector<ZelkTagMemberInfo>>& members) -> Json {
+    if (!members) return nullptr;
+    return members->size();
+  };
+  return Json{{"startTime", m.startTime},
+              {"endTime", nullptr},
+              {"confBeginTime", m.confBeginTime},
+              {"speakerUid", m.speakerUid},
+              {"textFlag", m.textFlag},
+              {"textId", m.textId},
+              {"asrText", m.asrText},
+              {"refinedText", nullptr},
+              {"endFlag", m.endFlag},
+              {"thumbsupTagsCount", count(m.likeMembers)},
+              {"manualMarkTagsCount", count(m.flagMembers)},
+              {"selfThumbsupTag", m.selfThumbsupTag},
+              {"selfMarkTag", m.selfMarkTag},
+              {"recordOpened", m.recordOpened},
+              {"likeMembers", tagMembers(m.likeMembers)},
+              {"flagMembers", tagMembers(m.flagMembers)},
+              {"member", m.member ? m.member->toJson() : Json(nullptr)}};
+}
+
+std::optional<int64_t> decimal(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The integer under `key` of a window's map argument.
+std::optional<int64_t> intAt(const Json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<int64_t>();
+}
+
+}  // namespace
+
+ConfSubtitleManager& ConfSubtitleManager::instance() {
+  auto& manager = held();
+  if (!manager) manager.reset(new ConfSubtitleManager());
+  return *manager;
+}
+
+void ConfSubtitleManager::resetForTest() {
+  auto& manager = held();
+  if (manager) {
+    manager->stopListening();
+    if (manager->subtitleWindow_)
+      MultiWindowManager::setMethodHandler(manager->subtitleWindow_->windowId(), nullptr);
+  }
+  manager.reset();
+  shareScreenRectSource() = nullptr;
+}
+
+void ConfSubtitleManager::installCommands() {
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.subtitle = [](bool open, int64_t source, int64_t from) {
+    engine::detach(instance().subtitleCommand(open, source, from));
+  };
+  hooks.closeSubtitleWindow = [] { instance().closeSubtitleWindow(); };
+}
+
+void ConfSubtitleManager::uninstallCommands() {
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.subtitle = nullptr;
+  hooks.closeSubtitleWindow = nullptr;
+}
+
+void ConfSubtitleManager::setShareScreenRectSource(std::function<QRectF()> source) {
+  shareScreenRectSource() = std::move(source);
+}
+
+ConfSubtitleManager::~ConfSubtitleManager() = default;
+
+std::optional<int64_t> ConfSubtitleManager::windowId() const {
+  if (!subtitleWindow_) return std::nullopt;
+  return subtitleWindow_->windowId();
+}
+
+QRectF ConfSubtitleManager::placement(const QRectF& frame) {
+  return QRectF(frame.left() + frame.width() / 2 - kCompactWidth / 2,
+                frame.top() + frame.height() - kCompactHeight - kBottomMargin, kCompactWidth,
+                kCompactHeight);
+}
+
+EncodableMap ConfSubtitleManager::windowOptions(const QRectF& rect, bool sharesScreen) {
+  Json options = floatingPanelOptions(kRouteName, rect, sharesScreen);
+  options["win"] = {{"windowOrder", -1}, {"transparent", 1}, {"windowFilter", 1}};
+  return std::get<EncodableMap>(toEncodable(options));
+}
+
+std::vector<int64_t> ConfSubtitleManager::_getTagIds() {
+  std::vector<int64_t> ids;
+  const auto conference = currentConference();
+  if (!conference) return ids;
+  for (const auto& message : conference->smartRecord.manualTagList) {
+    if (!message->selfMarkTag) continue;
+    if (std::find(ids.begin(), ids.end(), message->textId) == ids.end())
+      ids.push_back(message->textId);
+  }
+  return ids;
+}
+
+void ConfSubtitleManager::showSubtitleWindow() {
+  std::weak_ptr<ConfSubtitleManager> weak = weak_from_this();
+  taskQueue_.addTask<void>([weak]() -> QCoro::Task<void> {
+    if (auto self = weak.lock()) co_await self->_showSubtitleWindow();
+  });
+}
+
+void ConfSubtitleManager::closeSubtitleWindow() {
+  std::weak_ptr<ConfSubtitleManager> weak = weak_from_this();
+  taskQueue_.addTask<void>([weak]() -> QCoro::Task<void> {
+    if (auto self = weak.lock()) co_await self->_closeSubtitleWindow();
+  });
+}
+
+void ConfSubtitleManager::closeDesktopSubtitleWindow() {
+  closeSubtitleWindow();
+  switchCaptions(false);
+}
+
+QCoro::Task<void> ConfSubtitleManager::subtitleCommand(bool open, int64_t source, int64_t from) {
+  const auto keep = shared_from_this();
+  if (from == kFromShareBar) {
+    if (open)
+      showSubtitleWindow();
+    else
+      closeSubtitleWindow();
+    co_return;
+  }
+  // The captions switch first, so the window finds them as the user left them.
+  if (auto service = smartRecord()) co_await service->updateASRCaptionsStatus(open, source);
+  if (open && useDesktopWindow_) showSubtitleWindow();
+  if (!open && isShowing_) closeSubtitleWindow();
+}
+
+void ConfSubtitleManager::contentLaidOut(double width) {
+  useDesktopWindow_ = width < kDesktopWindowBelowWidth;
+  if (!useDesktopWindow_) {
+    if (isShowing_) closeSubtitleWindow();
+    return;
+  }
+  const auto conference = currentConference();
+  if (conference && conference->smartRecord.showCaptions) showSubtitleWindow();
+}
+
+QCoro::Task<void> ConfSubtitleManager::_showSubtitleWindow() {
+  const auto keep = shared_from_this();
+  if (isShowing_) co_return;
+  isShowing_ = true;
+  try {
+    QRectF frame = co_await DesktopChannelManager::instance().getVisibleFrameOfScreen();
+    if (sharesScreen(currentConference()) && shareScreenRectSource()) {
+      const QRectF shared = shareScreenRectSource()();
+      if (shared.width() != 0) frame = shared;
+    }
+    const QRectF rect = placement(frame);
+    if (!subtitleWindow_) {
+      co_await _initSubtitleWindow(rect);
+      _processSubtitleForShow();
+    } else {
+      const WindowControllerImpl window = *subtitleWindow_;
+      co_await window.setFrame(rect, true);
+    }
+    const WindowControllerImpl window = *subtitleWindow_;
+    co_await window.show();
+  } catch (...) {
+    // A show the host refused leaves nothing shown, so the next show tries again.
+    isShowing_ = false;
+    throw;
+  }
+}
+
+QCoro::Task<void> ConfSubtitleManager::_initSubtitleWindow(QRectF rect) {
+  const auto keep = shared_from_this();
+  if (subtitleWindow_) co_return;
+  const WindowControllerImpl made =
+      co_await MultiWindowManager::createWindow(windowOptions(rect, sharesScreen(currentConference())));
+  subtitleWindow_ = std::make_unique<WindowControllerImpl>(made);
+  const int64_t id = made.windowId();
+  info("subtitle window " + std::to_string(id) + " created");
+  std::weak_ptr<ConfSubtitleManager> weak = weak_from_this();
+  MultiWindowManager::setMethodHandler(
+      id, [weak, id](std::string method, EncodableValue args) -> QCoro::Task<EncodableValue> {
+        auto self = weak.lock();
+        if (!self) co_return EncodableValue();
+        co_return co_await self->_revDataFromSubtitleWindow(id, std::move(method),
+                                                            std::move(args));
+      });
+}
+
+void ConfSubtitleManager::_processSubtitleForShow() {
+  startListening();
+  const auto conference = currentConference();
+  captionFlagsAtOpen_ = conference ? conference->smartRecord.captionFlags : 0;
+  // Captions off for every reason: the window is their reason now.
+  if (captionFlagsAtOpen_ == 0) switchCaptions(true);
+  syncShareBar(true);
+}
+
+QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int64_t windowId,
+                                                                           std::string method,
+                                                                           EncodableValue args) {
+  const auto keep = shared_from_this();
+  // Calls of a window already released change nothing.
+  if (windowId != this->windowId()) co_return EncodableValue();
+  const Json value = fromEncodable(args);
+  info("收到独立字幕窗口请求通知:" + method + ", value:" + value.dump());
+  if (method == "subtitle_load") {
+    _processLoadSubtitle(value);
+  } else if (method == "subtitle_tag") {
+    _processTagSubtitle(value);
+  } else if (method == "close_window") {
+    closeSubtitleWindow();
+  } else if (method == "close_desktopWindow") {
+    closeDesktopSubtitleWindow();
+  } else if (method == "window_release") {
+    _processSubtitleForRelease();
+  }
+  co_return EncodableValue();
+}
+
+void ConfSubtitleManager::_processLoadSubtitle(const Json& args) {
+  const auto textId = intAt(args, "textId");
+  if (!textId) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_load without a textId");
+    return;
+  }
+  // This client keeps no record pages to page back through: the window
+  // hears that the load failed and keeps what it shows.
+  send("subtitle_load", {{"success", false}});
+}
+
+void ConfSubtitleManager::_processTagSubtitle(const Json& args) {
+  const auto textId = intAt(args, "textId");
+  const auto tag = args.is_object() ? args.find("isTag") : args.end();
+  if (!textId || tag == args.end() || !tag->is_boolean()) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_tag without textId or isTag");
+    return;
+  }
+  // Marks reach the service as tag events only; this client sends none.
+  MeetingLog::waring(kTag, MeetingContext::smartRecord,
+                     "subtitle_tag not sent: textId:" + std::to_string(*textId) +
+                         " isTag:" + (tag->get<bool>() ? "true" : "false"));
+}
+
+void ConfSubtitleManager::_processSubtitleForRelease() {
+  stopListening();
+  if (subtitleWindow_) MultiWindowManager::setMethodHandler(subtitleWindow_->windowId(), nullptr);
+  info("subtitle window released");
+  subtitleWindow_.reset();
+  // A released window shows nothing; the next show makes a new one.
+  isShowing_ = false;
+  if (captionFlagsAtOpen_ == 0) switchCaptions(false);
+  syncShareBar(false);
+}
+
+QCoro::Task<void> ConfSubtitleManager::_closeSubtitleWindow() {
+  const auto keep = shared_from_this();
+  isShowing_ = false;
+  if (!subtitleWindow_) co_return;
+  const WindowControllerImpl window = *subtitleWindow_;
+  co_await window.close();
+}
+
+void ConfSubtitleManager::send(const std::string& method, Json args) {
+  if (!subtitleWindow_) return;
+  engine::detach(MultiWindowManager::invokeSubWindowMethod(subtitleWindow_->windowId(), method,
+                                                           toEncodable(args)));
+}
+
+void ConfSubtitleManager::startListening() {
+  if (listening_) return;
+  listening_ = true;
+  if (auto service = smartRecord()) service->registerListener(shared_from_this());
+  if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
+    service->registerListener(shared_from_this());
+}
+
+void ConfSubtitleManager::stopListening() {
+  if (!listening_) return;
+  listening_ = false;
+  if (auto service = smartRecord()) service->unregisterListener(this);
+  if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
+    service->unregisterListener(this);
+}
+
+void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
+  const auto conference = currentConference();
+  Json subtitle = nullptr;
+  std::string name = " ";
+  if (conference) {
+    const auto& captions = conference->smartRecord.captionMap;
+    if (auto it = captions.find(textId); it != captions.end()) {
+      subtitle = deskJson(*it->second);
+      name = shownName(*conference, it->second->speakerUid);
+    }
+  }
+  send("subtitle_realtime", {{"textId", textId}, {"subtitle", subtitle}, {"displayName", name}});
+}
+
+void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional<Json>& answer,
+                                                             bool loaded) {
+  const auto conference = currentConference();
+  if (!answer || !loaded || !conference) {
+    send("subtitle_load", {{"success", false}});
+    return;
+  }
+  Json subtitles = Json::array();
+  Json names = Json::object();
+  const Json* result = nullptr;
+  if (answer->is_object() && answer->contains("data") && (*answer)["data"].is_object()) {
+    const Json& data = (*answer)["data"];
+    if (data.contains("result") && data["result"].is_array()) result = &data["result"];
+  }
+  const auto& captions = conference->smartRecord.captionMap;
+  for (const Json& entry : result ? *result : Json::array()) {
+    if (!entry.is_object() || !entry.contains("text_id") || !entry["text_id"].is_string()) continue;
+    const auto id = decimal(entry["text_id"].get<std::string>());
+    const auto it = id ? captions.find(*id) : captions.end();
+    if (it == captions.end()) continue;
+    subtitles.push_back(deskJson(*it->second));
+    names[std::to_string(it->second->speakerUid)] = shownName(*conference, it->second->speakerUid);
+  }
+  send("subtitle_load",
+       {{"success", true}, {"subtitles", subtitles}, {"tagIds", _getTagIds()}, {"nameMap", names}});
+}
+
+void ConfSubtitleManager::onSmartRecordManualTagChanged() { send("subtitle_tag", _getTagIds()); }
+
+void ConfSubtitleManager::onConferenceMemberChanged(Conference& conference,
+                                                    const MemberPtr& member,
+                                                    std::optional<DeviceState>,
+                                                    std::optional<std::string> customName,
+                                                    std::optional<bool>,
+                                                    std::optional<MemberNetworkStatus>) {
+  if (conference.clientStatus() != ConfClientStatus::onGoing || !customName || !member) return;
+  const MemberPtr known = conference.getMemberById(member->uid);
+  if (!known) return;
+  send("member_rename", {{"uid", known->uid}, {"displayName", known->_getShowName()}});
+}

@@ -49,38 +49,15 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
     channels::EncodableMap call{{"windowId", windowId}, {"args", std::move(args)}};
     co_await MultiWindowManager::handleCall(std::move(method), std::move(call));
   }
-  // The window actions ("create", "7 show", "7 close"), without the data.
+  // The window actions ("create_window", "7 show", "7 close") without the data.
   std::vector<std::string> actions() const {
     std::vector<std::string> out;
-    for (const auto& call : windowCalls) {
-      if (call.method == "invoke_sub_window_method") continue;
-      const Json args = fromEncodable(call.arguments);
-      if (call.method == "create_window") {
-        out.push_back("create");
-      } else {
-        out.push_back(std::to_string(args["windowId"].get<int64_t>()) + " " +
-                      args["action"].get<std::string>() +
-                      (args.contains("args") && !args["args"].empty() ? " " + args["args"].dump()
-                                                                      : ""));
-      }
-    }
+    for (auto& action : windowTraffic())
+      if (action != "invoke_sub_window_method") out.push_back(std::move(action));
     return out;
   }
-  // The data sent to the window: "method args".
-  std::vector<std::string> data() const {
-    std::vector<std::string> out;
-    for (const auto& call : windowCalls) {
-      if (call.method != "invoke_sub_window_method") continue;
-      const Json args = fromEncodable(call.arguments);
-      out.push_back(args["method"].get<std::string>() + " " + args["args"].dump());
-    }
-    return out;
-  }
-  Json createOptions() const {
-    for (const auto& call : windowCalls)
-      if (call.method == "create_window") return fromEncodable(call.arguments);
-    return Json();
-  }
+  std::vector<std::string> data() const { return windowData(); }
+  Json createOptions() const { return createdOptions(); }
   std::vector<std::string> asrCalls() const {
     std::vector<std::string> out;
     for (const auto& call : host.rtcCalls)
@@ -121,7 +98,7 @@ TEST_F(ConfSubtitleManagerTest, TwoShowsMakeOneWindowWithItsOptions) {
   manager().showSubtitleWindow();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_TRUE(manager().isShowing());
   EXPECT_EQ(manager().windowId(), 7);
   // Centred on the visible screen (0, 25, 1920 × 1055), 10 above its bottom.
@@ -170,7 +147,7 @@ TEST_F(ConfSubtitleManagerTest, ACloseRightAfterTheShowClosesTheCreatedWindow) {
   manager().showSubtitleWindow();
   manager().closeSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show", "7 close"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show", "7 close"}));
   EXPECT_FALSE(manager().isShowing());
   // A close without a window does nothing.
   callFromWindow(7, "window_release");
@@ -199,7 +176,7 @@ TEST_F(ConfSubtitleManagerTest, AWindowTheHostRefusedIsTriedAgain) {
   windowCalls.clear();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "9 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "9 show"}));
   uncaught.clear();
 }
 
@@ -331,7 +308,7 @@ TEST_F(ConfSubtitleManagerTest, TheDispatcherSwitchesCaptionsThenTheWindow) {
   manager().setUseDesktopWindow(true);
   deliver("open_subtitle");
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on", "off", "on"}));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_EQ(manager().captionFlagsAtOpen(), kByRequest);
   deliver("close_subtitle", Json{{"source", 5}, {"from", 0}});
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on", "off", "on", "off"}));
@@ -344,7 +321,7 @@ TEST_F(ConfSubtitleManagerTest, TheShareBarsCommandsOnlyShowAndClose) {
   auto conference = meeting();
   // The window's opening switches the captions on, not the command.
   deliver("open_subtitle", Json{{"source", 4}, {"from", 3}});
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on"}));
   deliver("close_subtitle", Json{{"from", 3}});
   EXPECT_EQ(actions().back(), "7 close");
@@ -364,7 +341,7 @@ TEST_F(ConfSubtitleManagerTest, TheContentsWidthDecidesTheWindow) {
   manager().contentLaidOut(799);
   clock.runUntilIdle();
   EXPECT_TRUE(manager().useDesktopWindow());
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   manager().contentLaidOut(800);
   clock.runUntilIdle();
   EXPECT_FALSE(manager().useDesktopWindow());

@@ -27,6 +27,13 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
   }
 
   ConfSubtitleManager& manager() { return ConfSubtitleManager::instance(); }
+  void recordUrlAsks() {
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      urlAsks.push_back(Json::parse(*m.params)["path"].get<std::string>());
+      return Value();
+    });
+  }
+  std::vector<std::string> urlAsks;
   ZelkMeetingSmartRecordService& smart() {
     return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
   }
@@ -62,8 +69,7 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
     std::vector<std::string> out;
     for (const auto& call : host.rtcCalls)
       if (call.rfind("asrSubscribe", 0) == 0)
-        out.push_back(call.find("\"enableAsrSubscribe\":true") != std::string::npos ? "on"
-                                                                                    : "off");
+        out.push_back(call.find("\"enableAsrSubscribe\":true") != std::string::npos ? "on" : "off");
     return out;
   }
   // What the share bar heard of the window: "subtitle_state_sync" shows.
@@ -117,11 +123,12 @@ TEST_F(ConfSubtitleManagerTest, TwoShowsMakeOneWindowWithItsOptions) {
   manager().closeSubtitleWindow();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(),
-            (std::vector<std::string>{
-                "7 close",
-                R"(7 setFrame {"left":850.0,"top":1040.0,"width":220.0,"height":30.0,"absolute":true})",
-                "7 show"}));
+  EXPECT_EQ(
+      actions(),
+      (std::vector<std::string>{
+          "7 close",
+          R"(7 setFrame {"left":850.0,"top":1040.0,"width":220.0,"height":30.0,"absolute":true})",
+          "7 show"}));
 }
 
 TEST_F(ConfSubtitleManagerTest, DuringAScreenShareTheWindowSitsOnTheSharedScreen) {
@@ -216,6 +223,7 @@ TEST_F(ConfSubtitleManagerTest, CaptionsOnBeforeTheWindowStayOnAfterIt) {
 
 TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   auto conference = meeting();
+  recordUrlAsks();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
   windowCalls.clear();
@@ -227,11 +235,17 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   callFromWindow(7, "subtitle_tag", Json{{"isTag", true}});
   EXPECT_TRUE(windowCalls.empty());
   EXPECT_TRUE(manager().isShowing());
-  // A well-formed load is answered as failed: this client pages no records.
+  EXPECT_TRUE(urlAsks.empty());
+  // Well-formed ones reach the caption-records service (whose address the
+  // host does not know here, so the load fails and the mark is logged).
   callFromWindow(7, "subtitle_load", Json{{"textId", 3}});
-  EXPECT_EQ(data(), (std::vector<std::string>{R"(subtitle_load {"success":false})"}));
   callFromWindow(7, "subtitle_tag", Json{{"textId", 3}, {"isTag", true}});
-  EXPECT_TRUE(logged("subtitle_tag not sent: textId:3 isTag:true"));
+  EXPECT_EQ(urlAsks,
+            (std::vector<std::string>{"/voip/ai-minutes/online/ai-minutes/records/getRecords",
+                                      "/voip/ai-minutes/online/ai-minutes/record/setTag"}));
+  EXPECT_EQ(uncaught.size(), 1u);
+  uncaught.clear();
+  EXPECT_TRUE(logged("setupTag: excepiton:"));
   EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_tag, value:{\"textId\":3,\"isTag\":true}"));
   // "close_window" closes; "close_desktopWindow" also switches captions off.
   windowCalls.clear();
@@ -260,9 +274,9 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   smart().notifyCaptionsChangeForDesktop(41);
   smart().notifyCaptionsChangeForDesktop(40);
   smart().notifySmartRecordManualTagChanged();
-  Json answer = {{"data", {{"result", Json::array({{{"text_id", "42"}},
-                                                   {{"text_id", "x"}},
-                                                   {{"text_id", "40"}}})}}}};
+  Json answer = {
+      {"data",
+       {{"result", Json::array({{{"text_id", "42"}}, {{"text_id", "x"}}, {{"text_id", "40"}}})}}}};
   smart().notifySmartRecordListChangedForDesktop(answer, true);
   smart().notifySmartRecordListChangedForDesktop(std::nullopt, false);
   clock.runUntilIdle();

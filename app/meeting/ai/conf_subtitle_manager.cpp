@@ -21,6 +21,8 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 
+constexpr size_t kLoggedArgsMax = 512;
+
 std::shared_ptr<ConfSubtitleManager>& held() {
   static std::shared_ptr<ConfSubtitleManager> manager;
   return manager;
@@ -281,7 +283,9 @@ QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int6
   // Calls of a window already released change nothing.
   if (windowId != this->windowId()) co_return EncodableValue();
   const Json value = fromEncodable(args);
-  info("收到独立字幕窗口请求通知:" + method + ", value:" + value.dump());
+  // The child engine's text is logged only in part.
+  info("收到独立字幕窗口请求通知:" + method.substr(0, kLoggedArgsMax) +
+       ", value:" + value.dump().substr(0, kLoggedArgsMax));
   if (method == "subtitle_load") {
     _processLoadSubtitle(value);
   } else if (method == "subtitle_tag") {

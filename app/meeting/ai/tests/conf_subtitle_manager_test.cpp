@@ -236,6 +236,12 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   EXPECT_TRUE(windowCalls.empty());
   EXPECT_TRUE(manager().isShowing());
   EXPECT_TRUE(urlAsks.empty());
+  // A long argument is logged only in part.
+  logs.clear();
+  callFromWindow(7, "subtitle_load", Json{{"textId", std::string(5000, 'x')}});
+  ASSERT_FALSE(logs.empty());
+  for (const auto& l : logs) EXPECT_LT(l.size(), 1200u);
+  EXPECT_TRUE(windowCalls.empty());
   // Well-formed ones reach the caption-records service (whose address the
   // host does not know here, so the load fails and the mark is logged).
   callFromWindow(7, "subtitle_load", Json{{"textId", 3}});

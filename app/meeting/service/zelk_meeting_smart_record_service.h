@@ -80,8 +80,11 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   // The request signature: the body's plain entries by sorted key, the
   // secret and the time, as lower-case hexadecimal MD5.
   static std::string _signature(const Json& body, int64_t timestamp);
-  void updateAsrRecordsMap(Conference& conference, const Json& records, const Json& tagGroups);
-  void _parseTagItems(Conference& conference, const Json& items, int64_t tag);
+  // A page of lines and the tag groups merged into the conference's
+  // captions and marks; throws SmartRecordReplyError when unreadable.
+  static void updateAsrRecordsMap(Conference& conference, const Json& records,
+                                  const Json& tagGroups);
+  static void _parseTagItems(Conference& conference, const Json& items, int64_t tag);
 
   // The RTC engine's caption result and the signalling's media events.
   void teklSDKAsrResultMsg(int64_t cid, const AsrResult& result) override;

@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   MeetingLog::setSink([](char, const std::string&, const std::string&) {});
-  static const auto service = ZelkMeetingBaseService::make<ZelkMeetingSmartRecordService>();
   const auto input = Json::parse(data, data + size, nullptr, false);
   if (input.is_discarded() || !input.is_object()) return 0;
   const Json records = input.value("records", Json::array());
@@ -32,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   conference.cid = 1;
   conference.allMembersMap.put(2, ConferenceMember::create(2, std::nullopt, "M"));
   try {
-    service->updateAsrRecordsMap(conference, records, tags);
+    ZelkMeetingSmartRecordService::updateAsrRecordsMap(conference, records, tags);
   } catch (const std::exception&) {
   }
   return 0;

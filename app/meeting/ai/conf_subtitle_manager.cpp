@@ -21,6 +21,8 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 
+constexpr size_t kLoggedArgsMax = 512;
+
 std::shared_ptr<ConfSubtitleManager>& held() {
   static std::shared_ptr<ConfSubtitleManager> manager;
   return manager;
@@ -251,8 +253,8 @@ QCoro::Task<void> ConfSubtitleManager::_showSubtitleWindow() {
 QCoro::Task<void> ConfSubtitleManager::_initSubtitleWindow(QRectF rect) {
   const auto keep = shared_from_this();
   if (subtitleWindow_) co_return;
-  const WindowControllerImpl made =
-      co_await MultiWindowManager::createWindow(windowOptions(rect, sharesScreen(currentConference())));
+  const WindowControllerImpl made = co_await MultiWindowManager::createWindow(
+      windowOptions(rect, sharesScreen(currentConference())));
   subtitleWindow_ = std::make_unique<WindowControllerImpl>(made);
   const int64_t id = made.windowId();
   info("subtitle window " + std::to_string(id) + " created");
@@ -261,8 +263,7 @@ QCoro::Task<void> ConfSubtitleManager::_initSubtitleWindow(QRectF rect) {
       id, [weak, id](std::string method, EncodableValue args) -> QCoro::Task<EncodableValue> {
         auto self = weak.lock();
         if (!self) co_return EncodableValue();
-        co_return co_await self->_revDataFromSubtitleWindow(id, std::move(method),
-                                                            std::move(args));
+        co_return co_await self->_revDataFromSubtitleWindow(id, std::move(method), std::move(args));
       });
 }
 
@@ -276,13 +277,15 @@ void ConfSubtitleManager::_processSubtitleForShow() {
 }
 
 QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int64_t windowId,
-                                                                           std::string method,
-                                                                           EncodableValue args) {
+                                                                            std::string method,
+                                                                            EncodableValue args) {
   const auto keep = shared_from_this();
   // Calls of a window already released change nothing.
   if (windowId != this->windowId()) co_return EncodableValue();
   const Json value = fromEncodable(args);
-  info("收到独立字幕窗口请求通知:" + method + ", value:" + value.dump());
+  // The child engine's text is logged only in part.
+  info("收到独立字幕窗口请求通知:" + method.substr(0, kLoggedArgsMax) +
+       ", value:" + value.dump().substr(0, kLoggedArgsMax));
   if (method == "subtitle_load") {
     _processLoadSubtitle(value);
   } else if (method == "subtitle_tag") {
@@ -303,9 +306,9 @@ void ConfSubtitleManager::_processLoadSubtitle(const Json& args) {
     MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_load without a textId");
     return;
   }
-  // This client keeps no record pages to page back through: the window
-  // hears that the load failed and keeps what it shows.
-  send("subtitle_load", {{"success", false}});
+  if (auto service = smartRecord())
+    engine::detach(
+        service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, *textId));
 }
 
 void ConfSubtitleManager::_processTagSubtitle(const Json& args) {
@@ -315,10 +318,10 @@ void ConfSubtitleManager::_processTagSubtitle(const Json& args) {
     MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_tag without textId or isTag");
     return;
   }
-  // Marks reach the service as tag events only; this client sends none.
-  MeetingLog::waring(kTag, MeetingContext::smartRecord,
-                     "subtitle_tag not sent: textId:" + std::to_string(*textId) +
-                         " isTag:" + (tag->get<bool>() ? "true" : "false"));
+  if (auto service = smartRecord())
+    engine::detach(service->setupTag(
+        *textId, ZelkSmartRecordTagType::manualMark,
+        tag->get<bool>() ? ZelkSmartRecordActionType::add : ZelkSmartRecordActionType::cancel));
 }
 
 void ConfSubtitleManager::_processSubtitleForRelease() {
@@ -405,8 +408,7 @@ void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional
 
 void ConfSubtitleManager::onSmartRecordManualTagChanged() { send("subtitle_tag", _getTagIds()); }
 
-void ConfSubtitleManager::onConferenceMemberChanged(Conference& conference,
-                                                    const MemberPtr& member,
+void ConfSubtitleManager::onConferenceMemberChanged(Conference& conference, const MemberPtr& member,
                                                     std::optional<DeviceState>,
                                                     std::optional<std::string> customName,
                                                     std::optional<bool>,

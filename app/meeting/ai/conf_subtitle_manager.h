@@ -47,6 +47,8 @@ class ConfSubtitleManager : public ZelkMeetingSmartRecordServiceDelegate,
   // The sender of the subtitle commands that only shows or closes the
   // window: the screen-share bar.
   static constexpr int64_t kFromShareBar = 3;
+  // Older lines asked for at a time.
+  static constexpr int kLoadCount = 20;
 
   static ConfSubtitleManager& instance();
   // Forgets the window and the registrations, as a new engine starts.
@@ -87,8 +89,7 @@ class ConfSubtitleManager : public ZelkMeetingSmartRecordServiceDelegate,
 
   // ---- smart-record service listener -------------------------------------------------
   void onCaptionsChangeForDesktop(int64_t textId) override;
-  void onSmartRecordListChangedForDesktop(const std::optional<Json>& answer,
-                                          bool loaded) override;
+  void onSmartRecordListChangedForDesktop(const std::optional<Json>& answer, bool loaded) override;
   void onSmartRecordManualTagChanged() override;
 
   // ---- conference-service listener --------------------------------------------------
@@ -104,8 +105,8 @@ class ConfSubtitleManager : public ZelkMeetingSmartRecordServiceDelegate,
   QCoro::Task<void> _initSubtitleWindow(QRectF rect);
   void _processSubtitleForShow();
   QCoro::Task<channels::EncodableValue> _revDataFromSubtitleWindow(int64_t windowId,
-                                                                  std::string method,
-                                                                  channels::EncodableValue args);
+                                                                   std::string method,
+                                                                   channels::EncodableValue args);
   void _processLoadSubtitle(const Json& args);
   void _processTagSubtitle(const Json& args);
   void _processSubtitleForRelease();

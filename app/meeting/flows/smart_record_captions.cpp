@@ -1,6 +1,7 @@
 // The live-captions switch of the smart-record service: the user's own ASR
 // subscription and the one a running recording keeps share one display.
 #include "app/l10n/s.h"
+
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"

@@ -1,15 +1,20 @@
 // How caption results and "tag" media events change the smart-record data of
 // the current conference, and the notifications of the smart-record service.
+#include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
 #include <typeinfo>
 
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_records.h"
+#include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/services/http.h"
+#include "app/services/native_info.h"
 
 namespace {
 
@@ -47,7 +52,218 @@ std::vector<ZelkTagMemberInfo> withoutMember(
   return copy;
 }
 
+constexpr char kRecordsPath[] = "/voip/ai-minutes/online";
+constexpr char kRecordsConfigKey[] = "smart_record";
+
+// The decimal id under `key`; absent counts as 0, anything else that is no
+// decimal text makes the reply unreadable.
+int64_t decimalAt(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return 0;
+  const auto value = it->is_string() ? integerOf(it->get<std::string>()) : std::nullopt;
+  if (!value)
+    throw SmartRecordReplyError(std::string(key) + " is not a decimal text: " + it->dump());
+  return *value;
+}
+
+template <typename T>
+T valueOr(const Json& map, const char* key, T fallback) {
+  const auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return fallback;
+  return it->get<T>();
+}
+
+// The list under `outer`.`inner` of a reply, none when it is not there.
+const Json* listAt(const Json& reply, const char* outer, const char* inner) {
+  if (!reply.is_object() || !reply.contains(outer) || !reply[outer].is_object()) return nullptr;
+  const Json& data = reply[outer];
+  if (!data.contains(inner) || !data[inner].is_array()) return nullptr;
+  return &data[inner];
+}
+
+// A signed POST to the caption-records service; the reply's JSON body.
+QCoro::Task<Json> postSigned(std::string path, Json body, int64_t timestamp) {
+  auto ask = NativeInfo::getServerUrl(ZelkMeetingAigcService::webDomain,
+                                      std::string(kRecordsPath) + path, kRecordsConfigKey);
+  const std::string url = co_await std::move(ask);
+  HttpRequestOptions options;
+  options.setHeader("App-Key", VoipAiMinutesConfig::ak);
+  options.setHeader("Timestamp", std::to_string(timestamp));
+  options.setHeader("Signature", ZelkMeetingSmartRecordService::_signature(body, timestamp));
+  auto call = HttpUtils::post(url, body.dump(), options);
+  const HttpResponse response = co_await std::move(call);
+  const Json reply =
+      response.data.is_object() ? response.data : Json::parse(response.body, nullptr, false);
+  if (!reply.is_object())
+    throw SmartRecordReplyError(path + " answered no map: " + response.body.substr(0, 200));
+  co_return reply;
+}
+
 }  // namespace
+
+std::string ZelkMeetingSmartRecordService::_signature(const Json& body, int64_t timestamp) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [key, value] : body.items()) {
+    if (value.is_array() || value.is_object()) continue;
+    entries.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string text;
+  for (const auto& [key, value] : entries) text += key + "=" + value + "&";
+  text += "secret_key=" + VoipAiMinutesConfig::sk + "&timestamp=" + std::to_string(timestamp);
+  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+      .toHex()
+      .toStdString();
+}
+
+QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSmartRecordTagType,
+                                                          ZelkSmartRecordActionType action) {
+  auto conference = currentConf();
+  if (!conference || conference->cid == 0) {
+    MeetingLog::error(
+        kTag, MeetingContext::smartRecord,
+        std::string("setupTag: currentConf:") + (conference ? "set" : "null") +
+            " currentConf?.cid:" + (conference ? std::to_string(conference->cid) : "null"));
+    co_return;
+  }
+  // Every tag request is a manual mark, whatever the kind asked.
+  const Json body{{"text_id", textId},
+                  {"timestamp", engine::now()},
+                  {"cid", conference->cid},
+                  {"tag", 2},
+                  {"action", static_cast<int>(action)}};
+  try {
+    auto post = postSigned("/ai-minutes/record/setTag", body, engine::now());
+    const Json reply = co_await std::move(post);
+    MeetingLog::error(kTag, MeetingContext::smartRecord,
+                      "setupTag: code:" + std::to_string(valueOr<int64_t>(reply, "code", 0)) +
+                          " param:" + body.dump());
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord,
+                      std::string("setupTag: excepiton:") + e.what());
+  }
+}
+
+QCoro::Task<Json> ZelkMeetingSmartRecordService::queryTagList() {
+  auto conference = currentConf();
+  if (!conference || conference->cid == 0) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord, "queryTagList: no meeting");
+    co_return Json::object();
+  }
+  const Json body{{"cid", conference->cid}, {"tag", Json::array({0})}};
+  auto post = postSigned("/ai-minutes/record/getTag", body, engine::now());
+  co_return co_await std::move(post);
+}
+
+QCoro::Task<Json> ZelkMeetingSmartRecordService::queryRecordList(int64_t startTextId) {
+  auto conference = currentConf();
+  if (!conference || conference->cid == 0) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord, "queryRecordList: no meeting");
+    co_return Json::object();
+  }
+  const Json body{{"cid", conference->cid},
+                  {"direction", 0},
+                  {"start_textid", startTextId},
+                  {"conf_class", conference->mediaType == MediaType::audio ? 0 : 1},
+                  {"page_size", 20}};
+  auto post = postSigned("/ai-minutes/records/getRecords", body, engine::now());
+  co_return co_await std::move(post);
+}
+
+QCoro::Task<void> ZelkMeetingSmartRecordService::loadRecordData(ZelkLoadRecordListDirection, int,
+                                                                int64_t startTextId) {
+  // The direction and count do not change the requests.
+  auto askRecords = queryRecordList(startTextId);
+  const Json recordData = co_await std::move(askRecords);
+  auto askTags = queryTagList();
+  const Json tagData = co_await std::move(askTags);
+  const Json* records = listAt(recordData, "data", "result");
+  const Json* groups = listAt(tagData, "data", "tags");
+  if (!records || !groups) {
+    notifySmartRecordListChangedForDesktop(std::nullopt, false);
+    MeetingLog::error(
+        kTag, MeetingContext::smartRecord,
+        "loadRecordData: recordData = " + recordData.dump() + ", tagData = " + tagData.dump());
+    co_return;
+  }
+  auto conference = currentConf();
+  if (!conference) co_return;
+  updateAsrRecordsMap(*conference, *records, *groups);
+  notifySmartRecordListChanged();
+  notifySmartRecordListChangedForDesktop(recordData, true);
+}
+
+void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, const Json& records,
+                                                        const Json& tagGroups) {
+  auto& record = conference.smartRecord;
+  for (const Json& entry : records) {
+    if (!entry.is_object()) continue;
+    auto message = std::make_shared<ZelkSmartRecordMessage>();
+    message->textId = decimalAt(entry, "text_id");
+    message->speakerUid = decimalAt(entry, "uid");
+    message->startTime = valueOr<int64_t>(entry, "start_timestamp", 0);
+    message->asrText = valueOr<std::string>(entry, "text", "");
+    message->recordOpened = record.isRecording;
+    message->confBeginTime = record.beginTime.value_or(0);
+    message->endFlag = true;
+    message->member = conference.getMemberById(message->speakerUid);
+    record.captionMap[message->textId] = message;
+  }
+  for (const Json& group : tagGroups) {
+    if (!group.is_object() || !group.contains("items") || !group["items"].is_array() ||
+        group["items"].empty())
+      continue;
+    _parseTagItems(conference, group["items"], valueOr<int64_t>(group, "tag", 0));
+  }
+}
+
+void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const Json& items,
+                                                   int64_t tag) {
+  auto& record = conference.smartRecord;
+  const int64_t self = MeetingUserDirectory::current().currentUid();
+  for (const Json& item : items) {
+    if (!item.is_object() || item.empty()) continue;
+    const int64_t textId = decimalAt(item, "text_id");
+    SmartRecordMessagePtr message;
+    if (auto it = record.captionMap.find(textId); it != record.captionMap.end()) {
+      message = it->second;
+    } else {
+      if (!item.contains("user") || !item["user"].is_object())
+        throw SmartRecordReplyError("tag item without its user: " + item.dump());
+      message = std::make_shared<ZelkSmartRecordMessage>();
+      message->textId = textId;
+      message->speakerUid = decimalAt(item["user"], "uid");
+      message->startTime = valueOr<int64_t>(item, "start_timestamp", 0);
+      message->asrText = valueOr<std::string>(item, "text", "");
+      message->recordOpened = record.isRecording;
+      message->confBeginTime = record.beginTime.value_or(0);
+    }
+    std::vector<ZelkTagMemberInfo> members;
+    const auto infos = item.find("infos");
+    for (const Json& info : infos != item.end() && infos->is_array() ? *infos : Json::array()) {
+      if (!info.is_object()) continue;
+      ZelkTagMemberInfo member;
+      member.uid = decimalAt(info, "uid");
+      if (const auto t = info.find("timestamp"); t != info.end() && t->is_number_integer())
+        member.timestamp = t->get<int64_t>();
+      else if (t != info.end() && t->is_string())
+        member.timestamp = integerOf(t->get<std::string>()).value_or(0);
+      if (member.uid == self && tag == 1) message->selfThumbsupTag = true;
+      if (member.uid == self && tag == 2) message->selfMarkTag = true;
+      members.push_back(member);
+    }
+    if (tag == 1) {
+      if (!members.empty()) message->likeMembers = members;
+    } else if (tag == 2) {
+      appendOnce(record.manualTagList, message);
+      if (!members.empty()) message->flagMembers = members;
+    } else if (tag == 3) {
+      appendOnce(record.aiRecordList0002, message);
+    } else if (tag == 4) {
+      appendOnce(record.aiRecordList0001, message);
+    }
+  }
+}
 
 void ZelkMeetingSmartRecordService::registerListener(
     const std::shared_ptr<ZelkMeetingSmartRecordServiceDelegate>& listener) {

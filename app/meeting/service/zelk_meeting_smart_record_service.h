@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@
 struct AsrResult;
 struct TagOpEntity;
 class MultimediaEventNotify;
+
+// Tag requests mark caption lines by hand; the codes are the tag events'.
+enum class ZelkSmartRecordTagType { manualMark };
+enum class ZelkSmartRecordActionType { cancel = 0, add = 1 };
+
+// A caption records or tags reply that cannot be read: an id or uid that is
+// no decimal text, or a tag item without its speaker.
+class SmartRecordReplyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ZelkMeetingSmartRecordServiceDelegate {
  public:
@@ -52,6 +64,27 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   // The captions follow a recording that began (true) or ended; listeners
   // hear of it through the status change that follows.
   void _recordingStateChangeForAsr();
+
+  // The caption-records service of the AI minutes. `setupTag` marks or
+  // unmarks a line (the change arrives later as a tag event; failures are
+  // only logged). The queries answer the whole reply, an empty map without
+  // a meeting. `loadRecordData` merges a page of lines before
+  // `startTextId` and the tag lists into the conference, then tells the
+  // listeners; a failed query fails it without a word to them.
+  QCoro::Task<void> setupTag(int64_t textId, ZelkSmartRecordTagType kind,
+                             ZelkSmartRecordActionType action);
+  QCoro::Task<Json> queryTagList();
+  QCoro::Task<Json> queryRecordList(int64_t startTextId);
+  QCoro::Task<void> loadRecordData(ZelkLoadRecordListDirection direction, int count,
+                                   int64_t startTextId = 0);
+  // The request signature: the body's plain entries by sorted key, the
+  // secret and the time, as lower-case hexadecimal MD5.
+  static std::string _signature(const Json& body, int64_t timestamp);
+  // A page of lines and the tag groups merged into the conference's
+  // captions and marks; throws SmartRecordReplyError when unreadable.
+  static void updateAsrRecordsMap(Conference& conference, const Json& records,
+                                  const Json& tagGroups);
+  static void _parseTagItems(Conference& conference, const Json& items, int64_t tag);
 
   // The RTC engine's caption result and the signalling's media events.
   void teklSDKAsrResultMsg(int64_t cid, const AsrResult& result) override;

@@ -27,6 +27,13 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
   }
 
   ConfSubtitleManager& manager() { return ConfSubtitleManager::instance(); }
+  void recordUrlAsks() {
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      urlAsks.push_back(Json::parse(*m.params)["path"].get<std::string>());
+      return Value();
+    });
+  }
+  std::vector<std::string> urlAsks;
   ZelkMeetingSmartRecordService& smart() {
     return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
   }
@@ -49,44 +56,20 @@ class ConfSubtitleManagerTest : public MainWindowStatesTest {
     channels::EncodableMap call{{"windowId", windowId}, {"args", std::move(args)}};
     co_await MultiWindowManager::handleCall(std::move(method), std::move(call));
   }
-  // The window actions ("create", "7 show", "7 close"), without the data.
+  // The window actions ("create_window", "7 show", "7 close") without the data.
   std::vector<std::string> actions() const {
     std::vector<std::string> out;
-    for (const auto& call : windowCalls) {
-      if (call.method == "invoke_sub_window_method") continue;
-      const Json args = fromEncodable(call.arguments);
-      if (call.method == "create_window") {
-        out.push_back("create");
-      } else {
-        out.push_back(std::to_string(args["windowId"].get<int64_t>()) + " " +
-                      args["action"].get<std::string>() +
-                      (args.contains("args") && !args["args"].empty() ? " " + args["args"].dump()
-                                                                      : ""));
-      }
-    }
+    for (auto& action : windowTraffic())
+      if (action != "invoke_sub_window_method") out.push_back(std::move(action));
     return out;
   }
-  // The data sent to the window: "method args".
-  std::vector<std::string> data() const {
-    std::vector<std::string> out;
-    for (const auto& call : windowCalls) {
-      if (call.method != "invoke_sub_window_method") continue;
-      const Json args = fromEncodable(call.arguments);
-      out.push_back(args["method"].get<std::string>() + " " + args["args"].dump());
-    }
-    return out;
-  }
-  Json createOptions() const {
-    for (const auto& call : windowCalls)
-      if (call.method == "create_window") return fromEncodable(call.arguments);
-    return Json();
-  }
+  std::vector<std::string> data() const { return windowData(); }
+  Json createOptions() const { return createdOptions(); }
   std::vector<std::string> asrCalls() const {
     std::vector<std::string> out;
     for (const auto& call : host.rtcCalls)
       if (call.rfind("asrSubscribe", 0) == 0)
-        out.push_back(call.find("\"enableAsrSubscribe\":true") != std::string::npos ? "on"
-                                                                                    : "off");
+        out.push_back(call.find("\"enableAsrSubscribe\":true") != std::string::npos ? "on" : "off");
     return out;
   }
   // What the share bar heard of the window: "subtitle_state_sync" shows.
@@ -121,7 +104,7 @@ TEST_F(ConfSubtitleManagerTest, TwoShowsMakeOneWindowWithItsOptions) {
   manager().showSubtitleWindow();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_TRUE(manager().isShowing());
   EXPECT_EQ(manager().windowId(), 7);
   // Centred on the visible screen (0, 25, 1920 × 1055), 10 above its bottom.
@@ -140,11 +123,12 @@ TEST_F(ConfSubtitleManagerTest, TwoShowsMakeOneWindowWithItsOptions) {
   manager().closeSubtitleWindow();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(),
-            (std::vector<std::string>{
-                "7 close",
-                R"(7 setFrame {"left":850.0,"top":1040.0,"width":220.0,"height":30.0,"absolute":true})",
-                "7 show"}));
+  EXPECT_EQ(
+      actions(),
+      (std::vector<std::string>{
+          "7 close",
+          R"(7 setFrame {"left":850.0,"top":1040.0,"width":220.0,"height":30.0,"absolute":true})",
+          "7 show"}));
 }
 
 TEST_F(ConfSubtitleManagerTest, DuringAScreenShareTheWindowSitsOnTheSharedScreen) {
@@ -170,7 +154,7 @@ TEST_F(ConfSubtitleManagerTest, ACloseRightAfterTheShowClosesTheCreatedWindow) {
   manager().showSubtitleWindow();
   manager().closeSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show", "7 close"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show", "7 close"}));
   EXPECT_FALSE(manager().isShowing());
   // A close without a window does nothing.
   callFromWindow(7, "window_release");
@@ -199,7 +183,7 @@ TEST_F(ConfSubtitleManagerTest, AWindowTheHostRefusedIsTriedAgain) {
   windowCalls.clear();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "9 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "9 show"}));
   uncaught.clear();
 }
 
@@ -239,6 +223,7 @@ TEST_F(ConfSubtitleManagerTest, CaptionsOnBeforeTheWindowStayOnAfterIt) {
 
 TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   auto conference = meeting();
+  recordUrlAsks();
   manager().showSubtitleWindow();
   clock.runUntilIdle();
   windowCalls.clear();
@@ -250,11 +235,23 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   callFromWindow(7, "subtitle_tag", Json{{"isTag", true}});
   EXPECT_TRUE(windowCalls.empty());
   EXPECT_TRUE(manager().isShowing());
-  // A well-formed load is answered as failed: this client pages no records.
+  EXPECT_TRUE(urlAsks.empty());
+  // A long argument is logged only in part.
+  logs.clear();
+  callFromWindow(7, "subtitle_load", Json{{"textId", std::string(5000, 'x')}});
+  ASSERT_FALSE(logs.empty());
+  for (const auto& l : logs) EXPECT_LT(l.size(), 1200u);
+  EXPECT_TRUE(windowCalls.empty());
+  // Well-formed ones reach the caption-records service (whose address the
+  // host does not know here, so the load fails and the mark is logged).
   callFromWindow(7, "subtitle_load", Json{{"textId", 3}});
-  EXPECT_EQ(data(), (std::vector<std::string>{R"(subtitle_load {"success":false})"}));
   callFromWindow(7, "subtitle_tag", Json{{"textId", 3}, {"isTag", true}});
-  EXPECT_TRUE(logged("subtitle_tag not sent: textId:3 isTag:true"));
+  EXPECT_EQ(urlAsks,
+            (std::vector<std::string>{"/voip/ai-minutes/online/ai-minutes/records/getRecords",
+                                      "/voip/ai-minutes/online/ai-minutes/record/setTag"}));
+  EXPECT_EQ(uncaught.size(), 1u);
+  uncaught.clear();
+  EXPECT_TRUE(logged("setupTag: excepiton:"));
   EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_tag, value:{\"textId\":3,\"isTag\":true}"));
   // "close_window" closes; "close_desktopWindow" also switches captions off.
   windowCalls.clear();
@@ -283,9 +280,9 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   smart().notifyCaptionsChangeForDesktop(41);
   smart().notifyCaptionsChangeForDesktop(40);
   smart().notifySmartRecordManualTagChanged();
-  Json answer = {{"data", {{"result", Json::array({{{"text_id", "42"}},
-                                                   {{"text_id", "x"}},
-                                                   {{"text_id", "40"}}})}}}};
+  Json answer = {
+      {"data",
+       {{"result", Json::array({{{"text_id", "42"}}, {{"text_id", "x"}}, {{"text_id", "40"}}})}}}};
   smart().notifySmartRecordListChangedForDesktop(answer, true);
   smart().notifySmartRecordListChangedForDesktop(std::nullopt, false);
   clock.runUntilIdle();
@@ -331,7 +328,7 @@ TEST_F(ConfSubtitleManagerTest, TheDispatcherSwitchesCaptionsThenTheWindow) {
   manager().setUseDesktopWindow(true);
   deliver("open_subtitle");
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on", "off", "on"}));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_EQ(manager().captionFlagsAtOpen(), kByRequest);
   deliver("close_subtitle", Json{{"source", 5}, {"from", 0}});
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on", "off", "on", "off"}));
@@ -344,7 +341,7 @@ TEST_F(ConfSubtitleManagerTest, TheShareBarsCommandsOnlyShowAndClose) {
   auto conference = meeting();
   // The window's opening switches the captions on, not the command.
   deliver("open_subtitle", Json{{"source", 4}, {"from", 3}});
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   EXPECT_EQ(asrCalls(), (std::vector<std::string>{"on"}));
   deliver("close_subtitle", Json{{"from", 3}});
   EXPECT_EQ(actions().back(), "7 close");
@@ -364,7 +361,7 @@ TEST_F(ConfSubtitleManagerTest, TheContentsWidthDecidesTheWindow) {
   manager().contentLaidOut(799);
   clock.runUntilIdle();
   EXPECT_TRUE(manager().useDesktopWindow());
-  EXPECT_EQ(actions(), (std::vector<std::string>{"create", "7 show"}));
+  EXPECT_EQ(actions(), (std::vector<std::string>{"create_window", "7 show"}));
   manager().contentLaidOut(800);
   clock.runUntilIdle();
   EXPECT_FALSE(manager().useDesktopWindow());

@@ -4,15 +4,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/flows/meeting_room_service.h"
+#include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "platform/engine/future.h"
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
 #include "platform/service/meeting_web_routes.h"
-#include "app/meeting/flows/meeting_room_service.h"
 
 namespace {
 
@@ -292,6 +294,157 @@ TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {
   event.shareTo.push_back({5, 1, "Team"});
   EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(event)));
   EXPECT_EQ(routes.shares(), std::vector<std::string>{"Team"});
+}
+
+// The caption records of the smart recording: signed pages of lines and
+// tag lists merged into the conference, and the marks a user sets.
+class CaptionRecordsTest : public MinutesHttpTest {
+ protected:
+  CaptionRecordsTest() {
+    VoipAiMinutesConfig::ak = "rec-key";
+    VoipAiMinutesConfig::sk = "rec-secret";
+    smart = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+    smart->registerListener(recorder);
+    conference->mediaType = MediaType::video;
+    conference->allMembersMap.put(kAlice, ConferenceMember::create(kAlice, std::nullopt, "Alice"));
+  }
+  ~CaptionRecordsTest() override {
+    VoipAiMinutesConfig::ak.clear();
+    VoipAiMinutesConfig::sk.clear();
+  }
+  struct Recorder : ZelkMeetingSmartRecordServiceDelegate {
+    std::vector<std::string> calls;
+    void onSmartRecordListChanged() override { calls.push_back("list"); }
+    void onSmartRecordListChangedForDesktop(const std::optional<Json>& answer,
+                                            bool loaded) override {
+      calls.push_back(std::string("desktop ") + (loaded ? "true " : "false ") +
+                      (answer ? answer->dump() : "null"));
+    }
+  };
+  const service::HttpRequestRecord* request(const std::string& path) const {
+    for (const auto& r : server.requests())
+      if (r.path == path) return &r;
+    return nullptr;
+  }
+  std::shared_ptr<ZelkMeetingSmartRecordService> smart;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+constexpr char kRecords[] = "/voip/ai-minutes/online/ai-minutes/records/getRecords";
+constexpr char kTags[] = "/voip/ai-minutes/online/ai-minutes/record/getTag";
+constexpr char kSetTag[] = "/voip/ai-minutes/online/ai-minutes/record/setTag";
+
+TEST_F(CaptionRecordsTest, TheSignatureCoversThePlainEntriesTheSecretAndTheTime) {
+  VoipAiMinutesConfig::sk = "s";
+  // md5("a=1&b=x&secret_key=s&timestamp=1000"); lists and maps stay out.
+  EXPECT_EQ(ZelkMeetingSmartRecordService::_signature(
+                Json{{"b", "x"}, {"l", Json::array({1})}, {"a", 1}, {"m", Json::object()}}, 1000),
+            "f00df74b534d06971c7b667dd424c896");
+}
+
+TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
+  const std::string records =
+      R"({"code":200,"data":{"result":[)"
+      R"({"text_id":"41","uid":"10002","start_timestamp":500,"end_timestamp":900,"text":"hi"},)"
+      R"({"text_id":"42","uid":"10001","start_timestamp":950,"text":"me"}]}})";
+  const std::string tags =
+      R"({"code":200,"data":{"tags":[)"
+      R"({"tag":1,"items":[{"text_id":"41","user":{"uid":"10002"},"infos":[)"
+      R"({"uid":"10001","timestamp":"77"},{"uid":"10003"}]}]},)"
+      R"({"tag":2,"items":[{"text_id":"43","user":{"uid":"10003"},"start_timestamp":300,)"
+      R"("text":"not on this page","infos":[{"uid":"10001","timestamp":5}]}]},)"
+      R"({"tag":2,"items":[]},)"
+      R"({"items":[{"text_id":"41","user":{"uid":"1"}}]},)"
+      R"({"tag":4,"items":[{"text_id":"42"}]}]}})";
+  answer(kRecords, 200, records);
+  answer(kTags, 200, tags);
+  conference->smartRecord.isRecording = true;
+  settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20, 5));
+
+  auto& record = conference->smartRecord;
+  ASSERT_EQ(record.captionMap.size(), 2u);
+  const auto& first = record.captionMap.at(41);
+  EXPECT_EQ(first->asrText, "hi");
+  EXPECT_EQ(first->startTime, 500);
+  EXPECT_TRUE(first->endFlag);
+  EXPECT_TRUE(first->recordOpened);
+  ASSERT_TRUE(first->member);
+  EXPECT_EQ(first->member->uid, kAlice);
+  ASSERT_TRUE(first->likeMembers);
+  EXPECT_EQ(*first->likeMembers, (std::vector<ZelkTagMemberInfo>{{kSelf, 77}, {kBob, 0}}));
+  EXPECT_EQ((*first->likeMembers)[0].timestamp, 77);
+  EXPECT_TRUE(first->selfThumbsupTag);
+  EXPECT_FALSE(first->selfMarkTag);
+  // A mark on a line outside the page is kept in the marks, not the map.
+  ASSERT_EQ(record.manualTagList.size(), 1u);
+  EXPECT_EQ(record.manualTagList[0]->textId, 43);
+  EXPECT_EQ(record.manualTagList[0]->speakerUid, kBob);
+  EXPECT_TRUE(record.manualTagList[0]->selfMarkTag);
+  EXPECT_EQ(record.captionMap.count(43), 0u);
+  ASSERT_EQ(record.aiRecordList0001.size(), 1u);
+  EXPECT_EQ(record.aiRecordList0001[0], record.captionMap.at(42));
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"list", "desktop true " + Json::parse(records).dump()}));
+
+  const auto* page = request(kRecords);
+  ASSERT_NE(page, nullptr);
+  const std::string ts = *page->header("Timestamp");
+  EXPECT_EQ(page->body,
+            R"({"cid":770001,"direction":0,"start_textid":5,"conf_class":1,"page_size":20})");
+  EXPECT_EQ(page->header("App-Key"), "rec-key");
+  EXPECT_EQ(page->header("Signature"),
+            ZelkMeetingSmartRecordService::_signature(Json::parse(page->body), std::stoll(ts)));
+  ASSERT_NE(request(kTags), nullptr);
+  EXPECT_EQ(request(kTags)->body, R"({"cid":770001,"tag":[0]})");
+  EXPECT_EQ(urlAsks.front()["configKey"], "smart_record");
+}
+
+TEST_F(CaptionRecordsTest, AReplyWithoutItsListsReportsAFailedLoad) {
+  answer(kRecords, 200, R"({"code":200,"data":{"result":[]}})");
+  answer(kTags, 200, R"({"code":500,"data":null})");
+  conference->mediaType = MediaType::audio;
+  settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"desktop false null"}));
+  EXPECT_TRUE(logged("loadRecordData: recordData = "));
+  // An audio meeting asks for its own class of records.
+  EXPECT_EQ(request(kRecords)->body,
+            R"({"cid":770001,"direction":0,"start_textid":0,"conf_class":0,"page_size":20})");
+}
+
+TEST_F(CaptionRecordsTest, IdsThatAreNoDecimalTextsFailTheLoadSilently) {
+  answer(kRecords, 200, R"({"code":200,"data":{"result":[{"text_id":"4x","uid":"1"}]}})");
+  answer(kTags, 200, R"({"code":200,"data":{"tags":[]}})");
+  EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
+               SmartRecordReplyError);
+  answer(kRecords, 200, R"({"code":200,"data":{"result":[]}})");
+  answer(kTags, 200, R"({"code":200,"data":{"tags":[{"tag":2,"items":[{"text_id":"9"}]}]}})");
+  EXPECT_THROW(settle(smart->loadRecordData(ZelkLoadRecordListDirection::backward, 20)),
+               SmartRecordReplyError);
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_TRUE(conference->smartRecord.manualTagList.empty());
+}
+
+TEST_F(CaptionRecordsTest, AMarkIsAlwaysAManualMarkAndOnlyLogged) {
+  answer(kSetTag, 200, R"({"code":200})");
+  settle(smart->setupTag(42, ZelkSmartRecordTagType::manualMark, ZelkSmartRecordActionType::add));
+  settle(
+      smart->setupTag(42, ZelkSmartRecordTagType::manualMark, ZelkSmartRecordActionType::cancel));
+  std::vector<Json> bodies;
+  for (const auto& r : server.requests())
+    if (r.path == kSetTag) bodies.push_back(Json::parse(r.body));
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0]["text_id"], 42);
+  EXPECT_EQ(bodies[0]["cid"], kMeetingCid);
+  EXPECT_EQ(bodies[0]["tag"], 2);
+  EXPECT_EQ(bodies[0]["action"], 1);
+  EXPECT_EQ(bodies[1]["action"], 0);
+  EXPECT_TRUE(bodies[0]["timestamp"].is_number_integer());
+  EXPECT_TRUE(logged("setupTag: code:200"));
+  // Without a meeting nothing is sent.
+  service().currentConf = nullptr;
+  settle(smart->setupTag(1, ZelkSmartRecordTagType::manualMark, ZelkSmartRecordActionType::add));
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_TRUE(logged("setupTag: currentConf:null"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The live-captions switch of the smart-record service: when the RTC
 // engine's ASR subscription changes, when only the display does, the click
 // report, the encrypted meeting's refusal and the recording's own captions.
-#include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/model/report/zelk_base_report.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 
 namespace {
@@ -117,20 +117,20 @@ TEST_F(SmartRecordCaptionsTest, ASwitchWithItsSourceReportsTheClick) {
   // Without a source nothing is reported.
   switchCaptions(true, std::nullopt);
   const std::string cid = ZelkBaseReport::getReportCid();
-  EXPECT_EQ(reportsAndToasts(),
-            (std::vector<std::string>{R"(report {"id":")" + cid + R"(","source":"4","type":"1"})",
-                                      R"(report {"id":")" + cid + R"(","source":"2","type":"2"})"}));
+  EXPECT_EQ(reportsAndToasts(), (std::vector<std::string>{
+                                    R"(report {"id":")" + cid + R"(","source":"4","type":"1"})",
+                                    R"(report {"id":")" + cid + R"(","source":"2","type":"2"})"}));
 }
 
 TEST_F(SmartRecordCaptionsTest, AnEncryptedMeetingRefusesAfterTheReport) {
   conference->encrypt = true;
   switchCaptions(true, 1);
-  EXPECT_EQ(reportsAndToasts(),
-            (std::vector<std::string>{
-                R"(report {"id":")" + ZelkBaseReport::getReportCid() +
-                    R"(","source":"1","type":"1"})",
-                "toast The current meeting is an enhanced encryption meeting, does not support "
-                "caption for the time being"}));
+  EXPECT_EQ(
+      reportsAndToasts(),
+      (std::vector<std::string>{
+          R"(report {"id":")" + ZelkBaseReport::getReportCid() + R"(","source":"1","type":"1"})",
+          "toast The current meeting is an enhanced encryption meeting, does not support "
+          "caption for the time being"}));
   EXPECT_FALSE(conference->smartRecord.showCaptions);
   EXPECT_TRUE(asrCalls().empty());
 }

@@ -53,21 +53,8 @@ class ConfNetworkEnvCheckManagerTest : public MainWindowStatesTest {
            args["action"].get<std::string>() +
            (args.contains("args") && !args["args"].empty() ? " " + args["args"].dump() : "");
   }
-  // The data sent to the window: "method {args}".
-  std::vector<std::string> data() const {
-    std::vector<std::string> out;
-    for (const auto& call : windowCalls) {
-      if (call.method != "invoke_sub_window_method") continue;
-      const Json args = fromEncodable(call.arguments);
-      out.push_back(args["method"].get<std::string>() + " " + args["args"].dump());
-    }
-    return out;
-  }
-  Json createOptions() const {
-    for (const auto& call : windowCalls)
-      if (call.method == "create_window") return fromEncodable(call.arguments);
-    return Json();
-  }
+  std::vector<std::string> data() const { return windowData(); }
+  Json createOptions() const { return createdOptions(); }
   std::vector<Json> reports() const {
     std::vector<Json> out;
     for (const auto& m : host.sentMessages("local_report")) {

@@ -111,6 +111,23 @@ class MainWindowStatesTest : public MeetingWorldTest {
     return out;
   }
 
+  // The data sent to child windows: "method {args}".
+  std::vector<std::string> windowData() const {
+    std::vector<std::string> out;
+    for (const auto& call : windowCalls) {
+      if (call.method != "invoke_sub_window_method") continue;
+      const Json args = fromEncodable(call.arguments);
+      out.push_back(args["method"].get<std::string>() + " " + args["args"].dump());
+    }
+    return out;
+  }
+  // The options of the first window created (null when none was).
+  Json createdOptions() const {
+    for (const auto& call : windowCalls)
+      if (call.method == "create_window") return fromEncodable(call.arguments);
+    return Json();
+  }
+
   std::vector<channels::MethodCall> windowCalls;
   int64_t nextWindowId = 7;
 };

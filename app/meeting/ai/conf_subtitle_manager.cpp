@@ -306,9 +306,24 @@ void ConfSubtitleManager::_processLoadSubtitle(const Json& args) {
     MeetingLog::error(kTag, MeetingContext::smartRecord, "subtitle_load without a textId");
     return;
   }
-  if (auto service = smartRecord())
-    engine::detach(
-        service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, *textId));
+  engine::detach(_loadSubtitlePage(*textId));
+}
+
+QCoro::Task<void> ConfSubtitleManager::_loadSubtitlePage(int64_t textId) {
+  const auto keep = shared_from_this();
+  auto service = smartRecord();
+  if (!service) co_return;
+  // A load that fails on its way tells the service's listeners nothing; the
+  // window still waits for its answer, so it hears of the failure here.
+  bool failed = false;
+  try {
+    co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, textId);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::smartRecord,
+                      std::string("subtitle_load failed: ") + e.what());
+    failed = true;
+  }
+  if (failed) send("subtitle_load", {{"success", false}});
 }
 
 void ConfSubtitleManager::_processTagSubtitle(const Json& args) {

@@ -108,6 +108,7 @@ class ConfSubtitleManager : public ZelkMeetingSmartRecordServiceDelegate,
                                                                    std::string method,
                                                                    channels::EncodableValue args);
   void _processLoadSubtitle(const Json& args);
+  QCoro::Task<void> _loadSubtitlePage(int64_t textId);
   void _processTagSubtitle(const Json& args);
   void _processSubtitleForRelease();
   QCoro::Task<void> _closeSubtitleWindow();

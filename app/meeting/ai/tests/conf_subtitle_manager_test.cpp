@@ -243,14 +243,16 @@ TEST_F(ConfSubtitleManagerTest, TheWindowsCallsAndTheirArguments) {
   for (const auto& l : logs) EXPECT_LT(l.size(), 1200u);
   EXPECT_TRUE(windowCalls.empty());
   // Well-formed ones reach the caption-records service (whose address the
-  // host does not know here, so the load fails and the mark is logged).
+  // host does not know here, so the load fails and the mark is logged); the
+  // window hears that its load failed rather than waiting for ever.
   callFromWindow(7, "subtitle_load", Json{{"textId", 3}});
   callFromWindow(7, "subtitle_tag", Json{{"textId", 3}, {"isTag", true}});
   EXPECT_EQ(urlAsks,
             (std::vector<std::string>{"/voip/ai-minutes/online/ai-minutes/records/getRecords",
                                       "/voip/ai-minutes/online/ai-minutes/record/setTag"}));
-  EXPECT_EQ(uncaught.size(), 1u);
-  uncaught.clear();
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_TRUE(logged("subtitle_load failed: "));
+  EXPECT_EQ(data(), (std::vector<std::string>{R"(subtitle_load {"success":false})"}));
   EXPECT_TRUE(logged("setupTag: excepiton:"));
   EXPECT_TRUE(logged("收到独立字幕窗口请求通知:subtitle_tag, value:{\"textId\":3,\"isTag\":true}"));
   // "close_window" closes; "close_desktopWindow" also switches captions off.

@@ -315,15 +315,13 @@ QCoro::Task<void> ConfSubtitleManager::_loadSubtitlePage(int64_t textId) {
   if (!service) co_return;
   // A load that fails on its way tells the service's listeners nothing; the
   // window still waits for its answer, so it hears of the failure here.
-  bool failed = false;
   try {
     co_await service->loadRecordData(ZelkLoadRecordListDirection::backward, kLoadCount, textId);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::smartRecord,
                       std::string("subtitle_load failed: ") + e.what());
-    failed = true;
+    send("subtitle_load", {{"success", false}});
   }
-  if (failed) send("subtitle_load", {{"success", false}});
 }
 
 void ConfSubtitleManager::_processTagSubtitle(const Json& args) {

@@ -46,9 +46,14 @@ bool known(const std::optional<MemberNetworkStatus>& status) {
   return status && *status != MemberNetworkStatus::unKnow;
 }
 
-bool loggedIn() {
-  const ZelkUserState state = VelacordStateChangeUtil::currentUserState();
+// The window counts an unchanged state as logged in.
+bool loggedIn(ZelkUserState state) {
   return state == ZelkUserState::loggedin || state == ZelkUserState::noChanged;
+}
+
+// The window knows only good and bad; every other known quality is bad.
+Json qualityArgs(MemberNetworkStatus status) {
+  return {{"netQuality", status == MemberNetworkStatus::good ? "good" : "bad"}};
 }
 
 }  // namespace
@@ -175,9 +180,8 @@ QCoro::Task<void> ConfNetworkEnvCheckManager::sendDataLater(int64_t windowId) {
   // A window closed or replaced meanwhile gets nothing.
   if (windowId != this->windowId()) co_return;
   send("conf_info", confInfo());
-  if (const auto quality = ownQuality(); known(quality))
-    send("net_quality", {{"netQuality", *quality == MemberNetworkStatus::good ? "good" : "bad"}});
-  send("qecore_state", {{"qecoreState", loggedIn()}});
+  if (const auto quality = ownQuality(); known(quality)) send("net_quality", qualityArgs(*quality));
+  send("qecore_state", {{"qecoreState", loggedIn(VelacordStateChangeUtil::currentUserState())}});
   send("tekl_sdk_regist_state",
        {{"onRegistState", ZelkTeklSdkWrapper::instance().sdkRegisterState == 1}});
 }
@@ -213,8 +217,7 @@ void ConfNetworkEnvCheckManager::startListening() {
   loginStateListener_ = makeListener<void(ZelkUserState)>([weak](ZelkUserState state) {
     auto self = weak.lock();
     if (!self) return;
-    self->send("qecore_state", {{"qecoreState", state == ZelkUserState::loggedin ||
-                                                    state == ZelkUserState::noChanged}});
+    self->send("qecore_state", {{"qecoreState", loggedIn(state)}});
   });
   VelacordStateChangeUtil::velacordStateChangeListener().add(loginStateListener_);
 }
@@ -236,8 +239,7 @@ void ConfNetworkEnvCheckManager::onConferenceMemberChanged(
   const auto quality = ownQuality();
   if (quality == lastNetStatus_) return;
   lastNetStatus_ = quality;
-  if (known(quality))
-    send("net_quality", {{"netQuality", *quality == MemberNetworkStatus::good ? "good" : "bad"}});
+  if (known(quality)) send("net_quality", qualityArgs(*quality));
 }
 
 void ConfNetworkEnvCheckManager::onSdkAudioMediaStateChanged() {

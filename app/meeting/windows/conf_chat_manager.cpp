@@ -158,7 +158,8 @@ QCoro::Task<void> ConfChatManager::show(QRectF referRect, bool forceIndependent,
   const QRectF screen = co_await desktop.getFrameOfScreen();
   const bool separate = forceIndependent || view.width() < kWidth || view.height() < kHeight;
   const QRectF centred = centredFrame(view, screen, referRect, isSharingScreen);
-  if (!window_) {
+  const bool reused = window_ != nullptr;
+  if (!reused) {
     independentMode_ = separate;
     QRectF frame = centred;
     if (!separate) {
@@ -184,18 +185,17 @@ QCoro::Task<void> ConfChatManager::show(QRectF referRect, bool forceIndependent,
       engine::detach(window.show());
       canShowOnClick_ = false;
     }
-    const auto conference = currentConference();
-    const int64_t cid = conference ? conference->cid : 0;
-    // The window still holds another meeting's messages.
-    if (lastConfCid_ != 0 && lastConfCid_ != cid) {
-      if (auto im = imService()) {
-        engine::detach(im->fetchMsg());
-        im->reportReadAck();
-      }
-    }
   }
   const auto conference = currentConference();
-  lastConfCid_ = conference ? conference->cid : 0;
+  const int64_t cid = conference ? conference->cid : 0;
+  // A reused window still holds another meeting's messages.
+  if (reused && lastConfCid_ != 0 && lastConfCid_ != cid) {
+    if (auto im = imService()) {
+      engine::detach(im->fetchMsg());
+      im->reportReadAck();
+    }
+  }
+  lastConfCid_ = cid;
   windowShown_ = true;
   if (!independentMode_) selectChatButton(true);
 }

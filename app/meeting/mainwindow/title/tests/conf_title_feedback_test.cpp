@@ -62,7 +62,7 @@ TEST_F(ConfTitleFeedbackTest, TheButtonOpensThePageWithTheConferencesFeedbackDat
   // The page replaces the hint.
   EXPECT_FALSE(title->showFeedbackToast());
   // The button's own click report (video) besides the service's.
-  EXPECT_GE(feedbackReports(), 1);
+  EXPECT_EQ(feedbackReports(), 2);
   const auto reports = host.sentMessages("local_report");
   bool video = false;
   for (const auto& m : reports) {
@@ -111,10 +111,6 @@ TEST_F(ConfTitleFeedbackTest, ADisposedModelHearsNoMoreFeedback) {
   EXPECT_TRUE(host.sentMessages("feedback").empty());
   title.reset();
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(ConfTitleFeedbackTest, TheDetailPageGetsTheBookedMeeting) {
   make();

@@ -319,10 +319,6 @@ TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
             ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
 }
 
-}  // namespace
-
-namespace {
-
 class ConfMemberNameCardTest : public ConfMemberActionsTest {
  protected:
   ConfMemberNameCardTest() { VoipABTestConfig::confMemberNameCardConfig = Json{{"enable", 1}}; }
@@ -406,10 +402,6 @@ TEST_F(ConfMemberNameCardTest, ClosingTheMemberMenuLetsCardsShowAgain) {
   clock.runUntilIdle();
   EXPECT_EQ(hostCommands("show_name_card").size(), 1u);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(ConfMemberActionsTest, AnotherMembersShareEndingRefreshesTheVideoList) {
   auto conference = meeting();

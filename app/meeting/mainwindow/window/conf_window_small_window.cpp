@@ -334,8 +334,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::waitingRoomNetCheck(ZelkUserSta
   std::shared_ptr<Conference> conference = conferences ? conferences->currentConf : nullptr;
   const std::optional<ConfClientStatus> status =
       conference ? conference->clientStatus() : std::nullopt;
-  log(MeetingContext::net, std::string("waiting room net check clientStatus = ") +
-                               (status ? enumText(*status) : std::string("null")) +
+  log(MeetingContext::net, "waiting room net check clientStatus = " + enumText(status) +
                                " state = " + userStateText(state));
   if (!conference || !status || *status == ConfClientStatus::ended) co_return;
   if (waitingRoomStatus_ != ZelkMeetingWaitingRoomStatus::calleeWaiting) {

@@ -164,14 +164,12 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window && window->style() == ConfMainWndStyle::screenShare;
   });
-  ConfInMuteToastManager::setSharedScreenFrameSource([weak] {
+  const auto sharedScreen = [weak] {
     auto window = weak.lock();
     return window ? window->shareScreenRect : QRectF();
-  });
-  ConfSubtitleManager::setShareScreenRectSource([weak] {
-    auto window = weak.lock();
-    return window ? window->shareScreenRect : QRectF();
-  });
+  };
+  ConfInMuteToastManager::setSharedScreenFrameSource(sharedScreen);
+  ConfSubtitleManager::setShareScreenRectSource(sharedScreen);
   // The chat window's manager listens to the chat from the start; while its
   // window is up, the window state raises no unread marks.
   ConfChatManager::instance();

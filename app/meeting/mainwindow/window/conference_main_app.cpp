@@ -51,10 +51,10 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
 // and the tool bar; it follows the window state's shared screen.
 void installSubtitleWindow() {
   ConfSubtitleManager::installCommands();
-  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(
-      [] { ConfSubtitleManager::instance().closeSubtitleWindow(); });
+  const auto close = [] { ConfSubtitleManager::instance().closeSubtitleWindow(); };
+  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(close);
   auto& minutes = ConfToolBarMinutesActions::installed();
-  minutes.closeSubtitleWindow = [] { ConfSubtitleManager::instance().closeSubtitleWindow(); };
+  minutes.closeSubtitleWindow = close;
   minutes.updateASRCaptionsStatus = [](bool on) {
     if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>())
       engine::detach(record->updateASRCaptionsStatus(on));

@@ -28,6 +28,17 @@ using channels::EncodableMap;
 // Beyond any screen arrangement: a share rect outside it is no rect.
 constexpr double kMaxCoordinate = 1e6;
 
+// The small window's sizes; in the share bar its tool bar adds its height.
+constexpr double kSmallWidth = 200;
+constexpr double kLargestWidth = 332;
+constexpr double kLargestHeight = 812;
+constexpr double kNormalHeight = 144;
+constexpr double kMinimizedHeight = 40;
+constexpr double kToolBarHeight = 20;
+// Where the minimized window sits from the top right corner of its screen.
+constexpr double kCornerRight = 30;
+constexpr double kCornerTop = 50;
+
 DesktopChannelManager& manager() { return DesktopChannelManager::instance(); }
 
 std::function<bool()>& chatShownSource() {
@@ -140,7 +151,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyle(ConfSmallWn
   if (style == smallStyle_) co_return;
   auto keep = shared_from_this();
   const bool share = style_ == ConfMainWndStyle::screenShare;
-  const double extra = share && showToolBar_ ? 20 : 0;
+  const double extra = share && showToolBar_ ? kToolBarHeight : 0;
   if (share) {
     EncodableMap options{{"showCloseBtn", false}, {"showMinBtn", false}, {"showZoomBtn", false}};
     auto update = windowController_->update(std::move(options));
@@ -155,22 +166,22 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyle(ConfSmallWn
     case ConfSmallWndStyle::maximum: {
       const QRectF window = co_await manager().getViewFrameOnScreen();
       const QRectF visible = co_await manager().getVisibleFrameOfScreen();
-      double height = 812 + extra;
+      double height = kLargestHeight + extra;
       double left = std::max(window.left(), visible.left());
-      if (visible.right() < left + 332) left = visible.right() - 332;
+      if (visible.right() < left + kLargestWidth) left = visible.right() - kLargestWidth;
       double top = window.top();
       if (visible.bottom() < top + height) top = visible.bottom() - height;
       if (top < visible.top()) {
         // Too high for the screen: from its top down to its bottom.
-        top = visible.top() + (share && !showToolBar_ ? 20 : 0);
+        top = visible.top() + (share && !showToolBar_ ? kToolBarHeight : 0);
         if (visible.bottom() - top > 0) height = visible.bottom() - top;
       }
-      frame = QRectF(left, top, 332, height);
+      frame = QRectF(left, top, kLargestWidth, height);
       break;
     }
     case ConfSmallWndStyle::normal: {
       const QRectF window = co_await manager().getViewFrameOnScreen();
-      frame = QRectF(window.left(), window.top(), 200, 144 + extra);
+      frame = QRectF(window.left(), window.top(), kSmallWidth, kNormalHeight + extra);
       break;
     }
     case ConfSmallWndStyle::minimize: {
@@ -178,10 +189,11 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyle(ConfSmallWn
         // Back from the ball: shown again at the top right of the screen.
         co_await windowController_->show();
         const QRectF visible = co_await manager().getVisibleFrameOfScreen();
-        frame = QRectF(visible.right() - 200 - 30, visible.top() + 50, 200, 40 + extra);
+        frame = QRectF(visible.right() - kSmallWidth - kCornerRight, visible.top() + kCornerTop,
+                       kSmallWidth, kMinimizedHeight + extra);
       } else {
         const QRectF window = co_await manager().getViewFrameOnScreen();
-        frame = QRectF(window.left(), window.top(), 200, 40 + extra);
+        frame = QRectF(window.left(), window.top(), kSmallWidth, kMinimizedHeight + extra);
       }
       break;
     }
@@ -192,15 +204,17 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyle(ConfSmallWn
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyleNormal(bool toolBar) {
-  co_await resizeForToolBar(200, toolBar ? 164 : 144, toolBar);
+  co_await resizeForToolBar(kSmallWidth, kNormalHeight + (toolBar ? kToolBarHeight : 0), toolBar);
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyleMax(bool toolBar) {
-  co_await resizeForToolBar(332, toolBar ? 832 : 812, toolBar);
+  co_await resizeForToolBar(kLargestWidth, kLargestHeight + (toolBar ? kToolBarHeight : 0),
+                            toolBar);
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::changeSmallWndStyleMin(bool toolBar) {
-  co_await resizeForToolBar(200, toolBar ? 60 : 40, toolBar);
+  co_await resizeForToolBar(kSmallWidth, kMinimizedHeight + (toolBar ? kToolBarHeight : 0),
+                            toolBar);
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::resizeForToolBar(double width, double height,
@@ -208,7 +222,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::resizeForToolBar(double width, 
   auto keep = shared_from_this();
   const QRectF window = co_await manager().getViewFrameOnScreen();
   if (isDisposed()) co_return;
-  const double top = toolBar ? window.top() - 20 : window.top() + 20;
+  const double top = toolBar ? window.top() - kToolBarHeight : window.top() + kToolBarHeight;
   co_await windowController_->setFrame(QRectF(window.left(), top, width, height));
 }
 
@@ -239,7 +253,8 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::updateShareScreenRect() {
   auto keep = shared_from_this();
   const QRectF& rect = shareScreenRect;
   co_await windowController_->setFrame(
-      QRectF(rect.right() - 200 - 30, rect.top() + 50, 200, showToolBar_ ? 60 : 40));
+      QRectF(rect.right() - kSmallWidth - kCornerRight, rect.top() + kCornerTop, kSmallWidth,
+             kMinimizedHeight + (showToolBar_ ? kToolBarHeight : 0)));
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::updateFullScreenShow() {
@@ -334,8 +349,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::waitingRoomNetCheck(ZelkUserSta
   std::shared_ptr<Conference> conference = conferences ? conferences->currentConf : nullptr;
   const std::optional<ConfClientStatus> status =
       conference ? conference->clientStatus() : std::nullopt;
-  log(MeetingContext::net, std::string("waiting room net check clientStatus = ") +
-                               (status ? enumText(*status) : std::string("null")) +
+  log(MeetingContext::net, "waiting room net check clientStatus = " + enumText(status) +
                                " state = " + userStateText(state));
   if (!conference || !status || *status == ConfClientStatus::ended) co_return;
   if (waitingRoomStatus_ != ZelkMeetingWaitingRoomStatus::calleeWaiting) {

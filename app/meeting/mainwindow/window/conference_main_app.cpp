@@ -10,6 +10,7 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
@@ -18,9 +19,8 @@
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
-#include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/windows/conf_network_env_check_manager.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -51,10 +51,10 @@ QCoro::Task<void> takeDefaultSize(QPointer<ConferenceMainApp> page,
 // and the tool bar; it follows the window state's shared screen.
 void installSubtitleWindow() {
   ConfSubtitleManager::installCommands();
-  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(
-      [] { ConfSubtitleManager::instance().closeSubtitleWindow(); });
+  const auto close = [] { ConfSubtitleManager::instance().closeSubtitleWindow(); };
+  ConfWindowStateChangeNotifier::setSubtitleWindowCloser(close);
   auto& minutes = ConfToolBarMinutesActions::installed();
-  minutes.closeSubtitleWindow = [] { ConfSubtitleManager::instance().closeSubtitleWindow(); };
+  minutes.closeSubtitleWindow = close;
   minutes.updateASRCaptionsStatus = [](bool on) {
     if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>())
       engine::detach(record->updateASRCaptionsStatus(on));
@@ -164,14 +164,12 @@ void ConferenceMainApp::makeStates() {
     auto window = weak.lock();
     return window && window->style() == ConfMainWndStyle::screenShare;
   });
-  ConfInMuteToastManager::setSharedScreenFrameSource([weak] {
+  const auto sharedScreen = [weak] {
     auto window = weak.lock();
     return window ? window->shareScreenRect : QRectF();
-  });
-  ConfSubtitleManager::setShareScreenRectSource([weak] {
-    auto window = weak.lock();
-    return window ? window->shareScreenRect : QRectF();
-  });
+  };
+  ConfInMuteToastManager::setSharedScreenFrameSource(sharedScreen);
+  ConfSubtitleManager::setShareScreenRectSource(sharedScreen);
   // The chat window's manager listens to the chat from the start; while its
   // window is up, the window state raises no unread marks.
   ConfChatManager::instance();

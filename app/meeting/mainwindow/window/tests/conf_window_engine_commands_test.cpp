@@ -266,10 +266,6 @@ TEST_F(WindowEngineCommandsTest, ContentCommandsGoToTheHooksTheirHoldersInstall)
   EXPECT_TRUE(uncaught.empty());
 }
 
-}  // namespace
-
-namespace {
-
 // The copy of the meeting info is made from the booked meeting the
 // conference holds, lands on the clipboard, and only then is the toast said.
 TEST_F(WindowEngineCommandsTest, CopyingTheMeetingInfoPutsTheBookedMeetingOnTheClipboard) {

@@ -387,7 +387,7 @@ TEST_F(ConfSmallWindowTest, TheHoverTipNeedsAShownButton) {
   EXPECT_FALSE(window->showScreenShotHoverTip());
 }
 
-TEST_F(ConfSmallWindowTest, SmallMessagesGoToTheHostAsThePartsSay) {
+TEST_F(ConfSmallWindowTest, SmallMessagesGoToTheHost) {
   run(window->updateFullScreenShow());
   EXPECT_TRUE(host.sentMessages("update_fullscreen_show").empty());
   change(ConfMainWndStyle::screenShare);

@@ -66,6 +66,7 @@ TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhil
   clock.runUntilIdle();
   EXPECT_EQ(sizes, (std::vector<QSizeF>{QSizeF(800, 600)}));
   // Another window's barrage switch reaches the page's own messages state.
+  ASSERT_TRUE(page->read<ConfMessagesStateChangeNotifier>()->isShow());
   channels::EncodableList args;
   args.emplace_back("open_close_barrage");
   args.emplace_back();

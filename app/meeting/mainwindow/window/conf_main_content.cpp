@@ -3,13 +3,11 @@
 #include <QPointer>
 
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
-#include "app/shell/device_manager.h"
 
 ConfMainContent::ConfMainContent(std::shared_ptr<ConfMainContentStateChangeNotifier> state,
                                  QWidget* parent)
     : QWidget(parent), state_(std::move(state)) {
   setObjectName(QStringLiteral("ConfMainContent"));
-  DeviceManager::instance();
   if (!state_) return;
   // The state outlives the view and keeps its listeners: each call checks
   // that the view is still there.

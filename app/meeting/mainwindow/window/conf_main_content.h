@@ -12,8 +12,7 @@ class ConfMainContent : public QWidget {
   Q_OBJECT
 
  public:
-  // Makes sure the engine's shared device manager exists before the content
-  // state asks it for devices.
+  // The state's create() has made the engine's shared device manager already.
   explicit ConfMainContent(std::shared_ptr<ConfMainContentStateChangeNotifier> state,
                            QWidget* parent = nullptr);
   ~ConfMainContent() override;

@@ -111,8 +111,6 @@ void ConfMainContentStateChangeNotifier::dispose() {
       timerPageOwner() = nullptr;
     }
     nativeEventSubscription_.clear();
-    // Removes a share toast and enables the share button again.
-    updateShareSatus(RequestStatus::normal);
   }
   // A countdown must not end the meeting after the window is gone.
   stopIdleTimer();

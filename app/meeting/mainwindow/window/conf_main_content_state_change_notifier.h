@@ -15,18 +15,17 @@
 
 #include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_listener.h"
+#include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/service/zelk_conference_service_delegate.h"
-#include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
-#include "platform/engine/scheduler.h"
-
 #include "app/shell/controls/arrow_edge.h"
+#include "platform/engine/scheduler.h"
 
 class ConfLumShareStateChangeNotifier;
 class ConfTitleBarViewModel;

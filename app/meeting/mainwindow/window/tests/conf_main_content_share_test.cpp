@@ -393,10 +393,6 @@ TEST_F(ConfMainContentShareTest, TheMoreShareMenuOpensUnderItsButton) {
   EXPECT_EQ(pages[0]["show"], false);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ConfMainContentShareTest, TheOwnKnowledgeShareOpensTheWebViewAndItsStream) {
   joinMeeting();
   conf().smartRecord.isRecording = true;  // a recording carries the share's stream
@@ -485,10 +481,6 @@ TEST_F(ConfMainContentShareTest, TheGuideStartsTheMeetingsDocument) {
   EXPECT_EQ(content->shareSelectorInfo.docId, "guide-doc");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ConfMainContentShareTest, UnpinningTheSharerAsksTheMemberListFirst) {
   joinMeeting();
   content->unpinLumShareAction();  // no member list: nothing but a log line
@@ -506,10 +498,6 @@ TEST_F(ConfMainContentShareTest, UnpinningTheSharerAsksTheMemberListFirst) {
   EXPECT_EQ(alice->localForceMasterType, ZelkMeetingForceMasterType::none);
   members->dispose();
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(ConfMainContentShareTest, ReTargetingClosesTheAnnotationAndStopsOnlyAnOwnOne) {
   joinMeeting();
@@ -534,10 +522,6 @@ TEST_F(ConfMainContentShareTest, ReTargetingClosesTheAnnotationAndStopsOnlyAnOwn
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ConfMainContentShareTest, TheShareBarsCommandsReachTheContentUntilItIsDisposed) {
   joinMeeting();
   clearTraffic();
@@ -558,10 +542,6 @@ TEST_F(ConfMainContentShareTest, TheShareBarsCommandsReachTheContentUntilItIsDis
   EXPECT_FALSE(hooks.zoomInScreenShare);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ConfMainContentShareTest, DisposalEndsTheRequestsWait) {
   joinMeeting();
   content->onShareStartEvent(Json{{"shareType", 0}});
@@ -570,10 +550,6 @@ TEST_F(ConfMainContentShareTest, DisposalEndsTheRequestsWait) {
   EXPECT_TRUE(bar->shareEnable());
   clock.runUntilIdle();
 }
-
-}  // namespace
-
-namespace {
 
 // The host's share picker and the end of the shared application reach the
 // share flow as the main window's channel turns them into bus records, and

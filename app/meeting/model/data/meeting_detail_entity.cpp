@@ -18,15 +18,20 @@ std::string decimalOrEmpty(const std::optional<int64_t>& value) {
   return value ? std::to_string(*value) : "";
 }
 
-int64_t secondsOf(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return 0;
+// The whole text read as an integer (leading blanks and a sign allowed);
+// none when any of it is left over, nothing is read or it overflows.
+std::optional<int64_t> wholeInteger(const std::string& text) {
   try {
     size_t used = 0;
-    const int64_t seconds = std::stoll(*text, &used);
-    return used == text->size() ? seconds : 0;
+    const int64_t value = std::stoll(text, &used);
+    if (used == text.size()) return value;
   } catch (const std::exception&) {
-    return 0;
   }
+  return std::nullopt;
+}
+
+int64_t secondsOf(const std::optional<std::string>& text) {
+  return text ? wholeInteger(*text).value_or(0) : 0;
 }
 
 void put(Json& map, const char* key, const std::optional<std::string>& value) {
@@ -191,13 +196,6 @@ std::string MeetingDetailEntity::toBookingMeetingCardEntity() const {
   card.secondPhone = numbers.size() > 1 ? numbers[1] : "";
   card.meetingId = pin.value_or("");
   // A mark that is no number counts as encrypted: no telephone lines then.
-  const std::string mark = linkEncrypt.value_or("0");
-  try {
-    size_t used = 0;
-    card.encrypted = std::stoll(mark, &used);
-    if (used != mark.size()) card.encrypted = 1;
-  } catch (const std::exception&) {
-    card.encrypted = 1;
-  }
+  card.encrypted = wholeInteger(linkEncrypt.value_or("0")).value_or(1);
   return card.shareContent();
 }

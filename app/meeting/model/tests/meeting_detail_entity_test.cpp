@@ -169,6 +169,8 @@ TEST_F(MeetingDetailEntityTest, TheInvitationTextInTheUsersName) {
       {"plain, no number", "0", {}, ""},
       {"encrypted", "1", {"+86 1"}, ""},
       {"a mark that is no number", "yes", {"+86 1"}, ""},
+      {"a number with text after it", "0 ", {"+86 1"}, ""},
+      {"an empty mark", "", {"+86 1"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

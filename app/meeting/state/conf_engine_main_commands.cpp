@@ -234,17 +234,20 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
 bool ConfEngineVoipMain::contentCommand(const std::string& command,
                                         const channels::EncodableValue& encoded) {
   const auto& hooks = mainContentHooks();
-  const std::pair<const char*, const char*> zooms[] = {
-      {"reset_screen_share_scale", "resetScreenShareScale"},
-      {"zoom_in_screen_share", "zoomInScreenShare"},
-      {"zoom_out_screen_share", "zoomOutScreenShare"}};
-  for (const auto& [name, text] : zooms) {
-    if (command != name) continue;
-    MeetingLog::waring("shareWindowTag", MeetingContext::ui, text);
-    const auto& act = command == "reset_screen_share_scale" ? hooks.resetScreenShareScale
-                      : command == "zoom_in_screen_share"   ? hooks.zoomInScreenShare
-                                                            : hooks.zoomOutScreenShare;
-    if (act) act();
+  struct Zoom {
+    const char* command;
+    const char* logText;
+    std::function<void()> MainContentHooks::*act;
+  };
+  const Zoom zooms[] = {
+      {"reset_screen_share_scale", "resetScreenShareScale",
+       &MainContentHooks::resetScreenShareScale},
+      {"zoom_in_screen_share", "zoomInScreenShare", &MainContentHooks::zoomInScreenShare},
+      {"zoom_out_screen_share", "zoomOutScreenShare", &MainContentHooks::zoomOutScreenShare}};
+  for (const Zoom& zoom : zooms) {
+    if (command != zoom.command) continue;
+    MeetingLog::waring("shareWindowTag", MeetingContext::ui, zoom.logText);
+    if (const auto& act = hooks.*zoom.act) act();
     return true;
   }
   if (command == "conf_start_annotation") {

@@ -239,3 +239,25 @@ TEST_F(MainWindowCommandsTest, CopyingTheMeetingInfoToastsOnlyAfterTheTextIsCopi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowCommandsTest, EachZoomCommandReachesItsOwnHook) {
+  become(Engine::voipMain);
+  std::vector<std::string> zooms;
+  auto& hooks = ConfEngineVoipMain::mainContentHooks();
+  hooks.resetScreenShareScale = [&] { zooms.push_back("reset"); };
+  hooks.zoomInScreenShare = [&] { zooms.push_back("in"); };
+  hooks.zoomOutScreenShare = [&] { zooms.push_back("out"); };
+  deliver("zoom_out_screen_share");
+  deliver("reset_screen_share_scale");
+  deliver("zoom_in_screen_share");
+  EXPECT_EQ(zooms, (std::vector<std::string>{"out", "reset", "in"}));
+  hooks = {};
+  // Without its hook a zoom command is still taken, and does nothing.
+  deliver("zoom_in_screen_share");
+  EXPECT_EQ(zooms.size(), 3u);
+  EXPECT_EQ(uncaught, std::vector<std::string>());
+}
+
+}  // namespace

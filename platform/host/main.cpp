@@ -24,6 +24,7 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/float_page_records.h"
 #include "platform/host/share_flow_events.h"
@@ -99,8 +100,29 @@ int main(int argc, char** argv) {
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                 QStringLiteral("write the window's picture (PNG) and exit"),
                                 QStringLiteral("FILE"));
-  parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot});
+  devhost::HostScenarios scenarios;
+  devhost::registerHostScenarios(scenarios);
+  QString scenarioHelp = QStringLiteral("start the scripted world in a named state:");
+  for (const auto* s : scenarios.all())
+    scenarioHelp += QStringLiteral("\n  %1: %2").arg(QString::fromStdString(s->name),
+                                                   QString::fromStdString(s->description));
+  if (scenarios.all().empty()) scenarioHelp += QStringLiteral(" (none in this build)");
+  QCommandLineOption scenario(QStringLiteral("scenario"), scenarioHelp, QStringLiteral("NAME"));
+  parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot, scenario});
   parser.process(app);
+
+  const devhost::HostScenario* startState = nullptr;
+  if (parser.isSet(scenario)) {
+    startState = scenarios.find(parser.value(scenario).toStdString());
+    if (!startState) {
+      std::string known;
+      for (const auto* s : scenarios.all()) known += (known.empty() ? "" : ", ") + s->name;
+      std::fprintf(stderr, "velacord-host: no scenario '%s'; scenarios: %s\n",
+                   parser.value(scenario).toLocal8Bit().constData(),
+                   known.empty() ? "none in this build" : known.c_str());
+      return 2;
+    }
+  }
 
   devhost::HostSettings settings;
   settings.engineProgram = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
@@ -191,6 +213,11 @@ int main(int argc, char** argv) {
                      kScreenshotTimeoutMs / 1000);
         QCoreApplication::exit(1);
       });
+    }
+    if (startState) {
+      devhost::ScenarioContext context{host, hostApi, windows,
+                                       dynamic_cast<service::ScenarioWorld*>(&host.backend())};
+      startState->setUp(context);
     }
     host.openWindow(firstPage, parser.value(lang).toStdString());
     return app.exec();

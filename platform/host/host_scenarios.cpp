@@ -1,0 +1,28 @@
+#include "platform/host/host_scenarios.h"
+
+namespace devhost {
+
+void HostScenarios::add(HostScenario scenario) {
+  if (scenario.name.empty() || !scenario.setUp)
+    throw ScenarioRegistrationError("a scenario needs a name and a set-up");
+  const std::string name = scenario.name;
+  if (!byName_.emplace(name, std::move(scenario)).second)
+    throw ScenarioRegistrationError("scenario '" + name + "' is registered twice");
+}
+
+const HostScenario* HostScenarios::find(const std::string& name) const {
+  const auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &it->second;
+}
+
+std::vector<const HostScenario*> HostScenarios::all() const {
+  std::vector<const HostScenario*> list;
+  list.reserve(byName_.size());
+  for (const auto& [name, scenario] : byName_) list.push_back(&scenario);
+  return list;
+}
+
+// One line per area that has scenarios.
+void registerHostScenarios(HostScenarios& /*scenarios*/) {}
+
+}  // namespace devhost

@@ -1,0 +1,58 @@
+#pragma once
+// Named starting states of the development host (`--scenario NAME`): each one
+// puts the scripted world and the host's stand-ins into a state a developer or
+// a picture needs (a meeting in screen share, an incoming call, a linked room
+// device), before or as the first window opens. Each area adds its own
+// scenarios in one registration function, listed in host_scenarios.cpp.
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace service {
+class ScenarioWorld;
+}
+
+namespace devhost {
+
+class DevHost;
+class HostApiService;
+class WindowEvents;
+
+// What a scenario may change: the host and its services, already installed.
+struct ScenarioContext {
+  DevHost& host;
+  HostApiService& hostApi;
+  WindowEvents& windows;
+  service::ScenarioWorld* world;  // null when the host talks to another backend
+};
+
+struct HostScenario {
+  std::string name;
+  std::string description;  // one line, shown by --help
+  std::function<void(ScenarioContext&)> setUp;
+};
+
+// Raised for a second scenario of the same name, or one without a set-up.
+class ScenarioRegistrationError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class HostScenarios {
+ public:
+  void add(HostScenario scenario);
+  // Null for a name no area registered.
+  const HostScenario* find(const std::string& name) const;
+  // Sorted by name.
+  std::vector<const HostScenario*> all() const;
+
+ private:
+  std::map<std::string, HostScenario> byName_;
+};
+
+// Every area's scenarios.
+void registerHostScenarios(HostScenarios& scenarios);
+
+}  // namespace devhost

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   // The pages this engine knows, one route path a line, for the host's help
   // and checks; asked before any window or display is needed.
   if (argc == 2 && std::string(argv[1]) == "--list-pages") {
-    for (const std::string& path : DesktopSovikRouter::routePaths()) std::printf("%s\n", path.c_str());
+    for (const std::string& path : DesktopSovikRouter::routePaths())
+      std::printf("%s\n", path.c_str());
     return 0;
   }
   nav::GuardedApplication app(argc, argv);

@@ -88,7 +88,8 @@ void DevHost::onGone(EngineId id, const QString& reason) {
   const std::string& route = link->info().page;
   const QString page = QString::fromStdString(route.substr(0, route.find('?'))) +
                        (route.find('?') == std::string::npos ? "" : "?…");
-  qCWarning(lcHost).noquote() << "engine" << id << "(page" << page << ") gone:" << reason;
+  qCWarning(lcHost).noquote()
+      << QStringLiteral("engine %1 (page %2) gone: %3").arg(id).arg(page, reason);
   if (!link->failure().isEmpty()) {
     const QString program = QFileInfo(QString::fromStdString(settings_.engineProgram)).fileName();
     emit engineCrashed(id, QStringLiteral("engine %1 (%2, page %3) crashed: %4")

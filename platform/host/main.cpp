@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
     try {
       cards = std::make_unique<devhost::CardHostStandin>(
           hostApi, devhost::CardHostStandin::defaultFixtureDir());
+      cards->openSelectorsOn(host);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }

@@ -295,7 +295,10 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
 
   if (disableSelection()) {
     if (businessType == DCBusinessType::msgFilter) {
-      view->rightFade = true;
+      // The fade ends the quick-filter bar's row of chips; a card of this
+      // type that carries content of its own (no bar was built) keeps it
+      // unshaded.
+      view->rightFade = fromBusinessData;
     } else if (businessType == DCBusinessType::chatCeilingPanel) {
       if (root.showMark == 1) {
         auto stack = wrapped("row", view);

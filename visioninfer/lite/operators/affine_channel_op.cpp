@@ -32,9 +32,7 @@ class AffineChannelOpLite : public OpLite {
     return true;
   }
   std::string DebugString() const override { return "affine_channel"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<AffineChannelParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<AffineChannelParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     const auto x = desc.Input("X");
     const auto scale = desc.Input("Scale");

@@ -8,12 +8,12 @@
 
 // Registers `type` with a creator of operators::Class built under that name,
 // and defines the type's anchor. Used at namespace varsok::lite scope.
-#define VISIONINFER_REGISTER_OP(type, Class)                                                  \
-  static OpLiteRegistrar type##__registry(#type,                                             \
-                                          [] { return std::make_shared<operators::Class>(#type); }); \
-  int touch_op_##type() {                                                                    \
-    OpKernelInfoCollector::Global().AddOp2path(#type, __FILE__);                              \
-    return 0;                                                                                 \
+#define VISIONINFER_REGISTER_OP(type, Class)                            \
+  static OpLiteRegistrar type##__registry(                              \
+      #type, [] { return std::make_shared<operators::Class>(#type); }); \
+  int touch_op_##type() {                                               \
+    OpKernelInfoCollector::Global().AddOp2path(#type, __FILE__);        \
+    return 0;                                                           \
   }
 
 namespace varsok::lite {

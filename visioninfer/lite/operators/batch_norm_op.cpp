@@ -34,8 +34,8 @@ class BatchNormOp : public OpLite {
     Check(record_.data_layout == DataLayoutType::kNCHW);
     const DDimLite& x = record_.x->dims();
     if (!record_.is_test) {
-      for (TensorLite* stat : {record_.mean_out, record_.variance_out, record_.saved_mean,
-                               record_.saved_variance}) {
+      for (TensorLite* stat :
+           {record_.mean_out, record_.variance_out, record_.saved_mean, record_.saved_variance}) {
         stat->Resize(std::vector<int64_t>{x[1]});
       }
     }

@@ -9,8 +9,7 @@
 namespace varsok::lite {
 namespace operators {
 
-void ReadFusedActivation(const general::OpDesc& desc, bool hard_activations,
-                         ConvParam* record) {
+void ReadFusedActivation(const general::OpDesc& desc, bool hard_activations, ConvParam* record) {
   if (!desc.HasAttr("with_act") || !desc.GetAttr<bool>("with_act")) return;
   ActivationParam& act = record->activation_param;
   act.act_enabled = true;

@@ -33,8 +33,7 @@ void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_
 // With "with_act" present and true, the fused activation named by "act_type"
 // and the attributes it reads: relu, relu6 and leaky_relu, and with
 // `hard_activations` hard_swish and hard_sigmoid; any other name fails.
-void ReadFusedActivation(const general::OpDesc& desc, bool hard_activations,
-                         ConvParam* record);
+void ReadFusedActivation(const general::OpDesc& desc, bool hard_activations, ConvParam* record);
 
 class ConvOpLite : public OpLite {
  public:

@@ -27,8 +27,7 @@ class FcOpLite : public OpLite {
       if (record_.bias->numel() < n) return false;  // kernels add N bias values
     }
     const DDimLite& in = record_.input->dims();
-    if (record_.in_num_col_dims < 0 ||
-        in.size() <= static_cast<size_t>(record_.in_num_col_dims)) {
+    if (record_.in_num_col_dims < 0 || in.size() <= static_cast<size_t>(record_.in_num_col_dims)) {
       return false;
     }
     record_.in_mat_dims = DDimLite(in.Flatten2D(record_.in_num_col_dims));

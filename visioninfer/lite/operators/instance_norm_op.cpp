@@ -36,9 +36,7 @@ class InstanceNormOp : public OpLite {
   }
 
   std::string DebugString() const override { return "instance_norm"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<InstanceNormParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<InstanceNormParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     AttachInput(desc, scope, "X", false, const_cast<TensorLite**>(&record_.x));

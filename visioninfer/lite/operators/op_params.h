@@ -93,7 +93,6 @@ struct ReshapeParam : CachedOnX<ReshapeParam> {
   TensorLite* xshape{nullptr};
   bool inplace{false};
   int32_t axis{1};
-
 };
 
 // Shapes are cached on X alone.
@@ -102,7 +101,6 @@ struct SqueezeParam : CachedOnX<SqueezeParam> {
   TensorLite* output{nullptr};
   TensorLite* xshape{nullptr};
   std::vector<int32_t> axes;
-
 };
 
 struct UnsqueezeParam : SqueezeParam {

@@ -23,9 +23,7 @@ class ShuffleChannelOpLite : public OpLite {
     return true;
   }
   std::string DebugString() const override { return "shuffle_channel"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<ShuffleChannelParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ShuffleChannelParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.x = FirstInput(desc, scope, "X");
     record_.output = FirstOutput(desc, scope, "Out");

@@ -37,16 +37,36 @@ TEST_F(BoxOpTest, BoxCoderShapesAndLoD) {
   const Case cases[] = {
       {"encode", {100, 4}, {5, 4}, BoxCoder("encode_center_size"), Dims{5, 100, 4}, target_lod},
       {"encode, five values", {100, 4}, {5, 5}, BoxCoder("encode_center_size"), std::nullopt, {}},
-      {"decode on axis 0", {100, 4}, {8, 100, 4}, BoxCoder("decode_center_size"),
-       Dims{8, 100, 4}, target_lod},
-      {"decode on axis 1", {100, 4}, {100, 6, 4},
-       BoxCoder("decode_center_size").Attr<int32_t>("axis", 1), Dims{100, 6, 4}, prior_lod},
-      {"decode on axis 1, priors elsewhere", {100, 4}, {6, 100, 4},
-       BoxCoder("decode_center_size").Attr<int32_t>("axis", 1), std::nullopt, {}},
-      {"axis 2", {100, 4}, {8, 100, 4}, BoxCoder("decode_center_size").Attr<int32_t>("axis", 2),
-       std::nullopt, {}},
-      {"axis -1", {100, 4}, {8, 100, 4}, BoxCoder("decode_center_size").Attr<int32_t>("axis", -1),
-       std::nullopt, {}},
+      {"decode on axis 0",
+       {100, 4},
+       {8, 100, 4},
+       BoxCoder("decode_center_size"),
+       Dims{8, 100, 4},
+       target_lod},
+      {"decode on axis 1",
+       {100, 4},
+       {100, 6, 4},
+       BoxCoder("decode_center_size").Attr<int32_t>("axis", 1),
+       Dims{100, 6, 4},
+       prior_lod},
+      {"decode on axis 1, priors elsewhere",
+       {100, 4},
+       {6, 100, 4},
+       BoxCoder("decode_center_size").Attr<int32_t>("axis", 1),
+       std::nullopt,
+       {}},
+      {"axis 2",
+       {100, 4},
+       {8, 100, 4},
+       BoxCoder("decode_center_size").Attr<int32_t>("axis", 2),
+       std::nullopt,
+       {}},
+      {"axis -1",
+       {100, 4},
+       {8, 100, 4},
+       BoxCoder("decode_center_size").Attr<int32_t>("axis", -1),
+       std::nullopt,
+       {}},
       {"decode of rank 2", {100, 4}, {100, 4}, BoxCoder("decode_center_size"), std::nullopt, {}},
       {"unknown code type", {100, 4}, {5, 4}, BoxCoder("corner"), std::nullopt, {}},
       {"prior of five values", {100, 5}, {5, 4}, BoxCoder("encode_center_size"), std::nullopt, {}},
@@ -68,8 +88,8 @@ TEST_F(BoxOpTest, BoxCoderShapesAndLoD) {
   EXPECT_EQ(Infer(BoxCoder("encode_center_size").In("PriorBoxVar", {"var"}), {"out"}),
             std::nullopt);
   Shape("var", {100, 4});
-  auto op = Attach(BoxCoder("encode_center_size").In("PriorBoxVar", {"var"}).Floats("variance",
-                                                                                     {0.1f}));
+  auto op =
+      Attach(BoxCoder("encode_center_size").In("PriorBoxVar", {"var"}).Floats("variance", {0.1f}));
   EXPECT_EQ(CheckOf(*op), Verdict::kTrue);
   Probe probe;
   const auto& r = KernelRecord<BoxCoderParam>(op.get(), &probe);
@@ -134,16 +154,16 @@ TEST_F(BoxOpTest, PriorBoxAttributesWithoutShapes) {
   EXPECT_TRUE(f.min_max_aspect_ratios_order);
 
   const general::OpDesc no_max = Desc("prior_box")
-               .In("Input", {"feature"})
-               .In("Image", {"image"})
-               .Out("Boxes", {"boxes"})
-               .Out("Variances", {"variances"})
-               .Attr("clip", true)
-               .Floats("min_sizes", {16})
-               .Floats("aspect_ratios", {1})
-               .Floats("variances", {0.1f})
-               .Attr<float>("offset", 0.5f)
-               .get();
+                                     .In("Input", {"feature"})
+                                     .In("Image", {"image"})
+                                     .Out("Boxes", {"boxes"})
+                                     .Out("Variances", {"variances"})
+                                     .Attr("clip", true)
+                                     .Floats("min_sizes", {16})
+                                     .Floats("aspect_ratios", {1})
+                                     .Floats("variances", {0.1f})
+                                     .Attr<float>("offset", 0.5f)
+                                     .get();
   auto failed = OpLiteFactory::Global().Create("prior_box");
   EXPECT_THROW(failed->Attach(no_max, &scope_), std::exception);
 }
@@ -169,7 +189,10 @@ TEST_F(BoxOpTest, YoloBoxShapes) {
     std::optional<std::vector<Dims>> out;
   };
   const Case cases[] = {
-      {"three anchors, 80 classes", {1, 255, 13, 13}, {1, 2}, Yolo(three, 80),
+      {"three anchors, 80 classes",
+       {1, 255, 13, 13},
+       {1, 2},
+       Yolo(three, 80),
        std::vector<Dims>{{1, 507, 4}, {1, 507, 80}}},
       {"image sizes of another batch", {1, 255, 13, 13}, {2, 2}, Yolo(three, 80), std::nullopt},
       {"image sizes of rank 1", {1, 255, 13, 13}, {2}, Yolo(three, 80), std::nullopt},
@@ -270,13 +293,10 @@ TEST_F(NormOpTest, BatchNormStatisticsCoverTheChannels) {
     Verdict verdict;
   };
   const Case cases[] = {
-      {{2, 3, 4, 5}, {3}, Verdict::kTrue},
-      {{2, 3, 4, 5}, {7}, Verdict::kTrue},
+      {{2, 3, 4, 5}, {3}, Verdict::kTrue},         {{2, 3, 4, 5}, {7}, Verdict::kTrue},
       {{2, 3, 4, 5}, {2}, Verdict::kThrows},  // the kernels read one value per channel
-      {{2, 3, 4, 5}, {3, 1}, Verdict::kThrows},
-      {{3}, {3}, Verdict::kThrows},
-      {{1, 3, 1, 1, 1, 1}, {3}, Verdict::kThrows},
-      {{2, 3}, {3}, Verdict::kTrue},
+      {{2, 3, 4, 5}, {3, 1}, Verdict::kThrows},    {{3}, {3}, Verdict::kThrows},
+      {{1, 3, 1, 1, 1, 1}, {3}, Verdict::kThrows}, {{2, 3}, {3}, Verdict::kTrue},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);
@@ -358,12 +378,9 @@ TEST_F(NormOpTest, AffineChannelLayouts) {
     bool fits;
   };
   const Case cases[] = {
-      {{1, 3, 4, 4}, {3}, {3}, "", true},
-      {{1, 3, 4, 4}, {3}, {3}, "NCHW", true},
-      {{1, 4, 4, 3}, {3}, {3}, "NHWC", true},
-      {{1, 3, 4, 4}, {3}, {3}, "NHWC", false},
-      {{1, 5, 6, 7}, {3}, {3}, "AnyLayout", true},
-      {{1, 3, 4, 4}, {3}, {4}, "NCHW", false},
+      {{1, 3, 4, 4}, {3}, {3}, "", true},          {{1, 3, 4, 4}, {3}, {3}, "NCHW", true},
+      {{1, 4, 4, 3}, {3}, {3}, "NHWC", true},      {{1, 3, 4, 4}, {3}, {3}, "NHWC", false},
+      {{1, 5, 6, 7}, {3}, {3}, "AnyLayout", true}, {{1, 3, 4, 4}, {3}, {4}, "NCHW", false},
       {{3, 4, 4}, {3}, {3}, "NCHW", false},
   };
   for (const auto& c : cases) {
@@ -375,9 +392,8 @@ TEST_F(NormOpTest, AffineChannelLayouts) {
     if (got) EXPECT_EQ(got, One(c.x));
   }
   auto failed = OpLiteFactory::Global().Create("affine_channel");
-  EXPECT_THROW(failed->Attach(affine("").Attr<int32_t>("data_layout", 1), &scope_),
-               std::exception);
+  EXPECT_THROW(failed->Attach(affine("").Attr<int32_t>("data_layout", 1), &scope_), std::exception);
 }
 
 }  // namespace
-}  // namespace operators
+}  // namespace varsok::lite::operators

@@ -34,10 +34,20 @@ TEST_F(FcOpTest, ShapesAndMatrixView) {
       {"split at 1", {8, 3, 4, 4}, {48, 10}, {}, Fc(1), Dims{8, 10}, {8, 48}},
       {"split at 0", {8, 3, 4, 4}, {384, 10}, {}, Fc(0), Dims{10}, {1, 384}},
       {"split at 2", {2, 3, 4}, {4, 5}, {}, Fc(2), Dims{2, 3, 5}, {6, 4}},
-      {"padded weights", {8, 48}, {52, 14}, {10}, Fc(1).Attr("padding_weights", true),
-       Dims{8, 10}, {8, 48}},
-      {"padded weights, bias of the padded width", {8, 48}, {52, 14}, {14},
-       Fc(1).Attr("padding_weights", true), std::nullopt, {}},
+      {"padded weights",
+       {8, 48},
+       {52, 14},
+       {10},
+       Fc(1).Attr("padding_weights", true),
+       Dims{8, 10},
+       {8, 48}},
+      {"padded weights, bias of the padded width",
+       {8, 48},
+       {52, 14},
+       {14},
+       Fc(1).Attr("padding_weights", true),
+       std::nullopt,
+       {}},
       {"row bias", {8, 48}, {48, 10}, {1, 10}, Fc(1), Dims{8, 10}, {8, 48}},
       {"two-row bias", {8, 48}, {48, 10}, {2, 10}, Fc(1), std::nullopt, {}},
       {"rank-3 bias is not compared", {8, 48}, {48, 10}, {1, 1, 10}, Fc(1), Dims{8, 10}, {8, 48}},
@@ -73,7 +83,8 @@ TEST_F(FcOpTest, AttachReadsScalesOnlyWithTheInt8Flag) {
   Shape("in", {2, 4});
   Shape("w", {4, 3});
   Probe probe;
-  auto op = Attach(Fc(1).In("Bias", {"nowhere"})
+  auto op = Attach(Fc(1)
+                       .In("Bias", {"nowhere"})
                        .Attr("enable_int8", false)
                        .Floats("Input0_scale", {0.5f, 0.7f})
                        .Floats("W0_scale", {0.25f, 0.5f, 1.0f})
@@ -91,8 +102,7 @@ TEST_F(FcOpTest, AttachReadsScalesOnlyWithTheInt8Flag) {
   EXPECT_EQ(KernelRecord<FcParam>(plain.get(), &probe).input_scale, 1.0f);
 
   for (const Desc& desc : {Fc(1).Attr<float>("in_num_col_dims", 1.0f),
-                           Fc(1).Attr<int32_t>("padding_weights", 1),
-                           Fc(1).In("W", {"missing"})}) {
+                           Fc(1).Attr<int32_t>("padding_weights", 1), Fc(1).In("W", {"missing"})}) {
     auto failing = OpLiteFactory::Global().Create("fc");
     EXPECT_THROW(failing->Attach(desc, &scope_), std::exception);
   }
@@ -227,4 +237,4 @@ TEST_F(ProductOpTest, MatMulRanks) {
 }
 
 }  // namespace
-}  // namespace operators
+}  // namespace varsok::lite::operators

@@ -66,9 +66,9 @@ TEST_F(ElementwiseOpTest, Broadcast) {
 }
 
 TEST_F(ElementwiseOpTest, EveryTypeTakesXsLoDAndTheCache) {
-  for (const char* type : {"elementwise_sub", "elementwise_add", "elementwise_mul",
-                           "elementwise_max", "elementwise_min", "elementwise_div",
-                           "elementwise_mod", "elementwise_pow"}) {
+  for (const char* type :
+       {"elementwise_sub", "elementwise_add", "elementwise_mul", "elementwise_max",
+        "elementwise_min", "elementwise_div", "elementwise_mod", "elementwise_pow"}) {
     Shape("x", {2, 3})->set_lod({});
     Shape("y", {3})->set_lod({{0, 3}});
     auto op = Attach(Binary(type, -1));
@@ -131,4 +131,4 @@ TEST_F(ElementwiseOpTest, AttachFailures) {
 }
 
 }  // namespace
-}  // namespace operators
+}  // namespace varsok::lite::operators

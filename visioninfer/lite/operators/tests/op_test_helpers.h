@@ -122,8 +122,6 @@ class OpTest : public ::testing::Test {
   Scope scope_;
 };
 
-inline std::optional<std::vector<Dims>> One(const Dims& dims) {
-  return std::vector<Dims>{dims};
-}
+inline std::optional<std::vector<Dims>> One(const Dims& dims) { return std::vector<Dims>{dims}; }
 
 }  // namespace varsok::lite::operators::testing

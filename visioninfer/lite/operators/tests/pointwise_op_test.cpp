@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "visioninfer/lite/operators/activation_ops.h"
-
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
@@ -86,8 +85,8 @@ TEST_F(ActivationOpTest, TypesWithoutABranchAndFailures) {
   EXPECT_EQ(Get("out")->dims(), DDimLite(Dims{}));
 
   ActivationOp clipped("relu_clipped");
-  ASSERT_TRUE(clipped.Attach(Unary("relu_clipped").Attr<float>("Relu_clipped_coef", 3.0f),
-                             &scope_));
+  ASSERT_TRUE(
+      clipped.Attach(Unary("relu_clipped").Attr<float>("Relu_clipped_coef", 3.0f), &scope_));
   clipped.AttachKernel(&probe);
   EXPECT_EQ(probe.Param<ActivationParam>().relu_clipped_coef, 3.0f);
   EXPECT_EQ(probe.Param<ActivationParam>().act_type, ActivationType::kIdentity);
@@ -134,9 +133,9 @@ TEST_F(ScaleSoftmaxDropoutTest, ScaleActivationsAndShape) {
   EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 1}}));  // scale leaves Out's LoD alone
 
-  for (const Desc& desc : {base().Text("activation_type", "sigmoid"),
-                           base().Text("activation_type", "leaky_relu"),
-                           base().Out("Out", {"missing"}), Unary("scale").Attr<float>("scale", 1)}) {
+  for (const Desc& desc :
+       {base().Text("activation_type", "sigmoid"), base().Text("activation_type", "leaky_relu"),
+        base().Out("Out", {"missing"}), Unary("scale").Attr<float>("scale", 1)}) {
     auto failed = OpLiteFactory::Global().Create("scale");
     EXPECT_THROW(failed->Attach(desc, &scope_), std::exception);
   }
@@ -245,11 +244,12 @@ TEST_F(QuantisationOpTest, FakeQuantisationBindsWithoutShapes) {
   EXPECT_TRUE(d->CheckShape() && d->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({9}));
 
-  for (const Desc& desc : {Desc(quant), Desc(dequant), Desc(dequant).Attr<int32_t>("max_range", 1)}) {
+  for (const Desc& desc :
+       {Desc(quant), Desc(dequant), Desc(dequant).Attr<int32_t>("max_range", 1)}) {
     auto failed = OpLiteFactory::Global().Create(desc.get().Type());
     EXPECT_THROW(failed->Attach(desc, &scope_), std::exception);
   }
 }
 
 }  // namespace
-}  // namespace operators
+}  // namespace varsok::lite::operators

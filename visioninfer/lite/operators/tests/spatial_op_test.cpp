@@ -55,8 +55,11 @@ TEST_F(TransposeOpTest, Permutations) {
 TEST_F(TransposeOpTest, XShapeAndRecord) {
   Shape("x", {2, 3})->set_lod({{0, 1, 2}});
   Shape("out", {7})->set_lod({{0, 7}});
-  auto desc = Desc("transpose2").In("X", {"x"}).Out("Out", {"out"}).Out("XShape", {"xs"}).Ints(
-      "axis", {1, 0});
+  auto desc = Desc("transpose2")
+                  .In("X", {"x"})
+                  .Out("Out", {"out"})
+                  .Out("XShape", {"xs"})
+                  .Ints("axis", {1, 0});
   EXPECT_EQ(Infer(desc, {"out", "xs"}), (std::vector<Dims>{{3, 2}, {0, 2, 3}}));
   EXPECT_EQ(Get("xs")->lod(), (LoD{{0, 1, 2}}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 7}}));
@@ -111,11 +114,10 @@ TEST_F(Pad2dOpTest, Shapes) {
     }
   }
   Shape("x", {1, 3, 4, 5});
-  for (const auto& [desc, verdict] :
-       {std::pair{Pad({1, 1, 1, 1}, "Constant"), Verdict::kThrows},
-        {Pad({1, 1, 1, 1}, "symmetric"), Verdict::kThrows},
-        {Pad({1, 1, 1}), Verdict::kThrows},
-        {Pad({1, 1, 1, 1}), Verdict::kTrue}}) {
+  for (const auto& [desc, verdict] : {std::pair{Pad({1, 1, 1, 1}, "Constant"), Verdict::kThrows},
+                                      {Pad({1, 1, 1, 1}, "symmetric"), Verdict::kThrows},
+                                      {Pad({1, 1, 1}), Verdict::kThrows},
+                                      {Pad({1, 1, 1, 1}), Verdict::kTrue}}) {
     EXPECT_EQ(CheckOf(*Attach(desc)), verdict);
   }
 }
@@ -128,9 +130,9 @@ TEST_F(Pad2dOpTest, VariablePaddings) {
     EXPECT_EQ(got, One({1, 3, 7, 12})) << name;
   }
   // Switched off, the attribute gives the paddings.
-  EXPECT_EQ(Infer(Pad({0, 0, 0, 0}).In("Paddings", {"p"}).Attr("variable_paddings", false),
-                  {"out"}),
-            One({1, 3, 4, 5}));
+  EXPECT_EQ(
+      Infer(Pad({0, 0, 0, 0}).In("Paddings", {"p"}).Attr("variable_paddings", false), {"out"}),
+      One({1, 3, 4, 5}));
 
   // A tensor of too few dimensions: the message, and the attach answers false.
   Values<int32_t>("flat", {4}, {1, 2, 3, 4});
@@ -153,9 +155,9 @@ TEST_F(Pad2dOpTest, VariablePaddings) {
   Values<int32_t>("short", {1, 1, 1, 3}, {1, 2, 3});
   for (const char* name : {"floats", "short"}) {
     auto refused = OpLiteFactory::Global().Create("pad2d");
-    EXPECT_THROW(refused->Attach(Pad({}).In("Paddings", {name}).Attr("variable_padding", true),
-                                 &scope_),
-                 std::exception)
+    EXPECT_THROW(
+        refused->Attach(Pad({}).In("Paddings", {name}).Attr("variable_padding", true), &scope_),
+        std::exception)
         << name;
   }
 }
@@ -193,8 +195,9 @@ TEST_F(InterpolateOpTest, SizeSourcesInBothGenerations) {
   auto out_size = both([](Desc d) {
     return d.In("OutSize", {"size79"}).Attr<int32_t>("out_h", 5).Attr<int32_t>("out_w", 8);
   });
-  auto size_tensors =
-      both([](Desc d) { return d.In("SizeTensor", {"four", "six"}).In("OutSize", {"size79"}); });
+  auto size_tensors = both([](Desc d) {
+    return d.In("SizeTensor", {"four", "six"}).In("OutSize", {"size79"});
+  });
   auto three_tensors = both([](Desc d) { return d.In("SizeTensor", {"four", "six", "four"}); });
   auto bad_out_size = both([](Desc d) { return d.In("OutSize", {"size3"}); });
   auto tall_out_size = both([](Desc d) { return d.In("OutSize", {"size21"}); });
@@ -204,28 +207,72 @@ TEST_F(InterpolateOpTest, SizeSourcesInBothGenerations) {
   auto int_scale = both([](Desc d) { return d.In("Scale", {"scale_int"}); });
   auto nothing = both([](Desc d) { return d; });
   const Case cases[] = {
-      {"out_h and out_w", {1, 3, 10, 20}, sized.first, sized.second, Dims{1, 3, 5, 8},
+      {"out_h and out_w",
+       {1, 3, 10, 20},
+       sized.first,
+       sized.second,
+       Dims{1, 3, 5, 8},
        Dims{1, 3, 5, 8}},
-      {"OutSize wins", {1, 3, 10, 20}, out_size.first, out_size.second, Dims{1, 3, 7, 9},
+      {"OutSize wins",
+       {1, 3, 10, 20},
+       out_size.first,
+       out_size.second,
+       Dims{1, 3, 7, 9},
        Dims{1, 3, 7, 9}},
-      {"SizeTensor wins", {1, 3, 10, 20}, size_tensors.first, size_tensors.second,
-       Dims{1, 3, 4, 6}, Dims{1, 3, 4, 6}},
-      {"three SizeTensor", {1, 3, 10, 20}, three_tensors.first, three_tensors.second,
-       std::nullopt, std::nullopt},
-      {"OutSize of three", {1, 3, 10, 20}, bad_out_size.first, bad_out_size.second, std::nullopt,
+      {"SizeTensor wins",
+       {1, 3, 10, 20},
+       size_tensors.first,
+       size_tensors.second,
+       Dims{1, 3, 4, 6},
+       Dims{1, 3, 4, 6}},
+      {"three SizeTensor",
+       {1, 3, 10, 20},
+       three_tensors.first,
+       three_tensors.second,
+       std::nullopt,
        std::nullopt},
-      {"OutSize of [2, 1]", {1, 3, 10, 20}, tall_out_size.first, tall_out_size.second,
-       std::nullopt, std::nullopt},
-      {"OutSize of floats", {1, 3, 10, 20}, float_out_size.first, float_out_size.second,
-       std::nullopt, std::nullopt},
+      {"OutSize of three",
+       {1, 3, 10, 20},
+       bad_out_size.first,
+       bad_out_size.second,
+       std::nullopt,
+       std::nullopt},
+      {"OutSize of [2, 1]",
+       {1, 3, 10, 20},
+       tall_out_size.first,
+       tall_out_size.second,
+       std::nullopt,
+       std::nullopt},
+      {"OutSize of floats",
+       {1, 3, 10, 20},
+       float_out_size.first,
+       float_out_size.second,
+       std::nullopt,
+       std::nullopt},
       // The first generation reads the factor; the second leaves the size unknown.
-      {"Scale tensor", {1, 3, 10, 20}, scale_tensor.first, scale_tensor.second,
-       Dims{1, 3, 20, 40}, Dims{1, 3, -1, -1}},
-      {"Scale of [1, 1]", {1, 3, 10, 20}, tall_scale.first, tall_scale.second, std::nullopt,
-       std::nullopt},
-      {"Scale of integers", {1, 3, 10, 20}, int_scale.first, int_scale.second, std::nullopt,
+      {"Scale tensor",
+       {1, 3, 10, 20},
+       scale_tensor.first,
+       scale_tensor.second,
+       Dims{1, 3, 20, 40},
        Dims{1, 3, -1, -1}},
-      {"no source", {1, 3, 10, 20}, nothing.first, nothing.second, std::nullopt,
+      {"Scale of [1, 1]",
+       {1, 3, 10, 20},
+       tall_scale.first,
+       tall_scale.second,
+       std::nullopt,
+       std::nullopt},
+      {"Scale of integers",
+       {1, 3, 10, 20},
+       int_scale.first,
+       int_scale.second,
+       std::nullopt,
+       Dims{1, 3, -1, -1}},
+      {"no source",
+       {1, 3, 10, 20},
+       nothing.first,
+       nothing.second,
+       std::nullopt,
        Dims{1, 3, -1, -1}},
       {"three dimensions", {3, 10, 20}, sized.first, sized.second, std::nullopt, std::nullopt},
   };
@@ -253,8 +300,10 @@ TEST_F(InterpolateOpTest, ScaleFactors) {
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", 2.0f), Dims{1, 3, 20, 40}},
       // A size needs both extents: out_w -1 leaves the scale to decide.
       {{1, 3, 10, 20},
-       Interp("nearest_interp").Attr<int32_t>("out_h", 5).Attr<int32_t>("out_w", -1).Attr<float>(
-           "scale", 0.5f),
+       Interp("nearest_interp")
+           .Attr<int32_t>("out_h", 5)
+           .Attr<int32_t>("out_w", -1)
+           .Attr<float>("scale", 0.5f),
        Dims{1, 3, 5, 10}},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<int32_t>("out_h", 5), std::nullopt},
       {{1, 3, 10, 20}, Interp("nearest_interp").Attr<float>("scale", NAN), std::nullopt},
@@ -376,4 +425,4 @@ TEST_F(ShuffleAndGridOpTest, AffineGridSizes) {
 }
 
 }  // namespace
-}  // namespace operators
+}  // namespace varsok::lite::operators

@@ -294,6 +294,34 @@ TEST(VisionModelsTest, BilinearResizeByOutSize) {
   }
 }
 
+// Encoding against the prior [0, 0, 2, 2] by hand: centre (1, 1) to (2, 3)
+// over a 2 × 2 prior, sizes 2 × 4, divided by the variances; decoding gives
+// the target back.
+TEST(VisionModelsTest, BoxCoderEncodesAndDecodes) {
+  Model m;
+  m.Input("target");
+  m.Temp("encoded");
+  m.Temp("decoded");
+  m.Weight<float>("prior", {1, 4}, {0, 0, 2, 2});
+  for (const char* code : {"encode_center_size", "decode_center_size"}) {
+    const bool encode = std::string(code) == "encode_center_size";
+    m.Op(Desc("box_coder")
+             .In("PriorBox", {"prior"})
+             .In("TargetBox", {encode ? "target" : "encoded"})
+             .Out("OutputBox", {encode ? "encoded" : "decoded"})
+             .Text("code_type", code)
+             .Attr("box_normalized", true)
+             .Floats("variance", {0.1f, 0.1f, 0.2f, 0.2f}));
+  }
+  m.Output("encoded");
+  m.Output("decoded");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {1, 4}, {1, 1, 3, 5});
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {1, 1, 4}, {5, 10, 0, std::log(2.0) / 0.2});
+  ExpectOutput(*predictor, 1, {1, 1, 4}, {1, 1, 3, 5});
+}
+
 // The definitions of these types exist, but no kernel in this system runs them.
 TEST(VisionModelsTest, TypesWithoutAKernelFailTheBuild) {
   const Desc kernelless[] = {

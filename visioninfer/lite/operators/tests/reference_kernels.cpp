@@ -524,6 +524,52 @@ void ShuffleChannel(ShuffleChannelParam& p) {
   Write(p.output, out);
 }
 
+// Boxes relative to their priors as centre offsets and log size ratios, and
+// back; unnormalised boxes count their edges in.
+void BoxCoder(BoxCoderParam& p) {
+  const auto prior = Read(*p.prior_box);
+  const auto target = Read(*p.target_box);
+  const auto prior_var = p.prior_box_var ? Read(*p.prior_box_var) : std::vector<double>();
+  const double nz = p.box_normalized ? 0.0 : 1.0;
+  const bool encode = p.code_type == "encode_center_size";
+  Check(encode || p.code_type == "decode_center_size");
+  const int64_t rows = Dim(*p.target_box, 0);
+  const int64_t cols = encode ? Dim(*p.prior_box, 0) : Dim(*p.target_box, 1);
+  auto factor = [&](int64_t prior_index, int k) {
+    if (!prior_var.empty()) return prior_var.at(prior_index * 4 + k);
+    return p.variance.empty() ? 1.0 : double{p.variance.at(k)};
+  };
+  std::vector<double> out(rows * cols * 4);
+  for (int64_t i = 0; i < rows; ++i) {
+    for (int64_t j = 0; j < cols; ++j) {
+      const int64_t j_prior = encode || p.axis == 0 ? j : i;
+      const double* b = prior.data() + j_prior * 4;
+      const double pw = b[2] - b[0] + nz, ph = b[3] - b[1] + nz;
+      const double pcx = b[0] + pw / 2, pcy = b[1] + ph / 2;
+      double* o = out.data() + (i * cols + j) * 4;
+      if (encode) {
+        const double* t = target.data() + i * 4;
+        const double tw = t[2] - t[0] + nz, th = t[3] - t[1] + nz;
+        o[0] = ((t[2] + t[0]) / 2 - pcx) / pw / factor(j, 0);
+        o[1] = ((t[3] + t[1]) / 2 - pcy) / ph / factor(j, 1);
+        o[2] = std::log(std::fabs(tw / pw)) / factor(j, 2);
+        o[3] = std::log(std::fabs(th / ph)) / factor(j, 3);
+      } else {
+        const double* t = target.data() + (i * cols + j) * 4;
+        const double cx = pcx + pw * factor(j_prior, 0) * t[0];
+        const double cy = pcy + ph * factor(j_prior, 1) * t[1];
+        const double w = std::exp(factor(j_prior, 2) * t[2]) * pw;
+        const double h = std::exp(factor(j_prior, 3) * t[3]) * ph;
+        o[0] = cx - w / 2;
+        o[1] = cy - h / 2;
+        o[2] = cx + w / 2 - nz;
+        o[3] = cy + h / 2 - nz;
+      }
+    }
+  }
+  Write(p.output_box, out);
+}
+
 const bool kRegistered = [] {
   Register<ConvParam>({"conv2d", "depthwise_conv2d"}, Convolution);
   Register<PoolParam>({"pool2d"}, Pooling);
@@ -572,6 +618,7 @@ const bool kRegistered = [] {
       {"nearest_interp", "bilinear_interp", "bilinear_interp_v2", "nearest_interp_v2"},
       Interpolate);
   Register<ShuffleChannelParam>({"shuffle_channel"}, ShuffleChannel);
+  Register<BoxCoderParam>({"box_coder"}, BoxCoder);
   return true;
 }();
 

@@ -43,9 +43,17 @@ std::vector<int32_t> ExpandPaddings(const std::vector<int32_t>& paddings) {
   return {paddings[0], paddings[0], paddings[1], paddings[1]};
 }
 
-bool ConvGeometryFits(const std::vector<int32_t>& strides, const std::vector<int32_t>& paddings,
-                      const std::vector<int32_t>& dilations) {
-  return paddings.size() == 2 * strides.size() && dilations.size() >= strides.size() &&
+bool ConvRecordFits(const ConvParam& record) {
+  if (!record.input || !record.output || !record.filter) return false;
+  const DDimLite& in = record.input->dims();
+  const DDimLite& k = record.filter->dims();
+  if (in.size() != 4 && in.size() != 5) return false;
+  if (in.size() != k.size() || in.size() - record.strides.size() != 2 || k.size() != 4) {
+    return false;
+  }
+  const auto& strides = record.strides;
+  const auto& dilations = *record.dilations;
+  return record.paddings->size() == 2 * strides.size() && dilations.size() >= strides.size() &&
          std::all_of(strides.begin(), strides.end(), [](int32_t s) { return s > 0; }) &&
          std::all_of(dilations.begin(), dilations.end(), [](int32_t d) { return d > 0; });
 }
@@ -70,14 +78,9 @@ void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_
 }
 
 bool ConvOpLite::CheckShape() const {
-  if (!record_.input || !record_.output || !record_.filter) return false;
+  if (!ConvRecordFits(record_)) return false;
   const DDimLite& in = record_.input->dims();
   const DDimLite& k = record_.filter->dims();
-  if (in.size() != 4 && in.size() != 5) return false;
-  if (in.size() != k.size() || in.size() - record_.strides.size() != 2 || k.size() != 4) {
-    return false;
-  }
-  if (!ConvGeometryFits(record_.strides, *record_.paddings, *record_.dilations)) return false;
   // The kernels divide the channels by the groups and walk C / groups filter
   // channels per group: both sides must agree.
   if (record_.groups < 1 || k[1] < 1 || in[1] != k[1] * record_.groups) return false;

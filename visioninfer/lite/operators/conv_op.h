@@ -16,16 +16,16 @@ namespace varsok::lite::operators {
 // [a, b] becomes [a, a, b, b]; four values stay as they are; any other count fails.
 std::vector<int32_t> ExpandPaddings(const std::vector<int32_t>& paddings);
 
-// The whole window of one output position must fit: every stride positive,
-// two paddings per stride and a dilation per stride.
-bool ConvGeometryFits(const std::vector<int32_t>& strides, const std::vector<int32_t>& paddings,
-                      const std::vector<int32_t>& dilations);
+// What every convolution needs of its record: Input, Filter and Output
+// bound, a four-dimensional Input and Filter with two strides, every stride
+// positive, two paddings per stride and a positive dilation per stride.
+bool ConvRecordFits(const ConvParam& record);
 
 // "SAME" pads so that the output is ceil(size / stride) along each of the
 // strides' axes, the odd unit after, and resets the dilations to 1; "VALID"
 // zeroes every padding; any other text changes nothing. `in` and `k` are the
 // input's and the filter's dimensions, spatial ones from position 2.
-// Expects ConvGeometryFits and one spatial dimension per stride in both.
+// Expects a record that ConvRecordFits.
 void UpdatePaddingAndDilation(std::vector<int32_t>* paddings, std::vector<int32_t>* dilations,
                               const std::vector<int32_t>& strides, const std::string& algorithm,
                               const DDimLite& in, const DDimLite& k);

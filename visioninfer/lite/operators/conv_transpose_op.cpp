@@ -20,14 +20,9 @@ class ConvTransposeOpLite : public OpLite {
   // Also: groups and strides positive, and no more "output_size" or
   // "output_padding" values than strides.
   bool CheckShape() const override {
-    if (!record_.input || !record_.filter || !record_.output) return false;
+    if (!ConvRecordFits(record_)) return false;
     const DDimLite& in = record_.input->dims();
     const DDimLite& k = record_.filter->dims();
-    if (in.size() != 4 && in.size() != 5) return false;
-    if (in.size() != k.size() || in.size() - record_.strides.size() != 2 || k.size() != 4) {
-      return false;
-    }
-    if (!ConvGeometryFits(record_.strides, *record_.paddings, *record_.dilations)) return false;
     if (record_.groups < 1 || in[1] % record_.groups != 0 || in[1] != k[0]) return false;
     if (record_.output_size.size() > record_.strides.size()) return false;
     return record_.bias == nullptr || record_.bias->numel() == k[1] * record_.groups;

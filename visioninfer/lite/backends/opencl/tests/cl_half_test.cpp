@@ -88,8 +88,8 @@ TEST(HalfTest, OverflowNaNAndSubnormals) {
     uint32_t payload;
     uint16_t half;
   };
-  const NaNCase nans[] = {{1u, 0x7C00},        {0x1FFFu, 0x7C00},   {0x2000u, 0x7C01},
-                          {0x3FFFu, 0x7C01},   {0x400000u, 0x7E00}, {0x7FFFFFu, 0x7FFF},
+  const NaNCase nans[] = {{1u, 0x7C00},       {0x1FFFu, 0x7C00},   {0x2000u, 0x7C01},
+                          {0x3FFFu, 0x7C01},  {0x400000u, 0x7E00}, {0x7FFFFFu, 0x7FFF},
                           {0x402000u, 0x7E01}};
   for (const auto& c : nans) {
     for (uint32_t sign : {0u, 0x80000000u}) {

@@ -38,6 +38,19 @@ bool hasRelated(const std::optional<std::set<std::string>>& ids, const std::stri
   return !ids || ids->count(id) > 0;
 }
 
+// The deletion pass: an item with a related id stays while every published
+// id set that exists still lists it (or a set is not known yet).
+void markWithdrawn(const AigcContentList& items) {
+  for (const AigcContentPtr& item : items) {
+    if (!item->relatedId) continue;
+    item->relatedChecked = true;
+    const std::string& id = *item->relatedId;
+    item->deleted = !(hasRelated(AigcRelatedIds::relatedPointIds, id) ||
+                      hasRelated(AigcRelatedIds::relatedTodoIds, id) ||
+                      hasRelated(AigcRelatedIds::relatedScreenshotIds, id));
+  }
+}
+
 Json statusMap(int64_t status, const Json& aigcNo, Json list = Json::array()) {
   return Json{{"status", status}, {"aigcNo", aigcNo}, {"midwaySummaryList", std::move(list)}};
 }
@@ -247,17 +260,7 @@ void ZelkMeetingAigcService::_updateAigcList(const std::optional<std::vector<Aig
   inputs.fromNew = fromNew;
   inputs.aigcList = std::move(converted);
   aigcContentList = ConfAigcDataConvert::sortAigcData(aigcContentList, std::move(inputs));
-  if (fromNew) {
-    for (const AigcContentPtr& item : aigcContentList) {
-      if (!item->relatedId) continue;
-      item->relatedChecked = true;
-      const std::string& id = *item->relatedId;
-      const bool kept = hasRelated(AigcRelatedIds::relatedPointIds, id) ||
-                        hasRelated(AigcRelatedIds::relatedTodoIds, id) ||
-                        hasRelated(AigcRelatedIds::relatedScreenshotIds, id);
-      item->deleted = !kept;
-    }
-  }
+  if (fromNew) markWithdrawn(aigcContentList);
   auto byId = [](const AigcItem& i) { return i.aigcId; };
   upsertAll(aigcList, list, byId);
   if (!fromNew) upsertAll(feAigcList, list, byId);
@@ -273,16 +276,7 @@ void ZelkMeetingAigcService::_updateScreeShotList(
   inputs.fromNew = fromNew;
   inputs.screenshotList = std::move(converted);
   aigcContentList = ConfAigcDataConvert::sortAigcData(aigcContentList, std::move(inputs));
-  if (fromNew) {
-    for (const AigcContentPtr& item : aigcContentList) {
-      if (!item->relatedId) continue;
-      item->relatedChecked = true;
-      const std::string& id = *item->relatedId;
-      item->deleted = !(hasRelated(AigcRelatedIds::relatedPointIds, id) ||
-                        hasRelated(AigcRelatedIds::relatedTodoIds, id) ||
-                        hasRelated(AigcRelatedIds::relatedScreenshotIds, id));
-    }
-  }
+  if (fromNew) markWithdrawn(aigcContentList);
   auto byNumber = [](const ScreenShotSingleResData& r) { return r.aigcScreenshotNo; };
   upsertAll(screenShotList, list, byNumber);
   if (!fromNew) upsertAll(feScreenShotList, list, byNumber);

@@ -17,14 +17,19 @@ struct HostRun {
   std::string out, err;
 };
 
-// Runs the host to its end with `arguments` and the App as its engine.
-HostRun runHost(const QStringList& arguments, int timeoutMs = 120000) {
+// Starts the host, drawing off screen, with `arguments` and the App as its engine.
+void startHost(QProcess& host, const QStringList& arguments) {
   engine::testing::qtApp();
-  QProcess host;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   host.setProcessEnvironment(env);
   host.start(VELACORD_HOST_PROGRAM, QStringList{"--engine", VELACORD_APP_ENGINE} + arguments);
+}
+
+// Runs the host to its end.
+HostRun runHost(const QStringList& arguments, int timeoutMs = 120000) {
+  QProcess host;
+  startHost(host, arguments);
   HostRun run;
   if (!host.waitForFinished(timeoutMs)) {
     host.kill();
@@ -92,14 +97,10 @@ TEST(HostStartTest, LanguagesCountByTheirLanguagePart) {
 }
 
 TEST(HostStartTest, ASecondHostOnTheSameDataFolderIsRefused) {
-  engine::testing::qtApp();
   QTemporaryDir dir;
   const QString data = dir.filePath("data");
   QProcess first;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  first.setProcessEnvironment(env);
-  first.start(VELACORD_HOST_PROGRAM, {"--engine", VELACORD_APP_ENGINE, "--data-dir", data});
+  startHost(first, {"--data-dir", data});
   // Headless and without --screenshot, it says so and how to stop.
   ASSERT_TRUE(engine::testing::waitUntil(
       [&] {

@@ -50,6 +50,14 @@ struct Recorder : TcpSocketDelegate {
 
 class TcpSocketTest : public ::testing::Test {
  protected:
+  // `sock` connected to `listener` on loopback; the accepted end is server.accepted.
+  void connectOnLoopback(TcpSocket& listener, TcpSocket& sock, Recorder& server,
+                         Recorder& client) {
+    ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
+    ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+    ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  }
+
   dispatch::VirtualClock clock_;
   dispatch::Queue queue_{"test", &clock_};
 };
@@ -95,10 +103,8 @@ int socketsOf(pid_t pid) {
 TEST_F(TcpSocketTest, AProgramStartedMeanwhileHoldsNoneOfTheSockets) {
   Recorder server, client;
   TcpSocket listener(&server, queue_);
-  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
   TcpSocket sock(&client, queue_);
-  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
-  ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
   ASSERT_GE(socketsOf(getpid()), 3) << "a listening, a connected and an accepted socket";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -150,10 +156,8 @@ TEST_F(TcpSocketTest, RefusesNonNumericAddressesAndSecondConnects) {
 TEST_F(TcpSocketTest, ReadTimeOutOnTheQueueClockEndsTheConnection) {
   Recorder server, client;
   TcpSocket listener(&server, queue_);
-  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
   TcpSocket sock(&client, queue_);
-  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
-  ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
   sock.readData(2000ms, 1);
   queue_.advance(1999ms);
   queue_.runUntil([] { return false; }, 20ms);

@@ -30,6 +30,10 @@ class TransportEvent {
 
 class Transport {
  public:
+  // A resource request refused for what it asks (an empty, missing or oversized name or
+  // payload): asking again cannot succeed. The message bus's own code for it.
+  static constexpr int kArgumentError = -3;
+
   // The sink is not owned and outlives the transport.
   explicit Transport(TransportEvent* event) : event_(event) {}
   virtual ~Transport() = default;

@@ -39,13 +39,14 @@ struct Thread::Internal {
 namespace {
 thread_local Thread* tCurrent = nullptr;
 
+// Never destroyed: threads held by static objects stop after other statics are gone.
 std::mutex& registryMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex();
+  return *m;
 }
 std::set<Thread::Internal*>& registry() {
-  static std::set<Thread::Internal*> threads;
-  return threads;
+  static auto* threads = new std::set<Thread::Internal*>();
+  return *threads;
 }
 }  // namespace
 

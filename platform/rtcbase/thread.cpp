@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -38,6 +39,7 @@ struct Thread::Internal {
 
 namespace {
 thread_local Thread* tCurrent = nullptr;
+std::atomic<bool> gFailStarts{false};
 
 // Never destroyed: threads held by static objects stop after other statics are gone.
 std::mutex& registryMutex() {
@@ -146,7 +148,10 @@ bool Thread::SetName(const std::string& name) {
 
 const std::string& Thread::name() const { return impl_->name; }
 
+void Thread::FailStartsForTesting(bool fail) { gFailStarts = fail; }
+
 bool Thread::Start() {
+  if (gFailStarts) return false;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->started) return false;

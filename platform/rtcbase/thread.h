@@ -49,6 +49,9 @@ class Thread {
   // Tasks waiting to run, delayed ones included.
   size_t size() const;
 
+  // While set, Start fails as it does when the system refuses a thread.
+  static void FailStartsForTesting(bool fail);
+
   // What a virtual clock needs to run threads to their next due task.
   struct Internal;
 

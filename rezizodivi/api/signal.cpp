@@ -376,7 +376,9 @@ void Signal::sendDocumentRequest() {
 
 void Signal::onReceive(const char* bytes, size_t length) {
   canvas_comm::Canvas canvas;
-  if (!bytes || length > size_t(INT32_MAX) || !canvas.ParseFromArray(bytes, int(length))) {
+  // Parsed partially and checked here: the library's own check would also write to stderr.
+  if (!bytes || length > size_t(INT32_MAX) || !canvas.ParsePartialFromArray(bytes, int(length)) ||
+      !canvas.IsInitialized()) {
     logger::logE("<Signal>: OnReceive: parse protobuf failed. data:%p length:%u", static_cast<const void*>(bytes),
                  uint32_t(length));
     return;

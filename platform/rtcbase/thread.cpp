@@ -209,12 +209,15 @@ bool Thread::IsCurrent() const { return tCurrent == this; }
 Thread* Thread::Current() { return tCurrent; }
 
 void Thread::Post(Task task) {
+  bool wasEmpty;
   {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return;
+    wasEmpty = impl_->ready.empty();
     impl_->ready.push_back(std::move(task));
   }
-  impl_->wake.notify_all();
+  // With tasks ready the thread does not wait, so only the first one needs to wake it.
+  if (wasEmpty) impl_->wake.notify_all();
 }
 
 void Thread::PostDelayed(TimeDelta delay, Task task) {

@@ -154,12 +154,19 @@ void timeInto(Buffer& out) {
   const int64_t micros = rtc::TimeUTCMicros();
   std::time_t secs = std::time_t(micros / 1000000);
   if (micros < 0 && micros % 1000000) --secs;
-  std::tm local{};
-  localtime_r(&secs, &local);
+  // The local time of day changes once a second: convert only then (per thread).
+  thread_local std::time_t cachedSecs = -1;
+  thread_local char cachedText[9];
+  if (secs != cachedSecs) {
+    std::tm local{};
+    localtime_r(&secs, &local);
+    fmt::format_to_n(cachedText, sizeof cachedText, "{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
+    cachedSecs = secs;
+  }
   int64_t ms = (micros / 1000) % 1000;
   if (ms < 0) ms += 1000;
-  fmt::format_to(fmt::appender(out), "{:02}:{:02}:{:02}:{}", local.tm_hour, local.tm_min,
-                 local.tm_sec, ms);
+  out.append(cachedText, cachedText + 8);
+  fmt::format_to(fmt::appender(out), ":{}", ms);
 }
 }  // namespace
 

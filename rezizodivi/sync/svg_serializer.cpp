@@ -58,6 +58,9 @@ void scalarInto(fmt::memory_buffer& out, float v) {
     out.append(std::string_view("nan"));
   } else if (std::isinf(v)) {
     out.append(std::string_view(v < 0 ? "-inf" : "inf"));
+  } else if (v == std::floor(v) && std::fabs(v) < 1e8f && !(v == 0 && std::signbit(v))) {
+    // A whole number of at most eight digits is what "%.8g" writes, and much faster.
+    fmt::format_to(fmt::appender(out), "{}", int32_t(v));
   } else {
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, "%.8g", double(v));

@@ -15,7 +15,7 @@
 #include "rezizodivi/svg/sk_svg_dom.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/sync/canvas_comm.pb.h"
-#include "rezizodivi/sync/transport.h"
+#include "rezizodivi/sync/tests/null_transport.h"
 #include "rezizodivi/view/sk_package.h"
 
 namespace {
@@ -29,14 +29,8 @@ struct Sent {
   canvas_comm::Canvas canvas;
 };
 
-class KeepingTransport : public Transport {
+class KeepingTransport : public synctest::NullTransport {
  public:
-  KeepingTransport() : Transport(nullptr) {}
-  int init() override { return 0; }
-  void subscribe(std::string, std::string) override {}
-  void unsubscribe() override {}
-  void resubscribe() override {}
-  void changeUrl(std::string) override {}
   size_t broadcast(std::string&& bytes, bool urgent) override {
     Sent s{rtc::TimeMillis(), urgent, {}};
     EXPECT_TRUE(s.canvas.ParseFromString(bytes));
@@ -44,8 +38,6 @@ class KeepingTransport : public Transport {
     sent_.push_back(std::move(s));
     return bytes.size();
   }
-  int saveResourceToServer(const char*, int) override { return 0; }
-  int loadResourceFromServer(const char*, int) override { return 0; }
   std::vector<Sent> sent() {
     std::lock_guard g(lock_);
     return sent_;

@@ -7,6 +7,7 @@
 #include "platform/rtcbase/virtual_clock.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/sync/loopback_transport.h"
+#include "rezizodivi/sync/tests/null_transport.h"
 #include "rezizodivi/sync/tests/recording_transport_event.h"
 #include "rezizodivi/view/data_uri_info.h"
 
@@ -14,15 +15,8 @@ namespace {
 
 // Answers requests with the tokens it is given, in order (counting up from 1 once they run
 // out), and keeps every request.
-class ScriptedTransport : public Transport {
+class ScriptedTransport : public synctest::NullTransport {
  public:
-  ScriptedTransport() : Transport(nullptr) {}
-  int init() override { return 0; }
-  void subscribe(std::string, std::string) override {}
-  void unsubscribe() override {}
-  void resubscribe() override {}
-  void changeUrl(std::string) override {}
-  size_t broadcast(std::string&&, bool) override { return 0; }
   int saveResourceToServer(const char* data, int length) override {
     requests.push_back("save " + std::string(data, size_t(length)));
     return next();

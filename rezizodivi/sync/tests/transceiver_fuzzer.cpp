@@ -7,21 +7,14 @@
 #include <string>
 
 #include "rezizodivi/sync/image_transceiver.h"
-#include "rezizodivi/sync/transport.h"
+#include "rezizodivi/sync/tests/null_transport.h"
 #include "rezizodivi/view/data_uri_info.h"
 
 namespace {
 
 // Answers with the tokens the input gives, negative ones included.
-class FuzzTransport : public Transport {
+class FuzzTransport : public synctest::NullTransport {
  public:
-  FuzzTransport() : Transport(nullptr) {}
-  int init() override { return 0; }
-  void subscribe(std::string, std::string) override {}
-  void unsubscribe() override {}
-  void resubscribe() override {}
-  void changeUrl(std::string) override {}
-  size_t broadcast(std::string&&, bool) override { return 0; }
   int saveResourceToServer(const char*, int) override { return next; }
   int loadResourceFromServer(const char*, int) override { return next; }
   int next = 1;

@@ -221,4 +221,35 @@ OperatorFactory supplied_operator_factory(const char* key) {
   return it == supplied().end() ? nullptr : it->second;
 }
 
+namespace {
+std::map<std::string, OperatorFactory>& overrides() {
+  static std::map<std::string, OperatorFactory> m;
+  return m;
+}
+// Puts `factory` in force for `key` (none when null); gives the one before.
+OperatorFactory exchange_override(const std::string& key, OperatorFactory factory) {
+  std::lock_guard<std::mutex> lock(g_supplied_mutex);
+  auto& m = overrides();
+  const auto it = m.find(key);
+  const OperatorFactory previous = it == m.end() ? nullptr : it->second;
+  if (factory) {
+    m[key] = factory;
+  } else if (it != m.end()) {
+    m.erase(it);
+  }
+  return previous;
+}
+}  // namespace
+
+ScopedOperatorFactory::ScopedOperatorFactory(const char* key, OperatorFactory factory)
+    : key_(key ? key : ""), previous_(exchange_override(key_, factory)) {}
+
+ScopedOperatorFactory::~ScopedOperatorFactory() { exchange_override(key_, previous_); }
+
+OperatorFactory overriding_operator_factory(const char* key) {
+  std::lock_guard<std::mutex> lock(g_supplied_mutex);
+  const auto it = overrides().find(key);
+  return it == overrides().end() ? nullptr : it->second;
+}
+
 }  // namespace zur_eredi::mobile

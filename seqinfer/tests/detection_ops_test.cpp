@@ -3,7 +3,9 @@
 // the chain of all three through the function interface.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kesto_instance.h"
@@ -263,6 +265,107 @@ TEST(RestoreNmsOpTest, RefusedModelsAndInputs) {
   const auto& bbox = g.input(0);
   EXPECT_EQ(std::vector<float>(bbox.data<const float>(), bbox.data<const float>() + bbox.size()),
             c.f("bbox"));
+}
+
+// A two-stage detector through the function interface: image_conv maps for
+// the scores, deltas and position-sensitive features, proposal, psroi_pool
+// and global average pooling per region, then restore_nms. The last stage,
+// run alone on the tensors the chain handed it, gives the same rows.
+TEST(DetectionChainTest, RunsThroughTheInterface) {
+  ModelWriter w;
+  int32_t seed = 0;
+  const auto weights = [&](int32_t n) {
+    std::vector<float> v(n);
+    for (auto& e : v) e = 0.4f * std::sin(0.53f * static_cast<float>(++seed));
+    return w.add_inline_buffer(float_bytes(v));
+  };
+  struct Conv {
+    const char* name;
+    int32_t maps;
+  } convs[] = {{"cls", 2}, {"box", 4}, {"ps_cls", 8}, {"ps_box", 32}};
+  std::vector<int32_t> wid;
+  for (const auto& c : convs) wid.push_back(weights(c.maps * 27));
+  int32_t buffers = static_cast<int32_t>(wid.size());
+  std::vector<int32_t> w_tensors;
+  for (size_t i = 0; i < wid.size(); ++i)
+    w_tensors.push_back(w.add_tensor(std::string("w_") + convs[i].name, {convs[i].maps, 27}, 1,
+                                     static_cast<int32_t>(i)));
+  const auto tensor = [&](const char* name) {
+    w.add_empty_buffer();
+    return w.add_tensor(name, {1}, 1, buffers++);
+  };
+  const int x = tensor("x"), info = tensor("info");
+  std::vector<int32_t> maps;
+  for (size_t i = 0; i < wid.size(); ++i) {
+    maps.push_back(tensor(convs[i].name));
+    w.add_operator(std::string("conv_") + convs[i].name, "image_conv", {x, w_tensors[i]},
+                   {maps.back()}, 0,
+                   {AttrSpec::Int("output_maps", convs[i].maps), AttrSpec::Int("filter_height", 3),
+                    AttrSpec::Int("filter_width", 3), AttrSpec::Int("padding_height", 1),
+                    AttrSpec::Int("padding_width", 1)});
+  }
+  const int rois = tensor("rois"), pc = tensor("pc"), pb = tensor("pb"), sc = tensor("sc"),
+            bx = tensor("bx"), det = tensor("det");
+  w.add_operator("proposal", "proposal", {maps[0], maps[1], info}, {rois}, 0,
+                 {AttrSpec::Float("thresh", 0.5f), AttrSpec::Int("pre_nms_topn", 20),
+                  AttrSpec::Int("post_nms_topn", 6), AttrSpec::Int("stride", 4),
+                  AttrSpec::Floats("ratios", {1.0f}), AttrSpec::Floats("scales", {2.0f})});
+  w.add_operator("pool_cls", "psroi_pool", {maps[2], rois}, {pc}, 0,
+                 {AttrSpec::Int("output_dim", 2), AttrSpec::Int("group_size", 2)});
+  w.add_operator("pool_box", "psroi_pool", {maps[3], rois}, {pb}, 0,
+                 {AttrSpec::Int("output_dim", 8), AttrSpec::Int("group_size", 2)});
+  for (const auto& [from, to] : {std::pair{pc, sc}, std::pair{pb, bx}})
+    w.add_operator("average", "image_pool", {from}, {to}, 0,
+                   {AttrSpec::Int("global_pooling", 1)});
+  w.add_operator("restore", "restore_nms", {bx, sc, rois, info}, {det});
+  w.set_inputs({x, info});
+  w.set_outputs({det});
+  KestoInstance in(w.build());
+  ASSERT_NE(in.handle, nullptr);
+  std::vector<float> image(3 * 8 * 8);
+  for (size_t k = 0; k < image.size(); ++k) image[k] = std::cos(0.21f * static_cast<float>(k));
+  const std::vector<float> im_info = {32, 32, 2};
+  const char* names[] = {"x", "info"};
+  const void* datas[] = {image.data(), im_info.data()};
+  const int32_t types[] = {zur_eredi::kKestoFloat32, zur_eredi::kKestoFloat32};
+  const int32_t ranks[] = {4, 1}, dims[] = {1, 3, 8, 8, 3};
+  ReportCapture log;
+  ASSERT_EQ(zur_eredi::kesto_inference(in.handle, 2, names, datas, types, ranks, dims),
+            zur_eredi::KESTO_SUCCESS)
+      << log.all();
+  int32_t rank = 0;
+  ASSERT_EQ(zur_eredi::kesto_get_output_dims(in.handle, 1, &rank), zur_eredi::KESTO_SUCCESS);
+  ASSERT_EQ(rank, 2);
+  int32_t shape[2];
+  ASSERT_EQ(zur_eredi::kesto_get_output_dim_values(in.handle, 1, shape), zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(shape[1], 5);  // one foreground class
+  std::vector<float> rows(shape[0] * shape[1]);
+  void* outs[] = {rows.data()};
+  const char* out_names[] = {"det"};
+  ASSERT_EQ(zur_eredi::kesto_get_output_data(in.handle, 1, out_names, outs, types, &rank, shape),
+            zur_eredi::KESTO_SUCCESS);
+  const auto& g = *static_cast<zur_eredi::mobile::Graph*>(in.handle);
+  const auto& proposals = *g._tensors[rois];
+  ASSERT_EQ(proposals.ndim(), 2);
+  EXPECT_GT(proposals.size(0), 0);
+  EXPECT_EQ(g._tensors[sc]->shape(), (Shape{proposals.size(0), 2, 1, 1}));
+  const auto values = [&g](int id) {
+    const auto& t = *g._tensors[id];
+    return Fed{std::vector<float>(t.data<const float>(), t.data<const float>() + t.size()),
+               std::vector<int32_t>(t.shape()._dims, t.shape()._dims + t.ndim())};
+  };
+  OpGraph last(OpModel{"restore_nms",
+                       {OpInput::Fed("bbox"), OpInput::Fed("score"), OpInput::Fed("props"),
+                        OpInput::Fed("info")}});
+  ASSERT_TRUE(last.run({values(bx), values(sc), values(rois), {im_info, {3}}}));
+  EXPECT_EQ(last.y(), rows);
+  ASSERT_GT(rows[4], 0.05f);  // a detection, not the row that stands for none
+  // Boxes are clipped to the 32 x 32 image, then divided by its scale 2.
+  for (size_t r = 0; r + 5 <= rows.size(); r += 5)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_GE(rows[r + k], 0) << r;
+      EXPECT_LE(rows[r + k], 15.5f) << r;
+    }
 }
 
 }  // namespace

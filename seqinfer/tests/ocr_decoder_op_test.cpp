@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_models.h"
 #include "kesto_instance.h"
 #include "model_writer.h"
 #include "report_capture.h"
@@ -387,55 +388,17 @@ TEST(OcrDecoderOpTest, RefusedModels) {
   }
 }
 
-// A decoder of width H over an encoder output x·1 [T, H]: one block, one
-// head, 3 tokens, 1 tag, inner widths 2, weights from a fixed sequence.
-std::vector<uint8_t> narrow_model(int32_t H) {
-  ModelWriter w;
-  int32_t seed = 0;
-  const auto values = [&seed](int64_t n, float base) {
-    std::vector<float> v(n);
-    for (auto& e : v) e = base + 0.5f * std::sin(0.37f * static_cast<float>(++seed));
-    return v;
-  };
-  struct In {
-    std::vector<int32_t> dims;
-    float base;
-  };
-  const std::vector<In> ins = {
-      {{H, 3}, 0}, {{H, 1}, 0}, {{H}, 1}, {{H}, 0},                               // tables, ln
-      {{H, 2}, 0}, {{2}, 0}, {{2, H}, 0}, {{H}, 0}, {{H}, 1}, {{H}, 0},          // ff 0
-      {{H, 3 * H}, 0}, {{3 * H}, 0}, {{H, H}, 0}, {{H}, 0}, {{H}, 1}, {{H}, 0},  // self
-      {{H, H}, 0}, {{H}, 0}, {{H, 2 * H}, 0}, {{2 * H}, 0}, {{H, H}, 0}, {{H}, 0}, {{H}, 1},
-      {{H}, 0},                                                           // cross
-      {{H, 2}, 0}, {{2}, 0}, {{2, H}, 0}, {{H}, 0}, {{H}, 1}, {{H}, 0}};  // ff 1
-  for (const auto& in : ins) {
-    int64_t n = 1;
-    for (int32_t d : in.dims) n *= d;
-    w.add_inline_buffer(float_bytes(values(n, in.base)));
-  }
-  const auto kept = static_cast<int32_t>(ins.size());
-  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
-  const int x = w.add_tensor("x", {1, H}, 1, kept);
-  const int e = w.add_tensor("e", {1, H}, 1, kept + 1);
-  const int y = w.add_tensor("y", {1, 3}, 1, kept + 2);
-  std::vector<int32_t> dec = {e};
-  for (size_t i = 0; i < ins.size(); ++i)
-    dec.push_back(w.add_tensor("w" + std::to_string(i), ins[i].dims, 1, static_cast<int32_t>(i)));
-  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
-  w.add_operator("decoder", "ocr_decoder", dec, {y}, 0,
-                 {AttrSpec::Int("num_blocks", 1), AttrSpec::Int("num_heads", 1),
-                  AttrSpec::Int("is_glu", 0)});
-  w.set_inputs({x});
-  w.set_outputs({e});
-  return w.build();
-}
-
 // With H 2 or 3 the positional signal has one frequency and no spacing
 // between frequencies: steps stay finite and the position still moves them.
 TEST(OcrDecoderOpTest, NarrowModelsUseOnePositionFrequency) {
   for (int32_t H : {2, 3}) {
     ReportCapture log;
-    Ocr ocr(narrow_model(H), 1, 4);
+    OcrDecoderShape shape;
+    shape.hidden = H;
+    shape.vocab = 3;
+    shape.tags = 1;
+    shape.inner0 = shape.inner1 = 2;
+    Ocr ocr(ocr_decoder_model(shape), 1, 4);
     ASSERT_NE(ocr.handle, nullptr) << H << log.all();
     std::vector<float> feats(2 * H), enc(2 * H);
     for (int32_t k = 0; k < 2 * H; ++k) feats[k] = 0.3f * static_cast<float>(k) - 0.4f;

@@ -40,7 +40,7 @@ class ComplexFullConnectedOp : public Operator {
     _has_bias = input_num == 3u;
     if (_has_bias) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64, false);
+      KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       _bias = make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
       const int64_t bias_size = _bias.size(0);
       KESTO_CHECK(bias_size == _w->raw_width(), false);

@@ -58,13 +58,13 @@ class ComplexImageConvOp : public Operator {
     _dsp_mock = _attributes->get_single_attribute("dsp_mock", false);
     _try_fast = _attributes->get_single_attribute("try_fast", true);
     KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64, false);
-    KESTO_CHECK(_w->ndim() == 2, false);
+    KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
     const int32_t w_height = _w->_is_transpose ? _w->size(1) : _w->size(0);
     KESTO_CHECK(w_height == _kernel_num, false);
     _kg = _w->_is_transpose ? _w->size(0) : _w->size(1);
     if (_has_bias) {
       const Tensor* b = _inputs[2];
-      KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64, false);
+      KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       const Array<1, const complex64> bias =
           make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
       KESTO_CHECK(bias.size(0) == _kernel_num, false);

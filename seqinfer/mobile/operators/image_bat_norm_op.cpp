@@ -54,6 +54,8 @@ class ImageBatchNormOp : public Operator {
     const Tensor* g = _inputs[1];
     const Tensor* b = _inputs[2];
     KESTO_CHECK(g->size() == b->size(), false);
+    // The factors are the model's constants, checked once here.
+    KESTO_CHECK(g->ptr() != nullptr && b->ptr() != nullptr, false);
     KESTO_CHECK(g->data_type() == KestoDataType::FLOAT32 &&
                     b->data_type() == KestoDataType::FLOAT32 &&
                     _inputs[0]->data_type() == KestoDataType::FLOAT32 &&

@@ -206,6 +206,8 @@ class ImageConvOp : public Operator {
     _dilation_w = attr("dilation_width", 1);
     KESTO_CHECK(_dilation_w > 0, false);
     KESTO_CHECK(w->ndim() == 2, false);
+    // optimizatize re-lays the weight: it must be the model's constant.
+    KESTO_CHECK(w->ptr() != nullptr, false);
     const int32_t w_height = w->raw_height();
     const int32_t w_width = w->raw_width();
     const bool pointwise = _kernel_h == 1 && _kernel_w == 1 && _pad_h == 0 && _pad_w == 0 &&

@@ -104,6 +104,7 @@ class ImageConvTransposeOp : public Operator {
     // of floats.
     const Tensor* w = _inputs[1];
     KESTO_CHECK(w->data_type() == KestoDataType::FLOAT32, false);
+    KESTO_CHECK(w->ptr() != nullptr, false);
     KESTO_CHECK(w->ndim() == 2 && w->size(1) == int64_t{_out_channel} * _kernel_h * _kernel_w,
                 false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&

@@ -51,10 +51,11 @@ class InterpolateOp : public Operator {
   bool resize() override { return true; }
 
   bool run() override {
-    const bool ok = _is_linear ? run_upsample_linear() : run_upsample_nearest();
+    // A refused run leaves the output unsized: nothing to activate.
+    if (!(_is_linear ? run_upsample_linear() : run_upsample_nearest())) return false;
     const Mat y = _outputs[0]->view<float>();
     kesto_activation_fwd(_activation, y, y);
-    return ok;
+    return true;
   }
 
  private:

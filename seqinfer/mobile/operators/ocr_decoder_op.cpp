@@ -21,7 +21,9 @@ namespace zur_eredi::mobile {
 bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what) {
   const bool kind =
       w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8;
-  const bool sizes = w->ndim() == 2 && w->raw_height() == in && (out < 0 || w->raw_width() == out);
+  // The weights are the model's constants, re-laid once.
+  const bool sizes = w->ndim() == 2 && w->raw_height() == in &&
+                     (out < 0 || w->raw_width() == out) && w->ptr() != nullptr;
   // The int8 product scales output column j by scale j.
   const bool scales = w->data_type() != KestoDataType::INT8 ||
                       (w->raw_width() >= 0 && w->scale().size(0) == w->raw_width());
@@ -264,7 +266,7 @@ class OcrDecoderOp : public Operator {
   // Input `index` as a float vector of `size` values.
   bool vector_of(int32_t index, int64_t size, Array<1, const float>* out) {
     const Tensor* t = _inputs[index];
-    if (t->data_type() != KestoDataType::FLOAT32 || t->size() != size) {
+    if (t->data_type() != KestoDataType::FLOAT32 || t->size() != size || !t->ptr()) {
       KESTO_REPORT("input %d: %s was not true.", index, "FLOAT32 of its layer's width");
       return false;
     }

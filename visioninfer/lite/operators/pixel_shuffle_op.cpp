@@ -13,7 +13,7 @@ class PixelShuffleOpLite : public OpLite {
 
   bool CheckShape() const override {
     const auto& r = record_;
-    if (!r.X || !r.Out || r.upscale_factor == 0 || r.X->dims().size() != 4) return false;
+    if (!r.X || !r.Out || Square() == 0 || r.X->dims().size() != 4) return false;
     return r.X->dims()[1] % Square() == 0;
   }
 
@@ -38,11 +38,11 @@ class PixelShuffleOpLite : public OpLite {
   }
 
  private:
-  // f² as the kernels' 32-bit product; a square that wraps to 0 divides nothing.
+  // f² as the kernels' 32-bit product: 0 for a factor of 0, or one whose
+  // square wraps to 0, which divides nothing.
   int64_t Square() const {
     const auto f = static_cast<uint32_t>(record_.upscale_factor);
-    const auto square = static_cast<int32_t>(f * f);
-    return square == 0 ? -1 : square;
+    return static_cast<int32_t>(f * f);
   }
 
   PixelShuffleParam record_;

@@ -93,7 +93,6 @@ int batch_norm__registry__ = touch_op_batch_norm();
 int sync_batch_norm__registry__ = touch_op_sync_batch_norm();
 int instance_norm__registry__ = touch_op_instance_norm();
 int affine_channel__registry__ = touch_op_affine_channel();
-// part2-begin
 int flatten__registry__ = touch_op_flatten();
 int flatten2__registry__ = touch_op_flatten2();
 int flatten_contiguous_range__registry__ = touch_op_flatten_contiguous_range();
@@ -185,7 +184,6 @@ int max_pool2d_with_index__registry__ = touch_op_max_pool2d_with_index();
 int pixel_shuffle__registry__ = touch_op_pixel_shuffle();
 int clip__registry__ = touch_op_clip();
 int scatter__registry__ = touch_op_scatter();
-// part2-end
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();

@@ -96,7 +96,6 @@ int touch_op_batch_norm();
 int touch_op_sync_batch_norm();
 int touch_op_instance_norm();
 int touch_op_affine_channel();
-// part2-begin
 int touch_op_flatten();
 int touch_op_flatten2();
 int touch_op_flatten_contiguous_range();
@@ -188,6 +187,5 @@ int touch_op_max_pool2d_with_index();
 int touch_op_pixel_shuffle();
 int touch_op_clip();
 int touch_op_scatter();
-// part2-end
 
 }  // namespace varsok::lite

@@ -808,10 +808,10 @@ struct RoiAlignParam : ParamBase {
   int32_t sampling_ratio{-1};
 };
 
-struct GenerateProposalsParam : ParamBase {
+// What both proposal records hold but the image input.
+struct ProposalsParam : ParamBase {
   TensorLite* Scores{nullptr};
   TensorLite* BboxDeltas{nullptr};
-  TensorLite* ImInfo{nullptr};
   TensorLite* Anchors{nullptr};
   TensorLite* Variances{nullptr};
   int32_t pre_nms_topN{6000};
@@ -825,22 +825,13 @@ struct GenerateProposalsParam : ParamBase {
   TensorLite* RpnRoisNum{nullptr};
 };
 
-// As GenerateProposalsParam, with the image shape in place of the image information.
-struct GenerateProposalsV2Param : ParamBase {
-  TensorLite* Scores{nullptr};
-  TensorLite* BboxDeltas{nullptr};
+struct GenerateProposalsParam : ProposalsParam {
+  TensorLite* ImInfo{nullptr};
+};
+
+// The image's shape in place of its information.
+struct GenerateProposalsV2Param : ProposalsParam {
   TensorLite* ImShape{nullptr};
-  TensorLite* Anchors{nullptr};
-  TensorLite* Variances{nullptr};
-  int32_t pre_nms_topN{6000};
-  int32_t post_nms_topN{1000};
-  float nms_thresh{0.5f};
-  float min_size{0.1f};
-  float eta{1.0f};
-  TensorLite* RpnRois{nullptr};
-  TensorLite* RpnRoiProbs{nullptr};
-  TensorLite* RpnRoisLod{nullptr};
-  TensorLite* RpnRoisNum{nullptr};
 };
 
 // `ref_level` -1 names Y's last level, anew at every inference.

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::operators {
@@ -72,5 +74,33 @@ inline bool InferReducedAsListed(const ReduceParam& r) {
   KeepSequencesUnlessFirstReduced(*r.x, r.output, *sorted);
   return true;
 }
+
+// "reduce_all" and "reduce_max": "dim" and "keep_dim" (when present) decide,
+// the model's "reduce_all" flag is not read. The type name is the text.
+template <bool kXReadOnly>
+class ReduceAsListedOp : public OpLite {
+ public:
+  explicit ReduceAsListedOp(const std::string& type) : OpLite(type) {}
+  bool CheckShape() const override { return ReducibleAsListed(record_); }
+  bool InferShapeImpl() const override { return InferReducedAsListed(record_); }
+  std::string DebugString() const override { return op_type(); }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ReduceParam>(record_); }
+
+  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    if constexpr (kXReadOnly) {
+      record_.x = FirstReadOnlyInput(desc, scope, "X");
+    } else {
+      record_.x = FirstInput(desc, scope, "X");
+    }
+    record_.output = FirstOutput(desc, scope, "Out");
+    record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
+    record_.keep_dim = desc.HasAttr("keep_dim") ? desc.GetAttr<bool>("keep_dim") : false;
+    Check(record_.x && record_.output);
+    return true;
+  }
+
+ private:
+  ReduceParam record_;
+};
 
 }  // namespace varsok::lite::operators

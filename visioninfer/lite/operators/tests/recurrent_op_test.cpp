@@ -70,17 +70,18 @@ TEST_F(RecurrentOpTest, RnnRefusesFewerStatesThanInitialStates) {
   EXPECT_THROW(missing->Attach(Desc("rnn").In("Input", {"x"}), &scope_), std::exception);
 }
 
-Desc GruUnit() {
-  return Desc("gru_unit")
-      .In("Input", {"x"})
+Desc GruUnit(bool with_origin_mode = true) {
+  Desc desc("gru_unit");
+  desc.In("Input", {"x"})
       .In("HiddenPrev", {"h"})
       .In("Weight", {"w"})
       .Out("Gate", {"gate"})
       .Out("ResetHiddenPrev", {"reset"})
       .Out("Hidden", {"hidden"})
       .Attr<int32_t>("gate_activation", 1)
-      .Attr<int32_t>("activation", 2)
-      .Attr("origin_mode", false);
+      .Attr<int32_t>("activation", 2);
+  if (with_origin_mode) desc.Attr("origin_mode", false);
+  return desc;
 }
 
 TEST_F(RecurrentOpTest, GruUnitShapes) {
@@ -101,23 +102,15 @@ TEST_F(RecurrentOpTest, GruUnitShapes) {
   }
   Shape("w", {10, 20});
   EXPECT_FALSE(Attach(GruUnit())->CheckShape());
-  Desc no_origin("gru_unit");
-  no_origin.In("Input", {"x"})
-      .In("HiddenPrev", {"h"})
-      .In("Weight", {"w"})
-      .Out("Gate", {"gate"})
-      .Out("ResetHiddenPrev", {"reset"})
-      .Out("Hidden", {"hidden"})
-      .Attr<int32_t>("gate_activation", 1)
-      .Attr<int32_t>("activation", 2);
   auto failed = OpLiteFactory::Global().Create("gru_unit");
-  EXPECT_THROW(failed->Attach(no_origin, &scope_), std::exception);
+  EXPECT_THROW(failed->Attach(GruUnit(false), &scope_), std::exception);
 }
 
-Desc Gru(const std::vector<std::string>& h0) {
-  return Desc("gru")
-      .In("Input", {"x"})
-      .In("H0", h0)
+// Without `h0` the description lacks the H0 argument.
+Desc Gru(const std::optional<std::vector<std::string>>& h0) {
+  Desc desc("gru");
+  if (h0) desc.In("H0", *h0);
+  return desc.In("Input", {"x"})
       .In("Weight", {"w"})
       .In("Bias", {})
       .Out("BatchGate", {"gate"})
@@ -132,35 +125,24 @@ Desc Gru(const std::vector<std::string>& h0) {
 TEST_F(RecurrentOpTest, GruShapesAndOptionalInputs) {
   Shape("x", {7, 30})->set_lod({{0, 3, 7}});
   Shape("w", {10, 30});
-  EXPECT_EQ(Infer(Gru({}), {"gate", "reset", "batch_hidden", "hidden"}),
+  EXPECT_EQ(Infer(Gru(std::vector<std::string>{}), {"gate", "reset", "batch_hidden", "hidden"}),
             (std::vector<Dims>{{7, 30}, {7, 10}, {7, 10}, {7, 10}}));
   EXPECT_EQ(Get("hidden")->lod(), (LoD{{0, 3, 7}}));
-  auto op = Attach(Gru({}));
+  auto op = Attach(Gru(std::vector<std::string>{}));
   Probe probe;
   const auto& r = KernelRecord<GRUParam>(op.get(), &probe);
   EXPECT_EQ(r.H0, nullptr);
   EXPECT_FALSE(r.origin_mode);
   EXPECT_EQ(op->DebugString(), "GRU");
   Shape("h0", {2, 10});
-  EXPECT_TRUE(Attach(Gru({"h0"}))->CheckShape());
+  EXPECT_TRUE(Attach(Gru(std::vector<std::string>{"h0"}))->CheckShape());
   Shape("h0", {2, 11});
-  EXPECT_FALSE(Attach(Gru({"h0"}))->CheckShape());
+  EXPECT_FALSE(Attach(Gru(std::vector<std::string>{"h0"}))->CheckShape());
   Shape("w", {10, 20});
-  EXPECT_FALSE(Attach(Gru({}))->CheckShape());
+  EXPECT_FALSE(Attach(Gru(std::vector<std::string>{}))->CheckShape());
   // The description must carry H0, even with an empty list.
-  Desc without_h0("gru");
-  without_h0.In("Input", {"x"})
-      .In("Weight", {"w"})
-      .In("Bias", {})
-      .Out("BatchGate", {"gate"})
-      .Out("BatchResetHiddenPrev", {"reset"})
-      .Out("BatchHidden", {"batch_hidden"})
-      .Out("Hidden", {"hidden"})
-      .Text("gate_activation", "sigmoid")
-      .Text("activation", "tanh")
-      .Attr("is_reverse", false);
   auto failed = OpLiteFactory::Global().Create("gru");
-  EXPECT_THROW(failed->Attach(without_h0, &scope_), std::exception);
+  EXPECT_THROW(failed->Attach(Gru(std::nullopt), &scope_), std::exception);
 }
 
 }  // namespace

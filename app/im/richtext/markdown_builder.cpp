@@ -9,6 +9,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/md_sticky_table.h"
 #include "app/meeting/extras/extended_span_widget.h"
+#include "app/shell/controls/json_info_extend_text.h"
 
 namespace {
 
@@ -108,6 +109,28 @@ void flattenInto(const MdSpan& span, const MdTextStyle& inherited, const DCTextS
   for (const auto& c : span.children) flattenInto(c, style, base, scale, out, depth + 1);
 }
 
+// Selectable runs that copy as items: "I", the length and the JSON of each
+// run's formatting with the selected part of its text.
+class MdSelectableRuns : public ExtendedSpanWidget {
+ public:
+  using ExtendedSpanWidget::ExtendedSpanWidget;
+  std::optional<std::string> selectedContent(int start, int end) const override {
+    // Shown positions count the zero-width space after every character.
+    QString shown;
+    for (const auto& p : selectable()) shown += QString::fromStdString(p.text);
+    auto plainAt = [&](int position) {
+      int n = 0;
+      for (int i = 0; i < position && i < shown.size(); ++i) {
+        if (shown.at(i) != QChar(0x200B)) ++n;
+      }
+      return n;
+    };
+    std::string out;
+    for (const auto& run : selection(plainAt(start), plainAt(end))) out += jsonInfoText(run);
+    return out;
+  }
+};
+
 }  // namespace
 
 bool mdIsBlockTag(const std::string& tag) {
@@ -158,7 +181,7 @@ DCViewPtr MdView::node() const {
   auto n = std::make_shared<DCViewNode>();
   n->kind = "richtext";
   if (extended) {
-    n->live = std::make_shared<ExtendedSpanWidget>(extendedData, identity,
+    n->live = std::make_shared<MdSelectableRuns>(extendedData, identity,
                                                    rawSpan(*span, MdTextStyle{}), align,
                                                    textScaleFactor);
     return n;

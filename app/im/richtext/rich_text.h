@@ -87,7 +87,9 @@ class DCLiveText {
 
  protected:
   void notifyChanged() {
-    if (changed) changed();
+    // A copy: the card view sets `changed` anew while it lays the card out.
+    const auto call = changed;
+    if (call) call();
   }
 };
 

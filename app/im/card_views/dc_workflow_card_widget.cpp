@@ -460,3 +460,5 @@ std::shared_ptr<DCWidgetGroup> DCFlowGenerateWidget::storedTree(const std::strin
   auto found = trees.find(key);
   return found == trees.end() ? nullptr : found->second;
 }
+
+void DCFlowGenerateWidget::forgetTrees() { storedTrees().clear(); }

@@ -49,4 +49,6 @@ class DCFlowGenerateWidget {
                                         int diffKey);
   // The tree kept for a message (the print's progress), or none.
   static std::shared_ptr<DCWidgetGroup> storedTree(const std::string& key);
+  // Forgets the kept trees, as a new window engine starts without them (tests).
+  static void forgetTrees();
 };

@@ -126,6 +126,11 @@ TEST_F(MarkdownBuilderTest, NeighbouringRunsJoinIntoOneText) {
   EXPECT_EQ(texts[0]->richText->pieces[0].style.weight, 700);
   EXPECT_EQ(texts[0]->richText->pieces[1].style.weight, 400);
 
+  views = build("~~gone~~");
+  texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0]->richText->pieces[0].style.lineThrough);
+
   views = build("<font color=\"red\">a</font><font color=\"red\">b</font>");
   texts = mdViewsOf(views, "richtext");
   ASSERT_EQ(texts.size(), 1u);

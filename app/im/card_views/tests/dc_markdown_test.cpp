@@ -1,0 +1,118 @@
+#include "app/im/card_views/dc_markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_style_sheet.h"
+#include "app/im/card_views/dc_workflow_card_widget.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+std::string devHost() {
+  return std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
+}
+
+class DCMarkdownCardTest : public CardTest {
+ protected:
+  // The dev host's card map for one of its markdown cards.
+  json cardMap(const std::string& name, int flag = 0) {
+    const std::string dir = devHost();
+    return json{{"msg_unique_key", "dev-" + name},
+                {"msg", readFile(dir + "/" + name + "_message.xml")},
+                {"template", readFile(dir + "/" + name + "_template.xml")},
+                {"dynamic_content", json::object()},
+                {"chat_info",
+                 {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}, {"flag", flag}}}};
+  }
+  DCViewPtr prepared(json map) {
+    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+    auto result = engine::toFuture(prepare(std::move(map), logic));
+    clock.flush();
+    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
+    EXPECT_TRUE(result.isCompleted());
+    try {
+      return result.get().view;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      return nullptr;
+    }
+  }
+  DynamicCardLogic logic;
+};
+
+TEST_F(DCMarkdownCardTest, TheDevHostCardsPrepare) {
+  for (const char* name : {"markdown", "markdown_table", "markdown_stream"}) {
+    SCOPED_TRACE(name);
+    logic = DynamicCardLogic{};
+    EXPECT_TRUE(prepared(cardMap(name, 8)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// All texts the card shows.
+std::string shownText(DCCardView& card) {
+  std::string out;
+  for (const auto& v : card.placedViews()) {
+    if (v.text) out += v.text->plainText();
+  }
+  return out;
+}
+
+// A streamed card prints into place: the flow reveals its elements, the
+// markdown types on, a frame at a time.
+TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlace) {
+  const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "zh");
+    DynamicEngineLogic::resetForTesting();
+    DCFlowGenerateWidget::forgetTrees();
+    cardUiIsEnglish() = [english] { return english; };
+    logic = DynamicCardLogic{};
+    json map = cardMap("markdown_stream");
+    map["need_flow_print"] = 1;
+    DCCardView card;
+    card.resize(480, 300);
+    card.setRoot(prepared(map));
+    size_t last = 0;
+    std::vector<std::string> frames;
+    for (int step = 1; step <= 100; ++step) {
+      clock.advance(250);
+      const std::string text = shownText(card);
+      EXPECT_GE(text.size(), last) << "step " << step << ": the print only grows";
+      last = text.size();
+      frames.push_back(text);
+      // Three frames of the print, when asked for (looked at by hand).
+      if (pictures && (step == 4 || step == 16 || step == 100))
+        card.grab().save(QString("%1/stream_%2_%3ms.png")
+                             .arg(pictures, english ? "en" : "zh")
+                             .arg(step * 250));
+    }
+    EXPECT_LT(frames[3].size(), frames[15].size());
+    EXPECT_LT(frames[15].size(), frames.back().size());
+    EXPECT_NE(frames.back().find(english ? "Third" : "第三点"), std::string::npos);
+    // Every build of the flow asks the host to keep the chat at the bottom;
+    // the end of the print lets it go.
+    std::vector<int> bottoms;
+    for (const auto& m : host.sentMessages("dc_flow_print"))
+      bottoms.push_back(json::parse(*m.params)["move_to_bottom"].get<int>());
+    ASSERT_FALSE(bottoms.empty());
+    EXPECT_EQ(bottoms.front(), 1);
+    EXPECT_NE(std::find(bottoms.begin(), bottoms.end(), 0), bottoms.end()) << "the print ended";
+    EXPECT_EQ(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"), json(true));
+  }
+  cardUiIsEnglish() = [] { return false; };
+}
+
+}  // namespace

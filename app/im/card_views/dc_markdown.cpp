@@ -92,14 +92,13 @@ DCViewPtr DCMarkdown::generateView(const LayoutParams& params, const DCMargins& 
 
   auto wrapper = std::make_shared<DCMarkdownBodyWrapper>(rich, logic);
   std::weak_ptr<DCMarkdownBodyWrapper> weakWrapper = wrapper;
-  auto state = MarkdownWidgetState::create(
+  DCViewPtr view = MarkdownWidgetState::create(
       std::move(s), [wrapper](std::vector<DCViewPtr> views, const MdNodeList& nodes) {
         return wrapper->build(std::move(views), nodes);
       });
-  state->onSelectAll = [weakWrapper] {
+  MarkdownWidgetState::of(view)->onSelectAll = [weakWrapper] {
     if (auto w = weakWrapper.lock(); w && w->selectAll) w->selectAll();
   };
-  DCViewPtr view = state->view();
   auto box = std::make_shared<DCViewNode>();
   box->kind = "column";
   box->fillsWidth = true;

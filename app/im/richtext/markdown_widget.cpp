@@ -35,8 +35,11 @@ MarkdownWidgetState::~MarkdownWidgetState() {
   if (timer_) engine::Scheduler::current().cancel(timer_);
 }
 
-std::shared_ptr<MarkdownWidgetState> MarkdownWidgetState::create(MarkdownWidgetSettings settings,
-                                                                 Body body) {
+std::shared_ptr<MarkdownWidgetState> MarkdownWidgetState::of(const DCViewPtr& view) {
+  return view ? std::dynamic_pointer_cast<MarkdownWidgetState>(view->live) : nullptr;
+}
+
+DCViewPtr MarkdownWidgetState::create(MarkdownWidgetSettings settings, Body body) {
   auto state = std::make_shared<MarkdownWidgetState>(std::move(settings), std::move(body));
   auto view = std::make_shared<DCViewNode>();
   view->kind = "column";
@@ -51,7 +54,7 @@ std::shared_ptr<MarkdownWidgetState> MarkdownWidgetState::create(MarkdownWidgetS
             if (auto s = weak.lock(); s && s->onSelectAll) s->onSelectAll();
           });
   state->parse();
-  return state;
+  return view;
 }
 
 MdRecognizerPtr MarkdownWidgetState::createLink(const std::string& text, const std::string& href,
@@ -119,8 +122,10 @@ int64_t MarkdownWidgetState::getNodePrintRate(const MdNode& node, int64_t length
 void MarkdownWidgetState::show(MdNodeList nodes) {
   displayed_ = std::move(nodes);
   std::vector<DCViewPtr> views = builder_->build(displayed_);
+  auto view = view_.lock();
+  if (!view) return;
   DCViewPtr body = body_ ? body_(std::move(views), displayed_) : mdColumn(std::move(views));
-  view_->children = {body};
+  view->children = {body};
   notifyChanged();
 }
 

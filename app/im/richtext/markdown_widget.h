@@ -49,10 +49,11 @@ class MarkdownWidgetState : public DCLiveText,
   // Made by `create`, which also parses.
   MarkdownWidgetState(MarkdownWidgetSettings settings, Body body);
   ~MarkdownWidgetState() override;
-  // The state with its view, parsed (and printing when it streams).
-  static std::shared_ptr<MarkdownWidgetState> create(MarkdownWidgetSettings settings, Body body);
-  // The view the state draws into (the state rides on it).
-  DCViewPtr view() const { return view_; }
+  // The view, parsed (and printing when it streams); its state rides on it.
+  static DCViewPtr create(MarkdownWidgetSettings settings, Body body);
+  static std::shared_ptr<MarkdownWidgetState> of(const DCViewPtr& view);
+  // The view the state draws into, while it is there.
+  DCViewPtr view() const { return view_.lock(); }
   DCRichText content(double) override { return {}; }
 
   MdRecognizerPtr createLink(const std::string& text, const std::string& href,
@@ -88,7 +89,8 @@ class MarkdownWidgetState : public DCLiveText,
 
   MarkdownWidgetSettings s_;
   Body body_;
-  DCViewPtr view_;
+  // The view owns the state; the state only looks at it.
+  std::weak_ptr<DCViewNode> view_;
   std::unique_ptr<MarkdownBuilder> builder_;
   MdNodeList nodes_;
   MdNodeList displayed_;

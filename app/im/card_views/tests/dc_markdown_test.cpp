@@ -116,3 +116,74 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+class DCMarkdownElementTest : public DCMarkdownCardTest {
+ protected:
+  // The view of a "markdown" element of `attrs` with `content`.
+  DCViewPtr element(const std::string& attrs, const std::string& content, bool nested = false) {
+    const std::string xml = "<template><engine n=\"m\" v=\"1\" t=\"vcengine\"><layout>"
+                            "<flexbox id=\"root\" direction=\"column\"><item id=\"i\" view=\"md\"/>"
+                            "</flexbox></layout><views><markdown id=\"md\" content=\"${t.content}\" " +
+                            attrs + "/></views><contents><text id=\"t\" c=\"" + content +
+                            "\"/></contents></engine></template>";
+    engine = DynamicCardEngine::buildEngine(std::nullopt, readFile(devHost() + "/markdown_message.xml"),
+                                            xml, json::object());
+    chat.engine = engine;
+    chat.chatType = 2;
+    chat.chatId = 5;
+    chat.sBasemsgid = 9;
+    ViewBuildArgs args;
+    args.contents = &engine->wholeContent;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    args.nested = nested;
+    args.diffKey = 2;
+    return engine->rootGroup->getView(args);
+  }
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+};
+
+TEST_F(DCMarkdownElementTest, StreamsOnlyWhereTheCardAndTheElementSaySo) {
+  struct Case {
+    const char* attrs;
+    int needFlowPrint;
+    bool nested;
+    bool printing;
+  } cases[] = {
+      {"", 1, false, true},
+      {"flow_print=\"0\"", 1, false, false},
+      {"", 1, true, false},
+      {"", 0, false, false},
+      {"flow_print=\"x\"", 1, false, false},
+  };
+  for (const auto& c : cases) {
+    DynamicEngineLogic::resetForTesting();
+    logic.needFlowPrint = c.needFlowPrint;
+    const auto view = element(c.attrs, "some text to print", c.nested);
+    clock.advance(100);
+    const auto flag = DynamicEngineLogic::getInstance().getPrintingForOtherWidget(
+        "another", std::string("9"));
+    EXPECT_EQ(flag, c.printing) << c.attrs << " " << c.needFlowPrint << c.nested;
+  }
+}
+
+TEST_F(DCMarkdownElementTest, RichTypesSelectOrdinaryOnesDoNot) {
+  for (const auto& [style, selectable] :
+       std::vector<std::pair<std::string, bool>>{{"robot", true}, {"richtext", true},
+                                                 {"assistant", false}, {"Robot", false}}) {
+    const auto view = element("md_style=\"" + style + "\"", "hello");
+    bool area = false;
+    std::function<void(const DCViewPtr&)> walk = [&](const DCViewPtr& v) {
+      if (v->textSelection) area = true;
+      for (const auto& c : v->children) walk(c);
+    };
+    walk(view);
+    EXPECT_EQ(area, selectable) << style;
+  }
+}
+
+}  // namespace
+

@@ -13,6 +13,7 @@ using json = nlohmann::ordered_json;
 
 class MarkdownWidgetTest : public CardTest {
  protected:
+  // The view's state; the test keeps the view.
   std::shared_ptr<MarkdownWidgetState> make(const std::string& text, double printTime = 2,
                                             const std::string& element = "i_md",
                                             bool streaming = true) {
@@ -25,7 +26,8 @@ class MarkdownWidgetTest : public CardTest {
     s.msgId = "9";
     s.printTime = printTime;
     s.logic = &logic;
-    return MarkdownWidgetState::create(std::move(s), nullptr);
+    views.push_back(MarkdownWidgetState::create(std::move(s), nullptr));
+    return MarkdownWidgetState::of(views.back());
   }
   static std::string shown(const MarkdownWidgetState& state) {
     std::string out;
@@ -37,6 +39,7 @@ class MarkdownWidgetTest : public CardTest {
     return v ? json::parse(v->get<std::string>()) : json();
   }
   DynamicCardLogic logic;
+  std::vector<DCViewPtr> views;
 };
 
 TEST_F(MarkdownWidgetTest, PeriodAndStepFollowTheFirstNode) {
@@ -90,11 +93,13 @@ TEST_F(MarkdownWidgetTest, ARebuiltViewResumesAndAFinishedOneShowsAll) {
   const std::string sofar = shown(*first);
   ASSERT_FALSE(sofar.empty());
   first.reset();
+  views.clear();
   auto second = make(std::string(10, 'a'));
   EXPECT_EQ(shown(*second), sofar) << "what was printed shows at once";
   clock.advance(2000);
   EXPECT_EQ(shown(*second), std::string(10, 'a'));
   second.reset();
+  views.clear();
   auto third = make(std::string(10, 'a'));
   EXPECT_EQ(shown(*third), std::string(10, 'a'));
   EXPECT_FALSE(third->printing());

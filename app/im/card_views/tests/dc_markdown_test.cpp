@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QImage>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -183,6 +184,46 @@ TEST_F(DCMarkdownElementTest, RichTypesSelectOrdinaryOnesDoNot) {
     walk(view);
     EXPECT_EQ(area, selectable) << style;
   }
+}
+
+}  // namespace
+
+namespace {
+
+void mouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent e(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+TEST_F(DCMarkdownElementTest, ADragOverRichMarkdownIsReported) {
+  logic.msgUniqueKey = "k";
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(element("md_style=\"robot\"", "Hello selectable world"));
+  card.show();
+  const auto& placed = card.placedViews();
+  QRectF text;
+  for (const auto& v : placed) {
+    if (v.text) text = v.rect;
+  }
+  ASSERT_FALSE(text.isEmpty());
+  const QPointF from(text.left() + 1, text.center().y());
+  const QPointF to(text.right() + 10, text.center().y());
+  mouse(card, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  QMouseEvent move(QEvent::MouseMove, to, card.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&card, &move);
+  mouse(card, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+  clock.flush();
+  const auto sent = host.sentMessages("dc_text_selection");
+  ASSERT_FALSE(sent.empty());
+  const json last = json::parse(*sent.back().params);
+  EXPECT_EQ(last["enter_text_selection"], 1);
+  EXPECT_EQ(last["menu_type"], 1);
+  EXPECT_EQ(last["select_all"], 1) << last.dump();
+  EXPECT_EQ(last["selected_text"], "Hello selectable world");
+  EXPECT_EQ(last["msg_unique_key"], "k");
 }
 
 }  // namespace

@@ -23,11 +23,7 @@ constexpr double kCopyHeight = 36;
 constexpr double kIconSize = 16;
 constexpr double kIconGap = 5;
 
-DCViewPtr node(const char* kind) {
-  auto n = std::make_shared<DCViewNode>();
-  n->kind = kind;
-  return n;
-}
+DCViewPtr node(const char* kind) { return mdNode(kind); }
 
 DCViewPtr textView(const std::string& text, const MdTextStyle& style) {
   MdSpan span;

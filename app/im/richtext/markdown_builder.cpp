@@ -20,11 +20,7 @@ constexpr uint32_t kDefaultCodeCap = 0x1A684BFA;
 constexpr char kCodeFamily[] = "PingFang SC";
 constexpr double kCheckboxGap = 4;
 
-DCViewPtr node(const char* kind) {
-  auto n = std::make_shared<DCViewNode>();
-  n->kind = kind;
-  return n;
-}
+DCViewPtr node(const char* kind) { return mdNode(kind); }
 
 DCViewPtr spacer(double height) {
   auto n = node("column");
@@ -196,6 +192,12 @@ DCViewPtr MdView::node() const {
   }
   rt->align = align;
   n->richText = std::move(rt);
+  return n;
+}
+
+DCViewPtr mdNode(const char* kind) {
+  auto n = std::make_shared<DCViewNode>();
+  n->kind = kind;
   return n;
 }
 

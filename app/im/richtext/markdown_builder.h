@@ -66,6 +66,8 @@ struct MdView {
   DCViewPtr node() const;
 };
 
+// A new view of a kind ("column", "row", "wrap", "image" ...).
+DCViewPtr mdNode(const char* kind);
 // What markdown views are stacked into: a column as tall as its content,
 // aligned to the start; an empty zero-size view for none.
 DCViewPtr mdColumn(std::vector<DCViewPtr> children);

@@ -149,6 +149,20 @@ size_t hashOf(const std::optional<T>& v) {
   return v ? hashOf(*v) : 0x51ed2705u;
 }
 
+// Spacing, list and padding values both fallback sheets share.
+void fallbackSpacing(MarkdownStyleSheetFields& f) {
+  f.blockSpacing = 8;
+  f.listSpacing = 0;
+  f.listIndent = 24;
+  f.listBulletPadding = MdInsets{2, 0, 0, 0};
+  f.h1Padding = f.h2Padding = f.h3Padding = f.h4Padding = f.h5Padding = f.h6Padding = MdInsets{};
+  f.listBulletTextStyleColor = MdTextStyle{};
+  f.listBulletTextStyleColor->color = 0x334957F2;
+  f.tableColumnWidth = std::make_shared<MdColumnWidth>();
+  f.tableCellsPadding = MdInsets::symmetric(16, 8);
+  f.codeblockPadding = MdInsets::all(8);
+}
+
 }  // namespace
 
 MdTextStyle MdTextStyle::merge(const MdTextStyle& o) const {
@@ -314,23 +328,14 @@ MarkdownStyleSheet MarkdownStyleSheet::fromTheme(const MdTheme& theme) {
   MdTextStyle checkbox = body;
   checkbox.color = theme.primary;
   f.checkbox = checkbox;
-  f.blockSpacing = 8;
-  f.listSpacing = 0;
-  f.listIndent = 24;
-  f.listBulletPadding = MdInsets{2, 0, 0, 0};
-  f.h1Padding = f.h2Padding = f.h3Padding = f.h4Padding = f.h5Padding = f.h6Padding = MdInsets{};
-  f.listBulletTextStyleColor = MdTextStyle{};
-  f.listBulletTextStyleColor->color = 0x334957F2;
+  fallbackSpacing(f);
   f.tableHead = MdTextStyle{};
   f.tableHead->fontWeight = 600;
   f.tableHeadAlign = MdTextAlign::center;
   f.tableBorder = MdTableBorder{{theme.dividerColor, 1}, {theme.dividerColor, 1}, std::nullopt};
-  f.tableColumnWidth = std::make_shared<MdColumnWidth>();
-  f.tableCellsPadding = MdInsets::symmetric(16, 8);
   f.tableCellsDecoration = MdBoxDecoration{};
   f.blockquotePadding = MdInsets::all(8);
   f.blockquoteDecoration = MdBoxDecoration::filled(theme.primaryShade100).withRadius(2);
-  f.codeblockPadding = MdInsets::all(8);
   f.codeblockDecoration = MdBoxDecoration::filled(theme.cardColor).withRadius(2);
   MdBoxDecoration rule;
   rule.top = MdBorderSide{0xFFD9D9D9, 0.5};
@@ -369,26 +374,17 @@ MarkdownStyleSheet MarkdownStyleSheet::fromCupertinoTheme(const MdCupertinoTheme
   f.strong = with([](MdTextStyle& s) { s.fontWeight = 700; });
   f.del = with([](MdTextStyle& s) { s.lineThrough = true; });
   f.checkbox = with([&](MdTextStyle& s) { s.color = theme.primary; });
-  f.blockSpacing = 8;
-  f.listSpacing = 0;
-  f.listIndent = 24;
-  f.listBulletPadding = MdInsets{2, 0, 0, 0};
-  f.h1Padding = f.h2Padding = f.h3Padding = f.h4Padding = f.h5Padding = f.h6Padding = MdInsets{};
-  f.listBulletTextStyleColor = MdTextStyle{};
-  f.listBulletTextStyleColor->color = 0x334957F2;
+  fallbackSpacing(f);
   f.tableHead = with([](MdTextStyle& s) { s.fontWeight = 600; });
   f.tableHeadAlign = MdTextAlign::center;
   const MdBorderSide separator{dark ? 0x99545458u : 0x493C3C43u, 0};
   f.tableBorder = MdTableBorder{separator, separator, std::nullopt};
-  f.tableColumnWidth = std::make_shared<MdColumnWidth>();
-  f.tableCellsPadding = MdInsets::symmetric(16, 8);
   const uint32_t fill = dark ? 0xFF1C1C1E : 0xFFF2F2F7;
   f.tableCellsDecoration = MdBoxDecoration::filled(fill);
   f.blockquotePadding = MdInsets::all(16);
   MdBoxDecoration quote = MdBoxDecoration::filled(fill);
   quote.left = MdBorderSide{dark ? 0xFF3A3A3Cu : 0xFFD1D1D6u, 4};
   f.blockquoteDecoration = quote;
-  f.codeblockPadding = MdInsets::all(8);
   f.codeblockDecoration = MdBoxDecoration::filled(fill);
   MdBoxDecoration rule;
   rule.top = MdBorderSide{dark ? 0xFF3A3A3Cu : 0xFFD1D1D6u, 1};

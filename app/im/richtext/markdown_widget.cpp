@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/markdown_parser.h"
+#include "app/im/richtext/typewriter_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 #include "app/services/front_events.h"
@@ -258,18 +259,7 @@ void MarkdownWidgetState::_saveData() const {
 }
 
 void MarkdownWidgetState::_saveWidgetAddData(bool complete) const {
-  auto& engineLogic = DynamicEngineLogic::getInstance();
-  json set = json::object();
-  if (const auto stored = engineLogic.getKeyValue(s_.addedKey)) {
-    if (stored->is_string() && !stored->get<std::string>().empty()) {
-      json parsed = json::parse(stored->get<std::string>(), nullptr, false);
-      if (parsed.is_object()) set = parsed;
-    } else if (stored->is_object()) {
-      set = *stored;
-    }
-  }
-  set[s_.elementKey] = complete;
-  engineLogic.saveKeyValue(s_.addedKey, set.dump());
+  saveRevealedSetEntry(s_.addedKey, s_.elementKey, complete);
 }
 
 void MarkdownWidgetState::completeTyping() {

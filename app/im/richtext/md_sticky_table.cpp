@@ -24,11 +24,7 @@ constexpr double kBarBottomGap = 4;
 constexpr double kTableRadius = 4;
 constexpr double kUnbounded = 1e7;
 
-DCViewPtr node(const char* kind) {
-  auto n = std::make_shared<DCViewNode>();
-  n->kind = kind;
-  return n;
-}
+DCViewPtr node(const char* kind) { return mdNode(kind); }
 
 DCViewPtr shadow(bool left) {
   auto s = node("column");

@@ -40,11 +40,13 @@ std::vector<std::weak_ptr<DCViewNode>>& loadingOverlays() {
   return overlays;
 }
 
+// Once per engine logic (a new window engine has a new one).
 void followLoading() {
-  static bool listening = false;
-  if (listening) return;
-  listening = true;
-  DynamicEngineLogic::getInstance().loadingNotifier.addListener([](const DcLoadingEntity& value) {
+  auto& engineLogic = DynamicEngineLogic::getInstance();
+  constexpr char kFollowing[] = "dc_workflow_loading_followed";
+  if (engineLogic.getKeyValue(kFollowing)) return;
+  engineLogic.saveKeyValue(kFollowing, true);
+  engineLogic.loadingNotifier.addListener([](const DcLoadingEntity& value) {
     auto& overlays = loadingOverlays();
     std::erase_if(overlays, [](const auto& w) { return w.expired(); });
     for (const auto& weak : overlays) {

@@ -108,3 +108,87 @@ TEST_F(DCFlowGenerateWidgetTest, NodeCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+class DCWorkflowCardWidgetTest : public CardTest {
+ protected:
+  // An outer card whose "workflow_card" element shows the inner card of engine wf3;
+  // `rootAttrs` are the inner layout's.
+  DCViewPtr build(const std::string& rootAttrs) {
+    const json inner{{"contents", json::object()},
+                     {"engines", json{{"engine", json{{"n", "wf"}, {"v", "3"}}}}},
+                     {"tags", json{{"card_id", "wf-1"}}}};
+    const json data{{"type", "workflow-card"}, {"content", inner.dump()}};
+    std::string escaped;
+    for (char c : data.dump()) escaped += c == '<' ? std::string("&lt;") : std::string(1, c);
+    const std::string outer =
+        "<template><engine n=\"o\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+        "direction=\"column\"><item id=\"i\" view=\"wf\"/></flexbox></layout><views>"
+        "<workflow_card id=\"wf\" init_data=\"${w.content}\"/></views><contents>"
+        "<mix_data id=\"w\">" + escaped + "</mix_data></contents></engine></template>";
+    DynamicEngineLogic::getInstance().saveOrUpdateCache(
+        "wf3", json{{"wf3", "<template><engine n=\"wf\" v=\"3\" t=\"vcengine\"><layout " +
+                            rootAttrs + "><flexbox id=\"root\" direction=\"column\">"
+                            "<item id=\"x\" view=\"l\"/></flexbox></layout><views><line id=\"l\"/>"
+                            "</views></engine></template>"}});
+    logic.engine = DynamicCardEngine::buildEngine(std::nullopt, kMessage, outer, json::object());
+    chat = std::make_shared<ChatInfo>();
+    chat->chatId = 5;
+    chat->sBasemsgid = 9;
+    chat->chatType = 1;
+    chat->engine = logic.engine;
+    logic.chatInfo = chat;
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = chat.get();
+    args.logic = &logic;
+    return logic.engine->rootGroup->getView(args);
+  }
+  static const DCViewNode* find(const DCViewPtr& v, const std::function<bool(const DCViewNode&)>& f) {
+    if (f(*v)) return v.get();
+    for (const auto& c : v->children) {
+      if (auto* hit = find(c, f)) return hit;
+    }
+    return nullptr;
+  }
+  DynamicCardLogic logic;
+  std::shared_ptr<ChatInfo> chat;
+};
+
+TEST_F(DCWorkflowCardWidgetTest, ACachedTemplateDrawsAtOnceInItsFrame) {
+  const auto view = build("");
+  EXPECT_TRUE(host.sentMessages("dc_get_template").empty()) << "no host request";
+  EXPECT_TRUE(find(view, [](const DCViewNode& n) { return n.kind == "line"; }));
+  const auto* frame = find(view, [](const DCViewNode& n) {
+    return n.decoration && n.decoration->borderColor == 0xFFEDF0F5u;
+  });
+  ASSERT_TRUE(frame) << "the default border";
+  EXPECT_EQ(frame->decoration->radius, (IDCAbilityImageLoader::Radii{8, 8, 8, 8}));
+  EXPECT_FALSE(find(view, [](const DCViewNode& n) { return n.maxWidth.has_value(); }));
+}
+
+TEST_F(DCWorkflowCardWidgetTest, BorderAndWidthFollowTheInnerRoot) {
+  const auto view = build("show_border=\"false\" width_desktop=\"400\"");
+  EXPECT_FALSE(find(view, [](const DCViewNode& n) {
+    return n.decoration && n.decoration->borderColor == 0xFFEDF0F5u;
+  }));
+  const auto* limited = find(view, [](const DCViewNode& n) { return n.maxWidth.has_value(); });
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(*limited->maxWidth, 400);
+}
+
+TEST_F(DCWorkflowCardWidgetTest, TheLoadingVeilShowsOnItsOwnCardOnly) {
+  const auto view = build("");
+  const auto* veil = find(view, [](const DCViewNode& n) { return n.key == "wf-1"; });
+  ASSERT_TRUE(veil);
+  EXPECT_TRUE(veil->hidden);
+  DynamicEngineLogic::getInstance().loadingNotifier.changeLoadingState("other", true);
+  EXPECT_TRUE(veil->hidden);
+  DynamicEngineLogic::getInstance().loadingNotifier.changeLoadingState("wf-1", true);
+  EXPECT_FALSE(veil->hidden);
+  DynamicEngineLogic::getInstance().loadingNotifier.changeLoadingState("wf-1", false);
+  EXPECT_TRUE(veil->hidden);
+}
+
+}  // namespace

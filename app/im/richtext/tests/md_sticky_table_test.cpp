@@ -60,6 +60,11 @@ TEST_F(MdStickyTableTest, ShadowsAndThumbFollowTheScroll) {
   clock.advance(StickyTableState::kRefreshDelayMs);
   EXPECT_TRUE(state.leftShadow());
   EXPECT_TRUE(state.rightShadow());
+  // The table scrolled to its middle, when asked for (looked at by hand).
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES")) {
+    card->show();
+    card->grab().save(QString("%1/sticky_table_scrolled.png").arg(pictures));
+  }
   state.position()->jumpTo(extent);
   clock.advance(StickyTableState::kRefreshDelayMs);
   EXPECT_TRUE(state.leftShadow());

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <cmark-gfm.h>
 
-#include <QGuiApplication>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/markdown_parser.h"
 #include "app/im/richtext/markdown_widget.h"
+#include "app/im/richtext/tests/offscreen_app.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -54,13 +54,7 @@ void BM_ParseBareCmarkGfm(benchmark::State& state) {
 BENCHMARK(BM_ParseBareCmarkGfm)->Unit(benchmark::kMillisecond);
 
 void BM_PrintTick(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "bench_markdown";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
+  offscreenApp();
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler use(clock);
   DynamicCardLogic logic;

@@ -1,7 +1,6 @@
 // Card markdown as a bot or a peer sends it: read with the card's own forms
 // and inline tags, built into views with the rich business type's builders
 // and laid out once.
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/markdown_builder.h"
 #include "app/im/richtext/markdown_parser.h"
+#include "offscreen_app.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -18,20 +18,11 @@ namespace {
 // Bounded so one input cannot take the run's whole time budget.
 constexpr size_t kMaxBytes = 16 * 1024;
 
-void app() {
-  static int argc = 1;
-  static char name[] = "markdown_fuzzer";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  offscreenApp();
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler use(clock);
   const std::string text(reinterpret_cast<const char*>(data), std::min(size, kMaxBytes));

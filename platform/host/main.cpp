@@ -41,6 +41,7 @@
 #include "platform/host/audio_session_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/host/work_status_events.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
       parser.isSet(page) ? parser.value(page).toStdString() : std::string(kDefaultPage);
   quitOnSignals(app);
   try {
-    const service::DynamicConfig dynamicConfig;
+    service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
     const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
       startState->setUp(context);
     }
-    host.openWindow(firstPage, parser.value(lang).toStdString());
+    host.openWindow(workStatus.pageWithData(firstPage), parser.value(lang).toStdString());
     return app.exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

@@ -83,6 +83,17 @@ std::optional<int64_t> dateTimeOf(const channels::EncodableValue& answer) {
   return it->get<int64_t>();
 }
 
+QCoro::Task<void> askHost(Json params, QPointer<WorkStatusEditModule> module) {
+  const auto answer =
+      co_await DesktopChannelManager::instance().sendMessage("show_time_selector", params);
+  const auto seconds = dateTimeOf(answer);
+  if (!seconds) {
+    LogUtil::info("WorkStatusDurationWrap", "show_time_selector: no time picked");
+    co_return;
+  }
+  if (module) module->changeCustomeTime(QDateTime::fromMSecsSinceEpoch(*seconds * 1000));
+}
+
 }  // namespace
 
 std::map<int, QPointer<QWidget>>& _itemKey() {
@@ -189,14 +200,5 @@ Json WorkStatusDurationWrap::timeSelectorParams(int index) const {
 void WorkStatusDurationWrap::askForTime(int index) {
   const Json params = timeSelectorParams(index);
   QPointer<WorkStatusEditModule> module = module_;
-  engine::detach([](Json params, QPointer<WorkStatusEditModule> module) -> QCoro::Task<void> {
-    const auto answer =
-        co_await DesktopChannelManager::instance().sendMessage("show_time_selector", params);
-    const auto seconds = dateTimeOf(answer);
-    if (!seconds) {
-      LogUtil::info("WorkStatusDurationWrap", "show_time_selector: no time picked");
-      co_return;
-    }
-    if (module) module->changeCustomeTime(QDateTime::fromMSecsSinceEpoch(*seconds * 1000));
-  }(params, module));
+  engine::detach(askHost(params, module));
 }

@@ -137,6 +137,13 @@ bool handlesTaps(QWidget* widget) {
   return false;
 }
 
+QCoro::Task<void> resizeWindow(QPointer<QWidget> page, QSizeF stored, double reported) {
+  const QRectF frame = co_await wsSetWindowSize(page, stored, WorkStatusEditPage::kPageName);
+  LogUtil::info(kTag, "UpdateSize, left:" + number(frame.left()) + ",top:" + number(frame.top()) +
+                          ",width: " + number(std::ceil(stored.width())) +
+                          ",height: " + number(reported));
+}
+
 }  // namespace
 
 void closeWorkStatusPage(QWidget* page) {
@@ -383,12 +390,7 @@ void WorkStatusEditPage::onHeightChanged(const QSizeF& size) {
                 "UpdateSize,width: " + number(size.width()) + ",height: " + number(size.height()));
   const double reported = std::ceil(size.height());
   QPointer<QWidget> self(this);
-  engine::detach([](QPointer<QWidget> self, QSizeF stored, double reported) -> QCoro::Task<void> {
-    const QRectF frame = co_await wsSetWindowSize(self, stored, WorkStatusEditPage::kPageName);
-    LogUtil::info(kTag, "UpdateSize, left:" + number(frame.left()) + ",top:" + number(frame.top()) +
-                            ",width: " + number(std::ceil(stored.width())) +
-                            ",height: " + number(reported));
-  }(self, QSizeF(width_, height_), reported));
+  engine::detach(resizeWindow(self, QSizeF(width_, height_), reported));
 }
 
 void WorkStatusEditPage::onPageSwitch() {

@@ -55,11 +55,18 @@ QCoro::Task<void> sendCommand(QPointer<WorkStatusModule> module,
   if (!replied) emit module->changed();
 }
 
-void sendDidSetWorkStatus() {
-  engine::detach([]() -> QCoro::Task<void> {
-    co_await AppRuntime::instance().api2Host.toHostMessage(
-        Front2NAMessage{"front_msg_type_custom", "did_set_work_status", "{}"});
-  }());
+QCoro::Task<void> loadConfig(QPointer<WorkStatusModule> module,
+                             std::shared_ptr<WorkStatusDynamicConfig> current) {
+  auto loaded = co_await current->updateDynamicConfig();
+  if (module) module->_takeLoadedConfig(std::move(loaded));
+}
+
+QCoro::Task<void> didSetWorkStatus() {
+  Front2NAMessage message;
+  message.msgType = "front_msg_type_custom";
+  message.event = "did_set_work_status";
+  message.params = "{}";
+  co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
 }
 
 }  // namespace
@@ -103,19 +110,16 @@ void WorkStatusModule::_initDynmaicConfig() {
 }
 
 void WorkStatusModule::_updateDynamicConfig() {
-  QPointer<WorkStatusModule> self(this);
-  auto current = workStatusDynamicConfig;
-  engine::detach([](QPointer<WorkStatusModule> self,
-                    std::shared_ptr<WorkStatusDynamicConfig> current) -> QCoro::Task<void> {
-    auto loaded = co_await current->updateDynamicConfig();
-    if (!self) co_return;
-    loaded->isLoaded = true;
-    self->workStatusDynamicConfig = std::move(loaded);
-    LogUtil::info("work_status_dynamic_config", "更新配置");
-    self->_checkIsOverLimit();
-    self->_updateSyncSettingList();
-    self->notifyListeners();
-  }(self, current));
+  engine::detach(loadConfig(QPointer<WorkStatusModule>(this), workStatusDynamicConfig));
+}
+
+void WorkStatusModule::_takeLoadedConfig(std::shared_ptr<WorkStatusDynamicConfig> loaded) {
+  loaded->isLoaded = true;
+  workStatusDynamicConfig = std::move(loaded);
+  LogUtil::info("work_status_dynamic_config", "更新配置");
+  _checkIsOverLimit();
+  _updateSyncSettingList();
+  notifyListeners();
 }
 
 void WorkStatusModule::_initNotifyProcess() {
@@ -170,7 +174,7 @@ void WorkStatusModule::changeWorkStatus(QWidget* context, WorkStatusItemPtr item
       sent->statusId, 1, 3,
       [where](int64_t code) {
         if (code == kWorkStatusOk) {
-          sendDidSetWorkStatus();
+          engine::detach(didSetWorkStatus());
         } else {
           showWorkStatusFailureToast(where, code, S().Switching_Failed());
         }

@@ -64,6 +64,8 @@ class WorkStatusModule : public QObject {
                             std::vector<systemSettingItem> settingList = {},
                             WorkStatusItemPtr statusItem = nullptr);
   bool isHideDuration(const std::string& defaultSeq) const;
+  // Takes a configuration read from the host.
+  void _takeLoadedConfig(std::shared_ptr<WorkStatusDynamicConfig> loaded);
   void uploadClickReport(std::optional<std::string> status = {},
                          std::optional<std::string> settings = {},
                          std::optional<std::string> more = {});

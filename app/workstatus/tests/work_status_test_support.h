@@ -14,12 +14,15 @@ namespace ws_testing {
 
 class LanguageWindow {
  public:
-  explicit LanguageWindow(const std::string& language) {
+  // Without `withNavigator`, the window's own router brings the navigator.
+  explicit LanguageWindow(const std::string& language, bool withNavigator = true) {
     ensureTestApplication();
     root = std::make_unique<QWidget>();
     new LocalizationScope(root.get(), Locale{language, {}, {}});
-    navigator = new nav::Navigator(
-        workStatusNavigatorKey(), [](const nav::RouteSettings&) { return nullptr; }, root.get());
+    if (withNavigator) {
+      navigator = new nav::Navigator(
+          workStatusNavigatorKey(), [](const nav::RouteSettings&) { return nullptr; }, root.get());
+    }
   }
   std::unique_ptr<QWidget> root;
   nav::Navigator* navigator = nullptr;

@@ -55,7 +55,7 @@ class Line : public QWidget {
 void clear(QWidget* holder) {
   QLayout* layout = holder->layout();
   while (auto* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    discard(item->widget());
     delete item;
   }
 }

@@ -119,7 +119,7 @@ std::vector<QWidget*> WorkStatusDurationWrap::chips() const {
 }
 
 void WorkStatusDurationWrap::rebuild() {
-  for (QWidget* chip : chips()) delete chip;
+  for (QWidget* chip : chips()) discard(chip);
   if (!module_) return;
   const auto& copy = *module_->statusItem;
   const bool english = isEnglishContext(this);

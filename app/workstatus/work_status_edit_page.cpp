@@ -284,7 +284,7 @@ void WorkStatusEditPage::build() {
 void WorkStatusEditPage::rebuildSwitches() {
   auto* layout = static_cast<QVBoxLayout*>(switches_->layout());
   while (auto* item = layout->takeAt(0)) {
-    delete item->widget();
+    discard(item->widget());
     delete item;
   }
   const auto& copy = *_module->statusItem;

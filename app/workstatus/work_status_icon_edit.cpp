@@ -163,6 +163,5 @@ WorkStatusEmotionWidget::WorkStatusEmotionWidget(
 }
 
 std::vector<WSEmojiWidget*> WorkStatusEmotionWidget::cells() const {
-  const auto found = widget()->findChildren<WSEmojiWidget*>();
-  return {found.begin(), found.end()};
+  return viewsOf<WSEmojiWidget>(widget());
 }

@@ -237,9 +237,7 @@ WorkStatusItemList WorkStatusList::keptItems() const {
 }
 
 std::vector<WorkStatusListItem*> WorkStatusList::rows() const {
-  std::vector<WorkStatusListItem*> out;
-  if (!widget()) return out;
-  for (auto* row : widget()->findChildren<WorkStatusListItem*>()) out.push_back(row);
+  auto out = viewsOf<WorkStatusListItem>(widget());
   std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
   return out;
 }
@@ -254,8 +252,7 @@ void WorkStatusList::rebuild() {
   column->setSpacing(kRowGap);
   for (const auto& item : kept) column->addWidget(new WorkStatusListItem(item, module_, content));
   column->addStretch();
-  // The rows being replaced may be inside their own tap: they go later.
-  if (QWidget* old = takeWidget()) old->deleteLater();
+  discard(takeWidget());
   setWidget(content);
   setFixedHeight(heightFor(static_cast<int>(kept.size())));
   verticalScrollBar()->setValue(0);

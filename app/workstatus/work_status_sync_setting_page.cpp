@@ -163,11 +163,11 @@ void WorkStatusSyncSettingPage::_back() {
 }
 
 void WorkStatusSyncSettingPage::onPageSwitch() {
-  QPointer<WorkStatusSyncSettingPage> self(this);
-  engine::Scheduler::current().singleShot(kPageSwitchDelayMs, [self] {
-    if (!self) return;
+  // Also when this page has gone meanwhile (closed by the page below it):
+  // the window goes back to its first page either way.
+  engine::Scheduler::current().singleShot(kPageSwitchDelayMs, [module = module_] {
     // Back at the first page nothing lies over it any more.
-    if (self->module_) self->module_->pageIndex = 0;
+    if (module) module->pageIndex = 0;
     popToFirstPage();
   });
 }

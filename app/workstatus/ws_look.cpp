@@ -3,10 +3,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <map>
 #include <utility>
 
 #include "app/shell/controls/image_source.h"
+#include "platform/engine/scheduler.h"
 
 namespace ws_look {
 
@@ -54,6 +56,13 @@ void paintCard(QPainter& painter, const QRectF& card) {
 double textWidth(const QString& text, const QFont& f) {
   if (text.isEmpty()) return 0;
   return QFontMetricsF(f).horizontalAdvance(text);
+}
+
+void discard(QWidget* view) {
+  if (!view) return;
+  view->hide();
+  view->setParent(nullptr);
+  engine::post([gone = QPointer<QWidget>(view)] { delete gone.data(); });
 }
 
 }  // namespace ws_look

@@ -8,12 +8,25 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "app/shell/controls/pointer_region.h"
 
 class QPainter;
 
 namespace ws_look {
+
+// The views of type T under `root`, in creation order. (These views carry
+// no meta-object of their own, so findChildren cannot tell them apart.)
+template <typename T>
+std::vector<T*> viewsOf(const QObject* root) {
+  std::vector<T*> out;
+  if (!root) return out;
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (auto* view = dynamic_cast<T*>(child)) out.push_back(view);
+  }
+  return out;
+}
 
 inline const QColor kBlue{0x33, 0x77, 0xFF};
 inline const QColor kBlueHover{0x5C, 0x93, 0xFF};
@@ -40,6 +53,9 @@ void drawPicture(QPainter& painter, const QString& path, const QRectF& box);
 void paintCard(QPainter& painter, const QRectF& card);
 // Width of `text` on one line in `font`; 0 for "".
 double textWidth(const QString& text, const QFont& font);
+// Takes `view` off the screen now and deletes it in a later turn of the
+// loop: it may be the very view whose tap is being handled.
+void discard(QWidget* view);
 
 }  // namespace ws_look
 

@@ -13,5 +13,6 @@ nav::NavigatorKey& workStatusNavigatorKey();
 // True when the window's navigator is mounted and its locale's language
 // (canonicalised) is "en".
 bool workStatusIsEnglish();
-// The same for the localisation scope above `context`; false without one.
+// The same for the localisation scope above `context`; the window's
+// language for a view not in the window (yet).
 bool isEnglishContext(const QObject* context);

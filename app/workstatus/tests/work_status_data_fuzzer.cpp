@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static EventBus bus;
   WorkStatusSyncReceiver receiver(bus);
   try {
-    receiver.onReceiveMsg(
-        NA2FrontMessage{"update_work_status", std::string(reinterpret_cast<const char*>(data), size)});
+    receiver.onReceiveMsg(NA2FrontMessage{"update_work_status",
+                                          std::string(reinterpret_cast<const char*>(data), size)});
   } catch (const std::exception&) {
   }
   if (StatusEmotionManager::getInstance().getIconPathById("\x01no such id") != kFallbackEmojiPath)

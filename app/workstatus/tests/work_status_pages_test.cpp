@@ -331,3 +331,34 @@ TEST_F(WorkStatusPagesTest, AtTheLimitTheAddButtonOnlyTellsSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkStatusPagesTest, TheEditPageOfACustomStatusShowsItsParts) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  auto item = findStatus(module->workStatusList, "1001");
+  item->muteSwitch = "1";
+  module->workStatusList.front()->isChoiced = false;
+  home()->list()->rows().back()->onEdit();
+  settle();
+  auto* edit = top<WorkStatusEditPage>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->editModule()->statusItem->statusId, "1001");
+  // Custom and not adding: the delete button; muted: all three switches.
+  EXPECT_EQ(window.root->findChildren<QWidget*>("WorkStatusDeleteButton").size(), 1);
+  EXPECT_EQ(ws_look::viewsOf<WSNotifyItemWidget>(edit).size(), 3u);
+  auto* wrap = ws_look::viewsOf<WorkStatusDurationWrap>(edit).at(0);
+  EXPECT_EQ(wrap->chips().size(), 6u);
+  // The chip of the status's duration ("2h") is the chosen one, light blue.
+  const QImage picture = renderWidget(edit);
+  const QString path = saveTestImage(picture, "work_status_edit_page");
+  QWidget* chosen = wrap->chips().at(2);
+  const QPoint inside = chosen->mapTo(edit, QPoint(4, chosen->height() / 2));
+  EXPECT_LE(colorDistance(picture.pixelColor(inside), ws_look::kLightBlue), 8)
+      << path.toStdString();
+  const QPoint other = wrap->chips().at(0)->mapTo(edit, QPoint(4, 12));
+  EXPECT_LE(colorDistance(picture.pixelColor(other), ws_look::kLightGrey), 8) << path.toStdString();
+}
+
+}  // namespace

@@ -27,31 +27,6 @@ using namespace ws_look;
 
 constexpr char kTag[] = "WorkStatusPage";
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* label(const QString& text, const QFont& f, const QColor& color, QWidget* parent) {
-  auto* view = new QLabel(text, parent);
-  view->setFont(f);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::WindowText, color);
-  view->setPalette(palette);
-  return view;
-}
-
-class Line : public QWidget {
- public:
-  Line(bool vertical, QWidget* parent) : QWidget(parent) {
-    if (vertical) {
-      setFixedSize(1, 12);
-    } else {
-      setFixedHeight(1);
-    }
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kDivider); }
-};
-
 void clear(QWidget* holder) {
   QLayout* layout = holder->layout();
   while (auto* item = layout->takeAt(0)) {
@@ -156,18 +131,10 @@ MyWorkStatusPage::MyWorkStatusPage(std::string onlineStatus, WorkStatusItemList 
   if (choicedItem) {
     for (const auto& item : items) {
       if (item->statusId != choicedItem->statusId) continue;
-      choicedItem->isChoiced = true;
-      choicedItem->defaultSeq = item->defaultSeq;
-      // The stored name: the displayed one would put the English name into
-      // what this status sends when it is cleared.
-      choicedItem->storedStatusName = item->storedStatusName;
+      // The stored name, not the one shown: the shown one would put the English
+      // name into what this status sends when it is cleared.
+      choicedItem->takeListedFields(*item);
       choicedItem->statusNameEN = item->statusNameEN;
-      choicedItem->icon = item->icon;
-      choicedItem->muteSwitch = item->muteSwitch;
-      choicedItem->atmeSwitch = item->atmeSwitch;
-      choicedItem->followSwitch = item->followSwitch;
-      choicedItem->sysSwitch = item->sysSwitch;
-      choicedItem->duration = item->duration;
     }
   }
   _statusModel =
@@ -187,7 +154,7 @@ MyWorkStatusPage::MyWorkStatusPage(std::string onlineStatus, WorkStatusItemList 
   column->addWidget(currentRow_);
   list_ = new WorkStatusList(_statusModel, content);
   column->addWidget(list_);
-  column->addWidget(new Line(false, content));
+  column->addWidget(new WSDivider(content));
   bottomRow_ = new QWidget(content);
   auto* bottom = new QHBoxLayout(bottomRow_);
   bottom->setContentsMargins(16, 10, 12, 10);
@@ -220,7 +187,7 @@ void MyWorkStatusPage::rebuildCurrentRow() {
                        wsFont(13), kText, currentRow_));
   if (const auto& item = _statusModel->choicedItem) {
     row->addSpacing(4);
-    row->addWidget(new Line(true, currentRow_));
+    row->addWidget(new WSDivider(currentRow_, true));
     row->addSpacing(4);
     row->addWidget(new WSPicture(qs(item->iconPath()), 16, 16, currentRow_));
     auto* name = label(qs(item->statusName()), wsFont(13), kText, currentRow_);

@@ -43,21 +43,10 @@ constexpr int kPanelHeight = 272;
 constexpr int kPanelLeft = 13;
 constexpr int kPanelTop = 114;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 // Numbers as the log lines write them.
 std::string number(double value) {
   return value == std::floor(value) ? std::to_string(static_cast<int64_t>(value)) + ".0"
                                     : std::to_string(value);
-}
-
-QLabel* label(const QString& text, const QFont& f, const QColor& color, QWidget* parent) {
-  auto* view = new QLabel(text, parent);
-  view->setFont(f);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::WindowText, color);
-  view->setPalette(palette);
-  return view;
 }
 
 QWidget* heading(const QString& text, QWidget* parent) {
@@ -65,14 +54,6 @@ QWidget* heading(const QString& text, QWidget* parent) {
   view->setContentsMargins(kInset, 0, kInset, 0);
   return view;
 }
-
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kDivider); }
-};
 
 // The picker's white panel over the page.
 class PickerPanel : public QWidget {
@@ -245,7 +226,7 @@ void WorkStatusEditPage::build() {
   column->addWidget(block);
   rebuildSwitches();
 
-  column->addWidget(new Divider(content));
+  column->addWidget(new WSDivider(content));
   auto* bottom = new QWidget(content);
   auto* bar = new QHBoxLayout(bottom);
   bar->setContentsMargins(16, 12, 16, 12);

@@ -103,6 +103,18 @@ void WorkStatusInfoItem::changeWith(const WorkStatusInfoItem& other) {
   statusId = id;
 }
 
+void WorkStatusInfoItem::takeListedFields(const WorkStatusInfoItem& listed) {
+  isChoiced = true;
+  defaultSeq = listed.defaultSeq;
+  storedStatusName = listed.storedStatusName;
+  icon = listed.icon;
+  muteSwitch = listed.muteSwitch;
+  atmeSwitch = listed.atmeSwitch;
+  followSwitch = listed.followSwitch;
+  sysSwitch = listed.sysSwitch;
+  duration = listed.duration;
+}
+
 WorkStatusItemList WorkStatusInfoItem::changeDataList(const std::vector<Json>& maps) {
   WorkStatusItemList items;
   items.reserve(maps.size());

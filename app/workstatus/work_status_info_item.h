@@ -51,6 +51,9 @@ class WorkStatusInfoItem {
   std::shared_ptr<WorkStatusInfoItem> copy() const;
   // Takes every field of `other` but statusId.
   void changeWith(const WorkStatusInfoItem& other);
+  // The current status takes over, from its entry in the list, what the list
+  // knows better: kind, stored name, icon, switches and duration.
+  void takeListedFields(const WorkStatusInfoItem& listed);
 
   static std::vector<std::shared_ptr<WorkStatusInfoItem>> changeDataList(
       const std::vector<nlohmann::ordered_json>& maps);

@@ -29,8 +29,6 @@ constexpr int kButton = 20;
 constexpr int kMuteWidth = 40;
 constexpr QChar kZeroWidthSpace(0x200B);
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 // A zero-width space after every user-perceived character, so the text can
 // be cut after any of them.
 QString characterBreaks(const QString& text) {

@@ -316,17 +316,8 @@ void WorkStatusModule::_onWorkStatusSync(const WorkStatusData& data) {
   workStatusList = data.items;
   choicedItem = data.choicedItem;
   if (choicedItem) {
-    if (auto listed = findStatus(workStatusList, choicedItem->statusId)) {
-      choicedItem->isChoiced = true;
-      choicedItem->defaultSeq = listed->defaultSeq;
-      choicedItem->storedStatusName = listed->storedStatusName;
-      choicedItem->icon = listed->icon;
-      choicedItem->muteSwitch = listed->muteSwitch;
-      choicedItem->atmeSwitch = listed->atmeSwitch;
-      choicedItem->followSwitch = listed->followSwitch;
-      choicedItem->sysSwitch = listed->sysSwitch;
-      choicedItem->duration = listed->duration;
-    }
+    if (auto listed = findStatus(workStatusList, choicedItem->statusId))
+      choicedItem->takeListedFields(*listed);
   }
   // A new list may cross the custom-status limit either way.
   _checkIsOverLimit();

@@ -28,19 +28,9 @@ constexpr int kEntryGap = 16;
 constexpr double kChromeHeight = 128.5;
 constexpr int kPageSwitchDelayMs = 200;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 QRectF wrapped(const QString& text, const QFont& f, double width) {
   return QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, text);
 }
-
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kDivider); }
-};
 
 }  // namespace
 
@@ -114,7 +104,7 @@ WorkStatusSyncSettingPage::WorkStatusSyncSettingPage(QSizeF size, WorkStatusModu
   list->setMinimumHeight(static_cast<int>(std::ceil(std::max(0.0, pageHeight - kChromeHeight))));
   list->setMaximumHeight(static_cast<int>(kMaxListHeight));
   column->addWidget(list);
-  column->addWidget(new Divider(content));
+  column->addWidget(new WSDivider(content));
   auto* bottom = new QWidget(content);
   auto* row = new QHBoxLayout(bottom);
   row->setContentsMargins(16, 12, 16, 12);

@@ -28,8 +28,6 @@ constexpr char kMoreHover[] = "images/work_status/more_setting_icon_h.svg";
 constexpr char kLoading[] = "images/work_status/loadingi.png";
 constexpr double kFrameMs = 16;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 QWidget* wsOutlinedButton(const QString& text, const QColor& textColor, std::function<void()> onTap,

@@ -1,6 +1,7 @@
 #include "app/workstatus/ws_look.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -58,6 +59,15 @@ double textWidth(const QString& text, const QFont& f) {
   return QFontMetricsF(f).horizontalAdvance(text);
 }
 
+QLabel* label(const QString& text, const QFont& f, const QColor& color, QWidget* parent) {
+  auto* view = new QLabel(text, parent);
+  view->setFont(f);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::WindowText, color);
+  view->setPalette(palette);
+  return view;
+}
+
 void discard(QWidget* view) {
   if (!view) return;
   view->hide();
@@ -82,6 +92,16 @@ void WSPicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   ws_look::drawPicture(painter, path_, QRectF(rect()));
 }
+
+WSDivider::WSDivider(QWidget* parent, bool vertical) : QWidget(parent) {
+  if (vertical) {
+    setFixedSize(1, 12);
+  } else {
+    setFixedHeight(1);
+  }
+}
+
+void WSDivider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), ws_look::kDivider); }
 
 WSPressable::WSPressable(QWidget* parent) : PointerRegion(parent) {}
 

@@ -8,10 +8,12 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/shell/controls/pointer_region.h"
 
+class QLabel;
 class QPainter;
 
 namespace ws_look {
@@ -53,6 +55,9 @@ void drawPicture(QPainter& painter, const QString& path, const QRectF& box);
 void paintCard(QPainter& painter, const QRectF& card);
 // Width of `text` on one line in `font`; 0 for "".
 double textWidth(const QString& text, const QFont& font);
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+// A one-line text in `font` and `color`.
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // Takes `view` off the screen now and deletes it in a later turn of the
 // loop: it may be the very view whose tap is being handled.
 void discard(QWidget* view);
@@ -71,6 +76,15 @@ class WSPicture : public QWidget {
 
  private:
   QString path_;
+};
+
+// A thin line between parts of a page: horizontal, or a short vertical one.
+class WSDivider : public QWidget {
+ public:
+  explicit WSDivider(QWidget* parent, bool vertical = false);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 };
 
 // A pointer area with hover and pressed flags; repaints as they change and

@@ -3,11 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/l10n/s.h"
+#include "app/services/convert_utils.h"
 #include "app/services/user_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/workstatus/status_emotion_manager.h"
@@ -27,22 +27,6 @@ constexpr int kPadding = 12;
 constexpr int kIcon = 28;
 constexpr int kButton = 20;
 constexpr int kMuteWidth = 40;
-constexpr QChar kZeroWidthSpace(0x200B);
-
-// A zero-width space after every user-perceived character, so the text can
-// be cut after any of them.
-QString characterBreaks(const QString& text) {
-  if (text.isEmpty()) return text;
-  QString out;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype start = 0;
-  for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
-    out += text.mid(start, end - start);
-    out += kZeroWidthSpace;
-    start = end;
-  }
-  return out;
-}
 
 class RowButton : public WSPressable {
  public:
@@ -187,7 +171,8 @@ void WorkStatusListItem::paintEvent(QPaintEvent*) {
   QString text = time;
   if (shown >= max) {
     shown = max;
-    text = painter.fontMetrics().elidedText(characterBreaks(time), Qt::ElideRight, int(max));
+    text = painter.fontMetrics().elidedText(
+        qs(TextOverflowUtil::toCharacterBreakStr(time.toStdString())), Qt::ElideRight, int(max));
   }
   painter.drawText(QRectF(left, 30, shown + 1, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
   if (item_->muteSwitch == "1") {

@@ -17,7 +17,8 @@ using ws_testing::WorkStatusWorldTest;
 // letter with a combining accent, Chinese.
 const std::string kTenEmoji = "😀😀😀😀😀😀😀😀😀😀";
 const std::string kTenFamilies =
-    "👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍"
+    "👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩‍👩‍👧👩"
+    "‍"
     "👩"
     "‍"
     "👧";

@@ -266,6 +266,12 @@ TEST_F(WorkStatusPagesTest, RowTapsFollowTheClickBehaviourOfTheirKind) {
   ASSERT_TRUE(row("4"));
   EXPECT_TRUE(row("4")->selected());
   EXPECT_EQ(row("1")->rowTooltip(), "");
+  // The time line's room: less on the selected row, and beside a mute mark.
+  EXPECT_EQ(row("4")->timeMaxWidth(), 158);
+  EXPECT_EQ(row("1")->timeMaxWidth(), 204);
+  EXPECT_EQ(row("5")->timeMaxWidth(), 204 - 40);
+  home()->module()->choicedItem->fromApp = "10";
+  EXPECT_EQ(row("1")->rowTooltip(), "");
   home()->module()->choicedItem->fromApp = "11";
   EXPECT_EQ(row("1")->rowTooltip().toStdString(),
             "System work status syncing, changes will be replaced with the latest work status.");

@@ -1,5 +1,6 @@
 // App: the engine of one client window.
 //   App --page NAME --lang zh|en --host SOCKET
+//   App --list-pages
 // Connects to the host, installs the exception catcher and runs the app in
 // its guarded zone: the root view sets up the host bridge and the channel
 // manager and routes to the page.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
@@ -101,6 +103,13 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pages this engine knows, one route path a line, for the host's help
+  // and checks; asked before any window or display is needed.
+  if (argc == 2 && std::string(argv[1]) == "--list-pages") {
+    for (const std::string& path : DesktopSovikRouter::routePaths())
+      std::printf("%s\n", path.c_str());
+    return 0;
+  }
   nav::GuardedApplication app(argc, argv);
   engine::EngineStart start =
       engine::startEngine(QCoreApplication::arguments(), "App",

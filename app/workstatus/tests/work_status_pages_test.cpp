@@ -111,6 +111,10 @@ TEST_F(WorkStatusPagesTest, DataThatDoesNotReadOpensAnEmptyPage) {
     EXPECT_EQ(home()->module()->onlineStatus, "1");
   }
   EXPECT_TRUE(uncaught.empty());
+  int logged = 0;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged += m.params->find("route data unreadable") != std::string::npos;
+  EXPECT_EQ(logged, 3);
   ASSERT_TRUE(navigator()->pushNamed("/Elsewhere?x=1"));
   auto* unknown = top<QLabel>();
   ASSERT_TRUE(unknown);

@@ -24,9 +24,12 @@
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/my_home_page.h"
+#include "app/workstatus/work_status_panel_router.h"
+#include "app/workstatus/work_status_sync_receiver.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
 #include "platform/engine/window_frame.h"
+#include "platform/engine/window_input.h"
 #include "platform/engine/window_picture.h"
 #include "platform/navigator/guarded_application.h"
 
@@ -140,6 +143,8 @@ int main(int argc, char** argv) {
   });
 
   ConferenceMainApp::registerPage();
+  installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  WorkStatusPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
     home = std::make_unique<MyHomePage>(args.page, args.lang);
     followWindowFrame(start.connection->messenger(), *home);
     answerWindowPictures(start.connection->messenger(), *home);
+    engine::answerWindowInput(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

@@ -45,6 +45,7 @@
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
+#include "platform/host/work_status_events.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
   }
   quitOnSignals(app);
   try {
-    const service::DynamicConfig dynamicConfig;
+    service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
     const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
@@ -282,7 +284,7 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
       startState->setUp(context);
     }
-    host.openWindow(firstPage, language);
+    host.openWindow(workStatus.pageWithData(firstPage), language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

@@ -116,7 +116,9 @@ std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& n
   if (path == "/WirelessMainPage" || path == "/WirelessFeMainPage") {
     return pending("WirelessApp", name);
   }
-  if (path == "/GlobalFloatingPanel") return pending("GlobalFloatingPanelRouter", name);
+  if (path == "/GlobalFloatingPanel") {
+    return pending("GlobalFloatingPanelRouter", name, Json{{"routeName", name}});
+  }
   if (path == "ConfSubtitleMainPage") return pending("ConfSubtitleMainPage", name);
   if (path == "/ConfSettingPage") {
     registerRole(E::videoSetting);

@@ -26,7 +26,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/main_content_events.h"
-#include "platform/host/float_page_records.h"
+#include "platform/host/float_page_service.h"
 #include "platform/host/share_flow_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/member_search_events.h"
@@ -109,7 +109,20 @@ int main(int argc, char** argv) {
   if (scenarios.all().empty()) scenarioHelp += QStringLiteral(" (none in this build)");
   QCommandLineOption scenario(QStringLiteral("scenario"), scenarioHelp, QStringLiteral("NAME"));
   parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot, scenario});
+  QCommandLineOption floatPage(QStringLiteral("float"),
+                               QStringLiteral("open the float panel on this page"),
+                               QStringLiteral("PAGE"));
+  QCommandLineOption floatParam(QStringLiteral("param"),
+                                QStringLiteral("the float page's parameters (a JSON object)"),
+                                QStringLiteral("JSON"), QStringLiteral("{}"));
+  parser.addOptions({floatPage, floatParam});
   parser.process(app);
+  const auto floatParams = nlohmann::ordered_json::parse(parser.value(floatParam).toStdString(),
+                                                         nullptr, /*allow_exceptions=*/false);
+  if (parser.isSet(floatPage) && !floatParams.is_object()) {
+    std::fprintf(stderr, "velacord-host: --param is no JSON object\n");
+    return 2;
+  }
 
   const devhost::HostScenario* startState = nullptr;
   if (parser.isSet(scenario)) {
@@ -188,11 +201,11 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
-    const devhost::FloatPageRecords floatPages(hostApi);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
@@ -219,7 +232,13 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
       startState->setUp(context);
     }
-    host.openWindow(firstPage, parser.value(lang).toStdString());
+    if (parser.isSet(floatPage)) {
+      floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams,
+                                parser.value(lang).toStdString());
+    }
+    // With --float the panel is the window of --page "/GlobalFloatingPanel".
+    if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
+      host.openWindow(firstPage, parser.value(lang).toStdString());
     return app.exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

@@ -2,40 +2,18 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/pointer_region.h"
-#include "app/shell/controls/triangle_widget.h"
+#include "app/meeting/extras/menu/menu_panel_frame.h"
 
 namespace {
 
-constexpr int kPadding = 4;
+constexpr int kPadding = MenuPanelFrame::kPadding;
 constexpr int kTitleLeft = 34;
-
-// The rounded panel in its colour.
-class MenuPanel : public QWidget {
- public:
-  MenuPanel(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
-    setObjectName(QStringLiteral("ConfSubTitleMenuPanel"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, color_);
-  }
-
- private:
-  QColor color_;
-};
 
 class TitleTag : public QWidget {
  public:
@@ -121,11 +99,6 @@ int ConfSubTitleMenuWidget::contentHeight() const {
 
 QWidget* ConfSubTitleMenuWidget::build(QWidget* parent) const {
   const int w = static_cast<int>(std::ceil(width));
-  const int full = contentHeight();
-  const int h = std::isfinite(maxHeight) ? std::min(full, static_cast<int>(maxHeight)) : full;
-
-  auto* panel = new MenuPanel(backgroundColor, nullptr);
-  panel->setFixedSize(w, h);
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("ConfSubTitleMenuRows"));
   auto* rows = new QVBoxLayout(column);
@@ -134,20 +107,8 @@ QWidget* ConfSubTitleMenuWidget::build(QWidget* parent) const {
   for (const auto& group : menuData.groups)
     rows->addWidget(GroupWidgetItem{group, onItemTap, hoverColor, backgroundColor}.build(column));
   if (!menuData.title.empty()) rows->addWidget(new TitleButton(*this, column));
-  column->setFixedSize(w, full - 2 * kPadding);
-
-  auto* scroll = new QScrollArea(panel);
-  scroll->setObjectName(QStringLiteral("ConfSubTitleMenuScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(full > h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll->setWidget(column);
-  scroll->setGeometry(0, kPadding, w, std::max(0, h - 2 * kPadding));
-
-  auto* framed = new TriangleWidget(backgroundColor, QSizeF(14, 7), 0, arrowEdge, panel, parent);
+  column->setFixedSize(w, contentHeight() - 2 * kPadding);
+  QWidget* framed = MenuPanelFrame{w, maxHeight, backgroundColor, arrowEdge}.build(column, parent);
   framed->setObjectName(QStringLiteral("ConfSubTitleMenuWidget"));
-  framed->setFixedSize(framed->size());
   return framed;
 }

@@ -84,7 +84,7 @@ TEST_F(ConfSubTitleMenuWidgetTest, ThePanelStopsAtItsLargestHeightAndScrolls) {
   std::unique_ptr<QWidget> view(menu.build());
   view->show();
   EXPECT_EQ(view->height(), 210);
-  auto* scroll = view->findChild<QScrollArea*>("ConfSubTitleMenuScroll");
+  auto* scroll = view->findChild<QScrollArea*>("MenuPanelScroll");
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->height(), 202);
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

@@ -131,3 +131,19 @@ TEST_F(ConfSubTitleMenuWidgetTest, ARowPressReachesTheItemHandler) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ConfSubTitleMenuWidgetTest, TheHeaderSitsOnThePanelsColour) {
+  ConfSubTitleMenuWidget menu;
+  menu.width = 200;
+  menu.menuData = devices(2, "Audio options", "New");
+  menu.arrowEdge = ArrowEdge::bottom;
+  std::unique_ptr<QWidget> view(menu.build());
+  view->show();
+  const QImage image = renderWidget(view.get());
+  saveTestImage(image, "conf_sub_title_menu");
+  // Beside the header's text, in its row, only the panel shows.
+  EXPECT_LE(colorDistance(image.pixelColor(190, 12), QColor(0xFF48484D)), 2);
+  EXPECT_LE(colorDistance(image.pixelColor(190, 30), QColor(0xFF48484D)), 2);
+}
+}  // namespace

@@ -47,6 +47,9 @@ QWidget* MenuPanelFrame::build(QWidget* column, QWidget* parent) const {
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(column);
+  // The scroll area paints its widget's background; the panel is the background.
+  column->setAutoFillBackground(false);
+  scroll->setAutoFillBackground(false);
   scroll->setGeometry(0, kPadding, width, std::max(0, h - 2 * kPadding));
 
   auto* framed = new TriangleWidget(color, QSizeF(14, 7), arrowOffset, arrowEdge, panel, parent);

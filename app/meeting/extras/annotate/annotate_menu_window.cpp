@@ -91,7 +91,7 @@ QCoro::Task<> AnnotateMenuWindow::buildMenu(QPointer<AnnotateMenuWindow> page) {
           true});
     }
     data.groups.push_back(ConfMenuData::GroupItem{"", {recognize}, false});
-    page->show(std::move(data));
+    page->showMenu(std::move(data));
   } catch (const std::exception& e) {
     MeetingLog::error(kLogTag, MeetingContext::ui, e.what());
     if (page) page->setBody(nullptr);
@@ -112,7 +112,7 @@ double AnnotateMenuWindow::menuWidth() const {
   return widest + 32 + 30;
 }
 
-void AnnotateMenuWindow::show(ConfMenuData data) {
+void AnnotateMenuWindow::showMenu(ConfMenuData data) {
   menuData_ = data;
   ConfSubTitleMenuWidget menu;
   menu.width = menuWidth();

@@ -31,7 +31,7 @@ class AnnotateMenuWindow : public FloatMenuPage {
 
  private:
   static QCoro::Task<> buildMenu(QPointer<AnnotateMenuWindow> page);
-  void show(ConfMenuData data);
+  void showMenu(ConfMenuData data);
 
   FloatMenuAnchor anchor_;
   bool allowAdd_ = true;

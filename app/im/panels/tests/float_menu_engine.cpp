@@ -13,6 +13,7 @@
 
 #include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/bars/conf_independent_menu.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -39,16 +40,6 @@ QWidget* rowShowing(QWidget* root, const QString& text) {
       if (w->objectName() == "MenuItemWidget") return w;
   }
   return nullptr;
-}
-
-void click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
 }
 
 }  // namespace
@@ -96,17 +87,15 @@ int main(int argc, char** argv) {
         if (w->objectName().startsWith("ConfStandMenuWidget")) body = w->parentWidget();
       if (!body) return result->error("no_menu");
       if (args["inside"].get<bool>()) {
-        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(body, &enter);
+        pointer_events::enter(body);
       } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(body, &leave);
+        pointer_events::leave(body);
       }
       result->success();
     } else if (call.method == "click") {
       QWidget* row = rowShowing(home.get(), QString::fromStdString(args["text"].get<std::string>()));
       if (!row) return result->error("no_row");
-      click(row);
+      pointer_events::click(row);
       result->success();
     } else if (call.method == "events") {
       EncodableList list;

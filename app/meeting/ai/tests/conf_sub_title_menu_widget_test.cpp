@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <memory>
 
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/navigator/navigator.h"
 
@@ -30,15 +31,7 @@ ConfMenuData devices(int rows, std::string title, std::string tag) {
   return data;
 }
 
-void click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
+using pointer_events::click;
 
 class ConfSubTitleMenuWidgetTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/shell/tests/shell_test_support.h"
 
 class BarsTest : public ShellTest {
@@ -64,23 +65,9 @@ class BarsTest : public ShellTest {
     return out;
   }
 
-  static void click(QWidget* w, QPointF at = {-1, -1}) {
-    if (at.x() < 0) at = QPointF(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-  }
-  static void enter(QWidget* w) {
-    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
-    QApplication::sendEvent(w, &event);
-  }
-  static void leave(QWidget* w) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(w, &event);
-  }
+  static void click(QWidget* w, QPointF at = {-1, -1}) { pointer_events::click(w, at); }
+  static void enter(QWidget* w) { pointer_events::enter(w); }
+  static void leave(QWidget* w) { pointer_events::leave(w); }
   // The rows of a menu that show `text`.
   static QWidget* row(QWidget* menu, const QString& text);
 };

@@ -9,6 +9,8 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/audio_device_menu_window.h"
 #include "app/meeting/bars/camera_device_menu_window.h"
+#include "app/meeting/bars/conf_embedded_pop_menu.h"
+#include "platform/navigator/navigator.h"
 #include "app/meeting/bars/meeting_manage_menu.h"
 #include "app/meeting/bars/share_menu_window.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
@@ -323,6 +325,43 @@ TEST_F(DeviceMenusTest, MuteAllClosesBeforeItsReport) {
     if (messages[i].event == "local_report") report = i;
   }
   EXPECT_LT(close, report);
+}
+
+TEST_F(DeviceMenusTest, AnEmbeddedDeviceMenuOpensUnderItsAnchorAndAppliesTheChoice) {
+  nav::Navigator navigator(nav::NavigatorKey(), [](const nav::RouteSettings& s) {
+    return std::make_unique<nav::Route>(s, std::make_unique<QWidget>());
+  });
+  navigator.resize(800, 600);
+  navigator.pushNamed("/");
+  navigator.show();
+  auto* page = navigator.topRoute()->view();
+  QWidget* shown = nullptr;
+  engine::detach(ConfEmbeddedPopMenu::showAVDevicesMenu(
+      page, QRectF(40, 100, 240, 32), ConfSettingPageMenuType::confSettingPageMenuTypeAudioOutput,
+      [&](QWidget* view) { shown = view; }, 210));
+  settle();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(navigator.depth(), 2);
+  QWidget* menu = shown->findChild<QWidget*>("ConfSubTitleMenuWidget");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->width(), 240);
+  EXPECT_EQ(menu->mapTo(shown, QPoint(0, 0)), QPoint(40, 136));
+  // The current output is checked; no check boxes, no title.
+  EXPECT_EQ(menu->findChildren<QWidget*>("MenuItemWidget").size(), 2);
+  EXPECT_EQ(menu->findChild<QWidget*>("ConfSubTitleMenuTitle"), nullptr);
+  const ConfMenuData data = ConfEmbeddedPopMenu::deviceMenuData(
+      ConfSettingPageMenuType::confSettingPageMenuTypeVideo, {{"Cam A", "a"}, {"", "b"}}, "b");
+  ASSERT_EQ(data.groups.size(), 1u);
+  EXPECT_FALSE(data.groups[0].items[0].check);
+  EXPECT_TRUE(data.groups[0].items[1].check);
+  EXPECT_EQ(data.groups[0].items[1].tag, "video");
+  EXPECT_FALSE(data.groups[0].items[1].showCheck);
+  // A choice closes the dialog and sets the device.
+  click(BarsTest::row(menu, "Speakers"));
+  settle();
+  EXPECT_EQ(navigator.depth(), 1);
+  ASSERT_EQ(sent("setAudioOutputDefaultDeviceId").size(), 1u);
+  EXPECT_EQ(sent("setAudioOutputDefaultDeviceId")[0], (Json{{"deviceId", "spk-1"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/meeting/extras/menu/color_item.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/shell/controls/color_scheme.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -19,22 +20,13 @@ namespace {
 const QColor kHover(0xFF545459);
 const QColor kNormal(0xFF48484D);
 
-void click(QWidget* w, QPoint at = {5, 5}) {
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
+void click(QWidget* w, QPoint at = {5, 5}) { pointer_events::click(w, at); }
 
 void hover(QWidget* w, bool in) {
   if (in) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(w, &enter);
+    pointer_events::enter(w);
   } else {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(w, &leave);
+    pointer_events::leave(w);
   }
 }
 

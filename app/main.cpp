@@ -1,5 +1,6 @@
 // App: the engine of one client window.
 //   App --page NAME --lang zh|en --host SOCKET
+//   App --list-pages
 // Connects to the host, installs the exception catcher and runs the app in
 // its guarded zone: the root view sets up the host bridge and the channel
 // manager and routes to the page.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
@@ -22,9 +24,12 @@
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/my_home_page.h"
+#include "app/workstatus/work_status_panel_router.h"
+#include "app/workstatus/work_status_sync_receiver.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
 #include "platform/engine/window_frame.h"
+#include "platform/engine/window_input.h"
 #include "platform/engine/window_picture.h"
 #include "platform/navigator/guarded_application.h"
 
@@ -99,6 +104,13 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pages this engine knows, one route path a line, for the host's help
+  // and checks; asked before any window or display is needed.
+  if (argc == 2 && std::string(argv[1]) == "--list-pages") {
+    for (const std::string& path : DesktopSovikRouter::routePaths())
+      std::printf("%s\n", path.c_str());
+    return 0;
+  }
   nav::GuardedApplication app(argc, argv);
   engine::EngineStart start =
       engine::startEngine(QCoreApplication::arguments(), "App",
@@ -123,6 +135,8 @@ int main(int argc, char** argv) {
   });
 
   ConferenceMainApp::registerPage();
+  installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  WorkStatusPanelRouter::registerPage();
   GlobalFloatingPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
@@ -137,6 +151,7 @@ int main(int argc, char** argv) {
     home = std::make_unique<MyHomePage>(args.page, args.lang);
     followWindowFrame(start.connection->messenger(), *home);
     answerWindowPictures(start.connection->messenger(), *home);
+    engine::answerWindowInput(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

@@ -20,6 +20,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/scroll_bar_painter.h"
 #include "app/im/cards/text_link_util.h"
+#include "platform/engine/scheduler.h"
 
 namespace {
 
@@ -806,10 +807,18 @@ void DCCardView::networkImageArrived(const std::string& url) {
 
 void DCCardView::hookLiveTexts() {
   QPointer<DCCardView> self(this);
+  // A live text tells of a change from inside its own tick or tap, and the
+  // layout that follows replaces the texts (clocks and taps included) and
+  // this very closure; so it runs on a later turn, once for all changes.
   auto changed = [self] {
-    if (!self) return;
-    self->relayout();
-    self->updateGeometry();
+    if (!self || self->liveChangePending_) return;
+    self->liveChangePending_ = true;
+    engine::post([self] {
+      if (!self) return;
+      self->liveChangePending_ = false;
+      self->relayout();
+      self->updateGeometry();
+    });
   };
   std::function<void(const DCRichText&)> hookPieces = [&](const DCRichText& t) {
     for (const auto* list : {&t.pieces, &t.overlay}) {

@@ -103,6 +103,8 @@ class DCCardView : public QWidget {
   DCMeasureCache sizes_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;
+  // A live text changed and the new layout is still to come.
+  bool liveChangePending_ = false;
   // Hovered views as indices of `placed_`, innermost last.
   std::vector<size_t> hovered_;
   // The text piece under the pointer.

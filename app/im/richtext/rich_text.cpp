@@ -134,6 +134,7 @@ class Laid {
   }
   const std::vector<Line>& lines() const { return lines_; }
   const Built& built() const { return built_; }
+  int previousCursor(int position) const { return layout_.previousCursorPosition(position); }
   double width() const { return unbounded_ ? naturalWidth() : width_; }
 
   int positionAt(double x, double y) const {
@@ -283,8 +284,12 @@ void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x
           piece >= 0 && text.pieces[piece].isText() ? text.pieces[piece].style : text.style;
       const QFont font = style.font();
       const double ellipsis = QFontMetricsF(font).horizontalAdvance(QChar(0x2026));
-      const int cut = l.line.xToCursor(std::max(0.0, laid.width() - ellipsis),
-                                       QTextLine::CursorBetweenCharacters);
+      const double room = std::max(0.0, laid.width() - ellipsis);
+      int cut = l.line.xToCursor(room, QTextLine::CursorBetweenCharacters);
+      // The nearest boundary can lie inside the last glyph that fits; the
+      // "…" follows the last whole one, within the width.
+      while (cut > l.line.textStart() && l.line.cursorToX(cut) > room)
+        cut = laid.previousCursor(cut);
       const double cutX = l.line.cursorToX(cut);
       painter.save();
       painter.setClipRect(QRectF(left, y + l.y, cutX, l.height), Qt::IntersectClip);

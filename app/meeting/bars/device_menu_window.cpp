@@ -63,6 +63,9 @@ void DeviceMenuPage::showMenu(std::optional<ConfMenuData> data) {
   menuData_ = std::move(data);
   if (!menuData_) {
     setBody(nullptr);
+    // Hidden and empty, the page would stay open with its opener's arrow
+    // marked; closing it tells the opener.
+    closeFloatMenu();
     return;
   }
   ConfSubTitleMenuWidget menu;

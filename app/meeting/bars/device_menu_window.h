@@ -38,7 +38,8 @@ class DeviceMenuPage : public FloatMenuPage {
   const std::optional<ConfMenuData>& menuData() const { return menuData_; }
 
  protected:
-  // Shows the data (none: stays an empty box, asks for no frame).
+  // Shows the data; none (it failed to load) asks for no frame and closes
+  // the float page.
   void showMenu(std::optional<ConfMenuData> data);
   virtual void onItemTap(const ConfMenuItem& item) = 0;
   virtual void onTitleTap() {}

@@ -62,7 +62,7 @@ void ShareMenuWindow::initMenu() {
     setBody(menu.build());
   } catch (const std::exception& e) {
     MeetingLog::error(kLogTag, MeetingContext::ui, e.what());
-    setBody(nullptr);
+    showMenu(std::nullopt);
   }
 }
 

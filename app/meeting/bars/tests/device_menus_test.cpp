@@ -172,13 +172,19 @@ TEST_F(DeviceMenusTest, TheAudioOptionsOpenTheSettingsAudioTab) {
   EXPECT_EQ(sent("close_global_float_page").size(), 1u);
 }
 
-TEST_F(DeviceMenusTest, ALoadFailureLeavesAnEmptyBoxThatAsksForNoFrame) {
-  host.failHostEvent("getAllAudioOutputList", "E", "no audio service");
-  auto menu = open<AudioDeviceMenuWindow>(Json{{"mic", true}, {"speaker", true}});
-  EXPECT_FALSE(menu->menuData());
-  EXPECT_EQ(menu->body(), nullptr);
-  EXPECT_TRUE(sent("set_window_frame_on_screen").empty());
-  EXPECT_FALSE(menu->property(FloatMenuPage::kLayoutPendingProperty).toBool());
+TEST_F(DeviceMenusTest, ALoadFailureAsksForNoFrameAndClosesThePage) {
+  for (const char* event : {"getAllAudioOutputList", "getDefaultInputAudioDeviceID"}) {
+    host.clearSent();
+    host.failHostEvent(event, "E", "no audio service");
+    auto menu = open<AudioDeviceMenuWindow>(Json{{"mic", true}, {"speaker", true}});
+    EXPECT_FALSE(menu->menuData()) << event;
+    EXPECT_EQ(menu->body(), nullptr) << event;
+    EXPECT_TRUE(sent("set_window_frame_on_screen").empty()) << event;
+    EXPECT_FALSE(menu->property(FloatMenuPage::kLayoutPendingProperty).toBool()) << event;
+    // Hidden pages are not left open: the opener hears it closed.
+    EXPECT_EQ(sent("close_global_float_page").size(), 1u) << event;
+    host.answerHostEvent(event, Value(channels::EncodableList{}));
+  }
 }
 
 TEST_F(DeviceMenusTest, TheCameraMenuDotsBeautyUntilItWasChosen) {

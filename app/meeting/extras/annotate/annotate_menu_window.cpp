@@ -94,7 +94,11 @@ QCoro::Task<> AnnotateMenuWindow::buildMenu(QPointer<AnnotateMenuWindow> page) {
     page->showMenu(std::move(data));
   } catch (const std::exception& e) {
     MeetingLog::error(kLogTag, MeetingContext::ui, e.what());
-    if (page) page->setBody(nullptr);
+    // As the device menus do: no hidden, empty page is left open.
+    if (page) {
+      page->setBody(nullptr);
+      closeFloatMenu();
+    }
   }
 }
 

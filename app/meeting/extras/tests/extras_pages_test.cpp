@@ -103,13 +103,14 @@ TEST_F(AnnotateMenuWindowTest, AChoiceGoesToTheMainEngineAndClosesTheMenu) {
   EXPECT_EQ(r.back()["callParams"], (Json{{"allow", false}}));
 }
 
-TEST_F(AnnotateMenuWindowTest, AStoreFailureLeavesAnEmptyBox) {
+TEST_F(AnnotateMenuWindowTest, AStoreFailureClosesTheEmptyPage) {
   host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
     return Reply::failure("store_down", "no store");
   });
   auto menu = open(Json{{"originX", 700}, {"originY", 60}});
   EXPECT_FALSE(menu->menuData());
   EXPECT_TRUE(sent("set_window_frame_on_screen").empty());
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
 }
 
 class NetworkPanelTest : public BarsTest {

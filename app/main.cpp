@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -81,6 +82,14 @@ void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
       });
 }
 
+// How long the picture waits after the cards: VELACORD_SCREENSHOT_SETTLE_MS
+// (a streamed card's frames), else 300 ms.
+int settleMs() {
+  const char* given = std::getenv("VELACORD_SCREENSHOT_SETTLE_MS");
+  const int ms = given ? std::atoi(given) : 0;
+  return ms > 0 ? std::min(ms, 60000) : 300;
+}
+
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
@@ -88,7 +97,7 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
     auto waited = std::make_shared<std::pair<int, int>>(0, 0);
     QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
       if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
-      if ((waited->second += 50) < 300) return;
+      if ((waited->second += 50) < settleMs()) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {

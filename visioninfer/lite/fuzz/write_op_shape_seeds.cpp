@@ -322,15 +322,15 @@ void ReshapeGather(Seed& s) {
   s.Op("flatten", {{"X", {"x"}}}, {{"Out", {"f"}}})->SetAttr<int32_t>("axis", 2);
   s.Op("flatten2", {{"X", {"x"}}}, {{"Out", {"f2"}}, {"XShape", {"xs"}}})
       ->SetAttr<int32_t>("axis", 1);
-  auto* range = s.Op("flatten_contiguous_range", {{"X", {"x"}}},
-                     {{"Out", {"fr"}}, {"XShape", {"frs"}}});
+  auto* range =
+      s.Op("flatten_contiguous_range", {{"X", {"x"}}}, {{"Out", {"fr"}}, {"XShape", {"frs"}}});
   range->SetAttr<int32_t>("start_axis", 1);
   range->SetAttr<int32_t>("stop_axis", -1);
   auto* crop = s.Op("crop", {{"X", {"x"}}, {"Y", {"crop_shape"}}}, {{"Out", {"c"}}});
   crop->SetAttr<Ints>("offsets", {0, 0, 1, 1});
   crop->SetAttr<Ints>("shape", {-1, 2, 2, 2});
-  auto* crop_tensor = s.Op("crop_tensor", {{"X", {"x"}}, {"Shape", {"crop_shape"}}},
-                           {{"Out", {"ct"}}});
+  auto* crop_tensor =
+      s.Op("crop_tensor", {{"X", {"x"}}, {"Shape", {"crop_shape"}}}, {{"Out", {"ct"}}});
   crop_tensor->SetAttr<Ints>("offsets", {0, 0, 0, 0});
   crop_tensor->SetAttr<Ints>("shape", {-1, 4});
   s.Op("gather", {{"X", {"f"}}, {"Index", {"index"}}, {"Axis", {"axis"}}}, {{"Out", {"g"}}});
@@ -338,8 +338,8 @@ void ReshapeGather(Seed& s) {
 
 void ActivationsNorms(Seed& s) {
   s.Var("x", {2, 4, 3, 3});
-  for (const char* out : {"sq", "sw", "hs", "hg", "rc", "p", "sg", "n", "nm", "gm", "gv", "gy",
-                          "l", "a"}) {
+  for (const char* out :
+       {"sq", "sw", "hs", "hg", "rc", "p", "sg", "n", "nm", "gm", "gv", "gy", "l", "a"}) {
     s.Var(out, {});
   }
   s.Weight<float>("scale", {4}, Floats(4, 1));
@@ -375,8 +375,8 @@ void ActivationsNorms(Seed& s) {
 
 void Recurrent(Seed& s) {
   s.Var("x", {5, 2, 8});
-  for (const char* out : {"drop", "reserve", "out", "state", "gate", "reset", "hidden", "bg",
-                          "br", "bh", "h"}) {
+  for (const char* out :
+       {"drop", "reserve", "out", "state", "gate", "reset", "hidden", "bg", "br", "bh", "h"}) {
     s.Var(out, {});
   }
   s.Weight<float>("pre", {1, 2, 4}, Floats(8, 0));
@@ -440,8 +440,8 @@ void BoxesProposals(Seed& s) {
   s.Weight<float>("deltas", {1, 8, 5, 5}, Floats(200, 0));
   s.Weight<float>("anchor_boxes", {5, 5, 2, 4}, Floats(200, 1));
   s.Op("grid_sampler", {{"X", {"x"}}, {"Grid", {"grid"}}}, {{"Output", {"sampled"}}});
-  auto* decode = s.Op("decode_bboxes", {{"Loc", {"loc"}}, {"Prior", {"prior"}}},
-                      {{"Bbox", {"decoded"}}});
+  auto* decode =
+      s.Op("decode_bboxes", {{"Loc", {"loc"}}, {"Prior", {"prior"}}}, {{"Bbox", {"decoded"}}});
   decode->SetAttr<int32_t>("batch_num", 1);
   decode->SetAttr<int32_t>("num_priors", 10);
   decode->SetAttr<int32_t>("num_loc_classes", 1);
@@ -545,8 +545,8 @@ void QuantCreation(Seed& s) {
     s.Op(type, {{"X", {"x"}}, {"InScale", {"in_scale"}}}, {{"Out", {"q"}}, {"OutScale", {"qs"}}})
         ->SetAttr<int32_t>("bit_length", 8);
   }
-  s.Op("fake_quantize_dequantize_moving_average_abs_max",
-       {{"X", {"x"}}, {"InScale", {"in_scale"}}}, {{"Out", {"d"}}, {"OutScale", {"ds"}}})
+  s.Op("fake_quantize_dequantize_moving_average_abs_max", {{"X", {"x"}}, {"InScale", {"in_scale"}}},
+       {{"Out", {"d"}}, {"OutScale", {"ds"}}})
       ->SetAttr<int32_t>("bit_length", 8);
   s.Op("fake_quantize_dequantize_abs_max", {{"X", {"x"}}}, {{"Out", {"d"}}, {"OutScale", {"ds"}}})
       ->SetAttr<int32_t>("bit_length", 8);
@@ -593,8 +593,8 @@ void Control(Seed& s) {
        {{"X", {"x"}}, {"Mask", {"mask"}}, {"InTrue", {"yes"}}, {"InFalse", {"no"}}},
        {{"Out", {"merged"}}})
       ->SetAttr<int32_t>("level", 0);
-  auto* block = s.Op("conditional_block", {{"Cond", {"cond"}}, {"Input", {"x"}}},
-                     {{"Out", {"cond_out"}}});
+  auto* block =
+      s.Op("conditional_block", {{"Cond", {"cond"}}, {"Input", {"x"}}}, {{"Out", {"cond_out"}}});
   block->SetAttr<bool>("is_scalar_condition", true);
   block->SetAttr<int32_t>("sub_block", 0);
   auto* print = s.Op("print", {{"In", {"x"}}}, {{"Out", {"printed"}}});
@@ -616,8 +616,8 @@ void SearchMatch(Seed& s) {
   s.Weight<float>("wh", {3, 2, 2}, Floats(12, 0.1f));
   s.Weight<float>("att", {4, 2}, Floats(8, 1), {{0, 2, 4}});
   s.Weight<float>("att_src", {2, 1}, {1, 0}, {{0, 1, 2}});
-  for (const char* out : {"mm", "tmp", "dp", "gr", "t1", "t2", "t3", "sm", "cat", "vc", "col",
-                          "am", "begin", "ar"}) {
+  for (const char* out :
+       {"mm", "tmp", "dp", "gr", "t1", "t2", "t3", "sm", "cat", "vc", "col", "am", "begin", "ar"}) {
     s.Var(out, {});
   }
   s.Op("match_matrix_tensor", {{"X", {"x"}}, {"W", {"w"}}, {"Y", {"y"}}},
@@ -633,9 +633,10 @@ void SearchMatch(Seed& s) {
   grnn->SetAttr<int32_t>("num_hidden", 2);
   s.Op("search_seq_softmax", {{"X", {"x"}}}, {{"Out", {"sm"}}});
   s.Op("sequence_concat", {{"X", {"x", "x"}}}, {{"Out", {"cat"}}});
-  auto* var_conv = s.Op("var_conv_2d", {{"X", {"x"}}, {"W", {"w"}}}, {{"Out", {"vc"}}, {"Col", {"col"}}});
-  for (const char* setting : {"OutputChannel", "InputChannel", "KernelH", "KernelW", "StrideH",
-                              "StrideW"}) {
+  auto* var_conv =
+      s.Op("var_conv_2d", {{"X", {"x"}}, {"W", {"w"}}}, {{"Out", {"vc"}}, {"Col", {"col"}}});
+  for (const char* setting :
+       {"OutputChannel", "InputChannel", "KernelH", "KernelW", "StrideH", "StrideW"}) {
     var_conv->SetAttr<int32_t>(setting, 1);
   }
   for (const char* type : {"attention_padding_mask", "search_attention_padding_mask"}) {
@@ -659,7 +660,8 @@ void Detection(Seed& s) {
   for (const char* out : {"fpn", "l2", "l3", "l4", "restore", "n2", "n3", "n4", "nms", "index"}) {
     s.Var(out, {});
   }
-  s.Op("collect_fpn_proposals", {{"MultiLevelRois", {"r0", "r1"}}, {"MultiLevelScores", {"s0", "s1"}}},
+  s.Op("collect_fpn_proposals",
+       {{"MultiLevelRois", {"r0", "r1"}}, {"MultiLevelScores", {"s0", "s1"}}},
        {{"FpnRois", {"fpn"}}})
       ->SetAttr<int32_t>("post_nms_topN", 4);
   auto* distribute = s.Op("distribute_fpn_proposals", {{"FpnRois", {"r0"}}},
@@ -708,12 +710,14 @@ void IndexShuffleScatter(Seed& s) {
   s.Weight<float>("updates", {2, 3}, Floats(6, 2));
   s.Weight<float>("low", {1}, {-0.5f});
   for (const char* out : {"pooled", "mask", "shuffled", "clipped", "scattered"}) s.Var(out, {});
-  auto* pool = s.Op("max_pool2d_with_index", {{"X", {"x"}}}, {{"Out", {"pooled"}}, {"Mask", {"mask"}}});
+  auto* pool =
+      s.Op("max_pool2d_with_index", {{"X", {"x"}}}, {{"Out", {"pooled"}}, {"Mask", {"mask"}}});
   pool->SetAttr<Ints>("ksize", {3, 3});
   pool->SetAttr<bool>("global_pooling", false);
   pool->SetAttr<Ints>("strides", {2, 2});
   pool->SetAttr<Ints>("paddings", {1, 1});
-  s.Op("pixel_shuffle", {{"X", {"x"}}}, {{"Out", {"shuffled"}}})->SetAttr<int32_t>("upscale_factor", 2);
+  s.Op("pixel_shuffle", {{"X", {"x"}}}, {{"Out", {"shuffled"}}})
+      ->SetAttr<int32_t>("upscale_factor", 2);
   auto* clip = s.Op("clip", {{"X", {"x"}}, {"Min", {"low"}}}, {{"Out", {"clipped"}}});
   clip->SetAttr<float>("min", -1);
   clip->SetAttr<float>("max", 1);
@@ -730,7 +734,8 @@ void FlattenGatherShapeModel(Seed& s) {
   s.Weight<int32_t>("axis", {1}, {1});
   s.Op("flatten2", {{"X", {"x"}}}, {{"Out", {"flat"}}, {"XShape", {"xs"}}})
       ->SetAttr<int32_t>("axis", 2);
-  s.Op("gather", {{"X", {"flat"}}, {"Index", {"index"}}, {"Axis", {"axis"}}}, {{"Out", {"picked"}}});
+  s.Op("gather", {{"X", {"flat"}}, {"Index", {"index"}}, {"Axis", {"axis"}}},
+       {{"Out", {"picked"}}});
   s.Op("shape", {{"Input", {"picked"}}}, {{"Out", {"dims"}}});
   s.Fetch("picked", 0);
   s.Fetch("dims", 1);
@@ -781,7 +786,8 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     for (const auto& [name, build] :
          std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
-             {"flatten_gather_shape", FlattenGatherShapeModel}, {"reduce_all_bool", ReduceAllModel}}) {
+             {"flatten_gather_shape", FlattenGatherShapeModel},
+             {"reduce_all_bool", ReduceAllModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

@@ -57,8 +57,7 @@ inline const TensorLite* OptionalReadOnlyInput(const general::OpDesc& desc, Scop
 
 // A required argument bound leniently: null when the scope lacks the variable
 // of its first name. Taken for writing.
-inline TensorLite* LenientInput(const general::OpDesc& desc, Scope* scope,
-                                const std::string& arg) {
+inline TensorLite* LenientInput(const general::OpDesc& desc, Scope* scope, const std::string& arg) {
   Check(scope != nullptr);
   Variable* var = scope->FindVar(desc.Input(arg).at(0));
   return var == nullptr ? nullptr : var->GetMutable<TensorLite>();

@@ -36,7 +36,6 @@ class FakeChannelWiseDequantizeMaxAbsOpLite : public OpLite {
 }  // namespace
 }  // namespace operators
 
-VISIONINFER_REGISTER_OP(fake_channel_wise_dequantize_max_abs,
-                        FakeChannelWiseDequantizeMaxAbsOpLite)
+VISIONINFER_REGISTER_OP(fake_channel_wise_dequantize_max_abs, FakeChannelWiseDequantizeMaxAbsOpLite)
 
 }  // namespace varsok::lite

@@ -10,8 +10,7 @@ namespace {
 
 class FakeChannelWiseQuantizeDequantizeAbsMaxOpLite : public OpLite {
  public:
-  explicit FakeChannelWiseQuantizeDequantizeAbsMaxOpLite(const std::string& type)
-      : OpLite(type) {}
+  explicit FakeChannelWiseQuantizeDequantizeAbsMaxOpLite(const std::string& type) : OpLite(type) {}
   std::string DebugString() const override {
     return "fake_channel_wise_quantize_dequantize_abs_max";
   }

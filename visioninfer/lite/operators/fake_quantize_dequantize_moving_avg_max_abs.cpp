@@ -11,9 +11,7 @@ namespace {
 class FakeQuantizeDequantizeMovingAvgMaxAbsOpLite : public FakeQuantizeMovingAvgMaxAbsOpLite {
  public:
   using FakeQuantizeMovingAvgMaxAbsOpLite::FakeQuantizeMovingAvgMaxAbsOpLite;
-  std::string DebugString() const override {
-    return "fake_quantize_dequantize_moving_avg_max_abs";
-  }
+  std::string DebugString() const override { return "fake_quantize_dequantize_moving_avg_max_abs"; }
 };
 
 }  // namespace

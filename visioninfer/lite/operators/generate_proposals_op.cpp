@@ -1,7 +1,8 @@
 // "generate_proposals": proposals from the scores and box deltas of the
 // anchors, with the image's information in "ImInfo".
-#include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/generate_proposals_op.h"
+
+#include "visioninfer/lite/operators/anchors.h"
 
 namespace varsok::lite {
 namespace operators {
@@ -9,7 +10,8 @@ namespace {
 
 class GenerateProposalsOpLite : public ProposalsOpLite<GenerateProposalsParam> {
  public:
-  explicit GenerateProposalsOpLite(const std::string& type) : ProposalsOpLite(type, "ImInfo", &GenerateProposalsParam::ImInfo) {}
+  explicit GenerateProposalsOpLite(const std::string& type)
+      : ProposalsOpLite(type, "ImInfo", &GenerateProposalsParam::ImInfo) {}
 };
 
 }  // namespace

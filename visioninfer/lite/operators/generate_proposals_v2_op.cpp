@@ -9,7 +9,8 @@ namespace {
 
 class GenerateProposalsV2OpLite : public ProposalsOpLite<GenerateProposalsV2Param> {
  public:
-  explicit GenerateProposalsV2OpLite(const std::string& type) : ProposalsOpLite(type, "ImShape", &GenerateProposalsV2Param::ImShape) {}
+  explicit GenerateProposalsV2OpLite(const std::string& type)
+      : ProposalsOpLite(type, "ImShape", &GenerateProposalsV2Param::ImShape) {}
 };
 
 }  // namespace

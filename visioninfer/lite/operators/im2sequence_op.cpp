@@ -20,8 +20,7 @@ class Im2SequenceOp : public OpLite {
   bool CheckShape() const override {
     const auto& r = record_;
     return r.X && r.Out && r.X->dims().size() >= 4 && r.kernels.size() >= 2 &&
-           r.strides.size() >= 2 && r.paddings.size() >= 4 && r.strides[0] > 0 &&
-           r.strides[1] > 0;
+           r.strides.size() >= 2 && r.paddings.size() >= 4 && r.strides[0] > 0 && r.strides[1] > 0;
   }
 
   bool InferShapeImpl() const override {

@@ -23,8 +23,8 @@ class RoiAlignOpLite : public OpLite {
   bool InferShapeImpl() const override {
     const auto& r = record_;
     if (r.X->dims().size() < 2 || r.ROIs->dims().empty()) return false;
-    r.Out->Resize(std::vector<int64_t>{r.ROIs->dims()[0], r.X->dims()[1], r.pooled_height,
-                                       r.pooled_width});
+    r.Out->Resize(
+        std::vector<int64_t>{r.ROIs->dims()[0], r.X->dims()[1], r.pooled_height, r.pooled_width});
     return true;
   }
 

@@ -50,9 +50,7 @@ class SequenceExpandOp : public OpLite {
   }
 
   std::string DebugString() const override { return "sequence_expand"; }
-  void AttachKernel(KernelBase* kernel) override {
-    kernel->SetParam<SequenceExpandParam>(record_);
-  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<SequenceExpandParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.X = FirstReadOnlyInput(desc, scope, "X");

@@ -8,9 +8,7 @@ namespace varsok::lite {
 namespace operators {
 namespace {
 
-bool IsRowMask(const TensorLite& mask) {
-  return mask.dims().size() == 2 && mask.dims()[1] == 1;
-}
+bool IsRowMask(const TensorLite& mask) { return mask.dims().size() == 2 && mask.dims()[1] == 1; }
 
 class SplitLodTensorOpLite : public OpLite {
  public:

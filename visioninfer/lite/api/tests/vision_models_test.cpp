@@ -38,11 +38,11 @@ const std::vector<double> kBilinearHalfPixel = {1,    1.4, 2, 3.2,  4,  4.5,  6.
 const std::vector<double> kBilinearAlignCorners = {1,    1.5, 2, 3,  4,  4.5, 6.75, 9,
                                                    13.5, 18,  8, 12, 16, 24,  32};
 const std::vector<double> kHardSwish = {-0, -0, -0, -0.15, -0.2, -0.15, 0, 0.25, 0.6, 1.05, 1.6, 2};
-const std::vector<double> kSwish = {-0.0329608279, -0.0574434248, -0.0948517464, -0.143024197,
-                                    -0.182425524,  -0.16041065,   0,             0.33958935,
-                                    0.817574476,   1.3569758,     1.90514825,    2.44255658};
-const std::vector<double> kLrn = {-1.31607401, -1.03722163, -0.428034455, 0,
-                                  0.428034455, 0.816854189, 1.19815241,   -1.19815241,
+const std::vector<double> kSwish = {
+    -0.0329608279, -0.0574434248, -0.0948517464, -0.143024197, -0.182425524, -0.16041065, 0,
+    0.33958935,    0.817574476,   1.3569758,     1.90514825,   2.44255658};
+const std::vector<double> kLrn = {-1.31607401,  -1.03722163, -0.428034455, 0,
+                                  0.428034455,  0.816854189, 1.19815241,   -1.19815241,
                                   -0.816854189, -0.438691338};
 const std::vector<double> kSequenceAverage = {2, 1, 1.83333333, 2.33333333};
 const std::vector<double> kSequenceMax = {3, 4, 6, 8};
@@ -349,11 +349,17 @@ TEST(VisionModelsTest, FlattenGatherAlongAnAxisThenShapeOnHostKernels) {
   const std::vector<int32_t> index = {5, 0, 19};
   m.Weight<int32_t>("index", {3}, index);
   m.Weight<int32_t>("axis", {1}, {1});
-  m.Op(Desc("flatten2").In("X", {"x"}).Out("Out", {"flat"}).Out("XShape", {"xshape"}).Attr<int32_t>(
-           "axis", 2),
+  m.Op(Desc("flatten2")
+           .In("X", {"x"})
+           .Out("Out", {"flat"})
+           .Out("XShape", {"xshape"})
+           .Attr<int32_t>("axis", 2),
        false);
-  m.Op(Desc("gather").In("X", {"flat"}).In("Index", {"index"}).In("Axis", {"axis"}).Out(
-           "Out", {"picked"}),
+  m.Op(Desc("gather")
+           .In("X", {"flat"})
+           .In("Index", {"index"})
+           .In("Axis", {"axis"})
+           .Out("Out", {"picked"}),
        false);
   m.Op(Desc("shape").In("Input", {"picked"}).Out("Out", {"dims"}), false);
   m.Output("picked");
@@ -381,8 +387,9 @@ TEST(VisionModelsTest, ReduceAllKeepsTheReducedDimensionOnTheHostKernel) {
   Model m;
   m.Input("x");
   m.Temp("all");
-  m.Op(Desc("reduce_all").In("X", {"x"}).Out("Out", {"all"}).Ints("dim", {1}).Attr("keep_dim", true),
-       false);
+  m.Op(
+      Desc("reduce_all").In("X", {"x"}).Out("Out", {"all"}).Ints("dim", {1}).Attr("keep_dim", true),
+      false);
   m.Output("all");
   auto predictor = m.Build();
   auto input = predictor->GetInput(0);
@@ -612,8 +619,11 @@ TEST(VisionModelsTest, KernellessTypesAttachButFailTheBuild) {
           .Out("OutScale", {"v"})
           .Attr<int32_t>("bit_length", 8),
       Desc("calib_once").In("Input", {"w"}).Out("Out", {"y"}).Attr<float>("scale", 2),
-      Desc("assign_value").Out("Out", {"y"}).Ints("shape", {1}).Attr<int32_t>("dtype", 5).Floats(
-          "fp32_values", {1}),
+      Desc("assign_value")
+          .Out("Out", {"y"})
+          .Ints("shape", {1})
+          .Attr<int32_t>("dtype", 5)
+          .Floats("fp32_values", {1}),
       Desc("subgraph")
           .In("Inputs", {"x"})
           .Out("Outputs", {"y"})
@@ -702,8 +712,8 @@ TEST(VisionModelsTest, SequenceConvWithPaddingDataFailsTheBuild) {
     Desc conv = Desc("sequence_conv")
                     .In("X", {"filter"})
                     .In("Filter", {"filter"})
-                    .In("PaddingData", padded ? std::vector<std::string>{"pad"}
-                                              : std::vector<std::string>{})
+                    .In("PaddingData",
+                        padded ? std::vector<std::string>{"pad"} : std::vector<std::string>{})
                     .Out("Out", {"y"})
                     .Attr<int32_t>("contextStart", -1)
                     .Attr<int32_t>("contextStride", 1)

@@ -115,7 +115,9 @@ TEST_F(PowSignNormOpTest, NegativeNeedsTwoDimensions) {
   const struct {
     Dims x;
     Verdict check;
-  } cases[] = {{{2, 3}, Verdict::kTrue}, {{2, 3, 4}, Verdict::kTrue}, {{5}, Verdict::kFalse},
+  } cases[] = {{{2, 3}, Verdict::kTrue},
+               {{2, 3, 4}, Verdict::kTrue},
+               {{5}, Verdict::kFalse},
                {{}, Verdict::kFalse}};
   for (const auto& c : cases) {
     Shape("x", c.x);
@@ -215,11 +217,8 @@ TEST_F(LrnAxpyOpTest, AxpyComparesScaleXAndBias) {
     Shape("scale", c.scale);
     Shape("x", c.x);
     Shape("bias", c.bias);
-    auto desc = Desc("axpy")
-                    .In("Scale", {"scale"})
-                    .In("X", {"x"})
-                    .In("Bias", {"bias"})
-                    .Out("Out", {"out"});
+    auto desc =
+        Desc("axpy").In("Scale", {"scale"}).In("X", {"x"}).In("Bias", {"bias"}).Out("Out", {"out"});
     EXPECT_EQ(Attach(desc)->CheckShape(), c.check);
     if (c.check) EXPECT_EQ(Infer(desc, {"out"}), One(c.bias));
   }

@@ -22,8 +22,10 @@ TEST_F(BoxSamplingOpTest, GridSamplerChecksThrow) {
   const struct {
     Dims grid;
     Verdict check;
-  } cases[] = {{{2, 8, 8, 2}, Verdict::kTrue}, {{2, 4, 4, 2}, Verdict::kThrows},
-               {{1, 8, 8, 2}, Verdict::kThrows}, {{2, 8, 8}, Verdict::kThrows}};
+  } cases[] = {{{2, 8, 8, 2}, Verdict::kTrue},
+               {{2, 4, 4, 2}, Verdict::kThrows},
+               {{1, 8, 8, 2}, Verdict::kThrows},
+               {{2, 8, 8}, Verdict::kThrows}};
   for (const auto& c : cases) {
     Shape("grid", c.grid);
     EXPECT_EQ(CheckOf(*Attach(desc)), c.check);
@@ -224,8 +226,8 @@ TEST_F(BoxSamplingOpTest, ProposalChecksAndShapes) {
       {{15}, {1, 60, 38, 50}, {38, 50, 15, 4}, {38, 50, 15, 4}, false},
       {{1, 15, 38, 50}, {1, 60, 38, 50}, {38, 50}, {38, 50}, false},
   };
-  for (const auto& [type, image] : {std::pair{"generate_proposals", "ImInfo"},
-                                    std::pair{"generate_proposals_v2", "ImShape"}}) {
+  for (const auto& [type, image] :
+       {std::pair{"generate_proposals", "ImInfo"}, std::pair{"generate_proposals_v2", "ImShape"}}) {
     Shape("info", {1, 3});
     for (const auto& c : cases) {
       Shape("scores", c.scores);

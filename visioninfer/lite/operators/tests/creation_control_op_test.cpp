@@ -48,9 +48,9 @@ TEST_F(QuantCalibOpTest, CalibOnceRunsAtTheFirstRunOnly) {
   // Input is read: an empty variable does not attach.
   scope_.Var("empty");
   auto failed = OpLiteFactory::Global().Create("calib_once");
-  EXPECT_THROW(failed->Attach(Desc("calib_once").In("Input", {"empty"}).Out("Out", {"out"}),
-                              &scope_),
-               std::exception);
+  EXPECT_THROW(
+      failed->Attach(Desc("calib_once").In("Input", {"empty"}).Out("Out", {"out"}), &scope_),
+      std::exception);
 }
 
 TEST_F(QuantCalibOpTest, FakeQuantisationBindsWithoutShapes) {
@@ -168,10 +168,10 @@ TEST_F(CreationOpTest, AssignValueCountsAndShape) {
     ASSERT_TRUE(op->InferShape());
     EXPECT_EQ(Get("out")->dims().data(), Dims(c.shape.begin(), c.shape.end()));
   }
-  EXPECT_EQ(Attach(Desc("assign_value").Out("Out", {"out"}).Ints("shape", {1}).Attr<int32_t>(
-                       "dtype", 5))
-                ->DebugString(),
-            "assign value");
+  EXPECT_EQ(
+      Attach(Desc("assign_value").Out("Out", {"out"}).Ints("shape", {1}).Attr<int32_t>("dtype", 5))
+          ->DebugString(),
+      "assign value");
 }
 
 TEST_F(CreationOpTest, ShapeAndUniformRandomSources) {
@@ -196,8 +196,7 @@ TEST_F(CreationOpTest, ShapeAndUniformRandomSources) {
   for (int64_t v : {4, 5}) Shape("d" + std::to_string(v), {1})->mutable_data<int64_t>()[0] = v;
   Values<float>("df", {1}, {9});
   EXPECT_EQ(Infer(random({8}), {"out"}), One({8}));
-  EXPECT_EQ(Infer(random({8}).In("ShapeTensor", {"whole"}).In("ShapeTensorList", {"d4"}),
-                  {"out"}),
+  EXPECT_EQ(Infer(random({8}).In("ShapeTensor", {"whole"}).In("ShapeTensorList", {"d4"}), {"out"}),
             One({3, 7}));
   EXPECT_EQ(Infer(random({8}).In("ShapeTensor", {"floats"}), {"out"}), One({}));
   EXPECT_EQ(Infer(random({8}).In("ShapeTensorList", {"d4", "d5"}), {"out"}), One({4, 5}));

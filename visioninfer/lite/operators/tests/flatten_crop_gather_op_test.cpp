@@ -28,10 +28,10 @@ TEST_F(FlattenOpTest, Axes) {
     EXPECT_EQ(Get("out")->lod(), (LoD{{0, 2}}));
   }
   auto negative = OpLiteFactory::Global().Create("flatten");
-  EXPECT_THROW(negative->Attach(
-                   Desc("flatten").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("axis", -1),
-                   &scope_),
-               std::exception);
+  EXPECT_THROW(
+      negative->Attach(Desc("flatten").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("axis", -1),
+                       &scope_),
+      std::exception);
 }
 
 TEST_F(FlattenOpTest, Flatten2GivesXShapeAndTheKernelItsAxis) {
@@ -51,10 +51,10 @@ TEST_F(FlattenOpTest, Flatten2GivesXShapeAndTheKernelItsAxis) {
   EXPECT_EQ(op->DebugString(), "flatten2");
   // Without XShape the second type does not attach.
   auto bare = OpLiteFactory::Global().Create("flatten2");
-  EXPECT_THROW(bare->Attach(
-                   Desc("flatten2").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("axis", 1),
+  EXPECT_THROW(
+      bare->Attach(Desc("flatten2").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("axis", 1),
                    &scope_),
-               std::exception);
+      std::exception);
 }
 
 TEST_F(FlattenOpTest, ContiguousRanges) {
@@ -63,10 +63,8 @@ TEST_F(FlattenOpTest, ContiguousRanges) {
     std::optional<Dims> out;
     bool lod_copied;
   } cases[] = {
-      {1, 2, Dims{2, 12, 5}, true},
-      {0, -1, Dims{120}, false},  // the first dimension changed
-      {3, 3, Dims{2, 3, 4, 5}, true},
-      {-2, -1, Dims{2, 3, 20}, true},
+      {1, 2, Dims{2, 12, 5}, true},   {0, -1, Dims{120}, false},  // the first dimension changed
+      {3, 3, Dims{2, 3, 4, 5}, true}, {-2, -1, Dims{2, 3, 20}, true},
       {2, 1, std::nullopt, false},   // reversed
       {1, 4, std::nullopt, false},   // past the last dimension
       {-5, 1, std::nullopt, false},  // before the first, even counted from the end
@@ -125,11 +123,8 @@ TEST_F(CropOpTest, ShapeSources) {
 }
 
 TEST_F(CropOpTest, MissingVariablesLeaveTheCheckToSayNo) {
-  auto op = Attach(Desc("crop")
-                       .In("X", {"nowhere"})
-                       .Out("Out", {"out"})
-                       .Ints("offsets", {})
-                       .Ints("shape", {1}));
+  auto op = Attach(
+      Desc("crop").In("X", {"nowhere"}).Out("Out", {"out"}).Ints("offsets", {}).Ints("shape", {1}));
   EXPECT_FALSE(op->CheckShape());
   EXPECT_EQ(op->DebugString(), "crop");
 }
@@ -200,12 +195,9 @@ TEST_F(GatherOpTest, WithAndWithoutAnAxis) {
     const char* axis;
     std::optional<Dims> out;
   } cases[] = {
-      {"a1", Dims{2, 4, 5}},
-      {"a0", Dims{4, 3, 5}},
-      {"a2", Dims{2, 3, 4}},
+      {"a1", Dims{2, 4, 5}},    {"a0", Dims{4, 3, 5}}, {"a2", Dims{2, 3, 4}},
       {"a_last", std::nullopt},  // outside [0, rank), as the kernels refuse it
-      {"a3", std::nullopt},
-      {"af", std::nullopt},  // neither 32- nor 64-bit integers
+      {"a3", std::nullopt},     {"af", std::nullopt},  // neither 32- nor 64-bit integers
   };
   for (const auto& c : cases) {
     auto got = Infer(Gather("i4").In("Axis", {c.axis}), {"out"});

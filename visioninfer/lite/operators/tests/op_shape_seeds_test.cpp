@@ -9,8 +9,8 @@
 
 #include "visioninfer/lite/api/light_api.h"
 #include "visioninfer/lite/core/op_lite.h"
-#include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/fuzz/declared_shape.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
 

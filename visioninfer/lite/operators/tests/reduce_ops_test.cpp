@@ -71,33 +71,74 @@ TEST_F(ReduceOpsTest, FourRulesSideBySide) {
   };
   const Case cases[] = {
       // Partial reductions: the same shape, X's LoD unless dimension 0 goes.
-      {{2, 3, 4}, {-1}, false, false, Shaped({2, 3}, true), Shaped({2, 3}, true),
-       Shaped({2, 3}, true), Shaped({2, 3}, true)},
-      {{2, 3, 4}, {0}, true, false, Shaped({1, 3, 4}), Shaped({1, 3, 4}), Shaped({1, 3, 4}),
+      {{2, 3, 4},
+       {-1},
+       false,
+       false,
+       Shaped({2, 3}, true),
+       Shaped({2, 3}, true),
+       Shaped({2, 3}, true),
+       Shaped({2, 3}, true)},
+      {{2, 3, 4},
+       {0},
+       true,
+       false,
+       Shaped({1, 3, 4}),
+       Shaped({1, 3, 4}),
+       Shaped({1, 3, 4}),
        Shaped({1, 3, 4})},
       {{2, 3, 4}, {2, 0}, false, false, Shaped({3}), Shaped({3}), Shaped({3}), Shaped({3})},
       // A dimension named twice is reduced once.
-      {{2, 3, 4}, {1, 1}, false, false, Shaped({2, 4}, true), Shaped({2, 4}, true),
-       Shaped({2, 4}, true), Shaped({2, 4}, true)},
+      {{2, 3, 4},
+       {1, 1},
+       false,
+       false,
+       Shaped({2, 4}, true),
+       Shaped({2, 4}, true),
+       Shaped({2, 4}, true),
+       Shaped({2, 4}, true)},
       // Every dimension listed: nothing left, except [1] for the product.
       {{2, 3}, {0, 1}, false, false, Shaped({}), Shaped({}), Shaped({1}), Shaped({})},
       // An empty list reduces everything, except for the sum, which then reduces nothing.
-      {{2, 3, 4}, {}, false, false, Shaped({1}), Shaped({1}), Shaped({1}),
-       Shaped({2, 3, 4}, true)},
-      {{2, 3, 4}, {}, true, false, Shaped({1, 1, 1}), Shaped({1, 1, 1}), Shaped({1, 1, 1}),
+      {{2, 3, 4}, {}, false, false, Shaped({1}), Shaped({1}), Shaped({1}), Shaped({2, 3, 4}, true)},
+      {{2, 3, 4},
+       {},
+       true,
+       false,
+       Shaped({1, 1, 1}),
+       Shaped({1, 1, 1}),
+       Shaped({1, 1, 1}),
        Shaped({2, 3, 4}, true)},
       // "reduce_all" is read by the product and the sum only.
-      {{2, 3, 4}, {1}, false, true, Shaped({2, 4}, true), Shaped({2, 4}, true), Shaped({1}),
+      {{2, 3, 4},
+       {1},
+       false,
+       true,
+       Shaped({2, 4}, true),
+       Shaped({2, 4}, true),
+       Shaped({1}),
        Shaped({1})},
-      {{2, 3, 4}, {1}, true, true, Shaped({2, 1, 4}, true), Shaped({2, 1, 4}, true),
-       Shaped({1, 1, 1}), Shaped({1, 1, 1})},
+      {{2, 3, 4},
+       {1},
+       true,
+       true,
+       Shaped({2, 1, 4}, true),
+       Shaped({2, 1, 4}, true),
+       Shaped({1, 1, 1}),
+       Shaped({1, 1, 1})},
       // Outside X: each type refuses in its own place, the sum even with "reduce_all".
       {{2, 3, 4}, {3}, false, false, kCheckFalse, kCheckFalse, kInferFalse, kThrows},
       {{2, 3, 4}, {-4}, false, false, kCheckFalse, kCheckFalse, kInferFalse, kThrows},
       {{2, 3, 4}, {3}, false, true, kCheckFalse, kCheckFalse, kInferFalse, kThrows},
       // Rank 7: no limit for the first two.
-      {{1, 1, 1, 1, 1, 1, 2}, {6}, false, false, Shaped({1, 1, 1, 1, 1, 1}, true),
-       Shaped({1, 1, 1, 1, 1, 1}, true), kInferFalse, kThrows},
+      {{1, 1, 1, 1, 1, 1, 2},
+       {6},
+       false,
+       false,
+       Shaped({1, 1, 1, 1, 1, 1}, true),
+       Shaped({1, 1, 1, 1, 1, 1}, true),
+       kInferFalse,
+       kThrows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rank " << c.x.size() << " dims " << c.dim.size()
@@ -122,17 +163,19 @@ TEST_F(ReduceOpsTest, AttributesEachTypeNeeds) {
   }
   for (const char* type : {"reduce_prod", "reduce_sum"}) {
     auto op = OpLiteFactory::Global().Create(type);
-    EXPECT_THROW(op->Attach(Desc(type).In("X", {"x"}).Out("Out", {"out"}).Ints("dim", {1}), &scope_),
-                 std::exception)
+    EXPECT_THROW(
+        op->Attach(Desc(type).In("X", {"x"}).Out("Out", {"out"}).Ints("dim", {1}), &scope_),
+        std::exception)
         << type;
   }
   EXPECT_EQ(OpLiteFactory::Global().Create("reduce_sum")->DebugString(), "reduce");
   // "reduce_max" reads X, so an empty variable does not attach; "reduce_all" gives it a tensor.
   scope_.Var("empty");
   auto max = OpLiteFactory::Global().Create("reduce_max");
-  EXPECT_THROW(max->Attach(Desc("reduce_max").In("X", {"empty"}).Out("Out", {"out"}).Ints("dim", {}),
-                           &scope_),
-               std::exception);
+  EXPECT_THROW(
+      max->Attach(Desc("reduce_max").In("X", {"empty"}).Out("Out", {"out"}).Ints("dim", {}),
+                  &scope_),
+      std::exception);
   EXPECT_TRUE(Attach(Desc("reduce_all").In("X", {"empty"}).Out("Out", {"out"}).Ints("dim", {}))
                   ->CheckShape());
 }

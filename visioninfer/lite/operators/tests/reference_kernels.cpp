@@ -642,10 +642,9 @@ const bool kRegistered = [] {
   Register<ScaleParam>({"scale"}, Scale);
   Register<SoftmaxParam>({"softmax"}, Softmax);
   Register<DropoutParam>({"dropout"}, Dropout);
-  Register<ActivationParam>(
-      {"sigmoid", "tanh", "relu", "leaky_relu", "relu6", "prelu", "thresholded_relu", "elu",
-       "swish", "hard_swish"},
-      Activation);
+  Register<ActivationParam>({"sigmoid", "tanh", "relu", "leaky_relu", "relu6", "prelu",
+                             "thresholded_relu", "elu", "swish", "hard_swish"},
+                            Activation);
   for (const char* type :
        {"elementwise_sub", "elementwise_add", "elementwise_mul", "elementwise_max",
         "elementwise_min", "elementwise_div", "elementwise_mod", "elementwise_pow"}) {

@@ -51,7 +51,8 @@ TEST_F(SearchMatchOpTest, MatchMatrixSizes) {
 TEST_F(SearchMatchOpTest, DepaddingGrnnSoftmaxConcatAndVarConv) {
   Shape("pad", {12, 8})->set_lod({{0, 6, 12}});
   Shape("src", {7, 8})->set_lod({{0, 3, 7}});
-  auto depad = Desc("search_seq_depadding").In("Pad", {"pad"}).In("Src", {"src"}).Out("Out", {"out"});
+  auto depad =
+      Desc("search_seq_depadding").In("Pad", {"pad"}).In("Src", {"src"}).Out("Out", {"out"});
   EXPECT_EQ(Infer(depad, {"out"}), One({-1, 8}));
   Shape("src", {7, 8})->set_lod({});
   EXPECT_FALSE(Attach(depad)->CheckShape());
@@ -84,8 +85,8 @@ TEST_F(SearchMatchOpTest, DepaddingGrnnSoftmaxConcatAndVarConv) {
   }
 
   Shape("x", {6, 4})->set_lod({{0, 6}});
-  auto softmax = Desc("search_seq_softmax").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>(
-      "axis", -1);
+  auto softmax =
+      Desc("search_seq_softmax").In("X", {"x"}).Out("Out", {"out"}).Attr<int32_t>("axis", -1);
   EXPECT_EQ(Infer(softmax, {"out"}), One({6, 4}));
   EXPECT_EQ(Get("out")->lod(), (LoD{{0, 6}}));
   Probe probe;
@@ -134,7 +135,7 @@ TEST_F(SearchMatchOpTest, AttentionMaskAndArithmetic) {
     std::optional<std::vector<Dims>> out;
   } cases[] = {
       {{{0, 5, 10, 15, 20}}, {{0, 1, 2}}, std::vector<Dims>{{20, 5}, {2}}},
-      {{{0, 5, 10, 15}}, {{0, 1, 2}}, std::nullopt},  // 3 sequences, not a multiple of 2
+      {{{0, 5, 10, 15}}, {{0, 1, 2}}, std::nullopt},     // 3 sequences, not a multiple of 2
       {{{0, 4, 8, 12, 16}}, {{0, 1, 2}}, std::nullopt},  // first sequence not 5 long
       {{{0, 5, 10, 15, 20}}, {{0}}, std::nullopt},       // Y holds no sequence to divide by
       {{{0, 5, 10, 15, 20}}, {}, std::nullopt},
@@ -162,9 +163,9 @@ TEST_F(SearchMatchOpTest, AttentionMaskAndArithmetic) {
     Shape("x", {6, 3, 1});
     EXPECT_EQ(CheckOf(*Attach(desc)), Verdict::kThrows);
     auto failed = OpLiteFactory::Global().Create(type);
-    EXPECT_THROW(failed->Attach(Desc(type).In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"}),
-                                &scope_),
-                 std::exception);
+    EXPECT_THROW(
+        failed->Attach(Desc(type).In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"}), &scope_),
+        std::exception);
   }
 }
 
@@ -383,8 +384,8 @@ TEST_F(IndexShuffleScatterOpTest, MaxPoolWithIndexPaddings) {
   Probe probe;
   const auto& r = KernelRecord<PoolParam>(Attach(MaxPool({3, 3}, {1, 1}, {1, 2})).get(), &probe);
   EXPECT_EQ(*r.paddings, (std::vector<int32_t>{1, 1, 2, 2}));
-  for (const auto& desc :
-       {MaxPool({3, 3}, {1, 1}, {1, 2, 3}), MaxPool({3, 3}, {1, 1}, {1, 2}).Out("Mask", {"nowhere"})}) {
+  for (const auto& desc : {MaxPool({3, 3}, {1, 1}, {1, 2, 3}),
+                           MaxPool({3, 3}, {1, 1}, {1, 2}).Out("Mask", {"nowhere"})}) {
     auto failed = OpLiteFactory::Global().Create("max_pool2d_with_index");
     EXPECT_THROW(failed->Attach(desc, &scope_), std::exception);
   }
@@ -402,9 +403,12 @@ TEST_F(IndexShuffleScatterOpTest, PixelShuffleFactorsAndClip) {
     std::optional<int32_t> factor;
     std::optional<Dims> out;
   } cases[] = {
-      {{1, 8, 3, 3}, 2, Dims{1, 2, 6, 6}},   {{1, 6, 3, 3}, 2, std::nullopt},
-      {{1, 9, 2, 2}, 3, Dims{1, 1, 6, 6}},   {{1, 8, 3, 3}, 0, std::nullopt},
-      {{1, 8, 3, 3}, std::nullopt, Dims{1, 8, 3, 3}}, {{8, 3, 3}, 2, std::nullopt},
+      {{1, 8, 3, 3}, 2, Dims{1, 2, 6, 6}},
+      {{1, 6, 3, 3}, 2, std::nullopt},
+      {{1, 9, 2, 2}, 3, Dims{1, 1, 6, 6}},
+      {{1, 8, 3, 3}, 0, std::nullopt},
+      {{1, 8, 3, 3}, std::nullopt, Dims{1, 8, 3, 3}},
+      {{8, 3, 3}, 2, std::nullopt},
       {{1, 8, 3, 3}, 65536, std::nullopt},  // f² wraps to 0 in 32 bits
   };
   for (const auto& c : cases) {
@@ -432,8 +436,8 @@ TEST_F(IndexShuffleScatterOpTest, PixelShuffleFactorsAndClip) {
 }
 
 TEST_F(IndexShuffleScatterOpTest, ScatterRows) {
-  auto scatter = Desc("scatter").In("X", {"x"}).In("Ids", {"ids"}).In("Updates", {"up"}).Out(
-      "Out", {"out"});
+  auto scatter =
+      Desc("scatter").In("X", {"x"}).In("Ids", {"ids"}).In("Updates", {"up"}).Out("Out", {"out"});
   const struct {
     Dims x, ids, updates;
     std::optional<Dims> out;
@@ -454,9 +458,9 @@ TEST_F(IndexShuffleScatterOpTest, ScatterRows) {
   auto op = Attach(scatter);
   EXPECT_TRUE(KernelRecord<ScatterParam>(op.get(), &probe).overwrite);
   EXPECT_EQ(op->DebugString(), "Scatter");
-  EXPECT_FALSE(KernelRecord<ScatterParam>(Attach(Desc(scatter).Attr("overwrite", false)).get(),
-                                          &probe)
-                   .overwrite);
+  EXPECT_FALSE(
+      KernelRecord<ScatterParam>(Attach(Desc(scatter).Attr("overwrite", false)).get(), &probe)
+          .overwrite);
   auto failed = OpLiteFactory::Global().Create("scatter");
   EXPECT_THROW(failed->Attach(Desc(scatter).Out("Out", {"nowhere"}), &scope_), std::exception);
 }

@@ -138,8 +138,11 @@ TEST_F(SequenceOpTest, UnpadMaskReshapeAndReverse) {
     Dims x;
     int32_t new_dim;
     std::optional<Dims> out;
-  } reshapes[] = {{{4, 6}, 3, Dims{8, 3}}, {{4, 6}, 5, Dims{4, 5}}, {{4, 6}, 0, std::nullopt},
-                  {{4, 6}, -2, std::nullopt}, {{24}, 3, std::nullopt}};
+  } reshapes[] = {{{4, 6}, 3, Dims{8, 3}},
+                  {{4, 6}, 5, Dims{4, 5}},
+                  {{4, 6}, 0, std::nullopt},
+                  {{4, 6}, -2, std::nullopt},
+                  {{24}, 3, std::nullopt}};
   for (const auto& c : reshapes) {
     Shape("x", c.x);
     EXPECT_EQ(Infer(Desc("sequence_reshape")
@@ -254,8 +257,8 @@ TEST_F(SequenceOpTest, ConvContexts) {
   const struct {
     int32_t start, stride, length;
     bool check;
-  } cases[] = {{-1, 1, 3, true}, {1, 1, 3, false},  {-3, 1, 3, false}, {-2, 1, 3, true},
-               {-1, 2, 3, false}, {0, 1, 3, true}, {-1, 1, 4, false}};
+  } cases[] = {{-1, 1, 3, true},  {1, 1, 3, false}, {-3, 1, 3, false}, {-2, 1, 3, true},
+               {-1, 2, 3, false}, {0, 1, 3, true},  {-1, 1, 4, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(Attach(Conv(c.start, c.stride, c.length))->CheckShape(), c.check) << c.start;
   }
@@ -269,8 +272,8 @@ TEST_F(SequenceOpTest, ConvContexts) {
   auto padded = OpLiteFactory::Global().Create("sequence_conv");
   EXPECT_FALSE(padded->Attach(Conv(-1, 1, 3).In("PaddingData", {"pad"}), &scope_));
   EXPECT_TRUE(padded->CheckShape());
-  EXPECT_TRUE(Attach(Conv(-1, 1, 3).In("PaddingData", {}).Attr("paddingTrainable", false))
-                  ->CheckShape());
+  EXPECT_TRUE(
+      Attach(Conv(-1, 1, 3).In("PaddingData", {}).Attr("paddingTrainable", false))->CheckShape());
   auto trainable = OpLiteFactory::Global().Create("sequence_conv");
   EXPECT_FALSE(trainable->Attach(Conv(-1, 1, 3).Attr("paddingTrainable", true), &scope_));
 }
@@ -323,10 +326,11 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
                    .Out("Out_padding", {"padding"})
                    .Attr<int32_t>("pad_id", 0);
   Shape("x", {6, 4})->set_lod({{0, 2, 6}});
-  EXPECT_EQ(Infer(group, {"emb", "new", "padding"}),
-            (std::vector<Dims>{{-1, 4}, {6, 1}, {-1, 1}}));
-  for (const auto& [dims, lod] : {std::pair{Dims{6, 4}, LoD{{0}}}, {Dims{5, 4}, LoD{{0, 2, 6}}},
-                                  {Dims{6}, LoD{{0, 6}}}, {Dims{6, 4}, LoD{}}}) {
+  EXPECT_EQ(Infer(group, {"emb", "new", "padding"}), (std::vector<Dims>{{-1, 4}, {6, 1}, {-1, 1}}));
+  for (const auto& [dims, lod] : {std::pair{Dims{6, 4}, LoD{{0}}},
+                                  {Dims{5, 4}, LoD{{0, 2, 6}}},
+                                  {Dims{6}, LoD{{0, 6}}},
+                                  {Dims{6, 4}, LoD{}}}) {
     Shape("x", dims)->set_lod(lod);
     EXPECT_EQ(CheckOf(*Attach(group)), Verdict::kThrows);
   }

@@ -48,6 +48,19 @@ class ConferenceEventsTest : public MeetingWorldTest {
     sent.clear();
     host.rtcCalls.clear();
   }
+  // The user in meeting `kOtherCid + index` on the phone, with nothing heard yet.
+  service::WorldConference& meetingOnThePhone(size_t index, int64_t mediaType = 2) {
+    const auto n = static_cast<int64_t>(index);
+    world.addUser(kSelf, "Me", "android");
+    auto& other =
+        world.scheduleMeeting(kOtherCid + n, "Other", kBob, kOtherNumber + n, {kSelf}, mediaType);
+    world.join(other.cid, kSelf);
+    step();
+    sent.clear();
+    host.clearSent();
+    recorder->lines.clear();
+    return other;
+  }
   // The user's own status reports of one kind.
   std::vector<const Sent*> statusReports(const std::string& selfAction) const {
     std::vector<const Sent*> out;
@@ -130,26 +143,19 @@ TEST_F(ConferenceEventsTest, ALiveBroadcastOnAnotherClientBlocksTheJoin) {
       {"a live broadcast in preparation", "prepare_live", false},
       {"the meeting itself broadcast", "live", true},
   };
-  world.addUser(kSelf, "Me", "android");
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const int64_t cid = kOtherCid + static_cast<int64_t>(i);
-    const int64_t number = kOtherNumber + static_cast<int64_t>(i);
-    world.scheduleMeeting(cid, "Launch", kBob, number, {kSelf}).scene = c.scene;
-    world.join(cid, kSelf);
-    step();
-    sent.clear();
-    host.clearSent();
-    recorder->lines.clear();
-    auto conference = meetingRecord(c.sameMeeting ? cid : kMeetingCid);
-    if (c.sameMeeting) conference->oppositeId = number;
+    auto& other = meetingOnThePhone(i);
+    other.scene = c.scene;
+    auto conference = meetingRecord(c.sameMeeting ? other.cid : kMeetingCid);
+    if (c.sameMeeting) conference->oppositeId = other.id;
     engine::detach(service().joinConferenceAndHandleConflict(conference));
     step(3000);
     EXPECT_EQ(count("multimedia:join"), 0u);
     EXPECT_TRUE(recorder->lines.empty());
     EXPECT_EQ(toasts(), (std::vector<std::string>{S().cant_join_in_live_tip()}));
-    world.leave(cid, kSelf);
+    world.leave(other.cid, kSelf);
     step();
   }
 }
@@ -165,23 +171,17 @@ TEST_F(ConferenceEventsTest, TheOtherClientsMediaTypeBecomesTheEntryMediaType) {
       {"video", 2, ConfEntryMediaType::video},
       {"a type this client does not know", 7, ConfEntryMediaType::unknown},
   };
-  world.addUser(kSelf, "Me", "android");
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const int64_t cid = kOtherCid + static_cast<int64_t>(i);
-    const int64_t number = kOtherNumber + static_cast<int64_t>(i);
-    world.scheduleMeeting(cid, "Other", kBob, number, {kSelf}, c.mediaType);
-    world.join(cid, kSelf);
-    step();
-    recorder->lines.clear();
-    auto conference = meetingRecord(cid);
-    conference->oppositeId = number;
+    auto& other = meetingOnThePhone(i, c.mediaType);
+    auto conference = meetingRecord(other.cid);
+    conference->oppositeId = other.id;
     engine::detach(service().joinConferenceAndHandleConflict(conference));
     step(3000);
-    EXPECT_EQ(recorder->lines, (std::vector<std::string>{"switch " + std::to_string(number)}));
+    EXPECT_EQ(recorder->lines, (std::vector<std::string>{"switch " + std::to_string(other.id)}));
     EXPECT_EQ(conference->entryMediaType(), c.entry);
-    world.leave(cid, kSelf);
+    world.leave(other.cid, kSelf);
     step();
   }
 }

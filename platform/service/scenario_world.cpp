@@ -195,6 +195,10 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name) {
+  return elementsNamed(body, name);
+}
+
 }  // namespace world_text
 
 WorldMember* WorldConference::member(int64_t uid) {
@@ -219,6 +223,10 @@ ScenarioWorld::ScenarioWorld(int64_t hostUid)
             .count();
       }) {
   addUser(hostUid, "开发用户");
+  workStatus_ = std::make_unique<WorkStatusService>(
+      hostUid,
+      [this](const TcpCommand& c, int64_t code, std::string body) { reply(c, code, std::move(body)); },
+      [this](TcpPacket packet) { pushTo(hostUid_, std::move(packet)); }, [this] { return now(); });
   installAnswers();
 }
 
@@ -268,7 +276,12 @@ void ScenarioWorld::installAnswers() {
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
+  on(kStateSetKey, [this](const TcpCommand& c, ScriptedService&) {
+    answerWith(c, &ScenarioWorld::onStateSet);
+  });
 }
+
+void ScenarioWorld::onStateSet(const TcpCommand& c) { workStatus_->send(c); }
 
 void ScenarioWorld::answer(const std::string& command,
                            void (ScenarioWorld::*handler)(const TcpCommand&)) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/service/scripted_service.h"
+#include "platform/service/work_status_service.h"
 
 namespace service {
 
@@ -183,6 +184,10 @@ class ScenarioWorld : public ScriptedService {
   // answered: the code and the "scene_info" head (none leaves it out).
   void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
 
+  // The host's user's work status and its "contact:state_set" answers.
+  WorkStatusService& workStatus() { return *workStatus_; }
+  const WorkStatusService& workStatus() const { return *workStatus_; }
+
   const WorldConference* conference(int64_t cid) const;
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
   const WorldUser* user(int64_t uid) const;
@@ -243,6 +248,7 @@ class ScenarioWorld : public ScriptedService {
   void onLightRequest(const TcpCommand& c);
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);
+  void onStateSet(const TcpCommand& c);
 
   WorldConference& requireConference(int64_t cid);
   const WorldUser& requireUser(int64_t uid) const;
@@ -295,12 +301,16 @@ class ScenarioWorld : public ScriptedService {
     int64_t seq = 0;
   };
   std::map<int64_t, Timer> timers_;
+  std::unique_ptr<WorkStatusService> workStatus_;
 };
 
 // The text forms the service writes.
 namespace world_text {
 std::string escapeAttribute(std::string_view value);
 std::string base64(std::string_view bytes);
+// The attributes of every element named `name` in a flat request body.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name);
 }  // namespace world_text
 
 }  // namespace service

@@ -373,25 +373,27 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
   struct Case {
     const char* name;
     std::optional<Json> settings;  // "noise_reduction" A/B object
-    std::optional<bool> stored;    // "EnableNoiseReduction_v2" of the user
+    std::optional<Value> stored;   // "EnableNoiseReduction_v2" of the user
     bool enabled;
     std::string logLine;
   };
   const std::vector<Case> cases = {
-      {"the switch hidden", Json{{"enable", 0}}, true, false, ""},
-      {"stored on", Json{{"enable", 1}}, true, true,
+      {"the switch hidden", Json{{"enable", 0}}, Value(true), false, ""},
+      {"stored on", Json{{"enable", 1}}, Value(true), true,
        "User has previously set the denoise mode: true"},
       {"stored off over an advanced default", Json{{"enable", 1}, {"advance_reduction_mode", 1}},
-       false, false, "User has previously set the denoise mode: false"},
+       Value(false), false, "User has previously set the denoise mode: false"},
       {"nothing stored: the default", Json{{"enable", 1}, {"advance_reduction_mode", 1}},
        std::nullopt, true, "User has not set denoise mode, take the default value: true"},
+      {"a stored value of another kind: the default", Json{{"enable", 1}},
+       Value(std::string("on")), false, "stored denoise mode unreadable: "},
   };
   joinMeeting();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VoipABTestConfig::noiseReductionConfig = c.settings;
     store.clear();
-    if (c.stored) store["EnableNoiseReduction_v2:10001"] = Value(*c.stored);
+    if (c.stored) store["EnableNoiseReduction_v2:10001"] = *c.stored;
     host.rtcCalls.clear();
     logs.clear();
     standin.reconnectCall(kMeetingCid);

@@ -174,6 +174,26 @@ void CardHostStandin::install() {
       push_(engine, NA2FrontMessage{"identify_words_by_url", compact(entries)});
     });
   });
+  // Chat pictures by digest: the file named in "chat_images", its path
+  // pushed back as the host's download message.
+  api_.setEventHandler("download_image", [this](EngineId engine, const Front2NAMessage& m,
+                                                HostApiService::Completion done) {
+    done(EncodableValue(), std::nullopt);
+    const json request = parsedParams(m);
+    const std::string md5 = request.value("md5", std::string());
+    const json& images = fixtures_.value("chat_images", json::object());
+    if (md5.empty() || !images.contains(md5) || !images[md5].is_string()) return;
+    const std::string file = images[md5].get<std::string>();
+    if (!bareName(file) || !fixtureText(file)) return;
+    json answer{{"type", request.value("type", std::string())},
+                {"chat_id", request.value("chat_id", json(0))},
+                {"chat_type", request.value("chat_type", json(0))},
+                {"md5", md5},
+                {"file_path", dir_ + "/" + file}};
+    QTimer::singleShot(0, [this, engine, answer] {
+      push_(engine, NA2FrontMessage{"download_image", compact(answer)});
+    });
+  });
   // A drop-down panel's choice; not awaited by the panel.
   api_.setEventHandler("drop_down_call_back", [this](EngineId engine, const Front2NAMessage& m,
                                                      HostApiService::Completion done) {

@@ -9,7 +9,8 @@
 // The fixture folder holds "card_actions.json":
 //   {"actions": {action: answer object, ...},
 //    "templates": {engine key: template file name, ...},
-//    "changed_cards": {msg unique key: card map file name, ...}}
+//    "changed_cards": {msg unique key: card map file name, ...},
+//    "chat_images": {picture digest and extension: picture file name, ...}}
 // File names are bare names inside the folder.
 #include <QJsonObject>
 #include <QMetaObject>

@@ -133,6 +133,28 @@ TEST_F(CardHostStandinTest, RichTextRequestsAnswerFromFixtures) {
   EXPECT_TRUE(pushed_.empty());
 }
 
+TEST_F(CardHostStandinTest, ChatPicturesArePushedWithTheirPath) {
+  const Outcome asked = ask("download_image", json{{"type", "chat_large"},
+                                                   {"md5", "devimg01.png"},
+                                                   {"chat_id", 5},
+                                                   {"chat_type", 2}});
+  ASSERT_FALSE(asked.error);
+  EXPECT_TRUE(waitUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(pushed_[0].second.event, "download_image");
+  const json answer = json::parse(pushed_[0].second.params.value_or(""));
+  EXPECT_EQ(answer["md5"], "devimg01.png");
+  EXPECT_EQ(answer["chat_id"], 5);
+  const std::string path = answer["file_path"];
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "dev_chat_image.png");
+  pushed_.clear();
+  // An unknown picture, or a name that leaves the folder, gets nothing.
+  ask("download_image", json{{"md5", "unknown"}});
+  ask("download_image", json{{"md5", "../etc/passwd"}});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pushed_.empty());
+}
+
 TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
   cards_->pushCardMessage(7, "dc_card_max_width", json{{"width", 320}});
   ASSERT_EQ(pushed_.size(), 1u);

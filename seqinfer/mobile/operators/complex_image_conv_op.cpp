@@ -17,7 +17,7 @@ namespace {
 // A 2-D convolution of complex feature maps with complex kernels: a direct
 // 3×3 path for two input channels at stride and dilation 1, else a complex
 // column matrix multiplied as stacked real and imaginary planes.
-class ComplexImageConvOp : public Operator {
+class ComplexImageConvOp : public Operator, ImageConvGeometry {
  public:
   bool inner_init() override {
     _has_bias = _inputs.size() == 3u;
@@ -31,30 +31,7 @@ class ComplexImageConvOp : public Operator {
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     KESTO_CHECK(input_num == 2u || input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    const auto attr = [this](const char* name, int32_t def) {
-      return _attributes->get_single_attribute<int32_t>(name, def);
-    };
-    _group_num = attr("group_num", 1);
-    KESTO_CHECK(_group_num > 0, false);
-    _kernel_num = attr("output_maps", 0);
-    KESTO_CHECK(_kernel_num > 0, false);
-    KESTO_CHECK(_kernel_num % _group_num == 0, false);
-    _kernel_h = attr("filter_height", 1);
-    KESTO_CHECK(_kernel_h > 0, false);
-    _kernel_w = attr("filter_width", 1);
-    KESTO_CHECK(_kernel_w > 0, false);
-    _pad_h = attr("padding_height", 0);
-    KESTO_CHECK(_pad_h >= 0, false);
-    _pad_w = attr("padding_width", 0);
-    KESTO_CHECK(_pad_w >= 0, false);
-    _stride_h = attr("stride_height", 1);
-    KESTO_CHECK(_stride_h > 0, false);
-    _stride_w = attr("stride_width", 1);
-    KESTO_CHECK(_stride_w > 0, false);
-    _dilation_h = attr("dilation_height", 1);
-    KESTO_CHECK(_dilation_h > 0, false);
-    _dilation_w = attr("dilation_width", 1);
-    KESTO_CHECK(_dilation_w > 0, false);
+    if (!read_geometry(*_attributes)) return false;
     _dsp_mock = _attributes->get_single_attribute("dsp_mock", false);
     _try_fast = _attributes->get_single_attribute("try_fast", true);
     KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64, false);
@@ -237,16 +214,6 @@ class ComplexImageConvOp : public Operator {
     return true;
   }
 
-  int32_t _kernel_num = 0;
-  int32_t _kernel_h = 1;
-  int32_t _kernel_w = 1;
-  int32_t _pad_h = 0;
-  int32_t _pad_w = 0;
-  int32_t _stride_h = 1;
-  int32_t _stride_w = 1;
-  int32_t _dilation_h = 1;
-  int32_t _dilation_w = 1;
-  int32_t _group_num = 1;
   int32_t _kg = 0;  // taps of one kernel: (C / groups)·kh·kw
   int32_t _use_direct = 0;
   bool _dsp_mock = false;

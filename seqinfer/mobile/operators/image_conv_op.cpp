@@ -18,6 +18,34 @@ int64_t conv_out_size(int64_t in, int32_t kernel, int32_t pad, int32_t stride, i
   return (in + 2 * int64_t{pad} - int64_t{dilation} * (kernel - 1) - 1) / stride + 1;
 }
 
+bool ImageConvGeometry::read_geometry(const AttributeMap& attributes) {
+  const auto attr = [&attributes](const char* name, int32_t def) {
+    return attributes.get_single_attribute<int32_t>(name, def);
+  };
+  _group_num = attr("group_num", 1);
+  KESTO_CHECK(_group_num > 0, false);
+  _kernel_num = attr("output_maps", 0);
+  KESTO_CHECK(_kernel_num > 0, false);
+  KESTO_CHECK(_kernel_num % _group_num == 0, false);
+  _kernel_h = attr("filter_height", 1);
+  KESTO_CHECK(_kernel_h > 0, false);
+  _kernel_w = attr("filter_width", 1);
+  KESTO_CHECK(_kernel_w > 0, false);
+  _pad_h = attr("padding_height", 0);
+  KESTO_CHECK(_pad_h >= 0, false);
+  _pad_w = attr("padding_width", 0);
+  KESTO_CHECK(_pad_w >= 0, false);
+  _stride_h = attr("stride_height", 1);
+  KESTO_CHECK(_stride_h > 0, false);
+  _stride_w = attr("stride_width", 1);
+  KESTO_CHECK(_stride_w > 0, false);
+  _dilation_h = attr("dilation_height", 1);
+  KESTO_CHECK(_dilation_h > 0, false);
+  _dilation_w = attr("dilation_width", 1);
+  KESTO_CHECK(_dilation_w > 0, false);
+  return true;
+}
+
 void kesto_im2col(const Array<4, const float>& x, const Array<2, float>& col, int32_t kernel_h,
                   int32_t kernel_w, int32_t pad_h, int32_t pad_w, int32_t stride_h,
                   int32_t stride_w, int32_t dilation_h, int32_t dilation_w) {
@@ -168,7 +196,7 @@ enum class ConvPath { run_gemm, run_gemm_pad, run_depthwise_3x3 };
 // A 2-D convolution of channel-first images with groups, stride, dilation
 // and zero padding, by an im2col product, a padded channel-last product, or
 // a direct depthwise 3×3 kernel.
-class ImageConvOp : public Operator {
+class ImageConvOp : public Operator, ImageConvGeometry {
  public:
   bool inner_init() override {
     _has_bias = _inputs.size() == 3u;
@@ -181,30 +209,7 @@ class ImageConvOp : public Operator {
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
-    const auto attr = [this](const char* name, int32_t def) {
-      return _attributes->get_single_attribute<int32_t>(name, def);
-    };
-    _group_num = attr("group_num", 1);
-    KESTO_CHECK(_group_num > 0, false);
-    _kernel_num = attr("output_maps", 0);
-    KESTO_CHECK(_kernel_num > 0, false);
-    KESTO_CHECK(_kernel_num % _group_num == 0, false);
-    _kernel_h = attr("filter_height", 1);
-    KESTO_CHECK(_kernel_h > 0, false);
-    _kernel_w = attr("filter_width", 1);
-    KESTO_CHECK(_kernel_w > 0, false);
-    _pad_h = attr("padding_height", 0);
-    KESTO_CHECK(_pad_h >= 0, false);
-    _pad_w = attr("padding_width", 0);
-    KESTO_CHECK(_pad_w >= 0, false);
-    _stride_h = attr("stride_height", 1);
-    KESTO_CHECK(_stride_h > 0, false);
-    _stride_w = attr("stride_width", 1);
-    KESTO_CHECK(_stride_w > 0, false);
-    _dilation_h = attr("dilation_height", 1);
-    KESTO_CHECK(_dilation_h > 0, false);
-    _dilation_w = attr("dilation_width", 1);
-    KESTO_CHECK(_dilation_w > 0, false);
+    if (!read_geometry(*_attributes)) return false;
     KESTO_CHECK(w->ndim() == 2, false);
     // optimizatize re-lays the weight: it must be the model's constant.
     KESTO_CHECK(w->ptr() != nullptr, false);
@@ -389,16 +394,6 @@ class ImageConvOp : public Operator {
     return make_matrix(y->data<float>() + int64_t{n} * _kernel_num * plane, _kernel_num, plane);
   }
 
-  int32_t _group_num = 1;
-  int32_t _kernel_num = 0;
-  int32_t _kernel_h = 1;
-  int32_t _kernel_w = 1;
-  int32_t _pad_h = 0;
-  int32_t _pad_w = 0;
-  int32_t _stride_h = 1;
-  int32_t _stride_w = 1;
-  int32_t _dilation_h = 1;
-  int32_t _dilation_w = 1;
   bool _has_bias = false;
   ConvPath _conv_path = ConvPath::run_gemm;
 };

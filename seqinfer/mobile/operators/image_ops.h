@@ -25,6 +25,23 @@ Operator* create_instance_norm_op(const OperatorConfig& config);
 // "run_gemm_pad" or "run_depthwise_3x3"; null for any other operator.
 const char* image_conv_path(const Operator* op);
 
+// The geometry both image convolutions read, each attribute checked as it
+// is read (the reports name the members); false after a report. The
+// operators hold it as a base, so the kernels use the members directly.
+struct ImageConvGeometry {
+  int32_t _group_num = 1;
+  int32_t _kernel_num = 0;
+  int32_t _kernel_h = 1;
+  int32_t _kernel_w = 1;
+  int32_t _pad_h = 0;
+  int32_t _pad_w = 0;
+  int32_t _stride_h = 1;
+  int32_t _stride_w = 1;
+  int32_t _dilation_h = 1;
+  int32_t _dilation_w = 1;
+  bool read_geometry(const AttributeMap& attributes);
+};
+
 // Rows (or columns) a convolution gives: (in + 2·pad − dilation·(kernel − 1)
 // − 1) / stride + 1, the division truncating toward zero.
 int64_t conv_out_size(int64_t in, int32_t kernel, int32_t pad, int32_t stride, int32_t dilation);

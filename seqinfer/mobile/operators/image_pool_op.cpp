@@ -122,47 +122,44 @@ class ImagePoolOp : public Operator {
     return w;
   }
 
-  // The divisor counts padding above and to the left of the image but
-  // nothing below or to the right. A window that covers no input gives 0.
-  void avg_pool(const Array4DView& in, const Array4DView& out) const {
+  // Every output position from its window's clipped rows [rs, r1) and
+  // columns [cs, c1); a window that covers no input gives 0.
+  template <class Reduce>
+  void pool_windows(const Array4DView& in, const Array4DView& out, Reduce reduce) const {
     for (int64_t n = 0; n < out.dims[0]; ++n)
       for (int64_t c = 0; c < out.dims[1]; ++c)
         for (int64_t oh = 0; oh < out.dims[2]; ++oh)
           for (int64_t ow = 0; ow < out.dims[3]; ++ow) {
             const Window w = window(in, oh, ow);
             const int64_t rs = std::max<int64_t>(w.r0, 0), cs = std::max<int64_t>(w.c0, 0);
-            if (rs >= w.r1 || cs >= w.c1) {
-              out.at(n, c, oh, ow) = 0.0f;
-              continue;
-            }
-            float sum = 0.0f;
-            for (int64_t h = rs; h < w.r1; ++h)
-              for (int64_t k = cs; k < w.c1; ++k) sum += in.at(n, c, h, k);
-            out.at(n, c, oh, ow) = sum / static_cast<float>((w.r1 - w.r0) * (w.c1 - w.c0));
+            out.at(n, c, oh, ow) =
+                rs >= w.r1 || cs >= w.c1 ? 0.0f : reduce(n, c, w, rs, cs);
           }
   }
 
+  // The divisor counts padding above and to the left of the image but
+  // nothing below or to the right.
+  void avg_pool(const Array4DView& in, const Array4DView& out) const {
+    pool_windows(in, out, [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
+      float sum = 0.0f;
+      for (int64_t h = rs; h < w.r1; ++h)
+        for (int64_t k = cs; k < w.c1; ++k) sum += in.at(n, c, h, k);
+      return sum / static_cast<float>((w.r1 - w.r0) * (w.c1 - w.c0));
+    });
+  }
+
   // Padding never wins: only image values are compared, and a NaN is
-  // passed over. A window that covers no input gives 0.
+  // passed over.
   void max_pool(const Array4DView& in, const Array4DView& out) const {
-    for (int64_t n = 0; n < out.dims[0]; ++n)
-      for (int64_t c = 0; c < out.dims[1]; ++c)
-        for (int64_t oh = 0; oh < out.dims[2]; ++oh)
-          for (int64_t ow = 0; ow < out.dims[3]; ++ow) {
-            const Window w = window(in, oh, ow);
-            const int64_t rs = std::max<int64_t>(w.r0, 0), cs = std::max<int64_t>(w.c0, 0);
-            if (rs >= w.r1 || cs >= w.c1) {
-              out.at(n, c, oh, ow) = 0.0f;
-              continue;
-            }
-            float m = -3.4028235e38f;
-            for (int64_t h = rs; h < w.r1; ++h)
-              for (int64_t k = cs; k < w.c1; ++k) {
-                const float v = in.at(n, c, h, k);
-                if (v > m) m = v;
-              }
-            out.at(n, c, oh, ow) = m;
-          }
+    pool_windows(in, out, [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
+      float m = -3.4028235e38f;
+      for (int64_t h = rs; h < w.r1; ++h)
+        for (int64_t k = cs; k < w.c1; ++k) {
+          const float v = in.at(n, c, h, k);
+          if (v > m) m = v;
+        }
+      return m;
+    });
   }
 
   void max_pool_pad00_win12_stride12(const Array4DView& in, const Array4DView& out) const {

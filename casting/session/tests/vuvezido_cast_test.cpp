@@ -6,29 +6,14 @@
 #include <regex>
 #include <set>
 
-#include "casting/link/tests/link_fixture.h"
-#include "casting/mirror/tests/stub_recorder.h"
 #include "casting/session/miv_log.h"
-#include "casting/session/mivo_play_manager.h"
-#include "platform/power/display_sleep.h"
+#include "casting/session/tests/session_core_fixture.h"
 
 namespace casting {
 namespace {
 
 using std::chrono_literals::operator""ms;
 using V = defaults::Value;
-
-struct FakeInhibitor : power::DisplaySleepInhibitor {
-  uint32_t createAssertion(const std::string& name) override {
-    names.push_back(name);
-    held.insert(next);
-    return next++;
-  }
-  bool releaseAssertion(uint32_t id) override { return held.erase(id) == 1; }
-  std::set<uint32_t> held;
-  std::vector<std::string> names;
-  uint32_t next = 1;
-};
 
 struct Calls : VUVezidoCastDelegate {
   void riravaDoruDisconnect() override { lines.push_back("disconnect"); }
@@ -41,69 +26,17 @@ struct Calls : VUVezidoCastDelegate {
   std::vector<std::pair<std::string, unsigned>> logs;
 };
 
-struct Outcome {
-  int calls = 0;
-  bool ok = false;
-  int64_t code = 0;
-  VUVezidoCast::Completion block() {
-    return [this](bool o, const std::optional<LinkError>& e) {
-      ++calls;
-      ok = o;
-      code = e ? e->code : 0;
-    };
-  }
-};
-
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-class VUVezidoCastTest : public casting::testing::LinkFixture {
+class VUVezidoCastTest : public casting::testing::SessionCoreFixture {
  protected:
   void SetUp() override {
-    LinkFixture::SetUp();
-    previous_ = power::setDisplaySleepInhibitor(&inhibitor_);
+    SessionCoreFixture::SetUp();
     core_.delegate = &calls_;
   }
-  void TearDown() override {
-    power::setDisplaySleepInhibitor(previous_);
-    NXMivoPlayManager::sharedManager().stop();
-    queue_.drain();
-  }
-  std::shared_ptr<NXServiceModel> deadBox() {
-    auto m = std::make_shared<NXServiceModel>();
-    m->ipAddress = "127.0.0.1";
-    m->raopPort = 1;
-    m->tolmPort = 1;
-    return m;
-  }
-  // A box that takes the link and never answers: nothing fails on its own.
-  std::shared_ptr<NXServiceModel> quietBox() {
-    if (!listener_.isConnected() && listener_.localPort() == 0)
-      EXPECT_TRUE(listener_.acceptOn("127.0.0.1", 0));
-    auto m = deadBox();
-    m->raopPort = m->tolmPort = listener_.localPort();
-    return m;
-  }
-  struct Holder : net::TcpSocketDelegate {
-    void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
-      held.push_back(std::move(s));
-    }
-    std::vector<std::unique_ptr<net::TcpSocket>> held;
-  };
-  // The box confirms the stream.
-  void confirm() {
-    tool_.innerNewTolmMirrorDidMirrorToDevice(tool_.tolmMirror(), nullptr);
-    queue_.drain();
-  }
-
-  FakeInhibitor inhibitor_;
-  power::DisplaySleepInhibitor* previous_ = nullptr;
-  NXMivoMirrorTool tool_{[] { return std::make_unique<casting::testing::StubRecorder>(); },
-                         &queue_};
-  VUVezidoCast core_{tool_};
   Calls calls_;
-  Holder holder_;
-  net::TcpSocket listener_{&holder_, queue_};
 };
+
+using casting::testing::bytes;
+using casting::testing::Outcome;
 
 TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
   std::vector<std::pair<bool, bool>> casting;
@@ -130,7 +63,9 @@ TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
     EXPECT_TRUE(ok);
     sawBox = core_.serviceModel() != nullptr;
   });
-  queue_.drain();
+  // The old link's close is let in before the next start: the orchestrator
+  // reuses its connection.
+  settle();
   EXPECT_TRUE(sawBox);
   EXPECT_FALSE(core_.serviceModel());
   EXPECT_FALSE(core_.isCasting());
@@ -206,7 +141,7 @@ TEST_F(VUVezidoCastTest, PauseRemembersTheBoxAndContinueStartsItAgain) {
   auto box = core_.serviceModel();
   Outcome paused, resumed;
   core_.pauseCastCompleteBlock(paused.block());
-  queue_.drain();
+  settle();
   EXPECT_TRUE(paused.ok);
   EXPECT_FALSE(core_.serviceModel());
   EXPECT_EQ(core_.lastServiceModel(), box);

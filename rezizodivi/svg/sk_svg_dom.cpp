@@ -8,7 +8,9 @@
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_svg_image.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/svg/sk_svg_use.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ constexpr FactoryEntry kFactories[] = {
     {"defs", [] { return sk_sp<SkSVGNode>(SkSVGDefs::Make()); }},
     {"ellipse", [] { return sk_sp<SkSVGNode>(SkSVGEllipse::Make()); }},
     {"g", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
+    {"image", [] { return sk_sp<SkSVGNode>(SkSVGImage::Make()); }},
     {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},
     {"marker", [] { return sk_sp<SkSVGNode>(SkSVGMarker::Make()); }},
     {"mask", [] { return sk_sp<SkSVGNode>(SkSVGMask::Make()); }},
@@ -34,6 +37,7 @@ constexpr FactoryEntry kFactories[] = {
     {"polygon", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolygon)); }},
     {"polyline", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolyline)); }},
     {"rect", [] { return sk_sp<SkSVGNode>(SkSVGRect::Make()); }},
+    {"use", [] { return sk_sp<SkSVGNode>(SkSVGUse::Make()); }},
 };
 
 sk_sp<SkSVGNode> makeFromTable(const char* name) {

@@ -9,6 +9,7 @@
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
 #include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/sk_svg_use.h"
 
@@ -33,6 +34,7 @@ constexpr FactoryEntry kFactories[] = {
     {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},
     {"marker", [] { return sk_sp<SkSVGNode>(SkSVGMarker::Make()); }},
     {"mask", [] { return sk_sp<SkSVGNode>(SkSVGMask::Make()); }},
+    {"paragraph", [] { return sk_sp<SkSVGNode>(SkSVGParagraph::Make()); }},
     {"path", [] { return sk_sp<SkSVGNode>(SkSVGPath::Make()); }},
     {"polygon", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolygon)); }},
     {"polyline", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolyline)); }},

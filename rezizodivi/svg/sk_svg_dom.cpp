@@ -8,8 +8,10 @@
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_svg_gradient.h"
 #include "rezizodivi/svg/sk_svg_image.h"
 #include "rezizodivi/svg/sk_svg_paragraph.h"
+#include "rezizodivi/svg/sk_svg_pattern.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/sk_svg_use.h"
 
@@ -32,13 +34,17 @@ constexpr FactoryEntry kFactories[] = {
     {"g", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
     {"image", [] { return sk_sp<SkSVGNode>(SkSVGImage::Make()); }},
     {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},
+    {"linearGradient", [] { return sk_sp<SkSVGNode>(SkSVGLinearGradient::Make()); }},
     {"marker", [] { return sk_sp<SkSVGNode>(SkSVGMarker::Make()); }},
     {"mask", [] { return sk_sp<SkSVGNode>(SkSVGMask::Make()); }},
     {"paragraph", [] { return sk_sp<SkSVGNode>(SkSVGParagraph::Make()); }},
     {"path", [] { return sk_sp<SkSVGNode>(SkSVGPath::Make()); }},
+    {"pattern", [] { return sk_sp<SkSVGNode>(SkSVGPattern::Make()); }},
     {"polygon", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolygon)); }},
     {"polyline", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolyline)); }},
+    {"radialGradient", [] { return sk_sp<SkSVGNode>(SkSVGRadialGradient::Make()); }},
     {"rect", [] { return sk_sp<SkSVGNode>(SkSVGRect::Make()); }},
+    {"stop", [] { return sk_sp<SkSVGNode>(SkSVGStop::Make()); }},
     {"use", [] { return sk_sp<SkSVGNode>(SkSVGUse::Make()); }},
 };
 

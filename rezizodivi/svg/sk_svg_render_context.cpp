@@ -183,8 +183,10 @@ std::optional<SkPaint> SkSVGRenderContext::commonPaint(const SkSVGPaint& paint, 
   } else {
     SkSVGPresentationContext fresh;
     SkSVGRenderContext local(canvas_, fontMgr_, resources_, ids_, *lctx_, fresh, scope_, nullptr);
+    // A server being resolved (pattern content painted with its own pattern) counts as
+    // unresolvable, so it cannot recurse.
     BorrowedNode server = findNodeById(paint.iri());
-    if (!server || !server->asPaint(local, &p)) p.setColor(resolveSvgColor(paint.color()));
+    if (!server || server->isInUse() || !server->asPaint(local, &p)) p.setColor(resolveSvgColor(paint.color()));
   }
   p.setAntiAlias(true);
   p.setAlphaf(std::fmin(std::fmax(p.getAlphaf() * opacity * deferredOpacity_, 0.f), 1.f));

@@ -13,6 +13,7 @@
 #include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_pattern.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/svg/sk_svg_text.h"
 #include "rezizodivi/svg/sk_svg_use.h"
 
 namespace {
@@ -45,6 +46,9 @@ constexpr FactoryEntry kFactories[] = {
     {"radialGradient", [] { return sk_sp<SkSVGNode>(SkSVGRadialGradient::Make()); }},
     {"rect", [] { return sk_sp<SkSVGNode>(SkSVGRect::Make()); }},
     {"stop", [] { return sk_sp<SkSVGNode>(SkSVGStop::Make()); }},
+    {"text", [] { return sk_sp<SkSVGNode>(SkSVGText::Make()); }},
+    {"textPath", [] { return sk_sp<SkSVGNode>(SkSVGTextPath::Make()); }},
+    {"tspan", [] { return sk_sp<SkSVGNode>(SkSVGTSpan::Make()); }},
     {"use", [] { return sk_sp<SkSVGNode>(SkSVGUse::Make()); }},
 };
 
@@ -190,8 +194,12 @@ bool setStyle(SkSVGNode* node, SkSVGAttribute, const char* text) {
 
 sk_sp<SkSVGNode> construct(const SkDOM& dom, const SkDOMNode* xml, SkSVGNode* parent, SkSVGDOM::IdMap* ids) {
   if (dom.getType(xml) == SkDOM::kText_Type) {
-    // Character data belongs to the text elements, which are not built yet; it is dropped.
-    return nullptr;
+    // Character data belongs to the text elements; elsewhere it is dropped.
+    SkSVGTag t = parent ? parent->tag() : SkSVGTag::kSvg;
+    if (t != SkSVGTag::kText && t != SkSVGTag::kTSpan && t != SkSVGTag::kTextPath) return nullptr;
+    auto literal = SkSVGTextLiteral::Make();
+    literal->setText(SkString(dom.getName(xml)));
+    return literal;
   }
   const char* name = dom.getName(xml);
   sk_sp<SkSVGNode> node;

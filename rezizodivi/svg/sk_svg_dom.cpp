@@ -8,6 +8,7 @@
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_svg_fe.h"
 #include "rezizodivi/svg/sk_svg_gradient.h"
 #include "rezizodivi/svg/sk_svg_image.h"
 #include "rezizodivi/svg/sk_svg_paragraph.h"
@@ -32,6 +33,22 @@ constexpr FactoryEntry kFactories[] = {
     {"clipPath", [] { return sk_sp<SkSVGNode>(SkSVGClipPath::Make()); }},
     {"defs", [] { return sk_sp<SkSVGNode>(SkSVGDefs::Make()); }},
     {"ellipse", [] { return sk_sp<SkSVGNode>(SkSVGEllipse::Make()); }},
+    {"feBlend", [] { return sk_sp<SkSVGNode>(SkSVGFeBlend::Make()); }},
+    {"feColorMatrix", [] { return sk_sp<SkSVGNode>(SkSVGFeColorMatrix::Make()); }},
+    {"feComposite", [] { return sk_sp<SkSVGNode>(SkSVGFeComposite::Make()); }},
+    {"feDiffuseLighting", [] { return sk_sp<SkSVGNode>(SkSVGFeDiffuseLighting::Make()); }},
+    {"feDisplacementMap", [] { return sk_sp<SkSVGNode>(SkSVGFeDisplacementMap::Make()); }},
+    {"feDistantLight", [] { return sk_sp<SkSVGNode>(SkSVGFeDistantLight::Make()); }},
+    {"feFlood", [] { return sk_sp<SkSVGNode>(SkSVGFeFlood::Make()); }},
+    {"feGaussianBlur", [] { return sk_sp<SkSVGNode>(SkSVGFeGaussianBlur::Make()); }},
+    {"feImage", [] { return sk_sp<SkSVGNode>(SkSVGFeImage::Make()); }},
+    {"feMorphology", [] { return sk_sp<SkSVGNode>(SkSVGFeMorphology::Make()); }},
+    {"feOffset", [] { return sk_sp<SkSVGNode>(SkSVGFeOffset::Make()); }},
+    {"fePointLight", [] { return sk_sp<SkSVGNode>(SkSVGFePointLight::Make()); }},
+    {"feSpecularLighting", [] { return sk_sp<SkSVGNode>(SkSVGFeSpecularLighting::Make()); }},
+    {"feSpotLight", [] { return sk_sp<SkSVGNode>(SkSVGFeSpotLight::Make()); }},
+    {"feTurbulence", [] { return sk_sp<SkSVGNode>(SkSVGFeTurbulence::Make()); }},
+    {"filter", [] { return sk_sp<SkSVGNode>(SkSVGFilter::Make()); }},
     {"g", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
     {"image", [] { return sk_sp<SkSVGNode>(SkSVGImage::Make()); }},
     {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},

@@ -195,6 +195,10 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name) {
+  return elementsNamed(body, name);
+}
+
 }  // namespace world_text
 
 WorldMember* WorldConference::member(int64_t uid) {
@@ -219,6 +223,10 @@ ScenarioWorld::ScenarioWorld(int64_t hostUid)
             .count();
       }) {
   addUser(hostUid, "开发用户");
+  workStatus_ = std::make_unique<WorkStatusService>(
+      hostUid,
+      [this](const TcpCommand& c, int64_t code, std::string body) { reply(c, code, std::move(body)); },
+      [this](TcpPacket packet) { pushTo(hostUid_, std::move(packet)); }, [this] { return now(); });
   installAnswers();
 }
 
@@ -268,7 +276,12 @@ void ScenarioWorld::installAnswers() {
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
+  on(kStateSetKey, [this](const TcpCommand& c, ScriptedService&) {
+    answerWith(c, &ScenarioWorld::onStateSet);
+  });
 }
+
+void ScenarioWorld::onStateSet(const TcpCommand& c) { workStatus_->send(c); }
 
 void ScenarioWorld::answer(const std::string& command,
                            void (ScenarioWorld::*handler)(const TcpCommand&)) {
@@ -1219,6 +1232,7 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
   return "<" + tag + attr("imid", std::to_string(m.uid)) +
          attr("lid", u ? u->account : std::string()) + attr("name", name) +
          attr("display_name", name) + attr("plat", memberPlat(m)) +
+         (u && !u->version.empty() ? attr("version", u->version) : std::string()) +
          attr("status", statusWire(m.state)) + attr("state", "0") +
          attr("mute", m.muted ? "2" : "0") + attr("video_mute", m.videoMuted ? "2" : "0") +
          attr("admin", flag(m.uid == conf.creator)) +
@@ -1236,7 +1250,8 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
       attr("alive_num", std::to_string(conf.joinedCount())) +
       attr("begin_time", std::to_string(conf.beginTime / 1000)) +
       attr("all_user_num", std::to_string(conf.members.size())) +
-      attr("actual_media_type", std::to_string(conf.mediaType)) + ">";
+      attr("actual_media_type", std::to_string(conf.mediaType)) +
+      (conf.scene.empty() ? std::string() : attr("scene", conf.scene)) + ">";
   for (const auto& m : conf.members) {
     const WorldUser* u = user(m.uid);
     const std::string name = u ? u->name : std::to_string(m.uid);

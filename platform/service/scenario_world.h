@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/service/scripted_service.h"
+#include "platform/service/work_status_service.h"
 
 namespace service {
 
@@ -45,8 +46,8 @@ struct WorldUser {
   std::string plat = "mac";
   // The mobile number a call is forwarded to; none when empty.
   std::string phone;
-  // The client's version; a host below 8.4 cannot take AI-minutes or
-  // recording requests (412).
+  // The client's version, also named in the user's member elements; a host
+  // below 8.4 cannot take AI-minutes or recording requests (412).
   std::string version = "9.8";
 };
 
@@ -85,6 +86,8 @@ struct WorldConference {
   std::vector<WorldMember> members;
   bool aigc = false;       // AI minutes on
   bool recording = false;  // smart recording runs
+  // The service's scene of the conference ("live", "prepare_live"); none when empty.
+  std::string scene;
 
   WorldMember* member(int64_t uid);
   const WorldMember* member(int64_t uid) const;
@@ -181,6 +184,10 @@ class ScenarioWorld : public ScriptedService {
   // answered: the code and the "scene_info" head (none leaves it out).
   void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
 
+  // The host's user's work status and its "contact:state_set" answers.
+  WorkStatusService& workStatus() { return *workStatus_; }
+  const WorkStatusService& workStatus() const { return *workStatus_; }
+
   const WorldConference* conference(int64_t cid) const;
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
   const WorldUser* user(int64_t uid) const;
@@ -241,6 +248,7 @@ class ScenarioWorld : public ScriptedService {
   void onLightRequest(const TcpCommand& c);
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);
+  void onStateSet(const TcpCommand& c);
 
   WorldConference& requireConference(int64_t cid);
   const WorldUser& requireUser(int64_t uid) const;
@@ -293,12 +301,16 @@ class ScenarioWorld : public ScriptedService {
     int64_t seq = 0;
   };
   std::map<int64_t, Timer> timers_;
+  std::unique_ptr<WorkStatusService> workStatus_;
 };
 
 // The text forms the service writes.
 namespace world_text {
 std::string escapeAttribute(std::string_view value);
 std::string base64(std::string_view bytes);
+// The attributes of every element named `name` in a flat request body.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name);
 }  // namespace world_text
 
 }  // namespace service

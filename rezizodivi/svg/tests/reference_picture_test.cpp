@@ -53,6 +53,14 @@ TEST(ReferencePictureTest, Shapes) {
                       cairo_fill(cr);
                     },
                     kEdges);
+  expectSamePicture("polyline", doc("<polyline points=\"10,10 60,40 110,10\" fill=\"none\" stroke=\"navy\" stroke-width=\"4\"/>"),
+                    120, 120, [](cairo_t* cr) {
+                      rgb(cr, 0, 0, 128 / 255.);
+                      cairo_set_line_width(cr, 4);
+                      cairo_move_to(cr, 10, 10), cairo_line_to(cr, 60, 40), cairo_line_to(cr, 110, 10);
+                      cairo_stroke(cr);
+                    },
+                    kEdges);
   expectSamePicture("line", doc("<line x1=\"10\" y1=\"10\" x2=\"100\" y2=\"90\" stroke=\"black\" stroke-width=\"6\"/>"), 120,
                     120, [](cairo_t* cr) {
                       rgb(cr, 0, 0, 0);
@@ -116,6 +124,20 @@ TEST(ReferencePictureTest, Gradients) {
                     120, 120, [](cairo_t* cr) {
                       linearReference(cr, 10, 110, {{0, {1, 0, 0}}, {0.2, {1, 0, 0}}, {0.5, {0, 1, 0}}, {1, {0, 0, 1}}},
                                       CAIRO_EXTEND_PAD);
+                    },
+                    kEdges);
+  // In the box's own units: x2 100 % is the right edge of a box that does not start at 0.
+  expectSamePicture("linear-obb-x2",
+                    doc("<linearGradient id=\"g\" x1=\"0\" x2=\"100%\"><stop stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/>"
+                        "</linearGradient><rect x=\"30\" y=\"70\" width=\"80\" height=\"40\" fill=\"url(#g)\"/>"),
+                    120, 120, [](cairo_t* cr) {
+                      cairo_pattern_t* p = cairo_pattern_create_linear(30, 0, 110, 0);
+                      cairo_pattern_add_color_stop_rgb(p, 0, 1, 0, 0);
+                      cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 1);
+                      cairo_set_source(cr, p);
+                      cairo_rectangle(cr, 30, 70, 80, 40);
+                      cairo_fill(cr);
+                      cairo_pattern_destroy(p);
                     },
                     kEdges);
   expectSamePicture("linear-unsorted",
@@ -191,6 +213,18 @@ TEST(ReferencePictureTest, Text) {
                     kEdges);
   expectSamePicture("text-space-default", doc(std::string("<text ") + kText + " x=\"10\" y=\"50\">  a \n\t b</text>"), 120, 120,
                     [&](cairo_t* cr) { glyphs(cr, font, font.shape("a b", 20, 10, 50)); }, kEdges);
+  // Each dx moves its character and everything after it.
+  expectSamePicture("text-dx-cumulative", doc(std::string("<text ") + kText + " x=\"10\" y=\"50\" dx=\"5 5 5\">abc</text>"),
+                    120, 120, [&](cairo_t* cr) {
+                      auto g = font.shape("abc", 20, 10, 50);
+                      for (size_t i = 0; i < g.size(); ++i) g[i].x += 5.0 * double(i + 1);
+                      glyphs(cr, font, g);
+                    },
+                    kEdges);
+  // Preserved space: line feeds and tabs become blanks, none is dropped.
+  expectSamePicture("text-space-preserve",
+                    doc(std::string("<text ") + kText + " x=\"10\" y=\"50\" xml:space=\"preserve\">  a \n\t b</text>"), 120, 120,
+                    [&](cairo_t* cr) { glyphs(cr, font, font.shape("  a    b", 20, 10, 50)); }, kEdges);
   expectSamePicture("text-rotate", doc(std::string("<text ") + kText + " x=\"50\" y=\"60\" rotate=\"30\">H</text>"), 120, 120,
                     [&](cairo_t* cr) {
                       cairo_translate(cr, 50, 60);
@@ -293,8 +327,68 @@ TEST(ReferencePictureTest, Filters) {
                       cairo_fill(cr);
                     },
                     Tolerance{2, 0});
-  (void)toLinear;
-  (void)toSrgb;
+}
+
+// A flat, opaque surface lit from above: every normal is (0, 0, 1), so each pixel is N.L (times
+// the spot's fall-off) in linear light, shown in sRGB. The source covers more than the region
+// so that no normal at its edge leans.
+void litReference(cairo_t* cr, const std::function<double(double, double)>& light) {
+  cairo_surface_t* s = cairo_get_target(cr);
+  cairo_surface_flush(s);
+  for (int y = 20; y < 100; ++y)
+    for (int x = 20; x < 100; ++x) {
+      auto v = uint8_t(std::lround(toSrgb(std::fmin(std::fmax(light(x, y), 0.), 1.)) * 255));
+      uint8_t* p = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s)) + size_t(x) * 4;
+      p[0] = p[1] = p[2] = v, p[3] = 255;
+    }
+  cairo_surface_mark_dirty(s);
+}
+
+double unitDot(double lx, double ly, double lz, double ax, double ay, double az) {
+  return (lx * ax + ly * ay + lz * az) / std::sqrt(lx * lx + ly * ly + lz * lz) / std::sqrt(ax * ax + ay * ay + az * az);
+}
+
+TEST(ReferencePictureTest, LightsAndDisplacement) {
+  const std::string region = "filterUnits=\"userSpaceOnUse\" x=\"20\" y=\"20\" width=\"80\" height=\"80\"";
+  const std::string source = "<rect width=\"120\" height=\"120\" fill=\"black\" filter=\"url(#f)\"/>";
+  expectSamePicture("diffuse-point",
+                    doc("<filter id=\"f\" " + region + "><feDiffuseLighting in=\"SourceAlpha\" lighting-color=\"white\">"
+                        "<fePointLight x=\"60\" y=\"60\" z=\"40\"/></feDiffuseLighting></filter>" + source),
+                    120, 120,
+                    [](cairo_t* cr) {
+                      litReference(cr, [](double x, double y) { return unitDot(60 - x, 60 - y, 40 - 1, 0, 0, 1); });
+                    },
+                    Tolerance{2, 0.002});
+  // A cone of 30 degrees from (60, 20, 50) towards (60, 60, 0), fall-off exponent 2.
+  expectSamePicture("diffuse-spot",
+                    doc("<filter id=\"f\" " + region + "><feDiffuseLighting in=\"SourceAlpha\" lighting-color=\"white\">"
+                        "<feSpotLight x=\"60\" y=\"20\" z=\"50\" pointsAtX=\"60\" pointsAtY=\"60\" pointsAtZ=\"0\" "
+                        "specularExponent=\"2\" limitingConeAngle=\"30\"/></feDiffuseLighting></filter>" + source),
+                    120, 120,
+                    [](cairo_t* cr) {
+                      litReference(cr, [](double x, double y) {
+                        double lx = 60 - x, ly = 20 - y, lz = 50 - 1;
+                        double cosA = -unitDot(lx, ly, lz, 0, 40, -50);
+                        double fall = cosA < std::cos(30 * M_PI / 180) ? 0 : std::pow(cosA, 2);
+                        return fall * unitDot(lx, ly, lz, 0, 0, 1);
+                      });
+                    },
+                    Tolerance{2, 0.01});  // the cone's edge may fall either side on a few pixels
+  // In the box's units the scale is hundredths of its normalised diagonal: 10 is 4 pixels of a
+  // 40-pixel box, and a yellow map (red and green 1) takes every pixel from 4 * (1 - 0.5) = 2
+  // further right and down.
+  expectSamePicture("displacement-obb",
+                    doc("<filter id=\"f\" primitiveUnits=\"objectBoundingBox\"><feFlood flood-color=\"#FFFF00\" result=\"map\"/>"
+                        "<feDisplacementMap in=\"SourceGraphic\" in2=\"map\" scale=\"10\" xChannelSelector=\"R\" "
+                        "yChannelSelector=\"G\"/></filter>"
+                        "<rect x=\"40\" y=\"40\" width=\"40\" height=\"40\" fill=\"blue\" filter=\"url(#f)\"/>"),
+                    120, 120,
+                    [](cairo_t* cr) {
+                      rgb(cr, 0, 0, 1);
+                      cairo_rectangle(cr, 38, 38, 40, 40);
+                      cairo_fill(cr);
+                    },
+                    kEdges);
 }
 
 }  // namespace

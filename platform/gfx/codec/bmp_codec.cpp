@@ -109,7 +109,7 @@ uint8_t channel(uint32_t value, uint32_t mask) {
   while (!((mask >> shift) & 1)) ++shift;
   uint32_t bits = mask >> shift;
   int width = 0;
-  while ((bits >> width) & 1) ++width;
+  while (width < 32 && ((bits >> width) & 1)) ++width;
   uint32_t v = (value & mask) >> shift;
   uint32_t max = (width >= 32) ? 0xFFFFFFFFu : ((1u << width) - 1);
   return uint8_t(uint64_t(v) * 255 / max);
@@ -132,8 +132,10 @@ SkCodec::Result decodeRle(const uint8_t* base, size_t size, const Dib& dib, uint
     if (x < dib.width && y < dib.height) put(bgra + size_t(dib.height - 1 - y) * rowBytes, x, paletteColor(dib, index));
     ++x;
   };
+  // The padding after an absolute run may step past the end of the data.
+  auto left = [&] { return at < size ? size - at : 0; };
   while (y < dib.height) {
-    if (size - at < 2) return SkCodec::kIncompleteInput;
+    if (left() < 2) return SkCodec::kIncompleteInput;
     uint8_t count = base[at], code = base[at + 1];
     at += 2;
     if (count) {
@@ -146,12 +148,12 @@ SkCodec::Result decodeRle(const uint8_t* base, size_t size, const Dib& dib, uint
     } else if (code == 1) {  // end of bitmap
       return SkCodec::kSuccess;
     } else if (code == 2) {  // delta
-      if (size - at < 2) return SkCodec::kIncompleteInput;
+      if (left() < 2) return SkCodec::kIncompleteInput;
       x += base[at], y += base[at + 1];
       at += 2;
     } else {  // absolute run of code pixels, padded to 16 bits
       size_t bytes = dib.bpp == 8 ? code : (size_t(code) + 1) / 2;
-      if (size - at < bytes) return SkCodec::kIncompleteInput;
+      if (left() < bytes) return SkCodec::kIncompleteInput;
       for (int i = 0; i < code; ++i) {
         uint8_t b = base[at + (dib.bpp == 8 ? size_t(i) : size_t(i) / 2)];
         pixel(dib.bpp == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F));

@@ -8,7 +8,30 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELACORD_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELACORD_LSAN 1
+#endif
+#endif
+#ifdef VELACORD_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Fontconfig loses a few blocks while it reads its configuration, once a process; they are not
+// ours to free, so leak checkers are told to ignore what loading allocates.
+void loadFontconfig() {
+#ifdef VELACORD_LSAN
+  __lsan_disable();
+#endif
+  FcInit();
+#ifdef VELACORD_LSAN
+  __lsan_enable();
+#endif
+}
 
 int fcWeight(int weight) { return FcWeightFromOpenType(std::min(std::max(weight, 1), 1000)); }
 
@@ -27,7 +50,7 @@ using Key = std::tuple<std::string, int, int, int>;
 
 class FontconfigMgr final : public SkFontMgr {
  public:
-  FontconfigMgr() { FcInit(); }
+  FontconfigMgr() { loadFontconfig(); }
 
   sk_sp<SkTypeface> legacyMakeTypeface(const char family[], SkFontStyle style) const override {
     std::lock_guard lock(lock_);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "rezizodivi/svg/tests/reference_picture.h"
 
@@ -389,6 +390,90 @@ TEST(ReferencePictureTest, LightsAndDisplacement) {
                       cairo_fill(cr);
                     },
                     kEdges);
+}
+
+// The Filter Effects standard's turbulence, written out again in doubles: lattice, gradients,
+// seed generator and octaves, sampled at pixel centres in user space.
+class ReferenceTurbulence {
+ public:
+  explicit ReferenceTurbulence(long seed) {
+    if (seed <= 0) seed = -(seed % (kM - 1)) + 1;
+    if (seed > kM - 1) seed = kM - 1;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < kB; ++i) {
+        lattice_[i] = i;
+        for (int j = 0; j < 2; ++j) grad_[k][i][j] = double(((seed = next(seed)) % (kB + kB)) - kB) / kB;
+        double l = std::sqrt(grad_[k][i][0] * grad_[k][i][0] + grad_[k][i][1] * grad_[k][i][1]);
+        grad_[k][i][0] /= l, grad_[k][i][1] /= l;
+      }
+    for (int i = kB - 1; i > 0; --i) {
+      int k = lattice_[i], j = int((seed = next(seed)) % kB);
+      lattice_[i] = lattice_[j], lattice_[j] = k;
+    }
+    for (int i = 0; i < kB + 2; ++i) {
+      lattice_[kB + i] = lattice_[i];
+      for (int k = 0; k < 4; ++k) grad_[k][kB + i][0] = grad_[k][i][0], grad_[k][kB + i][1] = grad_[k][i][1];
+    }
+  }
+  double turbulence(int c, double x, double y, double f, int octaves) const {
+    double sum = 0, ratio = 1;
+    for (int o = 0; o < octaves; ++o, f *= 2, ratio *= 2) sum += std::fabs(noise(c, x * f, y * f)) / ratio;
+    return sum;
+  }
+
+ private:
+  static constexpr long kM = 2147483647, kA = 16807, kQ = 127773, kR = 2836;
+  static constexpr int kB = 0x100;
+  static long next(long s) {
+    s = kA * (s % kQ) - kR * (s / kQ);
+    return s <= 0 ? s + kM : s;
+  }
+  double noise(int c, double vx, double vy) const {
+    auto s = [](double t) { return t * t * (3 - 2 * t); };
+    auto lerp = [](double t, double a, double b) { return a + t * (b - a); };
+    double t = vx + 0x1000;
+    int bx0 = int(t) & 0xff, bx1 = (bx0 + 1) & 0xff;
+    double rx0 = t - int(t), rx1 = rx0 - 1;
+    t = vy + 0x1000;
+    int by0 = int(t) & 0xff, by1 = (by0 + 1) & 0xff;
+    double ry0 = t - int(t), ry1 = ry0 - 1;
+    int i = lattice_[bx0], j = lattice_[bx1];
+    const auto& g = grad_[c];
+    int b00 = lattice_[i + by0], b10 = lattice_[j + by0], b01 = lattice_[i + by1], b11 = lattice_[j + by1];
+    double a = lerp(s(rx0), rx0 * g[b00][0] + ry0 * g[b00][1], rx1 * g[b10][0] + ry0 * g[b10][1]);
+    double b = lerp(s(rx0), rx0 * g[b01][0] + ry1 * g[b01][1], rx1 * g[b11][0] + ry1 * g[b11][1]);
+    return lerp(s(ry0), a, b);
+  }
+  int lattice_[kB + kB + 2];
+  double grad_[4][kB + kB + 2][2];
+};
+
+TEST(ReferencePictureTest, Turbulence) {
+  // Made in linear light (the initial working space), shown in sRGB.
+  expectSamePicture("turbulence",
+                    doc("<filter id=\"f\" filterUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"64\" height=\"64\">"
+                        "<feTurbulence type=\"turbulence\" baseFrequency=\"0.05\" numOctaves=\"2\" seed=\"3\"/></filter>"
+                        "<rect width=\"64\" height=\"64\" filter=\"url(#f)\"/>",
+                        64, 64),
+                    64, 64,
+                    [](cairo_t* cr) {
+                      auto noise = std::make_unique<ReferenceTurbulence>(3);
+                      cairo_surface_t* s = cairo_get_target(cr);
+                      cairo_surface_flush(s);
+                      for (int y = 0; y < 64; ++y)
+                        for (int x = 0; x < 64; ++x) {
+                          double c[4];
+                          for (int k = 0; k < 4; ++k) c[k] = std::fmin(noise->turbulence(k, x + 0.5, y + 0.5, 0.05, 2), 1.);
+                          uint8_t* p = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s)) +
+                                       size_t(x) * 4;
+                          for (int k = 0; k < 3; ++k) p[2 - k] = uint8_t(std::lround(toSrgb(c[k]) * c[3] * 255));
+                          p[3] = uint8_t(std::lround(c[3] * 255));
+                        }
+                      cairo_surface_mark_dirty(s);
+                    },
+                    // The noise reaches the conversion through 8-bit premultiplied pixels, so faint,
+                    // dark pixels (where sRGB is steepest) may round a few levels apart.
+                    Tolerance{5, 0.02});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -29,6 +30,12 @@ void set_character_bounds(void* context, const char* utf8Text, size_t utf8TextBy
   font.getMetrics(&metrics);
   std::vector<SkScalar> advances(glyphCount);
   font.getWidths(glyphs, int(glyphCount), advances.data());
+  // A cluster ends where the next one starts (or, for the last, at the end of the text or past
+  // the last cluster); looked up in the sorted starts, so a long run costs n log n, not n².
+  std::vector<uint32_t> starts(clusters, clusters + glyphCount);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  size_t lastEnd = starts.empty() ? utf8TextBytes : std::max(utf8TextBytes, size_t(starts.back()) + 1);
   for (size_t i = 0; i < glyphCount;) {
     SkRect box = SkRect::MakeEmpty();
     bool first = true;
@@ -43,11 +50,8 @@ void set_character_bounds(void* context, const char* utf8Text, size_t utf8TextBy
       first = false;
     }
     size_t begin = clusters[i];
-    size_t end = utf8TextBytes;
-    for (size_t k = 0; k < glyphCount; ++k)
-      if (clusters[k] >= end) end = size_t(clusters[k]) + 1;
-    for (size_t k = 0; k < glyphCount && end != begin + 1; ++k)
-      if (clusters[k] > begin && clusters[k] < end) end = clusters[k];
+    auto next = std::upper_bound(starts.begin(), starts.end(), clusters[i]);
+    size_t end = next == starts.end() ? lastEnd : std::min(lastEnd, size_t(*next));
     if (begin < bounds->size()) {
       size_t limit = std::min(end, bounds->size());
       int codePoints = 0;

@@ -36,7 +36,8 @@ std::string gClipboard = "pasted\ttext";
 void attachClipboard() {
   auto io = std::make_unique<rodezi::WindowEventIO>();
   io->getClipboardText = [](void*) -> const char* { return gClipboard.c_str(); };
-  io->setClipboardText = [](void*, const char* t) { gClipboard = t; };
+  // Kept short: select-all, copy and paste would otherwise double the text at every round.
+  io->setClipboardText = [](void*, const char* t) { gClipboard = std::string(t).substr(0, 64); };
   io->releaseClipboardText = [](void*, const char**) {};
   Singleton<rodezi::WindowEventIO>::replace(std::move(io));
 }

@@ -17,6 +17,7 @@
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
+#include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
 
   ConferenceMainApp::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  ReRequestConfirmHandler::install();
   WorkStatusPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));

@@ -49,6 +49,8 @@ int ConferenceMember::compareTo(const ConferenceMember& other) const {
   if (inCallState != other.inCallState) return rank(*this) - rank(other);
   if (inCallState == 1) return state < other.state ? -1 : (state > other.state ? 1 : 0);
   if (inCallState == 4) {
+    // Two records of the device itself tie, so that sorting stays well-defined.
+    if (imid == Global::deviceUid && other.imid == Global::deviceUid) return 0;
     if (imid == Global::deviceUid) return -1;
     if (other.imid == Global::deviceUid) return 1;
   }

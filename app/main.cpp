@@ -16,6 +16,7 @@
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();
   WorkStatusPanelRouter::registerPage();
+  GlobalFloatingPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

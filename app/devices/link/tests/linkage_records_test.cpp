@@ -11,6 +11,7 @@
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/link/linkage_records.h"
 #include "app/devices/link/member_entity.h"
+#include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/link/smart_device_records.h"
 #include "app/services/log_utils.h"
 
@@ -308,6 +309,37 @@ TEST(LinkageEventsTest, TextFormsNameTheClassAndFields) {
   DeviceEventEntity entity;
   entity.authToken = "secret";
   EXPECT_EQ(QeTvDeviceEventResult(entity).toString().find("secret"), std::string::npos);
+}
+
+TEST(QueryBookingMeetingResponseDataTest, EveryValueIsTextAndEveryKeyIsWritten) {
+  const auto read = QueryBookingMeetingResponseData::fromJson(Json::parse(
+      R"({"conf_id":600123456,"pin":"600123456","subject":"Weekly","status":null,"flag":0,)"
+      R"("organizer":{"name":"Ann","uid":10002,"phone":null},"extra":1})"));
+  EXPECT_EQ(read.confId, "600123456");  // a number becomes its decimal text
+  EXPECT_EQ(read.flag, "0");
+  EXPECT_EQ(read.status, std::nullopt);
+  EXPECT_EQ(read.location, std::nullopt);
+  EXPECT_EQ(read.organizer.uid, "10002");
+  EXPECT_EQ(read.organizer.phone, std::nullopt);
+  const Json out = read.toJson();
+  EXPECT_EQ(keysOf(out),
+            (std::vector<std::string>{
+                "body", "booking_create_time", "booking_end_time", "booking_expire_time",
+                "booking_start_time", "conf_class", "conf_flag", "conf_full", "conf_id",
+                "conf_status", "conf_type", "create_time", "expire_time", "flag", "id",
+                "invitation_pstn", "invitation_url", "link_encrypt", "location", "organizer", "pin",
+                "status", "subject", "type", "uri_sign", "uuid"}));
+  EXPECT_EQ(out["organizer"].dump(),
+            R"({"email":null,"name":"Ann","phone":null,"uid":"10002"})");
+  EXPECT_EQ(QueryBookingMeetingResponseData::fromJson(out).toJson(), out);
+
+  // An organiser that is no object leaves its four texts absent; a record
+  // that is no object does not read.
+  const auto noOrganizer =
+      QueryBookingMeetingResponseData::fromJson(Json::parse(R"({"organizer":"Ann"})"));
+  EXPECT_EQ(noOrganizer.toJson()["organizer"].dump(),
+            R"({"email":null,"name":null,"phone":null,"uid":null})");
+  EXPECT_THROW(QueryBookingMeetingResponseData::fromJson(Json::array()), LinkRecordError);
 }
 
 // A listener that leaves the list while it is told: the walk goes on.

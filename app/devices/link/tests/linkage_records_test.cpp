@@ -1,6 +1,8 @@
 // The JSON records of the device link: the envelope and its bodies, the
 // member records with their lenient reading and exact forms, the member
 // ordering, the payloads and small records, and the listener lists.
+#include "app/devices/link/linkage_records.h"
+
 #include <gtest/gtest.h>
 
 #include "app/devices/link/all_conf_info_entity.h"
@@ -9,7 +11,6 @@
 #include "app/devices/link/global.h"
 #include "app/devices/link/link_errors.h"
 #include "app/devices/link/linkage_events.h"
-#include "app/devices/link/linkage_records.h"
 #include "app/devices/link/member_entity.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/link/smart_device_records.h"
@@ -28,8 +29,10 @@ std::vector<std::string> keysOf(const Json& object) {
 class LogCapture {
  public:
   LogCapture() {
-    LogUtils::setPrintCallback([this](LogUtils::Level, const std::string& tag,
-                                      const std::string& text) { lines.push_back(tag + " " + text); });
+    LogUtils::setPrintCallback(
+        [this](LogUtils::Level, const std::string& tag, const std::string& text) {
+          lines.push_back(tag + " " + text);
+        });
   }
   ~LogCapture() { LogUtils::setPrintCallback(nullptr); }
   std::vector<std::string> lines;
@@ -77,8 +80,8 @@ TEST(LinkageRecordsTest, TheEnvelopeHoldsOnlyWhatIsSet) {
 }
 
 TEST(LinkageRecordsTest, ValuesAreReadLenientlyButRealsStrictly) {
-  const ConfMediaEntity media = ConfMediaEntity::fromJson(
-      Json::parse(R"({"mute":"1","video_mute":2,"mode":7,"camera_zoom_size":"1.5","hide_info_bar":"x"})"));
+  const ConfMediaEntity media = ConfMediaEntity::fromJson(Json::parse(
+      R"({"mute":"1","video_mute":2,"mode":7,"camera_zoom_size":"1.5","hide_info_bar":"x"})"));
   EXPECT_EQ(media.mute, 1);
   EXPECT_EQ(media.videoMute, 2);
   EXPECT_EQ(media.mode, "7");
@@ -103,8 +106,8 @@ TEST(LinkageRecordsTest, ValuesAreReadLenientlyButRealsStrictly) {
 
 TEST(LinkageRecordsTest, AMemberThatCannotBeReadIsLoggedAndSkipped) {
   LogCapture capture;
-  const ConfManageNotifyBean notify = ConfManageNotifyBean::fromJson(
-      Json::parse(R"({"member_set":[{"imid":"10002"},5,null,{"imid":"10003"}],"all_members":"x"})"));
+  const ConfManageNotifyBean notify = ConfManageNotifyBean::fromJson(Json::parse(
+      R"({"member_set":[{"imid":"10002"},5,null,{"imid":"10003"}],"all_members":"x"})"));
   ASSERT_TRUE(notify.memberSet);
   ASSERT_EQ(notify.memberSet->size(), 2u);
   EXPECT_EQ((*notify.memberSet)[1].imid, "10003");
@@ -117,12 +120,12 @@ TEST(LinkageRecordsTest, AMemberThatCannotBeReadIsLoggedAndSkipped) {
 TEST(MemberEntityTest, ThirtyOneKeysWithNullsAndTheLenientReadTable) {
   EXPECT_EQ(keysOf(MemberEntity().toJson()),
             (std::vector<std::string>{
-                "imid",         "plat",          "device_id",   "room_id",     "display_name",
-                "phone",        "phone_type",    "call_type",   "call_number", "state",
-                "version",      "creator",       "cancel_add",  "offline",     "code",
-                "lid",          "name",          "employee_name", "moniker",   "nick_name",
-                "status",       "reject_reason", "reason",      "flag",        "scene",
-                "mute",         "video_mute",    "master_type", "share_screen", "admin",
+                "imid",          "plat",          "device_id",     "room_id",      "display_name",
+                "phone",         "phone_type",    "call_type",     "call_number",  "state",
+                "version",       "creator",       "cancel_add",    "offline",      "code",
+                "lid",           "name",          "employee_name", "moniker",      "nick_name",
+                "status",        "reject_reason", "reason",        "flag",         "scene",
+                "mute",          "video_mute",    "master_type",   "share_screen", "admin",
                 "camera_ability"}));
   const Json empty = MemberEntity().toJson();
   for (const auto& [key, value] : empty.items()) EXPECT_TRUE(value.is_null()) << key;
@@ -182,7 +185,8 @@ TEST(MemberEntityTest, ShowNamesAndDirectoryQueries) {
   EXPECT_TRUE(ConferenceMember::isCiscoMember("cisco"));
   EXPECT_FALSE(ConferenceMember::isWebMember(std::nullopt));
 
-  EXPECT_EQ(AddMemberEntity::of(10002, "room-5", std::nullopt).toJson().dump(), R"({"room_id":"room-5"})");
+  EXPECT_EQ(AddMemberEntity::of(10002, "room-5", std::nullopt).toJson().dump(),
+            R"({"room_id":"room-5"})");
   EXPECT_EQ(AddMemberEntity::of(4110000002.0, "", "010-1234").toJson().dump(),
             R"({"call_number":"010-1234"})");
   EXPECT_EQ(AddMemberEntity::of(10002, std::nullopt, "x").toJson().dump(), R"({"imid":10002})");
@@ -237,9 +241,9 @@ TEST(ConferenceMemberTest, MembersAreOrderedByCallStateAndTheDeviceComesFirst) {
     return m;
   };
   std::vector<ConferenceMember> members = {
-      member(1, 3),        member(2, 100),   member(3, 1, 1), member(4, 6),  member(5, 1, 2),
-      member(6, 1, 0),     member(7, 10002), member(8, 4),    member(9, 101), member(10, 2),
-      member(11, 10001),   member(12, 77),   member(4200000101.0, 4)};
+      member(1, 3),      member(2, 100),   member(3, 1, 1),        member(4, 6),   member(5, 1, 2),
+      member(6, 1, 0),   member(7, 10002), member(8, 4),           member(9, 101), member(10, 2),
+      member(11, 10001), member(12, 77),   member(4200000101.0, 4)};
   DeviceLinkageLogic::getSortedConfMembers(members, 999);
   std::vector<double> order;
   for (const auto& m : members) order.push_back(m.imid);
@@ -268,8 +272,9 @@ TEST(LinkPayloadsTest, SmallRecordsReadAndWriteTheirKeys) {
             R"({"survey":"好","trace_id":"t-1","upload":1})");
   EXPECT_EQ(MeetingShareResData::fromJson(Json::parse(R"({"status":"2"})")).toJson().dump(),
             R"({"status":2})");
-  EXPECT_EQ(ShareTo::fromJson(Json::parse(R"({"chatId":5,"chatType":2,"chatName":"T"})")).toJson().dump(),
-            R"({"chatId":5,"chatType":2,"chatName":"T"})");
+  EXPECT_EQ(
+      ShareTo::fromJson(Json::parse(R"({"chatId":5,"chatType":2,"chatName":"T"})")).toJson().dump(),
+      R"({"chatId":5,"chatType":2,"chatName":"T"})");
   EXPECT_THROW(ShareTo::fromJson(Json::parse(R"({"chatId":"5","chatType":2,"chatName":"T"})")),
                LinkRecordError);
   EXPECT_EQ(Organizer::fromJson(Json::parse(R"({"name":"Ann"})")).toJson().dump(),
@@ -302,7 +307,8 @@ TEST(LinkageEventsTest, TextFormsNameTheClassAndFields) {
   ConfManageNotifyBean notify;
   notify.action = "mute";
   EXPECT_EQ(MuteEvent(notify, 1).toString(), R"(MuteEvent{notify: {"action":"mute"}, mute: 1})");
-  EXPECT_EQ(AllDingEvent(std::nullopt, false).toString(), "AllDingEvent{memberSet: null, allDing: false}");
+  EXPECT_EQ(AllDingEvent(std::nullopt, false).toString(),
+            "AllDingEvent{memberSet: null, allDing: false}");
   EXPECT_EQ(ModeChangeEvent("local_gallery_mode", -1, -1).toString(),
             "ModeChangeEvent{action: local_gallery_mode, pageIndex: -1, pageNum: -1}");
   EXPECT_EQ(TransAdminEvent(10002.0).toString(), "TransAdminEvent{adminImid: 10002.0}");
@@ -322,15 +328,33 @@ TEST(QueryBookingMeetingResponseDataTest, EveryValueIsTextAndEveryKeyIsWritten) 
   EXPECT_EQ(read.organizer.uid, "10002");
   EXPECT_EQ(read.organizer.phone, std::nullopt);
   const Json out = read.toJson();
-  EXPECT_EQ(keysOf(out),
-            (std::vector<std::string>{
-                "body", "booking_create_time", "booking_end_time", "booking_expire_time",
-                "booking_start_time", "conf_class", "conf_flag", "conf_full", "conf_id",
-                "conf_status", "conf_type", "create_time", "expire_time", "flag", "id",
-                "invitation_pstn", "invitation_url", "link_encrypt", "location", "organizer", "pin",
-                "status", "subject", "type", "uri_sign", "uuid"}));
-  EXPECT_EQ(out["organizer"].dump(),
-            R"({"email":null,"name":"Ann","phone":null,"uid":"10002"})");
+  EXPECT_EQ(keysOf(out), (std::vector<std::string>{"body",
+                                                   "booking_create_time",
+                                                   "booking_end_time",
+                                                   "booking_expire_time",
+                                                   "booking_start_time",
+                                                   "conf_class",
+                                                   "conf_flag",
+                                                   "conf_full",
+                                                   "conf_id",
+                                                   "conf_status",
+                                                   "conf_type",
+                                                   "create_time",
+                                                   "expire_time",
+                                                   "flag",
+                                                   "id",
+                                                   "invitation_pstn",
+                                                   "invitation_url",
+                                                   "link_encrypt",
+                                                   "location",
+                                                   "organizer",
+                                                   "pin",
+                                                   "status",
+                                                   "subject",
+                                                   "type",
+                                                   "uri_sign",
+                                                   "uuid"}));
+  EXPECT_EQ(out["organizer"].dump(), R"({"email":null,"name":"Ann","phone":null,"uid":"10002"})");
   EXPECT_EQ(QueryBookingMeetingResponseData::fromJson(out).toJson(), out);
 
   // An organiser that is no object leaves its four texts absent; a record

@@ -104,17 +104,21 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
   };
   const S s;
   const Case cases[] = {
-      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {}, false},
+      // A requested share refused by its code says so.
+      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {s.link_share_failed()}, false},
+      {"refused by code, no code", 200, R"({"data":{}})", "0", {s.link_share_failed()}, false},
+      // An error status gives no result, even with a "data" map.
       {"error status with a reason",
        500,
-       R"({"msg":"not live","data":{}})",
+       R"({"msg":"not live","data":{"status":1}})",
        "0",
        {"not live"},
-       true},
-      {"error status without a reason", 500, R"({"data":{}})", "0", {s.link_share_failed()}, true},
+       false},
+      {"error status without a reason", 500, R"({"data":{}})", "0", {s.link_share_failed()}, false},
       {"error status without data", 500, R"({"msg":"x"})", "0", {"x"}, false},
       {"automatic, taken", 200, R"({"code":200,"data":{}})", "1", {}, true},
-      {"automatic, failed", 500, R"({"msg":"x","data":{}})", "1", {}, true},
+      {"automatic, refused by code", 200, R"({"code":500,"data":{}})", "1", {}, false},
+      {"automatic, failed", 500, R"({"msg":"x","data":{}})", "1", {}, false},
       {"not json", 200, "<html>", "0", {}, false},
   };
   for (const auto& c : cases) {

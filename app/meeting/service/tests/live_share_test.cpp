@@ -9,6 +9,7 @@
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_live_broadcast_share_service.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
@@ -129,6 +130,24 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
     EXPECT_EQ(logged("直播分享成功"), c.result) << c.name;
     EXPECT_EQ(logged("直播分享失败"), !c.result) << c.name;
   }
+}
+
+// The scripted live-show service checks the signature the way the real one
+// does: a share signed with its keys is taken, any other is refused.
+TEST_F(LiveShareTest, TheLiveShowServiceTakesOnlyARightlySignedShare) {
+  service::LiveShowWebRoutes shows(server);
+  shows.setKeys("ak-1", "sk-1");
+  share(event("0"));
+  EXPECT_EQ(shows.shares(), std::vector<std::string>{"L1"});
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().link_share_success()});
+  EXPECT_TRUE(logged("直播分享成功: {\"status\":1}"));
+
+  shows.setKeys("ak-1", "another secret");
+  host.clearSent();
+  share(event("0"));
+  EXPECT_EQ(shows.shares().size(), 1u);
+  EXPECT_EQ(toasts(), std::vector<std::string>{"签名校验失败"});
+  EXPECT_TRUE(logged("直播分享失败"));
 }
 
 TEST_F(LiveShareTest, AChatThatCannotBeReadStopsTheShare) {

@@ -22,14 +22,12 @@ using device_link::SmartDeviceNavigatorUtils;
 class WidgetsApplication : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!QCoreApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv_);
+    // Kept to the end, as the plain one is: statics outlive the tests.
+    static int argc = 1;
+    static char name[] = "velacord-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
   }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "velacord-test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
 };
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 

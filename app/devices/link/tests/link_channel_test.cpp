@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/link_errors.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 
@@ -72,6 +73,32 @@ TEST_F(LinkChannelTest, LinkingByCodePostsEachPathOnceThenSendsFunctionSeven) {
 
   // No line anywhere holds the token.
   for (const auto& line : logs) EXPECT_EQ(line.find(link.authToken()), std::string::npos) << line;
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// The controls of the device's meeting go as function 19, the envelope as
+// compact JSON in the event's data; the result is the event's sequence.
+TEST_F(LinkChannelTest, ManageRequestsGoAsFunctionNineteenWithTheirEnvelope) {
+  linkByCode();
+  auto& logic = device_link::DeviceLinkageLogic::getInstance();
+  const std::pair<std::function<QCoro::Task<int64_t>()>, std::string> cases[] = {
+      {[&logic] { return logic.setPageIndex(2); },
+       R"({"conf_manage_request":{"action":"gallery_page_set","page_index":2}})"},
+      {[&logic] { return logic.action("mute"); }, R"({"conf_manage_request":{"action":"mute"}})"},
+  };
+  for (const auto& [send, json] : cases) {
+    logs.clear();
+    dispatched.clear();
+    auto seq = start(send());
+    ASSERT_TRUE(settle([&] { return seq.isCompleted() && !dispatched.empty(); })) << json;
+    const SentCommand event = deviceEvents().back();
+    EXPECT_EQ(seq.get(), event.seq) << json;
+    EXPECT_EQ(event.body, "<device type=\"3\" func_id=\"19\" func_type=\"1\" func_seq=\"" +
+                              std::to_string(event.seq) + "\" data=\"" + base64(json) +
+                              "\" func_fromuid=\"10001\"/>");
+    EXPECT_TRUE(logged("i [from_front:DeviceLinkageLogic] control action=" + json)) << json;
+    EXPECT_EQ(dispatched.back().funcSeq, event.seq) << json;
+  }
   EXPECT_TRUE(uncaught.empty());
 }
 

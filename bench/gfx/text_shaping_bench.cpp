@@ -1,7 +1,6 @@
 // Shaping 2,000 characters of running text: the shaper (face runs, HarfBuzz, ICU line breaks,
 // the run handler's buffers) against one hb_shape call on the same face.
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <hb.h>
 
 #include <cmath>
@@ -57,20 +56,12 @@ void BM_ShaperOneLine(benchmark::State& state) {
 BENCHMARK(BM_ShaperOneLine)->Arg(0)->ArgName("wrapped")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShaperOneLine)->Arg(1)->ArgName("wrapped")->Unit(benchmark::kMicrosecond);
 
-// The baseline: the same face straight from fontconfig, one buffer, one hb_shape.
+// The baseline: the same font file, one buffer, one hb_shape.
 void BM_HarfBuzzShape(benchmark::State& state) {
   std::string text = runningText();
-  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult r;
-  FcPattern* m = FcFontMatch(nullptr, p, &r);
-  FcChar8* file = nullptr;
-  int index = 0;
-  FcPatternGetString(m, FC_FILE, 0, &file);
-  FcPatternGetInteger(m, FC_INDEX, 0, &index);
-  hb_blob_t* blob = hb_blob_create_from_file(reinterpret_cast<const char*>(file));
-  hb_face_t* face = hb_face_create(blob, unsigned(index));
+  sk_sp<SkTypeface> tf = SkFontMgr::RefDefault()->legacyMakeTypeface("DejaVu Sans", SkFontStyle());
+  hb_blob_t* blob = hb_blob_create_from_file(tf->filePath().c_str());
+  hb_face_t* face = hb_face_create(blob, unsigned(tf->faceIndex()));
   hb_font_t* font = hb_font_create(face);
   hb_buffer_t* buf = hb_buffer_create();
   for (auto _ : state) {
@@ -85,8 +76,6 @@ void BM_HarfBuzzShape(benchmark::State& state) {
   hb_font_destroy(font);
   hb_face_destroy(face);
   hb_blob_destroy(blob);
-  FcPatternDestroy(m);
-  FcPatternDestroy(p);
 }
 BENCHMARK(BM_HarfBuzzShape)->Unit(benchmark::kMicrosecond);
 

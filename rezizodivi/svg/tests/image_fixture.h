@@ -9,7 +9,7 @@
 #include "platform/gfx/raster/sk_image.h"
 #include "rezizodivi/api/singleton.h"
 #include "rezizodivi/sync/image_transceiver.h"
-#include "rezizodivi/sync/transport.h"
+#include "rezizodivi/sync/tests/null_transport.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
 
 namespace svgtest {
@@ -47,15 +47,8 @@ inline sk_sp<SkSVGDOM> parseWithResources(const std::string& text) {
 }
 
 // Answers downloads when the test says so.
-class ScriptedTransport final : public Transport {
+class ScriptedTransport final : public synctest::NullTransport {
  public:
-  ScriptedTransport() : Transport(nullptr) {}
-  int init() override { return 0; }
-  void subscribe(std::string, std::string) override {}
-  void unsubscribe() override {}
-  void resubscribe() override {}
-  void changeUrl(std::string) override {}
-  size_t broadcast(std::string&&, bool) override { return 0; }
   int saveResourceToServer(const char*, int) override { return ++token; }
   int loadResourceFromServer(const char* name, int length) override {
     requested.assign(name, size_t(length));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/gfx/raster/sk_surface.h"
+#include "platform/gfx/text/sk_font_mgr.h"
 #include "rezizodivi/svg/tests/image_fixture.h"
 
 namespace svgtest {
@@ -90,35 +91,27 @@ inline void expectSamePicture(const std::string& name, const std::string& docume
   cairo_surface_destroy(diff);
 }
 
-// A Cairo face for a family, as the font manager matches it, and its HarfBuzz font.
+// A Cairo face for a family, from the file the font manager matches, and its HarfBuzz font.
 struct DirectFont {
   cairo_font_face_t* face = nullptr;
   hb_font_t* hb = nullptr;
   unsigned upem = 1000;
   explicit DirectFont(const char* family) {
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult r;
-    FcPattern* m = FcFontMatch(nullptr, p, &r);
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcPatternGetString(m, FC_FILE, 0, &file);
-    FcPatternGetInteger(m, FC_INDEX, 0, &index);
+    // The file the font manager picks for the family; everything after is FreeType and HarfBuzz.
+    sk_sp<SkTypeface> tf = SkFontMgr::RefDefault()->legacyMakeTypeface(family, SkFontStyle());
+    const char* file = tf->filePath().c_str();
     FcPattern* only = FcPatternCreate();
-    FcPatternAddString(only, FC_FILE, file);
-    FcPatternAddInteger(only, FC_INDEX, index);
+    FcPatternAddString(only, FC_FILE, reinterpret_cast<const FcChar8*>(file));
+    FcPatternAddInteger(only, FC_INDEX, tf->faceIndex());
     face = cairo_ft_font_face_create_for_pattern(only);
-    hb_blob_t* blob = hb_blob_create_from_file(reinterpret_cast<const char*>(file));
-    hb_face_t* hf = hb_face_create(blob, unsigned(index));
+    FcPatternDestroy(only);
+    hb_blob_t* blob = hb_blob_create_from_file(file);
+    hb_face_t* hf = hb_face_create(blob, unsigned(tf->faceIndex()));
     upem = hb_face_get_upem(hf);
     hb = hb_font_create(hf);
     hb_font_set_scale(hb, int(upem), int(upem));
     hb_face_destroy(hf);
     hb_blob_destroy(blob);
-    FcPatternDestroy(only);
-    FcPatternDestroy(m);
-    FcPatternDestroy(p);
   }
   ~DirectFont() {
     cairo_font_face_destroy(face);

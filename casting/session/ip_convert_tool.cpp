@@ -20,10 +20,20 @@ constexpr const char* kBase26 = "abcdefghijklmnopqrstuvwxyz";
 
 #define REFUSE(reason) MIV_INFO(formatText("Method: %s, Line: %d %s", __func__, __LINE__, reason))
 
+// The code shapes, built once: the predicates run on every typed character.
+enum Pattern { kSixDigits, kNineDigits, kFiveChars, kSixLetters, kFiveDigitPort };
+const std::regex& pattern(Pattern which) {
+  static const std::regex patterns[] = {
+      std::regex("^[0-9]+[0-9]{5}$"), std::regex("^[6-9]+[0-9]{8}$"), std::regex("^[a-z0-9]{5}$"),
+      std::regex("^[a-z]{6}$"),       std::regex("^\\d{5}$"),
+  };
+  return patterns[which];
+}
+
 // Every pattern here is of a short code; the regex engine recurses per
 // character, so a long typed text is refused before it is matched.
-bool matches(const std::string& text, const char* pattern) {
-  return text.size() <= 16 && std::regex_match(text, std::regex(pattern));
+bool matches(const std::string& text, const std::regex& pattern) {
+  return text.size() <= 16 && std::regex_match(text, pattern);
 }
 
 // The four fields of a strict dotted address.
@@ -65,7 +75,7 @@ int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, si
 }
 
 bool portInRange(const std::string& text, int low, int high, const char* caller) {
-  if (!matches(text, "^\\d{5}$")) {
+  if (!matches(text, pattern(kFiveDigitPort))) {
     MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号只能是5位数字"));
     return false;
   }
@@ -96,14 +106,16 @@ bool NXIpConvertTool::isOfficeCorrectPort(const std::string& text) {
   return portInRange(text, 50000, 50051, __func__);
 }
 bool NXIpConvertTool::isFiveRightCode(const std::string& text) {
-  return matches(text, "^[a-z0-9]{5}$");
+  return matches(text, pattern(kFiveChars));
 }
-bool NXIpConvertTool::isSixLowChar(const std::string& text) { return matches(text, "^[a-z]{6}$"); }
+bool NXIpConvertTool::isSixLowChar(const std::string& text) {
+  return matches(text, pattern(kSixLetters));
+}
 bool NXIpConvertTool::isNinePureDigitalLocalRules(const std::string& text) {
-  return matches(text, "^[6-9]+[0-9]{8}$");
+  return matches(text, pattern(kNineDigits));
 }
 bool NXIpConvertTool::isSixPureDigitalLocalRules(const std::string& text) {
-  return matches(text, "^[0-9]+[0-9]{5}$");
+  return matches(text, pattern(kSixDigits));
 }
 
 std::string NXIpConvertTool::getIPAddress() {

@@ -35,7 +35,8 @@ class ConfTimerStateInfo {
 class TimerMeetingTopicController {
  public:
   // MM:SS of the magnitude of the seconds, at most 99:59; the colour by the
-  // state: Running green, Ending orange, Overtime red, Pause and Stop gray.
+  // state: Running green, Ending red, Overtime orange, Pause gray, the
+  // others the default.
   static TimerNumState getTimerNumStateWith(TimerState state, int64_t seconds);
 };
 

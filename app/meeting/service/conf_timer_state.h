@@ -23,6 +23,19 @@ struct TimerNumState {
   bool operator==(const TimerNumState&) const = default;
 };
 
+enum class NixieTubeColor { green = 0, red = 1, orange = 2, gray = 3 };
+
+// The bar timers' four digits: tens of minutes, minutes, tens of seconds,
+// seconds.
+struct ConfTemplateTimerNixieTube {
+  NixieTubeColor color = NixieTubeColor::green;
+  int64_t digits[4] = {0, 0, 0, 0};
+  bool operator==(const ConfTemplateTimerNixieTube&) const = default;
+
+  // The same digits in the bars' colours: the default's are green.
+  static ConfTemplateTimerNixieTube of(const TimerNumState& num);
+};
+
 class ConfTimerStateInfo {
  public:
   // Types 10 (running) and 20 (paused) by the seconds left: 60 or more

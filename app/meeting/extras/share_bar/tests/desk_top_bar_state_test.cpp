@@ -1,0 +1,463 @@
+// The screen-share bar's display state in its own engine: the conference
+// copy turned into fields, the commands the engine delivers, the custom
+// timer's look on the virtual clock, and what the bar sends back.
+#include <gtest/gtest.h>
+
+#include "app/l10n/s.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_window_channel.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/event_bus.h"
+#include "app/services/user_manager.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class DeskTopBarStateTest : public EngineStateFixture {
+ protected:
+  DeskTopBarStateTest() {
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+    User me;
+    me.imid = 1001;
+    me.isAnonymous = false;
+    UserManager::instance().current = me;
+    host.answerHostEvent("getInputAudioDeviceInfo", Value(channels::EncodableMap{{"deviceName", "Mic"}}));
+    become(ConfFrontEngineType::deskTopBar);
+    conference().updateCurrentMember();
+    bar = DeskTopBarStateChangeNotifier::create();
+    bar->addListener([this] { ++notified; });
+    clock.runUntilIdle();
+    host.clearSent();
+  }
+  ~DeskTopBarStateTest() override {
+    bar->dispose();
+    DeskTopBarStateChangeNotifier::setWallClock(nullptr);
+    UserManager::instance().current.reset();
+    ConfEngineBase::resetForTest();
+  }
+
+  static Conference& conference() { return ConfEngineBase::_currentConf(); }
+  MemberPtr self() { return conference().currentMember(); }
+
+  void command(const std::string& name, const Json& params = Json()) {
+    bar->toFrontCommand(name, params.is_null() ? Value() : toEncodable(params));
+    clock.runUntilIdle();
+  }
+
+  // The engine-sync commands sent to the main engine, as "method {params}".
+  std::vector<std::string> relayed() {
+    std::vector<std::string> out;
+    for (const auto& [name, params] : hostCommands()) {
+      if (name != "engine_state_sync") continue;
+      const Json& call = params["callParams"];
+      out.push_back(params["callMethod"].get<std::string>() +
+                    (call.is_null() || call.empty() ? "" : " " + call.dump()));
+    }
+    host.clearSent();
+    return out;
+  }
+
+  static Json timerMap(int64_t ttl, bool running, int64_t expiry = 300000) {
+    CustomTimerEntity t;
+    t.expiry = expiry;
+    t.ttl = ttl;
+    t.running = running;
+    return t.toJson();
+  }
+  static Json timerParams(int64_t ms, bool running, int64_t expiry = 300000) {
+    return Json{{"timerMap", timerMap(ms, running, expiry)},
+                {"opUserName", "Alice"},
+                {"localRemainTimeMs", ms}};
+  }
+
+  std::shared_ptr<DeskTopBarStateChangeNotifier> bar;
+  int notified = 0;
+};
+
+std::string digits(const ConfTemplateTimerNixieTube& t) {
+  return std::to_string(t.digits[0]) + std::to_string(t.digits[1]) + ":" +
+         std::to_string(t.digits[2]) + std::to_string(t.digits[3]);
+}
+
+TEST_F(DeskTopBarStateTest, StartsByAskingForTheTimerAndReadingTheMicrophone) {
+  // A fresh state: the request for the custom timer went to the main engine.
+  host.clearSent();
+  auto other = DeskTopBarStateChangeNotifier::create();
+  EXPECT_EQ(relayed(), std::vector<std::string>{"init_conf_timer"});
+  EXPECT_FALSE(other->showMicError());
+  EXPECT_EQ(DeskTopBarStateChangeNotifier::currentMicrophoneName(), "Mic");
+  other->setCurrentMicrophoneName(std::nullopt);
+  EXPECT_TRUE(other->showMicError());
+  other->setCurrentMicrophoneName("");
+  EXPECT_TRUE(other->showMicError());
+  other->dispose();
+  EXPECT_TRUE(other->isDisposed());
+}
+
+TEST_F(DeskTopBarStateTest, TimerFlagsFollowTheMillisecondsLeft) {
+  struct Case {
+    int64_t ms;
+    ConfTimerFlag flag;
+    NixieTubeColor color;
+    const char* digits;
+  };
+  const std::vector<Case> cases = {
+      {60000, ConfTimerFlag::countdown, NixieTubeColor::green, "01:00"},
+      {59999, ConfTimerFlag::lessOneMinute, NixieTubeColor::red, "00:59"},
+      {6000, ConfTimerFlag::lessOneMinute, NixieTubeColor::red, "00:06"},
+      {5999, ConfTimerFlag::lessFiveSecond, NixieTubeColor::red, "00:05"},
+      {0, ConfTimerFlag::lessFiveSecond, NixieTubeColor::red, "00:00"},
+      {-1, ConfTimerFlag::timeout, NixieTubeColor::orange, "00:01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    EXPECT_EQ(DeskTopBarStateChangeNotifier::_processTimerState(10, c.ms), c.flag);
+    command("timer_period", timerParams(c.ms, true));
+    EXPECT_TRUE(uncaught.empty());
+    const ConfTemplateTimer& shown = bar->templateTimer();
+    EXPECT_EQ(shown.flag, c.flag);
+    EXPECT_FALSE(shown.idle);
+    EXPECT_TRUE(shown.flagShown);
+    EXPECT_EQ(shown.title, "");
+    EXPECT_EQ(shown.opUserName, "Alice");
+    ASSERT_TRUE(shown.customTimerEntity);
+    EXPECT_EQ(shown.customTimerEntity->ttl, c.ms);
+    EXPECT_EQ(bar->nixieTube().color, c.color);
+    EXPECT_EQ(digits(bar->nixieTube()), c.digits);
+  }
+  EXPECT_EQ(DeskTopBarStateChangeNotifier::_processTimerState(20, 4000), ConfTimerFlag::pause);
+  EXPECT_EQ(DeskTopBarStateChangeNotifier::_processTimerState(30, 4000), ConfTimerFlag::unknown);
+
+  // Paused: the pause flag and gray digits.
+  command("timer_period", timerParams(42000, false));
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::pause);
+  EXPECT_EQ(bar->nixieTube().color, NixieTubeColor::gray);
+  EXPECT_EQ(digits(bar->nixieTube()), "00:42");
+
+  // A change to a timer with an expiry acts as a tick; expiry 0 resets.
+  command("timer_changed", timerParams(90000, true));
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
+  EXPECT_EQ(digits(bar->nixieTube()), "01:30");
+  command("timer_changed", timerParams(90000, true, /*expiry=*/0));
+  EXPECT_TRUE(bar->templateTimer().idle);
+  EXPECT_FALSE(bar->templateTimer().flagShown);
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::unknown);
+  EXPECT_EQ(bar->nixieTube(), ConfTemplateTimerNixieTube{});
+  // A tick of a timer without expiry leaves the look alone.
+  command("timer_period", timerParams(30000, true, 0));
+  EXPECT_TRUE(bar->templateTimer().idle);
+  // "timer_changed" without a map resets too.
+  command("timer_period", timerParams(30000, true));
+  command("timer_changed", Json::object());
+  EXPECT_TRUE(bar->templateTimer().idle);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsFalse) {
+  command("timer_period", timerParams(90000, true));
+  const ConfTemplateTimerNixieTube before = bar->nixieTube();
+  // No time left given, or a map of the wrong kinds: reported, nothing half applied.
+  Json noTime = timerParams(3000, true);
+  noTime.erase("localRemainTimeMs");
+  command("timer_period", noTime);
+  Json badMap = timerParams(3000, true);
+  badMap["timerMap"]["running"] = "yes";
+  command("timer_period", badMap);
+  command("timer_period");
+  EXPECT_EQ(uncaught.size(), 3u);
+  EXPECT_EQ(bar->nixieTube(), before);
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
+
+  uncaught.clear();
+  Json noRinging = timerParams(3000, true);
+  noRinging["timerMap"].erase("ringing");
+  command("timer_period", noRinging);
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::lessFiveSecond);
+  EXPECT_FALSE(bar->templateTimer().ringing);
+  Json ringing = timerParams(3000, true);
+  ringing["timerMap"]["ringing"] = true;
+  command("timer_period", ringing);
+  EXPECT_TRUE(bar->templateTimer().ringing);
+}
+
+TEST_F(DeskTopBarStateTest, TheTemplateTimerNotifiesOnlyWhenItsLookChanges) {
+  command("timer_period", timerParams(90000, true));
+  const int before = notified;
+  // Same flag, same look: the timer is replaced without a notice; the
+  // digits notify on their own.
+  command("timer_period", timerParams(90000, true));
+  EXPECT_EQ(notified, before);
+  EXPECT_EQ(bar->templateTimer().customTimerEntity->ttl, 90000);
+  command("timer_period", timerParams(89000, true));
+  EXPECT_EQ(notified, before + 1);
+  EXPECT_EQ(bar->templateTimer().customTimerEntity->ttl, 89000);
+}
+
+TEST_F(DeskTopBarStateTest, ReleaseBeforeTheMeetingRunsKeepsTheDurationTimerOff) {
+  conference().startTime = 1'000'000;
+  DeskTopBarStateChangeNotifier::setWallClock([] { return int64_t{1'000'000 + 3'725'000}; });
+  command("release");
+  conference().setClientStatus(ConfClientStatus::onGoing);
+  bar->confEngineStateSyncEvent();
+  EXPECT_FALSE(bar->durationTimerRunning());
+  clock.advance(5000);
+  EXPECT_EQ(bar->confTime(), std::nullopt);
+  // The host may still set the time.
+  command("conf_time_changed", Json{{"confTime", "12:34"}});
+  EXPECT_EQ(bar->confTime(), "12:34");
+}
+
+TEST_F(DeskTopBarStateTest, TheDurationTicksWhileTheMeetingRuns) {
+  conference().startTime = 1'000'000;
+  int64_t now = 1'000'000 + 65'000;
+  DeskTopBarStateChangeNotifier::setWallClock([&] { return now; });
+  bar->confEngineStateSyncEvent();
+  EXPECT_FALSE(bar->durationTimerRunning());  // not ongoing yet
+  conference().setClientStatus(ConfClientStatus::onGoing);
+  bar->confEngineStateSyncEvent();
+  EXPECT_TRUE(bar->durationTimerRunning());
+  clock.advance(1000);
+  EXPECT_EQ(bar->confTime(), "01:05");
+  now += 3'600'000;
+  clock.advance(1000);
+  EXPECT_EQ(bar->confTime(), "01:01:05");
+  conference().setClientStatus(ConfClientStatus::ended);
+  bar->confEngineStateSyncEvent();
+  EXPECT_FALSE(bar->durationTimerRunning());
+}
+
+TEST_F(DeskTopBarStateTest, TheRecordButtonForHostAndMember) {
+  conference().showSmartRecordEntry = true;
+  bar->refreshState();
+  EXPECT_TRUE(bar->showRecordBtn());
+  EXPECT_EQ(bar->recordTitle(), "Record");
+  EXPECT_TRUE(bar->recordEnable());
+  // Not recording: the click asks the main engine at once.
+  engine::detach(bar->handRecordClick());
+  EXPECT_EQ(relayed(), std::vector<std::string>{"record_click"});
+
+  conference().smartRecord.isRecording = true;
+  bar->refreshState();
+  EXPECT_EQ(bar->recordTitle(), "REC");
+  EXPECT_FALSE(bar->recordEnable());
+  engine::detach(bar->handRecordClick());
+  EXPECT_TRUE(relayed().empty());
+  EXPECT_TRUE(host.sentMessages("event_show_native_dialog").empty());
+
+  self()->isCohost = true;
+  bar->refreshState();
+  EXPECT_EQ(bar->recordTitle(), "Stop");
+  EXPECT_TRUE(bar->recordEnable());
+  for (int64_t answer : {int64_t{0}, int64_t{-1}, int64_t{1}}) {
+    SCOPED_TRACE(answer);
+    host.clearSent();
+    host.answerHostEvent("event_show_native_dialog", Value(answer));
+    engine::detach(bar->handRecordClick());
+    clock.runUntilIdle();
+    ASSERT_EQ(host.sentMessages("event_show_native_dialog").size(), 1u);
+    const Json dialog = Json::parse(*host.sentMessages("event_show_native_dialog")[0].params);
+    const auto sent = relayed();
+    EXPECT_EQ(dialog["title"], "Remind");
+    EXPECT_EQ(dialog["buttons"], Json::array({"Cancel", "Confirm"}));
+    EXPECT_EQ(dialog["cancel_able"], true);
+    EXPECT_EQ(sent, answer == 1 ? std::vector<std::string>{"record_click"}
+                                : std::vector<std::string>{});
+  }
+}
+
+TEST_F(DeskTopBarStateTest, EntriesMicCameraMembersAndUnreadFromTheCopy) {
+  conference().showAIGCEntry = true;
+  conference().joinedNum = 7;
+  conference().unreadIMMsgCount = 2;
+  self()->micState = DeviceState::open;
+  self()->camState = DeviceState::closeBySelf;
+  bar->refreshState();
+  EXPECT_TRUE(bar->isShowAIGCEntry());
+  EXPECT_FALSE(bar->showRecordBtn());
+  EXPECT_EQ(bar->memberNum(), 7);
+  EXPECT_TRUE(bar->showChatRedDot());
+  EXPECT_EQ(bar->micState(), MicState::on);
+  EXPECT_FALSE(bar->cameraState());
+  util().deskTopBar->isSpeaking = true;
+  bar->refreshState();
+  EXPECT_EQ(bar->micState(), MicState::speaking);
+  self()->micState = DeviceState::closeBySelf;
+  bar->refreshState();
+  EXPECT_EQ(bar->micState(), MicState::off);
+
+  // The unread count: absent and non-positive clear, 1 sets, text is ignored.
+  command("on_unread_msg_count_changed", Json{{"unreadCount", 0}});
+  EXPECT_FALSE(bar->showChatRedDot());
+  command("on_unread_msg_count_changed", Json{{"unreadCount", 1}});
+  EXPECT_TRUE(bar->showChatRedDot());
+  command("on_unread_msg_count_changed", Json{{"unreadCount", "none"}});
+  EXPECT_TRUE(bar->showChatRedDot());
+  command("on_unread_msg_count_changed");
+  EXPECT_TRUE(bar->showChatRedDot());
+  command("on_unread_msg_count_changed", Json{{"unreadCount", -3}});
+  EXPECT_FALSE(bar->showChatRedDot());
+
+  // Unknown anonymity hides the AI summary and notes.
+  UserManager::instance().current->isAnonymous.reset();
+  bar->refreshState();
+  EXPECT_FALSE(bar->showSummaryBtn());
+  EXPECT_FALSE(bar->showNoteBtn());
+  UserManager::instance().current->isAnonymous = false;
+  bar->refreshState();
+  EXPECT_TRUE(bar->showSummaryBtn());
+  EXPECT_TRUE(bar->showNoteBtn());
+}
+
+TEST_F(DeskTopBarStateTest, TheShownAIMinutesBarOutlivesConferenceUpdates) {
+  command("aigc_bar_state_sync", Json{{"show", true}});
+  EXPECT_FALSE(bar->showAigcBar());  // AI minutes do not run
+  conference().aigcStatus = ConferenceAigcStatus::opened;
+  bar->refreshState();
+  EXPECT_EQ(bar->aigcState(), AIGCButtonState::on);
+  command("aigc_bar_state_sync", Json{{"show", true}});
+  EXPECT_TRUE(bar->showAigcBar());
+  EXPECT_TRUE(bar->aigcOpenReported());
+  bar->refreshState();
+  EXPECT_TRUE(bar->showAigcBar());
+  command("aigc_bar_state_sync", Json::object());
+  EXPECT_FALSE(bar->showAigcBar());
+  command("aigc_bar_state_sync", Json{{"show", true}});
+  conference().aigcStatus = ConferenceAigcStatus::closed;
+  bar->refreshState();
+  EXPECT_FALSE(bar->showAigcBar());
+  EXPECT_EQ(bar->aigcState(), AIGCButtonState::off);
+}
+
+TEST_F(DeskTopBarStateTest, SelectionMarks) {
+  command("update_button_select_status", Json{{"button", 2}, {"isSelect", true}});
+  EXPECT_FALSE(bar->selectMore());
+  command("update_button_select_status", Json{{"button", 19}, {"isSelect", true}});
+  EXPECT_TRUE(bar->selectMore());
+  command("update_button_select_status", Json{{"button", 19}, {"isSelect", false}});
+  EXPECT_FALSE(bar->selectMore());
+  command("update_arrow_select_status", Json{{"button", 11}, {"isSelect", true}});
+  EXPECT_FALSE(bar->selectRecordArrow());
+  for (int code : {4, 6, 8, 10, 14, 17})
+    command("update_arrow_select_status", Json{{"button", code}, {"isSelect", true}});
+  EXPECT_TRUE(bar->selectMicArrow() && bar->selectCameraArrow() && bar->selectShareArrow() &&
+              bar->selectRecordArrow() && bar->selectMemberArrow() && bar->selecAnnotateArrow());
+  command("update_button_select_status", Json{{"button", 19}, {"isSelect", true}});
+  // A missing or mistyped value is reported and changes nothing.
+  command("update_arrow_select_status", Json{{"button", 4}});
+  command("update_arrow_select_status", Json{{"button", "4"}, {"isSelect", false}});
+  command("update_button_select_status");
+  EXPECT_EQ(uncaught.size(), 3u);
+  EXPECT_TRUE(bar->selectMicArrow());
+  command("reset_buttons_election");
+  EXPECT_FALSE(bar->selectMore() || bar->selectMicArrow() || bar->selectCameraArrow() ||
+               bar->selectShareArrow() || bar->selectRecordArrow() || bar->selectMemberArrow() ||
+               bar->selecAnnotateArrow());
+}
+
+TEST_F(DeskTopBarStateTest, CommandsThatNeedTheirParameters) {
+  command("conf_time_changed", Json{{"confTime", "05:00"}});
+  command("conf_time_changed", Json{{"confTime", 5}});
+  command("conf_time_changed");
+  command("face", Json{{"left", "10"}, {"top", 20}});
+  command("face", Json{{"left", "ten"}, {"top", 20}, {"width", 5}, {"height", 5}});
+  EXPECT_EQ(uncaught.size(), 4u);
+  EXPECT_EQ(bar->confTime(), "05:00");
+  EXPECT_FALSE(bar->isEnterEmoji());
+  command("subtitle_state_sync", Json{{"show", true}});
+  EXPECT_TRUE(bar->subtitleShown());
+  command("subtitle_state_sync");
+  EXPECT_TRUE(bar->subtitleShown());
+  command("subtitle_state_sync", Json::object());
+  EXPECT_FALSE(bar->subtitleShown());
+  command("no_such_command", Json{{"x", 1}});
+  EXPECT_EQ(uncaught.size(), 4u);
+}
+
+TEST_F(DeskTopBarStateTest, ButtonsGoToTheMainEngineOrTheHost) {
+  EXPECT_TRUE(bar->onButtonClick(ConfDeskTopBarButton::aigc));
+  self()->isHost = true;
+  EXPECT_TRUE(bar->onButtonClick(ConfDeskTopBarButton::aigc));
+  EXPECT_TRUE(bar->onButtonClick(ConfDeskTopBarButton::summary));
+  EXPECT_TRUE(bar->onButtonClick(ConfDeskTopBarButton::note));
+  EXPECT_FALSE(bar->onButtonClick(ConfDeskTopBarButton::microphone));
+  clock.runUntilIdle();
+  const size_t activations = host.sentMessages("active_current_app").size();
+  const auto sent = relayed();
+  EXPECT_EQ(sent, (std::vector<std::string>{"ask_aigc", "start_aigc", "open_meeting_template_window",
+                                            "open_note_window"}));
+  EXPECT_EQ(activations, 2u);
+
+  // The topic detail is the bare code 22 to the host.
+  host.clearSent();
+  command("open_topic_detail");
+  ASSERT_EQ(host.sentMessages("conf_button_click").size(), 1u);
+  EXPECT_EQ(*host.sentMessages("conf_button_click")[0].params, R"({"button":22})");
+
+  // The chat opens on the screen's frame; a frame of no width only clears the dot.
+  bar->setShowChatRedDot(true);
+  host.answerHostEvent("get_frame_of_screen", Value(channels::EncodableMap{
+                                                  {"left", 0.0}, {"top", 0.0}, {"width", 0.0}, {"height", 0.0}}));
+  EXPECT_TRUE(bar->onButtonClick(ConfDeskTopBarButton::chat));
+  EXPECT_TRUE(relayed().empty());
+  EXPECT_FALSE(bar->showChatRedDot());
+  host.answerHostEvent("get_frame_of_screen",
+                       Value(channels::EncodableMap{
+                           {"left", 0.0}, {"top", 0.0}, {"width", 1920.0}, {"height", 1080.0}}));
+  host.clearSent();
+  bar->onButtonClick(ConfDeskTopBarButton::chat);
+  const auto chat = relayed();
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].rfind("open_chat_im_panel ", 0), 0u);
+  EXPECT_NE(chat[0].find("\"independent\":true"), std::string::npos);
+  EXPECT_NE(chat[0].find("\"width\":1920"), std::string::npos);
+}
+
+TEST_F(DeskTopBarStateTest, TheHostsShareStateSkipsWhatItCannotRead) {
+  bar->syncNativeData(Json{{"annotateEnable", false}, {"sharePause", "yes"}});
+  EXPECT_FALSE(bar->annotateEnable());
+  EXPECT_FALSE(bar->sharePause());
+  bar->syncNativeData(Json{{"sharePause", true}});
+  EXPECT_FALSE(bar->annotateEnable());
+  EXPECT_TRUE(bar->sharePause());
+  bar->syncNativeData(Json::array({1, 2}));
+  EXPECT_TRUE(bar->sharePause());
+}
+
+TEST_F(DeskTopBarStateTest, TheWindowChannelFiresDecodedEvents) {
+  EventBus bus;
+  DeskTopBarWindowChannel channel(bus);
+  std::vector<std::string> seen;
+  auto a = bus.on<DeskTopBarStateSyncEvent>(
+      [&](const DeskTopBarStateSyncEvent& e) { seen.push_back("sync " + e.map.dump()); });
+  auto b = bus.on<MouseEnterExitMenuEvent>(
+      [&](const MouseEnterExitMenuEvent& e) { seen.push_back("inout " + e.map.dump()); });
+  auto c = bus.on<DeskTopBarShowEvent>(
+      [&](const DeskTopBarShowEvent& e) { seen.push_back("show " + e.map.dump()); });
+  channel.onReceiveNativeMsg("conf_desktopbar_state_sync", R"({"sharePause":true})");
+  channel.onReceiveNativeMsg("float_page_mouse_inout", R"({"inside":false})");
+  channel.onReceiveNativeMsg("conf_show_desktopbar", R"({"enter":true})");
+  channel.onReceiveNativeMsg("something_else", "x");
+  clock.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(sync {"sharePause":true})", R"(inout {"inside":false})",
+                                            R"(show {"enter":true})"}));
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"conf_show_desktopbar", "[true]"},
+           {"conf_desktopbar_state_sync", std::nullopt},
+           {"float_page_mouse_inout", "{"},
+           {"event_show_toast", R"({"message":3})"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(channel.onReceiveNativeMsg(name, text), DeskTopBarEventError);
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(seen.size(), 3u);
+  host.answerHostEvent("show_native_toast", Value());
+  channel.onReceiveNativeMsg("event_show_toast", R"({"message":"Saved"})");
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  EXPECT_NE(host.sentMessages("show_native_toast")[0].params->find("Saved"), std::string::npos);
+}
+
+}  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/s.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_menus.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_window_channel.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/services/event_bus.h"
 #include "app/services/user_manager.h"
@@ -23,6 +25,8 @@ class DeskTopBarStateTest : public EngineStateFixture {
     me.imid = 1001;
     me.isAnonymous = false;
     UserManager::instance().current = me;
+    directory.current_ = me;
+    MeetingUserDirectory::setCurrent(&directory);
     host.answerHostEvent("getInputAudioDeviceInfo", Value(channels::EncodableMap{{"deviceName", "Mic"}}));
     become(ConfFrontEngineType::deskTopBar);
     conference().updateCurrentMember();
@@ -35,6 +39,7 @@ class DeskTopBarStateTest : public EngineStateFixture {
     bar->dispose();
     DeskTopBarStateChangeNotifier::setWallClock(nullptr);
     UserManager::instance().current.reset();
+    MeetingUserDirectory::setCurrent(nullptr);
     ConfEngineBase::resetForTest();
   }
 
@@ -72,6 +77,7 @@ class DeskTopBarStateTest : public EngineStateFixture {
                 {"localRemainTimeMs", ms}};
   }
 
+  InMemoryUserDirectory directory;
   std::shared_ptr<DeskTopBarStateChangeNotifier> bar;
   int notified = 0;
 };
@@ -458,6 +464,95 @@ TEST_F(DeskTopBarStateTest, TheWindowChannelFiresDecodedEvents) {
   clock.runUntilIdle();
   ASSERT_EQ(host.sentMessages("show_native_toast").size(), 1u);
   EXPECT_NE(host.sentMessages("show_native_toast")[0].params->find("Saved"), std::string::npos);
+}
+
+std::vector<std::string> tags(const Json& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i["type"] == 1 ? "-" : i["tag"].get<std::string>());
+  return out;
+}
+
+TEST_F(DeskTopBarStateTest, TheMoreMenusEntries) {
+  using namespace desk_top_bar_menus;
+  const Json all = moreMenuItems(&conference(), false, false);
+  EXPECT_EQ(tags(all), (std::vector<std::string>{"share_audio_now", "-", "open_subtitle", "face",
+                                                 "open_chat", "-", "setting", "-", "feedback", "-",
+                                                 "hangup"}));
+  EXPECT_EQ(all[0]["desc"], "Share computer audio");
+  EXPECT_EQ(all[0]["value"], false);
+  EXPECT_EQ(all[2]["value"], (Json{{"source", 1}, {"from", 3}}));
+  EXPECT_EQ(all[10]["textColorARGB"], 0xFFF96355u);
+  conference().shareAudio = true;
+  const Json closing = moreMenuItems(&conference(), true, false);
+  EXPECT_EQ(closing[0]["desc"], "Stop sharing computer audio");
+  EXPECT_EQ(closing[0]["value"], true);
+  EXPECT_EQ(closing[2]["tag"], "close_subtitle");
+  EXPECT_EQ(closing[2]["desc"], "Close subtitles");
+  EXPECT_EQ(closing[2]["value"], (Json{{"source", 1}, {"from", 3}}));
+  // An anonymous user: no chat, and no subtitles (they need a known user).
+  directory.current_->isAnonymous = true;
+  EXPECT_EQ(tags(moreMenuItems(&conference(), false, true)),
+            (std::vector<std::string>{"share_audio_now", "-", "face", "-", "setting", "-",
+                                      "feedback", "-", "hangup"}));
+
+  EXPECT_EQ(tags(aigcMenuItems(false, false)), std::vector<std::string>{"expand_aigc"});
+  EXPECT_EQ(tags(aigcMenuItems(true, true)), (std::vector<std::string>{"close_aigc", "stop_aigc"}));
+}
+
+TEST_F(DeskTopBarStateTest, WhereTheBarsPagesGo) {
+  using namespace desk_top_bar_menus;
+  const QRectF window(500, 0, 700, 80);
+  // A button whose right edge is at 300 hangs its menu at 788.
+  const Json audio = deviceMenuParams("conf_audio_menu", window, QRectF(234, 0, 66, 52), &conference(), false);
+  EXPECT_EQ(audio["originX"], 788.0);
+  EXPECT_EQ(audio["originY"], 52.0);
+  EXPECT_EQ(audio["arrowEdge"], 1);
+  EXPECT_EQ(audio["mic"], true);
+  EXPECT_TRUE(audio["params"].is_object());
+  conference().locked = true;
+  const Json manage = deviceMenuParams("conf_manage_menu", window, QRectF(0, 0, 66, 52), &conference(), true);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : manage.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"originX", "originY", "arrowEdge", "isAdmin", "isLocked",
+                                            "isAnonymous", "isVideoConf"}));
+  EXPECT_EQ(manage["isLocked"], true);
+  const Json annotate = deviceMenuParams("conf_annotate_menu", window, QRectF(), nullptr, false);
+  EXPECT_EQ(annotate["allowAdd"], true);
+  EXPECT_EQ(annotate["allowModify"], false);
+  EXPECT_EQ(annotate["allowDisplay"], true);
+
+  const Json placement = timerPlacement(window, QRectF(300, 52, 100, 20));
+  EXPECT_EQ(placement["rect"], (Json{{"left", 800.0}, {"top", 79.0}, {"width", 100.0}, {"height", 20.0}}));
+  EXPECT_EQ(timerPageRect(placement, false), QRectF(742, 79, 216, 270));
+  EXPECT_EQ(timerPageRect(placement, true), QRectF(742, 79, 216, 134));
+  EXPECT_EQ(networkPageRect(window, QRectF(5, 58, 14, 14)), QRectF(452, 72, 120, 112));
+}
+
+TEST_F(DeskTopBarStateTest, TheTimerButtonOpensSetupOrStatus) {
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(channels::EncodableMap{
+                           {"left", 500.0}, {"top", 0.0}, {"width", 700.0}, {"height", 80.0}}));
+  host.answerHostEvent("show_global_float_page", Value());
+  engine::detach(desk_top_bar_menus::showTimerPage(*bar, QRectF(300, 52, 100, 20), false));
+  clock.runUntilIdle();
+  auto pages = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(pages.size(), 1u);
+  Json page = Json::parse(*pages[0].params);
+  EXPECT_NE(page.dump().find("conf_setup_timer_page"), std::string::npos);
+  const auto setup = relayed();
+  ASSERT_EQ(setup.size(), 1u);
+  EXPECT_EQ(setup[0].rfind("show_setup_timer_page ", 0), 0u);
+
+  command("timer_period", timerParams(90000, false));
+  host.clearSent();
+  engine::detach(desk_top_bar_menus::showTimerPage(*bar, QRectF(300, 52, 100, 20), true));
+  clock.runUntilIdle();
+  pages = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(pages.size(), 1u);
+  page = Json::parse(*pages[0].params);
+  EXPECT_NE(page.dump().find("conf_template_timer"), std::string::npos);
+  EXPECT_NE(page.dump().find("\"opUserName\":\"Alice\""), std::string::npos);
+  EXPECT_TRUE(relayed().empty());
 }
 
 }  // namespace

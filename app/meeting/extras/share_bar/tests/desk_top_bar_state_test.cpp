@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/s.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_menus.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_window_channel.h"
@@ -553,6 +554,193 @@ TEST_F(DeskTopBarStateTest, TheTimerButtonOpensSetupOrStatus) {
   EXPECT_NE(page.dump().find("conf_template_timer"), std::string::npos);
   EXPECT_NE(page.dump().find("\"opUserName\":\"Alice\""), std::string::npos);
   EXPECT_TRUE(relayed().empty());
+}
+
+class DeskTopBarFormsTest : public DeskTopBarStateTest {
+ protected:
+  DeskTopBarFormsTest() {
+    host.answerHostEvent("get_visible_frame_of_screen",
+                         Value(channels::EncodableMap{
+                             {"left", 0.0}, {"top", 25.0}, {"width", 1920.0}, {"height", 1055.0}}));
+    host.answerHostEvent("set_window_frame_on_screen", Value());
+    host.answerHostEvent("close_global_float_page", Value());
+    host.answerHostEvent("page_ready", Value());
+    DeskTopBarForms::Hooks hooks;
+    hooks.redraw = [this] { ++redraws; };
+    hooks.hideControlRect = [] { return QRectF(4, 4, 20, 44); };
+    hooks.showMiniHint = [this](QRectF r) { hints.push_back(r); };
+    hooks.dismissHint = [this] { ++dismissed; };
+    forms = std::make_unique<DeskTopBarForms>(*bar, std::move(hooks));
+  }
+  void enter(bool in) { forms->onShowEvent(Json{{"enter", in}}); }
+  std::vector<Json> frames() {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("set_window_frame_on_screen")) out.push_back(Json::parse(*m.params));
+    return out;
+  }
+
+  std::unique_ptr<DeskTopBarForms> forms;
+  int redraws = 0;
+  int dismissed = 0;
+  std::vector<QRectF> hints;
+};
+
+TEST_F(DeskTopBarFormsTest, TheCollapseWaitsAndAReturnCancelsIt) {
+  enter(false);
+  clock.advance(199);
+  EXPECT_TRUE(forms->showTop());
+  enter(true);
+  clock.advance(1000);
+  EXPECT_TRUE(forms->showTop());
+  // A menu opened from the bar with the pointer inside keeps it too.
+  forms->onMouseInOut(Json{{"inside", true}});
+  enter(false);
+  clock.advance(1000);
+  EXPECT_TRUE(forms->showTop());
+  host.clearSent();
+  forms->onMouseInOut(Json{{"inside", false}});
+  clock.advance(200);
+  EXPECT_FALSE(forms->showTop());
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  forms->collapsedBarEntered();
+  EXPECT_TRUE(forms->showTop());
+  // Missing or mistyped flags are refused and change nothing.
+  EXPECT_THROW(forms->onShowEvent(Json{{"enter", 1}}), DeskTopBarFormError);
+  EXPECT_THROW(forms->onMouseInOut(Json::object()), DeskTopBarFormError);
+  EXPECT_TRUE(forms->isEnter());
+}
+
+TEST_F(DeskTopBarFormsTest, TheFirstHoldAndTheOneShotReasons) {
+  forms->firstFrameDrawn();
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  enter(false);
+  clock.advance(2999);
+  EXPECT_TRUE(forms->showTop());
+  clock.advance(1);  // the hold ends and the rule runs
+  clock.advance(200);
+  EXPECT_FALSE(forms->showTop());
+
+  // The pointer on the strip ends a hold at once.
+  forms->collapsedBarEntered();
+  EXPECT_TRUE(forms->showTop());
+  forms->firstFrameDrawn();
+  forms->statusStripEntered();
+  EXPECT_FALSE(forms->holding());
+
+  // An emoji selector or a timer page keeps the bar up for one run only.
+  enter(false);
+  clock.advance(100);
+  forms->timerPageOpened();
+  forms->updateShowTop();
+  clock.advance(500);
+  EXPECT_TRUE(forms->showTop());
+  forms->updateShowTop();
+  clock.advance(200);
+  EXPECT_FALSE(forms->showTop());
+  forms->collapsedBarEntered();
+  enter(false);
+  command("face", Json{{"left", "1"}, {"top", "2"}, {"width", "3"}, {"height", "4"}});
+  EXPECT_TRUE(bar->isEnterEmoji());
+  forms->updateShowTop();
+  EXPECT_FALSE(bar->isEnterEmoji());
+  clock.advance(500);
+  EXPECT_TRUE(forms->showTop());
+}
+
+TEST_F(DeskTopBarFormsTest, TheMinimizeHintFromTheSecondDrag) {
+  forms->dragPressed();
+  EXPECT_TRUE(forms->isDragging());
+  EXPECT_FALSE(forms->showsHideAnimation());
+  clock.advance(500);
+  EXPECT_TRUE(hints.empty());
+  // Nothing collapses while dragging.
+  enter(false);
+  clock.advance(500);
+  EXPECT_TRUE(forms->showTop());
+  forms->dragReleased();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+
+  enter(true);
+  forms->dragPressed();
+  EXPECT_TRUE(forms->showsHideAnimation());
+  clock.advance(199);
+  EXPECT_TRUE(hints.empty());
+  clock.advance(1);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0], QRectF(54, 4, 20, 44));
+  forms->dragReleased();
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_FALSE(forms->showsHideAnimation());
+
+  // A drag that ends within the wait shows no hint.
+  forms->dragPressed();
+  forms->dragReleased();
+  clock.advance(500);
+  EXPECT_EQ(hints.size(), 1u);
+}
+
+TEST_F(DeskTopBarFormsTest, MiniAndBack) {
+  conference().cid = 42;
+  host.clearSent();
+  forms->enableMiniMode(true);
+  EXPECT_TRUE(forms->miniMode());
+  clock.runUntilIdle();
+  auto placed = frames();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["left"], 1890.0);
+  EXPECT_EQ(placed[0]["top"], 80.0);
+  EXPECT_EQ(placed[0]["width"], 30.0);
+  EXPECT_EQ(placed[0]["animate"], true);
+  forms->floatBallPressed();
+  clock.runUntilIdle();
+  ASSERT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  EXPECT_EQ(*host.sentMessages("start_drag_window")[0].params, R"({"isMiniMode":true})");
+  EXPECT_EQ(relayed(), std::vector<std::string>{R"(floatball_window {"enable":true})"});
+
+  // Back: the next expanded size recentres the bar and holds it again.
+  forms->enableMiniMode(false);
+  EXPECT_FALSE(forms->miniMode());
+  EXPECT_TRUE(forms->needResetPosition());
+  EXPECT_EQ(relayed(), std::vector<std::string>{R"(floatball_window {"enable":false})"});
+  forms->sizeReported(QSizeF(800, 78));
+  clock.runUntilIdle();
+  placed = frames();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["left"], 560.0);
+  EXPECT_EQ(placed[0]["top"], 0.0);
+  EXPECT_FALSE(forms->needResetPosition());
+  host.clearSent();
+  forms->sizeReported(QSizeF(820, 78));
+  clock.flush();
+  placed = frames();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["left"], -1.0);
+  EXPECT_EQ(placed[0]["width"], 820.0);
+  EXPECT_EQ(placed[0]["animate"], false);
+}
+
+TEST_F(DeskTopBarFormsTest, LeavingMiniWhileCollapsedRecentresOnTheNextExpand) {
+  enter(false);
+  clock.advance(200);
+  ASSERT_FALSE(forms->showTop());
+  forms->enableMiniMode(true);
+  forms->enableMiniMode(false);
+  clock.runUntilIdle();
+  host.clearSent();
+  forms->sizeReported(QSizeF(400, 26));
+  clock.runUntilIdle();
+  auto placed = frames();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["left"], -1.0);
+  EXPECT_TRUE(forms->needResetPosition());
+  forms->collapsedBarEntered();
+  host.clearSent();
+  forms->sizeReported(QSizeF(800, 78));
+  clock.runUntilIdle();
+  placed = frames();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["left"], 560.0);
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ class DynamicCardLogic {
   double baseFontSize = 14;
   bool isRichTextMsg = false;
   std::optional<double> cardMaxWidth;
+  // Without a width limit of its own the card is as wide as the view it is
+  // shown in, whatever its content; with one it takes its natural width.
+  bool fillsCardWidth() const { return !(cardMaxWidth && *cardMaxWidth > 1); }
+  // Lets the card's top view take the whole width where the card fills it
+  // (a view of fixed width keeps it).
+  void fitToCardWidth(DCViewNode& top) const;
   // Content objects of a natively built card, made by the data adapter.
   std::optional<std::vector<std::shared_ptr<DCContent>>> contentsImpl;
   // The view the card was last shown in (set by the card view).

@@ -16,6 +16,7 @@
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   ConferenceMainApp::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   WorkStatusPanelRouter::registerPage();
+  GlobalFloatingPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -140,7 +140,7 @@ const Route kRoutes[] = {
      }},
     {"/GlobalFloatingPanel",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
-       return pending("GlobalFloatingPanelRouter", name);
+       return pending("GlobalFloatingPanelRouter", name, Json{{"routeName", name}});
      }},
     {"ConfSubtitleMainPage",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {

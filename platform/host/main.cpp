@@ -26,7 +26,7 @@
 #include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
-#include "platform/host/float_page_records.h"
+#include "platform/host/float_page_service.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/key_value_store.h"
@@ -117,6 +117,13 @@ int main(int argc, char** argv) {
   if (scenarios.all().empty()) scenarioHelp += QStringLiteral(" (none in this build)");
   QCommandLineOption scenario(QStringLiteral("scenario"), scenarioHelp, QStringLiteral("NAME"));
   parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot, scenario});
+  QCommandLineOption floatPage(QStringLiteral("float"),
+                               QStringLiteral("open the float panel on this page"),
+                               QStringLiteral("PAGE"));
+  QCommandLineOption floatParam(QStringLiteral("param"),
+                                QStringLiteral("the float page's parameters (a JSON object)"),
+                                QStringLiteral("JSON"), QStringLiteral("{}"));
+  parser.addOptions({floatPage, floatParam});
   if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr, "velacord-host: %s (see --help)\n",
                  parser.errorText().isEmpty()
@@ -150,6 +157,13 @@ int main(int argc, char** argv) {
                    known.empty() ? "none in this build" : known.c_str());
       return 2;
     }
+  }
+
+  const auto floatParams = nlohmann::ordered_json::parse(parser.value(floatParam).toStdString(),
+                                                         nullptr, /*allow_exceptions=*/false);
+  if (parser.isSet(floatPage) && !floatParams.is_object()) {
+    std::fprintf(stderr, "velacord-host: --param is no JSON object\n");
+    return 2;
   }
 
   std::string language;
@@ -244,11 +258,11 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
-    const devhost::FloatPageRecords floatPages(hostApi);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
@@ -284,7 +298,11 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
       startState->setUp(context);
     }
-    host.openWindow(workStatus.pageWithData(firstPage), language);
+    if (parser.isSet(floatPage))
+      floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
+    // With --float the panel is the window of --page "/GlobalFloatingPanel".
+    if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
+      host.openWindow(workStatus.pageWithData(firstPage), language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

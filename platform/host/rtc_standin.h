@@ -83,6 +83,18 @@ class RtcStandin {
   void asrResult(int64_t cid, int64_t speaker, int64_t textId, const std::string& text,
                  bool final, const std::string& textFlag = "");
 
+  // What the engine reports of its calls and media (rtc_standin_media.cpp):
+  // the conference's calls end with the engine's reason code ("onCallState"
+  // disconnected) or report connected again after a media reconnect; an
+  // audio-media event ("onAudioMediaState"); audio statistics
+  // ("onAudioMediaStatisticsInfo"); a media trace text of the audio or the
+  // video ("onAudioMediaStatics", "onVideoMediaStatics").
+  void dropCall(int64_t cid, int64_t reason);
+  void reconnectCall(int64_t cid);
+  void audioMediaState(int64_t eventType, int64_t value);
+  void audioStatistics(double sendLostRate, double recvLostRate, int64_t delay);
+  void mediaStatics(bool video, const std::string& text);
+
   // Frames per second of the test pattern; 0 stops it.
   void setFrameRate(int fps);
   static constexpr int kFrameWidth = 160;
@@ -119,6 +131,8 @@ class RtcStandin {
   // A command of the meeting app API to the engine, after the current call.
   void toFront(EngineId id, channels::EncodableValue message);
   void setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason);
+  // Every engine's calls of the conference.
+  void setCallStates(int64_t cid, int64_t state, int64_t reason);
   // A member's party state in every call of the conference.
   void tellParty(int64_t cid, int64_t uid, int64_t state);
   void tick();

@@ -1232,6 +1232,7 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
   return "<" + tag + attr("imid", std::to_string(m.uid)) +
          attr("lid", u ? u->account : std::string()) + attr("name", name) +
          attr("display_name", name) + attr("plat", memberPlat(m)) +
+         (u && !u->version.empty() ? attr("version", u->version) : std::string()) +
          attr("status", statusWire(m.state)) + attr("state", "0") +
          attr("mute", m.muted ? "2" : "0") + attr("video_mute", m.videoMuted ? "2" : "0") +
          attr("admin", flag(m.uid == conf.creator)) +
@@ -1249,7 +1250,8 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
       attr("alive_num", std::to_string(conf.joinedCount())) +
       attr("begin_time", std::to_string(conf.beginTime / 1000)) +
       attr("all_user_num", std::to_string(conf.members.size())) +
-      attr("actual_media_type", std::to_string(conf.mediaType)) + ">";
+      attr("actual_media_type", std::to_string(conf.mediaType)) +
+      (conf.scene.empty() ? std::string() : attr("scene", conf.scene)) + ">";
   for (const auto& m : conf.members) {
     const WorldUser* u = user(m.uid);
     const std::string name = u ? u->name : std::to_string(m.uid);

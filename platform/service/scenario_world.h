@@ -46,8 +46,8 @@ struct WorldUser {
   std::string plat = "mac";
   // The mobile number a call is forwarded to; none when empty.
   std::string phone;
-  // The client's version; a host below 8.4 cannot take AI-minutes or
-  // recording requests (412).
+  // The client's version, also named in the user's member elements; a host
+  // below 8.4 cannot take AI-minutes or recording requests (412).
   std::string version = "9.8";
 };
 
@@ -86,6 +86,8 @@ struct WorldConference {
   std::vector<WorldMember> members;
   bool aigc = false;       // AI minutes on
   bool recording = false;  // smart recording runs
+  // The service's scene of the conference ("live", "prepare_live"); none when empty.
+  std::string scene;
 
   WorldMember* member(int64_t uid);
   const WorldMember* member(int64_t uid) const;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/msg_engine.h"
 
@@ -80,6 +81,8 @@ class DynamicCardLogic {
   QWidget* buildContext = nullptr;
   // The link or image last pressed with the secondary mouse button.
   std::optional<nlohmann::ordered_json> lastPressedTarget;
+  // The widgets of the card's input elements, kept across rebuilds.
+  DCViewStates viewStates;
   // The rich-text blocks of a rich-text message, filled by its conversion.
   std::optional<nlohmann::ordered_json> richTextElements;
 

@@ -12,7 +12,10 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -172,6 +175,23 @@ void styleEditor(QWidget* editor, double fontSize, std::optional<uint32_t> textC
   editor->setAttribute(Qt::WA_TranslucentBackground);
 }
 
+// A row of the suggestion list: the text 12 in from both sides, a light
+// fill under the pointer.
+class OptionRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, QColor(0xF2, 0xF4, 0xF7));
+    p->setFont(option.font);
+    p->setPen(QColor(0x1F, 0x23, 0x29));
+    p->drawText(option.rect.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                index.data(Qt::DisplayRole).toString());
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(0, static_cast<int>(DCPanelPlacement::kRowHeight));
+  }
+};
+
 }  // namespace
 
 json dc_input::tooltipParams(const std::string& tips, const QRectF& rect) {
@@ -233,7 +253,8 @@ QWidget* ContainerWithDynamicHeight::createWidget() {
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   const bool oneLine = s_.maxDisplayLines == 1;
   edit->setLineWrapMode(oneLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-  edit->setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  // The bar stays shown whenever the text scrolls.
+  edit->setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   if (!oneLine) {
     edit->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical{width:%1px;background:transparent;margin:0}"
@@ -369,18 +390,33 @@ void ContainerWithDynamicHeight::onTextChanged() {
 }
 
 void ContainerWithDynamicHeight::updateContainerHeight(bool notify) {
-  const QFontMetricsF fm(fontOfSize(s_.fontSize));
   const QString t = QString::fromStdString(text());
-  const double lineHeight = fm.height();
-  const double textWidth = std::max(1.0, maxWidth_ - kSidePadding);
-  const QRectF laid =
-      fm.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, t.isEmpty() ? " " : t);
-  const int lines = static_cast<int>(std::lround(laid.height() / lineHeight));
+  // Laid out as the editor lays it out, fallback fonts of other scripts included.
+  QTextDocument doc;
+  doc.setDefaultFont(fontOfSize(s_.fontSize));
+  doc.setDocumentMargin(0);
+  doc.setPlainText(t.isEmpty() ? QStringLiteral(" ") : t);
+  doc.setTextWidth(std::max(1.0, maxWidth_ - kSidePadding));
+  // Asking the size lays the document out.
+  doc.size();
+  // The editor spaces its lines by the font's leading too.
+  const double leading = std::max(0.0, QFontMetricsF(fontOfSize(s_.fontSize)).leading());
+  int lines = 0;
+  double lineHeight = 0;
+  double laidHeight = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    lines += layout->lineCount();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      lineHeight = std::max(lineHeight, layout->lineAt(i).height() + leading);
+      laidHeight += layout->lineAt(i).height() + leading;
+    }
+  }
   double next = kStartHeight;
   if (s_.maxDisplayLines != 1 && lines > 1 && !t.isEmpty()) {
     const double cap =
-        s_.maxDisplayLines < 1 ? laid.height() : lineHeight * static_cast<double>(s_.maxDisplayLines);
-    next = std::ceil(std::min(laid.height(), cap)) + kVerticalPadding;
+        s_.maxDisplayLines < 1 ? laidHeight : lineHeight * static_cast<double>(s_.maxDisplayLines);
+    next = std::ceil(std::min(laidHeight, cap)) + kVerticalPadding;
   }
   if (next == containerHeight_) return;
   auto& engineLogic = DynamicEngineLogic::getInstance();
@@ -393,8 +429,13 @@ void ContainerWithDynamicHeight::updateContainerHeight(bool notify) {
   userInputText_ = t.toStdString();
   if (s_.cardLogic || s_.cardId)
     engineLogic.saveOrUpdateInputDraft(s_.cardId, s_.elementId, _createDraftData(), s_.keepDraft);
-  if (hasWidget())
-    static_cast<Box*>(widget())->setLook(s_.enabled, containerHeight_ == kStartHeight ? 18 : 9);
+  if (hasWidget()) {
+    auto* box = static_cast<Box*>(widget());
+    box->setLook(s_.enabled, containerHeight_ == kStartHeight ? 18 : 9);
+    // A box grown to hold the whole text shows it from its first line.
+    if (s_.maxDisplayLines < 1 || lines <= s_.maxDisplayLines)
+      box->edit->verticalScrollBar()->setValue(0);
+  }
   notifyChanged();
 }
 
@@ -435,7 +476,7 @@ void ContainerWithDynamicHeight::reportScroll(int value, int minimum, int maximu
 bool ContainerWithDynamicHeight::scrollBarShown() const {
   if (!hasWidget()) return false;
   auto* edit = static_cast<Box*>(const_cast<ContainerWithDynamicHeight*>(this)->widget())->edit;
-  return edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn &&
+  return edit->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
          edit->verticalScrollBar()->maximum() > 0;
 }
 
@@ -635,10 +676,8 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
     list->setFont(fontOfSize(kRowTextSize));
     list->setMouseTracking(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setStyleSheet(QStringLiteral(
-        "QListWidget{background:transparent;padding:4px 0;outline:none}"
-        "QListWidget::item{height:36px;padding:0 12px;color:#1F2329}"
-        "QListWidget::item:hover{background:#F2F4F7}"));
+    list->setStyleSheet(QStringLiteral("QListWidget{background:transparent;outline:none}"));
+    list->setItemDelegate(new OptionRowDelegate(list));
     const QFontMetricsF fm(list->font());
     const double textWidth = at.width() - 24;
     for (const auto& option : rows) {
@@ -660,7 +699,11 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
                                              QPointF(list->visualItemRect(i).topLeft()),
                                          QSizeF(list->visualItemRect(i).size()))));
     });
-    content = list;
+    // The list's 8 beyond its rows: 4 above and 4 below.
+    content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(list);
     listed_ = rows;
   }
   noResult_ = noResult;

@@ -210,15 +210,16 @@ TEST_F(DCTextInputTest, AMultiLineInputGrowsUpToItsLinesThenScrolls) {
   input->setText("short");
   settle();
   EXPECT_EQ(input->containerHeight(), 36);
-  const double line = QFontMetricsF([] {
-                        QFont f;
-                        f.setPixelSize(14);
-                        return f;
-                      }()).height();
   input->setText("first line\nsecond line");
   settle();
-  EXPECT_NEAR(input->containerHeight(), 2 * line + 16, 2);
   EXPECT_GT(input->containerHeight(), 36);
+  // Two lines of text and the box's 16.
+  const double line = (input->containerHeight() - 16) / 2;
+  EXPECT_NEAR(line, QFontMetricsF([] {
+                      QFont f;
+                      f.setPixelSize(14);
+                      return f;
+                    }()).height(), 3);
   EXPECT_EQ(textInput("t")->widget()->height(), static_cast<int>(input->containerHeight()))
       << "the card laid the box out at its new height";
   // The host heard of the growth, and the card does not rebuild for it.
@@ -228,10 +229,10 @@ TEST_F(DCTextInputTest, AMultiLineInputGrowsUpToItsLinesThenScrolls) {
   EXPECT_EQ(DynamicEngineLogic::getInstance().keyValueStore.key, "t");
   input->setText("1\n2\n3\n4\n5");
   settle();
-  EXPECT_NEAR(input->containerHeight(), 3 * line + 16, 2);
+  EXPECT_NEAR(input->containerHeight(), 3 * line + 16, 1.5);
   EXPECT_TRUE(input->scrollBarShown());
   const json draft = json::parse(*draftOf("t"));
-  EXPECT_NEAR(draft["height"].get<double>(), 3 * line + 16, 2);
+  EXPECT_EQ(draft["height"].get<double>(), input->containerHeight());
 
   auto one = textInput("one");
   one->setText("1\n2\n3");
@@ -374,20 +375,47 @@ TEST(DCPanelPlacementTest, RowsAndPlaces) {
   }
 }
 
-// The dev host's form card prepares and shows its inputs.
-TEST_F(DCTextInputTest, TheDevHostFormCard) {
+// The dev host's form cards prepare and show their inputs; the search list
+// opens over the card (pictures of it when asked for, looked at by hand).
+TEST_F(DCTextInputTest, TheDevHostFormCards) {
+  const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
   const std::string dir = devHost();
-  showMap(json{{"msg_unique_key", "dev-form"},
-               {"msg", readFile(dir + "/form_message.xml")},
-               {"template", readFile(dir + "/form_template.xml")},
-               {"dynamic_content", json::object()},
-               {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
-  EXPECT_TRUE(textInput("subject"));
-  EXPECT_TRUE(textInput("reason"));
-  EXPECT_TRUE(searchInput("project"));
-  auto locked = textInput("locked");
-  ASSERT_TRUE(locked);
-  EXPECT_FALSE(locked->widget()->findChild<QPlainTextEdit*>()->isEnabled());
+  for (const bool english : {false, true}) {
+    for (const std::string name : {"form", "form_filled"}) {
+      SCOPED_TRACE(name + (english ? " en" : " zh"));
+      cardUiIsEnglish() = [english] { return english; };
+      DynamicEngineLogic::resetForTesting();
+      logic = DynamicCardLogic{};
+      view.reset();
+      window.reset();
+      showMap(json{{"msg_unique_key", "dev-" + name},
+                   {"msg", readFile(dir + "/" + name + "_message.xml")},
+                   {"template", readFile(dir + "/" + name + "_template.xml")},
+                   {"dynamic_content", json::object()},
+                   {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+      ASSERT_TRUE(textInput("subject"));
+      ASSERT_TRUE(textInput("reason"));
+      auto locked = textInput("locked");
+      ASSERT_TRUE(locked);
+      EXPECT_FALSE(locked->widget()->findChild<QPlainTextEdit*>()->isEnabled());
+      auto project = searchInput("project");
+      ASSERT_TRUE(project);
+      if (name == "form") {
+        project->tap();
+        settle();
+        ASSERT_TRUE(project->listOpen());
+        EXPECT_EQ(project->listedOptions().size(), 3u);
+        EXPECT_EQ(project->text(), "");
+      } else {
+        EXPECT_EQ(project->text(), "Borealis");
+        EXPECT_GT(textInput("reason")->containerHeight(), 36) << "three lines of reason";
+      }
+      if (pictures)
+        window->grab().save(QString("%1/%2_test_%3.png")
+                                .arg(pictures, QString::fromStdString(name), english ? "en" : "zh"));
+    }
+  }
+  cardUiIsEnglish() = [] { return false; };
 }
 
 }  // namespace

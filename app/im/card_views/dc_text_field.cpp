@@ -160,7 +160,9 @@ QCoro::Task<std::optional<std::string>> DCTextField::loadInput(DynamicCardLogic*
   const auto saved = queryDraft();
   onRestoreDraft(saved);
   LogUtil::info(logTag, "loadSelected : " + saved.value_or("null"));
-  co_return userInputText_;
+  // A copy: QCoro moves what `co_return` names.
+  std::optional<std::string> out = userInputText_;
+  co_return out;
 }
 
 std::optional<std::vector<InteractField>> DCTextField::getUserInput() {
@@ -303,7 +305,8 @@ QCoro::Task<std::optional<SearchOption>> DCSearchField::loadInput(DynamicCardLog
   const auto saved = queryDraft();
   onRestoreDraft(saved);
   LogUtil::info(logTag, "loadSelected : " + saved.value_or("null"));
-  co_return *userOption_;
+  std::optional<SearchOption> out = *userOption_;
+  co_return out;
 }
 
 std::optional<std::vector<InteractField>> DCSearchField::getUserInput() {

@@ -6,6 +6,7 @@
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_label.h"
 #include "app/im/card_views/dc_markdown.h"
+#include "app/im/card_views/dc_radio_group.h"
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
@@ -268,5 +269,8 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("search", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCSearchField>(std::move(element));
+  });
+  WidgetParser::registerKind("radio_group", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCRadioGroup>(std::move(element));
   });
 }

@@ -70,6 +70,16 @@ void toastAtLimit(int length, int64_t limit) {
   if (length == limit) ToastUtil::showToast(S().number_reached_limit());
 }
 
+// The whole placeholder in a host tooltip while the pointer is over the input.
+void placeholderTip(bool in, const std::string& placeholder, const QWidget* input) {
+  if (in) {
+    DCFront2NativeCaller::sendNormal("show_tooltip",
+                                     dc_input::tooltipParams(placeholder, rectInWindow(input)));
+  } else {
+    DCFront2NativeCaller::sendNormal("hide_tooltip", json());
+  }
+}
+
 std::string optionName(const std::shared_ptr<std::optional<SearchOption>>& option) {
   return option && *option ? (*option)->name : std::string();
 }
@@ -288,13 +298,8 @@ QWidget* ContainerWithDynamicHeight::createWidget() {
                                     edit->verticalScrollBar()->maximum());
                    });
   box->onHover = [this, alive](bool in) {
-    if (!alive.lock() || !text().empty() || !s_.showTip || !isEllipsis()) return;
-    if (in) {
-      DCFront2NativeCaller::sendNormal(
-          "show_tooltip", dc_input::tooltipParams(s_.placeholder, rectInWindow(widget())));
-    } else {
-      DCFront2NativeCaller::sendNormal("hide_tooltip", json());
-    }
+    if (alive.lock() && text().empty() && s_.showTip && isEllipsis())
+      placeholderTip(in, s_.placeholder, widget());
   };
   return box;
 }
@@ -558,13 +563,8 @@ QWidget* ContainerWithDynamic::createWidget() {
     if (alive.lock()) s_.controller->selection = now;
   });
   box->onHover = [this, alive](bool in) {
-    if (!alive.lock() || !text().empty() || !s_.showTip || !isEllipsis()) return;
-    if (in) {
-      DCFront2NativeCaller::sendNormal(
-          "show_tooltip", dc_input::tooltipParams(s_.placeholder, rectInWindow(widget())));
-    } else {
-      DCFront2NativeCaller::sendNormal("hide_tooltip", json());
-    }
+    if (alive.lock() && text().empty() && s_.showTip && isEllipsis())
+      placeholderTip(in, s_.placeholder, widget());
   };
   return box;
 }

@@ -126,16 +126,7 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
     tick->margins.top = 1;
     box->children.push_back(tick);
   }
-  DCTextStyle style;
-  style.fontSize = a_.fontSize;
-  style.color = kTextColor;
-  DCRichText rt;
-  rt.style = style;
-  rt.maxLines = 10;
-  rt.pieces.push_back({option.text, style});
-  auto text = std::make_shared<DCViewNode>();
-  text->kind = "richtext";
-  text->richText = std::make_shared<DCRichText>(std::move(rt));
+  auto text = optionTextView(option.text, a_.fontSize, kTextColor);
   text->flexFit = DCFlexFit::tight;
   text->flexShare = 1;
   auto tile = std::make_shared<DCViewNode>();
@@ -152,22 +143,9 @@ DCViewPtr CustomCheckBoxGroup::customCheckBoxTile(const OptionEntity& option,
 }
 
 DCViewPtr CustomCheckBoxGroup::build() {
-  auto group = std::make_shared<DCViewNode>();
-  const bool row = a_.direction == "row";
-  group->kind = row ? "row" : "column";
-  group->key = a_.elementId;
-  size_t shown = 0;
-  for (const auto& [key, option] : a_.optionMap) {
-    if (row && shown == 2) break;
-    auto tile = customCheckBoxTile(option, key);
-    if (row) {
-      tile->flexShare = 1;
-      tile->flexFit = DCFlexFit::tight;
-    }
-    group->children.push_back(tile);
-    ++shown;
-  }
-  return group;
+  return optionGroupView(a_, [this](const std::string& key, const OptionEntity& option) {
+    return customCheckBoxTile(option, key);
+  });
 }
 
 // ---------------------------------------------------------------------------

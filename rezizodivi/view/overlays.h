@@ -8,17 +8,11 @@
 
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/geom/sk_rect.h"
+#include "rezizodivi/view/prompt_manager.h"
 #include "rezizodivi/view/selector_manager.h"
 
 class SkSVGNode;
 class SkSVGLengthContext;
-
-class PromptManager {
- public:
-  virtual ~PromptManager() = default;
-  // Shows the element's last modifier beside it.
-  virtual void requestPrompt(const sk_sp<SkSVGNode>& element) = 0;
-};
 
 class CursorLayer {
  public:

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/gfx/core/sk_opts.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/model/id_generator.h"
 #include "rezizodivi/svg/sk_svg_paragraph.h"
-#include "rezizodivi/svg/sk_svg_render_context.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/view/name_label.h"
 
 namespace {
 
@@ -51,11 +50,6 @@ std::string pointsText(const std::vector<SkPoint>& points, size_t count) {
 }
 
 }  // namespace
-
-SkColor SelectorManager::randomColor(const SkString& nickname) {
-  static constexpr SkColor kColors[] = {0xFF4E69F6, 0xFF0BCDB6, 0xFFFF9F0F, 0xFF26B7FF, 0xFF1DB727, 0xFFA463FF};
-  return kColors[SkOpts::hash_fn(nickname.c_str(), nickname.size(), 0) % 6];
-}
 
 SelectorManager::SelectorManager() {
   logger::logI("<SelectorManager>: create select manager.");
@@ -350,21 +344,8 @@ void SelectorManager::Selector::update() const {
   for (size_t g = 0; g < kGripCount; ++g)
     m.fGrips[g]->setAttribute("display", g < m.fResizeGripCount ? "inline" : "none");
 
-  // The creator's nickname above the grips, in the creator's colour.
-  auto* label = static_cast<SkSVGParagraph*>(m.fNameLabel.get());
-  const SkString nickname = IdGenerator::getUserNickname(fTarget->getId().c_str());
-  SkSVGRenderContext ctx(nullptr, nullptr, nullptr, m.fDom->idMap(), lctx, SkSVGPresentationContext(),
-                         SkSVGRenderContext::OBBScope{});
-  SkSVGParagraph::EditorPtr editor = label->takeOverEditor(ctx);
-  if (!editor) return;
-  const int mx = label->getMarginX().isValid() ? int(label->getMarginX()->value()) : 8;
-  const int my = label->getMarginY().isValid() ? int(label->getMarginY()->value()) : 3;
-  label->setAttribute("content", nickname.c_str());
-  editor->updateContent(nickname);
-  editor->onPaint(nullptr);
-  const SkRect bounds = editor->getTightBounds();
-  const float h = bounds.fBottom - bounds.fTop;
-  editor->setCoords(mx, my, int(left), int(top - h - 2 * s), 1000);
-  editor->setBackground(randomColor(nickname), float(mx), float(my));
-  label->giveBackEditor(editor);
+  // The creator's nickname 2·s above the topmost grip, on the leftmost one.
+  overlays::layoutNameLabel(*m.fDom, *static_cast<SkSVGParagraph*>(m.fNameLabel.get()),
+                            IdGenerator::getUserNickname(fTarget->getId().c_str()),
+                            [&](float h) { return SkPoint{left, top - h - 2 * s}; });
 }

@@ -94,9 +94,6 @@ class SelectorManager : public SVGModel {
   const sk_sp<SkSVGNode>& nameLabel() const { return fNameLabel; }
   const std::vector<std::shared_ptr<Selector>>& pool() const { return fSelectorPool; }
 
-  // The label colour of a nickname, shared with the prompts so one user has one colour.
-  static SkColor randomColor(const SkString& nickname);
-
  private:
   void initGroup();
   int gripIndex(const sk_sp<SkSVGNode>& grip) const;

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/geom/sk_rect.h"
+#include "rezizodivi/view/grid_manager.h"
 #include "rezizodivi/view/prompt_manager.h"
 #include "rezizodivi/view/selector_manager.h"
 
@@ -18,11 +19,4 @@ class CursorLayer {
  public:
   virtual ~CursorLayer() = default;
   virtual void show(const std::string& cursor) = 0;
-};
-
-class GridManager {
- public:
-  virtual ~GridManager() = default;
-  // Moves the point onto the grid while the grid is shown.
-  virtual void maySnapGrid(SkPoint& point) = 0;
 };

@@ -1,0 +1,159 @@
+#pragma once
+// The parameter records of the element-wise unary, logical, slicing,
+// control-flow, tensor-array, lookup, sequence and fused operators, apart
+// from the records that the landed kernels already read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "visioninfer/lite/operators/op_params.h"
+
+namespace varsok::lite::operators {
+// Element-wise unary, fill and reduction operators.
+struct TrigonometricParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct MeanParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct FillAnyLikeParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+  float value{0.0f};
+  int32_t dtype{-1};
+};
+
+struct SumParam : ParamBase {
+  std::vector<TensorLite*> X;
+  TensorLite* Out{nullptr};
+  bool inplace{false};
+};
+
+struct IncrementParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+  float step{1.0f};
+};
+
+// Logical and comparison operators: the type name alone tells the kernels
+// which operation to compute.
+struct LogicalParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Y{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct CompareParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Y{nullptr};
+  bool force_cpu{false};
+  int32_t axis{-1};
+  TensorLite* Out{nullptr};
+};
+
+// "slice" keeps every source of bounds side by side; its inference reads the
+// attributes only.
+struct SliceParam : ListedTensors {
+  const TensorLite* Input{nullptr};
+  TensorLite* Out{nullptr};
+  std::vector<int32_t> axes;
+  std::vector<int32_t> starts;
+  std::vector<int32_t> ends;
+  std::vector<int32_t> decrease_axis;
+  std::vector<int32_t> infer_flags;
+  std::vector<const TensorLite*> StartsTensorList;
+  std::vector<const TensorLite*> EndsTensorList;
+  const TensorLite* StartsTensor{nullptr};
+  const TensorLite* EndsTensor{nullptr};
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override { return Inputs({Input}); }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return Outputs({Out}); }
+};
+
+struct StridedSliceParam : ParamBase {
+  const TensorLite* Input{nullptr};
+  TensorLite* Out{nullptr};
+  std::vector<int32_t> starts;
+  std::vector<int32_t> ends;
+  std::vector<int32_t> strides;
+  std::vector<int32_t> axes;
+  std::vector<int32_t> infer_flags;
+  std::vector<int32_t> decrease_axis;
+  std::vector<const TensorLite*> StartsTensorList;
+  std::vector<const TensorLite*> EndsTensorList;
+  std::vector<const TensorLite*> StridesTensorList;
+  // A starts, ends or strides tensor is named: no extent is known before run.
+  bool tensor_input{false};
+  const TensorLite* EndsTensor{nullptr};
+  const TensorLite* StartsTensor{nullptr};
+  const TensorLite* StridesTensor{nullptr};
+};
+
+struct LayerNormParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Scale{nullptr};
+  TensorLite* Bias{nullptr};
+  TensorLite* Y{nullptr};
+  TensorLite* Mean{nullptr};
+  TensorLite* Variance{nullptr};
+  int32_t begin_norm_axis{1};
+  float epsilon{1e-5f};
+};
+
+// Control flow and tensor arrays. The arrays are the scope variables' own, so
+// what a kernel appends stays for later operators and runs.
+struct WhileParam : ParamBase {
+  TensorLite* Condition{nullptr};
+  int32_t sub_block{-1};
+  std::shared_ptr<const general::ProgramDesc> program;
+  Scope* scope{nullptr};
+};
+
+struct SelectInputParam : ParamBase {
+  std::vector<TensorLite*> X;
+  TensorLite* Mask{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct TensorArrayToTensorParam : ParamBase {
+  TensorArray* X{nullptr};
+  TensorLite* Out{nullptr};
+  TensorLite* OutIndex{nullptr};
+  int32_t axis{0};
+  bool use_stack{false};
+};
+
+struct ReadFromArrayParam : ParamBase {
+  TensorArray* X{nullptr};
+  const TensorLite* I{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct WriteToArrayParam : ParamBase {
+  const TensorLite* X{nullptr};
+  const TensorLite* I{nullptr};
+  TensorArray* Out{nullptr};
+};
+
+struct ExpandV2Param : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Shape{nullptr};
+  std::vector<TensorLite*> expand_shapes_tensor;
+  TensorLite* Out{nullptr};
+  std::vector<int32_t> shape;
+};
+
+struct LookupTableDequantParam : ParamBase {
+  TensorLite* W{nullptr};
+  TensorLite* Ids{nullptr};
+  TensorLite* Out{nullptr};
+  int64_t padding_idx{-1};
+};
+
+}  // namespace varsok::lite::operators

@@ -219,5 +219,10 @@ int touch_op_pad3d();
 int touch_op_lookup_table();
 int touch_op_lookup_table_v2();
 int touch_op_lookup_table_dequant();
+int touch_op_beam_search();
+int touch_op_beam_search_decode();
+int touch_op_top_k();
+int touch_op_one_hot();
+int touch_op_one_hot_v2();
 
 }  // namespace varsok::lite

@@ -156,4 +156,45 @@ struct LookupTableDequantParam : ParamBase {
   int64_t padding_idx{-1};
 };
 
+// Beam search and top-k.
+struct BeamSearchParam : ParamBase {
+  const TensorLite* pre_ids{nullptr};
+  const TensorLite* pre_scores{nullptr};
+  const TensorLite* ids{nullptr};
+  const TensorLite* scores{nullptr};
+  TensorLite* selected_ids{nullptr};
+  TensorLite* selected_scores{nullptr};
+  TensorLite* parent_idx{nullptr};
+  int32_t level{0};
+  int32_t beam_size{0};
+  int32_t end_id{0};
+  bool is_accumulated{false};
+};
+
+struct BeamSearchDecodeParam : ParamBase {
+  TensorArray* Ids{nullptr};
+  TensorArray* Scores{nullptr};
+  TensorLite* SentenceIds{nullptr};
+  TensorLite* SentenceScores{nullptr};
+  int32_t beam_size{0};
+  int32_t end_id{0};
+};
+
+struct TopkParam : ParamBase {
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+  TensorLite* Indices{nullptr};
+  int32_t k{1};
+};
+
+// Both one-hot operators; the depth is fixed at attach.
+struct OneHotParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* depth_tensor{nullptr};
+  TensorLite* Out{nullptr};
+  int32_t depth{0};
+  int32_t dtype{0};
+  bool allow_out_of_range{false};
+};
+
 }  // namespace varsok::lite::operators

@@ -25,6 +25,8 @@ const std::map<std::string, std::string> kOperators = {
     {"attention_padding_mask", "attention_padding_mask_op.cpp"},
     {"axpy", "axpy_op.cpp"},
     {"batch_norm", "batch_norm_op.cpp"},
+    {"beam_search", "beam_search_op.cpp"},
+    {"beam_search_decode", "beam_search_decode_op.cpp"},
     {"bilinear_interp", "interpolate_op.cpp"},
     {"bilinear_interp_v2", "interpolate_v2_op.cpp"},
     {"box_clip", "box_clip_op.cpp"},
@@ -137,6 +139,8 @@ const std::map<std::string, std::string> kOperators = {
     {"negative", "negative_op.cpp"},
     {"norm", "norm_op.cpp"},
     {"not_equal", "compare_op.cpp"},
+    {"one_hot", "one_hot_op.cpp"},
+    {"one_hot_v2", "one_hot_v2_op.cpp"},
     {"pad2d", "pad2d_op.cpp"},
     {"pad3d", "pad3d_op.cpp"},
     {"pixel_shuffle", "pixel_shuffle_op.cpp"},
@@ -206,6 +210,7 @@ const std::map<std::string, std::string> kOperators = {
     {"tanh", "activation_ops.cpp"},
     {"tensor_array_to_tensor", "tensor_array_to_tensor_op.cpp"},
     {"thresholded_relu", "activation_ops.cpp"},
+    {"top_k", "topk_op.cpp"},
     {"transpose", "transpose_op.cpp"},
     {"transpose2", "transpose_op.cpp"},
     {"uniform_random", "uniform_random_op.cpp"},
@@ -221,7 +226,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 201u);
+  EXPECT_EQ(kOperators.size(), 206u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

@@ -224,5 +224,8 @@ int touch_op_beam_search_decode();
 int touch_op_top_k();
 int touch_op_one_hot();
 int touch_op_one_hot_v2();
+int touch_op_where_index();
+int touch_op_lod_reset();
+int touch_op_lstm();
 
 }  // namespace varsok::lite

@@ -197,4 +197,41 @@ struct OneHotParam : ParamBase {
   bool allow_out_of_range{false};
 };
 
+// Index and level-of-detail operators.
+struct WhereIndexParam : ParamBase {
+  const TensorLite* Condition{nullptr};
+  TensorLite* Out{nullptr};
+};
+
+struct LodResetParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* Y{nullptr};
+  TensorLite* Out{nullptr};
+  std::vector<int32_t> target_lod;
+  // Carried to the kernels; nothing sets it.
+  bool append{false};
+};
+
+struct LstmParam : ParamBase {
+  TensorLite* Input{nullptr};
+  TensorLite* Weight{nullptr};
+  TensorLite* Bias{nullptr};
+  TensorLite* Hidden{nullptr};
+  TensorLite* Cell{nullptr};
+  TensorLite* BatchGate{nullptr};
+  TensorLite* BatchCellPreAct{nullptr};
+  TensorLite* H0{nullptr};
+  TensorLite* C0{nullptr};
+  bool use_peepholes{false};
+  bool is_reverse{false};
+  ActivationType gate_activation{ActivationType::kIdentity};
+  ActivationType cell_activation{ActivationType::kIdentity};
+  ActivationType candidate_activation{ActivationType::kIdentity};
+  bool enable_int8{false};
+  float input_scale{1.0f};
+  std::vector<float> weight_scale;
+  float output_scale{1.0f};
+  int32_t bit_length{8};
+};
+
 }  // namespace varsok::lite::operators

@@ -782,7 +782,7 @@ TEST(VisionModelsTest, UnstackAlongTheLastAxisAndIsEmptyOnHostKernels) {
   EXPECT_FALSE(empty->data<bool>()[0]);
 }
 
-TEST(VisionModelsTest, MatMulV2TopkAndBeamSearchAttachButFailTheBuild) {
+TEST(VisionModelsTest, MatMulV2TopkBeamSearchAndLstmAttachButFailTheBuild) {
   const Desc kernelless[] = {
       Desc("matmul_v2")
           .In("X", {"w"})
@@ -803,6 +803,21 @@ TEST(VisionModelsTest, MatMulV2TopkAndBeamSearchAttachButFailTheBuild) {
           .Attr<int32_t>("beam_size", 2)
           .Attr<int32_t>("end_id", 0)
           .Attr("is_accumulated", true),
+      Desc("lstm")
+          .In("Input", {"w"})
+          .In("Weight", {"w"})
+          .In("Bias", {"w"})
+          .In("H0", {})
+          .In("C0", {})
+          .Out("Hidden", {"y"})
+          .Out("Cell", {"v"})
+          .Out("BatchGate", {"t"})
+          .Out("BatchCellPreAct", {"t"})
+          .Attr("use_peepholes", false)
+          .Attr("is_reverse", false)
+          .Text("gate_activation", "sigmoid")
+          .Text("cell_activation", "tanh")
+          .Text("candidate_activation", "tanh"),
   };
   for (const auto& desc : kernelless) {
     Scope scope;

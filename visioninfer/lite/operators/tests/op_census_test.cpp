@@ -114,6 +114,7 @@ const std::map<std::string, std::string> kOperators = {
     {"less_equal", "compare_op.cpp"},
     {"less_than", "compare_op.cpp"},
     {"lod_array_length", "lod_array_length_op.cpp"},
+    {"lod_reset", "lod_reset_op.cpp"},
     {"log", "activation_extra_ops.cpp"},
     {"logical_and", "logical_op.cpp"},
     {"logical_not", "logical_op.cpp"},
@@ -123,6 +124,7 @@ const std::map<std::string, std::string> kOperators = {
     {"lookup_table_dequant", "lookup_table_dequant_op.cpp"},
     {"lookup_table_v2", "lookup_table_v2_op.cpp"},
     {"lrn", "lrn_op.cpp"},
+    {"lstm", "lstm_op.cpp"},
     {"match_matrix_tensor", "match_matrix_tensor_op.cpp"},
     {"matmul", "matmul_op.cpp"},
     {"matmul_v2", "matmul_v2_op.cpp"},
@@ -218,6 +220,7 @@ const std::map<std::string, std::string> kOperators = {
     {"unsqueeze2", "unsqueeze_op.cpp"},
     {"unstack", "unstack_op.cpp"},
     {"var_conv_2d", "var_conv_2d_op.cpp"},
+    {"where_index", "where_index_op.cpp"},
     {"while", "while_op.cpp"},
     {"write_to_array", "write_to_array_op.cpp"},
     {"yolo_box", "yolo_box_op.cpp"},
@@ -226,7 +229,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 206u);
+  EXPECT_EQ(kOperators.size(), 209u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

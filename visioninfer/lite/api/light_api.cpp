@@ -224,6 +224,7 @@ int one_hot_v2__registry__ = touch_op_one_hot_v2();
 int where_index__registry__ = touch_op_where_index();
 int lod_reset__registry__ = touch_op_lod_reset();
 int lstm__registry__ = touch_op_lstm();
+int deformable_conv__registry__ = touch_op_deformable_conv();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();

@@ -227,5 +227,6 @@ int touch_op_one_hot_v2();
 int touch_op_where_index();
 int touch_op_lod_reset();
 int touch_op_lstm();
+int touch_op_deformable_conv();
 
 }  // namespace varsok::lite

@@ -234,4 +234,19 @@ struct LstmParam : ParamBase {
   int32_t bit_length{8};
 };
 
+// The convolution fields live in the embedded ConvParam, whose paddings and
+// dilations every kernel copy shares.
+struct DeformableConvParam : ListedTensors {
+  TensorLite* Input{nullptr};
+  TensorLite* Offset{nullptr};
+  TensorLite* Mask{nullptr};
+  TensorLite* Output{nullptr};
+  int32_t deformable_groups{1};
+  int32_t im2col_step{1};
+  ConvParam conv_param;
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override { return Inputs({Input}); }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return Outputs({Output}); }
+};
+
 }  // namespace varsok::lite::operators

@@ -46,6 +46,7 @@ const std::map<std::string, std::string> kOperators = {
     {"crop_tensor", "crop_tensor_op.cpp"},
     {"ctc_align", "ctc_align_op.cpp"},
     {"decode_bboxes", "decode_bboxes_op.cpp"},
+    {"deformable_conv", "deformable_conv_op.cpp"},
     {"density_prior_box", "density_prior_box_op.cpp"},
     {"depthwise_conv2d", "conv_op.cpp"},
     {"depthwise_conv2d_transpose", "conv_transpose_op.cpp"},
@@ -229,7 +230,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 209u);
+  EXPECT_EQ(kOperators.size(), 210u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

@@ -858,6 +858,42 @@ void TopkOneHot(Seed& s) {
   }
 }
 
+void LodLstmDeformable(Seed& s) {
+  s.Var("x", {10, 8});
+  s.Var("w", {2, 8});
+  s.Var("b", {1, 8});
+  s.Var("img", {1, 3, 5, 5});
+  s.Var("f", {8, 3, 3, 3});
+  s.Var("mask", {1, 9, 5, 5});
+  s.Var("offset", {1, 18, 5, 5});
+  for (const char* out : {"where", "reset", "hidden", "cell", "gate", "pre", "conv"}) {
+    s.Var(out, {});
+  }
+  s.Op("where_index", {{"Condition", {"x"}}}, {{"Out", {"where"}}});
+  s.Op("lod_reset", {{"X", {"x"}}, {"Y", {}}}, {{"Out", {"reset"}}})
+      ->SetAttr<Ints>("target_lod", {0, 4, 10});
+  auto* lstm = s.Op("lstm",
+                    {{"Input", {"x"}}, {"Weight", {"w"}}, {"Bias", {"b"}}, {"H0", {}}, {"C0", {}}},
+                    {{"Hidden", {"hidden"}},
+                     {"Cell", {"cell"}},
+                     {"BatchGate", {"gate"}},
+                     {"BatchCellPreAct", {"pre"}}});
+  lstm->SetAttr<bool>("use_peepholes", false);
+  lstm->SetAttr<bool>("is_reverse", false);
+  for (const char* act : {"gate_activation", "cell_activation", "candidate_activation"}) {
+    lstm->SetAttr<std::string>(act, "tanh");
+  }
+  auto* conv = s.Op("deformable_conv",
+                    {{"Input", {"img"}}, {"Filter", {"f"}}, {"Mask", {"mask"}}, {"Offset", {"offset"}}},
+                    {{"Output", {"conv"}}});
+  conv->SetAttr<int32_t>("deformable_groups", 1);
+  conv->SetAttr<int32_t>("im2col_step", 1);
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -908,7 +944,8 @@ int main(int argc, char** argv) {
       {"slices", Slices},
       {"control_arrays", ControlArrays},
       {"lookup_products", LookupProducts},
-      {"topk_one_hot", TopkOneHot}};
+      {"topk_one_hot", TopkOneHot},
+      {"lod_lstm_deformable", LodLstmDeformable}};
   for (const auto& [name, build] : families) {
     Seed seed;
     build(seed);

@@ -52,7 +52,7 @@ TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
     }
     ++seeds;
   }
-  EXPECT_GE(seeds, 26);
+  EXPECT_GE(seeds, 27);
 }
 
 // The model-run seeds of the host kernels build and run on their declared inputs.

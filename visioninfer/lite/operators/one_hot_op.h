@@ -32,4 +32,28 @@ inline void BindOneHot(const general::OpDesc& desc, Scope* scope, OneHotParam* r
   record->dtype = desc.GetAttr<int32_t>("dtype");
 }
 
+// Both one-hot classes: the bindings and the hand-over; each gives its own
+// output shape.
+class OneHotOpBase : public OpLite {
+ public:
+  using OpLite::OpLite;
+  bool CheckShape() const override { return record_.X && record_.Out; }
+  bool InferShapeImpl() const override {
+    Check(CheckShape());
+    record_.Out->Resize(OutputDims(record_.X->dims().data()));
+    if (record_.Out != record_.X) record_.Out->set_lod(record_.X->lod());
+    return true;
+  }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<OneHotParam>(record_); }
+  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    BindOneHot(desc, scope, &record_);
+    return true;
+  }
+
+ protected:
+  // Throws for ids the kernel cannot give one row per id.
+  virtual std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const = 0;
+  OneHotParam record_;
+};
+
 }  // namespace varsok::lite::operators

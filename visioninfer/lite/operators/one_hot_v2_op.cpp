@@ -7,27 +7,16 @@ namespace varsok::lite {
 namespace operators {
 namespace {
 
-class OneHotV2Op : public OpLite {
+class OneHotV2Op : public OneHotOpBase {
  public:
-  explicit OneHotV2Op(const std::string& type) : OpLite(type) {}
-  bool CheckShape() const override { return record_.X && record_.Out; }
-  bool InferShapeImpl() const override {
-    Check(CheckShape());
-    const DDimLite& dims = record_.X->dims();
-    Check(dims.size() == 1 || (dims.size() == 2 && dims[1] == 1));
-    record_.Out->Resize({dims[0], int64_t{record_.depth}});
-    if (record_.Out != record_.X) record_.Out->set_lod(record_.X->lod());
-    return true;
-  }
+  explicit OneHotV2Op(const std::string& type) : OneHotOpBase(type) {}
   std::string DebugString() const override { return "one_hot_v2"; }
-  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<OneHotParam>(record_); }
-  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    BindOneHot(desc, scope, &record_);
-    return true;
-  }
 
  private:
-  OneHotParam record_;
+  std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const override {
+    Check(ids.size() == 1 || (ids.size() == 2 && ids[1] == 1));
+    return {ids[0], int64_t{record_.depth}};
+  }
 };
 
 }  // namespace

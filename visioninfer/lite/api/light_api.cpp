@@ -225,6 +225,7 @@ int where_index__registry__ = touch_op_where_index();
 int lod_reset__registry__ = touch_op_lod_reset();
 int lstm__registry__ = touch_op_lstm();
 int deformable_conv__registry__ = touch_op_deformable_conv();
+int retinanet_detection_output__registry__ = touch_op_retinanet_detection_output();
 int feedkHostkAnykAnydef__use_lite_kernel = touch_feedkHostkAnykAnydef();
 int fetchkHostkAnykAnydef__use_lite_kernel = touch_fetchkHostkAnykAnydef();
 int reshapekHostkAnykAnydef__use_lite_kernel = touch_reshapekHostkAnykAnydef();

@@ -228,5 +228,6 @@ int touch_op_where_index();
 int touch_op_lod_reset();
 int touch_op_lstm();
 int touch_op_deformable_conv();
+int touch_op_retinanet_detection_output();
 
 }  // namespace varsok::lite

@@ -249,4 +249,18 @@ struct DeformableConvParam : ListedTensors {
   std::vector<TensorLite*>* output_tensor_ptrs() override { return Outputs({Output}); }
 };
 
+// One tensor per pyramid level in each of the three lists.
+struct RetinanetDetectionOutputParam : ParamBase {
+  std::vector<TensorLite*> BBoxes;
+  std::vector<TensorLite*> Scores;
+  std::vector<TensorLite*> Anchors;
+  TensorLite* ImInfo{nullptr};
+  TensorLite* Out{nullptr};
+  float score_threshold{0.0f};
+  int32_t nms_top_k{0};
+  float nms_threshold{0.0f};
+  float nms_eta{0.0f};
+  int32_t keep_top_k{0};
+};
+
 }  // namespace varsok::lite::operators

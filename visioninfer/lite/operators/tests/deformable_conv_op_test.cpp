@@ -83,5 +83,42 @@ TEST_F(DeformableConvOpTest, AttachAndCache) {
   EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 7, 7}));
 }
 
+class RetinanetOpTest : public testing::OpTest {};
+
+TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
+  auto retina = [](const std::vector<std::string>& boxes, const std::vector<std::string>& scores,
+                   const std::vector<std::string>& anchors) {
+    return Desc("retinanet_detection_output")
+        .In("BBoxes", boxes)
+        .In("Scores", scores)
+        .In("Anchors", anchors)
+        .In("ImInfo", {"info"})
+        .Out("Out", {"out"})
+        .Attr<float>("score_threshold", 0.05f)
+        .Attr<int32_t>("nms_top_k", 100)
+        .Attr<float>("nms_threshold", 0.3f)
+        .Attr<float>("nms_eta", 1.0f)
+        .Attr<int32_t>("keep_top_k", 50);
+  };
+  Shape("b0", {1, 100, 4});
+  Shape("s0", {1, 100, 80});
+  Shape("a0", {100, 4});
+  Shape("b1", {1, 25, 4});
+  Shape("s1", {1, 25, 80});
+  Shape("a1", {25, 4});
+  Shape("info", {1, 3});
+  const std::optional<std::vector<Dims>> refused;
+  EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a0"}), {"out"}), One({100, 6}));
+  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s1"}, {"a0", "a1"}), {"out"}), One({100, 6}));
+  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0"}, {"a0", "a1"}), {"out"}), refused);
+  // A later level that does not fit is refused too: the kernel reads it.
+  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s0"}, {"a0", "a1"}), {"out"}), refused);
+  EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a1"}), {"out"}), refused);
+  Shape("b5", {1, 100, 5});
+  EXPECT_EQ(Infer(retina({"b5"}, {"s0"}, {"a0"}), {"out"}), refused);
+  EXPECT_EQ(Infer(retina({}, {}, {}), {"out"}), refused);
+  EXPECT_ANY_THROW(Attach(Desc(retina({"b0"}, {"s0"}, {"a0"})).In("ImInfo", {})));
+}
+
 }  // namespace
 }  // namespace varsok::lite::operators

@@ -165,6 +165,7 @@ const std::map<std::string, std::string> kOperators = {
     {"relu_clipped", "activation_extra_ops.cpp"},
     {"reshape", "reshape_op.cpp"},
     {"reshape2", "reshape_op.cpp"},
+    {"retinanet_detection_output", "retinanet_detection_output_op.cpp"},
     {"rnn", "rnn_op.cpp"},
     {"roi_align", "roi_align_op.cpp"},
     {"rsqrt", "activation_extra_ops.cpp"},
@@ -230,7 +231,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 210u);
+  EXPECT_EQ(kOperators.size(), 211u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

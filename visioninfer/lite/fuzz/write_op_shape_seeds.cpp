@@ -894,6 +894,31 @@ void LodLstmDeformable(Seed& s) {
   conv->SetAttr<int32_t>("groups", 1);
 }
 
+void SearchSequence(Seed& s) {
+  s.Var("x", {8, 16});
+  s.Var("w", {32, 16});
+  s.Var("b", {32});
+  s.Var("cube", {2, 3, 4, 5});
+  for (const char* out : {"soft", "pooled", "pos", "topk", "fc", "seq_fc", "prod"}) s.Var(out, {});
+  s.Op("sequence_softmax", {{"X", {"x"}}}, {{"Out", {"soft"}}});
+  auto* avg = s.Op("sequence_topk_avg_pooling", {{"X", {"x"}}, {"ROW", {"x"}}, {"COLUMN", {"x"}}},
+                   {{"Out", {"pooled"}}, {"pos", {"pos"}}});
+  avg->SetAttr<int32_t>("channel_num", 2);
+  avg->SetAttr<Ints>("topks", {1, 3});
+  auto* pool = s.Op("topk_pooling", {{"X", {"cube"}}, {"Y", {"cube"}}}, {{"Out", {"topk"}}});
+  pool->SetAttr<int32_t>("top_k", 2);
+  pool->SetAttr<int32_t>("feat_map_num", 1);
+  auto* fc = s.Op("search_fc", {{"X", {"x"}}, {"W", {"w"}}, {"b", {"b"}}}, {{"Out", {"fc"}}});
+  fc->SetAttr<int32_t>("out_size", 32);
+  auto* seq = s.Op("search_seq_fc", {{"X", {"x"}}, {"W", {"w"}}, {"b", {"b"}}}, {{"Out", {"seq_fc"}}});
+  seq->SetAttr<int32_t>("out_size", 32);
+  seq->SetAttr<bool>("has_bias", true);
+  auto* mm = s.Op("search_aligned_mat_mul", {{"X", {"x"}}, {"Y", {"x"}}}, {{"Out", {"prod"}}});
+  mm->SetAttr<bool>("transpose_X", false);
+  mm->SetAttr<bool>("transpose_Y", true);
+  mm->SetAttr<float>("alpha", 1.0f);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -945,7 +970,8 @@ int main(int argc, char** argv) {
       {"control_arrays", ControlArrays},
       {"lookup_products", LookupProducts},
       {"topk_one_hot", TopkOneHot},
-      {"lod_lstm_deformable", LodLstmDeformable}};
+      {"lod_lstm_deformable", LodLstmDeformable},
+      {"search_sequence", SearchSequence}};
   for (const auto& [name, build] : families) {
     Seed seed;
     build(seed);

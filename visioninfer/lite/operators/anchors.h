@@ -229,5 +229,11 @@ int touch_op_lod_reset();
 int touch_op_lstm();
 int touch_op_deformable_conv();
 int touch_op_retinanet_detection_output();
+int touch_op_sequence_softmax();
+int touch_op_sequence_topk_avg_pooling();
+int touch_op_topk_pooling();
+int touch_op_search_aligned_mat_mul();
+int touch_op_search_fc();
+int touch_op_search_seq_fc();
 
 }  // namespace varsok::lite

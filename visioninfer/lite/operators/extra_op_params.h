@@ -263,4 +263,48 @@ struct RetinanetDetectionOutputParam : ParamBase {
   int32_t keep_top_k{0};
 };
 
+// Search and sequence operators.
+struct SequenceSoftmaxParam : ListedTensors {
+  TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
+
+  const std::vector<const TensorLite*>* input_tensor_ptrs() override { return Inputs({X}); }
+  std::vector<TensorLite*>* output_tensor_ptrs() override { return Outputs({Out}); }
+};
+
+struct SequenceTopkAvgPoolingParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* ROW{nullptr};
+  TensorLite* COLUMN{nullptr};
+  TensorLite* Out{nullptr};
+  TensorLite* pos{nullptr};
+  int32_t channel_num{0};
+  std::vector<int32_t> topks;
+};
+
+struct TopkPoolingParam : ParamBase {
+  const TensorLite* X{nullptr};
+  const TensorLite* Y{nullptr};
+  TensorLite* Out{nullptr};
+  int32_t top_k{1};
+  int32_t feat_map_num{1};
+};
+
+struct SearchFcParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* W{nullptr};
+  TensorLite* b{nullptr};
+  TensorLite* Out{nullptr};
+  int32_t out_size{0};
+  bool fuse_relu{false};
+};
+
+struct SearchSeqFcParam : ParamBase {
+  TensorLite* X{nullptr};
+  TensorLite* W{nullptr};
+  TensorLite* b{nullptr};
+  TensorLite* Out{nullptr};
+  int32_t out_size{0};
+};
+
 }  // namespace varsok::lite::operators

@@ -171,11 +171,14 @@ const std::map<std::string, std::string> kOperators = {
     {"rsqrt", "activation_extra_ops.cpp"},
     {"scale", "scale_op.cpp"},
     {"scatter", "scatter_op.cpp"},
+    {"search_aligned_mat_mul", "search_aligned_mat_mul_op.cpp"},
     {"search_attention_padding_mask", "attention_padding_mask_op.cpp"},
+    {"search_fc", "search_fc_op.cpp"},
     {"search_grnn", "search_grnn_op.cpp"},
     {"search_group_padding", "search_group_padding_op.cpp"},
     {"search_seq_arithmetic", "sequence_arithmetic_op.cpp"},
     {"search_seq_depadding", "search_seq_depadding_op.cpp"},
+    {"search_seq_fc", "search_seq_fc_op.cpp"},
     {"search_seq_softmax", "search_seq_softmax_op.cpp"},
     {"select_input", "select_input_op.cpp"},
     {"sequence_arithmetic", "sequence_arithmetic_op.cpp"},
@@ -190,6 +193,8 @@ const std::map<std::string, std::string> kOperators = {
     {"sequence_reshape", "sequence_reshape_op.cpp"},
     {"sequence_reverse", "sequence_reverse_op.cpp"},
     {"sequence_reverse_embedding", "sequence_reverse_embedding_op.cpp"},
+    {"sequence_softmax", "sequence_softmax_op.cpp"},
+    {"sequence_topk_avg_pooling", "sequence_topk_avg_pooling_op.cpp"},
     {"sequence_unpad", "sequence_unpad_op.cpp"},
     {"shape", "shape_op.cpp"},
     {"shuffle_channel", "shuffle_channel_op.cpp"},
@@ -215,6 +220,7 @@ const std::map<std::string, std::string> kOperators = {
     {"tensor_array_to_tensor", "tensor_array_to_tensor_op.cpp"},
     {"thresholded_relu", "activation_ops.cpp"},
     {"top_k", "topk_op.cpp"},
+    {"topk_pooling", "topk_pooling_op.cpp"},
     {"transpose", "transpose_op.cpp"},
     {"transpose2", "transpose_op.cpp"},
     {"uniform_random", "uniform_random_op.cpp"},
@@ -231,7 +237,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 211u);
+  EXPECT_EQ(kOperators.size(), 217u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

@@ -58,6 +58,21 @@ class CurConfInfoModel : public QueryMemberInfoListener {
                                     std::optional<int64_t> enable);
   void _updateAdminFromServer(std::optional<double> adminImid);
 
+  // The guard after leaving or ending: without the device's confirmation in
+  // kEndCallGuardMs the meeting is ended here and the link quit.
+  static constexpr int64_t kEndCallGuardMs = 5000;
+  void _startEndCallTimeoutTimer();
+  void _cancelEndCallTimeoutTimer();
+  // The meeting on the device ended: listeners told, the feedback page
+  // closed, the model reset.
+  void processConfCancel(std::optional<int64_t> disconnectCause = std::nullopt);
+  // "leave", then the guard.
+  void leaveConf();
+  // "cancel" when the device is host, else "leave"; then the guard.
+  void cancelConf();
+  // A value outside 1..page count is ignored; byUser also sends the page.
+  void onPageSliderChange(bool byUser, double value);
+
   // What the change-mode check last allowed.
   bool changeModeFuncEnable = true;
 

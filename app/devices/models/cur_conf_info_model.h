@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/devices/link/global.h"
+#include "app/devices/link/linkage_records.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/models/cur_conf_info_states.h"
 #include "platform/engine/scheduler.h"
@@ -72,6 +73,12 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   void cancelConf();
   // A value outside 1..page count is ignored; byUser also sends the page.
   void onPageSliderChange(bool byUser, double value);
+
+  // A microphone or camera notify of members: the device's own holder
+  // (1 and 2 mean off), each listed member's value (its own, else `code`).
+  // Ids that are no number match nobody.
+  void _changeConfMemberMuteState(const ConfManageNotifyBean& notify, int64_t code);
+  void _changeConfMemberCameraMuteState(const ConfManageNotifyBean& notify, int64_t code);
 
   // What the change-mode check last allowed.
   bool changeModeFuncEnable = true;

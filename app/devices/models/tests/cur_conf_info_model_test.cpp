@@ -220,4 +220,64 @@ TEST_F(CurConfInfoModelTest, TheLayoutPageClosesWhenTwoScreensShowAFullMeeting) 
   }
 }
 
+device_link::MemberEntity entity(const std::string& imid, std::optional<int64_t> mute,
+                                 std::optional<int64_t> videoMute = std::nullopt) {
+  device_link::MemberEntity m;
+  m.imid = imid;
+  m.mute = mute;
+  m.videoMute = videoMute;
+  return m;
+}
+
+TEST_F(CurConfInfoModelTest, MicrophoneAndCameraNotifiesReachTheDeviceAndTheMembers) {
+  Global::deviceUid = 1;
+  model._updateConfMemberList({member(1, 4), member(2, 4), member(3, 4)});
+  device_link::ConfManageNotifyBean notify;
+  notify.action = "microphone_close";
+  // The device's own value from the code; a member's own value wins; an
+  // id that is no number matches nobody.
+  notify.memberSet = {{entity("1", std::nullopt), entity("2", 0), entity("x3", std::nullopt)}};
+  model._changeConfMemberMuteState(notify, 2);
+  const auto& m = model.confMembersState->members;
+  EXPECT_TRUE(model.muteState->isMute);
+  EXPECT_TRUE(model.needSyncPreConfMuteState);
+  EXPECT_EQ(m[0].mute, 2);
+  EXPECT_EQ(m[1].mute, 0);
+  EXPECT_EQ(m[2].mute, 0);
+  // An unchanged value keeps the microphone's holder.
+  const auto mute = model.muteState;
+  model._changeConfMemberMuteState(notify, 1);
+  EXPECT_EQ(model.muteState, mute);
+
+  notify.action = "camera_close";
+  notify.memberSet = {{entity("1", std::nullopt), entity("3", std::nullopt, 1)}};
+  model.hasQueriedMemberList = true;
+  model._changeConfMemberCameraMuteState(notify, 2);
+  EXPECT_TRUE(model.cameraMuteState->isCameraMute);
+  EXPECT_FALSE(model.needSyncPreConfCameraMuteState);
+  EXPECT_EQ(model.confMembersState->members[0].cameraMute, 2);
+  EXPECT_EQ(model.confMembersState->members[2].cameraMute, 1);
+  // The camera's holder is always new.
+  const auto camera = model.cameraMuteState;
+  model._changeConfMemberCameraMuteState(notify, 2);
+  EXPECT_NE(model.cameraMuteState, camera);
+
+  // No members: nothing changes.
+  const auto held = model.confMembersState;
+  notify.memberSet.reset();
+  model._changeConfMemberMuteState(notify, 0);
+  notify.memberSet.emplace();
+  model._changeConfMemberCameraMuteState(notify, 0);
+  EXPECT_EQ(model.confMembersState, held);
+  EXPECT_TRUE(logged("changeConfMemberMuteState::notify is null"));
+  EXPECT_TRUE(logged("changeConfMemberCameraMuteState::notify is null"));
+
+  // Before a link no member is the device itself, not even one with id 0.
+  Global::deviceUid = 0;
+  model._updateConfMemberList({member(0, 4)});
+  notify.memberSet = {{entity("0", std::nullopt)}};
+  model._changeConfMemberMuteState(notify, 0);
+  EXPECT_TRUE(model.muteState->isMute);
+}
+
 }  // namespace

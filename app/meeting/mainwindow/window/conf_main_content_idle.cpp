@@ -36,6 +36,8 @@ int64_t idleNowMs() {
 // nine of them (over 31 years), so that no reading overflows.
 std::optional<int64_t> wholeSeconds(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
+  // Digits only: from_chars takes a sign, and "-0" would read as no wait at all.
+  if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   int64_t value = 0;
   const char* end = text.data() + text.size();
   auto [at, error] = std::from_chars(text.data(), end, value);

@@ -109,7 +109,8 @@ TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdo
 
 TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
   const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60",
-                                          "5.5", "x1", "9999999999", "0x10", "null"};
+                                          "5.5", "x1", "9999999999", "0x10", "null",
+                                          "-0",  "-00"};
   for (const auto& wait : waits) {
     logs.clear();
     content->onIdleShouldCancel(wait, "300");

@@ -7,6 +7,7 @@
 #include "platform/gfx/raster/sk_image.h"
 #include "platform/gfx/raster/sk_surface.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/model/offscreen_surface.h"
 
 namespace {
 
@@ -187,11 +188,7 @@ void SlideLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip
   Slide* slide = getCurrentSlide();
   if (!slide || !canvas) return;
   if (!fSurface) {
-    const SkISize size = canvas->getBaseLayerSize();
-    const SkImageInfo info =
-        SkImageInfo::Make(size.width(), size.height(), kRGBA_8888_SkColorType, kPremul_SkAlphaType);
-    fSurface = fBackendType == sk_app::Window::kRaster_BackendType ? SkSurface::MakeRaster(info)
-                                                                    : canvas->makeSurface(info);
+    fSurface = makeOffscreenSurface(canvas, fBackendType);
     if (!fSurface) {
       canvas->save();
       canvas->concat(view);

@@ -5,9 +5,8 @@ namespace sk_app {
 class Window {
  public:
   enum BackendType {
-    kNativeGL_BackendType = 0,
+    kMetal_BackendType = 0,
     kRaster_BackendType = 1,
-    kMetal_BackendType = 2,
   };
   virtual ~Window() = default;
 };

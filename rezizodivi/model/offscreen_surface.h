@@ -3,7 +3,7 @@
 // premultiplied, in memory for the raster back end and made by the target canvas otherwise,
 // so that a GPU target keeps its layers on the GPU.
 #include "platform/gfx/core/sk_ref_cnt.h"
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/window/sk_app_window.h"
 
 class SkCanvas;
 class SkSurface;

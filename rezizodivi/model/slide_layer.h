@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/window/sk_app_window.h"
 #include "rezizodivi/model/slide.h"
 
 class SkImage;

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/core/sk_color.h"
 #include "platform/gfx/geom/sk_rect.h"
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/window/sk_app_window.h"
 #include "rezizodivi/model/svg_model.h"
 
 class GridManager;

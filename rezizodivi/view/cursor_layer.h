@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/window/sk_app_window.h"
 #include "rezizodivi/model/svg_model.h"
 
 class SkCanvas;

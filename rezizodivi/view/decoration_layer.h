@@ -5,7 +5,7 @@
 
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/geom/sk_rect.h"
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/window/sk_app_window.h"
 
 class PromptManager;
 class SelectorManager;

@@ -5,6 +5,8 @@
 
 sk_sp<SkSurface> makeOffscreenSurface(SkCanvas* canvas, sk_app::Window::BackendType backend) {
   const SkISize size = canvas->getBaseLayerSize();
-  const SkImageInfo info = SkImageInfo::Make(size.width(), size.height(), kRGBA_8888_SkColorType, kPremul_SkAlphaType);
+  // Premultiplied 8-bit channels in the raster canvas's own byte order: RGBA would be converted
+  // after every draw into the surface and again for every draw of its picture.
+  const SkImageInfo info = SkImageInfo::Make(size.width(), size.height(), kN32_SkColorType, kPremul_SkAlphaType);
   return backend == sk_app::Window::kRaster_BackendType ? SkSurface::MakeRaster(info) : canvas->makeSurface(info);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The offscreen surface a cached layer draws into: the target canvas's size, RGBA 8888 and
-// premultiplied, in memory for the raster back end and made by the target canvas otherwise,
+// The offscreen surface a cached layer draws into: the target canvas's size, 8 bits a channel
+// and premultiplied, in memory for the raster back end and made by the target canvas otherwise,
 // so that a GPU target keeps its layers on the GPU.
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "rezizodivi/window/sk_app_window.h"

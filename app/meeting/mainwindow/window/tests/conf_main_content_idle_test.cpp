@@ -108,7 +108,7 @@ TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdo
 }
 
 TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
-  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60",
+  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60", "-0",
                                           "5.5", "x1", "9999999999", "0x10", "null"};
   for (const auto& wait : waits) {
     logs.clear();

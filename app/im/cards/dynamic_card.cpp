@@ -197,7 +197,7 @@ DynamicCard::DynamicCard(json params, DynamicCardMode mode, MultiDCSequence seq,
       seq_(seq),
       onSizeChanged_(std::move(onSizeChanged)),
       cardParams_(std::move(params)),
-      cardLogic_(std::make_unique<DynamicCardLogic>()),
+      cardLogic_(std::make_shared<DynamicCardLogic>()),
       subscriptions_(std::make_unique<Subscriptions>()),
       generation_(std::make_shared<int>(0)) {
   setObjectName(QStringLiteral("DynamicCard"));
@@ -271,7 +271,7 @@ void DynamicCard::build() {
     }
   }
   engine::detach([](QPointer<DynamicCard> self, std::weak_ptr<int> alive, int generation,
-                    json params, DynamicCardLogic* logic) -> QCoro::Task<void> {
+                    json params, std::shared_ptr<DynamicCardLogic> logic) -> QCoro::Task<void> {
     std::optional<DCPreparedCard> card;
     std::string failure;
     try {
@@ -287,7 +287,7 @@ void DynamicCard::build() {
       LogUtil::error(kTag, "card failed: " + failure);
       self->showContent(WrapWithBorder(logic->needBorder != 0, new FailureBox), Shown::failed);
     }
-  }(QPointer<DynamicCard>(this), generation_, generation, cardParams_, cardLogic_.get()));
+  }(QPointer<DynamicCard>(this), generation_, generation, cardParams_, cardLogic_));
 }
 
 void DynamicCard::showContent(QWidget* widget, Shown state) {

@@ -82,7 +82,8 @@ class DynamicCard : public QWidget {
   double cardHeight_ = 0;
   QSizeF cardSize_{0, 0};
   std::optional<double> cardMaxWidth_;
-  std::unique_ptr<DynamicCardLogic> cardLogic_;
+  // Shared with a build in flight, which may end after the card is gone.
+  std::shared_ptr<DynamicCardLogic> cardLogic_;
   std::unique_ptr<Subscriptions> subscriptions_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;

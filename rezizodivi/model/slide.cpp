@@ -167,9 +167,11 @@ void Slide::draw(SkCanvas* canvas) {
   }
   if (!fDom) return;
   SkSVGPresentationContext pctx;
+  // The context keeps a pointer to the length context: it must outlive the render.
+  const SkSVGLengthContext lctx = fDom->getLengthContext();
   const sk_sp<SkSVGDOM>* linked = fResourceModel && fResourceModel->dom() ? &fResourceModel->dom() : nullptr;
-  SkSVGRenderContext ctx(canvas, fDom->fontMgr(), fDom->resourceProvider(), fDom->idMap(), fDom->getLengthContext(),
-                         pctx, {}, linked);
+  SkSVGRenderContext ctx(canvas, fDom->fontMgr(), fDom->resourceProvider(), fDom->idMap(), lctx, pctx, {},
+                         linked);
   fDom->render(
       canvas,
       [this](SkSVGNode* node) {

@@ -62,6 +62,11 @@ struct AudioServerHarness::Impl {
     Impl* owner;
   };
   Host* host = new Host{};
+  // Until the plug-in has the table, nothing else refers to it.
+  bool hostHandedOut = false;
+  ~Impl() {
+    if (!hostHandedOut) delete host;
+  }
   static std::mutex& hostLock() {
     static auto* m = new std::mutex;
     return *m;
@@ -200,6 +205,7 @@ AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory)
   mDriver = static_cast<AudioServerPlugInDriverRef>(driver);
   // The server keeps the interface reference and drops the factory's.
   (*mDriver)->Release(mDriver);
+  mImpl->hostHandedOut = true;
   OSStatus s = (*mDriver)->Initialize(mDriver, &mImpl->host->table);
   if (s != 0) throw BundleLoadError("Initialize failed: " + std::to_string(s));
 
@@ -313,7 +319,7 @@ std::vector<UInt32> AudioServerHarness::readIDs(AudioObjectID object, UInt32 sel
   OSStatus s = get(object, selector, room, out, scope);
   if (s != 0) throw std::runtime_error("id list read failed");
   std::vector<UInt32> ids(out.size() / 4);
-  std::memcpy(ids.data(), out.data(), ids.size() * 4);
+  if (!ids.empty()) std::memcpy(ids.data(), out.data(), ids.size() * 4);
   return ids;
 }
 

@@ -12,7 +12,8 @@ namespace crypto {
 
 class HMAC {
  public:
-  enum HashAlgorithm { SHA1 = 0, SHA256 = 1 };
+  // A fixed type: any integer a caller passes is a value the constructor can refuse.
+  enum HashAlgorithm : int { SHA1 = 0, SHA256 = 1 };
 
   explicit HMAC(HashAlgorithm hash_alg);
   // The key copy is zeroed before its memory is released.

@@ -103,7 +103,8 @@ TEST(QuicErrorCodesTest, NamesAndGaps) {
   EXPECT_STREQ(QuicErrorCodeToString(QUIC_PEER_GOING_AWAY), "QUIC_PEER_GOING_AWAY");
   EXPECT_STREQ(QuicErrorCodeToString(QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT),
                "QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT");
-  for (int gap : {15, 21, 47, 66, 74, 99, -1})
+  // Gaps inside the enumeration's range: a value outside it cannot be formed.
+  for (int gap : {15, 21, 47, 66, 74, 99, 127})
     EXPECT_STREQ(QuicErrorCodeToString(static_cast<QuicErrorCode>(gap)), "INVALID_ERROR_CODE");
   EXPECT_EQ(static_cast<int>(QUIC_LAST_ERROR), 98);
   EXPECT_STREQ(QuicRstStreamErrorCodeToString(static_cast<QuicRstStreamErrorCode>(17)),
@@ -134,7 +135,7 @@ TEST(QuicUtilsTest, HashesAndNames) {
   EXPECT_STREQ(QuicUtils::EncryptionLevelToString(static_cast<EncryptionLevel>(7)),
                "INVALID_ENCRYPTION_LEVEL");
   EXPECT_STREQ(QuicUtils::TransmissionTypeToString(LOSS_RETRANSMISSION), "LOSS_RETRANSMISSION");
-  EXPECT_EQ(QuicUtils::PeerAddressChangeTypeToString(static_cast<PeerAddressChangeType>(9)),
+  EXPECT_EQ(QuicUtils::PeerAddressChangeTypeToString(static_cast<PeerAddressChangeType>(7)),
             "INVALID_PEER_ADDRESS_CHANGE_TYPE");
   EXPECT_TRUE(QuicUtils::IsConnectionIdWireFormatBigEndian(Perspective::IS_CLIENT));
 }

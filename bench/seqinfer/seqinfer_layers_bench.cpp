@@ -100,7 +100,7 @@ void BM_LstmPlainLoop(benchmark::State& state) {
       std::copy(h.begin(), h.end(), in.begin() + kD);
       for (int j = 0; j < 4 * kH; ++j) {
         float s = b[j];
-        for (int k = 0; k < kD + kH; ++k) s += in[k] * w[size_t{k} * 4 * kH + j];
+        for (int k = 0; k < kD + kH; ++k) s += in[k] * w[static_cast<size_t>(k) * 4 * kH + j];
         g[j] = s;
       }
       for (int u = 0; u < kH; ++u) {
@@ -108,7 +108,7 @@ void BM_LstmPlainLoop(benchmark::State& state) {
         const float f = sigmoid(g[2 * kH + u]), o = sigmoid(g[3 * kH + u]);
         c[u] = i * cand + f * c[u];
         h[u] = o * std::tanh(c[u]);
-        y[size_t{t} * kH + u] = h[u];
+        y[static_cast<size_t>(t) * kH + u] = h[u];
       }
     }
     benchmark::DoNotOptimize(y.data());
@@ -147,9 +147,10 @@ void BM_Conv1dDirectLoop(benchmark::State& state) {
           const int row = j + t - pad;
           if (row < 0 || row >= kConvT) continue;
           for (int c = 0; c < kConvC; ++c)
-            s += x[size_t{row} * kConvC + c] * w[(size_t{t} * kConvC + c) * kConvO + o];
+            s += x[static_cast<size_t>(row) * kConvC + c] *
+                 w[(static_cast<size_t>(t) * kConvC + c) * kConvO + o];
         }
-        y[size_t{j} * kConvO + o] = s;
+        y[static_cast<size_t>(j) * kConvO + o] = s;
       }
     benchmark::DoNotOptimize(y.data());
   }
@@ -212,15 +213,15 @@ void BM_AttentionNaiveLoop(benchmark::State& state) {
         for (int j = 0; j < kAttT; ++j) {
           float dot = 0;
           for (int c = h * d; c < (h + 1) * d; ++c)
-            dot += q[size_t{i} * kAttD + c] * k[size_t{j} * kAttD + c];
+            dot += q[static_cast<size_t>(i) * kAttD + c] * k[static_cast<size_t>(j) * kAttD + c];
           s[j] = dot * alpha;
           m = std::max(m, s[j]);
         }
         for (int j = 0; j < kAttT; ++j) sum += s[j] = std::exp(s[j] - m);
         for (int c = h * d; c < (h + 1) * d; ++c) {
           float acc = 0;
-          for (int j = 0; j < kAttT; ++j) acc += s[j] * v[size_t{j} * kAttD + c];
-          y[size_t{i} * kAttD + c] = acc / sum;
+          for (int j = 0; j < kAttT; ++j) acc += s[j] * v[static_cast<size_t>(j) * kAttD + c];
+          y[static_cast<size_t>(i) * kAttD + c] = acc / sum;
         }
       }
     benchmark::DoNotOptimize(y.data());

@@ -328,11 +328,13 @@ TEST_F(QuicPacketCreatorTest, ReserializeChoosesLevel) {
 }
 
 TEST_F(QuicPacketCreatorTest, ReserializeCountsRetransmittedBlocks) {
+  // The frames point into these: they must outlive them.
+  const std::string payload(30, 'a'), request(8, 'w');
   QuicFrames frames;
-  frames.push_back(QuicFrame(
-      new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0, std::string(30, 'a'))));
+  frames.push_back(
+      QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0, payload)));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(5, BLOCK_TYPE_WINDOW_REQUEST, 5, 1, true,
-                                                      false, 0, 30, std::string(8, 'w'))));
+                                                      false, 0, 30, request)));
   QuicPendingRetransmission retransmission(3, RTO_RETRANSMISSION, frames, false, 0,
                                            ENCRYPTION_FORWARD_SECURE, PACKET_1BYTE_PACKET_NUMBER);
   char buffer[kMaxPacketSize];

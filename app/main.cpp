@@ -1,5 +1,6 @@
 // App: the engine of one client window.
 //   App --page NAME --lang zh|en --host SOCKET
+//   App --list-pages
 // Connects to the host, installs the exception catcher and runs the app in
 // its guarded zone: the root view sets up the host bridge and the channel
 // manager and routes to the page.
@@ -7,12 +8,15 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
+#include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -21,9 +25,12 @@
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/my_home_page.h"
+#include "app/workstatus/work_status_panel_router.h"
+#include "app/workstatus/work_status_sync_receiver.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
 #include "platform/engine/window_frame.h"
+#include "platform/engine/window_input.h"
 #include "platform/engine/window_picture.h"
 #include "platform/navigator/guarded_application.h"
 
@@ -75,6 +82,14 @@ void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
       });
 }
 
+// How long the picture waits after the cards: VELACORD_SCREENSHOT_SETTLE_MS
+// (a streamed card's frames), else 300 ms.
+int settleMs() {
+  const char* given = std::getenv("VELACORD_SCREENSHOT_SETTLE_MS");
+  const int ms = given ? std::atoi(given) : 0;
+  return ms > 0 ? std::min(ms, 60000) : 300;
+}
+
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
   QObject::connect(&page, &MyHomePage::pageReady, &page, [&page, file](bool delivered) {
     auto* wait = new QTimer(&page);
@@ -82,7 +97,7 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
     auto waited = std::make_shared<std::pair<int, int>>(0, 0);
     QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
       if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
-      if ((waited->second += 50) < 300) return;
+      if ((waited->second += 50) < settleMs()) return;
       wait->stop();
       const bool saved = delivered && page.grab().save(file, "PNG");
       if (!saved) {
@@ -98,6 +113,13 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pages this engine knows, one route path a line, for the host's help
+  // and checks; asked before any window or display is needed.
+  if (argc == 2 && std::string(argv[1]) == "--list-pages") {
+    for (const std::string& path : DesktopSovikRouter::routePaths())
+      std::printf("%s\n", path.c_str());
+    return 0;
+  }
   nav::GuardedApplication app(argc, argv);
   engine::EngineStart start =
       engine::startEngine(QCoreApplication::arguments(), "App",
@@ -122,6 +144,9 @@ int main(int argc, char** argv) {
   });
 
   ConferenceMainApp::registerPage();
+  installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  WorkStatusPanelRouter::registerPage();
+  GlobalFloatingPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });
@@ -135,6 +160,7 @@ int main(int argc, char** argv) {
     home = std::make_unique<MyHomePage>(args.page, args.lang);
     followWindowFrame(start.connection->messenger(), *home);
     answerWindowPictures(start.connection->messenger(), *home);
+    engine::answerWindowInput(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

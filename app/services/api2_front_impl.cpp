@@ -231,6 +231,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     if (auto data = DNSServerData::fromJson(optText(p, "data"))) bus.fire(std::move(*data));
   } else if (name == "tab_bar_close") {
     toReceiver(tabBarReceiver, message);
+  } else if (name == "update_work_status") {
+    toReceiver(workStatusSyncReceiver, message);
   } else if (name == "account_kicked_out") {
     bus.fire(AccoutKickOutEvent{});
     toConferenceService(message);

@@ -88,101 +88,179 @@ std::unique_ptr<QWidget> pending(const char* pageClass, const std::string& route
 
 void registerRole(ConfFrontEngineType type) { ConfEngineStateUtil::init(type); }
 
+using PageMaker = std::unique_ptr<QWidget> (*)(const std::string& name, const RouteUri& uri);
+struct Route {
+  const char* path;
+  PageMaker make;
+};
+using E = ConfFrontEngineType;
+
+// Every page the router knows, by route path; the list of pages is read
+// from here too.
+const Route kRoutes[] = {
+    {"/SmartDeviceEntrancePage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("SmartDeviceApp", name);
+     }},
+    {"/ConversationTopAvatar",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("ConversationTopAvatar", name);
+     }},
+    {"DynamicCard",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       Json map = dataMap(uri);
+       if (!map.contains("business_type")) return pending("MultiDynamicCard", name, map);
+       return pending("DynamicCard", name,
+                      Json{{"map", map}, {"mode", "single"}, {"sequence", "card1"}});
+     }},
+    {"/ConfMainWindow",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       registerRole(E::voipMain);
+       AppRuntime::instance().initMeetingMain();
+       return pending("ConferenceMainApp", name);
+     }},
+    {"ConfPreparePage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       registerRole(E::enterPrepare);
+       auto info = param(uri, "meetingInfo");
+       return pending("ConfPreparePage", name, Json{{"meetingInfo", info ? Json(*info) : Json()}});
+     }},
+    {"/DeskTopBar",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       registerRole(E::deskTopBar);
+       return pending("DeskTopBar", name);
+     }},
+    {"/WirelessMainPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("WirelessApp", name);
+     }},
+    {"/WirelessFeMainPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("WirelessApp", name);
+     }},
+    {"/GlobalFloatingPanel",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("GlobalFloatingPanelRouter", name, Json{{"routeName", name}});
+     }},
+    {"ConfSubtitleMainPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("ConfSubtitleMainPage", name);
+     }},
+    {"/ConfSettingPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       registerRole(E::videoSetting);
+       return pending("ConfSettingPage", name);
+     }},
+    {"ConfNetworkEnvCheckMainPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       const bool simple = truthParam(uri, "isSimpleMode", false);
+       return pending("ConfNetworkEnvCheckMainPage", name, Json{{"isSimpleMode", simple}});
+     }},
+    {"/RezizOdiviToolBar",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       registerRole(E::rezizOdiviTool);
+       return pending("RezizOdiviSelectBar", name);
+     }},
+    {"ConfChatWindow",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       // Read only to refuse a malformed value; the page does not depend on it.
+       truthParam(uri, "independent", false);
+       registerRole(E::chatIM);
+       return pending("ConfChatIM", name);
+     }},
+    {"ConfToastPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("ConfInMuteToastPage", name);
+     }},
+    {"/MeetingRoomAigcPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("MeetingRoomAigcPage", name);
+     }},
+    {"CalledMainWindow",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       registerRole(E::calledWindow);
+       return pending("CalledMainWindow", name);
+     }},
+    {"ConfMemberList",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       registerRole(E::memberList);
+       return pending("ConfMemberList", name, Json{{"data", param(uri, "data").value_or("")}});
+     }},
+    {"/IMMainWindow",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("IMAppRouter", name);
+     }},
+    {"/PromptPanel",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("PromptPanelPage", name);
+     }},
+    {"ConfAigcWindow",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
+       if (auto* placeholder = dynamic_cast<PendingPage*>(page.get()))
+         placeholder->onClose = [] { engine::detach(closeByParent()); };
+       return page;
+     }},
+    {"/AtSelectorPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("AtSelectorPage", name);
+     }},
+    {"/MeetingReminderPage",
+     [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
+       return pending("MeetingReminderPage", name);
+     }},
+    {"/WorkStatusPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       Json query = Json::object();
+       for (const auto& [k, v] : uri.query) query[k] = v;
+       return pending("WorkStatusPanelRouter", name, Json{{"query", query}});
+     }},
+    {"/DropDownListPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       const Json map = dataMap(uri);
+       auto isText = [](const Json& v) { return v.is_string(); };
+       auto isMap = [](const Json& v) { return v.is_object(); };
+       auto isList = [](const Json& v) { return v.is_array(); };
+       auto isInt = [](const Json& v) { return v.is_number_integer(); };
+       return pending("DesktopDropDownPanel", name,
+                      Json{{"data", field(map, "data", Json::array(), isList, "a list")},
+                           {"selectIndex", field(map, "selectIndex", 0, isInt, "an integer")},
+                           {"popoverId", field(map, "popoverId", "", isText, "a text")},
+                           {"select", field(map, "select", Json::object(), isMap, "a map")}});
+     }},
+    {"MessageFilterSortPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       const Json list = decodedData(uri);
+       if (!list.is_array()) throw RouteDataFormatError("route data is not a list");
+       return pending("QuickFilterReorderPage", name, Json{{"entities", list}});
+     }},
+    {"QeOpenWebContextView",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       return pending("ZelkWebContextView", name, dataMap(uri));
+     }},
+    {"/VideoListPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       return pending("VideoListPage", name, dataMap(uri));
+     }},
+    {"RobotMenusSortPage",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       return pending("RobotMenusSortPage", name, dataMap(uri, true));
+     }},
+    {"QeChatCeilingPanel",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       return pending("ZelkChatCeilingPanel", name, dataMap(uri));
+     }},
+    {"ConfCalledReplyWindow",
+     [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
+       return pending("ConfRejectWinodw", name, dataMap(uri));
+     }},
+};
+
 std::unique_ptr<QWidget> buildPage(const std::string& path, const std::string& name,
                                    const RouteUri& uri) {
-  using E = ConfFrontEngineType;
-  if (path == "/SmartDeviceEntrancePage") return pending("SmartDeviceApp", name);
-  if (path == "/ConversationTopAvatar") return pending("ConversationTopAvatar", name);
-  if (path == "DynamicCard") {
-    Json map = dataMap(uri);
-    if (!map.contains("business_type")) return pending("MultiDynamicCard", name, map);
-    return pending("DynamicCard", name,
-                   Json{{"map", map}, {"mode", "single"}, {"sequence", "card1"}});
+  for (const Route& route : kRoutes) {
+    if (path == route.path) return route.make(name, uri);
   }
-  if (path == "/ConfMainWindow") {
-    registerRole(E::voipMain);
-    AppRuntime::instance().initMeetingMain();
-    return pending("ConferenceMainApp", name);
-  }
-  if (path == "ConfPreparePage") {
-    registerRole(E::enterPrepare);
-    auto info = param(uri, "meetingInfo");
-    return pending("ConfPreparePage", name, Json{{"meetingInfo", info ? Json(*info) : Json()}});
-  }
-  if (path == "/DeskTopBar") {
-    registerRole(E::deskTopBar);
-    return pending("DeskTopBar", name);
-  }
-  if (path == "/WirelessMainPage" || path == "/WirelessFeMainPage") {
-    return pending("WirelessApp", name);
-  }
-  if (path == "/GlobalFloatingPanel") return pending("GlobalFloatingPanelRouter", name);
-  if (path == "ConfSubtitleMainPage") return pending("ConfSubtitleMainPage", name);
-  if (path == "/ConfSettingPage") {
-    registerRole(E::videoSetting);
-    return pending("ConfSettingPage", name);
-  }
-  if (path == "ConfNetworkEnvCheckMainPage") {
-    const bool simple = truthParam(uri, "isSimpleMode", false);
-    return pending("ConfNetworkEnvCheckMainPage", name, Json{{"isSimpleMode", simple}});
-  }
-  if (path == "/RezizOdiviToolBar") {
-    registerRole(E::rezizOdiviTool);
-    return pending("RezizOdiviSelectBar", name);
-  }
-  if (path == "ConfChatWindow") {
-    // Read only to refuse a malformed value; the page does not depend on it.
-    truthParam(uri, "independent", false);
-    registerRole(E::chatIM);
-    return pending("ConfChatIM", name);
-  }
-  if (path == "ConfToastPage") return pending("ConfInMuteToastPage", name);
-  if (path == "/MeetingRoomAigcPage") return pending("MeetingRoomAigcPage", name);
-  if (path == "CalledMainWindow") {
-    registerRole(E::calledWindow);
-    return pending("CalledMainWindow", name);
-  }
-  if (path == "ConfMemberList") {
-    registerRole(E::memberList);
-    return pending("ConfMemberList", name, Json{{"data", param(uri, "data").value_or("")}});
-  }
-  if (path == "/IMMainWindow") return pending("IMAppRouter", name);
-  if (path == "/PromptPanel") return pending("PromptPanelPage", name);
-  if (path == "ConfAigcWindow") {
-    auto page = pending("ConfAigcBar", name, Json{{"flag", true}});
-    if (auto* placeholder = dynamic_cast<PendingPage*>(page.get()))
-      placeholder->onClose = [] { engine::detach(closeByParent()); };
-    return page;
-  }
-  if (path == "/AtSelectorPage") return pending("AtSelectorPage", name);
-  if (path == "/MeetingReminderPage") return pending("MeetingReminderPage", name);
-  if (path == "/WorkStatusPage") {
-    Json query = Json::object();
-    for (const auto& [k, v] : uri.query) query[k] = v;
-    return pending("WorkStatusPanelRouter", name, Json{{"query", query}});
-  }
-  if (path == "/DropDownListPage") {
-    const Json map = dataMap(uri);
-    auto isText = [](const Json& v) { return v.is_string(); };
-    auto isMap = [](const Json& v) { return v.is_object(); };
-    auto isList = [](const Json& v) { return v.is_array(); };
-    auto isInt = [](const Json& v) { return v.is_number_integer(); };
-    return pending("DesktopDropDownPanel", name,
-                   Json{{"data", field(map, "data", Json::array(), isList, "a list")},
-                        {"selectIndex", field(map, "selectIndex", 0, isInt, "an integer")},
-                        {"popoverId", field(map, "popoverId", "", isText, "a text")},
-                        {"select", field(map, "select", Json::object(), isMap, "a map")}});
-  }
-  if (path == "MessageFilterSortPage") {
-    const Json list = decodedData(uri);
-    if (!list.is_array()) throw RouteDataFormatError("route data is not a list");
-    return pending("QuickFilterReorderPage", name, Json{{"entities", list}});
-  }
-  if (path == "QeOpenWebContextView") return pending("ZelkWebContextView", name, dataMap(uri));
-  if (path == "/VideoListPage") return pending("VideoListPage", name, dataMap(uri));
-  if (path == "RobotMenusSortPage") return pending("RobotMenusSortPage", name, dataMap(uri, true));
-  if (path == "QeChatCeilingPanel") return pending("ZelkChatCeilingPanel", name, dataMap(uri));
-  if (path == "ConfCalledReplyWindow") return pending("ConfRejectWinodw", name, dataMap(uri));
   return nullptr;
 }
 
@@ -241,6 +319,12 @@ std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSe
   label->setObjectName(QStringLiteral("UnknownRoute"));
   label->setAlignment(Qt::AlignCenter);
   return std::make_unique<nav::Route>(settings, std::move(label));
+}
+
+std::vector<std::string> DesktopSovikRouter::routePaths() {
+  std::vector<std::string> paths;
+  for (const Route& route : kRoutes) paths.emplace_back(route.path);
+  return paths;
 }
 
 void DesktopSovikRouter::setPageBuilder(const std::string& pageClass, PageBuilder builder) {

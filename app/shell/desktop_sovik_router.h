@@ -33,6 +33,8 @@ class DesktopSovikRouter {
   static std::unique_ptr<nav::Route> generateRoute(const nav::RouteSettings& settings);
   static std::vector<std::unique_ptr<nav::Route>> generateInitialRoutes(
       const std::string& initialRoute);
+  // The route path of every page the router knows, in its order.
+  static std::vector<std::string> routePaths();
 
   // Pages built outside the shell register their builder under their page
   // class; the builder gets the page's arguments as the route decoded them.

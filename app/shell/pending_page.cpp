@@ -6,6 +6,13 @@
 #include "app/l10n/message_service.h"
 #include "app/services/json_text.h"
 
+QString PendingPage::notBuiltText(const std::string& pageClass) {
+  const auto language = MessageService::shortLocale(MessageService::instance().currentLocale());
+  const QString name = QString::fromStdString(pageClass);
+  return language == "en" ? QStringLiteral("The page %1 is not built yet").arg(name)
+                          : QStringLiteral("页面 %1 尚未构建").arg(name);
+}
+
 PendingPage::PendingPage(std::string pageClass, std::string routeName,
                          nlohmann::ordered_json arguments, QWidget* parent)
     : QWidget(parent),
@@ -32,10 +39,9 @@ PendingPage::PendingPage(std::string pageClass, std::string routeName,
   QPalette grey = route->palette();
   grey.setColor(QPalette::WindowText, QColor(0x64, 0x6a, 0x73));
   route->setPalette(grey);
-  // In the window's language: the page's own view is still to come.
-  auto* status = new QLabel(
-      QString::fromStdString(MessageService::instance().message("Loading...", "global_search_loading", {})),
-      this);
+  // In the window's language, and plainly: the page's own view is not part
+  // of this build, so nothing is loading.
+  auto* status = new QLabel(notBuiltText(pageClass_), this);
   status->setObjectName(QStringLiteral("status"));
   layout->addWidget(title);
   layout->addWidget(status);

@@ -1,6 +1,6 @@
 #pragma once
-// The page of a route whose module has not joined the engine yet: it shows
-// the route and keeps the page's class name and its arguments as the router
+// The page of a route whose module has not joined the engine yet: it says
+// so, shows the route and keeps the page's class name and its arguments as the router
 // gave them, so that the module can take them over unchanged.
 #include <QWidget>
 #include <functional>
@@ -18,6 +18,8 @@ class PendingPage : public QWidget {
   const std::string& pageClass() const { return pageClass_; }
   const std::string& routeName() const { return routeName_; }
   const nlohmann::ordered_json& arguments() const { return arguments_; }
+  // What the page says of itself, in the engine's language.
+  static QString notBuiltText(const std::string& pageClass);
   // An action the page was given (the close action of the AI bar).
   std::function<void()> onClose;
 

@@ -54,10 +54,10 @@ TEST(HostScreenshotTest, WritesTheWindowOfThePageInItsLanguage) {
   EXPECT_NE(zh.picture, en.picture);
 }
 
-TEST(HostScreenshotTest, AnUnknownPageStillGivesItsWindow) {
+TEST(HostScreenshotTest, AnUnknownPageIsRefusedBeforeAnyWindow) {
   const HostRun run = screenshot({"--page", "/NoSuchPage"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_FALSE(run.picture.isNull());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.picture.isNull());
 }
 
 }  // namespace

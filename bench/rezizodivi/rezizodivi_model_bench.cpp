@@ -39,7 +39,7 @@ BENCHMARK(BM_StylusPathData)->Arg(100)->Arg(1000);
 
 // A page with n own rectangles.
 std::unique_ptr<Slide> page(nulloverlays::Events* events, int n) {
-  Singleton<RezizodiviRoom>::instance()->localUserName = "u1";
+  Singleton<RezizodiviRoom>::instance()->userId = "u1";
   std::string text = "<svg id=\"/0\" width=\"1000\" height=\"1000\">";
   for (int i = 0; i < n; ++i)
     text += "<rect id=\"/0/1_" + std::to_string(i) + "@u1@A\" x=\"" + std::to_string(i % 100 * 10) + "\" y=\"" +

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 
 namespace devhost {
@@ -26,6 +27,15 @@ std::string compact(const json& value) {
 json parsedParams(const Front2NAMessage& message) {
   const json parsed = json::parse(message.params.value_or(""), nullptr, false);
   return parsed.is_object() ? parsed : json::object();
+}
+
+// The Base64 panel data a card's "show_drop_down_selector" carries.
+std::optional<std::string> dropDownData(const json& request) {
+  const auto data = request.find("action_data");
+  if (data == request.end() || !data->is_object()) return std::nullopt;
+  const auto text = data->find("data");
+  if (text == data->end() || !text->is_string()) return std::nullopt;
+  return text->get<std::string>();
 }
 
 }  // namespace
@@ -62,11 +72,54 @@ void CardHostStandin::pushCardMessage(EngineId engine, const std::string& event,
   push_(engine, NA2FrontMessage{event, encoded.toStdString()});
 }
 
+void CardHostStandin::openSelectorsOn(DevHost& host) {
+  host_ = &host;
+  // A selector closed without a choice answers its card with nothing.
+  hostGone_ = QObject::connect(&host, &DevHost::engineGone, [this](qint64 id, const QString&) {
+    auto it = dropDowns_.find(id);
+    if (it == dropDowns_.end()) return;
+    auto done = std::move(it->second);
+    dropDowns_.erase(it);
+    done(EncodableValue(), std::nullopt);
+  });
+}
+
+CardHostStandin::~CardHostStandin() { QObject::disconnect(hostGone_); }
+
+void CardHostStandin::openDropDown(EngineId card, const json& request,
+                                   HostApiService::Completion done) {
+  // The panel's data as the card encoded it, handed on in the route.
+  const std::string data = dropDownData(request).value_or("");
+  const EngineLink* link = host_->engine(card);
+  const EngineId panel = host_->openWindow(
+      "/DropDownListPage?data=" + QByteArray::fromStdString(data).toPercentEncoding().toStdString(),
+      link ? link->info().lang : "zh");
+  dropDowns_[panel] = std::move(done);
+}
+
+void CardHostStandin::dropDownChosen(EngineId panel, const json& choice) {
+  auto it = dropDowns_.find(panel);
+  if (it == dropDowns_.end()) return;
+  auto done = std::move(it->second);
+  dropDowns_.erase(it);
+  const json answer{{"popoverId", choice.value("popoverId", std::string())},
+                    {"text", choice.value("text", std::string())},
+                    {"selectIndex", choice.value("selectIndex", 0)},
+                    {"select", choice.value("select", json::object())}};
+  done(EncodableValue(compact(answer)), std::nullopt);
+  // The panel never closes itself: its window is the host's to close.
+  host_->closeEngine(panel);
+}
+
 void CardHostStandin::install() {
   api_.setEventHandler("dc_action", [this](EngineId engine, const Front2NAMessage& m,
                                            HostApiService::Completion done) {
     const json request = parsedParams(m);
     const std::string action = request.value("action", std::string());
+    if (action == "show_drop_down_selector" && host_ && dropDownData(request)) {
+      openDropDown(engine, request, std::move(done));
+      return;
+    }
     const std::string key = request.value("msg_unique_key", std::string());
     const json& actions = fixtures_.value("actions", json::object());
     if (action.empty() || key.empty() || !actions.contains(action)) {
@@ -120,6 +173,32 @@ void CardHostStandin::install() {
     QTimer::singleShot(0, [this, engine, entries] {
       push_(engine, NA2FrontMessage{"identify_words_by_url", compact(entries)});
     });
+  });
+  // Chat pictures by digest: the file named in "chat_images", its path
+  // pushed back as the host's download message.
+  api_.setEventHandler("download_image", [this](EngineId engine, const Front2NAMessage& m,
+                                                HostApiService::Completion done) {
+    done(EncodableValue(), std::nullopt);
+    const json request = parsedParams(m);
+    const std::string md5 = request.value("md5", std::string());
+    const json& images = fixtures_.value("chat_images", json::object());
+    if (md5.empty() || !images.contains(md5) || !images[md5].is_string()) return;
+    const std::string file = images[md5].get<std::string>();
+    if (!bareName(file) || !fixtureText(file)) return;
+    json answer{{"type", request.value("type", std::string())},
+                {"chat_id", request.value("chat_id", json(0))},
+                {"chat_type", request.value("chat_type", json(0))},
+                {"md5", md5},
+                {"file_path", dir_ + "/" + file}};
+    QTimer::singleShot(0, [this, engine, answer] {
+      push_(engine, NA2FrontMessage{"download_image", compact(answer)});
+    });
+  });
+  // A drop-down panel's choice; not awaited by the panel.
+  api_.setEventHandler("drop_down_call_back", [this](EngineId engine, const Front2NAMessage& m,
+                                                     HostApiService::Completion done) {
+    done(EncodableValue(), std::nullopt);
+    dropDownChosen(engine, parsedParams(m));
   });
   api_.setEventHandler("dc_get_template", [this](EngineId, const Front2NAMessage& m,
                                                  HostApiService::Completion done) {

@@ -2,14 +2,18 @@
 // What the dev host answers for the cards, from fixture files: card actions
 // ("dc_action": an interaction succeeds and the card's content then changes),
 // card templates ("dc_get_template"), and the host's card messages it pushes
-// ("dc_*", their parameters Base64-encoded as a host sends them).
+// ("dc_*", their parameters Base64-encoded as a host sends them). On a host
+// it opens the drop-down selector a card asks for as a window of its own
+// ("/DropDownListPage") and answers the card with the choice made there.
 //
 // The fixture folder holds "card_actions.json":
 //   {"actions": {action: answer object, ...},
 //    "templates": {engine key: template file name, ...},
-//    "changed_cards": {msg unique key: card map file name, ...}}
+//    "changed_cards": {msg unique key: card map file name, ...},
+//    "chat_images": {picture digest and extension: picture file name, ...}}
 // File names are bare names inside the folder.
 #include <QJsonObject>
+#include <QMetaObject>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -19,10 +23,11 @@
 
 #include "app/services/host_api/host_api_records.h"
 #include "platform/host/engine_id.h"
+#include "platform/host/host_api_service.h"
 
 namespace devhost {
 
-class HostApiService;
+class DevHost;
 
 // The fixture folder cannot be read.
 class CardFixtureError : public std::runtime_error {
@@ -39,6 +44,7 @@ class CardHostStandin {
   // Throws CardFixtureError for a folder without a readable fixture file.
   // Pushes go to the engines through `api` unless `push` is given.
   CardHostStandin(HostApiService& api, std::string fixtureDir, Push push = nullptr);
+  ~CardHostStandin();
 
   // The fixture folder: VELACORD_CARD_FIXTURES, else the one of the sources.
   static std::string defaultFixtureDir();
@@ -46,15 +52,25 @@ class CardHostStandin {
   // Sends one host card message with its parameters Base64-encoded.
   void pushCardMessage(EngineId engine, const std::string& event,
                        const nlohmann::ordered_json& params);
+  // Opens the drop-down selectors of the cards as windows on `host`; until
+  // then the fixtures answer for them. The host outlives this stand-in.
+  void openSelectorsOn(DevHost& host);
 
  private:
   void install();
+  void openDropDown(EngineId card, const nlohmann::ordered_json& request,
+                    HostApiService::Completion done);
+  void dropDownChosen(EngineId panel, const nlohmann::ordered_json& choice);
   std::optional<std::string> fixtureText(const std::string& name) const;
 
   HostApiService& api_;
   std::string dir_;
   Push push_;
   nlohmann::ordered_json fixtures_;
+  DevHost* host_ = nullptr;
+  QMetaObject::Connection hostGone_;
+  // The open drop-down windows, each with the card action it answers.
+  std::map<EngineId, HostApiService::Completion> dropDowns_;
 };
 
 }  // namespace devhost

@@ -1,5 +1,6 @@
 #include "platform/host/dev_host.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -83,8 +84,18 @@ void DevHost::onGone(EngineId id, const QString& reason) {
   EngineLink* link = it->second;
   engines_.erase(it);
   router_->dropEngine(id);
-  qCWarning(lcHost) << "engine" << id << "(page" << link->info().page.c_str()
-                    << ") gone:" << reason;
+  // A route's data can be long; its path names the page.
+  const std::string& route = link->info().page;
+  const QString page = QString::fromStdString(route.substr(0, route.find('?'))) +
+                       (route.find('?') == std::string::npos ? "" : "?…");
+  qCWarning(lcHost).noquote()
+      << QStringLiteral("engine %1 (page %2) gone: %3").arg(id).arg(page, reason);
+  if (!link->failure().isEmpty()) {
+    const QString program = QFileInfo(QString::fromStdString(settings_.engineProgram)).fileName();
+    emit engineCrashed(id, QStringLiteral("engine %1 (%2, page %3) crashed: %4")
+                               .arg(id)
+                               .arg(program, page, link->failure()));
+  }
   emit engineGone(id, reason);
   link->releaseWhenStopped();
 }

@@ -58,6 +58,9 @@ class DevHost : public QObject {
  signals:
   void engineConnected(qint64 id);
   void engineGone(qint64 id, const QString& reason);
+  // Before engineGone, for an engine whose process failed by itself: the
+  // report names the engine, its page and how it ended.
+  void engineCrashed(qint64 id, const QString& report);
 
  private:
   EngineLink* addEngine(const std::string& page, const std::string& lang);

@@ -7,8 +7,10 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTimer>
+#include <cstring>
 #include <stdexcept>
 
+#include "platform/engine/host_connection.h"
 #include "platform/engine/socket_messenger.h"
 #include "platform/hostlink/peer_credentials.h"
 
@@ -60,14 +62,12 @@ void EngineLink::start(const QString& program,
        << QString::fromStdString(info_.socketPath);
   process_->setArguments(args);
   process_->setProcessChannelMode(QProcess::ForwardedChannels);
-  connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-    shutdown(status == QProcess::CrashExit
-                 ? QStringLiteral("engine process crashed")
-                 : QStringLiteral("engine process exited with code %1").arg(code));
-  });
+  connect(process_, &QProcess::finished, this,
+          [this](int code, QProcess::ExitStatus status) { onProcessFinished(code, status); });
   connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart)
-      shutdown(QStringLiteral("engine failed to start: ") + process_->errorString());
+    if (error != QProcess::FailedToStart) return;
+    if (!gone_) failure_ = QStringLiteral("failed to start: ") + process_->errorString();
+    shutdown(QStringLiteral("engine failed to start: ") + process_->errorString());
   });
   process_->start();
 }
@@ -92,11 +92,42 @@ void EngineLink::onNewConnection() {
     link_->setFallbackHandler(
         [this](const std::string& channel, const uint8_t* message, size_t size,
                channels::BinaryReply reply) { serve(channel, message, size, std::move(reply)); });
-    connect(link_, &engine::SocketMessenger::closed, this, &EngineLink::shutdown);
+    connect(link_, &engine::SocketMessenger::closed, this, &EngineLink::onConnectionClosed);
     // One engine, one connection: nobody else may come in later.
     server_->close();
     emit connected();
   }
+}
+
+void EngineLink::onConnectionClosed(const QString& reason) {
+  // An engine that crashes closes its connection first; how its process
+  // ends tells a crash from a normal close, so the report waits for that.
+  if (!gone_ && process_ && process_->state() != QProcess::NotRunning) {
+    closeReason_ = reason;
+    QTimer::singleShot(kTerminateGraceMs, this, [this, reason] { shutdown(reason); });
+    return;
+  }
+  shutdown(reason);
+}
+
+void EngineLink::onProcessFinished(int code, int status) {
+  // Ends the host asked for, and an engine leaving because its host went,
+  // are no failures.
+  if (!gone_) {
+    if (status == QProcess::CrashExit) {
+      failure_ = QStringLiteral("killed by signal %1 (%2)")
+                     .arg(code)
+                     .arg(QString::fromLocal8Bit(strsignal(code)));
+    } else if (code != 0 && code != engine::kHostLostExitCode) {
+      failure_ = QStringLiteral("exited with status %1").arg(code);
+    }
+  }
+  if (!failure_.isEmpty())
+    shutdown(QStringLiteral("engine process ") + failure_);
+  else if (!closeReason_.isEmpty())
+    shutdown(closeReason_);
+  else
+    shutdown(QStringLiteral("engine process exited with code %1").arg(code));
 }
 
 void EngineLink::serve(const std::string& channel, const uint8_t* message, size_t size,

@@ -47,6 +47,9 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
   bool isConnected() const;
   bool isGone() const { return gone_; }
   qint64 processId() const;
+  // Why the engine's process failed (killed by a signal, a non-zero status,
+  // no start) when it ended without the host asking; empty otherwise.
+  const QString& failure() const { return failure_; }
 
   // Host to engine; the empty reply when the engine is not (or no longer) there.
   void send(const std::string& channel, const uint8_t* message, size_t size,
@@ -66,6 +69,8 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
 
  private:
   void onNewConnection();
+  void onConnectionClosed(const QString& reason);
+  void onProcessFinished(int code, int status);
   void serve(const std::string& channel, const uint8_t* message, size_t size,
              channels::BinaryReply reply);
 
@@ -76,6 +81,9 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
   engine::SocketMessenger* link_ = nullptr;
   std::map<std::string, channels::BinaryMessageHandler> handlers_;
   bool gone_ = false;
+  QString failure_;
+  // Why the connection closed, while the process's end is awaited.
+  QString closeReason_;
 };
 
 }  // namespace devhost

@@ -38,41 +38,50 @@ std::optional<FloatPageRecords::Shown> FloatPageRecords::parseShow(EngineId engi
   return shown;
 }
 
-FloatPageRecords::FloatPageRecords(HostApiService& api) : api_(api) {
-  api_.setEventHandler("show_global_float_page", [this](EngineId engine, const Front2NAMessage& m,
-                                                        HostApiService::Completion done) {
-    const std::string params = m.params.value_or("");
-    if (params.size() > kMaxParamsBytes) {
-      std::fprintf(stderr,
-                   "velacord-host: engine %lld show_global_float_page too long (%zu bytes)\n",
-                   static_cast<long long>(engine), params.size());
-      done({}, std::nullopt);
+FloatPageRecords::Noted FloatPageRecords::noteShow(EngineId engine, const std::string& params) {
+  if (params.size() > kMaxParamsBytes) {
+    std::fprintf(stderr,
+                 "velacord-host: engine %lld show_global_float_page too long (%zu bytes)\n",
+                 static_cast<long long>(engine), params.size());
+    return {};
+  }
+  std::fprintf(stderr, "velacord-host: engine %lld show_global_float_page %s\n",
+               static_cast<long long>(engine), params.c_str());
+  auto shown = parseShow(engine, params);
+  if (!shown) return {std::nullopt, "show_global_float_page needs a text \"page\""};
+  open_[engine] = shown->page;
+  if (shown_.size() == kMaxKept) shown_.erase(shown_.begin());
+  shown_.push_back(*shown);
+  return {std::move(shown), std::nullopt};
+}
+
+void FloatPageRecords::noteClose(EngineId engine) {
+  std::fprintf(stderr, "velacord-host: engine %lld close_global_float_page\n",
+               static_cast<long long>(engine));
+  open_.erase(engine);
+}
+
+FloatPageRecords::FloatPageRecords(HostApiService& api) : api_(&api) {
+  api_->setEventHandler("show_global_float_page", [this](EngineId engine, const Front2NAMessage& m,
+                                                         HostApiService::Completion done) {
+    const Noted noted = noteShow(engine, m.params.value_or(""));
+    if (noted.error) {
+      done({}, HostApiError{"bad_args", *noted.error});
       return;
     }
-    std::fprintf(stderr, "velacord-host: engine %lld show_global_float_page %s\n",
-                 static_cast<long long>(engine), params.c_str());
-    auto shown = parseShow(engine, params);
-    if (!shown) {
-      done({}, HostApiError{"bad_args", "show_global_float_page needs a text \"page\""});
-      return;
-    }
-    open_[engine] = shown->page;
-    if (shown_.size() == kMaxKept) shown_.erase(shown_.begin());
-    shown_.push_back(std::move(*shown));
     done({}, std::nullopt);
   });
-  api_.setEventHandler("close_global_float_page", [this](EngineId engine, const Front2NAMessage&,
-                                                         HostApiService::Completion done) {
-    std::fprintf(stderr, "velacord-host: engine %lld close_global_float_page\n",
-                 static_cast<long long>(engine));
-    open_.erase(engine);
+  api_->setEventHandler("close_global_float_page", [this](EngineId engine, const Front2NAMessage&,
+                                                          HostApiService::Completion done) {
+    noteClose(engine);
     done({}, std::nullopt);
   });
 }
 
 FloatPageRecords::~FloatPageRecords() {
-  api_.setEventHandler("show_global_float_page", {});
-  api_.setEventHandler("close_global_float_page", {});
+  if (!api_) return;
+  api_->setEventHandler("show_global_float_page", {});
+  api_->setEventHandler("close_global_float_page", {});
 }
 
 std::optional<std::string> FloatPageRecords::openPage(EngineId engine) const {

@@ -41,6 +41,8 @@ class FloatPageRecords {
   // Takes both requests over from whoever held them before, and gives them
   // up again when destroyed.
   explicit FloatPageRecords(HostApiService& api);
+  // Keeps only what it is told (the float-page service answers the requests).
+  FloatPageRecords() = default;
   ~FloatPageRecords();
   FloatPageRecords(const FloatPageRecords&) = delete;
   FloatPageRecords& operator=(const FloatPageRecords&) = delete;
@@ -54,8 +56,17 @@ class FloatPageRecords {
   // object with a text "page". Missing rectangle values count as 0.
   static std::optional<Shown> parseShow(EngineId engine, const std::string& params);
 
+  // Notes a show request: the record kept, or the error to answer (too long
+  // is noted, answered with success and not kept: nothing is returned then).
+  struct Noted {
+    std::optional<Shown> shown;
+    std::optional<std::string> error;
+  };
+  Noted noteShow(EngineId engine, const std::string& params);
+  void noteClose(EngineId engine);
+
  private:
-  HostApiService& api_;
+  HostApiService* api_ = nullptr;
   std::vector<Shown> shown_;
   std::map<EngineId, std::string> open_;
 };

@@ -1,5 +1,7 @@
 #include "platform/host/host_scenarios.h"
 
+#include "platform/host/work_status_scenarios.h"
+
 namespace devhost {
 
 void HostScenarios::add(HostScenario scenario) {
@@ -23,6 +25,8 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 }
 
 // One line per area that has scenarios.
-void registerHostScenarios(HostScenarios& /*scenarios*/) {}
+void registerHostScenarios(HostScenarios& scenarios) {
+  addWorkStatusScenarios(scenarios);
+}
 
 }  // namespace devhost

@@ -49,15 +49,16 @@ KeyValueStore::KeyValueStore(const std::string& file) {
     std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
-    throw KeyValueStoreError("cannot open key-value store '" + file + "': " + why);
+    throw KeyValueStoreFileError("cannot open key-value store '" + file + "': " + why);
   }
   try {
     exec("PRAGMA journal_mode=WAL");
     exec("CREATE TABLE IF NOT EXISTS kv (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL)");
-  } catch (...) {
+  } catch (const KeyValueStoreError&) {
+    const std::string why = sqlite3_errmsg(db_);
     sqlite3_close(db_);
     db_ = nullptr;
-    throw;
+    throw KeyValueStoreFileError("cannot read key-value store '" + file + "': " + why);
   }
 }
 

@@ -18,13 +18,20 @@ class KeyValueStoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The store's file cannot be opened or is no store (a corrupt or foreign
+// file); the message names the file, which is left as it is.
+class KeyValueStoreFileError : public KeyValueStoreError {
+ public:
+  using KeyValueStoreError::KeyValueStoreError;
+};
+
 class KeyValueStore {
  public:
   using Bytes = std::vector<uint8_t>;
   static constexpr size_t kMaxKeyLength = 1024;
   static constexpr size_t kMaxValueSize = 4u * 1024 * 1024;
 
-  // Opens or creates the file; throws KeyValueStoreError.
+  // Opens or creates the file; throws KeyValueStoreFileError.
   explicit KeyValueStore(const std::string& file);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;

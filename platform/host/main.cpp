@@ -16,31 +16,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifdef VELACORD_HOST_CAST_BOX
 #include "platform/host/cast_box_standin.h"
 #endif
+#include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/float_page_service.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/key_value_store.h"
 #include "platform/host/main_content_events.h"
-#include "platform/host/float_page_records.h"
-#include "platform/host/share_flow_events.h"
-#include "platform/host/meeting_events.h"
-#include "platform/host/member_search_events.h"
 #include "platform/host/media_security_standin.h"
+#include "platform/host/meeting_events.h"
+#include "platform/host/meeting_window_commands.h"
+#include "platform/host/member_search_events.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/note_panel_events.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/session_events.h"
-#include "platform/host/note_panel_events.h"
 #include "platform/host/share_events.h"
+#include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
+#include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
-#include "platform/host/audio_session_events.h"
-#include "platform/host/meeting_window_commands.h"
 #include "platform/host/window_events.h"
+#include "platform/host/work_status_events.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
@@ -81,9 +86,11 @@ std::string setting(const QCommandLineParser& parser, const QCommandLineOption& 
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Lines reach a pipe in the order they are written, among the engines' own.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Velacord development host"));
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   QCommandLineOption engine(QStringLiteral("engine"),
                             QStringLiteral("engine executable (VELACORD_ENGINE)"),
                             QStringLiteral("PATH"));
@@ -93,9 +100,10 @@ int main(int argc, char** argv) {
   QCommandLineOption domainModule(
       QStringLiteral("domain-module"),
       QStringLiteral("host-API plugin library (VELACORD_DOMAIN_MODULE)"), QStringLiteral("PATH"));
-  QCommandLineOption page(QStringLiteral("page"), QStringLiteral("page of the first window"),
+  QCommandLineOption page(QStringLiteral("page"),
+                          QStringLiteral("route of the first window (the pages are below)"),
                           QStringLiteral("NAME"));
-  QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("language code"),
+  QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("language: zh or en"),
                           QStringLiteral("CODE"), QStringLiteral("zh"));
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                 QStringLiteral("write the window's picture (PNG) and exit"),
@@ -109,7 +117,34 @@ int main(int argc, char** argv) {
   if (scenarios.all().empty()) scenarioHelp += QStringLiteral(" (none in this build)");
   QCommandLineOption scenario(QStringLiteral("scenario"), scenarioHelp, QStringLiteral("NAME"));
   parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot, scenario});
-  parser.process(app);
+  QCommandLineOption floatPage(QStringLiteral("float"),
+                               QStringLiteral("open the float panel on this page"),
+                               QStringLiteral("PAGE"));
+  QCommandLineOption floatParam(QStringLiteral("param"),
+                                QStringLiteral("the float page's parameters (a JSON object)"),
+                                QStringLiteral("JSON"), QStringLiteral("{}"));
+  parser.addOptions({floatPage, floatParam});
+  if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "velacord-host: %s (see --help)\n",
+                 parser.errorText().isEmpty()
+                     ? qPrintable("unexpected argument " + parser.positionalArguments().first())
+                     : qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    // The pages are the engine's: it lists them itself.
+    const std::string program = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
+    std::vector<std::string> pages;
+    std::string why;
+    try {
+      pages = devhost::enginePages(program);
+    } catch (const devhost::StartError& e) {
+      why = e.what() + std::string(" (build the App target, or give --engine PATH)");
+    }
+    std::printf("%s\n%s", qPrintable(parser.helpText()),
+                devhost::moreHelp(pages, why, kDefaultPage).c_str());
+    return 0;
+  }
 
   const devhost::HostScenario* startState = nullptr;
   if (parser.isSet(scenario)) {
@@ -124,6 +159,25 @@ int main(int argc, char** argv) {
     }
   }
 
+  const auto floatParams = nlohmann::ordered_json::parse(parser.value(floatParam).toStdString(),
+                                                         nullptr, /*allow_exceptions=*/false);
+  if (parser.isSet(floatPage) && !floatParams.is_object()) {
+    std::fprintf(stderr, "velacord-host: --param is no JSON object\n");
+    return 2;
+  }
+
+  std::string language;
+  QString pictureFile;
+  try {
+    language = devhost::languageOf(parser.value(lang).toStdString());
+    if (parser.isSet(screenshot))
+      pictureFile =
+          QString::fromStdString(devhost::screenshotFile(parser.value(screenshot).toStdString()));
+  } catch (const devhost::StartError& e) {
+    std::fprintf(stderr, "velacord-host: %s\n", e.what());
+    return e.exitStatus();
+  }
+
   devhost::HostSettings settings;
   settings.engineProgram = setting(parser, engine, "VELACORD_ENGINE", VELACORD_DEFAULT_ENGINE);
   settings.dataDir = setting(parser, dataDir, "VELACORD_DATA_DIR");
@@ -135,17 +189,32 @@ int main(int argc, char** argv) {
                  settings.engineProgram.c_str());
     return 1;
   }
-  const QString pictureFile =
-      parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath() : QString();
   if (!pictureFile.isEmpty()) {
     QFile::remove(pictureFile);
     settings.engineEnvironment.emplace_back("VELACORD_SCREENSHOT", pictureFile.toStdString());
   }
   const std::string firstPage =
       parser.isSet(page) ? parser.value(page).toStdString() : std::string(kDefaultPage);
+  std::unique_ptr<devhost::DataFolderLock> dataLock;
+  try {
+    devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
+    dataLock = std::make_unique<devhost::DataFolderLock>(
+        devhost::HostPaths::resolve(settings.dataDir).data);
+  } catch (const devhost::StartError& e) {
+    std::fprintf(stderr, "velacord-host: %s\n", e.what());
+    return e.exitStatus();
+  } catch (const devhost::HostPathsError& e) {
+    std::fprintf(stderr, "velacord-host: %s\n", e.what());
+    return 1;
+  }
+  if (pictureFile.isEmpty() && devhost::headless()) {
+    std::printf(
+        "velacord-host: no display is open: the windows are drawn off screen and nothing shows "
+        "(--screenshot FILE writes a picture); stop with Ctrl-C\n");
+  }
   quitOnSignals(app);
   try {
-    const service::DynamicConfig dynamicConfig;
+    service::DynamicConfig dynamicConfig;
     devhost::DevHost host(settings);
     const devhost::MediaSecurityStandin security;
     devhost::HostApiService hostApi(host);
@@ -183,23 +252,33 @@ int main(int argc, char** argv) {
     try {
       cards = std::make_unique<devhost::CardHostStandin>(
           hostApi, devhost::CardHostStandin::defaultFixtureDir());
+      cards->openSelectorsOn(host);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }
     devhost::WindowEvents windows(host, hostApi);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
-    const devhost::FloatPageRecords floatPages(hostApi);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
+    const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
+    // A crashed window ends the host with a failure once the last is gone.
+    bool crashed = false;
+    QObject::connect(&host, &devhost::DevHost::engineCrashed, &app,
+                     [&crashed](qint64, const QString& report) {
+                       crashed = true;
+                       std::fprintf(stderr, "velacord-host: %s\n", qPrintable(report));
+                     });
     QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&] {
       if (!host.engines().empty()) return;
-      if (pictureFile.isEmpty()) return QCoreApplication::quit();
-      const bool written = pageReady && QFileInfo(pictureFile).size() > 0;
+      if (pictureFile.isEmpty()) return QCoreApplication::exit(crashed ? 1 : 0);
+      const bool written = !crashed && pageReady && QFileInfo(pictureFile).isFile() &&
+                           QFileInfo(pictureFile).size() > 0;
       if (written) {
         std::printf("velacord-host: wrote %s\n", pictureFile.toLocal8Bit().constData());
       } else {
@@ -219,8 +298,19 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
       startState->setUp(context);
     }
-    host.openWindow(firstPage, parser.value(lang).toStdString());
+    if (parser.isSet(floatPage))
+      floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
+    // With --float the panel is the window of --page "/GlobalFloatingPanel".
+    if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
+      host.openWindow(workStatus.pageWithData(firstPage), language);
     return app.exec();
+  } catch (const devhost::KeyValueStoreFileError& e) {
+    std::fprintf(stderr, "velacord-host: %s\n", e.what());
+    std::fprintf(
+        stderr, "velacord-host: %s\n",
+        devhost::unreadableStoreAdvice(devhost::HostPaths::resolve(settings.dataDir).storeFile())
+            .c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());
     return 1;

@@ -499,6 +499,20 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
   return EncodableValue();
 }
 
+void MultiWindowService::placeHostWindow(EngineId id, const WindowFrame& frame, bool visible) {
+  HostWindow* w = find(id);
+  if (!w || w->closed) return;
+  const WindowFrame before = w->frame;
+  w->options.set(EncodableValue("borderless"), EncodableValue(true));
+  w->frame = frame;
+  w->visible = visible;
+  applyFrame(*w, before);
+}
+
+void MultiWindowService::showHostWindow(EngineId id, bool visible) {
+  if (HostWindow* w = find(id); w && !w->closed) w->visible = visible;
+}
+
 void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {
   if (window.frame.width == before.width && window.frame.height == before.height) return;
   EngineLink* link = host_.engine(window.id);

@@ -115,6 +115,10 @@ class MultiWindowService : public QObject {
   // itself); null for an id the host never had.
   const HostWindow* window(int64_t id);
   const std::vector<WindowActionRecord>& actions() const { return actions_; }
+  // A borderless window the host keeps itself (the float panel): placed at
+  // `frame` and shown or hidden; its engine hears a new size.
+  void placeHostWindow(EngineId id, const WindowFrame& frame, bool visible);
+  void showHostWindow(EngineId id, bool visible);
 
  private:
   struct Relay;

@@ -324,6 +324,7 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     return int64_t{0};
   }
   if (m == "writeLogToSdk") return EncodableValue();
+  if (auto answer = answerMinutes(id, e, call)) return *answer;
   // Every other call succeeds: devices, content, recording, AR and the rest.
   return int64_t{0};
 }

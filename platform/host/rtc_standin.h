@@ -71,6 +71,30 @@ class RtcStandin {
   // recording, 1 recording, 2 paused, 3 resumed) as "share_screen_extension".
   void shareBarStatus(EngineId id, int64_t recordStatus);
 
+  // AI minutes, server recording and captions: "aigcToggle" reports
+  // operation 7 (on) or 8 (off), "startServerRecord" 0 and
+  // "stopServerRecord" 1, each with the state set here (0 success, 2
+  // failed; success by default).
+  void setOperationState(const std::string& method, int64_t state) {
+    operationStates_[method] = state;
+  }
+  // A recognised sentence of `speaker` in every call of the conference whose
+  // captions are subscribed ("onAsrResultMsg").
+  void asrResult(int64_t cid, int64_t speaker, int64_t textId, const std::string& text,
+                 bool final, const std::string& textFlag = "");
+
+  // What the engine reports of its calls and media (rtc_standin_media.cpp):
+  // the conference's calls end with the engine's reason code ("onCallState"
+  // disconnected) or report connected again after a media reconnect; an
+  // audio-media event ("onAudioMediaState"); audio statistics
+  // ("onAudioMediaStatisticsInfo"); a media trace text of the audio or the
+  // video ("onAudioMediaStatics", "onVideoMediaStatics").
+  void dropCall(int64_t cid, int64_t reason);
+  void reconnectCall(int64_t cid);
+  void audioMediaState(int64_t eventType, int64_t value);
+  void audioStatistics(double sendLostRate, double recvLostRate, int64_t delay);
+  void mediaStatics(bool video, const std::string& text);
+
   // Frames per second of the test pattern; 0 stops it.
   void setFrameRate(int fps);
   static constexpr int kFrameWidth = 160;
@@ -93,9 +117,13 @@ class RtcStandin {
     std::set<int64_t> streaming;  // textures that get frames
     std::optional<int64_t> localTexture;
     bool content = false;
+    std::set<int64_t> asrCalls;  // call indexes whose captions are subscribed
   };
 
   channels::EncodableValue answerRtc(EngineId id, Engine& e, const channels::MethodCall& call);
+  // The AI-minutes, recording and caption calls; none for the others.
+  std::optional<channels::EncodableValue> answerMinutes(EngineId id, Engine& e,
+                                                        const channels::MethodCall& call);
   channels::EncodableValue answerBoard(EngineId id, Engine& e, const channels::MethodCall& call);
   void later(EngineId id, const std::string& channel, std::string method,
              channels::EncodableValue args);
@@ -103,6 +131,8 @@ class RtcStandin {
   // A command of the meeting app API to the engine, after the current call.
   void toFront(EngineId id, channels::EncodableValue message);
   void setCallState(EngineId id, int64_t callIndex, int64_t state, int64_t reason);
+  // Every engine's calls of the conference.
+  void setCallStates(int64_t cid, int64_t state, int64_t reason);
   // A member's party state in every call of the conference.
   void tellParty(int64_t cid, int64_t uid, int64_t state);
   void tick();
@@ -116,6 +146,7 @@ class RtcStandin {
   std::optional<int64_t> startBoardResult_ = 0;
   engine::TimerId frameTimer_ = 0;
   std::map<EngineId, Engine> engines_;
+  std::map<std::string, int64_t> operationStates_;
   // Guards timers and posted callbacks against a stand-in that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,6 +13,7 @@
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
 #include "platform/service/meeting_web_routes.h"
+#include "platform/service/minutes_web_routes.h"
 
 namespace devhost {
 
@@ -35,6 +36,9 @@ class SessionEvents {
   service::CardFileStore cardFiles_{web_.server()};
   // Room search, AI-minutes screenshots and link shares of the meetings.
   service::MeetingWebRoutes meetingWeb_{web_.server()};
+  // AI-minutes text, related items and tags, caption pages and the smart
+  // record's live stream.
+  service::MinutesWebRoutes minutesWeb_{web_.server()};
   QNetworkAccessManager network_;
   // The cards' small cache ("dc_cache"), for this run only.
   std::map<std::string, std::string> cardCache_;

@@ -1,10 +1,15 @@
 #include "platform/net/tcp_socket.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <asio/connect.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -14,6 +19,20 @@ namespace net {
 
 namespace {
 constexpr size_t kReadChunk = 64 * 1024;
+
+// Every socket is opened close-on-exec, atomically, so that no process this
+// one starts (the dev host starts an engine per window) holds our listening
+// ports or connections.
+template <typename Socket>
+void openCloseOnExec(Socket& socket, const asio::ip::tcp& protocol, std::error_code& ec) {
+  const int fd = ::socket(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+  if (fd < 0) {
+    ec = std::error_code(errno, std::system_category());
+    return;
+  }
+  socket.assign(protocol, fd, ec);
+  if (ec) ::close(fd);
+}
 
 // One TCP connection, touched on the I/O thread only.
 struct Conn {
@@ -27,6 +46,23 @@ struct Conn {
   std::deque<std::pair<long, uint64_t>> reads;           // tag, read id
   std::deque<std::tuple<Bytes, long, uint64_t>> writes;  // bytes, tag, write id
 };
+
+// Tries the resolved addresses in turn, each on a fresh close-on-exec
+// socket; `done` gets the first success or the last failure.
+void connectToFirst(const std::shared_ptr<Conn>& c,
+                    asio::ip::tcp::resolver::results_type::iterator at,
+                    asio::ip::tcp::resolver::results_type::iterator end,
+                    std::function<void(std::error_code)> done) {
+  if (at == end) return done(asio::error::host_not_found);
+  std::error_code ec;
+  c->sock.close(ec);
+  openCloseOnExec(c->sock, at->endpoint().protocol(), ec);
+  if (ec) return done(ec);
+  c->sock.async_connect(at->endpoint(), [c, next = std::next(at), end, done](std::error_code e) {
+    if (!e || c->ended || next == end) return done(e);
+    connectToFirst(c, next, end, done);
+  });
+}
 }  // namespace
 
 struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
@@ -151,11 +187,26 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     });
   }
 
+  // Accepts with accept4, so the new connection is close-on-exec from the start.
   void acceptLoop() {
     if (!acceptor) return;
     auto c = std::make_shared<Conn>(nextGen());
-    acceptor->async_accept(c->sock, [self = shared_from_this(), c](std::error_code ec) {
-      if (ec) return;  // closed
+    acceptor->async_wait(asio::socket_base::wait_read, [self = shared_from_this(),
+                                                        c](std::error_code ec) {
+      if (ec || !self->acceptor) return;  // closed
+      const int fd = ::accept4(self->acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) {
+        // Gone before it was taken: wait for the next one. Anything else
+        // ends accepting, as a failed accept does.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR)
+          self->acceptLoop();
+        return;
+      }
+      c->sock.assign(self->acceptor->local_endpoint(ec).protocol(), fd, ec);
+      if (ec) {
+        ::close(fd);
+        return self->acceptLoop();
+      }
       std::error_code ignored;
       c->sock.set_option(asio::ip::tcp::no_delay(true), ignored);
       c->up = true;
@@ -248,7 +299,12 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
       self->pumpReads(c);
       self->pumpWrites(c);
     };
-    if (!lookUp) return c->sock.async_connect(endpoint, onConnected);
+    if (!lookUp) {
+      std::error_code ec;
+      openCloseOnExec(c->sock, endpoint.protocol(), ec);
+      if (ec) return io.end(c, ec);
+      return c->sock.async_connect(endpoint, onConnected);
+    }
     auto resolver = std::make_shared<asio::ip::tcp::resolver>(ioContext());
     resolver->async_resolve(
         host, std::to_string(port),
@@ -256,8 +312,7 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
             std::error_code ec, asio::ip::tcp::resolver::results_type results) {
           if (c->ended) return;
           if (ec) return self->end(c, ec);
-          asio::async_connect(c->sock, results,
-                              [onConnected](std::error_code e, const auto&) { onConnected(e); });
+          connectToFirst(c, results.begin(), results.end(), onConnected);
         });
   });
   if (timeout > kNoTimeout) {
@@ -283,7 +338,9 @@ bool TcpSocket::acceptOn(const std::string& host, uint16_t port) {
   if (ec) return false;
   auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(ioContext());
   asio::ip::tcp::endpoint endpoint(address, port);
-  acceptor->open(endpoint.protocol(), ec);
+  openCloseOnExec(*acceptor, endpoint.protocol(), ec);
+  // Readiness is awaited, then accept4 takes the connection without blocking.
+  if (!ec) acceptor->non_blocking(true, ec);
   if (!ec) acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor->bind(endpoint, ec);
   if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);

@@ -91,10 +91,10 @@ void MeetingWebRoutes::upload(std::shared_ptr<HttpExchange> ex) {
     ex->respondJson(200, refused("not a form"));
     return;
   }
-  const std::string id = "dev-file-" + std::to_string(nextFile_++);
-  ex->respondJson(200, answer(QJsonObject{{"fileId", QString::fromStdString(id)},
+  const int64_t id = nextFile_++;
+  ex->respondJson(200, answer(QJsonObject{{"fileId", static_cast<qint64>(id)},
                                           {"fileMd5", ""},
-                                          {"fileUrl", QString::fromStdString("/files/" + id)}}));
+                                          {"fileUrl", QString("/files/%1").arg(id)}}));
 }
 
 void MeetingWebRoutes::create(std::shared_ptr<HttpExchange> ex) {
@@ -105,33 +105,41 @@ void MeetingWebRoutes::create(std::shared_ptr<HttpExchange> ex) {
   }
   const int64_t number = nextScreenshot_++;
   screenshots_[number] = ex->request().body;
-  ex->respondJson(200, answer(QJsonObject{{"aigcScreenshotNo", static_cast<qint64>(number)}}));
+  ex->respondJson(200, answer(QJsonObject{{"aigcScreenshotNo", QString::number(number)}}));
+}
+
+// A screenshot as the service keeps it: its number as text, the uploaded
+// file as a map, and the summary once the service made one.
+static QJsonObject shotRecord(int64_t number, const std::string& createBody, bool summary) {
+  const QJsonObject shot = QJsonDocument::fromJson(QByteArray::fromStdString(createBody)).object();
+  const qint64 fileId = shot.value("fileId").toString().toLongLong();
+  QJsonObject record{{"aigcScreenshotNo", QString::number(number)},
+                     {"screenshotTime", shot.value("screenshotTimestamp")},
+                     {"file", QJsonObject{{"fileId", fileId},
+                                          {"fileMd5", ""},
+                                          {"fileUrl", QString("/files/%1").arg(fileId)}}}};
+  if (summary) {
+    record["aigcContent"] = QJsonObject{{"topic", "Shared screen"}, {"summary", "What was shown"}};
+    record["speakers"] = QJsonArray{};
+  }
+  return record;
 }
 
 void MeetingWebRoutes::list(std::shared_ptr<HttpExchange> ex) {
   QJsonArray out;
-  for (const auto& [number, body] : screenshots_) {
-    const QJsonObject shot = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-    out.append(QJsonObject{{"aigcScreenshotNo", static_cast<qint64>(number)},
-                           {"screenshotTime", shot.value("screenshotTimestamp")},
-                           {"file", shot.value("fileId")}});
-  }
+  for (const auto& [number, body] : screenshots_) out.append(shotRecord(number, body, false));
   ex->respondJson(200, answer(QJsonObject{{"list", out}}));
 }
 
 void MeetingWebRoutes::single(std::shared_ptr<HttpExchange> ex) {
-  const int64_t number = bodyOf(*ex).value("aigcScreenshotNo").toInteger(-1);
-  const auto it = screenshots_.find(number);
+  bool ok = false;
+  const int64_t number = bodyOf(*ex).value("aigcScreenshotNo").toString().toLongLong(&ok);
+  const auto it = ok ? screenshots_.find(number) : screenshots_.end();
   if (it == screenshots_.end()) {
     ex->respondJson(200, refused("no such screenshot"));
     return;
   }
-  const QJsonObject shot = QJsonDocument::fromJson(QByteArray::fromStdString(it->second)).object();
-  ex->respondJson(200, answer(QJsonObject{{"aigcScreenshotNo", static_cast<qint64>(number)},
-                                          {"screenshotTime", shot.value("screenshotTimestamp")},
-                                          {"file", shot.value("fileId")},
-                                          {"aigcContent", ""},
-                                          {"speakers", QJsonArray{}}}));
+  ex->respondJson(200, answer(shotRecord(number, it->second, true)));
 }
 
 }  // namespace service

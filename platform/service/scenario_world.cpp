@@ -195,6 +195,10 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name) {
+  return elementsNamed(body, name);
+}
+
 }  // namespace world_text
 
 WorldMember* WorldConference::member(int64_t uid) {
@@ -219,6 +223,10 @@ ScenarioWorld::ScenarioWorld(int64_t hostUid)
             .count();
       }) {
   addUser(hostUid, "开发用户");
+  workStatus_ = std::make_unique<WorkStatusService>(
+      hostUid,
+      [this](const TcpCommand& c, int64_t code, std::string body) { reply(c, code, std::move(body)); },
+      [this](TcpPacket packet) { pushTo(hostUid_, std::move(packet)); }, [this] { return now(); });
   installAnswers();
 }
 
@@ -268,7 +276,12 @@ void ScenarioWorld::installAnswers() {
   answerLight("msg_request", &ScenarioWorld::onLightRequest);
   answerLight("get_diff_msgs", &ScenarioWorld::onLightDiff);
   answerLight("msg_read_ack", &ScenarioWorld::onLightAck);
+  on(kStateSetKey, [this](const TcpCommand& c, ScriptedService&) {
+    answerWith(c, &ScenarioWorld::onStateSet);
+  });
 }
+
+void ScenarioWorld::onStateSet(const TcpCommand& c) { workStatus_->send(c); }
 
 void ScenarioWorld::answer(const std::string& command,
                            void (ScenarioWorld::*handler)(const TcpCommand&)) {
@@ -588,6 +601,7 @@ void ScenarioWorld::run(std::string_view script) {
       if (w[0] == "user") {
         need(3);
         addUser(number(w[1]), w[2], option("plat").value_or("mac"));
+        if (const auto version = option("version")) users_[number(w[1])].version = *version;
       } else if (w[0] == "meeting") {
         need(3);
         const auto creator = option("creator");
@@ -641,6 +655,15 @@ void ScenarioWorld::run(std::string_view script) {
           while (std::getline(in, item, ',')) uids.push_back(number(item));
         }
         manage(number(w[1]), number(w[2]), w[3], uids);
+      } else if (w[0] == "event") {
+        need(4);
+        Heads heads;
+        for (size_t i = 4; i < w.size(); ++i) {
+          const size_t eq = w[i].find('=');
+          if (eq == std::string::npos) throw fail("'" + w[i] + "' is no HEAD=VALUE");
+          heads.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
+        }
+        mediaEvent(number(w[1]), number(w[2]), w[3], heads);
       } else if (w[0] == "code") {
         need(3);
         setReplyCode(w[1], w[2] == "-" ? std::nullopt : std::optional<int64_t>(number(w[2])));
@@ -830,6 +853,7 @@ void ScenarioWorld::onGetMember(const TcpCommand& c) {
 }
 
 void ScenarioWorld::onManage(const TcpCommand& c) {
+  if (answerMinutesManage(c)) return;
   const int64_t cid = intHead(c, "cid");
   WorldConference& conf = requireConference(cid);
   if (!conf.member(hostUid_)) throw CommandRefused(kNotAMember, "not a member");
@@ -898,6 +922,7 @@ void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::str
 }
 
 void ScenarioWorld::onStatus(const TcpCommand& c) {
+  if (answerMinutesStatus(c)) return;
   const int64_t cid = intHead(c, "cid");
   Heads extra;
   for (const auto& [k, v] : c.heads)
@@ -1207,6 +1232,7 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
   return "<" + tag + attr("imid", std::to_string(m.uid)) +
          attr("lid", u ? u->account : std::string()) + attr("name", name) +
          attr("display_name", name) + attr("plat", memberPlat(m)) +
+         (u && !u->version.empty() ? attr("version", u->version) : std::string()) +
          attr("status", statusWire(m.state)) + attr("state", "0") +
          attr("mute", m.muted ? "2" : "0") + attr("video_mute", m.videoMuted ? "2" : "0") +
          attr("admin", flag(m.uid == conf.creator)) +
@@ -1224,7 +1250,8 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
       attr("alive_num", std::to_string(conf.joinedCount())) +
       attr("begin_time", std::to_string(conf.beginTime / 1000)) +
       attr("all_user_num", std::to_string(conf.members.size())) +
-      attr("actual_media_type", std::to_string(conf.mediaType)) + ">";
+      attr("actual_media_type", std::to_string(conf.mediaType)) +
+      (conf.scene.empty() ? std::string() : attr("scene", conf.scene)) + ">";
   for (const auto& m : conf.members) {
     const WorldUser* u = user(m.uid);
     const std::string name = u ? u->name : std::to_string(m.uid);

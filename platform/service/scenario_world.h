@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/service/scripted_service.h"
+#include "platform/service/work_status_service.h"
 
 namespace service {
 
@@ -45,6 +46,9 @@ struct WorldUser {
   std::string plat = "mac";
   // The mobile number a call is forwarded to; none when empty.
   std::string phone;
+  // The client's version, also named in the user's member elements; a host
+  // below 8.4 cannot take AI-minutes or recording requests (412).
+  std::string version = "9.8";
 };
 
 enum class MemberState { invited, joined, rejected, left };
@@ -80,6 +84,10 @@ struct WorldConference {
   // caller, 5 rejected by the callee, 6 left by all, 0 otherwise.
   int64_t endStatus = 0;
   std::vector<WorldMember> members;
+  bool aigc = false;       // AI minutes on
+  bool recording = false;  // smart recording runs
+  // The service's scene of the conference ("live", "prepare_live"); none when empty.
+  std::string scene;
 
   WorldMember* member(int64_t uid);
   const WorldMember* member(int64_t uid) const;
@@ -136,6 +144,8 @@ class ScenarioWorld : public ScriptedService {
   //   message CID UID TEXT...              UID posts in the meeting chat
   //   manage CID BY ACTION [UID,UID]       BY manages the members or the meeting
   //   code KEY CODE | code KEY -           answer KEY with CODE, or normally again
+  //   event CID UID TYPE [HEAD=VALUE ...]  a media event of TYPE naming UID
+  //   user ... version=V                   the client version of UID
   // Throws ScenarioError naming the line.
   void run(std::string_view script);
 
@@ -163,12 +173,20 @@ class ScenarioWorld : public ScriptedService {
   // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
   void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
                   int64_t count);
+  // A media event ("multimedia:event" of `eventType`) that names `uid`, with
+  // the service's time as "ctime", to every member.
+  void mediaEvent(int64_t cid, int64_t uid, const std::string& eventType, const Heads& extra = {},
+                  const std::string& body = {});
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);
   // How the next batch calls ("add_member" with the scene "batch_call") are
   // answered: the code and the "scene_info" head (none leaves it out).
   void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
+
+  // The host's user's work status and its "contact:state_set" answers.
+  WorkStatusService& workStatus() { return *workStatus_; }
+  const WorkStatusService& workStatus() const { return *workStatus_; }
 
   const WorldConference* conference(int64_t cid) const;
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
@@ -210,6 +228,10 @@ class ScenarioWorld : public ScriptedService {
   void onGetMember(const TcpCommand& c);
   void onManage(const TcpCommand& c);
   void onStatus(const TcpCommand& c);
+  // The AI-minutes and recording actions (scenario_world_minutes.cpp);
+  // false for every other command.
+  bool answerMinutesManage(const TcpCommand& c);
+  bool answerMinutesStatus(const TcpCommand& c);
   // The managed members' new states and the notify's member set.
   std::string manageMembers(WorldConference& conf, const std::string& action,
                             const std::vector<int64_t>& uids);
@@ -226,6 +248,7 @@ class ScenarioWorld : public ScriptedService {
   void onLightRequest(const TcpCommand& c);
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);
+  void onStateSet(const TcpCommand& c);
 
   WorldConference& requireConference(int64_t cid);
   const WorldUser& requireUser(int64_t uid) const;
@@ -278,12 +301,16 @@ class ScenarioWorld : public ScriptedService {
     int64_t seq = 0;
   };
   std::map<int64_t, Timer> timers_;
+  std::unique_ptr<WorkStatusService> workStatus_;
 };
 
 // The text forms the service writes.
 namespace world_text {
 std::string escapeAttribute(std::string_view value);
 std::string base64(std::string_view bytes);
+// The attributes of every element named `name` in a flat request body.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::vector<Attributes> elementsOf(std::string_view body, std::string_view name);
 }  // namespace world_text
 
 }  // namespace service

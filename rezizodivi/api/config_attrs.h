@@ -1,17 +1,8 @@
 #pragma once
-// The process-wide configuration values the element model reads, and the holder that makes
-// one instance of a type on first use.
+// The process-wide configuration values the element model reads, each held by a Singleton.
 #include <string>
 
-template <typename T>
-class Singleton {
- public:
-  // Made on first use; construction is thread-safe.
-  static T* instance() {
-    static T value;
-    return &value;
-  }
-};
+#include "rezizodivi/api/singleton.h"
 
 namespace rodezi {
 struct ConfigAttrs {

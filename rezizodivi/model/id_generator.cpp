@@ -10,8 +10,8 @@
 IdGenerator::IdGenerator() {
   const auto* room = Singleton<RezizodiviRoom>::instance();
   fPrefix = std::to_string(util::unix_time_s()) + "_";
-  fSuffix = "@" + room->localUserName + "@" + room->localUserNickname;
-  fModifier = room->localUserName + "@" + room->localUserNickname;
+  fSuffix = "@" + room->userId + "@" + room->userNickname;
+  fModifier = room->userId + "@" + room->userNickname;
 }
 
 std::string IdGenerator::nextId(const SkString& pageName) {
@@ -20,7 +20,7 @@ std::string IdGenerator::nextId(const SkString& pageName) {
 }
 
 void IdGenerator::changeNickname(const std::string& nickname) {
-  const auto& user = Singleton<RezizodiviRoom>::instance()->localUserName;
+  const auto& user = Singleton<RezizodiviRoom>::instance()->userId;
   fSuffix = "@" + user + "@" + nickname;
   fModifier = user + "@" + nickname;
 }

@@ -4,13 +4,11 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -18,14 +16,12 @@
 #include "platform/gfx/geom/sk_path.h"
 #include "platform/gfx/xml/sk_xml_writer.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/api/singleton.h"
 #include "rezizodivi/model/number_text.h"
 
 namespace {
 
 constexpr uint16_t kStrokeEnd = 65535;
-
-std::atomic<OcrRebuild*> gInstance{nullptr};
-std::mutex gInstanceMutex;
 
 // The folder of the binary that holds this code: the shared library, or the program it is
 // linked into.
@@ -123,23 +119,11 @@ void OnOcrLogging(int level, const char* text) {
   }
 }
 
-OcrRebuild* OcrRebuild::instance() {
-  OcrRebuild* p = gInstance.load(std::memory_order_acquire);
-  if (p) return p;
-  std::lock_guard<std::mutex> lock(gInstanceMutex);
-  p = gInstance.load(std::memory_order_relaxed);
-  if (!p) {
-    p = new OcrRebuild();
-    gInstance.exchange(p, std::memory_order_release);
-  }
-  return p;
-}
+OcrRebuild* OcrRebuild::instance() { return Singleton<OcrRebuild>::instance(); }
 
 void OcrRebuild::destroyInstance() {
-  std::lock_guard<std::mutex> lock(gInstanceMutex);
-  OcrRebuild* p = gInstance.exchange(nullptr);
+  std::unique_ptr<OcrRebuild> p = Singleton<OcrRebuild>::release();
   if (p) p->deinitOCR();
-  delete p;
 }
 
 OcrRebuild::OcrRebuild() = default;

@@ -11,7 +11,7 @@ namespace {
 bool reachable(const sk_sp<SkSVGNode>& node) {
   if (Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement) return true;
   return std::string(IdGenerator::getUserId(node->getId().c_str()).c_str()) ==
-         Singleton<RezizodiviRoom>::instance()->localUserName;
+         Singleton<RezizodiviRoom>::instance()->userId;
 }
 
 bool insideHalfOpen(const SkRect& r, SkPoint p) {

@@ -174,7 +174,7 @@ size_t Slide::clearAll() {
 }
 
 size_t Slide::clearOthers() {
-  const std::string me = Singleton<RezizodiviRoom>::instance()->localUserName;
+  const std::string me = Singleton<RezizodiviRoom>::instance()->userId;
   return clearWhere("clearOthers", [&](const std::string& creator) { return creator != me; });
 }
 

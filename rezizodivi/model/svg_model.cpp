@@ -295,7 +295,7 @@ std::vector<sk_sp<SkSVGNode>> SVGModel::mergeAndMakePatch(SkDOM& remote, const S
     stack.insert(stack.end(), children.rbegin(), children.rend());
   }
 
-  const std::string& me = Singleton<RezizodiviRoom>::instance()->localUserName;
+  const std::string& me = Singleton<RezizodiviRoom>::instance()->userId;
   std::vector<sk_sp<SkSVGNode>> doomed;
   fDom->idMap().foreach([&](const SkString& id, sk_sp<SkSVGNode>* node) {
     if (accepted.count(id.c_str()) || !*node) return;

@@ -38,6 +38,13 @@ class SkSVGMarker final : public SkSVGHiddenContainer {
  public:
   static sk_sp<SkSVGMarker> Make() { return sk_sp<SkSVGMarker>(new SkSVGMarker()); }
   bool parseAndSetAttribute(const char* name, const char* value) override;
+  const SkSVGLength& markerWidth() const { return markerWidth_; }
+  const SkSVGLength& markerHeight() const { return markerHeight_; }
+  const SkString& markerUnits() const { return markerUnits_; }
+  const SkSVGLength& refX() const { return refX_; }
+  const SkSVGLength& refY() const { return refY_; }
+  const SkRect& viewBox() const { return viewBox_; }
+  const SkString& orient() const { return orient_; }
 
  protected:
   // The children's outlines added together, moved to the reference point, fitted into the

@@ -39,6 +39,8 @@ class SkSVGCircle final : public SkSVGShape {
   SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
+  const SkSVGLength& cx() const { return cx_; }
+  const SkSVGLength& cy() const { return cy_; }
   const SkSVGLength& r() const { return r_; }
   SkPoint canvasCenter() const { return center_; }
   SkScalar canvasRadius() const { return radius_; }
@@ -68,6 +70,8 @@ class SkSVGEllipse final : public SkSVGShape {
   SkPoint promptPosition(const SkSVGLengthContext& lctx) override;
   bool parseAndSetAttribute(const char* name, const char* value) override;
   void copyAttributes(sk_sp<SkSVGNode>& target) override;
+  const SkSVGLength& cx() const { return cx_; }
+  const SkSVGLength& cy() const { return cy_; }
   const SkSVGLength& rx() const { return rx_; }
   const SkSVGLength& ry() const { return ry_; }
   const SkPath& canvasPath() const { return path_; }
@@ -110,6 +114,8 @@ class SkSVGLine final : public SkSVGShape {
   const SkSVGLength& y1() const { return y1_; }
   const SkSVGLength& x2() const { return x2_; }
   const SkSVGLength& y2() const { return y2_; }
+  // The marker drawn at the end ("marker-end"), none when the line has no arrow head.
+  const SkSVGFuncIRI& markerEnd() const { return markerEnd_; }
 
  protected:
   void onDraw(SkCanvas*, const SkSVGRenderContext&, SkPaint&, SkPathFillType) const override;
@@ -143,6 +149,8 @@ class SkSVGRect final : public SkSVGShape {
   const SkSVGLength& y() const { return y_; }
   const SkSVGLength& width() const { return width_; }
   const SkSVGLength& height() const { return height_; }
+  const std::optional<SkSVGLength>& rx() const { return rx_; }
+  const std::optional<SkSVGLength>& ry() const { return ry_; }
   const SkPath& canvasPath() const { return path_; }
   const SkPath& pickPath() const { return pick_; }
   const std::vector<SkPoint>& outline() const { return outline_; }

@@ -1,8 +1,8 @@
 #include "rezizodivi/view/text_util.h"
 
-#include <sys/time.h>
-
 #include <cstring>
+
+#include "platform/rtcbase/time_utils.h"
 
 namespace util {
 
@@ -27,15 +27,8 @@ std::string extract(const char* text, const char* begin, bool keepBegin, const c
   return std::string(s.substr(from, to - from));
 }
 
-namespace {
-int64_t microsNow() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  return int64_t(tv.tv_sec) * 1000000 + tv.tv_usec;
-}
-}  // namespace
-
-int64_t unix_time_ms() { return microsNow() / 1000; }
-int64_t unix_time_s() { return microsNow() / 1000000; }
+// The time of day, through the real-time clock that tests can move.
+int64_t unix_time_ms() { return rtc::TimeUTCMicros() / 1000; }
+int64_t unix_time_s() { return rtc::TimeUTCMicros() / 1000000; }
 
 }  // namespace util

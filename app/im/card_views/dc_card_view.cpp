@@ -20,6 +20,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/scroll_bar_painter.h"
 #include "app/im/cards/text_link_util.h"
+#include "platform/engine/scheduler.h"
 
 namespace {
 
@@ -196,7 +197,8 @@ QRectF textRect(const std::string& text, double maxWidth, int pixelSize) {
 // The box of a scrolled area inside its border.
 QRectF viewportOf(const DCViewNode& n, const QRectF& box) {
   const double b = n.decoration && n.decoration->borderColor ? n.decoration->borderWidth : 0;
-  return box.adjusted(b, b, -b, -b);
+  const double strip = n.fixedThumb ? n.fixedThumb->reserve : 0;
+  return box.adjusted(b, b, -b, -b - strip);
 }
 
 QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth);
@@ -250,6 +252,9 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
                                     n.scrollX || n.freeWidth ? kUnbounded : available, depth + 1);
       content = {std::min(s.width(), available), s.height()};
     }
+    if (n.fixedThumb) content.setHeight(content.height() + n.fixedThumb->reserve);
+  } else if (n.kind == "stack") {
+    if (!children.empty()) content = measureOuter(*children.front(), available, depth + 1);
   } else if (n.kind == "line") {
     content = {available, 1};
   } else if (n.kind == "progress_bar") {
@@ -269,6 +274,7 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   double w = n.width.value_or(content.width());
   if (n.maxWidth) w = std::min(w, *n.maxWidth);
   if (n.kind == "scroll") w = std::min(w, available);
+  if (n.minWidth) w = std::max(w, *n.minWidth);
   double h = n.height.value_or(content.height());
   if (n.minHeight) h = std::max(h, *n.minHeight);
   return {w, h};
@@ -329,6 +335,21 @@ void place(const DCViewNode& n, const QRectF& box, int depth, std::vector<DCPlac
       out[self].content = content;
       placeOuter(c,
                  QRectF(viewport.x() - dx, viewport.y() - dy, content.width(), content.height()));
+    }
+  } else if (n.kind == "stack") {
+    for (size_t i = 0; i < children.size(); ++i) {
+      const DCViewNode& c = *children[i];
+      if (i == 0) {
+        placeOuter(c, box);
+        continue;
+      }
+      if (c.stackAlign == "fill") {
+        placeOuter(c, box);
+        continue;
+      }
+      const double w = std::min(box.width(), measureOuter(c, box.width(), depth + 1).width());
+      const double x = c.stackAlign == "right" ? box.right() - w : box.x();
+      placeOuter(c, QRectF(x, box.y(), w, box.height()));
     }
   } else if (n.kind == "column") {
     double y = box.y();
@@ -594,7 +615,18 @@ std::optional<std::pair<double, double>> thumb(double length, double content, do
 std::optional<QRectF> thumbRect(const DCPlacedView& v, bool horizontal) {
   const DCViewNode& n = *v.node;
   const QRectF& port = v.viewport;
-  if (n.kind != "scroll" || !n.scrollBars) return std::nullopt;
+  if (n.kind != "scroll") return std::nullopt;
+  if (n.fixedThumb) {
+    const auto& f = *n.fixedThumb;
+    const double extent = v.content.width() - port.width();
+    if (!f.visible || !horizontal || !n.scrollX || port.width() <= f.length || extent <= 0)
+      return std::nullopt;
+    const double track = port.width() - f.length;
+    const double offset = std::clamp(n.scrollX->offset(), 0.0, extent);
+    return QRectF(port.x() + offset / extent * track,
+                  port.bottom() + f.reserve - f.bottomGap - f.thickness, f.length, f.thickness);
+  }
+  if (!n.scrollBars) return std::nullopt;
   if (horizontal) {
     if (!n.scrollX) return std::nullopt;
     const auto t = thumb(port.width(), v.content.width(), n.scrollX->offset());
@@ -608,7 +640,9 @@ std::optional<QRectF> thumbRect(const DCPlacedView& v, bool horizontal) {
 }
 
 void paintScrollBars(QPainter& p, const DCPlacedView& v) {
-  const ScrollBarPainter painter(kThumbColor, kThumbThickness / 2);
+  const auto& fixed = v.node->fixedThumb;
+  const ScrollBarPainter painter(fixed ? fixed->color : kThumbColor,
+                                 fixed ? fixed->radius : kThumbThickness / 2);
   p.save();
   if (v.clip) p.setClipRect(*v.clip, Qt::IntersectClip);
   for (const bool horizontal : {true, false}) {
@@ -715,6 +749,7 @@ void DCCardView::relayout(bool keepSizes) {
     rebuilt = true;
   }
   hookLiveTexts();
+  hookSelectionAreas();
   publishRects();
   fetchNetworkImages();
   update();
@@ -806,10 +841,18 @@ void DCCardView::networkImageArrived(const std::string& url) {
 
 void DCCardView::hookLiveTexts() {
   QPointer<DCCardView> self(this);
+  // A live text tells of a change from inside its own tick or tap, and the
+  // layout that follows replaces the texts (clocks and taps included) and
+  // this very closure; so it runs on a later turn, once for all changes.
   auto changed = [self] {
-    if (!self) return;
-    self->relayout();
-    self->updateGeometry();
+    if (!self || self->liveChangePending_) return;
+    self->liveChangePending_ = true;
+    engine::post([self] {
+      if (!self) return;
+      self->liveChangePending_ = false;
+      self->relayout();
+      self->updateGeometry();
+    });
   };
   std::function<void(const DCRichText&)> hookPieces = [&](const DCRichText& t) {
     for (const auto* list : {&t.pieces, &t.overlay}) {
@@ -853,8 +896,10 @@ void DCCardView::paintEvent(QPaintEvent*) {
     }
   }
   for (const auto& v : placed_) {
-    if (v.node->kind == "scroll" && v.node->scrollBars) paintScrollBars(p, v);
+    if (v.node->kind == "scroll" && (v.node->scrollBars || v.node->fixedThumb))
+      paintScrollBars(p, v);
   }
+  paintSelection(p);
   // The fade lies over everything the card holds.
   for (const auto& v : placed_) {
     if (v.node->rightFade) paintRightFade(p, v.rect);
@@ -915,6 +960,10 @@ void DCCardView::updateHover(const QPointF& point) {
 
 void DCCardView::mousePressEvent(QMouseEvent* event) {
   drag_.reset();
+  if (event->button() == Qt::RightButton) {
+    selectionPress(event);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   ensureLayout();
   // A thumb under the pointer is dragged; the innermost one wins.
@@ -935,6 +984,7 @@ void DCCardView::mousePressEvent(QMouseEvent* event) {
       drag_ = d;
     }
   }
+  if (!drag_) selectionPress(event);
 }
 
 void DCCardView::mouseMoveEvent(QMouseEvent* event) {
@@ -945,18 +995,25 @@ void DCCardView::mouseMoveEvent(QMouseEvent* event) {
     position->jumpTo(drag_->startOffset + (pointer - drag_->startPointer) * drag_->scale);
     return;
   }
+  if (selectionMove(event)) return;
   updateHover(event->position());
 }
 
 void DCCardView::leaveEvent(QEvent*) { updateHover(QPointF(-1, -1)); }
 
 void DCCardView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    selectionRelease(event);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   // The end of a thumb drag is no tap.
   if (drag_) {
     drag_.reset();
     return;
   }
+  // Neither is the end of a text selection.
+  if (selectionRelease(event)) return;
   ensureLayout();
   // The innermost view with a tap handler takes the tap.
   std::function<void()> tap;

@@ -12,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/im/card_views/dc_text_selection.h"
 #include "app/im/card_views/dc_view_node.h"
 
 class QLabel;
+class QPainter;
 
 // One laid-out view: its box inside the card (margins excluded), and its
 // depth in the tree (parents come before their children, in paint order).
@@ -85,6 +87,7 @@ class DCCardView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // `keepSizes`: only scroll offsets changed since the last layout.
@@ -99,10 +102,42 @@ class DCCardView : public QWidget {
   // Runs the views' after-layout hooks; true when one changed its subtree.
   bool reportLayout();
 
+  // Text selection in the selection areas of the tree (dc_card_view_selection.cpp).
+  struct TextPoint {
+    const DCViewNode* view = nullptr;
+    int position = 0;
+    bool operator==(const TextPoint&) const = default;
+  };
+  struct TextSelection {
+    std::shared_ptr<DCTextSelectionArea> area;
+    const DCViewNode* areaNode = nullptr;
+    TextPoint anchor, focus;
+    bool dragging = false;
+    std::optional<std::string> text;
+  };
+  // Each handles the event for a selection area; true when it was taken.
+  bool selectionPress(QMouseEvent* event);
+  bool selectionMove(QMouseEvent* event);
+  bool selectionRelease(QMouseEvent* event);
+  void hookSelectionAreas();
+  void paintSelection(QPainter& painter) const;
+  // The text views of an area in reading order (indices of `placed_`).
+  std::vector<size_t> areaTexts(const DCViewNode* area) const;
+  TextPoint textPointAt(const DCViewNode* area, const QPointF& point) const;
+  // The selected range of a text view, if any.
+  std::optional<std::pair<int, int>> rangeIn(size_t placedIndex) const;
+  std::optional<std::string> selectionContent() const;
+  void setSelection(TextPoint anchor, TextPoint focus);
+  void selectAllIn(const DCViewNode* area);
+  void dropSelection();
+  std::optional<TextSelection> selection_;
+
   DCViewPtr root_;
   DCMeasureCache sizes_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;
+  // A live text changed and the new layout is still to come.
+  bool liveChangePending_ = false;
   // Hovered views as indices of `placed_`, innermost last.
   std::vector<size_t> hovered_;
   // The text piece under the pointer.

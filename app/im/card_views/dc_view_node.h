@@ -14,6 +14,7 @@
 #include "app/im/richtext/rich_text.h"
 
 class DCScrollPosition;
+class DCTextSelectionArea;
 class QRectF;
 
 struct DCMargins {
@@ -82,6 +83,11 @@ struct DCViewNode {
   // menu), "no_menu" (an empty menu). Its key is fresh at every build.
   std::string selectionArea;
   std::function<void(const std::string& selectedText)> onSelectionMenu;
+  // The texts under this view can be selected with the mouse; the area
+  // hears of it (the card markdown's selection).
+  std::shared_ptr<DCTextSelectionArea> textSelection;
+  // Texts under this view are left out of selections (list markers).
+  bool excludeFromSelection = false;
   // A 24 x 30 fade to white, 38 from the right edge, over the card's end.
   bool rightFade = false;
 
@@ -118,6 +124,8 @@ struct DCViewNode {
   // Size limits: the box is at most `maxWidth` wide and at least `minHeight` high.
   std::optional<double> maxWidth;
   std::optional<double> minHeight;
+  // ... and at least `minWidth` wide.
+  std::optional<double> minWidth;
   // In a row: takes the row's whole height (separator lines).
   bool stretchCross = false;
   // A view laid over the top right corner of this one (a red dot), its
@@ -131,8 +139,23 @@ struct DCViewNode {
   // a thumb along each axis that has more content than room.
   std::shared_ptr<DCScrollPosition> scrollX, scrollY;
   bool scrollBars = false;
+  // A horizontal thumb of its own size and colour, in a strip `reserve` high
+  // under the viewport, `bottomGap` above the strip's bottom; none while the
+  // viewport is not wider than the thumb or nothing is left to scroll.
+  struct FixedThumb {
+    double length = 0, thickness = 0, radius = 0;
+    uint32_t color = 0;
+    double reserve = 0, bottomGap = 0;
+    bool visible = true;
+  };
+  std::optional<FixedThumb> fixedThumb;
   // The child takes its own width, cut off at the area's edge, without scrolling.
   bool freeWidth = false;
+
+  // A stack ("stack"): the first child gives the box; each later child lies
+  // over it at the edge its `stackAlign` names ("left", "right": its own
+  // width, the whole height).
+  std::string stackAlign;
 
   // Runs after every layout of the card, with the view's box in its window.
   // Children run before their parents, so a view may replace its own

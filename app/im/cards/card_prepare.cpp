@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_data_adapter.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/richtext/rich_text_xml_to_ast.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
 
@@ -31,7 +32,9 @@ int64_t chatFlag(const json& params) {
 }  // namespace
 
 RichTextTransform& richTextTransform() {
-  static RichTextTransform transform;
+  static RichTextTransform transform = [](const std::string& msgXml, DynamicCardLogic& logic) {
+    return RichTextXmlToAST().transMsgForRichTextMsg(msgXml, logic);
+  };
   return transform;
 }
 

@@ -22,8 +22,8 @@ struct DCPreparedCard {
 };
 
 // The rich-text transformation of a rich-text message (chat flag 8); it
-// fills the card logic's rich-text blocks. Until the rich-text converter
-// installs itself, such a card fails to prepare.
+// fills the card logic's rich-text blocks. The rich-text converter unless
+// replaced; without one such a card fails to prepare.
 using RichTextTransform =
     std::function<std::string(const std::string& msgXml, DynamicCardLogic& logic)>;
 RichTextTransform& richTextTransform();

@@ -5,6 +5,7 @@
 #include "app/im/card_views/dc_button.h"
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_label.h"
+#include "app/im/card_views/dc_markdown.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -245,6 +246,7 @@ std::vector<DCContentPtr> ContentsParser::parseXml(const CardXmlNode& contents) 
 }
 
 void registerBasicCardViews() {
+  registerMarkdownCardViews();
   WidgetParser::registerKind("line", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCLine>(std::move(element));
   });

@@ -6,6 +6,7 @@
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/asset_bundle.h"
 #include "app/services/log_util.h"
 #include "app/services/settings_util.h"
 #include "platform/engine/scheduler.h"
@@ -84,7 +85,10 @@ QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(js
   const json* chat = member(cardMap, "chat_info");
   if (!chat || !chat->is_object()) throw CardContentError("card map has no chat_info");
   isRichTextMsg = (integerOr(*chat, "flag", 0) & 8) != 0;
-  const auto resPath = optionalText(cardMap, "engine_res_path");
+  // Without a resource folder of its own the card takes the App's card assets
+  // (its images, themes and view styles).
+  auto resPath = optionalText(cardMap, "engine_res_path");
+  if (!resPath || resPath->empty()) resPath = AssetBundle::filePath("dynamic_card").toStdString();
   const auto newMsg = optionalText(cardMap, "msg");
   const auto newTemplate = optionalText(cardMap, "template");
   LogUtil::info(kTag, std::string("buildEngine template empty: ") +
@@ -291,7 +295,10 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
 
   if (disableSelection()) {
     if (businessType == DCBusinessType::msgFilter) {
-      view->rightFade = true;
+      // The fade ends the quick-filter bar's row of chips; a card of this
+      // type that carries content of its own (no bar was built) keeps it
+      // unshaded.
+      view->rightFade = fromBusinessData;
     } else if (businessType == DCBusinessType::chatCeilingPanel) {
       if (root.showMark == 1) {
         auto stack = wrapped("row", view);

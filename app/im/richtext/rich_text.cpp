@@ -31,6 +31,7 @@ QTextCharFormat charFormat(const DCTextStyle& style) {
   f.setForeground(QColor::fromRgba(style.color));
   f.setFontUnderline(style.underline);
   f.setFontStrikeOut(style.lineThrough);
+  if (style.background) f.setBackground(QColor::fromRgba(*style.background));
   return f;
 }
 
@@ -134,6 +135,7 @@ class Laid {
   }
   const std::vector<Line>& lines() const { return lines_; }
   const Built& built() const { return built_; }
+  int previousCursor(int position) const { return layout_.previousCursorPosition(position); }
   double width() const { return unbounded_ ? naturalWidth() : width_; }
 
   int positionAt(double x, double y) const {
@@ -172,6 +174,13 @@ QFont DCTextStyle::font() const {
   f.setItalic(italic);
   f.setUnderline(underline);
   f.setStrikeOut(lineThrough);
+  // The designers' system families stand for the default one here; others are asked for.
+  if (family == "monospace") {
+    f.setStyleHint(QFont::Monospace);
+    f.setFamily(QStringLiteral("monospace"));
+  } else if (!family.empty() && family != ".AppleSystemUIFont" && family != "PingFang SC") {
+    f.setFamily(QString::fromStdString(family));
+  }
   return f;
 }
 
@@ -283,8 +292,12 @@ void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x
           piece >= 0 && text.pieces[piece].isText() ? text.pieces[piece].style : text.style;
       const QFont font = style.font();
       const double ellipsis = QFontMetricsF(font).horizontalAdvance(QChar(0x2026));
-      const int cut = l.line.xToCursor(std::max(0.0, laid.width() - ellipsis),
-                                       QTextLine::CursorBetweenCharacters);
+      const double room = std::max(0.0, laid.width() - ellipsis);
+      int cut = l.line.xToCursor(room, QTextLine::CursorBetweenCharacters);
+      // The nearest boundary can lie inside the last glyph that fits; the
+      // "…" follows the last whole one, within the width.
+      while (cut > l.line.textStart() && l.line.cursorToX(cut) > room)
+        cut = laid.previousCursor(cut);
       const double cutX = l.line.cursorToX(cut);
       painter.save();
       painter.setClipRect(QRectF(left, y + l.y, cutX, l.height), Qt::IntersectClip);
@@ -315,6 +328,51 @@ void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x
     paint(painter, over, ox, oy, size.width + 1, paintView);
   }
   if (text.below) paint(painter, *text.below, x, y + laid.height(), width, paintView);
+}
+
+std::string DCRichTextLayout::displayText(const DCRichText& text) {
+  return build(text).text.toStdString();
+}
+
+int DCRichTextLayout::textLength(const DCRichText& text) {
+  return static_cast<int>(build(text).text.size());
+}
+
+std::string DCRichTextLayout::selectedText(const DCRichText& text, int start, int end) {
+  const Built b = build(text);
+  std::string out;
+  for (size_t i = 0; i < b.ranges.size(); ++i) {
+    const int from = std::max(start, b.ranges[i].first);
+    const int to = std::min(end, b.ranges[i].second);
+    if (from >= to) continue;
+    const DCInlinePiece& piece = text.pieces[i];
+    if (!piece.isText()) {
+      out += piece.selectionText;
+      continue;
+    }
+    QString part = b.text.mid(from, to - from);
+    part.remove(QChar(0x200B));
+    part.replace(QChar::LineSeparator, QChar('\n'));
+    out += part.toStdString();
+  }
+  return out;
+}
+
+std::vector<QRectF> DCRichTextLayout::selectionRects(const DCRichText& text, double maxWidth,
+                                                     int start, int end) {
+  const Laid laid(text, maxWidth);
+  std::vector<QRectF> out;
+  if (start >= end || laid.lines().empty()) return out;
+  for (int i = 0; i < laid.shownLines(); ++i) {
+    const auto& l = laid.lines()[i];
+    const int from = std::max(start, l.line.textStart());
+    const int to = std::min(end, l.line.textStart() + l.line.textLength());
+    if (from >= to) continue;
+    const double left = laid.lineX(l, laid.width());
+    const double x1 = l.line.cursorToX(from), x2 = l.line.cursorToX(to);
+    out.emplace_back(left + std::min(x1, x2), l.y, std::abs(x2 - x1), l.height);
+  }
+  return out;
 }
 
 std::string cardAssetPath(const std::string& relative) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QFont;
+class QRectF;
 struct DCViewNode;
 class DCLiveText;
 
@@ -25,6 +26,10 @@ struct DCTextStyle {
   bool lineThrough = false;
   // A factor of the font size; 0 leaves the font's own line height.
   double lineHeight = 0;
+  // Empty, or the platform's own families: the default family.
+  std::string family;
+  // The box drawn behind the run's characters.
+  std::optional<uint32_t> background;
   QFont font() const;
   bool operator==(const DCTextStyle&) const = default;
 };
@@ -41,6 +46,10 @@ struct DCInlinePiece {
   std::function<void()> onTap;
   bool clickCursor = false;
   std::function<void()> onHoverEnter, onHoverExit;
+  // A press with the secondary mouse button (the menu target of a card).
+  std::function<void()> onSecondaryPress;
+  // Inside a selection, an inline view counts as this one selected text.
+  std::string selectionText;
   // The content item the piece was made from, as its index in the item
   // list (-1: none); truncation reads colours by it.
   int itemIndex = -1;
@@ -70,10 +79,17 @@ class DCLiveText {
   virtual DCRichText content(double width) = 0;
   // Set by the card view that shows it; called after every change.
   std::function<void()> changed;
+  // What a selection from `start` to `end` (positions of the shown text)
+  // copies, when the text decides that itself.
+  virtual std::optional<std::string> selectedContent(int /*start*/, int /*end*/) const {
+    return std::nullopt;
+  }
 
  protected:
   void notifyChanged() {
-    if (changed) changed();
+    // A copy: the card view sets `changed` anew while it lays the card out.
+    const auto call = changed;
+    if (call) call();
   }
 };
 
@@ -106,6 +122,15 @@ class DCRichTextLayout {
     double x, y, w, h;
   };
   static std::vector<PlacedInline> inlineViews(const DCRichText& text, double maxWidth);
+  // The text as laid out (inline views one character each), its length, and
+  // what a selection between two of its positions copies: the characters
+  // without zero-width spaces, inline views by their selection text.
+  static std::string displayText(const DCRichText& text);
+  static int textLength(const DCRichText& text);
+  static std::string selectedText(const DCRichText& text, int start, int end);
+  // The boxes of the characters between two positions, line by line.
+  static std::vector<QRectF> selectionRects(const DCRichText& text, double maxWidth, int start,
+                                            int end);
 };
 
 // A file of the app's card assets ("images/dynamic_card/..."): under

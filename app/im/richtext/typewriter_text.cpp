@@ -266,18 +266,24 @@ void TypewriterText::_saveData() {
 
 void TypewriterText::_saveWidgetAddData(const std::string& key, const std::string& name,
                                         bool value) {
-  auto& engineLogic = DynamicEngineLogic::getInstance();
-  json set = json::object();
-  if (auto stored = engineLogic.getKeyValue(key)) {
-    if (stored->is_string() && !stored->get<std::string>().empty()) {
-      const json parsed = json::parse(stored->get<std::string>(), nullptr, false);
-      if (parsed.is_object()) set = parsed;
-    } else if (stored->is_object()) {
-      set = *stored;
-    }
+  saveRevealedSetEntry(key, name, value);
+}
+
+json loadRevealedSet(const std::string& key) {
+  const auto stored = DynamicEngineLogic::getInstance().getKeyValue(key);
+  if (stored && stored->is_string() && !stored->get<std::string>().empty()) {
+    json parsed = json::parse(stored->get<std::string>(), nullptr, false);
+    if (parsed.is_object()) return parsed;
+  } else if (stored && stored->is_object()) {
+    return *stored;
   }
+  return json::object();
+}
+
+void saveRevealedSetEntry(const std::string& key, const std::string& name, bool value) {
+  json set = loadRevealedSet(key);
   set[name] = value;
-  engineLogic.saveKeyValue(key, set.dump());
+  DynamicEngineLogic::getInstance().saveKeyValue(key, set.dump());
 }
 
 DCRichText TypewriterText::content(double) {

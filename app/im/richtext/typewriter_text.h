@@ -103,3 +103,10 @@ class TextLinkPieces {
                                           const DCTextStyle& style, DynamicCardLogic* logic,
                                           bool withIcons);
 };
+
+// The revealed set of a message ("dc_added_" + chat id + "_" + base message
+// id): a JSON text of element keys to truth values in the engine's
+// key-values; an empty object when none or no object is stored.
+nlohmann::ordered_json loadRevealedSet(const std::string& key);
+// Sets one entry, keeping the others.
+void saveRevealedSetEntry(const std::string& key, const std::string& name, bool value);

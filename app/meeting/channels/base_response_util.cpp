@@ -55,13 +55,17 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   }
   HeadMap heads;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const auto fields = split(lines[i], ":");
-    if (fields.size() != 2) {
+    // A value may hold colons itself (a time, an address): only the first
+    // one ends the key.
+    const size_t colon = lines[i].find(':');
+    if (colon == std::string::npos) {
       LogUtil::error(kTag, "protocol error, head line skipped");
       continue;
     }
-    const std::string& key = fields[0];
-    const std::string& value = fields[1];
+    const std::string rawKey = lines[i].substr(0, colon);
+    const std::string rawValue = lines[i].substr(colon + 1);
+    const std::string key = trimmed(rawKey);
+    const std::string value = trimmed(rawValue);
     if (key == "code") {
       try {
         r.code = decimalInteger(value, "code");
@@ -79,7 +83,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
     } else if (key == "content-type") {
       r.contentType = value;
     } else {
-      heads.set(key, value);
+      heads.set(rawKey, rawValue);
     }
   }
   r.responseHead = std::move(heads);

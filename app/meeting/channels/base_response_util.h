@@ -9,7 +9,8 @@
 
 class BaseResponseUtil {
  public:
-  // None for an empty text or a malformed first line; head lines with other
-  // than one colon are logged and skipped.
+  // None for an empty text or a malformed first line. A head line is split
+  // at its first colon; one without a colon is logged and skipped, as is
+  // the field of a code or length that is no decimal number.
   static std::optional<BaseResponse> createResponse(const std::string& text);
 };

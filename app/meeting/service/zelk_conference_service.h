@@ -276,6 +276,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void updateAIState();
   void _startSmartRecordForAuto(const std::shared_ptr<Conference>& conference);
   QCoro::Task<void> _networkQualityReport(MemberPtr member, MemberNetworkQuality quality);
+  // Only while the current conference is on going.
+  void _backgroundStatusReport(BackgroundStatus status);
   void changeDisplayMode(ZelkVideoDisplayMode mode, const std::string& reason);
   void autoSwitchToSpeakerMode();
   void autoSwitchToGridMode();

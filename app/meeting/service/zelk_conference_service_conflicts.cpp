@@ -31,6 +31,19 @@ std::string shareTypeText(ZelkMeetingShareType type) {
   }
 }
 
+// The entry media type a server conference's media type gives; none for a
+// type this client does not know, which leaves the entry as it is.
+std::optional<ConfEntryMediaType> entryMediaTypeOf(MediaType type) {
+  switch (type) {
+    case MediaType::audio:
+      return ConfEntryMediaType::audio;
+    case MediaType::video:
+      return ConfEntryMediaType::video;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 QCoro::Task<void> ZelkConferenceService::joinConferenceAndHandleConflict(
@@ -59,11 +72,9 @@ QCoro::Task<void> ZelkConferenceService::joinConferenceAndHandleConflict(
   if (!other) {
     for (const auto& c : reply->conferenceList) {
       if (conference->oppositeId == 0 || c.id != conference->oppositeId) continue;
-      if (conference->entryMediaType() == ConfEntryMediaType::unknown &&
-          (c.mediaType == MediaType::video || c.mediaType == MediaType::audio)) {
-        conference->setEntryMediaType(c.mediaType == MediaType::video ? ConfEntryMediaType::video
-                                                                      : ConfEntryMediaType::audio);
-      }
+      const auto entry = entryMediaTypeOf(c.mediaType);
+      if (conference->entryMediaType() == ConfEntryMediaType::unknown && entry)
+        conference->setEntryMediaType(*entry);
     }
     auto join = joinConference(conference);
     co_await std::move(join);
@@ -80,8 +91,7 @@ QCoro::Task<void> ZelkConferenceService::joinConferenceAndHandleConflict(
     notifyConfirmHangUpRemoteAndJoin(*conference, *other);
     co_return;
   }
-  conference->setEntryMediaType(other->mediaType == MediaType::audio ? ConfEntryMediaType::audio
-                                                                     : ConfEntryMediaType::video);
+  if (const auto entry = entryMediaTypeOf(other->mediaType)) conference->setEntryMediaType(*entry);
   if (plat == "mac") {
     auto join = joinConference(conference);
     co_await std::move(join);

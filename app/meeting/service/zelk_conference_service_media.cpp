@@ -8,20 +8,27 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/config/voip_network_config.h"
+#include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
 #include "app/meeting/model/report/feed_back_extensions.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/key_value_preferences.h"
 #include "app/services/reachability.h"
+#include "app/services/settings_util.h"
 #include "app/services/tcp_retry_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
 
 constexpr char kMediaTag[] = "ConferenceMedia";
+constexpr char kMediaStatusRetryTag[] = "status_media_status_change_retry";
+constexpr int64_t kAutoRecordCorpId = 1;
 
 int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
 
@@ -47,6 +54,21 @@ int64_t statusCode(std::optional<MemberNetworkStatus> s) {
     case MemberNetworkStatus::disconnect: return 3;
     default: return -1;
   }
+}
+
+const char* truth(bool v) { return v ? "true" : "false"; }
+
+std::shared_ptr<ZelkMeetingSmartRecordService> smartRecordService() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+}
+
+// The network signal of the conference, traced once its status changed.
+QCoro::Task<void> uploadNetTrace(std::shared_ptr<Conference> conference) {
+  auto trace = FeedBackExtensions::confNetTrace(std::move(conference));
+  Json info = co_await std::move(trace);
+  auto upload = SettingsUtil::logUpload(QELogType::commonEvent, std::move(info), "conf_net_trace",
+                                        std::string("网络信号格"));
+  co_await std::move(upload);
 }
 
 std::string plainNumber(double v) {
@@ -246,33 +268,93 @@ void ZelkConferenceService::checkAudioDeviceType() {
 QCoro::Task<void> ZelkConferenceService::audioSetEnhaceDenoise() {
   bool enable = false;
   if (VoipABTestConfig::noise_reduction_visible()) {
-    enable = VoipABTestConfig::advance_reduction_mode();
-    MeetingLog::info(kMediaTag, MeetingContext::audio,
-                     std::string("User has not set denoise mode, take the default value: ") +
-                         (enable ? "true" : "false"));
+    std::optional<bool> stored;
+    try {
+      auto exists = ZelkAppConfigStorage::getBoolValueIfKeyExist();
+      if (co_await std::move(exists)) {
+        auto read = ZelkAppConfigStorage::getBoolValueFromUserSharePref("EnableNoiseReduction_v2");
+        stored = co_await std::move(read);
+      }
+    } catch (const KeyValueTypeError& e) {
+      MeetingLog::waring(kMediaTag, MeetingContext::audio,
+                         std::string("stored denoise mode unreadable: ") + e.what());
+    }
+    if (stored) {
+      enable = *stored;
+      MeetingLog::info(kMediaTag, MeetingContext::audio,
+                       std::string("User has previously set the denoise mode: ") + truth(enable));
+    } else {
+      enable = VoipABTestConfig::advance_reduction_mode();
+      MeetingLog::info(kMediaTag, MeetingContext::audio,
+                       std::string("User has not set denoise mode, take the default value: ") +
+                           truth(enable));
+    }
   }
   auto set = ZelkTeklSdkWrapper::instance().audioSetEnhaceDenoiseStatus(enable);
   co_await std::move(set);
 }
 
 void ZelkConferenceService::updateAIState() {
-  if (currentConf && currentConf->businessExtra) {
-    // The smart-record service picks the flags up when it exists.
-    MeetingLog::info(kMediaTag, MeetingContext::aigc, "updateAIState");
+  auto conference = currentConf;
+  if (conference && conference->businessExtra) {
+    const BusinessExtra& extra = *conference->businessExtra;
+    if (extra.aiSummary == 1) {
+      conference->aigcStatus = ConferenceAigcStatus::neverOpened;
+      conference->aigcAutoStart = true;
+    }
+    // A later connect of the same meeting neither marks a running recording
+    // off nor asks for a second automatic start.
+    const bool recordedAlready =
+        conference->smartRecord.isRecording || conference->smartRecordAutoStarted;
+    if (extra.aiRecord == 1 && !recordedAlready) {
+      if (auto record = smartRecordService()) {
+        record->updateSmartRecordStatus(false, false, MultimediaAutoAIRecord::needAutoStart);
+      } else {
+        MeetingLog::waring(kMediaTag, MeetingContext::smartRecord,
+                           "updateAIState: no smart-record service, no automatic recording");
+      }
+    }
   }
   notifyConfGetMembersComplete();
 }
 
 void ZelkConferenceService::_startSmartRecordForAuto(const std::shared_ptr<Conference>& conference) {
-  if (!smartRecordForSDKConnect || !smartRecordForGetMember) {
+  const bool aiRecord =
+      conference && conference->businessExtra && conference->businessExtra->aiRecord == 1;
+  if (!smartRecordForSDKConnect || !(smartRecordForGetMember || aiRecord)) {
     MeetingLog::info(kMediaTag, MeetingContext::smartRecord,
                      std::string("_startSmartRecordForAuto : smartRecordForGetMember : ") +
-                         (smartRecordForGetMember ? "true" : "false") +
-                         " , smartRecordForSDKConnect : " +
-                         (smartRecordForSDKConnect ? "true" : "false"));
+                         truth(smartRecordForGetMember) + " , smartRecordForSDKConnect : " +
+                         truth(smartRecordForSDKConnect));
     return;
   }
-  if (!conference || conference->encrypt) return;
+  if (!conference || conference->encrypt || conference->smartRecord.isRecording) return;
+  auto record = smartRecordService();
+  if (!record) {
+    MeetingLog::waring(kMediaTag, MeetingContext::smartRecord,
+                       "_startSmartRecordForAuto: no smart-record service, nothing recorded");
+    return;
+  }
+  if (conference->smartRecord.autoAIRecord == MultimediaAutoAIRecord::needAutoStart) {
+    // Once: the start runs until the service answers.
+    if (conference->smartRecordAutoStarted) return;
+    conference->smartRecordAutoStarted = true;
+    engine::detach(record->smartRecordAction(true));
+    SmartRecordReport::reportAutoStartRecord();
+    MeetingLog::info(kMediaTag, MeetingContext::smartRecord,
+                     "_startSmartRecordForAuto: MultimediaAutoAIRecord.needAutoStart");
+    return;
+  }
+  const User user = MeetingUserDirectory::current().currentUser();
+  const MemberPtr& self = conference->currentMember();
+  if (conference->meetingSource == MeetingSource::interview &&
+      user.corpId == kAutoRecordCorpId && user.corpAuthed == true && self && self->isHost &&
+      !conference->interviewAutoRecord) {
+    conference->interviewAutoRecord = true;
+    engine::detach(record->smartRecordAction(true));
+    MeetingLog::info(kMediaTag, MeetingContext::smartRecord,
+                     "_startSmartRecordForAuto: MeetingSource.interview");
+  }
 }
 
 void ZelkConferenceService::teklSDKMediaStatisticsInfoChanged(const ZKRtcAudioStatistics& stats) {
@@ -305,35 +387,53 @@ void ZelkConferenceService::teklSDKMediaStatisticsInfoChanged(const ZKRtcAudioSt
       !(VoipNetworkConfig::onlyForUnmuteUser && conference->muteLevel == MediaMuteLevel::mute) &&
       changed;
   member->networkQuality = std::make_shared<MemberNetworkQuality>(quality);
-  if (changed) notifyConferenceMemberChanged(*conference, member, std::nullopt, std::nullopt,
-                                             std::nullopt, now);
+  if (changed) {
+    notifyConferenceMemberChanged(*conference, member, std::nullopt, std::nullopt, std::nullopt,
+                                  now);
+    engine::detach(uploadNetTrace(conference));
+  }
   if (reported) engine::detach(_networkQualityReport(member, quality));
 }
 
 QCoro::Task<void> ZelkConferenceService::_networkQualityReport(MemberPtr member,
                                                                MemberNetworkQuality quality) {
-  TCPRetryManager::clear("status_media_status_change_retry");
-  if (!currentConf || currentConf->clientStatus() != ConfClientStatus::onGoing) co_return;
+  TCPRetryManager::clear(kMediaStatusRetryTag);
+  auto conference = currentConf;
+  if (!conference || conference->clientStatus() != ConfClientStatus::onGoing) co_return;
   if (member->uid != selfUid()) co_return;
   MultimediaStatusOptions options;
+  auto tipsOn = conference->netTips.enableForCurrentConf(*conference);
+  if (co_await std::move(tipsOn)) {
+    auto retry = conference->netTips.statusRetryInfo(kMediaStatusRetryTag);
+    options.timeoutRetryInfo = co_await std::move(retry);
+  }
   options.mediaStatus = std::to_string(statusCode(quality.status)) + "," +
                         plainNumber(quality.sendLostRate.value_or(0)) + "," +
                         plainNumber(quality.recvLostRate.value_or(0)) + "," +
                         std::to_string(quality.delay.value_or(0));
-  auto request = std::make_shared<MultimediaStatusRequest>(currentConf->cid, options);
-  auto send = protocolProcessor().sendStatusRequest(request);
+  auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
+  auto send = protocolProcessor().sendStatusRequest(std::move(request));
   const auto reply = co_await std::move(send);
-  if (!reply) {
-    MeetingLog::error(kMediaTag, MeetingContext::net, "网络信号上报失败");
-  } else if (reply->code == 200) {
+  if (reply && reply->code == 200) {
     MeetingLog::info(kMediaTag, MeetingContext::net, "网络信号上报成功");
+  } else {
+    MeetingLog::error(kMediaTag, MeetingContext::net,
+                      std::string("网络信号上报失败") +
+                          (reply ? ", code = " + std::to_string(reply->code.value_or(0)) : ""));
   }
+}
+
+void ZelkConferenceService::_backgroundStatusReport(BackgroundStatus status) {
+  if (!currentConf || currentConf->clientStatus() != ConfClientStatus::onGoing) return;
+  engine::detach(sendBackgroundStatus(status));
+  MeetingLog::info(kMediaTag, MeetingContext::Background, "前后台状态上报");
 }
 
 void ZelkConferenceService::teklSDKVideoStateReport(const std::string& text,
                                                     ZelkTeklSDKTraceType type) {
-  MeetingLog::info(kMediaTag, MeetingContext::video,
-                   "video state report " + std::to_string(static_cast<int>(type) + 1) + " " + text);
+  if (!currentConf) return;
+  engine::detach(
+      FeedBackExtensions::teklSDKVideoStateReport(currentConf, text, static_cast<int64_t>(type)));
 }
 
 void ZelkConferenceService::teklSDKUDPProbeFailed() {

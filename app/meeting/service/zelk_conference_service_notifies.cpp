@@ -3,6 +3,7 @@
 // conference, when it ends the conference, the in-meeting tip, and how the
 // host's status bar and the incoming ring follow.
 #include <algorithm>
+#include <charconv>
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -10,6 +11,9 @@
 #include "app/meeting/model/data/server_conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/convert_utils.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -38,6 +42,86 @@ bool isPstnDoubleCall(const Conference& c) {
   if (!c.isDoubleCall()) return false;
   auto callee = c.getDoubleCalleeMember();
   return callee && callee->isPstnMember();
+}
+
+// Callees from this version on turn their camera off by themselves when they
+// join a voice call; older ones are turned off after a moment.
+constexpr char kCameraOffVersion[] = "9.8";
+constexpr int64_t kCameraOffDelayMs = 200;
+constexpr int64_t kMiniCameraOffDelayMs = 1600;
+
+std::optional<int64_t> versionPart(const std::string& text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || at != end || value < 0) return std::nullopt;
+  return value;
+}
+
+// Lower than the camera-off version, or not comparable with it: another
+// number of parts, or a part that is no number.
+bool olderThanCameraOff(const std::string& version) {
+  const auto mine = splitOnDot(version);
+  const auto least = splitOnDot(kCameraOffVersion);
+  if (mine.size() != least.size()) return true;
+  for (size_t i = 0; i < mine.size(); ++i) {
+    const auto a = versionPart(mine[i]);
+    const auto b = versionPart(least[i]);
+    if (!a) return true;
+    if (*a != *b) return *a < *b;
+  }
+  return false;
+}
+
+// The user's own voice call that `member` answered, with the user still its host.
+bool ownVoiceCallAnsweredBy(const Conference& c, const ConferenceMember& member) {
+  return c.inviter && c.inviter->uid == selfUid() && c.inviter->isHost && !c.isMeeting &&
+         c.entryMediaType() == ConfEntryMediaType::audio && member.uid != selfUid();
+}
+
+bool platTurnsCameraOff(const std::optional<std::string>& plat) {
+  return plat == "android" || plat == "iphone" || plat == "mac" || plat == "mini";
+}
+
+// An old callee that answered the user's voice call with its camera on has
+// its camera turned off, as not chosen by the user; every condition is read
+// again when the delay ends, since the call may have changed meanwhile.
+void turnOldCalleeCameraOff(const Conference& conference, const MemberPtr& member) {
+  if (!ownVoiceCallAnsweredBy(conference, *member) || member->camState != DeviceState::open)
+    return;
+  const std::string version = member->version.value_or("0.0");
+  if (!olderThanCameraOff(version)) return;
+  const int64_t cid = conference.cid;
+  std::weak_ptr<ConferenceMember> weak = member;
+  engine::Scheduler::current().singleShot(
+      member->plat == "mini" ? kMiniCameraOffDelayMs : kCameraOffDelayMs, [weak, cid, version] {
+        auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+        const MemberPtr callee = weak.lock();
+        if (!service || !callee) return;
+        const auto& now = service->currentConf;
+        if (!now || now->cid != cid || !ownVoiceCallAnsweredBy(*now, *callee) ||
+            callee->camState != DeviceState::open || !platTurnsCameraOff(callee->plat))
+          return;
+        MeetingLog::info(kNotifyTag, MeetingContext::join,
+                         "mute callee after join, callee version: " + version);
+        const MemberPtr doubleCallee = now->getDoubleCalleeMember();
+        if (!doubleCallee || doubleCallee->uid != callee->uid) return;
+        auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();
+        if (!manage) {
+          MeetingLog::waring(kNotifyTag, MeetingContext::join,
+                             "mute callee after join: no manage service, camera left on");
+          return;
+        }
+        MeetingLog::info(kNotifyTag, MeetingContext::join,
+                         "mute callee after join, send mute action: " +
+                             std::to_string(callee->uid));
+        manage->muteVideo(callee, false);
+      });
+}
+
+void notifyNotInMembersAgain() {
+  if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull())
+    service->notifyNotInMemberChanged();
 }
 
 }  // namespace
@@ -89,6 +173,12 @@ void ZelkConferenceService::onCreateNotify(const MultimediaCreateNotify& notify)
   } else {
     MeetingLog::info(kNotifyTag, MeetingContext::create,
                      "create video call successed, so begin reportCurrentMemberStatus");
+    if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>()) {
+      manage->reportCurrentMemberStatus();
+    } else {
+      MeetingLog::waring(kNotifyTag, MeetingContext::create,
+                         "no manage service: the member status was not reported");
+    }
   }
 }
 
@@ -123,6 +213,7 @@ void ZelkConferenceService::onJoinNotify(const MultimediaJoinNotify& notify) {
         member->plat = n->member->plat;
         member->version = n->member->version;
       }
+      turnOldCalleeCameraOff(*conference, member);
       if (conference->inviter && conference->inviter->uid == selfUid() &&
           conference->clientStatus() != ConfClientStatus::onGoing) {
         engine::detach(self->enterOngoingState());
@@ -131,7 +222,11 @@ void ZelkConferenceService::onJoinNotify(const MultimediaJoinNotify& notify) {
       member->setStatus(ConfMemberStatus::inCall);
       member->isAnonymous = n->anonymous;
       member->joinTimestamp = engine::now();
-      if (member->uid != selfUid()) member->cancelRingingTimer();
+      if (member->uid != selfUid()) {
+        member->cancelRingingTimer();
+        // Its pending step still runs; it only finds the member gone.
+        std::erase(*conference->galleryCache.pendingRemoval, member);
+      }
       if (!conference->getMemberById(n->uid)) conference->addConfAllMember(member);
       conference->removeSuggestMeetingRoom(member);
       self->_addJoinedMember(member);
@@ -286,6 +381,8 @@ void ZelkConferenceService::onRejectNotify(const MultimediaRejectNotify& notify)
     } else {
       member->setStatus(ConfMemberStatus::reject);
     }
+    currentConf->galleryCache.startDelayRemoveMemberTimer(member, currentConf->videoLayoutMode,
+                                                          notifyNotInMembersAgain);
     notifyNotInMemberChanged();
     _showNotifyTip(member, NotifyTipKind::reject);
   }
@@ -343,6 +440,13 @@ void ZelkConferenceService::_showNotifyTip(const MemberPtr& member, NotifyTipKin
     name += " (" + s.conf_web_participant() + ")";
   } else if (member->isPstnMember()) {
     name += " (" + s.conf_phone_participant() + ")";
+  }
+  const MemberPtr& self = currentConf->currentMember();
+  if (currentConf->meetingSource == MeetingSource::interview &&
+      (!self || self->personType != MeetingPersonType::staff) &&
+      member->personType == MeetingPersonType::staff) {
+    name = s.video_Interviewer();
+    if (currentConf->interviewerCount > 1) name += std::to_string(member->orderTag);
   }
   if (name.empty()) return;
   std::string kind = currentConf->isMeeting ? s.video_conference() : s.video_call();

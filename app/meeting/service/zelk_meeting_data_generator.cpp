@@ -5,7 +5,25 @@
 
 namespace {
 
-std::string orNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+// A value on one "key:value" line: a line break would start a line of its
+// own choosing, so CR and LF go.
+std::string lineValue(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+// A field of a "/"-joined entry of a ";"-joined list: the separators inside
+// it become "_" so that the entry keeps its fields.
+std::string field(const std::string& text) {
+  std::string out = lineValue(text);
+  for (char& c : out)
+    if (c == '/' || c == ';') c = '_';
+  return out;
+}
+
+std::string orNull(const std::optional<std::string>& text) { return text ? field(*text) : "null"; }
 
 std::string orNull(const std::optional<int64_t>& value) {
   return value ? std::to_string(*value) : "null";
@@ -30,7 +48,7 @@ std::string ZelkMeetingDataGenerator::sdkMsgContext(const Conference* conference
   for (const auto& m : members) {
     if (!m || m->plat != "cisco") continue;
     if (!toInfo.empty()) toInfo += ";";
-    toInfo += std::to_string(m->uid) + "/" + orNull(m->plat) + "/" + m->displayName + "/" +
+    toInfo += std::to_string(m->uid) + "/" + orNull(m->plat) + "/" + field(m->displayName) + "/" +
               orNull(m->account) + "/" + orNull(m->roomId);
   }
   if (!toInfo.empty()) {
@@ -41,7 +59,8 @@ std::string ZelkMeetingDataGenerator::sdkMsgContext(const Conference* conference
            orNull(me.nickName) + "/" + orNull(me.account) + "/" + orNull(me.staffEmail) + "\r\n";
     out += "from_type:0\r\nto_type:0\r\n";
   }
-  if (conference->pstnCallerNum) out += "pstn_caller_num:" + *conference->pstnCallerNum + "\r\n";
+  if (conference->pstnCallerNum)
+    out += "pstn_caller_num:" + lineValue(*conference->pstnCallerNum) + "\r\n";
   return out;
 }
 

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/channels/multimedia_enums.h"
 #include "app/meeting/model/data/zelk_smart_record_message.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 
 struct AsrResult;
 struct TagOpEntity;
+struct ZelkMeetingRecordResponse;
 class MultimediaEventNotify;
+class MultimediaManageNotify;
+class MultimediaStatusNotify;
 
 // Tag requests mark caption lines by hand; the codes are the tag events'.
 enum class ZelkSmartRecordTagType { manualMark };
@@ -52,8 +56,43 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   static constexpr char kTag[] = "ZelkMeetingSmartRecordService";
   static constexpr char kNotifyTag[] = "ZelkMeetingSmartRecordServiceNotify";
 
+  static constexpr char kServiceTag[] = "SmartRecordService";
+  static constexpr char kRecordLivePath[] = "/voip/live/api/shows?op=meeting_record";
+  // The host's version from which applications reach it.
+  static constexpr char kApplyLeastVersion[] = "8.4";
+  static constexpr int64_t kApplyWindowMs = 60000;
+  static constexpr size_t kApplyTimesKept = 3;
+  static inline std::string webDomain;
+
   void registerListener(const std::shared_ptr<ZelkMeetingSmartRecordServiceDelegate>& listener);
   void unregisterListener(const ZelkMeetingSmartRecordServiceDelegate* listener);
+
+  // ---- recording ------------------------------------------------------------
+  // False while recording runs for a member who may not stop it, and while
+  // the own application waits.
+  bool smartRecordEnable() const;
+  // The record button: stops (asking first) or starts; a member who may not
+  // start applies instead, unless the meeting records automatically.
+  QCoro::Task<void> smartRecordAction(bool autoStart = false);
+  QCoro::Task<void> stopSmartRecordRecoring();
+  // Values from a member refresh or the business extras; none keeps
+  // isRecording and aiRecordState, autoAIRecord is always taken.
+  void updateSmartRecordStatus(std::optional<bool> isRecording, std::optional<bool> aiRecordState,
+                               std::optional<MultimediaAutoAIRecord> autoAIRecord);
+  QCoro::Task<bool> canShowSmartRecord();
+  QCoro::Task<void> applySmartRecord();
+  QCoro::Task<void> acceptSmartRecordApply();
+  QCoro::Task<void> refuseSmartRecordApply(std::string applicantUids);
+  void onManageNotify(const MultimediaManageNotify& notify) override;
+  void onStatusNotify(const MultimediaStatusNotify& notify) override;
+  void teklSDKConfOperationCallBack(int64_t cid, ZelkTeklOperationType type,
+                                    ZelkTeklOperationState state) override;
+  // "v1/" ak "/" ts "/" MD5 hex of ak, sk, ts and the posted body text.
+  static std::string _authorization(const std::string& ak, const std::string& sk, int64_t ts,
+                                    const std::string& bodyText);
+  // Dot-separated integer parts from the left; never throws: a part that
+  // is no number counts as 0.
+  static int64_t compareVersion(const std::string& version, const std::string& against);
 
   // Switches the shown captions on or off; `from` (where the switch was
   // used) also reports the click. Subscribes or unsubscribes the RTC
@@ -117,6 +156,16 @@ class ZelkMeetingSmartRecordService : public ZelkMeetingBaseService {
   void notifySmartRecordListChangedForDesktop(const std::optional<Json>& answer, bool loaded);
 
  private:
+  QCoro::Task<void> _startRecordAction(bool autoStart);
+  void _stopSmartRecordAction();
+  QCoro::Task<void> _changeSmartRecordRecordingState(bool isRecording, bool autoStart = false);
+  QCoro::Task<void> _startTeklSdkSmartRecord(bool autoStart = false);
+  QCoro::Task<void> _stopTeklSdkSmartRecord();
+  // Throws SmartRecordException with the reason when no stream came.
+  QCoro::Task<ZelkMeetingRecordResponse> _creatMeetingRecordLive(int64_t cid);
+  QCoro::Task<void> _serverStartSmartRecord(bool start);
+  QCoro::Task<void> _setupServerRecordMcuType();
+  QCoro::Task<void> _handleAiRecord(bool state);
   QCoro::Task<void> _teklSdkOpenASR();
   QCoro::Task<void> _teklSdkCloseASR();
   void fileByFlag(const SmartRecordMessagePtr& message, const std::string& flag);

@@ -71,10 +71,13 @@ enum class ConfDeskTopBarButton {
   camera = 6,
   share = 8,
   record = 10,
+  recordMenu = 11,
   chat = 12,
   member = 14,
+  summary = 16,
   annotate = 17,
   more = 19,
+  note = 23,
 };
 
 enum class ConfPrepareButton {

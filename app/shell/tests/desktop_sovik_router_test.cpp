@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QLabel>
+#include <set>
 
 #include "app/devices/utils.h"
 #include "app/services/user_manager.h"
@@ -61,7 +62,10 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
       {"/DeskTopBar", "DeskTopBar", 1, Json::object()},
       {"/WirelessMainPage", "WirelessApp", {}, Json::object()},
       {"/WirelessFeMainPage", "WirelessApp", {}, Json::object()},
-      {"/GlobalFloatingPanel", "GlobalFloatingPanelRouter", {}, Json::object()},
+      {"/GlobalFloatingPanel?from=host",
+       "GlobalFloatingPanelRouter",
+       {},
+       Json{{"routeName", "/GlobalFloatingPanel?from=host"}}},
       {"ConfSubtitleMainPage", "ConfSubtitleMainPage", {}, Json::object()},
       {"/ConfSettingPage", "ConfSettingPage", 5, Json::object()},
       {"ConfNetworkEnvCheckMainPage",
@@ -130,6 +134,12 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
     if (c.role) expectRoles.push_back(*c.role);
     EXPECT_EQ(registeredRoles(), expectRoles) << c.route;
   }
+  // The list of pages comes from the table the router builds from: each path once.
+  std::set<std::string> tested;
+  for (const auto& c : cases) tested.insert(c.route.substr(0, c.route.find('?')));
+  const std::vector<std::string> listed = DesktopSovikRouter::routePaths();
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), tested);
+  EXPECT_EQ(listed.size(), tested.size()) << "a path is listed twice";
 }
 
 TEST_F(RouterTest, DataDecodesInBothAlphabetsAndWithItsPlusSignsAsBlanks) {

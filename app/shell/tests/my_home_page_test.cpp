@@ -40,7 +40,10 @@ TEST_F(HomePageTest, LanguageAndInitialPageAsTheEntryGivesThem) {
       // The placeholder speaks the window's language, in glyphs of that script.
       auto* status = pending->findChild<QLabel*>("status");
       ASSERT_NE(status, nullptr);
-      EXPECT_EQ(status->text().toStdString(), c.locale == "en" ? "Loading..." : "加载中...");
+      // Not "loading": the page is not in this build, and says which it is.
+      EXPECT_EQ(status->text().toStdString(),
+                c.locale == "en" ? "The page " + c.label + " is not built yet"
+                                 : "页面 " + c.label + " 尚未构建");
       QTextLayout layout(status->text(), status->font());
       layout.beginLayout();
       layout.createLine();

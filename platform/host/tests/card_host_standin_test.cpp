@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <set>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
@@ -132,6 +133,28 @@ TEST_F(CardHostStandinTest, RichTextRequestsAnswerFromFixtures) {
   EXPECT_TRUE(pushed_.empty());
 }
 
+TEST_F(CardHostStandinTest, ChatPicturesArePushedWithTheirPath) {
+  const Outcome asked = ask("download_image", json{{"type", "chat_large"},
+                                                   {"md5", "devimg01.png"},
+                                                   {"chat_id", 5},
+                                                   {"chat_type", 2}});
+  ASSERT_FALSE(asked.error);
+  EXPECT_TRUE(waitUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_EQ(pushed_[0].second.event, "download_image");
+  const json answer = json::parse(pushed_[0].second.params.value_or(""));
+  EXPECT_EQ(answer["md5"], "devimg01.png");
+  EXPECT_EQ(answer["chat_id"], 5);
+  const std::string path = answer["file_path"];
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "dev_chat_image.png");
+  pushed_.clear();
+  // An unknown picture, or a name that leaves the folder, gets nothing.
+  ask("download_image", json{{"md5", "unknown"}});
+  ask("download_image", json{{"md5", "../etc/passwd"}});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pushed_.empty());
+}
+
 TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
   cards_->pushCardMessage(7, "dc_card_max_width", json{{"width", 320}});
   ASSERT_EQ(pushed_.size(), 1u);
@@ -142,6 +165,87 @@ TEST_F(CardHostStandinTest, PushesEncodeTheirParameters) {
 TEST_F(CardHostStandinTest, AFolderWithoutFixturesIsAnError) {
   QTemporaryDir empty;
   EXPECT_THROW(CardHostStandin(*api_, empty.path().toStdString()), CardFixtureError);
+}
+
+TEST_F(CardHostStandinTest, ADropDownOpensItsWindowAndTheChoiceAnswersTheCard) {
+  // A host whose windows are real engines.
+  cards_.reset();
+  api_.reset();
+  host_ = std::make_unique<DevHost>(HostSettings{VELACORD_TEST_ENGINE, data_.path().toStdString()});
+  api_ = std::make_unique<HostApiService>(*host_);
+  cards_ = std::make_unique<CardHostStandin>(*api_, CardHostStandin::defaultFixtureDir());
+  cards_->openSelectorsOn(*host_);
+  std::set<qint64> connected;
+  QObject::connect(host_.get(), &DevHost::engineConnected,
+                   [&](qint64 id) { connected.insert(id); });
+  const json panel{{"selectIndex", 0},
+                   {"select", json{{"eventId", "ev_pick"}, {"textKey", "text"}}},
+                   {"data", json::array({json{{"text", "王芳"}}, json{{"text", "张伟"}}})},
+                   {"popoverId", "approver"},
+                   {"text", "请选择"}};
+  // A card (engine 3 here) asks; the choice is made in the panel, or it is closed.
+  for (const bool choose : {true, false}) {
+    auto out = std::make_shared<Outcome>();
+    api_->toHostMessage(
+        3,
+        Front2NAMessage{
+            "front_msg_type_custom", "dc_action",
+            json{{"msg_unique_key", "dev-labels"},
+                 {"action", "show_drop_down_selector"},
+                 {"action_data",
+                  json{{"position", json{{"left", 10}, {"top", 20}}},
+                       {"data", QByteArray::fromStdString(panel.dump()).toBase64().toStdString()},
+                       {"selector_id", "approver"}}}}
+                .dump()},
+        [out](EncodableValue r, std::optional<HostApiError> e) {
+          out->result = std::move(r);
+          out->error = std::move(e);
+          out->done = true;
+        });
+    ASSERT_TRUE(waitUntil(
+        [&] { return !host_->engines().empty() && connected.count(host_->engines().back()); },
+        10000));
+    const EngineId id = host_->engines().back();
+    // The panel's page gets the card's data in its route, as the router reads it.
+    const std::string page = host_->engine(id)->info().page;
+    const std::string prefix = "/DropDownListPage?data=";
+    ASSERT_EQ(page.rfind(prefix, 0), 0u) << page;
+    const QByteArray data =
+        QByteArray::fromPercentEncoding(QByteArray::fromStdString(page.substr(prefix.size())));
+    EXPECT_EQ(json::parse(QByteArray::fromBase64(data).toStdString()), panel);
+    EXPECT_FALSE(out->done) << "the card waits for the choice";
+    if (choose) {
+      const json choice{{"select", panel["select"]},
+                        {"popoverId", "approver"},
+                        {"selectIndex", 1},
+                        {"text", "张伟"}};
+      bool answered = false;
+      std::optional<HostApiError> error;
+      api_->toHostMessage(
+          id, Front2NAMessage{"front_msg_type_custom", "drop_down_call_back", choice.dump()},
+          [&](EncodableValue, std::optional<HostApiError> e) {
+            error = std::move(e);
+            answered = true;
+          });
+      ASSERT_TRUE(waitUntil([&] { return answered && out->done; }));
+      EXPECT_FALSE(error) << error->code;
+      ASSERT_FALSE(out->error);
+      EXPECT_EQ(json::parse(std::get<std::string>(out->result)),
+                (json{{"popoverId", "approver"},
+                      {"text", "张伟"},
+                      {"selectIndex", 1},
+                      {"select", panel["select"]}}));
+    } else {
+      host_->closeEngine(id);
+      ASSERT_TRUE(waitUntil([&] { return out->done; }));
+      EXPECT_TRUE(out->result.isNull()) << "closed without a choice: no answer";
+    }
+    // The host closes the panel's window.
+    EXPECT_TRUE(waitUntil([&] { return host_->engine(id) == nullptr; }));
+  }
+  // A panel no card opened still has its choice taken.
+  const Outcome alone = ask("drop_down_call_back", json{{"popoverId", "x"}, {"selectIndex", 0}});
+  EXPECT_FALSE(alone.error);
 }
 
 }  // namespace

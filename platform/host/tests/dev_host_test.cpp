@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -235,6 +236,48 @@ TEST_F(DevHostTest, DeadEngineIsNoticedAndItsPendingCallsFail) {
   EXPECT_GT(seqOf(other), 0);
 }
 
+TEST_F(DevHostTest, AnEngineThatDiesByItselfIsReportedAsACrash) {
+  std::map<EngineId, std::string> crashes;
+  QObject::connect(host_.get(), &DevHost::engineCrashed,
+                   [&](qint64 id, const QString& report) { crashes[id] = report.toStdString(); });
+  struct Case {
+    const char* name;
+    std::function<void(EngineLink&)> end;
+    const char* report;  // empty: no crash
+  };
+  auto exitWith = [](int64_t code) {
+    return [code](EngineLink& e) {
+      channels::MethodChannel(&e, "test/engine").invokeMethod("exit", code);
+    };
+  };
+  auto killWith = [](int sig) {
+    return [sig](EngineLink& e) { ::kill(static_cast<pid_t>(e.processId()), sig); };
+  };
+  const Case cases[] = {
+      {"segfault", killWith(SIGSEGV), "killed by signal 11 (Segmentation fault)"},
+      {"abort", killWith(SIGABRT), "killed by signal 6 (Aborted)"},
+      {"status 1", exitWith(1), "exited with status 1"},
+      {"status 0", exitWith(0), ""},
+      {"host lost", exitWith(engine::kHostLostExitCode), ""},
+      {"closed by the host", [&](EngineLink& e) { host_->closeEngine(e.info().id); }, ""},
+  };
+  for (const auto& c : cases) {
+    const EngineId id = open("/doomed?data=long");
+    c.end(*host_->engine(id));
+    ASSERT_TRUE(waitUntil([&] { return gone_.count(id) > 0; })) << c.name;
+    if (*c.report) {
+      ASSERT_EQ(crashes.count(id), 1u) << c.name << ": " << gone_[id];
+      EXPECT_EQ(crashes[id], "engine " + std::to_string(id) + " (" +
+                                 QFileInfo(VELACORD_TEST_ENGINE).fileName().toStdString() +
+                                 ", page /doomed?…) crashed: " + c.report)
+          << c.name;
+      EXPECT_NE(gone_[id].find(c.report), std::string::npos) << c.name << ": " << gone_[id];
+    } else {
+      EXPECT_EQ(crashes.count(id), 0u) << c.name << ": " << crashes[id];
+    }
+  }
+}
+
 TEST(DevHostStartTest, EngineThatNeverConnectsIsGoneWithTheReason) {
   qtApp();
   struct Case {
@@ -242,7 +285,7 @@ TEST(DevHostStartTest, EngineThatNeverConnectsIsGoneWithTheReason) {
     const char* reason;
   };
   const Case cases[] = {{"/nonexistent/App", "failed to start"},
-                        {"/bin/false", "exited with code 1"}};
+                        {"/bin/false", "exited with status 1"}};
   for (const auto& c : cases) {
     QTemporaryDir data;
     DevHost host({c.program, data.path().toStdString(), {}});

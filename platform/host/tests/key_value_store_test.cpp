@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace devhost {
@@ -73,7 +74,29 @@ TEST(KeyValueStoreTest, RefusesBadKeysValuesAndFiles) {
   EXPECT_THROW(store.set("big", Bytes(KeyValueStore::kMaxValueSize + 1)), KeyValueStoreError);
   EXPECT_EQ(store.get("big"), std::nullopt);
   EXPECT_THROW(KeyValueStore(dir.filePath("missing/dir/kv.sqlite").toStdString()),
-               KeyValueStoreError);
+               KeyValueStoreFileError);
+}
+
+TEST(KeyValueStoreTest, AFileThatIsNoStoreIsNamedAndKept) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("store.sqlite");
+  const QByteArray garbage(4096, '\x5a');
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+  }
+  try {
+    KeyValueStore store(file.toStdString());
+    ADD_FAILURE() << "opened a file that is no store";
+  } catch (const KeyValueStoreFileError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(file.toStdString()), std::string::npos) << what;
+    EXPECT_NE(what.find("file is not a database"), std::string::npos) << what;
+  }
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), garbage) << "the file is left as it was";
 }
 
 }  // namespace

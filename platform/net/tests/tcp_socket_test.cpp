@@ -1,7 +1,11 @@
 #include "platform/net/tcp_socket.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace net {
@@ -46,6 +50,14 @@ struct Recorder : TcpSocketDelegate {
 
 class TcpSocketTest : public ::testing::Test {
  protected:
+  // `sock` connected to `listener` on loopback; the accepted end is server.accepted.
+  void connectOnLoopback(TcpSocket& listener, TcpSocket& sock, Recorder& server,
+                         Recorder& client) {
+    ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
+    ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+    ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  }
+
   dispatch::VirtualClock clock_;
   dispatch::Queue queue_{"test", &clock_};
 };
@@ -75,6 +87,41 @@ TEST_F(TcpSocketTest, EchoOverLoopbackWithTags) {
   EXPECT_FALSE(client.error);
   // The peer sees the end of the connection once its read fails.
   ASSERT_TRUE(queue_.runUntil([&] { return server.disconnects == 1; }));
+}
+
+// The sockets among a process's descriptors, as /proc names their targets.
+int socketsOf(pid_t pid) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++count;
+  }
+  return count;
+}
+
+TEST_F(TcpSocketTest, AProgramStartedMeanwhileHoldsNoneOfTheSockets) {
+  Recorder server, client;
+  TcpSocket listener(&server, queue_);
+  TcpSocket sock(&client, queue_);
+  ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
+  ASSERT_GE(socketsOf(getpid()), 3) << "a listening, a connected and an accepted socket";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the program runs, what it inherited is in its descriptor table.
+  std::error_code ec;
+  for (int i = 0; i < 500 && std::filesystem::read_symlink(
+                                 "/proc/" + std::to_string(child) + "/exe", ec)
+                                     .filename() != "sleep";
+       ++i)
+    usleep(10000);
+  EXPECT_EQ(socketsOf(child), 0);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
 }
 
 TEST_F(TcpSocketTest, RefusedConnectionEndsInDisconnect) {
@@ -109,10 +156,8 @@ TEST_F(TcpSocketTest, RefusesNonNumericAddressesAndSecondConnects) {
 TEST_F(TcpSocketTest, ReadTimeOutOnTheQueueClockEndsTheConnection) {
   Recorder server, client;
   TcpSocket listener(&server, queue_);
-  ASSERT_TRUE(listener.acceptOn("127.0.0.1", 0));
   TcpSocket sock(&client, queue_);
-  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
-  ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
   sock.readData(2000ms, 1);
   queue_.advance(1999ms);
   queue_.runUntil([] { return false; }, 20ms);

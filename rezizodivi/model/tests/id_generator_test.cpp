@@ -13,8 +13,8 @@ class IdGeneratorTest : public ::testing::Test {
   void SetUp() override {
     auto* room = Singleton<RezizodiviRoom>::instance();
     saved_ = *room;
-    room->localUserName = "u1";
-    room->localUserNickname = "Tom&amp;Jo";
+    room->userId = "u1";
+    room->userNickname = "Tom&amp;Jo";
   }
   void TearDown() override { *Singleton<RezizodiviRoom>::instance() = saved_; }
   RezizodiviRoom saved_;

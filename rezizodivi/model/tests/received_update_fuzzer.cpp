@@ -36,7 +36,7 @@ void checkIndex(SVGModel& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Singleton<RezizodiviRoom>::instance()->localUserName = "me";
+  Singleton<RezizodiviRoom>::instance()->userId = "me";
   SVGModel model;
   if (!model.makeDOM(kPage, sizeof kPage - 1, nullptr, nullptr)) std::abort();
   const uint8_t selector = data[0];

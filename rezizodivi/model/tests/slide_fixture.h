@@ -167,9 +167,9 @@ class SlideTest : public ::testing::Test {
     config_ = *Singleton<rodezi::ConfigAttrs>::instance();
     permission_ = *Singleton<rodezi::PermissionAttr>::instance();
     auto* room = Singleton<RezizodiviRoom>::instance();
-    room->localUserName = "u1";
-    room->localUserNickname = "Me";
-    room->sponsorUserName = "u1";
+    room->userId = "u1";
+    room->userNickname = "Me";
+    room->masterId = "u1";
     resources = std::make_shared<SVGModel>();
     const char res[] = "<svg id=\"/\"/>";
     resources->makeDOM(res, sizeof res - 1, nullptr, nullptr);

@@ -41,7 +41,7 @@ void check(Slide& slide) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  Singleton<RezizodiviRoom>::instance()->localUserName = "me";
+  Singleton<RezizodiviRoom>::instance()->userId = "me";
   Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement = true;
   nulloverlays::Events events;
   auto selectors = std::make_shared<nulloverlays::Selectors>();

@@ -62,7 +62,7 @@ TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
   EXPECT_EQ(signal->sent.back(), R"j(sub /0 {"camera":"matrix(2 0 0 2 -10.5 3)"} v0 @2)j");
   EXPECT_EQ(slide->getRemoteCamera(), zoom);
   EXPECT_EQ(slide->getLocalCamera(), zoom);
-  Singleton<RezizodiviRoom>::instance()->sponsorUserName = "u9";
+  Singleton<RezizodiviRoom>::instance()->masterId = "u9";
   forget();
   slide->setCamera(SkMatrix::I());
   EXPECT_TRUE(signal->sent.empty()) << "a participant never writes the camera";

@@ -51,7 +51,7 @@ class SVGModelTest : public ::testing::Test {
   void SetUp() override {
     svgtest::installLogCapture();
     saved_ = *Singleton<RezizodiviRoom>::instance();
-    Singleton<RezizodiviRoom>::instance()->localUserName = "u1";
+    Singleton<RezizodiviRoom>::instance()->userId = "u1";
     ASSERT_TRUE(model.make(kPage));
     model.events.clear();
     svgtest::capturedLines().clear();

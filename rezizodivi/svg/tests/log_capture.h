@@ -12,9 +12,17 @@ struct LogLine {
   std::string message;
 };
 
+// Filled on the log thread; read on the test's thread after a flush. Never destroyed: lines
+// still queued at exit arrive while static objects are destroyed.
+inline std::vector<LogLine>& capturedStore() {
+  static auto* lines = new std::vector<LogLine>();
+  return *lines;
+}
+
+// Every line logged so far has arrived when this returns.
 inline std::vector<LogLine>& capturedLines() {
-  static std::vector<LogLine> lines;
-  return lines;
+  logger::flush();
+  return capturedStore();
 }
 
 inline void capture(char level, const char* line) {
@@ -22,7 +30,7 @@ inline void capture(char level, const char* line) {
   std::string s(line);
   size_t at = 0;
   for (int i = 0; i < 4 && at != std::string::npos; ++i) at = s.find("] ", at + 1);
-  capturedLines().push_back({level, at == std::string::npos ? s : s.substr(at + 2)});
+  capturedStore().push_back({level, at == std::string::npos ? s : s.substr(at + 2)});
 }
 
 inline void installLogCapture() {

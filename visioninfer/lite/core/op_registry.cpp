@@ -33,6 +33,13 @@ std::shared_ptr<OpLite> OpLiteFactory::Create(const std::string& op_type) const 
   return op;
 }
 
+std::vector<std::string> OpLiteFactory::TypeNames() const {
+  std::vector<std::string> names;
+  names.reserve(creators_.size());
+  for (const auto& entry : creators_) names.push_back(entry.first);
+  return names;
+}
+
 OpLiteRegistrar::OpLiteRegistrar(const std::string& op_type, OpLiteFactory::Creator creator) {
   OpLiteFactory::Global().RegisterCreator(op_type, std::move(creator));
 }

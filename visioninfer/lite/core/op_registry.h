@@ -28,6 +28,8 @@ class OpLiteFactory {
   // Throws when the type has no creator or the creator returns nothing.
   std::shared_ptr<OpLite> Create(const std::string& op_type) const;
   bool Has(const std::string& op_type) const { return creators_.count(op_type) > 0; }
+  // Every registered type, in name order.
+  std::vector<std::string> TypeNames() const;
 
  private:
   std::map<std::string, Creator> creators_;

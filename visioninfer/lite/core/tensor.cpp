@@ -88,6 +88,10 @@ void TensorLite::CopyDataFrom(const TensorLite& other) {
   precision_ = other.precision_;
   persistable_ = other.persistable_;
   const TargetType block_target = source->target();
+  // A block that another tensor also sees (this one is a view, or is viewed)
+  // must not be written over: take a block of our own first.
+  const long holders = buffer_.use_count() - (buffer_ == source ? 1 : 0);
+  if (holders > 1) buffer_ = std::make_shared<Buffer>();
   if (buffer_ != source) {
     // A block of another target cannot hold these bytes: replace it, like one too small.
     if (buffer_->target() != block_target || buffer_->space() < memory_size_) {

@@ -12,34 +12,12 @@
 #include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/fuzz/declared_shape.h"
 #include "visioninfer/lite/model_parser/general/program_desc.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
 
-namespace {
-
 using namespace varsok::lite;
-
-constexpr int64_t kMaxElements = 4096;
-
-// Declared shapes of block 0's variables, by name.
-std::vector<int64_t> DeclaredShape(const general::ProgramDesc& program, const std::string& name) {
-  const auto* block = program.GetBlock<general::BlockDesc>(0);
-  for (size_t i = 0; i < block->VarsSize(); ++i) {
-    const auto* var = block->GetVar<general::VarDesc>(static_cast<int32_t>(i));
-    if (var->Name() != name) continue;
-    std::vector<int64_t> shape = var->GetShape();
-    int64_t count = 1;
-    for (auto& d : shape) {
-      if (d < 1) d = 1;
-      if (d > kMaxElements / count) d = 1;
-      count *= d;
-    }
-    return shape;
-  }
-  return {1};
-}
-
-}  // namespace
+using fuzzing::DeclaredShape;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -16,15 +16,24 @@ inline bool InputPresent(const general::OpDesc& desc, const std::string& param) 
   return desc.HasInput(param) && !desc.Input(param).empty();
 }
 
-// Every element of a kInt32 tensor; fails for another precision or a tensor
-// holding fewer bytes than its shape.
-inline std::vector<int32_t> Int32Values(const TensorLite& tensor) {
+// Every element of a tensor of T's precision; fails for another precision or
+// a tensor holding fewer bytes than its shape.
+template <typename T>
+std::vector<T> TensorValues(const TensorLite& tensor) {
   const int64_t count = tensor.numel();
-  Check(tensor.precision() == PrecisionType::kInt32 && count >= 0 &&
-        tensor.memory_size() >= static_cast<size_t>(count) * sizeof(int32_t));
-  std::vector<int32_t> values(static_cast<size_t>(count));
-  if (count) std::memcpy(values.data(), tensor.raw_data(), values.size() * sizeof(int32_t));
+  Check(tensor.precision() == PrecisionOf<T>() && count >= 0 &&
+        tensor.memory_size() >= static_cast<size_t>(count) * sizeof(T));
+  std::vector<T> values(static_cast<size_t>(count));
+  if (count) std::memcpy(values.data(), tensor.raw_data(), values.size() * sizeof(T));
   return values;
+}
+
+inline std::vector<int32_t> Int32Values(const TensorLite& tensor) {
+  return TensorValues<int32_t>(tensor);
+}
+
+inline std::vector<float> Float32Values(const TensorLite& tensor) {
+  return TensorValues<float>(tensor);
 }
 
 // The first element of each tensor; each must hold one.

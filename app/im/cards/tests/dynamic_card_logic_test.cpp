@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <map>
 
 #include "app/im/cards/dynamic_card_cache.h"
@@ -253,6 +254,28 @@ TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
     clock.flush();
     EXPECT_THROW(built.get(), CardBuildError) << key;
     EXPECT_EQ(fresh.engine, nullptr);
+  }
+}
+
+TEST_F(DynamicCardLogicTest, ACardWithoutAResourceFolderTakesTheAppsCardAssets) {
+  keepCache();
+  for (const json& given : {json(), json("")}) {
+    json map = cardMap(fixture("message.xml"), fixture("template.xml"));
+    if (given.is_null()) {
+      map.erase("engine_res_path");
+    } else {
+      map["engine_res_path"] = given;
+    }
+    DynamicCardLogic fresh;
+    auto built = engine::toFuture(fresh.buildEngine(map));
+    clock.flush();
+    const auto engine = built.get();
+    ASSERT_TRUE(engine->resDir) << given.dump();
+    // The placeholder picture the card templates name is found there.
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(*engine->resDir) +
+                                  "/images/dc_image_placeholder.svg"))
+        << *engine->resDir;
+    EXPECT_EQ(fresh.resDir, engine->resDir);
   }
 }
 

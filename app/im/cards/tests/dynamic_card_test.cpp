@@ -371,7 +371,11 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(view->children[0]->kind, "work_card_mark");
 
   logic.businessType = DCBusinessType::msgFilter;
+  logic.fromBusinessData = true;
   EXPECT_TRUE(logic.createDynamicView(cardEngine, logic)->rightFade);
+  // Not the bar: content the card map carried itself.
+  logic.fromBusinessData = false;
+  EXPECT_FALSE(logic.createDynamicView(cardEngine, logic)->rightFade);
 }
 
 }  // namespace
@@ -434,6 +438,23 @@ TEST_F(DynamicCardPictureTest, ShowcaseCardInBothLanguages) {
     EXPECT_TRUE(
         near(image.pixel(inCard.x(), inCard.y() + view->height() / 2), QColor(232, 233, 235), 8));
   }
+}
+
+TEST_F(DynamicCardPictureTest, ACardTypedAsTheFilterBarWithoutItsBarIsNotShaded) {
+  // Full width, where the fade would lie over the progress bar's percentage.
+  QImage pictures[2];
+  for (const int type : {0, 1}) {
+    json map = cardMap("mk-f" + std::to_string(type), "showcase_");
+    map["business_type"] = type;
+    DynamicCard card(map);
+    card.resize(1024, 320);
+    card.show();
+    settle();
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card) << type;
+    pictures[type] = card.grab().toImage();
+  }
+  keep(pictures[0], "dynamic_card_filter_type_full_width.png");
+  EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST_F(DynamicCardPictureTest, FailureBoxForMalformedXml) {

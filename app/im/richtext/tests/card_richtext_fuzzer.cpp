@@ -3,7 +3,6 @@
 // tables), laid out by the updatable, typewriter and folding texts and the
 // card layout at a narrow and a wide width. The same bytes are also read as a drop-down
 // answer and a fold draft.
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "app/im/richtext/dc_expandable_rich_text.h"
 #include "app/im/richtext/typewriter_text.h"
 #include "app/im/richtext/updatable_rich_text.h"
+#include "offscreen_app.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -26,20 +26,11 @@ using json = nlohmann::ordered_json;
 // Bounded so one input cannot take the run's whole time budget.
 constexpr size_t kMaxItems = 64;
 
-void app() {
-  static int argc = 1;
-  static char name[] = "card_richtext_fuzzer";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  app();
+  offscreenApp();
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler use(clock);
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -233,23 +233,19 @@ QCoro::Task<void> ConfMemberListViewModel::rename() {
                                                                  options);
 }
 
-bool ConfMemberListViewModel::ownMicMissing(const MemberPtr& member) {
-  const Conference* c = conference();
-  const MemberPtr self = c ? c->currentMember() : nullptr;
-  // Only the user's own microphone matters: muting others works without one.
-  if (!member || !self || member->uid != self->uid) return false;
+bool ConfMemberListViewModel::micMissing() {
   if (!mainContent_.showMicError || !mainContent_.showMicError()) return false;
   if (mainContent_.notifyNoMicException) mainContent_.notifyNoMicException("ClickeMic");
   return true;
 }
 
 void ConfMemberListViewModel::muteAudio(const MemberPtr& member) {
-  if (ownMicMissing(member)) return;
+  if (micMissing()) return;
   if (auto service = manage()) service->muteAudio(member);
 }
 
 void ConfMemberListViewModel::unMuteAudio(const MemberPtr& member) {
-  if (ownMicMissing(member)) return;
+  if (micMissing()) return;
   if (auto service = manage()) service->unmuteAudio(member);
 }
 
@@ -283,8 +279,10 @@ QCoro::Task<bool> ConfMemberListViewModel::showPuaseLumShareAlertAndContinue() {
   std::weak_ptr<ZelkConferenceMemberViewModel> weak = weak_from_this();
   const int64_t answer =
       co_await ask(S().common_cancel(), S().common_ok(), S().conf_lumshare_pause_tips2());
-  // A dialog closed without a button is a Cancel: nothing is pinned then.
-  if (answer != 1) co_return false;
+  // Cancel keeps everything; a dialog closed without a button lets the pin
+  // go on with the share as it is.
+  if (answer == 0) co_return false;
+  if (answer != 1) co_return true;
   auto model = std::static_pointer_cast<ConfMemberListViewModel>(weak.lock());
   if (!model || model->isDisposed()) co_return false;
   model->shareAction(MultimediaStatusSelfAction::pause_lum_share);

@@ -130,9 +130,10 @@ class ConfMemberListViewModel : public ZelkConferenceMemberViewModel,
   void onSpeakingDesc(const std::string& desc, bool wasSpeaking);
   SpeakerActiveLogic& speakerLogic(const Conference& conference);
 
-  // The own microphone is missing: the notice instead of the change.
   void subscribeEvents();
-  bool ownMicMissing(const MemberPtr& member);
+  // While the user's own microphone is missing, any mute or unmute shows the
+  // missing-microphone notice instead and changes nothing.
+  bool micMissing();
   void onMemberRename(const ConfMemberRenameEvent& event);
 
   MenuPresenter menuPresenter_;

@@ -227,7 +227,7 @@ void ConfToolBarStateChangeNotifier::onAigcListChanged(const std::vector<Json>& 
   run(ConfToolBarMinutesActions::installed().syncDataToAIGCWindow);
   if (!list.empty() && !aigcContentReported_) {
     aigcContentReported_ = true;
-    ZelkAIGCReport::aigcContentReport();
+    ZelkAIGCReport::aigcExistContentReport();
   }
 }
 
@@ -242,8 +242,10 @@ void ConfToolBarStateChangeNotifier::updateInsightGuideWithItemList(bool notifyN
     if (!minutes) return;
     auto conference = currentConference();
     const Json* match = nullptr;
-    for (auto it = minutes->aigcList.rbegin(); it != minutes->aigcList.rend() && !match; ++it) {
-      const Json& item = *it;
+    Json item;
+    const auto& items = minutes->aigcContentList;
+    for (auto it = items.rbegin(); it != items.rend() && !match; ++it) {
+      item = (*it)->toJson();
       if (!item.is_object() || flagOf(item, "deleted")) continue;
       const std::string type = textOf(item, "type");
       if (type == "todo") {
@@ -292,7 +294,8 @@ void ConfToolBarStateChangeNotifier::onScreenShotListChanged(bool fullList,
     const bool openWindow = inScreenShareStyle() || window_->styleIsSmall();
     auto minutes = minutesService();
     std::optional<Json> last;
-    if (minutes && !minutes->aigcList.empty()) last = minutes->aigcList.back();
+    if (minutes && !minutes->aigcContentList.empty())
+      last = minutes->aigcContentList.back()->toJson();
     const auto keep = shared_from_this();
     engine::detach([](std::shared_ptr<ConfToolBarStateChangeNotifier> bar, bool openWindow,
                       Json payload, std::optional<Json> last) -> QCoro::Task<void> {

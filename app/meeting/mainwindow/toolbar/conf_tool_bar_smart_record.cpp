@@ -288,7 +288,8 @@ void ConfToolBarStateChangeNotifier::_stopJoinMidWayTimer() {
 void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
   auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>();
   if (!minutes) return;
-  for (const auto& item : minutes->aigcList) {
+  for (const auto& content : minutes->aigcContentList) {
+    const Json item = content->toJson();
     if (!item.is_object() || item.value("type", Json()) != "midwaySummary") continue;
     if (item.value("status", Json()) != 1 || item.value("isLatest", Json()) != true) break;
     ConfJoinMidWayGuide guide;

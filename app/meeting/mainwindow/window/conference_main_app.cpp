@@ -18,7 +18,9 @@
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/windows/conf_network_env_check_manager.h"
@@ -59,6 +61,78 @@ void installSubtitleWindow() {
     if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>())
       engine::detach(record->updateASRCaptionsStatus(on));
   };
+}
+
+// The tool bar's AI-minutes and smart-record buttons act through the two
+// services of this engine; an action finds none once they are gone.
+void installMinutesActions() {
+  auto& minutes = ConfToolBarMinutesActions::installed();
+  auto aigc = [] { return ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>(); };
+  auto record = [] {
+    return ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+  };
+  minutes.startAigc = [aigc] {
+    if (auto s = aigc()) s->startAigc();
+  };
+  minutes.stopAigc = [aigc] {
+    if (auto s = aigc()) s->stopAigc();
+  };
+  minutes.askAigc = [aigc] {
+    if (auto s = aigc()) engine::detach(s->askAigc());
+  };
+  minutes.replyAigc = [aigc](bool agree) {
+    if (auto s = aigc()) engine::detach(s->replyAigc(agree));
+  };
+  minutes.queryAllAigc = [aigc] {
+    if (auto s = aigc()) engine::detach(s->queryAllAigc());
+  };
+  minutes.queryAllTag = [aigc] {
+    if (auto s = aigc()) engine::detach(s->queryAllTag());
+  };
+  minutes.queryScreenShotList = [aigc](int64_t cid) {
+    if (auto s = aigc()) engine::detach(s->queryScreenShotList(cid));
+  };
+  minutes.smartRecordAction = [record] {
+    if (auto s = record()) engine::detach(s->smartRecordAction());
+  };
+  minutes.smartRecordEnable = [record]() -> std::optional<bool> {
+    if (auto s = record()) return s->smartRecordEnable();
+    return std::nullopt;
+  };
+  minutes.applySmartRecord = [record] {
+    if (auto s = record()) engine::detach(s->applySmartRecord());
+  };
+  minutes.acceptSmartRecordApply = [record] {
+    if (auto s = record()) engine::detach(s->acceptSmartRecordApply());
+  };
+  minutes.refuseSmartRecordApply = [record](const std::string& uids) {
+    if (auto s = record()) engine::detach(s->refuseSmartRecordApply(uids));
+  };
+  minutes.stopSmartRecordRecoring = [record] {
+    if (auto s = record()) engine::detach(s->stopSmartRecordRecoring());
+  };
+  auto& shots = ConfScreenShotMinutesActions::installed();
+  shots.isScreenShotOften = [aigc] {
+    auto s = aigc();
+    return s && s->isScreenShotOften();
+  };
+  shots.startScreenShot = [aigc](std::string jpeg) {
+    if (auto s = aigc()) engine::detach(s->startScreenShot(std::move(jpeg)));
+  };
+}
+
+void uninstallMinutesActions() {
+  auto& minutes = ConfToolBarMinutesActions::installed();
+  for (auto* slot : {&minutes.startAigc, &minutes.stopAigc, &minutes.askAigc,
+                     &minutes.queryAllAigc, &minutes.queryAllTag, &minutes.smartRecordAction,
+                     &minutes.applySmartRecord, &minutes.acceptSmartRecordApply,
+                     &minutes.stopSmartRecordRecoring})
+    *slot = nullptr;
+  minutes.replyAigc = nullptr;
+  minutes.queryScreenShotList = nullptr;
+  minutes.smartRecordEnable = nullptr;
+  minutes.refuseSmartRecordApply = nullptr;
+  ConfScreenShotMinutesActions::installed() = {};
 }
 
 void uninstallSubtitleWindow() {
@@ -108,6 +182,7 @@ void ConferenceMainApp::registerPage() {
 void ConferenceMainApp::makeStates() {
   ConfNetworkEnvCheckManager::installCommands();
   installSubtitleWindow();
+  installMinutesActions();
   window_ = ConfWindowStateChangeNotifier::create();
   content_ = ConfMainContentStateChangeNotifier::create();
   window_->setMainContent(content_);
@@ -185,6 +260,7 @@ void ConferenceMainApp::makeStates() {
 
 void ConferenceMainApp::disposeStates() {
   uninstallSubtitleWindow();
+  uninstallMinutesActions();
   nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();

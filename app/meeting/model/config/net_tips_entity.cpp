@@ -1,7 +1,9 @@
 #include "app/meeting/model/config/net_tips_entity.h"
 
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/services/base_wrapper_command.h"
 
 namespace {
 
@@ -38,8 +40,37 @@ template RejectConfig configFromAbTestText<RejectConfig>(const std::optional<std
 QCoro::Task<void> NetTipsEntity::initConfig() {
   if (tipsConfig) co_return;
   const auto text = co_await VoipABTestConfig::meetingWeakNetworkToastConfig();
+  // Another load may have finished while this one waited.
+  if (tipsConfig) co_return;
   MeetingLog::info("NetTipsEntity", MeetingContext::net, "init config " + text.value_or("null"));
   tipsConfig = configFromAbTestText<TipsConfig>(text, "NetTipsEntity");
+}
+
+QCoro::Task<bool> NetTipsEntity::enableForCurrentConf(const Conference& conference) {
+  co_await initConfig();
+  co_return tipsConfig && tipsConfig->networkTipsOn(conference.meetingSource ==
+                                                    MeetingSource::interview);
+}
+
+QCoro::Task<int64_t> NetTipsEntity::getRetryTimes() {
+  co_await initConfig();
+  co_return tipsConfig->resendCount();
+}
+
+QCoro::Task<int64_t> NetTipsEntity::retrySendStatusIntervalSecond() {
+  co_await initConfig();
+  co_return tipsConfig->resendInterval();
+}
+
+QCoro::Task<std::shared_ptr<CommonRetryInfo>> NetTipsEntity::statusRetryInfo(
+    std::string retryTag) {
+  auto info = std::make_shared<CommonRetryInfo>();
+  info->command = "status";
+  info->retryTag = std::move(retryTag);
+  info->retryCount = co_await getRetryTimes();
+  info->initalRetryCount = info->retryCount;
+  info->retryInterval = co_await retrySendStatusIntervalSecond() * 1000;
+  co_return info;
 }
 
 QCoro::Task<void> RejectEntity::initConfig() {

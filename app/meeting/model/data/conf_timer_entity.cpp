@@ -33,41 +33,90 @@ TimerBeanPtr ConfTimerEntity::getFirstNotStartTimer() const {
   return nullptr;
 }
 
+namespace {
+
+// The records' one answer to a value that is no map.
+bool isMapOrLogged(const Json& value) {
+  if (value.is_object()) return true;
+  MeetingLog::error("TimerBean", MeetingContext::normal, "格式错误 json: " + value.dump());
+  return false;
+}
+
+Json anyOrNull(const Json* value) { return value ? *value : Json(); }
+
+}  // namespace
+
+OpUser OpUser::fromJson(const Json& map) {
+  using namespace model_json;
+  OpUser u;
+  if (!isMapOrLogged(map)) return u;
+  u.corpId = anyOrNull(setValue(map, "corpId"));
+  u.uid = optInt(map, "uid");
+  u.username = optString(map, "username");
+  return u;
+}
+
+Json OpUser::toJson() const {
+  using namespace model_json;
+  return Json{{"corpId", corpId}, {"uid", intOrNull(uid)}, {"username", stringOrNull(username)}};
+}
+
 TimerBean TimerBean::fromJson(const Json& map) {
   using namespace model_json;
-  asMap(map, "timerList");
   TimerBean t;
+  if (!isMapOrLogged(map)) return t;
+  t.eventId = optString(map, "eventId");
   t.timerId = optString(map, "timerId");
-  t.status = optInt(map, "status");
+  t.topic = optString(map, "topic");
+  t.totalTime = optInt(map, "totalTime");
   t.reserveTime = optInt(map, "reserveTime");
   t.opTimestamp = optInt(map, "opTimestamp");
+  t.createTimestamp = optInt(map, "createTimestamp");
+  t.updateTimestamp = optInt(map, "updateTimestamp");
+  t.status = optInt(map, "status");
+  t.opSource = optString(map, "opSource");
+  if (const Json* user = setValue(map, "opUser")) t.opUser = OpUser::fromJson(*user);
+  t.costTime = anyOrNull(setValue(map, "costTime"));
+  t.responseTimestamp = anyOrNull(setValue(map, "responseTimestamp"));
+  t.cid = anyOrNull(setValue(map, "cid"));
+  t.refer = anyOrNull(setValue(map, "refer"));
+  t.version = optInt(map, "version");
   return t;
 }
 
 Json TimerBean::toJson() const {
   using namespace model_json;
   Json j = Json::object();
+  j["eventId"] = stringOrNull(eventId);
   j["timerId"] = stringOrNull(timerId);
-  j["status"] = intOrNull(status);
+  j["topic"] = stringOrNull(topic);
+  j["totalTime"] = intOrNull(totalTime);
   j["reserveTime"] = intOrNull(reserveTime);
   j["opTimestamp"] = intOrNull(opTimestamp);
+  j["createTimestamp"] = intOrNull(createTimestamp);
+  j["updateTimestamp"] = intOrNull(updateTimestamp);
+  j["status"] = intOrNull(status);
+  j["opSource"] = stringOrNull(opSource);
+  if (opUser) j["opUser"] = opUser->toJson();
+  j["costTime"] = costTime;
+  j["responseTimestamp"] = responseTimestamp;
+  j["cid"] = cid;
+  j["refer"] = refer;
+  j["version"] = intOrNull(version);
   return j;
 }
 
 int64_t TimerBean::calculateReserveTime(int64_t serverNowMs) const {
-  const int64_t reserved = reserveTime.value_or(0);
-  if (status != 10 || !opTimestamp) return reserved;
-  const int64_t elapsed = std::max<int64_t>(0, serverNowMs - *opTimestamp) / 1000;
-  return reserved - elapsed;
+  if (status != 10) return reserveTime.value_or(0);
+  if (!reserveTime || !opTimestamp) return 0;
+  const int64_t elapsed = std::max<int64_t>(0, serverNowMs - *opTimestamp);
+  return *reserveTime - elapsed;
 }
 
 TimerListData TimerListData::fromJson(const Json& body) {
   using namespace model_json;
   TimerListData d;
-  if (!body.is_object()) {
-    MeetingLog::error("TimerBean", MeetingContext::normal, "格式错误 json: " + body.dump());
-    return d;
-  }
+  if (!isMapOrLogged(body)) return d;
   d.version = optInt(body, "version");
   d.costTime = optInt(body, "costTime");
   d.responseTimestamp = optInt(body, "responseTimestamp");

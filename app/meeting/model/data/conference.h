@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/model/config/net_tips_entity.h"
 #include "app/meeting/model/data/background_data.h"
 #include "app/meeting/model/data/booking_info.h"
 #include "app/meeting/model/data/business_extra.h"
@@ -153,6 +154,10 @@ class Conference {
   engine::TimerId syncKeyTimer = 0;
   std::optional<Json> calledPosition;
   bool smartRecordAutoStarted = false;
+  // An interview records itself once, when its host of the verified
+  // organisation 1 connects.
+  bool interviewAutoRecord = false;
+  NetTipsEntity netTips;
 
   // Setters with rules.
   std::optional<ConfClientStatus> clientStatus() const { return clientStatus_; }

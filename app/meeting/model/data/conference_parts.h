@@ -45,6 +45,11 @@ struct ZelkSmartRecord {
   // The host's reply to the last request.
   enum class ReplyRecordingType { unknown, accept, refuse };
   ReplyRecordingType replyRecordingType = ReplyRecordingType::unknown;
+  // When this user applied to record, ms; the last three at most.
+  std::vector<int64_t> applyTimes;
+
+  // Recording, the pending application and the AI record end.
+  void resetState();
 };
 
 struct ZelkScreenShareCostData {

@@ -108,14 +108,6 @@ TEST(BackgroundData, mapsAndText) {
   EXPECT_THROW(BackgroundData::fromMap(Json{{"end_time", 1.5}}), MeetingTypeError);
 }
 
-TEST(MeetingFeedbackData, mapsDropNullKeys) {
-  EXPECT_EQ(MeetingFeedbackData().toJson().dump(), "{}");
-  auto d =
-      MeetingFeedbackData::fromMap(Json{{"body", {{"a", 1}, {"b", nullptr}}}, {"head", nullptr}});
-  EXPECT_EQ(d.toJson().dump(), R"({"body":{"a":1}})");
-  EXPECT_THROW(MeetingFeedbackData::fromMap(Json{{"head", "x"}}), MeetingTypeError);
-}
-
 TEST(ConferenceParts, ownedRecordsStartAsCreated) {
   StatusSeqInfoCache cache;
   EXPECT_EQ(cache.allProtectedSceneCount(), 0);

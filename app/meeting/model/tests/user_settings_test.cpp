@@ -5,6 +5,8 @@
 #include "app/meeting/model/config/tips_config.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/data/audio_device_info.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/services/base_wrapper_command.h"
 #include "app/meeting/model/tests/config_test_support.h"
 
 namespace {
@@ -132,6 +134,49 @@ TEST_F(UserSettingsTest, EntitiesDecodeTheirSettingsOnceAndLogTheText) {
   EXPECT_EQ(tips.tipsConfig->enable, 7);
   EXPECT_EQ(reject.rejectConfig->toastInterval, 70);
   EXPECT_EQ(abAsked.size(), asks);
+}
+
+TEST_F(UserSettingsTest, TheNetworkTipsOfAConferenceAndTheStatusResendRule) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    bool interview;
+    bool enabled;
+    int64_t count;
+    int64_t seconds;
+  };
+  const Case cases[] = {
+      {"built in, a meeting", std::nullopt, false, false, 3, 5},
+      {"built in, an interview", std::nullopt, true, true, 3, 5},
+      {"on for every meeting", R"({"enable":1})", false, true, 3, 5},
+      {"off", R"({"enable":0})", true, false, 3, 5},
+      {"no switch", R"({"retry_send_status_count":2})", true, false, 2, 5},
+      {"kept for interviews", R"({"enable":1,"show_weak_network_toast_only_for_interview":1})",
+       false, false, 3, 5},
+      {"own resend rule", R"({"enable":1,"retry_send_status_count":2,"retry_send_status_interval":7})",
+       false, true, 2, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text) {
+      ab["meeting_weak_network_toast_config"] = Value(*c.text);
+    } else {
+      ab.erase("meeting_weak_network_toast_config");
+    }
+    Conference conference;
+    conference.meetingSource = c.interview ? MeetingSource::interview : MeetingSource::order;
+    NetTipsEntity tips;
+    EXPECT_EQ(run(tips.enableForCurrentConf(conference)), c.enabled);
+    EXPECT_EQ(run(tips.getRetryTimes()), c.count);
+    EXPECT_EQ(run(tips.retrySendStatusIntervalSecond()), c.seconds);
+    const auto retry = run(tips.statusRetryInfo("status_media_status_change_retry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->command, "status");
+    EXPECT_EQ(retry->retryTag, "status_media_status_change_retry");
+    EXPECT_EQ(retry->retryCount, c.count);
+    EXPECT_EQ(retry->initalRetryCount, c.count);
+    EXPECT_EQ(retry->retryInterval, c.seconds * 1000);
+  }
 }
 
 TEST_F(UserSettingsTest, TipsAndRejectSettingsFromTheirAbTestTexts) {

@@ -25,20 +25,24 @@ TEST_F(AigcDataMapTest, TheHostGetsTheMinutesListsInOrder) {
   conference->beginTime = 1766000000;
   service().currentConf = conference;
   auto& m = minutes();
-  m.userList = {Json{{"uid", "10002"}, {"name", "Alice"}}};
-  m.feAigcList = {Json{{"aigc_id", "a1"}, {"content", Json::array()}}};
-  m.aigcList = {Json{{"aigc_id", "not-sent"}}};
-  m.shareEventList = {Json{{"type", "screen_share"}, {"event_flow_no", "f1"}}};
-  m.feScreenShotList = {Json{{"aigcScreenshotNo", "s1"}}};
-  m.aigcPicList = {Json{{"pic_id", "p1"}, {"pic_url", "https://pic/p1"}}};
-  m.tagList = {ZelkMeetingTag{2, {ZelkMeetingTagItem{77, 1500, "ship it", "Ship it.", {kAlice}}}}};
+  m.userList = {UserItem::fromMap(Json{{"uid", "10002"}, {"name", "Alice"}})};
+  m.feAigcList = {AigcItem::fromMap(Json{{"aigc_id", "a1"}, {"content", Json::array()}})};
+  m.aigcList = {AigcItem::fromMap(Json{{"aigc_id", "not-sent"}, {"content", Json::array()}})};
+  m.shareEventList = {
+      SharingEventItem::fromMap(Json{{"type", "screen_share"}, {"event_flow_no", "f1"}})};
+  m.feScreenShotList = {ScreenShotSingleResData::fromMap(Json{{"aigcScreenshotNo", "s1"}})};
+  m.aigcPicList = {AigcPicItem::fromMap(Json{{"pic_id", "p1"}, {"pic_url", "https://pic/p1"}})};
+  m.tagList = {ZelkMeetingTag::fromMap(Json::parse(
+      R"({"tag": 2, "items": [{"text_id": "77", "start_timestamp": 1500, "text": "ship it",
+          "refined_text": "Ship it.", "infos": [{"uid": "10002", "timestamp": 9}]}]})"))};
   const Json expected = Json::parse(R"({
     "meetingStartTime": 1766000000,
     "user_list": [{"uid": "10002", "name": "Alice"}],
     "aigc_list": [{"aigc_id": "a1", "content": []}],
     "sharing_event": [{"type": "screen_share", "event_flow_no": "f1"}],
     "tag_list": [{"tag": 2, "items": [{"text_id": "77", "start_timestamp": 1500,
-                                       "text": "ship it", "refined_text": "Ship it."}]}],
+                                       "text": "ship it", "refined_text": "Ship it.",
+                                       "infos": [{"uid": "10002", "timestamp": 9}]}]}],
     "aigc_screenshot_list": [{"aigcScreenshotNo": "s1"}],
     "aigcPicList": [{"pic_id": "p1", "pic_url": "https://pic/p1"}]
   })");

@@ -48,6 +48,19 @@ class ConferenceEventsTest : public MeetingWorldTest {
     sent.clear();
     host.rtcCalls.clear();
   }
+  // The user in meeting `kOtherCid + index` on the phone, with nothing heard yet.
+  service::WorldConference& meetingOnThePhone(size_t index, int64_t mediaType = 2) {
+    const auto n = static_cast<int64_t>(index);
+    world.addUser(kSelf, "Me", "android");
+    auto& other =
+        world.scheduleMeeting(kOtherCid + n, "Other", kBob, kOtherNumber + n, {kSelf}, mediaType);
+    world.join(other.cid, kSelf);
+    step();
+    sent.clear();
+    host.clearSent();
+    recorder->lines.clear();
+    return other;
+  }
   // The user's own status reports of one kind.
   std::vector<const Sent*> statusReports(const std::string& selfAction) const {
     std::vector<const Sent*> out;
@@ -117,6 +130,105 @@ TEST_F(ConferenceEventsTest, AJoinWhoseQueryFailsEndsWithTheNetworkToast) {
   EXPECT_EQ(count("multimedia:join"), 0u);
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().conf_network_error()}));
   EXPECT_TRUE(logged("queryUserConf failed， response="));
+}
+
+TEST_F(ConferenceEventsTest, ALiveBroadcastOnAnotherClientBlocksTheJoin) {
+  struct Case {
+    const char* name;
+    std::string scene;
+    bool sameMeeting;
+  };
+  const std::vector<Case> cases = {
+      {"a live broadcast", "live", false},
+      {"a live broadcast in preparation", "prepare_live", false},
+      {"the meeting itself broadcast", "live", true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto& other = meetingOnThePhone(i);
+    other.scene = c.scene;
+    auto conference = meetingRecord(c.sameMeeting ? other.cid : kMeetingCid);
+    if (c.sameMeeting) conference->oppositeId = other.id;
+    engine::detach(service().joinConferenceAndHandleConflict(conference));
+    step(3000);
+    EXPECT_EQ(count("multimedia:join"), 0u);
+    EXPECT_TRUE(recorder->lines.empty());
+    EXPECT_EQ(toasts(), (std::vector<std::string>{S().cant_join_in_live_tip()}));
+    world.leave(other.cid, kSelf);
+    step();
+  }
+}
+
+TEST_F(ConferenceEventsTest, TheOtherClientsMediaTypeBecomesTheEntryMediaType) {
+  struct Case {
+    const char* name;
+    int64_t mediaType;  // as the service lists the meeting on the phone
+    ConfEntryMediaType entry;
+  };
+  const std::vector<Case> cases = {
+      {"voice", 0, ConfEntryMediaType::audio},
+      {"video", 2, ConfEntryMediaType::video},
+      {"a type this client does not know", 7, ConfEntryMediaType::unknown},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto& other = meetingOnThePhone(i, c.mediaType);
+    auto conference = meetingRecord(other.cid);
+    conference->oppositeId = other.id;
+    engine::detach(service().joinConferenceAndHandleConflict(conference));
+    step(3000);
+    EXPECT_EQ(recorder->lines, (std::vector<std::string>{"switch " + std::to_string(other.id)}));
+    EXPECT_EQ(conference->entryMediaType(), c.entry);
+    world.leave(other.cid, kSelf);
+    step();
+  }
+}
+
+TEST_F(ConferenceEventsTest, AScreenshotIsReportedWithTheShareType) {
+  struct Case {
+    ZelkMeetingShareType type;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {ZelkMeetingShareType::none, "0"},
+      {ZelkMeetingShareType::screen, "1"},
+      {ZelkMeetingShareType::lumShare, "2"},
+      {ZelkMeetingShareType::rezizOdivi, "3"},
+  };
+  auto conference = meetingRecord();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    host.clearSent();
+    conference->shareData.shareType = c.type;
+    service().reportScreenshot(conference.get());
+    const auto reports = host.sentMessages("local_report");
+    ASSERT_EQ(reports.size(), 1u);
+    const Json report = Json::parse(*reports[0].params);
+    EXPECT_EQ(report["rep_id"], "10008.1.44");
+    EXPECT_EQ(report["rep_type"], "click");
+    EXPECT_EQ(report["rep_params"],
+              (Json{{"screenKey", "Meeting"},
+                    {"class", "ZelkConferenceService"},
+                    {"params",
+                     {{"cid", std::to_string(kMeetingCid)}, {"title", "Weekly"},
+                      {"shareType", c.text}}}}));
+  }
+  // A conference the service never numbered reports nothing.
+  host.clearSent();
+  conference->cid = 0;
+  service().reportScreenshot(conference.get());
+  EXPECT_TRUE(host.sentMessages("local_report").empty());
+}
+
+TEST_F(ConferenceEventsTest, DialTonesGoToTheEngine) {
+  joinMeeting();
+  run(service().sendDTMF("5"));
+  EXPECT_TRUE(logged("sendDTMF 5"));
+  EXPECT_EQ(std::count(host.rtcCalls.begin(), host.rtcCalls.end(),
+                       "audioSendDtmf {\"dtmfCode\":53}"),
+            1);
 }
 
 TEST_F(ConferenceEventsTest, ANativelyReceivedCallStaysOnlyWhileTheServerListsItWaiting) {

@@ -31,8 +31,9 @@ class ListenersTest : public MeetingWorldTest {
 
 TEST_F(ListenersTest, TheStartUpListenersComeFirstAndGoneOnesAreSkippedThenDropped) {
   const size_t startUp = service().listenerCount();
-  // The audio, video, content and proximity-sensor services and the call records.
-  EXPECT_EQ(startUp, 5u);
+  // The audio, video, content and proximity-sensor services, the call
+  // records and the AI minutes' end of conference.
+  EXPECT_EQ(startUp, 6u);
   auto a = add("a");
   auto b = add("b");
   add("a-again");

@@ -194,13 +194,13 @@ TEST_F(MeetingTimersTest, TemplateTimersTickWhileTheirActiveTimerRuns) {
   EXPECT_TRUE(logged("_processTimerList current data is newest, current version:2"));
   EXPECT_FALSE(timers().activeTemplateTimer);
   EXPECT_EQ(conf().timerEntity.timerListData->version.value_or(0), 3);
-  // A running template timer's remaining seconds on the service's clock.
+  // A running template timer's remaining milliseconds on the service's clock.
   TimerBean running;
   running.status = 10;
-  running.reserveTime = 300;
+  running.reserveTime = 300000;
   running.opTimestamp = clock.now();
-  EXPECT_EQ(running.calculateReserveTime(clock.now() + 75500), 225);
-  EXPECT_EQ(running.calculateReserveTime(clock.now() - 5000), 300);
+  EXPECT_EQ(running.calculateReserveTime(clock.now() + 75500), 224500);
+  EXPECT_EQ(running.calculateReserveTime(clock.now() - 5000), 300000);
 }
 
 TEST(TimerDisplayTest, StatesDigitsAndColours) {

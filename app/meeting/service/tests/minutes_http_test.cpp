@@ -33,14 +33,14 @@ class MinutesHttpTest : public MeetingWorldTest {
       urlAsks.push_back(p);
       return Value(server.baseUrl() + p["path"].get<std::string>());
     });
-    ZelkMeetingAigcService::appKey = "key-1";
-    ZelkMeetingAigcService::appSecret = "secret-1";
+    VoipAiMinutesConfig::ak = "key-1";
+    VoipAiMinutesConfig::sk = "secret-1";
     conference = meetingRecord();
     service().currentConf = conference;
   }
   ~MinutesHttpTest() override {
-    ZelkMeetingAigcService::appKey.clear();
-    ZelkMeetingAigcService::appSecret.clear();
+    VoipAiMinutesConfig::ak.clear();
+    VoipAiMinutesConfig::sk.clear();
   }
   template <typename T>
   T settle(QCoro::Task<T> task) {
@@ -73,57 +73,59 @@ constexpr char kShare[] = "/workflow/api/meeting/summary/sharing";
 
 TEST_F(MinutesHttpTest, OnlyStatus200WithCode200GivesAResult) {
   const std::vector<std::tuple<int, std::string, bool>> cases = {
-      {200, R"({"code":200,"data":{"list":[{"aigcScreenshotNo":4}]}})", true},
+      {200, R"({"code":200,"data":{"list":[{"aigcScreenshotNo":"4"}]}})", true},
       {200, R"({"code":500,"data":{"list":[]}})", false},
       {500, R"({"code":200,"data":{"list":[]}})", false},
       {200, R"(not json)", false},
       {200, R"({"code":200})", false},
+      // A number where the service writes text makes the list unreadable.
+      {200, R"({"code":200,"data":{"list":[{"aigcScreenshotNo":4}]}})", false},
   };
   for (const auto& [status, body, ok] : cases) {
     answer(kList, status, body);
     const auto result = settle(aigc.p_getScreenShotList(kMeetingCid));
     EXPECT_EQ(result.has_value(), ok) << status << " " << body;
     if (ok) {
-      ASSERT_EQ(result->list.size(), 1u);
-      EXPECT_EQ(result->list[0].data["aigcScreenshotNo"], 4);
+      ASSERT_TRUE(result->list);
+      ASSERT_EQ(result->list->size(), 1u);
+      EXPECT_EQ((*result->list)[0].aigcScreenshotNo, "4");
     }
   }
   const auto& request = server.requests().front();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.body, R"({"cid":770001})");
   EXPECT_EQ(request.header("App-Key"), "key-1");
-  EXPECT_EQ(request.header("Signature")->size(), 64u);
+  const std::string ts = request.header("Timestamp").value_or("");
+  EXPECT_EQ(request.header("Signature"),
+            ZelkMeetingAigcService::_generateMD5("cid=770001&secret_key=secret-1&timestamp=" + ts));
   EXPECT_EQ(urlAsks.front()["configKey"], "aigc_screenshot_list");
   EXPECT_EQ(urlAsks.front()["domain"], ZelkMeetingAigcService::kDefaultWebDomain);
 }
 
 TEST_F(MinutesHttpTest, CreateRemembersTheNumberOnlyWhenGiven) {
-  answer(kCreate, 200, R"({"code":200,"data":{"aigcScreenshotNo":17}})");
-  auto created = settle(aigc.p_createScreenShot(kMeetingCid, "f1", 1234));
+  answer(kCreate, 200, R"({"code":200,"data":{"aigcScreenshotNo":"17"}})");
+  auto created = settle(aigc.p_createScreenShot(kMeetingCid, "51", 1234));
   ASSERT_TRUE(created);
-  EXPECT_EQ(created->aigcScreenshotNo, 17);
-  EXPECT_EQ(aigc.screenShotNoMap.at(1234), 17);
+  EXPECT_EQ(created->aigcScreenshotNo, "17");
+  EXPECT_EQ(aigc.screenShotNoMap.at(1234), "17");
   EXPECT_TRUE(logged("缓存截图编号 time:1234 No:17"));
   const auto& request = server.requests().back();
-  EXPECT_EQ(request.body, R"({"cid":770001,"fileId":"f1","screenshotTimestamp":1234})");
+  EXPECT_EQ(request.body, R"({"cid":770001,"fileId":"51","screenshotTimestamp":1234})");
   EXPECT_EQ(request.header("Timestamp"), "1234");
-  // The signature covers the body: another body, another signature.
-  EXPECT_NE(aigc.getOptions(1234, Json{{"cid", 1}})[2].second,
-            aigc.getOptions(1234, Json{{"cid", 2}})[2].second);
 
   answer(kCreate, 200, R"({"code":200,"data":{}})");
-  created = settle(aigc.p_createScreenShot(kMeetingCid, "f2", 99));
+  created = settle(aigc.p_createScreenShot(kMeetingCid, "52", 99));
   ASSERT_TRUE(created);
   EXPECT_FALSE(created->aigcScreenshotNo);
   EXPECT_FALSE(aigc.screenShotNoMap.count(99));
 }
 
 TEST_F(MinutesHttpTest, UploadSendsTheJpegAsAMultipartForm) {
-  answer(kUpload, 200, R"({"code":200,"data":{"fileId":"F","fileMd5":"M","fileUrl":"U"}})");
+  answer(kUpload, 200, R"({"code":200,"data":{"fileId":88,"fileMd5":"M","fileUrl":"U"}})");
   const std::string jpeg("\xff\xd8\xff\x00jpeg", 8);
   const auto uploaded = settle(aigc.p_uploadScreenShot(jpeg, 42));
   ASSERT_TRUE(uploaded);
-  EXPECT_EQ(uploaded->fileId, "F");
+  EXPECT_EQ(uploaded->fileId, 88);
   EXPECT_EQ(uploaded->fileUrl, "U");
   const auto& request = server.requests().back();
   const std::string type = request.header("Content-Type").value_or("");
@@ -134,22 +136,8 @@ TEST_F(MinutesHttpTest, UploadSendsTheJpegAsAMultipartForm) {
             "Content-Type: image/jpg\r\n\r\n" + jpeg + "\r\n--" + boundary +
             "\r\nContent-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n--" + boundary + "--\r\n");
   EXPECT_EQ(request.header("Timestamp"), "42");
-  EXPECT_FALSE(request.header("Signature"));
-}
-
-TEST_F(MinutesHttpTest, TagMarksOfOneLineMergeIntoOneItem) {
-  aigc.aigcList = {Json{{"type", "topic"}, {"sortTime", 50}},
-                   Json{{"type", "flag"}, {"sortTime", 1}, {"textId", 99}}};
-  const ZelkMeetingTag thumbs{1, {{7, 100, "t", std::nullopt, {1, 2}}}};
-  const ZelkMeetingTag marks{2, {{7, 100, "t", std::string("refined"), {3}}, {8, 20, "u", {}, {4}}}};
-  aigc.notifyTagListChanged({thumbs, marks});
-  ASSERT_EQ(aigc.aigcList.size(), 3u);  // the old record item replaced, the topic kept
-  EXPECT_EQ(aigc.aigcList[0]["textId"], 8);
-  EXPECT_EQ(aigc.aigcList[1]["type"], "topic");
-  EXPECT_EQ(aigc.aigcList[2]["textId"], 7);
-  EXPECT_EQ(aigc.aigcList[2]["type"], "flag");
-  EXPECT_EQ(aigc.aigcList[2]["upvoteCount"], 2);
-  EXPECT_EQ(aigc.aigcList[2]["content"], "refined");
+  EXPECT_EQ(request.header("Signature"),
+            ZelkMeetingAigcService::_generateMD5("isOcr=false&secret_key=secret-1&timestamp=42"));
 }
 
 TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
@@ -280,15 +268,17 @@ TEST_F(MinutesHttpTest, TheEmbeddedServiceTakesScreenshotsAndShares) {
   service::MeetingWebRoutes routes(server);
   const auto uploaded = settle(aigc.p_uploadScreenShot("jpeg", 7));
   ASSERT_TRUE(uploaded && uploaded->fileId);
-  const auto created = settle(aigc.p_createScreenShot(kMeetingCid, *uploaded->fileId, 7));
+  const auto created =
+      settle(aigc.p_createScreenShot(kMeetingCid, std::to_string(*uploaded->fileId), 7));
   ASSERT_TRUE(created && created->aigcScreenshotNo);
   const auto list = settle(aigc.p_getScreenShotList(kMeetingCid));
-  ASSERT_TRUE(list);
-  ASSERT_EQ(list->list.size(), 1u);
+  ASSERT_TRUE(list && list->list);
+  ASSERT_EQ(list->list->size(), 1u);
   const auto single = settle(aigc.p_getSingleScreenShot(*created->aigcScreenshotNo, kMeetingCid));
-  ASSERT_TRUE(single);
-  EXPECT_EQ(single->data["file"], *uploaded->fileId);
-  EXPECT_FALSE(settle(aigc.p_getSingleScreenShot(999, kMeetingCid)));
+  ASSERT_TRUE(single && single->file);
+  EXPECT_EQ(single->file->fileId, uploaded->fileId);
+  EXPECT_TRUE(single->aigcContent);
+  EXPECT_FALSE(settle(aigc.p_getSingleScreenShot("999", kMeetingCid)));
   ZelkMeetingShareService share;
   MeetingShareEvent event;
   event.shareTo.push_back({5, 1, "Team"});

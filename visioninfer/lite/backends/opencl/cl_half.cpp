@@ -88,11 +88,9 @@ uint16_t Float2Half(float f) {
   std::memcpy(&bits, &f, sizeof(bits));
   const uint32_t index = (bits >> 23) & 0x1FF;
   const uint32_t mantissa = bits & 0x007FFFFFu;
-  auto half = static_cast<uint16_t>(kToHalf.base[index] + (mantissa >> kToHalf.shift[index]));
-  // A NaN whose payload sits only in the bits that truncation drops would
-  // otherwise come out as infinity.
-  if ((index & 0xFF) == 0xFF && mantissa != 0) half |= 0x0200;
-  return half;
+  // A NaN keeps only the top ten bits of its payload, like every other value:
+  // one whose payload lies wholly in the low 13 bits comes out as infinity.
+  return static_cast<uint16_t>(kToHalf.base[index] + (mantissa >> kToHalf.shift[index]));
 }
 
 float Half2Float(uint16_t h) {

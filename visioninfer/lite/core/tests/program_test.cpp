@@ -103,6 +103,28 @@ TEST_F(RuntimeProgramTest, BuildFailures) {
   EXPECT_THROW(RuntimeProgram(MakeProgram({{"unknown_op", "x", "y", ""}}), exec_), std::exception);
   // An operator for which no kernel exists cannot become an instruction.
   EXPECT_THROW(RuntimeProgram(MakeProgram({{"kernelless", "x", "y", ""}}), exec_), std::exception);
+  // Nor one whose attach refused its description.
+  auto refused = MakeProgram({{"copy", "x", "y", ""}});
+  refused->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0)->SetAttr<bool>(
+      "refuse_attach", true);
+  EXPECT_THROW(RuntimeProgram(refused, exec_), std::exception);
+  for (const char* name : {"x", "y"}) {
+    auto* var = refused->GetBlock<general::BlockDesc>(0)->AddVar<general::VarDesc>();
+    var->SetName(name);
+    var->SetType(VarDataType::LOD_TENSOR);
+  }
+  Program prog(std::make_shared<Scope>());
+  prog.PrepareWorkspace(refused);
+  EXPECT_THROW(prog.Build(refused), std::exception);
+  auto accepted = std::make_shared<general::ProgramDesc>(*refused);
+  auto* op = accepted->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(0);
+  *op = general::OpDesc();
+  op->SetType("copy");
+  op->SetInput("X", {"x"});
+  op->SetOutput("Out", {"y"});
+  Program fine(std::make_shared<Scope>());
+  fine.PrepareWorkspace(accepted);
+  EXPECT_NO_THROW(fine.Build(accepted));
 }
 
 TEST_F(RuntimeProgramTest, RunSkipsFeedAndFetchAndRunOnceOperators) {

@@ -9,6 +9,11 @@
 namespace varsok::lite {
 namespace {
 
+std::vector<float> FloatValues(const TensorLite& t) {
+  const float* data = t.data<float>();
+  return std::vector<float>(data, data + t.numel());
+}
+
 TEST(DDimLiteTest, CountSliceFlattenAndText) {
   const DDimLite scalar;
   EXPECT_EQ(scalar.production(), 1);
@@ -196,6 +201,43 @@ TEST(TensorLiteTest, CopyDataFromCopiesFromTheSourceFirstElement) {
   big.CopyDataFrom(rows);
   EXPECT_EQ(big.data<float>(), kept);
   EXPECT_EQ(kept[0], 10.0f);
+}
+
+TEST(TensorLiteTest, CopyDataFromIntoAViewLeavesTheViewedTensorAlone) {
+  TensorLite parent;
+  parent.Resize({4, 2});
+  float* rows = parent.mutable_data<float>();
+  for (int i = 0; i < 8; ++i) rows[i] = static_cast<float>(i);
+  TensorLite source;
+  source.Resize({2, 2});
+  float* values = source.mutable_data<float>();
+  for (int i = 0; i < 4; ++i) values[i] = 100.0f + static_cast<float>(i);
+
+  TensorLite view = parent.Slice<float>(2, 4);
+  view.CopyDataFrom(source);
+  EXPECT_NE(view.buffer(), parent.buffer());
+  EXPECT_EQ(view.offset(), 0u);
+  EXPECT_EQ(FloatValues(view), (std::vector<float>{100, 101, 102, 103}));
+  // The parent's rows, those before the view's included, keep their values.
+  EXPECT_EQ(FloatValues(parent), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+  // A tensor viewed by another keeps the viewer's bytes as they were.
+  TensorLite viewer;
+  viewer.ShareDataWith(parent);
+  parent.CopyDataFrom(source);
+  EXPECT_EQ(FloatValues(parent), (std::vector<float>{100, 101, 102, 103}));
+  EXPECT_EQ(viewer.data<float>()[0], 0.0f);
+
+  // Copying from a tensor that shares this block reads the source's rows.
+  TensorLite whole;
+  whole.Resize({3, 2});
+  float* w = whole.mutable_data<float>();
+  for (int i = 0; i < 6; ++i) w[i] = static_cast<float>(i);
+  TensorLite tail = whole.Slice<float>(1, 3);
+  tail.set_precision(PrecisionType::kFloat);
+  tail.mutable_data<float>();
+  whole.CopyDataFrom(tail);
+  EXPECT_EQ(FloatValues(whole), (std::vector<float>{2, 3, 4, 5}));
 }
 
 TEST(TensorLiteTest, LentMemoryIsNeverReplaced) {

@@ -41,7 +41,7 @@ class CopyOp : public OpLite {
     AttachInput(desc, scope, "X", false, const_cast<TensorLite**>(&param_record_.x));
     AttachOutput(desc, scope, "Out", false, &param_record_.out);
     param_record_.fail_infer = desc.HasAttr("fail_infer");
-    return true;
+    return !desc.HasAttr("refuse_attach");
   }
 
  protected:

@@ -68,7 +68,7 @@ class ConfMemberActionsTest : public MainWindowStatesTest {
   bool micMissing = false;
 };
 
-TEST_F(ConfMemberActionsTest, OnlyTheOwnMuteWaitsForAMissingMicrophone) {
+TEST_F(ConfMemberActionsTest, AMissingOwnMicrophoneStopsEveryMute) {
   struct Case {
     const char* name;
     bool missing;
@@ -80,10 +80,12 @@ TEST_F(ConfMemberActionsTest, OnlyTheOwnMuteWaitsForAMissingMicrophone) {
   const std::vector<Case> cases = {
       {"own mute, microphone missing", true, true, true, false, {"ClickeMic"}},
       {"own unmute, microphone missing", true, true, false, false, {"ClickeMic"}},
-      {"mute Bob, own microphone missing", true, false, true, true, {}},
-      {"unmute Bob, own microphone missing", true, false, false, true, {}},
+      {"mute Bob, own microphone missing", true, false, true, false, {"ClickeMic"}},
+      {"unmute Bob, own microphone missing", true, false, false, false, {"ClickeMic"}},
       {"own mute", false, true, true, true, {}},
       {"own unmute", false, true, false, true, {}},
+      {"mute Bob", false, false, true, true, {}},
+      {"unmute Bob", false, false, false, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +105,8 @@ TEST_F(ConfMemberActionsTest, OnlyTheOwnMuteWaitsForAMissingMicrophone) {
       const DeviceState after = c.mute ? DeviceState::closeBySelf : DeviceState::open;
       EXPECT_EQ(target->micState == after, c.reached);
     } else {
-      EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+      EXPECT_EQ(sentKeys(), c.reached ? std::vector<std::string>{"multimedia:manage"}
+                                      : std::vector<std::string>{});
     }
     EXPECT_EQ(notices, c.notices);
   }
@@ -120,8 +123,8 @@ TEST_F(ConfMemberActionsTest, PinOverTheOwnKnowledgeShareAsksFirst) {
   const std::vector<Case> cases = {
       {"share not on the main screen: no question", false, Value(), {A::continue_lum_share}, true},
       {"Cancel", true, Value(int64_t{0}), {}, false},
-      {"closed without a button counts as Cancel", true, Value(int64_t{-1}), {}, false},
-      {"no answer", true, Value(), {}, false},
+      {"closed without a button pins without pausing", true, Value(int64_t{-1}), {}, true},
+      {"no answer pins without pausing", true, Value(), {}, true},
       {"Ok pauses the share and pins", true, Value(int64_t{1}), {A::pause_lum_share}, true},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,16 @@
 namespace toolbar_testing {
 namespace {
 
+// The minutes' items as the service holds them, from their JSON forms.
+AigcContentList contentItems(std::vector<Json> items) {
+  AigcContentList out;
+  for (Json item : items) {
+    if (!item.contains("deleted")) item["deleted"] = false;
+    if (auto content = QeBMConfAIGCContentBase::getAigcItemByJson(item)) out.push_back(content);
+  }
+  return out;
+}
+
 class ToolBarAigcTest : public MinutesTest {
  protected:
   std::shared_ptr<ZelkMeetingAigcService> minutes() {
@@ -240,7 +250,7 @@ TEST_F(ToolBarAigcTest, InsightGuideFromTheNewestTodoOrPoint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.value_or(""));
-    list->aigcList = c.items;
+    list->aigcContentList = contentItems(c.items);
     bar->onAigcListChanged(c.items, false, true);
     EXPECT_EQ(bar->confAIInsightGuide().type, c.type);
     EXPECT_EQ(bar->confAIInsightGuide().text, c.text);
@@ -249,13 +259,13 @@ TEST_F(ToolBarAigcTest, InsightGuideFromTheNewestTodoOrPoint) {
   EXPECT_EQ(reportsOf("12001.2.23").size(), 1u);
   // Once the user closed a guide, only the "New" badge.
   bar->setInsightGuideClosed();
-  list->aigcList = {todo};
-  bar->onAigcListChanged(list->aigcList, true, false);
+  list->aigcContentList = contentItems({todo});
+  bar->onAigcListChanged({todo}, true, false);
   EXPECT_EQ(bar->confAIInsightGuide().type, ConfSubtitleType::confAIGCInsightMini);
   // None in the screen-share style.
   window->screenShare = true;
   bar->setNoteGuidePending(false);
-  bar->onAigcListChanged(list->aigcList, true, true);
+  bar->onAigcListChanged({todo}, true, true);
   EXPECT_FALSE(bar->noteGuidePending());
   clock.runUntilIdle();
 }
@@ -266,7 +276,7 @@ TEST_F(ToolBarAigcTest, OwnScreenshotOpensTheNotesWhereThereIsRoom) {
     booked();
     window->small = small;
     bar->setSelectNote(false);
-    minutes()->aigcList = {Json{{"type", "screenShot"}, {"aigcScreenshotNo", "5"}}};
+    minutes()->aigcContentList = contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "5"}}});
     host.clearSent();
     bar->onScreenShotListChanged(false, {Json{{"screenshotTime", 123}, {"aigcScreenshotNo", "5"}}},
                                  true, true);

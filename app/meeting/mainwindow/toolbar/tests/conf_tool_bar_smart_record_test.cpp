@@ -10,6 +10,16 @@
 namespace toolbar_testing {
 namespace {
 
+// The minutes' items as the service holds them, from their JSON forms.
+AigcContentList contentItems(std::vector<Json> items) {
+  AigcContentList out;
+  for (Json item : items) {
+    if (!item.contains("deleted")) item["deleted"] = false;
+    if (auto content = QeBMConfAIGCContentBase::getAigcItemByJson(item)) out.push_back(content);
+  }
+  return out;
+}
+
 class ToolBarSmartRecordTest : public MinutesTest {
  protected:
   void startRecording(const std::shared_ptr<Conference>& conference, int64_t starter) {
@@ -305,7 +315,7 @@ TEST_F(ToolBarSmartRecordTest, JoinMidWaySummary) {
               {"currentTopics", Json::array({{{"topic", "old"}}, {{"topic", "now"}}})}};
     if (!c.recent.is_null()) item["recentTopics"] = c.recent;
     item["relatedUserList"] = c.related;
-    list->aigcList = {Json{{"type", "topic"}}, item};
+    list->aigcContentList = contentItems({Json{{"type", "topic"}}, item});
     bar->setNoteGuidePending(false);
     bar->onJoinMidWayStatusChanged(Json{{"status", 1}}, true);
     clock.flush();
@@ -323,7 +333,7 @@ TEST_F(ToolBarSmartRecordTest, JoinMidWaySummary) {
   EXPECT_EQ(bar->joinMidWayTimer(), 0u);
   // An item not yet ready ends the scan and leaves the guide.
   const auto guide = bar->confJoinMidWayGuide();
-  list->aigcList = {Json{{"type", "midwaySummary"}, {"status", 0}, {"isLatest", true}}};
+  list->aigcContentList = contentItems({Json{{"type", "midwaySummary"}, {"status", 0}, {"isLatest", true}}});
   bar->onJoinMidWayStatusChanged(Json{{"status", 1}}, false);
   EXPECT_TRUE(bar->confJoinMidWayGuide()->sameAs(*guide));
   bar->dispose();

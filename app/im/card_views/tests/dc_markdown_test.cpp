@@ -1,0 +1,230 @@
+#include "app/im/card_views/dc_markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QImage>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_style_sheet.h"
+#include "app/im/card_views/dc_workflow_card_widget.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+std::string devHost() {
+  return std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
+}
+
+class DCMarkdownCardTest : public CardTest {
+ protected:
+  // The dev host's card map for one of its markdown cards.
+  json cardMap(const std::string& name, int flag = 0) {
+    const std::string dir = devHost();
+    return json{{"msg_unique_key", "dev-" + name},
+                {"msg", readFile(dir + "/" + name + "_message.xml")},
+                {"template", readFile(dir + "/" + name + "_template.xml")},
+                {"dynamic_content", json::object()},
+                {"chat_info",
+                 {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}, {"flag", flag}}}};
+  }
+  DCViewPtr prepared(json map) {
+    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+    auto result = engine::toFuture(prepare(std::move(map), logic));
+    clock.flush();
+    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
+    EXPECT_TRUE(result.isCompleted());
+    try {
+      return result.get().view;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      return nullptr;
+    }
+  }
+  DynamicCardLogic logic;
+};
+
+TEST_F(DCMarkdownCardTest, TheDevHostCardsPrepare) {
+  for (const char* name : {"markdown", "markdown_table", "markdown_stream"}) {
+    SCOPED_TRACE(name);
+    logic = DynamicCardLogic{};
+    EXPECT_TRUE(prepared(cardMap(name, 8)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// All texts the card shows.
+std::string shownText(DCCardView& card) {
+  std::string out;
+  for (const auto& v : card.placedViews()) {
+    if (v.text) out += v.text->plainText();
+  }
+  return out;
+}
+
+// A streamed card prints into place: the flow reveals its elements, the
+// markdown types on, a frame at a time.
+TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlace) {
+  const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "zh");
+    DynamicEngineLogic::resetForTesting();
+    DCFlowGenerateWidget::forgetTrees();
+    cardUiIsEnglish() = [english] { return english; };
+    logic = DynamicCardLogic{};
+    json map = cardMap("markdown_stream");
+    map["need_flow_print"] = 1;
+    DCCardView card;
+    card.resize(480, 300);
+    card.setRoot(prepared(map));
+    size_t last = 0;
+    std::vector<std::string> frames;
+    for (int step = 1; step <= 100; ++step) {
+      clock.advance(250);
+      const std::string text = shownText(card);
+      EXPECT_GE(text.size(), last) << "step " << step << ": the print only grows";
+      last = text.size();
+      frames.push_back(text);
+      // Three frames of the print, when asked for (looked at by hand).
+      if (pictures && (step == 4 || step == 16 || step == 100))
+        card.grab().save(QString("%1/stream_%2_%3ms.png")
+                             .arg(pictures, english ? "en" : "zh")
+                             .arg(step * 250));
+    }
+    EXPECT_LT(frames[3].size(), frames[15].size());
+    EXPECT_LT(frames[15].size(), frames.back().size());
+    EXPECT_NE(frames.back().find(english ? "Third" : "第三点"), std::string::npos);
+    // Every build of the flow asks the host to keep the chat at the bottom;
+    // the end of the print lets it go.
+    std::vector<int> bottoms;
+    for (const auto& m : host.sentMessages("dc_flow_print"))
+      bottoms.push_back(json::parse(*m.params)["move_to_bottom"].get<int>());
+    ASSERT_FALSE(bottoms.empty());
+    EXPECT_EQ(bottoms.front(), 1);
+    EXPECT_NE(std::find(bottoms.begin(), bottoms.end(), 0), bottoms.end()) << "the print ended";
+    EXPECT_EQ(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"), json(true));
+  }
+  cardUiIsEnglish() = [] { return false; };
+}
+
+}  // namespace
+
+namespace {
+
+class DCMarkdownElementTest : public DCMarkdownCardTest {
+ protected:
+  // The view of a "markdown" element of `attrs` with `content`.
+  DCViewPtr element(const std::string& attrs, const std::string& content, bool nested = false) {
+    const std::string xml = "<template><engine n=\"m\" v=\"1\" t=\"vcengine\"><layout>"
+                            "<flexbox id=\"root\" direction=\"column\"><item id=\"i\" view=\"md\"/>"
+                            "</flexbox></layout><views><markdown id=\"md\" content=\"${t.content}\" " +
+                            attrs + "/></views><contents><text id=\"t\" c=\"" + content +
+                            "\"/></contents></engine></template>";
+    engine = DynamicCardEngine::buildEngine(std::nullopt, readFile(devHost() + "/markdown_message.xml"),
+                                            xml, json::object());
+    chat.engine = engine;
+    chat.chatType = 2;
+    chat.chatId = 5;
+    chat.sBasemsgid = 9;
+    ViewBuildArgs args;
+    args.contents = &engine->wholeContent;
+    args.chatInfo = &chat;
+    args.logic = &logic;
+    args.nested = nested;
+    args.diffKey = 2;
+    return engine->rootGroup->getView(args);
+  }
+  std::shared_ptr<DynamicCardEngine> engine;
+  ChatInfo chat;
+};
+
+TEST_F(DCMarkdownElementTest, StreamsOnlyWhereTheCardAndTheElementSaySo) {
+  struct Case {
+    const char* attrs;
+    int needFlowPrint;
+    bool nested;
+    bool printing;
+  } cases[] = {
+      {"", 1, false, true},
+      {"flow_print=\"0\"", 1, false, false},
+      {"", 1, true, false},
+      {"", 0, false, false},
+      {"flow_print=\"x\"", 1, false, false},
+  };
+  for (const auto& c : cases) {
+    DynamicEngineLogic::resetForTesting();
+    logic.needFlowPrint = c.needFlowPrint;
+    const auto view = element(c.attrs, "some text to print", c.nested);
+    clock.advance(100);
+    const auto flag = DynamicEngineLogic::getInstance().getPrintingForOtherWidget(
+        "another", std::string("9"));
+    EXPECT_EQ(flag, c.printing) << c.attrs << " " << c.needFlowPrint << c.nested;
+  }
+}
+
+TEST_F(DCMarkdownElementTest, RichTypesSelectOrdinaryOnesDoNot) {
+  for (const auto& [style, selectable] :
+       std::vector<std::pair<std::string, bool>>{{"robot", true}, {"richtext", true},
+                                                 {"assistant", false}, {"Robot", false}}) {
+    const auto view = element("md_style=\"" + style + "\"", "hello");
+    bool area = false;
+    std::function<void(const DCViewPtr&)> walk = [&](const DCViewPtr& v) {
+      if (v->textSelection) area = true;
+      for (const auto& c : v->children) walk(c);
+    };
+    walk(view);
+    EXPECT_EQ(area, selectable) << style;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void mouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent e(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+TEST_F(DCMarkdownElementTest, ADragOverRichMarkdownIsReported) {
+  logic.msgUniqueKey = "k";
+  DCCardView card;
+  card.resize(400, 200);
+  card.setRoot(element("md_style=\"robot\"", "Hello selectable world"));
+  card.show();
+  const auto& placed = card.placedViews();
+  QRectF text;
+  for (const auto& v : placed) {
+    if (v.text) text = v.rect;
+  }
+  ASSERT_FALSE(text.isEmpty());
+  const QPointF from(text.left() + 1, text.center().y());
+  const QPointF to(text.right() + 10, text.center().y());
+  mouse(card, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  QMouseEvent move(QEvent::MouseMove, to, card.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&card, &move);
+  mouse(card, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+  clock.flush();
+  const auto sent = host.sentMessages("dc_text_selection");
+  ASSERT_FALSE(sent.empty());
+  const json last = json::parse(*sent.back().params);
+  EXPECT_EQ(last["enter_text_selection"], 1);
+  EXPECT_EQ(last["menu_type"], 1);
+  EXPECT_EQ(last["select_all"], 1) << last.dump();
+  EXPECT_EQ(last["selected_text"], "Hello selectable world");
+  EXPECT_EQ(last["msg_unique_key"], "k");
+}
+
+}  // namespace
+

@@ -1,0 +1,10 @@
+#include "app/im/panels/global_floating_panel_routes.h"
+#include "app/meeting/bars/bars_float_pages.h"
+#include "app/meeting/extras/extras_float_pages.h"
+#include "app/meeting/windows/windows_float_pages.h"
+
+void registerGlobalFloatingPanelPages(GlobalFloatingPanelRoutes& routes) {
+  addMeetingBarsFloatPages(routes);
+  addMeetingExtrasFloatPages(routes);
+  addMeetingDetailFloatPage(routes);
+}

@@ -1,0 +1,167 @@
+#include "app/im/richtext/md_syntax_extensions.h"
+
+#include <QUrl>
+
+namespace {
+
+constexpr int kMaxTagAttributes = 13;
+
+MdNodePtr linkNode(const std::string& text, const std::string& href) {
+  auto link = MdNode::element("a", MdNodeList{MdNode::textNode(text)});
+  link->setAttribute("href", href);
+  return link;
+}
+
+bool isEntityTail(const QString& s) {
+  // "&", letters or digits, ";" at the end.
+  if (!s.endsWith(';')) return false;
+  int i = s.size() - 2;
+  while (i >= 0 && s.at(i).isLetterOrNumber() && s.at(i).unicode() < 128) --i;
+  return i >= 0 && i < s.size() - 2 && s.at(i) == '&';
+}
+
+// The extended autolink's end: closing parentheses that are not balanced,
+// and an entity reference, are left outside the link.
+QString trimAutolink(QString link) {
+  for (;;) {
+    if (link.endsWith(')')) {
+      const int opens = static_cast<int>(link.count('('));
+      const int closes = static_cast<int>(link.count(')'));
+      if (opens == 0) {
+        while (link.endsWith(')')) link.chop(1);
+        continue;
+      }
+      if (closes > opens) {
+        link.chop(1);
+        continue;
+      }
+      return link;
+    }
+    if (isEntityTail(link)) {
+      link.truncate(link.lastIndexOf('&'));
+      continue;
+    }
+    return link;
+  }
+}
+
+}  // namespace
+
+std::string autolinkHref(const std::string& text, bool email) {
+  std::string href;
+  if (email) {
+    href = "mailto:" + text;
+  } else if (!text.empty() && (text[0] == 'w' || text[0] == 'W')) {
+    href = "http://" + text;
+  } else {
+    href = text;
+  }
+  // As a full URI: characters that may stand in one stay, the rest are encoded.
+  return QUrl::toPercentEncoding(QString::fromStdString(href), "!#$&'()*+,-./:;=?@_~%")
+      .toStdString();
+}
+
+SuperscriptSyntax::SuperscriptSyntax() : pattern_(QStringLiteral("\\^\\[([0-9]+)\\]\\^")) {}
+
+std::optional<MdSyntaxMatch> SuperscriptSyntax::findFrom(const QString& text, int from,
+                                                         bool) const {
+  const auto m = pattern_.match(text, from);
+  if (!m.hasMatch()) return std::nullopt;
+  auto sup = MdNode::element("sup", MdNodeList{MdNode::textNode(m.captured(1).toStdString())});
+  return MdSyntaxMatch{sup, static_cast<int>(m.capturedStart()),
+                       static_cast<int>(m.capturedLength())};
+}
+
+EnhancedAutolinkExtensionSyntax::EnhancedAutolinkExtensionSyntax()
+    : pattern_(QStringLiteral("((?:(?:https?|ftp):\\/\\/|www\\.)(?:[-_a-z0-9]+\\.)*(?:[-a-z0-9]+"
+                              "\\.[-a-z0-9]+)[^\\s<]*[^\\s<?!.,:*_~])|([-_.+a-z0-9]+@(?:[-_a-z0-9]"
+                              "+\\.)+[-_a-z0-9]*[a-z0-9])"),
+               QRegularExpression::CaseInsensitiveOption |
+                   QRegularExpression::MultilineOption) {}
+
+std::optional<MdSyntaxMatch> EnhancedAutolinkExtensionSyntax::findFrom(const QString& text,
+                                                                       int from,
+                                                                       bool atTextStart) const {
+  for (int at = from; at < text.size();) {
+    const auto m = pattern_.match(text, at);
+    if (!m.hasMatch()) return std::nullopt;
+    const int start = static_cast<int>(m.capturedStart());
+    const int end = static_cast<int>(m.capturedEnd());
+    const bool web = m.capturedStart(1) >= 0;
+    bool ok = true;
+    if (web && !(start == 0 && atTextStart)) {
+      // Only after a space, emphasis marks, "(", ">" or a line break.
+      const QChar before = start > 0 ? text.at(start - 1) : QChar('\0');
+      ok = start > 0 && QStringLiteral(" *_~(>\n").contains(before);
+    }
+    if (!web && end < text.size()) {
+      const QChar after = text.at(end);
+      ok = after != '_' && after != '-';
+    }
+    if (!ok) {
+      at = start + 1;
+      continue;
+    }
+    const QString shown = web ? trimAutolink(m.captured(0)) : m.captured(0);
+    const std::string linkText = shown.toStdString();
+    return MdSyntaxMatch{linkNode(linkText, autolinkHref(linkText, !web)), start,
+                         static_cast<int>(shown.size())};
+  }
+  return std::nullopt;
+}
+
+TextLinkSyntax::TextLinkSyntax()
+    : pattern_(QStringLiteral("(https?|ftp|file|velacord)://[-A-Za-z0-9+&@#/%?=~_|!:,.;]+"
+                              "[-A-Za-z0-9+&#/%=~_|]"),
+               QRegularExpression::MultilineOption) {}
+
+std::optional<MdSyntaxMatch> TextLinkSyntax::findFrom(const QString& text, int from, bool) const {
+  const auto m = pattern_.match(text, from);
+  if (!m.hasMatch()) return std::nullopt;
+  const std::string whole = m.captured(0).toStdString();
+  return MdSyntaxMatch{linkNode(whole, whole), static_cast<int>(m.capturedStart()),
+                       static_cast<int>(m.capturedLength())};
+}
+
+InlineHtmlTagsSyntax::InlineHtmlTagsSyntax() {
+  QString attributes;
+  for (int i = 0; i < kMaxTagAttributes; ++i) {
+    attributes += QStringLiteral("(?: +(\\w+)=\"([^\"\\n]*?)\" *)?");
+  }
+  pattern_ = QRegularExpression(QStringLiteral("^<(font|at|vcImg)") + attributes +
+                                QStringLiteral("(\\/>|>)$"));
+}
+
+std::optional<InlineHtmlTagsSyntax::Opening> InlineHtmlTagsSyntax::opening(
+    const std::string& html) const {
+  if (html.size() < 3 || html[0] != '<') return std::nullopt;
+  const auto m = pattern_.match(QString::fromStdString(html));
+  if (!m.hasMatch()) return std::nullopt;
+  Opening out;
+  out.tag = m.captured(1).toStdString();
+  for (int i = 0; i < kMaxTagAttributes; ++i) {
+    const int name = 2 + 2 * i;
+    if (m.capturedStart(name) < 0) continue;
+    const std::string key = m.captured(name).toStdString();
+    std::string value = m.captured(name + 1).toStdString();
+    bool replaced = false;
+    for (auto& [k, v] : out.attributes) {
+      if (k == key) {
+        v = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) out.attributes.emplace_back(key, std::move(value));
+  }
+  out.selfClosing = m.captured(2 + 2 * kMaxTagAttributes) == QStringLiteral("/>");
+  return out;
+}
+
+CardExtensionSet CardExtensionSet::create() {
+  CardExtensionSet set;
+  set.textSyntaxes.push_back(std::make_shared<SuperscriptSyntax>());
+  set.textSyntaxes.push_back(std::make_shared<EnhancedAutolinkExtensionSyntax>());
+  set.textSyntaxes.push_back(std::make_shared<TextLinkSyntax>());
+  set.tags = std::make_shared<InlineHtmlTagsSyntax>();
+  return set;
+}

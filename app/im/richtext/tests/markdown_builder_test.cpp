@@ -1,0 +1,205 @@
+#include "app/im/richtext/markdown_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/richtext/markdown_parser.h"
+#include "card_fixture.h"
+#include "md_views.h"
+
+namespace {
+
+struct Bullet {
+  int index;
+  BulletStyle style;
+  std::optional<uint32_t> color;
+};
+
+class MarkdownBuilderTest : public CardTest, public MarkdownBuilderDelegate {
+ protected:
+  MdRecognizerPtr createLink(const std::string& text, const std::string& href,
+                             const std::string&) override {
+    links.push_back(text + "->" + href);
+    auto r = std::make_shared<MdTapRecognizer>();
+    r->onTap = [this, href] { tapped.push_back(href); };
+    return r;
+  }
+
+  MarkdownBuilder makeBuilder(MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme()) {
+    MarkdownBuilderSettings s;
+    s.delegate = this;
+    s.styleSheet = std::move(sheet);
+    s.bulletBuilder = [this](int i, BulletStyle style, const std::optional<MdTextStyle>& text,
+                             const std::optional<MdTextStyle>&) {
+      bullets.push_back({i, style, text ? text->color : std::nullopt});
+      return mdColumn({});
+    };
+    s.imageBuilder = [this](const std::string& uri, const std::optional<std::string>&,
+                            const std::optional<std::string>&) {
+      images.push_back(uri);
+      return mdColumn({});
+    };
+    s.tableKeyPrefix = "el";
+    s.logic = &logic;
+    s.tableBuilder = [this](const std::string& key, const MdNode&, const MarkdownStyleSheet&,
+                            MdTableRows) {
+      tableKeys.push_back(key);
+      return mdColumn({});
+    };
+    return MarkdownBuilder(std::move(s));
+  }
+
+  std::vector<DCViewPtr> build(const std::string& markdown) {
+    auto b = makeBuilder();
+    return b.build(parseMarkdown(markdown, CardExtensionSet::create()));
+  }
+
+  DynamicCardLogic logic;
+  std::vector<std::string> links, tapped, images, tableKeys;
+  std::vector<Bullet> bullets;
+};
+
+TEST_F(MarkdownBuilderTest, ListMarkersByStartDepthAndFont) {
+  build("3. a\n4. b");
+  ASSERT_EQ(bullets.size(), 2u);
+  EXPECT_EQ(bullets[0].index, 2);
+  EXPECT_EQ(bullets[1].index, 3);
+
+  bullets.clear();
+  build("1. a\n   1. b\n      1. c\n         1. d");
+  // Markers are made as their items end: the innermost first.
+  ASSERT_EQ(bullets.size(), 4u);
+  EXPECT_EQ(bullets[3].style, BulletStyle::orderedList);
+  EXPECT_EQ(bullets[2].style, BulletStyle::orderedListSecond);
+  EXPECT_EQ(bullets[1].style, BulletStyle::orderedListThird);
+  EXPECT_EQ(bullets[0].style, BulletStyle::orderedList) << "a fourth level starts again";
+
+  bullets.clear();
+  auto b = makeBuilder();
+  auto item = [](const char* d) {
+    auto li = MdNode::element("li", MdNodeList{MdNode::textNode("x")});
+    li->setAttribute("d", d);
+    return li;
+  };
+  b.build({MdNode::element("ul", MdNodeList{item("2"), item("3")})});
+  ASSERT_EQ(bullets.size(), 2u);
+  EXPECT_EQ(bullets[0].style, BulletStyle::unorderedListThird);
+  EXPECT_EQ(bullets[1].style, BulletStyle::unorderedList);
+
+  bullets.clear();
+  build("- <font color=\"green\">g</font> x\n- y <font color=\"green\">g</font>");
+  ASSERT_EQ(bullets.size(), 2u);
+  EXPECT_EQ(bullets[0].color, 0xFF1BB23Eu) << "a leading font colours the marker";
+  EXPECT_EQ(bullets[1].color, MarkdownStyleSheet::fromTheme().p->color) << "text came first";
+}
+
+TEST_F(MarkdownBuilderTest, TaskItemsShowBoxesInsteadOfMarkers) {
+  const auto views = build("- [x] done\n- [ ] todo");
+  const auto boxes = mdViewsOf(views, "image");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0]->imagePath.find("checkbox_checked"), std::string::npos);
+  EXPECT_EQ(boxes[1]->imagePath.find("checked"), std::string::npos);
+  EXPECT_TRUE(bullets.empty());
+}
+
+TEST_F(MarkdownBuilderTest, BlocksAreSpacedByKind) {
+  MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme().copyWith(
+      [](MarkdownStyleSheetFields& f) {
+        f.blockSpacing = 6;
+        f.listSpacing = 4;
+      });
+  auto b = makeBuilder(sheet);
+  const auto views = b.build(parseMarkdown("p1\n\np2\n\n- a\n- b\n\n1. c", CardExtensionSet::create()));
+  std::vector<double> spacers;
+  for (const auto& v : views) {
+    if (v->kind == "column" && v->children.empty() && v->height) spacers.push_back(*v->height);
+  }
+  // p1 | p2 (blocks), p2 | list (block and list), list | list (two lists).
+  EXPECT_EQ(spacers, (std::vector<double>{6, 6, 4}));
+}
+
+TEST_F(MarkdownBuilderTest, NeighbouringRunsJoinIntoOneText) {
+  auto views = build("**bold** plain");
+  auto texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->richText->plainText(), "bold plain");
+  EXPECT_EQ(texts[0]->richText->pieces[0].style.weight, 700);
+  EXPECT_EQ(texts[0]->richText->pieces[1].style.weight, 400);
+
+  views = build("~~gone~~");
+  texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0]->richText->pieces[0].style.lineThrough);
+
+  views = build("<font color=\"red\">a</font><font color=\"red\">b</font>");
+  texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts[0]->richText->pieces.size(), 1u) << "equal spans become one";
+  EXPECT_EQ(texts[0]->richText->pieces[0].text, "ab");
+}
+
+TEST_F(MarkdownBuilderTest, InlineCodeHasRoundCaps) {
+  MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme().copyWith(
+      [](MarkdownStyleSheetFields& f) { f.code->backgroundColor.reset(); });
+  auto b = makeBuilder(sheet);
+  const auto views = b.build(parseMarkdown("a `x` b", CardExtensionSet::create()));
+  std::vector<uint32_t> caps;
+  for (const auto* t : mdViewsOf(views, "richtext")) {
+    for (const auto& p : t->richText->pieces) {
+      if (p.view && p.view->decoration && p.view->decoration->fill)
+        caps.push_back(*p.view->decoration->fill);
+    }
+  }
+  EXPECT_EQ(caps, (std::vector<uint32_t>{0x1A684BFA, 0x1A684BFA}));
+}
+
+TEST_F(MarkdownBuilderTest, LinksTapOnlyWhereTheyStartAndEmptyLinksVanish) {
+  const auto views = build("[a *b* c](u)");
+  ASSERT_EQ(links, (std::vector<std::string>{"a b c->u"}));
+  const auto texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  std::vector<bool> tappable;
+  for (const auto& p : texts[0]->richText->pieces) tappable.push_back(static_cast<bool>(p.onTap));
+  EXPECT_EQ(tappable, (std::vector<bool>{true, false, false}));
+  texts[0]->richText->pieces[0].onTap();
+  EXPECT_EQ(tapped, (std::vector<std::string>{"u"}));
+
+  links.clear();
+  EXPECT_TRUE(mdTexts(build("x [](u) y")).front().find("u") == std::string::npos);
+}
+
+TEST_F(MarkdownBuilderTest, LeadingSpacesGoExceptInQuotes) {
+  auto b = makeBuilder();
+  EXPECT_EQ(mdTexts(b.build({MdNode::element("p", MdNodeList{MdNode::textNode("  x")})})),
+            (std::vector<std::string>{"x"}));
+  EXPECT_EQ(mdTexts(b.build({MdNode::element(
+                "blockquote", MdNodeList{MdNode::element("p", MdNodeList{MdNode::textNode("  x")})})})),
+            (std::vector<std::string>{"  x"}));
+}
+
+TEST_F(MarkdownBuilderTest, RichSelectionMakesSelectableRuns) {
+  logic.chatInfo = std::make_shared<ChatInfo>();
+  logic.isRichTextMsg = true;
+  const auto views = build("plain **bold**");
+  const auto texts = mdViewsOf(views, "richtext");
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_TRUE(texts[0]->live) << "a selectable run view";
+  const auto selected = texts[0]->live->selectedContent(0, 7);
+  ASSERT_TRUE(selected);
+  EXPECT_NE(selected->find("{\"type\":\"text\""), std::string::npos) << *selected;
+}
+
+TEST_F(MarkdownBuilderTest, ImagesLoadTheAddressBeforeTheMark) {
+  build("![p](http://x/p.png#w=10)");
+  EXPECT_EQ(images, (std::vector<std::string>{"http://x/p.png"}));
+}
+
+TEST_F(MarkdownBuilderTest, TableKeysCountAcrossBuilds) {
+  auto b = makeBuilder();
+  const auto nodes = parseMarkdown("|a|\n|-|\n|1|", CardExtensionSet::create());
+  b.build(nodes);
+  b.build(nodes);
+  EXPECT_EQ(tableKeys, (std::vector<std::string>{"el_0", "el_1"}));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "app/im/richtext/markdown_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "md_tree_text.h"
+
+namespace {
+
+struct ParseCase {
+  const char* name;
+  const char* markdown;
+  const char* tree;
+};
+
+// GitHub-flavoured markdown as the builder receives it.
+const ParseCase kBlocks[] = {
+    {"headings", "# One\n### Three", "h1(\"One\") h3(\"Three\")"},
+    {"soft break stays", "a\nb", "p(\"a\\nb\")"},
+    {"hard break", "a  \nb", "p(\"a\" br \"b\")"},
+    {"emphasis", "*a* **b** ~~c~~ `d`", "p(em(\"a\") \" \" strong(\"b\") \" \" del(\"c\") \" \" code(\"d\"))"},
+    {"tight list unwraps paragraphs", "- a\n- b", "ul(li(\"a\") li(\"b\"))"},
+    {"loose list keeps them", "- a\n\n- b", "ul(li(p(\"a\")) li(p(\"b\")))"},
+    {"ordered start", "3. a\n4. b", "ol[start=3](li(\"a\") li(\"b\"))"},
+    {"nested lists", "1. a\n   - b", "ol(li(\"a\" ul(li(\"b\"))))"},
+    {"task items", "- [x] done\n- [ ] todo",
+     "ul(li(input[type=checkbox,checked=true] \"done\") li(input[type=checkbox] \"todo\"))"},
+    {"quote", "> q", "blockquote(p(\"q\"))"},
+    {"fenced code", "```cpp\nint a;\n```", "pre(code[class=language-cpp](\"int a;\\n\"))"},
+    {"rule", "a\n\n---", "p(\"a\") hr"},
+    {"link and image", "[t](http://x \"T\") ![alt](i.png#w)",
+     "p(a[href=http://x,title=T](\"t\") \" \" img[src=i.png#w,alt=alt])"},
+    {"table", "| a | b |\n|:-|-:|\n| 1 | |",
+     "table(thead(tr(th[align=left](\"a\") th[align=right](\"b\"))) "
+     "tbody(tr(td[align=left](\"1\") td[align=right]())))"},
+    {"footnote reference", "x[^1]\n\n[^1]: note",
+     "p(\"x\" sup(\"1\")) section(ol(li(p(\"note\"))))"},
+};
+
+// The card's own forms, found in what the parser read.
+const ParseCase kCardForms[] = {
+    {"footnote mark", "see ^[12]^", "p(\"see \" sup(\"12\"))"},
+    {"letters are no footnote", "see ^[ab]^", "p(\"see ^[ab]^\")"},
+    {"address after a line break", "a\nwww.x.com",
+     "p(\"a\\n\" a[href=http://www.x.com](\"www.x.com\"))"},
+    {"address after a letter takes the scheme link", "中http://x.com/p",
+     "p(\"中\" a[href=http://x.com/p](\"http://x.com/p\"))"},
+    {"e-mail before an underscore is no link", "mail a@b.com_ x", "p(\"mail a@b.com_ x\")"},
+    {"e-mail", "mail a@b.com now", "p(\"mail \" a[href=mailto:a@b.com](\"a@b.com\") \" now\")"},
+    {"parenthesis stays outside", "(www.x.com)", "p(\"(\" a[href=http://www.x.com](\"www.x.com\") \")\")"},
+    {"product scheme", "go velacord://open?x=1", "p(\"go \" a[href=velacord://open?x=1](\"velacord://open?x=1\"))"},
+    {"product scheme in capitals is text", "go VELACORD://open", "p(\"go VELACORD://open\")"},
+    {"font colour", "<font color=\"red\">hot</font> x", "p(font[color=red](\"hot\") \" x\")"},
+    {"markup inside a tag", "<font color=\"red\">**b** [l](u)</font>",
+     "p(font[color=red](strong(\"b\") \" \" a[href=u](\"l\")))"},
+    {"self-closing tag", "a <at imid=\"all\"/> b", "p(\"a \" at[imid=all] \" b\")"},
+    {"mention", "<at imid=\"42\">@Li</at>", "p(at[imid=42](\"@Li\"))"},
+    {"chat image", "<vcImg md5=\"ab\" w=\"10\" h=\"20\">rt_img</vcImg>",
+     "p(vcImg[md5=ab,w=10,h=20](\"rt_img\"))"},
+    // The pair needs no blank line after it anywhere in the text, only inside it.
+    {"pair before a later blank line", "<font color=\"red\">x</font>\n\nnext",
+     "p(font[color=red](\"x\")) p(\"next\")"},
+    {"tag without its end is text", "<font color=\"red\">x", "p(\"<font color=\"red\">x\")"},
+    {"tag alone on its line", "<at imid=\"all\"/>", "p(at[imid=all])"},
+    {"escaped tag is text", "\\<at imid=\"all\"/>", "p(\"<at imid=\"all\"/>\")"},
+    {"code keeps its text", "`www.x.com`", "p(code(\"www.x.com\"))"},
+};
+
+std::string fourteenAttributes() {
+  std::string tag = "<font";
+  for (int i = 0; i < 14; ++i) tag += " a" + std::to_string(i) + "=\"v\"";
+  return tag + ">x</font>";
+}
+
+TEST(MarkdownParserTest, ReadsGitHubFlavouredBlocks) {
+  for (const auto& c : kBlocks) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, FindsTheCardsOwnForms) {
+  for (const auto& c : kCardForms) {
+    EXPECT_EQ(mdTreeText(parseMarkdown(c.markdown, CardExtensionSet::create())), c.tree) << c.name;
+  }
+}
+
+TEST(MarkdownParserTest, ATagWithFourteenAttributesStaysText) {
+  const auto nodes = parseMarkdown(fourteenAttributes(), CardExtensionSet::create());
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0]->children->size(), 1u);
+  EXPECT_FALSE((*nodes[0]->children)[0]->isElement());
+}
+
+TEST(MarkdownParserTest, DeepNestingIsBounded) {
+  const std::string deep(5000, '>');
+  const auto nodes = parseMarkdown(deep + " x", CardExtensionSet::create());
+  EXPECT_FALSE(nodes.empty());
+}
+
+}  // namespace

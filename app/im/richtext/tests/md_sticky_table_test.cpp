@@ -1,0 +1,139 @@
+#include "app/im/richtext/md_sticky_table.h"
+
+#include <gtest/gtest.h>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_scroll_position.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/richtext/markdown_parser.h"
+#include "card_fixture.h"
+#include "md_views.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class MdStickyTableTest : public CardTest {
+ protected:
+  // The table view as the builder makes it for `markdown`.
+  DCViewPtr table(const std::string& markdown) {
+    MarkdownBuilderSettings s;
+    s.styleSheet = MarkdownStyleSheet::fromTheme();
+    s.tableKeyPrefix = "md";
+    s.logic = &logic;
+    MarkdownBuilder builder(std::move(s));
+    for (const auto& v : builder.build(parseMarkdown(markdown, CardExtensionSet::create()))) {
+      if (v->kind == "stack") return v;
+    }
+    return nullptr;
+  }
+  // Lays the table out in a card view `width` wide, as the window shows it.
+  std::unique_ptr<DCCardView> show(const DCViewPtr& view, int width) {
+    auto card = std::make_unique<DCCardView>();
+    card->resize(width, 400);
+    card->setRoot(view);
+    card->placedViews();
+    return card;
+  }
+  static StickyTableState& stateOf(const DCViewPtr& v) {
+    return *std::dynamic_pointer_cast<StickyTableState>(v->live);
+  }
+  DynamicCardLogic logic;
+};
+
+const char* kWide =
+    "| a | b | c | d | e |\n|---|---|---|---|---|\n"
+    "| a long cell of text | another long cell | a third long cell | four | five |";
+
+TEST_F(MdStickyTableTest, ShadowsAndThumbFollowTheScroll) {
+  auto view = table(kWide);
+  ASSERT_TRUE(view);
+  auto card = show(view, 320);
+  auto& state = stateOf(view);
+  EXPECT_FALSE(state.rightShadow()) << "flags wait for the first refresh";
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  EXPECT_FALSE(state.leftShadow());
+  EXPECT_TRUE(state.rightShadow());
+  EXPECT_TRUE(state.scrollBar());
+  const double extent = *state.position()->maxExtent();
+  state.position()->jumpTo(extent / 2);
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  EXPECT_TRUE(state.leftShadow());
+  EXPECT_TRUE(state.rightShadow());
+  // The table scrolled to its middle, when asked for (looked at by hand).
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES")) {
+    card->show();
+    card->grab().save(QString("%1/sticky_table_scrolled.png").arg(pictures));
+  }
+  state.position()->jumpTo(extent);
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  EXPECT_TRUE(state.leftShadow());
+  EXPECT_FALSE(state.rightShadow());
+}
+
+TEST_F(MdStickyTableTest, ANarrowTableHasNoShadowsNorThumb) {
+  auto view = table("| a | b |\n|---|---|\n| 1 | 2 |");
+  auto card = show(view, 600);
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  auto& state = stateOf(view);
+  EXPECT_FALSE(state.leftShadow());
+  EXPECT_FALSE(state.rightShadow());
+  EXPECT_FALSE(state.scrollBar());
+}
+
+TEST_F(MdStickyTableTest, NoThumbOnAViewportNotWiderThanIt) {
+  auto view = table(kWide);
+  auto card = show(view, 200);
+  clock.advance(StickyTableState::kRefreshDelayMs);
+  auto& state = stateOf(view);
+  EXPECT_TRUE(state.scrollBar());
+  for (const auto& v : card->placedViews()) {
+    if (v.node->kind != "scroll") continue;
+    ASSERT_TRUE(v.node->fixedThumb);
+    EXPECT_LE(v.viewport.width(), StickyTableState::kThumbLength);
+  }
+  // Nothing to grab: a press where the thumb would lie scrolls nothing.
+  const double before = state.position()->offset();
+  EXPECT_EQ(before, 0);
+}
+
+TEST_F(MdStickyTableTest, MissingCellsShowTheirPlace) {
+  // A table node that did not come from the parser: its second row is short.
+  auto row = [](std::vector<std::string> cells, const char* tag) {
+    MdNodeList out;
+    for (auto& c : cells) out.push_back(MdNode::element(tag, MdNodeList{MdNode::textNode(c)}));
+    return MdNode::element("tr", std::move(out));
+  };
+  auto node = MdNode::element(
+      "table", MdNodeList{MdNode::element("thead", MdNodeList{row({"a", "b", "c"}, "th")}),
+                          MdNode::element("tbody", MdNodeList{row({"1", "2"}, "td")})});
+  MarkdownBuilderSettings s;
+  s.styleSheet = MarkdownStyleSheet::fromTheme();
+  s.logic = &logic;
+  MarkdownBuilder builder(std::move(s));
+  const auto views = builder.build({node});
+  const auto texts = mdTexts(views);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "error:::1-2"), texts.end());
+}
+
+TEST_F(MdStickyTableTest, EachBuildTellsTheHostWhereTheTableIs) {
+  auto view = table(kWide);
+  auto card = show(view, 320);
+  clock.flush();
+  const auto sent = host.sentMessages("dc_touch_location");
+  ASSERT_EQ(sent.size(), 1u);
+  const json body = json::parse(*sent[0].params);
+  EXPECT_EQ(body["dynamic_card_widget_key"], "md_0");
+  EXPECT_EQ(body["dynamic_card_listview_location"]["scene"], 1);
+}
+
+TEST_F(MdStickyTableTest, TableWithoutHeadIsNotShown) {
+  EXPECT_TRUE(MdStickyTableWidget::_getSpecificTableRows(*MdNode::element("p"), "thead").empty());
+  const auto empty = MdNode::element("table", MdNodeList{});
+  MdStickyTableWidget widget("k", *empty, MarkdownStyleSheet::fromTheme(), {}, nullptr);
+  const auto v = widget.build();
+  EXPECT_EQ(v->width, 0);
+  EXPECT_EQ(v->height, 0);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The text form of a packed reply: first line, head lines split at their
+// first colon, body after the empty line.
+#include "app/meeting/channels/base_response_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/services/tests/services_fixture.h"
+
+namespace {
+
+class BaseResponseUtilTest : public ServicesTest {
+ protected:
+  bool logged(const std::string& text) const {
+    const auto lines = logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(BaseResponseUtilTest, HeadLinesKeepWhatFollowsTheirFirstColon) {
+  struct Case {
+    const char* line;
+    const char* key;
+    const char* value;  // null: the line is skipped
+  };
+  const Case cases[] = {
+      {"start_time:10:30:00", "start_time", "10:30:00"},
+      {"relay_addr:10.0.0.1:8443", "relay_addr", "10.0.0.1:8443"},
+      {"app_info: value", "app_info", " value"},
+      {"empty:", "empty", ""},
+      {"url:http://a/b?c=d", "url", "http://a/b?c=d"},
+      {"no colon at all", "no colon at all", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("multimedia 9.8 N 12\r\n") + c.line + "\r\n\r\n{}";
+    const auto r = BaseResponseUtil::createResponse(text);
+    ASSERT_TRUE(r) << c.line;
+    ASSERT_TRUE(r->responseHead) << c.line;
+    const std::string* value = r->responseHead->find(c.key);
+    if (!c.value) {
+      EXPECT_EQ(value, nullptr) << c.line;
+      continue;
+    }
+    ASSERT_NE(value, nullptr) << c.line;
+    EXPECT_EQ(*value, c.value) << c.line;
+  }
+  EXPECT_TRUE(logged("head line skipped"));
+}
+
+TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFieldsAndABadNumberDropsOnlyItsField) {
+  const auto r = BaseResponseUtil::createResponse(
+      "multimedia 9.8 N 12\r\nmethod:msg_notify:v2\r\ncode: 200\r\ncontent-length:x\r\n"
+      "content-type:text/xml; charset=utf-8\r\nseq_time:12:00\r\n\r\n  {\"a\":1} \r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->superCommand, "multimedia");
+  EXPECT_EQ(r->version, "9.8");
+  EXPECT_EQ(r->type, "N");
+  EXPECT_EQ(r->seq, 12);
+  EXPECT_EQ(r->command, "msg_notify:v2");
+  EXPECT_EQ(r->code, 200);
+  EXPECT_FALSE(r->contentLength);
+  EXPECT_EQ(r->contentType, "text/xml; charset=utf-8");
+  EXPECT_EQ(r->commandBody, "{\"a\":1}");
+  ASSERT_TRUE(r->responseHead);
+  EXPECT_EQ(r->responseHead->size(), 1u);
+  EXPECT_EQ(*r->responseHead->find("seq_time"), "12:00");
+}
+
+TEST_F(BaseResponseUtilTest, AFirstLineOfOtherThanFourFieldsGivesNone) {
+  for (const char* text : {"multimedia  9.8 N 12\r\ncode:200", "multimedia 9.8 N\r\n", " "})
+    EXPECT_FALSE(BaseResponseUtil::createResponse(text)) << text;
+  EXPECT_FALSE(BaseResponseUtil::createResponse(""));
+}
+
+}  // namespace

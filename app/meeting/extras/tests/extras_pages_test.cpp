@@ -1,0 +1,177 @@
+// The annotation menu by the user's role and its stored recognition
+// setting; the network panels' figures from the quality text and the
+// "update" event.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/tests/bars_test_support.h"
+#include "app/meeting/extras/annotate/annotate_menu_window.h"
+#include "app/meeting/extras/netstatus/zelk_media_network_panel_widget.h"
+#include "app/services/key_value_preferences.h"
+#include "app/shell/controls/pointer_region.h"
+
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using Json = nlohmann::ordered_json;
+using Reply = engine::testing::ScriptedHost::MethodReply;
+
+class AnnotateMenuWindowTest : public BarsTest {
+ protected:
+  AnnotateMenuWindowTest() {
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+    host.answerMethods(kKeyValueChannel, [this](const channels::MethodCall& call) {
+      if (call.method == "get") {
+        auto it = store.find(call.arguments.as<std::string>());
+        return Reply::success(it == store.end() ? Value() : it->second);
+      }
+      if (call.method == "set") {
+        const auto& args = call.arguments.as<EncodableList>();
+        store[args.at(0).as<std::string>()] = args.at(1);
+        return Reply::success(Value(true));
+      }
+      return Reply::success();
+    });
+  }
+  std::unique_ptr<AnnotateMenuWindow> open(Json args) {
+    auto menu = std::make_unique<AnnotateMenuWindow>(std::move(args));
+    menu->resize(400, 300);
+    menu->show();
+    settle();
+    return menu;
+  }
+  std::vector<std::string> rows(const AnnotateMenuWindow& menu) {
+    std::vector<std::string> out;
+    for (const auto& g : menu.menuData()->groups) {
+      for (const auto& i : g.items) out.push_back(i.tag + (i.check ? " *" : ""));
+      if (g.divider) out.push_back("-");
+    }
+    return out;
+  }
+  std::map<std::string, Value> store;
+};
+
+TEST_F(AnnotateMenuWindowTest, TheSharerSeesThePermissionsAndAViewerOnlyRecognition) {
+  auto sharer = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}, {"allowAdd", true}});
+  EXPECT_EQ(rows(*sharer),
+            (std::vector<std::string>{"annotate_allowAdd *", "annotate_allowModify",
+                                      "annotate_allowDisplay *", "-", "annotate_allowRecognize *"}));
+  // The first opening stores recognition as on.
+  ASSERT_TRUE(store.count(AnnotateMenuWindow::kRecognizeKey));
+  EXPECT_EQ(store[AnnotateMenuWindow::kRecognizeKey], Value(true));
+  store[AnnotateMenuWindow::kRecognizeKey] = Value(false);
+  auto viewer = open(Json{{"originX", 700}, {"originY", 60}, {"isSharer", false}});
+  EXPECT_EQ(rows(*viewer), std::vector<std::string>{"annotate_allowRecognize"});
+  const QFontMetricsF metrics(baseTextStyle(13).font);
+  EXPECT_DOUBLE_EQ(viewer->menuWidth(),
+                   metrics.horizontalAdvance(QString::fromStdString(
+                       S().white_board_enable_image_recognition())) + 62);
+  EXPECT_GT(sharer->menuWidth(), viewer->menuWidth());
+}
+
+TEST_F(AnnotateMenuWindowTest, WithoutAnArrowEdgeTheMenuStandsAboveItsAnchor) {
+  auto menu = open(Json{{"originX", "700"}, {"originY", 500}});
+  EXPECT_EQ(menu->anchor().arrowEdge, ArrowEdge::bottom);
+  const auto frames = sent("set_window_frame_on_screen");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0]["top"].get<double>(), 500 - menu->body()->height());
+  EXPECT_EQ(frames[0]["left"].get<double>(), 700 - menu->body()->width() / 2.0);
+  // An origin that is absent or no number counts as 0, and is logged.
+  auto odd = open(Json{{"originX", "left"}});
+  EXPECT_EQ(odd->anchor().origin, QPointF(0, 0));
+  int logged = 0;
+  for (const auto& line : logLines()) logged += line.find("taken as 0") != std::string::npos;
+  EXPECT_EQ(logged, 2);
+}
+
+TEST_F(AnnotateMenuWindowTest, AChoiceGoesToTheMainEngineAndClosesTheMenu) {
+  auto menu = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}});
+  click(BarsTest::row(menu.get(), QString::fromStdString(S().white_board_show_annotator_name())));
+  settle();
+  EXPECT_EQ(relayed().back(), "allow_display");
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+  // Recognition on: off is stored and sent.
+  auto again = open(Json{{"originX", 700}, {"originY", 60}, {"arrowEdge", 1}});
+  click(BarsTest::row(again.get(), QString::fromStdString(S().white_board_enable_image_recognition())));
+  settle();
+  EXPECT_EQ(store[AnnotateMenuWindow::kRecognizeKey], Value(false));
+  const auto r = relays();
+  EXPECT_EQ(r.back()["callMethod"], "allow_recognize");
+  EXPECT_EQ(r.back()["callParams"], (Json{{"allow", false}}));
+}
+
+TEST_F(AnnotateMenuWindowTest, AStoreFailureClosesTheEmptyPage) {
+  host.answerMethods(kKeyValueChannel, [](const channels::MethodCall&) {
+    return Reply::failure("store_down", "no store");
+  });
+  auto menu = open(Json{{"originX", 700}, {"originY", 60}});
+  EXPECT_FALSE(menu->menuData());
+  EXPECT_TRUE(sent("set_window_frame_on_screen").empty());
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+}
+
+class NetworkPanelTest : public BarsTest {
+ protected:
+  NetworkPanelTest() { S::load(Locale{"en", std::nullopt, std::nullopt}); }
+};
+
+TEST_F(NetworkPanelTest, TheFiguresFollowTheQualityText) {
+  struct Case {
+    const char* text;
+    std::string status;
+    const char* delay;
+    const char* up;
+    const char* down;
+  };
+  const Case cases[] = {
+      {"0,0.0,0.0,40", S().voip_network_status_good(), "40ms", "0%", "0%"},
+      {"1,0.057,0.999,86", S().voip_network_status_medium(), "86ms", "5%", "99%"},
+      {"3,0.2,0.3,500", S().voip_network_status_disconnect(), "--", "100%", "100%"},
+      {"4,0.1,0.1,80", S().voip_network_status_unknow(), "--", "--", "--"},
+      {"", S().voip_network_status_unknow(), "--", "--", "--"},
+      {"x,y", S().voip_network_status_unknow(), "--", "--", "--"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QWidget> view(ZelkMediaNetworkPanelWidget{Json{{"data", c.text}}}.build());
+    auto* panel = dynamic_cast<_ZelkMediaNetworkPanelWidgetState*>(view.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->_getTextWithStatus(), c.status) << c.text;
+    EXPECT_EQ(panel->_getDelay(), c.delay) << c.text;
+    EXPECT_EQ(panel->_getUpLostRate(), c.up) << c.text;
+    EXPECT_EQ(panel->_getDownLostRate(), c.down) << c.text;
+  }
+}
+
+TEST_F(NetworkPanelTest, AnUpdateRedrawsAndABadOneIsNotApplied) {
+  std::unique_ptr<QWidget> view(ZelkMediaTopNetworkPanelWidget{Json{{"data", "0,0,0,40"}}}.build());
+  auto* panel = dynamic_cast<_ZelkMediaNetworkPanelWidgetState*>(view.get());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(view->width(), 120);
+  DesktopEventBroadcast::fireNativeEvent("update", std::string(R"({"data":"2,0.3,0.1,300"})"));
+  EXPECT_EQ(panel->_getDelay(), "300ms");
+  for (const char* bad : {R"({"data":5})", "[]", "not json", R"({"other":"1,0,0,1"})"})
+    DesktopEventBroadcast::fireNativeEvent("update", std::string(bad));
+  EXPECT_EQ(panel->_getDelay(), "300ms");
+  // Gone with the panel: nobody listens any more.
+  view.reset();
+  EXPECT_FALSE(DesktopEventBroadcast::isNativeEventExist("update"));
+}
+
+TEST_F(NetworkPanelTest, TheCheckButtonAsksForTheFullNetworkCheck) {
+  std::unique_ptr<QWidget> view(ZelkMediaNetworkPanelWidget{Json{{"data", "0,0,0,40"}}}.build());
+  view->show();
+  EXPECT_EQ(view->width(), 170);
+  QWidget* button = view->findChild<QWidget*>("NetCheckButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->size(), QSize(146, 28));
+  click(button);
+  const auto r = relays();
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back()["callMethod"], "network_check");
+  EXPECT_EQ(r.back()["callParams"], (Json{{"simpleMode", false}}));
+}
+
+}  // namespace

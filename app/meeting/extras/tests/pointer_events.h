@@ -1,0 +1,31 @@
+#pragma once
+// The pointer as the menus' tests and test engines act it out: a click (a
+// press and release at a point, the middle by default), entering, leaving.
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace pointer_events {
+
+inline void click(QWidget* w, QPointF at = {-1, -1}) {
+  if (at.x() < 0) at = QPointF(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+inline void enter(QWidget* w) {
+  QEnterEvent event(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
+  QApplication::sendEvent(w, &event);
+}
+
+inline void leave(QWidget* w) {
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(w, &event);
+}
+
+}  // namespace pointer_events

@@ -1,0 +1,340 @@
+// AI minutes and smart recording against the scenario world, the RTC
+// stand-in and the minutes' web endpoints on loopback: what the engine
+// sends, in order, and the states it reaches.
+#include "app/l10n/s.h"
+#include "app/meeting/channels/meeting_event_notifies.h"
+#include "app/meeting/model/config/voip_feature_config.h"
+#include "app/meeting/service/tests/meeting_web_fixture.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "platform/service/meeting_web_routes.h"
+#include "platform/service/minutes_web_routes.h"
+
+namespace {
+
+using namespace meeting_testing;
+
+struct Heard : ZelkMeetingAigcServiceDelegate, ZelkMeetingSmartRecordServiceDelegate {
+  std::vector<std::string> lines;
+  void onAigcStatusChanged(bool self, int64_t uid) override {
+    lines.push_back("status " + std::to_string(self) + " " + std::to_string(uid));
+  }
+  void onShowAskAigcDialog(const std::string& name) override { lines.push_back("ask " + name); }
+  void onAdminRefuseAigc(const MemberPtr& m) override {
+    lines.push_back("refused " + std::to_string(m ? m->uid : 0));
+  }
+  void onJoinMidWayStatusChanged(const Json& map, bool finish) override {
+    lines.push_back("midway " + map["status"].dump() + (finish ? " finish" : ""));
+  }
+  void onScreenShotListChanged(bool full, const std::vector<Json>& list, bool, bool shot) override {
+    lines.push_back("shots " + std::to_string(full) + " " + std::to_string(list.size()) +
+                    (shot ? " own" : ""));
+  }
+  void onSmartRecordApplyStopRecording() override { lines.push_back("confirm stop"); }
+  void onSmartRecordStatusChanged(std::optional<int64_t>) override { lines.push_back("record"); }
+};
+
+class AigcScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
+ protected:
+  AigcScenarioTest() : minutesWeb(server), shotsWeb(server) {
+    VoipAiMinutesConfig::ak = "ak-1";
+    VoipAiMinutesConfig::sk = "sk-1";
+    minutesWeb.setKeys("ak-1", "sk-1");
+    heard = std::make_shared<Heard>();
+  }
+  ~AigcScenarioTest() override {
+    VoipAiMinutesConfig::ak.clear();
+    VoipAiMinutesConfig::sk.clear();
+  }
+  // The user in the world's meeting, run by `creator`.
+  void enter(int64_t creator) {
+    world.scheduleMeeting(kMeetingCid, "Weekly", creator, kMeetingNumber, {kSelf, kAlice, kBob});
+    for (int64_t uid : {kSelf, kAlice, kBob})
+      if (uid != kSelf && uid != creator) world.join(kMeetingCid, uid);
+    if (creator != kSelf) world.join(kMeetingCid, creator);
+    clock.runUntilIdle();
+    run(service().joinConference(meetingRecord()));
+    until([&] { return conf().clientStatus() == ConfClientStatus::onGoing; });
+    conf().currentMember()->isHost = creator == kSelf;
+    aigc().registerListener(heard);
+    record().registerListener(heard);
+    sent.clear();
+    host.clearSent();
+    host.rtcCalls.clear();
+  }
+  Conference& conf() { return *service().currentConf; }
+  ZelkMeetingAigcService& aigc() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>();
+  }
+  ZelkMeetingSmartRecordService& record() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+  }
+  void settle() {
+    until([] { return false; }, 150);
+    clock.runUntilIdle();
+  }
+  std::vector<std::string> manageLines() const {
+    std::vector<std::string> out;
+    for (const auto& s : sent)
+      if (s.key == "multimedia:manage" || s.key == "multimedia:status")
+        out.push_back(s.key + " " + s.head("action") + " " + s.head("self_action") + " " +
+                      s.head("refer_from"));
+    return out;
+  }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : minutesWeb.requests()) {
+      EXPECT_TRUE(r.signedRight) << r.path;
+      const size_t at = r.path.rfind("/ai-minutes/");
+      out.push_back(at == std::string::npos ? r.path : r.path.substr(at + 11));
+    }
+    return out;
+  }
+  std::vector<std::string> content() {
+    std::vector<std::string> out;
+    for (const auto& item : aigc().aigcContentList)
+      out.push_back(item->type.value_or("-") + (item->deleted ? "(deleted)" : ""));
+    return out;
+  }
+
+  service::MinutesWebRoutes minutesWeb;
+  service::MeetingWebRoutes shotsWeb;
+  std::shared_ptr<Heard> heard;
+};
+
+TEST_F(AigcScenarioTest, TheHostSwitchesTheMinutesOnAndOff) {
+  const S s;
+  enter(kSelf);
+  // A meeting whose minutes were never on: the host's first start is marked.
+  conf().aigcStatus = ConferenceAigcStatus::neverOpened;
+  aigc().startAigc();
+  settle();
+  EXPECT_EQ(rtcCount("aigcToggle"), 1);
+  EXPECT_EQ(conf().aigcStatus, ConferenceAigcStatus::opened);
+  EXPECT_TRUE(world.conference(kMeetingCid)->aigc);
+  aigc().stopAigc();
+  settle();
+  EXPECT_EQ(conf().aigcStatus, ConferenceAigcStatus::closed);
+  // Reopened: no longer the first opening, so no automatic mark.
+  aigc().startAigc();
+  settle();
+  EXPECT_EQ(manageLines(), (std::vector<std::string>{
+                               "multimedia:manage start_aigc <none> auto_aigc",
+                               "multimedia:manage stop_aigc <none> <none>",
+                               "multimedia:manage start_aigc <none> <none>"}));
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"status 1 10001", "status 1 10001",
+                                                    "status 1 10001"}));
+  // The engine refuses: a toast, nothing sent, the state kept.
+  sent.clear();
+  standin.setOperationState("aigcToggle", 2);
+  aigc().stopAigc();
+  settle();
+  EXPECT_TRUE(manageLines().empty());
+  const auto shown = toasts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), s.conf_aigc_exit_failed()), shown.end());
+  EXPECT_EQ(conf().aigcStatus, ConferenceAigcStatus::opened);
+  // A plain member, and any member of an encrypted meeting, sends nothing.
+  conf().currentMember()->isHost = false;
+  aigc().startAigc();
+  conf().currentMember()->isHost = true;
+  conf().encrypt = true;
+  aigc().startAigc();
+  settle();
+  EXPECT_EQ(rtcCount("aigcToggle"), 4);
+  EXPECT_TRUE(logged("_aigcToggle 不是管理员不能开启AIGC"));
+  EXPECT_TRUE(logged("_aigcToggle 加密会议不能开启AIGC"));
+}
+
+TEST_F(AigcScenarioTest, AnAttendeeAsksAndAnOldHostCannotAnswer) {
+  const S s;
+  world.run("user 10002 Alice version=8.3.9");
+  enter(kAlice);
+  run(aigc().askAigc());
+  settle();
+  EXPECT_EQ(toasts().back(), s.conf_aigc_admin_low_version());
+  EXPECT_EQ(conf().aigcAskUid, kSelf);
+  world.run("user 10002 Alice version=9.8");
+  run(aigc().askAigc());
+  settle();
+  EXPECT_EQ(toasts().back(), s.conf_aigc_sent());
+  bool aliceHeard = false;
+  for (const auto& p : world.outbox(kAlice))
+    for (const auto& [k, v] : p.heads) aliceHeard |= k == "self_action" && v == "ask_aigc";
+  EXPECT_TRUE(aliceHeard);
+  // The host refuses; then switches on, and asking again only says so.
+  world.reportStatus(kMeetingCid, kAlice, {{"self_action", "refuse_aigc"}});
+  world.manage(kMeetingCid, kAlice, "start_aigc");
+  settle();
+  const size_t before = sent.size();
+  run(aigc().askAigc());
+  EXPECT_EQ(sent.size(), before);
+  EXPECT_EQ(toasts().back(), s.conf_aigc_enabled());
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"refused 10002", "status 0 10002"}));
+  EXPECT_EQ(manageLines(), (std::vector<std::string>{"multimedia:status broadcast ask_aigc <none>",
+                                                     "multimedia:status broadcast ask_aigc <none>"}));
+}
+
+TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
+  enter(kSelf);
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,
+    "user_list":[{"uid":"10002","name":"Alice"}],"aigc_pic_list":[],"sharing_event":[],
+    "aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,"content":[
+      {"type":"topic","id":1,"value":"Plan"},
+      {"type":"todo","value":[{"id":4,"uid":"10001","text":"send it"}]},
+      {"type":"point","value":[{"id":8,"uid":"10002","text":"ship","is_boss":true}]}]}]})"));
+  // A second page that repeats the cursor ends the paging.
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,
+    "user_list":[],"aigc_pic_list":[],"aigc_list":[],"sharing_event":[]})"));
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "aigc_list":[],"sharing_event":[]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc");
+  settle();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/aigc/text", "/aigc/text"}));
+  EXPECT_EQ(minutesWeb.requests()[0].body,
+            R"({"cid":"770001","last_event_time":0,"last_segment_id":0,"refer":"innerMeeting"})");
+  EXPECT_EQ(minutesWeb.requests()[1].body,
+            R"({"cid":"770001","last_event_time":5,"last_segment_id":10,"refer":"innerMeeting"})");
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point"}));
+  EXPECT_EQ(aigc().feAigcList.size(), 1u);
+  // The related reply keeps the to-do and no longer lists the point.
+  minutesWeb.setRelated(Json::parse(R"({"todos":[{"resultId":4,"aigcNo":"a","aigcSegNo":"1",
+    "segStartTime":100,"value":"send it"}],"points":[],"aigcScreenshots":[]})"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"topic", "todo", "point(deleted)"}));
+  EXPECT_EQ(aigc().feAigcList.size(), 1u);  // the related segments are not the front end's
+  EXPECT_EQ(paths().back(), "/aigc/related/list");
+}
+
+TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {
+  enter(kSelf);
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "n7"}});
+  clock.flush();
+  ASSERT_EQ(content(), (std::vector<std::string>{"midwaySummary"}));
+  clock.advance(ZelkMeetingAigcService::kJoinMidWayTimeoutMs - 1);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"midway 0"}));
+  clock.advance(1);
+  EXPECT_EQ(heard->lines.back(), "midway 2");
+  minutesWeb.setRelated(Json::parse(R"({"todos":[],"points":[],"aigcScreenshots":[],
+    "midwaySummaryList":[{"aigcNo":"n7","segStartTime":1000,"segEndTime":2000,
+                          "currentTopics":[{"topic":"t","summary":"s"}]}]})"));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway_finish", {{"extra", "n7"}});
+  settle();
+  EXPECT_EQ(heard->lines.back(), "midway 1 finish");
+  ASSERT_EQ(content(), (std::vector<std::string>{"midwaySummary"}));
+  auto& join = dynamic_cast<QeBMConfAIGCJoinMidWay&>(*aigc().aigcContentList[0]);
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.content, "Me，" + S().conf_aigc_join_welcome());
+}
+
+TEST_F(AigcScenarioTest, AScreenshotIsUploadedRegisteredAndSummarised) {
+  enter(kSelf);
+  EXPECT_FALSE(aigc().isScreenShotOften());
+  EXPECT_TRUE(aigc().isScreenShotOften());  // within the second
+  const int64_t t = clock.now();
+  runLive(aigc().startScreenShot("jpeg-bytes"));
+  ASSERT_EQ(aigc().screenShotNoMap.count(t), 1u);
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"shots 0 1 own"}));
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_screenshot", {{"ctime", std::to_string(t)}});
+  clock.advance(ZelkMeetingAigcService::kScreenShotEventDelayMs);
+  settle();
+  ASSERT_EQ(content(), (std::vector<std::string>{"screenShot"}));
+  auto& shot = dynamic_cast<QeBMConfAIGCScreenshot&>(*aigc().aigcContentList[0]);
+  EXPECT_EQ(shot.topic, "Shared screen");
+  EXPECT_TRUE(shot.fileUrlMd5);
+  // Another member's screenshot event is not this client's to fetch.
+  world.mediaEvent(kMeetingCid, kAlice, "aigc_screenshot", {{"ctime", std::to_string(t)}});
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_screenshot_compensate");
+  clock.advance(ZelkMeetingAigcService::kScreenShotEventDelayMs);
+  settle();
+  EXPECT_EQ(heard->lines, (std::vector<std::string>{"shots 0 1 own", "shots 0 1", "shots 1 1"}));
+  EXPECT_EQ(content().size(), 1u);  // one item per screenshot number
+}
+
+TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
+  enter(kSelf);
+  auto marks = [&] {
+    std::vector<std::string> out;
+    for (const auto& group : aigc().tagList)
+      for (const auto& item : group.items.value_or(std::vector<ZelkMeetingTagItem>{}))
+        out.push_back(*item.textId + ":" + std::to_string(item.infos ? item.infos->size() : 0));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int64_t uid, textId, action;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"add creates the group", kAlice, 5, 1, {"5:1"}},
+      {"the same member twice", kAlice, 5, 1, {"5:1"}},
+      {"another member", kBob, 5, 1, {"5:2"}},
+      {"remove unknown creates nothing", kBob, 6, 0, {"5:2"}},
+      {"remove", kBob, 5, 0, {"5:1"}},
+      {"the last mark goes", kAlice, 5, 0, {}},
+  };
+  for (const auto& c : cases) {
+    world.tagCaption(kMeetingCid, c.uid, c.textId, 2, c.action, 1);
+    clock.runUntilIdle();
+    EXPECT_EQ(marks(), c.after) << c.name;
+  }
+  world.tagCaption(kMeetingCid, kAlice, 9, 1, 1, 1);  // thumbs-up: not the minutes' group
+  clock.runUntilIdle();
+  EXPECT_EQ(aigc().tagList.size(), 1u);
+}
+
+TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
+  enter(kSelf);
+  runLive(record().smartRecordAction());
+  settle();
+  ASSERT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_TRUE(world.conference(kMeetingCid)->recording);
+  const auto& live = minutesWeb.requests().back();
+  EXPECT_TRUE(live.signedRight);  // MD5 over the exact posted bytes
+  EXPECT_EQ(live.path, "/voip/live/api/shows?op=meeting_record");
+  EXPECT_EQ(Json::parse(live.body)["conf_id"], kMeetingCid);
+  const auto methods = rtcMethods();
+  EXPECT_LT(std::find(methods.begin(), methods.end(), "startServerRecord") - methods.begin(),
+            std::find(methods.begin(), methods.end(), "setServerMcuParams") - methods.begin());
+  runLive(record().smartRecordAction());
+  EXPECT_EQ(heard->lines.back(), "confirm stop");
+  runLive(record().stopSmartRecordRecoring());
+  settle();
+  EXPECT_FALSE(conf().smartRecord.isRecording);
+  EXPECT_EQ(manageLines(), (std::vector<std::string>{"multimedia:manage start_record <none> <none>",
+                                                     "multimedia:manage stop_record <none> <none>"}));
+  EXPECT_EQ(sent.front().head("conf_name"), "Weekly");
+}
+
+TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
+  enter(kSelf);
+  world.setReplyCode("multimedia:manage", 500);
+  runLive(record().smartRecordAction());
+  settle();
+  EXPECT_FALSE(conf().smartRecord.isRecording);
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  EXPECT_EQ(rtcCount("stopServerRecord"), 1);
+  EXPECT_EQ(toasts().back(), S().recordState_change_fail());
+  // No live stream: a toast, and the engine never starts.
+  world.setReplyCode("multimedia:manage", std::nullopt);
+  minutesWeb.setLiveCode(500);
+  runLive(record().smartRecordAction());
+  settle();
+  EXPECT_EQ(rtcCount("startServerRecord"), 1);
+  EXPECT_TRUE(logged("record live error = refused"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(AigcScenarioTest, AStartNotifyAfterALocalRefusalShowsTheRecording) {
+  enter(kAlice);
+  conf().smartRecord.replyRecordingType = ZelkSmartRecord::ReplyRecordingType::refuse;
+  pushNotify("manage_notify", {{"action", "start_record"},
+                               {"cid", std::to_string(kMeetingCid)},
+                               {"uid", std::to_string(kAlice)},
+                               {"refer_from", "reply_ask_rec"}});
+  EXPECT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_EQ(conf().smartRecord.recordStartUid, kAlice);
+  EXPECT_EQ(heard->lines.back(), "record");
+}
+
+}  // namespace

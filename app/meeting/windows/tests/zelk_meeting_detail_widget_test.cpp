@@ -1,0 +1,85 @@
+// The meeting detail card: its encryption by "link_encrypt", its rows, its
+// buttons by anonymity and what they send to the opener.
+#include "app/meeting/windows/zelk_meeting_detail_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/tests/bars_test_support.h"
+#include "app/meeting/extras/encrypt_icon_widget.h"
+#include "app/shell/controls/hover_tip_widget.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json detail(Json extra = Json::object()) {
+  Json d{{"subject", "Design review"}, {"location", "Room 5"}, {"pin", "3391 2045"},
+         {"invitation_url", "https://meet.example/j/1"},
+         {"invitation_pstn", {"+86 1", "+86 2", "+86 3"}}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = it.value();
+  return d;
+}
+
+class ZelkMeetingDetailWidgetTest : public BarsTest {
+ protected:
+  std::unique_ptr<ZelkMeetingDetailWidget> card(Json d, bool anonymous) {
+    auto* view = ZelkMeetingDetailWidget::fromArguments(Json{{"detail", d}, {"is_anonymous", anonymous}});
+    auto* widget = dynamic_cast<ZelkMeetingDetailWidget*>(view);
+    widget->show();
+    return std::unique_ptr<ZelkMeetingDetailWidget>(widget);
+  }
+};
+
+TEST_F(ZelkMeetingDetailWidgetTest, EnhancedEncryptionOnlyForTheText1) {
+  for (auto [value, enhanced] : {std::pair<Json, bool>{"1", true}, {"0", false}, {nullptr, false},
+                                 {"2", false}}) {
+    Json d = detail();
+    if (!value.is_null()) d["link_encrypt"] = value;
+    auto view = card(d, false);
+    EXPECT_EQ(view->enhanced(), enhanced) << value.dump();
+    auto* icon = dynamic_cast<_HoverTipImageState*>(view->findChild<QWidget*>("EncryptIconWidget"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->imageUrl(), EncryptIconWidget::imagePath(enhanced));
+  }
+}
+
+TEST_F(ZelkMeetingDetailWidgetTest, RowsShowTheDetailAndItsFallbacks) {
+  auto view = card(detail(), false);
+  EXPECT_EQ(view->phoneText(), "+86 1\n+86 2\n+86 3");
+  EXPECT_EQ(view->width(), ZelkMeetingDetailWidget::kWidth);
+  EXPECT_EQ(view->findChildren<QWidget*>("DisplayItemWidget").size(), 5);
+  auto bare = card(Json::object(), false);
+  EXPECT_EQ(bare->detail().shownSubject(), "视频会议");
+  EXPECT_EQ(bare->phoneText(), "");
+  QStringList shown;
+  for (auto* row : bare->findChildren<QWidget*>("DisplayItemWidget")) shown << row->accessibleName();
+  EXPECT_TRUE(shown[1].endsWith("-")) << shown[1].toStdString();
+}
+
+TEST_F(ZelkMeetingDetailWidgetTest, AnAnonymousUserOnlyCopies) {
+  auto anonymous = card(detail(), true);
+  EXPECT_NE(anonymous->findChild<QWidget*>("DetailCopyButton"), nullptr);
+  EXPECT_EQ(anonymous->findChild<QWidget*>("DetailShareButton"), nullptr);
+  auto member = card(detail(), false);
+  click(member->findChild<QWidget*>("DetailShareButton"));
+  click(member->findChild<QWidget*>("DetailCopyButton"));
+  settle();
+  const auto calls = parentCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["method"], "share_conf_to_chat");
+  EXPECT_EQ(calls[1]["method"], "copy_conf_info");
+  EXPECT_EQ(calls[1]["param"], MeetingDetailEntity::fromJson(detail()).toJson());
+}
+
+TEST_F(ZelkMeetingDetailWidgetTest, ArgumentsOfTheWrongKindAreRefused) {
+  for (const char* bad : {R"({"detail":{}})", R"({"detail":{},"is_anonymous":"no"})",
+                          R"({"detail":"x","is_anonymous":true})", R"({"is_anonymous":true})"}) {
+    EXPECT_THROW(ZelkMeetingDetailWidget::fromArguments(Json::parse(bad)), std::invalid_argument)
+        << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#pragma once
+class GlobalFloatingPanelRoutes;
+
+// The meeting detail card as a pop-up of the floating panel.
+void addMeetingDetailFloatPage(GlobalFloatingPanelRoutes& routes);

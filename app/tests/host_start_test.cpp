@@ -1,0 +1,163 @@
+// The dev host program as a newcomer starts it, with the real App engine:
+// its help, and the starts it refuses with a message and an exit status.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/engine/tests/qt_test_support.h"
+
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Starts the host, drawing off screen, with `arguments` and the App as its engine.
+void startHost(QProcess& host, const QStringList& arguments) {
+  engine::testing::qtApp();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  host.setProcessEnvironment(env);
+  host.start(VELACORD_HOST_PROGRAM, QStringList{"--engine", VELACORD_APP_ENGINE} + arguments);
+}
+
+// Runs the host to its end.
+HostRun runHost(const QStringList& arguments, int timeoutMs = 120000) {
+  QProcess host;
+  startHost(host, arguments);
+  HostRun run;
+  if (!host.waitForFinished(timeoutMs)) {
+    host.kill();
+    host.waitForFinished();
+    ADD_FAILURE() << "the host did not end: " << arguments.join(' ').toStdString();
+    return run;
+  }
+  run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+  run.out = host.readAllStandardOutput().toStdString();
+  run.err = host.readAllStandardError().toStdString();
+  return run;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
+  const HostRun run = runHost({"--help"}, 30000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* part : {"--page <NAME>", "/IMMainWindow by default", "DynamicCard",
+                           "/ConfMainWindow", "zh and en", "hello_card.json", "--data-dir"})
+    EXPECT_TRUE(has(run.out, part)) << part << "\n" << run.out;
+  EXPECT_FALSE(has(run.err, "starting engine")) << run.err;
+}
+
+TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath("data");
+  struct Case {
+    QStringList arguments;
+    int status;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {{"--lang", "fr"}, 2, {"no language 'fr': the languages are zh and en"}},
+      {{"--page", "nosuchpage"}, 2, {"No route defined for nosuchpage", "/IMMainWindow"}},
+      {{"--screenshot", dir.path()}, 1, {"is a folder"}},
+      {{"--screenshot", ""}, 2, {"--screenshot needs a file name"}},
+      {{"--no-such-option"}, 2, {"no-such-option", "--help"}},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = runHost(QStringList{"--data-dir", data} + c.arguments, 30000);
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, c.status) << name << "\n" << run.err;
+    for (const char* part : c.says) EXPECT_TRUE(has(run.err, part)) << name << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "starting engine")) << name << ": refused before any window";
+  }
+}
+
+TEST(HostStartTest, LanguagesCountByTheirLanguagePart) {
+  QTemporaryDir dir;
+  QImage english;
+  for (const char* lang : {"en", "en_US", "EN"}) {
+    const QString file = dir.filePath(QString("window-%1.png").arg(lang));
+    const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", "/PromptPanel",
+                                 "--lang", lang, "--screenshot", file});
+    EXPECT_EQ(run.exitCode, 0) << lang << "\n" << run.err;
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull()) << lang;
+    if (english.isNull()) english = picture;
+    EXPECT_EQ(picture, english) << lang << " shows the English window";
+  }
+}
+
+TEST(HostStartTest, ASecondHostOnTheSameDataFolderIsRefused) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("data");
+  QProcess first;
+  startHost(first, {"--data-dir", data});
+  // Headless and without --screenshot, it says so and how to stop.
+  ASSERT_TRUE(engine::testing::waitUntil(
+      [&] {
+        first.waitForReadyRead(100);
+        return first.canReadLine();
+      },
+      30000));
+  const std::string note = first.readLine().toStdString();
+  EXPECT_TRUE(has(note, "no display is open") && has(note, "stop with Ctrl-C")) << note;
+  const HostRun second = runHost({"--data-dir", data}, 30000);
+  EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_TRUE(has(second.err, "is in use by another velacord-host (process " +
+                                  std::to_string(first.processId()) + ")"))
+      << second.err;
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(30000));
+  EXPECT_EQ(first.exitCode(), 0) << "stopped as asked";
+}
+
+TEST(HostStartTest, AStoreThatCannotBeReadIsNamedAndKept) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+  const QString store = dir.filePath("data/store.sqlite");
+  const QByteArray garbage(8192, '\x17');
+  {
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+  }
+  const HostRun run = runHost({"--data-dir", dir.filePath("data")}, 30000);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(has(run.err, store.toStdString() + "': file is not a database")) << run.err;
+  EXPECT_TRUE(has(run.err, "to start afresh, move it away")) << run.err;
+  QFile f(store);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), garbage);
+}
+
+TEST(HostStartTest, AWindowThatCrashesEndsTheHostWithAFailure) {
+  QTemporaryDir dir;
+  // An engine that knows the main window and dies by a signal when it opens.
+  const QString crasher = dir.filePath("crasher");
+  {
+    QFile f(crasher);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "#!/bin/sh\n[ \"$1\" = --list-pages ] && { echo /IMMainWindow; exit 0; }\nkill -SEGV $$\n");
+  }
+  QFile::setPermissions(crasher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const QStringList& mode :
+       {QStringList{}, QStringList{"--screenshot", dir.filePath("w.png")}}) {
+    const HostRun run =
+        runHost(QStringList{"--data-dir", dir.filePath("data"), "--engine", crasher} + mode, 30000);
+    EXPECT_EQ(run.exitCode, 1) << mode.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_TRUE(has(run.err, "engine 1 (crasher, page /IMMainWindow) crashed: killed by signal 11"))
+        << run.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "app/workstatus/work_status_dynamic_config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "app/workstatus/tests/work_status_world_fixture.h"
+#include "app/workstatus/work_status_data_error.h"
+#include "platform/engine/testing/await_task.h"
+
+namespace {
+
+using ws_testing::Json;
+using Value = channels::EncodableValue;
+
+class WorkStatusDynamicConfigTest : public ws_testing::WorkStatusWorldTest {
+ protected:
+  // The host answers the listed keys, and nothing (null) for the others.
+  void answer(std::map<std::string, Value> values) {
+    host.answerHostEvent("front_call_native_qecore_dynaConfig",
+                         [values](const Front2NAMessage& m) -> Value {
+                           const Json ask = Json::parse(m.params.value_or("{}"));
+                           auto it = values.find(ask.value("qecoreKey", ""));
+                           return it == values.end() ? Value() : it->second;
+                         });
+    dynamics_manager::cleanCache();
+  }
+  std::shared_ptr<WorkStatusDynamicConfig> load() {
+    return engine::testing::awaitTask(clock,
+                                      WorkStatusDynamicConfig::defaults()->updateDynamicConfig());
+  }
+  static std::vector<std::string> durationIds(const WorkStatusDynamicConfig& config) {
+    std::vector<std::string> out;
+    for (const auto& d : config.durationList) out.push_back(d->id);
+    return out;
+  }
+};
+
+TEST_F(WorkStatusDynamicConfigTest, WithoutHostValuesTheDefaultsAndOnlyTheTimeTip) {
+  answer({});
+  const auto config = load();
+  EXPECT_EQ(durationIds(*config), (std::vector<std::string>{"1", "2", "3", "4", "5", "100"}));
+  EXPECT_EQ(config->statusLimit, 20);
+  ASSERT_EQ(config->tipsList.size(), 1u);
+  EXPECT_EQ(config->tipsList[0].type, WorkStatusTipsType::autoTimeTip);
+  EXPECT_EQ(config->tipsList[0].textCn, "系统状态同步中，不支持修改时间");
+  EXPECT_EQ(config->settingMap.size(), 2u);
+  EXPECT_EQ(config->sysClickTipMap.count("3"), 1u);
+  EXPECT_FALSE(config->isLoaded);
+}
+
+TEST_F(WorkStatusDynamicConfigTest, ReadsEachKeyAndFallsBackPerPart) {
+  answer(
+      {{"work_status/duration_config",
+        Value(R"([{"id":"3","order":"3","text_cn":"2小时","text_en":"2h"},)"
+              R"({"id":"1","order":"1","text_cn":"30分钟","text_en":"30min"},)"
+              R"({"id":"2","order":"2"}])")},
+       {"work_status/tip_config",
+        Value(R"({"auto_time_tip_cn":"不可改","auto_time_tip_en":"Fixed"})")},
+       {"work_status_switch_auto_tip_cn/0", Value("会被替换")},
+       {"work_status/sys_switch_config",
+        Value(
+            R"([{"corp_id":"1,23","defaultSeq":"7","title_cn":"七"},{"corp_id":"","defaultSeq":"8"}])")},
+       {"work_status/sys_edit", Value("[]")},
+       {"work_status/limit_config", Value("5")}});
+  const auto config = load();
+  // The host's order, not sorted.
+  EXPECT_EQ(durationIds(*config), (std::vector<std::string>{"3", "1", "2"}));
+  EXPECT_EQ(config->durationDic.at("2")->textEn, "");
+  ASSERT_EQ(config->tipsList.size(), 2u);
+  EXPECT_EQ(config->tipOf(WorkStatusTipsType::autoTimeTip)->textEn, "Fixed");
+  const auto* replaced = config->tipOf(WorkStatusTipsType::switchAutoStatusTip);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->defaultSeq, "0");
+  EXPECT_EQ(replaced->textEn, "会被替换");  // no English text: the Chinese one
+  EXPECT_EQ(config->settingMap.at("7")->corpIdList, (std::vector<std::string>{"1", "23"}));
+  EXPECT_TRUE(config->settingMap.at("8")->corpIdList.empty());
+  EXPECT_FALSE(config->settingMap.at("8")->hitCorpId());
+  EXPECT_EQ(config->sysClickTipMap.count("3"), 1u);  // an empty list gives the default
+  EXPECT_EQ(config->statusLimit, 5);
+}
+
+TEST_F(WorkStatusDynamicConfigTest, ABadValueFailsTheWholeLoadAndTheModuleKeepsItsDefaults) {
+  struct Case {
+    const char* key;
+    Value value;
+  } cases[] = {
+      {"work_status/duration_config", Value("{not json")},
+      {"work_status/duration_config", Value("[1]")},
+      {"work_status/duration_config", Value(R"([{"id":3}])")},
+      {"work_status/tip_config", Value(R"({"auto_time_tip_cn":"only one"})")},
+      {"work_status/sys_switch_config", Value(int64_t{7})},
+      {"work_status/sys_edit", Value(R"([{"defaultSeq":["3"]}])")},
+      {"work_status/limit_config", Value("twenty")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    answer({{c.key, c.value}});
+    EXPECT_THROW(load(), WorkStatusDataError);
+    uncaught.clear();
+    auto module = openModule();
+    EXPECT_FALSE(module->workStatusDynamicConfig->isLoaded);
+    EXPECT_EQ(module->workStatusDynamicConfig->statusLimit, 20);
+    EXPECT_EQ(durationIds(*module->workStatusDynamicConfig),
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "100"}));
+    EXPECT_EQ(uncaught.size(), 1u);
+  }
+}
+
+}  // namespace

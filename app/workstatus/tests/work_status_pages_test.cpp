@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <cmath>
+
+#include "app/workstatus/my_work_status_page.h"
+#include "app/workstatus/tests/work_status_world_fixture.h"
+#include "app/workstatus/work_status_duration_wrap.h"
+#include "app/workstatus/work_status_edit_module.h"
+#include "app/workstatus/work_status_edit_page.h"
+#include "app/workstatus/work_status_list.h"
+#include "app/workstatus/work_status_panel_router.h"
+#include "app/workstatus/work_status_sync_setting_page.h"
+#include "app/workstatus/ws_controls.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+using ws_testing::Json;
+using Value = channels::EncodableValue;
+
+struct Frame {
+  std::string page;
+  double width = 0, height = 0, left = 0, top = 0;
+  bool animate = false;
+};
+
+class WorkStatusPagesTest : public ws_testing::WorkStatusWorldTest {
+ protected:
+  WorkStatusPagesTest() {
+    host.answerHostEvent("get_view_frame_on_screen",
+                         Value(std::string(R"({"left":100,"top":50,"width":330,"height":400})")));
+    window.root->resize(600, 900);
+  }
+  ~WorkStatusPagesTest() override {
+    delete router;
+    settle();
+  }
+
+  void open(std::map<std::string, std::string> query) {
+    router = new WorkStatusPanelRouter("/WorkStatusPage", std::move(query), window.root.get());
+    router->resize(600, 900);
+    showAndActivate(window.root.get());
+    settle();
+  }
+  void openWithServiceData() { open({{"data", base64(world.workStatus().statusData().dump())}}); }
+
+  // Lets the views lay out and report, and the host answer.
+  void settle(int64_t ms = 0) {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::processEvents();
+      clock.runUntilIdle(ms);
+      QCoreApplication::sendPostedEvents();
+      // What the views handed over for deletion goes now, as the event loop would do.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  nav::Navigator* navigator() const { return router->navigator(); }
+  template <typename Page>
+  Page* top() const {
+    return navigator()->topRoute() ? dynamic_cast<Page*>(navigator()->topRoute()->view()) : nullptr;
+  }
+  MyWorkStatusPage* home() const {
+    return dynamic_cast<MyWorkStatusPage*>(navigator()->routeAt(0)->view());
+  }
+  std::vector<Frame> frames() const {
+    std::vector<Frame> out;
+    for (const auto& m : host.sentMessages("set_window_frame_on_screen")) {
+      const Json p = Json::parse(*m.params);
+      out.push_back({p.value("page", ""), p.value("width", 0.0), p.value("height", 0.0),
+                     p.value("left", 0.0), p.value("top", 0.0), p.value("animate", false)});
+    }
+    return out;
+  }
+  Frame lastFrame() const {
+    const auto all = frames();
+    return all.empty() ? Frame{"<none>"} : all.back();
+  }
+
+  WorkStatusPanelRouter* router = nullptr;
+};
+
+TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
+  openWithServiceData();
+  ASSERT_TRUE(home());
+  WorkStatusModule* module = home()->module();
+  EXPECT_EQ(module->workStatusList.size(), 7u);
+  EXPECT_EQ(module->choicedItem->statusId, "2");
+  EXPECT_EQ(home()->list()->rows().size(), 7u);
+  const Frame f = lastFrame();
+  EXPECT_EQ(f.page, "my_work_status_page");
+  EXPECT_EQ(f.left, 100);
+  EXPECT_EQ(f.top, 50);
+  EXPECT_EQ(f.width, MyWorkStatusPage::kCardWidth + 20);
+  EXPECT_EQ(f.height, std::ceil(home()->cardPage()->card()->height()));
+  EXPECT_TRUE(f.animate);
+  EXPECT_EQ(SizeManager::instance().currentSize(), module->pageSize);
+  EXPECT_FALSE(host.sentMessages("page_ready").empty());
+}
+
+TEST_F(WorkStatusPagesTest, DataThatDoesNotReadOpensAnEmptyPage) {
+  for (auto query :
+       {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"data", "%%%"}},
+        std::map<std::string, std::string>{{"data", base64("[1,2]")}}}) {
+    delete router;
+    open(query);
+    ASSERT_TRUE(home());
+    EXPECT_TRUE(home()->module()->workStatusList.empty());
+    EXPECT_FALSE(home()->module()->choicedItem);
+    EXPECT_EQ(home()->module()->onlineStatus, "1");
+  }
+  EXPECT_TRUE(uncaught.empty());
+  int logged = 0;
+  for (const auto& m : host.sentMessages("log_event"))
+    logged += m.params->find("route data unreadable") != std::string::npos;
+  EXPECT_EQ(logged, 3);
+  ASSERT_TRUE(navigator()->pushNamed("/Elsewhere?x=1"));
+  auto* unknown = top<QLabel>();
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->text().toStdString(), "No route defined for /Elsewhere?x=1");
+}
+
+TEST_F(WorkStatusPagesTest, TheEditPageIsNeverLowerThan417AndCoversTheFirstPage) {
+  openWithServiceData();
+  home()->onAdd();
+  settle();
+  auto* edit = top<WorkStatusEditPage>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(home()->module()->pageIndex, 1);
+  EXPECT_EQ(lastFrame().page, "work_status_edit_page");
+  EXPECT_GE(lastFrame().height, 417);
+  EXPECT_EQ(lastFrame().width, WorkStatusEditPage::kCardWidth + 20);
+
+  struct Case {
+    QSizeF reported;
+    bool sends;
+    double height;
+  } cases[] = {{{414, 300}, true, 417},   {{414, 300}, true, 417},  {{500, 417}, false, 0},
+               {{414, 600.2}, true, 601}, {{414, 600.2}, false, 0}, {{414, INFINITY}, false, 0}};
+  for (const auto& c : cases) {
+    const size_t before = frames().size();
+    edit->onHeightChanged(c.reported);
+    settle();
+    ASSERT_EQ(frames().size(), before + (c.sends ? 1 : 0)) << c.reported.height();
+    if (c.sends) EXPECT_EQ(lastFrame().height, c.height);
+  }
+
+  // Covered, the first page leaves the window alone; back on top, it restores its size.
+  const size_t before = frames().size();
+  home()->_updatePageSize(QSizeF(330, 123));
+  settle();
+  EXPECT_EQ(frames().size(), before);
+  edit->back();
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(home()->module()->pageIndex, 0);
+  EXPECT_EQ(lastFrame().page, "my_work_status_page");
+  EXPECT_EQ(lastFrame().height, std::ceil(SizeManager::instance().currentSize().height()));
+}
+
+TEST_F(WorkStatusPagesTest, APageSwitchClosesThePushedPagesAndTheWindowResizesAgain) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  home()->list()->rows().back()->onEdit();
+  settle();
+  auto* edit = top<WorkStatusEditPage>();
+  ASSERT_TRUE(edit);
+  edit->openDeleteDialog();
+  settle();
+  EXPECT_TRUE(edit->deleteDialogOpen());
+  host.toFrontMessage(NA2FrontMessage{"work_status_page_switch", "{}"});
+  settle();
+  EXPECT_FALSE(edit->deleteDialogOpen());
+  EXPECT_TRUE(top<WorkStatusEditPage>());
+  settle(200);
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(module->pageIndex, 0);
+  const size_t before = frames().size();
+  home()->_updatePageSize(QSizeF(330, 321));
+  settle();
+  ASSERT_EQ(frames().size(), before + 1);
+  EXPECT_EQ(lastFrame().height, 321);
+
+  // The sync page over the edit page: both go.
+  home()->list()->rows().front()->onEdit();
+  settle();
+  top<WorkStatusEditPage>()->openMoreSettings();
+  settle();
+  ASSERT_TRUE(top<WorkStatusSyncSettingPage>());
+  EXPECT_EQ(module->pageIndex, 2);
+  host.toFrontMessage(NA2FrontMessage{"work_status_page_switch", "{}"});
+  settle(200);
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(module->pageIndex, 0);
+}
+
+TEST_F(WorkStatusPagesTest, TheSyncPageTakesAtLeastTheFirstPagesHeightAndEditsCopies) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  const QSizeF first = module->pageSize;
+  home()->onMoreSettings();
+  settle();
+  auto* sync = top<WorkStatusSyncSettingPage>();
+  ASSERT_TRUE(sync);
+  EXPECT_EQ(lastFrame().page, "work_status_setting_page");
+  EXPECT_GE(lastFrame().height, std::ceil(first.height()));
+  ASSERT_EQ(sync->entries().size(), 2u);
+  sync->entries()[1]->isSync = true;
+  EXPECT_FALSE(module->syncSettingList[1]->isSync);
+  const size_t before = frames().size();
+  sync->save();
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(module->pageIndex, 0);
+  EXPECT_TRUE(module->syncSettingList[1]->isSync);
+  // Closing gives the window back the size it had.
+  const auto after = frames();
+  ASSERT_GT(after.size(), before);
+  bool restored = false;
+  for (size_t i = before; i < after.size(); ++i)
+    restored |=
+        after[i].page == "work_status_setting_page" && after[i].height == std::ceil(first.height());
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(takeToast(), "Save successfully");
+}
+
+TEST_F(WorkStatusPagesTest, TheListKeepsHiddenStatusesOnlyWhenSynchronisedInOrganisationOne) {
+  struct Height {
+    int rows, height;
+  } heights[] = {{0, 192}, {3, 192}, {4, 252}, {5, 270}, {9, 270}};
+  for (const auto& h : heights) EXPECT_EQ(WorkStatusList::heightFor(h.rows), h.height) << h.rows;
+
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  module->workStatusList[0]->listHide = "1";
+  module->workStatusList[0]->sysSwitch = "0";
+  module->workStatusList[1]->listHide = "1";
+  module->workStatusList[1]->sysSwitch = "1";
+  EXPECT_EQ(home()->list()->keptItems().size(), 6u);
+  User elsewhere;
+  elsewhere.imid = 10001;
+  elsewhere.corpId = 2;
+  UserManager::instance().current = elsewhere;
+  EXPECT_EQ(home()->list()->keptItems().size(), 5u);
+}
+
+TEST_F(WorkStatusPagesTest, RowTapsFollowTheClickBehaviourOfTheirKind) {
+  openWithServiceData();
+  WorkStatusList* list = home()->list();
+  auto row = [list](const std::string& id) -> WorkStatusListItem* {
+    for (auto* r : list->rows())
+      if (r->item()->statusId == id) return r;
+    return nullptr;
+  };
+  ASSERT_TRUE(row("3"));
+  row("3")->onRowTap();  // leave cannot be chosen by hand
+  settle();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(
+      takeToast(),
+      "Synchronize status after leave approval Manual configuration is not currently supported");
+  row("2")->onRowTap();  // the current one
+  settle();
+  EXPECT_TRUE(sent.empty());
+  row("4")->onRowTap();
+  settle();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(home()->module()->choicedItem->statusId, "4");
+  ASSERT_TRUE(row("4"));
+  EXPECT_TRUE(row("4")->selected());
+  EXPECT_EQ(row("1")->rowTooltip(), "");
+  // The time line's room: less on the selected row, and beside a mute mark.
+  EXPECT_EQ(row("4")->timeMaxWidth(), 158);
+  EXPECT_EQ(row("1")->timeMaxWidth(), 204);
+  EXPECT_EQ(row("5")->timeMaxWidth(), 204 - 40);
+  home()->module()->choicedItem->fromApp = "10";
+  EXPECT_EQ(row("1")->rowTooltip(), "");
+  home()->module()->choicedItem->fromApp = "11";
+  EXPECT_EQ(row("1")->rowTooltip().toStdString(),
+            "System work status syncing, changes will be replaced with the latest work status.");
+  EXPECT_EQ(row("4")->rowTooltip(), "");
+}
+
+TEST_F(WorkStatusPagesTest, TheCustomChipAsksTheHostInSecondsAndTakesItsAnswer) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  WorkStatusEditPage page(module->choicedItem, module->workStatusDynamicConfig, module, false,
+                          window.root.get());
+  page.show();
+  settle();
+  auto* wrap = ws_look::viewsOf<WorkStatusDurationWrap>(&page).at(0);
+  ASSERT_TRUE(wrap);
+  const int custom = static_cast<int>(module->workStatusDynamicConfig->durationList.size()) - 1;
+  const int64_t now = clock.now() / 1000;
+  page.editModule()->statusItem->customFlag = "2";
+  page.editModule()->statusItem->customTime = std::to_string(now - 60);  // passed
+  const Json params = wrap->timeSelectorParams(custom);
+  EXPECT_EQ(params["action"], "show_time_selector");
+  EXPECT_EQ(params["data"]["time_range"], std::to_string(now) + ",2556115199");
+  EXPECT_EQ(params["data"]["selected_time"], now);
+  EXPECT_EQ(params["data"]["sel_type"], 1);
+  EXPECT_GT(params["data"]["rect"]["right"].get<double>(),
+            params["data"]["rect"]["left"].get<double>());
+  page.editModule()->statusItem->customTime = "2556115199";  // the last second offered
+  EXPECT_EQ(wrap->timeSelectorParams(custom)["data"]["selected_time"], 2556115199);
+
+  host.answerHostEvent("show_time_selector", Value(std::string(R"({"date_time":1767232800})")));
+  static_cast<WSPressable*>(wrap->chips().at(custom))->onTap();
+  settle();
+  EXPECT_EQ(page.editModule()->statusItem->customFlag, "2");
+  EXPECT_EQ(page.editModule()->statusItem->customTime, "1767232800");
+  EXPECT_EQ(page.editModule()->changeFields, WorkStatusEditModule::kDurationChanged);
+
+  WorkStatusEditPage other(findStatus(module->workStatusList, "1001"),
+                           module->workStatusDynamicConfig, module, false, window.root.get());
+  settle();
+  auto* otherWrap = ws_look::viewsOf<WorkStatusDurationWrap>(&other).at(0);
+  static_cast<WSPressable*>(otherWrap->chips().at(custom))->onTap();
+  EXPECT_EQ(takeToast(), "This status is not currently in effect, and custom time cannot be set");
+  EXPECT_EQ(other.editModule()->changeFields, 0);
+}
+
+TEST_F(WorkStatusPagesTest, AtTheLimitTheAddButtonOnlyTellsSo) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  module->workStatusDynamicConfig->statusLimit = 2;
+  module->_takeLoadedConfig(module->workStatusDynamicConfig);
+  settle();
+  const auto adds = ws_look::viewsOf<WSAddStatusButton>(home());
+  ASSERT_EQ(adds.size(), 1u);
+  auto* add = adds[0];
+  EXPECT_FALSE(add->enabled());
+  EXPECT_EQ(add->iconImage().toStdString(), "images/work_status/add_status_icon_dis.svg");
+  add->onTap();
+  add->onTap();
+  settle();
+  EXPECT_EQ(navigator()->depth(), 1);
+  EXPECT_EQ(module->pageIndex, 0);
+  EXPECT_EQ(takeToast(), "The addition status has reached the upper limit");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkStatusPagesTest, TheEditPageOfACustomStatusShowsItsParts) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  auto item = findStatus(module->workStatusList, "1001");
+  item->muteSwitch = "1";
+  module->workStatusList.front()->isChoiced = false;
+  home()->list()->rows().back()->onEdit();
+  settle();
+  auto* edit = top<WorkStatusEditPage>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->editModule()->statusItem->statusId, "1001");
+  // Custom and not adding: the delete button; muted: all three switches.
+  EXPECT_EQ(window.root->findChildren<QWidget*>("WorkStatusDeleteButton").size(), 1);
+  EXPECT_EQ(ws_look::viewsOf<WSNotifyItemWidget>(edit).size(), 3u);
+  auto* wrap = ws_look::viewsOf<WorkStatusDurationWrap>(edit).at(0);
+  EXPECT_EQ(wrap->chips().size(), 6u);
+  // The chip of the status's duration ("2h") is the chosen one, light blue.
+  const QImage picture = renderWidget(edit);
+  const QString path = saveTestImage(picture, "work_status_edit_page");
+  QWidget* chosen = wrap->chips().at(2);
+  const QPoint inside = chosen->mapTo(edit, QPoint(4, chosen->height() / 2));
+  EXPECT_LE(colorDistance(picture.pixelColor(inside), ws_look::kLightBlue), 8)
+      << path.toStdString();
+  const QPoint other = wrap->chips().at(0)->mapTo(edit, QPoint(4, 12));
+  EXPECT_LE(colorDistance(picture.pixelColor(other), ws_look::kLightGrey), 8) << path.toStdString();
+}
+
+}  // namespace

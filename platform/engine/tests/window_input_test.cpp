@@ -1,0 +1,100 @@
+#include "platform/engine/window_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <string>
+
+#include "platform/channels/testing/loopback_messenger.h"
+
+namespace {
+
+using engine::WindowInputCommand;
+
+TEST(WindowInputTest, ReadsTheThreeCommands) {
+  struct Case {
+    std::string text;
+    bool valid;
+    WindowInputCommand::Kind kind;
+    std::string name;
+  } cases[] = {
+      {"tap WSAddStatusButton", true, WindowInputCommand::Kind::tap, "WSAddStatusButton"},
+      {"tap a b", true, WindowInputCommand::Kind::tap, "a b"},
+      {"hold", true, WindowInputCommand::Kind::hold, ""},
+      {"release", true, WindowInputCommand::Kind::release, ""},
+      {"tap ", false, {}, ""},
+      {"tap", false, {}, ""},
+      {"tap x\n", false, {}, ""},
+      {"Hold", false, {}, ""},
+      {"", false, {}, ""},
+      {"tap " + std::string(engine::kMaxWindowInputBytes, 'x'), false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto command = engine::windowInputCommandFrom(c.text.data(), c.text.size());
+    ASSERT_EQ(command.has_value(), c.valid) << c.text;
+    if (!command) continue;
+    EXPECT_EQ(command->kind, c.kind) << c.text;
+    EXPECT_EQ(command->name, c.name) << c.text;
+  }
+  EXPECT_FALSE(engine::windowInputCommandFrom(nullptr, 4));
+}
+
+class Clicks : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int taps = 0;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint())) ++taps;
+  }
+};
+
+std::string send(channels::BinaryMessenger& host, const std::string& command) {
+  std::string answer = "none";
+  host.send(engine::kWindowInputChannel, reinterpret_cast<const uint8_t*>(command.data()),
+            command.size(), [&answer](const uint8_t* data, size_t size) {
+              answer.assign(reinterpret_cast<const char*>(data), size);
+            });
+  return answer;
+}
+
+TEST(WindowInputTest, TapsTheNewestShownViewAndHoldsThePicture) {
+  int argc = 1;
+  char name[] = "window_input_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  auto* hidden = new Clicks(&root);
+  hidden->setObjectName("Button");
+  hidden->setGeometry(0, 0, 50, 50);
+  auto* shown = new Clicks(&root);
+  shown->setObjectName("Button");
+  shown->setGeometry(60, 0, 50, 50);
+  root.show();
+  hidden->hide();
+  engine::answerWindowInput(link.second(), root);
+
+  EXPECT_EQ(send(link.first(), "tap Button"), "1");
+  EXPECT_EQ(shown->taps, 1);
+  EXPECT_EQ(hidden->taps, 0);
+  EXPECT_EQ(send(link.first(), "tap Nothing"), "0");
+  EXPECT_EQ(send(link.first(), "bogus"), "0");
+
+  auto pending = [&root] {
+    for (auto* child : root.findChildren<QWidget*>())
+      if (child->property(engine::kLayoutPendingProperty).toBool()) return true;
+    return false;
+  };
+  EXPECT_FALSE(pending());
+  EXPECT_EQ(send(link.first(), "hold"), "1");
+  EXPECT_TRUE(pending());
+  EXPECT_EQ(send(link.first(), "release"), "1");
+  EXPECT_FALSE(pending());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "platform/engine/window_input.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/channels/binary_messenger.h"
+
+namespace engine {
+namespace {
+
+bool shownIn(const QWidget* view, const QWidget& root) {
+  return view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
+}
+
+bool tap(QWidget& root, const std::string& name) {
+  const auto views = root.findChildren<QWidget*>(QString::fromStdString(name));
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    QWidget* view = *it;
+    if (!shownIn(view, root)) continue;
+    const QPointF local(view->width() / 2.0, view->height() / 2.0);
+    const QPointF global = view->mapToGlobal(local);
+    QPointer<QWidget> target(view);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    if (!target) return true;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    return true;
+  }
+  return false;
+}
+
+void answer(const channels::BinaryReply& reply, bool done) {
+  if (!reply) return;
+  const uint8_t byte = done ? '1' : '0';
+  reply(&byte, 1);
+}
+
+}  // namespace
+
+std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, size_t size) {
+  if (!message || size == 0 || size > kMaxWindowInputBytes) return std::nullopt;
+  const std::string text(message, size);
+  if (text == "hold") return WindowInputCommand{WindowInputCommand::Kind::hold, {}};
+  if (text == "release") return WindowInputCommand{WindowInputCommand::Kind::release, {}};
+  constexpr std::string_view kTap = "tap ";
+  if (text.size() <= kTap.size() || text.compare(0, kTap.size(), kTap) != 0) return std::nullopt;
+  std::string name = text.substr(kTap.size());
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  }
+  return WindowInputCommand{WindowInputCommand::Kind::tap, std::move(name)};
+}
+
+void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
+  // Hidden, but a child of the root: the picture waits while it is marked.
+  auto* hold = new QWidget(&root);
+  hold->setObjectName(QStringLiteral("WindowInputHold"));
+  hold->hide();
+  QPointer<QWidget> rootView(&root);
+  messenger.setMessageHandler(
+      kWindowInputChannel,
+      [rootView, hold](const uint8_t* message, size_t size, channels::BinaryReply reply) {
+        const auto command = windowInputCommandFrom(reinterpret_cast<const char*>(message), size);
+        if (!command || !rootView) return answer(reply, false);
+        switch (command->kind) {
+          case WindowInputCommand::Kind::hold:
+            hold->setProperty(kLayoutPendingProperty, true);
+            return answer(reply, true);
+          case WindowInputCommand::Kind::release:
+            hold->setProperty(kLayoutPendingProperty, false);
+            return answer(reply, true);
+          case WindowInputCommand::Kind::tap:
+            return answer(reply, tap(*rootView, command->name));
+        }
+      });
+}
+
+}  // namespace engine

@@ -1,0 +1,170 @@
+#include "platform/host/start_checks.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace devhost {
+namespace {
+
+// `App --list-pages` prints and ends before it opens anything.
+constexpr int kListPagesTimeoutMs = 10000;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string languageList() {
+  std::string out;
+  for (const char* l : kLanguages) out += std::string(out.empty() ? "" : " and ") + l;
+  return out;
+}
+
+// The pages in lines of at most about 90 columns.
+std::string pageList(const std::vector<std::string>& pages, const std::string& indent) {
+  constexpr size_t kWidth = 90;
+  std::string out, line;
+  for (const auto& p : pages) {
+    if (!line.empty() && line.size() + 2 + p.size() > kWidth) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += line.empty() ? indent + p : "  " + p;
+  }
+  return line.empty() ? out : out + line + "\n";
+}
+
+// "$VARIABLE/velacord", or "~/FALLBACK/velacord" while the variable is unset.
+std::string userFolder(const char* variable, const char* fallbackUnderHome) {
+  const std::string v = env(variable);
+  if (!v.empty() && v.front() == '/') return v + "/velacord";
+  return std::string("~/") + fallbackUnderHome + "/velacord";
+}
+
+}  // namespace
+
+std::string languageOf(const std::string& value) {
+  const std::string language = lowered(value.substr(0, value.find_first_of("_-")));
+  for (const char* l : kLanguages) {
+    if (language == l) return l;
+  }
+  throw StartError("no language '" + value + "': the languages are " + languageList(), 2);
+}
+
+std::vector<std::string> enginePages(const std::string& program) {
+  QProcess list;
+  list.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  list.start(QString::fromStdString(program), {QStringLiteral("--list-pages")});
+  const bool ended = list.waitForFinished(kListPagesTimeoutMs);
+  if (!ended) {
+    list.kill();
+    list.waitForFinished();
+  }
+  std::vector<std::string> pages;
+  for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+    if (!line.trimmed().isEmpty()) pages.push_back(line.trimmed().toStdString());
+  }
+  if (!ended || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0 || pages.empty())
+    throw StartError("the engine '" + program + "' did not list its pages (App --list-pages)", 1);
+  return pages;
+}
+
+void checkPage(const std::string& route, const std::vector<std::string>& pages) {
+  const std::string path = QByteArray::fromPercentEncoding(QByteArray::fromStdString(route.substr(
+                                                               0, route.find_first_of("?#"))))
+                               .toStdString();
+  if (std::find(pages.begin(), pages.end(), path) != pages.end()) return;
+  throw StartError(
+      "No route defined for " + route + "\nthe pages (--page NAME) are:\n" + pageList(pages, "  "),
+      2);
+}
+
+std::string screenshotFile(const std::string& value) {
+  if (value.empty()) throw StartError("--screenshot needs a file name (a PNG is written)", 2);
+  const QFileInfo file(QString::fromStdString(value));
+  const std::string path = file.absoluteFilePath().toStdString();
+  if (file.isDir())
+    throw StartError("'" + path + "' is a folder: give --screenshot a file name, such as " +
+                         QDir(file.absoluteFilePath()).filePath("window.png").toStdString(),
+                     1);
+  const QFileInfo folder(file.absolutePath());
+  if (!folder.isDir())
+    throw StartError("no folder '" + folder.filePath().toStdString() + "' for the picture " + path,
+                     1);
+  if (!folder.isWritable())
+    throw StartError("the folder '" + folder.filePath().toStdString() + "' is not writable", 1);
+  return path;
+}
+
+bool headless() {
+  const std::string platform = env("QT_QPA_PLATFORM");
+  if (platform == "offscreen" || platform == "minimal") return true;
+  return env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty();
+}
+
+DataFolderLock::DataFolderLock(const std::string& dataFolder)
+    : lock_(std::make_unique<QLockFile>(QString::fromStdString(dataFolder) +
+                                        QStringLiteral("/velacord-host.lock"))) {
+  // Held as long as the host runs; only a lock whose process is gone is stale.
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) return;
+  qint64 pid = 0;
+  QString hostName, appName;
+  lock_->getLockInfo(&pid, &hostName, &appName);
+  if (lock_->error() == QLockFile::LockFailedError) {
+    throw StartError("the data folder " + dataFolder + " is in use by another velacord-host" +
+                         (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                         ": stop that one, or give this one its own folder with --data-dir DIR",
+                     1);
+  }
+  throw StartError("cannot lock the data folder " + dataFolder + " (is it writable?)", 1);
+}
+
+DataFolderLock::~DataFolderLock() = default;
+
+std::string unreadableStoreAdvice(const std::string& file) {
+  return "the store " + file +
+         " cannot be read; to start afresh, move it away (nothing was deleted), or give another "
+         "data folder with --data-dir DIR";
+}
+
+std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
+                     const std::string& defaultPage) {
+  std::string out = "Pages (--page NAME), " + defaultPage + " by default:\n";
+  out += pages.empty() ? "  not known: " + pagesUnknownWhy + "\n" : pageList(pages, "  ");
+  out += "\nLanguages (--lang CODE): " + languageList() +
+         ", zh by default; the language part counts, in any\n"
+         "case: en_US and EN are en.\n";
+  out +=
+      "\nRoute data: a page takes its data in the route's query, NAME?key=value&...; the card\n"
+      "pages take a card map as Base64-encoded JSON in \"data\" (its \"+\" written %2B). A\n"
+      "message card, from the repository's root:\n"
+      "  --page \"DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json "
+      "| sed 's/+/%2B/g')\"\n";
+  out +=
+      "\nData: the data folder holds the shared store (store.sqlite) and the windows' files:\n"
+      "  " +
+      userFolder("XDG_DATA_HOME", ".local/share") + ", with caches in " +
+      userFolder("XDG_CACHE_HOME", ".cache") +
+      ";\n  with --data-dir DIR (or VELACORD_DATA_DIR) all of it is under DIR. One host at a\n"
+      "  time uses a data folder. The windows' sockets are in a private folder under " +
+      (env("XDG_RUNTIME_DIR").empty() ? std::string("/tmp") : env("XDG_RUNTIME_DIR")) +
+      ",\n  removed when the host ends.\n";
+  out += "\nStop: close the last window, or press Ctrl-C (or send SIGTERM).\n";
+  return out;
+}
+
+}  // namespace devhost

@@ -1,0 +1,69 @@
+#pragma once
+// What the dev host checks of its command line and its machine before it
+// opens a window, so that a wrong start ends at once with a message that
+// says what to do, and what its help says beyond the options.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QLockFile;
+
+namespace devhost {
+
+// A start the host refuses; the host ends with `exitStatus`: 2 for a wrong
+// command line, 1 for what the machine or the build lacks.
+class StartError : public std::runtime_error {
+ public:
+  StartError(const std::string& message, int exitStatus)
+      : std::runtime_error(message), exitStatus_(exitStatus) {}
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  int exitStatus_;
+};
+
+// The languages of the client.
+inline constexpr const char* kLanguages[] = {"zh", "en"};
+
+// "zh" or "en" for a --lang value: its language part (before "_" or "-"),
+// in any case, so "en_US" and "EN" are English. Throws StartError (2).
+std::string languageOf(const std::string& value);
+
+// The route paths the engine program knows, as `program --list-pages`
+// prints them. Throws StartError (1) when it gives none.
+std::vector<std::string> enginePages(const std::string& program);
+
+// Throws StartError (2), naming the pages, when the route's path is none of
+// them (the path: the route up to "?" or "#", percent escapes decoded).
+void checkPage(const std::string& route, const std::vector<std::string>& pages);
+
+// The absolute file a --screenshot value names. Throws StartError: 2 for an
+// empty value, 1 for a folder or a file in a folder that does not exist.
+std::string screenshotFile(const std::string& value);
+
+// True when no window can be seen: no display, or Qt told to draw off screen.
+bool headless();
+
+// Holds the data folder for one host at a time. Throws StartError (1)
+// naming the other host's process when it is held already; a lock left by
+// a host that died is taken over.
+class DataFolderLock {
+ public:
+  explicit DataFolderLock(const std::string& dataFolder);
+  ~DataFolderLock();
+
+ private:
+  std::unique_ptr<QLockFile> lock_;
+};
+
+// What to do with a store file that cannot be read; the file stays as it is.
+std::string unreadableStoreAdvice(const std::string& file);
+
+// The help beyond the options: the pages (or why they are not known), the
+// languages and defaults, how route data is passed, where data is kept and
+// how to stop.
+std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
+                     const std::string& defaultPage);
+
+}  // namespace devhost

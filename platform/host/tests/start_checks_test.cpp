@@ -1,0 +1,137 @@
+#include "platform/host/start_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "platform/engine/tests/qt_test_support.h"
+
+namespace devhost {
+namespace {
+
+// The message and exit status a check refuses with; "" and 0 when it passes.
+template <typename Check>
+std::pair<std::string, int> refusal(Check check) {
+  try {
+    check();
+  } catch (const StartError& e) {
+    return {e.what(), e.exitStatus()};
+  }
+  return {"", 0};
+}
+
+// An executable script in `dir` with `body` after the shebang line.
+QString script(const QTemporaryDir& dir, const char* name, const char* body) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("#!/bin/sh\n") + body + "\n");
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+TEST(StartChecksTest, LanguagesCountByTheirLanguagePartInAnyCase) {
+  const std::pair<const char*, const char*> known[] = {
+      {"zh", "zh"},    {"en", "en"},    {"EN", "en"},      {"en_US", "en"},
+      {"en-GB", "en"}, {"zh_CN", "zh"}, {"Zh-Hans", "zh"},
+  };
+  for (const auto& [value, language] : known) EXPECT_EQ(languageOf(value), language) << value;
+  for (const char* value : {"fr", "", "english", "e", "_en"}) {
+    const auto [message, status] = refusal([&] { languageOf(value); });
+    EXPECT_EQ(status, 2) << value;
+    EXPECT_EQ(message, std::string("no language '") + value + "': the languages are zh and en");
+  }
+}
+
+TEST(StartChecksTest, APageIsOneTheEngineListsWhateverItsQuery) {
+  const std::vector<std::string> pages{"/IMMainWindow", "DynamicCard", "/Page With Space"};
+  for (const char* route :
+       {"/IMMainWindow", "DynamicCard?data=e30%3D", "DynamicCard#x", "/Page%20With%20Space?a=1"})
+    EXPECT_EQ(refusal([&] { checkPage(route, pages); }).second, 0) << route;
+  for (const char* route : {"nosuchpage", "/IMMainWindow/", "dynamiccard?data=1", ""}) {
+    const auto [message, status] = refusal([&] { checkPage(route, pages); });
+    EXPECT_EQ(status, 2) << route;
+    EXPECT_EQ(message, std::string("No route defined for ") + route +
+                           "\nthe pages (--page NAME) are:\n"
+                           "  /IMMainWindow  DynamicCard  /Page With Space\n");
+  }
+}
+
+TEST(StartChecksTest, ThePagesAreAskedOfTheEngine) {
+  engine::testing::qtApp();
+  QTemporaryDir dir;
+  const QString lister =
+      script(dir, "lister", "[ \"$1\" = --list-pages ] || exit 9\nprintf '/A\\n\\nB?x\\n'");
+  EXPECT_EQ(enginePages(lister.toStdString()), (std::vector<std::string>{"/A", "B?x"}));
+  for (const QString& program :
+       {script(dir, "silent", "exit 0"), script(dir, "failing", "echo /A; exit 1"),
+        dir.filePath("missing")}) {
+    const auto [message, status] = refusal([&] { enginePages(program.toStdString()); });
+    EXPECT_EQ(status, 1) << program.toStdString();
+    EXPECT_NE(message.find(program.toStdString()), std::string::npos) << message;
+  }
+}
+
+TEST(StartChecksTest, APictureGoesToAFileInAFolderThatExists) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  const std::string root = dir.path().toStdString();
+  EXPECT_EQ(screenshotFile(root + "/sub/w.png"), root + "/sub/w.png");
+  EXPECT_EQ(screenshotFile(root + "/sub/../w.png"), root + "/w.png");
+  struct Case {
+    std::string value;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", 2, "--screenshot needs a file name"},
+      {root + "/sub", 1, "is a folder"},
+      {root + "/sub/", 1, "is a folder"},
+      {root + "/nowhere/w.png", 1, "no folder"},
+  };
+  for (const auto& c : cases) {
+    const auto [message, status] = refusal([&] { screenshotFile(c.value); });
+    EXPECT_EQ(status, c.status) << c.value;
+    EXPECT_NE(message.find(c.says), std::string::npos) << c.value << ": " << message;
+  }
+}
+
+TEST(StartChecksTest, OneHostAtATimeHoldsADataFolder) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  {
+    DataFolderLock first(folder);
+    const auto [message, status] = refusal([&] { DataFolderLock second(folder); });
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(message.find(folder + " is in use by another velacord-host"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("--data-dir"), std::string::npos) << message;
+  }
+  // Released with the first host.
+  EXPECT_EQ(refusal([&] { DataFolderLock again(folder); }).second, 0);
+  // A lock left by a host that died is taken over.
+  {
+    QFile stale(dir.filePath("velacord-host.lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("999999999\nvelacord-host\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  }
+  EXPECT_EQ(refusal([&] { DataFolderLock taken(folder); }).second, 0);
+}
+
+TEST(StartChecksTest, HelpNamesThePagesLanguagesAnExampleAndTheFolders) {
+  const std::string help = moreHelp({"/IMMainWindow", "DynamicCard"}, "", "/IMMainWindow");
+  for (const char* part :
+       {"/IMMainWindow by default", "  /IMMainWindow  DynamicCard\n", "zh and en",
+        "DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json",
+        "--data-dir DIR", "store.sqlite", "Ctrl-C"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+  EXPECT_NE(moreHelp({}, "no App here", "/X").find("not known: no App here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devhost

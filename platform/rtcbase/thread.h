@@ -1,0 +1,63 @@
+#pragma once
+// A named thread with a task queue: tasks posted to it run one at a time in the order they
+// were posted; delayed tasks run once their delay has passed on the clock of time_utils.h,
+// behind what is ready at that moment. A blocking invocation waits for everything posted before
+// it; called on the thread itself it runs at once.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtcbase/time_utils.h"
+
+namespace rtc {
+
+class Thread {
+ public:
+  using Task = std::function<void()>;
+
+  // A thread object that is not running yet.
+  static std::unique_ptr<Thread> Create();
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Before Start only; false once the thread runs.
+  bool SetName(const std::string& name);
+  const std::string& name() const;
+
+  // Starts the thread; false when it runs already or the system refuses a new thread.
+  bool Start();
+  // Quits and waits for the thread to end; tasks still queued are dropped without running.
+  // Called on the thread itself it only quits.
+  void Stop();
+  // The thread ends after the task it is running; later posts are dropped.
+  void Quit();
+  bool IsQuitting() const;
+  // True while the thread is started and not quitting.
+  bool IsRunning() const;
+  bool IsCurrent() const;
+  // The rtc::Thread the caller runs on, null for other threads.
+  static Thread* Current();
+
+  // Queues the task; dropped when the thread is not running.
+  void Post(Task task);
+  void PostDelayed(TimeDelta delay, Task task);
+  // Runs the task on the thread and waits for it (at once when called on the thread). False,
+  // without running it, when the thread is not running or stops before the task's turn.
+  bool Invoke(const Task& task);
+
+  // Tasks waiting to run, delayed ones included.
+  size_t size() const;
+
+  // While set, Start fails as it does when the system refuses a thread.
+  static void FailStartsForTesting(bool fail);
+
+  // What a virtual clock needs to run threads to their next due task.
+  struct Internal;
+
+ private:
+  Thread();
+  std::unique_ptr<Internal> impl_;
+};
+
+}  // namespace rtc

@@ -1,0 +1,155 @@
+#include "rezizodivi/sync/svg_serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/gfx/core/sk_stream.h"
+#include "rezizodivi/svg/sk_svg_dom.h"
+#include "rezizodivi/svg/tests/log_capture.h"
+#include "rezizodivi/view/sk_package.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+sk_sp<SkSVGDOM> page(const std::string& content, const std::string& rootAttributes = "id=\"/1\"") {
+  const std::string text = "<svg " + rootAttributes + ">" + content + "</svg>";
+  SkMemoryStream stream(text.data(), text.size());
+  return SkSVGDOM::Builder().make(stream);
+}
+
+// The XML of the page's first element.
+std::string first(const std::string& content) {
+  auto dom = page(content);
+  EXPECT_TRUE(dom) << content;
+  if (!dom) return "";
+  SVGSerializer s;
+  return s.serialize2XML(dom->getRoot()->firstChild());
+}
+
+class SVGSerializerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { svgtest::installLogCapture(); }
+};
+
+TEST_F(SVGSerializerTest, ColoursAreWrittenByNameOrInTheShortestHexForm) {
+  struct Case {
+    SkColor color;
+    const char* text;
+  };
+  for (const Case& c : {Case{0x00FF0000, "#00000000"}, Case{0x00123456, "#00000000"}, Case{0xFFFF0000, "red"},
+                        Case{0x80FF0000, "red"}, Case{0xFF000000, "black"}, Case{0xFF000080, "navy"},
+                        Case{0xFF008080, "teal"}, Case{0xFFC0C0C0, "silver"}, Case{0xFFFF00FF, "fuchsia"},
+                        Case{0xFFFFFFFF, "white"}, Case{0x0111AAFF, "#1AF"}, Case{0xFF123456, "#123456"},
+                        Case{0xFF000001, "#000001"}, Case{0xFFAABBCC, "#ABC"}, Case{0xFFEDEFF2, "#EDEFF2"}}) {
+    EXPECT_EQ(svg_color(c.color), c.text) << std::hex << c.color;
+  }
+}
+
+TEST_F(SVGSerializerTest, ElementsCarryTheirCommonThenTheirOwnAttributes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {R"~(<rect id="r" zorder="3" x="1" y="2" width="30.5" height="40"/>)~",
+       R"~(<rect id="r" zorder="3" x="1" y="2" width="30.5" height="40"/>)~"},
+      {R"~(<rect id="r" zorder="3" version="2" modifier="u1@Me" x="0" y="0" width="1" height="1" rx="4" ry="5"/>)~",
+       R"~(<rect id="r" zorder="3" version="2" modifier="u1@Me" x="0" y="0" width="1" height="1" rx="4" ry="5"/>)~"},
+      {R"~(<circle id="c" cx="1e20" cy="-0.5" r="3" stroke="#FF0000" stroke-width="2" stroke-opacity="0.9999" fill="none" fill-opacity="0.5"/>)~",
+       R"~(<circle id="c" zorder="1" stroke="red" stroke-width="2" fill="none" cx="1e+20" cy="-0.5" r="3"/>)~"},
+      {R"~(<ellipse id="e" cx="1" cy="2" rx="3" ry="4" stroke="url(#p)" stroke-opacity="0.99" stroke-linecap="round" stroke-linejoin="bevel" stroke-dasharray="5 2.5" fill="#11AAFF" fill-opacity="0.25"/>)~",
+       R"~(<ellipse id="e" zorder="1" stroke="url(#p)" stroke-opacity="0.99000001" stroke-linecap="round" stroke-linejoin="bevel" stroke-dasharray="5.000000,2.500000" fill="#1AF" fill-opacity="0.25" cx="1" cy="2" rx="3" ry="4"/>)~"},
+      {R"~(<line id="l" x1="0" y1="0" x2="10" y2="5" stroke="none" stroke-width="9" marker-end="url(#arrow)"/>)~",
+       R"~(<line id="l" zorder="1" stroke="none" x1="0" y1="0" x2="10" y2="5" marker-end="url(#arrow)"/>)~"},
+      {R"~(<path id="p" d="M10 20 L30 40 Z" visibility="hidden"/>)~",
+       R"~(<path id="p" zorder="1" display="none" d="M10 20L30 40Z"/>)~"},
+      {R"~(<polygon id="pg" points=""/>)~", R"~(<polygon id="pg" zorder="1" points=""/>)~"},
+      {R"~(<polyline id="pl" points="1,2 3.25,4" transform="translate(5 6)"/>)~",
+       R"~(<polyline id="pl" zorder="1" points="1,2 3.25,4" transform="matrix(1 0 0 1 5 6)"/>)~"},
+      {R"~(<g id="g" display="none" stroke="#123456"><rect id="a" x="0" y="0" width="1" height="1"/><g id="b" transform="scale(0.5)"/></g>)~",
+       R"~(<g id="g" zorder="1" display="none" stroke="#123456"><rect id="a" zorder="1" x="0" y="0" width="1" height="1"/><g id="b" zorder="2" transform="matrix(0.5 0 0 0.5 0 0)"/></g>)~"},
+      {R"~(<marker id="m" markerWidth="4" markerHeight="3" refX="0.5" refY="1" viewBox="0 0 10 7" orient="auto"/>)~",
+       R"~(<marker id="m" zorder="1" markerWidth="4" markerHeight="3" markerUnits="strokeWidth" refX="0.5" refY="1" viewBox="0 0 10 7" orient="auto"/>)~"},
+      {R"~(<defs id="d"><marker id="m2"/></defs>)~",
+       R"~(<defs id="d" zorder="1"><marker id="m2" zorder="1" markerWidth="0" markerHeight="0" markerUnits="strokeWidth" refX="0" refY="0" orient="auto"/></defs>)~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first(c.in), c.out) << c.in;
+}
+
+TEST_F(SVGSerializerTest, APageRootCarriesItsNamespacesBackgroundViewBoxAndCamera) {
+  auto dom = page("", R"~(id="/2" zorder="4" background-color="#EDEFF2" viewBox="0 0 400 300.5" camera="translate(5 6)")~");
+  ASSERT_TRUE(dom);
+  SVGSerializer s;
+  EXPECT_EQ(s.serialize2XML(dom->getRoot().get()),
+            R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+            R"~(style="background-color:#EDEFF2" viewBox="0 0 400 300.5" camera="matrix(1 0 0 1 5 6)"/>)~");
+  auto plain = page("");
+  EXPECT_EQ(s.serialize2XML(plain->getRoot().get()),
+            R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~");
+}
+
+TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {
+  Json attrs = {{"id", "/1/3@u1@Me"}, {"stroke", "red"}, {"x", 3}, {"y", 1.5}, {"flag", true}, {"none", nullptr},
+                {"list", {1, 2}}, {"object", {{"k", 1}}}, {"big", 4294967295u}, {"neg", -7}};
+  SVGSerializer s;
+  EXPECT_EQ(s.serialize2XML("path", attrs), R"~(<path id="/1/3@u1@Me" stroke="red" x="3" y="1.5" big="-1" neg="-7"/>)~");
+  // "id" leads wherever it stands.
+  EXPECT_EQ(s.serialize2XML("line", Json{{"x1", 0.25f}, {"id", "l"}}), R"~(<line id="l" x1="0.25"/>)~");
+}
+
+TEST_F(SVGSerializerTest, OneInstanceWritesIndependentTexts) {
+  SVGSerializer s;
+  const std::string a = s.serialize2XML("g", Json{{"id", "a"}});
+  const std::string b = s.serialize2XML("g", Json{{"id", "b"}});
+  EXPECT_EQ(a, R"~(<g id="a"/>)~");
+  EXPECT_EQ(b, R"~(<g id="b"/>)~");
+  s.makeXML(nullptr);
+  EXPECT_EQ(s.fetchXML(), "");
+}
+
+TEST_F(SVGSerializerTest, APackageHoldsItsHeaderAndItsPagesInOrder) {
+  SkPackage pkg;
+  pkg.fWindow = SkRect::MakeLTRB(0, 0, 1920, 1080.5f);
+  pkg.fCamera = SkMatrix::Translate(0.5f, 12.25f);
+  pkg.fSelectPage = SkString("/2");
+  std::vector<sk_sp<SkSVGDOM>> pages = {page("", R"~(id="/1")~"), page(R"~(<g id="x"/>)~", R"~(id="/2")~")};
+  SVGSerializer s;
+  EXPECT_EQ(s.serializePackage2XML(pkg, pages),
+            R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0">)~"
+            R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~"
+            R"~(<svg id="/2" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
+            R"~(<g id="x" zorder="1"/></svg></pkg>)~");
+  EXPECT_EQ(s.serializePackage2XML(pkg, {}),
+            R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0"/>)~");
+}
+
+TEST_F(SVGSerializerTest, EveryTextIsEscapedOnceSoThePeerReadsBackWhatIsStored) {
+  // The host's font family and a nickname stored escaped in an id.
+  SVGSerializer s;
+  EXPECT_EQ(s.serialize2XML("text", Json{{"id", "t"}, {"font-family", "A\"B&C<D>'E"}}),
+            R"~(<text id="t" font-family="A&quot;B&amp;C&lt;D&gt;&apos;E"/>)~");
+  const std::string stored = "/1/5@u1@Tom&#x0020;&amp;Jo";
+  auto dom = page("");
+  auto rect = dom->createElement("rect", stored.c_str());
+  rect->setAttribute("id", stored.c_str());
+  rect->setAttribute("stroke-dasharray", "1");
+  dom->getRoot()->appendChild(rect);
+  const std::string text = s.serialize2XML(dom->getRoot().get());
+  EXPECT_NE(text.find(R"~(id="/1/5@u1@Tom&amp;#x0020;&amp;amp;Jo")~"), std::string::npos) << text;
+  SkMemoryStream stream(text.data(), text.size());
+  auto back = SkSVGDOM::Builder().make(stream);
+  ASSERT_TRUE(back);
+  EXPECT_STREQ(back->getRoot()->firstChild()->getId().c_str(), stored.c_str());
+  // Tab, line feed and carriage return survive the reader's folding of blanks; other control
+  // characters have no XML form and are left out.
+  EXPECT_EQ(s.serialize2XML("g", Json{{"id", "a\tb\nc\rd\x01" "e f"}}), R"~(<g id="a&#x0009;b&#x000A;c&#x000D;de f"/>)~");
+  SkPackage pkg;
+  pkg.fId = SkString("/&");
+  pkg.fSelectPage = SkString("/&1");
+  EXPECT_EQ(s.serializePackage2XML(pkg, {}).substr(0, 16), R"~(<pkg id="/&amp;")~");
+  EXPECT_NE(s.serializePackage2XML(pkg, {}).find(R"~(select-page="/&amp;1")~"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Expected outputs of the vision model chains in vision_models_test.cpp,
+computed with NumPy from the operators' definitions, not from the engine:
+
+- conv2d with "SAME" padding (the odd unit of padding after, dilations reset
+  to 1), stride 2, a bias and relu6 clipping at 6; batch_norm with the given
+  statistics; pool2d average, exclusive, ceil mode;
+- fc split at dimension 2 plus bias, then softmax over the last axis;
+- elementwise_add with Y placed at axis 1, transpose to [0, 1, 3, 2], then
+  pad2d "reflect" by [1, 1, 1, 0] (top, bottom, left, right);
+- bilinear_interp_v2 resized by an OutSize of [3, 5], half-pixel
+  (align_corners false, align_mode 0) and with align_corners set.
+
+Run it with Debian's python3-numpy; it prints the tables the test holds."""
+
+import numpy as np
+
+
+def same_conv():
+    x = np.array([((i * 7) % 11) - 5 for i in range(25)], dtype=np.float64).reshape(1, 1, 5, 5)
+    w = np.array([[[[1, 0.5], [-1, 2]]], [[[0.25, -0.5], [1, 1]]]], dtype=np.float64)
+    b = np.array([0.5, -1.0])
+    stride, k, size = 2, 2, 5
+    out = (size + stride - 1) // stride
+    total = max((out - 1) * stride + k - size, 0)
+    before, after = total // 2, total - total // 2
+    padded = np.pad(x, ((0, 0), (0, 0), (before, after), (before, after)))
+    y = np.zeros((1, 2, out, out))
+    for m in range(2):
+        for i in range(out):
+            for j in range(out):
+                window = padded[0, 0, i * stride:i * stride + k, j * stride:j * stride + k]
+                y[0, m, i, j] = (window * w[m, 0]).sum() + b[m]
+    y = np.clip(y, 0, 6)
+    scale, bias = np.array([2, 0.5]), np.array([0.1, -0.2])
+    mean, var = np.array([1, 0.5]), np.array([4, 0.25])
+    eps = 1e-5
+    bn = (y - mean[None, :, None, None]) / np.sqrt(var[None, :, None, None] + eps)
+    bn = bn * scale[None, :, None, None] + bias[None, :, None, None]
+    # ksize 2, stride 2, no padding, ceil mode: (3 - 2 + 1) / 2 + 1 = 2 outputs.
+    pooled = np.zeros((1, 2, 2, 2))
+    for c in range(2):
+        for i in range(2):
+            for j in range(2):
+                pooled[0, c, i, j] = bn[0, c, i * 2:min(i * 2 + 2, 3), j * 2:min(j * 2 + 2, 3)].mean()
+    return y, pooled
+
+
+def fc_softmax():
+    x = np.arange(12, dtype=np.float64).reshape(2, 2, 3) * 0.25 - 1
+    w = np.array([[0.5, -1, 0, 1], [1, 0.5, -0.5, 0], [-1, 0, 2, 0.25]])
+    b = np.array([0.1, 0.2, -0.3, 0])
+    fc = x.reshape(4, 3) @ w + b
+    e = np.exp(fc - fc.max(axis=1, keepdims=True))
+    return (e / e.sum(axis=1, keepdims=True)).reshape(2, 2, 4)
+
+
+def add_transpose_pad():
+    x = np.arange(12, dtype=np.float64).reshape(1, 2, 2, 3)
+    y = np.array([10.0, -10.0])
+    s = x + y[None, :, None, None]
+    t = s.transpose(0, 1, 3, 2)
+    return np.pad(t, ((0, 0), (0, 0), (1, 1), (1, 0)), mode="reflect")
+
+
+def bilinear(align_corners):
+    x = np.array([[1, 2, 4], [8, 16, 32]], dtype=np.float64)
+    in_h, in_w, out_h, out_w = 2, 3, 3, 5
+
+    def coords(n_in, n_out):
+        ratio = 0.0
+        if n_out > 1:
+            ratio = (n_in - 1) / (n_out - 1) if align_corners else n_in / n_out
+        result = []
+        for k in range(n_out):
+            s = k * ratio if align_corners else (k + 0.5) * ratio - 0.5
+            s = max(s, 0.0)
+            i0 = int(s)
+            result.append((i0, min(i0 + 1, n_in - 1), s - i0))
+        return result
+
+    out = np.zeros((out_h, out_w))
+    for r, (y0, y1, dy) in enumerate(coords(in_h, out_h)):
+        for c, (x0, x1, dx) in enumerate(coords(in_w, out_w)):
+            out[r, c] = ((1 - dy) * (1 - dx) * x[y0, x0] + dy * (1 - dx) * x[y1, x0] +
+                         (1 - dy) * dx * x[y0, x1] + dy * dx * x[y1, x1])
+    return out
+
+
+def table(name, values):
+    flat = ", ".join("%.9g" % v for v in np.asarray(values).ravel())
+    print("const std::vector<double> %s = {%s};" % (name, flat))
+
+
+conv, pooled = same_conv()
+table("kSameConvRelu6", conv)
+table("kSameConvBatchNormPool", pooled)
+table("kFcSoftmax", fc_softmax())
+table("kAddTransposeReflect", add_transpose_pad())
+table("kBilinearHalfPixel", bilinear(False))
+table("kBilinearAlignCorners", bilinear(True))

@@ -97,9 +97,11 @@ void ScenarioWorld::mediaEvent(int64_t cid, int64_t uid, const std::string& even
                  {"cid", std::to_string(cid)},
                  {"event_type", eventType},
                  {"ctime", std::to_string(now())}};
-  for (const auto& [k, v] : extra) {
-    std::erase_if(heads, [&](const auto& h) { return h.first == k; });
-    heads.emplace_back(k, v);
+  for (const auto& entry : extra) {
+    // Named, not bound: clang 14's lambdas cannot capture a structured binding.
+    const auto& key = entry.first;
+    std::erase_if(heads, [&](const auto& h) { return h.first == key; });
+    heads.emplace_back(key, entry.second);
   }
   pushToMembers(conf, "event", heads, body);
 }

@@ -1,11 +1,13 @@
 // A single-file model's attributes reach memory through shape inference and the
 // kernels: build the program from any bytes, feed every input the shape its
 // variable declares (unknown extents 1, at most 4096 elements), and run it.
-// Loading, building or running may fail; nothing may read or write out of bounds.
+// Inputs take their declared type. Loading, building or running may fail;
+// nothing may read or write out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "visioninfer/lite/api/light_api.h"
@@ -19,6 +21,23 @@
 using namespace varsok::lite;
 using fuzzing::DeclaredShape;
 
+namespace {
+
+// The input's declared type: -3 to 3 for numbers, a pattern of both for bools.
+template <typename T>
+void Fill(TensorLite* input) {
+  T* values = input->mutable_data<T>();
+  for (int64_t j = 0; j < input->numel(); ++j) {
+    if constexpr (std::is_same_v<T, bool>) {
+      values[j] = j % 5 != 2;
+    } else {
+      values[j] = static_cast<T>(j % 7) - 3;
+    }
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
@@ -30,8 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < names.size(); ++i) {
       TensorLite* input = predictor.GetInput(i);
       input->Resize(DeclaredShape(program, names[i]));
-      float* values = input->mutable_data<float>();
-      for (int64_t j = 0; j < input->numel(); ++j) values[j] = static_cast<float>(j % 7) - 3;
+      const auto* var = fuzzing::DeclaredVar(program, names[i]);
+      switch (var != nullptr ? var->GetDataType() : VarDataType::FP32) {
+        case VarDataType::BOOL:
+          Fill<bool>(input);
+          break;
+        case VarDataType::INT32:
+          Fill<int32_t>(input);
+          break;
+        case VarDataType::INT64:
+          Fill<int64_t>(input);
+          break;
+        default:
+          Fill<float>(input);
+      }
     }
     predictor.program()->Run();
   } catch (const std::exception&) {

@@ -1,10 +1,13 @@
 // Writes the seed corpus of visioninfer_op_shape_fuzzer: one single-file model
 // per operator family, with declared shapes, shape tensors among the weights
-// and the attributes each family reads. Run by hand with the corpus folder:
-//   visioninfer_op_shape_seeds visioninfer/lite/fuzz/corpus/op_shape
+// and the attributes each family reads; and, given a second folder, models of
+// the host kernels for visioninfer_model_run_fuzzer. Run by hand:
+//   visioninfer_op_shape_seeds visioninfer/lite/fuzz/corpus/op_shape \
+//       visioninfer/lite/fuzz/corpus/model
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "visioninfer/lite/core/scope.h"
@@ -29,16 +32,27 @@ class Seed {
     var->SetDataType(type);
     var->SetShape(shape);
   }
+  // A persistable tensor with its values and, for the sequence operators, a LoD.
   template <typename T>
   void Weight(const std::string& name, const std::vector<int64_t>& shape,
-              const std::vector<T>& values) {
-    Var(name, shape, std::is_same_v<T, int32_t> ? VarDataType::INT32 : VarDataType::FP32);
+              const std::vector<T>& values, const LoD& lod = {}) {
+    Var(name, shape,
+        std::is_same_v<T, int32_t>   ? VarDataType::INT32
+        : std::is_same_v<T, int64_t> ? VarDataType::INT64
+                                     : VarDataType::FP32);
     block_->GetVar<general::VarDesc>(static_cast<int32_t>(block_->VarsSize() - 1))
         ->SetPersistable(true);
     auto* t = scope_.Var(name)->GetMutable<TensorLite>();
     t->Resize(shape);
     T* data = t->mutable_data<T>();
     for (size_t i = 0; i < values.size(); ++i) data[i] = values[i];
+    t->set_lod(lod);
+  }
+  // A variable of another kind than a tensor, as tensor arrays are.
+  void Array(const std::string& name) {
+    auto* var = block_->AddVar<general::VarDesc>();
+    var->SetName(name);
+    var->SetType(VarDataType::LOD_TENSOR_ARRAY);
   }
   general::OpDesc* Op(const std::string& type,
                       const std::vector<std::pair<std::string, std::vector<std::string>>>& in,
@@ -49,9 +63,33 @@ class Seed {
     for (const auto& [arg, names] : out) op->SetOutput(arg, names);
     return op;
   }
+  // A model input fed at column `col`, or an output fetched from one.
+  void Feed(const std::string& name, const std::vector<int64_t>& shape, VarDataType type, int col) {
+    Boundary();
+    Var(name, shape, type);
+    Op("feed", {{"X", {"feed"}}}, {{"Out", {name}}})->SetAttr<int32_t>("col", col);
+  }
+  void Fetch(const std::string& name, int col) {
+    Boundary();
+    Op("fetch", {{"X", {name}}}, {{"Out", {"fetch"}}})->SetAttr<int32_t>("col", col);
+  }
   void Save(const std::string& path) const { SaveModelNaive(path, scope_, program_); }
 
  private:
+  // The feed and fetch lists, declared once.
+  void Boundary() {
+    if (boundary_) return;
+    boundary_ = true;
+    for (const auto& [name, type] : {std::pair{"feed", VarDataType::FEED_MINIBATCH},
+                                     std::pair{"fetch", VarDataType::FETCH_LIST}}) {
+      auto* var = block_->AddVar<general::VarDesc>();
+      var->SetName(name);
+      var->SetType(type);
+      var->SetPersistable(true);
+    }
+  }
+
+  bool boundary_ = false;
   general::ProgramDesc program_;
   general::BlockDesc* block_;
   Scope scope_;
@@ -272,11 +310,451 @@ void Norms(Seed& s) {
   affine->SetAttr<std::string>("data_layout", "NCHW");
 }
 
+using Texts = std::vector<std::string>;
+using Longs = std::vector<int64_t>;
+
+void ReshapeGather(Seed& s) {
+  s.Var("x", {2, 3, 4, 5});
+  for (const char* out : {"f", "f2", "xs", "fr", "frs", "c", "ct", "g"}) s.Var(out, {});
+  s.Weight<int32_t>("crop_shape", {4}, {1, 2, 3, 3});
+  s.Weight<int32_t>("index", {2}, {1, 0});
+  s.Weight<int32_t>("axis", {1}, {1});
+  s.Op("flatten", {{"X", {"x"}}}, {{"Out", {"f"}}})->SetAttr<int32_t>("axis", 2);
+  s.Op("flatten2", {{"X", {"x"}}}, {{"Out", {"f2"}}, {"XShape", {"xs"}}})
+      ->SetAttr<int32_t>("axis", 1);
+  auto* range =
+      s.Op("flatten_contiguous_range", {{"X", {"x"}}}, {{"Out", {"fr"}}, {"XShape", {"frs"}}});
+  range->SetAttr<int32_t>("start_axis", 1);
+  range->SetAttr<int32_t>("stop_axis", -1);
+  auto* crop = s.Op("crop", {{"X", {"x"}}, {"Y", {"crop_shape"}}}, {{"Out", {"c"}}});
+  crop->SetAttr<Ints>("offsets", {0, 0, 1, 1});
+  crop->SetAttr<Ints>("shape", {-1, 2, 2, 2});
+  auto* crop_tensor =
+      s.Op("crop_tensor", {{"X", {"x"}}, {"Shape", {"crop_shape"}}}, {{"Out", {"ct"}}});
+  crop_tensor->SetAttr<Ints>("offsets", {0, 0, 0, 0});
+  crop_tensor->SetAttr<Ints>("shape", {-1, 4});
+  s.Op("gather", {{"X", {"f"}}, {"Index", {"index"}}, {"Axis", {"axis"}}}, {{"Out", {"g"}}});
+}
+
+void ActivationsNorms(Seed& s) {
+  s.Var("x", {2, 4, 3, 3});
+  for (const char* out :
+       {"sq", "sw", "hs", "hg", "rc", "p", "sg", "n", "nm", "gm", "gv", "gy", "l", "a"}) {
+    s.Var(out, {});
+  }
+  s.Weight<float>("scale", {4}, Floats(4, 1));
+  s.Weight<float>("axpy_scale", {2, 4}, Floats(8, 0.5f));
+  s.Op("square", {{"X", {"x"}}}, {{"Out", {"sq"}}});
+  s.Op("swish", {{"X", {"x"}}}, {{"Out", {"sw"}}})->SetAttr<float>("beta", 1.5f);
+  auto* hard_swish = s.Op("hard_swish", {{"X", {"x"}}}, {{"Out", {"hs"}}});
+  hard_swish->SetAttr<float>("threshold", 6);
+  hard_swish->SetAttr<float>("scale", 6);
+  hard_swish->SetAttr<float>("offset", 3);
+  auto* hard_sigmoid = s.Op("hard_sigmoid", {{"X", {"x"}}}, {{"Out", {"hg"}}});
+  hard_sigmoid->SetAttr<float>("slope", 0.2f);
+  hard_sigmoid->SetAttr<float>("offset", 0.5f);
+  s.Op("relu_clipped", {{"X", {"x"}}}, {{"Out", {"rc"}}})->SetAttr<float>("Relu_clipped_coef", 3);
+  s.Op("pow", {{"X", {"x"}}}, {{"Out", {"p"}}})->SetAttr<float>("factor", 2);
+  s.Op("sign", {{"X", {"x"}}}, {{"Out", {"sg"}}});
+  s.Op("negative", {{"X", {"x"}}}, {{"Out", {"n"}}});
+  auto* norm = s.Op("norm", {{"X", {"x"}}}, {{"Out", {"nm"}}});
+  norm->SetAttr<int32_t>("axis", 1);
+  norm->SetAttr<float>("epsilon", 1e-10f);
+  auto* group = s.Op("group_norm", {{"X", {"x"}}, {"Scale", {"scale"}}, {"Bias", {"scale"}}},
+                     {{"SavedMean", {"gm"}}, {"SavedVariance", {"gv"}}, {"Y", {"gy"}}});
+  group->SetAttr<float>("epsilon", 1e-5f);
+  group->SetAttr<int32_t>("groups", 2);
+  group->SetAttr<int32_t>("channels", 4);
+  auto* lrn = s.Op("lrn", {{"X", {"x"}}}, {{"Out", {"l"}}});
+  lrn->SetAttr<int32_t>("n", 3);
+  lrn->SetAttr<float>("alpha", 1e-4f);
+  lrn->SetAttr<float>("beta", 0.75f);
+  lrn->SetAttr<float>("k", 1);
+  s.Op("axpy", {{"Scale", {"axpy_scale"}}, {"X", {"x"}}, {"Bias", {"x"}}}, {{"Out", {"a"}}});
+}
+
+void Recurrent(Seed& s) {
+  s.Var("x", {5, 2, 8});
+  for (const char* out :
+       {"drop", "reserve", "out", "state", "gate", "reset", "hidden", "bg", "br", "bh", "h"}) {
+    s.Var(out, {});
+  }
+  s.Weight<float>("pre", {1, 2, 4}, Floats(8, 0));
+  s.Weight<float>("w", {4, 12}, Floats(48, 0.1f));
+  s.Weight<float>("step", {2, 12}, Floats(24, 1));
+  s.Weight<float>("prev", {2, 4}, Floats(8, 0));
+  s.Weight<float>("seq", {5, 12}, Floats(60, 1), {{0, 2, 5}});
+  auto* rnn = s.Op("rnn", {{"Input", {"x"}}, {"PreState", {"pre"}}, {"WeightList", {"w"}}},
+                   {{"DropoutState", {"drop"}},
+                    {"Reserve", {"reserve"}},
+                    {"Out", {"out"}},
+                    {"State", {"state"}}});
+  rnn->SetAttr<float>("dropout_prob", 0);
+  rnn->SetAttr<bool>("is_bidirec", true);
+  rnn->SetAttr<int32_t>("input_size", 8);
+  rnn->SetAttr<int32_t>("hidden_size", 4);
+  rnn->SetAttr<int32_t>("num_layers", 1);
+  rnn->SetAttr<std::string>("mode", "GRU");
+  rnn->SetAttr<bool>("is_test", true);
+  rnn->SetAttr<int32_t>("seed", 0);
+  auto* unit = s.Op("gru_unit", {{"Input", {"step"}}, {"HiddenPrev", {"prev"}}, {"Weight", {"w"}}},
+                    {{"Gate", {"gate"}}, {"ResetHiddenPrev", {"reset"}}, {"Hidden", {"hidden"}}});
+  unit->SetAttr<int32_t>("gate_activation", 1);
+  unit->SetAttr<int32_t>("activation", 2);
+  unit->SetAttr<bool>("origin_mode", false);
+  auto* gru = s.Op("gru", {{"Input", {"seq"}}, {"H0", {}}, {"Weight", {"w"}}, {"Bias", {}}},
+                   {{"BatchGate", {"bg"}},
+                    {"BatchResetHiddenPrev", {"br"}},
+                    {"BatchHidden", {"bh"}},
+                    {"Hidden", {"h"}}});
+  gru->SetAttr<std::string>("gate_activation", "sigmoid");
+  gru->SetAttr<std::string>("activation", "tanh");
+  gru->SetAttr<bool>("is_reverse", false);
+}
+
+void Reductions(Seed& s) {
+  s.Var("x", {2, 3, 4});
+  const char* types[] = {"reduce_all", "reduce_max", "reduce_prod", "reduce_sum"};
+  for (const char* type : types) {
+    s.Var(type, {});
+    auto* op = s.Op(type, {{"X", {"x"}}}, {{"Out", {type}}});
+    op->SetAttr<Ints>("dim", {1, -1});
+    op->SetAttr<bool>("keep_dim", true);
+    op->SetAttr<bool>("reduce_all", false);
+  }
+}
+
+void BoxesProposals(Seed& s) {
+  s.Var("x", {1, 4, 5, 5});
+  s.Var("image", {1, 3, 40, 40});
+  for (const char* out : {"sampled", "decoded", "boxes", "vars", "anchors", "avars", "clipped",
+                          "pooled", "rois", "probs", "rois2", "probs2"}) {
+    s.Var(out, {});
+  }
+  s.Weight<float>("grid", {1, 5, 5, 2}, Floats(50, 0));
+  s.Weight<float>("loc", {10, 4}, Floats(40, 1));
+  s.Weight<float>("prior", {1, 10, 8}, Floats(80, 1));
+  s.Weight<float>("im_info", {1, 3}, {40, 40, 1});
+  s.Weight<float>("regions", {3, 4}, Floats(12, 1));
+  s.Weight<float>("scores", {1, 2, 5, 5}, Floats(50, 0.5f));
+  s.Weight<float>("deltas", {1, 8, 5, 5}, Floats(200, 0));
+  s.Weight<float>("anchor_boxes", {5, 5, 2, 4}, Floats(200, 1));
+  s.Op("grid_sampler", {{"X", {"x"}}, {"Grid", {"grid"}}}, {{"Output", {"sampled"}}});
+  auto* decode =
+      s.Op("decode_bboxes", {{"Loc", {"loc"}}, {"Prior", {"prior"}}}, {{"Bbox", {"decoded"}}});
+  decode->SetAttr<int32_t>("batch_num", 1);
+  decode->SetAttr<int32_t>("num_priors", 10);
+  decode->SetAttr<int32_t>("num_loc_classes", 1);
+  decode->SetAttr<bool>("share_location", true);
+  decode->SetAttr<bool>("variance_encoded_in_target", false);
+  decode->SetAttr<std::string>("code_type", "center_size");
+  auto* density = s.Op("density_prior_box", {{"Input", {"x"}}, {"Image", {"image"}}},
+                       {{"Boxes", {"boxes"}}, {"Variances", {"vars"}}});
+  density->SetAttr<bool>("clip", true);
+  density->SetAttr<Floats>("fixed_sizes", {8});
+  density->SetAttr<Floats>("fixed_ratios", {1});
+  density->SetAttr<Floats>("variances", {0.1f, 0.1f, 0.2f, 0.2f});
+  density->SetAttr<Ints>("densities", {2});
+  density->SetAttr<float>("offset", 0.5f);
+  auto* anchors = s.Op("anchor_generator", {{"Input", {"x"}}},
+                       {{"Anchors", {"anchors"}}, {"Variances", {"avars"}}});
+  anchors->SetAttr<Floats>("anchor_sizes", {16, 32});
+  anchors->SetAttr<Floats>("aspect_ratios", {1});
+  anchors->SetAttr<Floats>("stride", {8, 8});
+  s.Op("box_clip", {{"Input", {"regions"}}, {"ImInfo", {"im_info"}}}, {{"Output", {"clipped"}}});
+  auto* roi = s.Op("roi_align", {{"X", {"x"}}, {"ROIs", {"regions"}}}, {{"Out", {"pooled"}}});
+  roi->SetAttr<float>("spatial_scale", 0.25f);
+  roi->SetAttr<int32_t>("pooled_height", 2);
+  roi->SetAttr<int32_t>("pooled_width", 2);
+  roi->SetAttr<int32_t>("sampling_ratio", -1);
+  for (const auto& [type, image, rois, probs] :
+       {std::tuple{"generate_proposals", "ImInfo", "rois", "probs"},
+        std::tuple{"generate_proposals_v2", "ImShape", "rois2", "probs2"}}) {
+    auto* op = s.Op(type,
+                    {{"Scores", {"scores"}},
+                     {"BboxDeltas", {"deltas"}},
+                     {image, {"im_info"}},
+                     {"Anchors", {"anchor_boxes"}},
+                     {"Variances", {"anchor_boxes"}}},
+                    {{"RpnRois", {rois}}, {"RpnRoiProbs", {probs}}});
+    op->SetAttr<int32_t>("pre_nms_topN", 100);
+    op->SetAttr<int32_t>("post_nms_topN", 10);
+    op->SetAttr<float>("nms_thresh", 0.7f);
+    op->SetAttr<float>("min_size", 0.1f);
+    op->SetAttr<float>("eta", 1);
+  }
+}
+
+void Sequences(Seed& s) {
+  const LoD two = {{0, 2, 5}};
+  s.Weight<float>("seq", {5, 4}, Floats(20, 1), two);
+  s.Weight<float>("rows", {2, 4}, Floats(8, 1));
+  s.Weight<float>("pad_value", {1}, {0});
+  s.Weight<float>("padded", {2, 3, 4}, Floats(24, 1));
+  s.Weight<int64_t>("lengths", {2}, {2, 3});
+  s.Weight<float>("filter", {12, 3}, Floats(36, 0.1f));
+  s.Weight<float>("table", {10, 4}, Floats(40, 1));
+  s.Weight<int64_t>("ids", {5, 1}, {1, 2, 3, 4, 5}, two);
+  s.Var("image", {1, 2, 6, 6});
+  for (const char* out : {"e", "ea", "p", "pl", "u", "m", "r", "rv", "i", "sp", "si", "sc", "spc",
+                          "re", "g1", "g2", "g3"}) {
+    s.Var(out, {});
+  }
+  s.Op("sequence_expand", {{"X", {"rows"}}, {"Y", {"seq"}}}, {{"Out", {"e"}}})
+      ->SetAttr<int32_t>("ref_level", -1);
+  s.Op("sequence_expand_as", {{"X", {"rows"}}, {"Y", {"seq"}}}, {{"Out", {"ea"}}});
+  s.Op("sequence_pad", {{"X", {"seq"}}, {"PadValue", {"pad_value"}}},
+       {{"Out", {"p"}}, {"Length", {"pl"}}})
+      ->SetAttr<int32_t>("padded_length", -1);
+  s.Op("sequence_unpad", {{"X", {"padded"}}, {"Length", {"lengths"}}}, {{"Out", {"u"}}});
+  auto* mask = s.Op("sequence_mask", {{"X", {"lengths"}}}, {{"Y", {"m"}}});
+  mask->SetAttr<int32_t>("maxlen", 4);
+  mask->SetAttr<int32_t>("out_dtype", 5);
+  s.Op("sequence_reshape", {{"X", {"seq"}}}, {{"Out", {"r"}}})->SetAttr<int32_t>("new_dim", 2);
+  s.Op("sequence_reverse", {{"X", {"seq"}}}, {{"Y", {"rv"}}});
+  auto* im2seq = s.Op("im2sequence", {{"X", {"image"}}, {"Y", {}}}, {{"Out", {"i"}}});
+  im2seq->SetAttr<Ints>("strides", {2, 2});
+  im2seq->SetAttr<Ints>("paddings", {1, 1, 1, 1});
+  im2seq->SetAttr<Ints>("kernels", {3, 3});
+  im2seq->SetAttr<Ints>("out_stride", {1, 1});
+  s.Op("sequence_pool", {{"X", {"seq"}}}, {{"Out", {"sp"}}, {"MaxIndex", {"si"}}})
+      ->SetAttr<std::string>("pooltype", "MAX");
+  auto* conv = s.Op("sequence_conv", {{"X", {"seq"}}, {"Filter", {"filter"}}}, {{"Out", {"sc"}}});
+  conv->SetAttr<int32_t>("contextStart", -1);
+  conv->SetAttr<int32_t>("contextStride", 1);
+  conv->SetAttr<int32_t>("contextLength", 3);
+  s.Op("sequence_pool_concat", {{"X", {"seq", "seq"}}}, {{"Out", {"spc"}}})
+      ->SetAttr<Texts>("pooltype", {"SUM", "MAX"});
+  s.Op("sequence_reverse_embedding", {{"W", {"table"}}, {"Ids", {"ids"}}}, {{"Out", {"re"}}})
+      ->SetAttr<int64_t>("padding_idx", -1);
+  s.Op("search_group_padding", {{"X", {"seq"}}},
+       {{"Out_emb_padding", {"g1"}}, {"Out_new", {"g2"}}, {"Out_padding", {"g3"}}})
+      ->SetAttr<int32_t>("pad_id", 0);
+}
+
+void QuantCreation(Seed& s) {
+  s.Var("x", {2, 3});
+  for (const char* out : {"q", "qs", "d", "ds", "cw", "cws", "cd", "co", "as", "av", "sh", "u"}) {
+    s.Var(out, {});
+  }
+  s.Array("arr");
+  s.Array("arr_out");
+  s.Weight<float>("in_scale", {1}, {1});
+  s.Weight<int32_t>("shape", {2}, {2, 3});
+  for (const char* type : {"fake_quantize_range_abs_max", "fake_quantize_abs_max"}) {
+    s.Op(type, {{"X", {"x"}}, {"InScale", {"in_scale"}}}, {{"Out", {"q"}}, {"OutScale", {"qs"}}})
+        ->SetAttr<int32_t>("bit_length", 8);
+  }
+  s.Op("fake_quantize_dequantize_moving_average_abs_max", {{"X", {"x"}}, {"InScale", {"in_scale"}}},
+       {{"Out", {"d"}}, {"OutScale", {"ds"}}})
+      ->SetAttr<int32_t>("bit_length", 8);
+  s.Op("fake_quantize_dequantize_abs_max", {{"X", {"x"}}}, {{"Out", {"d"}}, {"OutScale", {"ds"}}})
+      ->SetAttr<int32_t>("bit_length", 8);
+  auto* channel = s.Op("fake_channel_wise_quantize_dequantize_abs_max", {{"X", {"x"}}},
+                       {{"Out", {"cw"}}, {"OutScale", {"cws"}}});
+  channel->SetAttr<int32_t>("quant_axis", 0);
+  channel->SetAttr<int32_t>("bit_length", 8);
+  s.Op("fake_channel_wise_dequantize_max_abs", {{"X", {"x"}}, {"Scales", {"in_scale", "absent"}}},
+       {{"Out", {"cd"}}})
+      ->SetAttr<Ints>("quant_bits", {8});
+  s.Op("calib_once", {{"Input", {"in_scale"}}}, {{"Out", {"co"}}});
+  s.Op("assign", {{"X", {"x"}}}, {{"Out", {"as"}}});
+  s.Op("assign", {{"X", {"arr"}}}, {{"Out", {"arr_out"}}});
+  auto* value = s.Op("assign_value", {}, {{"Out", {"av"}}});
+  value->SetAttr<Ints>("shape", {2, 2});
+  value->SetAttr<int32_t>("dtype", 2);
+  value->SetAttr<Ints>("int32_values", {1, 2, 3, 4});
+  s.Op("shape", {{"Input", {"x"}}}, {{"Out", {"sh"}}});
+  auto* random = s.Op("uniform_random", {{"ShapeTensor", {"shape"}}}, {{"Out", {"u"}}});
+  random->SetAttr<Longs>("shape", {4});
+  random->SetAttr<float>("min", -1);
+  random->SetAttr<float>("max", 1);
+  random->SetAttr<int32_t>("seed", 1);
+  random->SetAttr<int32_t>("dtype", 5);
+}
+
+void Control(Seed& s) {
+  s.Var("x", {4, 2});
+  s.Weight<float>("mask", {4, 1}, Floats(4, 1));
+  for (const char* out : {"sub_out", "len", "yes", "no", "merged", "cond_out", "printed"}) {
+    s.Var(out, {});
+  }
+  s.Array("arr");
+  s.Weight<float>("cond", {1}, {1});
+  auto* sub = s.Op("subgraph", {{"Inputs", {"x"}}}, {{"Outputs", {"sub_out"}}});
+  sub->SetAttr<Texts>("input_data_names", {"x"});
+  sub->SetAttr<Texts>("output_data_names", {"sub_out"});
+  sub->SetAttr<int32_t>("sub_block", 0);
+  s.Op("lod_array_length", {{"X", {"arr"}}}, {{"Out", {"len"}}});
+  s.Op("split_lod_tensor", {{"X", {"x"}}, {"Mask", {"mask"}}},
+       {{"OutTrue", {"yes"}}, {"OutFalse", {"no"}}})
+      ->SetAttr<int32_t>("level", 0);
+  s.Op("merge_lod_tensor",
+       {{"X", {"x"}}, {"Mask", {"mask"}}, {"InTrue", {"yes"}}, {"InFalse", {"no"}}},
+       {{"Out", {"merged"}}})
+      ->SetAttr<int32_t>("level", 0);
+  auto* block =
+      s.Op("conditional_block", {{"Cond", {"cond"}}, {"Input", {"x"}}}, {{"Out", {"cond_out"}}});
+  block->SetAttr<bool>("is_scalar_condition", true);
+  block->SetAttr<int32_t>("sub_block", 0);
+  auto* print = s.Op("print", {{"In", {"x"}}}, {{"Out", {"printed"}}});
+  print->SetAttr<int32_t>("first_n", -1);
+  print->SetAttr<std::string>("message", "x");
+  print->SetAttr<int32_t>("summarize", 20);
+  for (const char* flag : {"print_tensor_name", "print_tensor_type", "print_tensor_shape",
+                           "print_tensor_lod", "print_tensor_layout", "is_forward"}) {
+    print->SetAttr<bool>(flag, true);
+  }
+  print->SetAttr<std::string>("print_phase", "BOTH");
+}
+
+void SearchMatch(Seed& s) {
+  s.Weight<float>("x", {5, 4}, Floats(20, 1), {{0, 2, 5}});
+  s.Weight<float>("y", {4, 6}, Floats(24, 1), {{0, 3, 4}});
+  s.Weight<float>("w", {4, 2, 6}, Floats(48, 0.1f));
+  s.Weight<float>("wi", {3, 2, 4}, Floats(24, 0.1f));
+  s.Weight<float>("wh", {3, 2, 2}, Floats(12, 0.1f));
+  s.Weight<float>("att", {4, 2}, Floats(8, 1), {{0, 2, 4}});
+  s.Weight<float>("att_src", {2, 1}, {1, 0}, {{0, 1, 2}});
+  for (const char* out :
+       {"mm", "tmp", "dp", "gr", "t1", "t2", "t3", "sm", "cat", "vc", "col", "am", "begin", "ar"}) {
+    s.Var(out, {});
+  }
+  s.Op("match_matrix_tensor", {{"X", {"x"}}, {"W", {"w"}}, {"Y", {"y"}}},
+       {{"Out", {"mm"}}, {"Tmp", {"tmp"}}})
+      ->SetAttr<int32_t>("dim_t", 2);
+  s.Op("search_seq_depadding", {{"Pad", {"x"}}, {"Src", {"x"}}}, {{"Out", {"dp"}}});
+  auto* grnn = s.Op("search_grnn", {{"X", {"x"}}, {"Wi", {"wi"}}, {"Wh", {"wh"}}},
+                    {{"Out", {"gr"}},
+                     {"tmp_buffer", {"t1"}},
+                     {"idx_sorted_by_width", {"t2"}},
+                     {"layout_input", {"t3"}}});
+  grnn->SetAttr<int32_t>("num_input", 4);
+  grnn->SetAttr<int32_t>("num_hidden", 2);
+  s.Op("search_seq_softmax", {{"X", {"x"}}}, {{"Out", {"sm"}}});
+  s.Op("sequence_concat", {{"X", {"x", "x"}}}, {{"Out", {"cat"}}});
+  auto* var_conv =
+      s.Op("var_conv_2d", {{"X", {"x"}}, {"W", {"w"}}}, {{"Out", {"vc"}}, {"Col", {"col"}}});
+  for (const char* setting :
+       {"OutputChannel", "InputChannel", "KernelH", "KernelW", "StrideH", "StrideW"}) {
+    var_conv->SetAttr<int32_t>(setting, 1);
+  }
+  for (const char* type : {"attention_padding_mask", "search_attention_padding_mask"}) {
+    auto* mask = s.Op(type, {{"X", {"att"}}, {"Y", {"att_src"}}},
+                      {{"Out", {"am"}}, {"pad_begin", {"begin"}}});
+    mask->SetAttr<int32_t>("pad_id", 0);
+    mask->SetAttr<float>("mask", -1e9f);
+  }
+  for (const char* type : {"sequence_arithmetic", "search_seq_arithmetic"}) {
+    s.Op(type, {{"X", {"x"}}, {"Y", {"x"}}}, {{"Out", {"ar"}}})->SetAttr<int32_t>("op_type", 1);
+  }
+}
+
+void Detection(Seed& s) {
+  s.Weight<float>("r0", {3, 4}, Floats(12, 1), {{0, 3}});
+  s.Weight<float>("r1", {2, 4}, Floats(8, 1), {{0, 2}});
+  s.Weight<float>("s0", {3, 1}, Floats(3, 0.5f), {{0, 3}});
+  s.Weight<float>("s1", {2, 1}, Floats(2, 0.5f), {{0, 2}});
+  s.Weight<float>("boxes", {1, 6, 4}, Floats(24, 1));
+  s.Weight<float>("scores", {1, 3, 6}, Floats(18, 0.5f));
+  for (const char* out : {"fpn", "l2", "l3", "l4", "restore", "n2", "n3", "n4", "nms", "index"}) {
+    s.Var(out, {});
+  }
+  s.Op("collect_fpn_proposals",
+       {{"MultiLevelRois", {"r0", "r1"}}, {"MultiLevelScores", {"s0", "s1"}}},
+       {{"FpnRois", {"fpn"}}})
+      ->SetAttr<int32_t>("post_nms_topN", 4);
+  auto* distribute = s.Op("distribute_fpn_proposals", {{"FpnRois", {"r0"}}},
+                          {{"MultiFpnRois", {"l2", "l3", "l4"}},
+                           {"MultiLevelRoIsNum", {"n2", "n3", "n4"}},
+                           {"RestoreIndex", {"restore"}}});
+  distribute->SetAttr<int32_t>("min_level", 2);
+  distribute->SetAttr<int32_t>("max_level", 4);
+  distribute->SetAttr<int32_t>("refer_level", 4);
+  distribute->SetAttr<int32_t>("refer_scale", 224);
+  auto* nms = s.Op("matrix_nms", {{"BBoxes", {"boxes"}}, {"Scores", {"scores"}}},
+                   {{"Out", {"nms"}}, {"Index", {"index"}}});
+  nms->SetAttr<int32_t>("background_label", 0);
+  nms->SetAttr<float>("score_threshold", 0.1f);
+  nms->SetAttr<float>("post_threshold", 0.1f);
+  nms->SetAttr<int32_t>("nms_top_k", 10);
+  nms->SetAttr<int32_t>("keep_top_k", 5);
+  nms->SetAttr<bool>("normalized", true);
+  nms->SetAttr<bool>("use_gaussian", false);
+  nms->SetAttr<float>("gaussian_sigma", 2);
+}
+
+void Decoding(Seed& s) {
+  s.Weight<float>("emission", {6, 3}, Floats(18, 0.5f), {{0, 2, 6}});
+  s.Weight<float>("transition", {5, 3}, Floats(15, 0.1f));
+  s.Weight<float>("padded", {2, 4, 3}, Floats(24, 0.5f));
+  s.Weight<int64_t>("length", {2}, {2, 4});
+  s.Weight<int32_t>("labels", {6, 1}, {0, 1, 1, 0, 2, 2}, {{0, 2, 6}});
+  for (const char* out : {"path", "padded_path", "aligned", "aligned_len"}) s.Var(out, {});
+  s.Op("crf_decoding", {{"Emission", {"emission"}}, {"Transition", {"transition"}}},
+       {{"ViterbiPath", {"path"}}});
+  s.Op("crf_decoding",
+       {{"Emission", {"padded"}}, {"Transition", {"transition"}}, {"Length", {"length"}}},
+       {{"ViterbiPath", {"padded_path"}}});
+  auto* align = s.Op("ctc_align", {{"Input", {"labels"}}, {"InputLength", {"length"}}},
+                     {{"Output", {"aligned"}}, {"OutputLength", {"aligned_len"}}});
+  align->SetAttr<int32_t>("blank", 0);
+  align->SetAttr<bool>("merge_repeated", true);
+  align->SetAttr<int32_t>("padding_value", 0);
+}
+
+void IndexShuffleScatter(Seed& s) {
+  s.Var("x", {1, 8, 6, 6});
+  s.Weight<float>("rows", {6, 3}, Floats(18, 1));
+  s.Weight<int64_t>("ids", {2}, {0, 4});
+  s.Weight<float>("updates", {2, 3}, Floats(6, 2));
+  s.Weight<float>("low", {1}, {-0.5f});
+  for (const char* out : {"pooled", "mask", "shuffled", "clipped", "scattered"}) s.Var(out, {});
+  auto* pool =
+      s.Op("max_pool2d_with_index", {{"X", {"x"}}}, {{"Out", {"pooled"}}, {"Mask", {"mask"}}});
+  pool->SetAttr<Ints>("ksize", {3, 3});
+  pool->SetAttr<bool>("global_pooling", false);
+  pool->SetAttr<Ints>("strides", {2, 2});
+  pool->SetAttr<Ints>("paddings", {1, 1});
+  s.Op("pixel_shuffle", {{"X", {"x"}}}, {{"Out", {"shuffled"}}})
+      ->SetAttr<int32_t>("upscale_factor", 2);
+  auto* clip = s.Op("clip", {{"X", {"x"}}, {"Min", {"low"}}}, {{"Out", {"clipped"}}});
+  clip->SetAttr<float>("min", -1);
+  clip->SetAttr<float>("max", 1);
+  s.Op("scatter", {{"X", {"rows"}}, {"Ids", {"ids"}}, {"Updates", {"updates"}}},
+       {{"Out", {"scattered"}}})
+      ->SetAttr<bool>("overwrite", true);
+}
+
+// Models of the engine's own host kernels, for the model-run fuzzer.
+void FlattenGatherShapeModel(Seed& s) {
+  s.Feed("x", {2, 3, 4, 5}, VarDataType::FP32, 0);
+  for (const char* out : {"flat", "xs", "picked", "dims"}) s.Var(out, {});
+  s.Weight<int32_t>("index", {3}, {5, 0, 19});
+  s.Weight<int32_t>("axis", {1}, {1});
+  s.Op("flatten2", {{"X", {"x"}}}, {{"Out", {"flat"}}, {"XShape", {"xs"}}})
+      ->SetAttr<int32_t>("axis", 2);
+  s.Op("gather", {{"X", {"flat"}}, {"Index", {"index"}}, {"Axis", {"axis"}}},
+       {{"Out", {"picked"}}});
+  s.Op("shape", {{"Input", {"picked"}}}, {{"Out", {"dims"}}});
+  s.Fetch("picked", 0);
+  s.Fetch("dims", 1);
+}
+
+void ReduceAllModel(Seed& s) {
+  s.Feed("x", {2, 3, 4}, VarDataType::BOOL, 0);
+  s.Var("all", {});
+  auto* reduce = s.Op("reduce_all", {{"X", {"x"}}}, {{"Out", {"all"}}});
+  reduce->SetAttr<Ints>("dim", {1});
+  reduce->SetAttr<bool>("keep_dim", true);
+  s.Fetch("all", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
     return 2;
   }
   const std::vector<std::pair<const char*, std::function<void(Seed&)>>> families = {
@@ -287,11 +765,33 @@ int main(int argc, char** argv) {
       {"elementwise", Elementwise},
       {"spatial", Spatial},
       {"boxes", Boxes},
-      {"norms", Norms}};
+      {"norms", Norms},
+      {"reshape_gather", ReshapeGather},
+      {"activations_norms", ActivationsNorms},
+      {"recurrent", Recurrent},
+      {"reductions", Reductions},
+      {"boxes_proposals", BoxesProposals},
+      {"sequences", Sequences},
+      {"quant_creation", QuantCreation},
+      {"control", Control},
+      {"search_match", SearchMatch},
+      {"detection", Detection},
+      {"decoding", Decoding},
+      {"index_shuffle_scatter", IndexShuffleScatter}};
   for (const auto& [name, build] : families) {
     Seed seed;
     build(seed);
     seed.Save(std::string(argv[1]) + "/" + name);
+  }
+  if (argc == 3) {
+    for (const auto& [name, build] :
+         std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
+             {"flatten_gather_shape", FlattenGatherShapeModel},
+             {"reduce_all_bool", ReduceAllModel}}) {
+      Seed seed;
+      build(seed);
+      seed.Save(std::string(argv[2]) + "/" + name);
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // scales and the fused activation that several operators carry.
 
 #include <string>
+#include <vector>
 
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/scope.h"
@@ -52,6 +53,65 @@ inline const TensorLite* OptionalReadOnlyInput(const general::OpDesc& desc, Scop
   if (!InputPresent(desc, arg)) return nullptr;
   Variable* var = scope->FindVar(desc.Input(arg).front());
   return var == nullptr ? nullptr : &var->Get<TensorLite>();
+}
+
+// A required argument bound leniently: null when the scope lacks the variable
+// of its first name. Taken for writing.
+inline TensorLite* LenientInput(const general::OpDesc& desc, Scope* scope, const std::string& arg) {
+  Check(scope != nullptr);
+  Variable* var = scope->FindVar(desc.Input(arg).at(0));
+  return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
+}
+
+inline const TensorLite* LenientReadOnlyInput(const general::OpDesc& desc, Scope* scope,
+                                              const std::string& arg) {
+  Check(scope != nullptr);
+  Variable* var = scope->FindVar(desc.Input(arg).at(0));
+  return var == nullptr ? nullptr : &var->Get<TensorLite>();
+}
+
+inline TensorLite* LenientOutput(const general::OpDesc& desc, Scope* scope,
+                                 const std::string& arg) {
+  Check(scope != nullptr);
+  Variable* var = scope->FindVar(desc.Output(arg).at(0));
+  return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
+}
+
+// An optional argument bound strictly: null when absent or listing no name;
+// a named variable the scope lacks fails. Taken for writing.
+inline TensorLite* OptionalStrictInput(const general::OpDesc& desc, Scope* scope,
+                                       const std::string& arg) {
+  if (!InputPresent(desc, arg)) return nullptr;
+  return FirstVariable(scope, desc.Input(arg))->GetMutable<TensorLite>();
+}
+
+inline TensorLite* OptionalStrictOutput(const general::OpDesc& desc, Scope* scope,
+                                        const std::string& arg) {
+  if (!desc.HasOutput(arg) || desc.Output(arg).empty()) return nullptr;
+  return FirstVariable(scope, desc.Output(arg))->GetMutable<TensorLite>();
+}
+
+// Every name of an argument in order, each strict and taken for writing; the
+// argument must exist, its list may be empty.
+inline std::vector<TensorLite*> EveryVariable(Scope* scope, const std::vector<std::string>& names) {
+  Check(scope != nullptr);
+  std::vector<TensorLite*> tensors;
+  for (const auto& name : names) {
+    Variable* var = scope->FindVar(name);
+    Check(var != nullptr);
+    tensors.push_back(var->GetMutable<TensorLite>());
+  }
+  return tensors;
+}
+
+inline std::vector<TensorLite*> EveryInput(const general::OpDesc& desc, Scope* scope,
+                                           const std::string& arg) {
+  return EveryVariable(scope, desc.Input(arg));
+}
+
+inline std::vector<TensorLite*> EveryOutput(const general::OpDesc& desc, Scope* scope,
+                                            const std::string& arg) {
+  return EveryVariable(scope, desc.Output(arg));
 }
 
 // The first value of a scale attribute; a present but empty list is malformed.

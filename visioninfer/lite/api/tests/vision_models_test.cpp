@@ -37,6 +37,16 @@ const std::vector<double> kBilinearHalfPixel = {1,    1.4, 2, 3.2,  4,  4.5,  6.
                                                 14.4, 18,  8, 11.2, 16, 25.6, 32};
 const std::vector<double> kBilinearAlignCorners = {1,    1.5, 2, 3,  4,  4.5, 6.75, 9,
                                                    13.5, 18,  8, 12, 16, 24,  32};
+const std::vector<double> kHardSwish = {-0, -0, -0, -0.15, -0.2, -0.15, 0, 0.25, 0.6, 1.05, 1.6, 2};
+const std::vector<double> kSwish = {
+    -0.0329608279, -0.0574434248, -0.0948517464, -0.143024197, -0.182425524, -0.16041065, 0,
+    0.33958935,    0.817574476,   1.3569758,     1.90514825,   2.44255658};
+const std::vector<double> kLrn = {-1.31607401,  -1.03722163, -0.428034455, 0,
+                                  0.428034455,  0.816854189, 1.19815241,   -1.19815241,
+                                  -0.816854189, -0.438691338};
+const std::vector<double> kSequenceAverage = {2, 1, 1.83333333, 2.33333333};
+const std::vector<double> kSequenceMax = {3, 4, 6, 8};
+const std::vector<double> kClipByMinTensor = {-0.5, -0.25, 0, 0.75, 1, -0.5};
 
 // A single-file model written op by op: inputs fed in order, weights kept
 // in a scope, every operator on its reference kernel unless asked otherwise.
@@ -82,10 +92,17 @@ class Model {
 };
 
 void Feed(lite_api::VarsokPredictor& predictor, int index, const std::vector<int64_t>& dims,
-          const std::vector<float>& values) {
+          const std::vector<float>& values, const lite_api::LoD& lod = {}) {
   auto input = predictor.GetInput(index);
   input->Resize(dims);
   std::copy(values.begin(), values.end(), input->mutable_data<float>());
+  if (!lod.empty()) input->SetLoD(lod);
+}
+
+std::vector<float> Ramp(int count, float step, float start) {
+  std::vector<float> values(count);
+  for (int i = 0; i < count; ++i) values[i] = static_cast<float>(i) * step + start;
+  return values;
 }
 
 void ExpectOutput(const lite_api::VarsokPredictor& predictor, int index,
@@ -322,6 +339,161 @@ TEST(VisionModelsTest, BoxCoderEncodesAndDecodes) {
   ExpectOutput(*predictor, 1, {1, 1, 4}, {1, 1, 3, 5});
 }
 
+// The engine's own host kernels: flatten2 folds [2, 3, 4, 5] at axis 2 into
+// [6, 20]; gather picks columns 5, 0 and 19 along the Axis tensor's axis 1,
+// so out[r][j] = x[r * 20 + index[j]]; shape reports [6, 3].
+TEST(VisionModelsTest, FlattenGatherAlongAnAxisThenShapeOnHostKernels) {
+  Model m;
+  m.Input("x");
+  for (const char* name : {"flat", "xshape", "picked", "dims"}) m.Temp(name);
+  const std::vector<int32_t> index = {5, 0, 19};
+  m.Weight<int32_t>("index", {3}, index);
+  m.Weight<int32_t>("axis", {1}, {1});
+  m.Op(Desc("flatten2")
+           .In("X", {"x"})
+           .Out("Out", {"flat"})
+           .Out("XShape", {"xshape"})
+           .Attr<int32_t>("axis", 2),
+       false);
+  m.Op(Desc("gather")
+           .In("X", {"flat"})
+           .In("Index", {"index"})
+           .In("Axis", {"axis"})
+           .Out("Out", {"picked"}),
+       false);
+  m.Op(Desc("shape").In("Input", {"picked"}).Out("Out", {"dims"}), false);
+  m.Output("picked");
+  m.Output("dims");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {2, 3, 4, 5}, Ramp(120, 1, 0));
+  predictor->Run();
+  auto picked = predictor->GetOutput(0);
+  ASSERT_EQ(picked->shape(), (std::vector<int64_t>{6, 3}));
+  for (int r = 0; r < 6; ++r) {
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(picked->data<float>()[r * 3 + j], static_cast<float>(r * 20 + index[j]))
+          << r << ", " << j;
+    }
+  }
+  auto dims = predictor->GetOutput(1);
+  ASSERT_EQ(dims->shape(), (std::vector<int64_t>{2}));
+  EXPECT_EQ(dims->data<int32_t>()[0], 6);
+  EXPECT_EQ(dims->data<int32_t>()[1], 3);
+}
+
+// reduce_all over dimension 1 of a bool [2, 3, 4], kept as 1:
+// out[b][0][k] = x[b][0][k] and x[b][1][k] and x[b][2][k].
+TEST(VisionModelsTest, ReduceAllKeepsTheReducedDimensionOnTheHostKernel) {
+  Model m;
+  m.Input("x");
+  m.Temp("all");
+  m.Op(
+      Desc("reduce_all").In("X", {"x"}).Out("Out", {"all"}).Ints("dim", {1}).Attr("keep_dim", true),
+      false);
+  m.Output("all");
+  auto predictor = m.Build();
+  auto input = predictor->GetInput(0);
+  input->Resize({2, 3, 4});
+  bool* x = input->mutable_data<bool>();
+  auto value = [](int i) { return i % 7 != 3 && i % 11 != 6; };
+  for (int i = 0; i < 24; ++i) x[i] = value(i);
+  predictor->Run();
+  auto all = predictor->GetOutput(0);
+  ASSERT_EQ(all->shape(), (std::vector<int64_t>{2, 1, 4}));
+  int held = 0;
+  for (int b = 0; b < 2; ++b) {
+    for (int k = 0; k < 4; ++k) {
+      const bool expected = value(b * 12 + k) && value(b * 12 + 4 + k) && value(b * 12 + 8 + k);
+      EXPECT_EQ(all->data<bool>()[b * 4 + k], expected) << b << ", " << k;
+      held += expected;
+    }
+  }
+  EXPECT_GT(held, 0);
+  EXPECT_LT(held, 8);
+}
+
+TEST(VisionModelsTest, HardSwishAndSwishWithTheirAttributes) {
+  Model m;
+  m.Input("x");
+  m.Temp("hard");
+  m.Temp("soft");
+  m.Op(Desc("hard_swish")
+           .In("X", {"x"})
+           .Out("Out", {"hard"})
+           .Attr<float>("threshold", 4)
+           .Attr<float>("scale", 5)
+           .Attr<float>("offset", 2));
+  m.Op(Desc("swish").In("X", {"x"}).Out("Out", {"soft"}).Attr<float>("beta", 1.5f));
+  m.Output("hard");
+  m.Output("soft");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {1, 3, 2, 2}, Ramp(12, 0.5f, -3));
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {1, 3, 2, 2}, kHardSwish);
+  ExpectOutput(*predictor, 1, {1, 3, 2, 2}, kSwish);
+}
+
+TEST(VisionModelsTest, LocalResponseNormalisationAcrossChannels) {
+  Model m;
+  m.Input("x");
+  m.Temp("y");
+  m.Op(Desc("lrn")
+           .In("X", {"x"})
+           .Out("Out", {"y"})
+           .Attr<int32_t>("n", 3)
+           .Attr<float>("alpha", 0.1f)
+           .Attr<float>("beta", 0.75f)
+           .Attr<float>("k", 2));
+  m.Output("y");
+  auto predictor = m.Build();
+  std::vector<float> x(10);
+  for (int i = 0; i < 10; ++i) x[i] = static_cast<float>(i % 7 - 3);
+  Feed(*predictor, 0, {1, 5, 1, 2}, x);
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {1, 5, 1, 2}, kLrn);
+}
+
+// Rows [0, 2) and [2, 5) of one LoD level: one pooled row per sequence.
+TEST(VisionModelsTest, SequencePoolAverageAndMaxOverTwoSequences) {
+  Model m;
+  m.Input("x");
+  for (const char* name : {"avg", "avg_index", "max", "max_index"}) m.Temp(name);
+  for (const char* type : {"AVERAGE", "MAX"}) {
+    const bool average = std::string(type) == "AVERAGE";
+    m.Op(Desc("sequence_pool")
+             .In("X", {"x"})
+             .Out("Out", {average ? "avg" : "max"})
+             .Out("MaxIndex", {average ? "avg_index" : "max_index"})
+             .Text("pooltype", type));
+  }
+  m.Output("avg");
+  m.Output("max");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {5, 2}, {1, -2, 3, 4, 0.5f, 8, -1, 2, 6, -3}, {{0, 2, 5}});
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {2, 2}, kSequenceAverage);
+  ExpectOutput(*predictor, 1, {2, 2}, kSequenceMax);
+}
+
+// The Min tensor's -0.5 stands for the attribute's -10.
+TEST(VisionModelsTest, ClipTakesItsLowerBoundFromTheMinTensor) {
+  Model m;
+  m.Input("x");
+  m.Temp("y");
+  m.Weight<float>("low", {1}, {-0.5f});
+  m.Op(Desc("clip")
+           .In("X", {"x"})
+           .In("Min", {"low"})
+           .Out("Out", {"y"})
+           .Attr<float>("min", -10)
+           .Attr<float>("max", 1));
+  m.Output("y");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {2, 3}, {-2, -0.25f, 0, 0.75f, 1.5f, -0.5f});
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {2, 3}, kClipByMinTensor);
+}
+
 // The definitions of these types exist, but no kernel in this system runs them.
 TEST(VisionModelsTest, TypesWithoutAKernelFailTheBuild) {
   const Desc kernelless[] = {
@@ -355,6 +527,206 @@ TEST(VisionModelsTest, TypesWithoutAKernelFailTheBuild) {
     m.Op(desc, false);
     m.Output("y");
     EXPECT_THROW(m.Build(), std::exception) << desc.get().Type();
+  }
+}
+
+// Types whose definitions attach, but which no kernel in this system runs:
+// each attaches in a scope of its own, and its model fails to build.
+TEST(VisionModelsTest, KernellessTypesAttachButFailTheBuild) {
+  using Names = std::vector<std::string>;
+  const Desc kernelless[] = {
+      Desc("rnn")
+          .In("Input", {"x"})
+          .In("PreState", {})
+          .In("WeightList", {"w"})
+          .Out("DropoutState", {"y"})
+          .Out("Reserve", {"v"})
+          .Out("Out", {"t"})
+          .Out("State", {})
+          .Attr<float>("dropout_prob", 0)
+          .Attr("is_bidirec", false)
+          .Attr<int32_t>("input_size", 1)
+          .Attr<int32_t>("hidden_size", 2)
+          .Attr<int32_t>("num_layers", 1)
+          .Text("mode", "LSTM")
+          .Attr("is_test", true)
+          .Attr<int32_t>("seed", 0),
+      Desc("gru_unit")
+          .In("Input", {"x"})
+          .In("HiddenPrev", {"w"})
+          .In("Weight", {"w"})
+          .Out("Gate", {"y"})
+          .Out("ResetHiddenPrev", {"v"})
+          .Out("Hidden", {"t"})
+          .Attr<int32_t>("gate_activation", 1)
+          .Attr<int32_t>("activation", 2)
+          .Attr("origin_mode", false),
+      Desc("decode_bboxes")
+          .In("Loc", {"w"})
+          .In("Prior", {"w"})
+          .Out("Bbox", {"y"})
+          .Attr<int32_t>("batch_num", 1)
+          .Attr<int32_t>("num_priors", 1)
+          .Attr<int32_t>("num_loc_classes", 1)
+          .Attr("share_location", true)
+          .Attr("variance_encoded_in_target", false)
+          .Text("code_type", "corner"),
+      Desc("anchor_generator")
+          .In("Input", {"x"})
+          .Out("Anchors", {"y"})
+          .Out("Variances", {"v"})
+          .Floats("anchor_sizes", {32})
+          .Floats("aspect_ratios", {1})
+          .Floats("stride", {16, 16}),
+      Desc("box_clip").In("Input", {"x"}).In("ImInfo", {"w"}).Out("Output", {"y"}),
+      Desc("roi_align")
+          .In("X", {"x"})
+          .In("ROIs", {"w"})
+          .Out("Out", {"y"})
+          .Attr<float>("spatial_scale", 1)
+          .Attr<int32_t>("pooled_height", 1)
+          .Attr<int32_t>("pooled_width", 1)
+          .Attr<int32_t>("sampling_ratio", -1),
+      Desc("generate_proposals")
+          .In("Scores", {"x"})
+          .In("BboxDeltas", {"w"})
+          .In("ImInfo", {"w"})
+          .In("Anchors", {"w"})
+          .In("Variances", {"w"})
+          .Out("RpnRois", {"y"})
+          .Out("RpnRoiProbs", {"v"})
+          .Attr<int32_t>("pre_nms_topN", 10)
+          .Attr<int32_t>("post_nms_topN", 5)
+          .Attr<float>("nms_thresh", 0.5f)
+          .Attr<float>("min_size", 0.1f)
+          .Attr<float>("eta", 1),
+      Desc("sequence_expand")
+          .In("X", {"w"})
+          .In("Y", {"w"})
+          .Out("Out", {"y"})
+          .Attr<int32_t>("ref_level", -1),
+      Desc("im2sequence")
+          .In("X", {"x"})
+          .In("Y", {})
+          .Out("Out", {"y"})
+          .Ints("strides", {1, 1})
+          .Ints("paddings", {0, 0, 0, 0})
+          .Ints("kernels", {1, 1})
+          .Ints("out_stride", {1, 1}),
+      Desc("fake_quantize_abs_max")
+          .In("X", {"x"})
+          .Out("Out", {"y"})
+          .Out("OutScale", {"v"})
+          .Attr<int32_t>("bit_length", 8),
+      Desc("calib_once").In("Input", {"w"}).Out("Out", {"y"}).Attr<float>("scale", 2),
+      Desc("assign_value")
+          .Out("Out", {"y"})
+          .Ints("shape", {1})
+          .Attr<int32_t>("dtype", 5)
+          .Floats("fp32_values", {1}),
+      Desc("subgraph")
+          .In("Inputs", {"x"})
+          .Out("Outputs", {"y"})
+          .Attr<Names>("input_data_names", {"x"})
+          .Attr<Names>("output_data_names", {"y"})
+          .Attr<int32_t>("sub_block", 0),
+      Desc("split_lod_tensor")
+          .In("X", {"x"})
+          .In("Mask", {"w"})
+          .Out("OutTrue", {"y"})
+          .Out("OutFalse", {"v"})
+          .Attr<int32_t>("level", 0),
+      Desc("attention_padding_mask")
+          .In("X", {"w"})
+          .In("Y", {"w"})
+          .Out("Out", {"y"})
+          .Out("pad_begin", {"v"})
+          .Attr<int32_t>("pad_id", 0)
+          .Attr<float>("mask", -1),
+      Desc("collect_fpn_proposals")
+          .In("MultiLevelRois", {"w"})
+          .In("MultiLevelScores", {"w"})
+          .Out("FpnRois", {"y"})
+          .Attr<int32_t>("post_nms_topN", 4),
+      Desc("max_pool2d_with_index")
+          .In("X", {"x"})
+          .Out("Out", {"y"})
+          .Out("Mask", {"v"})
+          .Ints("ksize", {1, 1})
+          .Attr("global_pooling", false)
+          .Ints("strides", {1, 1})
+          .Ints("paddings", {0, 0}),
+      Desc("scatter").In("X", {"x"}).In("Ids", {"w"}).In("Updates", {"w"}).Out("Out", {"y"}),
+      Desc("group_norm")
+          .In("X", {"x"})
+          .In("Scale", {"w"})
+          .In("Bias", {"w"})
+          .Out("SavedMean", {"y"})
+          .Out("SavedVariance", {"v"})
+          .Out("Y", {"t"})
+          .Attr<float>("epsilon", 1e-5f)
+          .Attr<int32_t>("groups", 1)
+          .Attr<int32_t>("channels", 1),
+      Desc("pow").In("X", {"x"}).Out("Out", {"y"}).Attr<float>("factor", 2),
+      Desc("reduce_prod")
+          .In("X", {"x"})
+          .Out("Out", {"y"})
+          .Ints("dim", {0})
+          .Attr("keep_dim", false)
+          .Attr("reduce_all", false),
+  };
+  for (const auto& desc : kernelless) {
+    Scope scope;
+    for (const char* name : {"x", "w", "y", "v", "t"}) scope.Var(name)->GetMutable<TensorLite>();
+    auto op = OpLiteFactory::Global().Create(desc.get().Type());
+    op->SetProgramDesc(std::make_shared<general::ProgramDesc>());
+    EXPECT_TRUE(op->Attach(desc, &scope)) << desc.get().Type();
+
+    Model m;
+    m.Input("x");
+    for (const char* name : {"y", "v", "t"}) m.Temp(name);
+    m.Weight<float>("w", {1, 1, 1, 1}, {1});
+    m.Op(desc, false);
+    m.Output("y");
+    EXPECT_THROW(m.Build(), std::exception) << desc.get().Type();
+  }
+}
+
+// Padding data is not supported: the attach answers false and the build
+// stops, though the type has a kernel (a stand-in of this test's).
+TEST(VisionModelsTest, SequenceConvWithPaddingDataFailsTheBuild) {
+  const Place probe_place(TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny);
+  KernelFactory::Global().RegisterCreator(
+      "sequence_conv", probe_place.target, probe_place.precision, probe_place.layout, [] {
+        auto kernel = std::make_unique<operators::testing::Probe>();
+        kernel->set_op_type("sequence_conv");
+        kernel->set_alias("probe");
+        return std::unique_ptr<KernelBase>(std::move(kernel));
+      });
+  for (bool padded : {false, true}) {
+    Model m;
+    m.Input("x");
+    m.Temp("y");
+    m.Weight<float>("filter", {6, 2}, std::vector<float>(12, 1));
+    m.Weight<float>("pad", {1, 2}, {0, 0});
+    Desc conv = Desc("sequence_conv")
+                    .In("X", {"filter"})
+                    .In("Filter", {"filter"})
+                    .In("PaddingData",
+                        padded ? std::vector<std::string>{"pad"} : std::vector<std::string>{})
+                    .Out("Out", {"y"})
+                    .Attr<int32_t>("contextStart", -1)
+                    .Attr<int32_t>("contextStride", 1)
+                    .Attr<int32_t>("contextLength", 3)
+                    .Text(kKernelTypeAttr,
+                          KernelBase::SerializeKernelType("sequence_conv", "probe", probe_place));
+    m.Op(conv, false);
+    m.Output("y");
+    if (padded) {
+      EXPECT_THROW(m.Build(), std::exception);
+    } else {
+      EXPECT_NE(m.Build(), nullptr);
+    }
   }
 }
 

@@ -53,6 +53,8 @@ double Activate(double x, const ActivationParam& a) {
       return 1.0 / (1.0 + std::exp(-x));
     case ActivationType::kTanh:
       return std::tanh(x);
+    case ActivationType::kSwish:
+      return x / (1.0 + std::exp(-a.swish_beta * x));
     case ActivationType::kHardSwish:
       return x * std::min(std::max(x + a.hard_swish_offset, 0.0), double{a.hard_swish_threshold}) /
              a.hard_swish_scale;
@@ -572,6 +574,67 @@ void BoxCoder(BoxCoderParam& p) {
   Write(p.output_box, out);
 }
 
+// Across channels: x / (k + alpha S)^beta, S the squares of the channels
+// c - (n - 1) / 2 to c + (n - 1) / 2 that exist.
+void Lrn(LrnParam& p) {
+  Check(p.norm_region == "AcrossChannels");
+  const auto x = Read(*p.X);
+  const int64_t n = Dim(*p.X, 0), c = Dim(*p.X, 1), plane = Dim(*p.X, 2) * Dim(*p.X, 3);
+  const int64_t half = (p.n - 1) / 2;
+  std::vector<double> out(x.size());
+  for (int64_t b = 0; b < n; ++b) {
+    for (int64_t ch = 0; ch < c; ++ch) {
+      for (int64_t i = 0; i < plane; ++i) {
+        double squares = 0;
+        for (int64_t o = std::max<int64_t>(0, ch - half); o <= std::min(c - 1, ch + half); ++o) {
+          const double v = x[(b * c + o) * plane + i];
+          squares += v * v;
+        }
+        const int64_t at = (b * c + ch) * plane + i;
+        out[at] = x[at] / std::pow(p.k + p.alpha * squares, double{p.beta});
+      }
+    }
+  }
+  Write(p.Out, out);
+}
+
+// One row per sequence of level 0: the mean, the sum or the maximum of its rows.
+void SequencePool(SequencePoolParam& p) {
+  const auto x = Read(*p.X);
+  const auto& level = p.X->lod().at(0);
+  const int64_t width = p.X->dims().count(1, static_cast<int>(p.X->dims().size()));
+  std::vector<double> out;
+  for (size_t s = 1; s < level.size(); ++s) {
+    const auto begin = static_cast<int64_t>(level[s - 1]), end = static_cast<int64_t>(level[s]);
+    Check(end > begin);
+    for (int64_t j = 0; j < width; ++j) {
+      double sum = 0, max = -std::numeric_limits<double>::infinity();
+      for (int64_t row = begin; row < end; ++row) {
+        sum += x[row * width + j];
+        max = std::max(max, x[row * width + j]);
+      }
+      if (p.pooltype == "AVERAGE") {
+        out.push_back(sum / static_cast<double>(end - begin));
+      } else if (p.pooltype == "SUM") {
+        out.push_back(sum);
+      } else {
+        Check(p.pooltype == "MAX");
+        out.push_back(max);
+      }
+    }
+  }
+  Write(p.Out, out);
+}
+
+// The first value of a bound Min or Max stands for the attribute.
+void Clip(ClipParam& p) {
+  const double low = p.Min ? Read(*p.Min).at(0) : p.min;
+  const double high = p.Max ? Read(*p.Max).at(0) : p.max;
+  auto v = Read(*p.X);
+  for (double& x : v) x = std::min(std::max(x, low), high);
+  Write(p.Out, v);
+}
+
 const bool kRegistered = [] {
   Register<ConvParam>({"conv2d", "depthwise_conv2d"}, Convolution);
   Register<PoolParam>({"pool2d"}, Pooling);
@@ -581,9 +644,9 @@ const bool kRegistered = [] {
   Register<ScaleParam>({"scale"}, Scale);
   Register<SoftmaxParam>({"softmax"}, Softmax);
   Register<DropoutParam>({"dropout"}, Dropout);
-  Register<ActivationParam>(
-      {"sigmoid", "tanh", "relu", "leaky_relu", "relu6", "prelu", "thresholded_relu", "elu"},
-      Activation);
+  Register<ActivationParam>({"sigmoid", "tanh", "relu", "leaky_relu", "relu6", "prelu",
+                             "thresholded_relu", "elu", "swish", "hard_swish"},
+                            Activation);
   for (const char* type :
        {"elementwise_sub", "elementwise_add", "elementwise_mul", "elementwise_max",
         "elementwise_min", "elementwise_div", "elementwise_mod", "elementwise_pow"}) {
@@ -621,6 +684,9 @@ const bool kRegistered = [] {
       Interpolate);
   Register<ShuffleChannelParam>({"shuffle_channel"}, ShuffleChannel);
   Register<BoxCoderParam>({"box_coder"}, BoxCoder);
+  Register<LrnParam>({"lrn"}, Lrn);
+  Register<SequencePoolParam>({"sequence_pool"}, SequencePool);
+  Register<ClipParam>({"clip"}, Clip);
   return true;
 }();
 

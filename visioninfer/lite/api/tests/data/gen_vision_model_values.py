@@ -9,7 +9,11 @@ computed with NumPy from the operators' definitions, not from the engine:
 - elementwise_add with Y placed at axis 1, transpose to [0, 1, 3, 2], then
   pad2d "reflect" by [1, 1, 1, 0] (top, bottom, left, right);
 - bilinear_interp_v2 resized by an OutSize of [3, 5], half-pixel
-  (align_corners false, align_mode 0) and with align_corners set.
+  (align_corners false, align_mode 0) and with align_corners set;
+- hard_swish (threshold 4, scale 5, offset 2) and swish (beta 1.5);
+- lrn across 3 of 5 channels, alpha 0.1, beta 0.75, k 2;
+- sequence_pool "AVERAGE" and "MAX" over the sequences [0, 2) and [2, 5);
+- clip with a Min tensor of -0.5 standing for "min" and "max" 1.
 
 Run it with Debian's python3-numpy; it prints the tables the test holds."""
 
@@ -87,6 +91,33 @@ def bilinear(align_corners):
     return out
 
 
+def activations():
+    x = np.arange(12, dtype=np.float64) * 0.5 - 3
+    hard_swish = x * np.minimum(np.maximum(x + 2, 0), 4) / 5
+    swish = x / (1 + np.exp(-1.5 * x))
+    return hard_swish, swish
+
+
+def lrn():
+    x = np.array([(i % 7) - 3 for i in range(10)], dtype=np.float64).reshape(1, 5, 1, 2)
+    out = np.zeros_like(x)
+    for c in range(5):
+        window = x[:, max(0, c - 1):min(5, c + 2)]
+        out[:, c] = x[:, c] / (2 + 0.1 * (window ** 2).sum(axis=1)) ** 0.75
+    return out
+
+
+def sequence_pool():
+    x = np.array([[1, -2], [3, 4], [0.5, 8], [-1, 2], [6, -3]], dtype=np.float64)
+    sequences = [x[0:2], x[2:5]]
+    return [s.mean(axis=0) for s in sequences], [s.max(axis=0) for s in sequences]
+
+
+def clip():
+    x = np.array([-2, -0.25, 0, 0.75, 1.5, -0.5], dtype=np.float64)
+    return np.clip(x, -0.5, 1)
+
+
 def table(name, values):
     flat = ", ".join("%.9g" % v for v in np.asarray(values).ravel())
     print("const std::vector<double> %s = {%s};" % (name, flat))
@@ -99,3 +130,11 @@ table("kFcSoftmax", fc_softmax())
 table("kAddTransposeReflect", add_transpose_pad())
 table("kBilinearHalfPixel", bilinear(False))
 table("kBilinearAlignCorners", bilinear(True))
+hard_swish, swish = activations()
+table("kHardSwish", hard_swish)
+table("kSwish", swish)
+table("kLrn", lrn())
+average, maximum = sequence_pool()
+table("kSequenceAverage", average)
+table("kSequenceMax", maximum)
+table("kClipByMinTensor", clip())

@@ -1,0 +1,56 @@
+// "matrix_nms": matrix non-maximum suppression of BBoxes [B, M, 4] under
+// Scores [B, C, M]; the kernel shapes Out and Index.
+#include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/attach_helpers.h"
+
+namespace varsok::lite {
+namespace operators {
+namespace {
+
+class MatrixNmsOpLite : public OpLite {
+ public:
+  explicit MatrixNmsOpLite(const std::string& type) : OpLite(type) {}
+
+  bool CheckShape() const override {
+    const auto& r = record_;
+    if (!r.BBoxes || !r.Scores || !r.Out) return false;
+    const DDimLite& boxes = r.BBoxes->dims();
+    const DDimLite& scores = r.Scores->dims();
+    return scores.size() == 3 && boxes.size() == 3 && boxes[2] == 4 && boxes[1] == scores[2];
+  }
+
+  bool InferShapeImpl() const override { return true; }
+  std::string DebugString() const override { return "matrix_nms"; }
+  void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MatrixNmsParam>(record_); }
+
+  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    auto& r = record_;
+    const auto boxes = desc.Input("BBoxes");
+    const auto scores = desc.Input("Scores");
+    const auto out = desc.Output("Out");
+    const auto index = desc.Output("Index");
+    r.BBoxes = GetVar<TensorLite>(scope, boxes.at(0));
+    r.Scores = GetVar<TensorLite>(scope, scores.at(0));
+    r.Out = GetMutableVar<TensorLite>(scope, out.at(0));
+    r.Index = GetMutableVar<TensorLite>(scope, index.at(0));
+    r.background_label = desc.GetAttr<int32_t>("background_label");
+    r.score_threshold = desc.GetAttr<float>("score_threshold");
+    r.post_threshold = desc.GetAttr<float>("post_threshold");
+    r.nms_top_k = desc.GetAttr<int32_t>("nms_top_k");
+    r.keep_top_k = desc.GetAttr<int32_t>("keep_top_k");
+    r.normalized = desc.GetAttr<bool>("normalized");
+    r.use_gaussian = desc.GetAttr<bool>("use_gaussian");
+    r.gaussian_sigma = desc.GetAttr<float>("gaussian_sigma");
+    return true;
+  }
+
+ private:
+  MatrixNmsParam record_;
+};
+
+}  // namespace
+}  // namespace operators
+
+VISIONINFER_REGISTER_OP(matrix_nms, MatrixNmsOpLite)
+
+}  // namespace varsok::lite

@@ -1,0 +1,80 @@
+// The seeds of the operator-shape fuzzer start from models that work: every
+// operator of every seed attaches, passes its check and infers its shapes,
+// so that mutations begin on the paths that matter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "visioninfer/lite/api/light_api.h"
+#include "visioninfer/lite/core/op_lite.h"
+#include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/core/program.h"
+#include "visioninfer/lite/fuzz/declared_shape.h"
+#include "visioninfer/lite/model_parser/model_parser.h"
+
+namespace varsok::lite {
+namespace {
+
+using Dims = std::vector<int64_t>;
+
+// From the predictor tests' data folder, which need not exist, to the corpora.
+const std::filesystem::path kCorpora =
+    (std::filesystem::path(VELACORD_TEST_DATA) / "../../../../fuzz/corpus").lexically_normal();
+const std::filesystem::path kCorpus = kCorpora / "op_shape";
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    auto program = std::make_shared<general::ProgramDesc>();
+    Scope scope;
+    LoadModelNaiveFromMemory(Read(entry.path()), &scope, program.get());
+    fuzzing::DeclareTensors(*program, &scope);
+    const auto* block = program->GetBlock<general::BlockDesc>(0);
+    for (size_t i = 0; i < block->OpsSize(); ++i) {
+      const auto* desc = block->GetOp<general::OpDesc>(static_cast<int32_t>(i));
+      SCOPED_TRACE(entry.path().filename().string() + ": " + desc->Type());
+      auto op = OpLiteFactory::Global().Create(desc->Type());
+      op->SetProgramDesc(program);
+      try {
+        EXPECT_TRUE(op->Attach(*desc, &scope) && op->CheckShape() && op->InferShape());
+      } catch (const std::exception&) {
+        ADD_FAILURE() << "refused";
+      }
+    }
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 20);
+}
+
+// The model-run seeds of the host kernels build and run on their declared inputs.
+TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
+  for (const char* name : {"flatten_gather_shape.nb", "reduce_all_bool.nb"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = Read(kCorpora / "model" / name);
+    LightPredictor predictor(bytes, true);
+    TensorLite* input = predictor.GetInput(0);
+    if (std::string(name) == "reduce_all_bool.nb") {
+      input->Resize(Dims{2, 3, 4});
+      bool* x = input->mutable_data<bool>();
+      for (int i = 0; i < 24; ++i) x[i] = i != 5;
+    } else {
+      input->Resize(Dims{2, 3, 4, 5});
+      float* x = input->mutable_data<float>();
+      for (int i = 0; i < 120; ++i) x[i] = static_cast<float>(i);
+    }
+    EXPECT_NO_THROW(predictor.program()->Run());
+    EXPECT_GT(predictor.GetOutput(0)->numel(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite

@@ -18,6 +18,7 @@
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
+#include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
 
   ConferenceMainApp::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  ReRequestConfirmHandler::install();
   WorkStatusPanelRouter::registerPage();
   GlobalFloatingPanelRouter::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {

@@ -1,6 +1,10 @@
 #include "app/devices/utils.h"
 
+#include <algorithm>
+
 #include "app/services/base64_text.h"
+
+std::string Utils::base64Encode(const std::string& text) { return base64_text::encode(text); }
 
 std::string Utils::base64Decode(const std::string& text) {
   try {
@@ -8,4 +12,12 @@ std::string Utils::base64Decode(const std::string& text) {
   } catch (const base64_text::Base64FormatError& e) {
     throw RouteDataFormatError(e.what());
   }
+}
+
+std::string Utils::safeBase64Decode(const std::string& text) {
+  std::string packed = text;
+  std::erase_if(packed, [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  });
+  return base64Decode(packed);
 }

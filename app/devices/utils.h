@@ -1,5 +1,6 @@
 #pragma once
-// Decoding of route data: Base64 of UTF-8 text, in either alphabet.
+// Base64 of UTF-8 text as route data, device payloads and the meeting and
+// messaging code carry it: either alphabet on reading.
 #include <stdexcept>
 #include <string>
 
@@ -11,7 +12,11 @@ class RouteDataFormatError : public std::runtime_error {
 
 class Utils {
  public:
+  // The UTF-8 bytes in the standard alphabet, padded.
+  static std::string base64Encode(const std::string& text);
   // Every whitespace character is read as "-" (a query decoder turns "+"
   // into a blank); both alphabets are accepted, padding is optional.
   static std::string base64Decode(const std::string& text);
+  // Text broken over lines: every whitespace character is dropped first.
+  static std::string safeBase64Decode(const std::string& text);
 };

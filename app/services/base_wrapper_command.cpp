@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/services/log_redaction.h"
+
 BaseWrapperCommand::BaseWrapperCommand(std::string command_, std::string superCommand_,
                                        std::string version_,
                                        std::shared_ptr<CommonRetryInfo> retryInfo)
@@ -50,7 +52,8 @@ std::string BaseWrapperCommand::toString() const {
     for (const auto& [k, v] : *commandHead) {
       if (!first) heads += ", ";
       first = false;
-      heads += k + ": " + v;
+      // The text goes into log lines: a credential in a head stays out.
+      heads += k + ": " + (isSecretName(k) ? "***" : v);
     }
     heads += "}";
   }

@@ -78,7 +78,7 @@ BENCHMARK(BM_OcrStepPerHypothesisCopy);
 // A whole decoder step through the interface at a history of 40 steps, with
 // the test decoder (two blocks, so four states as above) doing the step.
 void BM_OcrDecodeStepBeam8(benchmark::State& state) {
-  seqinfer_test::register_stand_in_decoders();
+  const seqinfer_test::ScopedStandIn stand_in("ocr_decoder");
   seqinfer_test::ModelWriter w;
   for (int i = 0; i < 4; ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, 2}, 1, 0);

@@ -46,6 +46,8 @@
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
 #include "platform/host/work_status_events.h"
+#include "platform/service/device_web_routes.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
@@ -242,6 +244,15 @@ int main(int argc, char** argv) {
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
+    // The room device's lookup and authorisation, and the live-show share
+    // whose keys the engines read from the configuration.
+    std::unique_ptr<service::DeviceWebRoutes> deviceWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      deviceWeb = std::make_unique<service::DeviceWebRoutes>(sessionEvents.web().server(),
+                                                             world->roomDevice());
+    const service::LiveShowWebRoutes liveShowWeb(sessionEvents.web().server());
+    dynamicConfig.setValue("live_lss_api_auth_code/ak", liveShowWeb.accessKey());
+    dynamicConfig.setValue("live_lss_api_auth_code/sk", liveShowWeb.secretKey());
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     const devhost::ToolBarEvents toolBarEvents(hostApi);

@@ -195,6 +195,39 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+// Standard Base64 with padding, as the client writes it; none otherwise.
+std::optional<std::string> fromBase64(std::string_view text) {
+  auto digit = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    int v[4];
+    int padding = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=' && i + 4 == text.size() && k >= 2) {
+        v[k] = 0;
+        ++padding;
+        continue;
+      }
+      if (padding > 0 || (v[k] = digit(c)) < 0) return std::nullopt;
+    }
+    const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out += static_cast<char>(n >> 16);
+    if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
+    if (padding < 1) out += static_cast<char>(n & 0xFF);
+  }
+  return out;
+}
+
 std::vector<Attributes> elementsOf(std::string_view body, std::string_view name) {
   return elementsNamed(body, name);
 }
@@ -227,6 +260,9 @@ ScenarioWorld::ScenarioWorld(int64_t hostUid)
       hostUid,
       [this](const TcpCommand& c, int64_t code, std::string body) { reply(c, code, std::move(body)); },
       [this](TcpPacket packet) { pushTo(hostUid_, std::move(packet)); }, [this] { return now(); });
+  roomDevice_ = std::make_unique<RoomDeviceService>(
+      [this](const TcpCommand& c, int64_t code, std::string body) { reply(c, code, std::move(body)); },
+      [this](TcpPacket packet) { pushTo(hostUid_, std::move(packet)); });
   installAnswers();
 }
 
@@ -279,9 +315,14 @@ void ScenarioWorld::installAnswers() {
   on(kStateSetKey, [this](const TcpCommand& c, ScriptedService&) {
     answerWith(c, &ScenarioWorld::onStateSet);
   });
+  on(kDeviceEventKey, [this](const TcpCommand& c, ScriptedService&) {
+    answerWith(c, &ScenarioWorld::onDeviceEvent);
+  });
 }
 
 void ScenarioWorld::onStateSet(const TcpCommand& c) { workStatus_->send(c); }
+
+void ScenarioWorld::onDeviceEvent(const TcpCommand& c) { roomDevice_->send(c); }
 
 void ScenarioWorld::answer(const std::string& command,
                            void (ScenarioWorld::*handler)(const TcpCommand&)) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/service/room_device_service.h"
 #include "platform/service/scripted_service.h"
 #include "platform/service/work_status_service.h"
 
@@ -187,6 +188,8 @@ class ScenarioWorld : public ScriptedService {
   // The host's user's work status and its "contact:state_set" answers.
   WorkStatusService& workStatus() { return *workStatus_; }
   const WorkStatusService& workStatus() const { return *workStatus_; }
+  // The meeting-room device and its "device:event" answers.
+  RoomDeviceService& roomDevice() { return *roomDevice_; }
 
   const WorldConference* conference(int64_t cid) const;
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
@@ -249,6 +252,7 @@ class ScenarioWorld : public ScriptedService {
   void onLightDiff(const TcpCommand& c);
   void onLightAck(const TcpCommand& c);
   void onStateSet(const TcpCommand& c);
+  void onDeviceEvent(const TcpCommand& c);
 
   WorldConference& requireConference(int64_t cid);
   const WorldUser& requireUser(int64_t uid) const;
@@ -302,12 +306,15 @@ class ScenarioWorld : public ScriptedService {
   };
   std::map<int64_t, Timer> timers_;
   std::unique_ptr<WorkStatusService> workStatus_;
+  std::unique_ptr<RoomDeviceService> roomDevice_;
 };
 
 // The text forms the service writes.
 namespace world_text {
 std::string escapeAttribute(std::string_view value);
 std::string base64(std::string_view bytes);
+// Standard Base64 with padding, as the client writes it; none otherwise.
+std::optional<std::string> fromBase64(std::string_view text);
 // The attributes of every element named `name` in a flat request body.
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 std::vector<Attributes> elementsOf(std::string_view body, std::string_view name);

@@ -37,39 +37,6 @@ std::optional<std::string> attribute(const world_text::Attributes& attributes,
   return std::nullopt;
 }
 
-// Standard Base64 with padding, as the client writes it; none otherwise.
-std::optional<std::string> fromBase64(std::string_view text) {
-  auto digit = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        v[k] = 0;
-        ++padding;
-        continue;
-      }
-      if (padding > 0 || (v[k] = digit(c)) < 0) return std::nullopt;
-    }
-    const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out += static_cast<char>(n >> 16);
-    if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (padding < 1) out += static_cast<char>(n & 0xFF);
-  }
-  return out;
-}
-
 WorkStatusService::Json status(const std::string& id, const std::string& seq,
                                const std::string& sort, const std::string& icon,
                                const std::string& name, const std::string& nameEn,
@@ -192,7 +159,7 @@ void WorkStatusService::apply(const TcpCommand& command, int64_t reqType, int64_
     return pushNotify(reqType, opType, changed);
   }
   if (contacts.size() != 1) return reply_(command, kBadRequest, "one contact expected");
-  const auto data = fromBase64(attribute(contacts[0], "data").value_or(""));
+  const auto data = world_text::fromBase64(attribute(contacts[0], "data").value_or(""));
   Json item = data ? Json::parse(*data, nullptr, false) : Json();
   if (!item.is_object()) return reply_(command, kBadRequest, "contact data is no status");
   const std::string id = attribute(contacts[0], "statusId").value_or("");

@@ -12,6 +12,7 @@ Operator* Operator::create_operator(const OperatorConfig& config) {
   if (config.type.empty()) return nullptr;
   for (const auto& e : operator_registry()) {
     if (config.type == e.key) {
+      if (OperatorFactory f = overriding_operator_factory(e.key)) return f(config);
       if (e.factory) return e.factory(config);
       if (OperatorFactory f = supplied_operator_factory(e.key)) return f(config);
       break;

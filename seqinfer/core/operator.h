@@ -80,4 +80,21 @@ bool set_operator_factory(const char* key, OperatorFactory factory);
 // The factory supplied for `key`, or null.
 OperatorFactory supplied_operator_factory(const char* key);
 
+// A test seam: while it lives, `key` creates its operators with `factory`,
+// even where the engine builds a class for the key. Scopes nest: on exit the
+// override that was in force before comes back (none at the outermost).
+class ScopedOperatorFactory {
+ public:
+  ScopedOperatorFactory(const char* key, OperatorFactory factory);
+  ~ScopedOperatorFactory();
+  ScopedOperatorFactory(const ScopedOperatorFactory&) = delete;
+  ScopedOperatorFactory& operator=(const ScopedOperatorFactory&) = delete;
+
+ private:
+  std::string key_;
+  OperatorFactory previous_;
+};
+// The factory a ScopedOperatorFactory puts in force for `key`, or null.
+OperatorFactory overriding_operator_factory(const char* key);
+
 }  // namespace zur_eredi::mobile

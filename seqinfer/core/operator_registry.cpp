@@ -7,11 +7,15 @@
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/callback_ops.h"
+#include "seqinfer/mobile/operators/complex_ops.h"
 #include "seqinfer/mobile/operators/conv_ops.h"
+#include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
+#include "seqinfer/mobile/operators/detection_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
+#include "seqinfer/mobile/operators/image_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
@@ -91,17 +95,17 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"transpose", create_transpose_op},
       {"trunc", create_trunc_op},
       // OCR decoder and image layers
-      {"image_bat_norm", nullptr},
-      {"image_conv", nullptr},
-      {"image_conv_transpose", nullptr},
-      {"image_pad", nullptr},
-      {"image_pool", nullptr},
-      {"instance_norm", nullptr},
-      {"interpolate", nullptr},
-      {"ocr_decoder", nullptr},
-      {"proposal", nullptr},
-      {"psroi_pool", nullptr},
-      {"restore_nms", nullptr},
+      {"image_bat_norm", create_image_bat_norm_op},
+      {"image_conv", create_image_conv_op},
+      {"image_conv_transpose", create_image_conv_transpose_op},
+      {"image_pad", create_image_pad_op},
+      {"image_pool", create_image_pool_op},
+      {"instance_norm", create_instance_norm_op},
+      {"interpolate", create_interpolate_op},
+      {"ocr_decoder", create_ocr_decoder_op},
+      {"proposal", create_proposal_op},
+      {"psroi_pool", create_psroi_pool_op},
+      {"restore_nms", create_restore_nms_op},
       // attention decoders
       {"decoder", nullptr},
       {"decoder_v2", nullptr},
@@ -111,20 +115,20 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"las_decoder_v4", nullptr},
       {"las_decoder_v5", nullptr},
       // rodezi front-end and encoders
-      {"add_doa_feat", nullptr},
+      {"add_doa_feat", create_add_doa_feat_op},
       {"align_ctc_peak", nullptr},
-      {"apply_doa_feat", nullptr},
-      {"audio_conv", nullptr},
+      {"apply_doa_feat", create_apply_doa_feat_op},
+      {"audio_conv", create_audio_conv_op},
       {"audio_roi_pool", nullptr},
       {"audio_splice", nullptr},
       {"class_full", nullptr},
       {"class_softmax", nullptr},
       {"class_softmax_out_two", nullptr},
       {"cmvn", nullptr},
-      {"complex_abs", nullptr},
-      {"complex_full", nullptr},
-      {"complex_image_conv", nullptr},
-      {"complex_linear", nullptr},
+      {"complex_abs", create_complex_abs_op},
+      {"complex_full", create_complex_full_op},
+      {"complex_image_conv", create_complex_image_conv_op},
+      {"complex_linear", create_complex_linear_op},
       {"conformer_encoder", nullptr},
       {"conformer_encoder_v5", nullptr},
       {"context_conv", nullptr},
@@ -219,6 +223,37 @@ OperatorFactory supplied_operator_factory(const char* key) {
   std::lock_guard<std::mutex> lock(g_supplied_mutex);
   const auto it = supplied().find(key);
   return it == supplied().end() ? nullptr : it->second;
+}
+
+namespace {
+std::map<std::string, OperatorFactory>& overrides() {
+  static std::map<std::string, OperatorFactory> m;
+  return m;
+}
+// Puts `factory` in force for `key` (none when null); gives the one before.
+OperatorFactory exchange_override(const std::string& key, OperatorFactory factory) {
+  std::lock_guard<std::mutex> lock(g_supplied_mutex);
+  auto& m = overrides();
+  const auto it = m.find(key);
+  const OperatorFactory previous = it == m.end() ? nullptr : it->second;
+  if (factory) {
+    m[key] = factory;
+  } else if (it != m.end()) {
+    m.erase(it);
+  }
+  return previous;
+}
+}  // namespace
+
+ScopedOperatorFactory::ScopedOperatorFactory(const char* key, OperatorFactory factory)
+    : key_(key ? key : ""), previous_(exchange_override(key_, factory)) {}
+
+ScopedOperatorFactory::~ScopedOperatorFactory() { exchange_override(key_, previous_); }
+
+OperatorFactory overriding_operator_factory(const char* key) {
+  std::lock_guard<std::mutex> lock(g_supplied_mutex);
+  const auto it = overrides().find(key);
+  return it == overrides().end() ? nullptr : it->second;
 }
 
 }  // namespace zur_eredi::mobile

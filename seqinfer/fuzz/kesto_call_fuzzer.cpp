@@ -50,7 +50,9 @@ void* sum_instance() {
 
 void* ocr_instance() {
   static void* h = [] {
-    seqinfer_test::register_stand_in_decoders();
+    // The decoder is made when the instance is; the stand-in keeps its
+    // scores computable from the labels.
+    const seqinfer_test::ScopedStandIn stand_in("ocr_decoder");
     ModelWriter w;
     for (int i = 0; i < 4; ++i) w.add_empty_buffer();
     const int x = w.add_tensor("x", {1, 2}, 1, 0);

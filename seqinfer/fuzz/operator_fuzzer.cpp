@@ -95,7 +95,24 @@ const char* const kKeys[] = {"add_bias",
                              "cusum",
                              "call_back",
                              "common_callback",
-                             "feed3d_rnn"};
+                             "feed3d_rnn",
+                             "image_conv",
+                             "image_conv_transpose",
+                             "image_pad",
+                             "image_pool",
+                             "interpolate",
+                             "image_bat_norm",
+                             "instance_norm",
+                             "proposal",
+                             "psroi_pool",
+                             "restore_nms",
+                             "audio_conv",
+                             "complex_abs",
+                             "complex_full",
+                             "complex_linear",
+                             "complex_image_conv",
+                             "add_doa_feat",
+                             "apply_doa_feat"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -105,7 +122,9 @@ std::vector<int32_t> shape(Bytes& in) {
   return dims;
 }
 
-bool feed(zur_eredi::mobile::Graph* g, Bytes& in, const std::vector<int>& fed) {
+// Inputs declared COMPLEX64 take two floats an element.
+bool feed(zur_eredi::mobile::Graph* g, Bytes& in, const std::vector<int>& fed,
+          const std::vector<bool>& complex) {
   const int inputs = static_cast<int>(fed.size());
   std::vector<std::string> names;
   std::vector<const char*> name_ptrs;
@@ -115,7 +134,7 @@ bool feed(zur_eredi::mobile::Graph* g, Bytes& in, const std::vector<int>& fed) {
   for (int i : fed) names.push_back("x" + std::to_string(i));
   for (int i = 0; i < inputs; ++i) {
     const auto s = shape(in);
-    int64_t count = 1;
+    int64_t count = complex[fed[i]] ? 2 : 1;
     for (int32_t d : s) count *= d;
     for (int64_t k = 0; k < count; ++k) values[i].push_back(in.value());
     name_ptrs.push_back(names[i].c_str());
@@ -262,6 +281,104 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("class_num", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("t_act", in.next() % 2 ? "tanh" : "linear"));
   }
+  // Image, detection, audio and complex layers.
+  const uint8_t image = in.next();
+  if (image & 1) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("output_maps", in.next() % 7 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("filter_height", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("filter_width", in.next() % 5 - 1));
+  }
+  if (image & 2) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_height", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_width", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("stride_height", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("stride_width", in.next() % 4 - 1));
+  }
+  if (image & 4) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dilation_height", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dilation_width", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dilation_h", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dilation_w", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding_h", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("output_padding_w", in.next() % 4 - 1));
+  }
+  if (image & 8) {
+    const char* const rules[] = {"same", "explicit", "explicit4d"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("padding", rules[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("alignment", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_left", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_right", in.next() % 5 - 1));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("padding_mode", in.next() % 2 ? "replicate" : "zero"));
+  }
+  if (image & 16) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("win_height", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("win_width", in.next() % 5 - 1));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("pool_type", in.next() % 2 ? "maxPooling" : "avgPooling"));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("global_pooling", in.next() % 2));
+  }
+  if (image & 32) {
+    std::vector<float> factors(in.next() % 3);
+    for (auto& f : factors) f = in.value();
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("scalar_factor", factors));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "linear" : "nearest"));
+    const char* const norms[] = {"norm_1c11", "norm_1chw", "norm_1c1w"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("norm_type", norms[in.next() % 3]));
+  }
+  if (image & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("thresh", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("pre_nms_topn", in.next() % 8 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("post_nms_topn", in.next() % 8 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("min_size", in.next() % 4));
+    std::vector<float> ratios(in.next() % 3), scales(in.next() % 3);
+    for (auto& v : ratios) v = in.value();
+    for (auto& v : scales) v = in.value();
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("ratios", ratios));
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("scales", scales));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("group_size", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("spatial_scale", in.value()));
+  }
+  if (image & 128) {
+    std::vector<float> means(in.next() % 5), stds(in.next() % 5);
+    for (auto& v : means) v = in.value();
+    for (auto& v : stds) v = in.value();
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("means", means));
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("stds", stds));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("has_background", in.next() % 2));
+  }
+  const uint8_t band = in.next();
+  if (band & 1) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("group", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("fbank", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("delta", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("context", in.next() % 3 - 1));
+  }
+  if (band & 2) {
+    std::vector<int32_t> starts(in.next() % 3);
+    for (auto& v : starts) v = in.next() % 10 - 3;
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("conv_start", starts));
+  }
+  if (band & 4) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dsp_mock", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("try_fast", in.next() % 2));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("op_type", in.next() % 2 ? "fix_beam" : "cplx_concat_channel"));
+  }
+  if (band & 8) {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("array_dist", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("angle_constraint", in.value() * 30));
+    std::vector<float> begin(in.next() % 3), end(in.next() % 3);
+    for (auto& v : begin) v = in.value();
+    for (auto& v : end) v = in.value();
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("zone_begin", begin));
+    attrs.push_back(seqinfer_test::AttrSpec::Floats("zone_end", end));
+  }
+  // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
+  const uint8_t complex_bits = band & 16 ? in.next() : 0;
+  std::vector<bool> complex(inputs);
+  for (int i = 0; i < inputs; ++i) complex[i] = (complex_bits >> i) & 1;
+  const uint8_t y_type = complex_bits & 64 ? 11 : 1;
 
   // Each input after the first is either fed at run time or a constant
   // (a weight) with its own shape and values.
@@ -271,7 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 1; i < inputs; ++i) {
     if (!(constant & (1 << i))) continue;
     const_dims[i].resize(1 + in.next() % 2);
-    int64_t count = 1;
+    int64_t count = complex[i] ? 2 : 1;
     for (auto& d : const_dims[i]) count *= d = in.next() % 9;
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
@@ -289,16 +406,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t data_index = 0, empty_index = 0;
   for (int i = 0; i < inputs; ++i) {
     const std::string name = "x" + std::to_string(i);
+    const uint8_t type = complex[i] ? 11 : 1;
     if (!const_dims[i].empty()) {
-      ids.push_back(w.add_tensor(name, const_dims[i], 1, data_index++));
+      ids.push_back(w.add_tensor(name, const_dims[i], type, data_index++));
     } else {
       w.add_empty_buffer();
-      ids.push_back(w.add_tensor(name, {1}, 1, kept + empty_index++));
+      ids.push_back(w.add_tensor(name, {1}, type, kept + empty_index++));
       fed.push_back(i);
     }
   }
   w.add_empty_buffer();
-  const int y = w.add_tensor("y", {1}, 1, kept + empty_index);
+  const int y = w.add_tensor("y", {1}, y_type, kept + empty_index);
   std::vector<int32_t> fed_ids;
   for (int i : fed) fed_ids.push_back(ids[i]);
   w.add_operator("op", key, ids, {y}, activation, attrs);
@@ -315,8 +433,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto graph = std::make_unique<zur_eredi::mobile::Graph>();
   if (!zur_eredi::mobile::Graph::create_graph(*model, false, 0, graph)) return 0;
   graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(stream_pos);
-  feed(graph.get(), in, fed);
+  feed(graph.get(), in, fed, complex);
   graph->_stream_pos = static_cast<zur_eredi::mobile::KestoStreamPos>(in.next() % 5);
-  feed(graph.get(), in, fed);
+  feed(graph.get(), in, fed, complex);
   return 0;
 }

@@ -85,6 +85,20 @@ void kesto_sub_prior(const CMat& in, const CVec& prior, const Mat& out) {
 void kesto_add_vec_col(const CMat& in, const CVec& v, const Mat& out) {
   with_col_vec(in, v, out, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
 }
+void kesto_add_channel_bias(const CMat& in, const CVec& bias, const Mat& out) {
+  kesto_add_vec_col(in, bias, out);
+}
+void kesto_add_channel_bias(const Array<2, const complex64>& in,
+                            const Array<1, const complex64>& bias, const Array<2, complex64>& out) {
+  const int64_t rows = out.rows();
+  const int32_t cols = out.cols();
+  for (int64_t r = 0; r < rows; ++r) {
+    const complex64 b = bias.data()[r];
+    const complex64* x = in.row(r);
+    complex64* y = out.row(r);
+    for (int32_t c = 0; c < cols; ++c) y[c] = x[c] + b;
+  }
+}
 void kesto_mul_vec_col(const CMat& in, const CVec& v, const Mat& out) {
   with_col_vec(in, v, out, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
 }

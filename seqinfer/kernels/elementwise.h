@@ -24,6 +24,10 @@ void kesto_add_vec_col(const CMat& in, const CVec& v, const Mat& out);
 void kesto_mul_vec_col(const CMat& in, const CVec& v, const Mat& out);
 void kesto_div_vec_col(const CMat& in, const CVec& v, const Mat& out);
 void kesto_scale(const CMat& in, const Mat& out, float s);
+// out[r][c] = in[r][c] + bias[r]: one bias per channel row of an image.
+void kesto_add_channel_bias(const CMat& in, const CVec& bias, const Mat& out);
+void kesto_add_channel_bias(const Array<2, const complex64>& in,
+                            const Array<1, const complex64>& bias, const Array<2, complex64>& out);
 void kesto_limit(const CMat& in, const Mat& out, float lower, float upper);
 // Part of the kernel interface with no effect; nothing calls it.
 void kesto_row_mul(const CMat& in, const CVec& v, const Mat& out);

@@ -116,10 +116,10 @@ TEST(GraphTest, CreationChecksModelAttributesAndOperators) {
   EXPECT_TRUE(log.contains("op third init failed"));
 
   ModelWriter u = two_step_model();
-  u.add_operator("later", "image_conv", {2}, {2});
+  u.add_operator("later", "fbank", {2}, {2});
   ModelPtr unbuilt = load(u);
   EXPECT_EQ(make_graph(*unbuilt), nullptr);
-  EXPECT_TRUE(log.contains("can't find op image_conv"));
+  EXPECT_TRUE(log.contains("can't find op fbank"));
   EXPECT_TRUE(log.contains("create operator failed"));
 }
 

@@ -137,12 +137,19 @@ void run_flow(int32_t max_beam) {
             KESTO_SUCCESS);
 }
 
-TEST(KestoOcrTest, HandwritingFlowRearrangesHistories) {
+// The engine builds `ocr_decoder`; these tests drive the graph with the
+// stand-in, whose scores follow from labels and states alone.
+class KestoOcrTest : public ::testing::Test {
+ private:
+  ScopedStandIn stand_in_{"ocr_decoder"};
+};
+
+TEST_F(KestoOcrTest, HandwritingFlowRearrangesHistories) {
   run_flow(3);  // beam = max
   run_flow(5);  // beam < max
 }
 
-TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
+TEST_F(KestoOcrTest, LimitsAreSetOncePerModel) {
   ReportCapture log;
   void* model = load_ocr_model({});
   ASSERT_EQ(kesto_ocr_set_max_beam_size(model, 4), KESTO_SUCCESS);
@@ -165,7 +172,7 @@ TEST(KestoOcrTest, LimitsAreSetOncePerModel) {
   kesto_unload_model(model);
 }
 
-TEST(KestoOcrTest, OnlyTheFirstInstanceRearrangesWeights) {
+TEST_F(KestoOcrTest, OnlyTheFirstInstanceRearrangesWeights) {
   Ocr first(3);
   const int before = ocr_stand_in_optimizations();
   void* second = nullptr;
@@ -178,7 +185,7 @@ TEST(KestoOcrTest, OnlyTheFirstInstanceRearrangesWeights) {
   EXPECT_EQ(ocr_stand_in_optimizations(), before + 1);
 }
 
-TEST(KestoOcrTest, RefusedSettings) {
+TEST_F(KestoOcrTest, RefusedSettings) {
   void* ocr_model = load_ocr_model({});
   OcrModelOptions plain_opts;
   plain_opts.decoder = false;
@@ -220,7 +227,7 @@ TEST(KestoOcrTest, RefusedSettings) {
   kesto_unload_model(ocr_model);
 }
 
-TEST(KestoOcrTest, RefusedEncodes) {
+TEST_F(KestoOcrTest, RefusedEncodes) {
   Ocr ocr(3);
   OcrModelOptions two;
   two.two_inputs = true;
@@ -284,7 +291,7 @@ TEST(KestoOcrTest, RefusedEncodes) {
   EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{2, 4, 6, 8}));
 }
 
-TEST(KestoOcrTest, RefusedDecodes) {
+TEST_F(KestoOcrTest, RefusedDecodes) {
   Ocr ocr(3);
   OcrModelOptions plain_opts;
   plain_opts.decoder = false;

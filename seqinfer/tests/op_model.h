@@ -35,6 +35,7 @@ struct OpModel {
   uint8_t activation = 0;
   int outputs = 1;
   std::vector<AttrSpec> model_attrs;
+  uint8_t output_type = 1;
 
   std::vector<uint8_t> build() const {
     ModelWriter w;
@@ -58,7 +59,7 @@ struct OpModel {
     }
     for (int i = 0; i < outputs; ++i) {
       w.add_empty_buffer();
-      outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, 1, empty_index++));
+      outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, output_type, empty_index++));
     }
     w.add_operator("op", type, ids, outs, activation, attrs);
     for (const auto& a : model_attrs) w.add_model_attribute(a);
@@ -113,6 +114,12 @@ class OpGraph {
   }
   std::vector<float> y(int i = 0) const {
     return tensor_values(*graph, static_cast<int>(model_.inputs.size()) + i);
+  }
+  // Every float of the output's elements (two for a complex one).
+  std::vector<float> floats(int i = 0) const {
+    const auto& t = output(i);
+    const float* p = t.data<const float>();
+    return std::vector<float>(p, p + zur_eredi::mobile::tensor_bytes(t) / 4);
   }
   std::vector<int32_t> dims(int i = 0) const {
     const auto& s = output(i).shape();

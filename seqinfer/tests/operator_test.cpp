@@ -39,10 +39,54 @@ TEST(OperatorFactoryTest, CreatesByExactKeyAndReportsTheRest) {
   ReportCapture log;
   EXPECT_EQ(Operator::create_operator(config_of("")), nullptr);
   EXPECT_TRUE(log.reports().empty());
-  for (const char* k : {"Activation", "las_decoder_v6", "image_conv", "no_such_op"}) {
+  for (const char* k : {"Activation", "las_decoder_v6", "fbank", "no_such_op"}) {
     EXPECT_EQ(Operator::create_operator(config_of(k)), nullptr) << k;
     EXPECT_TRUE(log.contains(std::string("can't find op ") + k + "\n")) << k;
   }
+}
+
+class MarkedOp : public Operator {
+ public:
+  explicit MarkedOp(int mark) : mark(mark) {}
+  bool run() override { return true; }
+  bool resize() override { return true; }
+  const int mark;
+};
+Operator* create_first(const OperatorConfig&) { return new MarkedOp(1); }
+Operator* create_second(const OperatorConfig&) { return new MarkedOp(2); }
+
+// 0 for the engine's own class, else the mark of the override's object.
+int made_by(const char* key) {
+  std::unique_ptr<Operator> op(Operator::create_operator(config_of(key)));
+  if (!op) return -1;
+  const auto* m = dynamic_cast<const MarkedOp*>(op.get());
+  return m ? m->mark : 0;
+}
+
+TEST(OperatorFactoryTest, ScopedFactoryWinsAndNestedScopesRestore) {
+  EXPECT_EQ(made_by("activation"), 0);
+  {
+    const ScopedOperatorFactory outer("activation", create_first);
+    EXPECT_EQ(made_by("activation"), 1);
+    {
+      const ScopedOperatorFactory inner("activation", create_second);
+      EXPECT_EQ(made_by("activation"), 2);
+    }
+    EXPECT_EQ(made_by("activation"), 1);
+    EXPECT_EQ(made_by("softmax"), 0);
+  }
+  EXPECT_EQ(made_by("activation"), 0);
+  // A key the engine does not build: the override wins over a supplied
+  // class too, and the supplied one comes back.
+  ASSERT_TRUE(set_operator_factory("fbank", create_first));
+  {
+    const ScopedOperatorFactory scope("fbank", create_second);
+    EXPECT_EQ(made_by("fbank"), 2);
+  }
+  EXPECT_EQ(made_by("fbank"), 1);
+  ASSERT_TRUE(set_operator_factory("fbank", nullptr));
+  ReportCapture log;
+  EXPECT_EQ(made_by("fbank"), -1);
 }
 
 TEST(OperatorTest, AccessorsAndFrames) {

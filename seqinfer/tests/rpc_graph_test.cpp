@@ -89,7 +89,14 @@ struct OcrGraph {
   std::vector<float> scores, split;
 };
 
-TEST(RpcGraphTest, CreationChecksLimitsAndBlocks) {
+// The engine builds `ocr_decoder`; these tests drive the graph with the
+// stand-in, whose scores follow from labels and states alone.
+class RpcGraphTest : public ::testing::Test {
+ private:
+  ScopedStandIn stand_in_{"ocr_decoder"};
+};
+
+TEST_F(RpcGraphTest, CreationChecksLimitsAndBlocks) {
   struct Case {
     const char* name;
     OcrOptions opts;
@@ -118,7 +125,7 @@ TEST(RpcGraphTest, CreationChecksLimitsAndBlocks) {
   }
 }
 
-TEST(RpcGraphTest, UpdateStateMovesHistoryBlocks) {
+TEST_F(RpcGraphTest, UpdateStateMovesHistoryBlocks) {
   // Two history rows of three blocks of width 2, a third row that stays.
   std::vector<float> s = {0, 1, 10, 11, 20, 21,  //
                           2, 3, 12, 13, 22, 23,  //
@@ -179,12 +186,12 @@ void expect_rearranged(int32_t max_beam) {
   }
 }
 
-TEST(RpcGraphTest, ParentsRearrangeEveryHistoryRow) {
+TEST_F(RpcGraphTest, ParentsRearrangeEveryHistoryRow) {
   expect_rearranged(3);
   expect_rearranged(5);
 }
 
-TEST(RpcGraphTest, ScoresFollowLabelsAndStates) {
+TEST_F(RpcGraphTest, ScoresFollowLabelsAndStates) {
   OcrOptions opts;
   opts.split = true;
   OcrGraph g(opts);
@@ -202,7 +209,7 @@ TEST(RpcGraphTest, ScoresFollowLabelsAndStates) {
   }
 }
 
-TEST(RpcGraphTest, RefusedStepsChangeNothing) {
+TEST_F(RpcGraphTest, RefusedStepsChangeNothing) {
   struct Case {
     const char* name;
     std::vector<int32_t> labels;
@@ -235,7 +242,7 @@ TEST(RpcGraphTest, RefusedStepsChangeNothing) {
   }
 }
 
-TEST(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
+TEST_F(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
   ReportCapture log;
   OcrGraph g(OcrOptions{});
   ASSERT_TRUE(g.encode({1, 2}));
@@ -259,7 +266,7 @@ TEST(RpcGraphTest, ReferencesMustNameAPreviousHypothesis) {
   EXPECT_EQ(g.state(0), before);
 }
 
-TEST(RpcGraphTest, MaxStepEndsTheInputAndClearStateStartsAgain) {
+TEST_F(RpcGraphTest, MaxStepEndsTheInputAndClearStateStartsAgain) {
   ReportCapture log;
   OcrOptions opts;
   opts.max_step = 2;

@@ -351,24 +351,50 @@ float las_stand_in_state(float old, int label, int element) {
   return old * 0.5f + static_cast<float>(label) + 0.1f * element;
 }
 
+namespace {
+
+struct StandIn {
+  const char* key;
+  OperatorFactory factory;
+};
+
+const StandIn kStandIns[] = {
+    {"ocr_decoder", create_ocr_stand_in},
+    {"las_decoder", create_las_stand_in},
+    {"las_decoder_v2", create_las_v2_stand_in},
+    {"las_decoder_v3", create_las_v2_stand_in},
+    {"las_decoder_v4", create_las_v2_stand_in},
+    {"las_decoder_v5", create_las_v2_stand_in},
+    {"align_ctc_peak", create_ctc_peak_stand_in},
+    {"transformer_decoder", create_transformer_stand_in},
+    {"transformer_decoder_v2_stream", create_transformer_stand_in},
+    {"transformer_decoder_v3", create_transformer_stand_in},
+    {"punc_transformer_decoder", create_punc_stand_in},
+    {"punc_transformer_decoder_v2", create_punc_stand_in},
+    {"tacotron_decoder_stream", create_tacotron_stream_stand_in},
+    {"tacotron_decoder_tf_stream", create_tacotron_stream_stand_in},
+    {"tacotron_decoder_v4_stream", create_tacotron_stream_stand_in},
+    {"tacotron_decoder_v5_stream", create_tacotron_stream_stand_in},
+    {"tacotron_decoder_v3_stream", create_tacotron_two_stops_stand_in},
+    {"tacotron_decoder", create_tacotron_stand_in},
+    {"tacotron_decoder_v1", create_tacotron_stand_in},
+    {"tacotron_decoder_v2", create_tacotron_stand_in},
+    {"tacotron_decoder_v3", create_tacotron_stand_in},
+};
+
+}  // namespace
+
+OperatorFactory stand_in_factory(const char* key) {
+  for (const auto& s : kStandIns)
+    if (std::strcmp(s.key, key) == 0) return s.factory;
+  return nullptr;
+}
+
+ScopedStandIn::ScopedStandIn(const char* key) : scope_(key, stand_in_factory(key)) {}
+
 void register_stand_in_decoders() {
-  set_operator_factory("ocr_decoder", create_ocr_stand_in);
-  set_operator_factory("las_decoder", create_las_stand_in);
-  for (const char* k : {"las_decoder_v2", "las_decoder_v3", "las_decoder_v4", "las_decoder_v5"})
-    set_operator_factory(k, create_las_v2_stand_in);
-  set_operator_factory("align_ctc_peak", create_ctc_peak_stand_in);
-  for (const char* k :
-       {"transformer_decoder", "transformer_decoder_v2_stream", "transformer_decoder_v3"})
-    set_operator_factory(k, create_transformer_stand_in);
-  for (const char* k : {"punc_transformer_decoder", "punc_transformer_decoder_v2"})
-    set_operator_factory(k, create_punc_stand_in);
-  for (const char* k : {"tacotron_decoder_stream", "tacotron_decoder_tf_stream",
-                        "tacotron_decoder_v4_stream", "tacotron_decoder_v5_stream"})
-    set_operator_factory(k, create_tacotron_stream_stand_in);
-  set_operator_factory("tacotron_decoder_v3_stream", create_tacotron_two_stops_stand_in);
-  for (const char* k :
-       {"tacotron_decoder", "tacotron_decoder_v1", "tacotron_decoder_v2", "tacotron_decoder_v3"})
-    set_operator_factory(k, create_tacotron_stand_in);
+  // Keys the engine builds refuse this; tests take a ScopedStandIn for them.
+  for (const auto& s : kStandIns) set_operator_factory(s.key, s.factory);
 }
 
 }  // namespace seqinfer_test

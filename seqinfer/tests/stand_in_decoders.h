@@ -4,14 +4,23 @@
 // can compute from the labels and states alone.
 #pragma once
 
-namespace zur_eredi::mobile {
-class Operator;
-}
+#include "seqinfer/core/operator.h"
 
 namespace seqinfer_test {
 
-// Supplies the stand-ins to the operator factory; safe to call repeatedly.
+// Supplies the stand-ins to the operator factory for the keys the engine
+// does not build; safe to call repeatedly.
 void register_stand_in_decoders();
+// The stand-in of `key`, or null.
+zur_eredi::mobile::OperatorFactory stand_in_factory(const char* key);
+// The stand-in of `key` wins over the engine's class while this lives.
+class ScopedStandIn {
+ public:
+  explicit ScopedStandIn(const char* key);
+
+ private:
+  zur_eredi::mobile::ScopedOperatorFactory scope_;
+};
 
 // `ocr_decoder`: per block two states of [max step, max beam x "state_width"].
 // Step t, hypothesis j, state k, element e:

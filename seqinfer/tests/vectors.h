@@ -16,8 +16,12 @@ namespace seqinfer_test {
 
 inline double parse(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
-inline std::vector<std::vector<std::string>> cases(const std::string& kind) {
-  std::ifstream in(std::string(VELACORD_TEST_DATA) + "/vectors.txt");
+// The lines of `kind` in a reference file, gen_vectors.py's by default.
+inline std::vector<std::vector<std::string>> cases(
+    const std::string& kind, const std::string& file = std::string(VELACORD_TEST_DATA) +
+                                                       "/vectors.txt") {
+  std::ifstream in(file);
+  EXPECT_TRUE(in.good()) << file;
   std::vector<std::vector<std::string>> out;
   std::string line;
   while (std::getline(in, line)) {
@@ -40,11 +44,16 @@ struct NamedCase {
     const auto& v = a.at(key);
     return std::vector<float>(v.begin(), v.end());
   }
+  std::vector<int32_t> ints(const std::string& key) const {
+    std::vector<int32_t> out;
+    for (double v : a.at(key)) out.push_back(static_cast<int32_t>(v));
+    return out;
+  }
 };
 
-inline std::vector<NamedCase> named_cases(const std::string& kind) {
+inline std::vector<NamedCase> named_cases(const std::string& kind, const std::string& file) {
   std::vector<NamedCase> out;
-  for (const auto& w : cases(kind)) {
+  for (const auto& w : cases(kind, file)) {
     NamedCase c;
     c.name = w.at(1);
     for (size_t k = 2; k < w.size();) {
@@ -59,6 +68,25 @@ inline std::vector<NamedCase> named_cases(const std::string& kind) {
   }
   return out;
 }
+
+inline std::vector<NamedCase> named_cases(const std::string& kind) {
+  return named_cases(kind, std::string(VELACORD_TEST_DATA) + "/vectors.txt");
+}
+
+#ifdef SEQINFER_LAYER_VECTORS
+// The cases gen_layer_vectors.py writes into the build tree.
+inline std::vector<NamedCase> layer_cases(const std::string& kind) {
+  auto all = named_cases(kind, SEQINFER_LAYER_VECTORS);
+  EXPECT_FALSE(all.empty()) << kind;
+  return all;
+}
+inline NamedCase layer_case(const std::string& kind, const std::string& name) {
+  for (auto& c : layer_cases(kind))
+    if (c.name == name) return c;
+  ADD_FAILURE() << kind << " " << name << " missing";
+  return {};
+}
+#endif
 
 // Passes when got is within `ulps` single-precision steps of want, plus an
 // absolute allowance for results that come out of a cancellation.

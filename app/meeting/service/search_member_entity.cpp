@@ -28,3 +28,10 @@ std::string getClearStr(const std::string& text) {
   }
   return out;
 }
+
+std::string SearchMemberEntity::getCleanName() const { return getClearStr(displayName); }
+
+std::optional<std::string> SearchMemberEntity::getCleanPhone() const {
+  if (!phoneNum) return std::nullopt;
+  return getClearStr(*phoneNum);
+}

@@ -31,6 +31,10 @@ struct SearchMemberEntity {
   // dial 0, in call 1, in the conference 2, latest user 3, user 4, phone
   // contact 5, room 6.
   int64_t orderValue() const;
+  // The display name and the phone number without the highlight marks; a
+  // missing number stays missing.
+  std::string getCleanName() const;
+  std::optional<std::string> getCleanPhone() const;
 };
 
 // The text without any "<em>" or "</em>".

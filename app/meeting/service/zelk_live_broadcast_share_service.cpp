@@ -148,14 +148,21 @@ ZelkLiveBroadCastShareService::p_liveBroadCastLinkShareToChat(LiveBroadCastShare
     const Json answer =
         response.data.is_object() ? response.data : Json::parse(response.body, nullptr, false);
     if (!answer.is_object()) throw std::runtime_error("answer is not a map");
-    if (response.statusCode == 200) {
-      if (!answer.contains("code") || answer["code"] != 200) co_return std::nullopt;
-      if (asked) ToastUtil::showToast(S().link_share_success());
-    } else if (asked) {
-      const bool hasMsg = answer.contains("msg") && answer["msg"].is_string() &&
-                          !answer["msg"].get<std::string>().empty();
-      ToastUtil::showToast(hasMsg ? answer["msg"].get<std::string>() : S().link_share_failed());
+    if (response.statusCode != 200) {
+      // A refusal is no share, whatever its body holds.
+      if (asked) {
+        const bool hasMsg = answer.contains("msg") && answer["msg"].is_string() &&
+                            !answer["msg"].get<std::string>().empty();
+        ToastUtil::showToast(hasMsg ? answer["msg"].get<std::string>() : S().link_share_failed());
+      }
+      co_return std::nullopt;
     }
+    if (!answer.contains("code") || answer["code"] != 200) {
+      // The user who asked is told, not left waiting.
+      if (asked) ToastUtil::showToast(S().link_share_failed());
+      co_return std::nullopt;
+    }
+    if (asked) ToastUtil::showToast(S().link_share_success());
     if (!answer.contains("data") || !answer["data"].is_object())
       throw std::runtime_error("answer without a data map");
     co_return LiveBroadCastShareResData::fromMap(answer["data"]);

@@ -62,6 +62,12 @@ TEST(BaseWrapperCommandTest, HeadsTextsAndRecord) {
   const BaseCommand record = command->toRecord();
   EXPECT_EQ(record.seq, 12);
   EXPECT_EQ(record.commandHead, (HeadMap{{"cid", "3"}, {"uid", "2"}}));
+  // Commands are logged with their text: a credential head is masked there
+  // and travels unchanged.
+  command->addCommandHead("auth_token", "tok-1");
+  EXPECT_NE(command->toString().find("commandHead: {cid: 3, uid: 2, auth_token: ***}"),
+            std::string::npos);
+  EXPECT_EQ(*command->toRecord().commandHead->find("auth_token"), "tok-1");
 }
 
 TEST(RetryTagTest, OnlyTheFourFamiliesRetry) {

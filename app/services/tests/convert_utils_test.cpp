@@ -31,9 +31,10 @@ TEST(ConvertUtilsTest, AsTReadsLooselyTypedValues) {
 
 TEST(ConvertUtilsTest, TryCatchSwallowsAndLogsTheError) {
   std::vector<std::string> printed;
-  LogUtils::setPrintCallback([&](const std::string& tag, const std::string& text) {
-    printed.push_back(tag + "|" + text);
-  });
+  LogUtils::setPrintCallback(
+      [&](LogUtils::Level, const std::string& tag, const std::string& text) {
+        printed.push_back(tag + "|" + text);
+      });
   ConvertUtils::tryCatch([] { throw std::runtime_error("bad"); });
   bool ran = false;
   ConvertUtils::tryCatch([&] { ran = true; });

@@ -1,5 +1,10 @@
 #include "app/meeting/model/data/meeting_query_records.h"
 
+#include <QDateTime>
+
+#include "app/l10n/s.h"
+#include "app/meeting/model/report/meeting_log.h"
+
 using namespace model_json;
 
 namespace {
@@ -30,11 +35,14 @@ ConfEntryMediaType entryMediaTypeOf(const Json& map) {
   return ConfEntryMediaType::unknown;
 }
 
+// A closed meeting (status 0 or 4) is neither locked nor full.
 bool isLockedOrFull(const MeetingQueryInfo& info, std::optional<int64_t> mark) {
   if (!info.confId || *info.confId <= 0) return false;
-  if (!info.confStatus || *info.confStatus == 0 || *info.confStatus == 8) return false;
+  if (!info.confStatus || *info.confStatus == 0 || *info.confStatus == 4) return false;
   return mark == 1;
 }
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 
@@ -68,45 +76,109 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
     for (const Json& number : asList(*numbers, "invitation_pstn"))
       info.invitationPstn.push_back(asString(number, "invitation_pstn"));
   }
+  if (const Json* members = setValue(map, "conf_members")) {
+    info.confMembers.emplace();
+    for (const Json& member : asList(*members, "conf_members"))
+      info.confMembers->push_back(BookingMember::fromJson(member));
+  }
+  info.bookingCreateTime = intOrDecimal(map, "booking_create_time");
+  info.bookingExpireTime = intOrDecimal(map, "booking_expire_time");
+  info.confTopicId = optInt(map, "conf_topic_id");
+  info.confMediaType = optInt(map, "conf_media_type");
+  info.confSid = optString(map, "conf_sid");
+  info.confMeeting = optInt(map, "conf_meeting");
+  if (const Json* organizer = setValue(map, "organizer"))
+    info.organizer = BookingMember::fromJson(*organizer);
+  info.type = optInt(map, "type");
   info.entryMediaType = entryMediaTypeOf(map);
   return info;
 }
 
 Json MeetingQueryInfo::toJson() const {
   Json j = Json::object();
+  j["id"] = stringOrNull(id);
   j["conf_id"] = confId ? Json(std::to_string(*confId)) : Json();
   j["conf_class"] = intOrNull(confClass);
   j["status"] = intOrNull(status);
   j["uri_sign"] = stringOrNull(uriSign);
-  j["subject"] = stringOrNull(subject);
-  j["flag"] = intOrNull(flag);
+  j["invitation_url"] = stringOrNull(invitationUrl);
+  j["link_encrypt"] = intOrNull(linkEncrypt);
+  j["invitation_pstn"] = invitationPstn;
+  j["pin"] = stringOrNull(pin);
+  j["recurrence_id"] = stringOrNull(recurrenceId);
+  j["conf_type"] = intOrNull(confType);
   j["conf_status"] = intOrNull(confStatus);
   j["conf_flag"] = intOrNull(confFlag);
+  if (confMembers) {
+    Json members = Json::array();
+    for (const auto& m : *confMembers) members.push_back(m.toJson());
+    j["conf_members"] = std::move(members);
+  }
   j["conf_full"] = intOrNull(confFull);
+  j["conf_topic_id"] = intOrNull(confTopicId);
+  j["conf_media_type"] = intOrNull(confMediaType);
+  j["conf_sid"] = stringOrNull(confSid);
+  j["conf_meeting"] = intOrNull(confMeeting);
+  j["uuid"] = stringOrNull(uuid);
+  if (organizer) j["organizer"] = organizer->toJson();
+  j["subject"] = stringOrNull(subject);
+  j["type"] = intOrNull(type);
+  j["flag"] = intOrNull(flag);
+  j["booking_create_time"] = intOrNull(bookingCreateTime);
+  j["booking_start_time"] = intOrNull(bookingStartTime);
+  j["booking_end_time"] = intOrNull(bookingEndTime);
+  j["booking_expire_time"] = intOrNull(bookingExpireTime);
   j["appointment_id"] = intOrNull(appointmentId);
   j["event_id"] = stringOrNull(eventId);
-  j["recurrence_id"] = stringOrNull(recurrenceId);
-  j["id"] = stringOrNull(id);
-  j["uuid"] = stringOrNull(uuid);
-  j["invitation_url"] = stringOrNull(invitationUrl);
-  j["actual_media_type"] = entryMediaType == ConfEntryMediaType::unknown
-                               ? Json()
-                               : Json(entryMediaType == ConfEntryMediaType::audio ? "0" : "2");
-  // Written only when known, so records read before the key existed keep their form.
-  if (bookingStartTime) j["booking_start_time"] = *bookingStartTime;
-  if (bookingEndTime) j["booking_end_time"] = *bookingEndTime;
-  if (confType) j["conf_type"] = *confType;
-  if (linkEncrypt) j["link_encrypt"] = *linkEncrypt;
-  if (pin) j["pin"] = *pin;
-  if (location) j["location"] = *location;
-  if (body) j["body"] = *body;
-  if (bodyType) j["body_type"] = *bodyType;
-  if (!invitationPstn.empty()) j["invitation_pstn"] = invitationPstn;
+  j["location"] = stringOrNull(location);
+  j["body"] = stringOrNull(body);
+  j["body_type"] = stringOrNull(bodyType);
+  j["conf_entry_media_type"] = wireValue(entryMediaType);
   return j;
 }
 
 bool MeetingQueryInfo::isConfLocked() const { return isLockedOrFull(*this, confFlag); }
 bool MeetingQueryInfo::isConfFull() const { return isLockedOrFull(*this, confFull); }
+
+std::optional<std::string> MeetingQueryInfo::getShowTimeText() const {
+  if (!bookingStartTime || !bookingEndTime) {
+    MeetingLog::waring("MeetingQueryInfo", MeetingContext::normal,
+                       std::string("getShowTimeText error ") +
+                           (bookingStartTime ? "no booking_end_time" : "no booking_start_time"));
+    return std::nullopt;
+  }
+  const QDateTime start = QDateTime::fromSecsSinceEpoch(*bookingStartTime);
+  const QDateTime end = QDateTime::fromSecsSinceEpoch(*bookingEndTime);
+  if (!start.isValid() || !end.isValid()) {
+    MeetingLog::waring("MeetingQueryInfo", MeetingContext::normal,
+                       "getShowTimeText error a booked time out of range");
+    return std::nullopt;
+  }
+  const QDate day = start.date();
+  return std::to_string(day.year()) + "-" + std::to_string(day.month()) + "-" +
+         std::to_string(day.day()) + " " + twoDigits(start.time().hour()) + ":" +
+         twoDigits(start.time().minute()) + "-" + twoDigits(end.time().hour()) + ":" +
+         twoDigits(end.time().minute());
+}
+
+Json MeetingQueryInfo::getDetailPageInfo() const {
+  std::string phones;
+  for (size_t i = 0; i < invitationPstn.size(); ++i) {
+    if (i > 0) phones += "\n";
+    phones += invitationPstn[i];
+  }
+  Json page = Json::object();
+  page["encrypt"] = linkEncrypt == 1;
+  page["subject"] = subject.value_or("");
+  page["time"] = getShowTimeText().value_or("");
+  page["location"] = location ? *location : S().remote_conference();
+  page["body"] = body && bodyType == "TEXT" ? *body : "-";
+  page["urlStr"] = stringOrNull(invitationUrl);
+  page["confIdStr"] = stringOrNull(pin);
+  page["phoneStr"] = phones;
+  page["data"] = toJson();
+  return page;
+}
 
 MeetingQueryResponse MeetingQueryResponse::fromJson(const Json& map) {
   asMap(map, "response");

@@ -7,18 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "app/meeting/model/data/book_meeting_records.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/model/data/model_json.h"
 
 struct MeetingQueryInfo {
   std::optional<int64_t> confId;  // "conf_id", a number or its decimal text
   std::optional<int64_t> confClass;
+  // 0: the invitation is no longer valid.
   std::optional<int64_t> status;
   std::optional<std::string> uriSign;
   std::optional<std::string> subject;
+  // 1: the meeting has ended.
   std::optional<int64_t> flag;
   std::optional<int64_t> confStatus;
+  // 1: locked.
   std::optional<int64_t> confFlag;
+  // 1: full.
   std::optional<int64_t> confFull;
   std::optional<int64_t> appointmentId;
   std::optional<std::string> eventId;
@@ -29,6 +34,8 @@ struct MeetingQueryInfo {
   // "booking_start_time": the booked start in seconds, a number or its text.
   std::optional<int64_t> bookingStartTime;
   std::optional<int64_t> bookingEndTime;
+  std::optional<int64_t> bookingCreateTime;
+  std::optional<int64_t> bookingExpireTime;
   std::optional<int64_t> confType;
   // 1: the meeting is encrypted.
   std::optional<int64_t> linkEncrypt;
@@ -40,13 +47,30 @@ struct MeetingQueryInfo {
   std::optional<std::string> bodyType;
   // Telephone join numbers; empty when the answer names none.
   std::vector<std::string> invitationPstn;
+  std::optional<std::vector<BookingMember>> confMembers;
+  std::optional<int64_t> confTopicId;
+  std::optional<int64_t> confMediaType;
+  std::optional<std::string> confSid;
+  std::optional<int64_t> confMeeting;
+  std::optional<BookingMember> organizer;
+  std::optional<int64_t> type;
   ConfEntryMediaType entryMediaType = ConfEntryMediaType::unknown;
 
   static MeetingQueryInfo fromJson(const Json& map);
+  // The keys in their fixed order, absent values as null ("conf_members" and
+  // "organizer" only when present); the entry media type goes out as
+  // "conf_entry_media_type".
   Json toJson() const;
-  // A real conference, not closed, whose lock (or full) flag is set.
+  // A real conference (an id above 0), not closed (status neither 0 nor 4),
+  // whose lock (or full) flag is 1.
   bool isConfLocked() const;
   bool isConfFull() const;
+  // "yyyy-M-d HH:mm-HH:mm" in local time from the booked start and end; none
+  // (and a warning line) when either is missing.
+  std::optional<std::string> getShowTimeText() const;
+  // The detail page's map: "encrypt", "subject", "time", "location",
+  // "body", "urlStr", "confIdStr", "phoneStr" and the info itself as "data".
+  Json getDetailPageInfo() const;
 };
 
 struct MeetingQueryResponse {

@@ -9,6 +9,7 @@
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_live_broadcast_share_service.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
@@ -104,17 +105,21 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
   };
   const S s;
   const Case cases[] = {
-      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {}, false},
+      // A requested share refused by its code says so.
+      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {s.link_share_failed()}, false},
+      {"refused by code, no code", 200, R"({"data":{}})", "0", {s.link_share_failed()}, false},
+      // An error status gives no result, even with a "data" map.
       {"error status with a reason",
        500,
-       R"({"msg":"not live","data":{}})",
+       R"({"msg":"not live","data":{"status":1}})",
        "0",
        {"not live"},
-       true},
-      {"error status without a reason", 500, R"({"data":{}})", "0", {s.link_share_failed()}, true},
+       false},
+      {"error status without a reason", 500, R"({"data":{}})", "0", {s.link_share_failed()}, false},
       {"error status without data", 500, R"({"msg":"x"})", "0", {"x"}, false},
       {"automatic, taken", 200, R"({"code":200,"data":{}})", "1", {}, true},
-      {"automatic, failed", 500, R"({"msg":"x","data":{}})", "1", {}, true},
+      {"automatic, refused by code", 200, R"({"code":500,"data":{}})", "1", {}, false},
+      {"automatic, failed", 500, R"({"msg":"x","data":{}})", "1", {}, false},
       {"not json", 200, "<html>", "0", {}, false},
   };
   for (const auto& c : cases) {
@@ -125,6 +130,24 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
     EXPECT_EQ(logged("直播分享成功"), c.result) << c.name;
     EXPECT_EQ(logged("直播分享失败"), !c.result) << c.name;
   }
+}
+
+// The scripted live-show service checks the signature the way the real one
+// does: a share signed with its keys is taken, any other is refused.
+TEST_F(LiveShareTest, TheLiveShowServiceTakesOnlyARightlySignedShare) {
+  service::LiveShowWebRoutes shows(server);
+  shows.setKeys("ak-1", "sk-1");
+  share(event("0"));
+  EXPECT_EQ(shows.shares(), std::vector<std::string>{"L1"});
+  EXPECT_EQ(toasts(), std::vector<std::string>{S().link_share_success()});
+  EXPECT_TRUE(logged("直播分享成功: {\"status\":1}"));
+
+  shows.setKeys("ak-1", "another secret");
+  host.clearSent();
+  share(event("0"));
+  EXPECT_EQ(shows.shares().size(), 1u);
+  EXPECT_EQ(toasts(), std::vector<std::string>{"签名校验失败"});
+  EXPECT_TRUE(logged("直播分享失败"));
 }
 
 TEST_F(LiveShareTest, AChatThatCannotBeReadStopsTheShare) {

@@ -1,0 +1,85 @@
+#pragma once
+// The meeting-room device of the scenario: a room TV that shows its room
+// code. The device service finds it by that code ("/sdevice/get_device_id",
+// device type 3) and authorises a client for it ("/gecs/auth/confirm"),
+// which gives the client a token. Every device event ("device:event") of
+// the host's user must carry the newest token in its head "auth_token":
+// such an event gets the reply 200 and, once the device has done the
+// function, the notify "device:event_notify" with the device's answer
+// (function type 2, the request's func_seq, the token in the head). An
+// older token gets 402 and no notify.
+//
+// Function 7 answers with the device's state (200, idle) and one "func"
+// child per function it offers; every other function answers 200.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/service/tcp_message.h"
+
+namespace service {
+
+inline constexpr char kDeviceEventKey[] = "device:event";
+
+struct RoomDevice {
+  std::string roomCode = "731905";
+  std::string deviceId = "qetv-5f3a9c21";
+  int64_t agentId = 30017;
+  // The device's own user id.
+  int64_t deviceUid = 4200000101;
+  std::string roomName = "星河会议室";
+  std::vector<int64_t> functions = {4, 12, 13, 14, 18, 23, 24, 25, 26, 30, 31, 32};
+};
+
+class RoomDeviceService {
+ public:
+  using Reply = std::function<void(const TcpCommand& command, int64_t code, std::string body)>;
+  using Push = std::function<void(TcpPacket packet)>;
+
+  static constexpr int64_t kOk = 200;
+  static constexpr int64_t kBadRequest = 400;
+  static constexpr int64_t kStaleToken = 402;
+  static constexpr size_t kMaxHeldAnswers = 64;
+
+  // `reply` answers a command; `push` hands a notify to the host's user.
+  RoomDeviceService(Reply reply, Push push);
+
+  const RoomDevice& device() const { return device_; }
+  void setDevice(RoomDevice device) { device_ = std::move(device); }
+
+  // The device for a room code, none for any other code or device type.
+  std::optional<RoomDevice> lookUp(const std::string& roomCode, int64_t deviceType) const;
+  // A fresh token for the device's agent id and device id (the older ones
+  // go stale); none when they are not the device's.
+  std::optional<std::string> authorise(int64_t agentId, const std::string& deviceId);
+  // The service stops taking the current token (a client elsewhere took the
+  // room, or it timed out): the next device event gets 402.
+  void expireToken() { token_.reset(); }
+  const std::optional<std::string>& token() const { return token_; }
+
+  void send(const TcpCommand& command);
+
+  // The device takes the events and answers none of them.
+  void answerNothing(bool silent) { silent_ = silent; }
+  // Answers wait until released, newest first when `reversed`.
+  void holdAnswers(bool hold) { hold_ = hold; }
+  void releaseAnswers(bool reversed);
+  // The device events accepted so far, oldest first.
+  const std::vector<TcpCommand>& events() const { return events_; }
+
+ private:
+  TcpPacket answerTo(const TcpCommand& command, int64_t funcId, int64_t funcSeq) const;
+
+  Reply reply_;
+  Push push_;
+  RoomDevice device_;
+  std::optional<std::string> token_;
+  bool silent_ = false;
+  bool hold_ = false;
+  std::vector<TcpPacket> held_;
+  std::vector<TcpCommand> events_;
+};
+
+}  // namespace service

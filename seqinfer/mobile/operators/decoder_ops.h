@@ -1,0 +1,16 @@
+// Factories of the attention decoders that graph drivers step one token at a
+// time ("ocr_decoder"); each class lives in its own source.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_ocr_decoder_op(const OperatorConfig& config);
+
+// A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
+// model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one
+// scale per output column. False after a report naming `what`.
+bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what);
+
+}  // namespace zur_eredi::mobile

@@ -1,0 +1,1000 @@
+#!/usr/bin/python3
+"""Reference values for the image, detection, audio-convolution, complex and
+handwriting-decoder layers, computed with numpy from the layers' definitions:
+direct sums over windows and taps, the box arithmetic in single precision
+where the layers fix it, and exact emulations of the 8-bit products.
+
+Usage: gen_layer_vectors.py OUT (the build writes OUT into its own tree).
+One case a line, as gen_vectors.py writes them:
+  <kind> <case> <name>:<count> <values...> ...
+"""
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_vectors import f32, rand32, record, sigmoid, softmax_rows  # noqa: E402
+
+F = np.float32
+EPS = F(1.1920929e-7)
+
+
+def act(name, v):
+    return {"none": lambda a: a, "relu": lambda a: np.maximum(a, 0), "tanh": np.tanh,
+            "sigmoid": sigmoid}[name](v)
+
+
+# The model file's activation codes.
+ACT_CODE = {"none": 0, "sigmoid": 1, "relu": 2, "tanh": 3}
+
+
+# --- image convolution ------------------------------------------------------
+
+def conv_out(n, k, p, s, d):
+    # The division truncates toward zero, as the layers' integer division.
+    return math.trunc((n + 2 * p - d * (k - 1) - 1) / s) + 1
+
+
+def windows(x, kh, kw, ph, pw, sh, sw, dh, dw):
+    """Per image the window values: [N, OH, OW, C, kh, kw], zeros outside."""
+    N, C, H, W = x.shape
+    OH, OW = conv_out(H, kh, ph, sh, dh), conv_out(W, kw, pw, sw, dw)
+    out = np.zeros((N, OH, OW, C, kh, kw), dtype=x.dtype)
+    for oh in range(OH):
+        for ow in range(OW):
+            for i in range(kh):
+                yy = oh * sh - ph + i * dh
+                if not 0 <= yy < H:
+                    continue
+                for j in range(kw):
+                    xx = ow * sw - pw + j * dw
+                    if 0 <= xx < W:
+                        out[:, oh, ow, :, i, j] = x[:, :, yy, xx]
+    return out
+
+
+def int8_rows(v):
+    """The engine's per-row quantisation in single precision: levels and the
+    row's scale 1/u."""
+    m = F(max(F(np.max(np.abs(v))) if v.size else F(0), EPS))
+    u = F(F(127) / m)
+    q = np.array([int(F(F(a * u) + (F(-0.5) if a < 0 else F(0.5)))) for a in v.astype(F)],
+                 dtype=np.int64)
+    return q, F(F(1) / u)
+
+
+def image_conv_ref(x, w, b, G, kh, kw, ph, pw, sh, sw, dh, dw, int8=None):
+    N, C, H, W = x.shape
+    K = w.shape[0]
+    Cg, Kg = C // G, K // G
+    win = windows(x, kh, kw, ph, pw, sh, sw, dh, dw)
+    OH, OW = win.shape[1], win.shape[2]
+    y = np.zeros((N, K, OH, OW))
+    for n in range(N):
+        for g in range(G):
+            block = win[n, :, :, g * Cg:(g + 1) * Cg].reshape(OH * OW, Cg * kh * kw)
+            for k in range(g * Kg, (g + 1) * Kg):
+                if int8 is None:
+                    y[n, k] = (block @ w[k]).reshape(OH, OW)
+                    continue
+                q, scale = int8
+                for p in range(OH * OW):
+                    qa, sa = int8_rows(block[p].astype(F))
+                    acc = int(np.dot(q[k], qa))
+                    y[n, k, p // OW, p % OW] = F(F(F(acc) * scale[k]) * sa)
+            if b is not None:
+                y[n, g * Kg:(g + 1) * Kg] += b[g * Kg:(g + 1) * Kg, None, None]
+    return y
+
+
+def image_conv_cases(rng):
+    lines = []
+    # name, N, C, H, W, K, G, kh, kw, ph, pw, sh, sw, dh, dw, bias, act, int8, path
+    # path: 0 run_gemm, 1 run_gemm_pad, 2 run_depthwise_3x3
+    for spec in (("pointwise", 2, 3, 4, 5, 4, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, "none", 0, 0),
+                 ("padded_3x3_relu", 1, 3, 5, 6, 5, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1, "relu", 0, 1),
+                 ("groups_stride_2", 2, 4, 7, 6, 6, 2, 3, 3, 1, 0, 2, 2, 1, 1, 1, "none", 0, 1),
+                 ("dilation_2", 1, 2, 7, 7, 3, 1, 3, 3, 2, 1, 1, 1, 2, 2, 0, "tanh", 0, 0),
+                 ("dilation_groups", 1, 4, 6, 8, 4, 2, 2, 3, 0, 2, 1, 2, 2, 1, 1, "none", 0, 0),
+                 ("depthwise", 2, 3, 5, 7, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 1, "none", 0, 2),
+                 ("depthwise_unpadded", 1, 4, 4, 9, 4, 4, 3, 3, 0, 0, 1, 1, 1, 1, 0, "none", 0, 2),
+                 ("depthwise_stride_2", 1, 3, 6, 6, 3, 3, 3, 3, 1, 1, 2, 2, 1, 1, 1, "none", 0, 1),
+                 ("window_past_padding", 1, 2, 2, 2, 2, 1, 3, 3, 0, 0, 2, 2, 1, 1, 0, "none", 0, 1),
+                 ("int8_padded", 1, 3, 5, 5, 4, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1, "none", 1, 1),
+                 ("int8_depthwise", 1, 2, 4, 5, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 0, "none", 1, 1),
+                 ("int8_groups_dilated", 1, 4, 6, 6, 4, 2, 3, 3, 2, 2, 1, 1, 2, 2, 1, "relu", 1,
+                  0)):
+        (name, N, C, H, W, K, G, kh, kw, ph, pw, sh, sw, dh, dw, has_b, a, is_int8, path) = spec
+        x = rand32(rng, (N, C, H, W))
+        P = C // G * kh * kw
+        b = rand32(rng, K, 0.5) if has_b else None
+        extra = {}
+        if is_int8:
+            wf = rng.normal(0, 0.5, (K, P))
+            scale = np.array([F(np.max(np.abs(r)) / 127) for r in wf], dtype=F)
+            q = np.array([[int(round(v / s)) for v, s in zip(r, [sc] * P)]
+                          for r, sc in zip(wf, scale)], dtype=np.int64)
+            w = q.astype(np.float64)
+            y = image_conv_ref(x, w, b, G, kh, kw, ph, pw, sh, sw, dh, dw, int8=(q, scale))
+            extra = dict(w_int8=q, w_scale=scale)
+        else:
+            w = rand32(rng, (K, P), 0.5)
+            y = image_conv_ref(x, w, b, G, kh, kw, ph, pw, sh, sw, dh, dw)
+        y = act(a, y)
+        if b is None:
+            b = np.zeros(0)
+        lines.append(record("image_conv", name, N=N, C=C, H=H, W=W, K=K, G=G, kh=kh, kw=kw,
+                            ph=ph, pw=pw, sh=sh, sw=sw, dh=dh, dw=dw, act=ACT_CODE[a],
+                            int8=is_int8, path=path, x=x, w=w, b=b, y=y, y_dims=y.shape,
+                            **extra))
+    return lines
+
+
+def conv_transpose_cases(rng):
+    """y[co][sh·ty − ph + r·dh][sw·tx − pw + s·dw] += w[ci][co][r][s]·x[ci][ty][tx];
+    the last oph rows and opw columns take no taps, only the bias."""
+    lines = []
+    for (name, N, Ci, H, W, Co, kh, kw, sh, sw, ph, pw, oph, opw, dh, dw, has_b) in (
+            ("stride_2_pad_1", 1, 2, 2, 2, 3, 3, 3, 2, 2, 1, 1, 0, 0, 1, 1, 1),
+            ("output_padding", 2, 2, 2, 3, 2, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1),
+            ("pointwise", 1, 3, 3, 4, 2, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1),
+            ("rectangular_dilated", 1, 2, 3, 3, 2, 2, 3, 1, 2, 0, 1, 0, 0, 2, 3, 0)):
+        x = rand32(rng, (N, Ci, H, W))
+        w = rand32(rng, (Ci, Co, kh, kw), 0.5)
+        b = rand32(rng, Co, 0.5) if has_b else np.zeros(0)
+        OH = (H - 1) * sh - 2 * ph + (kh - 1) * dh + 1 + oph
+        OW = (W - 1) * sw - 2 * pw + (kw - 1) * dw + 1 + opw
+        y = np.zeros((N, Co, OH, OW))
+        for n in range(N):
+            for ci in range(Ci):
+                for co in range(Co):
+                    for r in range(kh):
+                        for s in range(kw):
+                            for ty in range(H):
+                                for tx in range(W):
+                                    oy, ox = sh * ty - ph + r * dh, sw * tx - pw + s * dw
+                                    if 0 <= oy < OH - oph and 0 <= ox < OW - opw:
+                                        y[n, co, oy, ox] += w[ci, co, r, s] * x[n, ci, ty, tx]
+        if has_b:
+            y += b[None, :, None, None]
+        lines.append(record("image_conv_transpose", name, N=N, Ci=Ci, H=H, W=W, Co=Co, kh=kh,
+                            kw=kw, sh=sh, sw=sw, ph=ph, pw=pw, oph=oph, opw=opw, dh=dh, dw=dw,
+                            x=x, w=w.reshape(Ci, Co * kh * kw), b=b, y=y, y_dims=y.shape))
+    return lines
+
+
+# --- padding, pooling, interpolation and normalisation ------------------------
+
+def same_pad(n, k, s):
+    total = max(((n + s - 1) // s - 1) * s + k - n, 0)
+    return total // 2, total - total // 2
+
+
+def image_pad_cases(rng):
+    lines = []
+    for name, dims, attrs, mode, a in (
+            ("same_h5", (1, 2, 5, 4), dict(filter_height=3, stride_height=2), "zero", "none"),
+            ("same_h6", (1, 1, 6, 3), dict(filter_height=3, stride_height=2, filter_width=2,
+                                           stride_width=1), "zero", "none"),
+            ("same_h4_kernel_1", (2, 1, 4, 2), dict(filter_height=1, stride_height=2), "zero",
+             "none"),
+            ("explicit_h10", (1, 2, 10, 3), dict(padding="explicit", alignment=4), "zero", "none"),
+            ("explicit_h12", (1, 1, 12, 2), dict(padding="explicit", alignment=4), "zero", "none"),
+            ("explicit4d_replicate", (2, 2, 3, 4),
+             dict(padding="explicit4d", padding_top=1, padding_bottom=2, padding_left=0,
+                  padding_right=3), "replicate", "none"),
+            ("same_replicate_tanh", (1, 2, 5, 5),
+             dict(filter_height=3, stride_height=2, filter_width=4, stride_width=3), "replicate",
+             "tanh"),
+            ("explicit4d_zero_relu", (1, 1, 2, 2),
+             dict(padding="explicit4d", padding_top=2, padding_bottom=0, padding_left=1,
+                  padding_right=1), "zero", "relu")):
+        x = rand32(rng, dims)
+        N, C, H, W = dims
+        rule = attrs.get("padding", "same")
+        if rule == "same":
+            top, bottom = same_pad(H, attrs.get("filter_height", 1), attrs.get("stride_height", 1))
+            left, right = same_pad(W, attrs.get("filter_width", 1), attrs.get("stride_width", 1))
+        elif rule == "explicit":
+            al = attrs["alignment"]
+            top, bottom, left, right = 0, (H + al - 1) // al * al - H, 0, 0
+        else:
+            top, bottom = attrs["padding_top"], attrs["padding_bottom"]
+            left, right = attrs["padding_left"], attrs["padding_right"]
+        y = np.pad(x, ((0, 0), (0, 0), (top, bottom), (left, right)),
+                   mode="edge" if mode == "replicate" else "constant")
+        ints = dict(filter_height=1, filter_width=1, stride_height=1, stride_width=1,
+                    alignment=1, padding_top=0, padding_bottom=0, padding_left=0, padding_right=0)
+        ints.update({k: v for k, v in attrs.items() if k != "padding"})
+        lines.append(record("image_pad", name, x=x, x_dims=dims, y=act(a, y), y_dims=y.shape,
+                            rule=["same", "explicit", "explicit4d"].index(rule),
+                            replicate=int(mode == "replicate"), act=ACT_CODE[a], **ints))
+    return lines
+
+
+def pool_ref(x, wh, ww, ph, pw, sh, sw, kind):
+    N, C, H, W = x.shape
+    OH = int(math.ceil((H + 2 * ph - wh) / sh)) + 1
+    OW = int(math.ceil((W + 2 * pw - ww) / sw)) + 1
+    y = np.zeros((N, C, OH, OW))
+    for oh in range(OH):
+        for ow in range(OW):
+            r0, c0 = oh * sh - ph, ow * sw - pw
+            r1, c1 = min(r0 + wh, H), min(c0 + ww, W)
+            rs, cs = max(r0, 0), max(c0, 0)
+            if rs >= r1 or cs >= c1:
+                continue
+            block = x[:, :, rs:r1, cs:c1]
+            if kind == "max":
+                y[:, :, oh, ow] = block.max(axis=(2, 3))
+            else:
+                y[:, :, oh, ow] = block.sum(axis=(2, 3)) / ((r1 - r0) * (c1 - c0))
+    return y
+
+
+def image_pool_cases(rng):
+    lines = []
+    for (name, dims, wh, ww, ph, pw, sh, sw, kind, glob) in (
+            ("avg_h5_last_window", (1, 2, 5, 4), 2, 2, 0, 0, 2, 2, "avg", 0),
+            ("avg_h4_padding", (1, 1, 4, 4), 3, 3, 1, 1, 1, 1, "avg", 0),
+            ("max_padding", (2, 2, 5, 5), 3, 2, 1, 1, 2, 2, "max", 0),
+            ("global_avg", (2, 3, 3, 4), 1, 1, 0, 0, 1, 1, "avg", 1),
+            ("max_1x2_even", (1, 2, 3, 6), 1, 2, 0, 0, 1, 2, "max", 0),
+            ("max_1x2_odd", (1, 2, 3, 5), 1, 2, 0, 0, 1, 2, "max", 0),
+            ("window_without_input", (1, 1, 3, 3), 2, 2, 2, 2, 3, 3, "avg", 0),
+            ("max_window_without_input", (1, 1, 3, 3), 2, 2, 2, 2, 3, 3, "max", 0)):
+        x = rand32(rng, dims)
+        if glob:
+            wh, ww = dims[2], dims[3]
+        y = pool_ref(x, wh, ww, ph, pw, sh, sw, kind)
+        lines.append(record("image_pool", name, x=x, x_dims=dims, y=y, y_dims=y.shape,
+                            win_h=wh, win_w=ww, pad_h=ph, pad_w=pw, stride_h=sh, stride_w=sw,
+                            max=int(kind == "max"), global_pooling=glob))
+    return lines
+
+
+def interpolate_cases(rng):
+    lines = []
+    for name, dims, factors in (("nearest_2_h3", (1, 2, 3, 2), [2.0]),
+                                ("nearest_half_h5", (1, 1, 5, 4), [0.5]),
+                                ("nearest_2_3", (1, 1, 2, 2), [2.0, 3.0]),
+                                ("nearest_1_5", (2, 1, 3, 3), [1.5, 0.75])):
+        x = rand32(rng, dims)
+        fh = F(factors[0])
+        fw = F(factors[1] if len(factors) > 1 else factors[0])
+        OH, OW = int(np.floor(F(dims[2]) * fh)), int(np.floor(F(dims[3]) * fw))
+        rh, rw = F(F(1) / fh), F(F(1) / fw)
+        rows = [min(int(np.floor(F(i) * rh)), dims[2] - 1) for i in range(OH)]
+        cols = [min(int(np.floor(F(j) * rw)), dims[3] - 1) for j in range(OW)]
+        y = x[:, :, rows][:, :, :, cols]
+        lines.append(record("interpolate", name, linear=0, factors=factors, x=x, x_dims=dims,
+                            y=y, y_dims=y.shape))
+    for name, dims, f in (("linear_2_t2", (2, 3), 2.0), ("linear_third", (7, 2), 0.4),
+                          ("linear_2_5", (3, 4), 2.5)):
+        x = rand32(rng, dims)
+        T = dims[0]
+        ff = F(f)
+        OT = int(np.floor(F(T) * ff))
+        r = F(F(1) / ff)
+        y = np.zeros((OT, dims[1]))
+        for i in range(OT):
+            src = max(F(F(F(i) + F(0.5)) * r) - F(0.5), F(0))
+            i0 = int(src)
+            lam = F(src - F(i0))
+            i1 = i0 + 1 if i0 < T - 1 else i0
+            y[i] = (x[i1].astype(F) * lam).astype(F) + (x[i0].astype(F) * F(F(1) - lam)).astype(F)
+        lines.append(record("interpolate", name, linear=1, factors=[f], x=x, x_dims=dims, y=y,
+                            y_dims=y.shape))
+    return lines
+
+
+def norm_cases(rng):
+    lines = []
+    for name, dims, kind, a in (("norm_1c11", (2, 3, 2, 4), 0, "none"),
+                                ("norm_1chw", (2, 2, 3, 2), 1, "none"),
+                                ("norm_1c1w", (2, 3, 2, 5), 2, "relu"),
+                                ("norm_1c11_one_pixel", (3, 4, 1, 1), 0, "sigmoid")):
+        x = rand32(rng, dims)
+        N, C, H, W = dims
+        count = [C, C * H * W, C * W][kind]
+        g, b = rand32(rng, count), rand32(rng, count)
+        if kind == 0:
+            y = x * g[None, :, None, None] + b[None, :, None, None]
+        elif kind == 1:
+            y = x * g.reshape(1, C, H, W) + b.reshape(1, C, H, W)
+        else:
+            y = x * g.reshape(1, C, 1, W) + b.reshape(1, C, 1, W)
+        lines.append(record("image_bat_norm", name, norm_type=kind, act=ACT_CODE[a], x=x,
+                            x_dims=dims, g=g, b=b, y=act(a, y)))
+    for name, dims, eps in (("rows_6_columns", (5, 6), 1e-5), ("images", (2, 3, 2, 3), 0.5),
+                            ("single_row", (1, 7), 1e-5)):
+        x = rand32(rng, dims, 2.0)
+        flat = x.reshape(-1, dims[-1])
+        m = flat.mean(axis=0)
+        v = ((flat - m) ** 2).mean(axis=0)
+        y = (flat - m) / np.sqrt(v + f32(eps))
+        lines.append(record("instance_norm", name, epsilon=eps, x=x, x_dims=dims, y=y))
+    return lines
+
+
+# --- detection ---------------------------------------------------------------
+
+def roundf(v):
+    v = float(v)
+    return F(math.copysign(math.floor(abs(v) + 0.5), v))
+
+
+def clip(v, m):
+    v = m if v > m else v
+    return F(0) if v < 0 else v
+
+
+def make_anchors(stride, ratios, scales):
+    b = F(F(stride - 1) + F(1))
+    c = F(F(0) + F(F(b - F(1)) * F(0.5)))
+    area = F(b * b)
+    out = []
+    for r in ratios:
+        rw = roundf(np.sqrt(np.floor(F(area / F(r)))).astype(F))
+        rh = roundf(F(rw * F(r)))
+        for s in scales:
+            hx = F(F(F(rw * F(s)) - F(1)) * F(0.5))
+            hy = F(F(F(rh * F(s)) - F(1)) * F(0.5))
+            out.append((F(c - hx), F(c - hy), F(hx + c), F(hy + c)))
+    return out
+
+
+def decode(x1, y1, x2, y2, d, xmax, ymax):
+    w = F(F(x2 - x1) + F(1))
+    h = F(F(y2 - y1) + F(1))
+    cx = F(F(w * F(0.5)) + x1)
+    cy = F(F(h * F(0.5)) + y1)
+    pcx = F(F(d[0] * w) + cx)
+    pcy = F(F(d[1] * h) + cy)
+    pw = F(F(np.exp(F(d[2]))) * w)
+    ph = F(F(np.exp(F(d[3]))) * h)
+    return (clip(F(pcx - F(pw * F(0.5))), xmax), clip(F(pcy - F(ph * F(0.5))), ymax),
+            clip(F(pcx + F(pw * F(0.5))), xmax), clip(F(pcy + F(ph * F(0.5))), ymax))
+
+
+def nms(boxes, thresh, limit):
+    area = [F(F(F(b[2] - b[0]) + 1) * F(F(b[3] - b[1]) + 1)) for b in boxes]
+    gone = [False] * len(boxes)
+    kept = []
+    for j in range(len(boxes)):
+        if gone[j]:
+            continue
+        kept.append(j)
+        if limit is not None and len(kept) >= limit:
+            break
+        a = boxes[j]
+        for l in range(j + 1, len(boxes)):
+            if gone[l]:
+                continue
+            b = boxes[l]
+            ow = max(F(F(min(a[2], b[2]) - max(a[0], b[0])) + 1), F(0))
+            oh = max(F(F(min(a[3], b[3]) - max(a[1], b[1])) + 1), F(0))
+            inter = F(ow * oh)
+            if F(inter / F(F(area[l] + area[j]) - inter)) > F(thresh):
+                gone[l] = True
+    return kept
+
+
+def proposal_ref(score, bbox, info, stride, ratios, scales, pre, post, thresh, min_size):
+    anchors = make_anchors(stride, ratios, scales)
+    A = len(anchors)
+    H, W = score.shape[2], score.shape[3]
+    m = F(F(min_size) * F(info[2]))
+    xmax, ymax = F(F(info[1]) - 1), F(F(info[0]) - 1)
+    boxes, cand, keys = {}, [], {}
+    for a in range(A):
+        for y in range(H):
+            for x in range(W):
+                i = (a * H + y) * W + x
+                sx, sy = F(x * stride), F(y * stride)
+                an = anchors[a]
+                d = [F(bbox[0, 4 * a + t, y, x]) for t in range(4)]
+                box = decode(F(an[0] + sx), F(an[1] + sy), F(sx + an[2]), F(sy + an[3]), d, xmax,
+                             ymax)
+                boxes[i] = box
+                if F(F(box[2] - box[0]) + 1) >= m and F(F(box[3] - box[1]) + 1) >= m:
+                    cand.append(i)
+                    keys[i] = score[0, A + a, y, x]
+    cand.sort(key=lambda i: -keys[i])
+    best = [boxes[i] for i in cand[:min(pre, len(cand))]]
+    kept = nms(best, thresh, post)
+    return np.array([[0.0] + [float(v) for v in best[k]] for k in kept]).reshape(-1, 5), anchors
+
+
+def detection_cases(rng):
+    lines = []
+    assert make_anchors(16, [0.5], [8]) == [(-84, -40, 99, 55)]
+    for (name, N, H, W, stride, ratios, scales, pre, post, thresh, min_size, info, zero) in (
+            ("decode_and_suppress", 2, 3, 4, 16, [0.5, 1.0, 2.0], [4.0, 8.0], 20, 8, 0.7, 16,
+             [100.0, 120.0, 1.5], 0),
+            ("anchor_example", 1, 4, 7, 16, [0.5], [8.0], 50, 50, 1.0, 0, [1000.0, 1000.0, 1.0],
+             1),
+            ("post_one", 1, 2, 3, 8, [1.0], [2.0, 4.0], 100, 1, 0.5, 0, [40.0, 50.0, 1.0], 0),
+            ("pre_above_candidates", 1, 2, 2, 8, [1.0, 2.0], [2.0], 1000, 100, 0.3, 0,
+             [30.0, 30.0, 1.0], 0),
+            ("no_candidate", 1, 2, 2, 16, [1.0], [1.0], 10, 10, 0.5, 100, [64.0, 64.0, 1.0], 0)):
+        A = len(ratios) * len(scales)
+        score = rand32(rng, (N, 2 * A, H, W))
+        bbox = np.zeros((N, 4 * A, H, W)) if zero else rand32(rng, (N, 4 * A, H, W), 0.3)
+        y, _ = proposal_ref(score, bbox, info, stride, ratios, scales, pre, post, thresh,
+                            min_size)
+        lines.append(record("proposal", name, stride=stride, ratios=ratios, scales=scales,
+                            pre=pre, post=post, thresh=thresh, min_size=min_size, info=info,
+                            score=score, score_dims=score.shape, bbox=bbox,
+                            bbox_dims=bbox.shape, y=y, y_dims=y.shape))
+    # Two boxes that only touch: the second is moved left until its x1 is the
+    # first one's x2, and the default threshold 0 suppresses it.
+    score = np.array([0.0, 0.0, 0.9, 0.8]).reshape(1, 2, 1, 2)
+    bbox = np.zeros((1, 4, 1, 2))
+    bbox[0, 0, 0, 1] = -1.0 / 16
+    y, _ = proposal_ref(score, bbox, [100, 100, 1], 16, [1.0], [1.0], 10, 10, 0.0, 0)
+    assert y.shape == (1, 5)
+    lines.append(record("proposal", "touching", stride=16, ratios=[1.0], scales=[1.0], pre=10,
+                        post=10, thresh=0.0, min_size=0, info=[100, 100, 1], score=score,
+                        score_dims=score.shape, bbox=bbox, bbox_dims=bbox.shape, y=y,
+                        y_dims=y.shape))
+
+    # Position-sensitive pooling.
+    for name, dims, G, scale, rois in (
+            ("grid_2", (1, 8, 6, 7), 2, 0.5,
+             [[0, 1, 2, 9, 10], [0, 0, 0, 13, 11], [0, 4.4, 3.6, 6.2, 8.9]]),
+            ("single_pixel", (1, 3, 8, 8), 1, 1.0, [[0, 5, 5, 5, 5], [0, 2.5, -2.5, 2.5, 7]]),
+            ("outside_and_flat", (1, 4, 5, 5), 2, 1.0, [[0, 20, 20, 30, 30], [0, 3, 3, 1, 1]]),
+            ("no_region", (1, 4, 3, 3), 1, 1.0, [])):
+        x = rand32(rng, dims)
+        C, H, W = dims[1], dims[2], dims[3]
+        out_dim = C // (G * G)
+        R = len(rois)
+        y = np.zeros((R, out_dim, G, G))
+        g = F(G)
+        for r, roi in enumerate(rois):
+            x1, y1, x2, y2 = (roundf(F(v)) for v in roi[1:])
+            s = F(scale)
+            sw_, sh_ = F(x1 * s), F(y1 * s)
+            ew, eh = F((float(x2) + 1) * float(s)), F((float(y2) + 1) * float(s))
+            rw, rh = max(F(ew - sw_), F(0.1)), max(F(eh - sh_), F(0.1))
+            bw, bh = F(rw / g), F(rh / g)
+            for c in range(out_dim):
+                for ph in range(G):
+                    for pw in range(G):
+                        hs = min(max(int(np.floor(F(F(F(ph) * bh) + sh_))), 0), H)
+                        he = min(max(int(np.ceil(F(F(F(ph + 1) * bh) + sh_))), 0), H)
+                        ws = min(max(int(np.floor(F(F(F(pw) * bw) + sw_))), 0), W)
+                        we = min(max(int(np.ceil(F(F(F(pw + 1) * bw) + sw_))), 0), W)
+                        if he <= hs or we <= ws:
+                            continue
+                        k = (c * G + ph) * G + pw
+                        y[r, c, ph, pw] = x[0, k, hs:he, ws:we].sum() / ((he - hs) * (we - ws))
+        lines.append(record("psroi_pool", name, G=G, output_dim=out_dim, scale=scale, x=x,
+                            x_dims=dims, rois=np.array(rois).ravel(), R=R, y=y))
+
+    # Boxes restored per class and suppressed per class.
+    for (name, R, K, bg, means, stds, info, low) in (
+            ("one_class", 7, 2, 1, [], [], [60.0, 80.0, 2.0], 0),
+            ("two_classes_normalised", 8, 3, 1, [0, 0, 0, 0], [0.1, 0.1, 0.2, 0.2],
+             [50.0, 70.0, 1.0], 0),
+            ("no_background", 5, 3, 0, [], [], [40.0, 40.0, 0.5], 0),
+            ("no_detection", 4, 3, 1, [], [], [40.0, 40.0, 1.0], 1),
+            ("no_detection_one_class", 3, 2, 1, [], [], [40.0, 40.0, 1.0], 1)):
+        Fc = K - bg
+        bbox = rand32(rng, (R, 4 * K), 0.4)
+        score = np.abs(rand32(rng, (R, Fc + 1), 0.5))
+        if low:
+            score[:] = 0.05
+        props = np.zeros((R, 5))
+        for j in range(R):
+            x1, y1 = rng.uniform(0, 30), rng.uniform(0, 20)
+            props[j] = [0, x1, y1, x1 + rng.uniform(5, 30), y1 + rng.uniform(5, 25)]
+        props = props.astype(F).astype(np.float64)
+        deltas = bbox.copy()
+        if means:
+            deltas = (deltas.reshape(R, K, 4).astype(F) * np.array(stds, dtype=F) +
+                      np.array(means, dtype=F)).astype(F).reshape(R, 4 * K)
+        xmax, ymax, inv = F(F(info[1]) - 1), F(F(info[0]) - 1), F(F(1) / F(info[2]))
+        rows = []
+        for k in range(Fc):
+            grp = k + bg
+            cand = []
+            for j in range(R):
+                s = F(score[j, k + 1])
+                if s <= F(0.05):
+                    continue
+                p = [F(v) for v in props[j]]
+                cand.append((decode(p[1], p[2], p[3], p[4],
+                                    [F(v) for v in deltas[j, 4 * grp:4 * grp + 4]], xmax, ymax),
+                             s))
+            cand.sort(key=lambda c: -c[1])
+            for i in nms([c[0] for c in cand], 0.3, None):
+                b, s = cand[i]
+                row = [F(b[0] * inv), F(b[1] * inv), F(b[2] * inv), F(b[3] * inv), s]
+                rows.append(row if Fc == 1 else row + [k + 1])
+        if not rows:
+            rows = [[0, 0, 0, 0, -1] if Fc == 1 else [0, 0, 0, 0, -1, -1]]
+        y = np.array(rows, dtype=np.float64)
+        lines.append(record("restore_nms", name, R=R, K=K, has_background=bg, means=means,
+                            stds=stds, info=info, bbox=bbox, deltas=deltas, score=score,
+                            props=props, y=y, y_dims=y.shape))
+    return lines
+
+
+# --- audio convolution -----------------------------------------------------------
+
+def audio_conv_ref(x, w, b, G, kernel, fbank, delta, context, starts=None, int8=None):
+    Fg = fbank // G
+    num = Fg - kernel + 2
+    if starts is None:
+        starts = [g * Fg for g in range(G)]
+        starts[-1] = (G - 1) * Fg - 1
+    T, width = x.shape
+    Og = w.shape[0] // G
+    P = kernel * context * delta
+    y = np.zeros((T, G * Og))
+    for g in range(G):
+        for t in range(T):
+            best = None
+            for k in range(starts[g], starts[g] + num):
+                e = np.zeros(P)
+                for l in range(kernel):
+                    for m in range(context):
+                        for o in range(delta):
+                            col = fbank * (delta * m + o) + k + l
+                            if 0 <= col < width:
+                                e[context * delta * l + delta * m + o] = x[t, col]
+                if int8 is None:
+                    z = w[g * Og:(g + 1) * Og] @ e
+                else:
+                    q, scale = int8
+                    qa, sa = int8_rows(e.astype(F))
+                    z = np.array([F(F(F(int(np.dot(q[g * Og + f], qa))) * sa) * scale[g * Og + f])
+                                  for f in range(Og)], dtype=np.float64)
+                if b is not None:
+                    z = (z.astype(F) + b[g].astype(F)).astype(F)
+                best = z if best is None else np.maximum(best, z)
+            for f in range(Og):
+                y[t, f * G + g] = best[f]
+    return y
+
+
+def audio_conv_cases(rng):
+    lines = []
+    for (name, T, G, kernel, fbank, delta, context, Og, starts, has_b, a, is_int8) in (
+            ("two_bands_40_bins", 3, 2, 5, 40, 1, 1, 3, None, 1, "none", 0),
+            ("context_and_deltas", 2, 2, 3, 8, 2, 3, 2, None, 1, "relu", 0),
+            ("single_band_pool_3", 2, 1, 4, 5, 1, 2, 2, None, 0, "none", 0),
+            ("kernel_fills_band", 2, 3, 5, 12, 1, 1, 2, None, 1, "none", 0),
+            ("explicit_starts", 2, 2, 2, 6, 1, 2, 2, [1, 3], 1, "tanh", 0),
+            ("int8_weights", 3, 2, 3, 10, 1, 2, 3, None, 1, "none", 1)):
+        P = kernel * context * delta
+        x = rand32(rng, (T, fbank * context * delta))
+        b = rand32(rng, (G, Og), 0.3) if has_b else None
+        extra = {}
+        if is_int8:
+            wf = rng.normal(0, 0.5, (G * Og, P))
+            scale = np.array([F(np.max(np.abs(r)) / 127) for r in wf], dtype=F)
+            q = np.array([[int(round(v / s)) for v in r] for r, s in zip(wf, scale)])
+            w = q.astype(np.float64)
+            y = audio_conv_ref(x, w, b, G, kernel, fbank, delta, context, starts, (q, scale))
+            extra = dict(w_int8=q, w_scale=scale)
+        else:
+            w = rand32(rng, (G * Og, P), 0.5)
+            y = audio_conv_ref(x, w, b, G, kernel, fbank, delta, context, starts)
+        lines.append(record("audio_conv", name, T=T, group=G, kernel=kernel, fbank=fbank,
+                            delta=delta, context=context, Og=Og,
+                            conv_start=starts if starts else [], act=ACT_CODE[a], x=x, w=w,
+                            b=b if b is not None else np.zeros(0), y=act(a, y), **extra))
+    return lines
+
+
+# --- complex layers and direction of arrival ---------------------------------------
+
+def crand(rng, shape, scale=1.0):
+    return rand32(rng, shape, scale) + 1j * rand32(rng, shape, scale)
+
+
+def interleave(c):
+    c = np.asarray(c)
+    out = np.empty(c.shape + (2,))
+    out[..., 0], out[..., 1] = c.real, c.imag
+    return out
+
+
+def dsp_round(values, levels):
+    """The 8- or 16-bit level rounding of a group of complex values, in single
+    precision: m the largest part, v -> trunc(v·levels/m)·(m/levels)."""
+    parts = np.concatenate([values.real, values.imag]).astype(F)
+    m = max(F(np.max(np.abs(parts))), EPS)
+    up, down = F(F(levels) / m), F(m / F(levels))
+    r = lambda v: F(F(np.trunc(F(F(v) * up))) * down)
+    return np.array([complex(r(v.real), r(v.imag)) for v in values])
+
+
+def complex_cases(rng):
+    lines = []
+    x = crand(rng, (3, 4))
+    x[0, 0] = 0
+    x[1, 2] = 1e30 + 1e30j
+    y = np.hypot((x.real.astype(F) + F(1e-6)).astype(F), x.imag)
+    lines.append(record("complex_abs", "with_zero", x=interleave(x), x_dims=x.shape, y=y))
+
+    for name, xdims, n, out, has_b, dsp in (("rank_2", (3, 5), 5, 4, 1, 0),
+                                            ("rank_4_last_dim", (2, 3, 1, 4), 4, 3, 0, 0),
+                                            ("rank_4_flattened", (2, 2, 1, 3), 6, 2, 1, 0),
+                                            ("dsp_mock", (4, 6), 6, 3, 1, 1)):
+        x = crand(rng, xdims)
+        w = crand(rng, (n, out), 0.5)
+        b = crand(rng, (1, out), 0.3) if has_b else None
+        xr = x.reshape(-1, n)
+        wr = w
+        if dsp:
+            wr = np.stack([dsp_round(w[:, o], 127) for o in range(out)], axis=1)
+            xr = np.stack([dsp_round(row, 32767) for row in xr])
+        y = xr @ wr
+        if has_b:
+            y = y + b
+        lines.append(record("complex_full", name, x=interleave(x), x_dims=xdims, n=n, out=out,
+                            dsp_mock=dsp, w=interleave(w),
+                            bias=interleave(b if has_b else np.zeros(0)), y=interleave(y),
+                            y_dims=y.shape, x_after=interleave(xr)))
+    # 8-bit complex weights: the input rows quantised per row to 127 levels,
+    # rounding half away from zero.
+    M, n, out = 3, 5, 4
+    x = crand(rng, (M, n))
+    wq = rng.integers(-127, 128, (n, out, 2))
+    wscale = np.abs(rand32(rng, out, 0.02)) + 0.001
+    y = np.zeros((M, out), dtype=complex)
+    for i in range(M):
+        parts = np.concatenate([x[i].real, x[i].imag]).astype(F)
+        m = max(F(np.max(np.abs(parts))), EPS)
+        q = F(F(127) / m)
+        lv = lambda v: int(np.trunc(F(F(v) * q + F(0.5)) if v >= 0 else F(F(v) * q - F(0.5))))
+        qr = np.array([lv(v) for v in x[i].real.astype(F)])
+        qi = np.array([lv(v) for v in x[i].imag.astype(F)])
+        factor = F(F(1) / q)
+        for o in range(out):
+            re = int(qr @ wq[:, o, 0] - qi @ wq[:, o, 1])
+            im = int(qr @ wq[:, o, 1] + qi @ wq[:, o, 0])
+            y[i, o] = complex(F(F(F(re) * factor) * F(wscale[o])),
+                              F(F(F(im) * factor) * F(wscale[o])))
+    lines.append(record("complex_full_int8", "column_scales", x=interleave(x), M=M, n=n, out=out,
+                        wq=wq, wscale=wscale, y=interleave(y)))
+
+    frames, Fb, G = 3, 4, 6
+    x = crand(rng, (2 * frames, Fb))
+    w = crand(rng, (2, G))
+    y = np.zeros_like(x)
+    for j in range(frames):
+        x0, x1 = x[2 * j], x[2 * j + 1]
+        y[2 * j] = x0 * w[0, :Fb] + x1 * w[1, :Fb]
+        y[2 * j + 1] = x0 * w[1, :Fb] + x1 * w[0, :Fb]
+    lines.append(record("complex_linear", "fix_beam", x=interleave(x), x_dims=x.shape,
+                        w=interleave(w), w_dims=w.shape, y=interleave(y)))
+
+    # Complex image convolution by both paths.
+    for (name, N, C, H, W, K, G, kh, kw, ph, pw, sh, sw, dh, dw, has_b, dsp, fast) in (
+            ("direct", 2, 2, 4, 5, 3, 1, 3, 3, 1, 0, 1, 1, 1, 1, 1, 0, 1),
+            ("direct_as_gemm", 2, 2, 4, 5, 3, 1, 3, 3, 1, 0, 1, 1, 1, 1, 1, 0, 0),
+            ("direct_padding_2", 1, 2, 3, 4, 2, 1, 3, 3, 2, 0, 1, 1, 1, 1, 0, 0, 1),
+            ("pointwise", 1, 3, 2, 3, 2, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1),
+            ("pointwise_dilated", 1, 3, 2, 3, 2, 1, 1, 1, 0, 0, 1, 1, 2, 2, 1, 0, 1),
+            ("groups_strided", 1, 4, 5, 5, 4, 2, 2, 3, 1, 1, 2, 1, 1, 2, 1, 0, 1),
+            ("taps_past_image", 1, 1, 3, 3, 2, 1, 4, 4, 0, 0, 2, 2, 1, 1, 0, 0, 1),
+            ("dsp_mock", 1, 2, 4, 4, 2, 1, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1)):
+        x = crand(rng, (N, C, H, W))
+        Kg = C // G * kh * kw
+        w = crand(rng, (K, Kg), 0.5)
+        b = crand(rng, K, 0.3) if has_b else None
+        wr = np.stack([dsp_round(row, 127) for row in w]) if dsp else w
+        win = windows(x, kh, kw, ph, pw, sh, sw, dh, dw)
+        OH, OW = win.shape[1], win.shape[2]
+        y = np.zeros((N, K, OH, OW), dtype=complex)
+        Cg, Kk = C // G, K // G
+        for n_ in range(N):
+            cols = win[n_].reshape(OH * OW, C * kh * kw)
+            if dsp:
+                cols = np.stack([dsp_round(row, 32767) for row in cols])
+            for g in range(G):
+                block = cols[:, g * Kg:(g + 1) * Kg]
+                for k in range(g * Kk, (g + 1) * Kk):
+                    y[n_, k] = (block @ wr[k]).reshape(OH, OW)
+            if has_b:
+                y[n_] += b[:, None, None]
+        lines.append(record("complex_image_conv", name, N=N, C=C, H=H, W=W, K=K, G=G, kh=kh,
+                            kw=kw, ph=ph, pw=pw, sh=sh, sw=sw, dh=dh, dw=dw, dsp_mock=dsp,
+                            try_fast=fast, x=interleave(x), w=interleave(w),
+                            b=interleave(b if has_b else np.zeros(0)), y=interleave(y),
+                            y_dims=y.shape))
+    return lines
+
+
+PI = F(3.1415925)
+
+
+def doa_snap(a, begin, end):
+    for b, e in zip(begin, end):
+        if a >= F(b) and F(e) > a:
+            a = F(F(F(b) + F(e)) * F(0.5))
+    return a
+
+
+def doa_cases(rng):
+    lines = []
+    for (name, ch, frames, Fb, dist, constraint, begin, end, direction) in (
+            ("two_mics", 2, 3, 5, 0.05, -1.0, [], [], 0.3),
+            ("two_mics_no_spacing", 2, 2, 4, 0.0, -1.0, [], [], 0.7),
+            ("two_mics_zones_mask", 2, 2, 6, 0.04, 60.0, [0.2, 0.4], [0.4, 0.6], 0.45),
+            ("three_mics_wrap", 3, 2, 5, 0.035, -1.0, [], [], 0.9),
+            ("three_mics_negative", 3, 1, 4, 0.035, -1.0, [0.0], [1.0], -0.9)):
+        x = crand(rng, (frames * ch, Fb))
+        K = F(F(F(50265.48) / F(Fb - 1)) * F(dist)) / F(340) if dist else F(0)
+        pairs = [(0, 1)] if ch == 2 else [(0, 1), (0, 2), (1, 2)]
+        if ch == 2:
+            angles = [doa_snap(F(direction), begin, end)]
+        else:
+            base = float(F(direction)) - 0.166667
+            angles = []
+            for i in range(3):
+                a = F(i * 0.333333 + base)
+                a = F(a - 2) if a > 1 else (F(a + 2) if a < -1 else a)
+                angles.append(doa_snap(a, begin, end))
+        cs = [np.cos(F(a * PI)) for a in angles]
+        y = np.zeros((frames * len(pairs), Fb))
+        for t in range(frames):
+            for i, (p, q) in enumerate(pairs):
+                phase_p = np.angle(x[t * ch + p])
+                phase_q = np.angle(x[t * ch + q])
+                y[t * len(pairs) + i] = np.cos(np.arange(Fb) * float(K) * cs[i] - (phase_p - phase_q))
+        if constraint > 0:
+            T = np.cos(F(F(constraint) / F(180)) * PI)
+            y = (y >= T).astype(np.float64)
+        lines.append(record("add_doa_feat", name, channel=ch, array_dist=dist,
+                            angle_constraint=constraint, zone_begin=begin, zone_end=end,
+                            doa=direction, x=interleave(x), x_dims=x.shape, y=y, y_dims=y.shape))
+    for name, dims, cplx in (("float_map", (2, 3, 4, 5), 0), ("complex_map", (1, 2, 3, 2), 1)):
+        x = crand(rng, dims) if cplx else rand32(rng, dims)
+        B, C, Hh, _ = dims
+        doas = rand32(rng, (Hh * B, C))
+        y = x.copy()
+        for b in range(B):
+            for c in range(C):
+                for h in range(Hh):
+                    y[b, c, h] = x[b, c, h] * doas[h * B + b, c]
+        lines.append(record("apply_doa_feat", name, complex=cplx, x_dims=dims,
+                            x=interleave(x) if cplx else x, doas=doas, doas_dims=doas.shape,
+                            y=interleave(y) if cplx else y))
+    return lines
+
+
+# --- the handwriting decoder -----------------------------------------------------
+
+def layer_norm(x, scale, shift, eps=1e-6):
+    m = x.mean(axis=-1, keepdims=True)
+    v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+    return (x - m) / np.sqrt(v + f32(eps)) * scale + shift
+
+
+class OcrModel:
+    """A tiny handwriting model: features (6, 8) -> image_conv 3x3 (4 maps,
+    relu) -> image_pool max 2x2 -> transpose (0, 3, 1, 2) -> reshape
+    (T 4, H 12) -> the decoder of two blocks, two heads, 9 tokens, 2 tags
+    and 3 split classes."""
+
+    H, V, TAGS, HEADS, BLOCKS, F0, F1, S = 12, 9, 2, 2, 2, 16, 8, 3
+    BLOCK = ["w_glu_0", "b_glu_0", "w_ff_0", "b_ff_0", "ln_ff_0_scale", "ln_ff_0_shift", "w_qkv",
+             "b_qkv", "w_linear_self", "b_linear_self", "ln_self_scale", "ln_self_shift", "w_q",
+             "b_q", "w_kv", "b_kv", "w_linear_van", "b_linear_van", "ln_van_scale",
+             "ln_van_shift", "w_glu_1", "b_glu_1", "w_ff_1", "b_ff_1", "ln_ff_1_scale",
+             "ln_ff_1_shift"]
+
+    def __init__(self, rng):
+        H, F0, F1 = self.H, self.F0, self.F1
+        self.feats = rand32(rng, (6, 8))
+        self.conv_w = rand32(rng, (4, 9), 0.6)
+        self.conv_b = rand32(rng, 4, 0.2)
+        shapes = {"w_glu_0": (H, F0), "b_glu_0": (F0,), "w_ff_0": (F0, H), "w_qkv": (H, 3 * H),
+                  "b_qkv": (3 * H,), "w_linear_self": (H, H), "w_q": (H, H), "w_kv": (H, 2 * H),
+                  "b_kv": (2 * H,), "w_linear_van": (H, H), "w_glu_1": (H, F1), "b_glu_1": (F1,),
+                  "w_ff_1": (F1, H)}
+        self.inputs = [("w_embedding", rand32(rng, (H, self.V), 0.7)),
+                       ("w_tag_embedding", rand32(rng, (H, self.TAGS), 0.7)),
+                       ("ln_embedding_scale", 1 + rand32(rng, H, 0.1)),
+                       ("ln_embedding_shift", rand32(rng, H, 0.1))]
+        for b in range(self.BLOCKS):
+            for n in self.BLOCK:
+                if n.startswith("ln_") and n.endswith("scale"):
+                    v = 1 + rand32(rng, H, 0.1)
+                elif n.startswith("w_"):
+                    v = rand32(rng, shapes[n], 0.4)
+                else:
+                    v = rand32(rng, shapes.get(n, (H,)), 0.1)
+                self.inputs.append(("%s[%d]" % (n, b), v))
+        self.inputs.append(("w_split_line", rand32(rng, (H, self.S), 0.5)))
+        # Random tied embeddings make every token predict itself. Orthogonal
+        # embeddings, values passed through and an output projection of the
+        # first self-attention that maps token i to token 4i + 3 (mod 9) make
+        # the greedy sequence move on.
+        q, _ = np.linalg.qr(rng.normal(size=(H, H)))
+        emb = np.vectorize(f32)(2 * q[:, :self.V])
+        nxt = np.zeros((H, H))
+        for i in range(self.V):
+            nxt += np.outer(emb[:, i], emb[:, (4 * i + 3) % self.V]) / 4
+        for k, (name, v) in enumerate(self.inputs):
+            if name == "w_embedding":
+                v = emb
+            elif name == "w_qkv[0]":
+                v = np.vectorize(f32)(0.3 * v)
+                v[:, 2 * H:] = np.eye(H)
+            elif name == "w_linear_self[0]":
+                v = np.vectorize(f32)(3 * nxt)
+            elif name.startswith("w_") and name != "w_tag_embedding":
+                v = np.vectorize(f32)(0.3 * v)
+            self.inputs[k] = (name, v)
+        self.p = dict(self.inputs)
+
+    def encode(self):
+        img = np.pad(self.feats, 1)
+        conv = np.zeros((4, 6, 8))
+        for k in range(4):
+            kern = self.conv_w[k].reshape(3, 3)
+            for y in range(6):
+                for x in range(8):
+                    conv[k, y, x] = (kern * img[y:y + 3, x:x + 3]).sum() + self.conv_b[k]
+        conv = np.maximum(conv, 0)
+        pooled = conv.reshape(4, 3, 2, 4, 2).max(axis=(2, 4))  # (4, 3, 4)
+        return pooled.transpose(2, 0, 1).reshape(4, 12)  # time = image column
+
+    def block_param(self, name, b):
+        return self.p["%s[%d]" % (name, b)]
+
+    def step(self, enc, tokens, tag, s, history):
+        """One step for every hypothesis; history[j][b] is the list of that
+        hypothesis's (key, value) rows of block b. Gives the probabilities,
+        the split scores and the new rows."""
+        H, heads = self.H, self.HEADS
+        d = H // heads
+        half = H // 2
+        inc = math.log(100000.0) / (half - 1)
+        pos = np.zeros(H)
+        for i in range(half):
+            t = s * math.exp(-i * inc)
+            pos[i], pos[half + i] = math.sin(t), math.cos(t)
+        E, Et = self.p["w_embedding"], self.p["w_tag_embedding"]
+        probs, splits, rows = [], [], []
+        for j, tok in enumerate(tokens):
+            x = (E[:, tok] + Et[:, tag]) * math.sqrt(H)
+            x = layer_norm(x, self.p["ln_embedding_scale"], self.p["ln_embedding_shift"]) + pos
+            new_rows = []
+            for b in range(self.BLOCKS):
+                P = lambda n: self.block_param(n, b)
+
+                def ff(v, w0, b0, w1, b1):
+                    h = v @ P(w0) + P(b0)
+                    return (h * sigmoid(h)) @ P(w1) + P(b1)
+                x = layer_norm(x + 0.5 * ff(x, "w_glu_0", "b_glu_0", "w_ff_0", "b_ff_0"),
+                               P("ln_ff_0_scale"), P("ln_ff_0_shift"))
+                qkv = x @ P("w_qkv") + P("b_qkv")
+                q, k, v = qkv[:H], qkv[H:2 * H], qkv[2 * H:]
+                keys = np.array([r[0] for r in history[j][b]] + [k])
+                values = np.array([r[1] for r in history[j][b]] + [v])
+                new_rows.append((k, v))
+                ctx = np.zeros(H)
+                for h in range(heads):
+                    c = slice(h * d, (h + 1) * d)
+                    w = softmax_rows((q[c] / math.sqrt(d)) @ keys[:, c].T)
+                    ctx[c] = w @ values[:, c]
+                x = layer_norm(x + ctx @ P("w_linear_self") + P("b_linear_self"),
+                               P("ln_self_scale"), P("ln_self_shift"))
+                kv = enc @ P("w_kv") + P("b_kv")
+                cq = (x @ P("w_q") + P("b_q")) / math.sqrt(d)
+                ctx = np.zeros(H)
+                for h in range(heads):
+                    c = slice(h * d, (h + 1) * d)
+                    w = softmax_rows(cq[c] @ kv[:, c].T)
+                    ctx[c] = w @ kv[:, H + h * d:H + (h + 1) * d]
+                x = layer_norm(x + ctx @ P("w_linear_van") + P("b_linear_van"),
+                               P("ln_van_scale"), P("ln_van_shift"))
+                x = layer_norm(x + 0.5 * ff(x, "w_glu_1", "b_glu_1", "w_ff_1", "b_ff_1"),
+                               P("ln_ff_1_scale"), P("ln_ff_1_shift"))
+            probs.append(softmax_rows(x @ E))
+            splits.append(x @ self.p["w_split_line"])
+            rows.append(new_rows)
+        return np.array(probs), np.array(splits), rows
+
+
+def ocr_cases():
+    # Redraw until every greedy choice wins by a clear margin, so that single
+    # precision picks the same tokens.
+    for seed in range(140, 400):
+        rng = np.random.default_rng(seed)
+        m = OcrModel(rng)
+        enc = m.encode()
+        tokens, history, greedy, margin = [0], [[[] for _ in range(m.BLOCKS)]], [], 1.0
+        for s in range(6):
+            probs, splits, rows = m.step(enc, tokens, 1, s, history)
+            top = np.sort(probs[0])[::-1]
+            margin = min(margin, top[0] - top[1])
+            tok = int(np.argmax(probs[0]))
+            greedy.append((tok, probs[0], splits[0]))
+            history = [[history[0][b] + [rows[0][b]] for b in range(m.BLOCKS)]]
+            tokens = [tok]
+        if margin > 0.05 and len(set(t for t, _, _ in greedy)) >= 2:
+            break
+    lines = []
+    arrays = {"feats": m.feats, "conv_w": m.conv_w, "conv_b": m.conv_b, "enc": enc}
+    for i, (name, v) in enumerate(m.inputs):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    arrays["greedy"] = [t for t, _, _ in greedy]
+    arrays["greedy_probs"] = np.array([p for _, p, _ in greedy])
+    arrays["greedy_split"] = np.array([sp for _, _, sp in greedy])
+    # Three hypotheses with chosen labels and parents, tag 0.
+    labels = [[0, 0, 0], [3, 5, 1], [2, 2, 7], [8, 4, 4]]
+    parents = [[], [0, 0, 0], [2, 0, 1], [1, 1, 0]]
+    history = [[[] for _ in range(m.BLOCKS)] for _ in range(3)]
+    beam_probs = []
+    for s, (lab, par) in enumerate(zip(labels, parents)):
+        if par:
+            history = [history[p] for p in par]
+        probs, _, rows = m.step(enc, lab, 0, s, history)
+        history = [[history[j][b] + [rows[j][b]] for b in range(m.BLOCKS)] for j in range(3)]
+        beam_probs.append(probs)
+    arrays["beam_labels"] = labels
+    arrays["beam_parents"] = parents[1:]
+    arrays["beam_probs"] = np.array(beam_probs)
+    arrays["inputs"] = len(m.inputs)
+    lines.append(record("ocr_model", "tiny", **arrays))
+    return lines
+
+
+def lstm_layer_norm_cases(rng):
+    """One layer-normalised peephole LSTM step (blocks i, f, o, c)."""
+    def norm(v, eps):
+        return (v - v.mean()) / np.sqrt(((v - v.mean()) ** 2).mean() + f32(eps))
+    lines = []
+    for name, n, rows, eps in (("n3_library", 3, 2, 1e-6), ("n4_vector", 4, 1, 1e-5),
+                               ("n5_both", 5, 3, 1e-6), ("n9_both", 9, 2, 1e-3)):
+        gates = rand32(rng, (rows, 4 * n), 1.5)
+        cell = rand32(rng, (rows, n))
+        vec = {k: rand32(rng, n, 0.5) + (1 if k.startswith("s") else 0)
+               for k in ("wi", "si", "bi", "wf", "sf", "bf", "sc", "bc", "wo", "so", "bo", "sm",
+                         "bm")}
+        g_out, c_out, h_out = np.zeros_like(gates), np.zeros_like(cell), np.zeros_like(cell)
+        for r in range(rows):
+            i, f, o, c = (gates[r, k * n:(k + 1) * n].copy() for k in range(4))
+            cp = cell[r]
+            i, f, c = norm(i + vec["wi"] * cp, eps), norm(f + vec["wf"] * cp, eps), norm(c, eps)
+            ig = sigmoid(vec["si"] * i + vec["bi"])
+            fg = sigmoid(vec["sf"] * f + vec["bf"])
+            cn = ig * np.tanh(vec["sc"] * c + vec["bc"]) + fg * cp
+            o = norm(o + vec["wo"] * cn, eps)
+            h = norm(np.tanh(cn), eps)
+            h_out[r] = sigmoid(vec["so"] * o + vec["bo"]) * (vec["sm"] * h + vec["bm"])
+            c_out[r] = cn
+            g_out[r] = np.concatenate([i, f, o, c])
+        lines.append(record("lstm_layer_norm", name, n=n, rows=rows, epsilon=eps, gates=gates,
+                            cell=cell, gates_out=g_out, cell_out=c_out, h=h_out, **vec))
+    return lines
+
+
+def main():
+    lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
+             conv_transpose_cases(np.random.default_rng(404)) +
+             image_pad_cases(np.random.default_rng(405)) +
+             image_pool_cases(np.random.default_rng(406)) +
+             interpolate_cases(np.random.default_rng(407)) + norm_cases(np.random.default_rng(408)) +
+             detection_cases(np.random.default_rng(409)) +
+             audio_conv_cases(np.random.default_rng(426)) +
+             complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
+             ocr_cases())
+    with open(sys.argv[1], "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

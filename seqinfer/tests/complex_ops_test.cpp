@@ -292,7 +292,7 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
       {groups, {}, "_kernel_num % _group_num == 0"},
       {four_maps, {}, "w_height == _kernel_num"},
       {long_bias, {}, "bias.size(0) == _kernel_num"},
-      {image_conv_model(c), {{std::vector<float>(40, 0), {2, 4, 5}}}, "x->ndim() == 4"},
+      {image_conv_model(c), {{std::vector<float>(2 * 40, 0), {2, 4, 5}}}, "x->ndim() == 4"},
       {gemm, {x(3, 4)}, "int64_t{C} * _kernel_h * _kernel_w == Kg * _group_num"},
       {image_conv_model(c), {{std::vector<float>(16, 0.5f), {1, 2, 2, 2}}},
        "image_conv width too small in_w:2, out_w:0"},

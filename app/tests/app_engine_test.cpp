@@ -106,9 +106,11 @@ TEST_F(AppEngineTest, MeetingWindowsRegisterAndReachTheMainEngineThroughTheRelay
   ASSERT_TRUE(waitUntil([&] { return windows_->engineTypes().count(main) == 1; }));
   EXPECT_EQ(windows_->engineTypes().at(main), 0);
   const EngineId bar = openReady("/DeskTopBar");
-  // The bar, once registered, tells the main engine that it is there.
-  ASSERT_TRUE(waitUntil([&] { return !relayed_[main].empty(); }, 10000));
-  EXPECT_EQ(relayed_[main], std::vector<std::string>{"conf_engine_init_complate"});
+  // The bar's state asks the main engine for the meeting timer as it starts;
+  // the bar, once registered, tells the main engine that it is there.
+  ASSERT_TRUE(waitUntil([&] { return relayed_[main].size() >= 2; }, 10000));
+  EXPECT_EQ(relayed_[main],
+            (std::vector<std::string>{"init_conf_timer", "conf_engine_init_complate"}));
   EXPECT_EQ(windows_->engineTypes().at(bar), 1);
   // The main engine answers with its start-up push to the bar, and nothing else.
   ASSERT_TRUE(waitUntil([&] { return !relayed_[bar].empty(); }, 10000));

@@ -215,10 +215,10 @@ std::optional<std::string> NXCastFoundationTool::getSystemVersion() {
     if (auto v = defaults::parsePropertyList(bytes))
       if (auto* pv = v->find("ProductVersion"); pv && pv->string()) return *pv->string();
   }
-  // Not a Mac: the kernel release stands in.
-  utsname u{};
-  if (uname(&u) == 0) return std::string(u.release);
-  return std::nullopt;
+  // Not a Mac: the version the boxes are to be told comes from a setting,
+  // since the kernel release would read as a system long out of date.
+  return defaults::UserDefaults::standard().string(kProductVersionKey).value_or(
+      kDefaultProductVersion);
 }
 
 std::string NXCastFoundationTool::getDeviceModel() {

@@ -27,6 +27,9 @@ class NXCastFoundationTool {
   static BundleInfo bundleInfo();
 
   // Host and device.
+  // The system's product version; off a Mac, the "ProductVersion" setting.
+  static constexpr const char* kProductVersionKey = "ProductVersion";
+  static constexpr const char* kDefaultProductVersion = "10.15.7";
   static std::optional<std::string> getSystemVersion();
   static std::string getDeviceModel();
   static std::string getIphoneName() { return ""; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/defaults/property_list.h"
+#include "platform/dnssd/service_browser.h"
 
 namespace casting {
 
@@ -41,6 +42,8 @@ class NXServiceModel {
   static defaults::Value defaultPlayTxt();
   static defaults::Value defaultRaopTxt();
 
+  // The service the receiver search resolved it from.
+  std::optional<dnssd::ServiceHandle> service;
   std::string name = "智能会议室";
   Text ipAddress;
   int64_t port = 0;
@@ -150,8 +153,8 @@ class MVTolmService {
  public:
   bool isEqualToTolmService(const MVTolmService& other) const;
 
-  bool frequentlyUsed = false, onceConnected = false, lastTimeConnected = false,
-       fromQRCode = false, tolmServiceAvailable = false, innerTolmServiceAvailable = false,
+  bool frequentlyUsed = false, onceConnected = false, lastTimeConnected = false, fromQRCode = false,
+       tolmServiceAvailable = false, innerTolmServiceAvailable = false,
        upnpServiceAvailable = false, imServiceAvailable = false;
   bool isInnerTolmServiceAvailable() const { return innerTolmServiceAvailable; }
   bool isUpnpServiceAvailable() const { return upnpServiceAvailable; }

@@ -8,7 +8,14 @@
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_svg_fe.h"
+#include "rezizodivi/svg/sk_svg_gradient.h"
+#include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
+#include "rezizodivi/svg/sk_svg_pattern.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/svg/sk_svg_text.h"
+#include "rezizodivi/svg/sk_svg_use.h"
 
 namespace {
 
@@ -26,14 +33,40 @@ constexpr FactoryEntry kFactories[] = {
     {"clipPath", [] { return sk_sp<SkSVGNode>(SkSVGClipPath::Make()); }},
     {"defs", [] { return sk_sp<SkSVGNode>(SkSVGDefs::Make()); }},
     {"ellipse", [] { return sk_sp<SkSVGNode>(SkSVGEllipse::Make()); }},
+    {"feBlend", [] { return sk_sp<SkSVGNode>(SkSVGFeBlend::Make()); }},
+    {"feColorMatrix", [] { return sk_sp<SkSVGNode>(SkSVGFeColorMatrix::Make()); }},
+    {"feComposite", [] { return sk_sp<SkSVGNode>(SkSVGFeComposite::Make()); }},
+    {"feDiffuseLighting", [] { return sk_sp<SkSVGNode>(SkSVGFeDiffuseLighting::Make()); }},
+    {"feDisplacementMap", [] { return sk_sp<SkSVGNode>(SkSVGFeDisplacementMap::Make()); }},
+    {"feDistantLight", [] { return sk_sp<SkSVGNode>(SkSVGFeDistantLight::Make()); }},
+    {"feFlood", [] { return sk_sp<SkSVGNode>(SkSVGFeFlood::Make()); }},
+    {"feGaussianBlur", [] { return sk_sp<SkSVGNode>(SkSVGFeGaussianBlur::Make()); }},
+    {"feImage", [] { return sk_sp<SkSVGNode>(SkSVGFeImage::Make()); }},
+    {"feMorphology", [] { return sk_sp<SkSVGNode>(SkSVGFeMorphology::Make()); }},
+    {"feOffset", [] { return sk_sp<SkSVGNode>(SkSVGFeOffset::Make()); }},
+    {"fePointLight", [] { return sk_sp<SkSVGNode>(SkSVGFePointLight::Make()); }},
+    {"feSpecularLighting", [] { return sk_sp<SkSVGNode>(SkSVGFeSpecularLighting::Make()); }},
+    {"feSpotLight", [] { return sk_sp<SkSVGNode>(SkSVGFeSpotLight::Make()); }},
+    {"feTurbulence", [] { return sk_sp<SkSVGNode>(SkSVGFeTurbulence::Make()); }},
+    {"filter", [] { return sk_sp<SkSVGNode>(SkSVGFilter::Make()); }},
     {"g", [] { return sk_sp<SkSVGNode>(SkSVGG::Make()); }},
+    {"image", [] { return sk_sp<SkSVGNode>(SkSVGImage::Make()); }},
     {"line", [] { return sk_sp<SkSVGNode>(SkSVGLine::Make()); }},
+    {"linearGradient", [] { return sk_sp<SkSVGNode>(SkSVGLinearGradient::Make()); }},
     {"marker", [] { return sk_sp<SkSVGNode>(SkSVGMarker::Make()); }},
     {"mask", [] { return sk_sp<SkSVGNode>(SkSVGMask::Make()); }},
+    {"paragraph", [] { return sk_sp<SkSVGNode>(SkSVGParagraph::Make()); }},
     {"path", [] { return sk_sp<SkSVGNode>(SkSVGPath::Make()); }},
+    {"pattern", [] { return sk_sp<SkSVGNode>(SkSVGPattern::Make()); }},
     {"polygon", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolygon)); }},
     {"polyline", [] { return sk_sp<SkSVGNode>(SkSVGPoly::Make(SkSVGTag::kPolyline)); }},
+    {"radialGradient", [] { return sk_sp<SkSVGNode>(SkSVGRadialGradient::Make()); }},
     {"rect", [] { return sk_sp<SkSVGNode>(SkSVGRect::Make()); }},
+    {"stop", [] { return sk_sp<SkSVGNode>(SkSVGStop::Make()); }},
+    {"text", [] { return sk_sp<SkSVGNode>(SkSVGText::Make()); }},
+    {"textPath", [] { return sk_sp<SkSVGNode>(SkSVGTextPath::Make()); }},
+    {"tspan", [] { return sk_sp<SkSVGNode>(SkSVGTSpan::Make()); }},
+    {"use", [] { return sk_sp<SkSVGNode>(SkSVGUse::Make()); }},
 };
 
 sk_sp<SkSVGNode> makeFromTable(const char* name) {
@@ -178,8 +211,12 @@ bool setStyle(SkSVGNode* node, SkSVGAttribute, const char* text) {
 
 sk_sp<SkSVGNode> construct(const SkDOM& dom, const SkDOMNode* xml, SkSVGNode* parent, SkSVGDOM::IdMap* ids) {
   if (dom.getType(xml) == SkDOM::kText_Type) {
-    // Character data belongs to the text elements, which are not built yet; it is dropped.
-    return nullptr;
+    // Character data belongs to the text elements; elsewhere it is dropped.
+    SkSVGTag t = parent ? parent->tag() : SkSVGTag::kSvg;
+    if (t != SkSVGTag::kText && t != SkSVGTag::kTSpan && t != SkSVGTag::kTextPath) return nullptr;
+    auto literal = SkSVGTextLiteral::Make();
+    literal->setText(SkString(dom.getName(xml)));
+    return literal;
   }
   const char* name = dom.getName(xml);
   sk_sp<SkSVGNode> node;

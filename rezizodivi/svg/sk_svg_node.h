@@ -96,7 +96,11 @@ class SkSVGNode : public SkRefCnt {
   bool asPaint(const SkSVGRenderContext& ctx, SkPaint* paint) const;
   // The node's geometry as one path, intersected with a clip path it applies itself.
   SkPath asPath(const SkSVGRenderContext& ctx) const;
-  SkRect objectBoundingBox(const SkSVGRenderContext& ctx) const { return onObjectBoundingBox(ctx); }
+  SkRect objectBoundingBox(const SkSVGRenderContext& ctx) const;
+  // True while the node is being drawn, turned into a path or measured on this thread:
+  // references (use, textPath) to such a node draw and measure nothing, so a reference to
+  // itself or to an ancestor, which a peer can send, cannot recurse.
+  bool isInUse() const;
 
   // A typed value for an attribute code; kinds the element does not expect are ignored.
   void setAttribute(SkSVGAttribute attr, const SkSVGValue& value) { onSetAttribute(attr, value); }

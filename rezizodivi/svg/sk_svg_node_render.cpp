@@ -1,8 +1,29 @@
+#include <algorithm>
+#include <vector>
+
 #include "platform/gfx/geom/sk_path_ops.h"
 #include "rezizodivi/svg/sk_svg_node.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
 
+namespace {
+
+// The nodes this thread is drawing, turning into paths or measuring, innermost last.
+thread_local std::vector<const SkSVGNode*> tActive;
+
+class InUse {
+ public:
+  explicit InUse(const SkSVGNode* node) { tActive.push_back(node); }
+  ~InUse() { tActive.pop_back(); }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+};
+
+}  // namespace
+
+bool SkSVGNode::isInUse() const { return std::find(tActive.begin(), tActive.end(), this) != tActive.end(); }
+
 void SkSVGNode::render(const SkSVGRenderContext& ctx) const {
+  InUse inUse(this);
   SkSVGRenderContext local(ctx, this);
   if (onPrepareToRender(&local)) onRender(local);
 }
@@ -10,16 +31,24 @@ void SkSVGNode::render(const SkSVGRenderContext& ctx) const {
 void SkSVGNode::render(const SkSVGRenderContext& ctx, const NodeFilter& filter) const {
   if (!filter) throw std::bad_function_call();
   if (!filter(const_cast<SkSVGNode*>(this))) return;
+  InUse inUse(this);
   SkSVGRenderContext local(ctx, this);
   if (onPrepareToRender(&local)) onRender(local, filter);
 }
 
 bool SkSVGNode::asPaint(const SkSVGRenderContext& ctx, SkPaint* paint) const {
+  InUse inUse(this);
   SkSVGRenderContext local(ctx);
   return onPrepareToRender(&local) && onAsPaint(local, paint);
 }
 
+SkRect SkSVGNode::objectBoundingBox(const SkSVGRenderContext& ctx) const {
+  InUse inUse(this);
+  return onObjectBoundingBox(ctx);
+}
+
 SkPath SkSVGNode::asPath(const SkSVGRenderContext& ctx) const {
+  InUse inUse(this);
   SkSVGRenderContext local(ctx);
   if (!onPrepareToRender(&local)) return SkPath();
   SkPath path = onAsPath(local);

@@ -6,6 +6,7 @@
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
+#include "rezizodivi/svg/sk_svg_filter.h"
 
 namespace {
 
@@ -145,8 +146,16 @@ void SkSVGRenderContext::applyMask(const SkSVGFuncIRI& mask) {
   canvas_->clipRect(bounds, true);
 }
 
-// Filters are built with the filter elements; until then an element is drawn unfiltered.
-void SkSVGRenderContext::applyFilter(const SkSVGFuncIRI&) {}
+void SkSVGRenderContext::applyFilter(const SkSVGFuncIRI& filter) {
+  if (filter.type() != SkSVGFuncIRI::Type::kIRI || !canvas_) return;
+  BorrowedNode node = findNodeById(filter.iri());
+  if (!node || node->tag() != SkSVGTag::kFilter) return;
+  sk_sp<SkImageFilter> graph = static_cast<const SkSVGFilter*>(node.get())->buildFilterDAG(*this);
+  if (!graph) return;
+  SkPaint layer;
+  layer.setImageFilter(std::move(graph));
+  canvas_->saveLayer(nullptr, &layer);
+}
 
 void SkSVGRenderContext::saveOnce() {
   if (canvas_ && canvas_->getSaveCount() == saveCount_) canvas_->save();
@@ -183,8 +192,10 @@ std::optional<SkPaint> SkSVGRenderContext::commonPaint(const SkSVGPaint& paint, 
   } else {
     SkSVGPresentationContext fresh;
     SkSVGRenderContext local(canvas_, fontMgr_, resources_, ids_, *lctx_, fresh, scope_, nullptr);
+    // A server being resolved (pattern content painted with its own pattern) counts as
+    // unresolvable, so it cannot recurse.
     BorrowedNode server = findNodeById(paint.iri());
-    if (!server || !server->asPaint(local, &p)) p.setColor(resolveSvgColor(paint.color()));
+    if (!server || server->isInUse() || !server->asPaint(local, &p)) p.setColor(resolveSvgColor(paint.color()));
   }
   p.setAntiAlias(true);
   p.setAlphaf(std::fmin(std::fmax(p.getAlphaf() * opacity * deferredOpacity_, 0.f), 1.f));

@@ -30,15 +30,18 @@ void ImageTransceiver::detachTransport() {
   loadToken_ = 0;
 }
 
-void ImageTransceiver::saveToServer(DataUriInfo& image) {
+void ImageTransceiver::saveToServer(DataUriInfo& image) { save(image.fName, SkString(image.fUri), nullptr); }
+
+void ImageTransceiver::save(const std::string& name, SkString data, const std::function<void()>& onCached) {
   std::lock_guard lock(lock_);
-  if (cache_.count(image.fName)) {
-    logger::logE("<ImageTransceiver>: saveToServer: image %s has already been cached!", image.fName.c_str());
+  if (cache_.count(name)) {
+    logger::logE("<ImageTransceiver>: saveToServer: image %s has already been cached!", name.c_str());
     return;
   }
-  logger::logI("<ImageTransceiver>: saveToServer: pending image %s to saving queue.", image.fName.c_str());
-  cache_[image.fName] = Entry{SkString(image.fUri), 0};
-  saveQueue_.push_back(SkString(image.fName));
+  logger::logI("<ImageTransceiver>: saveToServer: pending image %s to saving queue.", name.c_str());
+  cache_[name] = Entry{std::move(data), 0};
+  if (onCached) onCached();
+  saveQueue_.push_back(SkString(name.c_str()));
   doSave();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,8 +14,11 @@
 
 #include "platform/gfx/core/sk_string.h"
 
+class SkSVGNode;
 class Transport;
 struct DataUriInfo;
+template <typename T>
+class sk_sp;
 
 class ImageTransceiverEvent {
  public:
@@ -32,6 +36,8 @@ class ImageTransceiverEvent {
 class ImageTransceiver {
  public:
   explicit ImageTransceiver(ImageTransceiverEvent* event);
+  // Without a sink (the holder's first use before a session made one): events go nowhere.
+  ImageTransceiver() : ImageTransceiver(nullptr) {}
 
   // Restarts both queues from their fronts, so a request interrupted by a detach goes again.
   void attachTransport(std::shared_ptr<Transport> transport);
@@ -41,6 +47,10 @@ class ImageTransceiver {
   // Caches the data under the image's name and queues its upload; a name that is cached
   // already is refused with an error line.
   void saveToServer(DataUriInfo& image);
+  // The same for an image element, named by its id: its data URI is cached and its reference
+  // becomes the id (a non-local reference). Anything but an image element is ignored.
+  // Defined with the serializer (rezizodivi_sync), which knows the element model.
+  void saveToServer(sk_sp<SkSVGNode>& element);
   // Queues the download of a server image ("mqz://res..."), unless it is cached; other names
   // are ignored.
   void loadFromServer(const SkString& name);
@@ -56,6 +66,9 @@ class ImageTransceiver {
     SkString data;
     int32_t refs = 0;
   };
+  // Caches data under name and queues its upload (onCached runs in between, under the lock);
+  // a name cached already is refused with the error line.
+  void save(const std::string& name, SkString data, const std::function<void()>& onCached);
   void doSave();
   void doLoad();
   // A refused request: the queue waits for the next request or attach, or, when asking again

@@ -10,10 +10,19 @@
 #include "platform/gfx/core/sk_stream.h"
 #include "platform/gfx/geom/sk_parse_path.h"
 #include "platform/gfx/xml/sk_xml_writer.h"
+#include "rezizodivi/api/singleton.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
+#include "rezizodivi/svg/sk_svg_gradient.h"
+#include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
+#include "rezizodivi/svg/sk_svg_pattern.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/sk_svg_svg.h"
+#include "rezizodivi/svg/sk_svg_text.h"
+#include "rezizodivi/svg/sk_svg_use.h"
+#include "rezizodivi/sync/image_transceiver.h"
+#include "rezizodivi/view/escape_xml.h"
 #include "rezizodivi/view/sk_package.h"
 
 namespace {
@@ -120,15 +129,31 @@ bool hidden(const SkSVGNode& e) {
 }
 
 const SkMatrix* transformOf(const SkSVGNode& e) {
-  switch (e.tag()) {
-    case SkSVGTag::kCircle: case SkSVGTag::kEllipse: case SkSVGTag::kLine: case SkSVGTag::kPath:
-    case SkSVGTag::kPolygon: case SkSVGTag::kPolyline: case SkSVGTag::kRect: case SkSVGTag::kG:
-    case SkSVGTag::kSvg: case SkSVGTag::kDefs: case SkSVGTag::kClipPath: case SkSVGTag::kMask:
-    case SkSVGTag::kMarker:
-      return &static_cast<const SkSVGTransformableNode&>(e).getTransform();
-    default:
-      return nullptr;
+  auto* t = dynamic_cast<const SkSVGTransformableNode*>(&e);
+  return t ? &t->getTransform() : nullptr;
+}
+
+bool isTextContainer(SkSVGTag t) { return t == SkSVGTag::kText || t == SkSVGTag::kTSpan || t == SkSVGTag::kTextPath; }
+
+bool hasSpecialCharacter(const char* text) {
+  return std::strpbrk(text, "<>\"'&\n \t\r") != nullptr;
+}
+
+const char* aspectText(const SkSVGPreserveAspectRatio& par) {
+  using P = SkSVGPreserveAspectRatio;
+  switch (par.fAlign) {
+    case P::kNone: return "none";
+    case P::kXMinYMin: return "xMinYMin";
+    case P::kXMidYMin: return "xMidYMin";
+    case P::kXMaxYMin: return "xMaxYMin";
+    case P::kXMinYMid: return "xMinYMid";
+    case P::kXMidYMid: return "xMidYMid";
+    case P::kXMaxYMid: return "xMaxYMid";
+    case P::kXMinYMax: return "xMinYMax";
+    case P::kXMidYMax: return "xMidYMax";
+    case P::kXMaxYMax: return "xMaxYMax";
   }
+  return "xMidYMid";
 }
 
 }  // namespace
@@ -223,11 +248,42 @@ void SVGSerializer::makeXML(SkSVGNode* element) {
   if (hidden(*element)) addAttribute("display", "none");
   addKindAttributes(*element);
   if (const SkMatrix* m = transformOf(*element); m && !m->isIdentity()) addAttribute("transform", matrixText(*m));
-  element->walkTreeShallow([this](sk_sp<SkSVGNode>& child) {
-    if (child) makeXML(child.get());
-    return false;
-  });
+  if (isTextContainer(element->tag())) {
+    // Text keeps its fragments in a list of its own.
+    for (const auto& fragment : static_cast<const SkSVGTextContainer*>(element)->fragments())
+      if (fragment) makeXML(fragment.get());
+  } else if (element->tag() == SkSVGTag::kTextLiteral) {
+    const SkString& text = static_cast<const SkSVGTextLiteral*>(element)->getText();
+    const char* out = escapeInto(escaped_, text.c_str()) ? escaped_.c_str() : text.c_str();
+    writer_->addText(out, std::strlen(out));
+  } else {
+    element->walkTreeShallow([this](sk_sp<SkSVGNode>& child) {
+      if (child) makeXML(child.get());
+      return false;
+    });
+  }
   writer_->endElement();
+}
+
+void SVGSerializer::addTextAttributes(const SkSVGNode& element) {
+  const auto& p = element.presentationAttributes();
+  if (p.fFontFamily.isValue() && p.fFontFamily->type() == SkSVGFontFamily::Type::kFamily)
+    addAttribute("font-family", p.fFontFamily->family().c_str());
+  if (p.fFontSize.isValue() && p.fFontSize->type() == SkSVGFontSize::Type::kLength)
+    addScalar("font-size", p.fFontSize->size().value());
+  if (p.fFontStyle.isValue()) {
+    static const char* kStyles[] = {"normal", "italic", "oblique", "inherit"};
+    addAttribute("font-style", kStyles[int(p.fFontStyle->type())]);
+  }
+  if (p.fFontWeight.isValue()) {
+    static const char* kWeights[] = {"100", "200", "300", "400", "500", "600", "700", "800", "900",
+                                     "normal", "bold", "bolder", "lighter", "inherit"};
+    addAttribute("font-weight", kWeights[int(p.fFontWeight->type())]);
+  }
+  if (p.fTextAnchor.isValue()) {
+    static const char* kAnchors[] = {"start", "middle", "end", "inherit"};
+    addAttribute("text-anchor", kAnchors[int(p.fTextAnchor->type())]);
+  }
 }
 
 void SVGSerializer::addPaintAttributes(const SkSVGNode& element) {
@@ -341,6 +397,82 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       addScalar("refY", m.refY().value());
       if (m.viewBox().width() > 0 && m.viewBox().height() > 0) addAttribute("viewBox", rectText(m.viewBox()));
       addAttribute("orient", m.orient().c_str());
+      break;
+    }
+    case SkSVGTag::kImage: {
+      const auto& i = static_cast<const SkSVGImage&>(e);
+      addScalar("x", i.getX().value());
+      addScalar("y", i.getY().value());
+      addScalar("width", i.getWidth().value());
+      addScalar("height", i.getHeight().value());
+      const SkSVGIRI& href = i.getHref();
+      if (href.type() != SkSVGIRI::Type::kNonlocal) {
+        addAttribute("xlink:href", href.iri().c_str());
+      } else if (embedImageData) {
+        addAttribute("xlink:href", Singleton<ImageTransceiver>::instance()->loadFromCache(href.iri()).c_str());
+      } else if (std::strncmp(href.iri().c_str(), "mqz://res", 9) == 0) {
+        addAttribute("xlink:href", href.iri().c_str());
+      }
+      const auto& par = i.getPreserveAspectRatio();
+      addAttribute("preserveAspectRatio",
+                   std::string(aspectText(par)) + (par.fScale == SkSVGPreserveAspectRatio::kSlice ? "slice" : "meet"));
+      break;
+    }
+    case SkSVGTag::kUse: {
+      const auto& u = static_cast<const SkSVGUse&>(e);
+      addPaintAttributes(e);
+      addScalar("x", u.getX().value());
+      addScalar("y", u.getY().value());
+      addAttribute("xlink:href", u.getHref().iri().isEmpty() ? std::string() : "#" + std::string(u.getHref().iri().c_str()));
+      if (!hidden(e)) addAttribute("display", "inline");
+      break;
+    }
+    case SkSVGTag::kPattern: {
+      const auto& p = static_cast<const SkSVGPattern&>(e);
+      if (p.getX().isValid()) addScalar("x", p.getX()->value());
+      if (p.getY().isValid()) addScalar("y", p.getY()->value());
+      if (p.getWidth().isValid()) addScalar("width", p.getWidth()->value());
+      if (p.getHeight().isValid()) addScalar("height", p.getHeight()->value());
+      if (p.getPatternTransform().isValid()) addAttribute("patternTransform", matrixText(*p.getPatternTransform()));
+      if (!p.getHref().iri().isEmpty()) addAttribute("xlink:href", p.getHref().iri().c_str());
+      break;
+    }
+    case SkSVGTag::kStop: {
+      const auto& s = static_cast<const SkSVGStop&>(e);
+      const auto& p = e.presentationAttributes();
+      addScalar("offset", s.getOffset().value());
+      if (p.fStopColor.isValue() && p.fStopColor->type() == SkSVGColor::Type::kColor)
+        addAttribute("stop-color", svg_color(p.fStopColor->color()));
+      if (p.fStopOpacity.isValue()) addScalar("stop-opacity", *p.fStopOpacity);
+      break;
+    }
+    case SkSVGTag::kText: {
+      const auto& t = static_cast<const SkSVGText&>(e);
+      addTextAttributes(e);
+      if (!t.getX().empty()) addScalar("x", t.getX().front().value());
+      if (!t.getY().empty()) addScalar("y", t.getY().front().value());
+      break;
+    }
+    case SkSVGTag::kParagraph: {
+      const auto& p = static_cast<const SkSVGParagraph&>(e);
+      addTextAttributes(e);
+      addScalar("x", p.getX().value());
+      addScalar("y", p.getY().value());
+      addScalar("width", p.getWidth().value());
+      if (p.getMarginX().isValid()) addScalar("margin-x", p.getMarginX()->value());
+      if (p.getMarginY().isValid()) addScalar("margin-y", p.getMarginY()->value());
+      addAttribute("font-color", svg_color(p.getFontColor()));
+      addAttribute("xml:space", "default");
+      // The stored text is already in escaped form; escaped once more (the entity table) so
+      // that the peer's XML reader gives back exactly that form.
+      const char* content = p.getContent().c_str();
+      if (hasSpecialCharacter(content)) {
+        SkString escaped;
+        EscapeXML::toEscapeMarkup(content, int(p.getContent().size()), escaped);
+        writer_->addAttribute("content", escaped.c_str());
+      } else {
+        writer_->addAttribute("content", content);
+      }
       break;
     }
     default:

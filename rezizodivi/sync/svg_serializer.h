@@ -56,6 +56,7 @@ class SVGSerializer {
   void addAttribute(const char* name, const std::string& value) { addAttribute(name, value.c_str()); }
   void addScalar(const char* name, float value);
   void addPaintAttributes(const SkSVGNode& element);
+  void addTextAttributes(const SkSVGNode& element);
   void addKindAttributes(SkSVGNode& element);
 
   std::unique_ptr<SkDynamicMemoryWStream> stream_;

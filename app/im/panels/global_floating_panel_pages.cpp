@@ -7,4 +7,5 @@ void registerGlobalFloatingPanelPages(GlobalFloatingPanelRoutes& routes) {
   addMeetingBarsFloatPages(routes);
   addMeetingExtrasFloatPages(routes);
   addMeetingDetailFloatPage(routes);
+  addMeetingTimerFloatPages(routes);
 }

@@ -1,5 +1,6 @@
 #include "app/meeting/extras/display_item_widget.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -10,9 +11,10 @@
 namespace {
 
 constexpr int kSide = 16;
-constexpr int kLabelWidth = 62;
 constexpr int kGap = 12;
 constexpr double kLineHeight = 1.4;
+
+TextStyle itemStyle() { return baseTextStyle(12, 300); }
 
 // Text wrapped at the width, its lines 1.4 times the font size apart.
 class SpacedText {
@@ -49,8 +51,9 @@ class DisplayItemView : public QWidget {
   DisplayItemView(const DisplayItemWidget& item, QWidget* parent)
       : QWidget(parent),
         top_(static_cast<int>(std::lround(item.topMargin))),
-        label_(item.label, style().font),
-        value_(item.value, style().font) {
+        labelWidth_(item.labelWidth),
+        label_(item.label, itemStyle().font),
+        value_(item.value, itemStyle().font) {
     setObjectName(QStringLiteral("DisplayItemWidget"));
     setAccessibleName(item.label + item.value);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -60,7 +63,7 @@ class DisplayItemView : public QWidget {
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
-    const double h = std::max(label_.height(kLabelWidth), value_.height(valueWidth(width)));
+    const double h = std::max(label_.height(labelWidth_), value_.height(valueWidth(width)));
     return top_ + static_cast<int>(std::ceil(h));
   }
   QSize sizeHint() const override { return QSize(360, heightForWidth(360)); }
@@ -70,9 +73,9 @@ class DisplayItemView : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(QColor(0xFFB4B5B8));
-    label_.paint(painter, QPointF(kSide, top_), kLabelWidth);
+    label_.paint(painter, QPointF(kSide, top_), labelWidth_);
     painter.setPen(QColor(0xFFF2F3F5));
-    value_.paint(painter, QPointF(kSide + kLabelWidth + kGap, top_), valueWidth(width()));
+    value_.paint(painter, QPointF(kSide + labelWidth_ + kGap, top_), valueWidth(width()));
   }
   void resizeEvent(QResizeEvent*) override {
     const int h = heightForWidth(width());
@@ -80,14 +83,21 @@ class DisplayItemView : public QWidget {
   }
 
  private:
-  static TextStyle style() { return baseTextStyle(12, 300); }
-  static double valueWidth(int width) { return width - kSide * 2 - kLabelWidth - kGap; }
+  double valueWidth(int width) const { return width - kSide * 2 - labelWidth_ - kGap; }
 
   int top_;
+  double labelWidth_;
   SpacedText label_;
   SpacedText value_;
 };
 
 }  // namespace
+
+double DisplayItemWidget::labelColumnFor(const std::vector<QString>& labels) {
+  const QFontMetricsF metrics(itemStyle().font);
+  double widest = kDefaultLabelWidth;
+  for (const QString& label : labels) widest = std::max(widest, std::ceil(metrics.horizontalAdvance(label)));
+  return widest;
+}
 
 QWidget* DisplayItemWidget::build(QWidget* parent) const { return new DisplayItemView(*this, parent); }

@@ -2,12 +2,15 @@
 
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/meeting/extras/annotate/annotate_menu_window.h"
+#include "app/meeting/extras/emoji_picker/conf_emoji_picker.h"
 #include "app/meeting/extras/netstatus/zelk_media_network_panel_widget.h"
 
 void addMeetingExtrasFloatPages(GlobalFloatingPanelRoutes& routes) {
   using Json = nlohmann::ordered_json;
   constexpr auto object = GlobalFloatingPanelRoutes::Arguments::object;
   routes.add("conf_annotate_menu", object, &AnnotateMenuWindow::instance);
+  routes.add("conf_emoji_selector", object,
+             [](const Json& a) -> QWidget* { return new ConfEmojiPicker(a); });
   routes.add("conf_net_info", object,
              [](const Json& a) { return ZelkMediaNetworkPanelWidget{a}.build(); });
   routes.add("conf_top_net_info", object,

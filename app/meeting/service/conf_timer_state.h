@@ -23,6 +23,19 @@ struct TimerNumState {
   bool operator==(const TimerNumState&) const = default;
 };
 
+enum class NixieTubeColor { green = 0, red = 1, orange = 2, gray = 3 };
+
+// The bar timers' four digits: tens of minutes, minutes, tens of seconds,
+// seconds.
+struct ConfTemplateTimerNixieTube {
+  NixieTubeColor color = NixieTubeColor::green;
+  int64_t digits[4] = {0, 0, 0, 0};
+  bool operator==(const ConfTemplateTimerNixieTube&) const = default;
+
+  // The same digits in the bars' colours: the default's are green.
+  static ConfTemplateTimerNixieTube of(const TimerNumState& num);
+};
+
 class ConfTimerStateInfo {
  public:
   // Types 10 (running) and 20 (paused) by the seconds left: 60 or more
@@ -35,7 +48,8 @@ class ConfTimerStateInfo {
 class TimerMeetingTopicController {
  public:
   // MM:SS of the magnitude of the seconds, at most 99:59; the colour by the
-  // state: Running green, Ending orange, Overtime red, Pause and Stop gray.
+  // state: Running green, Ending red, Overtime orange, Pause gray, the
+  // others the default.
   static TimerNumState getTimerNumStateWith(TimerState state, int64_t seconds);
 };
 

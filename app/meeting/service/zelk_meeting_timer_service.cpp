@@ -286,6 +286,30 @@ TimerNumState TimerMeetingTopicController::getTimerNumStateWith(TimerState state
   return out;
 }
 
+ConfTemplateTimerNixieTube ConfTemplateTimerNixieTube::of(const TimerNumState& num) {
+  ConfTemplateTimerNixieTube tube;
+  switch (num.color) {
+    case TimerColor::Red:
+      tube.color = NixieTubeColor::red;
+      break;
+    case TimerColor::Orange:
+      tube.color = NixieTubeColor::orange;
+      break;
+    case TimerColor::Gray:
+      tube.color = NixieTubeColor::gray;
+      break;
+    case TimerColor::Green:
+    case TimerColor::Default:
+      tube.color = NixieTubeColor::green;
+      break;
+  }
+  tube.digits[0] = num.minuteTens;
+  tube.digits[1] = num.minuteUnits;
+  tube.digits[2] = num.secondTens;
+  tube.digits[3] = num.secondUnits;
+  return tube;
+}
+
 ConfTemplateTimer ConfTemplateTimer::create() {
   ConfTemplateTimer t;
   t.title = S().meeting_custom_timer();

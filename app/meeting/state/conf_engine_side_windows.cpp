@@ -41,25 +41,6 @@ void guarded(Fn&& fn) {
   }
 }
 
-template <typename T>
-Json orNull(const std::optional<T>& value) {
-  return value ? Json(*value) : Json();
-}
-
-// The custom timer's JSON form; unset values as null.
-Json customTimerJson(const CustomTimerEntity& timer) {
-  return Json{{"expiry", orNull(timer.expiry)},
-              {"ttl", orNull(timer.ttl)},
-              {"running", timer.running},
-              {"ringing", timer.ringing},
-              {"opTimestamp", orNull(timer.opTimestamp)},
-              {"opUserId", orNull(timer.opUserId)},
-              {"creator", orNull(timer.creator)},
-              {"timerStatusSeq", orNull(timer.timerStatusSeq)},
-              {"serverTimestamp", orNull(timer.serverTimestamp)},
-              {"costTime", orNull(timer.costTime)}};
-}
-
 ConfEngineDeskTopBar::FloatPageAccess& floatPageAccess() {
   static ConfEngineDeskTopBar::FloatPageAccess access;
   return access;
@@ -99,7 +80,7 @@ void ConfEngineDeskTopBar::setFloatPageAccess(FloatPageAccess access) {
 
 Json ConfEngineDeskTopBar::_callTimerParams(const CustomTimerEntity& timer,
                                             const std::string& opUserName, int64_t remainingMs) {
-  return Json{{"timerMap", customTimerJson(timer)},
+  return Json{{"timerMap", timer.toJson()},
               {"opUserName", opUserName},
               {"localRemainTimeMs", remainingMs}};
 }

@@ -118,9 +118,14 @@ void ZelkMeetingDetailWidget::build() {
       {S().voip_conf_web_join(), detail_.invitationUrl.value_or("")},
       {S().voip_conf_phone_join(), phoneText()},
   };
+  // "Web入会" and its kind need more than the usual column: each label on one line.
+  std::vector<QString> labels;
+  for (const auto& row : rows) labels.push_back(q(row.first));
+  const double labelWidth = DisplayItemWidget::labelColumnFor(labels);
   bool first = true;
   for (const auto& [label, value] : rows) {
-    column->addWidget(DisplayItemWidget{first ? 12.0 : 8.0, q(label), q(value)}.build(this));
+    column->addWidget(
+        DisplayItemWidget{first ? 12.0 : 8.0, q(label), q(value), labelWidth}.build(this));
     first = false;
   }
 

@@ -82,3 +82,14 @@ bool SkContourMeasure::getSegment(SkScalar startD, SkScalar stopD, SkPath* dst, 
   dst->lineTo(b);
   return true;
 }
+
+bool SkContourMeasure::getMatrix(SkScalar distance, SkMatrix* matrix, MatrixFlags flags) const {
+  SkPoint p;
+  SkVector t;
+  if (!getPosTan(distance, &p, &t)) return false;
+  if (!matrix) return true;
+  if (!(flags & kGetTangent_MatrixFlag)) t = {1, 0};
+  matrix->setSinCos(t.fY, t.fX);
+  if (flags & kGetPosition_MatrixFlag) matrix->postTranslate(p.fX, p.fY);
+  return true;
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/gfx/core/sk_ref_cnt.h"
+#include "platform/gfx/geom/sk_matrix.h"
 #include "platform/gfx/geom/sk_path.h"
 
 class SkContourMeasure : public SkRefCnt {
@@ -13,6 +14,11 @@ class SkContourMeasure : public SkRefCnt {
   bool getPosTan(SkScalar distance, SkPoint* position, SkVector* tangent) const;
   // Appends the piece between the two distances as lines; false when it is empty.
   bool getSegment(SkScalar startD, SkScalar stopD, SkPath* dst, bool startWithMoveTo) const;
+  enum MatrixFlags { kGetPosition_MatrixFlag = 1, kGetTangent_MatrixFlag = 2,
+                     kGetPosAndTan_MatrixFlag = kGetPosition_MatrixFlag | kGetTangent_MatrixFlag };
+  // The matrix that moves the origin to the point at distance and turns the x axis along the
+  // tangent there; false (matrix unchanged) for an empty contour.
+  bool getMatrix(SkScalar distance, SkMatrix* matrix, MatrixFlags flags = kGetPosAndTan_MatrixFlag) const;
 
  private:
   friend class SkContourMeasureIter;

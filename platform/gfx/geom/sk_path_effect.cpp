@@ -109,3 +109,66 @@ sk_sp<SkPathEffect> SkPath1DPathEffect::Make(const SkPath& path, SkScalar advanc
   if (!(advance > 0) || !std::isfinite(advance) || !std::isfinite(phase) || path.isEmpty()) return nullptr;
   return sk_sp<SkPathEffect>(new StampEffect(path, advance, phase, style));
 }
+
+namespace {
+
+class DiscreteEffect final : public SkPathEffect {
+ public:
+  DiscreteEffect(SkScalar seg, SkScalar dev, uint32_t seed) : seg_(seg), dev_(dev), seed_(seed) {}
+  bool filterPath(SkPath* dst, const SkPath& src) const override {
+    SkPath out;
+    uint32_t state = seed_ * 2654435761u + 1;
+    auto jitter = [&] {  // -1 to 1, the same for a seed on every machine
+      state = state * 1664525u + 1013904223u;
+      return float(state >> 8) / float(1u << 23) - 1.f;
+    };
+    SkContourMeasureIter iter(src, false);
+    while (auto contour = iter.next()) {
+      SkScalar len = contour->length();
+      // Bounds the work a tiny segment on a huge path could cause.
+      long n = long(std::min<double>(std::ceil(len / seg_), 100000.0));
+      for (long i = 0; i <= n; ++i) {
+        SkPoint p;
+        SkVector t;
+        if (!contour->getPosTan(std::min(len, SkScalar(i) * len / SkScalar(std::max(n, 1L))), &p, &t)) break;
+        SkScalar d = (i == 0 || i == n) && !contour->isClosed() ? 0 : jitter() * dev_;
+        p += SkVector{-t.fY * d, t.fX * d};
+        i == 0 ? out.moveTo(p) : out.lineTo(p);
+      }
+      if (contour->isClosed()) out.close();
+    }
+    *dst = std::move(out);
+    return true;
+  }
+
+ private:
+  SkScalar seg_, dev_;
+  uint32_t seed_;
+};
+
+class ComposeEffect final : public SkPathEffect {
+ public:
+  ComposeEffect(sk_sp<SkPathEffect> outer, sk_sp<SkPathEffect> inner) : outer_(std::move(outer)), inner_(std::move(inner)) {}
+  bool filterPath(SkPath* dst, const SkPath& src) const override {
+    SkPath mid;
+    if (!inner_->filterPath(&mid, src)) mid = src;
+    return outer_->filterPath(dst, mid) || (*dst = std::move(mid), true);
+  }
+  bool resultIsFill() const override { return outer_->resultIsFill() || inner_->resultIsFill(); }
+
+ private:
+  sk_sp<SkPathEffect> outer_, inner_;
+};
+
+}  // namespace
+
+sk_sp<SkPathEffect> SkDiscretePathEffect::Make(SkScalar segLength, SkScalar deviation, uint32_t seedAssist) {
+  if (!std::isfinite(segLength) || !std::isfinite(deviation) || segLength <= SK_ScalarNearlyZero) return nullptr;
+  return sk_make_sp<DiscreteEffect>(segLength, deviation, seedAssist);
+}
+
+sk_sp<SkPathEffect> SkPathEffects::MakeCompose(sk_sp<SkPathEffect> outer, sk_sp<SkPathEffect> inner) {
+  if (!outer) return inner;
+  if (!inner) return outer;
+  return sk_make_sp<ComposeEffect>(std::move(outer), std::move(inner));
+}

@@ -29,6 +29,18 @@ class SkPath1DPathEffect {
   static sk_sp<SkPathEffect> Make(const SkPath& path, SkScalar advance, SkScalar phase, Style style);
 };
 
+class SkDiscretePathEffect {
+ public:
+  // Chops each contour into pieces segLength long and moves their ends by up to deviation
+  // across the path, pseudo-randomly from seed; null for a segLength that is not positive.
+  static sk_sp<SkPathEffect> Make(SkScalar segLength, SkScalar deviation, uint32_t seedAssist = 0);
+};
+
+namespace SkPathEffects {
+// inner first, then outer on its result; the one that is not null when the other is.
+sk_sp<SkPathEffect> MakeCompose(sk_sp<SkPathEffect> outer, sk_sp<SkPathEffect> inner);
+}  // namespace SkPathEffects
+
 class SkShader : public SkRefCnt {};
 class SkColorFilter : public SkRefCnt {};
 class SkImageFilter : public SkRefCnt {};

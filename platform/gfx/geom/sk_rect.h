@@ -46,6 +46,7 @@ struct SkIRect {
     fRight += dx;
     fBottom += dy;
   }
+  SkIRect makeOutset(int32_t dx, int32_t dy) const { return {fLeft - dx, fTop - dy, fRight + dx, fBottom + dy}; }
   bool intersect(const SkIRect& r) {
     SkIRect i{std::max(fLeft, r.fLeft), std::max(fTop, r.fTop), std::min(fRight, r.fRight), std::min(fBottom, r.fBottom)};
     if (i.isEmpty()) return false;

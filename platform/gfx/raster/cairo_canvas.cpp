@@ -1,10 +1,18 @@
 #include "platform/gfx/raster/cairo_canvas.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/gfx/geom/path_geometry.h"
+#include "platform/gfx/raster/image_filter_layer.h"
 #include "platform/gfx/raster/sk_shader.h"
 #include "platform/gfx/raster/sk_surface.h"
 
@@ -59,6 +67,36 @@ cairo_matrix_t toCairo(const SkMatrix& m) {
                     m.getTranslateY());
   return c;
 }
+
+SkMatrix fromCairo(const cairo_matrix_t& c) {
+  return SkMatrix::MakeAll(float(c.xx), float(c.xy), float(c.x0), float(c.yx), float(c.yy), float(c.y0), 0, 0, 1);
+}
+
+// Cairo's face of a typeface, opened by Cairo from the same file (so Cairo's FreeType use
+// stays apart from the text layer's). One face per file and index, kept for the process.
+cairo_font_face_t* cairoFace(const SkTypeface& tf) {
+  static std::mutex lock;
+  static auto* faces = new std::map<std::pair<std::string, int>, cairo_font_face_t*>();
+  std::lock_guard guard(lock);
+  std::pair<std::string, int> key{tf.filePath().c_str(), tf.faceIndex()};
+  auto it = faces->find(key);
+  if (it != faces->end()) return it->second;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(key.first.c_str()));
+  FcPatternAddInteger(pattern, FC_INDEX, key.second);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+  FcPatternDestroy(pattern);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    face = nullptr;
+  }
+  (*faces)[key] = face;
+  return face;
+}
+
+// Device coordinates far beyond any surface; glyphs there cannot show and would overflow
+// Cairo's fixed-point numbers.
+constexpr double kFarAway = 1e7;
 
 // Applies a colour filter to every pixel of a premultiplied ARGB32 surface.
 void filterSurface(cairo_surface_t* s, const SkColorFilter* filter) {
@@ -120,9 +158,21 @@ void appendPathToCairo(cairo_t* cr, const SkPath& path) {
   }
 }
 
+struct CairoCanvas::Level {
+  enum Kind { kSave, kGroup, kFilter } kind = kSave;
+  SkPaint paint;
+  // Filter layers: their own surface and context, and how layer space sits in the device.
+  cairo_t* parent = nullptr;
+  cairo_surface_t* surface = nullptr;
+  SkIRect input, output;           // layer space
+  SkMatrix layerMatrix;            // user space at saveLayer to layer space
+  SkMatrix layerToDevice;          // the rest of the matrix, applied when compositing
+  SkMatrix deviceToContext;        // device to this layer's surface pixels
+};
+
 CairoCanvas::CairoCanvas(cairo_surface_t* target, int width, int height, std::function<void()> afterDraw)
     : SkCanvas(width, height), cr_(cairo_create(target)), afterDraw_(std::move(afterDraw)) {
-  levels_.push_back(std::nullopt);
+  levels_.push_back(Level());
 }
 
 CairoCanvas::~CairoCanvas() {
@@ -137,12 +187,25 @@ bool CairoCanvas::drawable() const {
   return cairo_status(cr_) == CAIRO_STATUS_SUCCESS && getTotalMatrix().invert(nullptr) && !isClipEmpty();
 }
 
+SkMatrix CairoCanvas::deviceToContext() const {
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it)
+    if (it->kind == Level::kFilter) return it->deviceToContext;
+  return SkMatrix();
+}
+
 void CairoCanvas::willSave() {
   cairo_save(cr_);
-  levels_.push_back(std::nullopt);
+  levels_.push_back(Level());
 }
 
 void CairoCanvas::willSaveLayer(const SkRect* bounds, const SkPaint* paint) {
+  Level level;
+  level.paint = paint ? *paint : SkPaint();
+  if (paint && dynamic_cast<const ImageFilterRunner*>(paint->getImageFilter())) {
+    beginFilterLayer(bounds, *paint, &level);
+    levels_.push_back(std::move(level));
+    return;
+  }
   cairo_save(cr_);
   if (bounds && getTotalMatrix().invert(nullptr)) {
     cairo_new_path(cr_);
@@ -150,31 +213,123 @@ void CairoCanvas::willSaveLayer(const SkRect* bounds, const SkPaint* paint) {
     cairo_clip(cr_);
   }
   cairo_push_group(cr_);
-  levels_.push_back(paint ? *paint : SkPaint());
+  level.kind = Level::kGroup;
+  levels_.push_back(std::move(level));
+}
+
+SkIRect CairoCanvas::filterLayerClip(const SkIRect& clip) const { return pendingFilterClip_.isEmpty() ? clip : pendingFilterClip_; }
+
+void CairoCanvas::beginFilterLayer(const SkRect* bounds, const SkPaint& paint, Level* level) {
+  const auto* runner = static_cast<const ImageFilterRunner*>(paint.getImageFilter());
+  SkMatrix total = getTotalMatrix();
+  // Layer space: the device when the matrix only scales and moves; otherwise the matrix's
+  // scale, the rotation and skew being applied to the filtered result.
+  if (total.isScaleTranslate()) {
+    level->layerMatrix = total;
+  } else {
+    float sx = std::hypot(total.getScaleX(), total.getSkewY()), sy = std::hypot(total.getSkewX(), total.getScaleY());
+    level->layerMatrix = SkMatrix::Scale(sx ? sx : 1, sy ? sy : 1);
+    SkMatrix inverse;
+    if (!level->layerMatrix.invert(&inverse)) inverse = SkMatrix();
+    level->layerToDevice = SkMatrix::Concat(total, inverse);
+  }
+  SkMatrix deviceToLayer;
+  if (!level->layerToDevice.invert(&deviceToLayer)) deviceToLayer = SkMatrix();
+  // The output covers the device clip; the input is what the filter needs for it, within the
+  // layer's bounds when given. Both stay within a few thousand pixels of the output, which
+  // bounds what one filtered element can cost.
+  SkRect clipInLayer = deviceToLayer.mapRect(SkRect::Make(SkCanvas::getDeviceClipBounds()));
+  SkIRect output = clipInLayer.roundOut();
+  SkIRect input = runner->requiredInput(output, level->layerMatrix);
+  if (bounds && level->layerMatrix.invert(nullptr)) {
+    SkIRect b = level->layerMatrix.mapRect(*bounds).roundOut();
+    if (!input.intersect(b)) input.setEmpty();
+  }
+  SkIRect limit = output.makeOutset(4096, 4096);
+  if (!input.intersect(limit)) input.setEmpty();
+  if (input.isEmpty()) input = SkIRect::MakeXYWH(output.fLeft, output.fTop, 1, 1);
+  level->input = input;
+  level->output = output;
+  level->kind = Level::kFilter;
+  level->parent = cr_;
+  level->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, input.width(), input.height());
+  // Device to this layer's own pixels; the composite later goes through the enclosing level's.
+  level->deviceToContext = SkMatrix::Concat(SkMatrix::Translate(-float(input.fLeft), -float(input.fTop)), deviceToLayer);
+  cr_ = cairo_create(level->surface);
+  cairo_matrix_t m = toCairo(SkMatrix::Concat(level->deviceToContext, total));
+  if (total.invert(nullptr)) cairo_set_matrix(cr_, &m);
+  pendingFilterClip_ = level->layerToDevice.mapRect(SkRect::Make(input)).roundOut();
+}
+
+void CairoCanvas::endFilterLayer(Level& level) {
+  const auto* runner = static_cast<const ImageFilterRunner*>(level.paint.getImageFilter());
+  cairo_destroy(cr_);
+  cr_ = level.parent;
+  cairo_surface_flush(level.surface);
+  FilterLayer layer;
+  layer.pixels = cairo_image_surface_get_data(level.surface);
+  layer.rowBytes = size_t(cairo_image_surface_get_stride(level.surface));
+  layer.bounds = level.input;
+  layer.layerMatrix = level.layerMatrix;
+  FilterResult result;
+  bool ok = layer.pixels && runner->run(layer, level.output, &result) && !result.bounds.isEmpty();
+  cairo_surface_destroy(level.surface);
+  if (!ok) return;
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, result.bounds.width());
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, result.bounds.width(), result.bounds.height());
+  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(out);
+    return;
+  }
+  cairo_surface_flush(out);
+  uint8_t* dst = cairo_image_surface_get_data(out);
+  size_t rowBytes = size_t(result.bounds.width()) * 4;
+  for (int y = 0; y < result.bounds.height(); ++y)
+    std::memcpy(dst + size_t(y) * size_t(stride), result.pixels.data() + size_t(y) * rowBytes, rowBytes);
+  cairo_surface_mark_dirty(out);
+  if (level.paint.getColorFilter()) filterSurface(out, level.paint.getColorFilter());
+  cairo_save(cr_);
+  cairo_matrix_t m = toCairo(SkMatrix::Concat(deviceToContext(), level.layerToDevice));
+  cairo_set_matrix(cr_, &m);
+  cairo_set_source_surface(cr_, out, result.bounds.fLeft, result.bounds.fTop);
+  if (!level.layerToDevice.isTranslate()) cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+  cairo_set_operator(cr_, operatorOf(level.paint.getBlendMode()));
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, result.bounds.fLeft, result.bounds.fTop, result.bounds.width(), result.bounds.height());
+  cairo_clip(cr_);
+  cairo_paint_with_alpha(cr_, std::fmin(std::fmax(level.paint.getAlphaf(), 0.f), 1.f));
+  cairo_restore(cr_);
+  cairo_surface_destroy(out);
 }
 
 void CairoCanvas::willRestore() {
-  std::optional<SkPaint> layer = levels_.back();
+  Level level = std::move(levels_.back());
   levels_.pop_back();
-  if (layer) {
+  if (level.kind == Level::kFilter) {
+    endFilterLayer(level);
+    pendingFilterClip_.setEmpty();
+    if (afterDraw_) afterDraw_();
+    return;
+  }
+  if (level.kind == Level::kGroup) {
     cairo_pattern_t* group = cairo_pop_group(cr_);
-    if (layer->getColorFilter()) {
+    if (level.paint.getColorFilter()) {
       cairo_surface_t* s = nullptr;
-      if (cairo_pattern_get_surface(group, &s) == CAIRO_STATUS_SUCCESS && s) filterSurface(s, layer->getColorFilter());
+      if (cairo_pattern_get_surface(group, &s) == CAIRO_STATUS_SUCCESS && s) filterSurface(s, level.paint.getColorFilter());
     }
     cairo_set_source(cr_, group);
-    cairo_set_operator(cr_, operatorOf(layer->getBlendMode()));
+    cairo_set_operator(cr_, operatorOf(level.paint.getBlendMode()));
     // The clip still holds the layer's bounds, so even unbounded operators stay inside them.
-    cairo_paint_with_alpha(cr_, std::fmin(std::fmax(layer->getAlphaf(), 0.f), 1.f));
+    cairo_paint_with_alpha(cr_, std::fmin(std::fmax(level.paint.getAlphaf(), 0.f), 1.f));
     cairo_pattern_destroy(group);
   }
   cairo_restore(cr_);
-  if (layer && afterDraw_) afterDraw_();
+  if (level.kind == Level::kGroup && afterDraw_) afterDraw_();
 }
 
 void CairoCanvas::didConcat(const SkMatrix& total) {
   if (!total.invert(nullptr)) return;  // Cairo cannot hold a singular matrix; draws are skipped
-  cairo_matrix_t m = toCairo(total);
+  cairo_matrix_t m = toCairo(SkMatrix::Concat(deviceToContext(), total));
   cairo_set_matrix(cr_, &m);
 }
 
@@ -199,7 +354,25 @@ void CairoCanvas::onClipPath(const SkPath& path, SkClipOp op, bool aa) {
   cairo_clip(cr_);
 }
 
-void CairoCanvas::setSource(const SkPaint& paint) {
+bool CairoCanvas::setSource(const SkPaint& paint) {
+  cairo_set_operator(cr_, operatorOf(paint.getBlendMode()));
+  cairo_set_antialias(cr_, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  if (auto* shader = dynamic_cast<const SkShaderBase*>(paint.getShader())) {
+    ShaderContext ctx;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    ctx.ctm = fromCairo(m);
+    cairo_surface_t* target = cairo_get_target(cr_);
+    SkIRect surface = SkIRect::MakeWH(cairo_image_surface_get_width(target), cairo_image_surface_get_height(target));
+    ctx.pixelBounds = deviceToContext().mapRect(SkRect::Make(SkCanvas::getDeviceClipBounds())).roundOut();
+    if (!ctx.pixelBounds.intersect(surface)) return false;
+    ctx.alpha = paint.getAlphaf();
+    cairo_pattern_t* pattern = shader->makeCairoPattern(ctx);
+    if (!pattern) return false;
+    cairo_set_source(cr_, pattern);
+    cairo_pattern_destroy(pattern);
+    return true;
+  }
   SkColor4f c = paint.getColor4f();
   if (auto* shader = dynamic_cast<const SkColorShader*>(paint.getShader())) {
     float a = c.fA;
@@ -208,8 +381,7 @@ void CairoCanvas::setSource(const SkPaint& paint) {
   }
   if (paint.getColorFilter()) c = SkApplyColorFilter(paint.getColorFilter(), c);
   cairo_set_source_rgba(cr_, c.fR, c.fG, c.fB, c.fA);
-  cairo_set_operator(cr_, operatorOf(paint.getBlendMode()));
-  cairo_set_antialias(cr_, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  return true;
 }
 
 void CairoCanvas::fillCurrentPath(const SkPaint& paint, bool evenOdd) {
@@ -270,8 +442,7 @@ void CairoCanvas::strokePath(const SkPath& path, const SkPaint& paint) {
 void CairoCanvas::onDrawPaint(const SkPaint& paint) {
   if (!drawable()) return;
   cairo_save(cr_);
-  setSource(paint);
-  cairo_paint(cr_);
+  if (setSource(paint)) cairo_paint(cr_);
   cairo_restore(cr_);
   if (afterDraw_) afterDraw_();
 }
@@ -279,7 +450,10 @@ void CairoCanvas::onDrawPaint(const SkPaint& paint) {
 void CairoCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
   if (!drawable() || !path.isFinite()) return;
   cairo_save(cr_);
-  setSource(paint);
+  if (!setSource(paint)) {
+    cairo_restore(cr_);
+    return;
+  }
   if (paint.getStyle() != SkPaint::kStroke_Style) {
     cairo_new_path(cr_);
     appendPathToCairo(cr_, path);
@@ -307,7 +481,10 @@ void CairoCanvas::onDrawImageRect(const SkImage* image, const SkRect& src, const
     return;
   }
   cairo_surface_flush(img);
-  image->readPixels(bgra, cairo_image_surface_get_data(img), size_t(cairo_image_surface_get_stride(img)), 0, 0);
+  if (!image->readPixels(bgra, cairo_image_surface_get_data(img), size_t(cairo_image_surface_get_stride(img)), 0, 0)) {
+    cairo_surface_destroy(img);  // a lazy image that cannot be decoded draws nothing
+    return;
+  }
   cairo_surface_mark_dirty(img);
 
   cairo_save(cr_);
@@ -331,6 +508,78 @@ void CairoCanvas::onDrawImageRect(const SkImage* image, const SkRect& src, const
   cairo_pattern_destroy(pattern);
   cairo_restore(cr_);
   cairo_surface_destroy(img);
+  if (afterDraw_) afterDraw_();
+}
+
+void CairoCanvas::onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+  if (!drawable()) return;
+  SkMatrix total = SkMatrix::Concat(deviceToContext(), getTotalMatrix());
+  auto visible = [&](const SkMatrix& glyph) {
+    if (!glyph.isFinite()) return false;
+    SkPoint p = SkMatrix::Concat(total, glyph).mapXY(0, 0);
+    return std::isfinite(p.fX) && std::isfinite(p.fY) && std::fabs(p.fX) < kFarAway && std::fabs(p.fY) < kFarAway;
+  };
+  // Plain fills go through Cairo's FreeType faces; strokes, shaders and effects draw the
+  // glyph outlines as a path so that they get everything a path gets.
+  bool outlines = paint.getStyle() != SkPaint::kFill_Style || paint.getShader() || paint.getPathEffect() ||
+                  paint.getMaskFilter() || unbounded(operatorOf(paint.getBlendMode()));
+  if (outlines) {
+    SkPath all;
+    for (const auto& run : blob->runs()) {
+      SkMatrix units = run.font.unitsToFont();
+      for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+        if (!visible(g)) continue;
+        SkTypeface::Glyph glyph = run.font.getTypeface()->glyph(run.glyphs[i]);
+        if (glyph.path.isEmpty()) continue;
+        SkPath p = glyph.path;
+        p.transform(SkMatrix::Concat(g, units));
+        all.addPath(p);
+      }
+    }
+    if (!all.isEmpty()) onDrawPath(all, paint);
+    return;
+  }
+  cairo_save(cr_);
+  setSource(paint);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  for (const auto& run : blob->runs()) {
+    cairo_font_face_t* face = run.font.getTypeface() ? cairoFace(*run.font.getTypeface()) : nullptr;
+    if (!face || run.font.getSize() <= 0) continue;
+    cairo_font_options_set_antialias(options, run.font.getEdging() == SkFont::Edging::kAlias ? CAIRO_ANTIALIAS_NONE
+                                                                                              : CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr_, options);
+    cairo_set_font_face(cr_, face);
+    cairo_matrix_t fm;
+    double size = run.font.getSize();
+    cairo_matrix_init(&fm, size * run.font.getScaleX(), 0, size * run.font.getSkewX(), size, 0, 0);
+    cairo_set_font_matrix(cr_, &fm);
+    if (run.positioning == SkTextBlob::Positioning::kRSXform) {
+      for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+        if (!visible(g) || !g.invert(nullptr)) continue;
+        cairo_save(cr_);
+        cairo_matrix_t gm = toCairo(g);
+        cairo_transform(cr_, &gm);
+        cairo_glyph_t glyph{run.glyphs[i], 0, 0};
+        cairo_show_glyphs(cr_, &glyph, 1);
+        cairo_restore(cr_);
+      }
+      continue;
+    }
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run.glyphs.size());
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+      SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+      if (!visible(g)) continue;
+      glyphs.push_back({run.glyphs[i], g.getTranslateX(), g.getTranslateY()});
+    }
+    if (!glyphs.empty()) cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+  }
+  cairo_font_options_destroy(options);
+  cairo_restore(cr_);
   if (afterDraw_) afterDraw_();
 }
 

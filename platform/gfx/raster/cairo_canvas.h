@@ -31,16 +31,25 @@ class CairoCanvas : public SkCanvas {
   void onDrawPath(const SkPath& path, const SkPaint& paint) override;
   void onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst, const SkSamplingOptions& sampling,
                        const SkPaint* paint) override;
+  void onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) override;
+  SkIRect filterLayerClip(const SkIRect& clip) const override;
 
  private:
+  struct Level;
   bool drawable() const;
-  void setSource(const SkPaint& paint);
+  // False when the paint draws nothing (a shader without a pattern).
+  bool setSource(const SkPaint& paint);
   void fillCurrentPath(const SkPaint& paint, bool evenOdd);
   void strokePath(const SkPath& path, const SkPaint& paint);
+  void beginFilterLayer(const SkRect* bounds, const SkPaint& paint, Level* level);
+  void endFilterLayer(Level& level);
+  // Device pixels to the current context's pixels (the innermost filter layer's surface).
+  SkMatrix deviceToContext() const;
 
   cairo_t* cr_;
-  std::vector<std::optional<SkPaint>> levels_;  // the paint of each save level that is a layer
+  std::vector<Level> levels_;
   std::function<void()> afterDraw_;
+  SkIRect pendingFilterClip_;  // set by willSaveLayer for filterLayerClip
 };
 
 // Appends path to cr's current path in user space.

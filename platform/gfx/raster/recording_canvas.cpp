@@ -33,11 +33,21 @@ void RecordingCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
   calls_.push_back(c);
 }
 
-void RecordingCanvas::onDrawImageRect(const SkImage*, const SkRect&, const SkRect& dst, const SkSamplingOptions&,
+void RecordingCanvas::onDrawImageRect(const SkImage* image, const SkRect&, const SkRect& dst, const SkSamplingOptions&,
                                       const SkPaint* paint) {
   RecordedCall c{"drawImageRect", getTotalMatrix()};
   c.rect = dst;
+  c.image = sk_ref_sp(image);
   if (paint) c.paint = *paint, c.hasPaint = true;
+  calls_.push_back(c);
+}
+
+void RecordingCanvas::onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+  RecordedCall c{"drawTextBlob", getTotalMatrix()};
+  c.paint = paint;
+  c.hasPaint = true;
+  c.blob = sk_ref_sp(blob);
+  c.rect = SkRect::MakeXYWH(x, y, 0, 0);
   calls_.push_back(c);
 }
 

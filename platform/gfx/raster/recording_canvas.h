@@ -8,13 +8,17 @@
 namespace gfx::testing {
 
 struct RecordedCall {
-  std::string name;  // "save", "saveLayer", "restore", "concat", "clipPath", "drawPaint", "drawPath", "drawImageRect"
+  // "save", "saveLayer", "restore", "concat", "clipPath", "drawPaint", "drawPath", "drawImageRect",
+  // "drawTextBlob"
+  std::string name;
   SkMatrix matrix;   // the total matrix when the call was made (after it, for "concat")
   SkPath path;       // clip and draw geometry (rectangles as paths)
   SkPaint paint;
   bool hasPaint = false;
   SkRect rect;       // layer bounds, image destination
   bool antiAlias = false;
+  sk_sp<SkTextBlob> blob;  // with its origin in rect's left and top
+  sk_sp<SkImage> image;
 };
 
 class RecordingCanvas : public SkCanvas {
@@ -34,6 +38,7 @@ class RecordingCanvas : public SkCanvas {
   void onDrawPath(const SkPath& path, const SkPaint& paint) override;
   void onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst, const SkSamplingOptions&,
                        const SkPaint* paint) override;
+  void onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) override;
 
  private:
   std::vector<RecordedCall> calls_;

@@ -2,6 +2,8 @@
 
 #include "platform/gfx/raster/sk_surface.h"
 
+#include <cstring>
+
 SkCanvas::SkCanvas(int width, int height) : size_{std::max(width, 0), std::max(height, 0)} {
   stack_.push_back({SkMatrix(), SkIRect::MakeWH(size_.fWidth, size_.fHeight), false});
 }
@@ -21,7 +23,9 @@ int SkCanvas::saveLayer(const SkRect* bounds, const SkPaint* paint) {
   willSaveLayer(bounds, paint);
   Level next = stack_.back();
   next.layer = true;
-  if (bounds) {
+  if (paint && paint->getImageFilter()) {
+    next.clip = filterLayerClip(next.clip);
+  } else if (bounds) {
     SkIRect b = next.matrix.mapRect(*bounds).roundOut();
     if (!next.clip.intersect(b)) next.clip.setEmpty();
   }
@@ -118,4 +122,17 @@ void SkCanvas::drawImageRect(const SkImage* image, const SkRect& src, const SkRe
                              const SkSamplingOptions& sampling, const SkPaint* paint, SrcRectConstraint) {
   if (!image || src.isEmpty() || dst.isEmpty()) return;
   onDrawImageRect(image, src, dst, sampling, paint);
+}
+
+void SkCanvas::drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+  if (blob && std::isfinite(x) && std::isfinite(y)) onDrawTextBlob(blob, x, y, paint);
+}
+
+void SkCanvas::drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
+                              const SkFont& font, const SkPaint& paint) {
+  drawTextBlob(SkTextBlob::MakeFromText(text, byteLength, font, encoding), x, y, paint);
+}
+
+void SkCanvas::drawString(const char* text, SkScalar x, SkScalar y, const SkFont& font, const SkPaint& paint) {
+  if (text) drawSimpleText(text, std::strlen(text), SkTextEncoding::kUTF8, x, y, font, paint);
 }

@@ -8,6 +8,7 @@
 #include "platform/gfx/geom/sk_paint.h"
 #include "platform/gfx/geom/sk_path.h"
 #include "platform/gfx/raster/sk_image.h"
+#include "platform/gfx/text/sk_text_blob.h"
 
 class SkSurface;
 enum class SkClipOp { kDifference, kIntersect };
@@ -87,6 +88,15 @@ class SkCanvas {
                      const SkPaint* paint = nullptr) {
     drawImageRect(image.get(), dst, sampling, paint);
   }
+  // The blob with its origin at (x, y).
+  void drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint);
+  void drawTextBlob(const sk_sp<SkTextBlob>& blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+    drawTextBlob(blob.get(), x, y, paint);
+  }
+  // The text's glyphs by their advances, without shaping, its baseline starting at (x, y).
+  void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
+                      const SkFont& font, const SkPaint& paint);
+  void drawString(const char* text, SkScalar x, SkScalar y, const SkFont& font, const SkPaint& paint);
 
  protected:
   virtual void willSave() {}
@@ -100,6 +110,10 @@ class SkCanvas {
   virtual void onDrawRect(const SkRect& rect, const SkPaint& paint) { onDrawPath(SkPath::Rect(rect), paint); }
   virtual void onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst,
                                const SkSamplingOptions& sampling, const SkPaint* paint) {}
+  virtual void onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {}
+  // The device clip inside a layer whose paint carries an image filter: a filter can move or
+  // spread content from beyond the clip into it, so a backend that runs filters widens it.
+  virtual SkIRect filterLayerClip(const SkIRect& clip) const { return clip; }
 
  private:
   struct Level {

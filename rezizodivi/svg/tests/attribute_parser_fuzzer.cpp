@@ -5,6 +5,8 @@
 #include <string>
 
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
+#include "rezizodivi/svg/sk_svg_fe.h"
+#include "rezizodivi/svg/sk_svg_filter.h"
 
 namespace {
 template <typename T>
@@ -38,5 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t i;
   SkSVGAttributeParser(t).parseInteger(&i);
   SkSVGAttributeParser::parse<SkPath>(t);
+  // The filter grammars: inputs, keyword tables, number lists and pairs, through every
+  // primitive and light source as the document builder hands them over.
+  SkSVGFeInputType in;
+  SkSVGFeInputType::Parse(t, &in);
+  std::vector<SkScalar> values;
+  SkSVGParseColorMatrixValues(t, &values);
+  tryParse<SkSVGColorspace>(t);
+  tryParse<SkSVGObjectBoundingBoxUnits>(t);
+  static const char* const kNames[] = {
+      "in", "in2", "result", "x", "y", "z", "width", "height", "mode", "type", "values", "operator", "k1", "k2", "k3", "k4",
+      "stdDeviation", "dx", "dy", "radius", "baseFrequency", "numOctaves", "seed", "stitchTiles", "scale",
+      "xChannelSelector", "yChannelSelector", "surfaceScale", "diffuseConstant", "specularConstant", "specularExponent",
+      "kernelUnitLength", "azimuth", "elevation", "pointsAtX", "pointsAtY", "pointsAtZ", "limitingConeAngle",
+      "xlink:href", "preserveAspectRatio", "filterUnits", "primitiveUnits", "flood-color", "flood-opacity",
+      "lighting-color", "color-interpolation-filters"};
+  sk_sp<SkSVGNode> nodes[] = {
+      SkSVGFilter::Make(), SkSVGFeBlend::Make(), SkSVGFeColorMatrix::Make(), SkSVGFeComposite::Make(),
+      SkSVGFeDisplacementMap::Make(), SkSVGFeFlood::Make(), SkSVGFeGaussianBlur::Make(), SkSVGFeImage::Make(),
+      SkSVGFeMorphology::Make(), SkSVGFeOffset::Make(), SkSVGFeTurbulence::Make(), SkSVGFeDistantLight::Make(),
+      SkSVGFePointLight::Make(), SkSVGFeSpotLight::Make(), SkSVGFeDiffuseLighting::Make(),
+      SkSVGFeSpecularLighting::Make()};
+  for (const auto& node : nodes)
+    for (const char* name : kNames) node->parseAndSetAttribute(name, t);
   return 0;
 }

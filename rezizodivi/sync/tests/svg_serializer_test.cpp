@@ -7,6 +7,9 @@
 #include "platform/gfx/core/sk_stream.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
 #include "rezizodivi/svg/tests/log_capture.h"
+#include "rezizodivi/api/singleton.h"
+#include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/sync/image_transceiver.h"
 #include "rezizodivi/view/sk_package.h"
 
 namespace {
@@ -150,6 +153,65 @@ TEST_F(SVGSerializerTest, EveryTextIsEscapedOnceSoThePeerReadsBackWhatIsStored) 
   pkg.fSelectPage = SkString("/&1");
   EXPECT_EQ(s.serializePackage2XML(pkg, {}).substr(0, 16), R"~(<pkg id="/&amp;")~");
   EXPECT_NE(s.serializePackage2XML(pkg, {}).find(R"~(select-page="/&amp;1")~"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SVGSerializerTest, TheNewKindsCarryTheirRows) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  // Elements appended to a container take the next stacking position; text fragments keep 0.
+  const std::vector<Case> cases = {
+      {R"~(<image id="i" x="1" y="2" width="30" height="40" preserveAspectRatio="xMinYMax slice" xlink:href="data:image/png;base64,AA"/>)~",
+       R"~(<image id="i" zorder="1" x="1" y="2" width="30" height="40" xlink:href="data:image/png;base64,AA" preserveAspectRatio="xMinYMaxslice"/>)~"},
+      {R"~(<image id="i" width="3" height="4" xlink:href="mqz://res/a"/>)~",
+       R"~(<image id="i" zorder="1" x="0" y="0" width="3" height="4" xlink:href="mqz://res/a" preserveAspectRatio="xMidYMidmeet"/>)~"},
+      {R"~(<image id="i" width="3" height="4" xlink:href="local-name"/>)~",
+       R"~(<image id="i" zorder="1" x="0" y="0" width="3" height="4" preserveAspectRatio="xMidYMidmeet"/>)~"},
+      {R"~(<use id="u" x="5" xlink:href="#r" fill="red"/>)~",
+       R"~(<use id="u" zorder="1" fill="red" x="5" y="0" xlink:href="#r" display="inline"/>)~"},
+      {R"~(<use id="u" visibility="hidden"/>)~", R"~(<use id="u" zorder="1" display="none" x="0" y="0" xlink:href=""/>)~"},
+      {R"~(<pattern id="p" width="10" patternTransform="scale(2)" xlink:href="#q"/>)~",
+       R"~(<pattern id="p" zorder="1" width="10" patternTransform="matrix(2 0 0 2 0 0)" xlink:href="q"/>)~"},
+      {R"~(<linearGradient id="g"><stop id="s" offset="0.25" stop-color="#123456" stop-opacity="0.5"/></linearGradient>)~",
+       R"~(<linearGradient id="g" zorder="1"><stop id="s" zorder="1" offset="0.25" stop-color="#123456" stop-opacity="0.5"/></linearGradient>)~"},
+      {R"~(<text id="t" x="10 20" y="5" font-family="DejaVu Sans" font-size="12px" font-weight="bold" text-anchor="middle">a &amp; b<tspan id="s">c</tspan></text>)~",
+       R"~(<text id="t" zorder="1" font-family="DejaVu Sans" font-size="12" font-weight="bold" text-anchor="middle" x="10" y="5"><textLiteral id="" zorder="0">a &amp; b</textLiteral><tspan id="s" zorder="0"><textLiteral id="" zorder="0">c</textLiteral></tspan></text>)~"},
+      {R"~(<paragraph id="b" x="1" y="2" width="300" margin-x="4" font-color="red" content="hi&amp;you"/>)~",
+       R"~(<paragraph id="b" zorder="1" x="1" y="2" width="300" margin-x="4" font-color="red" xml:space="default" content="hi&amp;you"/>)~"},
+      {R"~(<paragraph id="b" content="plain"/>)~",
+       R"~(<paragraph id="b" zorder="1" x="0" y="0" width="0" font-color="black" xml:space="default" content="plain"/>)~"},
+      {R"~(<paragraph id="b" content="a&amp;#x0020;b"/>)~",
+       R"~(<paragraph id="b" zorder="1" x="0" y="0" width="0" font-color="black" xml:space="default" content="a&amp;#x0020;b"/>)~"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first(c.in), c.out) << c.in;
+}
+
+TEST_F(SVGSerializerTest, ExportsEmbedTheCachedDataOfNonLocalImages) {
+  Singleton<ImageTransceiver>::replace(std::make_unique<ImageTransceiver>());
+  auto dom = page(R"~(<image id="pic" width="3" height="4" xlink:href="data:image/png;base64,QUJD"/>)~");
+  sk_sp<SkSVGNode> element = dom->getRoot()->firstChild();
+  // The element's data goes to the cache under its id; its reference becomes that id.
+  Singleton<ImageTransceiver>::instance()->saveToServer(element);
+  auto* image = static_cast<SkSVGImage*>(element.get());
+  EXPECT_EQ(image->getHref().type(), SkSVGIRI::Type::kNonlocal);
+  EXPECT_STREQ(image->getHref().iri().c_str(), "pic");
+  SVGSerializer s;
+  EXPECT_EQ(s.serialize2XML(element).find("xlink:href"), std::string::npos) << "not a server name";
+  s.embedImageData = true;
+  EXPECT_NE(s.serialize2XML(element).find(R"~(xlink:href="data:image/png;base64,QUJD")~"), std::string::npos);
+  // A second upload of the same name is refused.
+  Singleton<ImageTransceiver>::instance()->saveToServer(element);
+  bool refused = false;
+  for (const auto& m : svgtest::messages('E')) refused |= m == "<ImageTransceiver>: saveToServer: image pic has already been cached!";
+  EXPECT_TRUE(refused);
+  sk_sp<SkSVGNode> notImage = SkSVGG::Make();
+  Singleton<ImageTransceiver>::instance()->saveToServer(notImage);  // ignored
+  Singleton<ImageTransceiver>::replace(nullptr);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::attachWindow() {
   auto pending4 = invokeSDKOperation<int64_t>(
       "attachWindow", [self, w, h] { return self->rezizOdivi.attachWindow(self->observer, w, h); });
   const auto answer = co_await std::move(pending4);
-  if (answer == 0) notify([](ZelkRezizOdiviListener& l) { l.wbSDKStartSuccess(); });
+  if (answer == 0) wbSDKStartSuccess();
 }
 
 QCoro::Task<void> ZelkRezizOdiviWrapper::closeRezizOdivi() {
@@ -232,7 +232,7 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::closeRezizOdivi() {
   LogUtil::waring(kWrapperTag, "closeRezizOdivi texureId:" + text(render.textureId()));
   render.setValue(ZelkRezizOdiviValue{});
   co_await rezizOdivi.destroyRezizodivi();
-  notify([](ZelkRezizOdiviListener& l) { l.wbSDKCosedSuccess(); });
+  wbSDKCosedSuccess();
 }
 
 QCoro::Task<std::optional<int64_t>> ZelkRezizOdiviWrapper::executeCommand(std::string json) {
@@ -371,6 +371,50 @@ QCoro::Task<std::optional<int64_t>> ZelkRezizOdiviWrapper::clearAll() {
   return executeCommand(commandBuilder.clearAll());
 }
 
+// ---- callback fan-out and clipboard ---------------------------------------------
+
+void ZelkRezizOdiviWrapper::wbSDKStartSuccess() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKStartSuccess(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKCosedSuccess() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKCosedSuccess(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKHideSystemMouseCursorFn() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKHideSystemMouseCursorFn(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKShowSystemMouseCursorFn() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKShowSystemMouseCursorFn(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKSetTextInputPosFn(int64_t x, int64_t y) {
+  notify([&](ZelkRezizOdiviListener& l) { l.wbSDKSetTextInputPosFn(x, y); });
+}
+void ZelkRezizOdiviWrapper::wbSDKonEditStateChanged(bool isEdit) {
+  notify([&](ZelkRezizOdiviListener& l) { l.wbSDKonEditStateChanged(isEdit); });
+}
+void ZelkRezizOdiviWrapper::wbSDKOnMasterCanvasCoordsChanged() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnMasterCanvasCoordsChanged(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKOnPageState(int64_t undoSize, int64_t redoSize) {
+  notify([&](ZelkRezizOdiviListener& l) { l.wbSDKOnPageState(undoSize, redoSize); });
+}
+void ZelkRezizOdiviWrapper::wbSDKOnPageZoomScaleChnaged() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnPageZoomScaleChnaged(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKOnPageSelected() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnPageSelected(); });
+}
+void ZelkRezizOdiviWrapper::wbSDKOnTransportState() {
+  notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnTransportState(); });
+}
+
+void ZelkRezizOdiviWrapper::wbSDKSetClipboardTextFn(const std::string& text) {
+  if (clipboard.setText) clipboard.setText(text);
+}
+
+std::string ZelkRezizOdiviWrapper::wbSDKGetClipboardTextFn() const {
+  return clipboard.text ? clipboard.text().value_or("") : "";
+}
+
 // ---- observer ----------------------------------------------------------------
 
 namespace {
@@ -391,12 +435,12 @@ void ZelkRezizOdiviObserver::onTransportState(const std::string& state) {
   if (state == "establish failed") w.linkState = ZelkRezizOdiviLinkState::failed;
   if (state == "disposed") w.linkState = ZelkRezizOdiviLinkState::disposed;
   if (state == "lost") w.linkState = ZelkRezizOdiviLinkState::load;
-  w.notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnTransportState(); });
+  w.wbSDKOnTransportState();
 }
 
 void ZelkRezizOdiviObserver::onPageSelected(int64_t page) {
   LogUtil::waring(kObserverTag, "onPageSelected page:" + std::to_string(page));
-  board().notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnPageSelected(); });
+  board().wbSDKOnPageSelected();
 }
 
 void ZelkRezizOdiviObserver::onPageState(int64_t page, const std::string& state) {
@@ -405,14 +449,14 @@ void ZelkRezizOdiviObserver::onPageState(int64_t page, const std::string& state)
   if (!json.is_object()) throw std::invalid_argument("a page state is not a JSON object");
   auto& w = board();
   if (auto zoom = json.find("zoom"); zoom != json.end() && zoom->is_number_float()) {
-    w.notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnPageZoomScaleChnaged(); });
+    w.wbSDKOnPageZoomScaleChnaged();
   }
   const auto undo = json.find("undo stack size");
   const auto redo = json.find("redo stack size");
   if (undo == json.end() || redo == json.end()) return;
   if (!undo->is_number_integer() || !redo->is_number_integer()) return;
   const int64_t u = undo->get<int64_t>(), r = redo->get<int64_t>();
-  w.notify([&](ZelkRezizOdiviListener& l) { l.wbSDKOnPageState(u, r); });
+  w.wbSDKOnPageState(u, r);
 }
 
 void ZelkRezizOdiviObserver::onMasterCanvasCoordsChanged(double x, double y, double width,
@@ -421,30 +465,30 @@ void ZelkRezizOdiviObserver::onMasterCanvasCoordsChanged(double x, double y, dou
                                     " width:" + num(width) + " height:" + num(height));
   auto& w = board();
   w.render.update({.width = width, .height = height});
-  w.notify([](ZelkRezizOdiviListener& l) { l.wbSDKOnMasterCanvasCoordsChanged(); });
+  w.wbSDKOnMasterCanvasCoordsChanged();
 }
 
 void ZelkRezizOdiviObserver::onEditState(bool isEdit) {
   LogUtil::waring(kObserverTag, "onEditState isEdit:" + teklText(isEdit));
-  board().notify([&](ZelkRezizOdiviListener& l) { l.wbSDKonEditStateChanged(isEdit); });
+  board().wbSDKonEditStateChanged(isEdit);
 }
 
 QCoro::Task<std::string> ZelkRezizOdiviObserver::getClipboardTextFn() {
-  co_return board().clipboard.text().value_or("");
+  co_return board().wbSDKGetClipboardTextFn();
 }
 
 void ZelkRezizOdiviObserver::setClipboardTextFn(const std::string& t) {
-  board().clipboard.setText(t);
+  board().wbSDKSetClipboardTextFn(t);
 }
 
 void ZelkRezizOdiviObserver::setTextInputPosFn(int64_t x, int64_t y) {
-  board().notify([&](ZelkRezizOdiviListener& l) { l.wbSDKSetTextInputPosFn(x, y); });
+  board().wbSDKSetTextInputPosFn(x, y);
 }
 
 void ZelkRezizOdiviObserver::showSystemMouseCursorFn() {
-  board().notify([](ZelkRezizOdiviListener& l) { l.wbSDKShowSystemMouseCursorFn(); });
+  board().wbSDKShowSystemMouseCursorFn();
 }
 
 void ZelkRezizOdiviObserver::hideSystemMouseCursorFn() {
-  board().notify([](ZelkRezizOdiviListener& l) { l.wbSDKHideSystemMouseCursorFn(); });
+  board().wbSDKHideSystemMouseCursorFn();
 }

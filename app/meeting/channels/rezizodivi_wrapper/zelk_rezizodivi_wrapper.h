@@ -136,6 +136,26 @@ class ZelkRezizOdiviWrapper : public DNSManagerListener,
   QCoro::Task<std::optional<int64_t>> clearSelf();
   QCoro::Task<std::optional<int64_t>> clearAll();
 
+  // The plugin's callbacks to every live listener, in registration order.
+  // A listener that registers or leaves meanwhile changes the next round,
+  // not this one.
+  void wbSDKStartSuccess();
+  void wbSDKCosedSuccess();
+  void wbSDKHideSystemMouseCursorFn();
+  void wbSDKShowSystemMouseCursorFn();
+  void wbSDKSetTextInputPosFn(int64_t x, int64_t y);
+  void wbSDKonEditStateChanged(bool isEdit);
+  void wbSDKOnMasterCanvasCoordsChanged();
+  void wbSDKOnPageState(int64_t undoSize, int64_t redoSize);
+  void wbSDKOnPageZoomScaleChnaged();
+  void wbSDKOnPageSelected();
+  void wbSDKOnTransportState();
+
+  // The board's copy and paste: the plugin's text to the clipboard, and the
+  // clipboard's text ("" when it holds none) to the plugin.
+  void wbSDKSetClipboardTextFn(const std::string& text);
+  std::string wbSDKGetClipboardTextFn() const;
+
   template <typename Fn>
   void notify(Fn&& fn) {
     listeners.forEach(fn);

@@ -28,6 +28,22 @@ TEST(DisplayItemWidgetTest, TheValueWrapsAndEachLineAddsItsHeight) {
   EXPECT_GT(url->heightForWidth(200), url->heightForWidth(2000));
 }
 
+TEST(DisplayItemWidgetTest, TheLabelColumnFitsTheWidestLabelOnOneLine) {
+  ensureTestApplication();
+  EXPECT_EQ(DisplayItemWidget::labelColumnFor({"Time:", "ID:"}),
+            DisplayItemWidget::kDefaultLabelWidth);
+  const QString wide = QString::fromUtf8("Web入会：");
+  const double column = DisplayItemWidget::labelColumnFor({"Time:", wide});
+  ASSERT_GT(column, DisplayItemWidget::kDefaultLabelWidth);
+  // In its own column the label takes one line, in the default one two.
+  DisplayItemWidget item{0, wide, "x", column};
+  std::unique_ptr<QWidget> fitted(item.build());
+  item.labelWidth = DisplayItemWidget::kDefaultLabelWidth;
+  std::unique_ptr<QWidget> cramped(item.build());
+  EXPECT_NEAR(fitted->heightForWidth(360), 12 * 1.4, 1.5);
+  EXPECT_GT(cramped->heightForWidth(360), fitted->heightForWidth(360));
+}
+
 TEST(EncryptIconWidgetTest, EnhancedOrStandardWithItsTip) {
   ensureTestApplication();
   for (bool enhanced : {true, false}) {

@@ -286,27 +286,7 @@ void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   const TimerState state = timerState.processTimerState(kind, seconds);
   const TimerNumState num = TimerMeetingTopicController::getTimerNumStateWith(
       paused ? TimerState::Pause : state, seconds);
-  ConfTemplateTimerNixieTube tube;
-  switch (num.color) {
-    case TimerColor::Red:
-      tube.color = NixieTubeColor::red;
-      break;
-    case TimerColor::Orange:
-      tube.color = NixieTubeColor::orange;
-      break;
-    case TimerColor::Gray:
-      tube.color = NixieTubeColor::gray;
-      break;
-    case TimerColor::Green:
-    case TimerColor::Default:
-      tube.color = NixieTubeColor::green;
-      break;
-  }
-  tube.digits[0] = num.minuteTens;
-  tube.digits[1] = num.minuteUnits;
-  tube.digits[2] = num.secondTens;
-  tube.digits[3] = num.secondUnits;
-  setNixieTube(tube);
+  setNixieTube(ConfTemplateTimerNixieTube::of(num));
 
   ConfTemplateTimer record;
   record.title = "";

@@ -23,16 +23,6 @@ class RingPlayerBackend;
 
 MEETING_ENUM(ConfTitleItemType, title, time, lock, record, share, timer, videoMode, feedback);
 
-enum class NixieTubeColor { green = 0, red = 1, orange = 2, gray = 3 };
-
-// The timer button's four digits: tens of minutes, minutes, tens of
-// seconds, seconds.
-struct ConfTemplateTimerNixieTube {
-  NixieTubeColor color = NixieTubeColor::green;
-  int64_t digits[4] = {0, 0, 0, 0};
-  bool operator==(const ConfTemplateTimerNixieTube&) const = default;
-};
-
 class ConfTitleBarViewModel : public ZelkMeetingBaseViewModel,
                               public ZelkConferenceServiceDelegate,
                               public ZelkMeetingFeedbackServiceDelegate,

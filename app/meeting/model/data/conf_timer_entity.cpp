@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/meeting/model/data/conference_parts.h"
 #include "app/meeting/model/report/meeting_log.h"
 
 void ConfTimerEntity::setTimerListBean(std::shared_ptr<TimerListData> list) {
@@ -36,15 +37,48 @@ TimerBeanPtr ConfTimerEntity::getFirstNotStartTimer() const {
 namespace {
 
 // The records' one answer to a value that is no map.
-bool isMapOrLogged(const Json& value) {
+bool isMapOrLogged(const Json& value, const char* tag = "TimerBean") {
   if (value.is_object()) return true;
-  MeetingLog::error("TimerBean", MeetingContext::normal, "格式错误 json: " + value.dump());
+  MeetingLog::error(tag, MeetingContext::normal, "格式错误 json: " + value.dump());
   return false;
 }
 
 Json anyOrNull(const Json* value) { return value ? *value : Json(); }
 
 }  // namespace
+
+CustomTimerEntity CustomTimerEntity::fromJson(const Json& map) {
+  using namespace model_json;
+  CustomTimerEntity t;
+  if (!isMapOrLogged(map, "CustomTimerEntity")) return t;
+  t.expiry = optInt(map, "expiry");
+  t.ttl = optInt(map, "ttl");
+  t.running = optBool(map, "running").value_or(false);
+  t.ringing = optBool(map, "ringing").value_or(false);
+  t.opTimestamp = optInt(map, "opTimestamp");
+  t.opUserId = optInt(map, "opUserId");
+  t.creator = optInt(map, "creator");
+  t.timerStatusSeq = optInt(map, "timerStatusSeq");
+  t.serverTimestamp = optInt(map, "serverTimestamp");
+  t.costTime = optInt(map, "costTime");
+  return t;
+}
+
+Json CustomTimerEntity::toJson() const {
+  using namespace model_json;
+  Json j = Json::object();
+  j["expiry"] = intOrNull(expiry);
+  j["ttl"] = intOrNull(ttl);
+  j["running"] = running;
+  j["ringing"] = ringing;
+  j["opTimestamp"] = intOrNull(opTimestamp);
+  j["opUserId"] = intOrNull(opUserId);
+  j["creator"] = intOrNull(creator);
+  j["timerStatusSeq"] = intOrNull(timerStatusSeq);
+  j["serverTimestamp"] = intOrNull(serverTimestamp);
+  j["costTime"] = intOrNull(costTime);
+  return j;
+}
 
 OpUser OpUser::fromJson(const Json& map) {
   using namespace model_json;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,14 @@ struct CustomTimerEntity {
     const int64_t elapsed = serverNowMs - *serverTimestamp;
     return *ttl - (elapsed < 0 ? 0 : elapsed);
   }
+
+  // The form other windows receive it in ("timerMap"). A value that is no
+  // map is logged and read as an empty timer; kinds inside a map are strict
+  // (MeetingTypeError names the key); an absent "running" or "ringing" is
+  // false.
+  static CustomTimerEntity fromJson(const nlohmann::ordered_json& value);
+  // All ten keys, unset values as null.
+  nlohmann::ordered_json toJson() const;
 };
 
 struct GalleryCache {

@@ -2,6 +2,7 @@
 // and what a reader does with a value that is no map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/meeting/model/data/conf_timer_entity.h"
@@ -100,6 +101,25 @@ TEST_F(MeetingTimerReadersTest, ValuesThatAreNoMapAreLoggedAndReadAsEmpty) {
                           R"({"status":1.5})", R"({"opSource":3})"})
     EXPECT_THROW(TimerBean::fromJson(Json::parse(bad)), MeetingTypeError) << bad;
   EXPECT_THROW(TimerListData::fromJson(Json::parse(R"({"topicOrder":[1]})")), MeetingTypeError);
+}
+
+TEST_F(MeetingTimerReadersTest, TheCustomTimerTravelsAsItsMap) {
+  const Json given = Json::parse(
+      R"({"expiry":180000,"ttl":170000,"running":true,"ringing":true,"opTimestamp":5,)"
+      R"("opUserId":7,"creator":8,"timerStatusSeq":3,"serverTimestamp":100,"costTime":2})");
+  const CustomTimerEntity t = CustomTimerEntity::fromJson(given);
+  EXPECT_EQ(t.toJson().dump(), given.dump());
+  // Absent switches are off; absent numbers stay unset and are written as null.
+  const CustomTimerEntity bare = CustomTimerEntity::fromJson(Json::parse(R"({"expiry":60000})"));
+  EXPECT_FALSE(bare.running);
+  EXPECT_FALSE(bare.ringing);
+  EXPECT_TRUE(bare.toJson()["ttl"].is_null());
+  EXPECT_FALSE(CustomTimerEntity::fromJson(Json("timer")).expiry);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& l) {
+    return l.tag + " " + l.text == "CustomTimerEntity [VideoConf][normal]格式错误 json: \"timer\"";
+  }));
+  for (const char* bad : {R"({"expiry":"60000"})", R"({"running":1})", R"({"ttl":1.5})"})
+    EXPECT_THROW(CustomTimerEntity::fromJson(Json::parse(bad)), MeetingTypeError) << bad;
 }
 
 }  // namespace

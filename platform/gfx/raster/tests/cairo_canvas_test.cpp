@@ -4,6 +4,8 @@
 
 #include "platform/gfx/raster/sk_shader.h"
 #include "platform/gfx/raster/sk_surface.h"
+#include "platform/gfx/text/sk_font_mgr.h"
+#include "platform/gfx/text/sk_text_blob.h"
 
 namespace {
 
@@ -163,6 +165,41 @@ TEST(CairoCanvasTest, SingularMatrixDrawsNothingAndRecovers) {
   expectPx(s.get(), 1, 1, {0, 0, 0, 0}, 0, "nothing through a collapsed matrix");
   c->drawRect({0, 0, 2, 2}, colored(SK_ColorRED, false));
   expectPx(s.get(), 1, 1, {255, 255, 0, 0}, 0, "drawing goes on afterwards");
+}
+
+// Text positions come from documents: a glyph at infinity, or so far out that Cairo's fixed-point
+// coordinates would overflow, must draw nothing and leave the context working.
+TEST(CairoCanvasTest, GlyphsPlacedAtInfinityDrawNothingAndDrawingGoesOn) {
+  SkFont font(SkFontMgr::RefDefault()->legacyMakeTypeface("DejaVu Sans", SkFontStyle()), 40);
+  SkGlyphID h = font.unicharToGlyph('H');
+  for (const SkPoint far : {SkPoint{INFINITY, 40}, SkPoint{NAN, 40}, SkPoint{1e30f, 40}, SkPoint{10, -1e12f}}) {
+    auto s = SkSurface::MakeRasterN32Premul(120, 60);
+    SkCanvas* c = s->getCanvas();
+    SkTextBlobBuilder builder;
+    const auto& run = builder.allocRunPos(font, 2);
+    run.glyphs[0] = run.glyphs[1] = h;
+    run.points()[0] = far;
+    run.points()[1] = {70, 45};
+    // Turned glyphs go through a matrix of their own, which Cairo would refuse for good.
+    const auto& turned = builder.allocRunRSXform(font, 1);
+    turned.glyphs[0] = h;
+    turned.xforms()[0] = SkRSXform::Make(0.5f, 0.5f, far.fX, far.fY);
+    auto blob = builder.make();
+    c->drawTextBlob(blob, 0, 0, colored(SK_ColorBLACK));
+    // Outlines (strokes, shaders, effects) take the path route.
+    SkPaint stroke = colored(SK_ColorBLACK);
+    stroke.setStyle(SkPaint::kStroke_Style);
+    c->drawTextBlob(blob, 0, 0, stroke);
+    SkPixmap pm;
+    s->peekPixels(&pm);
+    int left = 0, right = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 120; ++x) (x < 65 ? left : right) += pm.addr8(x, y)[3] > 0;
+    EXPECT_EQ(left, 0) << far.fX << "," << far.fY;
+    EXPECT_GT(right, 50) << "the glyph in view is drawn beside one at " << far.fX << "," << far.fY;
+    c->drawRect({0, 0, 4, 4}, colored(SK_ColorRED, false));
+    expectPx(s.get(), 1, 1, {255, 255, 0, 0}, 0, "drawing goes on afterwards");
+  }
 }
 
 }  // namespace

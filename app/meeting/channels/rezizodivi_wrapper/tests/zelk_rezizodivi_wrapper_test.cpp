@@ -246,4 +246,37 @@ TEST_F(RezizOdiviTest, AListenerTwiceHearsTwiceAndLeavesAtOnce) {
   EXPECT_EQ(listener->lines.size(), 2u);
 }
 
+// A listener that leaves while the board tells its listeners (a view closed
+// by the board's own close) neither stops the round nor is told twice.
+TEST_F(RezizOdiviTest, AListenerLeavingDuringACallbackLetsTheOthersHearIt) {
+  struct Leaver : ZelkRezizOdiviListener {
+    int heard = 0;
+    void wbSDKCosedSuccess() override {
+      ++heard;
+      ZelkRezizOdiviWrapper::instance().unregisterListener(this);
+    }
+  };
+  auto leaver = std::make_shared<Leaver>();
+  auto second = std::make_shared<BoardListener>();
+  board().registerListener(leaver);
+  board().registerListener(second);
+  board().wbSDKCosedSuccess();
+  board().wbSDKCosedSuccess();
+  EXPECT_EQ(leaver->heard, 1);
+  EXPECT_EQ(second->lines, (std::vector<std::string>{"closed", "closed"}));
+  EXPECT_EQ(listener->lines, (std::vector<std::string>{"closed", "closed"}));
+}
+
+TEST_F(RezizOdiviTest, TheClipboardHooksCarryTheBoardsCopyAndPaste) {
+  board().wbSDKSetClipboardTextFn("shape text");
+  EXPECT_EQ(clip, "shape text");
+  EXPECT_EQ(board().wbSDKGetClipboardTextFn(), "shape text");
+  clip.reset();
+  EXPECT_EQ(board().wbSDKGetClipboardTextFn(), "");
+  // Without a clipboard (a headless engine) paste gives nothing and copy is dropped.
+  board().clipboard = {};
+  board().wbSDKSetClipboardTextFn("lost");
+  EXPECT_EQ(board().wbSDKGetClipboardTextFn(), "");
+}
+
 }  // namespace

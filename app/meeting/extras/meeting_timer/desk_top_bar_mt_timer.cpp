@@ -1,0 +1,190 @@
+#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/meeting/extras/asset_picture.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/shell/controls/native_lottie.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/scheduler.h"
+
+namespace {
+
+constexpr double kIcon = 14;
+constexpr double kDigitW = 5;
+constexpr double kDigitH = 10;
+constexpr double kDigitGap = 2;
+constexpr double kSeparatorGap = 2.25;
+constexpr double kDot = 1.5;
+constexpr double kDotsApart = 3;
+constexpr double kDigitsWidth = kDigitW * 4 + kDigitGap * 2 + kSeparatorGap * 2 + kDot;
+
+const char* colourWord(NixieTubeColor color) {
+  switch (color) {
+    case NixieTubeColor::red:
+      return "red";
+    case NixieTubeColor::orange:
+      return "orange";
+    case NixieTubeColor::gray:
+      return "gray";
+    case NixieTubeColor::green:
+      break;
+  }
+  return "green";
+}
+
+QFont titleFont() {
+  QFont font = baseTextStyle(12, 300, Qt::white).font;
+  font.setFamilies({QStringLiteral("PingFang SC"), font.family()});
+  return font;
+}
+
+}  // namespace
+
+_DeskTopBarMtTimerState* DeskTopBarMtTimer::createState(DeskTopBarStateChangeNotifier& bar,
+                                                        QWidget* parent) const {
+  return new _DeskTopBarMtTimerState(*this, bar, parent);
+}
+
+_DeskTopBarMtTimerState::_DeskTopBarMtTimerState(DeskTopBarMtTimer widget,
+                                                 DeskTopBarStateChangeNotifier& bar,
+                                                 QWidget* parent)
+    : PointerRegion(parent), widget_(std::move(widget)), bar_(bar) {
+  setObjectName(QStringLiteral("DeskTopBarMtTimer"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setCursor(Qt::ArrowCursor);
+  std::weak_ptr<bool> alive = alive_;
+  listener_ = bar_.addListener([this, alive] {
+    if (!alive.expired()) build();
+  });
+  build();
+}
+
+_DeskTopBarMtTimerState::~_DeskTopBarMtTimerState() {
+  alive_.reset();
+  bar_.removeListener(listener_);
+}
+
+QString _DeskTopBarMtTimerState::digitImage(NixieTubeColor color, int64_t digit) {
+  return QStringLiteral("images/meeting/titlebar/num/num_%1_%2.svg").arg(colourWord(color)).arg(digit);
+}
+
+double _DeskTopBarMtTimerState::rowWidth() const {
+  double w = 4 + kIcon;
+  if (!widget_.title.isEmpty())
+    w += 1 + std::min(kTitleWidth, std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(widget_.title)));
+  if (widget_.showDigits) w += 2 + kDigitsWidth;
+  w += widget_.showDigits && widget_.flag == ConfTimerFlag::timeout ? 6 : 8;
+  return w;
+}
+
+void _DeskTopBarMtTimerState::rebuild(DeskTopBarMtTimer widget) {
+  widget_ = std::move(widget);
+  build();
+}
+
+QWidget* _DeskTopBarMtTimerState::redAnimation() const { return animation_; }
+
+void _DeskTopBarMtTimerState::build() {
+  ++builds_;
+  setFixedSize(static_cast<int>(std::ceil(rowWidth())), kHeight);
+  const bool last = widget_.flag == ConfTimerFlag::lessFiveSecond;
+  if (last) {
+    bar_.playTimerCountDownAudio();
+    if (widget_.showDigits != lastShowDigits) {
+      lastShowDigits = widget_.showDigits;
+      // Once more after the layout, so that the animation gets its size.
+      std::weak_ptr<bool> alive = alive_;
+      engine::Scheduler::current().singleShot(kDigitCheckMs, [this, alive] {
+        if (!alive.expired()) build();
+      });
+    }
+  }
+  // The first build has no laid-out size yet.
+  const bool sized = !size().isEmpty() && builds_ > 1;
+  if (last && sized) {
+    if (!animation_) {
+      animation_ = TextureLottie{kRedDance, static_cast<double>(width()), static_cast<double>(height())}
+                       .createState(this);
+      animation_->setObjectName(QStringLiteral("DeskTopBarMtTimerRedDance"));
+      animation_->move(0, 0);
+      animation_->lower();
+      animation_->show();
+    }
+  } else if (animation_) {
+    delete animation_;
+    animation_ = nullptr;
+  }
+  update();
+}
+
+void _DeskTopBarMtTimerState::pointerEnter() {
+  if (!hover) {
+    hover = true;
+    update();
+  }
+  if (!widget_.tooltip.isEmpty())
+    DesktopChannelManager::instance().showToolTip(widget_.tooltip.toStdString(), getWidgetRect(this));
+}
+
+void _DeskTopBarMtTimerState::pointerExit() {
+  if (hover) {
+    hover = false;
+    update();
+  }
+  DesktopChannelManager::instance().hideToolTip();
+}
+
+void _DeskTopBarMtTimerState::tap() {
+  if (widget_.onTap) widget_.onTap(getWidgetRect(this));
+}
+
+void _DeskTopBarMtTimerState::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!animation_) {
+    QPainterPath clip;
+    const double radius = widget_.isDefault ? 4 : 0;
+    clip.addRoundedRect(QRectF(rect()), radius, radius);
+    p.setClipPath(clip);
+    paintAsset(p, hover ? widget_.hoverBackground : widget_.normalBackground, QRectF(rect()));
+    p.setClipping(false);
+  }
+  const double row = rowWidth();
+  double x = (width() - row) / 2 + 4;
+  paintAsset(p, widget_.iconPath, QRectF(x, (kHeight - kIcon) / 2, kIcon, kIcon));
+  x += kIcon;
+  if (!widget_.title.isEmpty()) {
+    x += 1;
+    const QFont font = titleFont();
+    const QFontMetricsF m(font);
+    const double w = std::min(kTitleWidth, std::ceil(m.horizontalAdvance(widget_.title)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x, 0, w, kHeight), Qt::AlignVCenter | Qt::AlignLeft,
+               m.elidedText(widget_.title, Qt::ElideRight, w));
+    x += w;
+  }
+  if (!widget_.showDigits) return;
+  x += 2;
+  const ConfTemplateTimerNixieTube& tube = bar_.nixieTube();
+  const double top = (kHeight - kDigitH) / 2;
+  auto digit = [&](int64_t d) {
+    paintAsset(p, digitImage(tube.color, d), QRectF(x, top, kDigitW, kDigitH));
+    x += kDigitW;
+  };
+  digit(tube.digits[0]);
+  x += kDigitGap;
+  digit(tube.digits[1]);
+  x += kSeparatorGap;
+  const QString dot = QStringLiteral("images/meeting/titlebar/num/num_%1_dot.svg").arg(colourWord(tube.color));
+  const double dotsTop = (kHeight - kDot * 2 - kDotsApart) / 2;
+  paintAsset(p, dot, QRectF(x, dotsTop, kDot, kDot));
+  paintAsset(p, dot, QRectF(x, dotsTop + kDot + kDotsApart, kDot, kDot));
+  x += kDot + kSeparatorGap;
+  digit(tube.digits[2]);
+  x += kDigitGap;
+  digit(tube.digits[3]);
+}

@@ -1,0 +1,97 @@
+// The timer button of the screen-share bar's status strip: its row, the red
+// animation of the last seconds once the button has its size, the one
+// delayed redraw, and the count-down sound asked of the main engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+class DeskTopBarMtTimerTest : public EngineStateFixture {
+ protected:
+  DeskTopBarMtTimerTest() {
+    ensureTestApplication();
+    become(ConfFrontEngineType::deskTopBar);
+    bar = DeskTopBarStateChangeNotifier::create();
+    clock.runUntilIdle();
+    host.clearSent();
+  }
+  ~DeskTopBarMtTimerTest() override {
+    bar->dispose();
+    ConfEngineBase::resetForTest();
+  }
+
+  // Read without running the clock further.
+  int countDownRequests() {
+    int n = 0;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+      const auto& args = v.as<channels::EncodableList>();
+      const std::string name = args.at(0).as<std::string>();
+      const nlohmann::ordered_json params = fromEncodable(args.at(1));
+      if (name == "engine_state_sync" && params["callMethod"] == "play_timer_count_down_audio") ++n;
+    }
+    host.clearSent();
+    return n;
+  }
+
+  static DeskTopBarMtTimer timer(ConfTimerFlag flag, bool digits, QString title = {}) {
+    DeskTopBarMtTimer t;
+    t.flag = flag;
+    t.showDigits = digits;
+    t.isDefault = false;
+    t.title = title;
+    t.iconPath = "images/meeting/titlebar/meetingTemplate/mt_title_icon_start.svg";
+    return t;
+  }
+
+  std::shared_ptr<DeskTopBarStateChangeNotifier> bar;
+};
+
+TEST_F(DeskTopBarMtTimerTest, TheRowsTrailingGapAndTitle) {
+  // Icon 4 + 14; digits 2 + 30; the tail 6 only for overtime with digits.
+  std::unique_ptr<_DeskTopBarMtTimerState> view(timer(ConfTimerFlag::timeout, true).createState(*bar));
+  EXPECT_DOUBLE_EQ(view->rowWidth(), 4 + 14 + 2 + 30 + 6);
+  view->rebuild(timer(ConfTimerFlag::timeout, false));
+  EXPECT_DOUBLE_EQ(view->rowWidth(), 4 + 14 + 8);
+  view->rebuild(timer(ConfTimerFlag::countdown, true));
+  EXPECT_DOUBLE_EQ(view->rowWidth(), 4 + 14 + 2 + 30 + 8);
+  view->rebuild(timer(ConfTimerFlag::unknown, false, "Timer"));
+  EXPECT_GT(view->rowWidth(), 4 + 14 + 1 + 8);
+  EXPECT_LE(view->rowWidth(), 4 + 14 + 1 + 106 + 8);
+  EXPECT_EQ(view->height(), 20);
+  EXPECT_EQ(_DeskTopBarMtTimerState::digitImage(NixieTubeColor::orange, 7),
+            "images/meeting/titlebar/num/num_orange_7.svg");
+}
+
+TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw) {
+  std::unique_ptr<_DeskTopBarMtTimerState> view(
+      timer(ConfTimerFlag::lessFiveSecond, true).createState(*bar));
+  // The first build has no size yet: the background, and one redraw asked.
+  // Each build in the last seconds asks for the sound; the main engine
+  // plays it only while the timer rings.
+  EXPECT_EQ(view->redAnimation(), nullptr);
+  EXPECT_EQ(view->builds(), 1);
+  clock.advance(99);
+  EXPECT_EQ(view->builds(), 1);
+  clock.advance(1);
+  EXPECT_EQ(view->builds(), 2);
+  ASSERT_NE(view->redAnimation(), nullptr);
+  EXPECT_EQ(view->redAnimation()->size(), view->size());
+  EXPECT_EQ(countDownRequests(), 2);
+  // Later bar notices redraw at once and ask no further delayed redraw.
+  bar->notifyListeners();
+  clock.advance(500);
+  EXPECT_EQ(view->builds(), 3);
+  EXPECT_EQ(countDownRequests(), 1);
+  // Leaving the last seconds drops the animation.
+  view->rebuild(timer(ConfTimerFlag::timeout, true));
+  EXPECT_EQ(view->redAnimation(), nullptr);
+  EXPECT_EQ(countDownRequests(), 0);
+}
+
+}  // namespace

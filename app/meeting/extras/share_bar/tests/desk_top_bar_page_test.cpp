@@ -1,0 +1,148 @@
+// The screen-share bar's page: which buttons its forms draw from the bar
+// state, and the window size it asks the host for. Set
+// VELACORD_DESKTOPBAR_SCREENSHOT to a file stem to keep pictures of the
+// three forms.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <cstdlib>
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_tool_bar_button.h"
+#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_page.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/services/user_manager.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class DeskTopBarPageTest : public EngineStateFixture {
+ protected:
+  DeskTopBarPageTest() {
+    ensureTestApplication();
+    const char* lang = std::getenv("VELACORD_DESKTOPBAR_LANG");
+    S::load(Locale{lang ? lang : "en", std::nullopt, std::nullopt});
+    User me;
+    me.imid = 1001;
+    me.isAnonymous = false;
+    UserManager::instance().current = me;
+    directory.current_ = me;
+    MeetingUserDirectory::setCurrent(&directory);
+    for (const char* event : {"set_window_frame_on_screen", "page_ready", "close_global_float_page"})
+      host.answerHostEvent(event, Value());
+    host.answerHostEvent("get_visible_frame_of_screen",
+                         Value(channels::EncodableMap{
+                             {"left", 0.0}, {"top", 25.0}, {"width", 1920.0}, {"height", 1055.0}}));
+    become(ConfFrontEngineType::deskTopBar);
+    Conference& c = ConfEngineBase::_currentConf();
+    c.updateCurrentMember();
+    c.joinedNum = 12;
+    c.showSmartRecordEntry = true;
+    c.unreadIMMsgCount = 3;
+    c.startTime = 0;
+    c.currentMember()->camState = DeviceState::closeBySelf;
+    page = std::make_unique<DeskTopBar>(&bus);
+    page->resize(900, 80);
+    page->show();
+    settle();
+  }
+  ~DeskTopBarPageTest() override {
+    page.reset();
+    MeetingUserDirectory::setCurrent(nullptr);
+    UserManager::instance().current.reset();
+    ConfEngineBase::resetForTest();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+    }
+  }
+  std::vector<QString> labels() const {
+    std::vector<QString> out;
+    // The views declare no meta-object of their own: find them by their class.
+    for (QWidget* w : page->content()->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w)) out.push_back(b->widget().label);
+    return out;
+  }
+  void picture(const char* form) {
+    const char* stem = std::getenv("VELACORD_DESKTOPBAR_SCREENSHOT");
+    if (!stem) return;
+    QWidget* c = page->content();
+    c->grab().toImage().save(QString("%1-%2.png").arg(stem, form), "PNG");
+  }
+  std::vector<Json> frames() {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("set_window_frame_on_screen")) out.push_back(Json::parse(*m.params));
+    return out;
+  }
+
+  EventBus bus;
+  InMemoryUserDirectory directory;
+  std::unique_ptr<DeskTopBar> page;
+};
+
+TEST_F(DeskTopBarPageTest, TheExpandedBarsButtonsFollowTheState) {
+
+  page->barState().handleCommand("conf_time_changed", Json{{"confTime", "12:34"}}, true);
+  page->barState().handleCommand("timer_period",
+                                 Json{{"timerMap", Json{{"expiry", 300000}, {"ttl", 245000}, {"running", true}}},
+                                      {"opUserName", "Alice"},
+                                      {"localRemainTimeMs", 245000}},
+                                 true);
+  settle();
+  const std::vector<QString> expected = {"Mic", "Camera", "Share new", "Record", "Chat",
+                                         "Members(12)", "AI Summary", "AI Notes", "Mark", "More"};
+  if (!std::getenv("VELACORD_DESKTOPBAR_LANG")) EXPECT_EQ(labels(), expected);
+  EXPECT_EQ(labels().size(), 10u);
+  auto* time = page->content()->findChild<QLabel*>("DeskTopBarTime");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->text(), "12:34");
+  EXPECT_EQ(time->width(), 36);
+  auto* timer = dynamic_cast<_DeskTopBarMtTimerState*>(
+      page->content()->findChild<QWidget*>("DeskTopBarMtTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->widget().showDigits);
+  picture("expanded");
+  // The window takes the drawn size at the top edge.
+  const auto sent = frames();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back()["left"], -1.0);
+  EXPECT_EQ(sent.back()["height"], static_cast<double>(page->content()->height()));
+
+  // An hour-long time takes the wider box.
+  page->barState().handleCommand("conf_time_changed", Json{{"confTime", "01:02:03"}}, true);
+  settle();
+  EXPECT_EQ(page->content()->findChild<QLabel*>("DeskTopBarTime")->width(), 55);
+
+  // Without the record entry or with an anonymous user, fewer buttons.
+  ConfEngineBase::_currentConf().showSmartRecordEntry = false;
+  UserManager::instance().current->isAnonymous = true;
+  page->barState().refreshState();
+  settle();
+  EXPECT_EQ(labels().size(), 7u);
+}
+
+TEST_F(DeskTopBarPageTest, CollapsedAndMini) {
+  page->forms().onShowEvent(Json{{"enter", false}});
+  clock.advance(3200);
+  settle();
+  ASSERT_FALSE(page->forms().showTop());
+  EXPECT_TRUE(labels().empty());
+  EXPECT_EQ(page->content()->height(), 26);
+  picture("collapsed");
+  page->forms().enableMiniMode(true);
+  settle();
+  EXPECT_EQ(page->content()->size(), QSize(30, 30));
+  picture("mini");
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The in-meeting emoji picker over the app's own catalogue: its sections,
+// the hover preview's place, and a choice sent back to the opener.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/tests/bars_test_support.h"
+#include "app/meeting/extras/emoji_picker/conf_emoji_picker.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ConfEmojiPickerTest : public BarsTest {
+ protected:
+  ConfEmojiPickerTest() {
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+    EmotionsManager::resetForTest();
+  }
+  ~ConfEmojiPickerTest() override { EmotionsManager::resetForTest(); }
+
+  const EmotionGroup& normal() { return *EmotionsManager::instance().fetchEmotionGroupWith(EmotionType::normal); }
+};
+
+TEST_F(ConfEmojiPickerTest, ThePanelFillsWhenTheCatalogueHasLoaded) {
+  ConfEmojiPicker picker(Json{{"arrowEdge", 1}, {"independent", false}, {"tag", "face_menu"}});
+  EXPECT_EQ(picker.arrowEdge, ArrowEdge::top);
+  EXPECT_FALSE(picker.independent);
+  EXPECT_EQ(picker.panelColor(), QColor(0xFF3A3A3D));
+  EXPECT_EQ(picker.size(), QSize(346, 262));
+  ASSERT_EQ(picker.sections().size(), 2u);
+  EXPECT_EQ(picker.sections()[0].title, "Recently Used");
+  EXPECT_EQ(picker.sections()[1].title, "All emoticons");
+  EXPECT_TRUE(picker.sections()[1].items.empty());
+  settle();
+  ASSERT_TRUE(EmotionsManager::instance().isLoaded);
+  ASSERT_GT(normal().items.size(), 10u);
+  EXPECT_EQ(picker.sections()[1].items.size(), normal().items.size());
+  EXPECT_EQ(picker.sectionViews()[1]->cells().size(), normal().items.size());
+  // Ten recent ones show as one full row of nine.
+  for (size_t i = 0; i < 10; ++i) normal().items[i]->updateRecent();
+  ASSERT_GE(normal().recentItems.size(), 10u);
+  picker.emotionResourcesLoadedComplete();
+  ASSERT_EQ(picker.sections()[0].items.size(), 9u);
+  EXPECT_EQ(picker.sections()[0].items[0]->id, normal().items[9]->id);
+}
+
+TEST_F(ConfEmojiPickerTest, ThePreviewFollowsThePointerAndTheChoiceGoesBack) {
+  EmotionsManager::instance();
+  settle();
+  ConfEmojiPicker picker(Json{{"arrowEdge", 0}, {"independent", true}});
+  ASSERT_GT(picker.sections()[1].items.size(), 2u);
+  EXPECT_EQ(picker.panelColor(), QColor(0xFF48484D));
+  SectionEmojiWidget& all = *picker.sectionViews()[1];
+  const EmotionItemRef first = all.section().items[0];
+  const EmotionItemRef second = all.section().items[1];
+  picker.pointerX = 200;
+  all.cellEntered(first);
+  EXPECT_EQ(picker.hoveredEmoji(), first);
+  EXPECT_EQ(picker.previewRect(), QRectF(0, 0, 80, 80));
+  all.cellLeft();
+  EXPECT_FALSE(picker.hoveredEmoji());
+  EXPECT_TRUE(picker.previewRect().isEmpty());
+  picker.pointerX = 100;
+  all.cellEntered(first);
+  EXPECT_EQ(picker.hoveredEmoji(), first);
+  EXPECT_EQ(picker.previewRect(), QRectF(256, 0, 80, 80));
+  // The same emoji again is no news; another one is.
+  all.cellEntered(first);
+  all.cellEntered(second);
+  EXPECT_EQ(picker.hoveredEmoji(), second);
+
+  all.cellTapped(second);
+  settle();
+  const auto calls = parentCalls();
+  // The choice, then the closing's report that the pointer left the page.
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["method"], "on_emoji_selected");
+  EXPECT_EQ(calls[1]["method"], "float_page_mouse_inout");
+  EXPECT_EQ(calls[0]["param"].dump(), second->toJson().dump());
+  EXPECT_EQ(sent("close_global_float_page").size(), 1u);
+  EXPECT_EQ(normal().recentItems.front()->id, second->id);
+}
+
+}  // namespace

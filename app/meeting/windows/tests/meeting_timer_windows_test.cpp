@@ -1,0 +1,283 @@
+// The meeting timer's state holders and panels: the display state from the
+// seconds left in the main engine and in a float page, the set-up panel and
+// its duration selector, and what the float-page forms send the main engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
+#include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
+#include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_event_broadcast.h"
+
+namespace {
+
+using namespace main_window_testing;
+using Json = nlohmann::ordered_json;
+
+// Far ahead of the service's clock: a running timer has lost nothing yet.
+constexpr int64_t kFuture = int64_t{1} << 50;
+
+class TimerWindowsTest : public MainWindowStatesTest {
+ protected:
+  TimerWindowsTest() {
+    ensureTestApplication();
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+    conference = current(ConfClientStatus::onGoing);
+  }
+
+  void setTimer(int64_t ttl, bool running, int64_t op = kAlice) {
+    CustomTimerEntity& t = conference->customTimerEntity;
+    t.expiry = 300000;
+    t.ttl = ttl;
+    t.running = running;
+    t.serverTimestamp = kFuture;
+    t.opUserId = op;
+  }
+
+  static Json timerMap(int64_t ttl, bool running, int64_t expiry = 300000) {
+    CustomTimerEntity t;
+    t.expiry = expiry;
+    t.ttl = ttl;
+    t.running = running;
+    t.serverTimestamp = kFuture;
+    return t.toJson();
+  }
+
+  // The relayed main-engine commands as "method {params}".
+  std::vector<std::string> relayed() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+      const auto& args = v.as<channels::EncodableList>();
+      if (args.at(0) != Value("engine_state_sync")) continue;
+      const Json relay = fromEncodable(args.at(1));
+      out.push_back(relay["callMethod"].get<std::string>() + " " + relay["callParams"].dump());
+    }
+    return out;
+  }
+
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      clock.runUntilIdle();
+    }
+  }
+
+  std::shared_ptr<Conference> conference;
+};
+
+std::string digits(const TimerNumState& s) {
+  return std::to_string(s.minuteTens) + std::to_string(s.minuteUnits) + ":" +
+         std::to_string(s.secondTens) + std::to_string(s.secondUnits);
+}
+
+TEST_F(TimerWindowsTest, TheMainEnginesStateFollowsTheSecondsLeft) {
+  struct Case {
+    const char* name;
+    int64_t ttl;
+    bool running;
+    TimerState state;
+    AnimationType animation;
+    std::string digits;
+    TimerColor color;
+  };
+  const std::vector<Case> cases = {
+      {"61 s", 61000, true, TimerState::Running, AnimationType::Dismiss, "01:01", TimerColor::Green},
+      {"59 s", 59000, true, TimerState::Ending, AnimationType::Dismiss, "00:59", TimerColor::Red},
+      {"5 s", 5000, true, TimerState::Ending, AnimationType::Red, "00:05", TimerColor::Red},
+      {"0 s", 0, true, TimerState::Ending, AnimationType::Red, "00:00", TimerColor::Red},
+      {"1 ms over", -1, true, TimerState::Overtime, AnimationType::Dismiss, "00:01",
+       TimerColor::Orange},
+      {"1.5 s over", -1500, true, TimerState::Overtime, AnimationType::Dismiss, "00:02",
+       TimerColor::Orange},
+      {"paused at 4 s", 4000, false, TimerState::Pause, AnimationType::Dismiss, "00:04",
+       TimerColor::Gray},
+  };
+  auto controller = std::make_shared<TimerController>();
+  setTimer(61000, true);
+  auto model = ZelkMeetingTemplateViewModel::create(Json::object(), controller);
+  int notified = 0;
+  model->addListener([&] { ++notified; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setTimer(c.ttl, c.running);
+    model->onCustomTimerChanged();
+    EXPECT_EQ(model->timerState, c.state);
+    EXPECT_EQ(model->animation, c.animation);
+    EXPECT_EQ(digits(controller->value()), c.digits);
+    EXPECT_EQ(controller->value().color, c.color);
+  }
+  EXPECT_EQ(notified, static_cast<int>(cases.size()));
+  EXPECT_EQ(model->opUserName, "Alice");
+  // A tick of a paused timer in its last seconds flashes; its operator stays.
+  model->onCustomTimerPeriod(4000);
+  EXPECT_EQ(model->timerState, TimerState::Pause);
+  EXPECT_EQ(model->animation, AnimationType::Red);
+  // An operator who left the meeting has no name.
+  setTimer(30000, true, 999);
+  model->onCustomTimerChanged();
+  EXPECT_EQ(model->opUserName, "");
+  model->dispose();
+}
+
+TEST_F(TimerWindowsTest, WithoutATimerThePanelIsToldToGoButATickChangesNothing) {
+  setTimer(30000, true);
+  auto model = ZelkMeetingTemplateViewModel::create(Json::object(), std::make_shared<TimerController>());
+  int gone = 0;
+  model->noTimerCallback = [&] { ++gone; };
+  conference->customTimerEntity.expiry = 0;
+  model->onCustomTimerPeriod(1000);
+  EXPECT_EQ(gone, 0);
+  EXPECT_EQ(model->timerState, TimerState::Ending);
+  model->onCustomTimerChanged();
+  EXPECT_EQ(gone, 1);
+  // The service's changes reach it until it is disposed.
+  auto service = ZelkMeetingModuleCenter::shared().read<ZelkMeetingTimerService>();
+  ASSERT_TRUE(service);
+  service->_notifyCustomTimerChange();
+  EXPECT_EQ(gone, 2);
+  model->dispose();
+  service->_notifyCustomTimerChange();
+  EXPECT_EQ(gone, 2);
+}
+
+TEST_F(TimerWindowsTest, AFloatPageFollowsItsOpenersUpdates) {
+  auto controller = std::make_shared<TimerController>();
+  auto model = ZelkMeetingFloatPageViewModel::create(
+      Json{{"floatPage", true}, {"timerMap", timerMap(90000, true)}, {"opUserName", "Ann"}},
+      controller);
+  EXPECT_EQ(model->timerState, TimerState::Running);
+  EXPECT_EQ(model->opUserName, "Ann");
+  int notified = 0, gone = 0;
+  model->addListener([&] { ++notified; });
+  model->noTimerCallback = [&] { ++gone; };
+  auto update = [](const Json& message) {
+    DesktopEventBroadcast::fireNativeEvent("update", message.dump());
+  };
+  // The tick's own remaining time counts, not the timer's.
+  update({{"type", "onTimerPeriod"},
+          {"data", {{"timerMap", timerMap(90000, true)}, {"localRemainTimeMs", 4500}}}});
+  EXPECT_EQ(model->timerState, TimerState::Ending);
+  EXPECT_EQ(model->animation, AnimationType::Red);
+  EXPECT_EQ(digits(controller->value()), "00:04");
+  EXPECT_EQ(notified, 1);
+  update({{"type", "noNextTimer"}});
+  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(digits(controller->value()), "00:04");
+  update({{"type", "somethingElse"}});
+  EXPECT_EQ(notified, 2);
+  update({{"type", "onTimerChanged"},
+          {"data", {{"timerMap", timerMap(60000, false, 0)}, {"opUserName", "Bo"}}}});
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(model->opUserName, "Ann");
+  model->dispose();
+  update({{"type", "noNextTimer"}});
+  EXPECT_EQ(notified, 2);
+}
+
+TEST_F(TimerWindowsTest, TheSelectorListsItsDurationsAndTakesATypedOne) {
+  QWidget window;
+  window.resize(400, 400);
+  auto* panel = new ZelkMeetingSetupTimerWidget([](int, bool) {}, [] {}, &window);
+  window.show();
+  EXPECT_EQ(panel->durationMinutes, 3);
+  panel->openSelector();
+  ASSERT_TRUE(panel->selector());
+  EXPECT_TRUE(panel->selectorOpen);
+  std::vector<int> minutes;
+  std::vector<int> marked;
+  for (auto* item : panel->selector()->items()) {
+    minutes.push_back(item->minutes());
+    if (item->isCurrent()) marked.push_back(item->minutes());
+  }
+  EXPECT_EQ(minutes, (std::vector<int>{3, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60}));
+  EXPECT_EQ(marked, std::vector<int>{3});
+  // Below the entry, 3 apart.
+  EXPECT_EQ(panel->selector()->mapTo(&window, QPoint(0, 0)), QPoint(16, 16 + 28 + 3));
+
+  QLineEdit* input = panel->selector()->input();
+  input->setText("0");
+  EXPECT_EQ(input->text(), "");
+  input->setText("7");
+  panel->closeSelector();
+  settle();
+  EXPECT_FALSE(panel->selector());
+  EXPECT_FALSE(panel->selectorOpen);
+  EXPECT_EQ(panel->durationMinutes, 7);
+
+  // A pick counts over what was typed.
+  panel->openSelector();
+  panel->selector()->input()->setText("9");
+  panel->selector()->items()[4]->setFixedSize(185, 28);
+  pointer_events::click(panel->selector()->items()[4]);
+  settle();
+  EXPECT_EQ(panel->durationMinutes, 20);
+  // Dismissed with nothing typed or picked: unchanged.
+  panel->openSelector();
+  panel->closeSelector();
+  settle();
+  EXPECT_EQ(panel->durationMinutes, 20);
+}
+
+TEST_F(TimerWindowsTest, TheFloatPagesAskTheMainEngine) {
+  ZelkMeetingSetupTimerWindow setup;
+  setup.show();
+  setup.panel()->togglePlayVoice();
+  settle();
+  setup.panel()->start();
+  settle();
+  EXPECT_EQ(relayed(), std::vector<std::string>{
+                           R"(timer_status_page_action {"action":"setTimer","duration":3,"playVoice":true})"});
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+  // A duration below 1 cannot start.
+  setup.panel()->durationMinutes = 0;
+  EXPECT_FALSE(setup.panel()->startEnabled());
+  setup.panel()->start();
+  EXPECT_EQ(relayed().size(), 1u);
+
+  host.clearSent();
+  ZelkMeetingTimerWidget display(
+      Json{{"floatPage", true}, {"timerMap", timerMap(90000, true)}, {"opUserName", "Abcdefg"}});
+  EXPECT_TRUE(display.isFloatPage());
+  EXPECT_EQ(display.operatorText(), "Abcdef... Start");
+  display.stopAction();
+  display.pauseAction();
+  display.startAction();
+  EXPECT_EQ(relayed(),
+            (std::vector<std::string>{
+                R"(timer_status_page_action {"action":"stopTimer","timer_id":""})",
+                R"(timer_status_page_action {"action":"pauseTimer","timer_id":""})",
+                R"(timer_status_page_action {"action":"startTimer","timer_id":""})"}));
+  EXPECT_EQ(ZelkMeetingTimerWidget::shortName("Abcdef"), "Abcdef");
+  // Its timer gone, the float page closes its window.
+  DesktopEventBroadcast::fireNativeEvent(
+      "update", Json{{"type", "onTimerChanged"}, {"data", {{"timerMap", nullptr}}}}.dump());
+  settle();
+  EXPECT_EQ(host.sentMessages("close_global_float_page").size(), 1u);
+}
+
+TEST_F(TimerWindowsTest, TheDialogFormClosesOnce200MsAfterItsTimerWent) {
+  setTimer(30000, false);
+  QWidget window;
+  auto* display = new ZelkMeetingTimerWidget(Json::object(), &window);
+  window.show();
+  int closed = 0;
+  display->closeRoute = [&] { ++closed; };
+  EXPECT_EQ(display->operatorText(), "Alice Pause");
+  conference->customTimerEntity.expiry = 0;
+  display->viewModel().onCustomTimerChanged();
+  display->viewModel().onCustomTimerChanged();
+  clock.advance(199);
+  EXPECT_EQ(closed, 0);
+  clock.advance(1);
+  EXPECT_EQ(closed, 1);
+  clock.advance(1000);
+  EXPECT_EQ(closed, 1);
+}
+
+}  // namespace

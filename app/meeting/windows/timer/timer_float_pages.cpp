@@ -1,0 +1,12 @@
+#include "app/im/panels/global_floating_panel_routes.h"
+#include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
+#include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
+#include "app/meeting/windows/windows_float_pages.h"
+
+void addMeetingTimerFloatPages(GlobalFloatingPanelRoutes& routes) {
+  constexpr auto object = GlobalFloatingPanelRoutes::Arguments::object;
+  routes.add("conf_template_timer", object,
+             [](const nlohmann::ordered_json& a) -> QWidget* { return new ZelkMeetingTimerWidget(a); });
+  routes.add("conf_setup_timer_page", GlobalFloatingPanelRoutes::Arguments::none,
+             [](const nlohmann::ordered_json&) -> QWidget* { return new ZelkMeetingSetupTimerWindow; });
+}

@@ -1,0 +1,280 @@
+#include "casting/session/ip_convert_tool.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <regex>
+
+#include "casting/session/miv_log.h"
+#include "platform/defaults/user_defaults.h"
+
+namespace casting {
+namespace {
+
+constexpr const char* kBase36 = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr const char* kBase26 = "abcdefghijklmnopqrstuvwxyz";
+
+#define REFUSE(reason) MIV_INFO(formatText("Method: %s, Line: %d %s", __func__, __LINE__, reason))
+
+// The code shapes, built once: the predicates run on every typed character.
+enum Pattern { kSixDigits, kNineDigits, kFiveChars, kSixLetters, kFiveDigitPort };
+const std::regex& pattern(Pattern which) {
+  static const std::regex patterns[] = {
+      std::regex("^[0-9]+[0-9]{5}$"), std::regex("^[6-9]+[0-9]{8}$"), std::regex("^[a-z0-9]{5}$"),
+      std::regex("^[a-z]{6}$"),       std::regex("^\\d{5}$"),
+  };
+  return patterns[which];
+}
+
+// Every pattern here is of a short code; the regex engine recurses per
+// character, so a long typed text is refused before it is matched.
+bool matches(const std::string& text, const std::regex& pattern) {
+  return text.size() <= 16 && std::regex_match(text, pattern);
+}
+
+// The four fields of a strict dotted address.
+std::optional<std::array<int, 4>> fieldsOf(const std::string& text) {
+  if (!NXIpConvertTool::isIP(text)) return std::nullopt;
+  std::array<int, 4> f{};
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t dot = text.find('.', at);
+    f[i] = std::stoi(text.substr(at, dot - at));
+    at = dot + 1;
+  }
+  return f;
+}
+
+uint32_t draw(uint32_t below) {
+  thread_local std::mt19937 random{std::random_device{}()};
+  return random() % below;
+}
+
+std::string toBase(int64_t n, const char* alphabet, int64_t base, size_t width, char pad) {
+  std::string out;
+  for (; n > 0 && out.size() < width; n /= base) out.insert(out.begin(), alphabet[n % base]);
+  return std::string(width - out.size(), pad) + out;
+}
+
+int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, size_t width) {
+  if (text.size() > width) {
+    REFUSE("字符串大于6位了");
+    return -1;
+  }
+  int64_t value = 0;
+  for (char c : text) {
+    const char* at = c ? std::strchr(alphabet, c) : nullptr;
+    if (!at) return -1;
+    value = value * base + (at - alphabet);
+  }
+  return value;
+}
+
+bool portInRange(const std::string& text, int low, int high, const char* caller) {
+  if (!matches(text, pattern(kFiveDigitPort))) {
+    MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号只能是5位数字"));
+    return false;
+  }
+  const int value = std::stoi(text);
+  if (value < low || value > high) {
+    MIV_INFO(formatText("Method: %s, Line: %d %s", caller, __LINE__, "端口号超出范围"));
+    return false;
+  }
+  return true;
+}
+
+std::string dotted(int a, int b, int c, int d) { return formatText("%d.%d.%d.%d", a, b, c, d); }
+
+}  // namespace
+
+bool NXIpConvertTool::isIP(const std::string& text) {
+  if (text.size() > 15) return false;
+  static const std::regex whole(
+      "^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
+      "(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$");
+  return std::regex_match(text, whole);
+}
+
+bool NXIpConvertTool::isCorrectPort(const std::string& text) {
+  return portInRange(text, 52244, 52260, __func__);
+}
+bool NXIpConvertTool::isOfficeCorrectPort(const std::string& text) {
+  return portInRange(text, 50000, 50051, __func__);
+}
+bool NXIpConvertTool::isFiveRightCode(const std::string& text) {
+  return matches(text, pattern(kFiveChars));
+}
+bool NXIpConvertTool::isSixLowChar(const std::string& text) {
+  return matches(text, pattern(kSixLetters));
+}
+bool NXIpConvertTool::isNinePureDigitalLocalRules(const std::string& text) {
+  return matches(text, pattern(kNineDigits));
+}
+bool NXIpConvertTool::isSixPureDigitalLocalRules(const std::string& text) {
+  return matches(text, pattern(kSixDigits));
+}
+
+std::string NXIpConvertTool::getIPAddress() {
+  const std::string name =
+      defaults::UserDefaults::standard().string(kInterfaceNameKey).value_or(kDefaultInterfaceName);
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "error";
+  std::string found = "error";
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_name) continue;
+    if (name != a->ifa_name) continue;
+    char text[INET_ADDRSTRLEN];
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+std::string NXIpConvertTool::convertIntegerToString36(int64_t n) {
+  std::string s = toBase(n, kBase36, 36, 5, '0');
+  MIV_INFO(s);
+  return s;
+}
+int64_t NXIpConvertTool::stringToInteger36(const std::string& text) {
+  return fromBase(text, kBase36, 36, 5);
+}
+std::string NXIpConvertTool::convertIntegerToString(int64_t n) {
+  std::string s = toBase(n, kBase26, 26, 6, 'a');
+  MIV_INFO(s);
+  return s;
+}
+int64_t NXIpConvertTool::stringToInteger(const std::string& text) {
+  const int64_t v = fromBase(text, kBase26, 26, 6);
+  if (v >= 0) MIV_INFO(std::to_string(v));
+  return v;
+}
+
+std::optional<std::string> NXIpConvertTool::convertIP2CastCode(const std::string& ip) {
+  auto f = fieldsOf(ip);
+  if (!f) {
+    REFUSE("不是ip地址");
+    return std::nullopt;
+  }
+  return convertIntegerToString36(int64_t{(*f)[1]} * 65536 + (*f)[2] * 256 + (*f)[3]);
+}
+
+std::optional<std::string> NXIpConvertTool::convertCastCode2IP(const std::string& code) {
+  if (!isFiveRightCode(code)) {
+    REFUSE("字符串不是5位小写字母和数字");
+    return std::nullopt;
+  }
+  const int64_t value = stringToInteger36(code);
+  const std::string local = getIPAddress();
+  const auto lf = fieldsOf(local);
+  const int l1 = lf ? (*lf)[0] : 0;  // "error" reads as 0
+  // A code past 255.255.255 names no address.
+  if (value / 65536 > 255) {
+    REFUSE("不是ip地址");
+    return std::nullopt;
+  }
+  std::string ip = dotted(l1, int(value / 65536), int(value / 256 % 256), int(value % 256));
+  MIV_INFO(formatText("%lld %s", static_cast<long long>(value), ip.c_str()));
+  return ip;
+}
+
+std::optional<std::string> NXIpConvertTool::sixCharWithSalt(const std::string& ip,
+                                                            const std::string& port,
+                                                            uint32_t salt) {
+  auto f = fieldsOf(ip);
+  if (!f) {
+    REFUSE("不是ip地址");
+    return std::nullopt;
+  }
+  // 50051 would read back as 50000: such a code would name another box.
+  if (!isOfficeCorrectPort(port) || std::stoi(port) > 50050) {
+    REFUSE("端口号不对");
+    return std::nullopt;
+  }
+  MIV_INFO(formatText("rid:%u", salt));
+  const int64_t n = (*f)[3] + 256 * (51 * int64_t{salt} + std::stoi(port) - 50000);
+  std::string code = formatText("%06lld", static_cast<long long>(n));
+  if (!isSixPureDigitalLocalRules(code) || code.size() != 6) {
+    REFUSE("字符串不是6位纯数字规则");
+    return std::nullopt;
+  }
+  MIV_INFO(formatText("ip:%s,port:%s,pinStr:%s", ip.c_str(), port.c_str(), code.c_str()));
+  return code;
+}
+
+std::optional<std::string> NXIpConvertTool::ipAndPortConvertToSixChar(const std::string& ip,
+                                                                      const std::string& port) {
+  return sixCharWithSalt(ip, port, draw(71));
+}
+
+std::optional<IpAndPort> NXIpConvertTool::convertSixStringToIpAndPort(const std::string& code) {
+  if (!isSixPureDigitalLocalRules(code)) {
+    REFUSE("字符串不是6位纯数字规则");
+    return std::nullopt;
+  }
+  if (code.size() != 6) return std::nullopt;
+  const int n = std::stoi(code);
+  const auto local = fieldsOf(getIPAddress());
+  if (!local) return std::nullopt;
+  IpAndPort out{dotted((*local)[0], (*local)[1], (*local)[2], n % 256),
+                std::to_string(n / 256 % 51 + 50000)};
+  if (!isIP(out.ip)) {
+    REFUSE("不是ip地址");
+    return std::nullopt;
+  }
+  if (!isOfficeCorrectPort(out.port)) {
+    REFUSE("端口号不对");
+    return std::nullopt;
+  }
+  MIV_INFO(
+      formatText("ip:%s,port:%s,codeNumber:%s", out.ip.c_str(), out.port.c_str(), code.c_str()));
+  return out;
+}
+
+std::optional<std::string> NXIpConvertTool::nineDigitsWithDivisor(const std::string& ip,
+                                                                  const std::string& port,
+                                                                  uint32_t divisor) {
+  auto f = fieldsOf(ip);
+  if (!f) {
+    REFUSE("不是ip地址");
+    return std::nullopt;
+  }
+  // One digit carries the port: 52254 and above could not be read back.
+  if (!isCorrectPort(port) || std::stoi(port) > 52253) {
+    REFUSE("端口号不对");
+    return std::nullopt;
+  }
+  const int v = (*f)[2] * 256 + (*f)[3];
+  const int m = static_cast<int>(divisor);
+  std::string code = formatText("9%03d%02d%02d%d", v / m, v % m, m, std::stoi(port) - 52244);
+  MIV_INFO(formatText("ip:%s,port:%s,codeNumber:%s", ip.c_str(), port.c_str(), code.c_str()));
+  return code;
+}
+
+std::optional<std::string> NXIpConvertTool::ipConvertToLowChar(const std::string& ip,
+                                                               const std::string& port) {
+  return nineDigitsWithDivisor(ip, port, draw(34) + 66);
+}
+
+std::optional<IpAndPort> NXIpConvertTool::convertStringToIpAndPort(const std::string& code) {
+  if (!isNinePureDigitalLocalRules(code)) {
+    REFUSE("字符串不是9位纯数字本地规则");
+    return std::nullopt;
+  }
+  if (code.size() != 9) return std::nullopt;
+  const int q = std::stoi(code.substr(1, 3)), r = std::stoi(code.substr(4, 2)),
+            m = std::stoi(code.substr(6, 2)), k = code[8] - '0';
+  const int v = q * m + r;
+  const auto local = fieldsOf(getIPAddress());
+  if (!local || v > 65535) return std::nullopt;
+  IpAndPort out{dotted((*local)[0], (*local)[1], v / 256, v % 256), std::to_string(k + 52244)};
+  MIV_INFO(
+      formatText("codeString:%s ip:%s,port:%s", code.c_str(), out.ip.c_str(), out.port.c_str()));
+  return out;
+}
+
+}  // namespace casting

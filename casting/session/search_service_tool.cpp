@@ -1,0 +1,109 @@
+#include "casting/session/search_service_tool.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "casting/session/miv_log.h"
+
+namespace casting {
+namespace {
+
+constexpr const char* kDomain = "local.";
+
+bool isIPv4Text(const std::string& text) {
+  in_addr a{};
+  return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+}  // namespace
+
+NXSearchServiceTool::~NXSearchServiceTool() {
+  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
+}
+
+void NXSearchServiceTool::searchServiceType(const std::string& type, SearchBlock block) {
+  searchBlock_ = std::move(block);
+  serviceAry_.clear();
+  devicesServiceAry_.clear();
+  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
+  retryTimer_ = 0;
+  serviceBrowser_.reset();
+  serviceBrowser_ = dnssd::makeServiceBrowser(dispatch::mainQueue());
+  serviceBrowser_->setDelegate(this);
+  type_ = type;
+  serviceBrowser_->searchForServices(type_, kDomain);
+}
+
+void NXSearchServiceTool::stopSearch() {
+  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
+  retryTimer_ = 0;
+  if (serviceBrowser_) serviceBrowser_->stop();
+  serviceBrowser_.reset();
+}
+
+void NXSearchServiceTool::browserDidNotSearch(int32_t error) {
+  MIV_INFO(formatText("搜索服务失败:%d", error));
+  // One retry per failure, a second later.
+  if (retryTimer_) dispatch::mainQueue().cancel(retryTimer_);
+  retryTimer_ = dispatch::mainQueue().after(kRetryDelay, [this] {
+    retryTimer_ = 0;
+    if (!serviceBrowser_) return;
+    serviceAry_.clear();
+    devicesServiceAry_.clear();
+    serviceBrowser_->searchForServices(type_, kDomain);
+  });
+}
+
+void NXSearchServiceTool::browserDidFindService(const dnssd::ServiceHandle& service, bool) {
+  if (std::find(serviceAry_.begin(), serviceAry_.end(), service) == serviceAry_.end())
+    serviceAry_.push_back(service);
+  serviceBrowser_->resolve(service, -1);
+}
+
+void NXSearchServiceTool::serviceDidResolve(const dnssd::ServiceHandle& service,
+                                            const dnssd::Resolution& resolution) {
+  for (const auto& address : resolution.addresses) {
+    if ((address.family != AF_INET && address.family != AF_INET6) || address.port == 0) continue;
+    // Boxes are reached by IPv4 alone, and the cast road takes their address
+    // as dotted text; an IPv6 address of any length is no box address.
+    if (address.address.size() > 15 || !isIPv4Text(address.address)) continue;
+    netServiceGetRecordDic(resolution.txt, address.address, resolution.port, service.name, service);
+  }
+  if (serviceBrowser_) serviceBrowser_->stopResolve(service);
+}
+
+void NXSearchServiceTool::netServiceGetRecordDic(const std::vector<uint8_t>&,
+                                                 const std::string& address, int64_t port,
+                                                 const std::string& serviceName,
+                                                 const dnssd::ServiceHandle& service) {
+  if (address.empty()) return;
+  auto record = std::make_shared<NXServiceModel>();
+  record->service = service;
+  if (auto at = serviceName.find('@'); at != std::string::npos) {
+    record->deviceMac = serviceName.substr(0, at);
+    record->name = serviceName.substr(at + 1);
+  } else {
+    record->name = serviceName;
+  }
+  record->ipAddress = address;
+  record->raopPort = port;
+  devicesServiceAry_.push_back(std::move(record));
+  devicesServiceChangeNot();
+}
+
+void NXSearchServiceTool::browserDidRemoveService(const dnssd::ServiceHandle& service,
+                                                  bool moreComing) {
+  std::erase(serviceAry_, service);
+  auto it = std::find_if(devicesServiceAry_.begin(), devicesServiceAry_.end(),
+                         [&](const auto& r) { return r->service == service; });
+  if (it != devicesServiceAry_.end()) devicesServiceAry_.erase(it);
+  if (!moreComing) devicesServiceChangeNot();
+}
+
+void NXSearchServiceTool::devicesServiceChangeNot() {
+  if (searchBlock_) searchBlock_(devicesServiceAry_);
+}
+
+}  // namespace casting

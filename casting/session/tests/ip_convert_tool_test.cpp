@@ -1,0 +1,100 @@
+#include "casting/session/ip_convert_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/session/tests/session_fixture.h"
+
+namespace casting {
+namespace {
+
+// The codes decode against this computer's loopback address, 127.0.0.1.
+class IpConvertToolTest : public ::testing::Test {
+ protected:
+  IpConvertToolTest() {
+    defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
+  }
+  testing::DefaultsDirectory dir_;
+};
+
+TEST_F(IpConvertToolTest, CodesWorkedByHand) {
+  EXPECT_EQ(NXIpConvertTool::getIPAddress(), "127.0.0.1");
+  EXPECT_EQ(NXIpConvertTool::convertIP2CastCode("198.51.100.23"), "206qf");
+  EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("206qf"), "127.51.100.23");
+  EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("00000"), "127.0.0.0");
+  EXPECT_EQ(NXIpConvertTool::sixCharWithSalt("10.0.0.23", "50012", 5), "068375");
+  EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort("068375"),
+            (IpAndPort{"127.0.0.23", "50012"}));
+  EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort("999999"),
+            (IpAndPort{"127.0.0.63", "50030"}));
+  EXPECT_EQ(NXIpConvertTool::nineDigitsWithDivisor("10.0.113.200", "52247", 77), "937822773");
+  EXPECT_EQ(NXIpConvertTool::convertStringToIpAndPort("937822773"),
+            (IpAndPort{"127.0.113.200", "52247"}));
+  // First digits 6 to 8 decode too; which a caller takes is its own rule.
+  EXPECT_EQ(NXIpConvertTool::convertStringToIpAndPort("637822773"),
+            (IpAndPort{"127.0.113.200", "52247"}));
+}
+
+TEST_F(IpConvertToolTest, EveryDrawRoundTrips) {
+  for (uint32_t salt = 0; salt <= 70; ++salt) {
+    auto code = NXIpConvertTool::sixCharWithSalt("192.168.1.250", "50050", salt);
+    ASSERT_TRUE(code) << salt;
+    EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort(*code),
+              (IpAndPort{"127.0.0.250", "50050"}));
+  }
+  for (uint32_t m = 66; m <= 99; ++m) {
+    auto code = NXIpConvertTool::nineDigitsWithDivisor("192.168.255.255", "52253", m);
+    ASSERT_TRUE(code) << m;
+    EXPECT_EQ(NXIpConvertTool::convertStringToIpAndPort(*code),
+              (IpAndPort{"127.0.255.255", "52253"}));
+  }
+  auto random = NXIpConvertTool::ipAndPortConvertToSixChar("10.1.2.3", "50001");
+  ASSERT_TRUE(random);
+  EXPECT_EQ(NXIpConvertTool::convertSixStringToIpAndPort(*random)->port, "50001");
+}
+
+TEST_F(IpConvertToolTest, Refusals) {
+  // Addresses are strict: four fields of 0 to 255, dots only.
+  for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "1a2b3c4", "1.2.3.04x", "", "a.b.c.d"})
+    EXPECT_FALSE(NXIpConvertTool::convertIP2CastCode(bad)) << bad;
+  EXPECT_FALSE(NXIpConvertTool::isIP("1x2x3x4"));
+  EXPECT_TRUE(NXIpConvertTool::isIP("0.0.0.0"));
+  // A five-character code past 255.255.255 names no address.
+  EXPECT_FALSE(NXIpConvertTool::convertCastCode2IP("zzzzz"));
+  EXPECT_FALSE(NXIpConvertTool::convertCastCode2IP("ABCDE"));
+  // Ports outside the ranges, or ones a code could not carry back.
+  EXPECT_FALSE(NXIpConvertTool::sixCharWithSalt("10.0.0.1", "49999", 0));
+  EXPECT_FALSE(NXIpConvertTool::sixCharWithSalt("10.0.0.1", "50051", 0));
+  EXPECT_FALSE(NXIpConvertTool::sixCharWithSalt("10.0.0.1", "5000", 0));
+  EXPECT_FALSE(NXIpConvertTool::nineDigitsWithDivisor("10.0.0.1", "52254", 70));
+  EXPECT_FALSE(NXIpConvertTool::nineDigitsWithDivisor("10.0.0.1", "52243", 70));
+  // Pattern right, length wrong; value too large; first digit below 6.
+  EXPECT_FALSE(NXIpConvertTool::convertSixStringToIpAndPort("0683751"));
+  EXPECT_FALSE(NXIpConvertTool::convertSixStringToIpAndPort("06837"));
+  EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("999999999"));
+  EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("537822773"));
+  EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("9378227731"));
+  // Without an address on the interface the leading fields are unknown.
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "no-such-if");
+  EXPECT_EQ(NXIpConvertTool::getIPAddress(), "error");
+  EXPECT_FALSE(NXIpConvertTool::convertSixStringToIpAndPort("068375"));
+  EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("937822773"));
+  EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("206qf"), "0.51.100.23");
+}
+
+TEST(IpConvertToolNumbersTest, FixedWidthTexts) {
+  EXPECT_EQ(NXIpConvertTool::convertIntegerToString36(0), "00000");
+  EXPECT_EQ(NXIpConvertTool::convertIntegerToString36(-5), "00000");
+  EXPECT_EQ(NXIpConvertTool::convertIntegerToString36(35), "0000z");
+  EXPECT_EQ(NXIpConvertTool::stringToInteger36("0000z"), 35);
+  EXPECT_EQ(NXIpConvertTool::stringToInteger36("000000"), -1);
+  EXPECT_EQ(NXIpConvertTool::stringToInteger36("0!"), -1);
+  EXPECT_EQ(NXIpConvertTool::convertIntegerToString(0), "aaaaaa");
+  EXPECT_EQ(NXIpConvertTool::convertIntegerToString(27), "aaaabb");
+  EXPECT_EQ(NXIpConvertTool::stringToInteger("aaaabb"), 27);
+  EXPECT_EQ(NXIpConvertTool::stringToInteger("aaaaaaa"), -1);
+  EXPECT_TRUE(NXIpConvertTool::isSixLowChar("abcdef"));
+  EXPECT_FALSE(NXIpConvertTool::isSixLowChar("abcde1"));
+}
+
+}  // namespace
+}  // namespace casting

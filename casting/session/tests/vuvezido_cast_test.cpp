@@ -1,0 +1,221 @@
+#include "casting/session/vuvezido_cast.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "casting/session/miv_log.h"
+#include "casting/session/tests/session_core_fixture.h"
+
+namespace casting {
+namespace {
+
+using std::chrono_literals::operator""ms;
+using V = defaults::Value;
+
+struct Calls : VUVezidoCastDelegate {
+  void riravaDoruDisconnect() override { lines.push_back("disconnect"); }
+  void riravaDoruOccupy() override { lines.push_back("occupy"); }
+  void riravaDoruReceivedUserStop() override { lines.push_back("userstop"); }
+  void riravaDoruLogOutput(const std::string& line, unsigned level) override {
+    logs.emplace_back(line, level);
+  }
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, unsigned>> logs;
+};
+
+class VUVezidoCastTest : public casting::testing::SessionCoreFixture {
+ protected:
+  void SetUp() override {
+    SessionCoreFixture::SetUp();
+    core_.delegate = &calls_;
+  }
+  Calls calls_;
+};
+
+using casting::testing::bytes;
+using casting::testing::Outcome;
+
+TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
+  std::vector<std::pair<bool, bool>> casting;
+  core_.addIsCastingObserver([&](bool o, bool n) { casting.emplace_back(o, n); });
+  core_.isOpenUdpSend = true;
+  Outcome started;
+  core_.startGlimmerWithServiceModel(quietBox(), started.block());
+  EXPECT_TRUE(tool_.isOpenUdpSend);
+  // The event port is announced before the link starts.
+  EXPECT_NE(core_.receiveService().onPort(), 0);
+  EXPECT_EQ(defaults::UserDefaults::standard().integer("receiveServiceOnPort"),
+            core_.receiveService().onPort());
+  EXPECT_EQ(core_.receiveService().currentBoxAddress(), "127.0.0.1");
+  confirm();
+  EXPECT_EQ(started.calls, 1);
+  EXPECT_TRUE(started.ok);
+  EXPECT_TRUE(core_.isCasting());
+  EXPECT_EQ(inhibitor_.held.size(), 1u);
+  EXPECT_EQ(inhibitor_.names, (std::vector<std::string>{"Describe Activity Type"}));
+
+  // Our own stop: the completion still sees the box, no disconnect follows.
+  bool sawBox = false;
+  core_.stopGlimmerCompleteBlock([&](bool ok, const auto&) {
+    EXPECT_TRUE(ok);
+    sawBox = core_.serviceModel() != nullptr;
+  });
+  // The old link's close is let in before the next start: the orchestrator
+  // reuses its connection.
+  settle();
+  EXPECT_TRUE(sawBox);
+  EXPECT_FALSE(core_.serviceModel());
+  EXPECT_FALSE(core_.isCasting());
+  EXPECT_TRUE(inhibitor_.held.empty());
+  EXPECT_TRUE(calls_.lines.empty());
+
+  // The stream ends without a stop from here: one disconnect, the display may sleep.
+  core_.startGlimmerWithServiceModel(quietBox(), started.block());
+  confirm();
+  EXPECT_EQ(inhibitor_.held.size(), 1u);
+  tool_.disconnect();  // from the mirror path's own thread in real life
+  queue_.drain();
+  EXPECT_EQ(calls_.lines, (std::vector<std::string>{"disconnect"}));
+  EXPECT_FALSE(core_.isCasting());
+  EXPECT_TRUE(inhibitor_.held.empty());
+  EXPECT_EQ(casting, (std::vector<std::pair<bool, bool>>{
+                         {false, true}, {true, false}, {false, true}, {true, false}}));
+}
+
+TEST_F(VUVezidoCastTest, BoxEventsOccupyOnceInTwoSecondsAndUserStop) {
+  core_.startGlimmerWithServiceModel(quietBox(), nullptr);
+  auto& events = core_.receiveService();
+  const auto occupy = bytes("POST /tolm-event HTTP/1.1\r\n\r\n{\"event\":\"preempt_stopped\"}");
+  events.parseOnePacket(occupy);
+  queue_.advance(1999ms);
+  events.parseOnePacket(occupy);
+  EXPECT_EQ(calls_.lines, (std::vector<std::string>{"occupy"}));
+  EXPECT_EQ(core_.lastServiceModel(), core_.serviceModel());
+  queue_.advance(1ms);
+  events.parseOnePacket(occupy);
+  events.parseOnePacket(bytes("GET /userstop HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(calls_.lines, (std::vector<std::string>{"occupy", "occupy", "userstop"}));
+  queue_.advance(2000ms);
+}
+
+TEST_F(VUVezidoCastTest, AutoReconnectGivesUpAfterTwoTries) {
+  Outcome started;
+  core_.startGlimmerWithServiceModel(deadBox(), started.block());
+  queue_.advance(NXMivoMirrorTool::kResultTimeout);
+  EXPECT_EQ(started.code, 4001);
+  EXPECT_TRUE(core_.serviceModel());  // kept after a failed start
+
+  EXPECT_TRUE(core_.autoReconnect());
+  EXPECT_EQ(core_.reconnectCount(), 1);
+  // The restart fails on its timer; a second later the next try.
+  queue_.advance(NXMivoMirrorTool::kResultTimeout);
+  queue_.advance(VUVezidoCast::kReconnectRetry);
+  EXPECT_EQ(core_.reconnectCount(), 2);
+  EXPECT_TRUE(calls_.lines.empty());
+  queue_.advance(NXMivoMirrorTool::kResultTimeout);
+  queue_.advance(VUVezidoCast::kReconnectRetry);
+  EXPECT_EQ(calls_.lines, (std::vector<std::string>{"disconnect"}));
+  EXPECT_EQ(core_.reconnectCount(), 0);
+  // With nothing to resume it gives up at once.
+  core_.stopGlimmerCompleteBlock(nullptr);
+  queue_.drain();
+  EXPECT_FALSE(core_.autoReconnect());
+  EXPECT_EQ(calls_.lines, (std::vector<std::string>{"disconnect", "disconnect"}));
+}
+
+TEST_F(VUVezidoCastTest, AReconnectThatStartsResetsTheCount) {
+  core_.startGlimmerWithServiceModel(quietBox(), nullptr);
+  EXPECT_TRUE(core_.autoReconnect());
+  queue_.drain();
+  confirm();
+  EXPECT_EQ(core_.reconnectCount(), 0);
+  EXPECT_TRUE(core_.isCasting());
+}
+
+TEST_F(VUVezidoCastTest, PauseRemembersTheBoxAndContinueStartsItAgain) {
+  core_.startGlimmerWithServiceModel(quietBox(), nullptr);
+  confirm();
+  auto box = core_.serviceModel();
+  Outcome paused, resumed;
+  core_.pauseCastCompleteBlock(paused.block());
+  settle();
+  EXPECT_TRUE(paused.ok);
+  EXPECT_FALSE(core_.serviceModel());
+  EXPECT_EQ(core_.lastServiceModel(), box);
+  core_.continueCastCompleteBlock(resumed.block());
+  confirm();
+  EXPECT_TRUE(resumed.ok);
+  EXPECT_EQ(core_.serviceModel(), box);
+  EXPECT_TRUE(calls_.lines.empty());
+}
+
+TEST_F(VUVezidoCastTest, SettingsReachTheMirrorPath) {
+  core_.setServiceIp("10.1.1.1", 8443, "u-1", "Sales", true);
+  EXPECT_EQ(core_.serviceIpAddress(), "10.1.1.1");
+  EXPECT_EQ(core_.servicePort(), 8443);
+  EXPECT_TRUE(core_.isHttpsRequest());
+  EXPECT_EQ(core_.userId(), "0");  // the core's own is not changed
+  EXPECT_EQ(tool_.infoDic().find("userId")->text(), "u-1");
+  EXPECT_EQ(tool_.infoDic().find("department")->text(), "Sales");
+  core_.setValueForOption(V(int64_t{2}), "audioModel");
+  EXPECT_EQ(tool_.audioModel, 2);
+  core_.setValueForOption(V(int64_t{5}), "videoModel");
+  EXPECT_EQ(tool_.audioModel, 2);
+  core_.setEnableSystemCast(true);
+  EXPECT_TRUE(tool_.isSystemMirroring);
+  core_.setCastWindowId(42);
+  EXPECT_EQ(tool_.mirScreenId(), 42);
+
+  V body = core_.clientInfoBody();
+  EXPECT_EQ(body.find("stage")->text(), "setup");
+  EXPECT_EQ(body.find("media")->text(), "mirror");
+  const V* info = body.find("info");
+  EXPECT_EQ(info->find("event-port")->intValue(), core_.receiveService().onPort());
+  EXPECT_EQ(info->find("user-id")->text(), "0");
+  EXPECT_EQ(info->find("device-type")->text(), "macOS-10.15.7");
+  EXPECT_EQ(info->find("sdk-version")->text(), "2.5.8");
+}
+
+TEST_F(VUVezidoCastTest, LogGoesToTheDelegateOrTheFile) {
+  core_.setIsLogEnable(true);
+  core_.setLogOutputStyle(1);
+  MIV_INFO("one line");
+  ASSERT_FALSE(calls_.logs.empty());
+  EXPECT_NE(calls_.logs.back().first.find("one line"), std::string::npos);
+  EXPECT_EQ(calls_.logs.back().second, 2u);
+  core_.setLogOutputStyle(2);
+  MIV_INFO("to the file");
+  ASSERT_FALSE(core_.logFilePath().empty());
+  std::ifstream file(core_.logFilePath());
+  std::string all((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_NE(all.find("to the file }--"), std::string::npos);
+  EXPECT_NE(all.find("\r\n"), std::string::npos);
+  core_.setLogOutputStyle(0);
+}
+
+TEST(VUVezidoCastToolsTest, DeviceIdsAndNetworks) {
+  std::mt19937 random(7);
+  const std::regex form("[0-9a-f]{2}(:[0-9a-f]{2}){5}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = VUVezidoCast::makeDeviceId(random);
+    ASSERT_TRUE(std::regex_match(id, form)) << id;
+    seen.insert(id);
+  }
+  EXPECT_GT(seen.size(), 190u);
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  for (const auto& c : std::vector<Case>{{"192.168.1.5", "192.168.1.200", true},
+                                         {"192.168.1.5", "192.168.2.5", false},
+                                         {"10.0.0.1", "10.0.0", false},
+                                         {"", "", false}})
+    EXPECT_EQ(VUVezidoCast::inTheSameWifi(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace casting

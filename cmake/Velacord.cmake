@@ -75,19 +75,19 @@ function(velacord_test name)
                        PROPERTIES ${_props})
 endfunction()
 
-# velacord_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir])
+# velacord_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir] [DICT file])
 # With VELACORD_FUZZ (clang) a libFuzzer binary; otherwise a replay binary that
 # runs the corpus files through the same entry point as an ordinary test. Either
 # way ctest replays the corpus as the test <name>_replay.
 function(velacord_fuzzer name)
-  cmake_parse_arguments(_vf "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(_vf "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   if(VELACORD_FUZZ)
     add_executable(${name} ${_vf_SOURCES})
     target_link_libraries(${name} PRIVATE ${_vf_LIBS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    set_property(GLOBAL APPEND PROPERTY VELACORD_FUZZERS "${name}|${_vf_CORPUS}")
+    set_property(GLOBAL APPEND PROPERTY VELACORD_FUZZERS "${name}|${_vf_CORPUS}|${_vf_DICT}")
     if(VELACORD_TESTS)
       # -runs=0: the empty input and each corpus file once, nothing written.
       add_test(NAME ${name}_replay COMMAND ${name} -runs=0 ${_vf_CORPUS})

@@ -18,9 +18,14 @@ Json::Value text_array(const std::vector<std::string>& texts) {
   return array;
 }
 
-std::vector<std::string> texts_of(const Json::Value& value) {
+// The texts of the array member `name`; an element that is no JSON string is
+// of the wrong kind.
+std::vector<std::string> texts_of(const Json::Value& object, const char* name) {
   std::vector<std::string> out;
-  for (const Json::Value& item : value) out.push_back(item.asString());
+  for (const Json::Value& item : json_array_member(object, name)) {
+    if (!item.isString()) throw Json::LogicError(std::string("member ") + name + " holds a non-text");
+    out.push_back(item.asString());
+  }
   return out;
 }
 
@@ -108,20 +113,21 @@ int32_t Grant::deserialize_to_grants(const Json::Value& root, std::vector<Grant>
   try {
     const Json::Value& list = root["accessControlList"];
     OBX_LOGF(LOG_INFO, "origin json str access_control_list count:%d", int(list.size()));
-    if (!list.isNull() && !list.isArray()) throw Json::LogicError("access control list is not a list");
-    for (const Json::Value& element : list) {
+    for (const Json::Value& element : json_array_member(root, "accessControlList")) {
       Grant grant;
-      for (const Json::Value& g : element["grantee"]) grant.grantee.push_back({g["id"].asString()});
-      grant.permission = texts_of(element["permission"]);
+      for (const Json::Value& g : json_array_member(element, "grantee")) {
+        grant.grantee.push_back({g["id"].asString()});
+      }
+      grant.permission = texts_of(element, "permission");
       if (with_policy_fields) {
-        grant.resource = texts_of(element["resource"]);
-        grant.not_resource = texts_of(element["notResource"]);
+        grant.resource = texts_of(element, "resource");
+        grant.not_resource = texts_of(element, "notResource");
         if (element.isMember("condition")) {
           const Json::Value& c = element["condition"];
-          grant.condition.ip_address = texts_of(c["ipAddress"]);
+          grant.condition.ip_address = texts_of(c, "ipAddress");
           if (c.isMember("referer")) {
-            grant.condition.referer_string_like = texts_of(c["referer"]["stringLike"]);
-            grant.condition.referer_string_equals = texts_of(c["referer"]["stringEquals"]);
+            grant.condition.referer_string_like = texts_of(c["referer"], "stringLike");
+            grant.condition.referer_string_equals = texts_of(c["referer"], "stringEquals");
           }
           if (c.isMember("currentTime")) {
             const Json::Value& t = c["currentTime"];
@@ -213,8 +219,7 @@ int32_t DeleteObjectAclRequest::build_command_specific(HttpRequest& request) {
 int32_t ListBucketsResponse::deserialize(const Json::Value& root) {
   owner_id = root["owner"]["id"].asString();
   owner_display_name = root["owner"]["displayName"].asString();
-  const Json::Value& list = root["buckets"];
-  if (!list.isNull() && !list.isArray()) return RET_SERVICE_ERROR;
+  const Json::Value& list = json_array_member(root, "buckets");
   buckets.resize(list.size());
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     buckets[i].name = list[i]["name"].asString();

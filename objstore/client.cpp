@@ -223,7 +223,7 @@ std::string ClientImpl::generate_url(VkcRequest& request, int32_t expire_seconds
     OBX_LOG(LOG_ERROR) << "generate url failed due to build http request failed, ret:" << result;
     return std::string();
   }
-  http_request.parameters["authorization"] = _signer->generate_auth(http_request, expire_seconds);
+  _signer->presign(http_request, expire_seconds);
   return http_request.generate_url();
 }
 

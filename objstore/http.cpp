@@ -371,6 +371,17 @@ void HttpResponse::clear_attempt() {
   _range_room = -1;
 }
 
+bool HttpResponse::finish_range() {
+  if (!_range_expected || status_code >= 400 || _range_refused) return !_range_refused;
+  if (!_range_checked && !check_range()) return false;
+  if (_range_room != 0) {
+    _range_refused = true;
+    OBX_LOG(LOG_WARN) << "ranged read ended " << _range_room << " bytes short of its range";
+    return false;
+  }
+  return true;
+}
+
 void HttpResponse::expect_range(int64_t first, int64_t last) {
   _range_expected = first >= 0 || last >= 0;
   _range_first = first;
@@ -444,6 +455,8 @@ int32_t HttpClient::execute(HttpRequest& request, HttpResponse& response) {
   int saved_errno = errno;
   curl_easy_cleanup(handle);
   int64_t cost = TimeUtil::now_ms() - start;
+  // What a write refusal would have given, had the answer brought any body.
+  if (code == CURLE_OK && !response.finish_range()) code = CURLE_WRITE_ERROR;
   if (code == CURLE_OK) {
     OBX_LOG(LOG_INFO) << "curl:" << handle << " request finished, " << request.to_string()
                       << " status:" << response.status_code << " cost:" << cost << "ms";
@@ -511,6 +524,11 @@ HttpRequestContext* HttpReactor::perform() {
   CURL* handle = message->easy_handle;
   CURLcode code = message->data.result;
   int saved_errno = errno;
+  auto known = _handles.find(handle);
+  if (code == CURLE_OK && known != _handles.end() && known->second != nullptr &&
+      !known->second->response->finish_range()) {
+    code = CURLE_WRITE_ERROR;
+  }
   if (code != CURLE_OK) {
     OBX_LOG(LOG_WARN) << "curl " << handle << " failed, code: (" << int(code) << ")"
                       << curl_easy_strerror(code);

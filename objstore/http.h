@@ -95,6 +95,10 @@ class OBX_API HttpResponse {
   // range holds reaches the output stream. -1 for an open end.
   void expect_range(int64_t first, int64_t last);
   bool range_refused() const { return _range_refused; }
+  // After a transfer libcurl completed: false (and the range refused) when a
+  // ranged read was answered below 400 without 206 and every byte of its
+  // range, an answer with no body included.
+  bool finish_range();
 
   progress_callback_t progress_callback = nullptr;
   void* progress_user_data = nullptr;

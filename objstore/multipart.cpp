@@ -138,8 +138,7 @@ int32_t ListPartsResponse::deserialize(const Json::Value& root) {
   max_parts = root["maxParts"].asInt();
   is_truncated = root["isTruncated"].asBool();
   storage_class = root["storageClass"].asString();
-  const Json::Value& list = root["parts"];
-  if (!list.isNull() && !list.isArray()) return RET_SERVICE_ERROR;
+  const Json::Value& list = json_array_member(root, "parts");
   parts.resize(list.size());
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     parts[i].part_number = list[i]["partNumber"].asInt();
@@ -159,11 +158,10 @@ int32_t ListMultipartUploadsResponse::deserialize(const Json::Value& root) {
   prefix = root["prefix"].asString();
   delimiter = root["delimiter"].asString();
   common_prefixes.clear();
-  for (const Json::Value& item : root["commonPrefixes"]) {
+  for (const Json::Value& item : json_array_member(root, "commonPrefixes")) {
     common_prefixes.push_back(item["prefix"].asString());
   }
-  const Json::Value& list = root["uploads"];
-  if (!list.isNull() && !list.isArray()) return RET_SERVICE_ERROR;
+  const Json::Value& list = json_array_member(root, "uploads");
   uploads.resize(list.size());
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     MultipartUploadSummary& u = uploads[i];

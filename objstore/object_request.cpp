@@ -412,11 +412,10 @@ int32_t ListObjectsResponse::deserialize(const Json::Value& root) {
   max_keys = root["maxKeys"].asInt();
   is_truncated = root["isTruncated"].asBool();
   common_prefixes.clear();
-  for (const Json::Value& item : root["commonPrefixes"]) {
+  for (const Json::Value& item : json_array_member(root, "commonPrefixes")) {
     common_prefixes.push_back(item["prefix"].asString());
   }
-  const Json::Value& list = root["contents"];
-  if (!list.isNull() && !list.isArray()) return RET_SERVICE_ERROR;
+  const Json::Value& list = json_array_member(root, "contents");
   contents.resize(list.size());
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& item = list[i];

@@ -77,4 +77,11 @@ void DefaultSigner::sign(HttpRequest& request) const {
   request.append_header("Authorization", generate_auth(request, _expire_seconds));
 }
 
+void DefaultSigner::presign(HttpRequest& request, int32_t expire_seconds) const {
+  request.parameters["authorization"] = generate_auth(request, expire_seconds);
+  if (!_credential.security_token.empty()) {
+    request.parameters["x-vkc-security-token"] = _credential.security_token;
+  }
+}
+
 }  // namespace tarvo::obx::cppsdk

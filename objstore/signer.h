@@ -27,6 +27,9 @@ class OBX_API DefaultSigner {
   virtual std::string generate_auth(HttpRequest& request, int32_t expire_seconds) const;
   // Appends "Authorization".
   virtual void sign(HttpRequest& request) const;
+  // For a presigned URL: the query parameter "authorization", and with a
+  // token "x-vkc-security-token", which a URL cannot carry as a header.
+  void presign(HttpRequest& request, int32_t expire_seconds) const;
 
   // The canonical request text that is signed (for diagnostics and tests).
   std::string canonical_request(const HttpRequest& request) const;

@@ -1,5 +1,6 @@
 #include "objstore/string_util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -104,9 +105,11 @@ std::string StringUtil::base64_decode(const std::string& text) {
       // A character missing at the end counts as padding.
       v[k] = i + k < text.size() ? base64_value(text[i + k]) : -1;
     }
-    if (v[0] < 0 || v[1] < 0) break;
-    out += char((v[0] << 2) | (v[1] >> 4));
-    if (v[2] < 0) break;
+    if (v[0] < 0) break;
+    // A group's first byte is always produced, a padding second character
+    // worth no bits.
+    out += char((v[0] << 2) | (std::max(v[1], 0) >> 4));
+    if (v[1] < 0 || v[2] < 0) break;
     out += char(((v[1] & 15) << 4) | (v[2] >> 2));
     if (v[3] < 0) break;
     out += char(((v[2] & 3) << 6) | v[3]);

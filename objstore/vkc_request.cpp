@@ -18,10 +18,28 @@ std::string log_excerpt(const std::string& text) {
   return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
 }
 
+// False for text that is not JSON. The reader throws instead of failing for
+// some input (nesting past its depth limit): that is a parse failure too.
+bool parse_json(Json::CharReader& reader, const std::string& text, Json::Value* root) {
+  std::string errors;
+  try {
+    return reader.parse(text.data(), text.data() + text.size(), root, &errors);
+  } catch (const Json::Exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool header_text_safe(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+const Json::Value& json_array_member(const Json::Value& object, const char* name) {
+  const Json::Value& member = object[name];
+  if (!member.isNull() && !member.isArray())
+    throw Json::LogicError(std::string("member ") + name + " is not an array");
+  return member;
 }
 
 int32_t VkcRequest::build_http_request(HttpRequest& request, bool bucket_in_host) {
@@ -79,8 +97,7 @@ void VkcResponse::set_error_by_json(int32_t next_status, const std::string& text
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+  if (!parse_json(*reader, text, &root)) {
     OBX_LOG(LOG_ERROR) << "malformed json: '" << log_excerpt(text) << "'";
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
     return;
@@ -109,8 +126,7 @@ void JsonResponse::do_handle_chain(HttpResponse&) {
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (body.empty() || !reader->parse(body.data(), body.data() + body.size(), &root, &errors)) {
+  if (body.empty() || !parse_json(*reader, body, &root)) {
     OBX_LOG(LOG_ERROR) << "parse response fail";
     set_sdk_error(RET_SERVICE_ERROR, "MalformedJson");
     return;

@@ -88,4 +88,9 @@ class OBX_API JsonResponse : public VkcResponse {
 // True when the text holds no CR, LF or NUL.
 bool header_text_safe(const std::string& text);
 
+// The member `name` of a JSON object when it is an array or absent (null,
+// which reads as no elements); any other kind throws Json::LogicError, so that
+// `deserialize` reports the body as invalid content instead of an empty list.
+const Json::Value& json_array_member(const Json::Value& object, const char* name);
+
 }  // namespace tarvo::obx::cppsdk

@@ -3,6 +3,7 @@
 // the blocked int8 kernel against a plain loop, vector activations against
 // the C library.
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 
 #include <cmath>
 #include <cstring>
@@ -56,6 +57,24 @@ void BM_FloatWeight(benchmark::State& state) {
   auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
   std::memcpy(W.ptr(), w.data(), 4 * w.size());
   run_wrapper(state, s, a, W);
+  state.counters["blas_threads"] = openblas_get_num_threads();
+}
+
+// The BLAS product itself on one thread, as the engine runs it: the float
+// weight's wrapper above should cost no more than this.
+void BM_CblasSgemmOneThread(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
+  std::vector<float> c(static_cast<size_t>(s.M) * s.N);
+  openblas_set_num_threads(1);
+  for (auto _ : state) {
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, s.M, s.N, s.K, 1.0f, a.data(), s.K,
+                w.data(), s.K, 0.0f, c.data(), s.N);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
+  state.counters["blas_threads"] = openblas_get_num_threads();
 }
 
 void BM_Int8Weight(benchmark::State& state) {
@@ -96,6 +115,7 @@ void Shapes(benchmark::internal::Benchmark* b) {
   b->Args({1, 1024, 256})->Args({16, 512, 512})->Args({64, 256, 256});
 }
 BENCHMARK(BM_FloatWeight)->Apply(Shapes);
+BENCHMARK(BM_CblasSgemmOneThread)->Apply(Shapes);
 BENCHMARK(BM_Int8Weight)->Apply(Shapes);
 BENCHMARK(BM_BitplaneWeight)->Apply(Shapes);
 

@@ -18,7 +18,7 @@ using namespace tarvo::obx::cppsdk;
 namespace {
 
 std::unique_ptr<JsonResponse> make_response(uint8_t kind) {
-  switch (kind % 11) {
+  switch (kind % 12) {
     case 0: return std::make_unique<ListBucketsResponse>();
     case 1: return std::make_unique<GetBucketAclResponse>();
     case 2: return std::make_unique<GetObjectAclResponse>();
@@ -29,7 +29,8 @@ std::unique_ptr<JsonResponse> make_response(uint8_t kind) {
     case 7: return std::make_unique<InitMultiUploadResponse>();
     case 8: return std::make_unique<CopyPartResponse>();
     case 9: return std::make_unique<ListPartsResponse>();
-    default: return std::make_unique<ListMultipartUploadsResponse>();
+    case 10: return std::make_unique<ListMultipartUploadsResponse>();
+    default: return std::make_unique<CompleteMultipartUploadResponse>();
   }
 }
 

@@ -193,6 +193,35 @@ TEST_F(ClientServerTest, UnreadableBodiesAreServiceErrors) {
     EXPECT_EQ(response.error->code, "MalformedJson");
     EXPECT_EQ(requests("/bk1/k").size(), 3u);
   }
+  // JSON nested past the reader's depth is unreadable, whether an error or a
+  // listing brings it.
+  ASSERT_EQ(client.put_object("bk1", "deep", "0123456789"), 0);
+  struct DeepCase {
+    const char* name;
+    const char* kind;
+    int status;
+  };
+  const DeepCase deep[] = {{"403 to a get", "deep_error", 403},
+                           {"403 to a ranged get", "deep_error", 403},
+                           {"403 to a listing", "deep_error", 403},
+                           {"200 to a listing", "deep", 200}};
+  for (const DeepCase& c : deep) {
+    server.control("clear");
+    server.fault(c.kind, 3, "/bk1", c.status);
+    std::string text;
+    GetObjectRequest get("bk1", "deep");
+    if (std::string(c.name).find("ranged") != std::string::npos) get.set_range(2, 5);
+    GetObjectResponse got(&text);
+    ListObjectsRequest list("bk1");
+    ListObjectsResponse listed;
+    bool listing = std::string(c.name).find("listing") != std::string::npos;
+    VkcResponse& response = listing ? static_cast<VkcResponse&>(listed) : got;
+    EXPECT_EQ(listing ? client.list_objects(list, &listed) : client.get_object(get, &got),
+              RET_SERVICE_ERROR)
+        << c.name;
+    ASSERT_TRUE(response.error) << c.name;
+    EXPECT_EQ(response.error->code, "MalformedJson") << c.name;
+  }
   server.control("clear");
   server.fault("big_error", 3, "/bk1/k");
   DeleteObjectRequest del("bk1", "k");
@@ -231,6 +260,23 @@ TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
   EXPECT_EQ(server.get(url, &body), 200);
   EXPECT_EQ(body, "with token");
   EXPECT_EQ(client.generate_url("x@evil/", "s", 300), "");
+
+  // A URL presigned with a token carries the token too.
+  url = with_token.generate_url("bk1", "s", 300);
+  EXPECT_NE(url.find("x-vkc-security-token=session%2Ftoken"), std::string::npos) << url;
+  body.clear();
+  EXPECT_EQ(server.get(url, &body), 200) << body;
+  EXPECT_EQ(body, "with token");
+
+  // Tokens and keys beyond ASCII are signed and verified as bytes.
+  Credential wide{kAccessKey, kSecretKey, "sess\xe4\xb8\xad/t\xffk"};
+  Client with_wide_token(wide, server.options());
+  EXPECT_EQ(with_wide_token.put_object("bk1", "\xe4\xb8\xad/\xe6\x96\x87", "wide"), 0);
+  body.clear();
+  EXPECT_EQ(server.get(with_wide_token.generate_url("bk1", "\xe4\xb8\xad/\xe6\x96\x87", 300), &body),
+            200)
+      << body;
+  EXPECT_EQ(body, "wide");
 }
 
 TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
@@ -336,6 +382,17 @@ TEST_F(ClientServerTest, RangedReadsRefuseAWholeObjectAnswer) {
   server.fault("ignore_range", 3, "/bk1/obj");
   EXPECT_EQ(client.download_file("bk1", "obj", path, 40000, 1000), RET_CLIENT_ERROR);
   EXPECT_EQ(dir.read("out.bin"), existing) << "nothing was written at the range's offset";
+  // A 200 without any body is no answer to a range either.
+  server.fault("empty_get", 3, "/bk1/obj");
+  EXPECT_EQ(client.download_file("bk1", "obj", path, 40000, 1000), RET_CLIENT_ERROR);
+  server.fault("empty_get", 3, "/bk1/obj");
+  std::string text = "untouched";
+  GetObjectRequest ranged("bk1", "obj");
+  ranged.set_range(0, 9);
+  GetObjectResponse ranged_response(&text);
+  EXPECT_EQ(client.get_object(ranged, &ranged_response), RET_CLIENT_ERROR);
+  ASSERT_TRUE(ranged_response.error);
+  EXPECT_EQ(ranged_response.error->code, "HttpExecuteFailure");
 
   std::string etag;
   int64_t length = 0;

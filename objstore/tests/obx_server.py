@@ -25,6 +25,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import quote, unquote, unquote_to_bytes
 
 SAFE = "-._~"
+# What the client trims from query names and values before signing.
+SPACES = b" \n\t\r\v\f"
+# An answer nested deeper than JSON readers go.
+DEEP_JSON = "[" * 1001 + "]" * 1001
 
 
 def enc(data):
@@ -108,12 +112,25 @@ class Handler(BaseHTTPRequestHandler):
                                 "requestId": self.headers.get("x-vkc-request-id") or ""})
 
     # --- authorization --------------------------------------------------
+    def raw_header(self, name):
+        # The header parser decodes every value as Latin-1, which gives back
+        # exactly the bytes the client sent (and signed).
+        value = self.headers.get(name)
+        return None if value is None else value.encode("latin-1")
+
     def check_auth(self, raw_path, params):
         state = self.server.state
         auth = self.headers.get("Authorization")
         query_auth = [v for n, v in params if n == "authorization"]
         if auth is None and query_auth:
             auth = query_auth[0].decode()
+        # A presigned URL carries the token in its query, where a signed
+        # request carries it in its header; either way it is not a query
+        # parameter of the canonical request.
+        token = self.raw_header("x-vkc-security-token")
+        query_token = [v for n, v in params if n == "x-vkc-security-token"]
+        if token is None and query_token:
+            token = query_token[0]
         if not auth:
             return "AccessDenied"
         parts = auth.split("/")
@@ -130,11 +147,21 @@ class Handler(BaseHTTPRequestHandler):
         now = time.time()
         if now > signed_at + expire or signed_at > now + 900:
             return "RequestExpired"
-        query = sorted({enc(n.strip()) + "=" + enc(v.strip()) for n, v in params if n != "authorization"})
-        lines = [self.command, quote(unquote(raw_path), safe="/" + SAFE), "&".join(query),
-                 "host:" + enc(self.headers.get("Host", ""))]
+        # The canonical request is built over the bytes as they travel, so
+        # texts that are not ASCII verify as the client signed them.
+        _, _, raw_query = self.path.partition("?")
+        raw_params = []
+        for item in raw_query.split("&") if raw_query else []:
+            name, _, value = item.partition("=")
+            raw_params.append((unquote_to_bytes(name), unquote_to_bytes(value)))
+        query = sorted({enc(n.strip(SPACES)) + "=" + enc(v.strip(SPACES)) for n, v in raw_params
+                        if n not in (b"authorization", b"x-vkc-security-token")})
+        lines = [self.command, quote(unquote_to_bytes(raw_path), safe="/" + SAFE), "&".join(query),
+                 "host:" + enc(self.raw_header("Host") or b"")]
         if signed_headers == "host;x-vkc-security-token":
-            lines[-1] += "\nx-vkc-security-token:" + enc(self.headers.get("x-vkc-security-token", ""))
+            if token is None:
+                return "AccessDenied"
+            lines[-1] += "\nx-vkc-security-token:" + enc(token)
         elif signed_headers != "host":
             return "AccessDenied"
         canonical = "\n".join(lines)
@@ -168,6 +195,9 @@ class Handler(BaseHTTPRequestHandler):
             problem = self.check_auth(raw_path, params)
             if problem:
                 return self.error(403, problem, "authorization refused")
+            fault = state.take_fault(("deep_error",), raw_path)
+            if fault:
+                return self.send(fault["status"], DEEP_JSON, content_type="application/json")
             fault = state.take_fault(("big_error",), raw_path)
             if fault:
                 return self.send(500, b"x" * (5 << 20))
@@ -209,9 +239,11 @@ class Handler(BaseHTTPRequestHandler):
         return self.error(405, "MethodNotAllowed")
 
     def json_answer(self, value):
-        fault = self.server.state.take_fault(("malformed", "empty"), self.path)
+        fault = self.server.state.take_fault(("malformed", "empty", "deep"), self.path)
         if fault and fault["kind"] == "malformed":
             return self.send(200, "{not json", content_type="application/json")
+        if fault and fault["kind"] == "deep":
+            return self.send(200, DEEP_JSON, content_type="application/json")
         if fault:
             return self.send(200, b"", content_type="application/json")
         return self.send_json(200, value)
@@ -274,6 +306,8 @@ class Handler(BaseHTTPRequestHandler):
         wanted = self.headers.get("Range")
         if wanted and self.server.state.take_fault(("ignore_range",), self.path):
             wanted = None
+        if self.server.state.take_fault(("empty_get",), self.path):
+            return self.send(200, b"", headers)
         status = 200
         if wanted and wanted.startswith("bytes="):
             first, _, last = wanted[6:].partition("-")

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "objstore/bucket.h"
 #include "objstore/multipart.h"
 #include "objstore/object_request.h"
@@ -23,9 +27,11 @@ Json::Value parse(const std::string& text) {
   return root;
 }
 
+const std::string kDeepJson = std::string(1001, '[') + std::string(1001, ']');
+
 TEST(ResponseTest, ErrorBodies) {
   struct Case {
-    const char* body;
+    std::string body;
     int32_t status;
     const char* code;
     const char* message;
@@ -39,6 +45,9 @@ TEST(ResponseTest, ErrorBodies) {
       {R"({"code":"X"} trailing)", 1000, "MalformedJson", "", "mine"},
       {R"("just text")", 1000, "MalformedJson", "", "mine"},
       {R"({"message":"only"})", 403, "", "only", ""},
+      // Deeper than the reader goes: it throws rather than fails.
+      {kDeepJson, 1000, "MalformedJson", "", "mine"},
+      {"{\"code\":" + kDeepJson + "}", 1000, "MalformedJson", "", "mine"},
   };
   for (const Case& c : cases) {
     PutObjectResponse response;
@@ -54,7 +63,7 @@ TEST(ResponseTest, ErrorBodies) {
 
 TEST(ResponseTest, JsonBodiesThatCannotBeReadAreServiceErrors) {
   struct Case {
-    const char* body;
+    std::string body;
     const char* code;  // empty: success
   };
   const Case cases[] = {
@@ -63,12 +72,14 @@ TEST(ResponseTest, JsonBodiesThatCannotBeReadAreServiceErrors) {
       {"{broken", "MalformedJson"},
       {R"({"bucket":["not","text"]})", "InvalidContent"},
       {R"([1,2])", "InvalidContent"},
+      {kDeepJson, "MalformedJson"},
+      {R"({"bucket":)" + kDeepJson + "}", "MalformedJson"},
   };
   for (const Case& c : cases) {
     InitMultiUploadResponse response;
     response.http_response.write_header("HTTP/1.1 200 OK");
     response.http_response.write_header("x-vkc-request-id: rid");
-    response.http_response.write_body(c.body, int64_t(strlen(c.body)));
+    response.http_response.write_body(c.body.data(), int64_t(c.body.size()));
     response.handle_response(response.http_response);
     if (*c.code == '\0') {
       EXPECT_FALSE(response.error) << c.body;
@@ -236,6 +247,62 @@ TEST(ResponseTest, BrokenAccessControlListIsInvalidContent) {
   ASSERT_TRUE(response.error);
   EXPECT_EQ(response.error->code, "InvalidContent");
   EXPECT_EQ(response.status, RET_SERVICE_ERROR);
+}
+
+// A member present with the wrong kind is invalid content, never an empty
+// list read as success.
+TEST(ResponseTest, MembersOfTheWrongKindAreInvalidContent) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<JsonResponse>()> make;
+    const char* body;
+    bool valid;
+  };
+  auto bucket_acl = [] { return std::make_unique<GetBucketAclResponse>(); };
+  auto object_acl = [] { return std::make_unique<GetObjectAclResponse>(); };
+  auto objects = [] { return std::make_unique<ListObjectsResponse>(); };
+  auto uploads = [] { return std::make_unique<ListMultipartUploadsResponse>(); };
+  auto parts = [] { return std::make_unique<ListPartsResponse>(); };
+  auto buckets = [] { return std::make_unique<ListBucketsResponse>(); };
+  const Case cases[] = {
+      {"permission as text", bucket_acl, R"({"accessControlList":[{"permission":"READ"}]})", false},
+      {"object permission as text", object_acl, R"({"accessControlList":[{"permission":"READ"}]})",
+       false},
+      {"permission holding a number", object_acl, R"({"accessControlList":[{"permission":[1]}]})",
+       false},
+      {"list as text", bucket_acl, R"({"accessControlList":"x"})", false},
+      {"list as object", object_acl, R"({"accessControlList":{"a":{"permission":["R"]}}})", false},
+      {"grantee as text", object_acl, R"({"accessControlList":[{"grantee":"me"}]})", false},
+      {"resource as text", bucket_acl, R"({"accessControlList":[{"resource":"b/*"}]})", false},
+      {"ip addresses as text", bucket_acl,
+       R"({"accessControlList":[{"condition":{"ipAddress":"1.2.3.4"}}]})", false},
+      {"referer list as object", bucket_acl,
+       R"({"accessControlList":[{"condition":{"referer":{"stringLike":{"a":"b"}}}}]})", false},
+      {"null lists", bucket_acl,
+       R"({"accessControlList":[{"grantee":null,"permission":null,"resource":null}]})", true},
+      {"common prefixes as text", objects, R"({"commonPrefixes":"x"})", false},
+      {"common prefixes as object", objects, R"({"commonPrefixes":{"a":{"prefix":"p/"}}})", false},
+      {"common prefix as text", objects, R"({"commonPrefixes":["p/"]})", false},
+      {"contents as number", objects, R"({"contents":5})", false},
+      {"common prefixes", objects, R"({"commonPrefixes":[{"prefix":"p/"}],"contents":[]})", true},
+      {"upload prefixes as text", uploads, R"({"commonPrefixes":"x"})", false},
+      {"uploads as object", uploads, R"({"uploads":{}})", false},
+      {"parts as object", parts, R"({"parts":{"1":{"partNumber":1}}})", false},
+      {"buckets as text", buckets, R"({"buckets":"b"})", false},
+      {"absent lists", buckets, R"({})", true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<JsonResponse> response = c.make();
+    response->body = c.body;
+    response->do_handle_chain(response->http_response);
+    if (c.valid) {
+      EXPECT_FALSE(response->error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(response->error) << c.name;
+    EXPECT_EQ(response->error->code, "InvalidContent") << c.name;
+    EXPECT_EQ(response->status, RET_SERVICE_ERROR) << c.name;
+  }
 }
 
 TEST(ResponseTest, DatesAndListings) {

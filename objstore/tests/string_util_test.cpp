@@ -29,6 +29,11 @@ TEST(StringUtilTest, Base64RoundTripsEveryLengthAndByte) {
   EXPECT_EQ(StringUtil::base64_decode("Zm8"), "fo");
   EXPECT_EQ(StringUtil::base64_decode("Zg==Zm9v"), "f");
   EXPECT_EQ(StringUtil::base64_decode("Zm9v*m9v"), "foo");
+  // A group's first byte is always produced.
+  EXPECT_EQ(StringUtil::base64_decode("Q"), "@");
+  EXPECT_EQ(StringUtil::base64_decode("Q==="), "@");
+  EXPECT_EQ(StringUtil::base64_decode("Zm9vQ"), "foo@");
+  EXPECT_EQ(StringUtil::base64_decode("/"), "\xfc");
 }
 
 TEST(StringUtilTest, UrlEncodingKeepsUnreservedAndOptionallySlash) {

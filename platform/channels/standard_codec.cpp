@@ -1,6 +1,7 @@
 #include "platform/channels/standard_codec.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -35,6 +36,52 @@ void writeTypedList(uint8_t type, const std::vector<T>& values, ByteStreamWriter
   writer.writeSize(values.size());
   if constexpr (sizeof(T) > 1) writer.writeAlignment(sizeof(T));
   writer.writeBytes(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(T));
+}
+
+// Where `text` stops being well-formed UTF-8 (shortest forms only, no
+// surrogates, nothing above U+10FFFF), or npos when all of it is.
+size_t firstInvalidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // Texts are mostly ASCII: skip eight such bytes at a time.
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if (!(word & 0x8080808080808080ull)) {
+        i += 8;
+        continue;
+      }
+    }
+    unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    // The range of the second byte narrows for E0, ED, F0 and F4; that rules
+    // out overlong forms, surrogates and code points past U+10FFFF.
+    unsigned char low = 0x80, high = 0xbf;
+    if (b >= 0xc2 && b <= 0xdf) {
+      length = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+      length = 3;
+      if (b == 0xe0) low = 0xa0;
+      if (b == 0xed) high = 0x9f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+      length = 4;
+      if (b == 0xf0) low = 0x90;
+      if (b == 0xf4) high = 0x8f;
+    } else {
+      return i;
+    }
+    if (i + 1 >= n || p[i + 1] < low || p[i + 1] > high) return i;
+    for (size_t k = 2; k < length; ++k)
+      if (i + k >= n || (p[i + k] & 0xc0) != 0x80) return i;
+    i += length;
+  }
+  return std::string_view::npos;
 }
 
 [[noreturn]] void throwTooDeep() {
@@ -133,10 +180,20 @@ size_t ByteStreamReader::readSize() {
 }
 
 std::string_view ByteStreamReader::readStringBody() {
+  size_t start = pos_;
   size_t n = readSize();
   if (n > remaining())
     throw DecodeError("string of " + std::to_string(n) + " bytes runs past the end of the message");
-  return std::string_view(reinterpret_cast<const char*>(readSpan(n)), n);
+  std::string_view text(reinterpret_cast<const char*>(readSpan(n)), n);
+  // A string is a text: bytes that are not UTF-8 would travel on into JSON,
+  // logs and XML bodies.
+  if (size_t bad = firstInvalidUtf8(text); bad != std::string_view::npos) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(text[bad]));
+    throw DecodeError("string at offset " + std::to_string(start) + " is not UTF-8: byte " + byte +
+                      " at offset " + std::to_string(pos_ - n + bad));
+  }
+  return text;
 }
 
 void ByteStreamWriter::writeInt32(int32_t v) {

@@ -115,7 +115,7 @@ bool QuicClient::CreateUDPSocketAndBind(const QuicSocketAddress& server_address,
   }
   QUIC_LOG(INFO) << "Client working on " << client_address_.ToString() << " udp fd = " << fd;
   fd_ = fd;
-  eps_->RegisterFD(fd_, this, EPOLLIN);
+  eps_->RegisterFD(fd_, this, kEpollIn);
   // A socket migration keeps the local socket that carries the queued commands.
   if (local_socket_ == nullptr) CreateLocalSocket();
   return true;
@@ -129,7 +129,7 @@ bool QuicClient::CreateLocalSocket() {
     return false;
   }
   local_socket_ = std::move(socket);
-  eps_->RegisterFD(fd, this, EPOLLIN);
+  eps_->RegisterFD(fd, this, kEpollIn);
   return true;
 }
 
@@ -150,32 +150,34 @@ void QuicClient::CleanUpAllLocalSocket() {
   QUIC_LOG(INFO) << "CleanUpAllLocalSocket fd " << fd;
 }
 
+// The loop's own event bits (kEpollIn, kEpollOut, kEpollExcept), not the
+// kernel's EPOLL* values, which differ from them.
 void QuicClient::OnEvent(int fd, EpollEvent* event) {
   if (local_socket_ != nullptr && fd == local_socket_->get_fd()) {
-    if (event->events & EPOLLIN) {
+    if (event->events & kEpollIn) {
       while (reader_.ReadAndDispatchMsg(local_socket_.get(), this)) {
       }
     }
-    if (event->events & EPOLLERR) {
+    if (event->events & kEpollExcept) {
       QUIC_LOG(WARNING) << "local socket got EPOLLERR and disconnect";
       Disconnect();
     }
     return;
   }
-  if ((event->events & EPOLLIN) && connected()) {
+  if ((event->events & kEpollIn) && connected()) {
     uint64_t dropped = 0;
     while (connected() && reader_.ReadAndDispatchPackets(fd_, client_address_.port(),
                                                          *helper()->GetClock(), this, &dropped)) {
     }
   }
-  if (connected() && (event->events & EPOLLOUT)) {
+  if (connected() && (event->events & kEpollOut)) {
     if (fd != -1) eps_->StopWrite(fd);
     writer()->SetWritable();
     session()->connection()->OnCanWrite();
   }
   // What was read may have closed streams that waiting requests can take.
   if (!waiting_requests_.empty()) SendWaitingRequests();
-  if (event->events & EPOLLERR) {
+  if (event->events & kEpollExcept) {
     QUIC_LOG(WARNING) << "udp socket got EPOLLERR and disconnect";
     Disconnect();
   }

@@ -56,10 +56,17 @@ struct Shape {
     }
   }
   int32_t operator[](int i) const { return _dims[i]; }
+  // The element count; -1 when a dimension is negative or the product is
+  // larger than any element type's byte size can hold in 64 bits.
   int64_t count() const {
     if (_ndim <= 0) return 0;
-    int64_t n = _dims[0];
-    for (int i = 1; i < _ndim; ++i) n *= _dims[i];
+    constexpr int64_t kLimit = INT64_MAX / 16;
+    int64_t n = 1;
+    for (int i = 0; i < _ndim; ++i) {
+      if (_dims[i] < 0) return -1;
+      if (_dims[i] != 0 && n > kLimit / _dims[i]) return -1;
+      n *= _dims[i];
+    }
     return n;
   }
   bool operator==(const Shape& o) const {

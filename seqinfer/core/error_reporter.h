@@ -39,3 +39,14 @@ class ErrorReporter {
       return ret;                              \
     }                                          \
   } while (0)
+
+// As KESTO_CHECK, reporting `text` where the tested expression is not the
+// condition a reader of the report knows (a pre-check of what a later step
+// would refuse, or a differently named variable).
+#define KESTO_CHECK_AS(cond, text, ret)       \
+  do {                                        \
+    if (!(cond)) {                            \
+      KESTO_REPORT("%s was not true.", text); \
+      return ret;                             \
+    }                                         \
+  } while (0)

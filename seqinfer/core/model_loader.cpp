@@ -53,7 +53,7 @@ uint64_t FileStream::bytes_left() const {
 bool BufferStream::fread(void* dst, size_t size, size_t count) {
   const uint64_t left = bytes_left();
   const bool fits = size == 0 || count <= left / size;
-  KESTO_CHECK(fits && "_buf + size * count <= _end", false);
+  KESTO_CHECK_AS(fits, "_buf + size * count <= _end", false);
   std::memcpy(dst, _buf, size * count);
   _buf += size * count;
   return true;
@@ -63,8 +63,8 @@ bool BufferStream::fseek_current(int64_t offset) {
   // Moves within [start, end] only; an offset past either end fails.
   const int64_t before = _buf - _start;
   const int64_t after = _end - _buf;
-  KESTO_CHECK(offset >= -before && "_buf >= _start", false);
-  KESTO_CHECK(offset <= after && "_buf <= _end", false);
+  KESTO_CHECK_AS(offset >= -before, "_buf >= _start", false);
+  KESTO_CHECK_AS(offset <= after, "_buf <= _end", false);
   _buf += offset;
   return true;
 }
@@ -136,6 +136,7 @@ bool deserializate_tensors(const FbVector<flatbuffers::Offset<fb::TensorDef>>* l
       config->shape._dims[i] = def->dims()->Get(i);
       KESTO_CHECK(config->shape._dims[i] >= 0, false);
     }
+    KESTO_CHECK(config->shape.count() >= 0, false);
     if (!deserializate_datatype(def->data_type(), &config->type)) return false;
     config->buffer = def->buffer();
     if (const fb::QuantizationDef* q = def->quantization()) {
@@ -185,7 +186,8 @@ bool deserializate_buffers(Stream* stream, const FbVector<flatbuffers::Offset<fb
       n = data->size();
     } else if (def->size() > 0) {
       n = def->size();
-      KESTO_CHECK(n <= stream->bytes_left(), false);
+      // Refused before allocating; reported as the short read it would be.
+      KESTO_CHECK_AS(n <= stream->bytes_left(), stream->short_read_text(), false);
     } else {
       ++*empty_count;
       continue;

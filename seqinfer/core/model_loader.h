@@ -24,6 +24,8 @@ class Stream {
   virtual bool fseek_current(int64_t offset) = 0;
   // Bytes that can still be read; UINT64_MAX when the source cannot tell.
   virtual uint64_t bytes_left() const = 0;
+  // What a read past the end reports, for checks made before such a read.
+  virtual const char* short_read_text() const = 0;
 
   static Stream* create_stream(FILE* fp);
   static Stream* create_stream(const void* block, size_t length);
@@ -35,6 +37,7 @@ class FileStream : public Stream {
   bool fread(void* dst, size_t size, size_t count) override;
   bool fseek_current(int64_t offset) override;
   uint64_t bytes_left() const override;
+  const char* short_read_text() const override { return "c == count"; }
 
  private:
   FILE* _fp;  // not closed here
@@ -47,6 +50,7 @@ class BufferStream : public Stream {
   bool fread(void* dst, size_t size, size_t count) override;
   bool fseek_current(int64_t offset) override;
   uint64_t bytes_left() const override;
+  const char* short_read_text() const override { return "_buf + size * count <= _end"; }
 
  private:
   const uint8_t* _start;

@@ -31,7 +31,9 @@ bool configure_cmvn(Model* model, const OperatorConfig& op, bool& is_one_cmvn) {
   } else {
     left_context = a.get_single_attribute<int32_t>("left_context", 0);
     right_context = a.get_single_attribute<int32_t>("right_context", 0);
-    context = left_context + right_context + 1;
+    // Wider than the attributes, so that extreme contexts are refused, not wrapped.
+    const int64_t sum = int64_t{left_context} + right_context + 1;
+    context = sum > INT32_MAX ? 0 : static_cast<int32_t>(sum);
   }
   KESTO_CHECK(context > 0, false);
   KESTO_CHECK(left_context >= 0, false);

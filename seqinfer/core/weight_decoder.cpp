@@ -88,10 +88,8 @@ std::optional<uint64_t> plain_bytes(const TensorConfig& c, const Extents& e) {
   }
 }
 
-bool has_length(const TensorConfig& c, uint64_t want) {
-  KESTO_CHECK(c.tensor->_buffer->size() == want, false);
-  return true;
-}
+// A buffer may be padded or shared by several weights: it need only be long enough.
+bool has_length(const TensorConfig& c, uint64_t want) { return c.tensor->_buffer->size() >= want; }
 
 void replace_contents(Tensor* t, const std::vector<uint8_t>& bytes) {
   t->_buffer->resize(bytes.size());
@@ -113,7 +111,7 @@ bool align_int8_scales(TensorConfig* c, const Extents& e) {
   std::memcpy(aligned.data(), old.data(), count);
   std::memcpy(aligned.data() + int8_scale_offset(e.count), old.data() + count, s);
   replace_contents(c->tensor.get(), aligned);
-  KESTO_CHECK(c->tensor->ptr() != nullptr, false);
+  KESTO_CHECK_AS(c->tensor->ptr() != nullptr, "tensor->tensor->ptr() != nullptr", false);
   return true;
 }
 
@@ -124,7 +122,7 @@ bool store_int8_with_col_scales(TensorConfig* c, const Extents& e, const std::ve
   std::memcpy(out.data(), v.data(), v.size());
   std::memcpy(out.data() + int8_scale_offset(e.count), scales, 4 * static_cast<size_t>(e.d1));
   replace_contents(c->tensor.get(), out);
-  KESTO_CHECK(c->tensor->ptr() != nullptr, false);
+  KESTO_CHECK_AS(c->tensor->ptr() != nullptr, "tensor->tensor->ptr() != nullptr", false);
   c->tensor->_dtype = KestoDataType::INT8;
   return true;
 }
@@ -189,7 +187,7 @@ bool decode_bitplanes(TensorConfig* c, const Extents& e) {
     std::memcpy(out.data() + int8_scale_offset(e.count) + 4ull * j, &scale, 4);
   }
   replace_contents(c->tensor.get(), out);
-  KESTO_CHECK(c->tensor->ptr() != nullptr, false);
+  KESTO_CHECK_AS(c->tensor->ptr() != nullptr, "tensor->tensor->ptr() != nullptr", false);
   c->tensor->_dtype = c->type;
   return true;
 }
@@ -206,7 +204,9 @@ bool decode_huffman(TensorConfig* c, const Extents& e) {
   KESTO_CHECK(root != nullptr, false);
   const uint8_t* pos = in.data() + 1;
   const uint8_t* tree_end = in.data() + 1 + tree_bytes;
-  if (!huffman_restore_tree(in.data() + 1, tree_end, &pos, root.get())) {
+  // Restored over the whole input: a tree longer than its node count allows
+  // is then refused by the length check below, with its own report.
+  if (!huffman_restore_tree(in.data() + 1, in.data() + in.size(), &pos, root.get())) {
     huffman_clear_tree(root.get());
     return false;
   }
@@ -243,7 +243,7 @@ int8_t signed_bits(uint32_t v, int width) {
 }
 
 bool decode_packed(TensorConfig* c, const Extents& e, int width) {
-  KESTO_CHECK(c->type == KestoDataType::INT8, false);
+  KESTO_CHECK_AS(c->type == KestoDataType::INT8, "tensor->type == KestoDataType::INT8", false);
   if (width == 4 && c->quantization_type == QT::NO_QUANTIZATION_TYPE) {
     c->quantization_type = QT::KESTO_COL;
     c->tensor->_quantization_type = QT::KESTO_COL;
@@ -318,7 +318,14 @@ bool restore_tensor_int8_to_float(TensorConfig* tensor) {
   const bool by_row = tensor->quantization_type == KestoQuantizationType::KESTO_ROW;
   // One scale per stored row exists only for two dimensions.
   KESTO_CHECK(!by_row || rows == t->raw_height(), false);
+  // The scales stored after the values must cover every row or column the
+  // view multiplies; dims such as [1, 1, 40] by column hold fewer than that.
+  const int64_t scales_needed = by_row ? rows : cols;
+  const uint64_t scale_end =
+      int8_scale_offset(rows * cols) + 4 * static_cast<uint64_t>(scales_needed);
+  if (t->_buffer->size() < scale_end) return false;
   const Array<1, const float> s = t->scale();
+  if (s.size(0) < scales_needed) return false;
   std::vector<float> out(static_cast<size_t>(rows) * cols);
   const int8_t* q = t->data<const int8_t>();
   for (int64_t i = 0; i < rows; ++i)
@@ -362,7 +369,7 @@ bool decode_tensor_weights(TensorConfig* c) {
       const uint64_t want = static_cast<uint64_t>(e.count) +
                             4 * static_cast<uint64_t>(int8_scale_count(e, c->quantization_type));
       if (!has_length(*c, want) || !align_int8_scales(c, e)) return false;
-      KESTO_CHECK(restore_tensor_int8_to_float(c), false);
+      KESTO_CHECK_AS(restore_tensor_int8_to_float(c), "restore_tensor_int8_to_float(tensor)", false);
       return true;
     }
     case KestoDataType::BITPLANE2:

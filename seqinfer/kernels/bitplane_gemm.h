@@ -21,7 +21,9 @@ struct InQuantParam {
 };
 
 // Plane row length in bytes for K columns.
-inline int32_t bitplane_row_bytes(int32_t K) { return ((K + 127) / 128) * 16; }
+inline int32_t bitplane_row_bytes(int32_t K) {
+  return static_cast<int32_t>((static_cast<int64_t>(K) + 127) / 128 * 16);
+}
 
 // Plane counts accepted for run-time quantisation of activations.
 constexpr int32_t kMaxInQuantBit = 8;

@@ -3,6 +3,7 @@
 #include <cblas.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/chgemm.h"
@@ -25,9 +26,20 @@ Int8Pieces pieces(void* workspace, int64_t r, int64_t c) {
           reinterpret_cast<int32_t*>(base + q_bytes + 4 * static_cast<uint64_t>(r))};
 }
 
+// The engine works on its caller's thread; OpenBLAS would otherwise spread each
+// product over a pool of its own. OPENBLAS_NUM_THREADS, when set, is the user's choice.
+void blas_on_calling_thread() {
+  static const bool done = [] {
+    if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr) openblas_set_num_threads(1);
+    return true;
+  }();
+  (void)done;
+}
+
 void sgemm(const float* a, int64_t lda, bool ta, const float* b, int64_t ldb, bool tb, float* c,
            int64_t ldc, int32_t M, int32_t N, int32_t K, float alpha, float beta) {
   if (M <= 0 || N <= 0) return;
+  blas_on_calling_thread();
   cblas_sgemm(CblasRowMajor, ta ? CblasTrans : CblasNoTrans, tb ? CblasTrans : CblasNoTrans, M, N,
               K, alpha, a, static_cast<int>(lda), b, static_cast<int>(ldb), beta, c,
               static_cast<int>(ldc));

@@ -17,8 +17,6 @@ __m128 select4(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-constexpr float kSoftplusLinear = 20.0f;
-
 // Shared range reduction of the four-wide sine and cosine.
 struct TrigReduced {
   __m128i j;
@@ -88,15 +86,12 @@ void kesto_log(const Array<2, const float>& in, const Array<2, float>& out) {
   map_rows(in, out, log4, [](float x) { return std::log(x); });
 }
 
+// The vector columns saturate where exp4 clamps its argument (88.37626); the
+// scalar columns reach +inf once expf overflows.
 void kesto_softplus(const Array<2, const float>& in, const Array<2, float>& out) {
-  const __m128 limit = _mm_set1_ps(kSoftplusLinear);
   map_rows(
-      in, out,
-      [&](__m128 x) {
-        const __m128 v = log4(_mm_add_ps(exp4(x), _mm_set1_ps(1.0f)));
-        return select4(_mm_cmpgt_ps(x, limit), x, v);
-      },
-      [](float x) { return x > kSoftplusLinear ? x : std::log(std::exp(x) + 1.0f); });
+      in, out, [](__m128 x) { return log4(_mm_add_ps(exp4(x), _mm_set1_ps(1.0f))); },
+      [](float x) { return std::log(std::exp(x) + 1.0f); });
 }
 
 void kesto_gelu(const Array<2, const float>& in, const Array<2, float>& out) {

@@ -50,10 +50,10 @@ inline __m128 tanh4(__m128 x) {
   return _mm_div_ps(p, q);
 }
 
-// Zero gives -inf, as the library's logf does; negative and NaN inputs give NaN.
+// Zero (either sign), negative and NaN inputs give NaN; the scalar columns
+// that use the library's logf give -inf for zero instead.
 inline __m128 log4(__m128 x) {
-  const __m128 invalid = _mm_or_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_cmpunord_ps(x, x));
-  const __m128 is_zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
+  const __m128 invalid = _mm_or_ps(_mm_cmple_ps(x, _mm_setzero_ps()), _mm_cmpunord_ps(x, x));
   x = _mm_max_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x00800000)));
   __m128i bits = _mm_castps_si128(x);
   __m128 k = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
@@ -80,9 +80,7 @@ inline __m128 log4(__m128 x) {
   res = _mm_sub_ps(res, _mm_mul_ps(_mm_set1_ps(0.5f), z));
   res = _mm_add_ps(res, r);
   res = _mm_add_ps(res, _mm_mul_ps(k, _mm_set1_ps(0.6933594f)));
-  res = _mm_or_ps(res, invalid);  // all bits set: NaN
-  const __m128 neg_inf = _mm_set1_ps(-__builtin_inff());
-  return _mm_or_ps(_mm_andnot_ps(is_zero, res), _mm_and_ps(is_zero, neg_inf));
+  return _mm_or_ps(res, invalid);  // all bits set: NaN
 }
 
 inline __m128 sigmoid4(__m128 x) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cblas.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -162,6 +165,24 @@ TEST(GemmTest, WrapperFloatGoesToBlas) {
   EXPECT_EQ(C[1], 1 + 2 * 5);
   EXPECT_EQ(C[2], 1 + 2 * 10);
   EXPECT_EQ(C[3], 1 + 2 * 11);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine starts no threads of its own, and keeps OpenBLAS on the calling
+// thread too unless the user's environment asks for more.
+using namespace zur_eredi::mobile;
+
+TEST(GemmTest, TheBlasProductRunsOnTheCallingThread) {
+  if (std::getenv("OPENBLAS_NUM_THREADS") != nullptr) GTEST_SKIP() << "the user's setting holds";
+  const float a[4] = {1, 2, 3, 4}, b[4] = {1, 0, 0, 1};
+  float c[4] = {};
+  kesto_gemm(make_matrix<const float>(a, 2, 2), false, make_matrix<const float>(b, 2, 2), false,
+             make_matrix(c, 2, 2), 1.0f, 0.0f, nullptr);
+  EXPECT_EQ(c[3], 4.0f);
+  EXPECT_EQ(openblas_get_num_threads(), 1);
 }
 
 }  // namespace

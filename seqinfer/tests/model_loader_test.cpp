@@ -137,6 +137,65 @@ std::vector<LoadCase> load_cases() {
          return b.w.build();
        },
        "read model error", nullptr},
+      {"padded weight buffer",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(float_bytes({1, 2, 3, 4, 99}));
+         b.kept = 1;
+         b.w.add_tensor("w", {2, 2}, 1, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) { EXPECT_EQ(find(m, "w")->tensor->data<const float>()[3], 4); }},
+      {"two weights share one buffer",
+       [] {
+         Base b;
+         b.w.add_external_buffer(float_bytes({7, 8, 9}));
+         b.kept = 1;
+         b.w.add_tensor("w0", {2}, 1, 0);
+         b.w.add_tensor("w1", {3}, 1, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         EXPECT_EQ(find(m, "w0")->tensor->data<const float>()[1], 8);
+         EXPECT_EQ(find(m, "w1")->tensor->data<const float>()[2], 9);
+       }},
+      {"int8 read as float by column with fewer scales than columns",
+       [] {
+         Base b;
+         // [1, 1, 40] by column: one stored scale, forty columns to scale.
+         b.w.add_inline_buffer(with_floats(std::vector<uint8_t>(40, 1), {0.5f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {1, 1, 40}, 1, 0, 3, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "restore_tensor_int8_to_float(tensor) was not true.", nullptr},
+      {"weight claiming 2^64 + 4 elements",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(float_bytes({1, 2, 3, 4}));
+         b.kept = 1;
+         b.w.add_tensor("w", {20, 5581, 8681, 49477, 384773}, 1, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "config->shape.count() >= 0 was not true.", nullptr},
+      {"Huffman tree longer than its node count",
+       [] {
+         Base b;
+         // One node declared, but the tree bytes make a root with two leaves.
+         auto bytes = bytes_of({1, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "data_offset == 3 * (node_num + 1) / 2 - 1 was not true.", nullptr},
       {"tensor without stored data",
        [] {
          Base b;
@@ -470,6 +529,31 @@ TEST(ModelLoaderTest, EveryPrefixOfAModelFails) {
   }
 }
 
+// Weights cut short report the read each source would fail, under its own text.
+TEST(ModelLoaderTest, TruncatedWeightsReportTheShortRead) {
+  Base b;
+  b.w.add_external_buffer(float_bytes({1, 2, 3, 4}));
+  b.kept = 1;
+  b.w.add_tensor("w", {4}, 1, 0);
+  b.finish();
+  auto bytes = b.w.build();
+  bytes.pop_back();
+  {
+    ReportCapture log;
+    void* h = nullptr;
+    EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                      zur_eredi::KestoDevice::CPU, 0, &h),
+              1);
+    EXPECT_TRUE(log.contains("_buf + size * count <= _end was not true.")) << log.all();
+    EXPECT_FALSE(log.contains("bytes_left")) << log.all();
+  }
+  ReportCapture log;
+  Loaded l = load_both(bytes);
+  EXPECT_EQ(l.file_rc, 1);
+  EXPECT_TRUE(log.contains("c == count was not true.")) << log.all();
+  EXPECT_FALSE(log.contains("bytes_left")) << log.all();
+}
+
 TEST(ModelLoaderTest, BufferStreamBounds) {
   const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   BufferStream s(block, sizeof(block));
@@ -477,12 +561,12 @@ TEST(ModelLoaderTest, BufferStreamBounds) {
   uint8_t out[8];
   EXPECT_TRUE(s.fread(out, 2, 3));
   EXPECT_FALSE(s.fread(out, 1, 3));
-  EXPECT_TRUE(log.contains("_buf + size * count <= _end"));
+  EXPECT_TRUE(log.contains("_buf + size * count <= _end was not true.")) << log.all();
   EXPECT_FALSE(s.fread(out, SIZE_MAX / 2, 4));
   EXPECT_FALSE(s.fseek_current(-7));
-  EXPECT_TRUE(log.contains("_buf >= _start"));
+  EXPECT_TRUE(log.contains("_buf >= _start was not true.")) << log.all();
   EXPECT_FALSE(s.fseek_current(3));
-  EXPECT_TRUE(log.contains("_buf <= _end"));
+  EXPECT_TRUE(log.contains("_buf <= _end was not true.")) << log.all();
   EXPECT_TRUE(s.fseek_current(-6));
   EXPECT_TRUE(s.fread(out, 1, 8));
   EXPECT_EQ(out[7], 8);

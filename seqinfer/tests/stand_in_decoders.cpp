@@ -58,6 +58,9 @@ class OcrStandIn : public Operator {
     const int32_t t = g_->_step;
     const Tensor& enc = *_inputs[0];
     if (t == 0) {
+      // A decode step called before any encode has no encoder output to cache.
+      KESTO_CHECK(enc.ptr() != nullptr && enc._buffer->size() >= 4 * static_cast<uint64_t>(enc.size()),
+                  false);
       g_cache_fills++;
       for (int32_t b = 0; b < blocks_; ++b) {
         Tensor& k = *g_->_key_caches[b];

@@ -167,3 +167,33 @@ TEST(TensorTest, Sparse32ViewIsBoundedByTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A product that no element type's byte size could hold is -1, never a
+// wrapped count that a small buffer would seem to satisfy.
+TEST(ShapeTest, CountRefusesProductsThatOverflow) {
+  using zur_eredi::mobile::Shape;
+  struct Case {
+    Shape shape;
+    int64_t count;
+  };
+  const Case cases[] = {
+      {Shape{}, 0},
+      {Shape{3, 0, INT32_MAX}, 0},
+      {Shape{2, 3, 4}, 24},
+      {Shape{INT32_MAX, 1 << 27}, int64_t{INT32_MAX} << 27},
+      {Shape{INT32_MAX, INT32_MAX}, -1},  // 2^62: no room for its bytes
+      {Shape{20, 5581, 8681, 49477, 384773}, -1},  // 2^64 + 4
+      {Shape{65536, 65536, 65536, 65536}, -1},     // 2^64
+      {Shape{INT32_MAX, INT32_MAX, INT32_MAX}, -1},
+      {Shape{1 << 30, 1 << 28}, int64_t{1} << 58},
+      {Shape{1 << 30, 1 << 29}, -1},  // 2^59 elements of 16 bytes: 2^63
+      {Shape{4, -1}, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shape.count(), c.count) << c.shape._ndim << " dims, first " << c.shape._dims[0];
+  }
+}
+
+}  // namespace

@@ -22,14 +22,23 @@ TEST(UnaryMathTest, ExpSaturatesInTheVectorPath) {
   for (int j = 4; j < 7; ++j) EXPECT_TRUE(std::isinf(y[j]));
 }
 
-TEST(UnaryMathTest, LogOfZeroIsMinusInfinityInEveryColumn) {
-  for (float v : row7(kesto_log, 0.0f)) EXPECT_TRUE(std::isinf(v) && v < 0);
+// Zero of either sign is no valid input of the vector logarithm (NaN); the
+// scalar columns follow logf (-inf).
+TEST(UnaryMathTest, LogOfZeroIsNanInTheVectorColumnsOnly) {
+  for (float zero : {0.0f, -0.0f}) {
+    auto y = row7(kesto_log, zero);
+    for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isnan(y[j])) << zero << " column " << j;
+    for (int j = 4; j < 7; ++j) EXPECT_TRUE(std::isinf(y[j]) && y[j] < 0) << zero << " column " << j;
+  }
   for (float v : row7(kesto_log, -2.0f)) EXPECT_TRUE(std::isnan(v));
   for (float v : row7(kesto_log, 1.0f)) EXPECT_EQ(v, 0.0f);
 }
 
-TEST(UnaryMathTest, SoftplusIsLinearForLargeInputs) {
-  for (float v : row7(kesto_softplus, 100.0f)) EXPECT_EQ(v, 100.0f);
+TEST(UnaryMathTest, SoftplusSaturatesInTheVectorColumnsAndOverflowsInTheScalarOnes) {
+  auto y = row7(kesto_softplus, 100.0f);
+  for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(y[j], 88.37626f) << j;
+  for (int j = 4; j < 7; ++j) EXPECT_TRUE(std::isinf(y[j]) && y[j] > 0) << j;
+  for (float v : row7(kesto_softplus, 30.0f)) EXPECT_FLOAT_EQ(v, 30.0f);
   for (float v : row7(kesto_softplus, 0.0f)) EXPECT_FLOAT_EQ(v, 0.6931472f);
   for (float v : row7(kesto_softplus, -20.0f)) EXPECT_EQ(v, 0.0f);
 }

@@ -68,6 +68,11 @@ bool CTimerManager::add_timer(int id, uint32_t interval_ms) {
   // A node that is still armed (a remove that was never applied) moves instead of being
   // linked twice.
   unlink(node);
+  // Arming takes the node again: the timer thread removes its timers when it
+  // stops (whether the loop applies those removes before it ends is a matter
+  // of timing) and arms them anew when it starts, and a periodic timer whose
+  // node stayed free would fire once and never be re-armed.
+  node->in_use = true;
   node->expiry = now() + interval_ms;
   node->interval = interval_ms;
   // Counted from the wheel's position, so the timer never fires before its expiry.

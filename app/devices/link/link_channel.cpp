@@ -4,6 +4,7 @@
 #include "app/devices/link/link_errors.h"
 #include "app/devices/link/link_utils.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/smart_device_event.h"
 #include "app/devices/link/smart_device_link_command_channel.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
@@ -96,6 +97,15 @@ void LinkChannel::startCastCode(const CastCodeEvent& event) {
 }
 
 void LinkChannel::finishAddCallItemActivity() { LogUtils::w(kTag, "finishAddCallItemActivity"); }
+
+void LinkChannel::finishFeedbackActivity(std::string& traceId) {
+  LogUtils::w(kTag, "finishFeedbackActivity traceId=" + traceId);
+  if (traceId.empty()) return;
+  SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("close_feedback_page")
+                                    .addDataParams("trace_id", traceId)
+                                    .addDataParams("finish", true));
+  traceId.clear();
+}
 
 void LinkChannel::queryEmployeeName(const std::string& imidListJson) {
   LogUtils::w(kTag, "queryEmployeeName::imidListJson=" + imidListJson);

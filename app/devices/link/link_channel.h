@@ -52,6 +52,10 @@ class LinkChannel {
   void startCastCode(const CastCodeEvent& event);
   // Only logs: this client forwards nothing.
   void finishAddCallItemActivity();
+  // With a trace id (of the feedback page open on the device): the
+  // smart-device event "close_feedback_page" {"trace_id", "finish": true},
+  // and the id is emptied. Without one it only logs.
+  void finishFeedbackActivity(std::string& traceId);
   void queryEmployeeName(const std::string& imidListJson);
   void notifyNativeFrontIsReady();
   // A toast of a non-empty text (while there is a channel); "" at once

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/dc_scroll_position.h"
@@ -265,6 +266,8 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     content = {available, n.height.value_or(36)};
   } else if (n.kind == "image") {
     return measureImage(n, available);
+  } else if (n.kind == "embedded") {
+    if (n.embedded) content = n.embedded->sizeFor(available);
   } else if (n.kind == "richtext") {
     const DCTextLayoutResult r = DCRichTextLayout::measure(n.textAt(available), available);
     content = {r.width, r.height};
@@ -749,6 +752,7 @@ void DCCardView::relayout(bool keepSizes) {
     rebuilt = true;
   }
   hookLiveTexts();
+  showEmbedded();
   hookSelectionAreas();
   publishRects();
   fetchNetworkImages();
@@ -839,6 +843,36 @@ void DCCardView::networkImageArrived(const std::string& url) {
   updateGeometry();
 }
 
+void DCCardView::showEmbedded() {
+  std::vector<QPointer<QWidget>> now;
+  for (const auto& v : placed_) {
+    if (!v.node->embedded) continue;
+    QWidget* w = v.node->embedded->widget();
+    if (!w) continue;
+    if (w->parentWidget() != this) w->setParent(this);
+    const QRect box = v.rect.toAlignedRect();
+    w->setGeometry(box);
+    // Inside a scrolled area only the part in view shows.
+    const QRectF shown = v.clip ? v.clip->intersected(v.rect) : v.rect;
+    if (shown.isEmpty()) {
+      w->hide();
+      continue;
+    }
+    if (shown != v.rect) {
+      w->setMask(QRegion(shown.toAlignedRect().translated(-box.topLeft())));
+    } else {
+      w->clearMask();
+    }
+    w->show();
+    now.emplace_back(w);
+  }
+  // Widgets of views the new tree no longer holds stay with their owners.
+  for (const auto& w : embedded_) {
+    if (w && std::find(now.begin(), now.end(), w) == now.end()) w->hide();
+  }
+  embedded_ = std::move(now);
+}
+
 void DCCardView::hookLiveTexts() {
   QPointer<DCCardView> self(this);
   // A live text tells of a change from inside its own tick or tap, and the
@@ -866,6 +900,7 @@ void DCCardView::hookLiveTexts() {
   };
   for (const auto& v : placed_) {
     if (v.node->live) v.node->live->changed = changed;
+    if (v.node->embedded) v.node->embedded->changed = changed;
     if (v.text) hookPieces(*v.text);
   }
 }

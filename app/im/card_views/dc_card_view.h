@@ -4,6 +4,7 @@
 // paints it with its decorations; taps, hover events and the pointer cursor
 // go to the views that asked for them. Each keyed view's screen rectangle is
 // kept for the selectors and overlays that open next to it.
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 #include <memory>
@@ -98,6 +99,8 @@ class DCCardView : public QWidget {
   void fetchNetworkImages();
   void networkImageArrived(const std::string& url);
   void hookLiveTexts();
+  // Puts the widgets of the embedded views in their boxes.
+  void showEmbedded();
   void hookScrollPositions();
   // Runs the views' after-layout hooks; true when one changed its subtree.
   bool reportLayout();
@@ -133,6 +136,8 @@ class DCCardView : public QWidget {
   std::optional<TextSelection> selection_;
 
   DCViewPtr root_;
+  // The widgets shown for embedded views.
+  std::vector<QPointer<QWidget>> embedded_;
   DCMeasureCache sizes_;
   std::vector<DCPlacedView> placed_;
   int laidWidth_ = -1;

@@ -195,7 +195,9 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
       auto node = std::make_shared<DCViewNode>();
       node->kind = "richtext";
       node->key = elementId;
-      const bool cardPrints = args.logic && args.logic->needFlowPrint == 1;
+      const std::string addedKey = forwarderId.value_or("");
+      const bool cardPrints = (args.logic && args.logic->needFlowPrint == 1) ||
+                              TypewriterText::printUnderWay(*chat, elementId, addedKey);
       if (!args.nested && (cardPrints || print == 1) && flowPrint) {
         const std::string key = IDCAbilityRichText::printKey(*chat, elementId);
         DynamicEngineLogic::getInstance().savePrintingFlag(key, false);
@@ -203,7 +205,7 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
         t.chatInfo = chat;
         t.logic = args.logic;
         t.id = elementId;
-        t.addedKey = forwarderId.value_or("");
+        t.addedKey = addedKey;
         t.printTime = printTime;
         t.maxLines = maxLines;
         t.onComplete = [key] { DynamicEngineLogic::getInstance().savePrintingFlag(key, false); };

@@ -13,6 +13,7 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/richtext/rich_text.h"
 
+class DCEmbeddedView;
 class DCScrollPosition;
 class DCTextSelectionArea;
 class QRectF;
@@ -162,6 +163,9 @@ struct DCViewNode {
   // subtree from what its children measured; it returns true then, and the
   // card is laid out again.
   std::function<bool(const QRectF& inWindow)> onLaidOut;
+
+  // A real widget ("embedded") shown in the box this view gets.
+  std::shared_ptr<DCEmbeddedView> embedded;
 
   // Texts ("richtext"): fixed pieces, or a live text asked at each layout.
   std::shared_ptr<DCRichText> richText;

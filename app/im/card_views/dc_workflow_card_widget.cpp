@@ -273,6 +273,10 @@ class DCFlowGenerateWidgetState : public DCLiveText,
       current_ = found->second;
     } else {
       current_ = walk(emptied(*root_), *root_);
+      // Kept at once, not only at the first tick: a card rebuilt before it
+      // (its height changed as this very tree showed) draws the same tree
+      // again instead of walking one element further with each rebuild.
+      storedTrees()[treeKey()] = current_;
     }
     lastCount_ = count(*current_);
     std::weak_ptr<DCFlowGenerateWidgetState> weak = weak_from_this();
@@ -416,6 +420,8 @@ class DCFlowGenerateWidgetState : public DCLiveText,
     a.diffKey = args_.chatKind;
     a.logic = args_.logic;
     DCViewPtr built = current_->getView(a);
+    // The tree stands where the card's root would: it is as wide as the card.
+    if (built) args_.logic->fitToCardWidth(*built);
     view->children = {built ? built : emptyView()};
     notifyChanged();
   }

@@ -6,6 +6,8 @@
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_label.h"
 #include "app/im/card_views/dc_markdown.h"
+#include "app/im/card_views/dc_radio_group.h"
+#include "app/im/card_views/dc_text_field.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -261,5 +263,14 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("imageview", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCImageView>(std::move(element));
+  });
+  WidgetParser::registerKind("text_field", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCTextField>(std::move(element));
+  });
+  WidgetParser::registerKind("search", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCSearchField>(std::move(element));
+  });
+  WidgetParser::registerKind("radio_group", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCRadioGroup>(std::move(element));
   });
 }

@@ -16,6 +16,42 @@ constexpr double kRadioSize = 16;
 
 }  // namespace
 
+DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color) {
+  DCTextStyle style;
+  style.fontSize = fontSize;
+  style.color = color;
+  DCRichText rt;
+  rt.style = style;
+  rt.maxLines = 10;
+  rt.pieces.push_back({text, style});
+  auto view = std::make_shared<DCViewNode>();
+  view->kind = "richtext";
+  view->richText = std::make_shared<DCRichText>(std::move(rt));
+  return view;
+}
+
+DCViewPtr optionGroupView(const RadioGroupArgs& args,
+                          const std::function<DCViewPtr(const std::string& key,
+                                                        const OptionEntity& option)>& tile) {
+  auto group = std::make_shared<DCViewNode>();
+  const bool row = args.direction == "row";
+  group->kind = row ? "row" : "column";
+  group->key = args.elementId;
+  size_t shown = 0;
+  for (const auto& [key, option] : args.optionMap) {
+    // A row holds the first two options only.
+    if (row && shown == 2) break;
+    auto view = tile(key, option);
+    if (row) {
+      view->flexShare = 1;
+      view->flexFit = DCFlexFit::tight;
+    }
+    group->children.push_back(view);
+    ++shown;
+  }
+  return group;
+}
+
 CustomRadioGroup::CustomRadioGroup(RadioGroupArgs args) : a_(std::move(args)) {
   if (!a_.selectedItem) a_.selectedItem = std::make_shared<std::vector<std::string>>();
   if (!a_.selectedItem->empty()) groupValue_ = a_.selectedItem->front();
@@ -59,16 +95,7 @@ DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const Option
     radio->decoration->borderColor = active ? kIdle : kDisabled;
     radio->decoration->borderWidth = 1.5;
   }
-  DCTextStyle style;
-  style.fontSize = a_.fontSize;
-  style.color = kTextColor;
-  DCRichText rt;
-  rt.style = style;
-  rt.maxLines = 10;
-  rt.pieces.push_back({option.text, style});
-  auto text = std::make_shared<DCViewNode>();
-  text->kind = "richtext";
-  text->richText = std::make_shared<DCRichText>(std::move(rt));
+  auto text = optionTextView(option.text, a_.fontSize, kTextColor);
   auto tile = std::make_shared<DCViewNode>();
   tile->kind = "row";
   tile->crossAxis = "center";
@@ -84,23 +111,9 @@ DCViewPtr CustomRadioGroup::customRadioTile(const std::string& key, const Option
 }
 
 DCViewPtr CustomRadioGroup::build() {
-  auto group = std::make_shared<DCViewNode>();
-  const bool row = a_.direction == "row";
-  group->kind = row ? "row" : "column";
-  group->key = a_.elementId;
-  size_t shown = 0;
-  for (const auto& [key, option] : a_.optionMap) {
-    // A row holds the first two options only.
-    if (row && shown == 2) break;
-    auto tile = customRadioTile(key, option);
-    if (row) {
-      tile->flexShare = 1;
-      tile->flexFit = DCFlexFit::tight;
-    }
-    group->children.push_back(tile);
-    ++shown;
-  }
-  return group;
+  return optionGroupView(a_, [this](const std::string& key, const OptionEntity& option) {
+    return customRadioTile(key, option);
+  });
 }
 
 void CustomRadioGroup::radioSelect(const std::string& key) {

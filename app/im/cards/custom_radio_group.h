@@ -32,6 +32,14 @@ struct RadioGroupArgs {
   DynamicCardLogic* cardLogic = nullptr;
 };
 
+// What the single- and multiple-choice views share: an option's text (at
+// most 10 lines), and the group of tiles, one per option, only the first
+// two side by side in a row.
+DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color);
+DCViewPtr optionGroupView(const RadioGroupArgs& args,
+                          const std::function<DCViewPtr(const std::string& key,
+                                                        const OptionEntity& option)>& tile);
+
 class CustomRadioGroup : public std::enable_shared_from_this<CustomRadioGroup> {
  public:
   static constexpr uint32_t kTextColor = 0xFF1C1D1F;

@@ -297,6 +297,8 @@ void DynamicCard::showContent(QWidget* widget, Shown state) {
     content_->hide();
     content_->deleteLater();
   }
+  measured_ = nullptr;
+  cardView_ = nullptr;
   content_ = widget;
   shown_ = state;
   // Before the stretch that keeps the card at the top.
@@ -311,28 +313,45 @@ void DynamicCard::showContent(QWidget* widget, Shown state) {
 
 void DynamicCard::showResult(DCPreparedCard card) {
   cardLogic_->buildContext = this;
-  auto* view = new DCCardView;
-  view->setRoot(card.view);
-  view->setAccessibleDescription(QString::fromStdString(card.semanticsText));
-  view->setCursor(Qt::PointingHandCursor);
-  QWidget* framed = WrapWithBorder(cardLogic_->needBorder != 0, view);
+  const bool bordered = cardLogic_->needBorder != 0;
   const bool widthMode = needProcessCardSizeForLogicMaxWidth();
   const bool alwaysReturn = widthMode && cardSize_.isNull();
   QPointer<DynamicCard> self(this);
-  auto* measured = new MeasureSize(
-      framed,
-      [self](const QSize& size) {
-        if (!self) return;
-        if (self->needProcessCardSizeForLogicMaxWidth()) {
-          self->onSizeChanged(QSizeF(size));
-        } else {
-          self->onHeightChanged(size.height());
-        }
-        DynamicEngineLogic::getInstance().onWidthChanged(size.width());
-      },
-      alwaysReturn);
-  if (widthMode) measured->setFixedWidth(static_cast<int>(*cardMaxWidth_));
-  showContent(measured, Shown::card);
+  MeasureSize::OnChange onChange = [self](const QSize& size) {
+    if (!self) return;
+    if (self->needProcessCardSizeForLogicMaxWidth()) {
+      self->onSizeChanged(QSizeF(size));
+    } else {
+      self->onHeightChanged(size.height());
+    }
+    DynamicEngineLogic::getInstance().onWidthChanged(size.width());
+  };
+  // A rebuild of the card on screen keeps its view and the measuring
+  // wrapper round it, which remembers the size it reported: a new build of
+  // the same size is not reported again, and so starts no rebuild of its own.
+  const bool rebuild =
+      shown_ == Shown::card && measured_ && measured_ == content_ && widthMode == widthMode_;
+  QWidget* framed = nullptr;
+  if (!rebuild || bordered != bordered_) {
+    cardView_ = new DCCardView;
+    cardView_->setCursor(Qt::PointingHandCursor);
+    framed = WrapWithBorder(bordered, cardView_);
+  }
+  bordered_ = bordered;
+  DCCardView* view = cardView_;
+  view->setRoot(card.view);
+  view->setAccessibleDescription(QString::fromStdString(card.semanticsText));
+  if (rebuild) {
+    if (framed) measured_->replaceChild(framed);
+    measured_->updateRenderObject(std::move(onChange), alwaysReturn);
+  } else {
+    auto* measured = new MeasureSize(framed, std::move(onChange), alwaysReturn);
+    showContent(measured, Shown::card);
+    measured_ = measured;
+    cardView_ = view;
+  }
+  widthMode_ = widthMode;
+  if (widthMode) measured_->setFixedWidth(static_cast<int>(*cardMaxWidth_));
 }
 
 void DynamicCard::onHeightChanged(double height) {

@@ -16,6 +16,8 @@
 
 #include "app/im/cards/dynamic_card_logic.h"
 
+class DCCardView;
+class MeasureSize;
 class QVBoxLayout;
 
 // The view itself when `flag` is false; otherwise a frame that clips it to
@@ -87,6 +89,11 @@ class DynamicCard : public QWidget {
   std::unique_ptr<Subscriptions> subscriptions_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
+  // While a card is shown: the measuring wrapper (the content) and the card view in it.
+  MeasureSize* measured_ = nullptr;
+  DCCardView* cardView_ = nullptr;
+  bool bordered_ = false;
+  bool widthMode_ = false;
   Shown shown_ = Shown::empty;
   int buildCount_ = 0;
   // Keeps a late preparation from replacing a newer one; tells tasks the view is gone.

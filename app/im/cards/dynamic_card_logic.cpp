@@ -120,7 +120,9 @@ QCoro::Task<std::shared_ptr<DynamicCardEngine>> DynamicCardLogic::buildEngine(js
 
   if (engine && newMsg == msg && newTemplate == templateXml && newContent == dynamicContent) {
     DynamicEngineLogic::getInstance().msgXmlChanged = false;
-    co_return engine;
+    // A copy: QCoro moves from an lvalue handed to co_return, which would
+    // empty the kept engine and make the next build start from nothing.
+    co_return std::shared_ptr<DynamicCardEngine>(engine);
   }
   msg = newMsg;
   templateXml = newTemplate;
@@ -241,6 +243,10 @@ DCViewPtr workCardMark(DynamicCardLogic& logic) {
 
 }  // namespace
 
+void DynamicCardLogic::fitToCardWidth(DCViewNode& top) const {
+  if (fillsCardWidth() && !top.width) top.fillsAvailableWidth = true;
+}
+
 DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardEngine>& cardEngine,
                                               DynamicCardLogic& logic) {
   LogUtil::info(kTag, "createDynamicView build widget tree start");
@@ -279,6 +285,7 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
     view = root.getView(args);
   }
   if (!view) view = std::make_shared<DCViewNode>();
+  fitToCardWidth(*view);
 
   if (engineLogic.interactSuccess) {
     if (auto event = engineLogic.takeSuccessEvent(msgUniqueKey)) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_view_node.h"
 #include "app/im/cards/msg_engine.h"
 
@@ -68,12 +69,20 @@ class DynamicCardLogic {
   double baseFontSize = 14;
   bool isRichTextMsg = false;
   std::optional<double> cardMaxWidth;
+  // Without a width limit of its own the card is as wide as the view it is
+  // shown in, whatever its content; with one it takes its natural width.
+  bool fillsCardWidth() const { return !(cardMaxWidth && *cardMaxWidth > 1); }
+  // Lets the card's top view take the whole width where the card fills it
+  // (a view of fixed width keeps it).
+  void fitToCardWidth(DCViewNode& top) const;
   // Content objects of a natively built card, made by the data adapter.
   std::optional<std::vector<std::shared_ptr<DCContent>>> contentsImpl;
   // The view the card was last shown in (set by the card view).
   QWidget* buildContext = nullptr;
   // The link or image last pressed with the secondary mouse button.
   std::optional<nlohmann::ordered_json> lastPressedTarget;
+  // The widgets of the card's input elements, kept across rebuilds.
+  DCViewStates viewStates;
   // The rich-text blocks of a rich-text message, filled by its conversion.
   std::optional<nlohmann::ordered_json> richTextElements;
 

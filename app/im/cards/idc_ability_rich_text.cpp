@@ -465,7 +465,10 @@ std::string IDCAbilityRichText::printKey(const ChatInfo& chatInfo, const std::st
 }
 
 bool IDCAbilityRichText::printsAsStream(const RichTextArgs& args) {
-  const bool cardPrints = args.logic && args.logic->needFlowPrint == 1;
+  const bool cardPrints =
+      (args.logic && args.logic->needFlowPrint == 1) ||
+      (args.chatInfo &&
+       TypewriterText::printUnderWay(*args.chatInfo, args.labelKey, args.labelText));
   return !args.workflow && (cardPrints || args.printMode == 1) && args.flowPrint;
 }
 

@@ -143,9 +143,15 @@ void MarkdownWidgetState::parse() {
   b.tableKeyPrefix = s_.elementKey;
   b.logic = s_.logic;
   builder_ = std::make_unique<MarkdownBuilder>(std::move(b));
-  if (s_.streaming) _loadData();
   const auto count = static_cast<int64_t>(nodes_.size());
-  if (!s_.streaming || nodes_.empty()) {
+  bool streaming = s_.streaming;
+  if (streaming) {
+    _loadData();
+  } else if (s_.finishStartedPrint && revealedSetMarksPrinting(s_.addedKey, s_.elementKey)) {
+    streaming = true;
+    _loadData();
+  }
+  if (!streaming || nodes_.empty()) {
     MdNodeList shown = nodes_;
     if (s_.logic && s_.logic->richTextElements && !s_.logic->richTextElements->empty()) {
       try {

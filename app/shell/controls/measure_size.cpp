@@ -5,10 +5,32 @@
 #include <QPointer>
 
 MeasureSize::MeasureSize(QWidget* child, OnChange onChange, bool alwaysReturn, QWidget* parent)
-    : QWidget(parent), child_(child), onChange_(std::move(onChange)), alwaysReturn_(alwaysReturn) {
+    : QWidget(parent), onChange_(std::move(onChange)), alwaysReturn_(alwaysReturn) {
+  adopt(child);
+}
+
+void MeasureSize::adopt(QWidget* child) {
+  child_ = child;
   child_->setParent(this);
   child_->installEventFilter(this);
   setSizePolicy(child_->sizePolicy());
+  child_->setGeometry(rect());
+  if (isVisible()) child_->show();
+}
+
+void MeasureSize::updateRenderObject(OnChange onChange, bool alwaysReturn) {
+  onChange_ = std::move(onChange);
+  alwaysReturn_ = alwaysReturn;
+}
+
+void MeasureSize::replaceChild(QWidget* child) {
+  if (child == child_) return;
+  QWidget* old = child_;
+  old->removeEventFilter(this);
+  old->hide();
+  old->deleteLater();
+  adopt(child);
+  updateGeometry();
 }
 
 QSize MeasureSize::sizeHint() const { return child_->sizeHint(); }
@@ -16,6 +38,13 @@ QSize MeasureSize::sizeHint() const { return child_->sizeHint(); }
 bool MeasureSize::hasHeightForWidth() const { return child_->hasHeightForWidth(); }
 
 int MeasureSize::heightForWidth(int width) const { return child_->heightForWidth(width); }
+
+bool MeasureSize::event(QEvent* event) {
+  // The child's wish for another size reaches this wrapper, which has no
+  // layout of its own to pass it on: the parent lays the wrapper out again.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(event);
+}
 
 bool MeasureSize::eventFilter(QObject* watched, QEvent* event) {
   if (watched == child_ && event->type() == QEvent::Resize && !alwaysReturn_) report();
@@ -29,7 +58,7 @@ void MeasureSize::resizeEvent(QResizeEvent*) {
 
 void MeasureSize::report() {
   const QSize size = child_->size();
-  if (!alwaysReturn_ && size == last_) return;
+  if (!alwaysReturn_ && last_ == size) return;
   last_ = size;
   QPointer<MeasureSize> self(this);
   QMetaObject::invokeMethod(

@@ -1,10 +1,14 @@
 #pragma once
 // Wraps one child and tells its owner the child's size after each layout
 // that changed it (after every layout with `alwaysReturn`). The callback runs
-// after the frame, from the event loop, never inside the layout itself.
+// after the frame, from the event loop, never inside the layout itself. The
+// wrapper lives across rebuilds of what it shows: a new child or callback
+// keeps the size reported last, so a rebuild that leaves the size reports
+// nothing.
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class MeasureSize : public QWidget {
  public:
@@ -14,19 +18,25 @@ class MeasureSize : public QWidget {
               QWidget* parent = nullptr);
 
   QWidget* child() const { return child_; }
+  // A rebuild: the next reports go to `onChange`, with `alwaysReturn`.
+  void updateRenderObject(OnChange onChange, bool alwaysReturn);
+  // Shows `child` instead of the current child, which is deleted.
+  void replaceChild(QWidget* child);
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override;
   int heightForWidth(int width) const override;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void adopt(QWidget* child);
   void report();
 
-  QWidget* child_;
+  QWidget* child_ = nullptr;
   OnChange onChange_;
   bool alwaysReturn_;
-  QSize last_;
+  std::optional<QSize> last_;
 };

@@ -37,6 +37,13 @@ std::vector<EncodingCase> encodingCases() {
       {"empty string", EncodableValue(std::string()), {7, 0}},
       {"utf-8 string", EncodableValue("h\xc3\xa9llo"), {7, 6, 'h', 0xc3, 0xa9, 'l', 'l', 'o'}},
       {"string with nul", EncodableValue(std::string("a\0b", 3)), {7, 3, 'a', 0, 'b'}},
+      // The edges of well-formed UTF-8: U+0080, U+07FF, U+0800, U+D7FF,
+      // U+E000, U+FFFF, U+10000, U+10FFFF.
+      {"utf-8 boundaries",
+       EncodableValue("\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"
+                      "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"),
+       {7,    24,   0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xed, 0x9f, 0xbf, 0xee,
+        0x80, 0x80, 0xef, 0xbf, 0xbf, 0xf0, 0x90, 0x80, 0x80, 0xf4, 0x8f, 0xbf, 0xbf}},
       {"uint8 list has no padding", EncodableValue(std::vector<uint8_t>{1, 2, 3}), {8, 3, 1, 2, 3}},
       {"empty uint8 list", EncodableValue(std::vector<uint8_t>{}), {8, 0}},
       {"int32 list pads to four",
@@ -218,6 +225,24 @@ TEST(StandardCodecTest, RejectsMalformedInput) {
       {"trailing bytes", {0, 0}, "1 bytes left over"},
       {"too deep", nestedListBytes(StandardCodecSerializer::kMaxDepth + 1), "nested deeper"},
       {"deep garbage", Bytes(100000, 12), "nested deeper"},
+      {"byte ff", {7, 1, 0xff}, "string at offset 1 is not UTF-8: byte 0xff at offset 2"},
+      {"lone continuation", {7, 2, 'a', 0x80}, "byte 0x80 at offset 3"},
+      {"overlong slash", {7, 2, 0xc0, 0xaf}, "byte 0xc0"},
+      {"overlong c1", {7, 2, 0xc1, 0xbf}, "byte 0xc1"},
+      {"overlong three bytes", {7, 3, 0xe0, 0x9f, 0xbf}, "byte 0xe0"},
+      {"overlong four bytes", {7, 4, 0xf0, 0x8f, 0xbf, 0xbf}, "byte 0xf0"},
+      {"high surrogate", {7, 3, 0xed, 0xa0, 0x80}, "byte 0xed"},
+      {"low surrogate", {7, 3, 0xed, 0xbf, 0xbf}, "byte 0xed"},
+      {"past U+10FFFF", {7, 4, 0xf4, 0x90, 0x80, 0x80}, "byte 0xf4"},
+      {"lead byte f5", {7, 4, 0xf5, 0x80, 0x80, 0x80}, "byte 0xf5"},
+      {"two-byte form cut at the end", {7, 2, 'a', 0xc3}, "byte 0xc3 at offset 3"},
+      {"four-byte form cut short", {7, 3, 0xf0, 0x9f, 0x98}, "byte 0xf0"},
+      {"continuation missing mid-form", {7, 3, 0xe2, 0x82, 'a'}, "byte 0xe2"},
+      {"invalid after eight ascii bytes",
+       {7, 9, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xfe},
+       "byte 0xfe at offset 10"},
+      {"invalid in a list", {12, 2, 0, 7, 1, 0xff}, "string at offset 4"},
+      {"invalid map key", {13, 1, 7, 1, 0x80, 0}, "not UTF-8"},
   };
   StandardMessageCodec codec;
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/event/quic_default_packet_writer.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
@@ -458,6 +460,81 @@ TEST_F(QuicClientTest, AMigratedSocketCarriesTheConnectionOn) {
   client_->SendDataAsync("moved", 5);
   for (int i = 0; i < 200 && callback_.Events().empty(); ++i) client_->RunEventLoop();
   EXPECT_EQ(callback_.Events(), std::vector<std::string>{"data moved"});
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+// The client's own writer that refuses the next writes as a full socket buffer
+// would, and counts every write asked of it.
+class BlockingWriter : public QuicDefaultPacketWriter {
+ public:
+  BlockingWriter(int fd, std::atomic<int>* refuse, std::atomic<int>* writes)
+      : QuicDefaultPacketWriter(fd), refuse_(refuse), writes_(writes) {}
+  WriteResult WritePacket(const char* buffer, size_t buf_len, const QuicIpAddress& self_address,
+                          const QuicSocketAddress& peer_address,
+                          PerPacketOptions* options) override {
+    ++*writes_;
+    if (refuse_->load() > 0) {
+      --*refuse_;
+      set_write_blocked(true);
+      return WriteResult(WRITE_STATUS_BLOCKED, EAGAIN);
+    }
+    return QuicDefaultPacketWriter::WritePacket(buffer, buf_len, self_address, peer_address,
+                                                options);
+  }
+
+ private:
+  std::atomic<int>* refuse_;
+  std::atomic<int>* writes_;
+};
+
+class BlockingClient : public QuicClient {
+ public:
+  using QuicClient::QuicClient;
+  std::atomic<int> refuse{0};
+  std::atomic<int> writes{0};
+
+ protected:
+  std::unique_ptr<QuicPacketWriter> CreateQuicPacketWriter() override {
+    return std::make_unique<BlockingWriter>(GetLatestFD(), &refuse, &writes);
+  }
+};
+
+// A write refused by a full socket buffer waits for the loop to report the
+// socket writable; then the queued message goes out, and the loop sleeps
+// instead of spinning on a writable socket nobody listens to.
+TEST_F(QuicClientTest, AMessageQueuedBehindABlockedWriterIsSentOnceTheSocketIsWritable) {
+  auto blocking = std::make_unique<BlockingClient>(
+      server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+      QuicVersionVector{QUIC_VERSION_39}, &eps_, test::NewTestProofVerifier());
+  BlockingClient* client = blocking.get();
+  client_ = std::move(blocking);
+  client_->set_event_callback(&callback_);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  client->refuse = 1;
+  std::atomic<int> turns{0};
+  running_ = true;
+  loop_ = std::thread([&] {
+    while (running_.load()) {
+      client_->RunEventLoop();
+      ++turns;
+    }
+  });
+  client_->SendDataAsync("blocked once", 12);
+  ASSERT_TRUE(Eventually([&] { return HasEvent("data blocked once"); }))
+      << client->writes.load() << " writes";
+  EXPECT_EQ(client->refuse.load(), 0);
+  // Idle now: the loop waits for its timeout or an alarm, a few dozen turns
+  // in half a second at most.
+  const int before = turns.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(turns.load() - before, 200);
+  StopLoop();
 }
 
 }  // namespace

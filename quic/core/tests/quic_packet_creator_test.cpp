@@ -328,11 +328,11 @@ TEST_F(QuicPacketCreatorTest, ReserializeChoosesLevel) {
 }
 
 TEST_F(QuicPacketCreatorTest, ReserializeCountsRetransmittedBlocks) {
-  // The frames point into these: they must outlive them.
-  const std::string payload(30, 'a'), request(8, 'w');
+  // The frames do not own their data: it must outlive them.
+  const std::string block(30, 'a'), request(8, 'w');
   QuicFrames frames;
   frames.push_back(
-      QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0, payload)));
+      QuicFrame(new QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0, block)));
   frames.push_back(QuicFrame(new QuicBlockStreamFrame(5, BLOCK_TYPE_WINDOW_REQUEST, 5, 1, true,
                                                       false, 0, 30, request)));
   QuicPendingRetransmission retransmission(3, RTO_RETRANSMISSION, frames, false, 0,
@@ -345,8 +345,9 @@ TEST_F(QuicPacketCreatorTest, ReserializeCountsRetransmittedBlocks) {
 }
 
 TEST_F(QuicPacketCreatorTest, ReserializeIntoTooSmallBufferFailsWithoutWriting) {
+  const std::string data(500, 'r');  // outlives the frame, which does not own it
   QuicFrames frames;
-  frames.push_back(QuicFrame(new QuicStreamFrame(5, false, 0, std::string(500, 'r'))));
+  frames.push_back(QuicFrame(new QuicStreamFrame(5, false, 0, data)));
   QuicPendingRetransmission retransmission(3, LOSS_RETRANSMISSION, frames, false, 0,
                                            ENCRYPTION_FORWARD_SECURE, PACKET_1BYTE_PACKET_NUMBER);
   std::vector<char> buffer(600, '\x5a');

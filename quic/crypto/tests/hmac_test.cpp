@@ -49,13 +49,8 @@ TEST(HmacTest, RefusesMisuse) {
   crypto::HMAC hmac(crypto::HMAC::SHA256);
   ASSERT_TRUE(hmac.Init(kJefe, sizeof(kJefe)));
   EXPECT_FALSE(hmac.Sign(kData, out, 33)) << "longer than the digest";
-
-  crypto::HMAC bogus(static_cast<crypto::HMAC::HashAlgorithm>(7));
-  EXPECT_TRUE(log.Contains("Check failed: hash_alg_ == SHA1 || hash_alg_ == SHA256. "));
-  EXPECT_EQ(bogus.DigestLength(), 0u);
-  EXPECT_TRUE(log.Contains("Check failed: false. "));
-  ASSERT_TRUE(bogus.Init(kJefe, sizeof(kJefe)));
-  EXPECT_FALSE(bogus.Sign(kData, out, 1));
+  // An algorithm outside the enumeration cannot be made without undefined
+  // behaviour (its values are 0 and 1 only), so that check is not driven here.
 }
 
 TEST(HmacTest, SecondInitIsLoggedAndTakesTheNewKey) {

@@ -12,8 +12,10 @@ using Json = nlohmann::ordered_json;
 
 class Selectors : public SelectorManager {
   class Box : public Selector {
+    void reset(const sk_sp<SkSVGNode>&) override {}
     void translate(SkPoint&) override {}
-    void showGrips(bool) override {}
+    void showGrips(bool) const override {}
+    void update() const override {}
   };
 
  public:
@@ -27,8 +29,8 @@ class Selectors : public SelectorManager {
   bool isResizeGrips(const sk_sp<SkSVGNode>&) override { return false; }
   std::string getResizeCursor(const sk_sp<SkSVGNode>&) override { return ""; }
   SkPoint getGripsCenter() override { return center; }
-  std::pair<int, SkPoint> getFocal(const sk_sp<SkSVGNode>&) override { return {0, focal}; }
-  std::pair<int, SkPoint> getPivot(const sk_sp<SkSVGNode>&) override { return {4, {0, 0}}; }
+  std::pair<int, SkPoint> getFocal(sk_sp<SkSVGNode>) override { return {0, focal}; }
+  std::pair<int, SkPoint> getPivot(sk_sp<SkSVGNode>) override { return {4, {0, 0}}; }
   SkPoint getResizablePoint(int) override { return {0, 0}; }
 
   SkRect band = SkRect::MakeEmpty();

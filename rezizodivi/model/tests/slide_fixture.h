@@ -59,10 +59,12 @@ class FakeSelectorManager : public SelectorManager {
   class FakeSelector : public Selector {
    public:
     FakeSelector(FakeSelectorManager* owner, std::string id) : owner_(owner), id_(std::move(id)) {}
+    void reset(const sk_sp<SkSVGNode>&) override {}
+    void update() const override {}
     void translate(SkPoint& d) override {
       owner_->calls.push_back("translate " + id_ + " " + std::to_string(int(d.fX)) + "," + std::to_string(int(d.fY)));
     }
-    void showGrips(bool show) override { owner_->calls.push_back(std::string(show ? "show " : "hide ") + id_); }
+    void showGrips(bool show) const override { owner_->calls.push_back(std::string(show ? "show " : "hide ") + id_); }
 
    private:
     FakeSelectorManager* owner_;
@@ -91,8 +93,8 @@ class FakeSelectorManager : public SelectorManager {
   bool isResizeGrips(const sk_sp<SkSVGNode>& n) override { return n && n == grip; }
   std::string getResizeCursor(const sk_sp<SkSVGNode>&) override { return "resize-NWSE"; }
   SkPoint getGripsCenter() override { return center; }
-  std::pair<int, SkPoint> getFocal(const sk_sp<SkSVGNode>&) override { return {focalIndex, focal}; }
-  std::pair<int, SkPoint> getPivot(const sk_sp<SkSVGNode>&) override { return {pivotIndex, pivot}; }
+  std::pair<int, SkPoint> getFocal(sk_sp<SkSVGNode>) override { return {focalIndex, focal}; }
+  std::pair<int, SkPoint> getPivot(sk_sp<SkSVGNode>) override { return {pivotIndex, pivot}; }
   SkPoint getResizablePoint(int) override { return {0, 0}; }
 
   std::map<const SkSVGNode*, std::shared_ptr<Selector>> selectors;

@@ -131,6 +131,24 @@ TEST_F(TimerManagerTest, NodesRunOutAndAreFreedByRemove) {
   EXPECT_EQ(log_.size(), 99u) << "the removed timer does not fire";
 }
 
+// What a stop and a restart of the timer thread do when its loop applied the
+// stop's remove: the timer is armed again and stays periodic.
+TEST_F(TimerManagerTest, ARemovedPeriodicTimerArmedAgainKeepsFiring) {
+  int id = AddRecorder("r", kTimerPeriodic, 200);
+  Advance(400);
+  ASSERT_EQ(log_.size(), 1u);
+  ASSERT_TRUE(wheel_.remove_timer(id));
+  Advance(400);
+  EXPECT_EQ(log_.size(), 1u) << "a removed timer does not fire";
+  ASSERT_TRUE(wheel_.add_timer(id, 200));
+  log_.clear();
+  Advance(1000);
+  EXPECT_GE(log_.size(), 4u) << "fires once per period, not once only";
+  Recorder other(&wheel_, &log_, "o", &clock_);
+  EXPECT_TRUE(other.reserve_timer_node(kTimerOnce));
+  EXPECT_NE(other.node_id(), id) << "an armed node is not handed out again";
+}
+
 TEST_F(TimerManagerTest, ArmingAnArmedNodeMovesIt) {
   int id = AddRecorder("m", kTimerOnce, 100);
   ASSERT_TRUE(wheel_.add_timer(id, 300));

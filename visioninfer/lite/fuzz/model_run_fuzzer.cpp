@@ -38,6 +38,12 @@ void Fill(TensorLite* input) {
 
 }  // namespace
 
+// The OpenCL driver keeps its worker threads, and what they hold, until the
+// process ends; the leak check at exit would blame the engine for them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libpocl\nleak:libOpenCL\nleak:pocl_\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {

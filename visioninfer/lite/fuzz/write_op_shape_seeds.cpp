@@ -750,6 +750,192 @@ void ReduceAllModel(Seed& s) {
   s.Fetch("all", 0);
 }
 
+
+void UnaryCompare(Seed& s) {
+  s.Var("x", {2, 3, 4});
+  s.Var("y", {3, 1});
+  for (const char* out : {"sin", "cos", "mean", "fill", "sum", "inc", "and", "not", "less"}) {
+    s.Var(out, {});
+  }
+  s.Op("sin", {{"X", {"x"}}}, {{"Out", {"sin"}}});
+  s.Op("cos", {{"X", {"x"}}}, {{"Out", {"cos"}}});
+  s.Op("mean", {{"X", {"x"}}}, {{"Out", {"mean"}}});
+  auto* fill = s.Op("fill_any_like", {{"X", {"x"}}}, {{"Out", {"fill"}}});
+  fill->SetAttr<float>("value", 1.0f);
+  fill->SetAttr<int32_t>("dtype", 5);
+  s.Op("sum", {{"X", {"x", "sin"}}}, {{"Out", {"sum"}}});
+  s.Op("increment", {{"X", {"x"}}}, {{"Out", {"inc"}}})->SetAttr<float>("step", 1.0f);
+  s.Op("logical_and", {{"X", {"x"}}, {"Y", {"y"}}}, {{"Out", {"and"}}});
+  s.Op("logical_not", {{"X", {"x"}}}, {{"Out", {"not"}}});
+  auto* less = s.Op("less_than", {{"X", {"x"}}, {"Y", {"y"}}}, {{"Out", {"less"}}});
+  less->SetAttr<int32_t>("axis", -1);
+  less->SetAttr<bool>("force_cpu", false);
+}
+
+void UnstackExpandPad(Seed& s) {
+  s.Var("x", {2, 3, 1});
+  s.Var("v", {1, 2, 3, 4, 5});
+  for (const char* out : {"y0", "y1", "y2", "expanded", "padded"}) s.Var(out, {});
+  s.Weight<int32_t>("target", {3}, {2, 3, 4});
+  auto* unstack = s.Op("unstack", {{"X", {"x"}}}, {{"Y", {"y0", "y1", "y2"}}});
+  unstack->SetAttr<int32_t>("axis", 1);
+  unstack->SetAttr<int32_t>("num", 3);
+  s.Op("expand_v2", {{"X", {"x"}}, {"Shape", {"target"}}}, {{"Out", {"expanded"}}})
+      ->SetAttr<Ints>("shape", {});
+  auto* pad = s.Op("pad3d", {{"X", {"v"}}}, {{"Out", {"padded"}}});
+  pad->SetAttr<std::string>("mode", "constant");
+  pad->SetAttr<float>("value", 0.0f);
+  pad->SetAttr<Ints>("paddings", {1, 1, 2, 2, 3, 3});
+  pad->SetAttr<std::string>("data_format", "NCDHW");
+}
+
+void Slices(Seed& s) {
+  s.Var("x", {4, 10, 6});
+  for (const char* out : {"sliced", "strided"}) s.Var(out, {});
+  auto* slice = s.Op("slice", {{"Input", {"x"}}}, {{"Out", {"sliced"}}});
+  slice->SetAttr<Ints>("axes", {1, 2});
+  slice->SetAttr<Ints>("starts", {-3, 1});
+  slice->SetAttr<Ints>("ends", {-1, 2});
+  slice->SetAttr<Ints>("decrease_axis", {2});
+  auto* strided = s.Op("strided_slice", {{"Input", {"x"}}}, {{"Out", {"strided"}}});
+  strided->SetAttr<Ints>("axes", {1});
+  strided->SetAttr<Ints>("infer_flags", {1});
+  strided->SetAttr<Ints>("starts", {9});
+  strided->SetAttr<Ints>("ends", {-1});
+  strided->SetAttr<Ints>("strides", {-2});
+}
+
+void ControlArrays(Seed& s) {
+  s.Var("a", {1, 8});
+  s.Var("b", {2, 8});
+  s.Weight<int32_t>("mask", {1}, {1});
+  s.Weight<int64_t>("i", {1}, {0});
+  s.Weight<float>("cond", {1}, {0});
+  s.Array("arr");
+  for (const char* out : {"picked", "joined", "index", "read", "empty"}) s.Var(out, {});
+  s.Op("select_input", {{"X", {"a", "b"}}, {"Mask", {"mask"}}}, {{"Out", {"picked"}}});
+  auto* join = s.Op("tensor_array_to_tensor", {{"X", {"arr"}}},
+                    {{"Out", {"joined"}}, {"OutIndex", {"index"}}});
+  join->SetAttr<int32_t>("axis", 0);
+  join->SetAttr<bool>("use_stack", true);
+  s.Op("write_to_array", {{"X", {"a"}}, {"I", {"i"}}}, {{"Out", {"arr"}}});
+  s.Op("read_from_array", {{"X", {"arr"}}, {"I", {"i"}}}, {{"Out", {"read"}}});
+  s.Op("is_empty", {{"X", {"a"}}}, {{"Out", {"empty"}}});
+  s.Op("while", {{"Condition", {"cond"}}}, {})->SetAttr<int32_t>("sub_block", 0);
+}
+
+void LookupProducts(Seed& s) {
+  s.Var("x", {2, 3});
+  s.Var("y", {3, 4});
+  s.Var("w", {10, 4});
+  s.Weight<int64_t>("ids", {3, 1}, {0, 4, 9});
+  for (const char* out : {"emb", "emb2", "deq", "prod", "normed", "mean", "var"}) s.Var(out, {});
+  for (const auto& [type, out] : {std::pair{"lookup_table", "emb"},
+                                  std::pair{"lookup_table_v2", "emb2"},
+                                  std::pair{"lookup_table_dequant", "deq"}}) {
+    s.Op(type, {{"W", {"w"}}, {"Ids", {"ids"}}}, {{"Out", {out}}})
+        ->SetAttr<int64_t>("padding_idx", -1);
+  }
+  auto* mm = s.Op("matmul_v2", {{"X", {"x"}}, {"Y", {"y"}}}, {{"Out", {"prod"}}});
+  mm->SetAttr<bool>("trans_x", false);
+  mm->SetAttr<bool>("trans_y", false);
+  auto* norm = s.Op("layer_norm", {{"X", {"y"}}},
+                    {{"Y", {"normed"}}, {"Mean", {"mean"}}, {"Variance", {"var"}}});
+  norm->SetAttr<int32_t>("begin_norm_axis", 1);
+  norm->SetAttr<float>("epsilon", 1e-5f);
+}
+
+void TopkOneHot(Seed& s) {
+  s.Var("x", {4, 10});
+  s.Weight<int32_t>("ids", {4, 1}, {0, 1, 2, 3});
+  for (const char* out : {"top", "where", "hot", "hot2"}) s.Var(out, {});
+  s.Op("top_k", {{"X", {"x"}}}, {{"Out", {"top"}}, {"Indices", {"where"}}})
+      ->SetAttr<int32_t>("k", 3);
+  for (const auto& [type, out] : {std::pair{"one_hot", "hot"}, std::pair{"one_hot_v2", "hot2"}}) {
+    auto* hot = s.Op(type, {{"X", {"ids"}}}, {{"Out", {out}}});
+    hot->SetAttr<int32_t>("depth", 5);
+    hot->SetAttr<int32_t>("dtype", 5);
+  }
+}
+
+void LodLstmDeformable(Seed& s) {
+  s.Var("x", {10, 8});
+  s.Var("w", {2, 8});
+  s.Var("b", {1, 8});
+  s.Var("img", {1, 3, 5, 5});
+  s.Var("f", {8, 3, 3, 3});
+  s.Var("mask", {1, 9, 5, 5});
+  s.Var("offset", {1, 18, 5, 5});
+  for (const char* out : {"where", "reset", "hidden", "cell", "gate", "pre", "conv"}) {
+    s.Var(out, {});
+  }
+  s.Op("where_index", {{"Condition", {"x"}}}, {{"Out", {"where"}}});
+  s.Op("lod_reset", {{"X", {"x"}}, {"Y", {}}}, {{"Out", {"reset"}}})
+      ->SetAttr<Ints>("target_lod", {0, 4, 10});
+  auto* lstm = s.Op("lstm",
+                    {{"Input", {"x"}}, {"Weight", {"w"}}, {"Bias", {"b"}}, {"H0", {}}, {"C0", {}}},
+                    {{"Hidden", {"hidden"}},
+                     {"Cell", {"cell"}},
+                     {"BatchGate", {"gate"}},
+                     {"BatchCellPreAct", {"pre"}}});
+  lstm->SetAttr<bool>("use_peepholes", false);
+  lstm->SetAttr<bool>("is_reverse", false);
+  for (const char* act : {"gate_activation", "cell_activation", "candidate_activation"}) {
+    lstm->SetAttr<std::string>(act, "tanh");
+  }
+  auto* conv = s.Op("deformable_conv",
+                    {{"Input", {"img"}}, {"Filter", {"f"}}, {"Mask", {"mask"}}, {"Offset", {"offset"}}},
+                    {{"Output", {"conv"}}});
+  conv->SetAttr<int32_t>("deformable_groups", 1);
+  conv->SetAttr<int32_t>("im2col_step", 1);
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+}
+
+void SearchSequence(Seed& s) {
+  s.Var("x", {8, 16});
+  s.Var("w", {32, 16});
+  s.Var("b", {32});
+  s.Var("cube", {2, 3, 4, 5});
+  for (const char* out : {"soft", "pooled", "pos", "topk", "fc", "seq_fc", "prod"}) s.Var(out, {});
+  s.Op("sequence_softmax", {{"X", {"x"}}}, {{"Out", {"soft"}}});
+  auto* avg = s.Op("sequence_topk_avg_pooling", {{"X", {"x"}}, {"ROW", {"x"}}, {"COLUMN", {"x"}}},
+                   {{"Out", {"pooled"}}, {"pos", {"pos"}}});
+  avg->SetAttr<int32_t>("channel_num", 2);
+  avg->SetAttr<Ints>("topks", {1, 3});
+  auto* pool = s.Op("topk_pooling", {{"X", {"cube"}}, {"Y", {"cube"}}}, {{"Out", {"topk"}}});
+  pool->SetAttr<int32_t>("top_k", 2);
+  pool->SetAttr<int32_t>("feat_map_num", 1);
+  auto* fc = s.Op("search_fc", {{"X", {"x"}}, {"W", {"w"}}, {"b", {"b"}}}, {{"Out", {"fc"}}});
+  fc->SetAttr<int32_t>("out_size", 32);
+  auto* seq = s.Op("search_seq_fc", {{"X", {"x"}}, {"W", {"w"}}, {"b", {"b"}}}, {{"Out", {"seq_fc"}}});
+  seq->SetAttr<int32_t>("out_size", 32);
+  seq->SetAttr<bool>("has_bias", true);
+  auto* mm = s.Op("search_aligned_mat_mul", {{"X", {"x"}}, {"Y", {"x"}}}, {{"Out", {"prod"}}});
+  mm->SetAttr<bool>("transpose_X", false);
+  mm->SetAttr<bool>("transpose_Y", true);
+  mm->SetAttr<float>("alpha", 1.0f);
+}
+
+void UnstackModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
+  auto* unstack = s.Op("unstack", {{"X", {"x"}}}, {{"Y", {"y0", "y1", "y2"}}});
+  unstack->SetAttr<int32_t>("axis", -1);
+  unstack->SetAttr<int32_t>("num", 3);
+  s.Fetch("y0", 0);
+  s.Fetch("y2", 1);
+}
+
+void IsEmptyModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  s.Var("empty", {});
+  s.Op("is_empty", {{"X", {"x"}}}, {{"Out", {"empty"}}});
+  s.Fetch("empty", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -777,7 +963,15 @@ int main(int argc, char** argv) {
       {"search_match", SearchMatch},
       {"detection", Detection},
       {"decoding", Decoding},
-      {"index_shuffle_scatter", IndexShuffleScatter}};
+      {"index_shuffle_scatter", IndexShuffleScatter},
+      {"unary_compare", UnaryCompare},
+      {"unstack_expand_pad", UnstackExpandPad},
+      {"slices", Slices},
+      {"control_arrays", ControlArrays},
+      {"lookup_products", LookupProducts},
+      {"topk_one_hot", TopkOneHot},
+      {"lod_lstm_deformable", LodLstmDeformable},
+      {"search_sequence", SearchSequence}};
   for (const auto& [name, build] : families) {
     Seed seed;
     build(seed);
@@ -787,7 +981,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, build] :
          std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
              {"flatten_gather_shape", FlattenGatherShapeModel},
-             {"reduce_all_bool", ReduceAllModel}}) {
+             {"reduce_all_bool", ReduceAllModel},
+             {"unstack_last_axis", UnstackModel},
+             {"is_empty", IsEmptyModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

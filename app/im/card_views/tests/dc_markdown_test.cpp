@@ -10,6 +10,7 @@
 #include "app/im/card_views/dc_style_sheet.h"
 #include "app/im/card_views/dc_workflow_card_widget.h"
 #include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -114,6 +115,63 @@ TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlace) {
     EXPECT_EQ(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"), json(true));
   }
   cardUiIsEnglish() = [] { return false; };
+}
+
+// The card view inside a card's view.
+DCCardView* cardViewIn(QWidget& card) {
+  for (auto* child : card.findChildren<QWidget*>()) {
+    if (auto* view = dynamic_cast<DCCardView*>(child)) return view;
+  }
+  return nullptr;
+}
+
+// The same card in the view that shows it in a chat: its height follows the
+// print, rebuilds do not start the print over, and the card is never cut off.
+TEST_F(DCMarkdownCardTest, AStreamedCardPrintsIntoPlaceInItsCardView) {
+  DynamicEngineLogic::resetForTesting();
+  DCFlowGenerateWidget::forgetTrees();
+  cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+  json map = cardMap("markdown_stream");
+  map["need_flow_print"] = 1;
+  DynamicCard card(map);
+  card.resize(480, 900);
+  card.show();
+  size_t last = 0;
+  double lastHeight = 0;
+  std::vector<size_t> shown;
+  for (int step = 1; step <= 100; ++step) {
+    clock.advance(250);
+    for (int i = 0; i < 4; ++i) {
+      QCoreApplication::processEvents();
+      clock.flush();
+    }
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card) << "step " << step;
+    DCCardView* view = cardViewIn(card);
+    ASSERT_TRUE(view);
+    const std::string text = shownText(*view);
+    EXPECT_GE(text.size(), last) << "step " << step << ": the print only grows";
+    last = text.size();
+    shown.push_back(last);
+    // The whole card shows, however far it grew since its first layout.
+    EXPECT_EQ(card.content()->height(), view->heightForWidth(view->width())) << "step " << step;
+    EXPECT_GE(card.cardHeight(), lastHeight) << "step " << step;
+    // Its white box spans the view from the first letter on.
+    const auto& placed = view->placedViews();
+    const auto box = std::find_if(placed.begin(), placed.end(), [](const DCPlacedView& v) {
+      return v.node->decoration && v.node->decoration->fill == 0xFFFFFFFFu;
+    });
+    ASSERT_NE(box, placed.end());
+    EXPECT_EQ(box->rect.width(), view->width()) << "step " << step;
+    lastHeight = card.cardHeight();
+  }
+  EXPECT_NE(shownText(*cardViewIn(card)).find("第三点"), std::string::npos);
+  EXPECT_EQ(card.cardHeight(), card.content()->height());
+  // The answer types on after the card's own print ended (at 600 ms) and
+  // the card was rebuilt for its new height: at 2 s it is under way, not whole.
+  EXPECT_GT(shown[7], shown[3]);
+  EXPECT_LT(shown[7], shown.back());
+  // One rebuild for each line or so the card grew by, not one per frame.
+  EXPECT_LT(card.buildCount(), 40);
 }
 
 }  // namespace

@@ -97,6 +97,23 @@ TEST_F(DCFlowGenerateWidgetTest, ABoxWithoutFlowPrintShowsInOneStep) {
   EXPECT_EQ(lines(view), 3) << "the box whole, then the next leaf";
 }
 
+TEST_F(DCFlowGenerateWidgetTest, APrintThatStopsGrowingGivesUpAfterTwentyTicks) {
+  card(kThreeItems, kThreeLines);
+  auto view = flow(true);
+  // The revealed set is lost before every tick, so each walk reveals the
+  // first element again and the tree never grows.
+  int ticks = 0;
+  for (; ticks < 100 && clock.pendingCount() > 0; ++ticks) {
+    DynamicEngineLogic::getInstance().saveKeyValue("dc_added_5_9", "");
+    clock.advance(DCFlowGenerateWidget::kTickMs);
+    clock.flush();
+  }
+  EXPECT_EQ(ticks, DCFlowGenerateWidget::kMaxIdleTicks) << "the tick stopped";
+  EXPECT_EQ(lines(view), 1);
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().getKeyValue("dc_print_end_5_9"))
+      << "a print that gave up did not end";
+}
+
 TEST_F(DCFlowGenerateWidgetTest, NodeCounts) {
   card("<flexbox id=\"box\" direction=\"column\"><item id=\"a\" view=\"la\"/>"
        "<item id=\"b\" view=\"lb\"/></flexbox><flexbox id=\"off\" install=\"0\">"

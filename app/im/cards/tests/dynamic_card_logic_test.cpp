@@ -205,6 +205,11 @@ TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
   clock.flush();
   EXPECT_EQ(again.get(), built);
   EXPECT_FALSE(DynamicEngineLogic::getInstance().msgXmlChanged);
+  // Handing the kept engine out keeps it: every later build reuses it too.
+  EXPECT_EQ(logic.engine, built);
+  auto third = engine::toFuture(logic.buildEngine(map));
+  clock.flush();
+  EXPECT_EQ(third.get(), built);
 
   // A changed dynamic content builds anew, but only its change fields and
   // the message count as a changed message.

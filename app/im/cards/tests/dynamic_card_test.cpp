@@ -191,6 +191,26 @@ TEST_F(DynamicCardTest, HeightChangesAboveTwelveRebuild) {
   EXPECT_EQ(reports124, 1u);
 }
 
+// A rebuild keeps the card view and its measuring wrapper: a new build of
+// the same size is neither reported nor followed by another rebuild.
+TEST_F(DynamicCardTest, ARebuildOfTheSameSizeIsNotReportedAgain) {
+  DynamicCard card(cardMap());
+  card.resize(400, 600);
+  card.show();
+  settle();
+  ASSERT_EQ(card.shown(), DynamicCard::Shown::card);
+  const QWidget* shown = card.content();
+  const DCCardView* view = cardViewIn(card.content());
+  const size_t reports = sent("dc_height_changed").size();
+  const int builds = card.buildCount();
+  card.build();
+  settle();
+  EXPECT_EQ(card.buildCount(), builds + 1);
+  EXPECT_EQ(card.content(), shown);
+  EXPECT_EQ(cardViewIn(card.content()), view);
+  EXPECT_EQ(sent("dc_height_changed").size(), reports);
+}
+
 TEST_F(DynamicCardTest, ContentUpdatesOfChatCeilingCardsNeedTheSameCardId) {
   auto ceiling = [this](const std::string& cardId) {
     json map = cardMap();

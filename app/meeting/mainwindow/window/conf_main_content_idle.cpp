@@ -35,8 +35,9 @@ int64_t idleNowMs() {
 // A count of seconds as the server writes it: decimal digits only, at most
 // nine of them (over 31 years), so that no reading overflows.
 std::optional<int64_t> wholeSeconds(const std::string& text) {
-  // from_chars takes a sign: "-0" would read as a wait of 0.
-  if (text.empty() || text.size() > 9 || text[0] < '0' || text[0] > '9') return std::nullopt;
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  // Digits only: from_chars takes a sign, and "-0" would read as no wait at all.
+  if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   int64_t value = 0;
   const char* end = text.data() + text.size();
   auto [at, error] = std::from_chars(text.data(), end, value);

@@ -211,6 +211,10 @@ TEST(HostApiCodecTest, RejectsMalformedRecords) {
       {"bad extra element", {131, 12, 3, 0, 0, 99}, "unknown type byte 99"},
       {"unknown extension tag", {133, 12, 0}, "unknown type byte 133"},
       {"trailing bytes", {131, 12, 0, 0}, "left over"},
+      {"text field not UTF-8", {131, 12, 1, 7, 1, 0xff}, "string at offset 4 is not UTF-8"},
+      {"head value not UTF-8",
+       {129, 12, 1, 13, 1, 7, 1, 'k', 7, 2, 0xc0, 0x80},
+       "string at offset 9 is not UTF-8: byte 0xc0"},
   };
   for (const auto& c : cases) {
     try {

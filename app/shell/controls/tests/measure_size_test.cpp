@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "app/shell/controls/tests/control_test_support.h"
@@ -49,6 +50,62 @@ TEST(MeasureSizeTest, AlwaysReturnReportsEveryLayout) {
   wrapper.resize(50, 50);
   QApplication::processEvents();
   EXPECT_EQ(reports, 3);
+}
+
+// A rebuild hands the wrapper a new callback (and maybe a new child): the
+// size reported last stays, so only a change of size reports again, and to
+// the new callback.
+TEST(MeasureSizeTest, ARebuildKeepsTheLastReportedSize) {
+  ensureTestApplication();
+  std::vector<std::pair<int, QSize>> reports;
+  MeasureSize wrapper(new QWidget, [&](const QSize& s) { reports.push_back({1, s}); });
+  wrapper.resize(80, 30);
+  wrapper.show();
+  QApplication::processEvents();
+  ASSERT_EQ(reports.size(), 1u);
+  wrapper.updateRenderObject([&](const QSize& s) { reports.push_back({2, s}); }, false);
+  auto* next = new QWidget;
+  wrapper.replaceChild(next);
+  QApplication::processEvents();
+  EXPECT_EQ(wrapper.child(), next);
+  EXPECT_EQ(next->size(), QSize(80, 30));
+  EXPECT_EQ(reports.size(), 1u) << "a rebuild alone reports nothing";
+  wrapper.resize(80, 50);
+  QApplication::processEvents();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1], std::make_pair(2, QSize(80, 50)));
+}
+
+// A child that asks for more room after its first layout gets it: the
+// wrapper passes the request on to the layout that places it.
+TEST(MeasureSizeTest, AGrowingChildIsNotCutOff) {
+  ensureTestApplication();
+  class Growing : public QWidget {
+   public:
+    int wanted = 20;
+    QSize sizeHint() const override { return {100, wanted}; }
+  };
+  auto* child = new Growing;
+  child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  std::vector<QSize> reports;
+  QWidget page;
+  auto* layout = new QVBoxLayout(&page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new MeasureSize(child, [&](const QSize& s) { reports.push_back(s); }), 0,
+                    Qt::AlignTop);
+  layout->addStretch(1);
+  page.resize(100, 300);
+  page.show();
+  QApplication::processEvents();
+  EXPECT_EQ(child->height(), 20);
+  child->wanted = 90;
+  child->updateGeometry();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(child->height(), 90);
+  QApplication::processEvents();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().height(), 90);
 }
 
 }  // namespace

@@ -750,5 +750,90 @@ TEST(VisionModelsTest, RefusedAttachFailsTheBuild) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings size must be four: 1 \n");
 }
 
+
+TEST(VisionModelsTest, UnstackAlongTheLastAxisAndIsEmptyOnHostKernels) {
+  Model m;
+  m.Input("x");
+  for (const char* name : {"y0", "y1", "y2", "empty"}) m.Temp(name);
+  m.Op(Desc("unstack")
+           .In("X", {"x"})
+           .Out("Y", {"y0", "y1", "y2"})
+           .Attr<int32_t>("axis", -1)
+           .Attr<int32_t>("num", 3),
+       false);
+  m.Op(Desc("is_empty").In("X", {"y1"}).Out("Out", {"empty"}), false);
+  m.Output("y0");
+  m.Output("y2");
+  m.Output("empty");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {2, 3}, {1, 2, 3, 4, 5, 6});
+  predictor->Run();
+  auto y0 = predictor->GetOutput(0);
+  auto y2 = predictor->GetOutput(1);
+  ASSERT_EQ(y0->shape(), (std::vector<int64_t>{2}));
+  ASSERT_EQ(y2->shape(), (std::vector<int64_t>{2}));
+  // out_j[l] = x[l * 3 + j]
+  EXPECT_EQ(y0->data<float>()[0], 1);
+  EXPECT_EQ(y0->data<float>()[1], 4);
+  EXPECT_EQ(y2->data<float>()[0], 3);
+  EXPECT_EQ(y2->data<float>()[1], 6);
+  auto empty = predictor->GetOutput(2);
+  ASSERT_EQ(empty->shape(), (std::vector<int64_t>{1}));
+  EXPECT_FALSE(empty->data<bool>()[0]);
+}
+
+TEST(VisionModelsTest, MatMulV2TopkBeamSearchAndLstmAttachButFailTheBuild) {
+  const Desc kernelless[] = {
+      Desc("matmul_v2")
+          .In("X", {"w"})
+          .In("Y", {"w"})
+          .Out("Out", {"y"})
+          .Attr("trans_x", false)
+          .Attr("trans_y", false),
+      Desc("top_k").In("X", {"x"}).Out("Out", {"y"}).Out("Indices", {"v"}).Attr<int32_t>("k", 1),
+      Desc("beam_search")
+          .In("pre_ids", {"w"})
+          .In("pre_scores", {"w"})
+          .In("ids", {"w"})
+          .In("scores", {"w"})
+          .Out("selected_ids", {"y"})
+          .Out("selected_scores", {"v"})
+          .Out("parent_idx", {"t"})
+          .Attr<int32_t>("level", 0)
+          .Attr<int32_t>("beam_size", 2)
+          .Attr<int32_t>("end_id", 0)
+          .Attr("is_accumulated", true),
+      Desc("lstm")
+          .In("Input", {"w"})
+          .In("Weight", {"w"})
+          .In("Bias", {"w"})
+          .In("H0", {})
+          .In("C0", {})
+          .Out("Hidden", {"y"})
+          .Out("Cell", {"v"})
+          .Out("BatchGate", {"t"})
+          .Out("BatchCellPreAct", {"t"})
+          .Attr("use_peepholes", false)
+          .Attr("is_reverse", false)
+          .Text("gate_activation", "sigmoid")
+          .Text("cell_activation", "tanh")
+          .Text("candidate_activation", "tanh"),
+  };
+  for (const auto& desc : kernelless) {
+    Scope scope;
+    for (const char* name : {"x", "w", "y", "v", "t"}) scope.Var(name)->GetMutable<TensorLite>();
+    auto op = OpLiteFactory::Global().Create(desc.get().Type());
+    EXPECT_TRUE(op->Attach(desc, &scope)) << desc.get().Type();
+
+    Model m;
+    m.Input("x");
+    for (const char* name : {"y", "v", "t"}) m.Temp(name);
+    m.Weight<float>("w", {1, 1}, {1});
+    m.Op(desc, false);
+    m.Output("y");
+    EXPECT_THROW(m.Build(), std::exception) << desc.get().Type();
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/fill_compute.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -50,8 +51,9 @@ void FillConstantCompute::FillConstData() {
   auto& param = Param<operators::FillConstantParam>();
   const T value = ConvertFillValue<T>(param.value_tensor != nullptr ? FirstValue(*param.value_tensor)
                                                                     : param.value);
+  // The shape is the model's: bounded before anything is allocated.
+  const int64_t n = CheckedShapeElements(param.output->dims());
   T* out = param.output->mutable_data<T>();
-  const int64_t n = param.output->numel();
   for (int64_t i = 0; i < n; ++i) out[i] = value;
 }
 

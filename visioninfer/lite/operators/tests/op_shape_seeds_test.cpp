@@ -52,12 +52,13 @@ TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
     }
     ++seeds;
   }
-  EXPECT_GE(seeds, 20);
+  EXPECT_GE(seeds, 28);
 }
 
 // The model-run seeds of the host kernels build and run on their declared inputs.
 TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
-  for (const char* name : {"flatten_gather_shape.nb", "reduce_all_bool.nb"}) {
+  for (const char* name : {"flatten_gather_shape.nb", "reduce_all_bool.nb",
+                           "unstack_last_axis.nb", "is_empty.nb"}) {
     SCOPED_TRACE(name);
     const std::string bytes = Read(kCorpora / "model" / name);
     LightPredictor predictor(bytes, true);
@@ -66,6 +67,10 @@ TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
       input->Resize(Dims{2, 3, 4});
       bool* x = input->mutable_data<bool>();
       for (int i = 0; i < 24; ++i) x[i] = i != 5;
+    } else if (std::string(name) == "unstack_last_axis.nb" || std::string(name) == "is_empty.nb") {
+      input->Resize(Dims{2, 3});
+      float* x = input->mutable_data<float>();
+      for (int i = 0; i < 6; ++i) x[i] = static_cast<float>(i);
     } else {
       input->Resize(Dims{2, 3, 4, 5});
       float* x = input->mutable_data<float>();

@@ -108,8 +108,9 @@ TEST_F(MainContentLifecycleTest, AWallClockStepNeitherEndsNorStretchesTheCountdo
 }
 
 TEST_F(MainContentLifecycleTest, AnUnreadableWaitIsLoggedAndEndsNothing) {
-  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60", "-0",
-                                          "5.5", "x1", "9999999999", "0x10", "null"};
+  const std::vector<std::string> waits = {"abc", "",   "-1",         "60 ",  "+60",
+                                          "5.5", "x1", "9999999999", "0x10", "null",
+                                          "-0",  "-00"};
   for (const auto& wait : waits) {
     logs.clear();
     content->onIdleShouldCancel(wait, "300");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -104,6 +105,37 @@ TEST(FillConstantComputeTest, ConvertsTheValuePerType) {
   EXPECT_EQ(Fill<int32_t>(2, std::nanf("")), std::vector<int32_t>(3, 0));
   EXPECT_TRUE(Fill<float>(5, 1, nullptr, {2, 0}).empty());
   for (int dtype : {6, 1, 4, 20}) EXPECT_THROW(Fill<float>(dtype, 1), std::exception) << dtype;
+}
+
+// The model's shape is bounded before Out is allocated: past the engine's
+// limit, or with a product that overflows, the run fails and Out stays empty.
+TEST(FillConstantComputeTest, ShapesBeyondTheEngineLimitFailBeforeAllocating) {
+  SetMaxShapeElements(100);
+  EXPECT_EQ(Fill<float>(5, 1, nullptr, {10, 10}).size(), 100u);
+  for (const std::vector<int64_t>& dims :
+       {std::vector<int64_t>{101}, {11, 10}, {int64_t{1} << 40, int64_t{1} << 40}, {-1, 4}}) {
+    TensorLite out;
+    out.Resize(dims);
+    operators::FillConstantParam param;
+    param.dtype = 5;
+    param.output = &out;
+    auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
+    kernel->SetParam(param);
+    EXPECT_THROW(kernel->Run(), std::exception) << dims[0];
+    EXPECT_FALSE(out.IsInitialized()) << dims[0];
+  }
+  SetMaxShapeElements(0);
+  EXPECT_EQ(MaxShapeElements(), kDefaultMaxShapeElements);
+  // 2^50 bytes, as one changed byte of a seed model asked for.
+  TensorLite out;
+  out.Resize(std::vector<int64_t>{int64_t{1} << 24, int64_t{1} << 24});
+  operators::FillConstantParam param;
+  param.dtype = 5;
+  param.output = &out;
+  auto kernel = Create("fill_constant", PrecisionType::kAny, DataLayoutType::kNCHW);
+  kernel->SetParam(param);
+  EXPECT_THROW(kernel->Run(), std::exception);
+  EXPECT_FALSE(out.IsInitialized());
 }
 
 TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {

@@ -1,0 +1,34 @@
+#include "app/devices/link/bridge.h"
+
+#include "app/devices/link/link_channel.h"
+#include "app/services/http_wrapper/app_http_client.h"
+#include "app/services/log_utils.h"
+
+namespace device_link {
+
+Bridge& Bridge::instance() {
+  static Bridge bridge;
+  return bridge;
+}
+
+void Bridge::startApp(LinkConfig config) {
+  config_ = std::move(config);
+  NavigatorUtils::setPushPageHandler(config_->pushPage);
+  NavigatorUtils::setPushAndClearHandler(config_->pushAndClear);
+  NavigatorUtils::setRemoveHandler(config_->remove);
+  LogUtils::setPrintCallback(config_->logPrintCallback);
+
+  LinkChannel::getInstance().init(config_->commandChannel);
+
+  http_wrapper::HttpConfig http;
+  http.connectTimeout = kHttpTimeoutMs;
+  http.sendTimeout = kHttpTimeoutMs;
+  http.receiveTimeout = kHttpTimeoutMs;
+  http.logger = [](const std::string& line) { LogUtils::d("HttpUtils", line); };
+
+  Global::connectDeviceType = ConnectDeviceType::Client;
+
+  http_wrapper::HttpUtils::init(std::move(http));
+}
+
+}  // namespace device_link

@@ -1,0 +1,74 @@
+// The current-conference model's meeting end: leaving, ending, the guard
+// timer and the reset; and the gallery slider.
+#include "app/devices/link/device_linkage_logic.h"
+#include "app/devices/link/link_channel.h"
+#include "app/devices/models/cur_conf_info_model.h"
+#include "app/services/log_utils.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace device_link {
+namespace {
+
+constexpr char kTag[] = "CurConfInfoModel";
+
+QCoro::Task<void> sendAction(std::string action) {
+  co_await DeviceLinkageLogic::getInstance().action(std::move(action));
+}
+
+QCoro::Task<void> sendPage(int64_t page) {
+  co_await DeviceLinkageLogic::getInstance().setPageIndex(page);
+}
+
+}  // namespace
+
+void CurConfInfoModel::_startEndCallTimeoutTimer() {
+  // A guard still running is replaced: cancelled, so that only the latest
+  // one can end the meeting.
+  _cancelEndCallTimeoutTimer();
+  _endCallTimeoutTimer = engine::Scheduler::current().singleShot(kEndCallGuardMs, [this] {
+    _endCallTimeoutTimer.reset();
+    LogUtils::e(kTag, "hit the _startEndCallTimeoutTimer::and finish control page");
+    processConfCancel();
+    LinkChannel::getInstance().quitLink(2);
+  });
+}
+
+void CurConfInfoModel::_cancelEndCallTimeoutTimer() {
+  if (_endCallTimeoutTimer) engine::Scheduler::current().cancel(*_endCallTimeoutTimer);
+  _endCallTimeoutTimer.reset();
+}
+
+void CurConfInfoModel::processConfCancel(std::optional<int64_t> disconnectCause) {
+  LogUtils::w(kTag, "processConfCancel::disconnectCause=" +
+                        (disconnectCause ? std::to_string(*disconnectCause) : "null"));
+  _cancelEndCallTimeoutTimer();
+  notifyListeners();
+  Global::confListeners().forEach([](QeTvConfChangeListener& l) { l.onConfCancelNotify(); });
+  LinkChannel::getInstance().finishAddCallItemActivity();
+  LinkChannel::getInstance().finishFeedbackActivity(traceId);
+  _resetState();
+}
+
+void CurConfInfoModel::leaveConf() {
+  LogUtils::i(kTag, "leaveConf");
+  notifyListeners();
+  engine::detach(sendAction("leave"));
+  _startEndCallTimeoutTimer();
+}
+
+void CurConfInfoModel::cancelConf() {
+  LogUtils::i(kTag, "cancelConf");
+  notifyListeners();
+  engine::detach(sendAction(isSelfAdmin() ? "cancel" : "leave"));
+  _startEndCallTimeoutTimer();
+}
+
+void CurConfInfoModel::onPageSliderChange(bool byUser, double value) {
+  if (value < 1 || value > static_cast<double>(maxPageState->maxPage)) return;
+  const auto page = static_cast<int64_t>(value);
+  curPageState = hold<CurPageState>(page);
+  notifyListeners();
+  if (byUser) engine::detach(sendPage(page));
+}
+
+}  // namespace device_link

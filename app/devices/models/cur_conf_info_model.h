@@ -1,0 +1,160 @@
+#pragma once
+// The device window's picture of the meeting on the linked room device:
+// members, the device's own microphone, camera, volume and camera position,
+// layout and gallery page, host, pins, lock, encryption, recording and the
+// device's switches. One holder per aspect (cur_conf_info_states.h); one
+// model per engine, made on first use.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/devices/link/global.h"
+#include "app/devices/link/linkage_records.h"
+#include "app/devices/link/query_booking_meeting_response_data.h"
+#include "app/devices/models/cur_conf_info_states.h"
+#include "platform/engine/scheduler.h"
+
+namespace device_link {
+
+// Layout modes, spelt as the device spells them.
+inline constexpr char kLocalNormalMode[] = "local_nornal_mode";
+inline constexpr char kLocalFullscreenMode[] = "local_fullscreen_mode";
+inline constexpr char kLocalGalleryMode[] = "local_gallery_mode";
+
+class CurConfInfoModel : public QueryMemberInfoListener {
+ public:
+  // How long a reported gallery page must stay before it is shown.
+  static constexpr int64_t kPageSettleMs = 300;
+
+  static CurConfInfoModel& instance();
+  ~CurConfInfoModel() override;
+
+  // The change notifier: every listener is told on each notify, in the order
+  // added, over a snapshot.
+  using ListenerId = uint64_t;
+  ListenerId addListener(std::function<void()> listener);
+  void removeListener(ListenerId id);
+  void notifyListeners();
+
+  // Every field back to its start value except those that outlive a
+  // meeting (the volume, the device's switches, the timers). No notify.
+  void _resetState();
+
+  // The linked device is host: it has an id and the host has that id.
+  bool isSelfAdmin() const;
+  // Layout changes are allowed unless the device has two screens, nobody
+  // shares and at least three members are in the meeting.
+  static bool getChangeModeFuncEnableState(int64_t doubleScreen, bool sharing, int64_t count);
+
+  void _updateConfMemberList(std::vector<ConferenceMember> members);
+  void _updateChangeModeFuncEnableState();
+  void _updateCurModeStateFromServer(const std::string& mode, int64_t index, int64_t count);
+  // A page shows only once the device has kept it for kPageSettleMs.
+  void _updatePageStateFromServer(int64_t index, int64_t count);
+  void changeAutoFocusAndTraceState();
+  void _processHideInfoBarNotify(int64_t enable);
+  void _processIntelligentLabChange(const std::optional<std::string>& action,
+                                    std::optional<int64_t> enable);
+  void _updateAdminFromServer(std::optional<double> adminImid);
+
+  // The guard after leaving or ending: without the device's confirmation in
+  // kEndCallGuardMs the meeting is ended here and the link quit.
+  static constexpr int64_t kEndCallGuardMs = 5000;
+  void _startEndCallTimeoutTimer();
+  void _cancelEndCallTimeoutTimer();
+  // The meeting on the device ended: listeners told, the feedback page
+  // closed, the model reset.
+  void processConfCancel(std::optional<int64_t> disconnectCause = std::nullopt);
+  // "leave", then the guard.
+  void leaveConf();
+  // "cancel" when the device is host, else "leave"; then the guard.
+  void cancelConf();
+  // A value outside 1..page count is ignored; byUser also sends the page.
+  void onPageSliderChange(bool byUser, double value);
+
+  // A microphone or camera notify of members: the device's own holder
+  // (1 and 2 mean off), each listed member's value (its own, else `code`).
+  // Ids that are no number match nobody.
+  void _changeConfMemberMuteState(const ConfManageNotifyBean& notify, int64_t code);
+  void _changeConfMemberCameraMuteState(const ConfManageNotifyBean& notify, int64_t code);
+
+  // What the change-mode check last allowed.
+  bool changeModeFuncEnable = true;
+
+  int64_t _volume = 0;
+  int64_t serverVolume = 0;
+  Held<MinVolumeState> minVolumeState;
+  int64_t lastSentVolume = 0;
+  Held<MuteState> muteState;
+  Held<CameraMuteState> cameraMuteState;
+  Held<ConfMembersState> confMembersState;
+  Held<ConfLockState> confLockState;
+  Held<AdminState> adminState;
+  Held<AllDingState> allDingState;
+  Held<LocalDingState> localDingState;
+  Held<ShowDingState> showDingState;
+  Held<CurModeState> curModeState;
+  Held<CurPageState> curPageState;
+  Held<MaxPageState> maxPageState;
+  int64_t serverPageIndex = -1;
+  Held<AutoFocusState> autoFocusState;
+  Held<AutoTraceState> autoTraceState;
+  Held<RoomNameState> roomNameState;
+  Held<EncryptState> encryptState;
+  Held<CallDurationState> callDurationState;
+  Held<HideInfoBarState> hideInfoBarState;
+  QueryBookingMeetingResponseData shareInfo;
+  Held<PinState> pinState;
+  Held<ConfConnectTimeState> confConnectTimeState;
+  std::optional<engine::TimerId> _endCallTimeoutTimer;
+  int64_t muteAllFuncSeq = -1000;
+  int64_t unMuteAllFuncSeq = -1000;
+  std::optional<engine::TimerId> volumeCheckTimer;
+  Held<AutoFocusTraceState> autoFocusTraceState;
+  int64_t confId = 0;
+  std::string traceId;
+  double _curCameraZoomSize = 100;
+  double _cameraX = 0;
+  double _cameraY = 0;
+  Held<ZoomInState> zoomInState;
+  double _maxCameraZoomSize = 200;
+  Held<ZoomOutState> zoomOutState;
+  double _minCameraZoomSize = 100;
+  Held<UpEnableState> upEnableState;
+  bool isUpReachBoundary = false;
+  double _maxCameraUpSize = 0;
+  Held<DownEnableState> downEnableState;
+  bool isDownReachBoundary = false;
+  double _maxCameraDownSize = 0.5;
+  Held<LeftEnableState> leftEnableState;
+  bool isLeftReachBoundary = false;
+  double _maxCameraLeftSize = 0;
+  Held<RightEnableState> rightEnableState;
+  bool isRightReachBoundary = false;
+  double _maxCameraRightSize = 0.5;
+  bool needSyncPreConfCameraMuteState = false;
+  bool needSyncPreConfMuteState = false;
+  bool hasQueriedMemberList = false;
+  Held<DoubleScreenState> _doubleScreenState;
+  Held<BatchCallEnableFlagState> batchCallEnableFlagState;
+  Held<BatchCallShowTipsThresholdLimit> batchCallShowTipsThresholdLimit;
+  Held<SharingMemberState> sharingMemberState;
+  Held<DisablePtzState> _disablePtzState;
+  Held<SmartRecordState> smartRecordState;
+  Held<ShowRecordingEntryState> _showRecordingEntryState;
+  Held<HasClickedAskRecordState> hasClickedAskRecordState;
+  Held<ChatPopState> _chatPopState;
+  int64_t mediaType = 2;
+
+ private:
+  CurConfInfoModel();
+  // The start values of the fields that a reset restores.
+  void setMeetingFields();
+
+  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  ListenerId nextListener_ = 1;
+};
+
+}  // namespace device_link

@@ -1,0 +1,182 @@
+#include "app/im/card_views/dc_radio_group.h"
+
+#include <gtest/gtest.h>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+const char* kOptions =
+    R"(<array id="opts"><text id="A" c="苹果" en="Apple"/><text id="B" c="香蕉"/>)"
+    R"(<text id="C" c="樱桃" en="Cherry"/></array>)";
+const char* kConfig =
+    R"(<array id="cfg"><array><text id="selected" c="1"/></array>)"
+    R"(<array><text id="enable" c="0"/></array><array/></array>)";
+
+class DCRadioGroupTest : public CardTest {
+ protected:
+  DCRadioGroupTest() { cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); }; }
+  ~DCRadioGroupTest() override { cardUiIsEnglish() = [] { return false; }; }
+  // A card holding one radio group with `attrs`, built and laid out.
+  void show(const std::string& attrs, const std::string& contents) {
+    const std::string tpl =
+        "<template><engine n=\"t\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+        "direction=\"column\"><item id=\"i\" view=\"g\"/></flexbox></layout><views>"
+        "<radio_group id=\"g\" options=\"${opts.content}\" " + attrs + "/></views><contents>" +
+        contents + "</contents></engine></template>";
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
+        "</engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
+    auto result = engine::toFuture(prepare(
+        json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
+             {"dynamic_content", json::object()},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
+        logic));
+    clock.flush();
+    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
+    ASSERT_TRUE(result.isCompleted());
+    card.resize(400, 400);
+    card.setRoot(result.get().view);
+    clock.flush();
+    group = std::dynamic_pointer_cast<DCRadioGroup>(
+        std::dynamic_pointer_cast<DCWidgetForward>(
+            logic.engine->rootGroup->findChildWidgetByViewId("g"))->target());
+  }
+  // Taps the row of option `id` as a click would.
+  void tapOption(const std::string& id) {
+    for (const auto& v : card.placedViews()) {
+      if (v.node->key == "g_" + id && v.node->onTap) {
+        v.node->onTap();
+        clock.flush();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no tappable row for " << id;
+  }
+  bool tappable(const std::string& id) {
+    for (const auto& v : card.placedViews())
+      if (v.node->key == "g_" + id) return static_cast<bool>(v.node->onTap);
+    return false;
+  }
+  std::string submitted() { return group->getUserInput()->at(0).value; }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& v : card.placedViews())
+      if (v.text && v.text->plainText() != "✓") out.push_back(v.text->plainText());
+    return out;
+  }
+  // The fill of option `id`'s check box.
+  std::optional<uint32_t> boxFill(const std::string& id) {
+    for (const auto& v : card.placedViews()) {
+      if (v.node->key != "g_" + id) continue;
+      const auto& box = v.node->children.front();
+      return box->decoration ? box->decoration->fill : std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  DynamicCardLogic logic;
+  DCCardView card;
+  std::shared_ptr<DCRadioGroup> group;
+};
+
+TEST_F(DCRadioGroupTest, TheConfigurationPreselectsAndDisablesAtEveryBuild) {
+  show(R"(mode="1" optionsConfig="${cfg.content}")", std::string(kOptions) + kConfig);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->selection(), (std::vector<std::string>{"A"}));
+  EXPECT_FALSE(tappable("B")) << "disabled by the configuration";
+  EXPECT_EQ(boxFill("B"), 0xFFE8E9EBu);
+  EXPECT_EQ(boxFill("A"), 0xFF5271FFu);
+  tapOption("C");
+  EXPECT_EQ(submitted(), "A,C");
+  EXPECT_EQ(boxFill("C"), 0xFF5271FFu) << "the group redrew";
+  // A rebuild of the card with the configuration resets the choice.
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  card.setRoot(logic.engine->rootGroup->getView(args));
+  clock.flush();
+  EXPECT_EQ(group->selection(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(boxFill("C"), 0xFFFFFFFFu);
+}
+
+TEST_F(DCRadioGroupTest, TheLimitBlocksOnlyAFullSelection) {
+  struct Case {
+    const char* limit;
+    std::vector<std::string> taps;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"2", {"A", "B", "C"}, "A,B"},
+      {"2", {"A", "B", "A", "C"}, "B,C"},
+      {"0", {"A", "B", "C"}, "A,B,C"},
+      {"1", {"C", "A"}, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("limit ") + c.limit);
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    show(std::string("mode=\"1\" limit=\"") + c.limit + "\"", kOptions);
+    for (const auto& id : c.taps) tapOption(id);
+    EXPECT_EQ(submitted(), c.value);
+    // Each change is kept as the draft.
+    const auto draft = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "g", false);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(json::parse(*draft)["selected_item"].size(),
+              static_cast<size_t>(std::count(c.value.begin(), c.value.end(), ',') + 1));
+  }
+  // A configuration may preselect more than the limit; a third choice still goes.
+  const char* twoSelected =
+      R"(<array id="cfg"><array><text id="selected" c="1"/></array>)"
+      R"(<array><text id="selected" c="1"/></array><array/></array>)";
+  DynamicEngineLogic::resetForTesting();
+  logic = DynamicCardLogic{};
+  show(R"(mode="1" limit="1" optionsConfig="${cfg.content}")", std::string(kOptions) + twoSelected);
+  tapOption("C");
+  EXPECT_EQ(submitted(), "A,B,C");
+}
+
+TEST_F(DCRadioGroupTest, DraftsRestoreByMode) {
+  show(R"(mode="1")", kOptions);
+  group->onRestoreDraft(std::string(R"({"selected_item":["A","C"]})"));
+  EXPECT_EQ(group->selection(), (std::vector<std::string>{"A", "C"}));
+  for (const char* bad : {"", "{}", R"({"selected_item":[]})", "nope", "[1]"}) {
+    group->onRestoreDraft(std::string(bad));
+    EXPECT_EQ(group->selection(), (std::vector<std::string>{"A", "C"})) << bad;
+  }
+  show(R"(mode="0")", kOptions);
+  group->onRestoreDraft(std::string(R"({"selected_item":["C","A"]})"));
+  EXPECT_EQ(group->selection(), (std::vector<std::string>{"C"}));
+}
+
+TEST_F(DCRadioGroupTest, TextsDirectionAndDisabledState) {
+  cardUiIsEnglish() = [] { return true; };
+  show(R"(mode="1")", kOptions);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Apple", "香蕉", "Cherry"}));
+  cardUiIsEnglish() = [] { return false; };
+  show(R"(mode="1" direction="row")", kOptions);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"苹果", "香蕉"})) << "a row shows two";
+  show(R"(mode="1" state="disabled")", kOptions);
+  EXPECT_FALSE(tappable("A"));
+  EXPECT_EQ(boxFill("A"), 0xFFE8E9EBu);
+}
+
+TEST_F(DCRadioGroupTest, TheChoiceOrderIsSubmitted) {
+  show(R"(mode="1")", kOptions);
+  tapOption("C");
+  tapOption("A");
+  EXPECT_EQ(submitted(), "C,A");
+  // Single choice: the last tap wins.
+  show(R"(mode="0")", kOptions);
+  tapOption("B");
+  EXPECT_EQ(submitted(), "B");
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+#include "app/im/card_views/dc_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/cards/card_events.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/container_with_dynamic.h"
+#include "app/im/cards/dc_overlay_panel.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/event_bus.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+std::string devHost() {
+  return std::string(VELACORD_TEST_DATA) + "/../../../../assets/dynamic_card/dev_host";
+}
+
+// A card of `views` (inside a column root) with `contents`, shown in a window.
+class DCTextInputTest : public CardTest {
+ protected:
+  DCTextInputTest() { cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); }; }
+  ~DCTextInputTest() override {
+    view.reset();
+    window.reset();
+  }
+  static std::string templateOf(const std::string& views, const std::string& contents) {
+    std::string items;
+    // One item per view id, in order.
+    size_t at = 0;
+    while ((at = views.find(" id=\"", at)) != std::string::npos) {
+      at += 5;
+      const std::string id = views.substr(at, views.find('"', at) - at);
+      items += "<item id=\"i_" + id + "\" view=\"" + id + "\"/>";
+    }
+    return "<template><engine n=\"t\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
+           "direction=\"column\">" + items + "</flexbox></layout><views>" + views +
+           "</views><events><interactive_msg id=\"ev_pick\" method=\"pick\" views=\"s\"/></events>"
+           "<contents>" + contents + "</contents></engine></template>";
+  }
+  static std::string message() {
+    return "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
+           "</engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
+  }
+  // Builds (or rebuilds) the card into the window.
+  void show(const std::string& views, const std::string& contents = "") {
+    json map{{"msg_unique_key", "mk"},
+             {"msg", message()},
+             {"template", templateOf(views, contents)},
+             {"dynamic_content", json::object()},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}};
+    showMap(std::move(map));
+  }
+  void showMap(json map) {
+    auto result = engine::toFuture(prepare(std::move(map), logic));
+    clock.flush();
+    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
+    ASSERT_TRUE(result.isCompleted());
+    if (!window) {
+      window = std::make_unique<QWidget>();
+      window->resize(480, 700);
+      view = std::make_unique<DCCardView>(window.get());
+      view->setGeometry(0, 0, 480, 700);
+      window->show();
+    }
+    view->setRoot(result.get().view);
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+    }
+  }
+  template <typename T>
+  std::shared_ptr<T> element(const std::string& id) {
+    return std::dynamic_pointer_cast<T>(logic.engine->rootGroup->findChildWidgetByViewId(id)
+                                            ? std::dynamic_pointer_cast<DCWidgetForward>(
+                                                  logic.engine->rootGroup->findChildWidgetByViewId(id))
+                                                  ->target()
+                                            : nullptr);
+  }
+  std::shared_ptr<ContainerWithDynamicHeight> textInput(const std::string& id) {
+    return DCViewStates::find<ContainerWithDynamicHeight>(&logic, id);
+  }
+  std::shared_ptr<ContainerWithDynamic> searchInput(const std::string& id) {
+    return DCViewStates::find<ContainerWithDynamic>(&logic, id);
+  }
+  std::optional<std::string> draftOf(const std::string& id) {
+    return DynamicEngineLogic::getInstance().queryInputDraft("card-1", id, false);
+  }
+  std::vector<std::string> actions(const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& a : sentActions()) {
+      if (a.value("action", "") == name) out.push_back(a.dump());
+    }
+    return out;
+  }
+
+  DynamicCardLogic logic;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<DCCardView> view;
+};
+
+TEST_F(DCTextInputTest, FontValues) {
+  const std::pair<const char*, double> cases[] = {{"", 14}, {"16", 16}, {"15.5", 0}, {"x", 0}};
+  for (const auto& [text, size] : cases) EXPECT_EQ(dcInputFontSize(text), size) << text;
+}
+
+TEST_F(DCTextInputTest, ATextFieldSubmitsItsBufferWithThePlaceholder) {
+  DCTextField never(parseCardXml("<text_field id=\"t\"/>")->firstChildElement());
+  ASSERT_TRUE(never.getUserInput());
+  EXPECT_TRUE(never.getUserInput()->empty()) << "never built";
+
+  show(R"(<text_field id="t" text="preset" placeholder="Name" font="20" show_tip="0"/>)");
+  auto field = element<DCTextField>("t");
+  ASSERT_TRUE(field);
+  auto fields = field->getUserInput();
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ((*fields)[0].name, "t");
+  EXPECT_EQ((*fields)[0].value, "preset");
+  EXPECT_EQ((*fields)[0].placeholder, "Name");
+  EXPECT_EQ((*fields)[0].index, -1);
+  // "font" of its own element is not the text field's: the box keeps 14.
+  auto* edit = textInput("t")->widget()->findChild<QPlainTextEdit*>();
+  EXPECT_EQ(edit->font().pixelSize(), 14);
+  textInput("t")->setText("typed");
+  EXPECT_EQ(field->getUserInput()->at(0).value, "typed");
+}
+
+TEST_F(DCTextInputTest, DraftsSurviveARebuildAndANewCardValueDropsThem) {
+  const std::string views = R"(<text_field id="t" text="${v.content}"/>)";
+  show(views, R"(<text id="v" c="first"/>)");
+  auto input = textInput("t");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->text(), "first");
+  input->setText("my words");
+  const auto saved = draftOf("t");
+  ASSERT_TRUE(saved);
+  const json draft = json::parse(*saved);
+  EXPECT_EQ(draft["user_input_text"], "my words");
+  EXPECT_EQ(draft["height"], 36.0);
+  EXPECT_EQ(draft["selection"], 8);
+  // A rebuild of the same card (new elements) restores the typing.
+  show(views, R"(<text id="v" c="first"/>)");
+  EXPECT_EQ(textInput("t")->text(), "my words");
+  EXPECT_EQ(element<DCTextField>("t")->getUserInput()->at(0).value, "my words");
+  // The persistent store holds it too (the text field keeps drafts by default).
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().queryInputDraft("card-1", "t", true));
+  // The card changes and carries a new value: the draft goes, the value shows.
+  DynamicEngineLogic::getInstance().msgXmlChanged = true;
+  show(views, R"(<text id="v" c="second"/>)");
+  DynamicEngineLogic::getInstance().msgXmlChanged = false;
+  EXPECT_EQ(textInput("t")->text(), "second");
+  EXPECT_EQ(element<DCTextField>("t")->getUserInput()->at(0).value, "second");
+}
+
+TEST_F(DCTextInputTest, BadDraftsAreDroppedAndTheCaretIsClamped) {
+  struct Case {
+    const char* draft;
+    std::optional<std::string> text;
+    std::optional<int> selection;
+  };
+  const Case cases[] = {
+      {"[1,2]", std::nullopt, std::nullopt},
+      {"not json", std::nullopt, std::nullopt},
+      {R"({"user_input_text":"x"})", std::nullopt, std::nullopt},
+      {R"({"user_input_text":"x","selection":"1"})", std::nullopt, std::nullopt},
+      {R"({"user_input_text":"x","selection":1.5})", std::nullopt, std::nullopt},
+      {"{}", std::nullopt, std::nullopt},
+      {R"({"user_input_text":"abc","selection":99,"height":60})", "abc", 3},
+      {R"({"user_input_text":"abc","selection":-4})", "abc", 0},
+      {R"({"user_input_text":"你好","selection":2})", "你好", 2},
+      {R"({"user_input_text":null,"selection":0})", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.draft);
+    DCTextField field(parseCardXml("<text_field id=\"t\"/>")->firstChildElement());
+    EXPECT_NO_THROW(field.onRestoreDraft(std::string(c.draft)));
+    EXPECT_EQ(field.userInputText(), c.text);
+    EXPECT_EQ(field.restoredSelection(), c.selection);
+  }
+  DCTextField field(parseCardXml("<text_field id=\"t\"/>")->firstChildElement());
+  field.onRestoreDraft(std::string(R"({"user_input_text":"abc","selection":1,"height":60})"));
+  EXPECT_EQ(field.height(), 60);
+
+  DCSearchField search(parseCardXml("<search id=\"s\"/>")->firstChildElement());
+  EXPECT_NO_THROW(search.onRestoreDraft(std::string(R"({"user_select_option":{"id":"a"}})")));
+  EXPECT_FALSE(search.userOption()) << "no selection: dropped";
+  search.onRestoreDraft(
+      std::string(R"({"user_select_option":{"id":"a","name":"Ann"},"selection":9})"));
+  ASSERT_TRUE(search.userOption());
+  EXPECT_EQ(search.userOption()->name, "Ann");
+}
+
+TEST_F(DCTextInputTest, AMultiLineInputGrowsUpToItsLinesThenScrolls) {
+  show(R"(<text_field id="t" max_display_lines="3"/><text_field id="one"/>)");
+  auto input = textInput("t");
+  ASSERT_TRUE(input);
+  input->setText("short");
+  settle();
+  EXPECT_EQ(input->containerHeight(), 36);
+  input->setText("first line\nsecond line");
+  settle();
+  EXPECT_GT(input->containerHeight(), 36);
+  // Two lines of text and the box's 16.
+  const double line = (input->containerHeight() - 16) / 2;
+  EXPECT_NEAR(line, QFontMetricsF([] {
+                      QFont f;
+                      f.setPixelSize(14);
+                      return f;
+                    }()).height(), 3);
+  EXPECT_EQ(textInput("t")->widget()->height(), static_cast<int>(input->containerHeight()))
+      << "the card laid the box out at its new height";
+  // The host heard of the growth, and the card does not rebuild for it.
+  const auto grown = actions("text_field_height_Changed");
+  ASSERT_FALSE(grown.empty());
+  EXPECT_NE(grown.back().find("changed_height"), std::string::npos);
+  EXPECT_EQ(DynamicEngineLogic::getInstance().keyValueStore.key, "t");
+  input->setText("1\n2\n3\n4\n5");
+  settle();
+  EXPECT_NEAR(input->containerHeight(), 3 * line + 16, 1.5);
+  EXPECT_TRUE(input->scrollBarShown());
+  const json draft = json::parse(*draftOf("t"));
+  EXPECT_EQ(draft["height"].get<double>(), input->containerHeight());
+
+  auto one = textInput("one");
+  one->setText("1\n2\n3");
+  settle();
+  EXPECT_EQ(one->containerHeight(), 36);
+  EXPECT_TRUE(one->doneOnEnter());
+  EXPECT_FALSE(input->doneOnEnter());
+}
+
+TEST_F(DCTextInputTest, TheLimitToastsOnceAndRefusesMore) {
+  show(R"(<text_field id="t" limit="5"/>)");
+  auto input = textInput("t");
+  input->setText("abcd");
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+  input->setText("abcde");
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+  input->setText("abcdefgh");
+  EXPECT_EQ(input->text(), "abcde");
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+}
+
+TEST_F(DCTextInputTest, AFocusRequestReachesOnlyTheNamedInput) {
+  show(R"(<text_field id="a"/><text_field id="b"/>)");
+  auto* a = textInput("a")->widget()->findChild<QPlainTextEdit*>();
+  auto* b = textInput("b")->widget()->findChild<QPlainTextEdit*>();
+  window->activateWindow();
+  Api2FrontImpl::getEventBus().fire(DCTextFieldRequestFocusEvent{std::string("b")});
+  settle();
+  EXPECT_TRUE(b->hasFocus());
+  Api2FrontImpl::getEventBus().fire(DCTextFieldRequestFocusEvent{std::string("other")});
+  settle();
+  EXPECT_TRUE(b->hasFocus());
+  EXPECT_FALSE(a->hasFocus());
+}
+
+const char* kOptions =
+    R"(<biz_data id="opts">{"defaultOptions":[{"id":"1","name":"Ann","desc":"Ann · Sales"},)"
+    R"({"id":"2","name":"Bob","desc":"Bob · Legal"},{"id":"3","name":"Cy","desc":"Cy · Ops"}]}</biz_data>)";
+
+TEST_F(DCTextInputTest, SearchOffersDefaultsAndKeepsThePick) {
+  show(R"(<search id="s" options="${opts.content}" select="ev_pick" font="15.5"/>)", kOptions);
+  auto input = searchInput("s");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->widget()->findChild<QLineEdit*>()->font().pixelSize(), 1) << "size 0";
+  auto field = element<DCSearchField>("s");
+  EXPECT_FALSE(field->getUserInput()) << "nothing chosen";
+  input->tap();
+  ASSERT_TRUE(input->listOpen());
+  ASSERT_EQ(input->listedOptions().size(), 3u);
+  EXPECT_EQ(input->listBox().height(), 116);
+  input->pick(1);
+  EXPECT_FALSE(input->listOpen());
+  EXPECT_EQ(input->text(), "Bob");
+  const auto fields = field->getUserInput();
+  ASSERT_TRUE(fields);
+  ASSERT_EQ(fields->size(), 1u);
+  EXPECT_EQ((*fields)[0].value,
+            R"({"selectedOptions":[{"id":"2","name":"Bob","desc":"Bob · Legal","expand":{},"isSelected":false}]})");
+  EXPECT_EQ(json::parse(*draftOf("s"))["user_select_option"]["id"], "2");
+  // Typing something else and clicking outside brings the chosen name back.
+  input->setText("zz");
+  input->setText("");
+  ASSERT_TRUE(input->listOpen()) << "empty again: the defaults";
+  EXPECT_EQ(input->listedOptions().size(), 3u);
+  input->setText("x");
+  input->dismiss();
+  settle();
+  EXPECT_EQ(input->text(), "Bob");
+  // A rebuild restores the pick from the draft.
+  show(R"(<search id="s" options="${opts.content}" select="ev_pick"/>)", kOptions);
+  EXPECT_EQ(searchInput("s")->text(), "Bob");
+  ASSERT_TRUE(element<DCSearchField>("s")->userOption());
+  EXPECT_EQ(element<DCSearchField>("s")->userOption()->id, "2");
+}
+
+TEST_F(DCTextInputTest, AnOlderSearchAnsweredLastIsDropped) {
+  show(R"(<search id="s" options="${opts.content}"/>)", kOptions);
+  auto input = searchInput("s");
+  // The remote search: "a" answers after 500 ms, "ab" after 100 ms.
+  std::vector<std::string> asked;
+  auto settings = ContainerWithDynamic::Settings{};
+  settings.elementId = "s";
+  settings.cardLogic = &logic;
+  settings.search = [&asked](std::string q, std::string, json) -> QCoro::Task<std::vector<SearchOption>> {
+    asked.push_back(q);
+    co_await engine::delay(q == "a" ? 500 : 100);
+    SearchOption o;
+    o.id = q;
+    o.name = q;
+    o.desc = "result " + q;
+    co_return std::vector<SearchOption>{o};
+  };
+  input->update(settings);
+  input->setText("a");
+  input->setText("ab");
+  clock.advance(150);
+  ASSERT_TRUE(input->listOpen());
+  ASSERT_EQ(input->listedOptions().size(), 1u);
+  EXPECT_EQ(input->listedOptions()[0].id, "ab");
+  clock.advance(500);
+  ASSERT_TRUE(input->listOpen());
+  EXPECT_EQ(input->listedOptions()[0].id, "ab") << "the older answer came later and was dropped";
+  EXPECT_EQ(asked, (std::vector<std::string>{"a", "ab"}));
+  // No result: the empty-result popup.
+  settings.search = [](std::string, std::string, json) -> QCoro::Task<std::vector<SearchOption>> {
+    co_return std::vector<SearchOption>{};
+  };
+  input->update(settings);
+  input->setText("abc");
+  clock.flush();
+  EXPECT_TRUE(input->noResultShown());
+  EXPECT_EQ(input->listBox().height(), 72);
+}
+
+TEST(DCPanelPlacementTest, RowsAndPlaces) {
+  struct Case {
+    int rows;
+    bool noResult;
+    double y, h, window;
+    double top, height;
+    bool below;
+  };
+  const Case cases[] = {
+      {3, false, 100, 36, 700, 140, 116, true},
+      {6, false, 100, 36, 700, 140, 202, true},
+      {0, true, 100, 36, 700, 140, 72, true},
+      // 100 free below, 300 above: above it.
+      {3, false, 304, 36, 440, 300 - 116, 116, false},
+      // 160 below, 120 above, 6 rows: below with 4 rows.
+      {6, false, 124, 36, 320, 164, 152, true},
+      // 40 below, 20 above: below with 2 rows although they do not fit.
+      {6, false, 24, 36, 100, 64, 80, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows at " + std::to_string(c.y));
+    const auto p = DCPanelPlacement::place(c.rows, c.noResult, 8, 202, c.y, c.h, c.window);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(p.top, c.top);
+    EXPECT_EQ(p.below, c.below);
+  }
+}
+
+// The dev host's form cards prepare and show their inputs; the search list
+// opens over the card (pictures of it when asked for, looked at by hand).
+TEST_F(DCTextInputTest, TheDevHostFormCards) {
+  const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
+  const std::string dir = devHost();
+  for (const bool english : {false, true}) {
+    for (const std::string name : {"form", "form_filled"}) {
+      SCOPED_TRACE(name + (english ? " en" : " zh"));
+      cardUiIsEnglish() = [english] { return english; };
+      DynamicEngineLogic::resetForTesting();
+      logic = DynamicCardLogic{};
+      view.reset();
+      window.reset();
+      showMap(json{{"msg_unique_key", "dev-" + name},
+                   {"msg", readFile(dir + "/" + name + "_message.xml")},
+                   {"template", readFile(dir + "/" + name + "_template.xml")},
+                   {"dynamic_content", json::object()},
+                   {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+      ASSERT_TRUE(textInput("subject"));
+      ASSERT_TRUE(textInput("reason"));
+      auto locked = textInput("locked");
+      ASSERT_TRUE(locked);
+      EXPECT_FALSE(locked->widget()->findChild<QPlainTextEdit*>()->isEnabled());
+      auto project = searchInput("project");
+      ASSERT_TRUE(project);
+      if (name == "form") {
+        project->tap();
+        settle();
+        ASSERT_TRUE(project->listOpen());
+        EXPECT_EQ(project->listedOptions().size(), 3u);
+        EXPECT_EQ(project->text(), "");
+      } else {
+        EXPECT_EQ(project->text(), "Borealis");
+        EXPECT_GT(textInput("reason")->containerHeight(), 36) << "three lines of reason";
+      }
+      if (pictures)
+        window->grab().save(QString("%1/%2_test_%3.png")
+                                .arg(pictures, QString::fromStdString(name), english ? "en" : "zh"));
+    }
+  }
+  cardUiIsEnglish() = [] { return false; };
+}
+
+}  // namespace

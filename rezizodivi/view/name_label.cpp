@@ -1,0 +1,35 @@
+#include "rezizodivi/view/name_label.h"
+
+#include "platform/gfx/core/sk_opts.h"
+#include "rezizodivi/svg/sk_svg_dom.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
+#include "rezizodivi/svg/sk_svg_render_context.h"
+
+namespace overlays {
+
+SkColor randomColor(const SkString& nickname) {
+  static constexpr SkColor kColors[] = {0xFF4E69F6, 0xFF0BCDB6, 0xFFFF9F0F, 0xFF26B7FF, 0xFF1DB727, 0xFFA463FF};
+  return kColors[SkOpts::hash_fn(nickname.c_str(), nickname.size(), 0) % 6];
+}
+
+bool layoutNameLabel(SkSVGDOM& dom, SkSVGParagraph& label, const SkString& nickname,
+                     const std::function<SkPoint(float textHeight)>& position) {
+  const SkSVGLengthContext lctx = dom.getLengthContext();
+  SkSVGRenderContext ctx(nullptr, nullptr, nullptr, dom.idMap(), lctx, SkSVGPresentationContext(),
+                         SkSVGRenderContext::OBBScope{});
+  SkSVGParagraph::EditorPtr editor = label.takeOverEditor(ctx);
+  if (!editor) return false;
+  const int mx = label.getMarginX().isValid() ? int(label.getMarginX()->value()) : 0;
+  const int my = label.getMarginY().isValid() ? int(label.getMarginY()->value()) : 0;
+  label.setAttribute("content", nickname.c_str());
+  editor->updateContent(nickname);
+  editor->onPaint(nullptr);
+  const SkRect bounds = editor->getTightBounds();
+  const SkPoint at = position(bounds.fBottom - bounds.fTop);
+  editor->setCoords(mx, my, int(at.fX), int(at.fY), 1000);
+  editor->setBackground(randomColor(nickname), float(mx), float(my));
+  label.giveBackEditor(editor);
+  return true;
+}
+
+}  // namespace overlays

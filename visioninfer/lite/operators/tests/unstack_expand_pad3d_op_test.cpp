@@ -1,0 +1,147 @@
+// "unstack", "expand_v2" and "pad3d": their shapes, where the expand target
+// comes from, and the paddings read from a tensor.
+#include <gtest/gtest.h>
+
+#include "visioninfer/lite/operators/extra_op_params.h"
+#include "visioninfer/lite/operators/tests/op_test_helpers.h"
+
+namespace varsok::lite::operators {
+namespace {
+
+using testing::Desc;
+using testing::Dims;
+using testing::One;
+using testing::Probe;
+using Ints = std::vector<int32_t>;
+
+class UnstackExpandPadOpTest : public testing::OpTest {};
+
+TEST_F(UnstackExpandPadOpTest, UnstackAxes) {
+  Shape("x", {2, 3, 4});
+  auto unstack = [](int32_t axis, int32_t num, int outputs) {
+    std::vector<std::string> names;
+    for (int i = 0; i < outputs; ++i) names.push_back("y" + std::to_string(i));
+    return Desc("unstack").In("X", {"x"}).Out("Y", names).Attr<int32_t>("axis", axis)
+        .Attr<int32_t>("num", num);
+  };
+  EXPECT_EQ(Infer(unstack(1, 3, 3), {"y0", "y2"}), (std::vector<Dims>{{2, 4}, {2, 4}}));
+  EXPECT_EQ(Infer(unstack(-1, 4, 4), {"y0", "y3"}), (std::vector<Dims>{{2, 3}, {2, 3}}));
+  EXPECT_EQ(Infer(unstack(1, 3, 2), {"y0"}), std::nullopt);
+  EXPECT_EQ(Infer(unstack(1, 2, 2), {"y0"}), std::nullopt);
+  // An axis outside the rank is refused, not read.
+  EXPECT_EQ(Infer(unstack(3, 1, 1), {"y0"}), std::nullopt);
+  EXPECT_EQ(Infer(unstack(-4, 2, 2), {"y0"}), std::nullopt);
+  Shape("scalar", {});
+  EXPECT_EQ(Infer(Desc(unstack(0, 1, 1)).In("X", {"scalar"}), {"y0"}), std::nullopt);
+  // A missing variable binds nothing and the check throws.
+  auto op = Attach(Desc(unstack(0, 2, 1)).In("X", {"nowhere"}));
+  EXPECT_EQ(CheckOf(*op), testing::Verdict::kThrows);
+}
+
+TEST_F(UnstackExpandPadOpTest, ExpandTargets) {
+  Shape("x", {3, 1});
+  auto expand = [](const Ints& shape) {
+    return Desc("expand_v2").In("X", {"x"}).Out("Out", {"out"}).Ints("shape", shape);
+  };
+  EXPECT_EQ(Infer(expand({2, 3, 4}), {"out"}), One({2, 3, 4}));
+  EXPECT_EQ(Infer(expand({-1, 5}), {"out"}), One({3, 5}));
+  for (const Ints& refused : {Ints{-1, 3, 5}, Ints{4, 5}, Ints{5}, Ints{3, 0}, Ints{-2, 5}}) {
+    EXPECT_EQ(Infer(expand(refused), {"out"}), std::nullopt) << ::testing::PrintToString(refused);
+  }
+  // The tensor wins over the attribute, and is read by its own width.
+  Values<int64_t>("shape64", {3}, {2, 3, 4});
+  EXPECT_EQ(Infer(Desc(expand({9, 9})).In("Shape", {"shape64"}), {"out"}), One({2, 3, 4}));
+  Values<int32_t>("six", {1}, {6});
+  Values<int64_t>("four", {1}, {4});
+  EXPECT_EQ(Infer(Desc(expand({9, 9})).In("expand_shapes_tensor", {"six", "four"}), {"out"}),
+            std::nullopt);
+  Shape("x", {1, 1});
+  EXPECT_EQ(Infer(Desc(expand({9, 9})).In("expand_shapes_tensor", {"six", "four"}), {"out"}),
+            One({6, 4}));
+  Values<float>("floats", {2}, {2.0f, 3.0f});
+  EXPECT_EQ(Infer(Desc(expand({9, 9})).In("Shape", {"floats"}), {"out"}), std::nullopt);
+  Shape("rank7", {1, 1, 1, 1, 1, 1, 1});
+  Shape("rank0", {});
+  EXPECT_EQ(Infer(Desc(expand({1})).In("X", {"rank7"}), {"out"}), std::nullopt);
+  EXPECT_EQ(Infer(Desc(expand({1})).In("X", {"rank0"}), {"out"}), std::nullopt);
+}
+
+// A later run with new X dimensions or new "Shape" contents gets a new Out.
+TEST_F(UnstackExpandPadOpTest, ExpandFollowsLaterInputs) {
+  Shape("x", {3, 1});
+  Values<int32_t>("target", {2}, {3, 4});
+  auto op = Attach(Desc("expand_v2").In("X", {"x"}).In("Shape", {"target"}).Out("Out", {"out"})
+                       .Ints("shape", {}));
+  ASSERT_TRUE(op->CheckShape() && op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({3, 4}));
+  Values<int32_t>("target", {3}, {2, 3, 5});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
+  Get("x")->Resize(std::vector<int64_t>{1, 1});
+  ASSERT_TRUE(op->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 5}));
+  Values<int32_t>("target", {2}, {4, 4});
+  Get("x")->Resize(std::vector<int64_t>{3, 1});
+  EXPECT_ANY_THROW(op->InferShape());
+}
+
+Desc Pad3d(const std::string& format, const Ints& paddings, const std::string& mode = "constant") {
+  return Desc("pad3d")
+      .In("X", {"x"})
+      .Out("Out", {"out"})
+      .Text("mode", mode)
+      .Attr<float>("value", 0.5f)
+      .Ints("paddings", paddings)
+      .Text("data_format", format);
+}
+
+TEST_F(UnstackExpandPadOpTest, Pad3dLayoutsAndModes) {
+  Shape("x", {1, 2, 3, 4, 5});
+  EXPECT_EQ(Infer(Pad3d("NCDHW", {1, 1, 2, 2, 3, 3}), {"out"}), One({1, 2, 9, 8, 7}));
+  Shape("x", {1, 3, 4, 5, 2});
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {1, 1, 2, 2, 3, 3}), {"out"}), One({1, 9, 8, 7, 2}));
+  for (const char* mode : {"reflect", "replicate", "circular"}) {
+    EXPECT_TRUE(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}, mode), {"out"}).has_value()) << mode;
+  }
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}, "edge"), {"out"}), std::nullopt);
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0}), {"out"}), std::nullopt);
+  EXPECT_EQ(Infer(Pad3d("NCHW", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
+  // Negative paddings that leave less than nothing are refused.
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {-3, -3, 0, 0, 0, 0}), {"out"}), std::nullopt);
+  Shape("x", {1, 3, 4, 5});
+  EXPECT_EQ(Infer(Pad3d("NDHWC", {0, 0, 0, 0, 0, 0}), {"out"}), std::nullopt);
+}
+
+TEST_F(UnstackExpandPadOpTest, Pad3dPaddingsTensor) {
+  Shape("x", {1, 2, 3, 4, 5});
+  const auto from_tensor = Desc(Pad3d("NCDHW", {})).In("Paddings", {"p"}).Attr<bool>("Paddings", true);
+  Values<int32_t>("p", {6}, {1, 1, 2, 2, 3, 3});
+  EXPECT_EQ(Infer(from_tensor, {"out"}), One({1, 2, 9, 8, 7}));
+  Probe probe;
+  auto op = Attach(from_tensor);
+  EXPECT_EQ(KernelRecord<Pad2dParam>(op.get(), &probe).paddings, (Ints{1, 1, 2, 2, 3, 3}));
+
+  auto refused = [&](const general::OpDesc& desc) {
+    auto o = OpLiteFactory::Global().Create("pad3d");
+    try {
+      return !o->Attach(desc, &scope_);
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  ::testing::internal::CaptureStdout();
+  Values<int32_t>("p", {2, 3}, {1, 1, 2, 2, 3, 3});
+  EXPECT_TRUE(refused(from_tensor));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings size must be one: 2 \n");
+  ::testing::internal::CaptureStdout();
+  Values<int32_t>("p", {4}, {1, 1, 2, 2});
+  EXPECT_TRUE(refused(from_tensor));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Paddings->dims()[0] must be six: 4 \n");
+  Values<float>("p", {6}, {1, 1, 2, 2, 3, 3});
+  EXPECT_TRUE(refused(from_tensor));
+  Shape("no_data", {6});
+  EXPECT_TRUE(refused(Desc(from_tensor).In("Paddings", {"no_data"})));
+}
+
+}  // namespace
+}  // namespace varsok::lite::operators

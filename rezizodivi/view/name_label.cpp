@@ -14,9 +14,13 @@ SkColor randomColor(const SkString& nickname) {
 
 bool layoutNameLabel(SkSVGDOM& dom, SkSVGParagraph& label, const SkString& nickname,
                      const std::function<SkPoint(float textHeight)>& position) {
+  // The context keeps references to what it is given: each must outlive it.
   const SkSVGLengthContext lctx = dom.getLengthContext();
-  SkSVGRenderContext ctx(nullptr, nullptr, nullptr, dom.idMap(), lctx, SkSVGPresentationContext(),
-                         SkSVGRenderContext::OBBScope{});
+  const sk_sp<SkFontMgr> fontMgr;
+  const sk_sp<skresources::ResourceProvider> resources;
+  const SkSVGPresentationContext pctx;
+  const SkSVGRenderContext::OBBScope scope{};
+  SkSVGRenderContext ctx(nullptr, fontMgr, resources, dom.idMap(), lctx, pctx, scope);
   SkSVGParagraph::EditorPtr editor = label.takeOverEditor(ctx);
   if (!editor) return false;
   const int mx = label.getMarginX().isValid() ? int(label.getMarginX()->value()) : 0;

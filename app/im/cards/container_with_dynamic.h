@@ -12,6 +12,7 @@
 // outlives rebuilds of the card: the widget, its text and its focus stay.
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
 #include <QRectF>
 #include <cstdint>
 #include <functional>
@@ -187,7 +188,8 @@ class ContainerWithDynamic : public DCEmbeddedView {
   bool settingText_ = false;
   // Every search gets the next number; only the newest one's answer shows.
   uint64_t searchSerial_ = 0;
-  DCOverlayPanel* overlay_ = nullptr;
+  // Guarded: the window may delete the panel before the card goes.
+  QPointer<DCOverlayPanel> overlay_;
   std::vector<SearchOption> listed_;
   bool noResult_ = false;
   struct Subscription;

@@ -217,6 +217,10 @@ DeskTopBar::DeskTopBar(EventBus* eventBus, QWidget* parent) : QWidget(parent) {
 }
 
 DeskTopBar::~DeskTopBar() {
+  // The drawn widgets listen to the bar state: they go first, while it still lives.
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  content_ = hideControl_ = nullptr;
+  timeLabel_ = nullptr;
   forms_->dispose();
   if (_guidePopup) _guidePopup->dismiss(true);
   _nativeMsgSubscription.clear();

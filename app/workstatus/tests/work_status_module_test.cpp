@@ -11,6 +11,7 @@ namespace {
 
 using ws_testing::Json;
 using ws_testing::WorkStatusWorldTest;
+using app_testing::toBaseResponse;
 
 // The statuses of the seeded service, in the list's order.
 const std::vector<std::string> kSeeded = {"1", "2", "3", "4", "5", "1002", "1001"};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/testing/scripted_traffic.h"
 #include "app/services/api2_front.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
@@ -35,6 +36,8 @@
 namespace ws_testing {
 
 using Json = nlohmann::ordered_json;
+using app_testing::toBaseResponse;
+using app_testing::toTcpCommand;
 using channels::EncodableList;
 using channels::EncodableValue;
 
@@ -83,14 +86,7 @@ class WorkStatusWorldTest : public ::testing::Test {
           list && !list->empty() ? host_api::unwrap<BaseCommand>((*list)[0]) : nullptr;
       reply(EncodableList{EncodableValue()});
       if (!command) return;
-      service::TcpCommand tcp;
-      tcp.seq = command->seq.value_or(0);
-      tcp.command = command->command.value_or("");
-      tcp.superCommand = command->superCommand.value_or("");
-      tcp.version = command->version.value_or("");
-      if (command->commandHead)
-        for (const auto& [k, v] : *command->commandHead) tcp.heads.emplace_back(k, v);
-      tcp.body = command->commandBody.value_or("");
+      const service::TcpCommand tcp = toTcpCommand(*command);
       sent.push_back({tcp.key(), tcp.heads, tcp.body});
       engine::post([this, tcp] { world.send(tcp); });
     });
@@ -102,22 +98,6 @@ class WorkStatusWorldTest : public ::testing::Test {
     clock.runUntilIdle();
     WindowToast::instance().removeAll();
     engine::setUncaughtErrorHandler(previousHandler);
-  }
-
-  static BaseResponse toBaseResponse(const service::TcpPacket& p) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : p.heads) heads.set(k, v);
-    r.responseHead = std::move(heads);
-    r.superCommand = p.superCommand;
-    r.command = p.command;
-    r.commandBody = p.body;
-    if (p.notify) r.type = "N";
-    r.version = p.version;
-    if (!p.notify) r.seq = p.seq;
-    r.code = p.code;
-    r.contentLength = static_cast<int64_t>(p.body.size());
-    return r;
   }
 
   // The module over the service's data, as the window opens with it.

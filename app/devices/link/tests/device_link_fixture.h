@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/testing/scripted_traffic.h"
 #include "app/devices/link/device_link_info.h"
 #include "app/devices/link/device_link_procol_sender.h"
 #include "app/devices/link/global.h"
@@ -36,6 +37,8 @@
 namespace link_testing {
 
 using Json = nlohmann::ordered_json;
+using app_testing::toBaseResponse;
+using app_testing::toTcpCommand;
 using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
@@ -105,14 +108,7 @@ class DeviceLinkTest : public ::testing::Test {
           list && !list->empty() ? host_api::unwrap<BaseCommand>((*list)[0]) : nullptr;
       reply(EncodableList{Value()});
       if (!command) return;
-      service::TcpCommand tcp;
-      tcp.seq = command->seq.value_or(0);
-      tcp.command = command->command.value_or("");
-      tcp.superCommand = command->superCommand.value_or("");
-      tcp.version = command->version.value_or("");
-      if (command->commandHead)
-        for (const auto& [k, v] : *command->commandHead) tcp.heads.emplace_back(k, v);
-      tcp.body = command->commandBody.value_or("");
+      const service::TcpCommand tcp = toTcpCommand(*command);
       sent.push_back({tcp.key(), tcp.version, tcp.heads, tcp.body, tcp.seq});
       engine::post([this, tcp] { world.send(tcp); });
     });
@@ -134,22 +130,6 @@ class DeviceLinkTest : public ::testing::Test {
   }
 
   using Value = channels::EncodableValue;
-
-  static BaseResponse toBaseResponse(const service::TcpPacket& p) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : p.heads) heads.set(k, v);
-    r.responseHead = std::move(heads);
-    r.superCommand = p.superCommand;
-    r.command = p.command;
-    r.commandBody = p.body;
-    if (p.notify) r.type = "N";
-    r.version = p.version;
-    if (!p.notify) r.seq = p.seq;
-    r.code = p.code;
-    r.contentLength = static_cast<int64_t>(p.body.size());
-    return r;
-  }
 
   // Runs the loop (the loopback HTTP is real) with the virtual clock still,
   // until `done` holds; false after `wallMs` of real time.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/testing/scripted_traffic.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/channels/zelk_meeting_channel.h"
@@ -42,6 +43,8 @@
 namespace meeting_testing {
 
 using Json = nlohmann::ordered_json;
+using app_testing::toBaseResponse;
+using app_testing::toTcpCommand;
 using channels::EncodableList;
 using channels::EncodableValue;
 
@@ -254,33 +257,6 @@ class MeetingWorldTest : public ::testing::Test {
     MeetingUserDirectory::setCurrent(nullptr);
     clock.runUntilIdle();
     engine::setUncaughtErrorHandler(previousHandler);
-  }
-
-  static service::TcpCommand toTcpCommand(const BaseCommand& c) {
-    service::TcpCommand out;
-    out.seq = c.seq.value_or(0);
-    out.command = c.command.value_or("");
-    out.superCommand = c.superCommand.value_or("");
-    out.version = c.version.value_or("");
-    if (c.commandHead)
-      for (const auto& [k, v] : *c.commandHead) out.heads.emplace_back(k, v);
-    out.body = c.commandBody.value_or("");
-    return out;
-  }
-  static BaseResponse toBaseResponse(const service::TcpPacket& p) {
-    BaseResponse r;
-    HeadMap heads;
-    for (const auto& [k, v] : p.heads) heads.set(k, v);
-    r.responseHead = std::move(heads);
-    r.superCommand = p.superCommand;
-    r.command = p.command;
-    r.commandBody = p.body;
-    if (p.notify) r.type = "N";
-    r.version = p.version;
-    if (!p.notify || p.seq != 0) r.seq = p.seq;
-    r.code = p.code;
-    r.contentLength = static_cast<int64_t>(p.body.size());
-    return r;
   }
 
   ZelkConferenceService& service() { return ZelkMeetingModuleCenter::shared().conferenceService(); }

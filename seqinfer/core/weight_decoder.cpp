@@ -219,9 +219,12 @@ bool decode_huffman(TensorConfig* c, const Extents& e) {
   const uint64_t need =
       1 + tree_bytes + 4 + static_cast<uint64_t>(data_bytes_size) + 4 * static_cast<uint64_t>(e.d1);
   if (!has_length(*c, need)) return false;
+  const uint64_t bit_limit = 8 * static_cast<uint64_t>(data_bytes_size);
+  // Below a branching root every value takes at least one bit: a shape the
+  // stream cannot cover is refused before its values are allocated.
+  KESTO_CHECK(!root->left || static_cast<uint64_t>(e.count) <= bit_limit, false);
   std::vector<int8_t> values(static_cast<size_t>(e.count));
   uint64_t bit_index = 0;
-  const uint64_t bit_limit = 8 * static_cast<uint64_t>(data_bytes_size);
   for (auto& v : values) {
     const HuffmanNode* node = root.get();
     while (node->left) {

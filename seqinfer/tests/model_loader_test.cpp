@@ -289,6 +289,20 @@ std::vector<LoadCase> load_cases() {
          return b.w.build();
        },
        "(bit_index + 7) / 8) == data_bytes_size", nullptr},
+      {"Huffman shape beyond what its stream can code",
+       [] {
+         Base b;
+         // Two codes of one bit each and one stream byte code at most eight
+         // values; the shape declares 200 million, which is refused before
+         // any of them is allocated.
+         auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {100000000, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "(e.count) <= bit_limit", nullptr},
       {"Huffman tree cut short",
        [] {
          Base b;

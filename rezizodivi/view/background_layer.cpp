@@ -2,13 +2,10 @@
 
 #include "platform/gfx/codec/sk_resources.h"
 #include "platform/gfx/raster/sk_canvas.h"
-#include "platform/gfx/raster/sk_image.h"
-#include "platform/gfx/raster/sk_surface.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/api/signal.h"
 #include "rezizodivi/api/singleton.h"
-#include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/view/grid_manager.h"
 
 namespace {
@@ -22,14 +19,13 @@ BackgroundLayer::BackgroundLayer(sk_app::Window::BackendType backend, std::share
     : fSignal(std::move(signal)),
       fResourceModel(std::move(resourceModel)),
       fGridManager(std::make_shared<GridManager>()),
-      fBackendType(backend) {
+      fPicture(backend) {
   logger::logI("<BackgroundLayer>: create background layer.");
 }
 
 BackgroundLayer::~BackgroundLayer() {
   logger::logI("<BackgroundLayer>: dispose background layer.");
-  fSurface.reset();
-  fImage.reset();
+  fPicture.free();
   fBox.reset();
   fGridManager.reset();
   fResourceModel.reset();
@@ -98,25 +94,8 @@ void BackgroundLayer::paintWithGrid(SkCanvas* canvas, const SkMatrix& view) {
 }
 
 void BackgroundLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip) {
-  if (!canvas) return;
-  if (!fSurface) fSurface = makeOffscreenSurface(canvas, fBackendType);
-  if (!fSurface) {
-    canvas->save();
-    paintWithGrid(canvas, view);
-    canvas->restore();
-    return;
-  }
-  if (!fImage) {
-    SkCanvas* offscreen = fSurface->getCanvas();
-    offscreen->save();
-    offscreen->clipRect(clip, SkClipOp::kIntersect, false);
-    paintWithGrid(offscreen, view);
-    offscreen->restore();
-    fImage = fSurface->makeImageSnapshot();
-  }
-  SkPaint paint;
-  paint.setBlendMode(SkBlendMode::kSrc);
-  canvas->drawImage(fImage, 0, 0, SkSamplingOptions(), &paint);
+  // The background is opaque where it is drawn: copied over whatever was there.
+  fPicture.draw(canvas, {&clip, false, SkBlendMode::kSrc}, [&](SkCanvas* c) { paintWithGrid(c, view); });
 }
 
 void BackgroundLayer::directDraw(SkCanvas* canvas) {
@@ -130,24 +109,20 @@ void BackgroundLayer::directDraw(SkCanvas* canvas) {
 }
 
 bool BackgroundLayer::animate() {
+  bool repaint = false;
   if (!fUpToDate) {
     fUpToDate = true;
-    fImage.reset();
-    return true;
+    repaint = true;
+  } else {
+    repaint = fGridManager->takeRepaint();
   }
-  if (fGridManager->takeRepaint()) {
-    fImage.reset();
-    return true;
-  }
-  return false;
+  if (repaint) fPicture.drop();
+  return repaint;
 }
 
-void BackgroundLayer::forceRedraw() { fImage.reset(); }
+void BackgroundLayer::forceRedraw() { fPicture.drop(); }
 
-void BackgroundLayer::freeOffscreenResources() {
-  fImage.reset();
-  fSurface.reset();
-}
+void BackgroundLayer::freeOffscreenResources() { fPicture.free(); }
 
 void BackgroundLayer::show(const char* pattern) {
   if (!fDom || !pattern) return;

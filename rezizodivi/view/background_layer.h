@@ -9,14 +9,12 @@
 
 #include "platform/gfx/core/sk_color.h"
 #include "platform/gfx/geom/sk_rect.h"
-#include "rezizodivi/window/sk_app_window.h"
+#include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/model/svg_model.h"
 
 class GridManager;
 class SkCanvas;
-class SkImage;
 class SkMatrix;
-class SkSurface;
 class Signal;
 
 class BackgroundLayer : public SVGModel {
@@ -65,7 +63,5 @@ class BackgroundLayer : public SVGModel {
   SkRect fBoxRect = SkRect::MakeLTRB(0, 0, 0, 0);
   SkColor fBackgroundColor = SK_ColorWHITE;
   bool fUpToDate = false;
-  sk_sp<SkImage> fImage;
-  sk_sp<SkSurface> fSurface;
-  sk_app::Window::BackendType fBackendType;
+  OffscreenPicture fPicture;
 };

@@ -4,13 +4,10 @@
 
 #include "platform/gfx/codec/sk_resources.h"
 #include "platform/gfx/raster/sk_canvas.h"
-#include "platform/gfx/raster/sk_image.h"
-#include "platform/gfx/raster/sk_surface.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/api/signal.h"
 #include "rezizodivi/api/singleton.h"
-#include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
 #include "rezizodivi/svg/sk_svg_use.h"
 #include "rezizodivi/view/name_label.h"
@@ -37,7 +34,7 @@ CursorLayer::CursorLayer(sk_app::Window::BackendType backend, std::shared_ptr<Si
     : fSignal(std::move(signal)),
       fResourceModel(std::move(resourceModel)),
       fLastSendTime(util::unix_time_ms()),
-      fBackendType(backend) {
+      fPicture(backend) {
   logger::logI("<CursorLayer>: create cursor layer.");
 }
 
@@ -45,8 +42,7 @@ CursorLayer::CursorLayer() : CursorLayer(sk_app::Window::kRaster_BackendType, nu
 
 CursorLayer::~CursorLayer() {
   logger::logI("<CursorLayer>: dispose cursor layer.");
-  fSurface.reset();
-  fImage.reset();
+  fPicture.free();
   fLocalCursor.reset();
   fLocalCursorId.clear();
   fResourceModel.reset();
@@ -177,7 +173,7 @@ bool CursorLayer::animate() {
   }
   if (fPainted) return false;
   fPainted = true;
-  fImage.reset();
+  fPicture.drop();
   return true;
 }
 
@@ -202,31 +198,12 @@ void CursorLayer::renderCursors(SkCanvas* canvas, const SkMatrix& view, float sc
 }
 
 void CursorLayer::draw(SkCanvas* canvas, const SkMatrix& view, float scaleFactor) {
-  if (!canvas) return;
-  if (!fSurface) fSurface = makeOffscreenSurface(canvas, fBackendType);
-  if (!fSurface) {
-    renderCursors(canvas, view, scaleFactor);
-    return;
-  }
-  if (!fImage) {
-    SkCanvas* offscreen = fSurface->getCanvas();
-    offscreen->save();
-    offscreen->clear(SK_ColorTRANSPARENT);
-    renderCursors(offscreen, view, scaleFactor);
-    offscreen->restore();
-    fImage = fSurface->makeImageSnapshot();
-  }
-  SkPaint paint;
-  paint.setBlendMode(SkBlendMode::kSrcOver);
-  canvas->drawImage(fImage, 0, 0, SkSamplingOptions(), &paint);
+  fPicture.draw(canvas, {}, [&](SkCanvas* c) { renderCursors(c, view, scaleFactor); });
 }
 
-void CursorLayer::forceRedraw() { fImage.reset(); }
+void CursorLayer::forceRedraw() { fPicture.drop(); }
 
-void CursorLayer::freeOffscreenResources() {
-  fImage.reset();
-  fSurface.reset();
-}
+void CursorLayer::freeOffscreenResources() { fPicture.free(); }
 
 bool CursorLayer::remoteUpdateElement(SkDOM& xml, const SkDOMNode* node, UpdateMode mode) {
   return SVGModel::remoteUpdateElement(nullptr, xml, node, mode);

@@ -10,13 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "rezizodivi/window/sk_app_window.h"
+#include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/model/svg_model.h"
 
 class SkCanvas;
-class SkImage;
 class SkMatrix;
-class SkSurface;
 class Signal;
 
 class CursorLayer : public SVGModel {
@@ -76,7 +74,5 @@ class CursorLayer : public SVGModel {
   bool fPositionDirty = false;
   bool fElementDirty = false;
   bool fPainted = false;
-  sk_sp<SkImage> fImage;
-  sk_sp<SkSurface> fSurface;
-  sk_app::Window::BackendType fBackendType = sk_app::Window::kRaster_BackendType;
+  OffscreenPicture fPicture;
 };

@@ -5,14 +5,12 @@
 
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/geom/sk_rect.h"
-#include "rezizodivi/window/sk_app_window.h"
+#include "rezizodivi/model/offscreen_surface.h"
 
 class PromptManager;
 class SelectorManager;
 class SkCanvas;
-class SkImage;
 class SkMatrix;
-class SkSurface;
 
 class DecorationLayer {
  public:
@@ -36,7 +34,5 @@ class DecorationLayer {
 
   std::shared_ptr<PromptManager> fPromptManager;
   std::shared_ptr<SelectorManager> fSelectorManager;
-  sk_sp<SkImage> fImage;
-  sk_sp<SkSurface> fSurface;
-  sk_app::Window::BackendType fBackendType;
+  OffscreenPicture fPicture;
 };

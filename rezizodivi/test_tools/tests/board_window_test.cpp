@@ -25,6 +25,7 @@
 #include "rezizodivi/view/grid_manager.h"
 #include "rezizodivi/view/prompt_manager.h"
 #include "rezizodivi/view/selector_manager.h"
+#include "rezizodivi/view/tests/overlay_page.h"
 #include "rezizodivi/window/sk_app_window.h"
 
 namespace {
@@ -46,21 +47,7 @@ class Resources : public SVGModel {
   Resources() { makeDOM(kResources, sizeof kResources - 1, nullptr, nullptr); }
 };
 
-class Page : public SVGModel {
- public:
-  Page() {
-    static const char kText[] = "<svg id=\"/0\"/>";
-    makeDOM(kText, sizeof kText - 1, nullptr, nullptr);
-    fDom->setContainerSize(SkSize::Make(480, 320));
-  }
-  sk_sp<SkSVGNode> add(const std::string& tag, Json attrs) {
-    attrs["vector-effect"] = "non-scaling-stroke";
-    sk_sp<SkSVGNode> e = createElement(tag, attrs);
-    fRoot->appendChild(e);
-    return e;
-  }
-  void draw(SkCanvas* canvas) { fDom->render(canvas); }
-};
+using overlaytest::Page;
 
 // What a viewer would paint: the background with the dots pattern and the grid, the page, the
 // selection boxes and prompts, the cursors; and the input it was sent.
@@ -80,8 +67,7 @@ class Scene : public sk_app::Window::Layer {
                                     {"fill", "#34A853"}});
     bob = page.add("rect", Json{{"id", "/0/1_3@u3@Bob"}, {"x", 250}, {"y", 240}, {"width", 160}, {"height", 40},
                                 {"fill", "#4285F4"}});
-    auto surface = SkSurface::MakeRasterN32Premul(480, 320);
-    page.draw(surface->getCanvas());  // outlines for the overlays
+    page.draw();  // outlines for the overlays
     decoration.selectorManager()->requestSelector(alice)->showGrips(true);
     decoration.selectorManager()->requestSelector(zhang);
     decoration.selectorManager()->reshape();
@@ -102,7 +88,7 @@ class Scene : public sk_app::Window::Layer {
     SkCanvas* canvas = surface->getCanvas();
     const SkRect clip = SkRect::MakeWH(float(surface->width()), float(surface->height()));
     background.draw(canvas, SkMatrix::I(), clip);
-    page.draw(canvas);
+    page.dom()->render(canvas);
     decoration.draw(canvas, SkMatrix::I(), clip);
     cursors.draw(canvas, SkMatrix::I(), 1.0f);
   }
@@ -170,6 +156,18 @@ class BoardWindowTest : public ::testing::Test {
     if (const char* dir = std::getenv("VELACORD_PICTURES")) shot.save(QString(dir) + "/" + name);
     return shot;
   }
+  // Shows the window at 480 × 320 with the board attached to it and the scene as its layer.
+  static sk_app::Window* attach(BoardWindow& window, Scene& scene) {
+    window.resize(480, 320);
+    window.show();
+    settle();
+    sk_app::Window* board = sk_app::Window::AttachWindow(window.handle(), sk_app::Window::kMetal_BackendType);
+    if (!board) return nullptr;
+    board->pushLayer(&scene);
+    window.setDelegator(board);
+    board->onResize(480, 320);
+    return board;
+  }
   // Runs one frame of the board and shows it.
   static void frame(sk_app::Window& board, BoardWindow& window) {
     board.onPaint();
@@ -195,15 +193,9 @@ void expectScene(const QImage& shot) {
 
 TEST_F(BoardWindowTest, TheNativeViewShowsEachPresentedDrawable) {
   BoardWindow window(BoardWindow::Mode::NativeView);
-  window.resize(480, 320);
-  window.show();
-  settle();
-  sk_app::Window* board = sk_app::Window::AttachWindow(window.handle(), sk_app::Window::kMetal_BackendType);
-  ASSERT_NE(board, nullptr);
   Scene scene;
-  board->pushLayer(&scene);
-  window.setDelegator(board);
-  board->onResize(480, 320);
+  sk_app::Window* board = attach(window, scene);
+  ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->width(), 480);
   frame(*board, window);
   expectScene(capture(window, "board_window_view.png"));
@@ -231,16 +223,10 @@ TEST_F(BoardWindowTest, TheNativeViewShowsEachPresentedDrawable) {
 TEST_F(BoardWindowTest, ThePixelBufferModeShowsTheHostsBuffer) {
   Singleton<RezizodiviRoom>::instance()->isFrontRender = true;
   BoardWindow window(BoardWindow::Mode::PixelBuffer);
-  window.resize(480, 320);
-  window.show();
-  settle();
-  sk_app::Window* board = sk_app::Window::AttachWindow(window.handle(), sk_app::Window::kMetal_BackendType);
-  ASSERT_NE(board, nullptr);
   Scene scene;
   scene.cursors.show("select");
-  board->pushLayer(&scene);
-  window.setDelegator(board);
-  board->onResize(480, 320);
+  sk_app::Window* board = attach(window, scene);
+  ASSERT_NE(board, nullptr);
   ASSERT_NE(window.pixelBuffer(), nullptr);
   EXPECT_EQ(metal::CVPixelBufferGetWidth(window.pixelBuffer()), 480u);
   // The local cursor follows the pointer in window units.

@@ -40,7 +40,6 @@ class RecordingSignal : public Signal {
   std::vector<std::string> calls;
 };
 
-// A canvas that counts how often the layer renders its document (one box fill per render).
 class BackgroundLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "app/im/card_views/dc_selector_field.h"
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dc_storage_util.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr const char* kTag = "DCTextSelector";
 constexpr double kDefaultHeight = 36;
-constexpr double kArrowSize = 16;
-constexpr uint32_t kDisabledFill = 0xFFF2F4F7;
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string out;
@@ -90,13 +89,6 @@ int64_t versionNumber(const std::string& text) {
   return ec == std::errc() && ptr == text.data() + text.size() ? n : 0;
 }
 
-// Re-makes a view's children and lays the card out again.
-class RowRedraw : public DCLiveText {
- public:
-  DCRichText content(double) override { return {}; }
-  void redraw() { notifyChanged(); }
-};
-
 }  // namespace
 
 // What a build hands its handlers: the content, chat and card of that build.
@@ -117,24 +109,20 @@ struct DCTextSelector::BuildContext {
 // and tap handler of the build that first showed it.
 class DCTextSelectorRow : public std::enable_shared_from_this<DCTextSelectorRow> {
  public:
-  struct Looks {
-    std::string locatingKey;
-    double fontSize = 14;
-    uint32_t textColor = 0xFF1C1D1F;
-    double height = kDefaultHeight;
-    bool fullWidthText = false;
-    uint32_t borderColor = 0xFFFFFFFF;
-    double cornerRadius = 18;
-    double borderWidth = 1;
-    double sidePadding = 12;
-    std::function<QCoro::Task<std::string>(QRectF)> tap;
-  };
-
-  explicit DCTextSelectorRow(Looks looks) : looks_(std::move(looks)) {}
+  using Tap = std::function<QCoro::Task<std::string>(QRectF)>;
+  DCTextSelectorRow(DCSelectorField::Looks looks, uint32_t textColor, Tap tap)
+      : field_(std::make_shared<DCSelectorField>(std::move(looks))), textColor_(textColor) {
+    std::weak_ptr<DCSelectorField> weakField = field_;
+    field_->tap = [this, tap = std::move(tap), weakField](QRectF rect) -> QCoro::Task<void> {
+      const std::string result = co_await tap(rect);
+      LogUtil::waring(kTag, "_textSelectorTap:" + result);
+      // The row lives as long as its field.
+      if (weakField.lock()) displayed_ = result;
+    };
+  }
 
   // Loads the element's draft once and shows the text it gives.
   void start(std::weak_ptr<DCTextSelector> element, DynamicCardLogic* logic) {
-    std::weak_ptr<DCTextSelectorRow> weak = weak_from_this();
     engine::detach([](std::weak_ptr<DCTextSelector> element, DynamicCardLogic* logic,
                       std::weak_ptr<DCTextSelectorRow> weak) -> QCoro::Task<void> {
       auto e = element.lock();
@@ -145,114 +133,32 @@ class DCTextSelectorRow : public std::enable_shared_from_this<DCTextSelectorRow>
       LogUtil::waring(kTag, "loadSelected:" + *text);
       self->displayed_ = *text;
       self->redraw();
-    }(std::move(element), logic, weak));
+    }(std::move(element), logic, weak_from_this()));
   }
 
   DCViewPtr build(const DCTextSelector& element, bool enabled, const std::string& placeholder,
                   std::optional<double> width) {
-    enabled_ = enabled;
-    placeholder_ = placeholder;
     displayed_ = element._userSelectedItemText.value_or("");
-    folded_ = [e = std::weak_ptr<const DCTextSelector>(
-                   std::static_pointer_cast<const DCTextSelector>(element.shared_from_this()))] {
-      auto self = e.lock();
-      return !self || self->foldedState;
+    std::weak_ptr<const DCWidget> weakElement = element.weak_from_this();
+    field_->shown = [this, placeholder, weakElement] {
+      auto e = std::static_pointer_cast<const DCTextSelector>(weakElement.lock());
+      const bool folded = !e || e->foldedState;
+      DCSelectorField::Shown s;
+      s.text = displayed_.empty() ? placeholder : displayed_;
+      s.color = displayed_.empty() ? DCTextSelector::kDisabledText : textColor_;
+      s.icon = folded ? "images/dynamic_card/dc_widget_text_selector_down_arrow.svg"
+                      : "images/dynamic_card/dc_widget_text_selector_up_arrow.svg";
+      return s;
     };
-    holder_ = std::make_shared<DCViewNode>();
-    holder_->kind = "column";
-    holder_->fillsWidth = true;
-    if (width && *width > 0) holder_->width = width;
-    redraw_ = std::make_shared<RowRedraw>();
-    holder_->live = redraw_;
-    holder_->children = {field()};
-    return holder_;
+    return field_->build(enabled, width);
   }
 
-  void redraw() {
-    if (!holder_) return;
-    holder_->children = {field()};
-    redraw_->redraw();
-  }
-
-  const std::string& displayed() const { return displayed_; }
-  const Looks& looks() const { return looks_; }
+  void redraw() { field_->redraw(); }
 
  private:
-  DCViewPtr field() {
-    auto box = std::make_shared<DCViewNode>();
-    box->kind = "row";
-    box->key = looks_.locatingKey;
-    box->height = looks_.height;
-    box->fillsWidth = true;
-    box->crossAxis = "center";
-    if (looks_.borderWidth != 0) {
-      box->decoration = DCDecoration{};
-      const double r = looks_.cornerRadius;
-      box->decoration->radius = IDCAbilityImageLoader::Radii{r, r, r, r};
-      box->decoration->borderColor = looks_.borderColor;
-      box->decoration->borderWidth = looks_.borderWidth;
-      box->decoration->fill = enabled_ ? 0xFFFFFFFF : kDisabledFill;
-    }
-    const bool empty = displayed_.empty();
-    DCTextStyle style;
-    style.fontSize = looks_.fontSize;
-    style.color = empty ? DCTextSelector::kDisabledText : looks_.textColor;
-    DCRichText rt;
-    rt.style = style;
-    rt.maxLines = 1;
-    rt.pieces.push_back({empty ? placeholder_ : displayed_, style});
-    auto text = std::make_shared<DCViewNode>();
-    text->kind = "richtext";
-    text->richText = std::make_shared<DCRichText>(std::move(rt));
-    text->margins.left = looks_.sidePadding;
-    text->flexShare = 1;
-    text->flexFit = looks_.fullWidthText ? DCFlexFit::tight : DCFlexFit::loose;
-    auto arrow = std::make_shared<DCViewNode>();
-    arrow->kind = "image";
-    arrow->key = looks_.locatingKey + "_arrow";
-    arrow->imagePath =
-        cardAssetPath(folded_() ? "images/dynamic_card/dc_widget_text_selector_down_arrow.svg"
-                                : "images/dynamic_card/dc_widget_text_selector_up_arrow.svg");
-    arrow->imageFit = "contain";
-    arrow->width = arrow->height = kArrowSize;
-    arrow->margins.left = 4;
-    arrow->margins.right = looks_.sidePadding;
-    if (!enabled_) arrow->tint = 0x66878D99;
-    box->children = {text, arrow};
-    if (enabled_) {
-      box->pointerCursor = true;
-      box->onTap = [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->onTap();
-      };
-    }
-    return box;
-  }
-
-  void onTap() {
-    const QRectF rect = DCUtils::getRect(looks_.locatingKey).value_or(QRectF());
-    engine::detach([](std::weak_ptr<DCTextSelectorRow> weak, QRectF rect) -> QCoro::Task<void> {
-      auto self = weak.lock();
-      if (!self || !self->looks_.tap) co_return;
-      auto tap = self->looks_.tap;
-      self.reset();
-      const std::string result = co_await tap(rect);
-      LogUtil::waring(kTag, "_textSelectorTap:" + result);
-      if (auto again = weak.lock()) {
-        again->displayed_ = result;
-        again->redraw();
-      }
-    }(weak_from_this(), rect));
-    // The arrow turns while the host's selector is open.
-    redraw();
-  }
-
-  Looks looks_;
-  bool enabled_ = true;
-  std::string placeholder_;
+  std::shared_ptr<DCSelectorField> field_;
+  uint32_t textColor_;
   std::string displayed_;
-  std::function<bool()> folded_;
-  DCViewPtr holder_;
-  std::shared_ptr<RowRedraw> redraw_;
 };
 
 // ---------------------------------------------------------------------------
@@ -432,23 +338,22 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
   const std::string place = args.instanceKey.value_or(getWidgetId());
   auto& row = rows_[place];
   if (!row) {
-    DCTextSelectorRow::Looks looks;
+    DCSelectorField::Looks looks;
     looks.locatingKey = getWidgetId() + "#" + place + "#selector";
     looks.fontSize = fontSize;
-    looks.textColor = color;
     looks.height = height;
     looks.fullWidthText = widthPercent;
     looks.borderColor = borderColor;
     looks.cornerRadius = corner;
     looks.borderWidth = ctx->borderWidth;
-    looks.sidePadding = ctx->borderWidth == 0 ? 0 : 12;
+    looks.textLeft = looks.iconRight = ctx->borderWidth == 0 ? 0 : 12;
     std::weak_ptr<DCWidget> weak = weak_from_this();
-    looks.tap = [weak](QRectF rect) -> QCoro::Task<std::string> {
+    auto tap = [weak](QRectF rect) -> QCoro::Task<std::string> {
       auto self = std::static_pointer_cast<DCTextSelector>(weak.lock());
       if (!self) co_return std::string();
       co_return co_await self->tapSelector(rect);
     };
-    row = std::make_shared<DCTextSelectorRow>(std::move(looks));
+    row = std::make_shared<DCTextSelectorRow>(std::move(looks), color, std::move(tap));
     row->start(std::static_pointer_cast<DCTextSelector>(shared_from_this()), args.logic);
   }
   return wrapWidget(row->build(*this, enabled, placeholder, params._width), margins, args);

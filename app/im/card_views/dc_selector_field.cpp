@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+#include "app/im/cards/dc_label_dynamic.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/rich_text.h"
 #include "platform/engine/uncaught_errors.h"
@@ -18,6 +19,25 @@ class DCFieldRedraw : public DCLiveText {
   DCRichText content(double) override { return {}; }
   void redraw() { notifyChanged(); }
 };
+
+namespace {
+// A date that leaves out its year in a narrow field.
+class DateText : public DCLiveText {
+ public:
+  DateText(DCSelectorField::Shown shown, double fontSize, bool enabled)
+      : shown_(std::move(shown)), fontSize_(fontSize), enabled_(enabled) {}
+  DCRichText content(double width) override {
+    DCRichText rt = OverflowTextWidget::build(shown_.text, fontSize_, enabled_, shown_.placeholder, width);
+    rt.maxLines = 1;
+    return rt;
+  }
+
+ private:
+  DCSelectorField::Shown shown_;
+  double fontSize_;
+  bool enabled_;
+};
+}  // namespace
 
 DCSelectorField::DCSelectorField(Looks looks) : looks_(std::move(looks)) {}
 DCSelectorField::~DCSelectorField() = default;
@@ -65,7 +85,11 @@ DCViewPtr DCSelectorField::field() {
   rt.pieces.push_back({now.text, style});
   auto text = std::make_shared<DCViewNode>();
   text->kind = "richtext";
-  text->richText = std::make_shared<DCRichText>(std::move(rt));
+  if (now.dateText) {
+    text->live = std::make_shared<DateText>(now, looks_.fontSize, enabled_);
+  } else {
+    text->richText = std::make_shared<DCRichText>(std::move(rt));
+  }
   text->margins.left = looks_.textLeft;
   text->flexShare = 1;
   text->flexFit = looks_.fullWidthText ? DCFlexFit::tight : DCFlexFit::loose;

@@ -37,6 +37,10 @@ class DCSelectorField : public std::enable_shared_from_this<DCSelectorField> {
     uint32_t color = 0xFF11141A;
     // An asset path below the card assets.
     std::string icon;
+    // A date text, drawn without its year when it does not fit; grey (the
+    // colour is not asked) while it is a placeholder or the field is disabled.
+    bool dateText = false;
+    bool placeholder = false;
   };
 
   explicit DCSelectorField(Looks looks);

@@ -9,6 +9,7 @@
 #include "app/im/card_views/dc_radio_group.h"
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -276,5 +277,8 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("texts_selector", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCTextSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("time_selector", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCTimeSelector>(std::move(element));
   });
 }

@@ -2,97 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include "app/im/card_views/dc_card_view.h"
-#include "app/im/cards/card_prepare.h"
-#include "app/im/cards/dynamic_card_engine.h"
-#include "app/im/cards/dynamic_card_logic.h"
-#include "app/im/cards/dynamic_engine_logic.h"
-#include "app/im/cards/tests/card_fixture.h"
-#include "platform/engine/future.h"
+#include "app/im/card_views/tests/one_element_card.h"
 
 namespace {
 
 const char* kOptions = R"(<array id="opts"><text id="a" c="A"/><text id="b" c="B"/></array>)";
 
-class DCTextSelectorTest : public CardTest {
+class DCTextSelectorTest : public OneElementCardTest {
  protected:
-  DCTextSelectorTest() {
-    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
-    host.answerHostEvent("dc_action", [this](const Front2NAMessage& m) {
-      const json request = json::parse(*m.params);
-      if (request["action"] == "show_text_selector") return Value(std::string(answer));
-      return Value();
-    });
-  }
-  // A card holding one text selector with `attrs`, built and laid out.
+  DCTextSelectorTest() { answerAction("show_text_selector", &answer); }
   void show(const std::string& attrs, const std::string& contents,
             const std::string& version = "1", const std::string& layout = "") {
-    const std::string tpl =
-        "<template><engine n=\"t\" v=\"" + version +
-        "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
-        "view=\"s\" " + layout + "/></flexbox></layout><views><texts_selector id=\"s\" " + attrs +
-        "/></views><contents>" + contents + "</contents></engine></template>";
-    const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
-        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
-    auto result = engine::toFuture(prepare(
-        json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
-             {"dynamic_content", json::object()},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
-        logic));
-    clock.flush();
-    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
-    ASSERT_TRUE(result.isCompleted());
-    card.resize(400, 300);
-    card.setRoot(result.get().view);
-    clock.flush();
-    selector = std::dynamic_pointer_cast<DCTextSelector>(
-        std::dynamic_pointer_cast<DCWidgetForward>(
-            logic.engine->rootGroup->findChildWidgetByViewId("s"))->target());
+    showCard("<texts_selector id=\"s\" " + attrs + "/>", contents, version, layout);
+    selector = element<DCTextSelector>();
     ASSERT_TRUE(selector);
   }
-  void rebuild() {
-    ViewBuildArgs args;
-    args.contents = &logic.engine->wholeContent;
-    args.chatInfo = logic.chatInfo.get();
-    args.logic = &logic;
-    card.setRoot(logic.engine->rootGroup->getView(args));
-    clock.flush();
-  }
-  const DCViewNode* field() {
-    for (const auto& v : card.placedViews()) {
-      const auto& key = v.node->key;
-      if (key.size() > 9 && key.compare(key.size() - 9, 9, "#selector") == 0) return v.node;
-    }
-    return nullptr;
-  }
-  std::string shownText() {
-    for (const auto& v : card.placedViews())
-      if (v.text) return v.text->plainText();
-    return "";
-  }
-  void tap() {
-    auto* f = field();
-    ASSERT_TRUE(f && f->onTap);
-    f->onTap();
-    clock.flush();
-    for (int i = 0; i < 20; ++i) clock.advance(10);
-  }
-  std::vector<json> selectorRequests() {
-    std::vector<json> out;
-    for (const auto& a : sentActions())
-      if (a["action"] == "show_text_selector") out.push_back(a["action_data"]);
-    return out;
-  }
-  std::optional<json> draft() {
-    auto d = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "s", false);
-    if (!d) return std::nullopt;
-    return json::parse(*d);
-  }
+  const DCViewNode* field() { return viewEndingWith("#selector"); }
+  std::string shownText() { return firstText(); }
+  void tap() { tapView(field()); }
+  std::vector<json> selectorRequests() { return actionData("show_text_selector"); }
 
   std::string answer;
-  DynamicCardLogic logic;
-  DCCardView card;
   std::shared_ptr<DCTextSelector> selector;
 };
 
@@ -183,8 +113,7 @@ TEST_F(DCTextSelectorTest, TheSubmittedValueFollowsTheEngineVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("version ") + c.version + " mode " + c.mode + " text " +
                  c.text.value_or("-"));
-    DynamicEngineLogic::resetForTesting();
-    logic = DynamicCardLogic{};
+    reset();
     show(std::string(R"(options="${opts.content}" placeholder="Pick" mode=")") + c.mode + "\"",
          kOptions, c.version);
     selector->_userSelectedItemId = c.id;
@@ -218,8 +147,7 @@ TEST_F(DCTextSelectorTest, TheConfigurationMarksAndPreselects) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
-    DynamicEngineLogic::resetForTesting();
-    logic = DynamicCardLogic{};
+    reset();
     show(R"(options="${opts.content}" optionsConfig="${cfg.content}")",
          std::string(kOptions) + R"(<array id="cfg"><array id="b">)" + c.flags + "</array></array>");
     ASSERT_EQ(selector->optionItems.size(), 2u);
@@ -247,8 +175,7 @@ TEST_F(DCTextSelectorTest, AttributesShapeTheField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs + " " + c.layout);
-    DynamicEngineLogic::resetForTesting();
-    logic = DynamicCardLogic{};
+    reset();
     show(R"(options="${opts.content}" )" + c.attrs, kOptions, "1", c.layout);
     auto* f = field();
     ASSERT_TRUE(f);
@@ -272,8 +199,7 @@ TEST_F(DCTextSelectorTest, NothingToOfferToastsAndAsksNoOne) {
             std::string::npos);
   EXPECT_EQ(shownText(), "请选择");
   // An empty toast text shows nothing.
-  DynamicEngineLogic::resetForTesting();
-  logic = DynamicCardLogic{};
+  reset();
   show(R"(no_data_toast="")", "");
   tap();
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
@@ -295,8 +221,7 @@ TEST_F(DCTextSelectorTest, TheSearchWaysTakeTheirSelectionFromContentAndDraft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
-    DynamicEngineLogic::resetForTesting();
-    logic = DynamicCardLogic{};
+    reset();
     show(std::string(R"(text="${sel.content}" )") + c.attrs, four);
     EXPECT_EQ(selector->userSelectedOptions.size(), c.selected);
     EXPECT_EQ(selector->previewCollapsed, c.collapsed);

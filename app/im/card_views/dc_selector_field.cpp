@@ -51,11 +51,16 @@ DCViewPtr DCSelectorField::build(bool enabled, std::optional<double> width) {
   redraw_ = std::make_shared<DCFieldRedraw>();
   holder_->live = redraw_;
   holder_->children = {field()};
+  holder_->onLaidOut = [weak = weak_from_this()](const QRectF&) {
+    if (auto self = weak.lock()) self->retired_.clear();
+    return false;
+  };
   return holder_;
 }
 
 void DCSelectorField::redraw() {
   if (!holder_) return;
+  retired_.insert(retired_.end(), holder_->children.begin(), holder_->children.end());
   holder_->children = {field()};
   redraw_->redraw();
 }

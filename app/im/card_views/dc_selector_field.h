@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
 
@@ -62,5 +63,8 @@ class DCSelectorField : public std::enable_shared_from_this<DCSelectorField> {
   Looks looks_;
   bool enabled_ = true;
   DCViewPtr holder_;
+  // Replaced children stay until the card has laid out again: until then
+  // the card view still points at them.
+  std::vector<DCViewPtr> retired_;
   std::shared_ptr<DCFieldRedraw> redraw_;
 };

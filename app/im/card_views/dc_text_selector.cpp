@@ -92,12 +92,7 @@ int64_t versionNumber(const std::string& text) {
 }  // namespace
 
 // What a build hands its handlers: the content, chat and card of that build.
-struct DCTextSelector::BuildContext {
-  DCContentMap contents;
-  ChatInfo chatInfo;
-  int diffKey = 1;
-  DynamicCardLogic* logic = nullptr;
-  std::shared_ptr<DCEvent> selectEvent;
+struct DCTextSelector::BuildContext : DCInputBuild {
   std::shared_ptr<DCEvent> clickEvent;
   std::string noDataToast;
   double borderWidth = 1;
@@ -272,10 +267,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
   const auto& contents = args.contentMap();
   const int diff = args.diffKey;
   auto ctx = std::make_shared<BuildContext>();
-  ctx->contents = contents;
-  if (args.chatInfo) ctx->chatInfo = *args.chatInfo;
-  ctx->diffKey = diff;
-  ctx->logic = args.logic;
+  ctx->takeArgs(args);
   if (args.chatInfo && args.chatInfo->engine)
     ctx->engineVersion = versionNumber(args.chatInfo->engine->version);
 
@@ -429,17 +421,7 @@ bool DCTextSelector::onHostAnswer(const std::optional<json>& items, bool fromOpt
 }
 
 void DCTextSelector::runSelectEvent() {
-  auto ctx = build_;
-  if (!ctx || !ctx->selectEvent) return;
-  DCEventContext context;
-  context.contents = &ctx->contents;
-  context.chatInfo = &ctx->chatInfo;
-  context.differKey = ctx->diffKey;
-  context.logic = ctx->logic;
-  ctx->selectEvent->onEvent(context);
-  DynamicEngineLogic::getInstance().onSelectEvent(ctx->logic ? ctx->logic->reportScene : "message",
-                                                  ctx->selectEvent->key,
-                                                  "texts_selector:" + getWidgetId(), ctx->chatInfo);
+  if (auto ctx = build_) ctx->runSelect("texts_selector:" + getWidgetId());
 }
 
 std::optional<std::vector<InteractField>> DCTextSelector::getUserInput() {

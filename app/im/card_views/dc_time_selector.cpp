@@ -25,12 +25,7 @@ int64_t currentMs() { return QDateTime::currentMSecsSinceEpoch(); }
 bool truthText(const std::string& text) { return text == "true" || text == "1"; }
 }  // namespace
 
-struct DCTimeSelector::BuildContext {
-  DCContentMap contents;
-  ChatInfo chatInfo;
-  int diffKey = 1;
-  DynamicCardLogic* logic = nullptr;
-  std::shared_ptr<DCEvent> selectEvent;
+struct DCTimeSelector::BuildContext : DCInputBuild {
   std::string range;
 };
 
@@ -123,10 +118,7 @@ DCViewPtr DCTimeSelector::generateView(const LayoutParams& params, const DCMargi
   const auto& contents = args.contentMap();
   const int diff = args.diffKey;
   auto ctx = std::make_shared<BuildContext>();
-  ctx->contents = contents;
-  if (args.chatInfo) ctx->chatInfo = *args.chatInfo;
-  ctx->diffKey = diff;
-  ctx->logic = args.logic;
+  ctx->takeArgs(args);
 
   double height = params._height.value_or(0);
   if (height == -2 || height == 0) height = kDefaultHeight;
@@ -172,17 +164,7 @@ QCoro::Task<int64_t> DCTimeSelector::textSelectorTap(QRectF rect) {
 
 void DCTimeSelector::onPicked(int64_t ms) {
   selectedTime_ = ms;
-  if (auto ctx = build_; ctx && ctx->selectEvent) {
-    DCEventContext context;
-    context.contents = &ctx->contents;
-    context.chatInfo = &ctx->chatInfo;
-    context.differKey = ctx->diffKey;
-    context.logic = ctx->logic;
-    ctx->selectEvent->onEvent(context);
-    DynamicEngineLogic::getInstance().onSelectEvent(
-        ctx->logic ? ctx->logic->reportScene : "message", ctx->selectEvent->key,
-        "time_selector:" + getWidgetId(), ctx->chatInfo);
-  }
+  if (auto ctx = build_) ctx->runSelect("time_selector:" + getWidgetId());
   saveDraft(_createDraftData());
 }
 

@@ -123,18 +123,22 @@ std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std
 void DCInputBuild::takeArgs(const ViewBuildArgs& args) {
   contents = args.contentMap();
   if (args.chatInfo) chatInfo = *args.chatInfo;
+  engine = chatInfo.engine;
+  chatInfo.engine.reset();
   diffKey = args.diffKey;
   logic = args.logic;
 }
 
 void DCInputBuild::runSelect(const std::string& action) const {
   if (!selectEvent) return;
+  ChatInfo chat = chatInfo;
+  chat.engine = engine.lock();
   DCEventContext context;
   context.contents = &contents;
-  context.chatInfo = &chatInfo;
+  context.chatInfo = &chat;
   context.differKey = diffKey;
   context.logic = logic;
   selectEvent->onEvent(context);
   DynamicEngineLogic::getInstance().onSelectEvent(logic ? logic->reportScene : "message",
-                                                  selectEvent->key, action, chatInfo);
+                                                  selectEvent->key, action, chat);
 }

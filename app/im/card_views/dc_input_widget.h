@@ -30,11 +30,14 @@ std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std
 // build's content, chat and card, and its "select" event.
 struct DCInputBuild {
   DCContentMap contents;
+  // Without its engine: the engine owns the element that holds this.
   ChatInfo chatInfo;
+  std::weak_ptr<DynamicCardEngine> engine;
   int diffKey = 1;
   DynamicCardLogic* logic = nullptr;
   std::shared_ptr<DCEvent> selectEvent;
   void takeArgs(const ViewBuildArgs& args);
+  std::shared_ptr<DynamicCardEngine> cardEngine() const { return engine.lock(); }
   // Runs the select event and reports it with `action`; nothing without one.
   void runSelect(const std::string& action) const;
 };

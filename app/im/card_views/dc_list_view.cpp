@@ -146,20 +146,27 @@ DCViewPtr DCListView::generateView(const LayoutParams& params, const DCMargins& 
                                 contents)) {
         auto ctx = std::make_shared<DCContentMap>(contents);
         cellContents_.push_back(ctx);
+        // The listener lives in the list, which the engine owns: no strong
+        // reference back to the engine.
         ChatInfo chat = args.chatInfo ? *args.chatInfo : ChatInfo{};
+        std::weak_ptr<DynamicCardEngine> cardEngine = chat.engine;
+        chat.engine.reset();
         DynamicCardLogic* logic = args.logic;
         auto last = lastScrollMs_;
-        startListener_ = scroll_->addListener([start, ctx, chat, diff, logic, last](double) {
+        startListener_ = scroll_->addListener([start, ctx, chat, cardEngine, diff, logic,
+                                               last](double) mutable {
           const int64_t now = engine::now();
           const bool begins = now - *last > kScrollGestureGapMs;
           *last = now;
           if (!begins) return;
+          chat.engine = cardEngine.lock();
           DCEventContext context;
           context.contents = ctx.get();
           context.chatInfo = &chat;
           context.differKey = diff;
           context.logic = logic;
           start->onEvent(context);
+          chat.engine.reset();
         });
       }
     }

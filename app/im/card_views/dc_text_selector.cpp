@@ -288,7 +288,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
   uint32_t color = IDCAbilityNumColorParser::parseColorWithDefault(
       getStringAttrWithDiffkey("color", diff, "#1C1D1F", contents), "#1C1D1F");
   if (!enabled) color = kDisabledText;
-  ctx->selectEvent = getEvent("select", ctx->chatInfo.engine.get(), contents);
+  ctx->selectEvent = getEvent("select", ctx->cardEngine().get(), contents);
   if (!ctx->selectEvent) LogUtil::error(std::string(kTag) + "[DC_EVENT]", "select event is null!");
 
   const auto saved = queryDraft();
@@ -317,7 +317,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     _updateOptionsFromUserSelectedData();
     ctx->fromOptions = true;
   } else {
-    ctx->clickEvent = getEvent("click", ctx->chatInfo.engine.get(), contents);
+    ctx->clickEvent = getEvent("click", ctx->cardEngine().get(), contents);
   }
 
   const bool widthPercent = getIntAttrWithDefault("width_percent", diff, -1, contents) != -1;

@@ -132,7 +132,7 @@ DCViewPtr DCTimeSelector::generateView(const LayoutParams& params, const DCMargi
     if (t != lastTimestamp_) lastTimestamp_ = selectedTime_ = t;
   }
   ctx->range = getStringAttrWithDiffkey("range", diff, "", contents);
-  ctx->selectEvent = getEventWithDiffKey("select", diff, ctx->chatInfo.engine.get(), contents);
+  ctx->selectEvent = getEventWithDiffKey("select", diff, ctx->cardEngine().get(), contents);
   if (!ctx->selectEvent) LogUtil::error(std::string(kTag) + "[DC_EVENT]", "select event is null!");
   build_ = ctx;
 

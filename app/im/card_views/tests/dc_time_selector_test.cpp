@@ -163,3 +163,29 @@ TEST_F(DCTimeSelectorTest, AnUnreadableDraftKeepsTheTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pickers' elements hold what their handlers need without holding the
+// card engine that owns them.
+TEST_F(DCTimeSelectorTest, PickersLetTheirCardGo) {
+  for (const char* xml :
+       {R"(<time_selector id="s" timestamp="1700000000" select="ev"/>)",
+        R"(<texts_selector id="s" options="${o.content}" select="ev"/>)",
+        R"(<list_view id="s" content="${o.content}" can_scroll="1" direction="horizontal" start_scroll="ev"/>)"}) {
+    SCOPED_TRACE(xml);
+    reset();
+    showCard(xml, R"(<array id="o"><text id="a" c="A"/></array>)");
+    std::weak_ptr<DynamicCardEngine> engine = logic.engine;
+    std::weak_ptr<DCWidget> widget = element<DCWidget>();
+    ASSERT_FALSE(widget.expired());
+    selector.reset();
+    card.setRoot(nullptr);
+    reset();
+    clock.runUntilIdle();
+    EXPECT_TRUE(widget.expired());
+    EXPECT_TRUE(engine.expired());
+  }
+}
+
+}  // namespace

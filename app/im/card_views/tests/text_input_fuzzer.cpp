@@ -11,6 +11,7 @@
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/card_xml_parsers.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -96,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     restoreDrafts(text);
   }
-  clock.advance(1000);
+  // Past the host's answer limit: the draft loads waiting for it give up
+  // and let their inputs go.
+  clock.advance(kHostWaitLimitMs + 1000);
   DynamicEngineLogic::resetForTesting();
   return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A card of one element "s" for the element tests: prepared, shown in a
-// card view and laid out.
+// A card of one element (id `elementId`, "s" unless a test names another)
+// for the element tests: prepared, shown in a card view and laid out.
 #include <string>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -15,13 +15,13 @@ class OneElementCardTest : public CardTest {
   OneElementCardTest() {
     cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
   }
-  // `element` is the element's XML (id "s"), `layout` attributes of its item.
+  // `element` is the element's XML, `layout` attributes of its item.
   void showCard(const std::string& element, const std::string& contents,
                 const std::string& version = "1", const std::string& layout = "") {
     const std::string tpl =
         "<template><engine n=\"t\" v=\"" + version +
         "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
-        "view=\"s\" " + layout + "/></flexbox></layout><views>" + element +
+        "view=\"" + elementId + "\" " + layout + "/></flexbox></layout><views>" + element +
         "</views><contents>" + contents + "</contents></engine></template>";
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
@@ -34,7 +34,7 @@ class OneElementCardTest : public CardTest {
     clock.flush();
     for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
     ASSERT_TRUE(result.isCompleted());
-    card.resize(400, 300);
+    card.resize(400, cardHeight);
     card.setRoot(result.get().view);
     clock.flush();
   }
@@ -42,7 +42,7 @@ class OneElementCardTest : public CardTest {
   std::shared_ptr<T> element() {
     return std::dynamic_pointer_cast<T>(
         std::dynamic_pointer_cast<DCWidgetForward>(
-            logic.engine->rootGroup->findChildWidgetByViewId("s"))->target());
+            logic.engine->rootGroup->findChildWidgetByViewId(elementId))->target());
   }
   void rebuild() {
     ViewBuildArgs args;
@@ -97,6 +97,8 @@ class OneElementCardTest : public CardTest {
     logic = DynamicCardLogic{};
   }
 
+  std::string elementId = "s";
+  int cardHeight = 300;
   DynamicCardLogic logic;
   DCCardView card;
 };

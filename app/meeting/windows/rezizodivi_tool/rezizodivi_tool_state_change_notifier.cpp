@@ -10,10 +10,12 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/state/conf_engine_state_util.h"
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_menus.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/files_util.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -328,15 +330,13 @@ void RezizOdiviToolStateChangeNotifier::_updatePermissionConfig() {
 void RezizOdiviToolStateChangeNotifier::selectBarItemAction(RezizOdiviItemType item) {
   updateSelectItemState(item);
   switch (item) {
-    case Item::pen:
-    case Item::highlight:
-    case Item::graph:
-    case Item::text:
-    case Item::clear:
-    case Item::permission:
-    case Item::save:
-      if (showMenu) showMenu(item);
-      break;
+    case Item::pen: engine::detach(showPenMenu()); break;
+    case Item::highlight: engine::detach(showHighlightMenu()); break;
+    case Item::graph: engine::detach(showGrapMenu()); break;
+    case Item::text: engine::detach(showTextMenu()); break;
+    case Item::clear: engine::detach(showClearMenu()); break;
+    case Item::permission: engine::detach(showPermissionMenu()); break;
+    case Item::save: engine::detach(showSaveMenu()); break;
     case Item::undo:
       run(board().undo());
       RezizOdiviReport::reportRezizodiviUndo(reportSource());
@@ -348,6 +348,24 @@ void RezizOdiviToolStateChangeNotifier::selectBarItemAction(RezizOdiviItemType i
     default:
       break;
   }
+}
+
+QCoro::Task<void> RezizOdiviToolStateChangeNotifier::_showMenu(RezizOdiviItemType item) {
+  auto self = shared_from_this();
+  auto& channel = DesktopChannelManager::instance();
+  auto askBar = channel.getViewFrameOnScreen();
+  const QRectF bar = co_await std::move(askBar);
+  auto askMouse = channel.getMouseLocation();
+  const QPointF mouse = co_await std::move(askMouse);
+  auto askScreen = channel.getFrameOfScreen();
+  const QRectF screen = co_await std::move(askScreen);
+  const QSizeF size = RezizOdiviToolBarMenu::menuSize(item, viewType, isEnglish);
+  FloatPageOptions options;
+  options.keyWindow = true;
+  auto shown = channel.showGlobalFloatPage(RezizOdiviToolBarMenu::kPage, convertToMap(item),
+                                           RezizOdiviToolBarMenu::menuFrame(size, bar, mouse, screen),
+                                           options);
+  co_await std::move(shown);
 }
 
 void RezizOdiviToolStateChangeNotifier::hiddenToolBarAction() {

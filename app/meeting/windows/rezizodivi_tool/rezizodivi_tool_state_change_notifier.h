@@ -105,9 +105,15 @@ class RezizOdiviToolStateChangeNotifier
   QCoro::Task<void> saveAllPageAction();
   QCoro::Task<void> saveCurrentRezizOdivi(std::string path);
 
-  // The menus of the items; the tool-bar views install how they open
-  // (a float page with `convertToMap` of the item).
-  std::function<void(RezizOdiviItemType)> showMenu;
+  // The items' menus: a float page next to the tool bar, given
+  // `convertToMap` of the item.
+  QCoro::Task<void> showPenMenu() { return _showMenu(RezizOdiviItemType::pen); }
+  QCoro::Task<void> showHighlightMenu() { return _showMenu(RezizOdiviItemType::highlight); }
+  QCoro::Task<void> showGrapMenu() { return _showMenu(RezizOdiviItemType::graph); }
+  QCoro::Task<void> showTextMenu() { return _showMenu(RezizOdiviItemType::text); }
+  QCoro::Task<void> showClearMenu() { return _showMenu(RezizOdiviItemType::clear); }
+  QCoro::Task<void> showPermissionMenu() { return _showMenu(RezizOdiviItemType::permission); }
+  QCoro::Task<void> showSaveMenu() { return _showMenu(RezizOdiviItemType::save); }
 
   // ---- fields ----------------------------------------------------------------------------
   bool isEnglish = false;
@@ -141,6 +147,7 @@ class RezizOdiviToolStateChangeNotifier
   void start();
   void _updateItemList();
   void applyDrawing(std::string attributes);
+  QCoro::Task<void> _showMenu(RezizOdiviItemType item);
 
   NativeEventHandler stateSyncHandler_;
 };

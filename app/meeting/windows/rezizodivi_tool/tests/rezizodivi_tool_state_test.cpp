@@ -15,6 +15,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -206,8 +207,22 @@ TEST_F(RezizOdiviToolStateTest, EachToolsAttributesAndColours) {
 }
 
 TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
-  std::vector<Item> menus;
-  tool->showMenu = [&](Item item) { menus.push_back(item); };
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(R"({"left":300,"top":900,"width":800,"height":66})"));
+  host.answerHostEvent("get_mouse_location", Value(R"({"x":500,"y":920})"));
+  host.answerHostEvent("get_frame_of_screen", Value(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+  host.answerHostEvent("show_global_float_page", Value());
+  // The menus opened, as (selected item of their map, frame).
+  auto menus = [this] {
+    std::vector<std::pair<int, Json>> out;
+    for (const auto& m : host.sentMessages("show_global_float_page")) {
+      const Json p = Json::parse(*m.params);
+      EXPECT_EQ(p["page"], "conf_white_board_menu");
+      EXPECT_EQ(p["keyWindow"], true);
+      out.emplace_back(p["param"]["selectItemType"].get<int>(), p["rect"]);
+    }
+    return out;
+  };
   boardCalls();
   relayed();
   // Undo runs on the board and selects nothing.
@@ -216,8 +231,8 @@ TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
   auto calls = boardCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].rfind("command", 0), 0u) << calls[0];
+  EXPECT_TRUE(menus().empty());
   EXPECT_TRUE(relayed().empty());
-  EXPECT_TRUE(menus.empty());
 
   // The eraser selects and sets the board's mode, the main engine hears it.
   tool->selectBarItemAction(Item::eraser);
@@ -226,9 +241,18 @@ TEST_F(RezizOdiviToolStateTest, ClicksSelectToolsAndRunCommands) {
                                                  R"(white_board_tool_select_item_to_main {"selectItemType":5})"}));
   // The pen selects and opens its menu; clear only opens its menu.
   tool->selectBarItemAction(Item::pen);
+  clock.runUntilIdle();
+  DesktopChannelManager::instance().lastShownFloatPage = "blank";
   tool->selectBarItemAction(Item::clear);
+  clock.runUntilIdle();
   EXPECT_EQ(tool->selectItemType, Item::pen);
-  EXPECT_EQ(menus, (std::vector<Item>{Item::pen, Item::clear}));
+  // Centred under the pointer at 500, right above the tool bar.
+  const auto opened = menus();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].first, static_cast<int>(Item::pen));
+  EXPECT_EQ(opened[0].second, (Json{{"left", 358.0}, {"top", 790.0}, {"width", 284.0}, {"height", 110.0}}));
+  EXPECT_EQ(opened[1].first, static_cast<int>(Item::clear));
+  EXPECT_EQ(opened[1].second["height"], 48.0);
 
   // The close button hands the mouse to the main engine; the bar keeps its tool.
   relayed();

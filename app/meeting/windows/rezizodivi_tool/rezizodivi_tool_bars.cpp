@@ -336,8 +336,9 @@ RezizOdiviPropertyBar::RezizOdiviPropertyBar(Kind kind, const Json& arguments, Q
   setObjectName(QStringLiteral("RezizOdiviPropertyBar"));
   const KindSpec s = spec(kind);
   // A value of another kind or out of range keeps the default.
-  if (arguments.is_object() && arguments.contains(s.key) && arguments[s.key].is_number_integer()) {
-    const int64_t v = arguments[s.key].get<int64_t>();
+  const Json& given = RezizOdiviToolStateChangeNotifier::valueAt(arguments, s.key);
+  if (given.is_number_integer()) {
+    const int64_t v = given.get<int64_t>();
     const bool valid = kind == Kind::colors ? v >= 0 && v <= 0xFFFFFFFFLL : v >= 0 && v < s.count;
     if (valid) current_ = v;
   }

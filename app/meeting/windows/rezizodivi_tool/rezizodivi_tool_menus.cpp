@@ -30,7 +30,7 @@ bool sharer(View v) { return v == View::rezizodiviShare || v == View::screenShar
 bool onBoard(View v) { return v == View::rezizodiviShare || v == View::rezizodiviViewer; }
 
 View viewOf(const Json& arguments) {
-  const auto& v = arguments.is_object() ? arguments["viewType"] : Json();
+  const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(arguments, "viewType");
   return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < 5
              ? static_cast<View>(v.get<int64_t>())
              : View::none;
@@ -208,7 +208,8 @@ RezizOdiviMenuPermission::RezizOdiviMenuPermission(const Json& arguments, QWidge
   bool* flags[] = {&allowAdd, &allowModify, &allowDisplay, &recognize};
   const char* keys[] = {"allowAdd", "allowModify", "allowDisplay", "recognize"};
   for (int i = 0; i < 4; ++i)
-    if (arguments.is_object() && arguments[keys[i]].is_boolean()) *flags[i] = arguments[keys[i]].get<bool>();
+    if (const Json& v = RezizOdiviToolStateChangeNotifier::valueAt(arguments, keys[i]); v.is_boolean())
+      *flags[i] = v.get<bool>();
   auto* panel = new MenuPanel(false, QMargins(0, 8, 0, 8));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +247,7 @@ void RezizOdiviMenuPermission::toggle(int entry) {
 }
 
 std::unique_ptr<QWidget> rezizodiviMenu(const Json& arguments) {
-  const auto& item = arguments.is_object() ? arguments["selectItemType"] : Json();
+  const auto& item = RezizOdiviToolStateChangeNotifier::valueAt(arguments, "selectItemType");
   if (!item.is_number_integer() || item.get<int64_t>() < 0 || item.get<int64_t>() > 12)
     return std::make_unique<QWidget>();
   switch (static_cast<Item>(item.get<int64_t>())) {

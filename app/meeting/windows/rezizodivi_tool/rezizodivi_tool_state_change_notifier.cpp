@@ -37,7 +37,7 @@ std::string rgbText(uint32_t argb) {
 // (logged) for another kind or a position outside it.
 template <typename E>
 std::optional<E> enumAt(const Json& map, const char* key, int count) {
-  const auto& v = map[key];
+  const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
   if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < count)
     return static_cast<E>(v.get<int64_t>());
   LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
@@ -46,9 +46,10 @@ std::optional<E> enumAt(const Json& map, const char* key, int count) {
 }
 
 std::optional<bool> truthAt(const Json& map, const char* key) {
-  if (map[key].is_boolean()) return map[key].get<bool>();
+  const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
+  if (v.is_boolean()) return v.get<bool>();
   LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
-                  std::string("update skips ") + key + ": " + map[key].dump());
+                  std::string("update skips ") + key + ": " + v.dump());
   return std::nullopt;
 }
 
@@ -152,7 +153,7 @@ void RezizOdiviToolStateChangeNotifier::updateWithMap(const Json& map) {
   if (map.contains("selectItemType"))
     if (auto v = enumAt<Item>(map, "selectItemType", 13)) selectItemType = *v;
   if (map.contains("selectColor")) {
-    const auto& c = map["selectColor"];
+    const auto& c = valueAt(map, "selectColor");
     if (c.is_number_integer() && c.get<int64_t>() >= 0 && c.get<int64_t>() <= 0xFFFFFFFFLL)
       colorByItem[selectItemType] = static_cast<uint32_t>(c.get<int64_t>());
     else
@@ -388,7 +389,7 @@ channels::EncodableValue RezizOdiviToolStateChangeNotifier::onRecivefloatingPane
 }
 
 void RezizOdiviToolStateChangeNotifier::upddateFloalPanelData(const Json& message) {
-  const auto& action = message["action"];
+  const auto& action = valueAt(message, "action");
   if (!action.is_number_integer()) return;
   updateWithMap(message);
   const std::string source = reportSource();
@@ -435,6 +436,13 @@ void RezizOdiviToolStateChangeNotifier::upddateFloalPanelData(const Json& messag
     default:
       break;
   }
+}
+
+const nlohmann::ordered_json& RezizOdiviToolStateChangeNotifier::valueAt(const Json& map, const char* key) {
+  static const Json kNone;
+  if (!map.is_object()) return kNone;
+  auto it = map.find(key);
+  return it == map.end() ? kNone : *it;
 }
 
 std::optional<std::string> RezizOdiviToolStateChangeNotifier::pageImagePath(const std::string& folder,

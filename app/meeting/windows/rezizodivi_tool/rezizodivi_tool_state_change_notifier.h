@@ -139,6 +139,8 @@ class RezizOdiviToolStateChangeNotifier
     return viewType == RezizOdiviViewType::rezizodiviShare ||
            viewType == RezizOdiviViewType::rezizodiviViewer;
   }
+  // The value under `key` of a map; null for a missing key or no map.
+  static const Json& valueAt(const Json& map, const char* key);
   // The file of page `page` in `folder`; none for a folder that is not absolute.
   static std::optional<std::string> pageImagePath(const std::string& folder, int64_t page);
 

@@ -102,36 +102,16 @@ class RezizOdiviPropertyBar : public QWidget {
 };
 
 // The property bars by their own names.
-struct RezizOdiviColorsBar {
+template <RezizOdiviPropertyBar::Kind kind>
+struct RezizOdiviKindBar {
   nlohmann::ordered_json arguments;
-  QWidget* build(QWidget* parent = nullptr) const {
-    return new RezizOdiviPropertyBar(RezizOdiviPropertyBar::Kind::colors, arguments, parent);
-  }
+  QWidget* build(QWidget* parent = nullptr) const { return new RezizOdiviPropertyBar(kind, arguments, parent); }
 };
-struct RezizOdiviLinesBar {
-  nlohmann::ordered_json arguments;
-  QWidget* build(QWidget* parent = nullptr) const {
-    return new RezizOdiviPropertyBar(RezizOdiviPropertyBar::Kind::lines, arguments, parent);
-  }
-};
-struct RezizOdiviGraphBar {
-  nlohmann::ordered_json arguments;
-  QWidget* build(QWidget* parent = nullptr) const {
-    return new RezizOdiviPropertyBar(RezizOdiviPropertyBar::Kind::graph, arguments, parent);
-  }
-};
-struct RezizOdiviFillBar {
-  nlohmann::ordered_json arguments;
-  QWidget* build(QWidget* parent = nullptr) const {
-    return new RezizOdiviPropertyBar(RezizOdiviPropertyBar::Kind::fill, arguments, parent);
-  }
-};
-struct RezizOdiviTextBar {
-  nlohmann::ordered_json arguments;
-  QWidget* build(QWidget* parent = nullptr) const {
-    return new RezizOdiviPropertyBar(RezizOdiviPropertyBar::Kind::text, arguments, parent);
-  }
-};
+using RezizOdiviColorsBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::colors>;
+using RezizOdiviLinesBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::lines>;
+using RezizOdiviGraphBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::graph>;
+using RezizOdiviFillBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::fill>;
+using RezizOdiviTextBar = RezizOdiviKindBar<RezizOdiviPropertyBar::Kind::text>;
 
 class RezizOdiviToolBarManager {
  public:

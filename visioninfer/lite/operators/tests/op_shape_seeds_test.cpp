@@ -52,7 +52,7 @@ TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
     }
     ++seeds;
   }
-  EXPECT_GE(seeds, 28);
+  EXPECT_GE(seeds, 30);
 }
 
 // The model-run seeds of the host kernels build and run on their declared inputs.

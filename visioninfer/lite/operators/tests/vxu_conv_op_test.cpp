@@ -6,18 +6,10 @@
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 #include "visioninfer/lite/operators/vxu_op_params.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-using Ints = std::vector<int32_t>;
-using Names = std::vector<std::string>;
-
-class VXUConvOpTest : public testing::OpTest {};
+class VXUConvOpTest : public OpTest {};
 
 Desc ResNet(const std::string& type, const Names& bias = {}) {
   return Desc(type)
@@ -248,4 +240,4 @@ TEST_F(VXUConvOpTest, Conv2dOptionalInputs) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,19 +5,12 @@
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 #include "visioninfer/lite/operators/vxu_op_params.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-using Ints = std::vector<int32_t>;
-using Names = std::vector<std::string>;
 using Shapes = std::optional<std::vector<Dims>>;
 
-class VXUDenseMatchOpTest : public testing::OpTest {};
+class VXUDenseMatchOpTest : public OpTest {};
 
 Desc Encoder(const Names& weights = {}, bool mask = true) {
   Desc d("__vxu__multi_encoder");
@@ -300,4 +293,4 @@ TEST_F(VXUDenseMatchOpTest, MatchConvMergeAllAndSearchAttention) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -22,12 +22,7 @@ struct VXUResNet50Param : ParamBase {
 };
 
 // As above; a bias listed under a "placeholder" name is held as null.
-struct VXUResNetCbamParam : ParamBase {
-  const TensorLite* Input{nullptr};
-  std::vector<const TensorLite*> Filter;
-  std::vector<const TensorLite*> Bias;
-  std::vector<const TensorLite*> MaxFilter;
-  TensorLite* Output{nullptr};
+struct VXUResNetCbamParam : VXUResNet50Param {
   float pool_p{1.0f};
 };
 
@@ -163,27 +158,9 @@ struct VXUMmdnnBidEmbGrnnAttParam : ParamBase {
   TensorLite* emb_fw_out{nullptr};
 };
 
-struct VXUMmdnnBidEmbGrnnAttParam2 : ParamBase {
-  TensorLite* id0{nullptr};
-  TensorLite* id1{nullptr};
-  TensorLite* emb_tbl{nullptr};
-  TensorLite* grnn_fw_wh{nullptr};
-  TensorLite* grnn_fw_wi{nullptr};
-  TensorLite* grnn_rv_wh{nullptr};
-  TensorLite* grnn_rv_wi{nullptr};
-  TensorLite* att_fc_w{nullptr};
-  TensorLite* att_fc_b{nullptr};
-  std::vector<float> grnn_fw_wh_maxs;
-  std::vector<float> grnn_fw_wi_maxs;
-  std::vector<float> grnn_rv_wh_maxs;
-  std::vector<float> grnn_rv_wi_maxs;
-  float att_fc_w_max{0.0f};
+// The same record, with the first embedding as an output of its own.
+struct VXUMmdnnBidEmbGrnnAttParam2 : VXUMmdnnBidEmbGrnnAttParam {
   TensorLite* emb0_out{nullptr};
-  TensorLite* grnn_fw_pool_out{nullptr};
-  TensorLite* grnn_rv_pool_out{nullptr};
-  TensorLite* att_pool_out{nullptr};
-  TensorLite* concat_3in1_out{nullptr};
-  TensorLite* emb_fw_out{nullptr};
 };
 
 struct VXUMmdnnBidEmbAttParam : ParamBase {

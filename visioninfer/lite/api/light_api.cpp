@@ -287,6 +287,22 @@ int reduce_allkHostkFloatkNCHWdef__use_lite_kernel = touch_reduce_allkHostkFloat
 int multiclass_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nmskHostkFloatkNCHWdef();
 int multiclass_nms2kHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nms2kHostkFloatkNCHWdef();
 int multiclass_nms3kHostkFloatkNCHWdef__use_lite_kernel = touch_multiclass_nms3kHostkFloatkNCHWdef();
+int equalkHostkFloatkAnydef__use_lite_kernel = touch_equalkHostkFloatkAnydef();
+int equalkHostkInt32kAnydef__use_lite_kernel = touch_equalkHostkInt32kAnydef();
+int not_equalkHostkFloatkAnydef__use_lite_kernel = touch_not_equalkHostkFloatkAnydef();
+int less_thankHostkFloatkAnydef__use_lite_kernel = touch_less_thankHostkFloatkAnydef();
+int less_thankHostkInt32kAnydef__use_lite_kernel = touch_less_thankHostkInt32kAnydef();
+int less_thankHostkInt64kAnydef__use_lite_kernel = touch_less_thankHostkInt64kAnydef();
+int less_equalkHostkFloatkAnydef__use_lite_kernel = touch_less_equalkHostkFloatkAnydef();
+int greater_thankHostkFloatkAnydef__use_lite_kernel = touch_greater_thankHostkFloatkAnydef();
+int greater_thankHostkInt64kAnydef__use_lite_kernel = touch_greater_thankHostkInt64kAnydef();
+int greater_thankHostkInt32kAnydef__use_lite_kernel = touch_greater_thankHostkInt32kAnydef();
+int greater_equalkHostkFloatkAnydef__use_lite_kernel = touch_greater_equalkHostkFloatkAnydef();
+int greater_equalkHostkInt64kAnydef__use_lite_kernel = touch_greater_equalkHostkInt64kAnydef();
+int logical_xorkHostkAnykAnydef__use_lite_kernel = touch_logical_xorkHostkAnykAnydef();
+int logical_andkHostkAnykAnydef__use_lite_kernel = touch_logical_andkHostkAnykAnydef();
+int logical_orkHostkAnykAnydef__use_lite_kernel = touch_logical_orkHostkAnykAnydef();
+int logical_notkHostkAnykAnydef__use_lite_kernel = touch_logical_notkHostkAnykAnydef();
 
 namespace {
 

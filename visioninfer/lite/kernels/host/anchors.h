@@ -41,5 +41,21 @@ int touch_reduce_allkHostkFloatkNCHWdef();
 int touch_multiclass_nmskHostkFloatkNCHWdef();
 int touch_multiclass_nms2kHostkFloatkNCHWdef();
 int touch_multiclass_nms3kHostkFloatkNCHWdef();
+int touch_equalkHostkFloatkAnydef();
+int touch_equalkHostkInt32kAnydef();
+int touch_not_equalkHostkFloatkAnydef();
+int touch_less_thankHostkFloatkAnydef();
+int touch_less_thankHostkInt32kAnydef();
+int touch_less_thankHostkInt64kAnydef();
+int touch_less_equalkHostkFloatkAnydef();
+int touch_greater_thankHostkFloatkAnydef();
+int touch_greater_thankHostkInt64kAnydef();
+int touch_greater_thankHostkInt32kAnydef();
+int touch_greater_equalkHostkFloatkAnydef();
+int touch_greater_equalkHostkInt64kAnydef();
+int touch_logical_xorkHostkAnykAnydef();
+int touch_logical_andkHostkAnykAnydef();
+int touch_logical_orkHostkAnykAnydef();
+int touch_logical_notkHostkAnykAnydef();
 
 }  // namespace varsok::lite

@@ -303,6 +303,7 @@ int logical_xorkHostkAnykAnydef__use_lite_kernel = touch_logical_xorkHostkAnykAn
 int logical_andkHostkAnykAnydef__use_lite_kernel = touch_logical_andkHostkAnykAnydef();
 int logical_orkHostkAnykAnydef__use_lite_kernel = touch_logical_orkHostkAnykAnydef();
 int logical_notkHostkAnykAnydef__use_lite_kernel = touch_logical_notkHostkAnykAnydef();
+int crf_decodingkHostkFloatkNCHWdef__use_lite_kernel = touch_crf_decodingkHostkFloatkNCHWdef();
 
 namespace {
 

@@ -57,5 +57,6 @@ int touch_logical_xorkHostkAnykAnydef();
 int touch_logical_andkHostkAnykAnydef();
 int touch_logical_orkHostkAnykAnydef();
 int touch_logical_notkHostkAnykAnydef();
+int touch_crf_decodingkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

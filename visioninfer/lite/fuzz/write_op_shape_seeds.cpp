@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "visioninfer/lite/core/kernel.h"
+#include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
 #include "visioninfer/lite/model_parser/general/program_desc.h"
@@ -1028,6 +1030,45 @@ void VXUDenseMatching(Seed& s) {
   for (const char* max : {"fc0_w_max", "fc1_w_max", "fc2_w_max"}) merge->SetAttr<float>(max, 1.0f);
 }
 
+// Comparisons (one on its int64 kernel), then the logical kernels over them.
+void CompareLogicalModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  s.Feed("ids", {4}, VarDataType::INT64, 1);
+  s.Weight<float>("y", {3}, {-1, 0, 1});
+  s.Weight<int64_t>("zero", {1}, {0});
+  for (const char* out : {"lt", "eq", "both", "neither", "ge"}) s.Var(out, {}, VarDataType::BOOL);
+  auto compare = [&s](const char* type, const char* x, const char* y, const char* out) {
+    auto* op = s.Op(type, {{"X", {x}}, {"Y", {y}}}, {{"Out", {out}}});
+    op->SetAttr<int32_t>("axis", -1);
+    op->SetAttr<bool>("force_cpu", false);
+    return op;
+  };
+  compare("less_than", "x", "y", "lt");
+  compare("equal", "x", "x", "eq");
+  s.Op("logical_and", {{"X", {"lt"}}, {"Y", {"eq"}}}, {{"Out", {"both"}}});
+  s.Op("logical_not", {{"X", {"both"}}}, {{"Out", {"neither"}}});
+  auto* ge = compare("greater_equal", "ids", "zero", "ge");
+  ge->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType("greater_equal", "def",
+                                      Place(TargetType::kHost, PrecisionType::kInt64,
+                                            DataLayoutType::kAny)));
+  s.Fetch("neither", 0);
+  s.Fetch("ge", 1);
+}
+
+// Viterbi paths of a padded batch of two sequences.
+void CrfDecodingModel(Seed& s) {
+  s.Feed("emission", {2, 3, 3}, VarDataType::FP32, 0);
+  s.Weight<float>("transition", {5, 3}, {0.5f, 0, -0.5f, 0, 1, 0, 0.25f, -1, 0, 0, 0.5f, 0, -2, 0, 1});
+  s.Weight<int64_t>("length", {2}, {3, 1});
+  s.Var("path", {}, VarDataType::INT64);
+  s.Op("crf_decoding",
+       {{"Emission", {"emission"}}, {"Transition", {"transition"}}, {"Length", {"length"}}},
+       {{"ViterbiPath", {"path"}}});
+  s.Fetch("path", 0);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -1094,7 +1135,9 @@ int main(int argc, char** argv) {
              {"flatten_gather_shape", FlattenGatherShapeModel},
              {"reduce_all_bool", ReduceAllModel},
              {"unstack_last_axis", UnstackModel},
-             {"is_empty", IsEmptyModel}}) {
+             {"is_empty", IsEmptyModel},
+             {"compare_logical", CompareLogicalModel},
+             {"crf_decoding_padded", CrfDecodingModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

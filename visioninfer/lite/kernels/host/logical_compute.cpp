@@ -47,7 +47,7 @@ class BinaryLogicalCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny> {
  public:
   void Run() override {
-    auto& p = Param<operators::LogicalParam>();
+    operators::LogicalParam& p = Param<operators::LogicalParam>();
     const int64_t count = LogicalCount(p, true);
     auto* out = reinterpret_cast<uint8_t*>(p.Out->mutable_data<bool>());
     if (count == 0) return;
@@ -63,7 +63,7 @@ class UnaryLogicalCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny> {
  public:
   void Run() override {
-    auto& p = Param<operators::LogicalParam>();
+    operators::LogicalParam& p = Param<operators::LogicalParam>();
     const int64_t count = LogicalCount(p, false);
     auto* out = reinterpret_cast<uint8_t*>(p.Out->mutable_data<bool>());
     if (count == 0) return;

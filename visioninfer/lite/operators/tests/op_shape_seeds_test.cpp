@@ -81,5 +81,40 @@ TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
   }
 }
 
+// The comparison, logical and CRF seeds run on their host kernels, the int64
+// comparison picked through the kernel type attribute.
+TEST(OpShapeSeedsTest, CompareLogicalAndCrfSeedsRun) {
+  LightPredictor compare(Read(kCorpora / "model" / "compare_logical.nb"), true);
+  TensorLite* x = compare.GetInput(0);
+  x->Resize(Dims{2, 3});
+  for (int i = 0; i < 6; ++i) x->mutable_data<float>()[i] = static_cast<float>(i - 3);
+  TensorLite* ids = compare.GetInput(1);
+  ids->Resize(Dims{4});
+  for (int i = 0; i < 4; ++i) ids->mutable_data<int64_t>()[i] = i - 2;
+  compare.program()->Run();
+  const TensorLite* neither = compare.GetOutput(0);
+  ASSERT_EQ(neither->numel(), 6);
+  // x < y holds on the first row only.
+  EXPECT_EQ(std::vector<bool>(neither->data<bool>(), neither->data<bool>() + 6),
+            (std::vector<bool>{false, false, false, true, true, true}));
+  const TensorLite* ge = compare.GetOutput(1);
+  ASSERT_EQ(ge->numel(), 4);
+  EXPECT_EQ(std::vector<bool>(ge->data<bool>(), ge->data<bool>() + 4),
+            (std::vector<bool>{false, false, true, true}));
+
+  LightPredictor crf(Read(kCorpora / "model" / "crf_decoding_padded.nb"), true);
+  TensorLite* emission = crf.GetInput(0);
+  emission->Resize(Dims{2, 3, 3});
+  for (int i = 0; i < 18; ++i) emission->mutable_data<float>()[i] = static_cast<float>(i % 4);
+  crf.program()->Run();
+  const TensorLite* path = crf.GetOutput(0);
+  ASSERT_EQ(path->dims().data(), (Dims{6, 1}));
+  const int64_t* tags = path->data<int64_t>();
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(tags[i] >= 0 && tags[i] < 3) << i;
+  // Past the second sequence's single row nothing is decoded.
+  EXPECT_EQ(tags[4], 0);
+  EXPECT_EQ(tags[5], 0);
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -304,6 +304,8 @@ int logical_andkHostkAnykAnydef__use_lite_kernel = touch_logical_andkHostkAnykAn
 int logical_orkHostkAnykAnydef__use_lite_kernel = touch_logical_orkHostkAnykAnydef();
 int logical_notkHostkAnykAnydef__use_lite_kernel = touch_logical_notkHostkAnykAnydef();
 int crf_decodingkHostkFloatkNCHWdef__use_lite_kernel = touch_crf_decodingkHostkFloatkNCHWdef();
+int ctc_alignkHostkInt64kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt64kNCHWdef();
+int ctc_alignkHostkInt32kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt32kNCHWdef();
 
 namespace {
 

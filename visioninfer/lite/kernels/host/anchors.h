@@ -58,5 +58,7 @@ int touch_logical_andkHostkAnykAnydef();
 int touch_logical_orkHostkAnykAnydef();
 int touch_logical_notkHostkAnykAnydef();
 int touch_crf_decodingkHostkFloatkNCHWdef();
+int touch_ctc_alignkHostkInt64kNCHWdef();
+int touch_ctc_alignkHostkInt32kNCHWdef();
 
 }  // namespace varsok::lite

@@ -1069,6 +1069,26 @@ void CrfDecodingModel(Seed& s) {
   s.Fetch("path", 0);
 }
 
+// CTC alignment of a padded int64 batch, on its kernel type.
+void CtcAlignModel(Seed& s) {
+  s.Feed("tokens", {2, 4}, VarDataType::INT64, 0);
+  s.Weight<int64_t>("lengths", {2}, {4, 1});
+  s.Var("aligned", {}, VarDataType::INT64);
+  s.Var("aligned_len", {}, VarDataType::INT64);
+  auto* align = s.Op("ctc_align", {{"Input", {"tokens"}}, {"InputLength", {"lengths"}}},
+                     {{"Output", {"aligned"}}, {"OutputLength", {"aligned_len"}}});
+  align->SetAttr<int32_t>("blank", 0);
+  align->SetAttr<bool>("merge_repeated", true);
+  align->SetAttr<int32_t>("padding_value", 9);
+  align->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType("ctc_align", "def",
+                                      Place(TargetType::kHost, PrecisionType::kInt64,
+                                            DataLayoutType::kNCHW)));
+  s.Fetch("aligned", 0);
+  s.Fetch("aligned_len", 1);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -1137,7 +1157,8 @@ int main(int argc, char** argv) {
              {"unstack_last_axis", UnstackModel},
              {"is_empty", IsEmptyModel},
              {"compare_logical", CompareLogicalModel},
-             {"crf_decoding_padded", CrfDecodingModel}}) {
+             {"crf_decoding_padded", CrfDecodingModel},
+             {"ctc_align_padded", CtcAlignModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

@@ -81,9 +81,9 @@ TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
   }
 }
 
-// The comparison, logical and CRF seeds run on their host kernels, the int64
-// comparison picked through the kernel type attribute.
-TEST(OpShapeSeedsTest, CompareLogicalAndCrfSeedsRun) {
+// The comparison, logical, CRF and CTC seeds run on their host kernels, the
+// integer kernels picked through the kernel type attribute.
+TEST(OpShapeSeedsTest, CompareLogicalCrfAndCtcSeedsRun) {
   LightPredictor compare(Read(kCorpora / "model" / "compare_logical.nb"), true);
   TensorLite* x = compare.GetInput(0);
   x->Resize(Dims{2, 3});
@@ -114,6 +114,21 @@ TEST(OpShapeSeedsTest, CompareLogicalAndCrfSeedsRun) {
   // Past the second sequence's single row nothing is decoded.
   EXPECT_EQ(tags[4], 0);
   EXPECT_EQ(tags[5], 0);
+
+  LightPredictor ctc(Read(kCorpora / "model" / "ctc_align_padded.nb"), true);
+  TensorLite* tokens = ctc.GetInput(0);
+  tokens->Resize(Dims{2, 4});
+  const int64_t rows[] = {1, 1, 0, 2, 3, 0, 0, 0};
+  std::copy(std::begin(rows), std::end(rows), tokens->mutable_data<int64_t>());
+  ctc.program()->Run();
+  const TensorLite* aligned = ctc.GetOutput(0);
+  ASSERT_EQ(aligned->numel(), 8);
+  EXPECT_EQ(std::vector<int64_t>(aligned->data<int64_t>(), aligned->data<int64_t>() + 8),
+            (std::vector<int64_t>{1, 2, 9, 9, 3, 9, 9, 9}));
+  const TensorLite* kept = ctc.GetOutput(1);
+  ASSERT_EQ(kept->numel(), 2);
+  EXPECT_EQ(kept->data<int64_t>()[0], 2);
+  EXPECT_EQ(kept->data<int64_t>()[1], 1);
 }
 
 }  // namespace

@@ -1030,6 +1030,14 @@ void VXUDenseMatching(Seed& s) {
   for (const char* max : {"fc0_w_max", "fc1_w_max", "fc2_w_max"}) merge->SetAttr<float>(max, 1.0f);
 }
 
+// Picks the operator's "def" host kernel at this precision and layout, off
+// the builder's default places.
+void OnHostKernel(general::OpDesc* op, PrecisionType precision, DataLayoutType layout) {
+  op->SetAttr<std::string>(kKernelTypeAttr,
+                           KernelBase::SerializeKernelType(
+                               op->Type(), "def", Place(TargetType::kHost, precision, layout)));
+}
+
 // Comparisons (one on its int64 kernel), then the logical kernels over them.
 void CompareLogicalModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
@@ -1048,11 +1056,7 @@ void CompareLogicalModel(Seed& s) {
   s.Op("logical_and", {{"X", {"lt"}}, {"Y", {"eq"}}}, {{"Out", {"both"}}});
   s.Op("logical_not", {{"X", {"both"}}}, {{"Out", {"neither"}}});
   auto* ge = compare("greater_equal", "ids", "zero", "ge");
-  ge->SetAttr<std::string>(
-      kKernelTypeAttr,
-      KernelBase::SerializeKernelType("greater_equal", "def",
-                                      Place(TargetType::kHost, PrecisionType::kInt64,
-                                            DataLayoutType::kAny)));
+  OnHostKernel(ge, PrecisionType::kInt64, DataLayoutType::kAny);
   s.Fetch("neither", 0);
   s.Fetch("ge", 1);
 }
@@ -1080,11 +1084,7 @@ void CtcAlignModel(Seed& s) {
   align->SetAttr<int32_t>("blank", 0);
   align->SetAttr<bool>("merge_repeated", true);
   align->SetAttr<int32_t>("padding_value", 9);
-  align->SetAttr<std::string>(
-      kKernelTypeAttr,
-      KernelBase::SerializeKernelType("ctc_align", "def",
-                                      Place(TargetType::kHost, PrecisionType::kInt64,
-                                            DataLayoutType::kNCHW)));
+  OnHostKernel(align, PrecisionType::kInt64, DataLayoutType::kNCHW);
   s.Fetch("aligned", 0);
   s.Fetch("aligned_len", 1);
 }

@@ -123,7 +123,19 @@ struct VXUSfaHeadParam : ParamBase {
   std::string op_type;
 };
 
-// The matching network's operators bind every tensor writable.
+// The matching network's operators bind every tensor writable. The weights
+// of the forward and reverse recurrences, with their max values:
+struct VXUGrnnWeights {
+  TensorLite* grnn_fw_wh{nullptr};
+  TensorLite* grnn_fw_wi{nullptr};
+  TensorLite* grnn_rv_wh{nullptr};
+  TensorLite* grnn_rv_wi{nullptr};
+  std::vector<float> grnn_fw_wh_maxs;
+  std::vector<float> grnn_fw_wi_maxs;
+  std::vector<float> grnn_rv_wh_maxs;
+  std::vector<float> grnn_rv_wi_maxs;
+};
+
 struct VXUMmdnnSearchAttentionParam : ParamBase {
   TensorLite* X{nullptr};
   TensorLite* W{nullptr};
@@ -136,20 +148,12 @@ struct VXUMmdnnSearchAttentionParam : ParamBase {
   float mask{1.0f};
 };
 
-struct VXUMmdnnBidEmbGrnnAttParam : ParamBase {
+struct VXUMmdnnBidEmbGrnnAttParam : ParamBase, VXUGrnnWeights {
   TensorLite* id0{nullptr};
   TensorLite* id1{nullptr};
   TensorLite* emb_tbl{nullptr};
-  TensorLite* grnn_fw_wh{nullptr};
-  TensorLite* grnn_fw_wi{nullptr};
-  TensorLite* grnn_rv_wh{nullptr};
-  TensorLite* grnn_rv_wi{nullptr};
   TensorLite* att_fc_w{nullptr};
   TensorLite* att_fc_b{nullptr};
-  std::vector<float> grnn_fw_wh_maxs;
-  std::vector<float> grnn_fw_wi_maxs;
-  std::vector<float> grnn_rv_wh_maxs;
-  std::vector<float> grnn_rv_wi_maxs;
   float att_fc_w_max{0.0f};
   TensorLite* grnn_fw_pool_out{nullptr};
   TensorLite* grnn_rv_pool_out{nullptr};
@@ -188,23 +192,15 @@ struct VXUMmdnnMatchConvTopkParam : ParamBase {
   TensorLite* topk_out{nullptr};
 };
 
-struct VXUMmdnnMergeAllParam : ParamBase {
+struct VXUMmdnnMergeAllParam : ParamBase, VXUGrnnWeights {
   std::vector<TensorLite*> concat_7in1_x;
   std::vector<TensorLite*> concat_topk_x;
-  TensorLite* grnn_fw_wh{nullptr};
-  TensorLite* grnn_fw_wi{nullptr};
-  TensorLite* grnn_rv_wh{nullptr};
-  TensorLite* grnn_rv_wi{nullptr};
   TensorLite* fc0_w{nullptr};
   TensorLite* fc0_b{nullptr};
   TensorLite* fc1_w{nullptr};
   TensorLite* fc1_b{nullptr};
   TensorLite* fc2_w{nullptr};
   TensorLite* fc2_b{nullptr};
-  std::vector<float> grnn_fw_wh_maxs;
-  std::vector<float> grnn_fw_wi_maxs;
-  std::vector<float> grnn_rv_wh_maxs;
-  std::vector<float> grnn_rv_wi_maxs;
   float fc0_w_max{0.0f};
   float fc1_w_max{0.0f};
   float fc2_w_max{0.0f};

@@ -306,6 +306,7 @@ int logical_notkHostkAnykAnydef__use_lite_kernel = touch_logical_notkHostkAnykAn
 int crf_decodingkHostkFloatkNCHWdef__use_lite_kernel = touch_crf_decodingkHostkFloatkNCHWdef();
 int ctc_alignkHostkInt64kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt64kNCHWdef();
 int ctc_alignkHostkInt32kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt32kNCHWdef();
+int where_indexkHostkAnykAnydef__use_lite_kernel = touch_where_indexkHostkAnykAnydef();
 
 namespace {
 

@@ -60,5 +60,6 @@ int touch_logical_notkHostkAnykAnydef();
 int touch_crf_decodingkHostkFloatkNCHWdef();
 int touch_ctc_alignkHostkInt64kNCHWdef();
 int touch_ctc_alignkHostkInt32kNCHWdef();
+int touch_where_indexkHostkAnykAnydef();
 
 }  // namespace varsok::lite

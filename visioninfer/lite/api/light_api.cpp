@@ -307,6 +307,10 @@ int crf_decodingkHostkFloatkNCHWdef__use_lite_kernel = touch_crf_decodingkHostkF
 int ctc_alignkHostkInt64kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt64kNCHWdef();
 int ctc_alignkHostkInt32kNCHWdef__use_lite_kernel = touch_ctc_alignkHostkInt32kNCHWdef();
 int where_indexkHostkAnykAnydef__use_lite_kernel = touch_where_indexkHostkAnykAnydef();
+int pixel_shufflekHostkFloatkNCHWdef__use_lite_kernel = touch_pixel_shufflekHostkFloatkNCHWdef();
+int one_hotkHostkAnykAnydef__use_lite_kernel = touch_one_hotkHostkAnykAnydef();
+int one_hot_v2kHostkAnykAnydef__use_lite_kernel = touch_one_hot_v2kHostkAnykAnydef();
+int one_hot_v2kHostkAnykAnyone_hot_v2_int32__use_lite_kernel = touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
 
 namespace {
 

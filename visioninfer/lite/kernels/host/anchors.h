@@ -61,5 +61,9 @@ int touch_crf_decodingkHostkFloatkNCHWdef();
 int touch_ctc_alignkHostkInt64kNCHWdef();
 int touch_ctc_alignkHostkInt32kNCHWdef();
 int touch_where_indexkHostkAnykAnydef();
+int touch_pixel_shufflekHostkFloatkNCHWdef();
+int touch_one_hotkHostkAnykAnydef();
+int touch_one_hot_v2kHostkAnykAnydef();
+int touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
 
 }  // namespace varsok::lite

@@ -1089,6 +1089,25 @@ void CtcAlignModel(Seed& s) {
   s.Fetch("aligned_len", 1);
 }
 
+// Pixel shuffle and where_index of the input, one-hot rows of fixed ids.
+void ShuffleWhereOneHotModel(Seed& s) {
+  s.Feed("x", {1, 4, 2, 2}, VarDataType::FP32, 0);
+  s.Weight<int64_t>("ids", {3, 1}, {0, 2, 1});
+  s.Var("shuffled", {});
+  s.Var("where", {}, VarDataType::INT64);
+  s.Var("rows", {});
+  s.Op("pixel_shuffle", {{"X", {"x"}}}, {{"Out", {"shuffled"}}})
+      ->SetAttr<int32_t>("upscale_factor", 2);
+  s.Op("where_index", {{"Condition", {"x"}}}, {{"Out", {"where"}}});
+  auto* one_hot = s.Op("one_hot", {{"X", {"ids"}}}, {{"Out", {"rows"}}});
+  one_hot->SetAttr<int32_t>("depth", 3);
+  one_hot->SetAttr<int32_t>("dtype", 5);
+  one_hot->SetAttr<bool>("allow_out_of_range", false);
+  s.Fetch("shuffled", 0);
+  s.Fetch("where", 1);
+  s.Fetch("rows", 2);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -1158,7 +1177,8 @@ int main(int argc, char** argv) {
              {"is_empty", IsEmptyModel},
              {"compare_logical", CompareLogicalModel},
              {"crf_decoding_padded", CrfDecodingModel},
-             {"ctc_align_padded", CtcAlignModel}}) {
+             {"ctc_align_padded", CtcAlignModel},
+             {"shuffle_where_one_hot", ShuffleWhereOneHotModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

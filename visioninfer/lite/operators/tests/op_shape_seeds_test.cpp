@@ -81,9 +81,9 @@ TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
   }
 }
 
-// The comparison, logical, CRF and CTC seeds run on their host kernels, the
-// integer kernels picked through the kernel type attribute.
-TEST(OpShapeSeedsTest, CompareLogicalCrfAndCtcSeedsRun) {
+// The seeds of the comparison, logical, CRF, CTC, pixel shuffle, where_index
+// and one-hot kernels run, the integer kernels picked by their kernel type.
+TEST(OpShapeSeedsTest, SecondHostKernelSeedsRun) {
   LightPredictor compare(Read(kCorpora / "model" / "compare_logical.nb"), true);
   TensorLite* x = compare.GetInput(0);
   x->Resize(Dims{2, 3});
@@ -129,6 +129,19 @@ TEST(OpShapeSeedsTest, CompareLogicalCrfAndCtcSeedsRun) {
   ASSERT_EQ(kept->numel(), 2);
   EXPECT_EQ(kept->data<int64_t>()[0], 2);
   EXPECT_EQ(kept->data<int64_t>()[1], 1);
+
+  LightPredictor shuffle(Read(kCorpora / "model" / "shuffle_where_one_hot.nb"), true);
+  TensorLite* image = shuffle.GetInput(0);
+  image->Resize(Dims{1, 4, 2, 2});
+  for (int i = 0; i < 16; ++i) image->mutable_data<float>()[i] = i % 3 == 0 ? 0.0f : 1.0f;
+  shuffle.program()->Run();
+  EXPECT_EQ(shuffle.GetOutput(0)->dims().data(), (Dims{1, 1, 4, 4}));
+  // Six of the sixteen values are 0.
+  EXPECT_EQ(shuffle.GetOutput(1)->dims().data(), (Dims{10, 4}));
+  const TensorLite* one_hot = shuffle.GetOutput(2);
+  ASSERT_EQ(one_hot->dims().data(), (Dims{3, 3}));
+  EXPECT_EQ(std::vector<float>(one_hot->data<float>(), one_hot->data<float>() + 9),
+            (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 1, 0}));
 }
 
 }  // namespace

@@ -162,3 +162,26 @@ extern "C" int qzface_inference_get_default_conf(QZFaceInferenceConf* conf) {
   *conf = QZFaceInferenceConf{3, 0, 1, true, 1, 5, true, true, {1, 1}};
   return QZFACE_OK;
 }
+
+namespace qzface {
+
+int create_predictor_from_container(const QZFaceInferenceConf& conf, int64_t len,
+                                    const unsigned char* model,
+                                    std::unique_ptr<INNPredictor>& predictor) {
+  predictor.reset();
+  std::map<std::string, std::string> header;
+  int64_t content_len = 0;
+  unsigned char* content = nullptr;
+  if (ModelHandler().parse(len, model, header, content_len, content) != 0) return -1;
+  const std::unique_ptr<unsigned char[]> owned(content);
+  if (conf.type != 3) return -4;
+  INNPredictor* adapter = nullptr;
+  if (INNPredictorFactory::create_varsok_lite_predictor(conf.varsok_lite, header, &adapter) != 0)
+    return -4;
+  std::unique_ptr<INNPredictor> made(adapter);
+  if (made->init(content_len, content) != 0) return -4;
+  predictor = std::move(made);
+  return 0;
+}
+
+}  // namespace qzface

@@ -106,3 +106,15 @@ class INNPredictorFactory {
 };
 
 }  // namespace qzface
+
+namespace qzface {
+
+// The model-backed abilities' start: parse the container, make the adapter
+// of the configured kind and initialise it with the deciphered content.
+// 0 and the adapter; -1 when the container cannot be parsed; -4 when the
+// kind is not the engine's or the adapter cannot be made or initialised.
+int create_predictor_from_container(const QZFaceInferenceConf& conf, int64_t len,
+                                    const unsigned char* model,
+                                    std::unique_ptr<INNPredictor>& predictor);
+
+}  // namespace qzface

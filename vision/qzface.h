@@ -137,6 +137,28 @@ QZFACE_API void ConvertYUV420SPToARGB8888(const unsigned char* y, const unsigned
 QZFACE_API void ConvertYUV420SPToARGB8888HalfSize(const unsigned char* y, const unsigned char* uv,
                                                   uint32_t* output, int width, int height);
 
+// Detection.
+typedef enum QZFaceDetectType {
+  QZFACE_DETECT_TYPE_RGB = 0,
+  QZFACE_DETECT_TYPE_NIR = 1,
+} QZFaceDetectType;
+
+typedef struct QZFaceDetectConf {
+  int32_t max_detect_num;  // negative: no limit; 0: an empty list
+  float min_face_size;     // pixels, truncated; narrower boxes are dropped
+  float score_thresh;
+  float detect_scale;  // not above 0: longer side to 320 pixels, never enlarged
+  QZFaceInferenceConf inference_conf;
+} QZFaceDetectConf;
+
+QZFACE_API int qzface_detect_get_default_conf(QZFaceDetectType type, QZFaceDetectConf* conf);
+QZFACE_API int qzface_load_detect(QZFaceHandle instance, QZFaceDetectType type, int64_t model_len,
+                                  const unsigned char* model, const QZFaceDetectConf* conf);
+QZFACE_API int qzface_unload_detect(QZFaceHandle instance, QZFaceDetectType type);
+// *out belongs to the detector until its next run or its removal.
+QZFACE_API int qzface_detect(QZFaceHandle instance, const QZFaceImageInstance* image,
+                             QZFaceDetectType type, QZFaceBBoxList** out);
+
 #ifdef __cplusplus
 }
 #endif

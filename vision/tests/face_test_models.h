@@ -2,6 +2,8 @@
 // Small engine models for the face tests, written with the engine's writer:
 // each feeds "x" and fetches what it is asked for.
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,8 +31,14 @@ inline std::string write_engine_model(const std::vector<ConstantOutput>& outputs
     lite::testing::PutTensor<float>(&weights, name, outputs[i].first, outputs[i].second);
     lite::testing::AddBoundaryOp(block, "fetch", name, static_cast<int>(i));
   }
-  lite::testing::TempDir dir;
-  return lite::testing::ReadFile(lite::testing::SaveModel(program, weights, dir, 2));
+  // A folder of its own, without the test framework, so that fuzzers write models too.
+  char folder[] = "/tmp/face_model_XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {};
+  const std::string base = std::string(folder) + "/model";
+  lite::SaveModelNaive(base, weights, program);
+  std::string bytes = lite::testing::ReadFile(base + ".nb");
+  std::filesystem::remove_all(folder);
+  return bytes;
 }
 
 }  // namespace qzface::testing

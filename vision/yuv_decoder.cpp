@@ -45,25 +45,31 @@ void decode_yuv_thread(const unsigned char* y_plane, const unsigned char* u_plan
                        const unsigned char* v_plane, int chroma_step, unsigned char* out,
                        int width, int rows, int64_t row_step, int64_t pixel_step) {
   const int64_t chroma_row = static_cast<int64_t>(width / 2) * chroma_step;
-  for (int r = 0; r + 1 < rows; r += 2) {
-    const unsigned char* y0 = y_plane + static_cast<int64_t>(r) * width;
-    const unsigned char* y1 = y0 + width;
-    const unsigned char* u = u_plane + (r / 2) * chroma_row;
-    const unsigned char* v = v_plane + (r / 2) * chroma_row;
-    unsigned char* o0 = out + r * row_step;
-    unsigned char* o1 = o0 + row_step;
-    for (int c = 0; c + 1 < width; c += 2) {
-      const int bu = BU_TABLE[*u];
-      const int guv = GU_TABLE[*u] + GV_TABLE[*v];
-      const int rv = RV_TABLE[*v];
-      u += chroma_step;
-      v += chroma_step;
-      for (int dc = 0; dc < 2; ++dc) {
-        const int64_t at = (c + dc) * pixel_step;
-        const int ya = Y_TABLE[y0[c + dc]];
-        store_pixel(o0 + at, ya + rv, ya + guv, ya + bu);
-        const int yb = Y_TABLE[y1[c + dc]];
-        store_pixel(o1 + at, yb + rv, yb + guv, yb + bu);
+  // Column strips keep the writes of a turned frame within a few output rows
+  // at a time instead of striding across all of them.
+  constexpr int kStrip = 64;
+  for (int strip = 0; strip < width; strip += kStrip) {
+    const int strip_end = std::min(width, strip + kStrip);
+    for (int r = 0; r + 1 < rows; r += 2) {
+      const unsigned char* y0 = y_plane + static_cast<int64_t>(r) * width;
+      const unsigned char* y1 = y0 + width;
+      const unsigned char* u = u_plane + (r / 2) * chroma_row + (strip / 2) * chroma_step;
+      const unsigned char* v = v_plane + (r / 2) * chroma_row + (strip / 2) * chroma_step;
+      unsigned char* o0 = out + r * row_step;
+      unsigned char* o1 = o0 + row_step;
+      for (int c = strip; c + 1 < strip_end; c += 2) {
+        const int bu = BU_TABLE[*u];
+        const int guv = GU_TABLE[*u] + GV_TABLE[*v];
+        const int rv = RV_TABLE[*v];
+        u += chroma_step;
+        v += chroma_step;
+        for (int dc = 0; dc < 2; ++dc) {
+          const int64_t at = (c + dc) * pixel_step;
+          const int ya = Y_TABLE[y0[c + dc]];
+          store_pixel(o0 + at, ya + rv, ya + guv, ya + bu);
+          const int yb = Y_TABLE[y1[c + dc]];
+          store_pixel(o1 + at, yb + rv, yb + guv, yb + bu);
+        }
       }
     }
   }

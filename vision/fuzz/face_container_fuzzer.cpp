@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     container = qzface::testing::write_face_container(rest, spec);
   } else if (data[0] % 3 == 2) {
     if (rest.empty() || rest.size() > 4097) return 0;
-    const int64_t row = rest[0] % 9;
+    const int64_t row = static_cast<unsigned char>(rest[0]) % 9;
     std::vector<float> values((rest.size() - 1) / sizeof(float));
-    std::memcpy(values.data(), rest.data() + 1, values.size() * sizeof(float));
+    if (!values.empty()) std::memcpy(values.data(), rest.data() + 1, values.size() * sizeof(float));
     std::vector<int64_t> dims = {static_cast<int64_t>(values.size())};
     if (row > 0) dims = {static_cast<int64_t>(values.size()) / row, row};
     values.resize(dims.size() == 1 ? dims[0] : dims[0] * dims[1]);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "vision/face_util.h"
+
 namespace {
 
 float mean_of(const cv::Mat_<float>& m, int first_row, int count) {
@@ -140,15 +142,7 @@ void SimilarityTrans::setTransMatrix(const ShapeVec& source, const ShapeVec& ref
   f(1, 1) = f(0, 0);
   f(0, 2) = reference.getXMean() - (f(0, 1) * source.getYMean() + f(0, 0) * source.getXMean());
   f(1, 2) = reference.getYMean() - (f(1, 1) * source.getYMean() + f(1, 0) * source.getXMean());
-  const float d = f(0, 0) * f(1, 1) - f(0, 1) * f(1, 0);
-  const float r = d != 0 ? 1 / d : 0;
-  cv::Mat_<float> inv(2, 3);
-  inv(0, 0) = r * f(1, 1);
-  inv(0, 1) = -r * f(0, 1);
-  inv(1, 0) = -r * f(1, 0);
-  inv(1, 1) = r * f(0, 0);
-  inv(0, 2) = -(inv(0, 0) * f(0, 2) + inv(0, 1) * f(1, 2));
-  inv(1, 2) = -(inv(1, 0) * f(0, 2) + inv(1, 1) * f(1, 2));
+  const cv::Mat_<float> inv = qzface::FaceUtil::inverse_matrix(f);
   first = inv;
   second = f;
 }

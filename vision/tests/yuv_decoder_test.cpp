@@ -39,6 +39,18 @@ std::array<int, 3> frame_pixel(const std::vector<unsigned char>& f, int h, int w
   return expected_bgr(f[y * w + x], vu[1], vu[0]);
 }
 
+ConvertParameter request_for(int h, int w, const std::vector<unsigned char>& frame,
+                             std::vector<unsigned char>& out, int rotation = 0, bool mirror = false) {
+  ConvertParameter request;
+  request.height = h;
+  request.width = w;
+  request.src = frame.data();
+  request.dst = out.data();
+  request.rotation = rotation;
+  request.mirror = mirror;
+  return request;
+}
+
 TEST(YuvDecoderTest, SampleValues) {
   struct Case {
     int y, u, v;
@@ -55,11 +67,7 @@ TEST(YuvDecoderTest, SampleValues) {
     std::vector<unsigned char> frame(16, c.y);
     for (int i = 0; i < 8; ++i) frame.push_back(i % 2 == 0 ? c.v : c.u);
     std::vector<unsigned char> out(48, 7);
-    ConvertParameter request;
-    request.height = 4;
-    request.width = 4;
-    request.src = frame.data();
-    request.dst = out.data();
+    const ConvertParameter request = request_for(4, 4, frame, out);
     ASSERT_TRUE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, &request));
     for (int p = 0; p < 16; ++p) {
       for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(out[p * 3 + ch], c.bgr[ch]) << c.y << " at " << p;
@@ -92,13 +100,7 @@ TEST(YuvDecoderTest, RotationAndMirrorMappings) {
   for (const auto& c : cases) {
     const int out_cols = c.rotation % 180 == 0 ? w : h;
     std::vector<unsigned char> out(h * w * 3);
-    ConvertParameter request;
-    request.height = h;
-    request.width = w;
-    request.src = frame.data();
-    request.dst = out.data();
-    request.rotation = c.rotation;
-    request.mirror = c.mirror;
+    const ConvertParameter request = request_for(h, w, frame, out, c.rotation, c.mirror);
     ASSERT_TRUE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, &request));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
@@ -129,11 +131,7 @@ TEST(YuvDecoderTest, PlaneOrderOfEachSourceType) {
     std::vector<unsigned char> frame(h * w, 120);
     frame.insert(frame.end(), c.chroma.begin(), c.chroma.end());
     std::vector<unsigned char> out(h * w * 3);
-    ConvertParameter request;
-    request.height = h;
-    request.width = w;
-    request.src = frame.data();
-    request.dst = out.data();
+    const ConvertParameter request = request_for(h, w, frame, out);
     ASSERT_TRUE(nv21_to_bgr(c.type, &request)) << c.type;
     for (int p = 0; p < h * w; ++p) {
       ASSERT_EQ((std::array<int, 3>{out[p * 3], out[p * 3 + 1], out[p * 3 + 2]}), want)
@@ -144,11 +142,7 @@ TEST(YuvDecoderTest, PlaneOrderOfEachSourceType) {
 
 TEST(YuvDecoderTest, RefusesWhatItCannotDecode) {
   std::vector<unsigned char> frame(16 * 16 * 3 / 2), out(16 * 16 * 3);
-  ConvertParameter request;
-  request.height = 16;
-  request.width = 16;
-  request.src = frame.data();
-  request.dst = out.data();
+  ConvertParameter request = request_for(16, 16, frame, out);
   EXPECT_TRUE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, &request));
   EXPECT_FALSE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, nullptr));
   EXPECT_FALSE(nv21_to_bgr(QZFACE_IMAGE_TYPE_BGR, &request));
@@ -181,12 +175,7 @@ TEST(YuvDecoderTest, BandsCoverEveryRow) {
     for (int rotation : {0, 90}) {
       std::vector<unsigned char> out(h * w * 3, 0);
       std::vector<unsigned char> again(h * w * 3, 255);
-      ConvertParameter request;
-      request.height = h;
-      request.width = w;
-      request.src = frame.data();
-      request.rotation = rotation;
-      request.dst = out.data();
+      ConvertParameter request = request_for(h, w, frame, out, rotation);
       ASSERT_TRUE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, &request));
       request.dst = again.data();
       ASSERT_TRUE(nv21_to_bgr(QZFACE_IMAGE_TYPE_NV21, &request));

@@ -159,6 +159,31 @@ QZFACE_API int qzface_unload_detect(QZFaceHandle instance, QZFaceDetectType type
 QZFACE_API int qzface_detect(QZFaceHandle instance, const QZFaceImageInstance* image,
                              QZFaceDetectType type, QZFaceBBoxList** out);
 
+// Face and image crops.
+typedef struct QZFaceCropFaceConf {
+  int32_t reserved;
+  int32_t crop_size;    // side of the square crop, pixels
+  float enlarge_ratio;  // face window over the face; larger means a smaller face
+} QZFaceCropFaceConf;
+
+QZFACE_API int qzface_crop_face_get_default_conf(QZFaceCropFaceConf* conf);
+QZFACE_API int qzface_load_crop_face(QZFaceHandle instance, const QZFaceCropFaceConf* conf);
+QZFACE_API int qzface_unload_crop_face(QZFaceHandle instance);
+// *out belongs to the ability until its next run or its removal.
+QZFACE_API int qzface_crop_face(QZFaceHandle instance, const QZFaceImageInstance* image,
+                                const QZFaceLandmarkList* landmarks, QZFaceImageInstance** out);
+QZFACE_API int qzface_load_crop_image(QZFaceHandle instance);
+QZFACE_API int qzface_unload_crop_image(QZFaceHandle instance);
+// *out is new and the caller's: qzface_destroy_img_instance releases it.
+QZFACE_API int qzface_crop_image_with_landmark(QZFaceHandle instance,
+                                               const QZFaceImageInstance* image,
+                                               const QZFaceLandmark* landmark,
+                                               QZFaceImageInstance** out, int* out_of_bounds,
+                                               bool use_rotation, float enlarge_ratio);
+QZFACE_API int qzface_crop_image_with_box(QZFaceHandle instance, const QZFaceImageInstance* image,
+                                          const QZFaceBBox* box, QZFaceImageInstance** out,
+                                          int* out_of_bounds, float enlarge_ratio);
+
 #ifdef __cplusplus
 }
 #endif

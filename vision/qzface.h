@@ -159,6 +159,23 @@ QZFACE_API int qzface_unload_detect(QZFaceHandle instance, QZFaceDetectType type
 QZFACE_API int qzface_detect(QZFaceHandle instance, const QZFaceImageInstance* image,
                              QZFaceDetectType type, QZFaceBBoxList** out);
 
+// Landmark alignment.
+typedef int32_t QZFaceAlignType;  // 0 to 3; 3 scales large frames down first
+
+typedef struct QZFaceAlignConf {
+  float landmark_score_thresh;  // read by tracking; alignment itself ignores it
+  QZFaceInferenceConf inference_conf;
+} QZFaceAlignConf;
+
+QZFACE_API int qzface_align_get_default_conf(QZFaceAlignType type, QZFaceAlignConf* conf);
+QZFACE_API int qzface_load_align(QZFaceHandle instance, QZFaceAlignType type, long model_len,
+                                 const char* model, const QZFaceAlignConf* conf);
+QZFACE_API int qzface_unload_align(QZFaceHandle instance, QZFaceAlignType type);
+// *out belongs to the ability until its next run or its removal.
+QZFACE_API int qzface_align(QZFaceHandle instance, QZFaceAlignType type,
+                            const QZFaceImageInstance* image, const QZFaceBBoxList* boxes,
+                            QZFaceLandmarkList** out);
+
 // Face and image crops.
 typedef struct QZFaceCropFaceConf {
   int32_t reserved;

@@ -2,7 +2,7 @@
 // container bytes; 1 an engine model enciphered as the model tools do,
 // behind a header whose lengths fit it; 2 a detector network answering with
 // the given floats (next byte: the row length). Each is loaded as a
-// detector and run once on a small frame.
+// detector and as an aligner, each run once on a small frame.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (qzface_detect(instance, image, QZFACE_DETECT_TYPE_RGB, &boxes) == 0) {
         volatile float sink = 0;
         for (int i = 0; i < boxes->num; ++i) sink = sink + boxes->bboxes[i].width;
+      }
+      qzface_destroy_img_instance(image);
+    }
+  }
+  if (qzface_load_align(instance, 0, static_cast<long>(container.size()), container.data(),
+                        nullptr) == 0) {
+    std::vector<unsigned char> pixels(24 * 24 * 3, 60);
+    QZFaceImageInstance* image = nullptr;
+    if (qzface_create_img_instance(24, 24, QZFACE_IMAGE_TYPE_BGR, pixels.data(), &image) == 0) {
+      QZFaceBBox box{1, 12, 12, 10, 10, 15, 1};
+      QZFaceBBoxList boxes{1, &box};
+      QZFaceLandmarkList* out = nullptr;
+      if (qzface_align(instance, 0, image, &boxes, &out) == 0) {
+        volatile float sink = 0;
+        for (int i = 0; i < out->num; ++i)
+          for (int k = 0; k < out->landmarks[i].size; ++k) sink = sink + out->landmarks[i].data[k];
       }
       qzface_destroy_img_instance(image);
     }

@@ -2,10 +2,13 @@
 // that may disagree, into the crops. The bytes give a layout byte (null
 // arrays, count and size choices), then floats.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "vision/qzface.h"
+#include "vision/tests/face_container_writer.h"
+#include "vision/tests/face_test_models.h"
 
 namespace {
 
@@ -25,12 +28,23 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool keyed = [] {
+    ::setenv("QZFACE_MODEL_KEY",
+             "5566778899aabbccddeeff00112233445566778899aabbccddeeff0011223344", 1);
+    return true;
+  }();
+  (void)keyed;
   static QZFaceHandle instance = [] {
     QZFaceHandle made = nullptr;
     qzface_create_instance(&made);
     QZFaceCropFaceConf conf{0, 64, 2.0f};
     qzface_load_crop_face(made, &conf);
     qzface_load_crop_image(made);
+    // An aligner answering one point per face, for up to four faces.
+    std::vector<float> rows = {4, 4, 8, 8, 2, 2, 6, 6};
+    const std::string container = qzface::testing::write_face_container(
+        qzface::testing::write_engine_model({{{4, 2}, rows}}), qzface::testing::ContainerSpec{});
+    qzface_load_align(made, 0, static_cast<long>(container.size()), container.data(), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -70,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZFaceBBox box{1, values.size() > 1 ? values[1] : 0, values.size() > 2 ? values[2] : 0,
                  values.size() > 3 ? values[3] : 0, values.size() > 4 ? values[4] : 0,
                  values.size() > 5 ? values[5] : 0, 1};
+  std::vector<QZFaceBBox> boxes(4, box);
+  QZFaceBBoxList box_list{count, (layout & 64) ? nullptr : boxes.data()};
+  if (box_list.bboxes != nullptr && count > 4) box_list.num = 4;
+  QZFaceLandmarkList* aligned = nullptr;
+  qzface_align(instance, 0, image, &box_list, &aligned);
   crop = nullptr;
   if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
                                  &out_of_bounds, values.size() > 6 ? values[6] : 1.0f) == 0)

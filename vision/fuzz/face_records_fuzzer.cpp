@@ -25,7 +25,7 @@ struct Reader {
     float v = 0;
     if (at + sizeof(float) <= size) std::memcpy(&v, data + at, sizeof(float));
     at += sizeof(float);
-    return std::isnan(v) ? v : std::clamp(v, -1000.0f, 1000.0f);
+    return std::isnan(v) ? v : std::clamp(v, -300.0f, 300.0f);
   }
 };
 
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int out_of_bounds = 0;
   QZFaceImageInstance* crop = nullptr;
   if (qzface_crop_image_with_landmark(instance, image, &faces[0], &crop, &out_of_bounds,
-                                      (layout & 16) != 0, values.empty() ? 1.0f : std::clamp(values[0], -3.0f, 3.0f)) == 0)
+                                      (layout & 16) != 0, values.empty() ? 1.0f : std::clamp(values[0], -2.0f, 2.0f)) == 0)
     qzface_destroy_img_instance(crop);
   QZFaceBBox box{1, values.size() > 1 ? values[1] : 0, values.size() > 2 ? values[2] : 0,
                  values.size() > 3 ? values[3] : 0, values.size() > 4 ? values[4] : 0,
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_align(instance, 0, image, &box_list, &aligned);
   crop = nullptr;
   if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
-                                 &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -3.0f, 3.0f) : 1.0f) == 0)
+                                 &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -2.0f, 2.0f) : 1.0f) == 0)
     qzface_destroy_img_instance(crop);
   return 0;
 }

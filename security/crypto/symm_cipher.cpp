@@ -12,6 +12,7 @@ struct SymmState {
   EVP_CIPHER_CTX* ctx = nullptr;
   // ECB and CBC buffer a partial block (and, decrypting, hold back the last one).
   bool blockMode = false;
+  bool encrypt = false;
 };
 
 namespace {
@@ -56,6 +57,14 @@ bool badAeadArgs(const unsigned char* key, int keyLen, const unsigned char* iv, 
                  const void* out, const int* outLen, const void* tag) {
   return !key || keyLen <= 0 || !iv || ivLen <= 0 || aadLen < 0 || (aadLen > 0 && !aad) ||
          inLen < 0 || (inLen > 0 && (!in || !out)) || !outLen || !tag;
+}
+
+int cipherUpdate(SymmState* state, const unsigned char* in, int inLen, unsigned char* out,
+                 int* outLen) {
+  int produced = 0;
+  const int r = EVP_CipherUpdate(state->ctx, out, &produced, in, inLen);
+  *outLen = produced;
+  return r;
 }
 
 }  // namespace
@@ -115,6 +124,7 @@ int symm_init(SymmState** state, int32_t alg, const unsigned char* key, int keyL
   }
   const int mode = EVP_CIPHER_get_mode(cipher);
   s->blockMode = mode == EVP_CIPH_ECB_MODE || mode == EVP_CIPH_CBC_MODE;
+  s->encrypt = encrypt != 0;
   const int r = EVP_CipherInit_ex(s->ctx, cipher, nullptr, key, iv, encrypt ? 1 : 0);
   if (r != 1) {
     symm_free(s);
@@ -130,10 +140,7 @@ int symm_update(SymmState* state, const unsigned char* in, int inLen, unsigned c
   // A block mode can release a buffered block beside the input's own bytes.
   const long long need = static_cast<long long>(inLen) + (state->blockMode ? kBlock : 0);
   if (*outLen < need) return QZCA_SYMM_OUTPUT_SMALL;
-  int produced = 0;
-  const int r = EVP_CipherUpdate(state->ctx, out, &produced, in, inLen);
-  *outLen = produced;
-  return r;
+  return cipherUpdate(state, in, inLen, out, outLen);
 }
 
 int symm_final(SymmState* state, unsigned char* out, int* count) {
@@ -154,10 +161,15 @@ void symm_free(SymmState* state) {
 int symm_compute(int32_t alg, const unsigned char* key, int keyLen, const unsigned char* iv,
                  int encrypt, const unsigned char* in, int inLen, unsigned char* out,
                  int* outLen) {
+  if (!in || !out || !outLen || inLen <= 0 || *outLen < 0) return QZCA_SYMM_ARG;
   SymmState* state = nullptr;
   int r = symm_init(&state, alg, key, keyLen, iv, encrypt);
   if (r != 1) return r;
-  r = symm_update(state, in, inLen, out, outLen);
+  // From a fresh state the whole output is known: padded encryption fills the
+  // next whole block, everything else stays within the input's length.
+  const long long need =
+      state->blockMode && state->encrypt ? (inLen / kBlock + 1LL) * kBlock : inLen;
+  r = *outLen < need ? QZCA_SYMM_OUTPUT_SMALL : cipherUpdate(state, in, inLen, out, outLen);
   if (r != 1) {
     symm_free(state);
     return r;

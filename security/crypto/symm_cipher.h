@@ -55,6 +55,7 @@ int symm_final(SymmState* state, unsigned char* out, int* count);
 // Frees a state whose update failed; null is allowed.
 void symm_free(SymmState* state);
 // init, update and final in one call; the first result other than 1 is returned.
+// ECB and CBC encryption need the padded length, the rest the input's (else 0x0D000083).
 int symm_compute(int32_t alg, const unsigned char* key, int keyLen, const unsigned char* iv,
                  int encrypt, const unsigned char* in, int inLen, unsigned char* out,
                  int* outLen);

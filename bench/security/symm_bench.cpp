@@ -3,10 +3,12 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/ec.h>
 
 #include <vector>
 
 #include "security/device/skf/qzca.h"
+#include "security/crypto/sm2_split.h"
 #include "security/device/skf/xq_symm.h"
 
 namespace {
@@ -57,6 +59,34 @@ void BM_XQ_SymmCompute_ex_Gcm(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kSize);
 }
 
+// Two-share signing against OpenSSL's whole-key SM2 signing of the same digest.
+void BM_Sm2SplitSign(benchmark::State& state) {
+  unsigned char x[32], y[32], d[32], d1[32], d2[32], e[32] = {1}, r[32], s[32];
+  int l = 0;
+  qzca::sm2_genSplitKeypair(x, &l, y, &l, d, &l, d1, &l, d2, &l);
+  for (auto _ : state) {
+    qzca::sm2_SplitSign(e, 32, d1, 32, d2, 32, r, &l, s, &l);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_EvpSm2Sign(benchmark::State& state) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2");
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  EVP_PKEY_sign_init(ctx);
+  const unsigned char e[32] = {1};
+  unsigned char sig[80];
+  for (auto _ : state) {
+    size_t n = sizeof sig;
+    EVP_PKEY_sign(ctx, sig, &n, e, 32);
+    benchmark::DoNotOptimize(sig);
+  }
+  EVP_PKEY_CTX_free(ctx);
+  EVP_PKEY_free(key);
+}
+
+BENCHMARK(BM_Sm2SplitSign);
+BENCHMARK(BM_EvpSm2Sign);
 BENCHMARK_CAPTURE(BM_XQ_SymmCompute, sm4_cbc, 0x0402);
 BENCHMARK_CAPTURE(BM_RawEvp, sm4_cbc, EVP_sm4_cbc(), 16);
 BENCHMARK_CAPTURE(BM_XQ_SymmCompute, aes_128_cbc, 0x1402);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "security/crypto/pkcs5_padding.h"
+#include "security/crypto/sm2_split.h"
 #include "security/crypto/symm_cipher.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_store.h"
@@ -49,5 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> padded(size + 16);
   if (size > 0)
     symm_compute(SYMM_SM4_CBC, key, 16, key, 0, data, n, padded.data(), &outLen);
+  // SM2 cipher texts: C1 from the input must be refused when off the curve.
+  static const unsigned char d1[32] = {7}, d2[32] = {0, 9};
+  outLen = static_cast<int>(out.size());
+  const int r = sm2_SplitDecrypt(data, n, d1, 32, d2, 32, out.data(), &outLen);
+  if (r == 1 && outLen != n - kSm2CipherOverhead) __builtin_trap();
   return 0;
 }

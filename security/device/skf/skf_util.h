@@ -1,21 +1,13 @@
 #ifndef SECURITY_DEVICE_SKF_SKF_UTIL_H_
 #define SECURITY_DEVICE_SKF_SKF_UTIL_H_
 
-// The store's small utilities: random bytes and numbers, one-shot SM3 and SM4,
+// The store's small utilities: one-shot SM3 and SM4 (random numbers live in
+// the crypto layer),
 // and the Base64 codec of the exported interface.
 
-#include <openssl/bn.h>
+#include "security/crypto/random.h"
 
 namespace qzca {
-
-// Cryptographic random bytes; returns 1.
-int RandomBytes(unsigned char* buf, int len);
-// bits/8 random bytes read as a big-endian number; returns 1.
-int RandomBigNumber(BIGNUM* out, int bits);
-// A safe prime of the size, generated until the primality test accepts it; 1.
-int PrimeRandomBigNumber(BIGNUM* out, int bits);
-// Such a prime as bits/8 big-endian bytes; 1.
-int PrimeRandomBytes(unsigned char* buf, int bits);
 
 // One-shot SM3 into 32 bytes.
 void sm3(const unsigned char* in, int len, unsigned char digest[32]);

@@ -3,9 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <openssl/obj_mac.h>
+
 #include <cstring>
 #include <vector>
 
+#include "security/crypto/ecc/ecies/ecies_gcm.h"
+#include "security/crypto/ecc_key.h"
 #include "security/crypto/pkcs5_padding.h"
 #include "security/crypto/sm2_split.h"
 #include "security/crypto/symm_cipher.h"
@@ -55,5 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   outLen = static_cast<int>(out.size());
   const int r = sm2_SplitDecrypt(data, n, d1, 32, d2, 32, out.data(), &outLen);
   if (r == 1 && outLen != n - kSm2CipherOverhead) __builtin_trap();
+  // The ECDH and GCM layout: the point length and the point come from the input.
+  static const std::vector<unsigned char> priv = [] {
+    unsigned char pub[200], key[300];
+    int pubLen = sizeof pub, keyLen = sizeof key;
+    if (ecc_keygen(NID_X9_62_prime256v1, pub, &pubLen, key, &keyLen) != 1) __builtin_trap();
+    return std::vector<unsigned char>(key, key + keyLen);
+  }();
+  outLen = static_cast<int>(out.size());
+  if (ecies_decrypt(priv.data(), static_cast<int>(priv.size()), data, n, out.data(), &outLen) == 1 &&
+      outLen > n)
+    __builtin_trap();
   return 0;
 }

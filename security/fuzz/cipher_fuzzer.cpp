@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "security/crypto/ecc/ecies/ecies.h"
 #include "security/crypto/ecc/ecies/ecies_gcm.h"
 #include "security/crypto/ecc_key.h"
 #include "security/crypto/pkcs5_padding.h"
@@ -68,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   outLen = static_cast<int>(out.size());
   if (ecies_decrypt(priv.data(), static_cast<int>(priv.size()), data, n, out.data(), &outLen) == 1 &&
+      outLen > n)
+    __builtin_trap();
+  // SEC 1 values: DER, the point and the tag come from the input.
+  outLen = static_cast<int>(out.size());
+  if (ecc_decrypt(data, n, priv.data(), static_cast<int>(priv.size()), out.data(), &outLen) == 1 &&
       outLen > n)
     __builtin_trap();
   return 0;

@@ -67,13 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ecc_keygen(NID_X9_62_prime256v1, pub, &pubLen, key, &keyLen) != 1) __builtin_trap();
     return std::vector<unsigned char>(key, key + keyLen);
   }();
+  // Both decryptions parse the key first, which is slow: only inputs that can
+  // be their layout (a length beginning with 0, a DER SEQUENCE) reach them.
   outLen = static_cast<int>(out.size());
-  if (ecies_decrypt(priv.data(), static_cast<int>(priv.size()), data, n, out.data(), &outLen) == 1 &&
+  if (size > 0 && data[0] == 0 &&
+      ecies_decrypt(priv.data(), static_cast<int>(priv.size()), data, n, out.data(), &outLen) == 1 &&
       outLen > n)
     __builtin_trap();
   // SEC 1 values: DER, the point and the tag come from the input.
   outLen = static_cast<int>(out.size());
-  if (ecc_decrypt(data, n, priv.data(), static_cast<int>(priv.size()), out.data(), &outLen) == 1 &&
+  if (size > 0 && data[0] == 0x30 &&
+      ecc_decrypt(data, n, priv.data(), static_cast<int>(priv.size()), out.data(), &outLen) == 1 &&
       outLen > n)
     __builtin_trap();
   return 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "security/crypto/ec_key_util.h"
 #include "security/qzca_codes.h"
 
 namespace qzca {
@@ -197,19 +198,7 @@ int csr_sm2_encode(const unsigned char* x, int xLen, const unsigned char* y, int
   unsigned char point[65] = {0x04};
   std::memcpy(point + 1 + 32 - xLen, x, static_cast<size_t>(xLen));
   std::memcpy(point + 33 + 32 - yLen, y, static_cast<size_t>(yLen));
-  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-  OSSL_PARAM* params = nullptr;
-  if (bld && OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "SM2", 0) == 1 &&
-      OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point, 65) == 1)
-    params = OSSL_PARAM_BLD_to_param(bld);
-  OSSL_PARAM_BLD_free(bld);
-  EVP_PKEY_CTX* ctx = params ? EVP_PKEY_CTX_new_from_name(nullptr, "SM2", nullptr) : nullptr;
-  EVP_PKEY* key = nullptr;
-  if (!ctx || EVP_PKEY_fromdata_init(ctx) != 1 ||
-      EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params) != 1)
-    key = nullptr;
-  EVP_PKEY_CTX_free(ctx);
-  OSSL_PARAM_free(params);
+  EVP_PKEY* key = publicKeyFromPoint("SM2", "SM2", point, sizeof point, false);
   if (!key) return 0;
   BIGNUM* priv = BN_bin2bn(d, dLen, nullptr);
   X509_REQ* req = X509_REQ_new();

@@ -3,6 +3,7 @@
 // Reference values from the real tools: the openssl command line and
 // python3-cryptography, run on the bytes a test hands them.
 
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +73,18 @@ inline std::string run(const std::string& cmd) {
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   if (pclose(f) != 0) throw std::runtime_error("command failed: " + cmd);
   return out;
+}
+
+// Runs a Python script (fed through a here-document, so it may hold any
+// quotes) with the arguments; returns its standard output.
+inline std::string runPython(const std::string& script, const std::string& args) {
+  return run("python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + args);
+}
+
+inline Bytes randomBytes(size_t n) {
+  Bytes b(n);
+  if (n) RAND_bytes(b.data(), static_cast<int>(n));
+  return b;
 }
 
 }  // namespace qzca::testing

@@ -13,13 +13,8 @@ namespace {
 using testing::Bytes;
 using testing::hex;
 using testing::run;
+using testing::randomBytes;
 using testing::ScratchDir;
-
-Bytes randomBytes(size_t n) {
-  Bytes b(n);
-  if (n) RAND_bytes(b.data(), static_cast<int>(n));
-  return b;
-}
 
 std::string lastWord(const std::string& line) {
   std::string s = line;

@@ -12,13 +12,8 @@ namespace {
 using testing::Bytes;
 using testing::hex;
 using testing::run;
+using testing::randomBytes;
 using testing::ScratchDir;
-
-Bytes randomBytes(size_t n) {
-  Bytes b(n);
-  RAND_bytes(b.data(), static_cast<int>(n));
-  return b;
-}
 
 struct StreamCase {
   int32_t alg;

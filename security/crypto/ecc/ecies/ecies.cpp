@@ -5,13 +5,13 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/hmac.h>
-#include <openssl/param_build.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
 #include <climits>
 #include <cstring>
 
+#include "security/crypto/ec_key_util.h"
 #include "security/qzca_codes.h"
 
 namespace qzca {
@@ -26,50 +26,6 @@ struct Pkey {
   EVP_PKEY* p = nullptr;
   ~Pkey() { EVP_PKEY_free(p); }
 };
-
-bool groupName(EVP_PKEY* key, char* name, size_t cap) {
-  size_t n = 0;
-  return EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, cap, &n) == 1;
-}
-
-bool ecdh(EVP_PKEY* own, EVP_PKEY* peer, Bytes* z) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
-  size_t n = 0;
-  bool ok = ctx && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1 &&
-            EVP_PKEY_derive(ctx, nullptr, &n) == 1;
-  z->resize(n);
-  ok = ok && EVP_PKEY_derive(ctx, z->data(), &n) == 1;
-  EVP_PKEY_CTX_free(ctx);
-  return ok;
-}
-
-// A public key on curve from point octets (compressed or not); null when off the curve.
-EVP_PKEY* pointKey(const char* curve, const Bytes& octets) {
-  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-  OSSL_PARAM* params = nullptr;
-  if (bld && OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, curve, 0) == 1 &&
-      OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, octets.data(),
-                                       octets.size()) == 1)
-    params = OSSL_PARAM_BLD_to_param(bld);
-  OSSL_PARAM_BLD_free(bld);
-  EVP_PKEY_CTX* ctx = params ? EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr) : nullptr;
-  EVP_PKEY* key = nullptr;
-  if (!ctx || EVP_PKEY_fromdata_init(ctx) != 1 ||
-      EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params) != 1)
-    key = nullptr;
-  EVP_PKEY_CTX_free(ctx);
-  OSSL_PARAM_free(params);
-  if (key) {
-    EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
-    const bool on = check && EVP_PKEY_public_check(check) == 1;
-    EVP_PKEY_CTX_free(check);
-    if (!on) {
-      EVP_PKEY_free(key);
-      key = nullptr;
-    }
-  }
-  return key;
-}
 
 // K = KDF(Z) split into the cipher key and the MAC key.
 bool deriveKeys(const ECIES_PARAMS* param, const Bytes& z, size_t encKeyLen, size_t macKeyLen,
@@ -255,7 +211,7 @@ ECIES_CIPHERTEXT_VALUE* ECIES_do_encrypt(const ECIES_PARAMS* param, const unsign
                                          size_t inLen, EVP_PKEY* pub) {
   char curve[64];
   Lengths l;
-  if (!param || !in || inLen == 0 || !pub || !groupName(pub, curve, sizeof curve) ||
+  if (!param || !in || inLen == 0 || !pub || !curveName(pub, curve, sizeof curve) ||
       !lengthsFor(param, inLen, &l) || !ECIES_PARAMS_get_kdf(param)) {
     raiseEc();
     return nullptr;
@@ -267,7 +223,7 @@ ECIES_CIPHERTEXT_VALUE* ECIES_do_encrypt(const ECIES_PARAMS* param, const unsign
   if (!eph.p ||
       EVP_PKEY_get_octet_string_param(eph.p, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point,
                                       &pointLen) != 1 ||
-      pointLen < 3 || point[0] != 0x04 || !ecdh(eph.p, pub, &z) ||
+      pointLen < 3 || point[0] != 0x04 || !ecdhSecret(eph.p, pub, &z) ||
       !deriveKeys(param, z, l.encKey, l.macKey, &k)) {
     OPENSSL_cleanse(z.data(), z.size());
     raiseEc();
@@ -304,14 +260,15 @@ int ECIES_do_decrypt(const ECIES_PARAMS* param, const ECIES_CIPHERTEXT_VALUE* va
   }
   char curve[64];
   Lengths l;
-  if (*outLen < m || !groupName(priv, curve, sizeof curve) || !lengthsFor(param, m, &l) ||
+  if (*outLen < m || !curveName(priv, curve, sizeof curve) || !lengthsFor(param, m, &l) ||
       value->ephem_point.empty()) {
     raiseEc();
     return 0;
   }
-  Pkey peer{pointKey(curve, value->ephem_point)};
+  Pkey peer{publicKeyFromPoint("EC", curve, value->ephem_point.data(),
+                                 value->ephem_point.size(), true)};
   Bytes z, k, tag;
-  bool ok = peer.p && ecdh(priv, peer.p, &z) && deriveKeys(param, z, l.encKey, l.macKey, &k) &&
+  bool ok = peer.p && ecdhSecret(priv, peer.p, &z) && deriveKeys(param, z, l.encKey, l.macKey, &k) &&
             hmacTag(l.hmac, k.data() + l.encKey, l.macKey, value->ciphertext, l.tag, &tag) &&
             value->mactag.size() == l.tag &&
             CRYPTO_memcmp(tag.data(), value->mactag.data(), l.tag) == 0;

@@ -2,12 +2,12 @@
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/x509.h>
 
 #include <cstring>
 #include <vector>
 
+#include "security/crypto/ec_key_util.h"
 #include "security/crypto/symm_cipher.h"
 #include "security/qzca_codes.h"
 
@@ -31,13 +31,9 @@ bool isEc(EVP_PKEY* key) { return key && EVP_PKEY_get_base_id(key) == EVP_PKEY_E
 
 // The first 32 bytes of the ECDH x-coordinate, zero-padded on small fields.
 bool sharedKey(EVP_PKEY* own, EVP_PKEY* peer, unsigned char* sk, int* skLen) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
-  size_t n = 0;
-  bool ok = ctx && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1 &&
-            EVP_PKEY_derive(ctx, nullptr, &n) == 1 && n > 0;
-  std::vector<unsigned char> x(n);
-  ok = ok && EVP_PKEY_derive(ctx, x.data(), &n) == 1;
-  EVP_PKEY_CTX_free(ctx);
+  std::vector<unsigned char> x;
+  const bool ok = ecdhSecret(own, peer, &x);
+  const size_t n = x.size();
   if (ok) {
     std::memset(sk, 0, kEciesSharedKeyLength);
     std::memcpy(sk, x.data(), n < kEciesSharedKeyLength ? n : kEciesSharedKeyLength);
@@ -45,11 +41,6 @@ bool sharedKey(EVP_PKEY* own, EVP_PKEY* peer, unsigned char* sk, int* skLen) {
   }
   OPENSSL_cleanse(x.data(), x.size());
   return ok;
-}
-
-bool groupName(EVP_PKEY* key, char* name, size_t cap) {
-  size_t n = 0;
-  return EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, name, cap, &n) == 1;
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ int ecdh_transmitter_gen_sk(const unsigned char* pub, int pubLen, unsigned char*
   const unsigned char* p = pub;
   Pkey peer{d2i_PUBKEY(nullptr, &p, pubLen)};
   char curve[64];
-  if (!isEc(peer.p) || !checked(peer.p, false) || !groupName(peer.p, curve, sizeof curve))
+  if (!isEc(peer.p) || !checked(peer.p, false) || !curveName(peer.p, curve, sizeof curve))
     return 0;
   Pkey eph{EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve)};
   if (!eph.p || !checked(eph.p, true)) return 0;
@@ -88,23 +79,10 @@ int ecdh_receiver_gen_sk(const unsigned char* priv, int privLen, const unsigned 
   const unsigned char* p = priv;
   Pkey own{d2i_PrivateKey(EVP_PKEY_EC, nullptr, &p, privLen)};
   char curve[64];
-  if (!isEc(own.p) || !checked(own.p, true) || !groupName(own.p, curve, sizeof curve)) return 0;
-  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-  OSSL_PARAM* params = nullptr;
-  if (bld && OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, curve, 0) == 1 &&
-      OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point,
-                                       static_cast<size_t>(pointLen)) == 1)
-    params = OSSL_PARAM_BLD_to_param(bld);
-  OSSL_PARAM_BLD_free(bld);
-  EVP_PKEY_CTX* ctx = params ? EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr) : nullptr;
-  Pkey peer;
-  if (!ctx || EVP_PKEY_fromdata_init(ctx) != 1 ||
-      EVP_PKEY_fromdata(ctx, &peer.p, EVP_PKEY_PUBLIC_KEY, params) != 1)
-    peer.p = nullptr;
-  EVP_PKEY_CTX_free(ctx);
-  OSSL_PARAM_free(params);
+  if (!isEc(own.p) || !checked(own.p, true) || !curveName(own.p, curve, sizeof curve)) return 0;
   // The point must lie on the own key's curve.
-  if (!peer.p || !checked(peer.p, false)) return 0;
+  Pkey peer{publicKeyFromPoint("EC", curve, point, static_cast<size_t>(pointLen), true)};
+  if (!peer.p) return 0;
   return sharedKey(own.p, peer.p, sk, skLen) ? 1 : 0;
 }
 

@@ -51,8 +51,7 @@ const char* kPython =
     "s[12:16])).hex())\n";
 
 std::string python(const std::string& mode, const Bytes& der, const Bytes& data) {
-  return run("python3 -c \"$(cat <<'PY'\n" + std::string(kPython) + "PY\n)\" " + mode + " " +
-             hex(der) + " " + hex(data));
+  return testing::runPython(kPython, mode + " " + hex(der) + " " + hex(data));
 }
 
 TEST(EciesGcmTest, LayoutCrossesWithPythonCryptography) {

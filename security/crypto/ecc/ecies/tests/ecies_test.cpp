@@ -49,8 +49,7 @@ const char* kPython =
     "  sys.stdout.write((bytes([0x30, len(body)]) + body).hex())\n";
 
 std::string python(const std::string& mode, const Bytes& der, const Bytes& data) {
-  return run("python3 -c \"$(cat <<'PY'\n" + std::string(kPython) + "PY\n)\" " + mode + " " +
-             hex(der) + " " + hex(data));
+  return testing::runPython(kPython, mode + " " + hex(der) + " " + hex(data));
 }
 
 struct Keys {

@@ -66,5 +66,6 @@ int touch_one_hotkHostkAnykAnydef();
 int touch_one_hot_v2kHostkAnykAnydef();
 int touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
 int touch_uniform_randomkHostkAnykAnydef();
+int touch_printkHostkAnykAnydef();
 
 }  // namespace varsok::lite

@@ -118,6 +118,15 @@ TEST(UniformRandomComputeTest, DegenerateRangesAndOtherDtypes) {
     EXPECT_EQ(out.numel(), 0);
   }
 
+  // A shape from a changed model byte fails before anything is allocated.
+  for (const std::vector<int64_t>& dims :
+       {std::vector<int64_t>{-1, 4}, std::vector<int64_t>{int64_t{1} << 40}}) {
+    TensorLite out;
+    out.Resize(dims);
+    EXPECT_THROW(RunKernel({0.0f, 1.0f, 7, 5}, &out), std::exception);
+    EXPECT_EQ(out.memory_size(), 0u);
+  }
+
   // The kernel keeps nothing: a second, separate kernel repeats the first.
   TensorLite a, b;
   a.Resize({2, 5});

@@ -313,6 +313,7 @@ int one_hot_v2kHostkAnykAnydef__use_lite_kernel = touch_one_hot_v2kHostkAnykAnyd
 int one_hot_v2kHostkAnykAnyone_hot_v2_int32__use_lite_kernel = touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
 int uniform_randomkHostkAnykAnydef__use_lite_kernel = touch_uniform_randomkHostkAnykAnydef();
 int printkHostkAnykAnydef__use_lite_kernel = touch_printkHostkAnykAnydef();
+int shuffle_channelkHostkFloatkNCHWdef__use_lite_kernel = touch_shuffle_channelkHostkFloatkNCHWdef();
 
 namespace {
 

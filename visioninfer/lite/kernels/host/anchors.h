@@ -67,5 +67,6 @@ int touch_one_hot_v2kHostkAnykAnydef();
 int touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
 int touch_uniform_randomkHostkAnykAnydef();
 int touch_printkHostkAnykAnydef();
+int touch_shuffle_channelkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -314,6 +314,9 @@ int one_hot_v2kHostkAnykAnyone_hot_v2_int32__use_lite_kernel = touch_one_hot_v2k
 int uniform_randomkHostkAnykAnydef__use_lite_kernel = touch_uniform_randomkHostkAnykAnydef();
 int printkHostkAnykAnydef__use_lite_kernel = touch_printkHostkAnykAnydef();
 int shuffle_channelkHostkFloatkNCHWdef__use_lite_kernel = touch_shuffle_channelkHostkFloatkNCHWdef();
+int sinkHostkFloatkNCHWdef__use_lite_kernel = touch_sinkHostkFloatkNCHWdef();
+int coskHostkFloatkNCHWdef__use_lite_kernel = touch_coskHostkFloatkNCHWdef();
+int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_contiguous_rangekHostkAnykAnydef();
 
 namespace {
 

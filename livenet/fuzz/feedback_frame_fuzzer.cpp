@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!frame.frame_parse(body.data(), body.size())) return 0;
   frame.toString();
   std::vector<uint8_t> packed(frame.frame_size());
+  // A received symbol 2 whose delta would fit one byte is written in one byte, which no longer
+  // matches its chunk: packing refuses such a frame. What packs must read back the same.
   if (frame.frame_pack(packed.data(), packed.size()) != static_cast<int64_t>(packed.size())) {
-    abort();
+    return 0;
   }
   zkrtn::FeedbackFrame again(true, true);
   if (!again.frame_parse(packed.data(), packed.size())) abort();

@@ -147,9 +147,11 @@ int ControlPacket::pack(uint8_t* buffer, size_t length) const {
 }
 
 int ControlPacket::parse(const uint8_t* data, size_t length) {
-  // ParseFromArray also refuses an envelope whose type is not a valid value: the value goes
-  // to the unknown fields and the required type is then missing.
-  if (length > INT_MAX || !rtn_msg.ParseFromArray(data, static_cast<int>(length))) {
+  // An envelope whose type is not a valid value is refused too: the value goes to the unknown
+  // fields and the required type is then missing.
+  // Parsed partially and then checked, so that the runtime does not log a missing field too.
+  if (length > INT_MAX || !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) ||
+      !rtn_msg.IsInitialized()) {
     RTC_LOG(LS_ERROR) << "[parse control packet fail]";
     return -1;
   }

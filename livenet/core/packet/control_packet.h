@@ -66,7 +66,9 @@ template <class Proto>
 class TypedMsg : public Msg {
  public:
   bool pack(std::string* out) const override { return proto_.SerializePartialToString(out); }
-  bool parse(const std::string& in) override { return proto_.ParseFromString(in); }
+  bool parse(const std::string& in) override {
+    return proto_.ParsePartialFromString(in) && proto_.IsInitialized();
+  }
   Proto& proto() { return proto_; }
   const Proto& proto() const { return proto_; }
 

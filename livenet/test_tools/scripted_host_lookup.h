@@ -3,6 +3,7 @@
 // fails it, or leaves it silent; cancelling completes every pending one as aborted. All
 // completions are posted to the I/O context, as Boost.Asio's resolver does.
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,7 @@ class ScriptedHostLookup : public websocketpp::HostLookup {
 
  private:
   void complete(boost::system::error_code error, Endpoints endpoints) {
+    if (pending.empty()) throw std::logic_error("no lookup is pending");
     Request request = std::move(pending.front());
     pending.pop_front();
     boost::asio::post(io_, [done = std::move(request.done), error,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "livenet/test_tools/scripted_host_lookup.h"
 #include "livenet/test_tools/scripted_websocket_client.h"
 
 namespace {
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Sink sink;
   static auto* client = [] {
     auto* c = new livenet_test::ScriptedWebsocketClient("wss://signal.example/signal", 7, &sink);
-    c->init(io);
+    // No name lookup: the envelope handling is what is fuzzed.
+    c->init(io, std::make_shared<livenet_test::ScriptedHostLookup>(io));
     return c;
   }();
   client->receive(std::string(reinterpret_cast<const char*>(data), size));

@@ -1,6 +1,6 @@
 #pragma once
 // The concrete signalling clients: the WebSocket endpoint under IWebsocketClient.
-// WebsocketClientForTest speaks plain TCP ("ws"); it refuses a secure address. The endpoint
+// WebsocketClientForTest speaks plain TCP, WebsocketClient TLS. The endpoint
 // connects to the resolver's address list itself, without a name lookup of its own, under a
 // 5 s connect timer, then runs the opening handshake (5 s) with the user agent
 // "rodezi.livenet".
@@ -30,13 +30,19 @@ class custom_log {
 
 }  // namespace websocketpp::log
 
-class WebsocketClientForTest : public IWebsocketClient {
+namespace websocketpp {
+
+class EndpointBase;
+
+// What both clients share: the endpoint behind the ten operations.
+class BasicClient : public IWebsocketClient {
  public:
-  WebsocketClientForTest(const std::string& server_url, uint32_t user_id,
-                         WebSocketCallback* callback);
-  ~WebsocketClientForTest() override;
+  ~BasicClient() override;
 
  protected:
+  BasicClient(const std::string& server_url, uint32_t user_id, WebSocketCallback* callback,
+              bool tls);
+
   bool do_init(boost::asio::io_context& io) override;
   void do_uninit() override {}
   bool do_connect(std::shared_ptr<websocketpp::uri> uri) override;
@@ -49,7 +55,25 @@ class WebsocketClientForTest : public IWebsocketClient {
   bool check_connection(websocketpp::connection_hdl hdl) override;
 
  private:
-  struct Endpoint;
-  std::unique_ptr<Endpoint> _endpoint;
+  std::unique_ptr<EndpointBase> _endpoint;
   websocketpp::connection_hdl _hdl;
+  bool tls_ = false;
+};
+
+}  // namespace websocketpp
+
+// Plain TCP ("ws"); a secure address is refused with "endpoint not secure".
+class WebsocketClientForTest : public websocketpp::BasicClient {
+ public:
+  WebsocketClientForTest(const std::string& server_url, uint32_t user_id,
+                         WebSocketCallback* callback)
+      : BasicClient(server_url, user_id, callback, false) {}
+};
+
+// TLS ("wss"): the server's chain is verified against the default trust store and its
+// certificate must match the host of the address, which also goes out as the server name.
+class WebsocketClient : public websocketpp::BasicClient {
+ public:
+  WebsocketClient(const std::string& server_url, uint32_t user_id, WebSocketCallback* callback)
+      : BasicClient(server_url, user_id, callback, true) {}
 };

@@ -3,28 +3,135 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 namespace livenet_test {
 namespace {
 
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
+namespace ssl = boost::asio::ssl;
 using boost::asio::ip::tcp;
 
-struct Session {
-  explicit Session(tcp::socket socket) : ws(std::move(socket)) {}
-  websocket::stream<tcp::socket> ws;
-  beast::flat_buffer buffer;
-  beast::http::request<beast::http::string_body> request;
-  std::vector<std::string> queue;
+struct Recording {
+  std::mutex mutex;
+  std::vector<std::string> received;
+  std::string userAgent;
+  std::string target;
+  int accepted = 0;
+};
+
+class SessionBase {
+ public:
+  virtual ~SessionBase() = default;
+  virtual void send(const std::string& text) = 0;
+  virtual void close() = 0;
+  virtual void reset() = 0;
+  virtual void drop() = 0;
+};
+
+template <bool Tls>
+class Session : public SessionBase, public std::enable_shared_from_this<Session<Tls>> {
+  using Next = std::conditional_t<Tls, ssl::stream<tcp::socket>, tcp::socket>;
+
+ public:
+  Session(tcp::socket socket, ssl::context* context, Recording& recording,
+          std::vector<std::shared_ptr<SessionBase>>& sessions)
+      : ws_(make(std::move(socket), context)), recording_(recording), sessions_(sessions) {}
+
+  void start() {
+    auto self = this->shared_from_this();
+    if constexpr (Tls) {
+      ws_.next_layer().async_handshake(ssl::stream_base::server,
+                                       [self](boost::system::error_code e) {
+                                         if (!e) self->readRequest();
+                                       });
+    } else {
+      readRequest();
+    }
+  }
+
+  void send(const std::string& text) override {
+    ws_.text(true);
+    boost::system::error_code ignored;
+    ws_.write(boost::asio::buffer(text), ignored);
+  }
+  void close() override {
+    auto self = this->shared_from_this();
+    ws_.async_close(websocket::close_code::normal, [self](boost::system::error_code) {});
+  }
+  void reset() override {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+  void drop() override {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+ private:
+  static websocket::stream<Next> make(tcp::socket socket, ssl::context* context) {
+    if constexpr (Tls) {
+      return websocket::stream<Next>(std::move(socket), *context);
+    } else {
+      (void)context;
+      return websocket::stream<Next>(std::move(socket));
+    }
+  }
+
+  void readRequest() {
+    auto self = this->shared_from_this();
+    beast::http::async_read(ws_.next_layer(), buffer_, request_,
+                            [self](boost::system::error_code e, size_t) {
+                              if (e) return;
+                              {
+                                std::lock_guard lock(self->recording_.mutex);
+                                self->recording_.userAgent =
+                                    std::string(self->request_[beast::http::field::user_agent]);
+                                self->recording_.target = std::string(self->request_.target());
+                              }
+                              self->ws_.async_accept(self->request_, [self](boost::system::error_code e2) {
+                                if (e2) return;
+                                self->sessions_.push_back(self);
+                                {
+                                  std::lock_guard lock(self->recording_.mutex);
+                                  ++self->recording_.accepted;
+                                }
+                                self->read();
+                              });
+                            });
+  }
+
+  void read() {
+    auto self = this->shared_from_this();
+    buffer_.consume(buffer_.size());
+    ws_.async_read(buffer_, [self](boost::system::error_code error, size_t) {
+      if (error) return;
+      {
+        std::lock_guard lock(self->recording_.mutex);
+        self->recording_.received.push_back(beast::buffers_to_string(self->buffer_.data()));
+      }
+      self->read();
+    });
+  }
+
+  websocket::stream<Next> ws_;
+  beast::flat_buffer buffer_;
+  beast::http::request<beast::http::string_body> request_;
+  Recording& recording_;
+  std::vector<std::shared_ptr<SessionBase>>& sessions_;
 };
 
 }  // namespace
@@ -32,13 +139,10 @@ struct Session {
 struct SignalServer::Impl {
   boost::asio::io_context io;
   tcp::acceptor acceptor{io};
+  std::unique_ptr<ssl::context> tls;
   uint16_t port = 0;
-  std::vector<std::shared_ptr<Session>> sessions;
-  mutable std::mutex mutex;
-  std::vector<std::string> received;
-  std::string userAgent;
-  std::string target;
-  int accepted = 0;
+  std::vector<std::shared_ptr<SessionBase>> sessions;
+  Recording recording;
   std::thread thread;
   std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
 
@@ -54,38 +158,12 @@ struct SignalServer::Impl {
   void accept() {
     acceptor.async_accept([this](boost::system::error_code error, tcp::socket socket) {
       if (error) return;
-      auto session = std::make_shared<Session>(std::move(socket));
-      beast::http::async_read(session->ws.next_layer(), session->buffer, session->request,
-                              [this, session](boost::system::error_code e, size_t) {
-                                if (e) return;
-                                {
-                                  std::lock_guard lock(mutex);
-                                  userAgent = std::string(session->request[beast::http::field::user_agent]);
-                                  target = std::string(session->request.target());
-                                }
-                                session->ws.async_accept(session->request, [this, session](boost::system::error_code e2) {
-                                  if (e2) return;
-                                  sessions.push_back(session);
-                                  {
-                                    std::lock_guard lock(mutex);
-                                    ++accepted;
-                                  }
-                                  read(session);
-                                });
-                              });
-      accept();
-    });
-  }
-
-  void read(const std::shared_ptr<Session>& session) {
-    session->buffer.consume(session->buffer.size());
-    session->ws.async_read(session->buffer, [this, session](boost::system::error_code error, size_t) {
-      if (error) return;
-      {
-        std::lock_guard lock(mutex);
-        received.push_back(beast::buffers_to_string(session->buffer.data()));
+      if (tls) {
+        std::make_shared<Session<true>>(std::move(socket), tls.get(), recording, sessions)->start();
+      } else {
+        std::make_shared<Session<false>>(std::move(socket), nullptr, recording, sessions)->start();
       }
-      read(session);
+      accept();
     });
   }
 
@@ -101,7 +179,13 @@ struct SignalServer::Impl {
   }
 };
 
-SignalServer::SignalServer() : impl_(std::make_unique<Impl>()) {
+SignalServer::SignalServer(const std::string& cert_file, const std::string& key_file)
+    : impl_(std::make_unique<Impl>()) {
+  if (!cert_file.empty()) {
+    impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+    impl_->tls->use_certificate_chain_file(cert_file);
+    impl_->tls->use_private_key_file(key_file, ssl::context::pem);
+  }
   impl_->listen(0);
   impl_->work = std::make_unique<
       boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
@@ -120,19 +204,14 @@ uint16_t SignalServer::port() const { return impl_->port; }
 
 void SignalServer::send(const std::string& text) {
   impl_->call([&] {
-    if (impl_->sessions.empty()) return;
-    auto session = impl_->sessions.back();
-    session->ws.text(true);
-    boost::system::error_code ignored;
-    session->ws.write(boost::asio::buffer(text), ignored);
+    if (!impl_->sessions.empty()) impl_->sessions.back()->send(text);
   });
 }
 
 void SignalServer::close() {
   impl_->call([&] {
     if (impl_->sessions.empty()) return;
-    auto session = impl_->sessions.back();
-    session->ws.async_close(websocket::close_code::normal, [session](boost::system::error_code) {});
+    impl_->sessions.back()->close();
     impl_->sessions.pop_back();
   });
 }
@@ -140,10 +219,7 @@ void SignalServer::close() {
 void SignalServer::reset() {
   impl_->call([&] {
     if (impl_->sessions.empty()) return;
-    auto& socket = impl_->sessions.back()->ws.next_layer();
-    boost::system::error_code ignored;
-    socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
-    socket.close(ignored);
+    impl_->sessions.back()->reset();
     impl_->sessions.pop_back();
   });
 }
@@ -152,7 +228,7 @@ void SignalServer::stop() {
   impl_->call([&] {
     boost::system::error_code ignored;
     impl_->acceptor.close(ignored);
-    for (auto& session : impl_->sessions) session->ws.next_layer().close(ignored);
+    for (auto& session : impl_->sessions) session->drop();
     impl_->sessions.clear();
   });
 }
@@ -162,23 +238,23 @@ void SignalServer::restart() {
 }
 
 std::vector<std::string> SignalServer::received() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->received;
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.received;
 }
 
 std::string SignalServer::user_agent() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->userAgent;
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.userAgent;
 }
 
 std::string SignalServer::target() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->target;
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.target;
 }
 
 int SignalServer::accepted() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->accepted;
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.accepted;
 }
 
 }  // namespace livenet_test

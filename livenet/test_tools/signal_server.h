@@ -1,5 +1,5 @@
 #pragma once
-// A signalling server for tests, on 127.0.0.1 and its own thread: it accepts WebSocket
+// A signalling server for tests, on 127.0.0.1 and its own thread, TLS or plain: it accepts WebSocket
 // connections, records every message in order (and the opening request's user agent and
 // target), sends scripted texts, closes a connection (close handshake 1000) or resets it
 // (TCP reset), stops listening and listens again on its port. Silence is doing nothing.
@@ -12,7 +12,8 @@ namespace livenet_test {
 
 class SignalServer {
  public:
-  SignalServer();
+  // TLS with the given certificate and key files (PEM), plain TCP without.
+  explicit SignalServer(const std::string& cert_file = "", const std::string& key_file = "");
   ~SignalServer();
   SignalServer(const SignalServer&) = delete;
   SignalServer& operator=(const SignalServer&) = delete;

@@ -9,6 +9,7 @@
 #include "livenet/core/packet/control_packet.h"
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/signal_server.h"
+#include "livenet/test_tools/test_certificates.h"
 #include "platform/rtcbase/virtual_clock.h"
 
 namespace {
@@ -155,6 +156,92 @@ TEST_F(PlainClientTest, RefusalsAndFailures) {
   ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, " reason: Connection refused"));
+}
+
+}  // namespace
+
+namespace {
+
+using livenet_test::TestCertificates;
+
+class TlsClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certificates = new TestCertificates();
+    setenv("SSL_CERT_FILE", certificates->root.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    unsetenv("SSL_CERT_FILE");
+    delete certificates;
+  }
+  TlsClientTest() { websocketpp::HostResolver::caches().clear(); }
+
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      io.run_for(std::chrono::milliseconds(5));
+      io.restart();
+    }
+    return done();
+  }
+  void start(const std::string& url) {
+    client = std::make_unique<WebsocketClient>(url, 1001, &recorder);
+    client->init(io);
+    client->connect();
+  }
+
+  static TestCertificates* certificates;
+  boost::asio::io_context io;
+  Recorder recorder;
+  std::unique_ptr<WebsocketClient> client;
+};
+
+TestCertificates* TlsClientTest::certificates = nullptr;
+
+TEST_F(TlsClientTest, OpensAndCarriesEnvelopes) {
+  LogCapture logs;
+  SignalServer server(certificates->localhost_cert, certificates->localhost_key);
+  start("wss://localhost:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "websocket on tls init done"));
+  EXPECT_EQ(server.user_agent(), "rodezi.livenet");
+  const uint8_t bytes[] = {1, 2, 3};
+  ASSERT_TRUE(client->send_data(bytes, 3));
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 1; }));
+  EXPECT_NE(server.received()[0].find("\"data\":\"AQID\""), std::string::npos);
+  server.send("{\"cid\":1,\"logid\":2}");
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.received()[1], "{\"cid\":1,\"logid\":2}");
+}
+
+TEST_F(TlsClientTest, AddressLiteralVerifiedToo) {
+  SignalServer server(certificates->localhost_cert, certificates->localhost_key);
+  start("wss://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+}
+
+TEST_F(TlsClientTest, WrongHostOrUntrustedRootFails) {
+  struct Case {
+    const char* name;
+    std::string cert;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"leaf for another host", certificates->other_host_cert, certificates->other_host_key},
+      {"untrusted root", certificates->untrusted_cert, certificates->untrusted_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    recorder = Recorder();
+    SignalServer server(c.cert, c.key);
+    start("wss://localhost:" + std::to_string(server.port()) + "/signal");
+    ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+    EXPECT_EQ(recorder.opens, 0);
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR, "certificate verify failed"));
+    client.reset();
+  }
 }
 
 }  // namespace

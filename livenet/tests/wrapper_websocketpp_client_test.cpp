@@ -8,6 +8,7 @@
 #include "livenet/base64.h"
 #include "livenet/core/packet/control_packet.h"
 #include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/scripted_host_lookup.h"
 #include "livenet/test_tools/signal_server.h"
 #include "livenet/test_tools/test_certificates.h"
 #include "platform/rtcbase/virtual_clock.h"
@@ -242,6 +243,57 @@ TEST_F(TlsClientTest, WrongHostOrUntrustedRootFails) {
     EXPECT_TRUE(logs.has(rtc::LS_ERROR, "certificate verify failed"));
     client.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct ExposedClient : WebsocketClientForTest {
+  using WebsocketClientForTest::WebsocketClientForTest;
+  using WebsocketClientForTest::check_connection;
+  using WebsocketClientForTest::do_connect;
+  using WebsocketClientForTest::do_disconnect;
+  using WebsocketClientForTest::do_send_data;
+  using WebsocketClientForTest::endpoint_pair;
+};
+
+TEST(EndpointTest, BeforeAndAfterConnections) {
+  LogCapture logs;
+  boost::asio::io_context io;
+  Recorder recorder;
+  ExposedClient client("ws://127.0.0.1:1/", 1, &recorder);
+  client.init(io, std::make_shared<livenet_test::ScriptedHostLookup>(io));
+  EXPECT_EQ(client.endpoint_pair(), "Error endpoint_pair null");
+  EXPECT_FALSE(client.do_send_data("x"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket send data error msg:"));
+  EXPECT_TRUE(client.check_connection(websocketpp::connection_hdl()));
+
+  // An empty address list: the attempt starts, then fails at once.
+  auto record = std::make_shared<websocketpp::uri>("ws://127.0.0.1:1/");
+  ASSERT_TRUE(client.do_connect(record));
+  EXPECT_FALSE(client.check_connection(websocketpp::connection_hdl()));
+  // Still connecting: it cannot be closed yet.
+  client.do_disconnect();
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "close websocket error:"));
+  io.run_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
+  EXPECT_EQ(recorder.closes, 1);
+}
+
+TEST(CustomLogTest, Channels) {
+  websocketpp::log::custom_log log;
+  EXPECT_TRUE(log.static_test(0x80000000u));
+  EXPECT_FALSE(log.dynamic_test(1));
+  log.set_channels(0x3);
+  EXPECT_TRUE(log.dynamic_test(2));
+  log.clear_channels(0x2);
+  EXPECT_FALSE(log.dynamic_test(2));
+  LogCapture logs;
+  log.write(1, "connect", "up");
+  log.write(2, "disconnect", "down");
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[connect] up"));
+  EXPECT_FALSE(logs.has(rtc::LS_INFO, "[disconnect] down"));
 }
 
 }  // namespace

@@ -27,19 +27,21 @@ struct Recorder : WebSocketCallback {
   std::vector<std::string> messages;
 };
 
+// Runs `io` (real sockets, real time) until `done` or 5 s.
+bool runUntil(boost::asio::io_context& io, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(5));
+    io.restart();
+  }
+  return done();
+}
+
 class PlainClientTest : public ::testing::Test {
  protected:
   PlainClientTest() { websocketpp::HostResolver::caches().clear(); }
 
-  // Runs the client's context (real sockets, real time) until `done` or 5 s.
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      io.run_for(std::chrono::milliseconds(5));
-      io.restart();
-    }
-    return done();
-  }
+  bool runUntil(const std::function<bool()>& done) { return ::runUntil(io, done); }
   bool sendPacket(const std::string& bytes) {
     return client->send_data(reinterpret_cast<const uint8_t*>(bytes.data()),
                              static_cast<int>(bytes.size()));
@@ -177,14 +179,7 @@ class TlsClientTest : public ::testing::Test {
   }
   TlsClientTest() { websocketpp::HostResolver::caches().clear(); }
 
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      io.run_for(std::chrono::milliseconds(5));
-      io.restart();
-    }
-    return done();
-  }
+  bool runUntil(const std::function<bool()>& done) { return ::runUntil(io, done); }
   void start(const std::string& url) {
     client = std::make_unique<WebsocketClient>(url, 1001, &recorder);
     client->init(io);

@@ -390,5 +390,121 @@ TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
   settle();
 }
 
+using CastCodeStartTest = WebInterfaceBoxTest;
+
+TEST_F(CastCodeStartTest, CodesOutsideTheirTypesRulesFailAtOnceAndChangeNothing) {
+  struct Case {
+    uint64_t type;
+    const char* code;
+    int64_t error;
+    const char* text;
+    bool logged;
+  } cases[] = {
+      {0, "", 4041, "投屏码为空", true},
+      {1, "93782277", 4042, "投屏码长度不正确", false},
+      {1, "337822773", 4045, "投屏码错误，非定义投屏码规则", true},
+      {1, "537822773", 4045, "投屏码错误，非定义投屏码规则", true},
+      {1, "x37822773", 4045, "投屏码错误，非定义投屏码规则", true},
+      {2, "0683751", 4042, "投屏码长度不正确", true},
+      {2, "06837a", 4045, "投屏码错误，非定义投屏码规则", true},
+      {3, "068375", 4045, "投屏码错误，非定义投屏码规则", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    core_.supportCastCodeType = c.type;
+    log_.clear();
+    Outcome out;
+    std::string info;
+    core_.startGlimmerWithCastCode(c.code, [&](bool ok, const std::optional<LinkError>& e) {
+      ++out.calls;
+      out.ok = ok;
+      out.code = e ? e->code : 0;
+      info = e ? e->errorInfo : "";
+    });
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.code, c.error);
+    EXPECT_EQ(info, c.text);
+    EXPECT_EQ(logText().find(std::string(c.text) + "code：") != std::string::npos ||
+                  logText().find(std::string(c.text) + " code：") != std::string::npos,
+              c.logged);
+    EXPECT_FALSE(core_.serviceModel());
+  }
+  core_.supportCastCodeType = 0;
+  core_.setServiceIp("", 0, "u", "d", false);
+  Outcome out;
+  core_.startGlimmerWithCastCode("abc", out.block());
+  EXPECT_EQ(out.code, 4043);
+  settle();
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(CastCodeStartTest, DecodedCodesStartOnTheBoxTheyName) {
+  auto six = NXIpConvertTool::ipAndPortConvertToSixChar("127.0.0.1", "50012");
+  auto nine = NXIpConvertTool::ipConvertToLowChar("127.0.0.1", "52247");
+  ASSERT_TRUE(six && nine);
+  for (auto [type, code, port] : {std::tuple{uint64_t{2}, *six, int64_t{50012}},
+                                  std::tuple{uint64_t{1}, *nine, int64_t{52247}}}) {
+    SCOPED_TRACE(code);
+    core_.supportCastCodeType = type;
+    core_.startGlimmerWithCastCode(code, nullptr);
+    auto m = core_.serviceModel();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ipAddress, "127.0.0.1");
+    EXPECT_EQ(m->codeNumber, code);
+    EXPECT_EQ(m->raopPort, port);
+    EXPECT_EQ(m->tolmPort, port);
+    EXPECT_EQ(m->mivoPlayPort, port);
+    core_.stopGlimmerCompleteBlock(nullptr);
+    settle();
+  }
+}
+
+TEST_F(CastCodeStartTest, ServerCodesFollowTheLookupsResult) {
+  core_.supportCastCodeType = 0;
+  struct Case {
+    const char* name;
+    ScriptedHttpReply reply;
+    int64_t error;
+    const char* text;
+  } cases[] = {
+      {"unknown code", json(R"({"status":201})"), 4045, "投屏码错误,服务器查找不存在"},
+      {"incomplete record", json(R"({"status":200,"data":{"ip":"127.0.0.1"}})"), 4046, "服务器响应信息不完整"},
+      {"no reply", {500, "down", "text/plain"}, 4044, "向后台服务器请求失败"},
+      // The lookup's own error goes on unchanged.
+      {"other status", json(R"({"status":404,"msg":"gone"})"), 4046, "gone"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) { return c.reply; });
+    Outcome out;
+    std::string info;
+    core_.startGlimmerWithCastCode("R00M", [&](bool ok, const std::optional<LinkError>& e) {
+      ++out.calls;
+      out.ok = ok;
+      out.code = e ? e->code : 0;
+      info = e ? e->errorInfo : "";
+    });
+    ASSERT_TRUE(pump([&] { return out.calls == 1; }));
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, c.error);
+    EXPECT_EQ(info, c.text);
+    EXPECT_FALSE(core_.serviceModel());
+  }
+
+  auto box = quietBox();
+  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
+    return json(formatText(R"({"status":200,"data":{"ip":"127.0.0.1","airplayPort":%d,"raopPort":%d,"linkPort":%d}})",
+                           int(box->raopPort), int(box->raopPort), int(box->tolmPort)));
+  });
+  core_.startGlimmerWithCastCode("R00M", nullptr);
+  ASSERT_TRUE(pump([&] { return core_.serviceModel() != nullptr; }));
+  auto m = core_.serviceModel();
+  EXPECT_EQ(m->codeNumber, "R00M");
+  ASSERT_TRUE(m->mivoPlayTxt.find("deviceid"));
+  EXPECT_EQ(m->mivoPlayTxt.find("deviceid")->text(), core_.publishServiceDeviceId());
+  core_.stopGlimmerCompleteBlock(nullptr);
+  settle();
+}
+
 }  // namespace
 }  // namespace casting::testing

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "casting/mirror/mivo_mirror_tool.h"
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
@@ -21,7 +22,7 @@ NXWebInterface::Transport& transport() {
 
 VUVezidoCast& core() { return gCore ? *gCore : VUVezidoCast::sharedRiravaDoru(); }
 
-LinkError cocoaError(int64_t code, std::string text) { return {"NSCocoaErrorDomain", code, std::move(text)}; }
+LinkError cocoaError(int64_t code, std::string text) { return NXMivoMirrorTool::error(code, std::move(text)); }
 
 // The transport's failure in the form of the platform's URL errors.
 LinkError transportError(const std::string& text) {
@@ -92,7 +93,7 @@ std::string portPart(int64_t port) { return port ? formatText(":%lld", static_ca
 bool present(const Text& t) { return t && !t->empty(); }
 
 // A status other than 200 from the server or a box: its code and "msg".
-LinkError statusError(const Reply& r) { return {"NSCocoaErrorDomain", r.status(), r.msg()}; }
+LinkError statusError(const Reply& r) { return cocoaError(r.status(), r.msg()); }
 
 std::string guestModeUrl(const std::string& host, int64_t port, const char* mode) {
   return formatText("http://%s:%lld/conference/pushSettings?type=visitorAuth&data=%s", host.c_str(),

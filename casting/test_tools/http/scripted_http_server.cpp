@@ -104,6 +104,7 @@ void ScriptedHttpServer::socketDidRead(net::TcpSocket& s, net::Bytes data, long)
   else
     reply = {404, "", "text/plain"};
   if (reply.drop) return s.disconnect();
+  if (reply.hold) return;
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " +
                     reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                     "\r\nConnection: close\r\n\r\n" + reply.body;

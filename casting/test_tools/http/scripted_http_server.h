@@ -29,6 +29,8 @@ struct ScriptedHttpReply {
   std::string contentType = "application/json";
   // Closes the connection without an answer.
   bool drop = false;
+  // Keeps the connection open and never answers.
+  bool hold = false;
 };
 
 class ScriptedHttpServer : private net::TcpSocketDelegate {

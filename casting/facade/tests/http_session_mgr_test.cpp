@@ -4,7 +4,17 @@
 
 #include "casting/facade/box_info.h"
 #include "casting/test_tools/http/scripted_http_server.h"
+#include "casting/session/ip_convert_tool.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
+#include "casting/session/tests/session_fixture.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace casting {
 namespace {
@@ -23,6 +33,7 @@ class HttpSessionMgrTest : public ::testing::Test {
   void TearDown() override { BKPreferencesMgr::shared().serverAddr.reset(); }
   bool pump(const std::function<bool()>& done) { return queue_.runUntil(done, dispatch::Millis(5000)); }
 
+  testing::DefaultsDirectory defaults_;
   dispatch::Queue queue_{"main"};
   dispatch::ScopedMainQueue main_{queue_};
   ScriptedHttpServer server_{queue_};
@@ -115,6 +126,129 @@ TEST_F(HttpSessionMgrTest, SearchPassesTheRowsOnOrFails) {
     ASSERT_TRUE(pump([&] { return got != -2; }));
     EXPECT_EQ(got, rows);
   }
+}
+
+TEST_F(HttpSessionMgrTest, RemoteParametersNeedStatus201) {
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
+  std::string body;
+  int64_t status = 201;
+  server_.route("/kornel/mqtt/client/", [&](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, formatText(R"({"status":%lld,"result":{"qrcode":"http://r"}})",
+                                             static_cast<long long>(status))};
+  });
+  for (int64_t s : {int64_t{201}, int64_t{200}}) {
+    status = s;
+    int outcome = 0;
+    mgr_.getMQTTInfo(
+        [&](const defaults::Value& r) {
+          EXPECT_EQ(r.find("qrcode")->text(), "http://r");
+          outcome = 1;
+        },
+        [&](std::optional<BKHttpError> e) {
+          EXPECT_FALSE(e);
+          outcome = 2;
+        });
+    ASSERT_TRUE(pump([&] { return outcome != 0; }));
+    EXPECT_EQ(outcome, s == 201 ? 1 : 2);
+  }
+  EXPECT_EQ(server_.requests().back().method, "POST");
+  EXPECT_EQ(server_.requests().back().headers.count("appname"), 0u);
+}
+
+// The box's report service on port 50102 stands at an address of its own.
+TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
+  ScriptedHttpServer box(queue_);
+  const std::string ip = "127.0.0.71";
+  if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort)) GTEST_SKIP() << "port 50102 is taken on " << ip;
+  std::vector<std::string> bodies;
+  int replies = 0;
+  for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})
+    box.route(path, [&](const ScriptedHttpRequest& r) {
+      ++replies;
+      EXPECT_EQ(r.method, "POST");
+      return ScriptedHttpReply{200, "{}"};
+    });
+  BKPreferencesMgr::shared().userName.reset();
+  mgr_.reportTraceID(std::nullopt, ip);
+  mgr_.reportScreenRecord("1", ip, "Ab12", 1);
+  // Neither a name nor a malformed address becomes a request's host.
+  mgr_.reportTraceID("t", "box.example");
+  mgr_.reportScreenRecord("1", "10.0.0.1:80/x", "Ab12", 1);
+  ASSERT_TRUE(pump([&] { return replies == 2; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  ASSERT_EQ(box.requests().size(), 2u);
+  for (const auto& r : box.requests()) {
+    auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+    ASSERT_TRUE(body && body->isDict()) << r.body;
+    if (r.path == "/kornel/tracking") {
+      EXPECT_EQ(body->find("traceId")->text(), "");
+      EXPECT_EQ(body->find("userName")->text(), "unknown");
+      EXPECT_EQ(body->find("type")->text(), "mac");
+    } else {
+      EXPECT_EQ(body->find("username")->text(), "unknown");
+      EXPECT_EQ(body->find("is_main")->text(), "1");
+      EXPECT_TRUE(body->find("client_category")->isInt());
+      EXPECT_EQ(body->find("record_id")->text(), BKPreferencesMgr::shared().recordID());
+      EXPECT_EQ(body->find("tp_code")->text(), "Ab12");
+    }
+  }
+}
+
+TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
+  mgr_.reportTraceData(defaults::Value::dict());  // no collector set: nothing leaves
+  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kTraceCollectorKey,
+                                         "http://127.0.0.1:" + std::to_string(server_.port()));
+  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kHardwareListingKey, "echo 'Processor Name: Chip'");
+  server_.route("/", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, "ok", "text/plain"}; });
+  mgr_.reportTraceData(std::nullopt);
+  defaults::Value batch = defaults::Value::dict();
+  batch.set("traceId", "T1");
+  mgr_.reportTraceData(batch);
+  ASSERT_TRUE(pump([&] { return !server_.requests().empty(); }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const auto& r = server_.requests()[0];
+  EXPECT_EQ(r.method, "POST");
+  auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+  ASSERT_TRUE(body && body->find("ext"));
+  EXPECT_EQ(body->find("traceId")->text(), "T1");
+  for (const char* key : {"ip", "sdkVersion", "osInfo", "deviceTypeDetail", "cpuType"})
+    EXPECT_TRUE(body->find("ext")->find(key)) << key;
+  EXPECT_EQ(body->find("ext")->find("sdkVersion")->text(), "2.5.3;2.5.8");
+}
+
+TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
+  testing::DefaultsDirectory defaults;
+  auto info = BKHTTPSessionMgr::parseHardwareListing(
+      "Hardware:\n\n  Hardware Overview:\n\tModel Identifier: MacBookPro16,1\n"
+      "      Processor Name: 8-Core Intel Core i9\n      Processor Speed:\n");
+  EXPECT_EQ(info, (BKHTTPSessionMgr::HardwareInfo{{"Model Identifier", "MacBookPro16,1"},
+                                                   {"Processor Name", "8-Core Intel Core i9"},
+                                                   {"Processor Speed", ""}}));
+  EXPECT_TRUE(BKHTTPSessionMgr::parseHardwareListing("nothing here").empty());
+  EXPECT_FALSE(BKHTTPSessionMgr::buildSHTask(""));
+
+  const auto count = std::filesystem::temp_directory_path() / ("listing-" + std::to_string(getpid()));
+  std::filesystem::remove(count);
+  defaults::UserDefaults::standard().set(
+      BKHTTPSessionMgr::kHardwareListingKey,
+      "echo run >> '" + count.string() + "'; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+  BKHTTPSessionMgr mgr;
+  EXPECT_EQ(mgr.getProcessorName(), "3 GHz Chip");
+  EXPECT_EQ(mgr.getHardwareInfo().size(), 2u);
+  std::ifstream in(count);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "run\n");
+  std::filesystem::remove(count);
+}
+
+TEST(HostFactsTest, AnInterfaceWithoutIPv4ReportsTheZeroAddress) {
+  testing::DefaultsDirectory defaults;
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "no-such-if");
+  EXPECT_EQ(BKHTTPSessionMgr::getIPAddresses(), "0.0.0.0");
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
+  EXPECT_EQ(BKHTTPSessionMgr::getIPAddresses(), "127.0.0.1");
+  EXPECT_EQ(BKHTTPSessionMgr::getMACAddress().size(), 12u);
 }
 
 }  // namespace

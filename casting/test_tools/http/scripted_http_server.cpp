@@ -97,6 +97,7 @@ void ScriptedHttpServer::socketDidRead(net::TcpSocket& s, net::Bytes data, long)
   if (auto h = request.headers.find("content-length"); h != request.headers.end())
     length = std::strtoul(h->second.c_str(), nullptr, 10);
   if (buffer.size() < headEnd + 4 + length) return s.readData(net::TcpSocket::kNoTimeout, 0);
+  request.body = buffer.substr(headEnd + 4, length);
   requests_.push_back(request);
   ScriptedHttpReply reply;
   if (auto r = routes_.find(request.path); r != routes_.end())

@@ -21,6 +21,7 @@ struct ScriptedHttpRequest {
   std::string rawQuery;
   std::map<std::string, std::string> query;  // decoded; "+" reads as a blank
   std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
 };
 
 struct ScriptedHttpReply {

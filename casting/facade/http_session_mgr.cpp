@@ -98,15 +98,6 @@ Reply perform(const BKHttpClient& client, const Request& request, std::string* r
   return r;
 }
 
-std::string encodeComponent(const std::string& value) {
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out.push_back(static_cast<char>(c));
-    else out += formatText("%%%02X", c);
-  }
-  return out;
-}
-
 // "status" as an integer or decimal text, 0 otherwise.
 int64_t statusOf(const defaults::Value& reply) {
   const defaults::Value* s = reply.find("status");
@@ -376,7 +367,7 @@ void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock succ
   if (!client) return;
   MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
-    Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + encodeComponent(code)});
+    Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
     dispatch::mainQueue().async([r, success, failure] {
       if (r.error) return failure(r.error->code == -1001 ? 3 : 4);
       if (!r.json->isDict()) return failure(2);
@@ -396,7 +387,7 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
   if (!client) return;
   MIV_INFO("queryScreenBoxInformation input:" + query);
   impl_->requestQueue.async([client = *client, query, success, failure] {
-    Reply r = perform(client, {"GET", "kornel/devices/code/", "q=" + encodeComponent(query)});
+    Reply r = perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});
     dispatch::mainQueue().async([r, success, failure] {
       if (r.error) {
         MIV_INFO("queryScreenBoxInformation error:" + r.error->text);

@@ -120,16 +120,7 @@ void walkAgentPorts(std::string ip, uint16_t port, std::optional<LinkError> last
 void NXWebInterface::setSessionCore(VUVezidoCast* c) { gCore = c; }
 void NXWebInterface::setTransport(Transport t) { transport() = std::move(t); }
 
-std::string NXWebInterface::encodeComponent(const std::string& value) {
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
-      out.push_back(static_cast<char>(c));
-    else
-      out += formatText("%%%02X", c);
-  }
-  return out;
-}
+std::string NXWebInterface::encodeComponent(const std::string& value) { return percentEncodeComponent(value); }
 
 std::string NXWebInterface::serverBase() {
   auto& c = core();

@@ -1,5 +1,6 @@
 #include "app/devices/link/bridge.h"
 
+#include "app/devices/link/employee_logic.h"
 #include "app/devices/link/link_channel.h"
 #include "app/services/http_wrapper/app_http_client.h"
 #include "app/services/log_utils.h"
@@ -19,6 +20,8 @@ void Bridge::startApp(LinkConfig config) {
   LogUtils::setPrintCallback(config_->logPrintCallback);
 
   LinkChannel::getInstance().init(config_->commandChannel);
+  // Members without a known name are asked of the directory from now on.
+  EmployeeLogic::getInstance();
 
   http_wrapper::HttpConfig http;
   http.connectTimeout = kHttpTimeoutMs;

@@ -37,6 +37,7 @@ CurConfInfoModel::CurConfInfoModel() {
   _chatPopState = hold<ChatPopState>(1);
   setMeetingFields();
   LogUtils::d(kTag, "CurConfInfoModel::构造函数");
+  subscribe();
   Global::queryMemberInfoListener().add(this);
 }
 

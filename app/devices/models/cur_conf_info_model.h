@@ -4,16 +4,21 @@
 // layout and gallery page, host, pins, lock, encryption, recording and the
 // device's switches. One holder per aspect (cur_conf_info_states.h); one
 // model per engine, made on first use.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/devices/link/all_conf_info_entity.h"
+#include "app/devices/link/device_event_entity.h"
 #include "app/devices/link/global.h"
 #include "app/devices/link/linkage_records.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/models/cur_conf_info_states.h"
+#include "app/services/event_bus.h"
 #include "platform/engine/scheduler.h"
 
 namespace device_link {
@@ -79,6 +84,41 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   // Ids that are no number match nobody.
   void _changeConfMemberMuteState(const ConfManageNotifyBean& notify, int64_t code);
   void _changeConfMemberCameraMuteState(const ConfManageNotifyBean& notify, int64_t code);
+
+  // Updates from the device (the bus dispatcher calls them).
+  // How long a reported volume must stay before the slider follows.
+  static constexpr int64_t kVolumeSettleMs = 1000;
+  void _updateAllConfInfoFromServer(const AllConfInfoEntity& entity);
+  // A member of the full information; none when its imid is no number.
+  std::optional<ConferenceMember> _transJsonMemberEntity(const MemberEntity& m);
+  void _processMemberJoin(const ConfManageNotifyBean& notify);
+  void processAddMember(const ConfManageNotifyBean& notify);
+  void _processMemberLeave(const ConfManageNotifyBean& notify);
+  void _changeConfMemberInCallState(const ConfManageNotifyBean& notify, int64_t state);
+  void removeConfMember(const ConfManageNotifyBean& notify);
+  void _processShareScreen(const ConfManageNotifyBean& notify, bool sharing);
+  using MemberSet = std::optional<std::vector<MemberEntity>>;
+  void _processDing(const MemberSet& memberSet, bool pinned);
+  void _processAllDing(const MemberSet& memberSet, bool pinned);
+  void _processDingIcon(const MemberSet& memberSet, bool shown);
+  void _updateLockStateFromServer(bool locked);
+  void _processMicChangeNotifyFromServer(const ConfManageNotifyBean& notify, bool microOpen);
+  void _processLocalCameraChangeNotifyFromServer(const ConfManageNotifyBean& notify,
+                                                 bool cameraOpen);
+  void _processVoiceChange(const std::optional<std::string>& size);
+  void _updateVolumeFromServer(int64_t volume);
+  void processStartOrStopRecordNotify(bool started);
+  void processAskOrRefusedRecordNotify(const ConfManageNotifyBean& notify, bool asking);
+  void processDoubleScreenStateNotify(std::optional<int64_t> enable);
+  void processChatPopChangeNotify(std::optional<int64_t> enable);
+  // The zoom and the four direction buttons from the camera fields.
+  void _updateCameraPtzState();
+  // The device created a meeting: its state asked for, the listeners told.
+  void _processCreateNotify();
+  // A device answer passed on: 29 the meeting's share information, 22 closes
+  // the control page.
+  void onGetQeTvDeviceEvent(const DeviceEventEntity& entity);
+  QCoro::Task<void> _processShareInfo(DeviceEventEntity entity);
 
   // What the change-mode check last allowed.
   bool changeModeFuncEnable = true;
@@ -150,11 +190,15 @@ class CurConfInfoModel : public QueryMemberInfoListener {
 
  private:
   CurConfInfoModel();
+  void subscribe();
+  void _createCheckVolumeIndexDelayTask(int64_t volume);
+  void storeSorted(std::vector<ConferenceMember> members);
   // The start values of the fields that a reset restores.
   void setMeetingFields();
 
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId nextListener_ = 1;
+  std::vector<EventBus::Subscription> subscriptions_;
 };
 
 }  // namespace device_link

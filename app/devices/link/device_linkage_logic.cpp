@@ -42,14 +42,20 @@ QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequest(ConfManageRequestBean
 
 std::vector<ConferenceMember>& DeviceLinkageLogic::getSortedConfMembers(
     std::vector<ConferenceMember>& members, double hostId) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const ConferenceMember& a, const ConferenceMember& b) {
-                     return a.compareTo(b) < 0;
-                   });
   if (members.empty()) return members;
-  auto host = std::find_if(members.begin(), members.end(),
-                           [hostId](const ConferenceMember& m) { return m.imid == hostId; });
-  if (host != members.end()) std::rotate(members.begin(), host, host + 1);
+  // A member record is large: the order is found on indices and each record
+  // moved once.
+  std::vector<size_t> order(members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&members](size_t a, size_t b) { return members[a].compareTo(members[b]) < 0; });
+  auto host =
+      std::find_if(order.begin(), order.end(), [&](size_t i) { return members[i].imid == hostId; });
+  if (host != order.end()) std::rotate(order.begin(), host, host + 1);
+  std::vector<ConferenceMember> sorted;
+  sorted.reserve(members.size());
+  for (size_t i : order) sorted.push_back(std::move(members[i]));
+  members = std::move(sorted);
   return members;
 }
 

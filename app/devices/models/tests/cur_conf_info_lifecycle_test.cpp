@@ -3,6 +3,9 @@
 // feedback page closed, and the gallery slider's request.
 #include <gtest/gtest.h>
 
+#include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/linkage_events.h"
+#include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
 
@@ -132,6 +135,86 @@ TEST_F(CurConfInfoLifecycleTest, TheSliderMovesWithinThePagesAndOnlyTheUserSends
   }));
   // Only the user's move went to the device.
   EXPECT_EQ(loggedCount("control action="), 1u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+size_t functionsSent(const std::vector<SentCommand>& events, int64_t funcId) {
+  const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
+  return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const SentCommand& c) {
+    return c.body.find(id) != std::string::npos;
+  }));
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheDeviceJoiningAsksForItsStateAndOnAPadItsPin) {
+  const auto device = std::to_string(world.roomDevice().device().deviceUid);
+  ASSERT_EQ(Global::deviceUid, world.roomDevice().device().deviceUid);
+  int selfJoins = 0;
+  struct : device_link::QeTvConfChangeListener {
+    int* count;
+    void onTvSelfJoinNotify() override { ++*count; }
+  } joins;
+  joins.count = &selfJoins;
+  Global::confListeners().add(&joins);
+  for (auto type : {device_link::ConnectDeviceType::Client, device_link::ConnectDeviceType::Pad}) {
+    Global::connectDeviceType = type;
+    sent.clear();
+    model.confMembersState = hold<device_link::ConfMembersState>();
+    model._processMemberJoin(device_link::ConfManageNotifyBean::fromJson(
+        Json::parse(R"({"member_set": [{"imid": ")" + device + R"("}]})")));
+    ASSERT_TRUE(settle([&] { return functionsSent(deviceEvents(), 7) == 1; }));
+    settle([] { return false; }, 30);
+    EXPECT_EQ(functionsSent(deviceEvents(), 29),
+              type == device_link::ConnectDeviceType::Pad ? 1u : 0u);
+    ASSERT_EQ(model.confMembersState->members.size(), 1u);
+    EXPECT_EQ(model.confMembersState->members[0].inCallState, 4);
+  }
+  EXPECT_EQ(selfJoins, 2);
+  Global::confListeners().remove(&joins);
+  // Another member joining asks for nothing.
+  sent.clear();
+  model._processMemberJoin(device_link::ConfManageNotifyBean::fromJson(
+      Json::parse(R"({"member_set": [{"imid": "7002"}]})")));
+  settle([] { return false; }, 30);
+  EXPECT_TRUE(deviceEvents().empty());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeeting) {
+  std::vector<Json> shown;
+  channel->shareConfInfoHook = [&](const Json& map) { shown.push_back(map); };
+  device_link::DeviceEventEntity answer;
+  answer.funcId = 29;
+  answer.resCode = 200;
+  answer.data = QByteArray(R"({"pin":"482913","subject":"Weekly"})").toBase64().toStdString();
+  device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(answer));
+  ASSERT_TRUE(settle([&] { return !shown.empty(); }));
+  EXPECT_EQ(model.pinState->pin, "482913");
+  EXPECT_EQ(model.shareInfo.subject, "Weekly");
+  EXPECT_EQ(shown[0]["subject"], "Weekly");
+
+  // A failed answer or data that is no object changes nothing.
+  answer.resCode = 500;
+  model.onGetQeTvDeviceEvent(answer);
+  answer.resCode = 200;
+  answer.data = QByteArray("[1,2]").toBase64().toStdString();
+  model.onGetQeTvDeviceEvent(answer);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(model.pinState->pin, "482913");
+  EXPECT_TRUE(logged("_processShareInfo::error::resCode=500"));
+
+  // The device closed its control page: so does the desktop window.
+  std::vector<std::string> removed;
+  device_link::NavigatorUtils::setRemoveHandler([&](const std::string& r) {
+    removed.push_back(r);
+    return true;
+  });
+  Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  answer.funcId = 22;
+  model.onGetQeTvDeviceEvent(answer);
+  EXPECT_EQ(removed, std::vector<std::string>{"/QeTvControlPage"});
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
+  channel->shareConfInfoHook = nullptr;
   EXPECT_TRUE(uncaught.empty());
 }
 

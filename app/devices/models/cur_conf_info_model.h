@@ -120,6 +120,22 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   void onGetQeTvDeviceEvent(const DeviceEventEntity& entity);
   QCoro::Task<void> _processShareInfo(DeviceEventEntity entity);
 
+  // Answers and notifies of the device's controls.
+  // The camera moved on the device; a zoom or reset clears the boundaries.
+  void updatePtzFromServer(const std::optional<std::string>& action, std::optional<double> zoom,
+                           std::optional<double> x, std::optional<double> y);
+  // A camera move answered that the camera can go no further that way.
+  void onPtzControlReachBoundary(const std::optional<std::string>& action,
+                                 std::optional<double> zoom, std::optional<double> x,
+                                 std::optional<double> y);
+  // Only the answer to the last mute-all (or unmute-all) request counts.
+  void processMuteResponse(const DeviceEventEntity& entity);
+  void processUnMuteResponse(const DeviceEventEntity& entity);
+  void processStartOrStopRecordResponse(const DeviceEventEntity& entity);
+  void processAskOrRefuseRecordResponse(const DeviceEventEntity& entity, bool asking);
+  // The device started a feedback survey: the host opens its page.
+  void launchFeedBackPage(const std::string& traceId);
+
   // What the change-mode check last allowed.
   bool changeModeFuncEnable = true;
 

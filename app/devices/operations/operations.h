@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/devices/link/device_event_entity.h"
+#include "app/devices/link/linkage_events.h"
 #include "app/devices/link/linkage_records.h"
 
 namespace device_link {
@@ -27,6 +28,10 @@ class CastCodeOperation : public BaseOperation {
   // The payload is "<agent id>,<url>" with "wirelessCode=" and six
   // characters in the url.
   static void processCastCodeQueryResponse(const DeviceEventEntity& entity);
+  // The event the payload describes; none, with `failure` saying why, when
+  // it holds no cast code.
+  static std::optional<CastCodeEvent> readCastCode(const std::string& payload,
+                                                   std::string& failure);
 };
 class GetFuncOperation : public BaseOperation {
  public:

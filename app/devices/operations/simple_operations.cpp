@@ -45,31 +45,14 @@ QCoro::Task<void> castCodeAnswer(DeviceEventEntity entity) {
     LogUtils::e(kTag, "processCastCodeQueryResponse data is null");
     co_return;
   }
-  const size_t tag = payload.find(kTagPrefix);
-  if (tag == std::string::npos) {
-    LogUtils::e(kTag, "processCastCodeQueryResponse tagIndex is error");
-    co_return;
-  }
-  const auto pieces = splitOnComma(payload);
-  const size_t codeStart = tag + (sizeof(kTagPrefix) - 1);
   std::string failure;
-  if (pieces.size() < 2) failure = "the answer has no url";
-  const auto agentId = tryParseInt(pieces[0]);
-  if (failure.empty() && !agentId) failure = "the agent id is no number: " + pieces[0];
-  if (failure.empty() && payload.size() < codeStart + kCastCodeLength)
-    failure = "the cast code is cut short";
-  if (!failure.empty()) {
-    LogUtils::e(kTag, "processCastCodeQueryResponse::" + failure + ", ");
+  auto event = CastCodeOperation::readCastCode(payload, failure);
+  if (!event) {
+    LogUtils::e(kTag, "processCastCodeQueryResponse" + failure);
     co_return;
   }
-  const std::string code = payload.substr(codeStart, kCastCodeLength);
-  LogUtils::d(kTag, "processCastCodeQueryResponse indexOfTag=" + std::to_string(tag));
-  LogUtils::d(kTag, "processCastCodeQueryResponse castCode=" + code);
-  LogUtils::d(kTag, "processCastCodeQueryResponse agentid=" + std::to_string(*agentId));
-  LogUtils::d(kTag, "processCastCodeQueryResponse url=" + pieces[1]);
-  CastCodeEvent event(code, *agentId, pieces[1]);
-  DeviceLinkageLogic::getInstance().startCastCode(event);
-  EventBusUtil::fire(std::move(event));
+  DeviceLinkageLogic::getInstance().startCastCode(*event);
+  EventBusUtil::fire(std::move(*event));
 }
 
 QCoro::Task<void> kickOut(DeviceEventEntity entity) {
@@ -151,6 +134,34 @@ QCoro::Task<void> feedbackAnswer(DeviceEventEntity entity) {
 
 void CastCodeOperation::operation(const DeviceEventEntity& entity) {
   if (fromDevice(entity)) processCastCodeQueryResponse(entity);
+}
+
+std::optional<CastCodeEvent> CastCodeOperation::readCastCode(const std::string& payload,
+                                                             std::string& failure) {
+  constexpr char kTag[] = "CastCodeOperation";
+  const size_t tag = payload.find(kTagPrefix);
+  if (tag == std::string::npos) {
+    failure = " tagIndex is error";
+    return std::nullopt;
+  }
+  const auto pieces = splitOnComma(payload);
+  const size_t codeStart = tag + (sizeof(kTagPrefix) - 1);
+  const auto agentId = tryParseInt(pieces[0]);
+  if (pieces.size() < 2) {
+    failure = "::the answer has no url, ";
+  } else if (!agentId) {
+    failure = "::the agent id is no number: " + pieces[0] + ", ";
+  } else if (payload.size() < codeStart + kCastCodeLength) {
+    failure = "::the cast code is cut short, ";
+  } else {
+    const std::string code = payload.substr(codeStart, kCastCodeLength);
+    LogUtils::d(kTag, "processCastCodeQueryResponse indexOfTag=" + std::to_string(tag));
+    LogUtils::d(kTag, "processCastCodeQueryResponse castCode=" + code);
+    LogUtils::d(kTag, "processCastCodeQueryResponse agentid=" + std::to_string(*agentId));
+    LogUtils::d(kTag, "processCastCodeQueryResponse url=" + pieces[1]);
+    return CastCodeEvent(code, *agentId, pieces[1]);
+  }
+  return std::nullopt;
 }
 
 void CastCodeOperation::processCastCodeQueryResponse(const DeviceEventEntity& entity) {

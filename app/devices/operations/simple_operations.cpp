@@ -10,6 +10,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
+#include "app/services/base64_text.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
@@ -153,8 +154,11 @@ std::optional<CastCodeEvent> CastCodeOperation::readCastCode(const std::string& 
     failure = "::the agent id is no number: " + pieces[0] + ", ";
   } else if (payload.size() < codeStart + kCastCodeLength) {
     failure = "::the cast code is cut short, ";
+  } else if (const std::string code = payload.substr(codeStart, kCastCodeLength);
+             !base64_text::isValidUtf8(code)) {
+    // Six bytes that split a character are no code the host can be sent.
+    failure = "::the cast code is no text, ";
   } else {
-    const std::string code = payload.substr(codeStart, kCastCodeLength);
     LogUtils::d(kTag, "processCastCodeQueryResponse indexOfTag=" + std::to_string(tag));
     LogUtils::d(kTag, "processCastCodeQueryResponse castCode=" + code);
     LogUtils::d(kTag, "processCastCodeQueryResponse agentid=" + std::to_string(*agentId));

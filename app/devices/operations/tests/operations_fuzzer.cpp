@@ -9,6 +9,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
+#include "app/services/base64_text.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char kind = static_cast<char>(data[0]);
   const int64_t code = kCodes[data[1] % (sizeof(kCodes) / sizeof(kCodes[0]))];
   const std::string payload(reinterpret_cast<const char*>(data) + 2, size - 2);
+  // The link decodes only UTF-8 payloads; anything else never reaches here.
+  if (!base64_text::isValidUtf8(payload)) return 0;
   switch (kind) {
     case 'c': {
       std::string failure;

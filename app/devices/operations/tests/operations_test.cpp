@@ -176,11 +176,13 @@ TEST_F(OperationsTest, TheCastCodeIsCutAfterItsTagAndSentToTheHost) {
     std::optional<int64_t> code;
     const char* log;
   };
-  for (const Bad& bad : {Bad{"123,https://c/p", 200, "tagIndex is error"},
-                         Bad{"123,https://c/p?wirelessCode=AB", 200, "cut short"},
-                         Bad{"abc,https://c/p?wirelessCode=ABCDEF", 200, "no number"},
-                         Bad{"wirelessCode=ABCDEF", 200, "no url"}, Bad{"", 200, "data is null"},
-                         Bad{"1,u?wirelessCode=ABCDEF", 500, "resCode=500"}}) {
+  for (const Bad& bad :
+       {Bad{"123,https://c/p", 200, "tagIndex is error"},
+        Bad{"123,https://c/p?wirelessCode=AB", 200, "cut short"},
+        Bad{"abc,https://c/p?wirelessCode=ABCDEF", 200, "no number"},
+        Bad{"wirelessCode=ABCDEF", 200, "no url"},
+        Bad{"1,u?wirelessCode=ABCDE\xE4\xB8\xAD", 200, "no text"}, Bad{"", 200, "data is null"},
+        Bad{"1,u?wirelessCode=ABCDEF", 500, "resCode=500"}}) {
     deliver(fromDevice(4, bad.payload, bad.code));
     EXPECT_TRUE(logged(bad.log)) << bad.payload;
   }

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/devices/link/link_channel.h"
+#include "app/devices/operations/device_screen_logic.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
 #include "app/services/log_utils.h"
@@ -135,6 +136,12 @@ void OperationPresenter::operation(const DeviceEventEntity& entity) {
     case 33:
     case 34:
       run(QeTvControlFeedBackOperation());
+      break;
+    case 36:
+      DeviceScreenLogic::instance().onGetToggleDeviceScreenResp(entity);
+      break;
+    case 37:
+      DeviceScreenLogic::instance().onGetToggleDeviceScreenNotify(entity);
       break;
     default:
       break;

@@ -10,6 +10,7 @@
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
 
@@ -516,6 +517,26 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   EXPECT_TRUE(logged("opration:: listeners is null"));
   deliver(fromDevice(19, "{}"));
   EXPECT_TRUE(logged("opration:: response is null"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {
+  std::vector<std::string> removed;
+  device_link::NavigatorUtils::setRemoveHandler([&](const std::string& r) {
+    removed.push_back(r);
+    return true;
+  });
+  deliver(fromDevice(36, ""));
+  deliver(fromDevice(37, R"({"device_screen": {"enable": 1}})"));
+  deliver(fromDevice(37, R"({"other": 1})"));
+  EXPECT_TRUE(logged("deviceScreenNotify is null"));
+  EXPECT_TRUE(removed.empty());
+  deliver(fromDevice(37, R"({"device_screen": {"enable": 0}})"));
+  ASSERT_TRUE(settle([&] { return functionsSent(35) == 1; }));
+  EXPECT_EQ(removed, (std::vector<std::string>{"/QuickInfoConfPage", "/CastGuidePage"}));
+  EXPECT_TRUE(logged(R"(control action={"enable":0})"));
+  EXPECT_EQ(functionsSent(35), 1u);
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -14,6 +14,13 @@ constexpr char kTag[] = "DeviceLinkageLogic";
 
 QCoro::Task<void> refreshState() { co_await LinkChannel::getInstance().startLinkQeTV(); }
 
+MemberEntity requestEntry(const ConferenceMember& member) {
+  MemberEntity entry;
+  entry.imid = std::to_string(static_cast<int64_t>(member.imid));
+  entry.state = 0;
+  return entry;
+}
+
 }  // namespace
 
 DeviceLinkageLogic& DeviceLinkageLogic::getInstance() {
@@ -47,6 +54,32 @@ QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequest(ConfManageRequestBean
   const std::string json = envelope.toJson().dump();
   LogUtils::i(kTag, "control action=" + json + logSuffix);
   auto send = LinkChannel::getInstance().qetvOperationWithData(kManageFuncId, json);
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMemberList(std::string action,
+                                                          std::vector<ConferenceMember> members) {
+  ConfManageRequestBean request;
+  request.action = std::move(action);
+  request.memberSet.emplace();
+  for (const ConferenceMember& m : members) request.memberSet->push_back(requestEntry(m));
+  auto send = sendManageRequest(std::move(request));
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMember(std::string action, ConferenceMember member) {
+  auto send = actionMemberList(std::move(action), {std::move(member)});
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMaster(std::string action, ConferenceMember member,
+                                                      int64_t masterType) {
+  ConfManageRequestBean request;
+  request.action = std::move(action);
+  MemberEntity entry = requestEntry(member);
+  entry.masterType = masterType;
+  request.memberSet = std::vector<MemberEntity>{std::move(entry)};
+  auto send = sendManageRequest(std::move(request));
   co_return co_await std::move(send);
 }
 

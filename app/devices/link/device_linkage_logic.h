@@ -35,6 +35,12 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
   // `logSuffix` follows the request in the log line.
   QCoro::Task<int64_t> sendManageRequest(ConfManageRequestBean request, std::string logSuffix = "");
 
+  // `action` for these members ({"imid", "state": 0} each).
+  QCoro::Task<int64_t> actionMemberList(std::string action, std::vector<ConferenceMember> members);
+  QCoro::Task<int64_t> actionMember(std::string action, ConferenceMember member);
+  // A pin: the member with its master type (1 video, 2 shared screen).
+  QCoro::Task<int64_t> actionMaster(std::string action, ConferenceMember member,
+                                    int64_t masterType);
   // "volume_adjust" with the size as decimal text.
   QCoro::Task<int64_t> actionWithSize(int64_t size);
   // `action` with "enable" 1 or 0.

@@ -28,6 +28,13 @@ inline constexpr char kLocalNormalMode[] = "local_nornal_mode";
 inline constexpr char kLocalFullscreenMode[] = "local_fullscreen_mode";
 inline constexpr char kLocalGalleryMode[] = "local_gallery_mode";
 
+// One entry of a member's menu; entries are the same when their titles are.
+struct ManageMenuItem {
+  std::string title;
+  bool enabled = true;
+  bool operator==(const ManageMenuItem& other) const { return title == other.title; }
+};
+
 class CurConfInfoModel : public QueryMemberInfoListener {
  public:
   // How long a reported gallery page must stay before it is shown.
@@ -119,6 +126,41 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   // the control page.
   void onGetQeTvDeviceEvent(const DeviceEventEntity& entity);
   QCoro::Task<void> _processShareInfo(DeviceEventEntity entity);
+
+  // Member management. The menu of a member depends on whether the device
+  // is host and on the member's call state.
+  std::vector<ManageMenuItem> getManageItemsList(const ConferenceMember& member) const;
+  // Sends the entry's request; the request's number, none for a title that
+  // sends nothing.
+  QCoro::Task<std::optional<int64_t>> handleItemTap(ConferenceMember member, std::string title);
+  QCoro::Task<int64_t> mute(ConferenceMember member);
+  QCoro::Task<int64_t> unMute(ConferenceMember member);
+  QCoro::Task<int64_t> muteVideo(ConferenceMember member);
+  QCoro::Task<int64_t> unMuteVideo(ConferenceMember member);
+  QCoro::Task<int64_t> ding(ConferenceMember member);
+  QCoro::Task<int64_t> unDing(ConferenceMember member);
+  QCoro::Task<int64_t> allDing(ConferenceMember member);
+  QCoro::Task<int64_t> allUnDing(ConferenceMember member);
+  QCoro::Task<int64_t> dingScreen(ConferenceMember member);
+  QCoro::Task<int64_t> unDingScreen(ConferenceMember member);
+  QCoro::Task<int64_t> remove(ConferenceMember member);
+  QCoro::Task<int64_t> cancelCall(ConferenceMember member);
+  QCoro::Task<int64_t> reCall(ConferenceMember member);
+  QCoro::Task<int64_t> transPresenter(ConferenceMember member);
+  QCoro::Task<int64_t> muteDevice();
+  QCoro::Task<int64_t> unMuteDevice();
+  QCoro::Task<int64_t> closeDeviceCamera();
+  QCoro::Task<int64_t> openDeviceCamera();
+  // Every member; with none, success at once and nothing sent.
+  QCoro::Task<std::optional<int64_t>> muteAll();
+  QCoro::Task<std::optional<int64_t>> unMuteAll();
+  // The members in the meeting or still ringing, as the host's add-member
+  // page takes them; "" with no members.
+  std::string getConfMemberIdentityList() const;
+  // More members waiting to be called than the device calls at once.
+  bool isBatchCallOverLimit() const;
+  QCoro::Task<int64_t> batchCall();
+  std::optional<ConferenceMember> getMemberByImid(double imid) const;
 
   // Answers and notifies of the device's controls.
   // The camera moved on the device; a zoom or reset clears the boundaries.

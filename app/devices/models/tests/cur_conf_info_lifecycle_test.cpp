@@ -218,4 +218,70 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone) {
+  const double device = world.roomDevice().device().deviceUid;
+  device_link::ConferenceMember self(device), other(7002);
+  self.inCallState = other.inCallState = 4;
+  model._updateConfMemberList({self, other});
+  struct Row {
+    device_link::ConferenceMember member;
+    const char* title;
+    const char* request;
+  };
+  const Row rows[] = {
+      {self, "静音", R"({"conf_manage_request":{"action":"microphone_close"}})"},
+      {self, "打开摄像头", R"({"conf_manage_request":{"action":"camera_open"}})"},
+      {other, "静音", R"({"conf_manage_request":{"action":"mute","member_set":[{"imid":"7002")"},
+      {other, "固定共享屏幕到主屏",
+       R"({"conf_manage_request":{"action":"local_master_picture","member_set":[{"imid":"7002")"},
+      {other, "移除通话", R"({"conf_manage_request":{"action":"remove_member","member_set")"},
+      {other, "转移主持身份给TA", R"({"conf_manage_request":{"action":"trans_admin","member_set")"},
+  };
+  for (const Row& row : rows) {
+    logs.clear();
+    auto tap = start(model.handleItemTap(row.member, row.title));
+    ASSERT_TRUE(settle([&] { return tap.isCompleted(); })) << row.title;
+    EXPECT_TRUE(tap.get().has_value()) << row.title;
+    EXPECT_TRUE(logged(std::string("control action=") + row.request)) << row.title;
+    // A pin carries its master type.
+    if (std::string(row.title) == "固定共享屏幕到主屏") EXPECT_TRUE(logged(R"("master_type":2)"));
+  }
+  // An unknown title sends nothing.
+  logs.clear();
+  auto nothing = start(model.handleItemTap(other, "不存在"));
+  ASSERT_TRUE(settle([&] { return nothing.isCompleted(); }));
+  EXPECT_FALSE(nothing.get().has_value());
+  EXPECT_FALSE(logged("control action="));
+
+  // Mute all: every member, and its number is the one answers are matched by.
+  auto all = start(model.muteAll());
+  ASSERT_TRUE(settle([&] { return all.isCompleted(); }));
+  ASSERT_TRUE(all.get().has_value());
+  EXPECT_EQ(model.muteAllFuncSeq, *all.get());
+  EXPECT_TRUE(logged(R"("action":"mute","member_set":[{"imid":")" +
+                     std::to_string(static_cast<int64_t>(device))));
+  EXPECT_TRUE(logged(R"(,{"imid":"7002")"));
+
+  // Nobody to mute: success at once, nothing sent.
+  struct : device_link::QeTvManageConfChangeListerner {
+    std::vector<bool> answers;
+    void onUnMuteAllResponse(bool ok) override { answers.push_back(ok); }
+  } manage;
+  Global::manageListeners().add(&manage);
+  model._updateConfMemberList({});
+  logs.clear();
+  auto none = start(model.unMuteAll());
+  ASSERT_TRUE(settle([&] { return none.isCompleted(); }));
+  EXPECT_FALSE(none.get().has_value());
+  EXPECT_EQ(manage.answers, std::vector<bool>{true});
+  EXPECT_FALSE(logged("control action="));
+  Global::manageListeners().remove(&manage);
+
+  auto batch = start(model.batchCall());
+  ASSERT_TRUE(settle([&] { return batch.isCompleted(); }));
+  EXPECT_TRUE(logged(
+      R"(control action={"conf_manage_request":{"action":"add_member","scene":"batch_call"}}, scene=batch_call)"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
 }  // namespace

@@ -77,7 +77,8 @@ endfunction()
 
 # velacord_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir] [DICT file])
 # With VELACORD_FUZZ (clang) a libFuzzer binary; otherwise a replay binary that
-# runs the corpus files through the same entry point as an ordinary test.
+# runs the corpus files through the same entry point as an ordinary test. Either
+# way ctest replays the corpus as the test <name>_replay.
 function(velacord_fuzzer name)
   cmake_parse_arguments(_vf "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   if(VELACORD_FUZZ)
@@ -87,6 +88,10 @@ function(velacord_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     set_property(GLOBAL APPEND PROPERTY VELACORD_FUZZERS "${name}|${_vf_CORPUS}|${_vf_DICT}")
+    if(VELACORD_TESTS)
+      # -runs=0: the empty input and each corpus file once, nothing written.
+      add_test(NAME ${name}_replay COMMAND ${name} -runs=0 ${_vf_CORPUS})
+    endif()
   elseif(VELACORD_TESTS)
     add_executable(${name}_replay ${_vf_SOURCES} ${VELACORD_ROOT}/cmake/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${_vf_LIBS})
@@ -100,7 +105,7 @@ endfunction()
 
 # velacord_bench(<name> SOURCES ... LIBS ...): a Google Benchmark binary, never run by ctest.
 function(velacord_bench name)
-  if(NOT VELACORD_BENCH OR VELACORD_FUZZ)
+  if(NOT VELACORD_BENCH)
     return()
   endif()
   cmake_parse_arguments(_vb "" "" "SOURCES;LIBS" ${ARGN})
@@ -119,7 +124,20 @@ if(VELACORD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Tests in this tree run under the sanitizers too: ctest gives them the options.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_env.cmake.in
+                 ${CMAKE_BINARY_DIR}/sanitizer_env.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
 endif()
+
+# velacord_calls_loaded_library(<target>): the target calls classes of a library it
+# loads at run time, whose type information only that library carries; UBSan's check
+# of dynamic types would need it linked in, so the target goes without that check.
+function(velacord_calls_loaded_library target)
+  if(VELACORD_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
+endfunction()
 
 # Writes the list of fuzzers and their corpora for scripts/fuzz.
 function(velacord_write_fuzzer_list)

@@ -121,13 +121,14 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void deliverDisconnect(uint64_t g, std::error_code ec) {
-    if (g == gen) {
-      connected = false;
-      connecting = false;
-      pendingOps.clear();
-      if (connectTimer) queue.cancel(connectTimer);
-      connectTimer = 0;
-    }
+    // The end of a connection a later connect() replaced is not news to the
+    // delegate, which would take it for the end of the new one.
+    if (g != gen) return;
+    connected = false;
+    connecting = false;
+    pendingOps.clear();
+    if (connectTimer) queue.cancel(connectTimer);
+    connectTimer = 0;
     if (delegate && owner) delegate->socketDidDisconnect(*owner, ec);
   }
 

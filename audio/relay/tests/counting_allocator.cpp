@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <new>
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RELAY_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RELAY_TEST_ASAN 1
+#endif
+
+#ifdef RELAY_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 thread_local bool tCounting = false;
@@ -28,6 +34,22 @@ size_t endCountingAllocations() {
   return tCount;
 }
 }  // namespace relay_test
+
+#ifdef RELAY_TEST_ASAN
+// AddressSanitizer owns malloc and cannot share it with a replacement: count
+// through the hook it calls on every allocation instead.
+namespace {
+void onMalloc(const volatile void*, size_t) { note(); }
+void onFree(const volatile void*) {}
+const int kHooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
 
 extern "C" {
 void* malloc(size_t n) {
@@ -59,3 +81,4 @@ void operator delete(void* p) noexcept { __libc_free(p); }
 void operator delete[](void* p) noexcept { __libc_free(p); }
 void operator delete(void* p, size_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+#endif

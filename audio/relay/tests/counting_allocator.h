@@ -1,7 +1,8 @@
 #pragma once
 // Counts heap allocations made by the calling thread while counting is on.
-// The operators and malloc of the test binary are replaced
-// (counting_allocator.cpp), so the loaded plug-in's allocations count too.
+// The operators and malloc of the test binary are replaced, or under
+// AddressSanitizer its allocation hook is used (counting_allocator.cpp), so
+// the loaded plug-in's allocations count too.
 #include <cstddef>
 
 namespace relay_test {

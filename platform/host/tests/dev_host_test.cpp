@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <set>
 
@@ -237,6 +238,11 @@ TEST_F(DevHostTest, DeadEngineIsNoticedAndItsPendingCallsFail) {
 }
 
 TEST_F(DevHostTest, AnEngineThatDiesByItselfIsReportedAsACrash) {
+  // A sanitized engine would catch the SIGSEGV sent to it, report it and exit with
+  // status 1; the engines started here let the signal kill them, as it would unsanitized.
+  const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+  qputenv("ASAN_OPTIONS", asanOptions + (asanOptions.isEmpty() ? "" : ":") + "handle_segv=0");
+  const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", asanOptions); });
   std::map<EngineId, std::string> crashes;
   QObject::connect(host_.get(), &DevHost::engineCrashed,
                    [&](qint64 id, const QString& report) { crashes[id] = report.toStdString(); });

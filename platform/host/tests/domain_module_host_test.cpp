@@ -113,7 +113,7 @@ TEST_F(DomainModuleHostTest, AMalformedCallGetsThePluginsErrorAndOthersAreStillS
        "malformed-message"},
       {"wrong record", kSendCommandChannel, encodeArgs({host_api::wrap(NA2FrontMessage{})}),
        "invalid-argument"},
-      {"keys not texts", kRegisterReceiverChannel, encodeArgs({EncodableList{"a:b", 3}}),
+      {"keys not texts", kRegisterReceiverChannel, encodeArgs({EncodableValue(EncodableList{"a:b", 3})}),
        "invalid-argument"},
       {"imids not a list", kGetUsersInfoWithChannel, encodeArgs({"1,2"}), "invalid-argument"},
   };

@@ -153,6 +153,28 @@ TEST_F(TcpSocketTest, RefusesNonNumericAddressesAndSecondConnects) {
   EXPECT_FALSE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
 }
 
+TEST_F(TcpSocketTest, TheEndOfAReplacedConnectionIsNotTakenForTheEndOfTheNewOne) {
+  Recorder server, client;
+  TcpSocket listener(&server, queue_);
+  TcpSocket sock(&client, queue_);
+  ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
+  // Closed and connected again before the close is delivered: the old
+  // connection's end must not reach the delegate after the new one is up.
+  sock.disconnect();
+  client.connected = false;
+  server.accepted.reset();
+  ASSERT_TRUE(sock.connect("127.0.0.1", listener.localPort(), 10000ms));
+  ASSERT_TRUE(queue_.runUntil([&] { return client.connected && server.accepted; }));
+  queue_.drain();
+  EXPECT_EQ(client.disconnects, 0);
+  EXPECT_TRUE(sock.isConnected());
+
+  // The new connection's own end is still told.
+  sock.disconnect();
+  ASSERT_TRUE(queue_.runUntil([&] { return client.disconnects == 1; }));
+  EXPECT_FALSE(sock.isConnected());
+}
+
 TEST_F(TcpSocketTest, ReadTimeOutOnTheQueueClockEndsTheConnection) {
   Recorder server, client;
   TcpSocket listener(&server, queue_);

@@ -140,7 +140,7 @@ TEST(DomainModuleLibraryTest, WiresAnEngineAndTearsItDown) {
 
     Bytes users =
         host_api::codec().encode(callFromApp(loop, "dev.front.hostapi.Api2Host.getUsersInfoWith",
-                                             EncodableList{EncodableList{int32_t{12345}}}));
+                                             EncodableList{EncodableValue(EncodableList{int32_t{12345}})}));
     Bytes expectedUsers = readFixture("user_list.bin");
     expectedUsers.insert(expectedUsers.begin(), {channels::standard_type::kList, 1});
     EXPECT_EQ(users, expectedUsers);

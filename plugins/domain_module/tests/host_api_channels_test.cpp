@@ -50,6 +50,8 @@ struct Row {
   EncodableValue result;       // for operations that answer one, else null
 };
 
+// A list as the only element of a list is written EncodableValue(EncodableList{...}):
+// braces around a lone list copy it under clang and nest it under gcc.
 std::vector<Row> rows() {
   const std::string p = "dev.front.hostapi.";
   const EncodableValue n;
@@ -58,25 +60,25 @@ std::vector<Row> rows() {
       {"toHostMessage",
        "dev.front.hostapi.Api2Host.toHostMessage",
        {host_api::wrap(seqRequest())},
-       {toList(seqRequest())},
+       {EncodableValue(toList(seqRequest()))},
        {n},
        host_api::wrap(fullUser())},
       {"sendCommand",
        "dev.front.hostapi.Api2Host.sendCommand",
        {host_api::wrap(joinCommand())},
-       {toList(joinCommand())},
+       {EncodableValue(toList(joinCommand()))},
        {n},
        n},
       {"registerReceiver",
        "dev.front.hostapi.Api2Host.registerReceiver",
-       {EncodableList{"contact:state_set", "multimedia:join"}},
-       {EncodableList{"contact:state_set", "multimedia:join"}},
+       {EncodableValue(EncodableList{"contact:state_set", "multimedia:join"})},
+       {EncodableValue(EncodableList{"contact:state_set", "multimedia:join"})},
        {n},
        n},
       {"getUsersInfoWith",
        "dev.front.hostapi.Api2Host.getUsersInfoWith",
-       {EncodableList{int32_t{12345}, int64_t{1} << 40}},
-       {EncodableList{int32_t{12345}, int64_t{1} << 40}},
+       {EncodableValue(EncodableList{int32_t{12345}, int64_t{1} << 40})},
+       {EncodableValue(EncodableList{int32_t{12345}, int64_t{1} << 40})},
        {n},
        EncodableList{host_api::wrap(fullUser()), host_api::wrap(User())}},
       {"toHostCommand",
@@ -252,7 +254,7 @@ TEST_F(HostApiChannelsTest, MalformedMessagesAnswerAnErrorAndReachNoHost) {
        "invalid-argument"},
       {a + "sendCommand", encoded(a, EncodableList{"join"}), "invalid-argument"},
       {a + "registerReceiver", encoded(a, EncodableList{"a:b"}), "invalid-argument"},
-      {a + "registerReceiver", encoded(a, EncodableList{EncodableList{"a:b", int32_t{1}}}),
+      {a + "registerReceiver", encoded(a, EncodableList{EncodableValue(EncodableList{"a:b", int32_t{1}})}),
        "invalid-argument"},
       {a + "getUsersInfoWith", encoded(a, EncodableList{EncodableMap{}}), "invalid-argument"},
       {m + "toHostCommand", encoded(m, EncodableList{int32_t{1}, EncodableMap{}}),
@@ -290,7 +292,7 @@ TEST_F(HostApiChannelsTest, HostFailuresAnswerAnError) {
   // A result the codec cannot write.
   host->throws = false;
   host->result = EncodableValue(channels::CustomEncodableValue(3));
-  call("dev.front.hostapi.Api2Host.getUsersInfoWith", EncodableList{EncodableList{}});
+  call("dev.front.hostapi.Api2Host.getUsersInfoWith", EncodableList{EncodableValue(EncodableList{})});
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->as<EncodableList>().at(0), EncodableValue("host-error"));
 }

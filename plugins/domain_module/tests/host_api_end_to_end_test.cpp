@@ -56,10 +56,10 @@ TEST_F(HostApiEndToEndTest, AppCallsReachTheHostAndItsAnswersComeBack) {
   await(app.registerReceiver({"contact:state_set"}));
   ASSERT_EQ(host->calls.size(), 3u);
   EXPECT_EQ(host->calls[0].args,
-            (EncodableList{domain_module::toList(
-                Front2NAMessage{"front_msg_type_normal", "event_get_cur_user", std::nullopt})}));
-  EXPECT_EQ(host->calls[1].args, (EncodableList{domain_module::toList(joinCommand())}));
-  EXPECT_EQ(host->calls[2].args, (EncodableList{EncodableList{"contact:state_set"}}));
+            (EncodableList{EncodableValue(domain_module::toList(
+                Front2NAMessage{"front_msg_type_normal", "event_get_cur_user", std::nullopt}))}));
+  EXPECT_EQ(host->calls[1].args, (EncodableList{EncodableValue(domain_module::toList(joinCommand()))}));
+  EXPECT_EQ(host->calls[2].args, (EncodableList{EncodableValue(EncodableList{"contact:state_set"})}));
 }
 
 TEST_F(HostApiEndToEndTest, HostErrorsAndMissingWiringFailTheAppCall) {

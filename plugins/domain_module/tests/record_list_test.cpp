@@ -96,7 +96,7 @@ TEST(RecordListTest, WrongKindsAreRejected) {
        [] {
          fromList<BaseResponse>(EncodableList{EncodableMap{{"k", 1}}});
        }},
-      {"heads as a list", [] { fromList<BaseResponse>(EncodableList{EncodableList{}}); }},
+      {"heads as a list", [] { fromList<BaseResponse>(EncodableList{EncodableValue(EncodableList{})}); }},
       {"flag as integer",
        [] {
          EncodableList l(19);

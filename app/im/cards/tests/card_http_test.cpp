@@ -11,7 +11,6 @@ using json = nlohmann::ordered_json;
 class CardHttpTest : public HttpServicesTest {
  protected:
   CardHttpTest() {
-    DynamicEngineLogic::resetForTesting();
     host.answerHostEvent("event_is_use_http_proxy", Value(false));
     Http::instance().client().setProxy(std::nullopt);
     host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
@@ -21,7 +20,13 @@ class CardHttpTest : public HttpServicesTest {
   }
   ~CardHttpTest() override { DynamicEngineLogic::resetForTesting(); }
 
-  DynamicEngineLogic& logic = DynamicEngineLogic::getInstance();
+  // Members are set before the constructor's body runs: reset here, not there, so that
+  // `logic` names the fresh engine and not the one the reset destroyed.
+  static DynamicEngineLogic& freshLogic() {
+    DynamicEngineLogic::resetForTesting();
+    return DynamicEngineLogic::getInstance();
+  }
+  DynamicEngineLogic& logic = freshLogic();
 };
 
 TEST_F(CardHttpTest, RelatedSearchPostsTheQueryAndReadsOptions) {

@@ -77,9 +77,11 @@ TEST(SignallingDevHostTest, TheEnginesCommandsReachTheScenarioWorldAndItsNotifie
 
   auto conferences = engine::toFuture(processor.queryUserConf());
   ASSERT_TRUE(waitUntil([&] { return conferences.isCompleted(); }));
-  ASSERT_TRUE(conferences.get());
-  EXPECT_TRUE(conferences.get()->isQuerySuccess);
-  const ServerConference* weekly = conferences.get()->getServerConfByCid(880001);
+  // get() gives a copy: keep it, the conference below points into it.
+  const auto answer = conferences.get();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->isQuerySuccess);
+  const ServerConference* weekly = answer->getServerConfByCid(880001);
   ASSERT_NE(weekly, nullptr);
   EXPECT_EQ(weekly->confName, "项目周会");
   EXPECT_EQ(weekly->inviter->uid, 10002);

@@ -99,7 +99,10 @@ TEST_F(HostedEnginesTest, TheMainEnginesConferenceReachesTheOtherEngines) {
   call(main, "push", EncodableMap{{"cid", 77}, {"members", 3}});
   // The desktop bar also got the conference, its member and the share when
   // it reported ready.
-  for (auto [side, pushes] : {std::pair{bar, 2}, std::pair{called, 1}}) {
+  // Plain names, not a structured binding: clang 14's lambdas cannot capture those.
+  for (const auto& expected : {std::pair{bar, 2}, std::pair{called, 1}}) {
+    const auto side = expected.first;
+    const int pushes = expected.second;
     EXPECT_TRUE(waitUntil(
         [&] {
           return count(side, "update_conference_info") == pushes &&

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <algorithm>
 #include <memory>
 
 #include "app/l10n/s.h"
@@ -38,7 +39,11 @@ TEST_F(LoadingToastTest, LoadingStaysErrorGoesAfterThreeSeconds) {
   QWidget* loading = toasts.overlayEntry();
   ASSERT_NE(loading, nullptr);
   EXPECT_EQ(label(loading)->text().toStdString(), S().voip_conf_in_sharing());
-  EXPECT_NE(loading->findChild<_RotationWidgetState*>(), nullptr);
+  // By its dynamic type: the spinner has no meta-object of its own for findChild to match.
+  const auto children = loading->findChildren<QWidget*>();
+  EXPECT_TRUE(std::any_of(children.begin(), children.end(), [](QWidget* child) {
+    return dynamic_cast<_RotationWidgetState*>(child) != nullptr;
+  }));
   const double width = toasts._calculateWidth(RequestStatus::loading);
   EXPECT_EQ(loading->x(), static_cast<int>(100 + (600 - width) / 2));
   EXPECT_EQ(loading->y(), 80);

@@ -175,6 +175,9 @@ TEST_F(DialogTest, GreyBarrierCoversTheWindowAndAClickOnItClosesNothing) {
   EXPECT_EQ(result, 99);
   EXPECT_EQ(navigator.depth(), 2);
   EXPECT_TRUE(DesktopDialogUtils::isFrontDialogShowing());
+  // Closed while `result` exists: the dialog writes its answer there when it goes.
+  navigator.pop();
+  settle();
 }
 
 TEST_F(DialogTest, ADialogTakenAwayByOthersAnswersMinusOne) {

@@ -246,8 +246,10 @@ void MatMul(MatMulParam& p) {
     const int64_t cols = v[v.size() - 1];
     return std::array<int64_t, 3>{DDimLite(v).count(0, static_cast<int>(v.size()) - 2), rows, cols};
   };
-  const auto [bx, xr, xc] = view(p.x->dims(), false);
-  const auto [by, yr, yc] = view(p.y->dims(), true);
+  // Plain names, not structured bindings: clang 14's lambdas cannot capture those.
+  const auto xv = view(p.x->dims(), false), yv = view(p.y->dims(), true);
+  const int64_t bx = xv[0], xr = xv[1], xc = xv[2];
+  const int64_t by = yv[0], yr = yv[1], yc = yv[2];
   const int64_t m = p.transpose_X ? xc : xr, k = p.transpose_X ? xr : xc;
   const int64_t n = p.transpose_Y ? yr : yc;
   Check((p.transpose_Y ? yc : yr) == k && (bx == by || bx == 1 || by == 1));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/devices/link/device_linkage_logic.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
@@ -166,8 +167,11 @@ QCoro::Task<std::optional<int64_t>> CurConfInfoModel::handleItemTap(ConferenceMe
     auto all = title == kMuteAll ? muteAll() : unMuteAll();
     co_return co_await std::move(all);
   }
-  if (!command) co_return std::nullopt;
-  co_return co_await std::move(*command);
+  std::optional<int64_t> seq;
+  if (command) seq = co_await std::move(*command);
+  std::optional<int64_t> id = static_cast<int64_t>(member.imid);
+  OpInConfMonitor::instance().clickMemberManageAction(title, id, seq);
+  co_return seq;
 }
 
 QCoro::Task<int64_t> CurConfInfoModel::mute(ConferenceMember m) {
@@ -259,6 +263,7 @@ QCoro::Task<std::optional<int64_t>> CurConfInfoModel::muteAll() {
   }
   auto send = DeviceLinkageLogic::getInstance().actionMemberList("mute", members);
   muteAllFuncSeq = co_await std::move(send);
+  OpInConfMonitor::instance().clickMuteAll(muteAllFuncSeq);
   co_return muteAllFuncSeq;
 }
 
@@ -273,6 +278,7 @@ QCoro::Task<std::optional<int64_t>> CurConfInfoModel::unMuteAll() {
   }
   auto send = DeviceLinkageLogic::getInstance().actionMemberList("unmute", members);
   unMuteAllFuncSeq = co_await std::move(send);
+  OpInConfMonitor::instance().clickUnMuteAll(unMuteAllFuncSeq);
   co_return unMuteAllFuncSeq;
 }
 
@@ -314,7 +320,9 @@ bool CurConfInfoModel::isBatchCallOverLimit() const {
 QCoro::Task<int64_t> CurConfInfoModel::batchCall() {
   LogUtils::i(kTag, "batchCall");
   auto send = DeviceLinkageLogic::getInstance().sendManageRequestWithActionAndScene();
-  co_return co_await std::move(send);
+  const int64_t seq = co_await std::move(send);
+  OpInConfMonitor::instance().clickBatchCall(seq);
+  co_return seq;
 }
 
 std::optional<ConferenceMember> CurConfInfoModel::getMemberByImid(double imid) const {

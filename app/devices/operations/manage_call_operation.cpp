@@ -6,6 +6,7 @@
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
@@ -66,6 +67,8 @@ QCoro::Task<void> manageAnswer(DeviceEventEntity entity) {
     LogUtils::e(kTag, "opration:: response is null");
     co_return;
   }
+  engine::detach(AlarmMonitor::instance().onGetManageCallOpProtocolResponse(
+      entity, *bean->confManageResponse));
   if (Global::mediaListeners().empty()) {
     // No manage-meeting page is open.
     LogUtils::e(kTag, "opration:: listeners is null");

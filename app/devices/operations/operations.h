@@ -86,8 +86,6 @@ class ManageCallOperation : public BaseOperation {
 
 class OperationPresenter {
  public:
-  // The fixed description of a function id ("未知funcId" for ids not used).
-  static const char* describe(std::optional<int64_t> funcId);
   void operation(const DeviceEventEntity& entity);
   // Every dispatched event of the link goes to a presenter from now on.
   static void install();

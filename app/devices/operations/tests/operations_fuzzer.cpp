@@ -24,6 +24,7 @@ struct World {
     // The model's requests to the device fail here: there is no channel.
     engine::setUncaughtErrorHandler([](std::exception_ptr) {});
     Global::deviceUid = 4200000101;
+    Global::connectDeviceType = ConnectDeviceType::Client;
     Global::mediaListeners().add(&page);
   }
   engine::testing::VirtualScheduler clock;

@@ -10,6 +10,7 @@
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
@@ -146,9 +147,16 @@ TEST_F(OperationsTest, TheFunctionIdChoosesTheOperationAndRequestsAreIgnored) {
   deliver(request);
   for (int64_t id : {1, 35, 38, 99}) deliver(fromDevice(id, ""));
   EXPECT_EQ(forwarded.size(), 11u);
-  EXPECT_STREQ(OperationPresenter::describe(20), "视频电话状态变更通知");
-  EXPECT_STREQ(OperationPresenter::describe(8), "未知funcId");
-  EXPECT_STREQ(OperationPresenter::describe(std::nullopt), "未知funcId");
+
+  // Every event is shown to the monitors first, even one with no operation.
+  auto& monitor = device_link::OpInConfMonitor::instance();
+  monitor.clickToggleLock(true, 77);
+  auto answer = fromDevice(35, "", 18007);
+  answer.funcSeq = 77;
+  deliver(answer);
+  ASSERT_FALSE(monitor.operations().empty());
+  EXPECT_EQ(monitor.operations().back().second.respCode, 18007);
+  monitor.processConfCancel(0, 0);
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -71,7 +71,7 @@ void Slide::onMouseHovering(GraphEvent* event) {
   if (fSelectorManager->isResizeGrips(target)) {
     std::string cursor = fSelectorManager->getResizeCursor(target);
     if (!cursor.empty()) {
-      fCursorLayer->show(cursor);
+      fCursorLayer->show(cursor.c_str());
       return;
     }
   }

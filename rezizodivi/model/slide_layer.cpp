@@ -7,6 +7,7 @@
 #include "platform/gfx/raster/sk_image.h"
 #include "platform/gfx/raster/sk_surface.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/model/offscreen_surface.h"
 
 namespace {
 
@@ -54,14 +55,13 @@ SlideLayer::SlideLayer(SlideEvent* event, sk_app::Window::BackendType backend, s
       fSelectorManager(std::move(selectorManager)),
       fTextInputPosCallback(std::move(textInputPos)),
       fViewInfoCallback(std::move(viewInfo)),
-      fBackendType(backend) {
+      fPicture(backend) {
   logger::logI("<SlideLayer>: create slide layer.");
 }
 
 SlideLayer::~SlideLayer() {
   logger::logI("<SlideLayer>: dispose slide layer.");
-  fSurface.reset();
-  fImage.reset();
+  fPicture.free();
   fSlides.clear();
 }
 
@@ -186,46 +186,20 @@ std::vector<sk_sp<SkSVGDOM>> SlideLayer::getAllSlideDOMs() const {
 void SlideLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip) {
   Slide* slide = getCurrentSlide();
   if (!slide || !canvas) return;
-  if (!fSurface) {
-    const SkISize size = canvas->getBaseLayerSize();
-    const SkImageInfo info =
-        SkImageInfo::Make(size.width(), size.height(), kRGBA_8888_SkColorType, kPremul_SkAlphaType);
-    fSurface = fBackendType == sk_app::Window::kRaster_BackendType ? SkSurface::MakeRaster(info)
-                                                                    : canvas->makeSurface(info);
-    if (!fSurface) {
-      canvas->save();
-      canvas->concat(view);
-      slide->draw(canvas);
-      canvas->restore();
-      return;
-    }
-  }
-  if (!fImage) {
-    SkCanvas* offscreen = fSurface->getCanvas();
-    offscreen->save();
-    offscreen->clear(SK_ColorTRANSPARENT);
-    offscreen->clipRect(clip, SkClipOp::kIntersect, false);
-    offscreen->concat(view);
-    slide->draw(offscreen);
-    offscreen->restore();
-    fImage = fSurface->makeImageSnapshot();
-  }
-  SkPaint paint;
-  paint.setBlendMode(SkBlendMode::kSrcOver);
-  canvas->drawImage(fImage, 0, 0, SkSamplingOptions(), &paint);
+  fPicture.draw(canvas, {&clip}, [&](SkCanvas* c) {
+    c->concat(view);
+    slide->draw(c);
+  });
 }
 
 bool SlideLayer::animate() {
   Slide* slide = getCurrentSlide();
   if (!slide) return false;
   if (!slide->checkStale()) return false;
-  fImage.reset();
+  fPicture.drop();
   return true;
 }
 
-void SlideLayer::forceRedraw() { fImage.reset(); }
+void SlideLayer::forceRedraw() { fPicture.drop(); }
 
-void SlideLayer::freeOffscreenResources() {
-  fImage.reset();
-  fSurface.reset();
-}
+void SlideLayer::freeOffscreenResources() { fPicture.free(); }

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/window/sk_app_window.h"
+#include "rezizodivi/model/offscreen_surface.h"
 #include "rezizodivi/model/slide.h"
-
-class SkImage;
-class SkSurface;
+#include "rezizodivi/window/sk_app_window.h"
 
 class SlideLayer {
  public:
@@ -58,7 +56,5 @@ class SlideLayer {
   Slide::ViewInfoCallback fViewInfoCallback;
   std::string fCurrentName;
   std::map<std::string, std::unique_ptr<Slide>> fSlides;
-  sk_sp<SkImage> fImage;
-  sk_sp<SkSurface> fSurface;
-  sk_app::Window::BackendType fBackendType;
+  OffscreenPicture fPicture;
 };

@@ -7,4 +7,7 @@ struct DataUriInfo {
   std::string fName;  // the file's base name; the new element's id once the image is placed
   int fWidth = 0;
   int fHeight = 0;
+
+  // "dataURI name:…, size:…, dimension:…x…", for log lines.
+  std::string toString() const;
 };

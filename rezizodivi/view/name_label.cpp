@@ -7,6 +7,12 @@
 
 namespace overlays {
 
+bool ownHidden(const SkSVGNode& node) {
+  const auto& p = node.presentationAttributes();
+  return (p.fVisibility.isValue() && p.fVisibility->type() == SkSVGVisibility::Type::kHidden) ||
+         (p.fDisplay.isValue() && *p.fDisplay == SkSVGDisplay::kNone);
+}
+
 SkColor randomColor(const SkString& nickname) {
   static constexpr SkColor kColors[] = {0xFF4E69F6, 0xFF0BCDB6, 0xFFFF9F0F, 0xFF26B7FF, 0xFF1DB727, 0xFFA463FF};
   return kColors[SkOpts::hash_fn(nickname.c_str(), nickname.size(), 0) % 6];

@@ -8,9 +8,13 @@
 #include "platform/gfx/geom/sk_point.h"
 
 class SkSVGDOM;
+class SkSVGNode;
 class SkSVGParagraph;
 
 namespace overlays {
+
+// Hidden by the element's own "visibility" or "display", not an ancestor's.
+bool ownHidden(const SkSVGNode& node);
 
 // One of six colours, chosen by the nickname's hash, so one user has one colour everywhere.
 SkColor randomColor(const SkString& nickname);

@@ -8,15 +8,7 @@
 
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/geom/sk_rect.h"
+#include "rezizodivi/view/cursor_layer.h"
 #include "rezizodivi/view/grid_manager.h"
 #include "rezizodivi/view/prompt_manager.h"
 #include "rezizodivi/view/selector_manager.h"
-
-class SkSVGNode;
-class SkSVGLengthContext;
-
-class CursorLayer {
- public:
-  virtual ~CursorLayer() = default;
-  virtual void show(const std::string& cursor) = 0;
-};

@@ -18,12 +18,6 @@ constexpr char kTemplate[] = "<svg id=\"select layer\"/>";
 constexpr size_t kGripCount = 9;
 constexpr size_t kCentre = 8;
 
-bool ownHidden(const SkSVGNode& node) {
-  const auto& p = node.presentationAttributes();
-  return (p.fVisibility.isValue() && p.fVisibility->type() == SkSVGVisibility::Type::kHidden) ||
-         (p.fDisplay.isValue() && *p.fDisplay == SkSVGDisplay::kNone);
-}
-
 // Half the stroke width when the element has a stroke paint, else 0.
 float halfStroke(const SkSVGNode& node) {
   const auto& p = node.presentationAttributes();
@@ -170,7 +164,7 @@ SkRect SelectorManager::getRubberBandBoxBBOX() {
   return SkRect::MakeLTRB(x, y, x + band->width().value(), y + band->height().value());
 }
 
-bool SelectorManager::gripsShown() { return fGripsGroup && !ownHidden(*fGripsGroup); }
+bool SelectorManager::gripsShown() { return fGripsGroup && !overlays::ownHidden(*fGripsGroup); }
 
 sk_sp<SkSVGNode> SelectorManager::selectGrips(const SkSVGLengthContext& lctx, SkPoint point) {
   for (const auto& grip : fGrips)
@@ -287,7 +281,7 @@ void SelectorManager::Selector::update() const {
     fBox->setAttribute("points", "");
     static_cast<SkSVGTransformableNode*>(fBox.get())->setAttribute(SkSVGAttribute::kTransform,
                                                                    SkSVGValue(SkMatrix()));
-    if (fGroup->contains(m.fGripsGroup) && !ownHidden(*m.fGripsGroup)) {
+    if (fGroup->contains(m.fGripsGroup) && !overlays::ownHidden(*m.fGripsGroup)) {
       m.fResizeGripCount = 0;
       for (const auto& grip : m.fGrips) grip->setAttribute("display", "none");
     }
@@ -307,7 +301,7 @@ void SelectorManager::Selector::update() const {
   fBox->setAttribute("points", pointsText(p, n - 1).c_str());
   static_cast<SkSVGTransformableNode*>(fBox.get())->setAttribute(SkSVGAttribute::kTransform, SkSVGValue(SkMatrix()));
 
-  if (ownHidden(*m.fGripsGroup) || !fGroup->contains(m.fGripsGroup)) return;
+  if (overlays::ownHidden(*m.fGripsGroup) || !fGroup->contains(m.fGripsGroup)) return;
   const std::vector<SkPoint> raw = fTarget->canvasCoordsOutline(lctx);
   m.fResizeGripCount = n - 1 == 4 ? 8 : n - 1 == 2 ? 2 : 0;
 

@@ -473,19 +473,33 @@ void CairoCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
 void CairoCanvas::onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst,
                                   const SkSamplingOptions& sampling, const SkPaint* paint) {
   if (!drawable()) return;
-  // Cairo reads premultiplied BGRA; other layouts are converted first.
+  // Cairo reads premultiplied BGRA: pixels already laid out so are read in place (cairo only
+  // reads a source), other layouts are converted first.
   SkImageInfo bgra = SkImageInfo::MakeN32Premul(image->width(), image->height());
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width(), image->height());
-  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(img);
-    return;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image->width());
+  SkPixmap own;
+  cairo_surface_t* img = nullptr;
+  if (!image->isLazyGenerated() && image->peekPixels(&own) && own.info().colorType() == kBGRA_8888_SkColorType &&
+      own.info().alphaType() == kPremul_SkAlphaType && own.rowBytes() == size_t(stride)) {
+    img = cairo_image_surface_create_for_data(static_cast<unsigned char*>(const_cast<void*>(own.addr())),
+                                              CAIRO_FORMAT_ARGB32, image->width(), image->height(), stride);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return;
+    }
+  } else {
+    img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width(), image->height());
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(img);
+      return;
+    }
+    cairo_surface_flush(img);
+    if (!image->readPixels(bgra, cairo_image_surface_get_data(img), size_t(cairo_image_surface_get_stride(img)), 0, 0)) {
+      cairo_surface_destroy(img);  // a lazy image that cannot be decoded draws nothing
+      return;
+    }
+    cairo_surface_mark_dirty(img);
   }
-  cairo_surface_flush(img);
-  if (!image->readPixels(bgra, cairo_image_surface_get_data(img), size_t(cairo_image_surface_get_stride(img)), 0, 0)) {
-    cairo_surface_destroy(img);  // a lazy image that cannot be decoded draws nothing
-    return;
-  }
-  cairo_surface_mark_dirty(img);
 
   cairo_save(cr_);
   cairo_new_path(cr_);

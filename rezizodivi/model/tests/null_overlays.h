@@ -40,7 +40,7 @@ class Prompts : public PromptManager {
   void requestPrompt(const sk_sp<SkSVGNode>&) override {}
 };
 class Cursor : public CursorLayer {
-  void show(const std::string&) override {}
+  void show(const char*) override {}
 };
 class Grid : public GridManager {
   void maySnapGrid(SkPoint&) override {}

@@ -115,7 +115,7 @@ class FakePromptManager : public PromptManager {
 
 class FakeCursorLayer : public CursorLayer {
  public:
-  void show(const std::string& c) override { cursors.push_back(c); }
+  void show(const char* c) override { cursors.push_back(c); }
   std::vector<std::string> cursors;
 };
 

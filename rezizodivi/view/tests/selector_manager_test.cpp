@@ -11,31 +11,13 @@
 #include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/tests/log_capture.h"
+#include "rezizodivi/view/tests/overlay_page.h"
 
 namespace {
 
 using Json = SVGModel::Json;
 
-// A page holding the elements to select; drawing it gives them their outlines.
-class Page : public SVGModel {
- public:
-  Page() {
-    static const char kText[] = "<svg id=\"/0\"/>";
-    makeDOM(kText, sizeof(kText) - 1, nullptr, nullptr);
-    fDom->setContainerSize(SkSize::Make(300, 200));
-  }
-  // Page elements draw with non-scaling strokes, which is when they keep their outlines.
-  sk_sp<SkSVGNode> add(const std::string& tag, Json attrs) {
-    attrs["vector-effect"] = "non-scaling-stroke";
-    sk_sp<SkSVGNode> e = createElement(tag, attrs);
-    fRoot->appendChild(e);
-    return e;
-  }
-  void draw() {
-    auto surface = SkSurface::MakeRasterN32Premul(300, 200);
-    fDom->render(surface->getCanvas());
-  }
-};
+using overlaytest::Page;
 
 // A grip's "x" or "y" as printf "%f" writes the value the node parsed.
 std::string attr(const sk_sp<SkSVGNode>& n, const char* name) {

@@ -116,14 +116,21 @@ void LinkChannel::startFeedbackPage(const std::string& traceId) {
 }
 
 void LinkChannel::onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::string& traceId) {
-  LogUtils::i(kTag, "onSubmitFeedbackFinish=" + std::to_string(funcSeq) + ", " +
-                        std::to_string(resCode));
-  LogUtils::i(kTag, "feedback funcSeq " + std::to_string(funcSeq) + ", resCode " +
-                        std::to_string(resCode));
+  LogUtils::i(kTag,
+              "onSubmitFeedbackFinish=" + std::to_string(funcSeq) + ", " + std::to_string(resCode));
+  LogUtils::i(
+      kTag, "feedback funcSeq " + std::to_string(funcSeq) + ", resCode " + std::to_string(resCode));
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("close_feedback_page")
                                     .addDataParams("trace_id", traceId)
                                     .addDataParams("code", resCode));
   if (resCode == 200) traceId.clear();
+}
+
+void LinkChannel::startAddCallItemActivity(const std::string& memberList, bool isEncrypt) {
+  LogUtils::i(kTag, "startAddCallItemActivity");
+  SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("add_members")
+                                    .addDataParams("isEncrypt", isEncrypt)
+                                    .addDataParams("memberList", memberList));
 }
 
 void LinkChannel::queryEmployeeName(const std::string& imidListJson) {

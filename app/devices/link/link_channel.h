@@ -61,6 +61,9 @@ class LinkChannel {
   // The survey was submitted: the page closes with the device's code; on
   // 200 the trace id is emptied.
   void onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::string& traceId);
+  // The host opens its member picker over the meeting's members (the JSON
+  // text of their identities); its answer comes back as "add_members_reply".
+  void startAddCallItemActivity(const std::string& memberList, bool isEncrypt);
   void queryEmployeeName(const std::string& imidListJson);
   void notifyNativeFrontIsReady();
   // A toast of a non-empty text (while there is a channel); "" at once

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/devices/link/device_linkage_logic.h"
+#include "app/devices/link/link_channel.h"
 #include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/member_ids.h"
@@ -280,6 +281,13 @@ QCoro::Task<std::optional<int64_t>> CurConfInfoModel::unMuteAll() {
   unMuteAllFuncSeq = co_await std::move(send);
   OpInConfMonitor::instance().clickUnMuteAll(unMuteAllFuncSeq);
   co_return unMuteAllFuncSeq;
+}
+
+void CurConfInfoModel::startAddMemberPage() {
+  const std::string data = getConfMemberIdentityList();
+  LogUtils::i(kTag, "_addMember::data=" + data);
+  LinkChannel::getInstance().startAddCallItemActivity(data, encryptState->isEncrypt);
+  OpInConfMonitor::instance().clickStartAddMemberPage();
 }
 
 std::string CurConfInfoModel::getConfMemberIdentityList() const {

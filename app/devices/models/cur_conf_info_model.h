@@ -154,6 +154,8 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   // Every member; with none, success at once and nothing sent.
   QCoro::Task<std::optional<int64_t>> muteAll();
   QCoro::Task<std::optional<int64_t>> unMuteAll();
+  // The host's add-member page, over the members already in the meeting.
+  void startAddMemberPage();
   // The members in the meeting or still ringing, as the host's add-member
   // page takes them; "" with no members.
   std::string getConfMemberIdentityList() const;

@@ -5,6 +5,7 @@
 
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/linkage_events.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
@@ -276,6 +277,21 @@ TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone)
   EXPECT_EQ(manage.answers, std::vector<bool>{true});
   EXPECT_FALSE(logged("control action="));
   Global::manageListeners().remove(&manage);
+
+  // The host's picker opens over the meeting's members.
+  device_link::ConferenceMember ringing(7005);
+  ringing.inCallState = 1;
+  model._updateConfMemberList({ringing});
+  model.encryptState = hold<device_link::EncryptState>(true);
+  host.clearSent();
+  model.startAddMemberPage();
+  settle([] { return false; }, 20);
+  const auto picker = host.sentMessages("smart_device_event");
+  ASSERT_EQ(picker.size(), 1u);
+  EXPECT_EQ(*picker[0].params,
+            R"({"cmd":"add_members","data":{"isEncrypt":true,"memberList":"[{\"imid\":7005}]"}})");
+  EXPECT_EQ(device_link::OpInConfMonitor::instance().operations().back().second.operationType,
+            "start_add_member_page");
 
   auto batch = start(model.batchCall());
   ASSERT_TRUE(settle([&] { return batch.isCompleted(); }));

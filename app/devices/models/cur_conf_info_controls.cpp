@@ -1,9 +1,15 @@
 // The current-conference model: what the device answers to the window's
 // controls (mute all, recording, the camera's boundaries, feedback) and the
 // camera moves it reports.
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/link_channel.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/log_utils.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
 namespace {
@@ -101,6 +107,126 @@ void CurConfInfoModel::processAskOrRefuseRecordResponse(const DeviceEventEntity&
 void CurConfInfoModel::launchFeedBackPage(const std::string& id) {
   traceId = id;
   LinkChannel::getInstance().startFeedbackPage(traceId);
+}
+
+}  // namespace device_link
+
+namespace device_link {
+namespace {
+
+constexpr char kControlsTag[] = "CurConfInfoModel";
+
+// Sends one request and hands its number to the monitor.
+template <typename Record>
+void sendAndRecord(QCoro::Task<int64_t> request, Record record) {
+  engine::detach([](QCoro::Task<int64_t> send, Record rec) -> QCoro::Task<void> {
+    const int64_t seq = co_await std::move(send);
+    rec(seq);
+  }(std::move(request), std::move(record)));
+}
+
+DeviceLinkageLogic& logic() { return DeviceLinkageLogic::getInstance(); }
+OpInConfMonitor& monitor() { return OpInConfMonitor::instance(); }
+
+}  // namespace
+
+void CurConfInfoModel::toggleMute() {
+  LogUtils::i(kControlsTag, "toggleMute");
+  const bool close = !muteState->isMute;
+  sendAndRecord(logic().action(close ? "microphone_close" : "microphone_open"),
+                [close](int64_t seq) {
+                  LogUtils::i(kControlsTag, "toggleMute::funcSeq=" + std::to_string(seq));
+                  monitor().clickToggleMute(close, seq);
+                });
+}
+
+void CurConfInfoModel::toggleCameraMute() {
+  LogUtils::i(kControlsTag, "toggleCameraMute");
+  const bool close = !cameraMuteState->isCameraMute;
+  sendAndRecord(logic().action(close ? "camera_close" : "camera_open"), [close](int64_t seq) {
+    LogUtils::i(kControlsTag, "toggleCameraMute::funcSeq=" + std::to_string(seq));
+    monitor().clickToggleCameraMute(close, seq);
+  });
+}
+
+void CurConfInfoModel::sendVolume(int64_t value) {
+  lastSentVolume = value;
+  sendAndRecord(logic().actionWithSize(value),
+                [](int64_t seq) { monitor().clickVolumeSlider(seq); });
+}
+
+void CurConfInfoModel::onVolumeProgressChanged(int64_t value) {
+  LogUtils::i(kControlsTag, "onVolumeProgressChanged=" + std::to_string(value));
+  value = std::max(value, minVolumeState->minVolume);
+  auto& scheduler = engine::Scheduler::current();
+  if (volumeTrailTimer_) scheduler.cancel(*volumeTrailTimer_);
+  volumeTrailTimer_.reset();
+  if (std::abs(value - lastSentVolume) > kVolumeStep) {
+    sendVolume(value);
+  } else if (value != lastSentVolume) {
+    // A small drag would otherwise never reach the device: its last value
+    // goes out once the slider has stayed for a second.
+    volumeTrailTimer_ = scheduler.singleShot(kVolumeTrailMs, [this] {
+      volumeTrailTimer_.reset();
+      if (_volume != lastSentVolume) sendVolume(_volume);
+    });
+  }
+  _volume = value;
+  notifyListeners();
+}
+
+void CurConfInfoModel::changeMode(const std::string& mode) {
+  sendAndRecord(logic().action(mode),
+                [mode](int64_t seq) { monitor().clickChangeModeButton(mode, seq); });
+}
+
+void CurConfInfoModel::ptz(const std::string& action) {
+  LogUtils::i(kControlsTag, action);
+  sendAndRecord(logic().action(action),
+                [action](int64_t seq) { monitor().addConfManageOperation(action, seq); });
+}
+
+void CurConfInfoModel::toggleLock() {
+  LogUtils::w(kControlsTag, "toggleLock");
+  const bool lock = !confLockState->isLock;
+  sendAndRecord(logic().action(lock ? "lock_conf" : "unlock_conf"),
+                [lock](int64_t seq) { monitor().clickToggleLock(lock, seq); });
+}
+
+void CurConfInfoModel::toggleHideInfoBar() {
+  const bool hide = !hideInfoBarState->isHide;
+  LogUtils::i(kControlsTag, std::string("toggleHideInfoBar::") + (hide ? "true" : "false"));
+  sendAndRecord(logic().sendManageRequestWithActionAndEnable("hide_info_bar", hide),
+                [hide](int64_t seq) { monitor().clickToggleHideInfoBar(hide, seq); });
+}
+
+void CurConfInfoModel::toggleChatPopState() {
+  const bool open = _chatPopState->state != 1;
+  LogUtils::i(kControlsTag,
+              std::string("toggleChatPopState::target state is ") + (open ? "true" : "false"));
+  sendAndRecord(logic().sendManageRequestWithActionAndEnable("change_chat_pop", open),
+                [open](int64_t seq) { monitor().clickToggleChatPopState(open, seq); });
+}
+
+void CurConfInfoModel::toggleAutoFocusState() {
+  const int64_t target = autoFocusState->state == 1 ? 0 : 1;
+  LogUtils::i(kControlsTag, "toggleAutoFocusState::target=" + std::to_string(target));
+  engine::detach([](bool enable) -> QCoro::Task<void> {
+    co_await logic().sendManageRequestWithActionAndEnable("auto_focus", enable);
+  }(target == 1));
+  autoFocusState = hold<AutoFocusState>(target);
+  notifyListeners();
+}
+
+void CurConfInfoModel::toggleAutoTraceState() {
+  const int64_t target = autoTraceState->state == 1 ? 0 : 1;
+  LogUtils::i(kControlsTag, "toggleAutoTraceState::target=" + std::to_string(target));
+  engine::detach([](bool enable) -> QCoro::Task<void> {
+    co_await logic().sendManageRequestWithActionAndEnable("auto_trace", enable);
+  }(target == 1));
+  autoTraceState = hold<AutoTraceState>(target);
+  changeAutoFocusAndTraceState();
+  notifyListeners();
 }
 
 }  // namespace device_link

@@ -164,6 +164,25 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   QCoro::Task<int64_t> batchCall();
   std::optional<ConferenceMember> getMemberByImid(double imid) const;
 
+  // The device's controls. Most change nothing here: the device's notify
+  // brings the new state.
+  static constexpr int64_t kVolumeStep = 20;
+  static constexpr int64_t kVolumeTrailMs = 1000;
+  void toggleMute();
+  void toggleCameraMute();
+  // A step of more than kVolumeStep from the last value sent goes out at
+  // once; any other value kVolumeTrailMs after the slider stops.
+  void onVolumeProgressChanged(int64_t value);
+  void changeMode(const std::string& mode);
+  // "ptz_up", "ptz_down", "ptz_left", "ptz_right", "ptz_zoom_in",
+  // "ptz_zoom_out" or "ptz_reset".
+  void ptz(const std::string& action);
+  void toggleLock();
+  void toggleHideInfoBar();
+  void toggleChatPopState();
+  void toggleAutoFocusState();
+  void toggleAutoTraceState();
+
   // Answers and notifies of the device's controls.
   // The camera moved on the device; a zoom or reset clears the boundaries.
   void updatePtzFromServer(const std::optional<std::string>& action, std::optional<double> zoom,
@@ -259,6 +278,8 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId nextListener_ = 1;
   std::vector<EventBus::Subscription> subscriptions_;
+  std::optional<engine::TimerId> volumeTrailTimer_;
+  void sendVolume(int64_t value);
 };
 
 }  // namespace device_link

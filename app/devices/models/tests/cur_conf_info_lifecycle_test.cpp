@@ -32,6 +32,8 @@ class CurConfInfoLifecycleTest : public DeviceLinkTest {
   CurConfInfoLifecycleTest() : model(CurConfInfoModel::instance()) {
     model._cancelEndCallTimeoutTimer();
     model._resetState();
+    // No actions of an earlier test in the meeting monitor.
+    device_link::OpInConfMonitor::instance().processConfCancel(0, 0);
     Global::confListeners().add(&listener);
     linkByCode();
     logs.clear();
@@ -297,6 +299,89 @@ TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone)
   ASSERT_TRUE(settle([&] { return batch.isCompleted(); }));
   EXPECT_TRUE(logged(
       R"(control action={"conf_manage_request":{"action":"add_member","scene":"batch_call"}}, scene=batch_call)"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsLargeStepsAtOnceAndTheLastValueLater) {
+  model.lastSentVolume = 0;
+  model.minVolumeState = hold<device_link::MinVolumeState>(5);
+  auto sentSizes = [&] {
+    std::vector<std::string> sizes;
+    for (const auto& line : logs) {
+      const auto at = line.find(R"("action":"volume_adjust","size":")");
+      if (at == std::string::npos || line.find("control action=") == std::string::npos) continue;
+      const auto from = at + 33;
+      sizes.push_back(line.substr(from, line.find('"', from) - from));
+    }
+    return sizes;
+  };
+  // A small drag reaches the device a second after the slider stops.
+  model.onVolumeProgressChanged(2);  // raised to the minimum
+  EXPECT_EQ(model._volume, 5);
+  model.onVolumeProgressChanged(12);
+  settle([] { return false; }, 20);
+  clock.advance(CurConfInfoModel::kVolumeTrailMs - 1);
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(sentSizes().empty());
+  clock.advance(1);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 1; }));
+  EXPECT_EQ(sentSizes()[0], "12");
+  // A large step goes at once; the small steps after it once, at the end.
+  model.onVolumeProgressChanged(40);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 2; }));
+  EXPECT_EQ(sentSizes()[1], "40");
+  model.onVolumeProgressChanged(45);
+  clock.advance(500);
+  model.onVolumeProgressChanged(48);
+  clock.advance(CurConfInfoModel::kVolumeTrailMs);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 3; }));
+  EXPECT_EQ(sentSizes()[2], "48");
+  clock.advance(5000);
+  settle([] { return false; }, 20);
+  EXPECT_EQ(sentSizes().size(), 3u);
+  // Back to the value sent: nothing more goes out.
+  model.onVolumeProgressChanged(50);
+  model.onVolumeProgressChanged(48);
+  clock.advance(5000);
+  settle([] { return false; }, 20);
+  EXPECT_EQ(sentSizes().size(), 3u);
+  const auto& ops = device_link::OpInConfMonitor::instance().operations();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back().second.operationType, "volume_adjust");
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecordsIt) {
+  auto& monitor = device_link::OpInConfMonitor::instance();
+  monitor.processConfCancel(0, 0);
+  model.muteState = hold<device_link::MuteState>(true);
+  model.toggleMute();
+  model.toggleCameraMute();
+  model.toggleLock();
+  model.toggleHideInfoBar();
+  model._chatPopState = hold<device_link::ChatPopState>(1);
+  model.toggleChatPopState();
+  model.changeMode(device_link::kLocalGalleryMode);
+  model.ptz("ptz_left");
+  ASSERT_TRUE(settle([&] { return monitor.operations().size() == 7; }));
+  std::vector<std::string> types;
+  for (const auto& [key, op] : monitor.operations()) types.push_back(op.operationType);
+  EXPECT_EQ(types, (std::vector<std::string>{"microphone_open", "camera_close", "lock_conf",
+                                             "hide_info_bar", "close_chat_pop",
+                                             "local_gallery_mode", "ptz_left"}));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"hide_info_bar","enable":1}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"change_chat_pop","enable":0}})"));
+  // The smart switches change here at once.
+  model.autoFocusState = hold<device_link::AutoFocusState>(1);
+  model.toggleAutoFocusState();
+  model.toggleAutoTraceState();
+  EXPECT_EQ(model.autoFocusState->state, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoFocus, 0);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
+  }));
+  monitor.processConfCancel(0, 0);
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -42,6 +42,7 @@ WindowFrame FloatPageService::standaloneFrame(const std::string& page) {
       {"conf_top_net_info", {100, 100, 120, 112}},
       {"conf_title_gallery_menu", {100, 100, 140, 80}},
       {"conf_title_bar_more", {100, 100, 120, 111}},
+      {"conf_white_board_menu", {100, 100, 284, 203}},
   };
   auto it = kFixed.find(page);
   return it == kFixed.end() ? WindowFrame{100, 100, 200, 1} : it->second;

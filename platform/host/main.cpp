@@ -27,6 +27,7 @@
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/float_page_service.h"
+#include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/key_value_store.h"
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
+    devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -347,6 +347,7 @@ EncodableValue RtcStandin::answerBoard(EngineId id, Engine& e, const channels::M
   }
   if (m == "getPages") return EncodableValue(R"({"pages":[1]})");
   if (m == "getCurrentPage") return int64_t{1};
+  if (m == "exportPageImage") return exportBoardPage(call.arguments);
   return int64_t{0};
 }
 

@@ -125,6 +125,9 @@ class RtcStandin {
   std::optional<channels::EncodableValue> answerMinutes(EngineId id, Engine& e,
                                                         const channels::MethodCall& call);
   channels::EncodableValue answerBoard(EngineId id, Engine& e, const channels::MethodCall& call);
+  // "exportPageImage" {"index", "filename"}: the page as a PNG at the path; 0, or -1 for
+  // arguments without an absolute path or a file that could not be written.
+  static channels::EncodableValue exportBoardPage(const channels::EncodableValue& args);
   void later(EngineId id, const std::string& channel, std::string method,
              channels::EncodableValue args);
   void statusUpdate(EngineId id);

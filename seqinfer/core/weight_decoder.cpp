@@ -119,8 +119,10 @@ bool align_int8_scales(TensorConfig* c, const Extents& e) {
 bool store_int8_with_col_scales(TensorConfig* c, const Extents& e, const std::vector<int8_t>& v,
                                 const uint8_t* scales) {
   std::vector<uint8_t> out(int8_scale_offset(e.count) + 4 * static_cast<uint64_t>(e.d1), 0);
-  std::memcpy(out.data(), v.data(), v.size());
-  std::memcpy(out.data() + int8_scale_offset(e.count), scales, 4 * static_cast<size_t>(e.d1));
+  // An empty weight has no bytes to copy (and the copies no buffers to name).
+  if (!v.empty()) std::memcpy(out.data(), v.data(), v.size());
+  if (e.d1 > 0)
+    std::memcpy(out.data() + int8_scale_offset(e.count), scales, 4 * static_cast<size_t>(e.d1));
   replace_contents(c->tensor.get(), out);
   KESTO_CHECK_AS(c->tensor->ptr() != nullptr, "tensor->tensor->ptr() != nullptr", false);
   c->tensor->_dtype = KestoDataType::INT8;

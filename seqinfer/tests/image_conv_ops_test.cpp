@@ -115,7 +115,12 @@ TEST(ImageConvOpTest, RefusedModelsAndInputs) {
       {plain_conv(5, 3, k4), {}, "w_height == _kernel_num"},
       {plain_conv(4, 3, k4, true, 3), {}, "_inputs[2]->size() == _kernel_num"},
       {plain_conv(4, 6, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 4)}),
-       {}, "w_width % (_kernel_h * _kernel_w) == 0"},
+       {}, "kernel_area <= w_width && w_width % kernel_area == 0"},
+      // A kernel whose area does not fit 32 bits, nor the weight's width.
+      {plain_conv(4, 6,
+                  {AttrSpec::Int("output_maps", 4), AttrSpec::Int("filter_height", 3),
+                   AttrSpec::Int("filter_width", 1560281091)}),
+       {}, "kernel_area <= w_width && w_width % kernel_area == 0"},
       // Shapes that would read past the image or the weight.
       {plain_conv(4, 3, k4), {3, 4, 4}, "x->ndim() == 4"},
       {plain_conv(4, 3, {AttrSpec::Int("output_maps", 4), AttrSpec::Int("group_num", 2)}),

@@ -244,6 +244,22 @@ std::vector<LoadCase> load_cases() {
          for (int i = 0; i < 5; ++i) EXPECT_EQ(v[i], want[i]) << i;
          EXPECT_EQ(q->tensor->scale().data()[4], 3.0f);
        }},
+      {"4-bit weight without rows",
+       [] {
+         Base b;
+         // No values, only the three column scales.
+         b.w.add_inline_buffer(with_floats(std::vector<uint8_t>(), {0.5f, 1.0f, 2.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {0, 3}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const TensorConfig* q = find(m, "q");
+         EXPECT_EQ(q->shape.count(), 0);
+         EXPECT_EQ(q->tensor->scale().data()[2], 2.0f);
+       }},
       {"single-leaf Huffman tree",
        [] {
          Base b;

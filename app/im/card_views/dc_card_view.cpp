@@ -280,6 +280,7 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
   if (n.minWidth) w = std::max(w, *n.minWidth);
   double h = n.height.value_or(content.height());
   if (n.minHeight) h = std::max(h, *n.minHeight);
+  if (n.maxHeight) h = std::min(h, *n.maxHeight);
   return {w, h};
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
 
@@ -117,4 +118,27 @@ std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std
     start = comma + 1;
   }
   return out;
+}
+
+void DCInputBuild::takeArgs(const ViewBuildArgs& args) {
+  contents = args.contentMap();
+  if (args.chatInfo) chatInfo = *args.chatInfo;
+  engine = chatInfo.engine;
+  chatInfo.engine.reset();
+  diffKey = args.diffKey;
+  logic = args.logic;
+}
+
+void DCInputBuild::runSelect(const std::string& action) const {
+  if (!selectEvent) return;
+  ChatInfo chat = chatInfo;
+  chat.engine = engine.lock();
+  DCEventContext context;
+  context.contents = &contents;
+  context.chatInfo = &chat;
+  context.differKey = diffKey;
+  context.logic = logic;
+  selectEvent->onEvent(context);
+  DynamicEngineLogic::getInstance().onSelectEvent(logic ? logic->reportScene : "message",
+                                                  selectEvent->key, action, chat);
 }

@@ -26,6 +26,22 @@ struct DCInputContentTuple {
 // under that id (or of the label holding a drop-down with that popover id).
 std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std::string& views);
 
+// What one build of an input element hands the handlers it makes: that
+// build's content, chat and card, and its "select" event.
+struct DCInputBuild {
+  DCContentMap contents;
+  // Without its engine: the engine owns the element that holds this.
+  ChatInfo chatInfo;
+  std::weak_ptr<DynamicCardEngine> engine;
+  int diffKey = 1;
+  DynamicCardLogic* logic = nullptr;
+  std::shared_ptr<DCEvent> selectEvent;
+  void takeArgs(const ViewBuildArgs& args);
+  std::shared_ptr<DynamicCardEngine> cardEngine() const { return engine.lock(); }
+  // Runs the select event and reports it with `action`; nothing without one.
+  void runSelect(const std::string& action) const;
+};
+
 class DCInputWidget : public DCWidget, public IDCAbilityUserInputProvider {
  public:
   explicit DCInputWidget(CardXmlElement xml);

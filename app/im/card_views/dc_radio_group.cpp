@@ -25,6 +25,9 @@ class GroupRedraw : public DCLiveText {
   void redraw() { notifyChanged(); }
   // The group's rebuild lives as long as its view.
   std::shared_ptr<std::function<void()>> rebuild;
+  // Replaced views stay until the card has laid out again: until then the
+  // card view still points at them.
+  std::vector<DCViewPtr> retired;
 };
 
 bool contains(const std::vector<std::string>& list, const std::string& key) {
@@ -234,8 +237,13 @@ DCViewPtr DCRadioGroup::generateView(const LayoutParams& params, const DCMargins
     if (!h || !again || !r) return;
     auto view = build();
     redrawAfterTaps(*view, *again);
+    r->retired.insert(r->retired.end(), h->children.begin(), h->children.end());
     h->children = {view};
     r->redraw();
+  };
+  holder->onLaidOut = [weakRedraw](const QRectF&) {
+    if (auto r = weakRedraw.lock()) r->retired.clear();
+    return false;
   };
   redraw->rebuild = rebuild;
   (*rebuild)();

@@ -125,8 +125,9 @@ struct DCViewNode {
   // Size limits: the box is at most `maxWidth` wide and at least `minHeight` high.
   std::optional<double> maxWidth;
   std::optional<double> minHeight;
-  // ... and at least `minWidth` wide.
+  // ... and at least `minWidth` wide, at most `maxHeight` high.
   std::optional<double> minWidth;
+  std::optional<double> maxHeight;
   // In a row: takes the row's whole height (separator lines).
   bool stretchCross = false;
   // A view laid over the top right corner of this one (a red dot), its

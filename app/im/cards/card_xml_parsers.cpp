@@ -5,9 +5,12 @@
 #include "app/im/card_views/dc_button.h"
 #include "app/im/card_views/dc_image_view.h"
 #include "app/im/card_views/dc_label.h"
+#include "app/im/card_views/dc_list_view.h"
 #include "app/im/card_views/dc_markdown.h"
 #include "app/im/card_views/dc_radio_group.h"
 #include "app/im/card_views/dc_text_field.h"
+#include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -273,4 +276,25 @@ void registerBasicCardViews() {
   WidgetParser::registerKind("radio_group", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCRadioGroup>(std::move(element));
   });
+  WidgetParser::registerKind("texts_selector", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCTextSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("time_selector", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCTimeSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("list_view", [](CardXmlElement element, const WidgetParseContext& c) {
+    if (!c.layoutParser) throw CardParseError("list_view needs the layout parser");
+    return std::make_shared<DCListView>(std::move(element), *c.layoutParser);
+  });
+  // Lists bind their cells' items to the views once the section is read
+  // (hooked once, however often the kinds are registered).
+  static const bool hooked = [] {
+    WidgetParser::registerAfterParse([](const std::vector<std::shared_ptr<DCWidget>>& views) {
+      for (const auto& view : views) {
+        if (auto list = std::dynamic_pointer_cast<DCListView>(view)) list->setViews(views);
+      }
+    });
+    return true;
+  }();
+  (void)hooked;
 }

@@ -341,7 +341,7 @@ QCoro::Task<std::optional<json>> DynamicEngineLogic::showTextSelector(
 }
 
 QCoro::Task<std::optional<int64_t>> DynamicEngineLogic::showTimeSelector(
-    std::string selectorId, int64_t selectedTime, json timeRange, std::string selType, QRectF rect,
+    std::string selectorId, int64_t selectedTime, json timeRange, bool selType, QRectF rect,
     DynamicCardLogic& logic) {
   json data{{"selector_id", selectorId},
             {"time_range", timeRange},

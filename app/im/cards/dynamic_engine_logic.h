@@ -134,7 +134,7 @@ class DynamicEngineLogic {
       int64_t mode, int64_t limitCount, double borderWidth, QRectF rect, DynamicCardLogic& logic);
   QCoro::Task<std::optional<int64_t>> showTimeSelector(std::string selectorId, int64_t selectedTime,
                                                        nlohmann::ordered_json timeRange,
-                                                       std::string selType, QRectF rect,
+                                                       bool selType, QRectF rect,
                                                        DynamicCardLogic& logic);
   QCoro::Task<std::optional<nlohmann::ordered_json>> showDropDownPanel(
       std::string popoverId, QPointF offset, std::string text, nlohmann::ordered_json data,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -206,6 +207,18 @@ TEST_F(RtcStandinHostTest, TheRezizodiviChannelIsServedAndAStreamingTextureGetsF
   const EncodableValue texture = plugin("createRezizodivi", {}, kRezizOdiviChannel);
   ASSERT_TRUE(texture.is<int64_t>() || texture.is<int32_t>());
   EXPECT_EQ(plugin("getPages", {}, kRezizOdiviChannel), EncodableValue(R"({"pages":[1]})"));
+  // A page export writes the page's picture; a relative path writes nothing.
+  QTemporaryDir saved;
+  const QString png = saved.filePath("Velacord-RezizOdivi-1.png");
+  EXPECT_EQ(plugin("exportPageImage", {{"index", int64_t{1}}, {"filename", png.toStdString()}},
+                   kRezizOdiviChannel).longValue(),
+            0);
+  QImage page;
+  ASSERT_TRUE(page.load(png, "PNG"));
+  EXPECT_EQ(page.size(), QSize(1280, 720));
+  EXPECT_EQ(plugin("exportPageImage", {{"index", int64_t{1}}, {"filename", "page.png"}},
+                   kRezizOdiviChannel).longValue(),
+            -1);
   rtc_->standin().setFrameRate(50);
   EXPECT_TRUE(waitUntil([&] { return call("textureFrames").longValue() >= 2; }, 5000));
 }

@@ -224,8 +224,10 @@ class ImageConvOp : public Operator, ImageConvGeometry {
         _kernel_num == _group_num && w_width == 9)
       _conv_path = ConvPath::run_depthwise_3x3;
     KESTO_CHECK(w_height == _kernel_num, false);
-    // A row holds whole kernels of one group's channels.
-    KESTO_CHECK(w_width % (_kernel_h * _kernel_w) == 0, false);
+    // A row holds whole kernels of one group's channels: at least one, so the
+    // kernel's area is bounded by the weight's width and its products fit.
+    const int64_t kernel_area = static_cast<int64_t>(_kernel_h) * _kernel_w;
+    KESTO_CHECK(kernel_area <= w_width && w_width % kernel_area == 0, false);
     // Kernel k's products are scaled by scale k.
     if (w->data_type() == KestoDataType::INT8)
       KESTO_CHECK(w->scale().size(0) >= _kernel_num, false);

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "visioninfer/lite/core/kernel.h"
+#include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
 #include "visioninfer/lite/model_parser/general/program_desc.h"
@@ -919,6 +921,193 @@ void SearchSequence(Seed& s) {
   mm->SetAttr<float>("alpha", 1.0f);
 }
 
+// The accelerator's fused convolution blocks.
+void VXUConvBlocks(Seed& s) {
+  s.Var("x", {1, 16, 8, 8});
+  s.Var("f", {32, 16, 3, 3});
+  for (const char* v : {"fm", "b", "out", "om", "res", "cbam", "block", "bm"}) s.Var(v, {});
+  auto* conv = s.Op("__vxu__conv2d", {{"Input", {"x"}}, {"Filter", {"f"}}, {"FilterMax", {"fm"}}},
+                    {{"Output", {"out"}}, {"OutputMax", {"om"}}});
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+  conv->SetAttr<int32_t>("act_type", 1);
+  conv->SetAttr<float>("act_param", 0.0f);
+  conv->SetAttr<Ints>("filter_dims", {32, 16, 3, 3});
+  conv->SetAttr<bool>("has_branch", false);
+  conv->SetAttr<std::string>("padding_algorithm", "SAME");
+  s.Op("__vxu__resnet50", {{"Input", {"x"}}, {"Filter", {"f"}}, {"Bias", {}}, {"MaxFilter", {}}},
+       {{"Output", {"res"}}});
+  auto* cbam = s.Op("__vxu__resnet_cbam",
+                    {{"Input", {"x"}}, {"Filter", {"f"}}, {"Bias", {"placeholder"}},
+                     {"MaxFilter", {}}},
+                    {{"Output", {"cbam"}}});
+  cbam->SetAttr<float>("pool_p", 1.0f);
+  auto* block = s.Op("__vxu__block_fuse_op",
+                     {{"Input", {"x"}}, {"Filter", {"f"}}, {"FilterMax", {"fm"}}, {"Bias", {"b"}}},
+                     {{"Output", {"block"}}, {"OutputMax", {"bm"}}});
+  for (const char* list : {"op_type", "place_x", "place_y", "place_z", "filter_dims", "strides",
+                           "paddings", "dilations", "groups", "act_type", "block_lod"}) {
+    block->SetAttr<Ints>(list, {1});
+  }
+  block->SetAttr<std::vector<float>>("act_param", {0.0f});
+}
+
+// The fused dense, encoder and matching-network operators.
+void VXUDenseMatching(Seed& s) {
+  s.Var("seq", {2, 8, 16});
+  s.Var("mask", {2, 8});
+  s.Var("w", {16, 4});
+  s.Weight<int64_t>("id0", {7, 1}, {1, 2, 3, 4, 5, 6, 7}, {{0, 3, 7}});
+  s.Var("table", {10, 16});
+  s.Var("rv", {3, 4, 4});
+  for (const char* v : {"enc", "emb", "fc", "top", "idx", "head", "att", "fw_pool", "rv_pool",
+                        "att_pool", "concat", "emb_fw", "topk_out", "merged"}) {
+    s.Var(v, {});
+  }
+  auto* enc = s.Op("__vxu__multi_encoder",
+                   {{"Input", {"seq"}}, {"Mask", {"mask"}}, {"FCWeightMax", {"w"}},
+                    {"FCWeight", {"w"}}, {"FCBias", {}}, {"LNScale", {}}, {"LNBias", {}}},
+                   {{"Output", {"enc"}}});
+  enc->SetAttr<int32_t>("n_layers", 1);
+  enc->SetAttr<int32_t>("head_num", 2);
+  enc->SetAttr<int32_t>("size_per_head", 8);
+  enc->SetAttr<std::string>("act_type", "gelu");
+  enc->SetAttr<std::string>("precision", "int16");
+  enc->SetAttr<bool>("enable_qkv_fusion", false);
+  enc->SetAttr<Ints>("slice_axes", {1});
+  enc->SetAttr<Ints>("slice_starts", {0});
+  enc->SetAttr<Ints>("slice_ends", {1});
+  auto* emb = s.Op("__vxu__embedding_with_eltwise_add",
+                   {{"Ids", {"id0", "id0"}}, {"Tables", {"table", "table"}}}, {{"Output", {"emb"}}});
+  emb->SetAttr<int64_t>("padding_idx", -1);
+  auto* fc = s.Op("__vxu__fc", {{"Input", {"seq"}}, {"W", {"w"}}}, {{"Out", {"fc"}}});
+  fc->SetAttr<int32_t>("in_num_col_dims", 2);
+  fc->SetAttr<float>("w_max", 1.0f);
+  auto* top = s.Op("__vxu__softmax_topk", {{"X", {"seq"}}}, {{"Out", {"top"}}, {"Indices", {"idx"}}});
+  top->SetAttr<int32_t>("k", 3);
+  auto* head = s.Op("__vxu__sfa_head", {{"Input", {"seq"}}}, {{"Output", {"head"}}});
+  head->SetAttr<std::string>("op_type", "moment");
+  auto* att = s.Op("__vxu__mmdnn_search_attention", {{"X", {"seq"}}, {"W", {"w"}}, {"b", {"w"}}},
+                   {{"Out", {"att"}}});
+  att->SetAttr<float>("W_max", 1.0f);
+  att->SetAttr<int32_t>("pad_id", 0);
+  for (const char* f : {"alpha0", "alpha1", "mask"}) att->SetAttr<float>(f, 1.0f);
+  auto* grnn = s.Op("__vxu__mmdnn_bid_emb_grnn_att",
+                    {{"id0", {"id0"}}, {"id1", {"id0"}}, {"emb_tbl", {"table"}},
+                     {"grnn_fw_wh", {"rv"}}, {"grnn_fw_wi", {"rv"}}, {"grnn_rv_wh", {"rv"}},
+                     {"grnn_rv_wi", {"rv"}}, {"att_fc_w", {"w"}}, {"att_fc_b", {"w"}}},
+                    {{"grnn_fw_pool_out", {"fw_pool"}}, {"grnn_rv_pool_out", {"rv_pool"}},
+                     {"att_pool_out", {"att_pool"}}, {"concat_3in1_out", {"concat"}},
+                     {"emb_fw_out", {"emb_fw"}}});
+  for (const char* maxs : {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs",
+                           "grnn_rv_wi_maxs"}) {
+    grnn->SetAttr<std::vector<float>>(maxs, {1.0f});
+  }
+  grnn->SetAttr<float>("att_fc_w_max", 1.0f);
+  auto* match = s.Op("__vxu__mmdnn_match_conv_topk",
+                     {{"input_x", {"seq"}}, {"input_y", {"seq"}}, {"input_w", {"w"}},
+                      {"conv_w", {"w"}}},
+                     {{"topk_out", {"topk_out"}}});
+  match->SetAttr<float>("input_w_max", 1.0f);
+  match->SetAttr<float>("conv_w_max", 1.0f);
+  match->SetAttr<Ints>("topks", {1, 2});
+  match->SetAttr<int32_t>("output_channel", 2);
+  match->SetAttr<int32_t>("channel_num", 3);
+  match->SetAttr<int32_t>("dim_t", 2);
+  std::vector<std::pair<std::string, std::vector<std::string>>> merge_in = {
+      {"concat_7in1_x", {"seq", "seq"}}, {"concat_topk_x", {"seq"}}};
+  for (const char* in : {"grnn_fw_wh", "grnn_fw_wi", "grnn_rv_wh", "grnn_rv_wi", "fc0_w", "fc0_b",
+                         "fc1_w", "fc1_b", "fc2_w", "fc2_b"}) {
+    merge_in.push_back({in, {"w"}});
+  }
+  auto* merge = s.Op("__vxu__mmdnn_merge_all", merge_in, {{"out", {"merged"}}});
+  for (const char* maxs : {"grnn_fw_wh_maxs", "grnn_fw_wi_maxs", "grnn_rv_wh_maxs",
+                           "grnn_rv_wi_maxs"}) {
+    merge->SetAttr<std::vector<float>>(maxs, {1.0f});
+  }
+  for (const char* max : {"fc0_w_max", "fc1_w_max", "fc2_w_max"}) merge->SetAttr<float>(max, 1.0f);
+}
+
+// Picks the operator's "def" host kernel at this precision and layout, off
+// the builder's default places.
+void OnHostKernel(general::OpDesc* op, PrecisionType precision, DataLayoutType layout) {
+  op->SetAttr<std::string>(kKernelTypeAttr,
+                           KernelBase::SerializeKernelType(
+                               op->Type(), "def", Place(TargetType::kHost, precision, layout)));
+}
+
+// Comparisons (one on its int64 kernel), then the logical kernels over them.
+void CompareLogicalModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  s.Feed("ids", {4}, VarDataType::INT64, 1);
+  s.Weight<float>("y", {3}, {-1, 0, 1});
+  s.Weight<int64_t>("zero", {1}, {0});
+  for (const char* out : {"lt", "eq", "both", "neither", "ge"}) s.Var(out, {}, VarDataType::BOOL);
+  auto compare = [&s](const char* type, const char* x, const char* y, const char* out) {
+    auto* op = s.Op(type, {{"X", {x}}, {"Y", {y}}}, {{"Out", {out}}});
+    op->SetAttr<int32_t>("axis", -1);
+    op->SetAttr<bool>("force_cpu", false);
+    return op;
+  };
+  compare("less_than", "x", "y", "lt");
+  compare("equal", "x", "x", "eq");
+  s.Op("logical_and", {{"X", {"lt"}}, {"Y", {"eq"}}}, {{"Out", {"both"}}});
+  s.Op("logical_not", {{"X", {"both"}}}, {{"Out", {"neither"}}});
+  auto* ge = compare("greater_equal", "ids", "zero", "ge");
+  OnHostKernel(ge, PrecisionType::kInt64, DataLayoutType::kAny);
+  s.Fetch("neither", 0);
+  s.Fetch("ge", 1);
+}
+
+// Viterbi paths of a padded batch of two sequences.
+void CrfDecodingModel(Seed& s) {
+  s.Feed("emission", {2, 3, 3}, VarDataType::FP32, 0);
+  s.Weight<float>("transition", {5, 3}, {0.5f, 0, -0.5f, 0, 1, 0, 0.25f, -1, 0, 0, 0.5f, 0, -2, 0, 1});
+  s.Weight<int64_t>("length", {2}, {3, 1});
+  s.Var("path", {}, VarDataType::INT64);
+  s.Op("crf_decoding",
+       {{"Emission", {"emission"}}, {"Transition", {"transition"}}, {"Length", {"length"}}},
+       {{"ViterbiPath", {"path"}}});
+  s.Fetch("path", 0);
+}
+
+// CTC alignment of a padded int64 batch, on its kernel type.
+void CtcAlignModel(Seed& s) {
+  s.Feed("tokens", {2, 4}, VarDataType::INT64, 0);
+  s.Weight<int64_t>("lengths", {2}, {4, 1});
+  s.Var("aligned", {}, VarDataType::INT64);
+  s.Var("aligned_len", {}, VarDataType::INT64);
+  auto* align = s.Op("ctc_align", {{"Input", {"tokens"}}, {"InputLength", {"lengths"}}},
+                     {{"Output", {"aligned"}}, {"OutputLength", {"aligned_len"}}});
+  align->SetAttr<int32_t>("blank", 0);
+  align->SetAttr<bool>("merge_repeated", true);
+  align->SetAttr<int32_t>("padding_value", 9);
+  OnHostKernel(align, PrecisionType::kInt64, DataLayoutType::kNCHW);
+  s.Fetch("aligned", 0);
+  s.Fetch("aligned_len", 1);
+}
+
+// Pixel shuffle and where_index of the input, one-hot rows of fixed ids.
+void ShuffleWhereOneHotModel(Seed& s) {
+  s.Feed("x", {1, 4, 2, 2}, VarDataType::FP32, 0);
+  s.Weight<int64_t>("ids", {3, 1}, {0, 2, 1});
+  s.Var("shuffled", {});
+  s.Var("where", {}, VarDataType::INT64);
+  s.Var("rows", {});
+  s.Op("pixel_shuffle", {{"X", {"x"}}}, {{"Out", {"shuffled"}}})
+      ->SetAttr<int32_t>("upscale_factor", 2);
+  s.Op("where_index", {{"Condition", {"x"}}}, {{"Out", {"where"}}});
+  auto* one_hot = s.Op("one_hot", {{"X", {"ids"}}}, {{"Out", {"rows"}}});
+  one_hot->SetAttr<int32_t>("depth", 3);
+  one_hot->SetAttr<int32_t>("dtype", 5);
+  one_hot->SetAttr<bool>("allow_out_of_range", false);
+  s.Fetch("shuffled", 0);
+  s.Fetch("where", 1);
+  s.Fetch("rows", 2);
+}
+
 void UnstackModel(Seed& s) {
   s.Feed("x", {2, 3}, VarDataType::FP32, 0);
   for (const char* out : {"y0", "y1", "y2"}) s.Var(out, {});
@@ -971,7 +1160,9 @@ int main(int argc, char** argv) {
       {"lookup_products", LookupProducts},
       {"topk_one_hot", TopkOneHot},
       {"lod_lstm_deformable", LodLstmDeformable},
-      {"search_sequence", SearchSequence}};
+      {"search_sequence", SearchSequence},
+      {"vxu_conv_blocks", VXUConvBlocks},
+      {"vxu_dense_matching", VXUDenseMatching}};
   for (const auto& [name, build] : families) {
     Seed seed;
     build(seed);
@@ -983,7 +1174,11 @@ int main(int argc, char** argv) {
              {"flatten_gather_shape", FlattenGatherShapeModel},
              {"reduce_all_bool", ReduceAllModel},
              {"unstack_last_axis", UnstackModel},
-             {"is_empty", IsEmptyModel}}) {
+             {"is_empty", IsEmptyModel},
+             {"compare_logical", CompareLogicalModel},
+             {"crf_decoding_padded", CrfDecodingModel},
+             {"ctc_align_padded", CtcAlignModel},
+             {"shuffle_where_one_hot", ShuffleWhereOneHotModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

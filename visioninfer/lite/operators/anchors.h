@@ -235,5 +235,21 @@ int touch_op_topk_pooling();
 int touch_op_search_aligned_mat_mul();
 int touch_op_search_fc();
 int touch_op_search_seq_fc();
+int touch_op___vxu__resnet50();
+int touch_op___vxu__resnet50_d();
+int touch_op___vxu__block_fuse_op();
+int touch_op___vxu__resnet_cbam();
+int touch_op___vxu__conv2d();
+int touch_op___vxu__softmax_topk();
+int touch_op___vxu__multi_encoder();
+int touch_op___vxu__embedding_with_eltwise_add();
+int touch_op___vxu__fc();
+int touch_op___vxu__sfa_head();
+int touch_op___vxu__mmdnn_search_attention();
+int touch_op___vxu__mmdnn_bid_emb_grnn_att();
+int touch_op___vxu__mmdnn_bid_emb_grnn_att2();
+int touch_op___vxu__mmdnn_bid_emb_att();
+int touch_op___vxu__mmdnn_match_conv_topk();
+int touch_op___vxu__mmdnn_merge_all();
 
 }  // namespace varsok::lite

@@ -114,6 +114,17 @@ inline std::vector<TensorLite*> EveryOutput(const general::OpDesc& desc, Scope* 
   return EveryVariable(scope, desc.Output(arg));
 }
 
+// Every name of an argument in order, each read-only: the variable must exist
+// and hold a tensor already.
+inline std::vector<const TensorLite*> EveryReadOnlyInput(const general::OpDesc& desc, Scope* scope,
+                                                         const std::string& arg) {
+  std::vector<const TensorLite*> tensors;
+  for (const auto& name : desc.Input(arg)) {
+    tensors.push_back(&FirstVariable(scope, {name})->Get<TensorLite>());
+  }
+  return tensors;
+}
+
 // The first value of a scale attribute; a present but empty list is malformed.
 inline float FirstScale(const std::vector<float>& scales) {
   Check(!scales.empty());

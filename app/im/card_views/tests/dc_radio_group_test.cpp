@@ -2,13 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/im/card_views/dc_card_view.h"
-#include "app/im/cards/card_prepare.h"
-#include "app/im/cards/dynamic_card_engine.h"
-#include "app/im/cards/dynamic_card_logic.h"
-#include "app/im/cards/dynamic_engine_logic.h"
-#include "app/im/cards/tests/card_fixture.h"
-#include "platform/engine/future.h"
+#include "app/im/card_views/tests/one_element_card.h"
 
 namespace {
 
@@ -19,34 +13,17 @@ const char* kConfig =
     R"(<array id="cfg"><array><text id="selected" c="1"/></array>)"
     R"(<array><text id="enable" c="0"/></array><array/></array>)";
 
-class DCRadioGroupTest : public CardTest {
+class DCRadioGroupTest : public OneElementCardTest {
  protected:
-  DCRadioGroupTest() { cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); }; }
+  DCRadioGroupTest() {
+    elementId = "g";
+    cardHeight = 400;
+  }
   ~DCRadioGroupTest() override { cardUiIsEnglish() = [] { return false; }; }
   // A card holding one radio group with `attrs`, built and laid out.
   void show(const std::string& attrs, const std::string& contents) {
-    const std::string tpl =
-        "<template><engine n=\"t\" v=\"1\" t=\"vcengine\"><layout><flexbox id=\"root\" "
-        "direction=\"column\"><item id=\"i\" view=\"g\"/></flexbox></layout><views>"
-        "<radio_group id=\"g\" options=\"${opts.content}\" " + attrs + "/></views><contents>" +
-        contents + "</contents></engine></template>";
-    const std::string msg =
-        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
-        "</engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
-    auto result = engine::toFuture(prepare(
-        json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
-             {"dynamic_content", json::object()},
-             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
-        logic));
-    clock.flush();
-    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
-    ASSERT_TRUE(result.isCompleted());
-    card.resize(400, 400);
-    card.setRoot(result.get().view);
-    clock.flush();
-    group = std::dynamic_pointer_cast<DCRadioGroup>(
-        std::dynamic_pointer_cast<DCWidgetForward>(
-            logic.engine->rootGroup->findChildWidgetByViewId("g"))->target());
+    showCard("<radio_group id=\"g\" options=\"${opts.content}\" " + attrs + "/>", contents);
+    group = element<DCRadioGroup>();
   }
   // Taps the row of option `id` as a click would.
   void tapOption(const std::string& id) {
@@ -81,8 +58,6 @@ class DCRadioGroupTest : public CardTest {
     return std::nullopt;
   }
 
-  DynamicCardLogic logic;
-  DCCardView card;
   std::shared_ptr<DCRadioGroup> group;
 };
 
@@ -97,12 +72,7 @@ TEST_F(DCRadioGroupTest, TheConfigurationPreselectsAndDisablesAtEveryBuild) {
   EXPECT_EQ(submitted(), "A,C");
   EXPECT_EQ(boxFill("C"), 0xFF5271FFu) << "the group redrew";
   // A rebuild of the card with the configuration resets the choice.
-  ViewBuildArgs args;
-  args.contents = &logic.engine->wholeContent;
-  args.chatInfo = logic.chatInfo.get();
-  args.logic = &logic;
-  card.setRoot(logic.engine->rootGroup->getView(args));
-  clock.flush();
+  rebuild();
   EXPECT_EQ(group->selection(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(boxFill("C"), 0xFFFFFFFFu);
 }

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/card_prepare.h"
 #include "app/im/cards/container_with_dynamic.h"
@@ -401,6 +404,26 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
       auto project = searchInput("project");
       ASSERT_TRUE(project);
       if (name == "form") {
+        // The host's pickers answer as the dev host's stand-in does.
+        const json actions = json::parse(readFile(dir + "/card_actions.json"))["actions"];
+        host.answerHostEvent("dc_action", [actions](const Front2NAMessage& m) {
+          const std::string action = json::parse(*m.params)["action"].get<std::string>();
+          return actions.contains(action) ? Value(actions[action].dump()) : Value();
+        });
+        for (const char* suffix : {"#selector", "#time"}) {
+          for (const auto& v : view->placedViews()) {
+            const auto& key = v.node->key;
+            if (key.rfind(suffix) != std::string::npos && key.rfind(suffix) + strlen(suffix) == key.size() &&
+                v.node->onTap) {
+              v.node->onTap();
+              break;
+            }
+          }
+          settle();
+        }
+        EXPECT_EQ(element<DCTextSelector>("city")->_userSelectedItemText, "上海,深圳");
+        EXPECT_EQ(element<DCTimeSelector>("date")->selectedTime(),
+                  actions["show_time_selector"]["date_time"].get<int64_t>());
         project->tap();
         settle();
         ASSERT_TRUE(project->listOpen());

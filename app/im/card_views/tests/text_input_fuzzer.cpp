@@ -1,12 +1,17 @@
-// The card's text inputs fed from outside: the views, events and contents of a
+// The card's inputs fed from outside: the views, events and contents of a
 // template (whose layout places "a", "b" and "c") read by the card XML parser
-// and built and laid out, or a stored draft restored into each input.
+// and built and laid out, or a stored draft (or a host selector's answer)
+// restored into each input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_text_field.h"
+#include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_time_selector.h"
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/card_host_wait.h"
 #include "app/im/cards/card_xml.h"
 #include "app/im/cards/card_xml_parsers.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -61,6 +66,20 @@ void restoreDrafts(const std::string& draft) {
   DCSearchField search(parseCardXml("<search id=\"s\"/>")->firstChildElement());
   search.onRestoreDraft(draft);
   search.getUserInput();
+  DCTextSelector selector(parseCardXml("<texts_selector id=\"x\"/>")->firstChildElement());
+  selector.onRetoreDraft(draft);
+  selector._restoreMultiSelected(draft);
+  selector.getUserInput();
+  // The host selector's answer comes from outside too.
+  const auto answer = nlohmann::ordered_json::parse(draft, nullptr, false);
+  if (!answer.is_discarded()) selector.onHostAnswer(answer, true);
+  DCTimeSelector time(parseCardXml("<time_selector id=\"d\"/>")->firstChildElement());
+  try {
+    time.onRestoreDraft(draft);
+  } catch (const CardContentError&) {
+    // A draft without its time is refused.
+  }
+  time.getUserInput();
 }
 
 }  // namespace
@@ -72,12 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::ScopedScheduler use(clock);
   registerBasicCardViews();
   const std::string text(reinterpret_cast<const char*>(data) + 1, std::min(size - 1, kMaxBytes));
-  if (data[0] % 2 == 0) {
+  // Odd first bytes ("a") build a card, even ones ("b") restore drafts.
+  if (data[0] % 2 == 1) {
     buildCard(text);
   } else {
     restoreDrafts(text);
   }
-  clock.advance(1000);
+  // Past the host's answer limit: the draft loads waiting for it give up
+  // and let their inputs go.
+  clock.advance(kHostWaitLimitMs + 1000);
   DynamicEngineLogic::resetForTesting();
   return 0;
 }

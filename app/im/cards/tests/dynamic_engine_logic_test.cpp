@@ -40,7 +40,7 @@ TEST_F(DynamicEngineLogicTest, AwaitedActionsSendTheirRequestAndReadTheReply) {
   auto files = engine::toFuture(engineLogic.openFileSelector("image", logic));
   auto query = engine::toFuture(engineLogic.querySelectedResultJsonStr(json{{"k", 1}}, logic));
   auto at = engine::toFuture(engineLogic.queryAtSpanParams(9, 2, 5, "ann", logic));
-  auto time = engine::toFuture(engineLogic.showTimeSelector("ts", 12, json::array({1, 2}), "date",
+  auto time = engine::toFuture(engineLogic.showTimeSelector("ts", 12, json::array({1, 2}), true,
                                                             QRectF(1, 2, 3, 4), logic));
   auto person = std::make_shared<PersonItemNew>("p");
   person->cid = 42;
@@ -71,7 +71,7 @@ TEST_F(DynamicEngineLogicTest, AwaitedActionsSendTheirRequestAndReadTheReply) {
             R"({"msg_unique_key":"key-1","action":"get_file_save_path","action_data":{}})");
   EXPECT_FALSE(sent[1].contains("action_data"));
   EXPECT_EQ(sent[5]["action_data"].dump(),
-            R"({"selector_id":"ts","time_range":[1,2],"sel_type":"date","selected_time":12,)"
+            R"({"selector_id":"ts","time_range":[1,2],"sel_type":true,"selected_time":12,)"
             R"("rect":{"left":1.0,"top":2.0,"right":4.0,"bottom":6.0}})");
   EXPECT_EQ(sent[6]["action_data"]["selected_contacts"], json::array({42}));
   const auto& dropData = sent[7]["action_data"];

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <memory>
 
 #include "app/meeting/extras/encrypt_icon_widget.h"
@@ -42,6 +47,63 @@ TEST(DisplayItemWidgetTest, TheLabelColumnFitsTheWidestLabelOnOneLine) {
   std::unique_ptr<QWidget> cramped(item.build());
   EXPECT_NEAR(fitted->heightForWidth(360), 12 * 1.4, 1.5);
   EXPECT_GT(cramped->heightForWidth(360), fitted->heightForWidth(360));
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
+  QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+void drag(QWidget* w, QPointF from, QPointF to) {
+  mouse(w, QEvent::MouseButtonPress, from);
+  mouse(w, QEvent::MouseMove, to);
+  mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QString copied(QWidget* w, QKeySequence::StandardKey key = QKeySequence::Copy) {
+  QGuiApplication::clipboard()->clear();
+  const QKeySequence sequence(key);
+  QKeyEvent event(QEvent::KeyPress, sequence[0].key(), sequence[0].keyboardModifiers());
+  QApplication::sendEvent(w, &event);
+  return QGuiApplication::clipboard()->text();
+}
+
+TEST(DisplayItemWidgetTest, TheTextsAreSelectedWithThePointerAndCopiedWithoutAContextMenu) {
+  ensureTestApplication();
+  QWidget card;
+  card.setContextMenuPolicy(Qt::CustomContextMenu);
+  int menus = 0;
+  QObject::connect(&card, &QWidget::customContextMenuRequested, [&] { ++menus; });
+  auto* row = DisplayItemWidget{0, "Phone Join:", "+86 10 1234\n+86 21 5678"}.build(&card);
+  row->setGeometry(0, 0, 360, row->heightForWidth(360));
+  const double valueX = 16 + 62 + 12;
+  const double line = 12 * 1.4;
+
+  // From the value's start to past the end of its second line: both lines.
+  drag(row, {valueX, line / 2}, {359, line * 1.5});
+  EXPECT_EQ(copied(row), "+86 10 1234\n+86 21 5678");
+  // Within the first line only, the drag's end decides the length.
+  drag(row, {valueX, line / 2}, {valueX + 1000, line / 2});
+  EXPECT_EQ(copied(row), "+86 10 1234");
+  // A double click takes the word under it.
+  mouse(row, QEvent::MouseButtonPress, {valueX + 1, line * 1.5});
+  mouse(row, QEvent::MouseButtonRelease, {valueX + 1, line * 1.5}, Qt::NoButton);
+  const QFontMetricsF metrics(baseTextStyle(12, 300).font);
+  const QPointF onTwentyOne(valueX + metrics.horizontalAdvance("+86 2"), line * 1.5);
+  mouse(row, QEvent::MouseButtonDblClick, onTwentyOne);
+  EXPECT_EQ(copied(row), "21");
+  // A press on the label moves the selection there; select-all takes it whole.
+  mouse(row, QEvent::MouseButtonPress, {20, line / 2});
+  mouse(row, QEvent::MouseButtonRelease, {20, line / 2}, Qt::NoButton);
+  EXPECT_EQ(copied(row), "");
+  copied(row, QKeySequence::SelectAll);
+  EXPECT_EQ(copied(row), "Phone Join:");
+
+  // A right click opens no menu, neither the row's nor the card's.
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 5), row->mapToGlobal(QPoint(100, 5)));
+  QApplication::sendEvent(row, &menu);
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(copied(row), "Phone Join:");
 }
 
 TEST(EncryptIconWidgetTest, EnhancedOrStandardWithItsTip) {

@@ -132,7 +132,9 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json para
     ToastUtil::showNativeToast(S().Save_failed(), true);
     co_return;
   }
-  saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare");
+  // The tool bar leaves the outcome to this engine, which alone knows it.
+  if (saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare"))
+    ToastUtil::showNativeToast(S().save_succeed(), true);
 }
 
 bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string& filePath,

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
@@ -72,6 +78,32 @@ TEST_F(ZelkMeetingDetailWidgetTest, AnAnonymousUserOnlyCopies) {
   EXPECT_EQ(calls[0]["method"], "share_conf_to_chat");
   EXPECT_EQ(calls[1]["method"], "copy_conf_info");
   EXPECT_EQ(calls[1]["param"], MeetingDetailEntity::fromJson(detail()).toJson());
+}
+
+TEST_F(ZelkMeetingDetailWidgetTest, ARowsTextIsSelectedAndCopiedOnTheCard) {
+  auto view = card(detail(), false);
+  view->adjustSize();
+  QWidget* idRow = nullptr;
+  for (auto* row : view->findChildren<QWidget*>("DisplayItemWidget"))
+    if (row->accessibleName().endsWith("3391 2045")) idRow = row;
+  ASSERT_NE(idRow, nullptr);
+  // Across the value from its left edge to the row's right edge.
+  const QPointF to(idRow->width() - 1, idRow->height() - 8);
+  const QPointF start(16 + 62 + 12 + 40, idRow->height() - 8);
+  for (auto [type, at, held] : {std::tuple{QEvent::MouseButtonPress, start, Qt::LeftButton},
+                                {QEvent::MouseMove, to, Qt::LeftButton},
+                                {QEvent::MouseButtonRelease, to, Qt::NoButton}}) {
+    QMouseEvent event(type, at, idRow->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(idRow, &event);
+  }
+  QGuiApplication::clipboard()->clear();
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(idRow, &copy);
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_FALSE(copied.isEmpty());
+  EXPECT_TRUE(QString("3391 2045").endsWith(copied)) << copied.toStdString();
+  if (const char* picture = std::getenv("VELACORD_DETAIL_SCREENSHOT"))
+    view->grab().toImage().save(picture, "PNG");
 }
 
 TEST_F(ZelkMeetingDetailWidgetTest, ArgumentsOfTheWrongKindAreRefused) {

@@ -47,6 +47,11 @@ const std::vector<double> kLrn = {-1.31607401,  -1.03722163, -0.428034455, 0,
 const std::vector<double> kSequenceAverage = {2, 1, 1.83333333, 2.33333333};
 const std::vector<double> kSequenceMax = {3, 4, 6, 8};
 const std::vector<double> kClipByMinTensor = {-0.5, -0.25, 0, 0.75, 1, -0.5};
+const std::vector<double> kLayerNorm = {0, 0.387629606, 1.44948158, 0.60403996, 1.40269331, -3.81885315, 0.925819108, 1.23145478, -3.77745732, 1.25491072, 0.968627232, -3.38433037};
+const std::vector<double> kLayerNormMean = {0.5, 1.5, -1, 2.66666667};
+const std::vector<double> kLayerNormVariance = {1.5, 6.16666667, 4.66666667, 7.05555556};
+const std::vector<double> kLookupPadding = {1, 2, 0, 0, 5, 6, 0, 0, 3, 4};
+const std::vector<double> kSliceNegative = {22, 23, 24, 27, 28, 29, 32, 33, 34, 37, 38, 39};
 
 // A single-file model written op by op: inputs fed in order, weights kept
 // in a scope, every operator on its reference kernel unless asked otherwise.
@@ -782,7 +787,78 @@ TEST(VisionModelsTest, UnstackAlongTheLastAxisAndIsEmptyOnHostKernels) {
   EXPECT_FALSE(empty->data<bool>()[0]);
 }
 
-TEST(VisionModelsTest, MatMulV2TopkBeamSearchAndLstmAttachButFailTheBuild) {
+// Normalised from axis 2: every [2, 2] position has its own statistics.
+TEST(VisionModelsTest, LayerNormFromTheThirdAxis) {
+  Model m;
+  m.Input("x");
+  for (const char* name : {"y", "mean", "var"}) m.Temp(name);
+  m.Weight<float>("scale", {3}, {1, 0.5f, 2});
+  m.Weight<float>("bias", {3}, {0, 1, -1});
+  m.Op(Desc("layer_norm")
+           .In("X", {"x"})
+           .In("Scale", {"scale"})
+           .In("Bias", {"bias"})
+           .Out("Y", {"y"})
+           .Out("Mean", {"mean"})
+           .Out("Variance", {"var"})
+           .Attr<int32_t>("begin_norm_axis", 2)
+           .Attr<float>("epsilon", 1e-5f));
+  m.Output("y");
+  m.Output("mean");
+  m.Output("var");
+  auto predictor = m.Build();
+  Feed(*predictor, 0, {2, 2, 3}, {0.5f, -1, 2, 3, 3.5f, -2, 1, 0, -4, 6, 2.5f, -0.5f});
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {2, 2, 3}, kLayerNorm);
+  ExpectOutput(*predictor, 1, {4}, kLayerNormMean);
+  ExpectOutput(*predictor, 2, {4}, kLayerNormVariance);
+}
+
+TEST(VisionModelsTest, LookupTableV2PaddingRowsAreZero) {
+  Model m;
+  m.Input("ids");
+  m.Temp("rows");
+  m.Weight<float>("w", {4, 2}, {1, 2, 3, 4, 5, 6, 7, 8});
+  m.Op(Desc("lookup_table_v2")
+           .In("W", {"w"})
+           .In("Ids", {"ids"})
+           .Out("Out", {"rows"})
+           .Attr<int64_t>("padding_idx", 3));
+  m.Output("rows");
+  auto predictor = m.Build();
+  auto ids = predictor->GetInput(0);
+  ids->Resize({5});
+  const int64_t values[] = {0, 3, 2, 3, 1};
+  std::copy(std::begin(values), std::end(values), ids->mutable_data<int64_t>());
+  ids->SetLoD({{0, 2, 5}});
+  predictor->Run();
+  ExpectOutput(*predictor, 0, {5, 2}, kLookupPadding);
+  EXPECT_EQ(predictor->GetOutput(0)->lod(), (lite_api::LoD{{0, 2, 5}}));
+}
+
+// Bounds counted from the end; the decreased first axis leaves [4, 3].
+TEST(VisionModelsTest, SliceWithNegativeStartsAndADecreasedAxis) {
+  Model m;
+  m.Input("x");
+  m.Temp("y");
+  m.Op(Desc("slice")
+           .In("Input", {"x"})
+           .Out("Out", {"y"})
+           .Ints("axes", {0, 2})
+           .Ints("starts", {-2, -3})
+           .Ints("ends", {-1, 5})
+           .Ints("decrease_axis", {0})
+           .Ints("infer_flags", {1, 1}));
+  m.Output("y");
+  auto predictor = m.Build();
+  for (int run = 0; run < 2; ++run) {
+    Feed(*predictor, 0, {3, 4, 5}, Ramp(60, 1, 0));
+    predictor->Run();
+    ExpectOutput(*predictor, 0, {4, 3}, kSliceNegative);
+  }
+}
+
+TEST(VisionModelsTest, MatMulV2TopkBeamSearchLstmAndFusedConvAttachButFailTheBuild) {
   const Desc kernelless[] = {
       Desc("matmul_v2")
           .In("X", {"w"})
@@ -818,6 +894,20 @@ TEST(VisionModelsTest, MatMulV2TopkBeamSearchAndLstmAttachButFailTheBuild) {
           .Text("gate_activation", "sigmoid")
           .Text("cell_activation", "tanh")
           .Text("candidate_activation", "tanh"),
+      Desc("__vxu__conv2d")
+          .In("Input", {"x"})
+          .In("Filter", {"w"})
+          .In("FilterMax", {"w"})
+          .Out("Output", {"y"})
+          .Out("OutputMax", {"v"})
+          .Ints("strides", {1, 1})
+          .Ints("paddings", {0, 0})
+          .Ints("dilations", {1, 1})
+          .Attr<int32_t>("groups", 1)
+          .Attr<int32_t>("act_type", 0)
+          .Attr<float>("act_param", 0.0f)
+          .Ints("filter_dims", {1, 1, 1, 1})
+          .Attr("has_branch", false),
   };
   for (const auto& desc : kernelless) {
     Scope scope;

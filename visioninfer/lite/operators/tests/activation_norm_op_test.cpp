@@ -6,18 +6,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-Desc Unary(const std::string& type) { return Desc(type).In("X", {"x"}).Out("Out", {"out"}); }
-
-class ExtraActivationOpTest : public testing::OpTest {};
+class ExtraActivationOpTest : public OpTest {};
 
 TEST_F(ExtraActivationOpTest, TypeNamePicksCodeAndAttributes) {
   Shape("x", {2, 3})->set_lod({{0, 1, 2}});
@@ -81,7 +73,7 @@ TEST_F(ExtraActivationOpTest, MissingAttributesFailAfterWhatWasRead) {
   EXPECT_EQ(Get("x")->lod(), (LoD{{0, 4}}));
 }
 
-class PowSignNormOpTest : public testing::OpTest {};
+class PowSignNormOpTest : public OpTest {};
 
 // Dimensions reach Out, the LoD does not.
 TEST_F(PowSignNormOpTest, PowAndSignCopyDimensionsOnly) {
@@ -127,7 +119,7 @@ TEST_F(PowSignNormOpTest, NegativeNeedsTwoDimensions) {
   }
 }
 
-class GroupNormOpTest : public testing::OpTest {};
+class GroupNormOpTest : public OpTest {};
 
 Desc GroupNorm(float epsilon, int32_t groups, int32_t channels) {
   return Desc("group_norm")
@@ -176,7 +168,7 @@ TEST_F(GroupNormOpTest, ChecksThrow) {
   EXPECT_FALSE(zero->InferShapeImpl());
 }
 
-class LrnAxpyOpTest : public testing::OpTest {};
+class LrnAxpyOpTest : public OpTest {};
 
 Desc Lrn() {
   return Unary("lrn")
@@ -225,4 +217,4 @@ TEST_F(LrnAxpyOpTest, AxpyComparesScaleXAndBias) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -8,10 +8,8 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
 
 // What attaching does with the variable "v" in one state.
 enum class Bound { kFails, kLeftOut, kGivenATensor };
@@ -114,4 +112,4 @@ TEST(BindingFormsTest, MissingEmptyAndArrayVariables) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

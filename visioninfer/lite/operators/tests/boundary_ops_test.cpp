@@ -5,6 +5,7 @@
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/op_params.h"
+#include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
 namespace varsok::lite::operators {
 namespace {
@@ -18,11 +19,7 @@ general::OpDesc Desc(const std::string& type, const std::string& in_param, const
   return desc;
 }
 
-// A kernel that only keeps what the operator attaches.
-class Probe : public KernelLite<TargetType::kHost, PrecisionType::kAny, DataLayoutType::kAny> {
- public:
-  void Run() override {}
-};
+using testing::Probe;
 
 TEST(BoundaryOpsTest, FeedAndFetchBindTheirLists) {
   Scope scope;

@@ -4,16 +4,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-class BoxOpTest : public testing::OpTest {};
+class BoxOpTest : public OpTest {};
 
 Desc BoxCoder(const std::string& code_type) {
   return Desc("box_coder")
@@ -220,7 +214,7 @@ TEST_F(BoxOpTest, YoloBoxShapes) {
                std::exception);
 }
 
-class NormOpTest : public testing::OpTest {
+class NormOpTest : public OpTest {
  protected:
   void Statistics(int64_t channels) {
     for (const char* name : {"scale", "bias", "mean", "var"}) Shape(name, {channels});
@@ -396,4 +390,4 @@ TEST_F(NormOpTest, AffineChannelLayouts) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,16 +5,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-class BoxSamplingOpTest : public testing::OpTest {};
+class BoxSamplingOpTest : public OpTest {};
 
 TEST_F(BoxSamplingOpTest, GridSamplerChecksThrow) {
   Shape("x", {2, 3, 8, 8});
@@ -251,4 +245,4 @@ TEST_F(BoxSamplingOpTest, ProposalChecksAndShapes) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

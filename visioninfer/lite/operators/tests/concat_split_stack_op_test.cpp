@@ -5,41 +5,12 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/scope.h"
+#include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using Dims = std::vector<int64_t>;
-
-class JoinOpsTest : public ::testing::Test {
- protected:
-  void Input(const std::string& name, Dims dims) {
-    scope_.Var(name)->GetMutable<TensorLite>()->Resize(dims);
-  }
-  void Int32(const std::string& name, std::vector<int32_t> values) {
-    auto* t = scope_.Var(name)->GetMutable<TensorLite>();
-    t->Resize(Dims{static_cast<int64_t>(values.size())});
-    std::copy(values.begin(), values.end(), t->mutable_data<int32_t>());
-  }
-  // The dims of the named outputs after check and inference; nullopt when the
-  // check answers false or either throws.
-  std::optional<std::vector<Dims>> Infer(const general::OpDesc& desc,
-                                         const std::vector<std::string>& outputs) {
-    for (const auto& o : outputs) scope_.Var(o);
-    auto op = OpLiteFactory::Global().Create(desc.Type());
-    op->Attach(desc, &scope_);
-    try {
-      if (!op->CheckShape()) return std::nullopt;
-      if (!op->InferShapeImpl()) return std::nullopt;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-    std::vector<Dims> dims;
-    for (const auto& o : outputs) dims.push_back(scope_.FindVar(o)->Get<TensorLite>().dims().data());
-    return dims;
-  }
-  Scope scope_;
-};
+class JoinOpsTest : public OpTest {};
 
 general::OpDesc Concat(std::vector<std::string> inputs, int axis) {
   general::OpDesc desc;
@@ -51,18 +22,18 @@ general::OpDesc Concat(std::vector<std::string> inputs, int axis) {
 }
 
 TEST_F(JoinOpsTest, Concat) {
-  Input("a", {2, 3});
-  Input("b", {2, 5});
-  Input("c", {3, 3});
-  Input("d", {4, 3});
+  Shape("a", {2, 3});
+  Shape("b", {2, 5});
+  Shape("c", {3, 3});
+  Shape("d", {4, 3});
   EXPECT_EQ(Infer(Concat({"a", "b"}, 1), {"out"}), (std::vector<Dims>{{2, 8}}));
   EXPECT_EQ(Infer(Concat({"a", "b"}, -1), {"out"}), (std::vector<Dims>{{2, 8}}));
   EXPECT_EQ(Infer(Concat({"a", "c"}, 1), {"out"}), std::nullopt);
   general::OpDesc with_tensor = Concat({"a", "d"}, 1);
-  Int32("axis0", {0});
+  Int32s("axis0", {0});
   with_tensor.SetInput("AxisTensor", {"axis0"});
   EXPECT_EQ(Infer(with_tensor, {"out"}), (std::vector<Dims>{{6, 3}}));
-  Input("u", {-1, 3});
+  Shape("u", {-1, 3});
   EXPECT_EQ(Infer(Concat({"u", "u"}, 0), {"out"}), (std::vector<Dims>{{-1, 3}}));
   EXPECT_EQ(Infer(Concat({"a"}, 0), {"out"}), (std::vector<Dims>{{2, 3}}));
   // Axes outside the rank are refused.
@@ -84,7 +55,7 @@ general::OpDesc Split(int outputs, int axis, int num, std::vector<int32_t> secti
 }
 
 TEST_F(JoinOpsTest, Split) {
-  Input("x", {6, 4});
+  Shape("x", {6, 4});
   EXPECT_EQ(Infer(Split(3, 0, 3, {}), {"o0", "o1", "o2"}),
             (std::vector<Dims>{{2, 4}, {2, 4}, {2, 4}}));
   EXPECT_EQ(Infer(Split(4, 0, 4, {}), {"o0", "o3"}), (std::vector<Dims>{{1, 4}, {1, 4}}));
@@ -116,8 +87,8 @@ general::OpDesc Stack(std::vector<std::string> inputs, int axis) {
 }
 
 TEST_F(JoinOpsTest, Stack) {
-  Input("a", {2, 4});
-  Input("b", {4, 5});
+  Shape("a", {2, 4});
+  Shape("b", {4, 5});
   EXPECT_EQ(Infer(Stack({"a", "a", "a"}, 0), {"y"}), (std::vector<Dims>{{3, 2, 4}}));
   EXPECT_EQ(Infer(Stack({"a", "a", "a"}, 1), {"y"}), (std::vector<Dims>{{2, 3, 4}}));
   EXPECT_EQ(Infer(Stack({"a", "a", "a"}, -1), {"y"}), (std::vector<Dims>{{2, 4, 3}}));
@@ -128,4 +99,4 @@ TEST_F(JoinOpsTest, Stack) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -6,15 +6,10 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
-class ControlArrayOpTest : public testing::OpTest {
+class ControlArrayOpTest : public OpTest {
  protected:
   TensorArray* Array(const std::string& name, const std::vector<Dims>& shapes) {
     auto* array = scope_.Var(name)->GetMutable<TensorArray>();
@@ -137,7 +132,7 @@ TEST_F(ControlArrayOpTest, ReadWriteAndIsEmptyBindings) {
   // A missing I binds nothing, and the check throws.
   auto unbound =
       Attach(Desc("read_from_array").In("X", {"array"}).In("I", {"nowhere"}).Out("Out", {"out"}));
-  EXPECT_EQ(CheckOf(*unbound), testing::Verdict::kThrows);
+  EXPECT_EQ(CheckOf(*unbound), Verdict::kThrows);
 
   auto write = Attach(Desc("write_to_array").In("X", {"x"}).In("I", {"i"}).Out("Out", {"array"}));
   EXPECT_TRUE(write->CheckShape());
@@ -184,4 +179,4 @@ TEST_F(ControlArrayOpTest, WhileNeedsTheProgramAndABlockOfIt) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

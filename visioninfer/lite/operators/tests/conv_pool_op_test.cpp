@@ -5,14 +5,8 @@
 #include "visioninfer/lite/operators/pool_op.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
 
 Desc Conv(const std::vector<int32_t>& strides, const std::vector<int32_t>& paddings,
           const std::vector<int32_t>& dilations, int groups = 1,
@@ -27,7 +21,7 @@ Desc Conv(const std::vector<int32_t>& strides, const std::vector<int32_t>& paddi
       .Attr<int32_t>("groups", groups);
 }
 
-class ConvOpTest : public testing::OpTest {};
+class ConvOpTest : public OpTest {};
 
 TEST_F(ConvOpTest, OutputSizes) {
   struct Case {
@@ -237,7 +231,7 @@ Desc ConvT(const std::vector<int32_t>& strides, const std::vector<int32_t>& padd
   return Conv(strides, paddings, {1, 1}, groups, type);
 }
 
-class ConvTransposeOpTest : public testing::OpTest {};
+class ConvTransposeOpTest : public OpTest {};
 
 TEST_F(ConvTransposeOpTest, OutputSizes) {
   struct Case {
@@ -362,7 +356,7 @@ Desc Pool(const std::vector<int32_t>& ksize, const std::vector<int32_t>& strides
       .Ints("paddings", paddings);
 }
 
-class PoolOpTest : public testing::OpTest {};
+class PoolOpTest : public OpTest {};
 
 TEST_F(PoolOpTest, OutputSizes) {
   struct Case {
@@ -476,4 +470,4 @@ TEST_F(PoolOpTest, AttachFailuresAndOutputSizeFormula) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

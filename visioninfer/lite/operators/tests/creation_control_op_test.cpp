@@ -7,22 +7,17 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
 // Counts its runs, holding the record its operator gave it.
-class CountingKernel : public testing::Probe {
+class CountingKernel : public Probe {
  public:
   void Run() override { ++runs; }
   int runs = 0;
 };
 
-class QuantCalibOpTest : public testing::OpTest {};
+class QuantCalibOpTest : public OpTest {};
 
 TEST_F(QuantCalibOpTest, CalibOnceRunsAtTheFirstRunOnly) {
   Shape("in", {2, 3})->set_lod({{0, 2}});
@@ -117,7 +112,7 @@ TEST_F(QuantCalibOpTest, FakeQuantisationBindsWithoutShapes) {
   EXPECT_THROW(failed->Attach(descs[3], &scope_), std::exception);
 }
 
-class CreationOpTest : public testing::OpTest {};
+class CreationOpTest : public OpTest {};
 
 TEST_F(CreationOpTest, AssignTensorsAndArrays) {
   Shape("x", {2, 3});
@@ -204,7 +199,7 @@ TEST_F(CreationOpTest, ShapeAndUniformRandomSources) {
   EXPECT_EQ(Infer(random({}), {"out"}), std::nullopt);
 }
 
-class ControlOpTest : public testing::OpTest {};
+class ControlOpTest : public OpTest {};
 
 Desc Subgraph(int32_t block, const std::vector<std::string>& inputs) {
   return Desc("subgraph")
@@ -353,4 +348,4 @@ TEST_F(ControlOpTest, PrintPassesItsTensorOn) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,14 +5,8 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using Ints = std::vector<int32_t>;
 
 Desc Deformable(const Ints& strides, const Ints& paddings, const Ints& dilations,
                 int32_t groups = 1, int32_t deformable_groups = 1) {
@@ -30,7 +24,7 @@ Desc Deformable(const Ints& strides, const Ints& paddings, const Ints& dilations
       .Attr<int32_t>("groups", groups);
 }
 
-class DeformableConvOpTest : public testing::OpTest {
+class DeformableConvOpTest : public OpTest {
  protected:
   void SetUp() override {
     Shape("x", {1, 3, 5, 5})->set_lod({{0, 1}});
@@ -83,7 +77,7 @@ TEST_F(DeformableConvOpTest, AttachAndCache) {
   EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 7, 7}));
 }
 
-class RetinanetOpTest : public testing::OpTest {};
+class RetinanetOpTest : public OpTest {};
 
 TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
   auto retina = [](const std::vector<std::string>& boxes, const std::vector<std::string>& scores,
@@ -121,4 +115,4 @@ TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

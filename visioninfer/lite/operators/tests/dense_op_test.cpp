@@ -3,14 +3,8 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
 
 Desc Fc(int in_num_col_dims) {
   return Desc("fc")
@@ -20,7 +14,7 @@ Desc Fc(int in_num_col_dims) {
       .Attr<int32_t>("in_num_col_dims", in_num_col_dims);
 }
 
-class FcOpTest : public testing::OpTest {};
+class FcOpTest : public OpTest {};
 
 TEST_F(FcOpTest, ShapesAndMatrixView) {
   struct Case {
@@ -143,7 +137,7 @@ Desc MatMul(bool tx, bool ty) {
       .Attr<float>("alpha", 1.0f);
 }
 
-class ProductOpTest : public testing::OpTest {};
+class ProductOpTest : public OpTest {};
 
 TEST_F(ProductOpTest, MulRanks) {
   struct Case {
@@ -237,4 +231,4 @@ TEST_F(ProductOpTest, MatMulRanks) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

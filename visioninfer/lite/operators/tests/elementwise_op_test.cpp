@@ -4,13 +4,8 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
 
 Desc Binary(const std::string& type, int axis) {
   return Desc(type).In("X", {"x"}).In("Y", {"y"}).Out("Out", {"out"}).Attr<int32_t>("axis", axis);
@@ -45,7 +40,7 @@ const BroadcastCase kBroadcast[] = {
     {{}, {}, 3, Dims{}},
 };
 
-class ElementwiseOpTest : public testing::OpTest {};
+class ElementwiseOpTest : public OpTest {};
 
 TEST_F(ElementwiseOpTest, Broadcast) {
   for (const auto& c : kBroadcast) {
@@ -131,4 +126,4 @@ TEST_F(ElementwiseOpTest, AttachFailures) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -6,15 +6,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
-class FlattenOpTest : public testing::OpTest {};
+class FlattenOpTest : public OpTest {};
 
 TEST_F(FlattenOpTest, Axes) {
   const struct {
@@ -94,7 +89,7 @@ TEST_F(FlattenOpTest, ContiguousRanges) {
   }
 }
 
-class CropOpTest : public testing::OpTest {};
+class CropOpTest : public OpTest {};
 
 Desc Crop(const std::vector<int32_t>& shape) {
   return Desc("crop")
@@ -167,7 +162,7 @@ TEST_F(CropOpTest, CropTensorShapeSources) {
   }
 }
 
-class GatherOpTest : public testing::OpTest {};
+class GatherOpTest : public OpTest {};
 
 Desc Gather(const std::string& index) {
   return Desc("gather").In("X", {"x"}).In("Index", {index}).Out("Out", {"out"});
@@ -230,4 +225,4 @@ TEST_F(GatherOpTest, AttachNeedsOneAxisValueAndEveryTensor) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

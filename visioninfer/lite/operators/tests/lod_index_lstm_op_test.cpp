@@ -6,15 +6,10 @@
 #include "visioninfer/lite/operators/lstm_op.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
-class LodIndexLstmOpTest : public testing::OpTest {};
+class LodIndexLstmOpTest : public OpTest {};
 
 TEST_F(LodIndexLstmOpTest, WhereIndexAndLodReset) {
   const auto where = Desc("where_index").In("Condition", {"cond"}).Out("Out", {"out"});
@@ -135,4 +130,4 @@ TEST_F(LodIndexLstmOpTest, LstmInitialStatesAndActivations) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,19 +5,14 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
 
 Desc Lookup(const std::string& type) {
   return Desc(type).In("W", {"w"}).In("Ids", {"ids"}).Out("Out", {"out"});
 }
 
-class LookupTableOpTest : public testing::OpTest {};
+class LookupTableOpTest : public OpTest {};
 
 TEST_F(LookupTableOpTest, ShapesOfTheThreeTables) {
   struct Case {
@@ -89,4 +84,4 @@ TEST_F(LookupTableOpTest, AttributesAndBindings) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -15,6 +15,22 @@ namespace {
 
 // Type name to the source file that registers it.
 const std::map<std::string, std::string> kOperators = {
+    {"__vxu__block_fuse_op", "__vxu__block_fuse_op.cpp"},
+    {"__vxu__conv2d", "__vxu__conv2d_op.cpp"},
+    {"__vxu__embedding_with_eltwise_add", "__vxu__embedding_with_eltwise_add_op.cpp"},
+    {"__vxu__fc", "__vxu__fc_op.cpp"},
+    {"__vxu__mmdnn_bid_emb_att", "__vxu__mmdnn_op.cpp"},
+    {"__vxu__mmdnn_bid_emb_grnn_att", "__vxu__mmdnn_op.cpp"},
+    {"__vxu__mmdnn_bid_emb_grnn_att2", "__vxu__mmdnn_op.cpp"},
+    {"__vxu__mmdnn_match_conv_topk", "__vxu__mmdnn_op.cpp"},
+    {"__vxu__mmdnn_merge_all", "__vxu__mmdnn_op.cpp"},
+    {"__vxu__mmdnn_search_attention", "__vxu__search_attention_op.cpp"},
+    {"__vxu__multi_encoder", "__vxu__multi_encoder_op.cpp"},
+    {"__vxu__resnet50", "__vxu__resnet50_op.cpp"},
+    {"__vxu__resnet50_d", "__vxu__resnet50_op.cpp"},
+    {"__vxu__resnet_cbam", "__vxu__resnet_cbam_op.cpp"},
+    {"__vxu__sfa_head", "__vxu__sfa_head_op.cpp"},
+    {"__vxu__softmax_topk", "__vxu__softmax_topk_op.cpp"},
     {"abs", "activation_extra_ops.cpp"},
     {"affine_channel", "affine_channel_op.cpp"},
     {"affine_grid", "affine_grid_op.cpp"},
@@ -237,7 +253,7 @@ const std::map<std::string, std::string> kOperators = {
 TEST(OpCensusTest, TheRegistryHoldsExactlyTheseTypes) {
   std::vector<std::string> expected;
   for (const auto& [type, file] : kOperators) expected.push_back(type);
-  EXPECT_EQ(kOperators.size(), 217u);
+  EXPECT_EQ(kOperators.size(), 233u);
   EXPECT_EQ(OpLiteFactory::Global().TypeNames(), expected);
 }
 

@@ -52,7 +52,7 @@ TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
     }
     ++seeds;
   }
-  EXPECT_GE(seeds, 28);
+  EXPECT_GE(seeds, 30);
 }
 
 // The model-run seeds of the host kernels build and run on their declared inputs.
@@ -79,6 +79,69 @@ TEST(OpShapeSeedsTest, HostKernelModelSeedsRun) {
     EXPECT_NO_THROW(predictor.program()->Run());
     EXPECT_GT(predictor.GetOutput(0)->numel(), 0);
   }
+}
+
+// The seeds of the comparison, logical, CRF, CTC, pixel shuffle, where_index
+// and one-hot kernels run, the integer kernels picked by their kernel type.
+TEST(OpShapeSeedsTest, SecondHostKernelSeedsRun) {
+  LightPredictor compare(Read(kCorpora / "model" / "compare_logical.nb"), true);
+  TensorLite* x = compare.GetInput(0);
+  x->Resize(Dims{2, 3});
+  for (int i = 0; i < 6; ++i) x->mutable_data<float>()[i] = static_cast<float>(i - 3);
+  TensorLite* ids = compare.GetInput(1);
+  ids->Resize(Dims{4});
+  for (int i = 0; i < 4; ++i) ids->mutable_data<int64_t>()[i] = i - 2;
+  compare.program()->Run();
+  const TensorLite* neither = compare.GetOutput(0);
+  ASSERT_EQ(neither->numel(), 6);
+  // x < y holds on the first row only.
+  EXPECT_EQ(std::vector<bool>(neither->data<bool>(), neither->data<bool>() + 6),
+            (std::vector<bool>{false, false, false, true, true, true}));
+  const TensorLite* ge = compare.GetOutput(1);
+  ASSERT_EQ(ge->numel(), 4);
+  EXPECT_EQ(std::vector<bool>(ge->data<bool>(), ge->data<bool>() + 4),
+            (std::vector<bool>{false, false, true, true}));
+
+  LightPredictor crf(Read(kCorpora / "model" / "crf_decoding_padded.nb"), true);
+  TensorLite* emission = crf.GetInput(0);
+  emission->Resize(Dims{2, 3, 3});
+  for (int i = 0; i < 18; ++i) emission->mutable_data<float>()[i] = static_cast<float>(i % 4);
+  crf.program()->Run();
+  const TensorLite* path = crf.GetOutput(0);
+  ASSERT_EQ(path->dims().data(), (Dims{6, 1}));
+  const int64_t* tags = path->data<int64_t>();
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(tags[i] >= 0 && tags[i] < 3) << i;
+  // Past the second sequence's single row nothing is decoded.
+  EXPECT_EQ(tags[4], 0);
+  EXPECT_EQ(tags[5], 0);
+
+  LightPredictor ctc(Read(kCorpora / "model" / "ctc_align_padded.nb"), true);
+  TensorLite* tokens = ctc.GetInput(0);
+  tokens->Resize(Dims{2, 4});
+  const int64_t rows[] = {1, 1, 0, 2, 3, 0, 0, 0};
+  std::copy(std::begin(rows), std::end(rows), tokens->mutable_data<int64_t>());
+  ctc.program()->Run();
+  const TensorLite* aligned = ctc.GetOutput(0);
+  ASSERT_EQ(aligned->numel(), 8);
+  EXPECT_EQ(std::vector<int64_t>(aligned->data<int64_t>(), aligned->data<int64_t>() + 8),
+            (std::vector<int64_t>{1, 2, 9, 9, 3, 9, 9, 9}));
+  const TensorLite* kept = ctc.GetOutput(1);
+  ASSERT_EQ(kept->numel(), 2);
+  EXPECT_EQ(kept->data<int64_t>()[0], 2);
+  EXPECT_EQ(kept->data<int64_t>()[1], 1);
+
+  LightPredictor shuffle(Read(kCorpora / "model" / "shuffle_where_one_hot.nb"), true);
+  TensorLite* image = shuffle.GetInput(0);
+  image->Resize(Dims{1, 4, 2, 2});
+  for (int i = 0; i < 16; ++i) image->mutable_data<float>()[i] = i % 3 == 0 ? 0.0f : 1.0f;
+  shuffle.program()->Run();
+  EXPECT_EQ(shuffle.GetOutput(0)->dims().data(), (Dims{1, 1, 4, 4}));
+  // Six of the sixteen values are 0.
+  EXPECT_EQ(shuffle.GetOutput(1)->dims().data(), (Dims{10, 4}));
+  const TensorLite* one_hot = shuffle.GetOutput(2);
+  ASSERT_EQ(one_hot->dims().data(), (Dims{3, 3}));
+  EXPECT_EQ(std::vector<float>(one_hot->data<float>(), one_hot->data<float>() + 9),
+            (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 1, 0}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 namespace varsok::lite::operators::testing {
 
 using Dims = std::vector<int64_t>;
+using Ints = std::vector<int32_t>;
+using Names = std::vector<std::string>;
 
 class Desc {
  public:
@@ -74,6 +76,10 @@ class OpTest : public ::testing::Test {
     for (size_t i = 0; i < values.size(); ++i) data[i] = values[i];
     return t;
   }
+  // A one-dimensional int32 tensor of these values.
+  TensorLite* Int32s(const std::string& name, const std::vector<int32_t>& values) {
+    return Values<int32_t>(name, {static_cast<int64_t>(values.size())}, values);
+  }
   TensorLite* Get(const std::string& name) {
     return scope_.FindVar(name)->GetMutable<TensorLite>();
   }
@@ -123,5 +129,8 @@ class OpTest : public ::testing::Test {
 };
 
 inline std::optional<std::vector<Dims>> One(const Dims& dims) { return std::vector<Dims>{dims}; }
+
+// An operator of X to Out, as the unary families take them.
+inline Desc Unary(const std::string& type) { return Desc(type).In("X", {"x"}).Out("Out", {"out"}); }
 
 }  // namespace varsok::lite::operators::testing

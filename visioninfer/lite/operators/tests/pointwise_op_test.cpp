@@ -8,18 +8,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-Desc Unary(const std::string& type) { return Desc(type).In("X", {"x"}).Out("Out", {"out"}); }
-
-class ActivationOpTest : public testing::OpTest {};
+class ActivationOpTest : public OpTest {};
 
 TEST_F(ActivationOpTest, TypeNamePicksCodeAndAttributes) {
   Shape("x", {2, 3})->set_lod({{0, 2}});
@@ -104,7 +96,7 @@ TEST_F(ActivationOpTest, TypesWithoutABranchAndFailures) {
   }
 }
 
-class ScaleSoftmaxDropoutTest : public testing::OpTest {};
+class ScaleSoftmaxDropoutTest : public OpTest {};
 
 TEST_F(ScaleSoftmaxDropoutTest, ScaleActivationsAndShape) {
   Shape("x", {2, 3})->set_lod({{0, 2}});
@@ -197,7 +189,7 @@ TEST_F(ScaleSoftmaxDropoutTest, DropoutIsTestForms) {
   }
 }
 
-class QuantisationOpTest : public testing::OpTest {};
+class QuantisationOpTest : public OpTest {};
 
 TEST_F(QuantisationOpTest, CalibCarriesItsScale) {
   Shape("in", {1, 3, 8, 8})->set_lod({{0, 1}});
@@ -252,4 +244,4 @@ TEST_F(QuantisationOpTest, FakeQuantisationBindsWithoutShapes) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,13 +5,8 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
 
 Desc Rnn(const std::vector<std::string>& pre, const std::vector<std::string>& state,
          bool bidirectional, const std::string& mode = "LSTM") {
@@ -33,7 +28,7 @@ Desc Rnn(const std::vector<std::string>& pre, const std::vector<std::string>& st
       .Attr<int32_t>("seed", 0);
 }
 
-class RecurrentOpTest : public testing::OpTest {};
+class RecurrentOpTest : public OpTest {};
 
 TEST_F(RecurrentOpTest, RnnShapes) {
   Shape("x", {5, 2, 8});
@@ -146,4 +141,4 @@ TEST_F(RecurrentOpTest, GruShapesAndOptionalInputs) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

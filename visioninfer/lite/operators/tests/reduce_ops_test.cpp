@@ -5,12 +5,8 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::Probe;
 
 // What one type answers: the inferred shape, or how it refused.
 struct Answer {
@@ -24,7 +20,7 @@ const Answer kCheckFalse{std::nullopt, false, Answer::kCheckFalse};
 const Answer kInferFalse{std::nullopt, false, Answer::kInferFalse};
 const Answer kThrows{std::nullopt, false, Answer::kThrows};
 
-class ReduceOpsTest : public testing::OpTest {
+class ReduceOpsTest : public OpTest {
  protected:
   // X with a LoD and Out with one of its own, so that a copy shows.
   Answer Run(const std::string& type, const Dims& x, const std::vector<int32_t>& dim, bool keep,
@@ -181,4 +177,4 @@ TEST_F(ReduceOpsTest, AttributesEachTypeNeeds) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -11,6 +11,7 @@
 #include "visioninfer/lite/core/kernel.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/elementwise_ops.h"
+#include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::testing {
@@ -635,6 +636,93 @@ void Clip(ClipParam& p) {
   Write(p.Out, v);
 }
 
+// Each row of the [left, right] view at begin_norm_axis is normalised by its
+// own mean and (population) variance, then scaled and shifted per column.
+void LayerNorm(LayerNormParam& p) {
+  const auto x = Read(*p.X);
+  const auto view = p.X->dims().Flatten2D(p.begin_norm_axis);
+  const int64_t left = view[0], right = view[1];
+  const auto scale = p.Scale ? Read(*p.Scale) : std::vector<double>(right, 1.0);
+  const auto bias = p.Bias ? Read(*p.Bias) : std::vector<double>(right, 0.0);
+  Check(static_cast<int64_t>(scale.size()) == right && static_cast<int64_t>(bias.size()) == right);
+  std::vector<double> y(x.size()), mean(left), variance(left);
+  for (int64_t i = 0; i < left; ++i) {
+    double sum = 0;
+    for (int64_t j = 0; j < right; ++j) sum += x[i * right + j];
+    mean[i] = sum / static_cast<double>(right);
+    double squares = 0;
+    for (int64_t j = 0; j < right; ++j) squares += std::pow(x[i * right + j] - mean[i], 2);
+    variance[i] = squares / static_cast<double>(right);
+    const double deviation = std::sqrt(variance[i] + p.epsilon);
+    for (int64_t j = 0; j < right; ++j) {
+      y[i * right + j] = (x[i * right + j] - mean[i]) / deviation * scale[j] + bias[j];
+    }
+  }
+  Write(p.Y, y);
+  if (p.Mean) Write(p.Mean, mean);
+  if (p.Variance) Write(p.Variance, variance);
+}
+
+// Rows of W by int64 ids; the padding id gives a row of zeros.
+void LookupTable(LookupTableParam& p) {
+  const auto w = Read(*p.W);
+  Check(p.Ids->precision() == PrecisionType::kInt64);
+  const int64_t rows = Dim(*p.W, 0), width = Dim(*p.W, 1);
+  const int64_t* ids = p.Ids->data<int64_t>();
+  std::vector<double> out;
+  for (int64_t i = 0; i < p.Ids->numel(); ++i) {
+    const int64_t id = ids[i];
+    for (int64_t j = 0; j < width; ++j) {
+      if (id == p.padding_idx) {
+        out.push_back(0.0);
+      } else {
+        Check(id >= 0 && id < rows);
+        out.push_back(w[id * width + j]);
+      }
+    }
+  }
+  Write(p.Out, out);
+}
+
+// The window of each sliced axis, negative bounds counted from its end and
+// clipped to it; dropped axes leave the order of the values as it is.
+void Slice(SliceParam& p) {
+  const auto x = Read(*p.Input);
+  const auto dims = p.Input->dims().data();
+  std::vector<int64_t> begin(dims.size(), 0), end = dims;
+  for (size_t i = 0; i < p.axes.size(); ++i) {
+    const auto a = static_cast<size_t>(p.axes[i]);
+    const int64_t size = dims.at(a);
+    auto bound = [size](int64_t v) {
+      if (v < 0) v += size;
+      return std::min(std::max<int64_t>(v, 0), size);
+    };
+    begin[a] = bound(p.starts.at(i));
+    end[a] = std::max(begin[a], bound(p.ends.at(i)));
+  }
+  std::vector<double> out;
+  std::vector<int64_t> at = begin;
+  const size_t rank = dims.size();
+  for (size_t a = 0; a < rank; ++a) {
+    if (begin[a] == end[a]) {
+      Write(p.Out, out);
+      return;
+    }
+  }
+  while (true) {
+    int64_t flat = 0;
+    for (size_t a = 0; a < rank; ++a) flat = flat * dims[a] + at[a];
+    out.push_back(x[flat]);
+    size_t a = rank;
+    while (a > 0 && ++at[a - 1] == end[a - 1]) {
+      at[a - 1] = begin[a - 1];
+      --a;
+    }
+    if (a == 0) break;
+  }
+  Write(p.Out, out);
+}
+
 const bool kRegistered = [] {
   Register<ConvParam>({"conv2d", "depthwise_conv2d"}, Convolution);
   Register<PoolParam>({"pool2d"}, Pooling);
@@ -687,6 +775,9 @@ const bool kRegistered = [] {
   Register<LrnParam>({"lrn"}, Lrn);
   Register<SequencePoolParam>({"sequence_pool"}, SequencePool);
   Register<ClipParam>({"clip"}, Clip);
+  Register<LayerNormParam>({"layer_norm"}, LayerNorm);
+  Register<LookupTableParam>({"lookup_table", "lookup_table_v2"}, LookupTable);
+  Register<SliceParam>({"slice"}, Slice);
   return true;
 }();
 

@@ -5,16 +5,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-class SearchMatchOpTest : public testing::OpTest {};
+class SearchMatchOpTest : public OpTest {};
 
 Desc MatchMatrix(int32_t dim_t) {
   return Desc("match_matrix_tensor")
@@ -169,7 +163,7 @@ TEST_F(SearchMatchOpTest, AttentionMaskAndArithmetic) {
   }
 }
 
-class DetectionOpTest : public testing::OpTest {};
+class DetectionOpTest : public OpTest {};
 
 TEST_F(DetectionOpTest, CollectFpnCounts) {
   Shape("r0", {5, 4})->set_lod({{0, 5}});
@@ -270,7 +264,7 @@ TEST_F(DetectionOpTest, MatrixNmsChecks) {
   EXPECT_THROW(failed->Attach(Desc(nms).In("BBoxes", {"empty"}), &scope_), std::exception);
 }
 
-class DecodingOpTest : public testing::OpTest {};
+class DecodingOpTest : public OpTest {};
 
 TEST_F(DecodingOpTest, CrfDecodingForms) {
   const struct {
@@ -344,7 +338,7 @@ TEST_F(DecodingOpTest, CtcAlignForms) {
   EXPECT_EQ(Infer(align(true, true), {"out"}), std::nullopt);
 }
 
-class IndexShuffleScatterOpTest : public testing::OpTest {};
+class IndexShuffleScatterOpTest : public OpTest {};
 
 Desc MaxPool(const std::vector<int32_t>& ksize, const std::vector<int32_t>& strides,
              const std::vector<int32_t>& paddings, bool adaptive = false) {
@@ -466,4 +460,4 @@ TEST_F(IndexShuffleScatterOpTest, ScatterRows) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

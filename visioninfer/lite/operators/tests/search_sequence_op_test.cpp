@@ -5,14 +5,10 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-
-class SearchSequenceOpTest : public testing::OpTest {};
+class SearchSequenceOpTest : public OpTest {};
 
 TEST_F(SearchSequenceOpTest, PoolingAndSoftmaxShapes) {
   Shape("x", {2, 3, 4, 5})->set_lod({{0, 2}});
@@ -88,10 +84,10 @@ TEST_F(SearchSequenceOpTest, FullyConnected) {
                 .Attr<int32_t>("out_size", 32);
   EXPECT_EQ(Infer(fc, {"out"}), One({-1, 32}));
   auto op = Attach(fc);
-  testing::Probe probe;
+  Probe probe;
   EXPECT_FALSE(KernelRecord<SearchFcParam>(op.get(), &probe).fuse_relu);
   Shape("w15", {32, 15});
-  EXPECT_EQ(CheckOf(*Attach(Desc(fc).In("W", {"w15"}))), testing::Verdict::kThrows);
+  EXPECT_EQ(CheckOf(*Attach(Desc(fc).In("W", {"w15"}))), Verdict::kThrows);
 
   auto seq = [](int32_t out, bool bias) {
     return Desc("search_seq_fc").In("X", {"x"}).In("W", {"w"}).In("b", {"b"}).Out("Out", {"out"})
@@ -106,4 +102,4 @@ TEST_F(SearchSequenceOpTest, FullyConnected) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -5,15 +5,10 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
-class SearchTopkOneHotOpTest : public testing::OpTest {};
+class SearchTopkOneHotOpTest : public OpTest {};
 
 TEST_F(SearchTopkOneHotOpTest, TopkShapes) {
   auto topk = [](int32_t k) {
@@ -121,4 +116,4 @@ TEST_F(SearchTopkOneHotOpTest, OneHotDepthSources) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

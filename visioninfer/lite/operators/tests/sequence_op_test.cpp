@@ -5,16 +5,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-class SequenceOpTest : public testing::OpTest {};
+class SequenceOpTest : public OpTest {};
 
 Desc Expand(int32_t ref_level) {
   return Desc("sequence_expand")
@@ -337,4 +331,4 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

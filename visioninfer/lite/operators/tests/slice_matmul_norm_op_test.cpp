@@ -5,14 +5,8 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
-
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using Ints = std::vector<int32_t>;
 
 Desc Slice(const Ints& axes, const Ints& starts, const Ints& ends) {
   return Desc("slice")
@@ -34,7 +28,7 @@ Desc Strided(const Ints& starts, const Ints& ends, const Ints& strides, int32_t 
       .Ints("strides", strides);
 }
 
-class SliceOpTest : public testing::OpTest {
+class SliceOpTest : public OpTest {
  protected:
   std::optional<std::vector<Dims>> Run(const Dims& in, const Desc& desc) {
     Shape("in", in);
@@ -153,7 +147,7 @@ TEST_F(SliceOpTest, EqualInputShapesKeepTheCachedOutput) {
   EXPECT_EQ(Get("out")->dims(), DDimLite({6, 2}));
 }
 
-class MatMulV2OpTest : public testing::OpTest {};
+class MatMulV2OpTest : public OpTest {};
 
 Desc MatMulV2(bool tx, bool ty) {
   return Desc("matmul_v2")
@@ -219,7 +213,7 @@ TEST_F(MatMulV2OpTest, AttributesAndCache) {
   EXPECT_EQ(Get("out")->dims(), DDimLite({5, 4}));
 }
 
-class LayerNormOpTest : public testing::OpTest {};
+class LayerNormOpTest : public OpTest {};
 
 TEST_F(LayerNormOpTest, AxesTable) {
   Shape("x", {4, 6, 8})->set_lod({{0, 4}});
@@ -247,4 +241,4 @@ TEST_F(LayerNormOpTest, AxesTable) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

@@ -7,16 +7,10 @@
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using testing::Verdict;
-
-class TransposeOpTest : public testing::OpTest {};
+class TransposeOpTest : public OpTest {};
 
 TEST_F(TransposeOpTest, Permutations) {
   struct Case {
@@ -85,7 +79,7 @@ Desc Pad(const std::vector<int32_t>& paddings, const std::string& mode = "consta
       .Text("data_format", "NCHW");
 }
 
-class Pad2dOpTest : public testing::OpTest {};
+class Pad2dOpTest : public OpTest {};
 
 TEST_F(Pad2dOpTest, Shapes) {
   struct Case {
@@ -170,7 +164,7 @@ Desc Interp(const std::string& type) {
       .Text("interp_method", "Bilinear");
 }
 
-class InterpolateOpTest : public testing::OpTest {};
+class InterpolateOpTest : public OpTest {};
 
 TEST_F(InterpolateOpTest, SizeSourcesInBothGenerations) {
   Values<int32_t>("size79", {2}, {7, 9});
@@ -360,7 +354,7 @@ TEST_F(InterpolateOpTest, RecordLoDAndAttachFailures) {
   }
 }
 
-class ShuffleAndGridOpTest : public testing::OpTest {};
+class ShuffleAndGridOpTest : public OpTest {};
 
 TEST_F(ShuffleAndGridOpTest, ShuffleChannelGroups) {
   Shape("x", {1, 12, 4, 4});
@@ -425,4 +419,4 @@ TEST_F(ShuffleAndGridOpTest, AffineGridSizes) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

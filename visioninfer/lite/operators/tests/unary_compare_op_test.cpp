@@ -6,17 +6,10 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-
-Desc Unary(const std::string& type) { return Desc(type).In("X", {"x"}).Out("Out", {"out"}); }
-
-class UnaryFillSumOpTest : public testing::OpTest {};
+class UnaryFillSumOpTest : public OpTest {};
 
 TEST_F(UnaryFillSumOpTest, OutputShapes) {
   Shape("x", {2, 3, 4})->set_lod({{0, 1, 2}});
@@ -67,7 +60,7 @@ TEST_F(UnaryFillSumOpTest, AttributesAndBindings) {
   EXPECT_EQ(Infer(Desc("sin").In("X", {"bare"}).Out("Out", {"out"}), {"out"}), One({}));
 }
 
-class CompareOpTest : public testing::OpTest {};
+class CompareOpTest : public OpTest {};
 
 TEST_F(CompareOpTest, BroadcastTable) {
   struct Case {
@@ -146,4 +139,4 @@ TEST_F(CompareOpTest, LogicalOutputsTakeXAlone) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

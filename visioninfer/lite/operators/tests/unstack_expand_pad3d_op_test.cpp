@@ -5,16 +5,10 @@
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
-namespace varsok::lite::operators {
+namespace varsok::lite::operators::testing {
 namespace {
 
-using testing::Desc;
-using testing::Dims;
-using testing::One;
-using testing::Probe;
-using Ints = std::vector<int32_t>;
-
-class UnstackExpandPadOpTest : public testing::OpTest {};
+class UnstackExpandPadOpTest : public OpTest {};
 
 TEST_F(UnstackExpandPadOpTest, UnstackAxes) {
   Shape("x", {2, 3, 4});
@@ -35,7 +29,7 @@ TEST_F(UnstackExpandPadOpTest, UnstackAxes) {
   EXPECT_EQ(Infer(Desc(unstack(0, 1, 1)).In("X", {"scalar"}), {"y0"}), std::nullopt);
   // A missing variable binds nothing and the check throws.
   auto op = Attach(Desc(unstack(0, 2, 1)).In("X", {"nowhere"}));
-  EXPECT_EQ(CheckOf(*op), testing::Verdict::kThrows);
+  EXPECT_EQ(CheckOf(*op), Verdict::kThrows);
 }
 
 TEST_F(UnstackExpandPadOpTest, ExpandTargets) {
@@ -144,4 +138,4 @@ TEST_F(UnstackExpandPadOpTest, Pad3dPaddingsTensor) {
 }
 
 }  // namespace
-}  // namespace varsok::lite::operators
+}  // namespace varsok::lite::operators::testing

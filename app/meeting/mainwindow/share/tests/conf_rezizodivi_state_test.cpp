@@ -532,19 +532,20 @@ TEST_F(ConfRezizOdiviStateTest, EditStateGoesToTheHost) {
             (std::vector<Json>{{{"isEdit", true}}, {{"isEdit", false}}}));
 }
 
-TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsOnlyFailures) {
+TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsTheOutcome) {
   const QString path = dir.filePath("shared.png");
   run(board->saveAnnotateShare({{"filePath", path.toStdString()}}));
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_EQ(toasts(), (std::vector<std::string>{S().save_succeed()}));
   QImage saved;
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), QSize(120, 60));
   EXPECT_EQ(saved.pixelColor(40, 24), QColor(Qt::yellow));
 
+  host.clearSent();
   run(board->saveAnnotateShare({{"filePath", "relative.png"}}));
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
   EXPECT_TRUE(logged("saveAnnotateShare: not an absolute path relative.png"));
-  // The tool bar has told the sharer it saved: a path that is no text fails aloud.
+  // A path that is no text fails aloud.
   host.clearSent();
   run(board->saveAnnotateShare({{"filePath", 3}}));
   EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));

@@ -13,7 +13,12 @@ computed with NumPy from the operators' definitions, not from the engine:
 - hard_swish (threshold 4, scale 5, offset 2) and swish (beta 1.5);
 - lrn across 3 of 5 channels, alpha 0.1, beta 0.75, k 2;
 - sequence_pool "AVERAGE" and "MAX" over the sequences [0, 2) and [2, 5);
-- clip with a Min tensor of -0.5 standing for "min" and "max" 1.
+- clip with a Min tensor of -0.5 standing for "min" and "max" 1;
+- layer_norm of a [2, 2, 3] input from axis 2, epsilon 1e-5, scaled and
+  shifted per column, with each row's mean and population variance;
+- lookup_table_v2 with padding_idx 3 (rows of zeros for id 3);
+- slice of a [3, 4, 5] ramp with starts [-2, -3], ends [-1, 5] on axes
+  [0, 2], axis 0 decreased.
 
 Run it with Debian's python3-numpy; it prints the tables the test holds."""
 
@@ -118,6 +123,26 @@ def clip():
     return np.clip(x, -0.5, 1)
 
 
+def layer_norm():
+    x = np.array([0.5, -1, 2, 3, 3.5, -2, 1, 0, -4, 6, 2.5, -0.5], dtype=np.float64).reshape(4, 3)
+    scale, bias = np.array([1, 0.5, 2]), np.array([0, 1, -1])
+    mean = x.mean(axis=1)
+    var = x.var(axis=1)
+    y = (x - mean[:, None]) / np.sqrt(var[:, None] + 1e-5) * scale + bias
+    return y, mean, var
+
+
+def lookup_padding():
+    w = np.arange(1, 9, dtype=np.float64).reshape(4, 2)
+    ids = [0, 3, 2, 3, 1]
+    return np.array([np.zeros(2) if i == 3 else w[i] for i in ids])
+
+
+def slice_negative():
+    x = np.arange(60, dtype=np.float64).reshape(3, 4, 5)
+    return x[-2:-1, :, -3:5][0]
+
+
 def table(name, values):
     flat = ", ".join("%.9g" % v for v in np.asarray(values).ravel())
     print("const std::vector<double> %s = {%s};" % (name, flat))
@@ -138,3 +163,9 @@ average, maximum = sequence_pool()
 table("kSequenceAverage", average)
 table("kSequenceMax", maximum)
 table("kClipByMinTensor", clip())
+norm, norm_mean, norm_var = layer_norm()
+table("kLayerNorm", norm)
+table("kLayerNormMean", norm_mean)
+table("kLayerNormVariance", norm_var)
+table("kLookupPadding", lookup_padding())
+table("kSliceNegative", slice_negative())

@@ -1,0 +1,104 @@
+#pragma once
+// A card of one element (id `elementId`, "s" unless a test names another)
+// for the element tests: prepared, shown in a card view and laid out.
+#include <string>
+
+#include "app/im/card_views/dc_card_view.h"
+#include "app/im/cards/card_prepare.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/tests/card_fixture.h"
+#include "platform/engine/future.h"
+
+class OneElementCardTest : public CardTest {
+ protected:
+  OneElementCardTest() {
+    cardUserReady() = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+  }
+  // `element` is the element's XML, `layout` attributes of its item.
+  void showCard(const std::string& element, const std::string& contents,
+                const std::string& version = "1", const std::string& layout = "") {
+    const std::string tpl =
+        "<template><engine n=\"t\" v=\"" + version +
+        "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
+        "view=\"" + elementId + "\" " + layout + "/></flexbox></layout><views>" + element +
+        "</views><contents>" + contents + "</contents></engine></template>";
+    const std::string msg =
+        "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
+        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
+    auto result = engine::toFuture(prepare(
+        json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
+             {"dynamic_content", json::object()},
+             {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}},
+        logic));
+    clock.flush();
+    for (int i = 0; i < 50 && !result.isCompleted(); ++i) clock.advance(10);
+    ASSERT_TRUE(result.isCompleted());
+    card.resize(400, cardHeight);
+    card.setRoot(result.get().view);
+    clock.flush();
+  }
+  template <typename T>
+  std::shared_ptr<T> element() {
+    return std::dynamic_pointer_cast<T>(
+        std::dynamic_pointer_cast<DCWidgetForward>(
+            logic.engine->rootGroup->findChildWidgetByViewId(elementId))->target());
+  }
+  void rebuild() {
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = logic.chatInfo.get();
+    args.logic = &logic;
+    card.setRoot(logic.engine->rootGroup->getView(args));
+    clock.flush();
+  }
+  // The placed view whose key ends with `suffix`.
+  const DCViewNode* viewEndingWith(const std::string& suffix) {
+    for (const auto& v : card.placedViews()) {
+      const auto& key = v.node->key;
+      if (key.size() >= suffix.size() &&
+          key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return v.node;
+    }
+    return nullptr;
+  }
+  std::string firstText() {
+    for (const auto& v : card.placedViews())
+      if (v.text) return v.text->plainText();
+    return "";
+  }
+  void tapView(const DCViewNode* view) {
+    ASSERT_TRUE(view && view->onTap);
+    view->onTap();
+    clock.flush();
+    for (int i = 0; i < 20; ++i) clock.advance(10);
+  }
+  // Answers "dc_action" requests of `action` with `answer` (read when asked).
+  void answerAction(const std::string& action, const std::string* answer) {
+    host.answerHostEvent("dc_action", [action, answer](const Front2NAMessage& m) {
+      const json request = json::parse(*m.params);
+      if (request["action"] == action) return Value(*answer);
+      return Value();
+    });
+  }
+  std::vector<json> actionData(const std::string& action) {
+    std::vector<json> out;
+    for (const auto& a : sentActions())
+      if (a["action"] == action) out.push_back(a["action_data"]);
+    return out;
+  }
+  std::optional<json> draft() {
+    auto d = DynamicEngineLogic::getInstance().queryInputDraft("card-1", "s", false);
+    if (!d) return std::nullopt;
+    return json::parse(*d);
+  }
+  void reset() {
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+  }
+
+  std::string elementId = "s";
+  int cardHeight = 300;
+  DynamicCardLogic logic;
+  DCCardView card;
+};

@@ -1,0 +1,164 @@
+// The rezizodivi tool bar's views: the items per view type, an item's
+// looks by state, and the property bars' current values and messages.
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <cstdlib>
+
+#include "app/l10n/s.h"
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
+#include "app/meeting/channels/rezizodivi_wrapper/zk_rtc_rezizodivi.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Item = RezizOdiviItemType;
+using State = RezizOdiviItemState;
+using View = RezizOdiviViewType;
+using Bar = RezizOdiviPropertyBar;
+using Reply = engine::testing::ScriptedHost::MethodReply;
+
+void press(QWidget* w, QEvent::Type type) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+class RezizOdiviToolBarsTest : public EngineStateFixture {
+ protected:
+  RezizOdiviToolBarsTest() {
+    ensureTestApplication();
+    const char* lang = std::getenv("VELACORD_BOARD_LANG");
+    S::load(Locale{lang ? lang : "en", std::nullopt, std::nullopt});
+    ZelkRezizOdiviWrapper::resetInstance();
+    host.answerMethods(kRezizOdiviChannel,
+                       [](const channels::MethodCall&) { return Reply::success(Value(int64_t{0})); });
+    for (const char* event : {"show_native_toast", "engine_state_sync_register",
+                              "call_float_page_parent_method", "start_drag_window"})
+      host.answerHostEvent(event, Value());
+    become(ConfFrontEngineType::rezizOdiviTool);
+  }
+  ~RezizOdiviToolBarsTest() override { ConfEngineBase::resetForTest(); }
+
+  static QStringList titles(QWidget* bar) {
+    QStringList out;
+    for (auto* item : bar->findChildren<QWidget*>("RezizOdiviBottomItem")) out << item->accessibleName();
+    return out;
+  }
+  void picture(QWidget* w, const std::string& name) {
+    if (const char* dir = std::getenv("VELACORD_BOARD_SCREENSHOT"))
+      w->grab().toImage().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)), "PNG");
+  }
+  std::vector<Json> sentToParent() {
+    clock.runUntilIdle();
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("call_float_page_parent_method")) out.push_back(Json::parse(*m.params));
+    return out;
+  }
+};
+
+TEST_F(RezizOdiviToolBarsTest, TheBarsItemsFollowTheViewType) {
+  RezizOdiviSelectBar bar;
+  bar.resize(900, 66);
+  bar.show();
+  clock.runUntilIdle();
+  ASSERT_NE(bar.state(), nullptr);
+  const auto s = [](auto f) { return QString::fromStdString((S().*f)()); };
+  struct Case {
+    View view;
+    const char* name;
+    bool mouse, laser, permission;
+  };
+  for (const Case& c : {Case{View::rezizodiviShare, "board-share", false, true, true},
+                        Case{View::rezizodiviViewer, "board-viewer", true, false, false},
+                        Case{View::screenShare, "screen-share", true, true, true}}) {
+    bar.state()->toFrontCommand("white_board_update_state",
+                                toEncodable(Json{{"viewType", static_cast<int>(c.view)}}));
+    clock.runUntilIdle();
+    const QStringList shown = titles(&bar);
+    EXPECT_EQ(shown.contains(s(&S::white_board_mouse)), c.mouse) << c.name;
+    EXPECT_EQ(shown.contains(s(&S::white_board_laser)), c.laser) << c.name;
+    EXPECT_EQ(shown.contains(s(&S::white_board_permission)), c.permission) << c.name;
+    EXPECT_EQ(shown.first(), c.mouse ? s(&S::white_board_mouse) : s(&S::white_board_laser)) << c.name;
+    EXPECT_EQ(shown.last(), s(&S::white_board_save));
+    picture(&bar, std::string("toolbar-") + c.name);
+  }
+  // A click on an item reaches the model on the next turn.
+  for (auto* item : bar.findChildren<QWidget*>("RezizOdiviBottomItem"))
+    if (item->accessibleName() == s(&S::white_board_erasing)) {
+      press(item, QEvent::MouseButtonPress);
+      press(item, QEvent::MouseButtonRelease);
+    }
+  clock.runUntilIdle();
+  EXPECT_EQ(bar.state()->selectItemType, Item::eraser);
+  EXPECT_EQ(bar.state()->isEnglish, std::getenv("VELACORD_BOARD_LANG") == nullptr);
+}
+
+TEST_F(RezizOdiviToolBarsTest, AnItemsLookAndClicksByState) {
+  EXPECT_EQ(RezizOdiviBottomItem::iconPath(Item::undo, State::disable, false),
+            "images/meeting/white_board/bottom/undo_disable.svg");
+  EXPECT_EQ(RezizOdiviBottomItem::iconPath(Item::undo, State::normal, true),
+            "images/meeting/white_board/bottom/undo_selected.svg");
+  EXPECT_EQ(RezizOdiviBottomItem::iconPath(Item::pen, State::normal, false),
+            "images/meeting/white_board/bottom/pen.svg");
+  EXPECT_EQ(RezizOdiviBottomItem::titleColor(State::disable, false), QColor(0xFF88898C));
+  EXPECT_EQ(RezizOdiviBottomItem::titleColor(State::normal, true), QColor(0xFF3377FF));
+  EXPECT_EQ(RezizOdiviBottomItem::titleColor(State::normal, false), QColor(0xFF11141A));
+
+  for (State state : {State::disable, State::normal}) {
+    int clicks = 0;
+    std::unique_ptr<QWidget> undo(RezizOdiviBottomItem{Item::undo, state, [&](Item) { ++clicks; }}.build());
+    undo->show();
+    press(undo.get(), QEvent::MouseButtonPress);
+    press(undo.get(), QEvent::MouseButtonRelease);
+    EXPECT_EQ(clicks, state == State::disable ? 0 : 1);
+  }
+}
+
+TEST_F(RezizOdiviToolBarsTest, ThePropertyBarsStartFromTheMenusArgumentsAndSendTheirChoice) {
+  // A screen annotation's pen carries red; without a colour the bar marks the board's black.
+  EXPECT_EQ(Bar(Bar::Kind::colors, Json{{"selectColor", 0xFFFF3A3ALL}}).current(), 0xFFFF3A3ALL);
+  EXPECT_EQ(Bar(Bar::Kind::colors, Json::object()).current(), 0xFF1A1C1FLL);
+  EXPECT_EQ(Bar(Bar::Kind::lines, Json{{"selectLinesType", 7}}).current(), 2);
+  EXPECT_EQ(Bar::palette()[7], 0xFF3377FFu);
+  EXPECT_EQ(Bar::iconPath(Bar::Kind::text, 3), "images/meeting/white_board/text/outsize.svg");
+  Bar text(Bar::Kind::text, Json::object());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text.itemBox(i).height(), 16 + 4 * i);
+  EXPECT_EQ(text.current(), 1);
+
+  Bar colors(Bar::Kind::colors, Json{{"selectColor", 0xFFFF3A3ALL}});
+  colors.show();
+  const QPointF blue = colors.itemBox(7).center();
+  QMouseEvent click(QEvent::MouseButtonRelease, blue, colors.mapToGlobal(blue), Qt::LeftButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&colors, &click);
+  EXPECT_EQ(colors.current(), 0xFF3377FFLL);
+  Bar graph(Bar::Kind::graph, Json{{"selectGraphType", 0}});
+  graph.choose(3);
+  const auto sent = sentToParent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], (Json{{"method", "conf_white_board_tool_bar_state_sync"},
+                           {"param", {{"action", 8}, {"selectColor", 0xFF3377FFLL}}}}));
+  EXPECT_EQ(sent[1]["param"], (Json{{"action", 10}, {"selectGraphType", 3}}));
+
+  // The menus' rows, drawn for a look.
+  QWidget menu;
+  menu.setStyleSheet("background: white");
+  menu.resize(284, 5 * Bar::kHeight);
+  int y = 0;
+  for (auto kind : {Bar::Kind::lines, Bar::Kind::colors, Bar::Kind::graph, Bar::Kind::fill, Bar::Kind::text}) {
+    auto* row = new Bar(kind, Json{{"selectColor", 0xFFFF3A3ALL}, {"selectGraphType", 3}}, &menu);
+    row->move(12, y);
+    y += Bar::kHeight;
+  }
+  menu.show();
+  picture(&menu, "property-bars");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The rezizodivi tool bar's menus: where they open, what each lists and
+// what each entry sends to the tool-bar window.
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_menus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstdlib>
+
+#include "app/im/panels/global_floating_panel_routes.h"
+#include "app/l10n/s.h"
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Item = RezizOdiviItemType;
+using View = RezizOdiviViewType;
+using Menu = RezizOdiviToolBarMenu;
+
+class RezizOdiviToolMenusTest : public ServicesTest {
+ protected:
+  RezizOdiviToolMenusTest() {
+    ensureTestApplication();
+    const char* lang = std::getenv("VELACORD_BOARD_LANG");
+    S::load(Locale{lang ? lang : "en", std::nullopt, std::nullopt});
+    for (const char* event : {"call_float_page_parent_method", "close_global_float_page"})
+      host.answerHostEvent(event, Value());
+  }
+  std::vector<std::string> sent() {
+    clock.runUntilIdle();
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event == "call_float_page_parent_method") out.push_back(Json::parse(*m.params)["param"].dump());
+      if (m.event == "close_global_float_page") out.push_back("close");
+    }
+    host.clearSent();
+    return out;
+  }
+  static std::vector<QWidget*> rows(QWidget* menu) {
+    auto list = menu->findChildren<QWidget*>("RezizOdiviMenuRow");
+    return {list.begin(), list.end()};
+  }
+  static void click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  void picture(QWidget* w, const std::string& name) {
+    if (const char* dir = std::getenv("VELACORD_BOARD_SCREENSHOT")) {
+      QImage image(w->size(), QImage::Format_ARGB32);
+      image.fill(QColor(0xFFDDE1E8));
+      QPainter p(&image);
+      w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+      p.end();
+      image.save(QString("%1/menu-%2.png").arg(dir, QString::fromStdString(name)), "PNG");
+    }
+  }
+};
+
+TEST_F(RezizOdiviToolMenusTest, MenusOpenCentredUnderThePointerAboveOrBelowTheToolBar) {
+  const QRectF screen(0, 0, 1920, 1080);
+  const QSizeF pen = Menu::menuSize(Item::pen, View::none, true);
+  EXPECT_EQ(pen, QSizeF(284, 110));
+  // A click at x = 500 opens the pen menu from 358 to 642, right above the bar.
+  EXPECT_EQ(Menu::menuFrame(pen, QRectF(300, 900, 800, 66), {500, 920}, screen),
+            QRectF(358, 790, 284, 110));
+  // 30 below the screen's top there is no room above: it opens below.
+  EXPECT_EQ(Menu::menuFrame(pen, QRectF(300, 30, 800, 66), {500, 50}, screen).top(), 96);
+  // On a second screen above the first, the top is that screen's.
+  EXPECT_EQ(Menu::menuFrame(pen, QRectF(300, -960, 800, 66), {500, -940}, QRectF(0, -1080, 1920, 1080)).top(),
+            -1070);
+  struct Case {
+    Item item;
+    View view;
+    QSizeF english, other;
+  };
+  const Case cases[] = {
+      {Item::text, View::none, {284, 111}, {284, 111}},
+      {Item::graph, View::none, {284, 203}, {284, 203}},
+      {Item::permission, View::rezizodiviShare, {325, 152}, {215, 152}},
+      {Item::clear, View::screenShare, {215, 109}, {160, 109}},
+      {Item::clear, View::rezizodiviViewer, {170, 48}, {108, 48}},
+      {Item::save, View::rezizodiviViewer, {120, 80}, {108, 80}},
+      {Item::save, View::screenViewer, {120, 50}, {108, 50}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Menu::menuSize(c.item, c.view, true), c.english) << static_cast<int>(c.item);
+    EXPECT_EQ(Menu::menuSize(c.item, c.view, false), c.other) << static_cast<int>(c.item);
+  }
+}
+
+TEST_F(RezizOdiviToolMenusTest, TheClearAndSaveMenusListByViewAndCloseAfterAChoice) {
+  auto viewer = rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 3}});
+  ASSERT_EQ(rows(viewer.get()).size(), 1u);
+  EXPECT_EQ(rows(viewer.get())[0]->accessibleName().toStdString(), S().white_board_clear_my_annotations());
+  auto sharer = rezizodiviMenu(Json{{"selectItemType", 10}, {"viewType", 1}});
+  sharer->resize(215, 109);
+  sharer->show();
+  ASSERT_EQ(rows(sharer.get()).size(), 3u);
+  click(rows(sharer.get())[2]);
+  // Closing tells the tool bar first that the pointer left the menu.
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"({"action":2,"value":1})", R"({"inside":false})", "close"}));
+  picture(sharer.get(), "clear");
+
+  EXPECT_EQ(rows(rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 4}}).get()).size(), 1u);
+  auto save = rezizodiviMenu(Json{{"selectItemType", 12}, {"viewType", 1}});
+  save->resize(120, 80);
+  save->show();
+  ASSERT_EQ(rows(save.get()).size(), 2u);
+  click(rows(save.get())[1]);
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"({"action":4,"value":1})", R"({"inside":false})", "close"}));
+  picture(save.get(), "save");
+  // An item without a menu, or arguments without an item, build an empty view.
+  EXPECT_TRUE(rows(rezizodiviMenu(Json{{"selectItemType", 0}}).get()).empty());
+  EXPECT_TRUE(rows(rezizodiviMenu(Json{{"selectItemType", "pen"}}).get()).empty());
+}
+
+TEST_F(RezizOdiviToolMenusTest, ThePermissionSwitchesSendAllFourFlags) {
+  auto menu = rezizodiviMenu(Json{{"selectItemType", 11}, {"allowAdd", true}, {"recognize", "x"}});
+  auto* permission = dynamic_cast<RezizOdiviMenuPermission*>(menu.get());
+  ASSERT_NE(permission, nullptr);
+  EXPECT_TRUE(permission->allowAdd);
+  EXPECT_FALSE(permission->recognize);
+  menu->resize(325, 152);
+  menu->show();
+  picture(menu.get(), "permission");
+  // "Show annotator name" twice in one visit: on, then off again; the menu stays.
+  click(rows(menu.get())[2]);
+  click(rows(menu.get())[2]);
+  EXPECT_EQ(sent(), (std::vector<std::string>{
+                        R"({"action":7,"allowAdd":true,"allowModify":false,"allowDisplay":true,"recognize":false})",
+                        R"({"action":7,"allowAdd":true,"allowModify":false,"allowDisplay":false,"recognize":false})"}));
+  click(rows(menu.get())[3]);
+  EXPECT_EQ(sent(), (std::vector<std::string>{
+                        R"({"action":13,"allowAdd":true,"allowModify":false,"allowDisplay":false,"recognize":true})"}));
+}
+
+TEST_F(RezizOdiviToolMenusTest, ThePenGraphAndTextMenusStackTheirBars) {
+  GlobalFloatingPanelRoutes routes;
+  addRezizOdiviMenuFloatPage(routes);
+  struct Case {
+    int item;
+    size_t bars;
+    QSize size;
+    const char* name;
+  };
+  for (const Case& c : {Case{3, 2, {284, 110}, "pen"}, Case{6, 4, {284, 203}, "graph"},
+                        Case{9, 2, {284, 111}, "text"}}) {
+    std::unique_ptr<QWidget> menu(routes.build(
+        "conf_white_board_menu", Json{{"selectItemType", c.item}, {"selectColor", 0xFFFF3A3ALL},
+                                      {"selectLinesType", 1}, {"selectGraphType", 3}, {"selectFillType", 1}}));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChildren<QWidget*>("RezizOdiviPropertyBar").size(), c.bars) << c.name;
+    menu->resize(c.size);
+    menu->show();
+    picture(menu.get(), c.name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// DER from peers and files: public keys, signatures and certificates must be
+// decoded within their bounds or refused.
+
+#include <openssl/obj_mac.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "security/crypto/ecc_key.h"
+#include "security/crypto/key_encoding.h"
+
+using namespace qzca;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > (1 << 16)) return 0;
+  const int n = static_cast<int>(size);
+  unsigned char x[32], y[32];
+  int xl = 0, yl = 0;
+  der_sm2_decode_PubKey(data, n, x, &xl, y, &yl);
+  unsigned char rn[1100], re[64];
+  int rnl = sizeof rn, rel = sizeof re;
+  if (der_rsa_decode_PubKey(data, n, rn, &rnl, re, &rel) == 0 &&
+      (rnl > static_cast<int>(sizeof rn) || rel > static_cast<int>(sizeof re)))
+    __builtin_trap();
+  unsigned char r[32], s[32];
+  int rl = 0, sl = 0;
+  if (der_sm2_decode_Signature(data, n, r, &rl, s, &sl) == 0 && (rl > 32 || sl > 32))
+    __builtin_trap();
+  unsigned char point[200];
+  int pl = sizeof point;
+  if (der_ecc_decode_PubKeyCert(data, n, point, &pl) == 0 && pl > static_cast<int>(sizeof point))
+    __builtin_trap();
+  static const unsigned char msg[3] = {1, 2, 3};
+  ecc_verify(672, msg, 3, data, n, data, n);
+  unsigned char sig[200];
+  int sigl = sizeof sig;
+  ecc_sign(672, msg, 3, data, n, sig, &sigl);
+  unsigned char out[140];
+  int outl = sizeof out;
+  uncompressed_coordinates_publickey(NID_X9_62_prime256v1, data, n > 32 ? 32 : n, data[0] & 1,
+                                     out, &outl);
+  return 0;
+}

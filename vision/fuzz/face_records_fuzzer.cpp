@@ -1,0 +1,101 @@
+// Box and landmark records as callers fill them: counts, sizes and arrays
+// that may disagree, into the crops. The bytes give a layout byte (null
+// arrays, count and size choices), then floats.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "vision/qzface.h"
+#include "vision/tests/face_container_writer.h"
+#include "vision/tests/face_test_models.h"
+
+namespace {
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  // Coordinates within a few frames of the picture: larger ones only make
+  // crops the size of the address space, which the crops allow.
+  float value() {
+    float v = 0;
+    if (at + sizeof(float) <= size) std::memcpy(&v, data + at, sizeof(float));
+    at += sizeof(float);
+    return std::isnan(v) ? v : std::clamp(v, -300.0f, 300.0f);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool keyed = [] {
+    ::setenv("QZFACE_MODEL_KEY",
+             "5566778899aabbccddeeff00112233445566778899aabbccddeeff0011223344", 1);
+    return true;
+  }();
+  (void)keyed;
+  static QZFaceHandle instance = [] {
+    QZFaceHandle made = nullptr;
+    qzface_create_instance(&made);
+    QZFaceCropFaceConf conf{0, 64, 2.0f};
+    qzface_load_crop_face(made, &conf);
+    qzface_load_crop_image(made);
+    // An aligner answering one point per face, for up to four faces.
+    std::vector<float> rows = {4, 4, 8, 8, 2, 2, 6, 6};
+    const std::string container = qzface::testing::write_face_container(
+        qzface::testing::write_engine_model({{{4, 2}, rows}}), qzface::testing::ContainerSpec{});
+    qzface_load_align(made, 0, static_cast<long>(container.size()), container.data(), nullptr);
+    return made;
+  }();
+  static QZFaceImageInstance* image = [] {
+    std::vector<unsigned char> pixels(48 * 64 * 3, 77);
+    QZFaceImageInstance* made = nullptr;
+    qzface_create_img_instance(48, 64, QZFACE_IMAGE_TYPE_BGR, pixels.data(), &made);
+    return made;
+  }();
+  Reader in{data, size};
+  const uint8_t layout = in.byte();
+  const int count = static_cast<int8_t>(in.byte());
+  // The floats the records point at: as many as the input holds, capped.
+  std::vector<float> values(std::min<size_t>(size / 4, 400));
+  for (auto& v : values) v = in.value();
+  const int declared = static_cast<int16_t>(in.byte() | in.byte() << 8);
+  std::vector<QZFaceLandmark> faces(4);
+  for (auto& f : faces) {
+    f.index = 0;
+    f.size = (layout & 1) ? declared : static_cast<int32_t>(values.size() & ~size_t{1});
+    // Only sizes the array really holds are handed with it; others come null.
+    f.data = (layout & 2) || f.size < 0 || static_cast<size_t>(f.size) > values.size()
+                 ? nullptr
+                 : values.data();
+    f.score = 1;
+    f.data2 = nullptr;
+    f.size2 = (layout & 4) ? declared : 0;
+  }
+  QZFaceLandmarkList list{count, (layout & 8) ? nullptr : faces.data()};
+  if (list.landmarks != nullptr && count > 4) list.num = 4;
+  QZFaceImageInstance* out = nullptr;
+  qzface_crop_face(instance, image, &list, &out);
+  int out_of_bounds = 0;
+  QZFaceImageInstance* crop = nullptr;
+  if (qzface_crop_image_with_landmark(instance, image, &faces[0], &crop, &out_of_bounds,
+                                      (layout & 16) != 0, values.empty() ? 1.0f : std::clamp(values[0], -2.0f, 2.0f)) == 0)
+    qzface_destroy_img_instance(crop);
+  QZFaceBBox box{1, values.size() > 1 ? values[1] : 0, values.size() > 2 ? values[2] : 0,
+                 values.size() > 3 ? values[3] : 0, values.size() > 4 ? values[4] : 0,
+                 values.size() > 5 ? values[5] : 0, 1};
+  std::vector<QZFaceBBox> boxes(4, box);
+  QZFaceBBoxList box_list{count, (layout & 64) ? nullptr : boxes.data()};
+  if (box_list.bboxes != nullptr && count > 4) box_list.num = 4;
+  QZFaceLandmarkList* aligned = nullptr;
+  qzface_align(instance, 0, image, &box_list, &aligned);
+  crop = nullptr;
+  if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
+                                 &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -2.0f, 2.0f) : 1.0f) == 0)
+    qzface_destroy_img_instance(crop);
+  return 0;
+}

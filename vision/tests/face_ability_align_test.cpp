@@ -1,0 +1,163 @@
+// Landmark alignment through its C entries, with constant-output networks
+// of a 112 x 112 input.
+#include "vision/face_ability_align.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "vision/face_instance.h"
+
+#include "vision/tests/face_container_writer.h"
+#include "vision/tests/face_test_models.h"
+
+namespace qzface {
+namespace {
+
+struct InstanceDeleter {
+  void operator()(FaceInstanceHandle* h) const { qzface_destroy_instance(h); }
+};
+
+class FaceAlignEntriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QZFACE_MODEL_KEY",
+             "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf", 1);
+    QZFaceHandle raw = nullptr;
+    ASSERT_EQ(qzface_create_instance(&raw), 0);
+    instance.reset(raw);
+  }
+  void TearDown() override {
+    for (auto* image : images) qzface_destroy_img_instance(image);
+  }
+  QZFaceImageInstance* frame(int rows, int cols) {
+    cv::Mat pixels(rows, cols, CV_8UC3, cv::Scalar(90, 100, 110));
+    QZFaceImageInstance* out = nullptr;
+    EXPECT_EQ(qzface_create_img_instance(rows, cols, QZFACE_IMAGE_TYPE_BGR, pixels.data, &out), 0);
+    images.push_back(out);
+    return out;
+  }
+  // A network answering with these point rows, and optionally scores.
+  static std::string aligner(int faces, const std::vector<float>& points,
+                             const std::vector<float>& scores = {}) {
+    std::vector<testing::ConstantOutput> outputs = {
+        {{faces, static_cast<int64_t>(points.size()) / faces}, points}};
+    if (!scores.empty()) outputs.push_back({{faces, 2}, scores});
+    testing::ContainerSpec spec;
+    spec.model_height = 112;
+    spec.model_width = 112;
+    spec.output_tensor_num = static_cast<int>(outputs.size());
+    return testing::write_face_container(testing::write_engine_model(outputs), spec);
+  }
+  int load(QZFaceAlignType type, const std::string& container) {
+    return qzface_load_align(instance.get(), type, static_cast<long>(container.size()),
+                             container.data(), nullptr);
+  }
+  std::unique_ptr<FaceInstanceHandle, InstanceDeleter> instance;
+  std::vector<QZFaceImageInstance*> images;
+};
+
+TEST_F(FaceAlignEntriesTest, ConfigurationAndLoading) {
+  QZFaceAlignConf conf{};
+  EXPECT_EQ(qzface_align_get_default_conf(4, &conf), -5);
+  EXPECT_EQ(qzface_align_get_default_conf(-1, &conf), -5);
+  EXPECT_EQ(qzface_align_get_default_conf(3, nullptr), -1);
+  ASSERT_EQ(qzface_align_get_default_conf(3, &conf), 0);
+  EXPECT_FLOAT_EQ(conf.landmark_score_thresh, 0.9f);
+  EXPECT_EQ(conf.inference_conf.type, 3);
+
+  const std::string model = aligner(1, {56, 56});
+  EXPECT_EQ(qzface_load_align(instance.get(), 0, 0, model.data(), nullptr), -4);
+  EXPECT_EQ(qzface_load_align(nullptr, 0, model.size(), model.data(), nullptr), -3);
+  EXPECT_EQ(load(0, model), 0);
+  EXPECT_EQ(load(0, model), -12);
+  EXPECT_EQ(load(1, model), 0);
+  EXPECT_EQ(load(7, model), -5);  // no defaults for it
+  EXPECT_EQ(qzface_load_align(instance.get(), 7, model.size(), model.data(), &conf), 0);
+  EXPECT_EQ(load(2, "broken"), -10);
+  IFaceBaseAbility* found = nullptr;
+  EXPECT_EQ(instance_of(instance.get())->get_base_ability("face_ability_align7", found), 0);
+  EXPECT_EQ(qzface_unload_align(instance.get(), 7), 0);
+  EXPECT_EQ(instance_of(instance.get())->get_base_ability("face_ability_align7", found), -1);
+}
+
+TEST_F(FaceAlignEntriesTest, RunCodes) {
+  QZFaceBBox box{1, 200, 150, 100, 80, 0, 1};
+  QZFaceBBoxList boxes{1, &box};
+  QZFaceBBoxList none{0, nullptr};
+  QZFaceLandmarkList* out = nullptr;
+  QZFaceImageInstance* image = frame(300, 400);
+  EXPECT_EQ(qzface_align(instance.get(), 0, image, &boxes, &out), -11);
+  ASSERT_EQ(load(0, aligner(1, {56, 56})), 0);
+  QZFaceImageInstance rgb = *image;
+  rgb.img_type = QZFACE_IMAGE_TYPE_RGB;
+  EXPECT_EQ(qzface_align(nullptr, 0, image, &boxes, &out), -3);
+  EXPECT_EQ(qzface_align(instance.get(), 0, nullptr, &boxes, &out), -9);
+  EXPECT_EQ(qzface_align(instance.get(), 0, &rgb, &boxes, &out), -1);
+  EXPECT_EQ(qzface_align(instance.get(), 0, image, &none, &out), -1);
+  EXPECT_EQ(qzface_align(instance.get(), 0, image, nullptr, &out), -1);
+  EXPECT_EQ(qzface_align(instance.get(), 0, image, &boxes, nullptr), -1);
+  // Two boxes, but the network answers for one: no result.
+  QZFaceBBox two[2] = {box, box};
+  QZFaceBBoxList pair{2, two};
+  EXPECT_EQ(qzface_align(instance.get(), 0, image, &pair, &out), -14);
+}
+
+TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
+  // Crop pixel (56, 56) is the box centre; (0, 56) lies 56 * s to the left.
+  const std::vector<float> points = {56, 56, 0, 56};
+  const float s = 100 * 1.5f / 112;
+  struct Case {
+    QZFaceAlignType type;
+    int rows, cols;
+    float cx, cy, angle;
+  };
+  const Case cases[] = {
+      {0, 300, 400, 200, 150, 0},
+      {3, 720, 1280, 640, 360, 0},   // worked on a 320 x 180 copy
+      {3, 200, 300, 150, 100, 0},    // small frames stay as they are
+      {1, 300, 400, 200, 150, 90},   // turned: the left is now up
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(c.type, aligner(1, points)), 0);
+    QZFaceBBox box{1, c.cx, c.cy, 100, 80, c.angle, 1};
+    QZFaceBBoxList boxes{1, &box};
+    QZFaceLandmarkList* out = nullptr;
+    ASSERT_EQ(qzface_align(instance.get(), c.type, frame(c.rows, c.cols), &boxes, &out), 0);
+    ASSERT_EQ(out->num, 1);
+    const QZFaceLandmark& face = out->landmarks[0];
+    ASSERT_EQ(face.size, 4);
+    EXPECT_EQ(face.index, 0);
+    EXPECT_EQ(face.score, -1);
+    EXPECT_EQ(face.data2, nullptr);
+    EXPECT_NEAR(face.data[0], c.cx, 1e-3) << c.type;
+    EXPECT_NEAR(face.data[1], c.cy, 1e-3) << c.type;
+    const float t = c.angle * static_cast<float>(CV_PI) / 180;
+    EXPECT_NEAR(face.data[2], c.cx - 56 * s * std::cos(t), 1e-2) << c.type;
+    EXPECT_NEAR(face.data[3], c.cy - 56 * s * std::sin(t), 1e-2) << c.type;
+    qzface_unload_align(instance.get(), c.type);
+  }
+}
+
+TEST_F(FaceAlignEntriesTest, ScoresAndRecordReuse) {
+  ASSERT_EQ(load(0, aligner(3, {1, 2, 3, 4, 5, 6}, {0.1f, 0.7f, 0.2f, 0.8f, 0.3f, 0.9f})), 0);
+  QZFaceBBox three[3] = {{1, 100, 100, 50, 50, 0, 1}, {2, 200, 100, 50, 50, 0, 1},
+                         {3, 300, 100, 50, 50, 0, 1}};
+  QZFaceBBoxList boxes{3, three};
+  QZFaceLandmarkList* out = nullptr;
+  ASSERT_EQ(qzface_align(instance.get(), 0, frame(300, 400), &boxes, &out), 0);
+  ASSERT_EQ(out->num, 3);
+  EXPECT_FLOAT_EQ(out->landmarks[0].score, 0.7f);
+  EXPECT_FLOAT_EQ(out->landmarks[2].score, 0.9f);
+  EXPECT_EQ(out->landmarks[2].index, 2);
+  const QZFaceLandmark* records = out->landmarks;
+  const float* data = out->landmarks[1].data;
+  QZFaceLandmarkList* again = nullptr;
+  ASSERT_EQ(qzface_align(instance.get(), 0, frame(300, 400), &boxes, &again), 0);
+  EXPECT_EQ(again, out);
+  EXPECT_EQ(again->landmarks, records);
+  EXPECT_EQ(again->landmarks[1].data, data);
+}
+
+}  // namespace
+}  // namespace qzface

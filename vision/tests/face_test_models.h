@@ -1,0 +1,44 @@
+#pragma once
+// Small engine models for the face tests, written with the engine's writer:
+// each feeds "x" and fetches what it is asked for.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "visioninfer/lite/api/tests/test_models.h"
+
+namespace qzface::testing {
+
+using ConstantOutput = std::pair<std::vector<int64_t>, std::vector<float>>;
+
+// Fetches "x" itself when `outputs` is empty, else one weight per output.
+inline std::string write_engine_model(const std::vector<ConstantOutput>& outputs) {
+  namespace lite = varsok::lite;
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  lite::testing::AddVar(block, "x", lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  lite::Scope weights;
+  if (outputs.empty()) lite::testing::AddBoundaryOp(block, "fetch", "x", 0);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string name = "out" + std::to_string(i);
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, true);
+    lite::testing::PutTensor<float>(&weights, name, outputs[i].first, outputs[i].second);
+    lite::testing::AddBoundaryOp(block, "fetch", name, static_cast<int>(i));
+  }
+  // A folder of its own, without the test framework, so that fuzzers write models too.
+  char folder[] = "/tmp/face_model_XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {};
+  const std::string base = std::string(folder) + "/model";
+  lite::SaveModelNaive(base, weights, program);
+  std::string bytes = lite::testing::ReadFile(base + ".nb");
+  std::filesystem::remove_all(folder);
+  return bytes;
+}
+
+}  // namespace qzface::testing

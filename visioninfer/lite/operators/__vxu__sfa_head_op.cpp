@@ -1,0 +1,53 @@
+// "__vxu__sfa_head": per position of axis 1 of a rank-3 input, two values
+// ("meanstd") or four ("moment").
+#include <limits>
+
+#include "visioninfer/lite/operators/anchors.h"
+#include "visioninfer/lite/operators/vxu_op.h"
+
+namespace varsok::lite {
+namespace operators {
+namespace {
+
+// Values per position; 0 for a head this definition does not know.
+int64_t ValuesPerPosition(const std::string& op_type) {
+  if (op_type == "meanstd") return 2;
+  if (op_type == "moment") return 4;
+  return 0;
+}
+
+class VXUSfaHeadOp : public VXUOp<VXUSfaHeadParam> {
+ public:
+  using VXUOp::VXUOp;
+  bool CheckShape() const override {
+    const auto& r = record_;
+    if (!r.Input || !r.Output || r.op_type.empty()) return false;
+    if (ValuesPerPosition(r.op_type) == 0) return true;
+    return r.Input->dims().size() == 3;
+  }
+  bool InferShapeImpl() const override {
+    const auto& r = record_;
+    const int64_t per = ValuesPerPosition(r.op_type);
+    Check(per != 0);
+    if (!CheckShape()) return false;
+    const DDimLite& in = r.Input->dims();
+    if (in[1] < 0 || in[1] > std::numeric_limits<int64_t>::max() / per) return false;
+    r.Output->Resize({in[0], per * in[1]});
+    ShareLoD(*r.Input, r.Output);
+    return true;
+  }
+  std::string DebugString() const override { return "VXUFc"; }
+  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    record_.Input = FirstInput(desc, scope, "Input");
+    record_.Output = FirstOutput(desc, scope, "Output");
+    record_.op_type = desc.GetAttr<std::string>("op_type");
+    return true;
+  }
+};
+
+}  // namespace
+}  // namespace operators
+
+VISIONINFER_REGISTER_OP(__vxu__sfa_head, VXUSfaHeadOp)
+
+}  // namespace varsok::lite

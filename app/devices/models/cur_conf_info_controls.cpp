@@ -2,6 +2,7 @@
 // controls (mute all, recording, the camera's boundaries, feedback) and the
 // camera moves it reports.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "app/devices/link/device_linkage_logic.h"
@@ -85,7 +86,7 @@ void CurConfInfoModel::processUnMuteResponse(const DeviceEventEntity& entity) {
 
 void CurConfInfoModel::processStartOrStopRecordResponse(const DeviceEventEntity& entity) {
   LogUtils::i(kTag, "processStartRecordResponse::resCode=" + code(entity));
-  const bool success = entity.resCode == 200;
+  const bool success = succeeded(entity);
   const std::string message = entity.resMsg.value_or("操作失败");
   Global::manageListeners().forEach(
       [&](QeTvManageConfChangeListerner& l) { l.onStartOrStopRecordResponse(success, message); });
@@ -94,7 +95,7 @@ void CurConfInfoModel::processStartOrStopRecordResponse(const DeviceEventEntity&
 void CurConfInfoModel::processAskOrRefuseRecordResponse(const DeviceEventEntity& entity,
                                                         bool asking) {
   LogUtils::i(kTag, "processAskRecordResponse::resCode=" + code(entity));
-  const bool success = entity.resCode == 200;
+  const bool success = succeeded(entity);
   const std::string message = entity.resMsg.value_or("操作失败");
   Global::manageListeners().forEach(
       [&](QeTvManageConfChangeListerner& l) { l.onAskOrRefuseRecordResponse(success, message); });
@@ -181,7 +182,16 @@ void CurConfInfoModel::changeMode(const std::string& mode) {
 }
 
 void CurConfInfoModel::ptz(const std::string& action) {
-  LogUtils::i(kControlsTag, action);
+  // "ptz_zoom_in" is logged as "ptzZoomIn".
+  std::string name;
+  for (size_t i = 0; i < action.size(); ++i) {
+    if (action[i] == '_' && i + 1 < action.size()) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(action[++i])));
+    } else {
+      name += action[i];
+    }
+  }
+  LogUtils::i(kControlsTag, name);
   sendAndRecord(logic().action(action),
                 [action](int64_t seq) { monitor().addConfManageOperation(action, seq); });
 }
@@ -227,6 +237,53 @@ void CurConfInfoModel::toggleAutoTraceState() {
   autoTraceState = hold<AutoTraceState>(target);
   changeAutoFocusAndTraceState();
   notifyListeners();
+}
+
+void CurConfInfoModel::startOrStopRecord(bool start) {
+  const bool admin = isSelfAdmin();
+  LogUtils::i(kControlsTag,
+              "startOrStopRecord::curState=" + std::to_string(_doubleScreenState->state) + "," +
+                  (start ? "true" : "false") + "," + (admin ? "true" : "false"));
+  const char* action = !start ? "stop_record" : admin ? "start_record" : "ask_record";
+  engine::detach(
+      [](std::string a) -> QCoro::Task<void> { co_await logic().action(std::move(a)); }(action));
+  if (start && !admin) {
+    hasClickedAskRecordState = hold<HasClickedAskRecordState>(true);
+    notifyListeners();
+  }
+}
+
+void CurConfInfoModel::refuseRecord(double imid) {
+  LogUtils::i(kControlsTag, "refuseRecord::imid=" + std::to_string(static_cast<int64_t>(imid)));
+  sendAndRecord(logic().actionMember("refuse_record", ConferenceMember(imid)),
+                [](int64_t seq) { monitor().clickSmartRecord(seq); });
+  hasClickedAskRecordState = hold<HasClickedAskRecordState>(false);
+  notifyListeners();
+}
+
+void CurConfInfoModel::startWireless() {
+  engine::detach(
+      []() -> QCoro::Task<void> { co_await LinkChannel::getInstance().qetvOperation(4); }());
+}
+
+void CurConfInfoModel::queryPin() {
+  LogUtils::i(kControlsTag, "queryPin");
+  engine::detach(
+      []() -> QCoro::Task<void> { co_await LinkChannel::getInstance().qetvOperation(29); }());
+}
+
+void CurConfInfoModel::submitFeedBack(const std::string& survey, int64_t upload,
+                                      const std::string& id) {
+  QeTVFeedbackRequest request;
+  request.survey = survey;
+  request.traceId = id;
+  request.upload = upload;
+  const std::string json = request.toJson().dump();
+  LogUtils::i(kControlsTag, "submitFeedBack=" + json);
+  traceId.clear();
+  engine::detach([](std::string data) -> QCoro::Task<void> {
+    co_await LinkChannel::getInstance().qetvOperationWithData(34, std::move(data));
+  }(json));
 }
 
 }  // namespace device_link

@@ -182,6 +182,16 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   void toggleChatPopState();
   void toggleAutoFocusState();
   void toggleAutoTraceState();
+  // Host: "start_record"; otherwise "ask_record" (a request to the host);
+  // stopping: "stop_record".
+  void startOrStopRecord(bool start);
+  void refuseRecord(double imid);
+  // Function 4: the device starts casting.
+  void startWireless();
+  // Function 29: the meeting's PIN and share information.
+  void queryPin();
+  // Function 34 with the filled survey.
+  void submitFeedBack(const std::string& survey, int64_t upload, const std::string& traceId);
 
   // Answers and notifies of the device's controls.
   // The camera moved on the device; a zoom or reset clears the boundaries.

@@ -60,11 +60,6 @@ std::optional<int64_t> pinType(const MemberEntity& m) {
 
 QCoro::Task<void> askForState() { co_await LinkChannel::getInstance().startLinkQeTV(); }
 
-QCoro::Task<void> askForPin() {
-  LogUtils::i(kTag, "queryPin");
-  co_await LinkChannel::getInstance().qetvOperation(29);
-}
-
 // Every event of the link module's bus is logged before its handler runs.
 template <typename E, typename Handle>
 void listen(std::vector<EventBus::Subscription>& subscriptions, Handle handle) {
@@ -319,7 +314,7 @@ void CurConfInfoModel::_processMemberJoin(const ConfManageNotifyBean& notify) {
   LogUtils::w(kTag, "memberJoin::tvSelfJoin=true");
   Global::confListeners().forEach([](QeTvConfChangeListener& l) { l.onTvSelfJoinNotify(); });
   engine::detach(askForState());
-  if (Global::isPadConnect()) engine::detach(askForPin());
+  if (Global::isPadConnect()) queryPin();
 }
 
 void CurConfInfoModel::processAddMember(const ConfManageNotifyBean& notify) {

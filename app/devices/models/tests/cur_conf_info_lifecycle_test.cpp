@@ -385,4 +385,44 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(CurConfInfoLifecycleTest, RecordingAsksTheHostUnlessTheDeviceIsHost) {
+  Global::deviceUid = world.roomDevice().device().deviceUid;
+  model.adminState = hold<device_link::AdminState>(7002.0);
+  model.startOrStopRecord(true);
+  EXPECT_TRUE(model.hasClickedAskRecordState->clicked);
+  ASSERT_TRUE(
+      settle([&] { return sentActions(R"({"conf_manage_request":{"action":"ask_record"}})"); }));
+  model.adminState = hold<device_link::AdminState>(Global::deviceUid);
+  model.startOrStopRecord(true);
+  model.startOrStopRecord(false);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(R"({"conf_manage_request":{"action":"start_record"}})") &&
+           sentActions(R"({"conf_manage_request":{"action":"stop_record"}})");
+  }));
+  model.refuseRecord(7002);
+  EXPECT_FALSE(model.hasClickedAskRecordState->clicked);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(
+        R"({"conf_manage_request":{"action":"refuse_record","member_set":[{"imid":"7002")");
+  }));
+  ASSERT_TRUE(settle([&] {
+    const auto& ops = device_link::OpInConfMonitor::instance().operations();
+    return !ops.empty() && ops.back().second.operationType == "smart_record";
+  }));
+
+  // Casting, the PIN and the survey are device functions of their own.
+  sent.clear();
+  model.traceId = "tr-2";
+  model.startWireless();
+  model.queryPin();
+  model.submitFeedBack("good", 1, "tr-2");
+  EXPECT_EQ(model.traceId, "");
+  ASSERT_TRUE(settle([&] {
+    return functionsSent(deviceEvents(), 4) == 1 && functionsSent(deviceEvents(), 29) == 1 &&
+           functionsSent(deviceEvents(), 34) == 1;
+  }));
+  EXPECT_TRUE(logged(R"(submitFeedBack={"survey":"good","trace_id":"tr-2","upload":1})"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
 }  // namespace

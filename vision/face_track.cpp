@@ -98,11 +98,8 @@ int FaceAbilityTrack::run(const void* input, void** out) {
   fresh_faces.clear();
 
   const auto now = clock_();
-  double elapsed = std::chrono::duration<double, std::milli>(now - last_detect_time).count();
-  if (elapsed < 0) {
-    last_detect_time = now;
-    elapsed = 0;
-  }
+  const double elapsed = std::chrono::duration<double, std::milli>(now - last_detect_time).count();
+  if (elapsed < 0) last_detect_time = now;
   const float interval =
       tracked_faces.empty() ? conf.idle_detect_interval_ms : conf.track_detect_interval_ms;
   QZFaceBBoxList* detected = nullptr;

@@ -176,6 +176,35 @@ QZFACE_API int qzface_align(QZFaceHandle instance, QZFaceAlignType type,
                             const QZFaceImageInstance* image, const QZFaceBBoxList* boxes,
                             QZFaceLandmarkList** out);
 
+// Face tracking.
+typedef struct QZFaceTrackConf {
+  float idle_detect_interval_ms;   // least time between detections with no face followed
+  float track_detect_interval_ms;  // least time between detections while faces are followed
+} QZFaceTrackConf;
+
+typedef struct QZFaceTrackInfo {
+  int32_t face_id;  // from 1, kept while the face is followed
+  QZFaceBBox box;
+  QZFaceLandmark landmark;  // smoothed points; data2 stays null
+} QZFaceTrackInfo;
+
+typedef struct QZFaceTrackInfoList {
+  int32_t num;
+  QZFaceTrackInfo* track_infos;
+} QZFaceTrackInfoList;
+
+QZFACE_API int qzface_track_get_default_conf(QZFaceTrackConf* conf);
+QZFACE_API int qzface_load_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                 QZFaceAlignType align_type, const QZFaceTrackConf* conf);
+QZFACE_API int qzface_unload_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                   QZFaceAlignType align_type);
+// *out belongs to the tracker until its next run, clear or removal.
+QZFACE_API int qzface_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                            QZFaceAlignType align_type, const QZFaceImageInstance* image,
+                            QZFaceTrackInfoList** out);
+QZFACE_API int qzface_track_clear_history(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                          QZFaceAlignType align_type);
+
 // Face and image crops.
 typedef struct QZFaceCropFaceConf {
   int32_t reserved;

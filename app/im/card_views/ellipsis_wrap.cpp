@@ -1,10 +1,15 @@
 #include "app/im/card_views/ellipsis_wrap.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QWidgetItem>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/top_conversation.h"
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -250,4 +255,64 @@ EllipsisWrap::EllipsisWrap(const std::vector<QWidget*>& chips, QWidget* overflow
 void EllipsisWrap::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LayoutDirectionChange) wrap_->setTextDirection(layoutDirection());
   QWidget::changeEvent(event);
+}
+
+namespace {
+// The pill's inner space: left, top, right, bottom; then the avatar and the
+// gap after it.
+constexpr int kChipLeft = 4, kChipTop = 3, kChipRight = 8, kChipBottom = 3;
+constexpr int kAvatar = 16, kAvatarGap = 4;
+constexpr QRgb kChipFill = 0xFFF2F3F5, kChipText = 0xFF39404D;
+constexpr double kChipRadius = 18;
+}  // namespace
+
+ContactChip::ContactChip(std::shared_ptr<TopConversation> conversation, QWidget* parent)
+    : QWidget(parent),
+      conversation_(std::move(conversation)),
+      name_(QString::fromStdString(conversation_->displayName)) {
+  font_ = font();
+  font_.setPixelSize(13);
+  font_.setWeight(QFont::Normal);
+  avatar_ = new RoundHeadView(conversation_, kAvatar, kAvatar, this);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFixedHeight(kHeight);
+}
+
+QSize ContactChip::sizeHint() const {
+  const int text = QFontMetrics(font_).horizontalAdvance(name_);
+  return {kChipLeft + kAvatar + kAvatarGap + text + kChipRight, kHeight};
+}
+
+QSize ContactChip::minimumSizeHint() const {
+  return {kChipLeft + kAvatar + kAvatarGap + kChipRight, kHeight};
+}
+
+QRect ContactChip::nameRect() const {
+  const int left = kChipLeft + kAvatar + kAvatarGap;
+  return {left, kChipTop, std::max(0, width() - left - kChipRight),
+          kHeight - kChipTop - kChipBottom};
+}
+
+QString ContactChip::shownName() const {
+  return QFontMetrics(font_).elidedText(name_, Qt::ElideRight, nameRect().width());
+}
+
+void ContactChip::resizeEvent(QResizeEvent* event) {
+  // The avatar is centred in the row between the top and bottom space.
+  avatar_->setGeometry(kChipLeft, kChipTop + (kHeight - kChipTop - kChipBottom - kAvatar) / 2,
+                       kAvatar, kAvatar);
+  QWidget::resizeEvent(event);
+}
+
+void ContactChip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgba(kChipFill));
+  // A radius beyond half the height draws as a full pill.
+  const double radius = std::min(kChipRadius, height() / 2.0);
+  painter.drawRoundedRect(QRectF(rect()), radius, radius);
+  painter.setFont(font_);
+  painter.setPen(QColor::fromRgba(kChipText));
+  painter.drawText(nameRect(), Qt::AlignLeft | Qt::AlignVCenter, shownName());
 }

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class EllipsisRenderWrap : public QLayout {
@@ -86,4 +87,33 @@ class EllipsisWrap : public QWidget {
 
  private:
   EllipsisRenderWrap* wrap_;
+};
+
+struct TopConversation;
+class RoundHeadView;
+
+// One contact in a grey pill: a small round avatar and the name, cut with
+// an ellipsis when the pill is given less than it asks for.
+class ContactChip : public QWidget {
+ public:
+  static constexpr int kHeight = 24;
+  explicit ContactChip(std::shared_ptr<TopConversation> conversation, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // The name as it is drawn at the chip's current width.
+  QString shownName() const;
+  RoundHeadView* avatar() const { return avatar_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRect nameRect() const;
+
+  std::shared_ptr<TopConversation> conversation_;
+  QString name_;
+  QFont font_;
+  RoundHeadView* avatar_;
 };

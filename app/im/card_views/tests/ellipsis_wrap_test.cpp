@@ -1,8 +1,12 @@
 #include "app/im/card_views/ellipsis_wrap.h"
+#include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/top_conversation.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSpacerItem>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -136,4 +140,57 @@ TEST(EllipsisWrapTest, TheWidgetPlacesItsChipWidgets) {
   EXPECT_FALSE(chips[2]->isHidden());
   EXPECT_EQ(chips[3]->geometry(), QRect(246, 0, 80, 24));
   EXPECT_TRUE(overflow->isHidden());
+}
+
+namespace {
+std::shared_ptr<TopConversation> person(int64_t id, const std::string& name) {
+  auto record = std::make_shared<TopConversation>();
+  record->chatId = id;
+  record->chatType = 1;
+  record->displayName = name;
+  return record;
+}
+}  // namespace
+
+TEST(EllipsisWrapTest, AContactChipCutsALongNameAndKeepsTheAvatar) {
+  ContactChip chip(person(7, "Alexandra Konstantinopoulou-Whitfield"));
+  EXPECT_EQ(chip.sizeHint().height(), 24);
+  chip.resize(120, 24);
+  chip.show();
+  EXPECT_EQ(chip.avatar()->geometry(), QRect(4, 4, 16, 16));
+  EXPECT_TRUE(chip.shownName().endsWith(QChar(0x2026))) << chip.shownName().toStdString();
+
+  chip.resize(chip.sizeHint());
+  EXPECT_EQ(chip.shownName(), "Alexandra Konstantinopoulou-Whitfield");
+}
+
+// Six contacts in two lines of a 260 wide field; the rest behind the total.
+TEST(EllipsisWrapTest, ContactChipsInTwoLinesWithTheirTotal) {
+  std::vector<QWidget*> chips;
+  const char* names[] = {"李雷", "韩梅梅", "Alexandra Whitfield", "王小明", "Jordan", "陈静",
+                         "Sam", "周杰"};
+  for (int i = 0; i < 8; ++i) chips.push_back(new ContactChip(person(100 + i, names[i])));
+  auto* total = new QLabel(QStringLiteral("共8人"));
+  QFont font = total->font();
+  font.setPixelSize(13);
+  total->setFont(font);
+  total->setStyleSheet("color: #878D99");
+  int hidden = 0;
+  QWidget field;
+  field.setStyleSheet("background: white");
+  field.resize(280, 70);
+  auto* wrap = new EllipsisWrap(chips, total, 8, 8, [&](int n) { hidden = n; }, &field);
+  wrap->setGeometry(10, 10, 260, 56);
+  field.show();
+  wrap->renderWrap()->activate();
+  EXPECT_GT(hidden, 0);
+  EXPECT_FALSE(total->isHidden());
+  int shown = 0;
+  for (QWidget* chip : chips) shown += chip->isHidden() ? 0 : 1;
+  EXPECT_EQ(shown + hidden, 8);
+  // The total follows the last shown chip, inside the field's two lines.
+  EXPECT_LE(total->geometry().bottom(), 56);
+  if (const char* dir = std::getenv("VELACORD_PICTURES")) {
+    field.grab().save(QString(dir) + "/contact_chips.png");
+  }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "security/crypto/bn_util.h"
 #include "security/crypto/digest.h"
 #include "security/crypto/random.h"
 #include "security/qzca_codes.h"
@@ -18,18 +19,8 @@
 namespace qzca {
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-struct CtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
 using Pkey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
-
-Bn bn() { return Bn(BN_new()); }
 
 // A big-endian input as a number; null for a negative length or no bytes.
 Bn bnFrom(const unsigned char* b, int len) {

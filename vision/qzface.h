@@ -15,6 +15,15 @@ extern "C" {
 
 #define QZFACE_API __attribute__((visibility("default")))
 
+// The enumerations below are ints to a C caller, who may pass any value; in
+// C++ they get int as their fixed type so that reading an out-of-range value
+// is defined and the entries can refuse it.
+#ifdef __cplusplus
+#define QZFACE_INT_ENUM : int
+#else
+#define QZFACE_INT_ENUM
+#endif
+
 // Status codes; -6, -7 and -8 are not used.
 enum QZFaceStatus {
   QZFACE_OK = 0,
@@ -32,7 +41,7 @@ enum QZFaceStatus {
   QZFACE_ERR_CONVERT = -16,      // the conversion failed
 };
 
-typedef enum QZFaceImageType {
+typedef enum QZFaceImageType QZFACE_INT_ENUM {
   QZFACE_IMAGE_TYPE_RGB = 0,
   QZFACE_IMAGE_TYPE_BGR = 1,  // the type the abilities run on
   QZFACE_IMAGE_TYPE_RGBA = 2,
@@ -51,7 +60,7 @@ typedef struct QZFaceImageInstance {
   unsigned char* data;  // rows back to back; owned by the instance
 } QZFaceImageInstance;
 
-typedef enum QZFaceLogType {
+typedef enum QZFaceLogType QZFACE_INT_ENUM {
   QZFACE_LOG_TYPE_0 = 0,
   QZFACE_LOG_TYPE_1 = 1,
   QZFACE_LOG_TYPE_2 = 2,
@@ -138,7 +147,7 @@ QZFACE_API void ConvertYUV420SPToARGB8888HalfSize(const unsigned char* y, const 
                                                   uint32_t* output, int width, int height);
 
 // Detection.
-typedef enum QZFaceDetectType {
+typedef enum QZFaceDetectType QZFACE_INT_ENUM {
   QZFACE_DETECT_TYPE_RGB = 0,
   QZFACE_DETECT_TYPE_NIR = 1,
 } QZFaceDetectType;

@@ -1,6 +1,7 @@
 #include "vision/face_image.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <opencv2/core.hpp>
@@ -14,17 +15,22 @@ namespace qzface {
 
 int64_t image_byte_count(int height, int width, int type) {
   const int64_t pixels = static_cast<int64_t>(height) * width;
+  // Two int sides can make more pixels than four bytes each can count in 64
+  // bits; such an image is too large for anything, and says so by its size.
+  const auto times = [pixels](int64_t k) {
+    return pixels > INT64_MAX / k ? INT64_MAX : k * pixels;
+  };
   switch (type) {
     case QZFACE_IMAGE_TYPE_RGB:
     case QZFACE_IMAGE_TYPE_BGR:
-      return 3 * pixels;
+      return times(3);
     case QZFACE_IMAGE_TYPE_RGBA:
     case QZFACE_IMAGE_TYPE_BGRA:
-      return 4 * pixels;
+      return times(4);
     case QZFACE_IMAGE_TYPE_GRAY:
       return pixels;
     case QZFACE_IMAGE_TYPE_DEPTH:
-      return 2 * pixels;
+      return times(2);
     case QZFACE_IMAGE_TYPE_NV21:
     case QZFACE_IMAGE_TYPE_NV12:
     case QZFACE_IMAGE_TYPE_YV12:

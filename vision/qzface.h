@@ -15,6 +15,15 @@ extern "C" {
 
 #define QZFACE_API __attribute__((visibility("default")))
 
+// The enumerations below are ints to a C caller, who may pass any value; in
+// C++ they get int as their fixed type so that reading an out-of-range value
+// is defined and the entries can refuse it.
+#ifdef __cplusplus
+#define QZFACE_INT_ENUM : int
+#else
+#define QZFACE_INT_ENUM
+#endif
+
 // Status codes; -6, -7 and -8 are not used.
 enum QZFaceStatus {
   QZFACE_OK = 0,
@@ -32,7 +41,7 @@ enum QZFaceStatus {
   QZFACE_ERR_CONVERT = -16,      // the conversion failed
 };
 
-typedef enum QZFaceImageType {
+typedef enum QZFaceImageType QZFACE_INT_ENUM {
   QZFACE_IMAGE_TYPE_RGB = 0,
   QZFACE_IMAGE_TYPE_BGR = 1,  // the type the abilities run on
   QZFACE_IMAGE_TYPE_RGBA = 2,
@@ -51,7 +60,7 @@ typedef struct QZFaceImageInstance {
   unsigned char* data;  // rows back to back; owned by the instance
 } QZFaceImageInstance;
 
-typedef enum QZFaceLogType {
+typedef enum QZFaceLogType QZFACE_INT_ENUM {
   QZFACE_LOG_TYPE_0 = 0,
   QZFACE_LOG_TYPE_1 = 1,
   QZFACE_LOG_TYPE_2 = 2,
@@ -138,7 +147,7 @@ QZFACE_API void ConvertYUV420SPToARGB8888HalfSize(const unsigned char* y, const 
                                                   uint32_t* output, int width, int height);
 
 // Detection.
-typedef enum QZFaceDetectType {
+typedef enum QZFaceDetectType QZFACE_INT_ENUM {
   QZFACE_DETECT_TYPE_RGB = 0,
   QZFACE_DETECT_TYPE_NIR = 1,
 } QZFaceDetectType;
@@ -175,6 +184,35 @@ QZFACE_API int qzface_unload_align(QZFaceHandle instance, QZFaceAlignType type);
 QZFACE_API int qzface_align(QZFaceHandle instance, QZFaceAlignType type,
                             const QZFaceImageInstance* image, const QZFaceBBoxList* boxes,
                             QZFaceLandmarkList** out);
+
+// Face tracking.
+typedef struct QZFaceTrackConf {
+  float idle_detect_interval_ms;   // least time between detections with no face followed
+  float track_detect_interval_ms;  // least time between detections while faces are followed
+} QZFaceTrackConf;
+
+typedef struct QZFaceTrackInfo {
+  int32_t face_id;  // from 1, kept while the face is followed
+  QZFaceBBox box;
+  QZFaceLandmark landmark;  // smoothed points; data2 stays null
+} QZFaceTrackInfo;
+
+typedef struct QZFaceTrackInfoList {
+  int32_t num;
+  QZFaceTrackInfo* track_infos;
+} QZFaceTrackInfoList;
+
+QZFACE_API int qzface_track_get_default_conf(QZFaceTrackConf* conf);
+QZFACE_API int qzface_load_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                 QZFaceAlignType align_type, const QZFaceTrackConf* conf);
+QZFACE_API int qzface_unload_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                   QZFaceAlignType align_type);
+// *out belongs to the tracker until its next run, clear or removal.
+QZFACE_API int qzface_track(QZFaceHandle instance, QZFaceDetectType detect_type,
+                            QZFaceAlignType align_type, const QZFaceImageInstance* image,
+                            QZFaceTrackInfoList** out);
+QZFACE_API int qzface_track_clear_history(QZFaceHandle instance, QZFaceDetectType detect_type,
+                                          QZFaceAlignType align_type);
 
 // Face and image crops.
 typedef struct QZFaceCropFaceConf {

@@ -3,11 +3,14 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <openssl/core_names.h>
 #include <openssl/ec.h>
+#include <openssl/rsa.h>
 
 #include <vector>
 
 #include "security/device/skf/qzca.h"
+#include "security/crypto/rsa_split.h"
 #include "security/crypto/sm2_split.h"
 #include "security/device/skf/xq_symm.h"
 
@@ -85,8 +88,47 @@ void BM_EvpSm2Sign(benchmark::State& state) {
   EVP_PKEY_free(key);
 }
 
+// Two-share RSA-2048 signing (two full exponentiations, no CRT) against
+// OpenSSL's CRT signing with the same key.
+void BM_RsaSplitSign(benchmark::State& state) {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  unsigned char n[256], d1[256], d2[256], sig[256];
+  BIGNUM* bn = nullptr;
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &bn);
+  BN_bn2bin(bn, n);
+  BN_free(bn);
+  int l1 = 0, l2 = 0;
+  qzca::rsa_split_PrivateKey(2048, key, d1, &l1, d2, &l2);
+  const unsigned char msg[32] = {1};
+  for (auto _ : state) {
+    int len = sizeof sig;
+    qzca::rsa_splite_sign(672, msg, 32, n, 256, d1, l1, d2, l2, sig, &len);
+    benchmark::DoNotOptimize(sig);
+  }
+  EVP_PKEY_free(key);
+}
+
+void BM_EvpRsaSign(benchmark::State& state) {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  EVP_PKEY_sign_init(ctx);
+  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+  EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256());
+  const unsigned char h[32] = {1};
+  unsigned char sig[256];
+  for (auto _ : state) {
+    size_t len = sizeof sig;
+    EVP_PKEY_sign(ctx, sig, &len, h, 32);
+    benchmark::DoNotOptimize(sig);
+  }
+  EVP_PKEY_CTX_free(ctx);
+  EVP_PKEY_free(key);
+}
+
 BENCHMARK(BM_Sm2SplitSign);
 BENCHMARK(BM_EvpSm2Sign);
+BENCHMARK(BM_RsaSplitSign);
+BENCHMARK(BM_EvpRsaSign);
 BENCHMARK_CAPTURE(BM_XQ_SymmCompute, sm4_cbc, 0x0402);
 BENCHMARK_CAPTURE(BM_RawEvp, sm4_cbc, EVP_sm4_cbc(), 16);
 BENCHMARK_CAPTURE(BM_XQ_SymmCompute, aes_128_cbc, 0x1402);

@@ -1,5 +1,7 @@
 #include "casting/session/cast_foundation_tool.h"
 
+#include <cctype>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -170,6 +172,17 @@ std::string percentEncodeQuery(const std::string& text) {
   for (unsigned char c : text) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
         allowed.find(static_cast<char>(c)) != std::string::npos)
+      out.push_back(static_cast<char>(c));
+    else
+      out += formatText("%%%02X", c);
+  }
+  return out;
+}
+
+std::string percentEncodeComponent(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
       out.push_back(static_cast<char>(c));
     else
       out += formatText("%%%02X", c);

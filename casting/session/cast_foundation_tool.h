@@ -93,6 +93,9 @@ std::string lowerCased(std::string text);
 // (letters, digits, "-._~" and the query's sub-delimiters).
 std::string percentEncodeQuery(const std::string& text);
 std::optional<std::string> percentDecode(const std::string& text);
+// Percent-encodes every byte but letters, digits and "-._~": a query value
+// whose "&", "#" and "+" stay part of it.
+std::string percentEncodeComponent(const std::string& text);
 // Percent-encodes the given ASCII characters and every byte above 127.
 std::string percentEncodeCharacters(const std::string& text, const std::string& characters);
 

@@ -53,6 +53,10 @@ class VUVezidoCast : private NXMivoMirrorToolDelegate, private NXCastReceiveServ
 
   void startGlimmerWithServiceModel(std::shared_ptr<NXServiceModel> model,
                                     Completion completeBlock);
+  // Starts on the box a typed cast code names, resolved as
+  // `supportCastCodeType` says: 0 the management server, 1 the 9-digit and
+  // 2 the 6-digit code decoded here.
+  void startGlimmerWithCastCode(const std::string& code, Completion completeBlock);
   void stopGlimmerCompleteBlock(Completion completeBlock);
   void pauseCastCompleteBlock(Completion completeBlock);
   void continueCastCompleteBlock(Completion completeBlock);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "security/crypto/bn_util.h"
 #include "security/crypto/digest.h"
 #include "security/crypto/random.h"
 
@@ -22,18 +23,10 @@ const char* const SM2[6] = {
 
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
-};
 struct PointFree {
   void operator()(EC_POINT* p) const { EC_POINT_clear_free(p); }
 };
-struct CtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
 using Point = std::unique_ptr<EC_POINT, PointFree>;
-using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
 
 // The curve is built once from the texts and then only read, which EC_GROUP allows from any thread.
 struct Curve {
@@ -64,8 +57,6 @@ const Curve& curve() {
 }
 
 const unsigned char* sm2_par_dig() { return curve().parDig; }
-
-Bn bn() { return Bn(BN_new()); }
 
 Bn fromBytes(const unsigned char* p, int len) {
   return Bn(BN_bin2bn(p, len > 0 ? len : 0, nullptr));

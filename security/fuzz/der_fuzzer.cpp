@@ -8,6 +8,7 @@
 
 #include "security/crypto/ecc_key.h"
 #include "security/crypto/key_encoding.h"
+#include "security/crypto/rsa_split.h"
 
 using namespace qzca;
 
@@ -39,5 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int outl = sizeof out;
   uncompressed_coordinates_publickey(NID_X9_62_prime256v1, data, n > 32 ? 32 : n, data[0] & 1,
                                      out, &outl);
+  // PKCS#1 DER keys, DigestInfo, and the padding checks of split RSA: with
+  // d1 = d2 = 1 and an all-FF modulus the block checked is the input itself.
+  rsa_verify(672, msg, 3, data, n, data, n);
+  int sigCap = sizeof sig;
+  rsa_sign(672, msg, 3, data, n, sig, &sigCap);
+  unsigned char digest[32];
+  int dl = 0;
+  if (der_decode_pkcs1_5_digest(672, data, n, digest, &dl) == 1 && dl != 32) __builtin_trap();
+  if (n <= 256) {
+    unsigned char ff[256], one = 1, plain[256];
+    for (unsigned char& b : ff) b = 0xff;
+    rsa_splite_verify(672, msg, 3, data, n, ff, n, &one, 1);
+    int pl2 = n;
+    if (rsa_splite_private_decrypt(data, n, ff, n, &one, 1, &one, 1, plain, &pl2) == 0 &&
+        pl2 != -1 && pl2 > n - 11)
+      __builtin_trap();
+  }
   return 0;
 }

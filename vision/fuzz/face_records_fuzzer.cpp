@@ -1,5 +1,6 @@
 // Box and landmark records as callers fill them: counts, sizes and arrays
-// that may disagree, into the crops. The bytes give a layout byte (null
+// that may disagree, into the crops and the aligner; then a few frames of
+// both tracking modes over the same abilities. The bytes give a layout byte (null
 // arrays, count and size choices), then floats.
 #include <algorithm>
 #include <cmath>
@@ -44,11 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZFaceCropFaceConf conf{0, 64, 2.0f};
     qzface_load_crop_face(made, &conf);
     qzface_load_crop_image(made);
-    // An aligner answering one point per face, for up to four faces.
+    // An aligner answering one point per face, for up to four faces, with
+    // scores that keep tracked faces followed.
     std::vector<float> rows = {4, 4, 8, 8, 2, 2, 6, 6};
+    std::vector<float> scores = {0, 0.95f, 0, 0.95f, 0, 0.95f, 0, 0.95f};
+    qzface::testing::ContainerSpec spec;
+    spec.output_tensor_num = 2;
     const std::string container = qzface::testing::write_face_container(
-        qzface::testing::write_engine_model({{{4, 2}, rows}}), qzface::testing::ContainerSpec{});
+        qzface::testing::write_engine_model({{{4, 2}, rows}, {{4, 2}, scores}}), spec);
     qzface_load_align(made, 0, static_cast<long>(container.size()), container.data(), nullptr);
+    // Two detected faces; RGB follows up to four of them, NIR the largest.
+    const std::vector<float> found = {0, 0.9f, 0.1f, 0.1f, 0.5f, 0.6f, 0, 0.8f, 0.5f, 0.2f, 0.9f, 0.7f};
+    const std::string detector = qzface::testing::write_face_container(
+        qzface::testing::write_engine_model({{{2, 6}, found}}), qzface::testing::ContainerSpec{});
+    for (QZFaceDetectType type : {QZFACE_DETECT_TYPE_RGB, QZFACE_DETECT_TYPE_NIR}) {
+      QZFaceDetectConf conf{};
+      qzface_detect_get_default_conf(type, &conf);
+      conf.max_detect_num = type == QZFACE_DETECT_TYPE_RGB ? 4 : 1;
+      conf.min_face_size = 0;
+      qzface_load_detect(made, type, static_cast<int64_t>(detector.size()),
+                         reinterpret_cast<const unsigned char*>(detector.data()), &conf);
+      qzface_load_track(made, type, 0, nullptr);
+    }
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -97,5 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
                                  &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -2.0f, 2.0f) : 1.0f) == 0)
     qzface_destroy_img_instance(crop);
+  for (QZFaceDetectType type : {QZFACE_DETECT_TYPE_RGB, QZFACE_DETECT_TYPE_NIR}) {
+    if (layout & 128) qzface_track_clear_history(instance, type, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+      QZFaceTrackInfoList* tracked = nullptr;
+      if (qzface_track(instance, type, 0, image, &tracked) != 0) continue;
+      volatile float sink = 0;
+      for (int i = 0; i < tracked->num; ++i)
+        for (int k = 0; k < tracked->track_infos[i].landmark.size; ++k)
+          sink = sink + tracked->track_infos[i].landmark.data[k];
+    }
+  }
   return 0;
 }

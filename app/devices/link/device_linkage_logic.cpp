@@ -4,8 +4,24 @@
 
 #include "app/devices/link/link_channel.h"
 #include "app/services/log_utils.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
+namespace {
+
+constexpr char kTag[] = "DeviceLinkageLogic";
+
+QCoro::Task<void> refreshState() { co_await LinkChannel::getInstance().startLinkQeTV(); }
+
+MemberEntity requestEntry(const ConferenceMember& member) {
+  MemberEntity entry;
+  entry.imid = std::to_string(static_cast<int64_t>(member.imid));
+  entry.state = 0;
+  return entry;
+}
+
+}  // namespace
 
 DeviceLinkageLogic& DeviceLinkageLogic::getInstance() {
   static DeviceLinkageLogic* instance = [] {
@@ -31,25 +47,135 @@ QCoro::Task<int64_t> DeviceLinkageLogic::setPageIndex(int64_t index) {
   co_return co_await std::move(send);
 }
 
-QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequest(ConfManageRequestBean request) {
+QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequest(ConfManageRequestBean request,
+                                                           std::string logSuffix) {
   BaseJsonBean envelope;
   envelope.confManageRequest = std::move(request);
   const std::string json = envelope.toJson().dump();
-  LogUtils::i("DeviceLinkageLogic", "control action=" + json);
+  LogUtils::i(kTag, "control action=" + json + logSuffix);
   auto send = LinkChannel::getInstance().qetvOperationWithData(kManageFuncId, json);
   co_return co_await std::move(send);
 }
 
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMemberList(std::string action,
+                                                          std::vector<ConferenceMember> members) {
+  ConfManageRequestBean request;
+  request.action = std::move(action);
+  request.memberSet.emplace();
+  for (const ConferenceMember& m : members) request.memberSet->push_back(requestEntry(m));
+  auto send = sendManageRequest(std::move(request));
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMember(std::string action, ConferenceMember member) {
+  auto send = actionMemberList(std::move(action), {std::move(member)});
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionMaster(std::string action, ConferenceMember member,
+                                                      int64_t masterType) {
+  ConfManageRequestBean request;
+  request.action = std::move(action);
+  MemberEntity entry = requestEntry(member);
+  entry.masterType = masterType;
+  request.memberSet = std::vector<MemberEntity>{std::move(entry)};
+  auto send = sendManageRequest(std::move(request));
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::actionWithSize(int64_t size) {
+  ConfManageRequestBean request;
+  request.action = "volume_adjust";
+  request.size = std::to_string(size);
+  auto send = sendManageRequest(std::move(request));
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequestWithActionAndEnable(std::string action,
+                                                                              bool enable) {
+  ConfManageRequestBean request;
+  request.action = std::move(action);
+  request.enable = enable ? 1 : 0;
+  auto send =
+      sendManageRequest(std::move(request), std::string(", open=") + (enable ? "true" : "false"));
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequestWithActionAndScene() {
+  ConfManageRequestBean request;
+  request.action = "add_member";
+  request.scene = "batch_call";
+  auto send = sendManageRequest(std::move(request), ", scene=batch_call");
+  co_return co_await std::move(send);
+}
+
+void DeviceLinkageLogic::startCreateConfTimeoutTimer() {
+  LogUtils::i(kTag, "startCreateConfTimeoutTimer");
+  cancelCreateConfTimeoutTimer();
+  createConfTimeoutTimer_ = engine::Scheduler::current().singleShot(kCreateConfTimeoutMs, [this] {
+    createConfTimeoutTimer_.reset();
+    LogUtils::e(kTag, "hit the createConfTimeoutTimer::and finish control page");
+    requestFuncSeq = -1000;
+    const int64_t kind = startConfType;
+    Global::createConfListeners().forEach(
+        [kind](CreateConfListener& l) { l.onCreateConfTimeout(kind); });
+  });
+}
+
+void DeviceLinkageLogic::cancelCreateConfTimeoutTimer() {
+  LogUtils::i(kTag, "cancelCreateConfTimeoutTimer");
+  if (createConfTimeoutTimer_) engine::Scheduler::current().cancel(*createConfTimeoutTimer_);
+  createConfTimeoutTimer_.reset();
+}
+
+void DeviceLinkageLogic::cancelBeforeCreateConfTimeoutTimer() {
+  LogUtils::i(kTag, "cancelBeforeCreateConfTimeoutTimer");
+}
+
+void DeviceLinkageLogic::onGetStartConfResponse(const DeviceEventEntity& event) {
+  const std::string id = event.funcId ? std::to_string(*event.funcId) : "null";
+  LogUtils::i(kTag, "onGetStartConfResponse::" + id);
+  if (event.resCode == 200 || event.resCode == 10281) {
+    Global::createConfListeners().forEach([](CreateConfListener& l) { l.onCreateConfSuccess(); });
+    return;
+  }
+  LogUtils::e(kTag, "create/joinWPin conf failed::id=" + id);
+  cancelCreateConfTimeoutTimer();
+  engine::detach(refreshState());
+  const std::string message = event.resMsg.value_or("加入会议失败");
+  Global::createConfListeners().forEach(
+      [&message](CreateConfListener& l) { l.onCreateConfFailed(message); });
+}
+
+void DeviceLinkageLogic::startCastCode(const CastCodeEvent& event) {
+  LinkChannel::getInstance().startCastCode(event);
+}
+
+void DeviceLinkageLogic::onTvStateChange(int64_t stateCode, std::optional<int64_t> funcSeq) {
+  const std::string seq = funcSeq ? std::to_string(*funcSeq) : "null";
+  LogUtils::i(kTag, "onTvStateChange::" + std::to_string(stateCode) + ",funcSeq=" + seq);
+  if (funcSeq != requestFuncSeq) {
+    LogUtils::i(kTag, "startConfProcess::requestFuncSeq=" + std::to_string(requestFuncSeq) +
+                          ",event.funcSeq=" + seq);
+  }
+}
+
 std::vector<ConferenceMember>& DeviceLinkageLogic::getSortedConfMembers(
     std::vector<ConferenceMember>& members, double hostId) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const ConferenceMember& a, const ConferenceMember& b) {
-                     return a.compareTo(b) < 0;
-                   });
   if (members.empty()) return members;
-  auto host = std::find_if(members.begin(), members.end(),
-                           [hostId](const ConferenceMember& m) { return m.imid == hostId; });
-  if (host != members.end()) std::rotate(members.begin(), host, host + 1);
+  // A member record is large: the order is found on indices and each record
+  // moved once.
+  std::vector<size_t> order(members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&members](size_t a, size_t b) { return members[a].compareTo(members[b]) < 0; });
+  auto host =
+      std::find_if(order.begin(), order.end(), [&](size_t i) { return members[i].imid == hostId; });
+  if (host != order.end()) std::rotate(order.begin(), host, host + 1);
+  std::vector<ConferenceMember> sorted;
+  sorted.reserve(members.size());
+  for (size_t i : order) sorted.push_back(std::move(members[i]));
+  members = std::move(sorted);
   return members;
 }
 

@@ -6,11 +6,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/devices/link/conference_member.h"
+#include "app/devices/link/device_event_entity.h"
 #include "app/devices/link/global.h"
+#include "app/devices/link/linkage_events.h"
 #include "app/devices/link/linkage_records.h"
 
 namespace device_link {
@@ -29,7 +32,38 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
   // "gallery_page_set" with the page index.
   QCoro::Task<int64_t> setPageIndex(int64_t index);
   // Sends one conference-manage request; logs "control action=<json>".
-  QCoro::Task<int64_t> sendManageRequest(ConfManageRequestBean request);
+  // `logSuffix` follows the request in the log line.
+  QCoro::Task<int64_t> sendManageRequest(ConfManageRequestBean request, std::string logSuffix = "");
+
+  // `action` for these members ({"imid", "state": 0} each).
+  QCoro::Task<int64_t> actionMemberList(std::string action, std::vector<ConferenceMember> members);
+  QCoro::Task<int64_t> actionMember(std::string action, ConferenceMember member);
+  // A pin: the member with its master type (1 video, 2 shared screen).
+  QCoro::Task<int64_t> actionMaster(std::string action, ConferenceMember member,
+                                    int64_t masterType);
+  // "volume_adjust" with the size as decimal text.
+  QCoro::Task<int64_t> actionWithSize(int64_t size);
+  // `action` with "enable" 1 or 0.
+  QCoro::Task<int64_t> sendManageRequestWithActionAndEnable(std::string action, bool enable);
+  // "add_member" for everyone ("batch_call").
+  QCoro::Task<int64_t> sendManageRequestWithActionAndScene();
+
+  // How long a meeting start may take before its listeners hear of a
+  // time-out.
+  static constexpr int64_t kCreateConfTimeoutMs = 15000;
+  // A guard still running is cancelled first: only the latest start can
+  // time out.
+  void startCreateConfTimeoutTimer();
+  void cancelCreateConfTimeoutTimer();
+  void cancelBeforeCreateConfTimeoutTimer();
+  bool createConfTimeoutRunning() const { return createConfTimeoutTimer_.has_value(); }
+
+  // The device's answer to a start or join: 200 and 10281 succeed; anything
+  // else ends the guard, asks the device for its state and reports the
+  // device's message.
+  void onGetStartConfResponse(const DeviceEventEntity& event);
+  void startCastCode(const CastCodeEvent& event);
+  void onTvStateChange(int64_t stateCode, std::optional<int64_t> funcSeq) override;
 
   // Sorted by ConferenceMember::compareTo, then the first member with the
   // host's id moved to the front; the same list.
@@ -43,6 +77,7 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
 
  private:
   DeviceLinkageLogic() = default;
+  std::optional<uint64_t> createConfTimeoutTimer_;
 };
 
 }  // namespace device_link

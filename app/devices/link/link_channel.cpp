@@ -107,6 +107,32 @@ void LinkChannel::finishFeedbackActivity(std::string& traceId) {
   traceId.clear();
 }
 
+void LinkChannel::startFeedbackPage(const std::string& traceId) {
+  LogUtils::i(kTag, "startFeedbackPage::1, traceId=" + traceId);
+  LogUtils::i(kTag, "feedback traceId " + traceId + ", type 1");
+  SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_feedback_page")
+                                    .addDataParams("trace_id", traceId)
+                                    .addDataParams("type", 1));
+}
+
+void LinkChannel::onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::string& traceId) {
+  LogUtils::i(kTag,
+              "onSubmitFeedbackFinish=" + std::to_string(funcSeq) + ", " + std::to_string(resCode));
+  LogUtils::i(
+      kTag, "feedback funcSeq " + std::to_string(funcSeq) + ", resCode " + std::to_string(resCode));
+  SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("close_feedback_page")
+                                    .addDataParams("trace_id", traceId)
+                                    .addDataParams("code", resCode));
+  if (resCode == 200) traceId.clear();
+}
+
+void LinkChannel::startAddCallItemActivity(const std::string& memberList, bool isEncrypt) {
+  LogUtils::i(kTag, "startAddCallItemActivity");
+  SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("add_members")
+                                    .addDataParams("isEncrypt", isEncrypt)
+                                    .addDataParams("memberList", memberList));
+}
+
 void LinkChannel::queryEmployeeName(const std::string& imidListJson) {
   LogUtils::w(kTag, "queryEmployeeName::imidListJson=" + imidListJson);
 }

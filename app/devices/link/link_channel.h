@@ -56,6 +56,14 @@ class LinkChannel {
   // smart-device event "close_feedback_page" {"trace_id", "finish": true},
   // and the id is emptied. Without one it only logs.
   void finishFeedbackActivity(std::string& traceId);
+  // The host opens the feedback page of the device's survey `traceId`.
+  void startFeedbackPage(const std::string& traceId);
+  // The survey was submitted: the page closes with the device's code; on
+  // 200 the trace id is emptied.
+  void onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::string& traceId);
+  // The host opens its member picker over the meeting's members (the JSON
+  // text of their identities); its answer comes back as "add_members_reply".
+  void startAddCallItemActivity(const std::string& memberList, bool isEncrypt);
   void queryEmployeeName(const std::string& imidListJson);
   void notifyNativeFrontIsReady();
   // A toast of a non-empty text (while there is a channel); "" at once

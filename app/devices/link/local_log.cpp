@@ -137,6 +137,7 @@ LocalLogReporter& LocalLogReporter::instance() {
 
 void LocalLogReporter::uploadReportWithoutSave(std::shared_ptr<LocalLog> report) {
   LogUtils::d(kReporterTag, "uploadReportWithoutSave::" + report->toString());
+  if (observer_) observer_(*report);
   if (!Global::isPadConnect()) return;
   engine::detach(prepareAndUpload(std::move(report)));
 }

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -117,6 +118,12 @@ class LocalLogReporter {
   // Prepares and uploads one record without keeping it; only a pad client
   // goes beyond the log line. Returns at once.
   void uploadReportWithoutSave(std::shared_ptr<LocalLog> report);
+  // Told of every record handed over (the window's diagnostics and tests).
+  using Observer = std::function<void(const LocalLog& report)>;
+  void setObserver(Observer observer) { observer_ = std::move(observer); }
+
+ private:
+  Observer observer_;
 };
 
 class LocalLogReporterImpl {

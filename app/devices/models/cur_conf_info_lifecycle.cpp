@@ -2,6 +2,7 @@
 // timer and the reset; and the gallery slider.
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/link_channel.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
@@ -11,12 +12,16 @@ namespace {
 
 constexpr char kTag[] = "CurConfInfoModel";
 
-QCoro::Task<void> sendAction(std::string action) {
-  co_await DeviceLinkageLogic::getInstance().action(std::move(action));
+// The monitor records the action once the device has its number.
+QCoro::Task<void> sendAction(std::string action,
+                             void (OpInConfMonitor::*record)(std::optional<int64_t>)) {
+  const int64_t seq = co_await DeviceLinkageLogic::getInstance().action(std::move(action));
+  (OpInConfMonitor::instance().*record)(seq);
 }
 
 QCoro::Task<void> sendPage(int64_t page) {
-  co_await DeviceLinkageLogic::getInstance().setPageIndex(page);
+  const int64_t seq = co_await DeviceLinkageLogic::getInstance().setPageIndex(page);
+  OpInConfMonitor::instance().clickPageSlider(seq);
 }
 
 }  // namespace
@@ -43,6 +48,7 @@ void CurConfInfoModel::processConfCancel(std::optional<int64_t> disconnectCause)
                         (disconnectCause ? std::to_string(*disconnectCause) : "null"));
   _cancelEndCallTimeoutTimer();
   notifyListeners();
+  OpInConfMonitor::instance().processConfCancel(confId, confConnectTimeState->timeStamp);
   Global::confListeners().forEach([](QeTvConfChangeListener& l) { l.onConfCancelNotify(); });
   LinkChannel::getInstance().finishAddCallItemActivity();
   LinkChannel::getInstance().finishFeedbackActivity(traceId);
@@ -52,14 +58,14 @@ void CurConfInfoModel::processConfCancel(std::optional<int64_t> disconnectCause)
 void CurConfInfoModel::leaveConf() {
   LogUtils::i(kTag, "leaveConf");
   notifyListeners();
-  engine::detach(sendAction("leave"));
+  engine::detach(sendAction("leave", &OpInConfMonitor::clickLeaveConf));
   _startEndCallTimeoutTimer();
 }
 
 void CurConfInfoModel::cancelConf() {
   LogUtils::i(kTag, "cancelConf");
   notifyListeners();
-  engine::detach(sendAction(isSelfAdmin() ? "cancel" : "leave"));
+  engine::detach(sendAction(isSelfAdmin() ? "cancel" : "leave", &OpInConfMonitor::clickCancelConf));
   _startEndCallTimeoutTimer();
 }
 

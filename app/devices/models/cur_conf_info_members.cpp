@@ -1,22 +1,12 @@
 // The current-conference model: microphone and camera notifies of members.
 #include "app/devices/models/cur_conf_info_model.h"
-#include "app/services/convert_utils.h"
+#include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
 
 namespace device_link {
 namespace {
 
 constexpr char kTag[] = "CurConfInfoModel";
-
-std::optional<double> memberId(const MemberEntity& m) {
-  if (!m.imid) return std::nullopt;
-  return ConvertUtils::asT<double>(nlohmann::ordered_json(*m.imid));
-}
-
-// The linked device itself; before any link (id 0) no member is.
-bool isLinkedDevice(std::optional<double> id) {
-  return id && Global::deviceUid > 0 && *id == Global::deviceUid;
-}
 
 bool isOff(int64_t code) { return code == 1 || code == 2; }
 

@@ -37,6 +37,7 @@ CurConfInfoModel::CurConfInfoModel() {
   _chatPopState = hold<ChatPopState>(1);
   setMeetingFields();
   LogUtils::d(kTag, "CurConfInfoModel::构造函数");
+  subscribe();
   Global::queryMemberInfoListener().add(this);
 }
 
@@ -144,7 +145,9 @@ void CurConfInfoModel::_updateChangeModeFuncEnableState() {
   const bool sharing = std::any_of(members.begin(), members.end(), [](const ConferenceMember& m) {
     return m.isSharing.value_or(false);
   });
-  const auto inMeeting = static_cast<int64_t>(confMembersState->getInCallMemberList().size());
+  const auto inMeeting = static_cast<int64_t>(
+      std::count_if(members.begin(), members.end(),
+                    [](const ConferenceMember& m) { return m.inCallState == 4; }));
   changeModeFuncEnable =
       getChangeModeFuncEnableState(_doubleScreenState->state, sharing, inMeeting);
   notifyListeners();

@@ -4,16 +4,21 @@
 // layout and gallery page, host, pins, lock, encryption, recording and the
 // device's switches. One holder per aspect (cur_conf_info_states.h); one
 // model per engine, made on first use.
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/devices/link/all_conf_info_entity.h"
+#include "app/devices/link/device_event_entity.h"
 #include "app/devices/link/global.h"
 #include "app/devices/link/linkage_records.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
 #include "app/devices/models/cur_conf_info_states.h"
+#include "app/services/event_bus.h"
 #include "platform/engine/scheduler.h"
 
 namespace device_link {
@@ -22,6 +27,13 @@ namespace device_link {
 inline constexpr char kLocalNormalMode[] = "local_nornal_mode";
 inline constexpr char kLocalFullscreenMode[] = "local_fullscreen_mode";
 inline constexpr char kLocalGalleryMode[] = "local_gallery_mode";
+
+// One entry of a member's menu; entries are the same when their titles are.
+struct ManageMenuItem {
+  std::string title;
+  bool enabled = true;
+  bool operator==(const ManageMenuItem& other) const { return title == other.title; }
+};
 
 class CurConfInfoModel : public QueryMemberInfoListener {
  public:
@@ -79,6 +91,123 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   // Ids that are no number match nobody.
   void _changeConfMemberMuteState(const ConfManageNotifyBean& notify, int64_t code);
   void _changeConfMemberCameraMuteState(const ConfManageNotifyBean& notify, int64_t code);
+
+  // Updates from the device (the bus dispatcher calls them).
+  // How long a reported volume must stay before the slider follows.
+  static constexpr int64_t kVolumeSettleMs = 1000;
+  void _updateAllConfInfoFromServer(const AllConfInfoEntity& entity);
+  // A member of the full information; none when its imid is no number.
+  std::optional<ConferenceMember> _transJsonMemberEntity(const MemberEntity& m);
+  void _processMemberJoin(const ConfManageNotifyBean& notify);
+  void processAddMember(const ConfManageNotifyBean& notify);
+  void _processMemberLeave(const ConfManageNotifyBean& notify);
+  void _changeConfMemberInCallState(const ConfManageNotifyBean& notify, int64_t state);
+  void removeConfMember(const ConfManageNotifyBean& notify);
+  void _processShareScreen(const ConfManageNotifyBean& notify, bool sharing);
+  using MemberSet = std::optional<std::vector<MemberEntity>>;
+  void _processDing(const MemberSet& memberSet, bool pinned);
+  void _processAllDing(const MemberSet& memberSet, bool pinned);
+  void _processDingIcon(const MemberSet& memberSet, bool shown);
+  void _updateLockStateFromServer(bool locked);
+  void _processMicChangeNotifyFromServer(const ConfManageNotifyBean& notify, bool microOpen);
+  void _processLocalCameraChangeNotifyFromServer(const ConfManageNotifyBean& notify,
+                                                 bool cameraOpen);
+  void _processVoiceChange(const std::optional<std::string>& size);
+  void _updateVolumeFromServer(int64_t volume);
+  void processStartOrStopRecordNotify(bool started);
+  void processAskOrRefusedRecordNotify(const ConfManageNotifyBean& notify, bool asking);
+  void processDoubleScreenStateNotify(std::optional<int64_t> enable);
+  void processChatPopChangeNotify(std::optional<int64_t> enable);
+  // The zoom and the four direction buttons from the camera fields.
+  void _updateCameraPtzState();
+  // The device created a meeting: its state asked for, the listeners told.
+  void _processCreateNotify();
+  // A device answer passed on: 29 the meeting's share information, 22 closes
+  // the control page.
+  void onGetQeTvDeviceEvent(const DeviceEventEntity& entity);
+  QCoro::Task<void> _processShareInfo(DeviceEventEntity entity);
+
+  // Member management. The menu of a member depends on whether the device
+  // is host and on the member's call state.
+  std::vector<ManageMenuItem> getManageItemsList(const ConferenceMember& member) const;
+  // Sends the entry's request; the request's number, none for a title that
+  // sends nothing.
+  QCoro::Task<std::optional<int64_t>> handleItemTap(ConferenceMember member, std::string title);
+  QCoro::Task<int64_t> mute(ConferenceMember member);
+  QCoro::Task<int64_t> unMute(ConferenceMember member);
+  QCoro::Task<int64_t> muteVideo(ConferenceMember member);
+  QCoro::Task<int64_t> unMuteVideo(ConferenceMember member);
+  QCoro::Task<int64_t> ding(ConferenceMember member);
+  QCoro::Task<int64_t> unDing(ConferenceMember member);
+  QCoro::Task<int64_t> allDing(ConferenceMember member);
+  QCoro::Task<int64_t> allUnDing(ConferenceMember member);
+  QCoro::Task<int64_t> dingScreen(ConferenceMember member);
+  QCoro::Task<int64_t> unDingScreen(ConferenceMember member);
+  QCoro::Task<int64_t> remove(ConferenceMember member);
+  QCoro::Task<int64_t> cancelCall(ConferenceMember member);
+  QCoro::Task<int64_t> reCall(ConferenceMember member);
+  QCoro::Task<int64_t> transPresenter(ConferenceMember member);
+  QCoro::Task<int64_t> muteDevice();
+  QCoro::Task<int64_t> unMuteDevice();
+  QCoro::Task<int64_t> closeDeviceCamera();
+  QCoro::Task<int64_t> openDeviceCamera();
+  // Every member; with none, success at once and nothing sent.
+  QCoro::Task<std::optional<int64_t>> muteAll();
+  QCoro::Task<std::optional<int64_t>> unMuteAll();
+  // The host's add-member page, over the members already in the meeting.
+  void startAddMemberPage();
+  // The members in the meeting or still ringing, as the host's add-member
+  // page takes them; "" with no members.
+  std::string getConfMemberIdentityList() const;
+  // More members waiting to be called than the device calls at once.
+  bool isBatchCallOverLimit() const;
+  QCoro::Task<int64_t> batchCall();
+  std::optional<ConferenceMember> getMemberByImid(double imid) const;
+
+  // The device's controls. Most change nothing here: the device's notify
+  // brings the new state.
+  static constexpr int64_t kVolumeStep = 20;
+  static constexpr int64_t kVolumeTrailMs = 1000;
+  void toggleMute();
+  void toggleCameraMute();
+  // A step of more than kVolumeStep from the last value sent goes out at
+  // once; any other value kVolumeTrailMs after the slider stops.
+  void onVolumeProgressChanged(int64_t value);
+  void changeMode(const std::string& mode);
+  // "ptz_up", "ptz_down", "ptz_left", "ptz_right", "ptz_zoom_in",
+  // "ptz_zoom_out" or "ptz_reset".
+  void ptz(const std::string& action);
+  void toggleLock();
+  void toggleHideInfoBar();
+  void toggleChatPopState();
+  void toggleAutoFocusState();
+  void toggleAutoTraceState();
+  // Host: "start_record"; otherwise "ask_record" (a request to the host);
+  // stopping: "stop_record".
+  void startOrStopRecord(bool start);
+  void refuseRecord(double imid);
+  // Function 4: the device starts casting.
+  void startWireless();
+  // Function 29: the meeting's PIN and share information.
+  void queryPin();
+  // Function 34 with the filled survey.
+  void submitFeedBack(const std::string& survey, int64_t upload, const std::string& traceId);
+
+  // Answers and notifies of the device's controls.
+  // The camera moved on the device; a zoom or reset clears the boundaries.
+  void updatePtzFromServer(const std::optional<std::string>& action, std::optional<double> zoom,
+                           std::optional<double> x, std::optional<double> y);
+  // A camera move answered that the camera can go no further that way.
+  void onPtzControlReachBoundary(const std::optional<std::string>& action,
+                                 std::optional<double> zoom, std::optional<double> x,
+                                 std::optional<double> y);
+  // Only the answer to the last mute-all (or unmute-all) request counts.
+  void processMuteResponse(const DeviceEventEntity& entity);
+  void processUnMuteResponse(const DeviceEventEntity& entity);
+  void processStartOrStopRecordResponse(const DeviceEventEntity& entity);
+  void processAskOrRefuseRecordResponse(const DeviceEventEntity& entity, bool asking);
+  // The device started a feedback survey: the host opens its page.
+  void launchFeedBackPage(const std::string& traceId);
 
   // What the change-mode check last allowed.
   bool changeModeFuncEnable = true;
@@ -150,11 +279,17 @@ class CurConfInfoModel : public QueryMemberInfoListener {
 
  private:
   CurConfInfoModel();
+  void subscribe();
+  void _createCheckVolumeIndexDelayTask(int64_t volume);
+  void storeSorted(std::vector<ConferenceMember> members);
   // The start values of the fields that a reset restores.
   void setMeetingFields();
 
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId nextListener_ = 1;
+  std::vector<EventBus::Subscription> subscriptions_;
+  std::optional<engine::TimerId> volumeTrailTimer_;
+  void sendVolume(int64_t value);
 };
 
 }  // namespace device_link

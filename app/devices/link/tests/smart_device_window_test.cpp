@@ -9,6 +9,7 @@
 #include "app/devices/link/conference_member.h"
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/monitors.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
@@ -143,6 +144,16 @@ TEST_F(SmartDeviceWindowTest, EveryBuildReinstallsTheConfigurationAndClearsTheRe
   EXPECT_EQ(stack().size(), 2u);
   NavigatorUtils::pushNamedPage("/Elsewhere");
   EXPECT_EQ(stack().size(), 3u);
+  // The meeting monitor and the alarm monitor listen once, however often the
+  // window is built.
+  app->build();
+  size_t monitors = 0;
+  device_link::Global::confListeners().forEach([&](device_link::QeTvConfChangeListener& l) {
+    if (&l == &device_link::OpInConfMonitor::instance()) ++monitors;
+  });
+  EXPECT_EQ(monitors, 1u);
+  EXPECT_TRUE(
+      device_link::Global::createConfListeners().contains(&device_link::AlarmMonitor::instance()));
 }
 
 TEST_F(SmartDeviceWindowTest, TheSystemPopClosesTheWindow) {

@@ -3,6 +3,10 @@
 // feedback page closed, and the gallery slider's request.
 #include <gtest/gtest.h>
 
+#include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/linkage_events.h"
+#include "app/devices/link/monitors.h"
+#include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
 
@@ -28,6 +32,8 @@ class CurConfInfoLifecycleTest : public DeviceLinkTest {
   CurConfInfoLifecycleTest() : model(CurConfInfoModel::instance()) {
     model._cancelEndCallTimeoutTimer();
     model._resetState();
+    // No actions of an earlier test in the meeting monitor.
+    device_link::OpInConfMonitor::instance().processConfCancel(0, 0);
     Global::confListeners().add(&listener);
     linkByCode();
     logs.clear();
@@ -132,6 +138,290 @@ TEST_F(CurConfInfoLifecycleTest, TheSliderMovesWithinThePagesAndOnlyTheUserSends
   }));
   // Only the user's move went to the device.
   EXPECT_EQ(loggedCount("control action="), 1u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+size_t functionsSent(const std::vector<SentCommand>& events, int64_t funcId) {
+  const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
+  return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const SentCommand& c) {
+    return c.body.find(id) != std::string::npos;
+  }));
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheDeviceJoiningAsksForItsStateAndOnAPadItsPin) {
+  const auto device = std::to_string(world.roomDevice().device().deviceUid);
+  ASSERT_EQ(Global::deviceUid, world.roomDevice().device().deviceUid);
+  int selfJoins = 0;
+  struct : device_link::QeTvConfChangeListener {
+    int* count;
+    void onTvSelfJoinNotify() override { ++*count; }
+  } joins;
+  joins.count = &selfJoins;
+  Global::confListeners().add(&joins);
+  for (auto type : {device_link::ConnectDeviceType::Client, device_link::ConnectDeviceType::Pad}) {
+    Global::connectDeviceType = type;
+    sent.clear();
+    model.confMembersState = hold<device_link::ConfMembersState>();
+    model._processMemberJoin(device_link::ConfManageNotifyBean::fromJson(
+        Json::parse(R"({"member_set": [{"imid": ")" + device + R"("}]})")));
+    ASSERT_TRUE(settle([&] { return functionsSent(deviceEvents(), 7) == 1; }));
+    settle([] { return false; }, 30);
+    EXPECT_EQ(functionsSent(deviceEvents(), 29),
+              type == device_link::ConnectDeviceType::Pad ? 1u : 0u);
+    ASSERT_EQ(model.confMembersState->members.size(), 1u);
+    EXPECT_EQ(model.confMembersState->members[0].inCallState, 4);
+  }
+  EXPECT_EQ(selfJoins, 2);
+  Global::confListeners().remove(&joins);
+  // Another member joining asks for nothing.
+  sent.clear();
+  model._processMemberJoin(device_link::ConfManageNotifyBean::fromJson(
+      Json::parse(R"({"member_set": [{"imid": "7002"}]})")));
+  settle([] { return false; }, 30);
+  EXPECT_TRUE(deviceEvents().empty());
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeeting) {
+  std::vector<Json> shown;
+  channel->shareConfInfoHook = [&](const Json& map) { shown.push_back(map); };
+  device_link::DeviceEventEntity answer;
+  answer.funcId = 29;
+  answer.resCode = 200;
+  answer.data = QByteArray(R"({"pin":"482913","subject":"Weekly"})").toBase64().toStdString();
+  device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(answer));
+  ASSERT_TRUE(settle([&] { return !shown.empty(); }));
+  EXPECT_EQ(model.pinState->pin, "482913");
+  EXPECT_EQ(model.shareInfo.subject, "Weekly");
+  EXPECT_EQ(shown[0]["subject"], "Weekly");
+
+  // A failed answer or data that is no object changes nothing.
+  answer.resCode = 500;
+  model.onGetQeTvDeviceEvent(answer);
+  answer.resCode = 200;
+  answer.data = QByteArray("[1,2]").toBase64().toStdString();
+  model.onGetQeTvDeviceEvent(answer);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(model.pinState->pin, "482913");
+  EXPECT_TRUE(logged("_processShareInfo::error::resCode=500"));
+
+  // The device closed its control page: so does the desktop window.
+  std::vector<std::string> removed;
+  device_link::NavigatorUtils::setRemoveHandler([&](const std::string& r) {
+    removed.push_back(r);
+    return true;
+  });
+  Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  answer.funcId = 22;
+  model.onGetQeTvDeviceEvent(answer);
+  EXPECT_EQ(removed, std::vector<std::string>{"/QeTvControlPage"});
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
+  channel->shareConfInfoHook = nullptr;
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone) {
+  const double device = world.roomDevice().device().deviceUid;
+  device_link::ConferenceMember self(device), other(7002);
+  self.inCallState = other.inCallState = 4;
+  model._updateConfMemberList({self, other});
+  struct Row {
+    device_link::ConferenceMember member;
+    const char* title;
+    const char* request;
+  };
+  const Row rows[] = {
+      {self, "静音", R"({"conf_manage_request":{"action":"microphone_close"}})"},
+      {self, "打开摄像头", R"({"conf_manage_request":{"action":"camera_open"}})"},
+      {other, "静音", R"({"conf_manage_request":{"action":"mute","member_set":[{"imid":"7002")"},
+      {other, "固定共享屏幕到主屏",
+       R"({"conf_manage_request":{"action":"local_master_picture","member_set":[{"imid":"7002")"},
+      {other, "移除通话", R"({"conf_manage_request":{"action":"remove_member","member_set")"},
+      {other, "转移主持身份给TA", R"({"conf_manage_request":{"action":"trans_admin","member_set")"},
+  };
+  for (const Row& row : rows) {
+    logs.clear();
+    auto tap = start(model.handleItemTap(row.member, row.title));
+    ASSERT_TRUE(settle([&] { return tap.isCompleted(); })) << row.title;
+    EXPECT_TRUE(tap.get().has_value()) << row.title;
+    EXPECT_TRUE(logged(std::string("control action=") + row.request)) << row.title;
+    // A pin carries its master type.
+    if (std::string(row.title) == "固定共享屏幕到主屏") EXPECT_TRUE(logged(R"("master_type":2)"));
+  }
+  // An unknown title sends nothing.
+  logs.clear();
+  auto nothing = start(model.handleItemTap(other, "不存在"));
+  ASSERT_TRUE(settle([&] { return nothing.isCompleted(); }));
+  EXPECT_FALSE(nothing.get().has_value());
+  EXPECT_FALSE(logged("control action="));
+
+  // Mute all: every member, and its number is the one answers are matched by.
+  auto all = start(model.muteAll());
+  ASSERT_TRUE(settle([&] { return all.isCompleted(); }));
+  ASSERT_TRUE(all.get().has_value());
+  EXPECT_EQ(model.muteAllFuncSeq, *all.get());
+  EXPECT_TRUE(logged(R"("action":"mute","member_set":[{"imid":")" +
+                     std::to_string(static_cast<int64_t>(device))));
+  EXPECT_TRUE(logged(R"(,{"imid":"7002")"));
+
+  // Nobody to mute: success at once, nothing sent.
+  struct : device_link::QeTvManageConfChangeListerner {
+    std::vector<bool> answers;
+    void onUnMuteAllResponse(bool ok) override { answers.push_back(ok); }
+  } manage;
+  Global::manageListeners().add(&manage);
+  model._updateConfMemberList({});
+  logs.clear();
+  auto none = start(model.unMuteAll());
+  ASSERT_TRUE(settle([&] { return none.isCompleted(); }));
+  EXPECT_FALSE(none.get().has_value());
+  EXPECT_EQ(manage.answers, std::vector<bool>{true});
+  EXPECT_FALSE(logged("control action="));
+  Global::manageListeners().remove(&manage);
+
+  // The host's picker opens over the meeting's members.
+  device_link::ConferenceMember ringing(7005);
+  ringing.inCallState = 1;
+  model._updateConfMemberList({ringing});
+  model.encryptState = hold<device_link::EncryptState>(true);
+  host.clearSent();
+  model.startAddMemberPage();
+  settle([] { return false; }, 20);
+  const auto picker = host.sentMessages("smart_device_event");
+  ASSERT_EQ(picker.size(), 1u);
+  EXPECT_EQ(*picker[0].params,
+            R"({"cmd":"add_members","data":{"isEncrypt":true,"memberList":"[{\"imid\":7005}]"}})");
+  EXPECT_EQ(device_link::OpInConfMonitor::instance().operations().back().second.operationType,
+            "start_add_member_page");
+
+  auto batch = start(model.batchCall());
+  ASSERT_TRUE(settle([&] { return batch.isCompleted(); }));
+  EXPECT_TRUE(logged(
+      R"(control action={"conf_manage_request":{"action":"add_member","scene":"batch_call"}}, scene=batch_call)"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsLargeStepsAtOnceAndTheLastValueLater) {
+  model.lastSentVolume = 0;
+  model.minVolumeState = hold<device_link::MinVolumeState>(5);
+  auto sentSizes = [&] {
+    std::vector<std::string> sizes;
+    for (const auto& line : logs) {
+      const auto at = line.find(R"("action":"volume_adjust","size":")");
+      if (at == std::string::npos || line.find("control action=") == std::string::npos) continue;
+      const auto from = at + 33;
+      sizes.push_back(line.substr(from, line.find('"', from) - from));
+    }
+    return sizes;
+  };
+  // A small drag reaches the device a second after the slider stops.
+  model.onVolumeProgressChanged(2);  // raised to the minimum
+  EXPECT_EQ(model._volume, 5);
+  model.onVolumeProgressChanged(12);
+  settle([] { return false; }, 20);
+  clock.advance(CurConfInfoModel::kVolumeTrailMs - 1);
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(sentSizes().empty());
+  clock.advance(1);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 1; }));
+  EXPECT_EQ(sentSizes()[0], "12");
+  // A large step goes at once; the small steps after it once, at the end.
+  model.onVolumeProgressChanged(40);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 2; }));
+  EXPECT_EQ(sentSizes()[1], "40");
+  model.onVolumeProgressChanged(45);
+  clock.advance(500);
+  model.onVolumeProgressChanged(48);
+  clock.advance(CurConfInfoModel::kVolumeTrailMs);
+  ASSERT_TRUE(settle([&] { return sentSizes().size() == 3; }));
+  EXPECT_EQ(sentSizes()[2], "48");
+  clock.advance(5000);
+  settle([] { return false; }, 20);
+  EXPECT_EQ(sentSizes().size(), 3u);
+  // Back to the value sent: nothing more goes out.
+  model.onVolumeProgressChanged(50);
+  model.onVolumeProgressChanged(48);
+  clock.advance(5000);
+  settle([] { return false; }, 20);
+  EXPECT_EQ(sentSizes().size(), 3u);
+  const auto& ops = device_link::OpInConfMonitor::instance().operations();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back().second.operationType, "volume_adjust");
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecordsIt) {
+  auto& monitor = device_link::OpInConfMonitor::instance();
+  monitor.processConfCancel(0, 0);
+  model.muteState = hold<device_link::MuteState>(true);
+  model.toggleMute();
+  model.toggleCameraMute();
+  model.toggleLock();
+  model.toggleHideInfoBar();
+  model._chatPopState = hold<device_link::ChatPopState>(1);
+  model.toggleChatPopState();
+  model.changeMode(device_link::kLocalGalleryMode);
+  model.ptz("ptz_left");
+  ASSERT_TRUE(settle([&] { return monitor.operations().size() == 7; }));
+  std::vector<std::string> types;
+  for (const auto& [key, op] : monitor.operations()) types.push_back(op.operationType);
+  EXPECT_EQ(types, (std::vector<std::string>{"microphone_open", "camera_close", "lock_conf",
+                                             "hide_info_bar", "close_chat_pop",
+                                             "local_gallery_mode", "ptz_left"}));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"hide_info_bar","enable":1}})"));
+  EXPECT_TRUE(sentActions(R"({"conf_manage_request":{"action":"change_chat_pop","enable":0}})"));
+  // The smart switches change here at once.
+  model.autoFocusState = hold<device_link::AutoFocusState>(1);
+  model.toggleAutoFocusState();
+  model.toggleAutoTraceState();
+  EXPECT_EQ(model.autoFocusState->state, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoFocus, 0);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(R"({"conf_manage_request":{"action":"auto_trace","enable":1}})") == 1;
+  }));
+  monitor.processConfCancel(0, 0);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(CurConfInfoLifecycleTest, RecordingAsksTheHostUnlessTheDeviceIsHost) {
+  Global::deviceUid = world.roomDevice().device().deviceUid;
+  model.adminState = hold<device_link::AdminState>(7002.0);
+  model.startOrStopRecord(true);
+  EXPECT_TRUE(model.hasClickedAskRecordState->clicked);
+  ASSERT_TRUE(
+      settle([&] { return sentActions(R"({"conf_manage_request":{"action":"ask_record"}})"); }));
+  model.adminState = hold<device_link::AdminState>(Global::deviceUid);
+  model.startOrStopRecord(true);
+  model.startOrStopRecord(false);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(R"({"conf_manage_request":{"action":"start_record"}})") &&
+           sentActions(R"({"conf_manage_request":{"action":"stop_record"}})");
+  }));
+  model.refuseRecord(7002);
+  EXPECT_FALSE(model.hasClickedAskRecordState->clicked);
+  ASSERT_TRUE(settle([&] {
+    return sentActions(
+        R"({"conf_manage_request":{"action":"refuse_record","member_set":[{"imid":"7002")");
+  }));
+  ASSERT_TRUE(settle([&] {
+    const auto& ops = device_link::OpInConfMonitor::instance().operations();
+    return !ops.empty() && ops.back().second.operationType == "smart_record";
+  }));
+
+  // Casting, the PIN and the survey are device functions of their own.
+  sent.clear();
+  model.traceId = "tr-2";
+  model.startWireless();
+  model.queryPin();
+  model.submitFeedBack("good", 1, "tr-2");
+  EXPECT_EQ(model.traceId, "");
+  ASSERT_TRUE(settle([&] {
+    return functionsSent(deviceEvents(), 4) == 1 && functionsSent(deviceEvents(), 29) == 1 &&
+           functionsSent(deviceEvents(), 34) == 1;
+  }));
+  EXPECT_TRUE(logged(R"(submitFeedBack={"survey":"good","trace_id":"tr-2","upload":1})"));
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -117,8 +117,9 @@ TEST(XqSymmTest, ComputeExAppendsAndChecksTheTag) {
   EXPECT_EQ(XQ_SymmCompute_ex(0x1406, 1, key.data(), -1, iv.data(), 12, nullptr, 0, plain.data(),
                               20, out.data(), &n),
             QZCA_SYMM_KEY_LENGTH);
-  // Other codes run the one-shot engine.
-  ASSERT_EQ(XQ_SymmCompute_ex(0x1405, 1, key.data(), 32, iv.data(), 16, nullptr, 0, plain.data(),
+  // Other codes run the one-shot engine, which reads a whole block of IV.
+  const Bytes block_iv(16, 5);
+  ASSERT_EQ(XQ_SymmCompute_ex(0x1405, 1, key.data(), 32, block_iv.data(), 16, nullptr, 0, plain.data(),
                               20, out.data(), &n),
             0);
   EXPECT_EQ(n, 20);

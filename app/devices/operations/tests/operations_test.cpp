@@ -1,0 +1,551 @@
+// The device operations against the scripted room device: dispatch by
+// function id, the cast code, kick-outs, cast-state changes, feedback, the
+// meeting's start outcome, every manage notify and the manage answers.
+#include "app/devices/operations/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "app/devices/link/device_linkage_logic.h"
+#include "app/devices/link/event_bus_util.h"
+#include "app/devices/link/linkage_events.h"
+#include "app/devices/link/monitors.h"
+#include "app/devices/link/navigator_utils.h"
+#include "app/devices/link/tests/device_link_fixture.h"
+#include "app/devices/models/cur_conf_info_model.h"
+
+namespace {
+
+using namespace link_testing;
+using device_link::CurConfInfoModel;
+using device_link::DeviceEventEntity;
+using device_link::DeviceLinkageLogic;
+using device_link::EventBusUtil;
+using device_link::Global;
+using device_link::hold;
+using device_link::OperationPresenter;
+
+std::string base64(const std::string& text) {
+  return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+DeviceEventEntity fromDevice(int64_t funcId, const std::string& payload,
+                             std::optional<int64_t> code = 200) {
+  DeviceEventEntity e;
+  e.funcId = funcId;
+  e.funcType = 2;
+  e.resCode = code;
+  e.data = base64(payload);
+  return e;
+}
+
+class Conf : public device_link::QeTvConfChangeListener {
+ public:
+  std::vector<std::string> heard;
+  void onConfCancelNotify() override { heard.push_back("cancel"); }
+  void onKickOutNotify(int64_t reason) override {
+    heard.push_back("kick " + std::to_string(reason));
+  }
+  void onSecondCallEnd() override { heard.push_back("second call end"); }
+  void onBatchCalling() override { heard.push_back("batch calling"); }
+  void onBatchCallNotCanCall() override { heard.push_back("batch none"); }
+};
+
+class Create : public device_link::CreateConfListener {
+ public:
+  std::vector<std::string> heard;
+  void onCreateConfSuccess() override { heard.push_back("success"); }
+  void onCreateConfFailed(const std::string& m) override { heard.push_back("failed " + m); }
+  void onCreateConfTimeout(int64_t kind) override {
+    heard.push_back("timeout " + std::to_string(kind));
+  }
+};
+
+class Manage : public device_link::QeTvManageConfChangeListerner {
+ public:
+  std::vector<std::string> heard;
+  void onMuteAllResponse(bool s) override {
+    heard.push_back(std::string("mute all ") + (s ? "ok" : "failed"));
+  }
+  void onUnMuteAllResponse(bool s) override {
+    heard.push_back(std::string("unmute all ") + (s ? "ok" : "failed"));
+  }
+  void onStartOrStopRecordNotify(bool r) override {
+    heard.push_back(r ? "recording" : "not recording");
+  }
+  void onStartOrStopRecordResponse(bool s, const std::string& m) override {
+    heard.push_back("record answer " + std::string(s ? "ok" : m));
+  }
+  void onAskOrRefuseRecordResponse(bool s, const std::string& m) override {
+    heard.push_back("ask answer " + std::string(s ? "ok" : m));
+  }
+};
+
+class ManagePage : public device_link::QeTvMediaChangeListener {};
+
+class OperationsTest : public DeviceLinkTest {
+ protected:
+  OperationsTest() : model(CurConfInfoModel::instance()) {
+    model._resetState();
+    DeviceLinkageLogic::getInstance().cancelCreateConfTimeoutTimer();
+    OperationPresenter::install();
+    linkByCode();
+    Global::confListeners().add(&conf);
+    Global::createConfListeners().add(&create);
+    Global::manageListeners().add(&manage);
+    Global::mediaListeners().add(&page);
+    logs.clear();
+    sent.clear();
+    host.clearSent();
+  }
+  ~OperationsTest() override {
+    DeviceLinkageLogic::getInstance().cancelCreateConfTimeoutTimer();
+    device_link::LinkChannel::getInstance().setDispatch(nullptr);
+  }
+  // As the link hands a notify on.
+  void deliver(const DeviceEventEntity& e) {
+    OperationPresenter().operation(e);
+    settle([] { return false; }, 20);
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
+    return out;
+  }
+  size_t functionsSent(int64_t funcId) const {
+    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
+    size_t n = 0;
+    for (const auto& c : deviceEvents())
+      if (c.body.find(id) != std::string::npos) ++n;
+    return n;
+  }
+  template <typename E>
+  void collect(std::vector<E>* into) {
+    subscriptions.push_back(
+        EventBusUtil::eventBus().on<E>([into](const E& e) { into->push_back(e); }));
+  }
+
+  CurConfInfoModel& model;
+  Conf conf;
+  Create create;
+  Manage manage;
+  ManagePage page;
+  std::vector<EventBus::Subscription> subscriptions;
+};
+
+TEST_F(OperationsTest, TheFunctionIdChoosesTheOperationAndRequestsAreIgnored) {
+  std::vector<device_link::QeTvDeviceEventResult> forwarded;
+  collect(&forwarded);
+  for (int64_t id : {7, 15, 16, 17, 18, 22, 23, 25, 26, 27, 29}) deliver(fromDevice(id, ""));
+  ASSERT_EQ(forwarded.size(), 11u);
+  EXPECT_EQ(forwarded[1].entity.funcId, 15);
+  // Type 1 (the client's own request) and ids without an operation do nothing.
+  auto request = fromDevice(7, "");
+  request.funcType = 1;
+  deliver(request);
+  for (int64_t id : {1, 35, 38, 99}) deliver(fromDevice(id, ""));
+  EXPECT_EQ(forwarded.size(), 11u);
+
+  // Every event is shown to the monitors first, even one with no operation.
+  auto& monitor = device_link::OpInConfMonitor::instance();
+  monitor.clickToggleLock(true, 77);
+  auto answer = fromDevice(35, "", 18007);
+  answer.funcSeq = 77;
+  deliver(answer);
+  ASSERT_FALSE(monitor.operations().empty());
+  EXPECT_EQ(monitor.operations().back().second.respCode, 18007);
+  monitor.processConfCancel(0, 0);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, TheCastCodeIsCutAfterItsTagAndSentToTheHost) {
+  std::vector<device_link::CastCodeEvent> codes;
+  collect(&codes);
+  deliver(fromDevice(4, "123,https://cast.example/p?wirelessCode=A1B2C3&x=1"));
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0].castCode, "A1B2C3");
+  EXPECT_EQ(codes[0].agentId, 123);
+  EXPECT_EQ(codes[0].url, "https://cast.example/p?wirelessCode=A1B2C3&x=1");
+  const auto cast = host.sentMessages("smart_device_event");
+  ASSERT_EQ(cast.size(), 1u);
+  EXPECT_NE(cast[0].params->find(R"("cmd":"wireless_screen")"), std::string::npos);
+  EXPECT_NE(cast[0].params->find(R"("cast_code":"A1B2C3")"), std::string::npos);
+
+  // The code comes from the payload after the tag; a comma in the url cuts
+  // only the url.
+  deliver(fromDevice(4, "9,https://c/p?a=1,b&wirelessCode=ZZZZZZtail"));
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[1].castCode, "ZZZZZZ");
+  EXPECT_EQ(codes[1].url, "https://c/p?a=1");
+
+  struct Bad {
+    const char* payload;
+    std::optional<int64_t> code;
+    const char* log;
+  };
+  for (const Bad& bad :
+       {Bad{"123,https://c/p", 200, "tagIndex is error"},
+        Bad{"123,https://c/p?wirelessCode=AB", 200, "cut short"},
+        Bad{"abc,https://c/p?wirelessCode=ABCDEF", 200, "no number"},
+        Bad{"wirelessCode=ABCDEF", 200, "no url"},
+        Bad{"1,u?wirelessCode=ABCDE\xE4\xB8\xAD", 200, "no text"}, Bad{"", 200, "data is null"},
+        Bad{"1,u?wirelessCode=ABCDEF", 500, "resCode=500"}}) {
+    deliver(fromDevice(4, bad.payload, bad.code));
+    EXPECT_TRUE(logged(bad.log)) << bad.payload;
+  }
+  EXPECT_EQ(codes.size(), 2u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, KickOutReasonsTellTheListenersFirst) {
+  Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  // 1: the link is confirmed again with the device service.
+  deliver(fromDevice(21, R"({"device_kickout": {"reason": 1}})"));
+  EXPECT_TRUE(settle([&] { return logged("authConfirm code 200"); }));
+  EXPECT_EQ(conf.heard, std::vector<std::string>{"kick 1"});
+
+  deliver(fromDevice(21, R"({"device_kickout": {"reason": 2}})"));
+  deliver(fromDevice(21, R"({"other": 1})"));
+  deliver(fromDevice(21, "not json"));
+  EXPECT_FALSE(logged("quitLink"));
+
+  // 3: another client took the room; this one leaves the link.
+  deliver(fromDevice(21, R"({"device_kickout": {"reason": 3}})"));
+  EXPECT_EQ(conf.heard, (std::vector<std::string>{"kick 1", "kick 2", "kick 3"}));
+  EXPECT_TRUE(logged("quitLink reason is 1"));
+  EXPECT_TRUE(logged("kickOutNotify is null"));
+  EXPECT_TRUE(logged("FUNC_TYPE_DEVICE_TO_QE, "));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
+  std::vector<device_link::CastCodeEvent> codes;
+  collect(&codes);
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "start"}})"));
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "end"}})"));
+  EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change"}})"));
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(codes[0].castCode, "");
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "pause"}})"));
+  deliver(fromDevice(28, R"({"x": 1})"));
+  EXPECT_TRUE(logged("device_projecting deviceProjecting is null"));
+  EXPECT_EQ(functionsSent(7), 2u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, FeedbackAnswersOpenAndCloseTheSurvey) {
+  deliver(fromDevice(33, R"({"trace_id": "tr-7"})"));
+  EXPECT_EQ(model.traceId, "tr-7");
+  auto events = host.sentMessages("smart_device_event");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(*events[0].params,
+            R"({"cmd":"open_feedback_page","data":{"trace_id":"tr-7","type":1}})");
+
+  auto submitted = fromDevice(34, "");
+  submitted.funcSeq = std::nullopt;  // the notify reader's default is 0
+  deliver(submitted);
+  events = host.sentMessages("smart_device_event");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(*events[1].params,
+            R"({"cmd":"close_feedback_page","data":{"trace_id":"tr-7","code":200}})");
+  EXPECT_TRUE(logged("onSubmitFeedbackFinish=0, 200"));
+  EXPECT_EQ(model.traceId, "");
+
+  deliver(fromDevice(33, R"({"other": 1})"));
+  deliver(fromDevice(33, ""));
+  deliver(fromDevice(33, "{not json"));
+  auto failed = fromDevice(33, "", 500);
+  failed.resMsg = "设备忙";
+  deliver(failed);
+  EXPECT_EQ(host.sentMessages("smart_device_event").size(), 2u);
+  EXPECT_TRUE(logged("processFeedbackResponse::traceId is null"));
+  EXPECT_TRUE(logged("processFeedbackResponse::data is empty"));
+  EXPECT_TRUE(logged("processFeedbackResponse::s="));
+  EXPECT_EQ(toasts(), std::vector<std::string>{"设备忙"});
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, AStartSucceedsOnTwoCodesAndTheTimeOutIsTheLatestOnly) {
+  auto& logic = DeviceLinkageLogic::getInstance();
+  logic.startCreateConfTimeoutTimer();
+  deliver(fromDevice(12, ""));
+  deliver(fromDevice(24, "", 10281));
+  EXPECT_EQ(create.heard, (std::vector<std::string>{"success", "success"}));
+  EXPECT_TRUE(logic.createConfTimeoutRunning());  // the function list ends it
+
+  // A second start replaces the first guard: one time-out, 15 s after it.
+  clock.advance(10000);
+  logic.startCreateConfTimeoutTimer();
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);
+  EXPECT_EQ(create.heard.size(), 2u);
+  clock.advance(1);
+  EXPECT_EQ(create.heard.back(), "timeout -1");
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 3u);
+  EXPECT_EQ(logic.requestFuncSeq, -1000);
+
+  // A failure ends the guard, asks for the state and reports the message.
+  logic.startCreateConfTimeoutTimer();
+  sent.clear();
+  auto failed = fromDevice(30, "", 500);
+  deliver(failed);
+  failed.resMsg = "会议已满";
+  deliver(failed);
+  EXPECT_FALSE(logic.createConfTimeoutRunning());
+  EXPECT_EQ(create.heard[3], "failed 加入会议失败");
+  EXPECT_EQ(create.heard[4], "failed 会议已满");
+  EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
+  clock.advance(60000);
+  EXPECT_EQ(create.heard.size(), 5u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// One notify of function 20 with the action and its fields.
+DeviceEventEntity manageNotify(const std::string& fields) {
+  return fromDevice(20, R"({"conf_manage_notify": {)" + fields + "}}");
+}
+
+TEST_F(OperationsTest, EachManageNotifyReachesItsEventOrTheModel) {
+  Global::deviceUid = world.roomDevice().device().deviceUid;
+  std::vector<device_link::PageSetEvent> pages;
+  std::vector<device_link::ModeChangeEvent> modes;
+  std::vector<device_link::LabEnableChangeEvent> labs;
+  std::vector<device_link::TransAdminEvent> admins;
+  std::vector<device_link::ConfCancelEvent> cancels;
+  std::vector<device_link::EnableSyncCastGuideEventEvent> guides;
+  collect(&pages);
+  collect(&modes);
+  collect(&labs);
+  collect(&admins);
+  collect(&cancels);
+  collect(&guides);
+  const std::string members = R"("member_set": [{"imid": "7002"}, {"imid": "7003"}])";
+  deliver(manageNotify(R"("action": "add_member", )" + members));
+  deliver(manageNotify(R"("action": "join", "member_set": [{"imid": "7002"}])"));
+
+  // Each row: the notify's fields, and what must hold after it.
+  struct Row {
+    std::string fields;
+    std::function<bool()> holds;
+  };
+  const Row rows[] = {
+      {R"("action": "reject", "member_set": [{"imid": "7003", "reason": 2}])",
+       [&] {
+         return model.confMembersState->members.size() == 2 &&
+                model.confMembersState->members[1].inCallState == 3;
+       }},
+      {R"("action": "cancel_add", "member_set": [{"imid": "7003"}])",
+       [&] { return model.confMembersState->members[1].inCallState == 1000; }},
+      {R"("action": "mute", "member_set": [{"imid": "7002"}])",
+       [&] { return model.confMembersState->members[0].mute == 1; }},
+      {R"("action": "unmute", "member_set": [{"imid": "7002"}])",
+       [&] { return model.confMembersState->members[0].mute == 0; }},
+      {R"("action": "mute_video", "member_set": [{"imid": "7002"}])",
+       [&] { return model.confMembersState->members[0].cameraMute == 1; }},
+      {R"("action": "unmute_video", "member_set": [{"imid": "7002"}])",
+       [&] { return model.confMembersState->members[0].cameraMute == 0; }},
+      {R"("action": "trans_admin", )" + members, [&] { return model.adminState->imid == 7002; }},
+      {R"("action": "lock_conf")", [&] { return model.confLockState->isLock; }},
+      {R"("action": "unlock_conf")", [&] { return !model.confLockState->isLock; }},
+      {R"("action": "master_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.allDingState->imid == 7002; }},
+      {R"("action": "float_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.allDingState->imid == 0; }},
+      {R"("action": "local_master_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.localDingState->imid == 7002; }},
+      {R"("action": "local_float_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.localDingState->imid == 0; }},
+      {R"("action": "real_master_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.showDingState->imid == 7002; }},
+      {R"("action": "real_float_picture", "member_set": [{"imid": "7002"}])",
+       [&] { return model.showDingState->imid == 0; }},
+      {R"("action": "share_screen", "member_set": [{"imid": "7002"}])",
+       [&] { return model.sharingMemberState->member.has_value(); }},
+      {R"("action": "cancel_share", "member_set": [{"imid": "7002"}])",
+       [&] { return !model.confMembersState->members[0].isSharing.value_or(true); }},
+      {R"("action": "volume_adjust", "size": "45")", [&] { return model.serverVolume == 45; }},
+      {R"("action": "local_gallery_mode", "page_index": "2", "page_num": "x")",
+       [&] {
+         return modes.size() == 1 && modes[0].pageIndex == 2 && modes[0].pageNum == -1 &&
+                model.curModeState->mode == "local_gallery_mode";
+       }},
+      {R"("action": "gallery_page_set", "page_index": "2")",
+       [&] { return pages.size() == 1 && pages[0].pageIndex == 2 && pages[0].pageNum == -1; }},
+      {R"("action": "auto_trace")", [&] { return labs.empty(); }},
+      {R"("action": "auto_trace", "enable": 1)",
+       [&] { return labs.size() == 1 && model.autoTraceState->state == 1; }},
+      {R"("action": "ptz_zoom_in", "scale": 160, "x": 0.1, "y": 0.2)",
+       [&] { return model._curCameraZoomSize == 160 && model._cameraY == 0.2; }},
+      {R"("action": "ptz_reset", "scale": 180, "x": 0.4, "y": 0.4)",
+       [&] {
+         return model._curCameraZoomSize == 100 && model._cameraX == 0 && model._cameraY == 0;
+       }},
+      {R"("action": "hide_info_bar", "enable": 1)", [&] { return model.hideInfoBarState->isHide; }},
+      {R"("action": "change_double_screen", "enable": 1)",
+       [&] { return model._doubleScreenState->state == 1; }},
+      {R"("action": "change_chat_pop", "enable": 0)",
+       [&] { return model._chatPopState->state == 0; }},
+      {R"("action": "start_record")",
+       [&] { return model.smartRecordState->state == 1 && manage.heard.back() == "recording"; }},
+      {R"("action": "stop_record")", [&] { return model.smartRecordState->state == 0; }},
+      {R"("action": "toggle_cast_guide")", [&] { return guides.size() == 1; }},
+      {R"("action": "show_cast_guide")", [&] { return guides.size() == 1; }},
+      {R"("action": "no_such_action")", [&] { return true; }},
+      {R"("action": "leave", "member_set": [{"imid": "7002"}])",
+       [&] { return model.confMembersState->members[0].inCallState == 6; }},
+      {R"("action": "remove_member", "member_set": [{"imid": "7003"}])",
+       [&] { return model.confMembersState->members.size() == 1; }},
+  };
+  for (const Row& row : rows) {
+    deliver(manageNotify(row.fields));
+    EXPECT_TRUE(row.holds()) << row.fields;
+  }
+
+  // The second call ended: listeners, then the device's state, once.
+  sent.clear();
+  deliver(manageNotify(R"("action": "another_incoming_cancel")"));
+  EXPECT_TRUE(settle([&] { return functionsSent(7) == 1; }));
+  EXPECT_EQ(conf.heard, std::vector<std::string>{"second call end"});
+
+  // The meeting ended: the model has reset before the event's subscribers run.
+  model.confId = 42;
+  deliver(manageNotify(R"("action": "cancel", "disconnect_cause": 4)"));
+  EXPECT_EQ(cancels.size(), 1u);
+  EXPECT_EQ(model.confId, 0);
+  EXPECT_TRUE(logged("processConfCancel::disconnectCause=4"));
+  EXPECT_TRUE(logged("quitLink reason is 2"));
+
+  // Only notifies from the device, with a notify record.
+  auto request = manageNotify(R"("action": "lock_conf")");
+  request.funcType = 1;
+  deliver(request);
+  EXPECT_FALSE(model.confLockState->isLock);
+  deliver(fromDevice(20, R"({"other": {}})"));
+  EXPECT_TRUE(logged("opration::notify == null"));
+  deliver(fromDevice(20, "[]"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// One answer of function 19 with the action and its fields.
+DeviceEventEntity manageAnswer(const std::string& fields, std::optional<int64_t> code,
+                               std::optional<std::string> message = std::nullopt) {
+  auto e = fromDevice(19, R"({"conf_manage_response": {)" + fields + "}}", code);
+  e.resMsg = std::move(message);
+  return e;
+}
+
+TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
+  struct Row {
+    std::string fields;
+    std::optional<int64_t> code;
+    std::optional<std::string> message;
+    std::vector<std::string> toasts;
+  };
+  const Row rows[] = {
+      {R"("action": "local_gallery_mode")", 500, std::nullopt, {"操作失败"}},
+      {R"("action": "local_gallery_mode")", 200, std::nullopt, {}},
+      {R"("action": "volume_adjust")", 500, std::nullopt, {}},
+      {R"("action": "hide_info_bar")", 500, "太快了", {"太快了"}},
+      {R"("action": "lock_conf")", 500, "x", {}},
+      {R"("action": "gallery_page_set")", 500, "x", {}},
+      {R"("action": "add_member")", 10281, std::nullopt, {}},
+      {R"("action": "add_member")", 500, std::nullopt, {"添加失败"}},
+      {R"("action": "add_member", "scene": "batch_call", "scene_info": 3)", 200, std::nullopt, {}},
+      {R"("action": "add_member", "scene": "batch_call", "scene_info": -2)",
+       10281,
+       std::nullopt,
+       {}},
+      {R"("action": "add_member", "scene": "batch_call", "scene_info": -1)", 200, std::nullopt, {}},
+      {R"("action": "add_member", "scene": "batch_call")",
+       18008,
+       std::nullopt,
+       {"呼叫人数超出限制，目前最大仅支持100人同时在会"}},
+      {R"("action": "add_member", "scene": "batch_call", "scene_info": 0)",
+       200,
+       std::nullopt,
+       {"一键呼叫失败"}},
+      {R"("action": "add_member", "scene": "batch_call", "scene_info": 0)", 200, "满了", {"满了"}},
+      {R"("action": "kick_out")", 500, std::nullopt, {"操作失败"}},
+      {R"("action": "kick_out")", 200, std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    host.clearSent();
+    deliver(manageAnswer(row.fields, row.code, row.message));
+    EXPECT_EQ(toasts(), row.toasts) << row.fields << " " << row.code.value_or(0);
+  }
+  EXPECT_EQ(conf.heard, (std::vector<std::string>{"batch calling", "batch calling", "batch none"}));
+  EXPECT_TRUE(logged("processLockConfResponse::resCode!=200"));
+
+  // Mute all: only the answer to the last request counts.
+  model.muteAllFuncSeq = 41;
+  auto mute = manageAnswer(R"("action": "mute")", 500);
+  mute.funcSeq = 40;
+  deliver(mute);
+  mute.funcSeq = 41;
+  deliver(mute);
+  auto unmute = manageAnswer(R"("action": "unmute")", 10281);
+  model.unMuteAllFuncSeq = 52;
+  unmute.funcSeq = 52;
+  deliver(unmute);
+  deliver(manageAnswer(R"("action": "stop_record")", 500, "没有权限"));
+  model.hasClickedAskRecordState = hold<device_link::HasClickedAskRecordState>(true);
+  deliver(manageAnswer(R"("action": "ask_record")", 500));
+  EXPECT_FALSE(model.hasClickedAskRecordState->clicked);
+  EXPECT_EQ(manage.heard,
+            (std::vector<std::string>{"mute all failed", "unmute all ok", "record answer 没有权限",
+                                      "ask answer 操作失败"}));
+
+  // The camera's end of travel, only on 15015.
+  model._curCameraZoomSize = 150;
+  deliver(manageAnswer(R"("action": "ptz_left", "scale": 150, "x": -0.3, "y": 0)", 200));
+  EXPECT_FALSE(model.isLeftReachBoundary);
+  deliver(manageAnswer(R"("action": "ptz_left", "scale": 150, "x": -0.3, "y": 0)", 15015));
+  EXPECT_TRUE(model.isLeftReachBoundary);
+  EXPECT_EQ(model._maxCameraLeftSize, -0.3);
+  EXPECT_FALSE(model.leftEnableState->enable);
+  EXPECT_TRUE(model.rightEnableState->enable);
+
+  // The meeting is over, whatever the payload.
+  conf.heard.clear();
+  auto ended = fromDevice(19, "garbage", 15007);
+  deliver(ended);
+  EXPECT_EQ(conf.heard, std::vector<std::string>{"cancel"});
+
+  // No manage-meeting page open: nothing but the log.
+  Global::mediaListeners().remove(&page);
+  manage.heard.clear();
+  host.clearSent();
+  deliver(mute);
+  deliver(manageAnswer(R"("action": "kick_out")", 500));
+  EXPECT_TRUE(manage.heard.empty());
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(logged("opration:: listeners is null"));
+  deliver(fromDevice(19, "{}"));
+  EXPECT_TRUE(logged("opration:: response is null"));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {
+  std::vector<std::string> removed;
+  device_link::NavigatorUtils::setRemoveHandler([&](const std::string& r) {
+    removed.push_back(r);
+    return true;
+  });
+  deliver(fromDevice(36, ""));
+  deliver(fromDevice(37, R"({"device_screen": {"enable": 1}})"));
+  deliver(fromDevice(37, R"({"other": 1})"));
+  EXPECT_TRUE(logged("deviceScreenNotify is null"));
+  EXPECT_TRUE(removed.empty());
+  deliver(fromDevice(37, R"({"device_screen": {"enable": 0}})"));
+  ASSERT_TRUE(settle([&] { return functionsSent(35) == 1; }));
+  EXPECT_EQ(removed, (std::vector<std::string>{"/QuickInfoConfPage", "/CastGuidePage"}));
+  EXPECT_TRUE(logged(R"(control action={"enable":0})"));
+  EXPECT_EQ(functionsSent(35), 1u);
+  device_link::NavigatorUtils::setRemoveHandler(nullptr);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "casting/facade/box_info.h"
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+
+#include "platform/defaults/property_list.h"
+
+namespace casting {
+namespace {
+
+BKBoxInfo::Text textOf(const defaults::Value* v) {
+  if (!v || !v->isString()) return std::nullopt;
+  return *v->string();
+}
+
+BKBoxInfoMgr::Box findBy(const std::vector<BKBoxInfoMgr::Box>& boxes, const std::optional<std::string>& key,
+                         BKBoxInfo::Text BKBoxInfo::*field) {
+  if (!key || key->empty()) return nullptr;
+  for (const auto& box : boxes)
+    if ((*box).*field == key) return box;
+  return nullptr;
+}
+
+}  // namespace
+
+void BKBoxInfo::fillModelWithData(const defaults::Value* data) {
+  if (!data || data->isNull()) return;
+  auto integer = [&](const char* key) -> int64_t {
+    const defaults::Value* v = data->find(key);
+    return v && (v->isNumber() || v->isString()) ? v->intValue() : 0;
+  };
+  tpCode = textOf(data->find("tp_code"));
+  clientIP = textOf(data->find("lan_ip"));
+  boxStatus = integer("box_status");
+  port = static_cast<uint64_t>(integer("port"));
+  roomName = textOf(data->find("room_name")).value_or("");
+}
+
+BKBoxInfoMgr& BKBoxInfoMgr::shared() {
+  static BKBoxInfoMgr* list = new BKBoxInfoMgr();
+  return *list;
+}
+
+void BKBoxInfoMgr::addInfo(const Box& box) {
+  if (box) arrBoxInfo_.push_back(box);
+}
+
+void BKBoxInfoMgr::removeInfo(const Box& box) {
+  if (!box) return;
+  arrBoxInfo_.erase(std::remove(arrBoxInfo_.begin(), arrBoxInfo_.end(), box), arrBoxInfo_.end());
+}
+
+BKBoxInfoMgr::Box BKBoxInfoMgr::findBoxInfoByCode(const std::optional<std::string>& code) const {
+  return findBy(arrBoxInfo_, code, &BKBoxInfo::tpCode);
+}
+
+BKBoxInfoMgr::Box BKBoxInfoMgr::findBoxInfoByIP(const std::optional<std::string>& ip) const {
+  return findBy(arrBoxInfo_, ip, &BKBoxInfo::clientIP);
+}
+
+BKPreferencesMgr& BKPreferencesMgr::shared() {
+  static BKPreferencesMgr* store = new BKPreferencesMgr();
+  return *store;
+}
+
+BKPreferencesMgr::BKPreferencesMgr() : sdkVersion(std::string("2.5.3") + ";" + "2.5.8") {}
+
+const std::string& BKPreferencesMgr::recordID() {
+  if (!recordID_) recordID_ = generateRandomNumber();
+  return *recordID_;
+}
+
+std::string BKPreferencesMgr::generateRandomNumber() {
+  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static std::mutex mutex;
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, 35);
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string id;
+  for (int i = 0; i < 11; ++i) id.push_back(kAlphabet[pick(generator)]);
+  return id;
+}
+
+}  // namespace casting

@@ -1,0 +1,405 @@
+#include "casting/facade/http_session_mgr.h"
+
+#include <curl/curl.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+
+#include "casting/facade/box_info.h"
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/ip_convert_tool.h"
+#include "platform/defaults/user_defaults.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
+#include "platform/dispatch/queue.h"
+
+namespace casting {
+namespace {
+
+struct Reply {
+  std::optional<defaults::Value> json;  // when the body decoded
+  std::optional<BKHttpError> error;     // transport failure
+};
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+  auto* body = static_cast<std::string*>(out);
+  if (body->size() + size * count > (8u << 20)) return 0;  // refuse oversized replies
+  body->append(data, size * count);
+  return size * count;
+}
+
+struct Request {
+  std::string method = "GET";
+  std::string path;
+  std::string query;
+  std::optional<std::string> jsonBody;  // a POST with a JSON body
+  bool rawReply = false;                // the body as it came, not decoded
+};
+
+// One request, blocking; run on the request queue.
+Reply perform(const BKHttpClient& client, const Request& request, std::string* raw = nullptr) {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  Reply r;
+  CURL* curl = ready ? curl_easy_init() : nullptr;
+  if (!curl) {
+    r.error = BKHttpError{-1004, "no HTTP client"};
+    return r;
+  }
+  std::string url = client.baseUrl + request.path + (request.query.empty() ? "" : "?" + request.query);
+  std::string body;
+  curl_slist* headers = nullptr;
+  for (const auto& [k, v] : client.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(client.timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  if (request.jsonBody) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.jsonBody->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.jsonBody->size()));
+  }
+  CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  char* type = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+  std::string contentType = type ? type : "";
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    r.error = BKHttpError{-1001, curl_easy_strerror(rc)};
+    return r;
+  }
+  if (rc != CURLE_OK) {
+    r.error = BKHttpError{-1004, curl_easy_strerror(rc)};
+    return r;
+  }
+  if (request.rawReply) {
+    if (raw) *raw = body;
+    return r;
+  }
+  contentType = contentType.substr(0, contentType.find(';'));
+  if (status < 200 || status > 299 ||
+      (contentType != "application/json" && contentType != "text/json" && contentType != "text/javascript")) {
+    r.error = BKHttpError{-1011, formatText("HTTP %ld %s", status, contentType.c_str())};
+    return r;
+  }
+  r.json = parseJsonValue(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  if (!r.json) r.error = BKHttpError{-1011, "reply is not JSON"};
+  return r;
+}
+
+// "status" as an integer or decimal text, 0 otherwise.
+int64_t statusOf(const defaults::Value& reply) {
+  const defaults::Value* s = reply.find("status");
+  return s && (s->isNumber() || s->isString()) ? s->intValue() : 0;
+}
+
+}  // namespace
+
+struct BKHTTPSessionMgr::Impl {
+  dispatch::SerialQueue requestQueue{"BKHTTPSessionMgr.requests"};
+};
+
+BKHTTPSessionMgr& BKHTTPSessionMgr::manager() {
+  static auto* shared = new BKHTTPSessionMgr();
+  return *shared;
+}
+
+BKHTTPSessionMgr::BKHTTPSessionMgr() : impl_(std::make_unique<Impl>()) {
+  version_ = NXCastFoundationTool::bundleInfo().shortVersion;
+  int major = 0, minor = 0, patch = 0;
+  std::sscanf(NXCastFoundationTool::getSystemVersion().value_or("").c_str(), "%d.%d.%d", &major, &minor, &patch);
+  osVersion_ = formatText("%s,%d.%d.%d", modelIdentifier().c_str(), major, minor, patch);
+}
+BKHTTPSessionMgr::~BKHTTPSessionMgr() = default;
+
+std::optional<std::string> BKShellTask::runAndReadOutput() const {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 && out.size() < (1u << 20)) out.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+std::optional<BKShellTask> BKHTTPSessionMgr::buildSHTask(const std::string& commandLine) {
+  if (commandLine.empty()) return std::nullopt;
+  return BKShellTask{"/bin/sh", {"-c", commandLine}};
+}
+
+BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std::string& listing) {
+  auto trim = [](std::string t) {
+    const auto first = t.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return t.substr(first, t.find_last_not_of(" \t") - first + 1);
+  };
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= listing.size();) {
+    auto end = listing.find('\n', start);
+    lines.push_back(trim(listing.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  HardwareInfo info;
+  for (std::string label : {"Model Identifier:", "Processor Name:", "Processor Speed:"}) {
+    for (const auto& line : lines) {
+      if (line.rfind(label, 0) != 0) continue;
+      // The label, then one separating character.
+      info.emplace_back(label.substr(0, label.size() - 1),
+                        line.size() > label.size() + 1 ? trim(line.substr(label.size() + 1)) : "");
+      break;
+    }
+  }
+  return info;
+}
+
+BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::getHardwareInfo() {
+  if (hdInfo_) return *hdInfo_;
+  // Off a Mac the listing is made from the kernel's processor table.
+  static const char* kDefaultListing =
+      "printf 'Model Identifier: %s\\n' \"$(cat /sys/class/dmi/id/product_name 2>/dev/null)\"; "
+      "printf 'Processor Name: %s\\n' \"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1)\"; "
+      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"";
+  const std::string command =
+      defaults::UserDefaults::standard().string(kHardwareListingKey).value_or(kDefaultListing);
+  HardwareInfo info;
+  if (auto task = buildSHTask(command))
+    if (auto out = task->runAndReadOutput()) info = parseHardwareListing(*out);
+  hdInfo_ = info;
+  return info;
+}
+
+std::string BKHTTPSessionMgr::getProcessorName() {
+  std::string name, speed;
+  for (const auto& [k, v] : getHardwareInfo()) {
+    if (k == "Processor Name") name = v;
+    if (k == "Processor Speed") speed = v;
+  }
+  if (name.empty() && speed.empty()) return "";
+  return speed + " " + name;
+}
+
+std::string BKHTTPSessionMgr::modelIdentifier() const {
+  std::string model = NXCastFoundationTool::getDeviceModel();
+  return model.empty() ? "Unknown Mac" : model;
+}
+
+std::string BKHTTPSessionMgr::getIPAddresses() {
+  const std::string name = defaults::UserDefaults::standard()
+                               .string(NXIpConvertTool::kInterfaceNameKey)
+                               .value_or(NXIpConvertTool::kDefaultInterfaceName);
+  std::string joined;
+  if (auto all = NXCastFoundationTool::getIPAddresses())
+    if (auto it = all->find(name + "/ipv4"); it != all->end()) joined = it->second;
+  return joined.empty() ? "0.0.0.0" : joined;
+}
+
+std::string BKHTTPSessionMgr::getMACAddress() {
+  std::string mac;
+  for (char c : NXCastFoundationTool::getMacAddress().value_or(""))
+    if (c != ':') mac.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return mac.size() == 12 ? mac : "000000000000";
+}
+
+defaults::Value BKHTTPSessionMgr::hostExt() {
+  defaults::Value ext = defaults::Value::dict();
+  ext.set("ip", getIPAddresses());
+  ext.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
+  ext.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
+  ext.set("deviceTypeDetail", modelIdentifier());
+  ext.set("cpuType", getProcessorName());
+  return ext;
+}
+
+namespace {
+
+std::string userNameOrUnknown() {
+  const auto& name = BKPreferencesMgr::shared().userName;
+  return name && !name->empty() ? *name : "unknown";
+}
+
+std::string localTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return formatText("%d-%d-%d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                    local.tm_min, local.tm_sec);
+}
+
+}  // namespace
+
+void BKHTTPSessionMgr::getMQTTInfo(ValueBlock success, ErrorBlock failure) {
+  auto client = newClient();
+  if (!client) return;
+  defaults::Value body = defaults::Value::dict();
+  body.set("lan_ip", getIPAddresses());
+  body.set("client_mac", getMACAddress());
+  body.set("is_box", 0);
+  // A JSON body goes without the fixed headers, on the default time-out.
+  client->headers.clear();
+  client->timeout = jsonPostTimeout;
+  impl_->requestQueue.async([client = *client, json = toJsonText(body, false).value_or("{}"), success, failure] {
+    Reply r = perform(client, {"POST", "kornel/mqtt/client/", "", json});
+    dispatch::mainQueue().async([r, success, failure] {
+      if (r.error) return failure(r.error);
+      const defaults::Value* result = r.json->find("result");
+      if (r.json->isDict() && statusOf(*r.json) == 201 && result) return success(*result);
+      failure(std::nullopt);
+    });
+  });
+}
+
+void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& batch) {
+  if (!batch) return;
+  const std::string base = defaults::UserDefaults::standard().string(kTraceCollectorKey).value_or("");
+  if (base.empty()) return MIV_INFO("reportTraceData: no trace collector address");
+  defaults::Value copy = *batch;
+  copy.set("ext", hostExt());
+  BKHttpClient client{base, {}, jsonPostTimeout};
+  impl_->requestQueue.async([client, json = toJsonText(copy, false).value_or("{}")] {
+    MIV_INFO("reportTraceData traceData=" + json);
+    std::string raw;
+    Reply r = perform(client, {"POST", "", "", json, true}, &raw);
+    MIV_INFO(r.error ? "reportTraceData error:" + r.error->text : "reportTraceData responseObject:" + raw);
+  });
+}
+
+void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, const std::string& ip) {
+  // The address comes from the server's reply: only a plain IPv4 address
+  // may become the host of a request.
+  if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportTraceID: not an IPv4 address: " + ip);
+  impl_->requestQueue.async([this, traceId, ip] {
+    defaults::Value body = defaults::Value::dict();
+    body.set("traceId", traceId.value_or(""));
+    body.set("userName", userNameOrUnknown());
+    body.set("ip", getIPAddresses());
+    body.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
+    body.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
+    body.set("deviceTypeDetail", modelIdentifier());
+    body.set("cpuType", getProcessorName());
+    body.set("type", "mac");
+    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+    client.headers.clear();
+    client.timeout = jsonPostTimeout;
+    const std::string json = toJsonText(body, false).value_or("{}");
+    MIV_INFO("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
+    std::string raw;
+    Reply r = perform(client, {"POST", "kornel/tracking", "", json, true}, &raw);
+    MIV_INFO(r.error ? "reportTraceID error:" + r.error->text : "reportTraceID responseObject:" + raw);
+  });
+}
+
+void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std::string& ip,
+                                          const std::string& code, int64_t isMain) {
+  if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportScreenRecord: not an IPv4 address: " + ip);
+  impl_->requestQueue.async([this, category, ip, code, isMain] {
+    auto& prefs = BKPreferencesMgr::shared();
+    defaults::Value body = defaults::Value::dict();
+    body.set("record_id", prefs.recordID());
+    body.set("category", category);
+    body.set("username", userNameOrUnknown());
+    body.set("tp_code", code);
+    body.set("client_soft_ver", version_);
+    body.set("client_sys_ver", osVersion_);
+    body.set("client_ip", getIPAddresses());
+    body.set("is_main", std::to_string(isMain));
+    body.set("client_category", 4);
+    body.set("tp_time", localTimeText());
+    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+    client.headers.clear();
+    client.timeout = jsonPostTimeout;
+    perform(client, {"POST", "kornel/screen-record", "", toJsonText(body, false).value_or("{}")});
+  });
+}
+
+BKHttpClient BKHTTPSessionMgr::newClientWithUrl(const std::string& base) const {
+  BKHttpClient c;
+  c.baseUrl = base;
+  if (!c.baseUrl.empty() && c.baseUrl.back() != '/') c.baseUrl += '/';
+  c.timeout = requestTimeout;
+  c.headers = {{"Appname", "beamkit"},
+               {"Date", std::to_string(static_cast<long>(std::time(nullptr)))},
+               {"Platform", "Mac"}};
+  return c;
+}
+
+std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
+  const auto& addr = BKPreferencesMgr::shared().serverAddr;
+  if (!addr || addr->empty()) return std::nullopt;
+  std::string base = addr->rfind("http", 0) == 0 ? *addr : "http://" + *addr;
+  BKHttpClient c = newClientWithUrl(base);
+  c.headers[0].second = "beamkitsdk";
+  return c;
+}
+
+void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure) {
+  if (code.empty()) return;
+  auto client = newClient();
+  if (!client) return;
+  MIV_INFO("getScreenBoxInfo code:" + code);
+  impl_->requestQueue.async([client = *client, code, success, failure] {
+    Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
+    dispatch::mainQueue().async([r, success, failure] {
+      if (r.error) return failure(r.error->code == -1001 ? 3 : 4);
+      if (!r.json->isDict()) return failure(2);
+      const int64_t status = statusOf(*r.json);
+      const defaults::Value* result = r.json->find("result");
+      if (status == 422) return failure(1);
+      if (status == 200 && result && result->array()) return success(*result->array());
+      failure(2);
+    });
+  });
+}
+
+void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, ArrayBlock success,
+                                                 ErrorBlock failure) {
+  if (query.empty()) return;
+  auto client = newClient();
+  if (!client) return;
+  MIV_INFO("queryScreenBoxInformation input:" + query);
+  impl_->requestQueue.async([client = *client, query, success, failure] {
+    Reply r = perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});
+    dispatch::mainQueue().async([r, success, failure] {
+      if (r.error) {
+        MIV_INFO("queryScreenBoxInformation error:" + r.error->text);
+        return failure(r.error);
+      }
+      MIV_INFO("queryScreenBoxInformation response:" + toJsonText(*r.json, false).value_or(""));
+      const defaults::Value* result = r.json->find("result");
+      if (r.json->isDict() && statusOf(*r.json) == 200 && result && result->array())
+        return success(*result->array());
+      failure(std::nullopt);
+    });
+  });
+}
+
+}  // namespace casting

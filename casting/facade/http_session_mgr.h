@@ -1,0 +1,102 @@
+#pragma once
+// The cast-code server client: which box a room's cast code names and the
+// search of the box directory, over libcurl. Requests are made one at a time
+// on a queue of their own; every callback runs on the main queue.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/defaults/property_list.h"
+
+namespace casting {
+
+struct BKHttpClient {
+  std::string baseUrl;  // ends with "/"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::chrono::milliseconds timeout{20000};
+};
+
+// A shell command line prepared to run, not yet started.
+struct BKShellTask {
+  std::string executable;
+  std::vector<std::string> arguments;
+  // Runs it and reads its standard output to the end; nullopt when it could
+  // not be started.
+  std::optional<std::string> runAndReadOutput() const;
+};
+
+struct BKHttpError {
+  int64_t code = 0;  // -1001 timed out, -1011 bad reply, -1004 other failures
+  std::string text;
+};
+
+class BKHTTPSessionMgr {
+ public:
+  using ArrayBlock = std::function<void(const defaults::Value::Array&)>;
+  using ReasonBlock = std::function<void(int64_t reason)>;
+  using ErrorBlock = std::function<void(std::optional<BKHttpError>)>;
+  using ValueBlock = std::function<void(const defaults::Value&)>;
+  using HardwareInfo = std::vector<std::pair<std::string, std::string>>;
+
+  // The trace collector's base address ("http://host:port"), a deployment
+  // setting without a default.
+  static constexpr const char* kTraceCollectorKey = "BKTraceCollectorAddress";
+  // The command whose output lists the hardware, as "Label: value" lines.
+  static constexpr const char* kHardwareListingKey = "BKHardwareListingCommand";
+  static constexpr uint16_t kBoxReportPort = 50102;
+
+  static BKHTTPSessionMgr& manager();
+  BKHTTPSessionMgr();
+  ~BKHTTPSessionMgr();
+
+  // Failure reasons: 1 unknown code (422), 2 not the expected reply, 3 timed
+  // out, 4 any other failure.
+  void getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure);
+  void queryScreenBoxInformation(const std::string& query, ArrayBlock success, ErrorBlock failure);
+
+  // The remote-control parameters: "result" of a reply with status 201.
+  void getMQTTInfo(ValueBlock success, ErrorBlock failure);
+  // Reports; their replies are only logged. The box reports go only to a
+  // dotted IPv4 address.
+  void reportTraceData(const std::optional<defaults::Value>& batch);
+  void reportTraceID(const std::optional<std::string>& traceId, const std::string& ip);
+  void reportScreenRecord(const std::string& category, const std::string& ip, const std::string& code,
+                          int64_t isMain);
+  // Kept for callers; it checks nothing and calls neither block.
+  void verifyServerAddress(const std::string&, const std::function<void()>&, const std::function<void()>&) {}
+
+  static std::string getIPAddresses();
+  static std::string getMACAddress();
+  static std::optional<BKShellTask> buildSHTask(const std::string& commandLine);
+  // "Label: value" lines of a hardware listing, for the three labels it reads.
+  static HardwareInfo parseHardwareListing(const std::string& listing);
+  std::string modelIdentifier() const;
+  std::string getProcessorName();
+  // Read once; later calls return the first answer.
+  HardwareInfo getHardwareInfo();
+
+  const std::string& version() const { return version_; }
+  const std::string& OSVersion() const { return osVersion_; }
+
+  // For the cast-code server at the preferences' server address, none without one.
+  std::optional<BKHttpClient> newClient() const;
+  BKHttpClient newClientWithUrl(const std::string& base) const;
+
+  // Tests shorten them.
+  std::chrono::milliseconds requestTimeout{20000};
+  std::chrono::milliseconds jsonPostTimeout{60000};
+
+ private:
+  defaults::Value hostExt();
+  std::string version_;
+  std::string osVersion_;
+  std::optional<HardwareInfo> hdInfo_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace casting

@@ -1,0 +1,255 @@
+#include "casting/facade/http_session_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include "casting/facade/box_info.h"
+#include "casting/test_tools/http/scripted_http_server.h"
+#include "casting/session/ip_convert_tool.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
+#include "casting/session/tests/session_fixture.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/queue.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace casting {
+namespace {
+
+using testing::ScriptedHttpReply;
+using testing::ScriptedHttpRequest;
+using testing::ScriptedHttpServer;
+
+class HttpSessionMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.listen());
+    BKPreferencesMgr::shared().serverAddr = "127.0.0.1:" + std::to_string(server_.port());
+    mgr_.requestTimeout = std::chrono::milliseconds(400);
+  }
+  void TearDown() override { BKPreferencesMgr::shared().serverAddr.reset(); }
+  bool pump(const std::function<bool()>& done) { return queue_.runUntil(done, dispatch::Millis(5000)); }
+
+  testing::DefaultsDirectory defaults_;
+  dispatch::Queue queue_{"main"};
+  dispatch::ScopedMainQueue main_{queue_};
+  ScriptedHttpServer server_{queue_};
+  BKHTTPSessionMgr mgr_;
+};
+
+TEST_F(HttpSessionMgrTest, ClientsGetTheSchemeAndTheFixedHeaders) {
+  auto& prefs = BKPreferencesMgr::shared();
+  for (auto [addr, base] : {std::pair{"cast.example", "http://cast.example/"},
+                            std::pair{"https://cast.example/api", "https://cast.example/api/"},
+                            std::pair{"http://cast.example/", "http://cast.example/"}}) {
+    prefs.serverAddr = addr;
+    auto c = mgr_.newClient();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->baseUrl, base);
+    ASSERT_EQ(c->headers.size(), 3u);
+    EXPECT_EQ(c->headers[0], (std::pair<std::string, std::string>{"Appname", "beamkitsdk"}));
+    EXPECT_EQ(c->headers[2], (std::pair<std::string, std::string>{"Platform", "Mac"}));
+    EXPECT_NEAR(std::stol(c->headers[1].second), static_cast<long>(std::time(nullptr)), 2);
+  }
+  EXPECT_EQ(mgr_.newClientWithUrl("http://box:50102").headers[0].second, "beamkit");
+  prefs.serverAddr = "";
+  EXPECT_FALSE(mgr_.newClient());
+}
+
+TEST_F(HttpSessionMgrTest, BoxLookupRepliesGiveTheirReasons) {
+  struct Case {
+    const char* name;
+    ScriptedHttpReply reply;
+    int64_t reason;  // 0: success
+  } cases[] = {
+      {"found", {200, R"({"status":200,"result":[{"tp_code":"Ab+1","lan_ip":"10.0.0.5"}]})"}, 0},
+      {"status as text", {200, R"({"status":"200","result":[]})"}, 0},
+      {"unknown code", {200, R"({"status":422,"result":null})"}, 1},
+      {"object result", {200, R"({"status":200,"result":{"tp_code":"x"}})"}, 2},
+      {"not an object", {200, R"([1,2])"}, 2},
+      {"other status", {200, R"({"status":500})"}, 2},
+      {"http error", {500, R"({"status":200,"result":[]})"}, 4},
+      {"not json", {200, "hello", "text/plain"}, 4},
+      {"timed out", {200, "", "application/json", false, true}, 3},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/kornel/devices/tpcode/", [&](const ScriptedHttpRequest&) { return c.reply; });
+    int64_t reason = -1;
+    size_t rows = 99;
+    mgr_.getScreenBoxInfo(
+        "Ab+1",
+        [&](const defaults::Value::Array& a) {
+          EXPECT_TRUE(queue_.isCurrent());
+          reason = 0;
+          rows = a.size();
+        },
+        [&](int64_t r) { reason = r; });
+    ASSERT_TRUE(pump([&] { return reason != -1; }));
+    EXPECT_EQ(reason, c.reason);
+    if (c.reason == 0 && std::string(c.name) == "found") EXPECT_EQ(rows, 1u);
+  }
+  const auto& q = server_.requests().front();
+  EXPECT_EQ(q.method, "GET");
+  EXPECT_EQ(q.query.at("tp_code"), "Ab+1");
+  EXPECT_EQ(q.headers.at("appname"), "beamkitsdk");
+  EXPECT_EQ(q.headers.at("platform"), "Mac");
+}
+
+TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
+  bool called = false;
+  mgr_.getScreenBoxInfo("", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  mgr_.queryScreenBoxInformation("", [&](auto&) { called = true; }, [&](auto) { called = true; });
+  BKPreferencesMgr::shared().serverAddr.reset();
+  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(HttpSessionMgrTest, SearchPassesTheRowsOnOrFails) {
+  server_.route("/kornel/devices/code/", [](const ScriptedHttpRequest& r) {
+    if (r.query.at("q") == "R&D #1") return ScriptedHttpReply{200, R"({"status":200,"result":[{},{}]})"};
+    return ScriptedHttpReply{200, R"({"status":404})"};
+  });
+  for (auto [query, rows] : {std::pair{"R&D #1", 2}, std::pair{"other", -1}}) {
+    int got = -2;
+    mgr_.queryScreenBoxInformation(
+        query, [&](const defaults::Value::Array& a) { got = static_cast<int>(a.size()); },
+        [&](std::optional<BKHttpError> e) {
+          EXPECT_FALSE(e);
+          got = -1;
+        });
+    ASSERT_TRUE(pump([&] { return got != -2; }));
+    EXPECT_EQ(got, rows);
+  }
+}
+
+TEST_F(HttpSessionMgrTest, RemoteParametersNeedStatus201) {
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
+  std::string body;
+  int64_t status = 201;
+  server_.route("/kornel/mqtt/client/", [&](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, formatText(R"({"status":%lld,"result":{"qrcode":"http://r"}})",
+                                             static_cast<long long>(status))};
+  });
+  for (int64_t s : {int64_t{201}, int64_t{200}}) {
+    status = s;
+    int outcome = 0;
+    mgr_.getMQTTInfo(
+        [&](const defaults::Value& r) {
+          EXPECT_EQ(r.find("qrcode")->text(), "http://r");
+          outcome = 1;
+        },
+        [&](std::optional<BKHttpError> e) {
+          EXPECT_FALSE(e);
+          outcome = 2;
+        });
+    ASSERT_TRUE(pump([&] { return outcome != 0; }));
+    EXPECT_EQ(outcome, s == 201 ? 1 : 2);
+  }
+  EXPECT_EQ(server_.requests().back().method, "POST");
+  EXPECT_EQ(server_.requests().back().headers.count("appname"), 0u);
+}
+
+// The box's report service on port 50102 stands at an address of its own.
+TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
+  ScriptedHttpServer box(queue_);
+  const std::string ip = "127.0.0.71";
+  if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort)) GTEST_SKIP() << "port 50102 is taken on " << ip;
+  std::vector<std::string> bodies;
+  int replies = 0;
+  for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})
+    box.route(path, [&](const ScriptedHttpRequest& r) {
+      ++replies;
+      EXPECT_EQ(r.method, "POST");
+      return ScriptedHttpReply{200, "{}"};
+    });
+  BKPreferencesMgr::shared().userName.reset();
+  mgr_.reportTraceID(std::nullopt, ip);
+  mgr_.reportScreenRecord("1", ip, "Ab12", 1);
+  // Neither a name nor a malformed address becomes a request's host.
+  mgr_.reportTraceID("t", "box.example");
+  mgr_.reportScreenRecord("1", "10.0.0.1:80/x", "Ab12", 1);
+  ASSERT_TRUE(pump([&] { return replies == 2; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  ASSERT_EQ(box.requests().size(), 2u);
+  for (const auto& r : box.requests()) {
+    auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+    ASSERT_TRUE(body && body->isDict()) << r.body;
+    if (r.path == "/kornel/tracking") {
+      EXPECT_EQ(body->find("traceId")->text(), "");
+      EXPECT_EQ(body->find("userName")->text(), "unknown");
+      EXPECT_EQ(body->find("type")->text(), "mac");
+    } else {
+      EXPECT_EQ(body->find("username")->text(), "unknown");
+      EXPECT_EQ(body->find("is_main")->text(), "1");
+      EXPECT_TRUE(body->find("client_category")->isInt());
+      EXPECT_EQ(body->find("record_id")->text(), BKPreferencesMgr::shared().recordID());
+      EXPECT_EQ(body->find("tp_code")->text(), "Ab12");
+    }
+  }
+}
+
+TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
+  mgr_.reportTraceData(defaults::Value::dict());  // no collector set: nothing leaves
+  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kTraceCollectorKey,
+                                         "http://127.0.0.1:" + std::to_string(server_.port()));
+  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kHardwareListingKey, "echo 'Processor Name: Chip'");
+  server_.route("/", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, "ok", "text/plain"}; });
+  mgr_.reportTraceData(std::nullopt);
+  defaults::Value batch = defaults::Value::dict();
+  batch.set("traceId", "T1");
+  mgr_.reportTraceData(batch);
+  ASSERT_TRUE(pump([&] { return !server_.requests().empty(); }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const auto& r = server_.requests()[0];
+  EXPECT_EQ(r.method, "POST");
+  auto body = parseJsonValue(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+  ASSERT_TRUE(body && body->find("ext"));
+  EXPECT_EQ(body->find("traceId")->text(), "T1");
+  for (const char* key : {"ip", "sdkVersion", "osInfo", "deviceTypeDetail", "cpuType"})
+    EXPECT_TRUE(body->find("ext")->find(key)) << key;
+  EXPECT_EQ(body->find("ext")->find("sdkVersion")->text(), "2.5.3;2.5.8");
+}
+
+TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
+  testing::DefaultsDirectory defaults;
+  auto info = BKHTTPSessionMgr::parseHardwareListing(
+      "Hardware:\n\n  Hardware Overview:\n\tModel Identifier: MacBookPro16,1\n"
+      "      Processor Name: 8-Core Intel Core i9\n      Processor Speed:\n");
+  EXPECT_EQ(info, (BKHTTPSessionMgr::HardwareInfo{{"Model Identifier", "MacBookPro16,1"},
+                                                   {"Processor Name", "8-Core Intel Core i9"},
+                                                   {"Processor Speed", ""}}));
+  EXPECT_TRUE(BKHTTPSessionMgr::parseHardwareListing("nothing here").empty());
+  EXPECT_FALSE(BKHTTPSessionMgr::buildSHTask(""));
+
+  const auto count = std::filesystem::temp_directory_path() / ("listing-" + std::to_string(getpid()));
+  std::filesystem::remove(count);
+  defaults::UserDefaults::standard().set(
+      BKHTTPSessionMgr::kHardwareListingKey,
+      "echo run >> '" + count.string() + "'; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+  BKHTTPSessionMgr mgr;
+  EXPECT_EQ(mgr.getProcessorName(), "3 GHz Chip");
+  EXPECT_EQ(mgr.getHardwareInfo().size(), 2u);
+  std::ifstream in(count);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "run\n");
+  std::filesystem::remove(count);
+}
+
+TEST(HostFactsTest, AnInterfaceWithoutIPv4ReportsTheZeroAddress) {
+  testing::DefaultsDirectory defaults;
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "no-such-if");
+  EXPECT_EQ(BKHTTPSessionMgr::getIPAddresses(), "0.0.0.0");
+  defaults::UserDefaults::standard().set(NXIpConvertTool::kInterfaceNameKey, "lo");
+  EXPECT_EQ(BKHTTPSessionMgr::getIPAddresses(), "127.0.0.1");
+  EXPECT_EQ(BKHTTPSessionMgr::getMACAddress().size(), 12u);
+}
+
+}  // namespace
+}  // namespace casting

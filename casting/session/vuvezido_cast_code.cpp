@@ -1,0 +1,95 @@
+// The cast-code start of the session core.
+#include <filesystem>
+
+#include "casting/mirror/mivo_mirror_tool.h"
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/ip_convert_tool.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/vuvezido_cast.h"
+#include "casting/session/web_interface.h"
+
+namespace casting {
+namespace {
+
+constexpr const char* kSdkVersion = "2.5.8";
+constexpr const char* kRuleError = "投屏码错误，非定义投屏码规则";
+
+void logEnvironment() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  MIV_INFO(formatText("RiravaDoruSDKVersion:%s NSBundle.infoDictionary:{ executable: %s }", kSdkVersion,
+                      exe.filename().c_str()));
+  MIV_INFO("NSBundle.Path:" + exe.parent_path().string());
+  MIV_INFO("sysVersionDic:{ ProductVersion: " + NXCastFoundationTool::getSystemVersion().value_or("") + " }");
+}
+
+}  // namespace
+
+void VUVezidoCast::startGlimmerWithCastCode(const std::string& code, Completion completeBlock) {
+  logEnvironment();
+  auto fail = [&](int64_t errorCode, const char* text) {
+    if (completeBlock) completeBlock(false, NXMivoMirrorTool::error(errorCode, text));
+  };
+  if (code.empty()) {
+    MIV_INFO("投屏码为空 code：" + code);
+    return fail(4041, "投屏码为空");
+  }
+  if (supportCastCodeType == 0) {
+    if (serviceIpAddress_.empty()) {
+      MIV_INFO("服务器地址未设置 code：" + code);
+      return fail(4043, "服务器地址未设置");
+    }
+    std::weak_ptr<VUVezidoCast*> weak = self_;
+    NXWebInterface::requestCastReceiveInfoWithCastCode(
+        code, [weak, code, completeBlock](int64_t status, std::shared_ptr<NXServiceModel> model,
+                                          std::optional<LinkError> error) {
+          auto self = weak.lock();
+          if (!self) return;
+          auto done = [&](int64_t c, const char* text) {
+            if (completeBlock) completeBlock(false, NXMivoMirrorTool::error(c, text));
+          };
+          switch (status) {
+            case 200:
+              MIV_INFO("验证码请求接收端信息成功");
+              model->mivoPlayTxt.set("deviceid", (*self)->publishServiceDeviceId_);
+              return (*self)->startGlimmerWithServiceModel(model, completeBlock);
+            case 221:
+              MIV_INFO("投屏码错误,服务器查找不存在code:" + code);
+              return done(4045, "投屏码错误,服务器查找不存在");
+            case 222:
+              MIV_INFO("服务器响应信息不完整");
+              return done(4046, "服务器响应信息不完整");
+            case 400:
+              MIV_INFO("请求失败");
+              return done(4044, "向后台服务器请求失败");
+            default:
+              MIV_INFO("服务请求错误 error：" + (error ? error->errorInfo : std::string("(null)")));
+              if (completeBlock) completeBlock(false, error);
+          }
+        });
+    return;
+  }
+  std::optional<IpAndPort> decoded;
+  if (supportCastCodeType == 1) {
+    if (code.size() != 9) return fail(4042, "投屏码长度不正确");
+    if (code[0] >= '7' && code[0] <= '9') decoded = NXIpConvertTool::convertStringToIpAndPort(code);
+  } else if (supportCastCodeType == 2) {
+    if (code.size() != 6) {
+      MIV_INFO("投屏码长度不正确code：" + code);
+      return fail(4042, "投屏码长度不正确");
+    }
+    decoded = NXIpConvertTool::convertSixStringToIpAndPort(code);
+  }
+  if (!decoded) {
+    MIV_INFO(std::string(kRuleError) + "code：" + code);
+    return fail(4045, kRuleError);
+  }
+  auto model = std::make_shared<NXServiceModel>();
+  model->ipAddress = decoded->ip;
+  const int64_t port = std::atoll(decoded->port.c_str());
+  model->raopPort = model->tolmPort = model->mivoPlayPort = port;
+  model->codeNumber = code;
+  startGlimmerWithServiceModel(std::move(model), std::move(completeBlock));
+}
+
+}  // namespace casting

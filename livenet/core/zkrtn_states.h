@@ -1,0 +1,31 @@
+#pragma once
+// States and kinds that the client reports about its nodes and sessions.
+
+// 1 publish; every other value is subscribe.
+enum ZkrtnSessionType { ZKRTN_SESSION_PUB = 1, ZKRTN_SESSION_SUB = 2 };
+
+enum ZkrtnNodeState {
+  ZKRTN_NODE_NONE = 0,  // a copy, which never reports
+  ZKRTN_NODE_CREATED = 1,
+  ZKRTN_NODE_PRUNED = 2,
+  ZKRTN_NODE_RESURRECTED = 3,
+  ZKRTN_NODE_DESTROYED = 4,
+  ZKRTN_NODE_PRFLXED = 5,
+  ZKRTN_NODE_REGISTERED = 6,
+  ZKRTN_NODE_REGISTER_REJECTED = 7,
+  ZKRTN_NODE_REGISTER_TIMEOUT = 8,
+};
+
+enum ZkrtnSessionState {
+  ZKRTN_SESSION_NONE = 0,
+  ZKRTN_SESSION_CREATED = 1,
+  ZKRTN_SESSION_OPENED = 2,
+  ZKRTN_SESSION_OPEN_REJECTED = 3,
+  ZKRTN_SESSION_OPEN_TIMEOUT = 4,
+  ZKRTN_SESSION_ROUTED = 5,
+  ZKRTN_SESSION_ROUTE_TIMEOUT = 6,
+  ZKRTN_SESSION_ROUTE_MALFORMED = 7,
+  ZKRTN_SESSION_NOTIFIED = 8,
+  ZKRTN_SESSION_NOTIFY_TIMEOUT = 9,
+  ZKRTN_SESSION_CLOSED = 10,
+};

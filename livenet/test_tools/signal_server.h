@@ -1,0 +1,40 @@
+#pragma once
+// A signalling server for tests, on 127.0.0.1 and its own thread, TLS or plain: it accepts WebSocket
+// connections, records every message in order (and the opening request's user agent and
+// target), sends scripted texts, closes a connection (close handshake 1000) or resets it
+// (TCP reset), stops listening and listens again on its port. Silence is doing nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace livenet_test {
+
+class SignalServer {
+ public:
+  // TLS with the given certificate and key files (PEM), plain TCP without.
+  explicit SignalServer(const std::string& cert_file = "", const std::string& key_file = "");
+  ~SignalServer();
+  SignalServer(const SignalServer&) = delete;
+  SignalServer& operator=(const SignalServer&) = delete;
+
+  uint16_t port() const;
+  // To the newest connection.
+  void send(const std::string& text);
+  void close();
+  void reset();
+  // Stops listening and drops every connection; restart listens on the same port.
+  void stop();
+  void restart();
+
+  std::vector<std::string> received() const;
+  std::string user_agent() const;
+  std::string target() const;
+  int accepted() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace livenet_test

@@ -1,0 +1,294 @@
+#include "livenet/wrapper_websocketpp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "livenet/base64.h"
+#include "livenet/core/packet/control_packet.h"
+#include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/scripted_host_lookup.h"
+#include "livenet/test_tools/signal_server.h"
+#include "livenet/test_tools/test_certificates.h"
+#include "platform/rtcbase/virtual_clock.h"
+
+namespace {
+
+using livenet_test::LogCapture;
+using livenet_test::SignalServer;
+
+struct Recorder : WebSocketCallback {
+  void on_open() override { ++opens; }
+  void on_close() override { ++closes; }
+  void on_message(const uint8_t* data, int len) override { messages.emplace_back(data, data + len); }
+  int opens = 0;
+  int closes = 0;
+  std::vector<std::string> messages;
+};
+
+// Runs `io` (real sockets, real time) until `done` or 5 s.
+bool runUntil(boost::asio::io_context& io, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(5));
+    io.restart();
+  }
+  return done();
+}
+
+class PlainClientTest : public ::testing::Test {
+ protected:
+  PlainClientTest() { websocketpp::HostResolver::caches().clear(); }
+
+  bool runUntil(const std::function<bool()>& done) { return ::runUntil(io, done); }
+  bool sendPacket(const std::string& bytes) {
+    return client->send_data(reinterpret_cast<const uint8_t*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+  }
+  void start(const std::string& url) {
+    client = std::make_unique<WebsocketClientForTest>(url, 1001, &recorder);
+    client->init(io);
+    client->connect();
+  }
+
+  SignalServer server;
+  boost::asio::io_context io;
+  Recorder recorder;
+  std::unique_ptr<WebsocketClientForTest> client;
+};
+
+TEST_F(PlainClientTest, RegisterKeepaliveAndAck) {
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  EXPECT_EQ(server.user_agent(), "rodezi.livenet");
+  EXPECT_EQ(server.target(), "/signal");
+
+  zkrtn::Node node;
+  node.role = 1;
+  node.id = 77;
+  zkrtn::ControlPacket registration(zkrtn::REGISTER, node);
+  registration.rtn_msg.set_transaction("t1");
+  ASSERT_TRUE(registration.set_msg(zkrtn::REGISTER, std::make_unique<zkrtn::Register>()));
+  ASSERT_TRUE(sendPacket(registration.pack()));
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 1; }));
+  const std::string envelope = server.received()[0];
+  EXPECT_EQ(envelope.find("{\"cid\":"), 0u);
+  EXPECT_LT(envelope.find("\"data\":"), envelope.find("\"logid\":"));
+  const auto data =
+      livenet::base64_decode(nlohmann::json::parse(envelope)["data"].get<std::string>());
+  ASSERT_TRUE(data);
+  zkrtn::ControlPacket arrived;
+  ASSERT_EQ(arrived.parse(data->data(), data->size()), 0);
+  EXPECT_EQ(arrived.rtn_msg.type(), rtn::REGISTER);
+  EXPECT_EQ(arrived.node.id, 77u);
+
+  zkrtn::ControlPacket ack(zkrtn::REGISTER_ACK, node);
+  ack.rtn_msg.set_transaction("t1");
+  ack.set_reply(0, "ok");
+  const std::string ackBytes = ack.pack();
+  server.send("{\"cid\":1,\"data\":\"" +
+              livenet::base64_encode(reinterpret_cast<const uint8_t*>(ackBytes.data()), ackBytes.size()) +
+              "\",\"logid\":2}");
+  ASSERT_TRUE(runUntil([&] { return recorder.messages.size() == 1; }));
+  zkrtn::ControlPacket parsedAck;
+  ASSERT_EQ(parsedAck.parse(reinterpret_cast<const uint8_t*>(recorder.messages[0].data()),
+                            recorder.messages[0].size()),
+            0);
+  EXPECT_EQ(parsedAck.to_string(), "Control[REGISTER_ACK|t1| node 77|reply[0 ok]]");
+
+  const std::string keepalive = "{\"cid\":4294967297,\"logid\":99}";
+  server.send(keepalive);
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.received()[1], keepalive);
+}
+
+TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
+  // Real sockets; the reconnect pace on the virtual clock.
+  rtc::VirtualClock clock;
+  LogCapture logs;
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  server.close();
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+  EXPECT_FALSE(sendPacket("x"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting as NIC changed ..."));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 2; }));
+  server.reset();
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 2; }));
+  // The open cleared the second immediate step: it is used now.
+  EXPECT_FALSE(sendPacket("x"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 3; }));
+  // Server gone: the immediate step (cleared by the last open) finds nobody; the next
+  // attempt waits for its pace, and opens once the server is back on its port.
+  server.stop();
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 3; }));
+  EXPECT_FALSE(sendPacket("x"));
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 4; }));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, " reason: Connection refused"));
+  const size_t attempts = logs.count("websocket connecting. cid:");
+  EXPECT_FALSE(sendPacket("x"));
+  EXPECT_EQ(logs.count("websocket connecting. cid:"), attempts);
+  server.restart();
+  clock.Advance(std::chrono::milliseconds(1000));
+  EXPECT_FALSE(sendPacket("x"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting as elapsed 1s ..."));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 4; }));
+}
+
+TEST_F(PlainClientTest, RefusalsAndFailures) {
+  LogCapture logs;
+  start("https://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return logs.has(rtc::LS_ERROR, "connect websocket failed."); }));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "Get Connection Error:endpoint not secure"));
+  EXPECT_EQ(recorder.opens, 0);
+
+  // Bound once only.
+  boost::asio::io_context other;
+  WebsocketClientForTest twice("ws://127.0.0.1:1/", 1, &recorder);
+  twice.init(other);
+  twice.init(other);
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "init_asio exception : "));
+
+  // Nobody listens: the attempt reaches on_fail.
+  server.stop();
+  client.reset();
+  recorder = Recorder();
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, " reason: Connection refused"));
+}
+
+}  // namespace
+
+namespace {
+
+using livenet_test::TestCertificates;
+
+class TlsClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certificates = new TestCertificates();
+    setenv("SSL_CERT_FILE", certificates->root.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    unsetenv("SSL_CERT_FILE");
+    delete certificates;
+  }
+  TlsClientTest() { websocketpp::HostResolver::caches().clear(); }
+
+  bool runUntil(const std::function<bool()>& done) { return ::runUntil(io, done); }
+  void start(const std::string& url) {
+    client = std::make_unique<WebsocketClient>(url, 1001, &recorder);
+    client->init(io);
+    client->connect();
+  }
+
+  static TestCertificates* certificates;
+  boost::asio::io_context io;
+  Recorder recorder;
+  std::unique_ptr<WebsocketClient> client;
+};
+
+TestCertificates* TlsClientTest::certificates = nullptr;
+
+TEST_F(TlsClientTest, OpensAndCarriesEnvelopes) {
+  LogCapture logs;
+  SignalServer server(certificates->localhost_cert, certificates->localhost_key);
+  start("wss://localhost:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "websocket on tls init done"));
+  EXPECT_EQ(server.user_agent(), "rodezi.livenet");
+  const uint8_t bytes[] = {1, 2, 3};
+  ASSERT_TRUE(client->send_data(bytes, 3));
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 1; }));
+  EXPECT_NE(server.received()[0].find("\"data\":\"AQID\""), std::string::npos);
+  server.send("{\"cid\":1,\"logid\":2}");
+  ASSERT_TRUE(runUntil([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.received()[1], "{\"cid\":1,\"logid\":2}");
+}
+
+TEST_F(TlsClientTest, AddressLiteralVerifiedToo) {
+  SignalServer server(certificates->localhost_cert, certificates->localhost_key);
+  start("wss://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+}
+
+TEST_F(TlsClientTest, WrongHostOrUntrustedRootFails) {
+  struct Case {
+    const char* name;
+    std::string cert;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"leaf for another host", certificates->other_host_cert, certificates->other_host_key},
+      {"untrusted root", certificates->untrusted_cert, certificates->untrusted_key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    recorder = Recorder();
+    SignalServer server(c.cert, c.key);
+    start("wss://localhost:" + std::to_string(server.port()) + "/signal");
+    ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+    EXPECT_EQ(recorder.opens, 0);
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR, "certificate verify failed"));
+    client.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct ExposedClient : WebsocketClientForTest {
+  using WebsocketClientForTest::WebsocketClientForTest;
+  using WebsocketClientForTest::check_connection;
+  using WebsocketClientForTest::do_connect;
+  using WebsocketClientForTest::do_disconnect;
+  using WebsocketClientForTest::do_send_data;
+  using WebsocketClientForTest::endpoint_pair;
+};
+
+TEST(EndpointTest, BeforeAndAfterConnections) {
+  LogCapture logs;
+  boost::asio::io_context io;
+  Recorder recorder;
+  ExposedClient client("ws://127.0.0.1:1/", 1, &recorder);
+  client.init(io, std::make_shared<livenet_test::ScriptedHostLookup>(io));
+  EXPECT_EQ(client.endpoint_pair(), "Error endpoint_pair null");
+  EXPECT_FALSE(client.do_send_data("x"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket send data error msg:"));
+  EXPECT_TRUE(client.check_connection(websocketpp::connection_hdl()));
+
+  // An empty address list: the attempt starts, then fails at once.
+  auto record = std::make_shared<websocketpp::uri>("ws://127.0.0.1:1/");
+  ASSERT_TRUE(client.do_connect(record));
+  EXPECT_FALSE(client.check_connection(websocketpp::connection_hdl()));
+  // Still connecting: it cannot be closed yet.
+  client.do_disconnect();
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "close websocket error:"));
+  io.run_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket on failed. cid:"));
+  EXPECT_EQ(recorder.closes, 1);
+}
+
+TEST(CustomLogTest, Channels) {
+  websocketpp::log::custom_log log;
+  EXPECT_TRUE(log.static_test(0x80000000u));
+  EXPECT_FALSE(log.dynamic_test(1));
+  log.set_channels(0x3);
+  EXPECT_TRUE(log.dynamic_test(2));
+  log.clear_channels(0x2);
+  EXPECT_FALSE(log.dynamic_test(2));
+  LogCapture logs;
+  log.write(1, "connect", "up");
+  log.write(2, "disconnect", "down");
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[connect] up"));
+  EXPECT_FALSE(logs.has(rtc::LS_INFO, "[disconnect] down"));
+}
+
+}  // namespace

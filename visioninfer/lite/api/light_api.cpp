@@ -311,6 +311,12 @@ int pixel_shufflekHostkFloatkNCHWdef__use_lite_kernel = touch_pixel_shufflekHost
 int one_hotkHostkAnykAnydef__use_lite_kernel = touch_one_hotkHostkAnykAnydef();
 int one_hot_v2kHostkAnykAnydef__use_lite_kernel = touch_one_hot_v2kHostkAnykAnydef();
 int one_hot_v2kHostkAnykAnyone_hot_v2_int32__use_lite_kernel = touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
+int uniform_randomkHostkAnykAnydef__use_lite_kernel = touch_uniform_randomkHostkAnykAnydef();
+int printkHostkAnykAnydef__use_lite_kernel = touch_printkHostkAnykAnydef();
+int shuffle_channelkHostkFloatkNCHWdef__use_lite_kernel = touch_shuffle_channelkHostkFloatkNCHWdef();
+int sinkHostkFloatkNCHWdef__use_lite_kernel = touch_sinkHostkFloatkNCHWdef();
+int coskHostkFloatkNCHWdef__use_lite_kernel = touch_coskHostkFloatkNCHWdef();
+int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_contiguous_rangekHostkAnykAnydef();
 
 namespace {
 

@@ -1125,6 +1125,29 @@ void IsEmptyModel(Seed& s) {
   s.Fetch("empty", 0);
 }
 
+void PrintUniformRandomModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  s.Var("copied", {});
+  s.Var("drawn", {});
+  auto* print = s.Op("print", {{"In", {"x"}}}, {{"Out", {"copied"}}});
+  print->SetAttr<int32_t>("first_n", 1);
+  print->SetAttr<std::string>("message", "seed");
+  print->SetAttr<int32_t>("summarize", 4);
+  for (const char* flag : {"print_tensor_name", "print_tensor_type", "print_tensor_shape",
+                           "print_tensor_lod", "print_tensor_layout", "is_forward"}) {
+    print->SetAttr<bool>(flag, true);
+  }
+  print->SetAttr<std::string>("print_phase", "BOTH");
+  auto* random = s.Op("uniform_random", {}, {{"Out", {"drawn"}}});
+  random->SetAttr<std::vector<int64_t>>("shape", {2, 5});
+  random->SetAttr<float>("min", -1.0f);
+  random->SetAttr<float>("max", 1.0f);
+  random->SetAttr<int32_t>("seed", 7);
+  random->SetAttr<int32_t>("dtype", 5);
+  s.Fetch("copied", 0);
+  s.Fetch("drawn", 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1178,7 +1201,8 @@ int main(int argc, char** argv) {
              {"compare_logical", CompareLogicalModel},
              {"crf_decoding_padded", CrfDecodingModel},
              {"ctc_align_padded", CtcAlignModel},
-             {"shuffle_where_one_hot", ShuffleWhereOneHotModel}}) {
+             {"shuffle_where_one_hot", ShuffleWhereOneHotModel},
+             {"print_uniform_random", PrintUniformRandomModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

@@ -65,5 +65,11 @@ int touch_pixel_shufflekHostkFloatkNCHWdef();
 int touch_one_hotkHostkAnykAnydef();
 int touch_one_hot_v2kHostkAnykAnydef();
 int touch_one_hot_v2kHostkAnykAnyone_hot_v2_int32();
+int touch_uniform_randomkHostkAnykAnydef();
+int touch_printkHostkAnykAnydef();
+int touch_shuffle_channelkHostkFloatkNCHWdef();
+int touch_sinkHostkFloatkNCHWdef();
+int touch_coskHostkFloatkNCHWdef();
+int touch_flatten_contiguous_rangekHostkAnykAnydef();
 
 }  // namespace varsok::lite

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "visioninfer/lite/api/light_api.h"
@@ -142,6 +143,33 @@ TEST(OpShapeSeedsTest, SecondHostKernelSeedsRun) {
   ASSERT_EQ(one_hot->dims().data(), (Dims{3, 3}));
   EXPECT_EQ(std::vector<float>(one_hot->data<float>(), one_hot->data<float>() + 9),
             (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 1, 0}));
+}
+
+TEST(OpShapeSeedsTest, PrintAndUniformRandomSeedRuns) {
+  LightPredictor predictor(Read(kCorpora / "model" / "print_uniform_random.nb"), true);
+  TensorLite* x = predictor.GetInput(0);
+  x->Resize(Dims{2, 3});
+  for (int i = 0; i < 6; ++i) x->mutable_data<float>()[i] = static_cast<float>(i);
+  std::vector<std::string> texts;
+  for (int run = 0; run < 2; ++run) {
+    testing::internal::CaptureStdout();
+    predictor.program()->Run();
+    texts.push_back(testing::internal::GetCapturedStdout());
+  }
+  EXPECT_EQ(texts[0],
+            "Variable: x\n  - message: seed\n  - lod: {}\n  - place: host\n"
+            "  - shape: {2,3}\n  - layout: NCHW\n  - dtype: float\n  - data: [0 1 2 3]\n");
+  EXPECT_EQ(texts[1], "") << "first_n 1 prints once";
+  const TensorLite* copied = predictor.GetOutput(0);
+  ASSERT_EQ(copied->numel(), 6);
+  EXPECT_EQ(copied->data<float>()[5], 5.0f);
+  const TensorLite* drawn = predictor.GetOutput(1);
+  ASSERT_EQ(drawn->dims().data(), (Dims{2, 5}));
+  std::minstd_rand g(7);
+  for (int i = 0; i < 10; ++i) {
+    const float u = static_cast<float>(static_cast<int64_t>(g()) - 1) * 0x1p-31f;
+    EXPECT_EQ(drawn->data<float>()[i], -1.0f + 2.0f * u) << i;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 namespace zkrtn {
 
 // Valid values: 1 to 24 on the signalling channel, 61 and 62 in the transport's control frames.
-enum MsgType {
+// Fixed to int: a peer's type field may hold any value, which must read as
+// "not a known type", not as undefined.
+enum MsgType : int {
   MSG_INVALID = 0,
   REGISTER = 1,
   REGISTER_ACK = 2,

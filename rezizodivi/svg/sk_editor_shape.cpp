@@ -11,6 +11,7 @@
 #include "platform/gfx/core/sk_utf.h"
 #include "platform/gfx/text/sk_shaper.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/svg/pixel_extent.h"
 
 namespace SkPlainTextEditor {
 namespace {
@@ -172,7 +173,7 @@ ParagraphShape Shape(const char* utf8, size_t utf8Bytes, const SkFont& font, con
     font.getMetrics(&m);
     result.glyphBounds.push_back(SkRect::MakeLTRB(end.fX, end.fY, end.fX + size, end.fY + m.fDescent - m.fAscent));
   }
-  result.verticalAdvance = int(std::ceil(height));
+  result.verticalAdvance = ceilToPixelExtent(height);
   result.wordBreaks = GetUtf8WordBoundaries(utf8, utf8Bytes, locale);
   return result;
 }

@@ -1,11 +1,13 @@
 #include "rezizodivi/svg/sk_text_editor.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/core/sk_utf.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/singleton.h"
+#include "rezizodivi/svg/pixel_extent.h"
 #include "rezizodivi/view/escape_xml.h"
 
 namespace SkPlainTextEditor {
@@ -92,9 +94,9 @@ bool TextEditor::checkStale() {
 void TextEditor::setFont(SkFont font) {
   SkFontMetrics metrics;
   float spacing = font.getMetrics(&metrics);
-  int fallback = int(std::ceil(1.1f * font.getSize()));
-  minimum_[0] = metrics.fAvgCharWidth > 0 ? int(std::ceil(metrics.fAvgCharWidth)) : fallback;
-  minimum_[1] = std::ceil(spacing) > 0 ? int(std::ceil(spacing)) : fallback;
+  int fallback = ceilToPixelExtent(1.1f * font.getSize());
+  minimum_[0] = metrics.fAvgCharWidth > 0 ? ceilToPixelExtent(metrics.fAvgCharWidth) : fallback;
+  minimum_[1] = spacing > 0 ? ceilToPixelExtent(spacing) : fallback;
   editor_.setFont(std::move(font));
 }
 

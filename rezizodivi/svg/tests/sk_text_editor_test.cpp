@@ -229,6 +229,20 @@ TEST(TextEditorTest, BoxGeometryAndInputPosition) {
   EXPECT_EQ(e->screenToPt({15, 30}), SkPoint::Make(5, 10));
 }
 
+TEST(TextEditorTest, AFontSizeBeyondIntsRangeStillGivesABoxAroundItsMinimum) {
+  TextEditor e;
+  SkFont huge = dejaVu();
+  huge.setSize(9.5e33f);
+  e.setFont(huge);
+  const int* min = e.getMinimumSize();
+  EXPECT_GT(min[0], 1000000);
+  EXPECT_GT(min[1], 1000000);
+  // The margins still add to the minimum.
+  e.setCoords(8, 5, 10, 20, 300);
+  EXPECT_EQ(e.getBounds().width(), float(16 + min[0]));
+  EXPECT_GE(e.getBounds().height(), float(10 + min[1]));
+}
+
 TEST(TextEditorTest, TheCaretBlinksEveryIntervalWhileFocused) {
   auto t = TextEditor::Clock::time_point() + std::chrono::hours(1);
   TextEditor::SetClockForTesting([&] { return t; });

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cmath>
+
+namespace SkPlainTextEditor {
+
+// Text sizes come from documents and can be anything a float holds. An extent
+// in whole pixels is held far beyond any screen, so that margins can still be
+// added to it in int, and is 0 for no extent at all (zero, negative or NaN).
+constexpr int kMaxPixelExtent = 1 << 24;
+
+inline int ceilToPixelExtent(float v) {
+  if (!(v > 0)) return 0;
+  const float c = std::ceil(v);
+  return c >= float(kMaxPixelExtent) ? kMaxPixelExtent : int(c);
+}
+
+}  // namespace SkPlainTextEditor

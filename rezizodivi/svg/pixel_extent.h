@@ -15,4 +15,13 @@ inline int ceilToPixelExtent(float v) {
   return c >= float(kMaxPixelExtent) ? kMaxPixelExtent : int(c);
 }
 
+// A coordinate or margin from a document, in whole pixels (towards zero),
+// held within the same bound either side; NaN is 0.
+inline int toPixel(float v) {
+  if (!(v == v)) return 0;
+  if (v >= float(kMaxPixelExtent)) return kMaxPixelExtent;
+  if (v <= -float(kMaxPixelExtent)) return -kMaxPixelExtent;
+  return int(v);
+}
+
 }  // namespace SkPlainTextEditor

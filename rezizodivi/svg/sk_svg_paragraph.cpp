@@ -5,6 +5,7 @@
 
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/svg/pixel_extent.h"
 #include "rezizodivi/svg/sk_svg_attribute_parser.h"
 #include "rezizodivi/svg/sk_svg_font.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
@@ -89,7 +90,9 @@ bool SkSVGParagraph::setUpEditor(const SkSVGRenderContext& ctx) const {
     editor_->setFont(ResolveFont(ctx));
     const auto& strokeWidth = presentationAttributes().fStrokeWidth;
     editor_->setStyle(fontColor_, caret, strokeWidth.isValue() ? strokeWidth->value() : 0.5f);
-    editor_->setCoords(int(marginXOr(8)), int(marginYOr(5)), int(x_.value()), int(y_.value()), int(width_.value()));
+    using SkPlainTextEditor::toPixel;
+    editor_->setCoords(toPixel(marginXOr(8)), toPixel(marginYOr(5)), toPixel(x_.value()),
+                       toPixel(y_.value()), toPixel(width_.value()));
   } catch (const std::exception& e) {
     logger::logE("<SVGParagraph>: config editor %s failed. %s", getId().c_str(), e.what());
     editor_.reset();

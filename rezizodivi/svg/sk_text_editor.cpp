@@ -126,7 +126,7 @@ SkRect TextEditor::getBounds() const {
 SkRect TextEditor::getTightBounds() const {
   int w = 0;
   for (const auto& line : editor_.lines())
-    if (line.fBlob) w = std::max(w, int(std::ceil(line.fBlob->bounds().width())));
+    if (line.fBlob) w = std::max(w, ceilToPixelExtent(line.fBlob->bounds().width()));
   float width = float(std::min(width_, 2 * marginX_ + std::max(w, minimum_[0])));
   float height = float(2 * marginY_ + std::max(editor_.getHeight(), minimum_[1]));
   return SkRect::MakeXYWH(float(x_), float(y_), width, height);

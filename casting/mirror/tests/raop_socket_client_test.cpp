@@ -104,10 +104,15 @@ TEST_F(RaopClientTest, TheFullSequenceThenKeepAlivesUntilFourGoUnanswered) {
   EXPECT_EQ(defaults::UserDefaults::standard().integer("recorderWidth"), 1920);
   EXPECT_EQ(defaults::UserDefaults::standard().integer("recorderHeight"), 1080);
 
-  // Keep-alives every 3 s; answered ones reset the count.
+  // Keep-alives every 3 s; answered ones reset the count. The first one's
+  // answer is read before the clock moves on, or it could arrive after the
+  // box stops answering and reset the count the test is watching.
+  ASSERT_TRUE(pump([&] { return client_.heartBeatCount() == 0; }));
   queue_.advance(dispatch::Millis(3000));
   ASSERT_TRUE(pump([&] { return box_.requests.size() == 9 && client_.heartBeatCount() == 0; }));
   answering = false;
+  // Whatever the box still had on its way lands before the unanswered ticks.
+  queue_.runUntil([] { return false; }, dispatch::Millis(50));
   for (int tick = 1; tick <= 3; ++tick) {
     queue_.advance(dispatch::Millis(3000));
     EXPECT_EQ(client_.heartBeatCount(), tick);

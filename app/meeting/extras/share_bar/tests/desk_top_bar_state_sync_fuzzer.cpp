@@ -4,27 +4,16 @@
 // bar state takes only truth values from it.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_window_channel.h"
-#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/meeting/state/testing/fuzz_engine.h"
 #include "app/services/event_bus.h"
-#include "app/services/testing/host_api_script.h"
-#include "platform/engine/testing/virtual_scheduler.h"
-#include "platform/engine/uncaught_errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static engine::testing::VirtualScheduler clock;
-  static engine::ScopedScheduler use(clock);
-  static app_testing::HostApiScript host;
-  static const bool ready = [] {
-    engine::setUncaughtErrorHandler([](std::exception_ptr) {});
-    ConfEngineStateUtil::init(ConfFrontEngineType::deskTopBar);
-    return true;
-  }();
-  (void)ready;
+  static engine::testing::VirtualScheduler& clock =
+      meeting_testing::fuzzEngine(ConfFrontEngineType::deskTopBar);
   static const auto bar = DeskTopBarStateChangeNotifier::create();
   static EventBus bus;
   static DeskTopBarWindowChannel channel(bus);

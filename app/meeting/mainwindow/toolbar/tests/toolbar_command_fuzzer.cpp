@@ -7,22 +7,12 @@
 #include <string>
 
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
-#include "app/meeting/state/conf_engine_state_util.h"
-#include "app/services/testing/host_api_script.h"
+#include "app/meeting/state/testing/fuzz_engine.h"
 #include "platform/channels/standard_codec.h"
-#include "platform/engine/testing/virtual_scheduler.h"
-#include "platform/engine/uncaught_errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static engine::testing::VirtualScheduler clock;
-  static engine::ScopedScheduler use(clock);
-  static app_testing::HostApiScript host;
-  static const bool ready = [] {
-    engine::setUncaughtErrorHandler([](std::exception_ptr) {});
-    ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
-    return true;
-  }();
-  (void)ready;
+  static engine::testing::VirtualScheduler& clock =
+      meeting_testing::fuzzEngine(ConfFrontEngineType::voipMain);
   static const auto bar = ConfToolBarStateChangeNotifier::create();
   if (size == 0) return 0;
 

@@ -3,26 +3,15 @@
 // the tool it had unless the message names another one.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
-#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/meeting/state/testing/fuzz_engine.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
-#include "app/services/testing/host_api_script.h"
-#include "platform/engine/testing/virtual_scheduler.h"
-#include "platform/engine/uncaught_errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static engine::testing::VirtualScheduler clock;
-  static engine::ScopedScheduler use(clock);
-  static app_testing::HostApiScript host;
-  static const bool ready = [] {
-    engine::setUncaughtErrorHandler([](std::exception_ptr) {});
-    ConfEngineStateUtil::init(ConfFrontEngineType::rezizOdiviTool);
-    return true;
-  }();
-  (void)ready;
+  static engine::testing::VirtualScheduler& clock =
+      meeting_testing::fuzzEngine(ConfFrontEngineType::rezizOdiviTool);
   static const auto tool = RezizOdiviToolStateChangeNotifier::create();
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto before = tool->selectItemType;

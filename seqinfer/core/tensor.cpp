@@ -100,8 +100,10 @@ bool complex_planes(Tensor* tensor) {
   const int32_t d0 = tensor->size(0);
   const int32_t d1 = tensor->size(1);
   const int64_t count = static_cast<int64_t>(d0) * d1;
+  // An empty weight has no planes to split; only its shape turns round.
+  if (count == 0) return true;
   Buffer tmp(static_cast<uint64_t>(count) * 2 * sizeof(E));
-  if (count > 0 && !tmp.ptr()) return false;
+  if (!tmp.ptr()) return false;
   E* data = tensor->data<E>();
   E* t = static_cast<E*>(tmp.ptr());
   // d0 rows of 2*d1 values into 2*d1 rows of d0: row 2j real, 2j+1 imaginary.

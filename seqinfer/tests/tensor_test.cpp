@@ -147,6 +147,15 @@ TEST(TensorTest, ComplexOptimizeSplitsPlanes) {
   EXPECT_TRUE(t._is_transpose);
 }
 
+TEST(TensorTest, ComplexOptimizeOfAnEmptyWeightOnlyTurnsTheShape) {
+  // No rows but several columns: nothing to copy, the dimensions still swap.
+  Tensor t(std::make_shared<Buffer>(8), Shape{0, 4}, KestoDataType::COMPLEX64);
+  ASSERT_TRUE(tensor_complex_optimize(&t));
+  EXPECT_EQ(t.size(0), 4);
+  EXPECT_EQ(t.size(1), 0);
+  EXPECT_TRUE(t._is_transpose);
+}
+
 TEST(TensorTest, Sparse32ViewIsBoundedByTheBuffer) {
   // d0 = 2, d1 = 16: one block; n = 3 (count + two columns).
   const int32_t n = 3;

@@ -260,20 +260,21 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, 
   // The address comes from the server's reply: only a plain IPv4 address
   // may become the host of a request.
   if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportTraceID: not an IPv4 address: " + ip);
-  impl_->requestQueue.async([this, traceId, ip] {
-    defaults::Value body = defaults::Value::dict();
-    body.set("traceId", traceId.value_or(""));
-    body.set("userName", userNameOrUnknown());
-    body.set("ip", getIPAddresses());
-    body.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
-    body.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
-    body.set("deviceTypeDetail", modelIdentifier());
-    body.set("cpuType", getProcessorName());
-    body.set("type", "mac");
-    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
-    client.headers.clear();
-    client.timeout = jsonPostTimeout;
-    const std::string json = toJsonText(body, false).value_or("{}");
+  // The body is made here: the preferences and the hardware cache belong to
+  // the caller's thread, not to the request queue.
+  defaults::Value body = defaults::Value::dict();
+  body.set("traceId", traceId.value_or(""));
+  body.set("userName", userNameOrUnknown());
+  body.set("ip", getIPAddresses());
+  body.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
+  body.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
+  body.set("deviceTypeDetail", modelIdentifier());
+  body.set("cpuType", getProcessorName());
+  body.set("type", "mac");
+  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  client.headers.clear();
+  client.timeout = jsonPostTimeout;
+  impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
     MIV_INFO("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "kornel/tracking", "", json, true}, &raw);
@@ -284,23 +285,23 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, 
 void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std::string& ip,
                                           const std::string& code, int64_t isMain) {
   if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportScreenRecord: not an IPv4 address: " + ip);
-  impl_->requestQueue.async([this, category, ip, code, isMain] {
-    auto& prefs = BKPreferencesMgr::shared();
-    defaults::Value body = defaults::Value::dict();
-    body.set("record_id", prefs.recordID());
-    body.set("category", category);
-    body.set("username", userNameOrUnknown());
-    body.set("tp_code", code);
-    body.set("client_soft_ver", version_);
-    body.set("client_sys_ver", osVersion_);
-    body.set("client_ip", getIPAddresses());
-    body.set("is_main", std::to_string(isMain));
-    body.set("client_category", 4);
-    body.set("tp_time", localTimeText());
-    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
-    client.headers.clear();
-    client.timeout = jsonPostTimeout;
-    perform(client, {"POST", "kornel/screen-record", "", toJsonText(body, false).value_or("{}")});
+  auto& prefs = BKPreferencesMgr::shared();
+  defaults::Value body = defaults::Value::dict();
+  body.set("record_id", prefs.recordID());
+  body.set("category", category);
+  body.set("username", userNameOrUnknown());
+  body.set("tp_code", code);
+  body.set("client_soft_ver", version_);
+  body.set("client_sys_ver", osVersion_);
+  body.set("client_ip", getIPAddresses());
+  body.set("is_main", std::to_string(isMain));
+  body.set("client_category", 4);
+  body.set("tp_time", localTimeText());
+  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  client.headers.clear();
+  client.timeout = jsonPostTimeout;
+  impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
+    perform(client, {"POST", "kornel/screen-record", "", json});
   });
 }
 

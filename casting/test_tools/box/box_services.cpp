@@ -18,7 +18,8 @@ bool BoxServices::start() {
       eventPort_ = static_cast<uint16_t>(std::strtoul(p->second.c_str(), nullptr, 10));
     return ScriptedHttpReply{200, "{\"mac\":\"" + settings_.mac + "\"}"};
   });
-  if (!report_.useTls(settings_.reportCertificate, settings_.reportKey) || !report_.listen(settings_.host, 0))
+  if (!settings_.reportCertificate.empty() &&
+      (!report_.useTls(settings_.reportCertificate, settings_.reportKey) || !report_.listen(settings_.host, 0)))
     return false;
   if (settings_.agentPort) {
     agent_.route("/conference/pushSettings",

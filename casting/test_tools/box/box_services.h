@@ -19,7 +19,8 @@ namespace casting::box {
 struct BoxServiceSettings {
   std::string host = "127.0.0.1";
   std::string mac = "AA:BB:CC:00:11:22";
-  // PEM files of the report site's certificate (it must name `host`) and key.
+  // PEM files of the report site's certificate (it must name `host`) and
+  // key; no report site without them.
   std::string reportCertificate;
   std::string reportKey;
   uint16_t agentPort = 0;  // 0: no agent

@@ -7,6 +7,7 @@
 // the trace service. One lock guards the box list, the preferences and the
 // facade's fields, as reports may come from another thread than the caller's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,10 @@ class BeamKitCastDelegate {
 class BeamKitCast : private MVOfficeIPCastDelegate {
  public:
   using Entries = std::vector<defaults::Value>;
+  using Handler = std::function<void(bool ok, const std::optional<LinkError>& error)>;
+  using StatusHandler = std::function<void(bool found, int64_t status)>;
+  using ListSuccess = std::function<void(const std::vector<defaults::Value>& rows)>;
+  using Failure = std::function<void(const std::optional<LinkError>& error)>;
 
   static BeamKitCast& shared();
   // A facade over a session layer and cast-code client of the caller's
@@ -92,6 +97,16 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   void addCastWithCodeArray(const std::optional<std::vector<std::string>>& codes);
   void removeCastWithCodeArray(const std::optional<std::vector<std::string>>& codes);
   void stopAllCast();
+
+  // The box of a code offered to the system's own screen mirroring; the
+  // handler gets the lookup's failure or the publication's outcome. Nothing
+  // reaches the delegate on this path.
+  void startAirPlayWithCode(const std::optional<std::string>& code, Handler handler);
+  void stopAirPlay(Handler handler);
+  // (true, "box_status") of the one box a code names, else (false, -1).
+  void queryBoxStatusWithCode(const std::optional<std::string>& code, StatusHandler handler);
+  // The box directory's rows for a search text.
+  void queryScreenBoxInformation(const std::optional<std::string>& query, ListSuccess success, Failure failure);
 
   // One usage-event record holding `entries`, to the trace service.
   void reportEventData(const Entries& entries);

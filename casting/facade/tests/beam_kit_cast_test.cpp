@@ -259,6 +259,115 @@ TEST_F(BeamKitCastTest, SessionReportsBecomePerCodeReports) {
   EXPECT_EQ(calls_.logs.back(), (std::pair<std::string, BKLogLevelType>{"a line", kBKLogWarning}));
 }
 
+TEST_F(BeamKitCastTest, SystemMirroringStartsOnlyForABoxWithAnAddress) {
+  struct Outcome {
+    int calls = 0;
+    bool ok = true;
+    int64_t code = 0;
+  };
+  auto start = [&](const std::string& reply, Outcome& o) {
+    reply_ = json(reply);
+    facade_.startAirPlayWithCode(std::string("abc"), [&o](bool ok, const std::optional<LinkError>& e) {
+      ++o.calls;
+      o.ok = ok;
+      o.code = e ? e->code : 0;
+    });
+    return pump([&] { return o.calls > 0; });
+  };
+  Outcome none;
+  ASSERT_TRUE(start(result({}), none));
+  settle();
+  EXPECT_EQ(none.code, 4046);
+  EXPECT_TRUE(traces_.empty());
+
+  Outcome noAddress;
+  ASSERT_TRUE(start(result({boxRow("abc", "", 1, "Room A")}), noAddress));
+  ASSERT_TRUE(traces(1));
+  EXPECT_EQ(noAddress.code, 4045);
+  EXPECT_TRUE(BKBoxInfoMgr::shared().arrBoxInfo().empty());  // removed
+  EXPECT_EQ(data(traces_[0], "type"), "0");
+  EXPECT_EQ(detail(traces_[0]).find("status")->text(), "0");
+
+  // A box that does not answer: the session layer's failure is handed on once.
+  traces_.clear();
+  Outcome dead;
+  ASSERT_TRUE(start(result({boxRow("abc", "127.0.0.94", 1, "Room A")}), dead));
+  settle();
+  EXPECT_EQ(dead.calls, 1);
+  EXPECT_FALSE(dead.ok);
+  EXPECT_NE(dead.code, 0);
+  ASSERT_TRUE(traces(1));
+  EXPECT_EQ(detail(traces_[0]).find("status")->text(), "1");  // the lookup itself succeeded
+  EXPECT_EQ(BKBoxInfoMgr::shared().arrBoxInfo().at(0)->isAirplay, true);
+
+  traces_.clear();
+  Outcome stop;
+  facade_.stopAirPlay([&](bool ok, const auto&) {
+    ++stop.calls;
+    stop.ok = ok;
+  });
+  ASSERT_TRUE(pump([&] { return stop.calls == 1 && traces_.size() == 1; }));
+  EXPECT_EQ(detail(traces_[0]).find("action")->text(), "stopScreen");
+  EXPECT_EQ(data(traces_[0], "meetingName"), "Room A");
+  EXPECT_TRUE(BKBoxInfoMgr::shared().arrBoxInfo().empty());
+  EXPECT_FALSE(BKPreferencesMgr::shared().traceId);
+  // With no box, the publication still stops, without a usage event.
+  traces_.clear();
+  facade_.stopAirPlay([&](bool, const auto&) { ++stop.calls; });
+  ASSERT_TRUE(pump([&] { return stop.calls == 2; }));
+  settle();
+  EXPECT_TRUE(traces_.empty());
+  facade_.startAirPlayWithCode(std::string(), [&](bool, const auto&) { ADD_FAILURE(); });
+}
+
+TEST_F(BeamKitCastTest, BoxStatusAndDirectorySearch) {
+  struct Case {
+    const char* what;
+    ScriptedHttpReply reply;
+    bool found;
+    int64_t status;
+  } cases[] = {
+      {"status 0", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":0}]})"), true, 0},
+      {"status 2", json(R"({"status":200,"result":[{"tp_code":"abc","box_status":2}]})"), true, 2},
+      {"no status", json(R"({"status":200,"result":[{"tp_code":"abc"}]})"), false, -1},
+      {"two boxes", json(R"({"status":200,"result":[{"box_status":1},{"box_status":1}]})"), false, -1},
+      {"rejected", json(R"({"status":422})"), false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply_ = c.reply;
+    std::optional<std::pair<bool, int64_t>> got;
+    facade_.queryBoxStatusWithCode(std::string("abc"), [&](bool f, int64_t s) { got = {f, s}; });
+    ASSERT_TRUE(pump([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::make_pair(c.found, c.status));
+  }
+  EXPECT_TRUE(BKBoxInfoMgr::shared().arrBoxInfo().empty());
+  std::optional<std::pair<bool, int64_t>> empty;
+  facade_.queryBoxStatusWithCode(std::string(), [&](bool f, int64_t s) { empty = {f, s}; });
+  EXPECT_EQ(empty, std::make_pair(false, int64_t{-1}));
+
+  ScriptedHttpReply search = json(R"({"status":200,"result":[{"room_name":"Room A"},{"room_name":"Room B"}]})");
+  server_.route("/kornel/devices/code/", [&](const ScriptedHttpRequest&) { return search; });
+  std::vector<V> rows;
+  std::optional<LinkError> error;
+  int failures = 0;
+  auto fail = [&](const std::optional<LinkError>& e) {
+    ++failures;
+    error = e;
+  };
+  facade_.queryScreenBoxInformation(std::string(), [&](const auto&) { ADD_FAILURE(); }, fail);
+  EXPECT_EQ(error->code, -1);
+  EXPECT_EQ(error->errorInfo, "传入的参数为空");
+  facade_.queryScreenBoxInformation(std::string("Room"), [&](const auto& r) { rows = r; }, fail);
+  ASSERT_TRUE(pump([&] { return !rows.empty(); }));
+  EXPECT_EQ(rows.size(), 2u);
+  search = ScriptedHttpReply{500, "{}"};
+  facade_.queryScreenBoxInformation(std::string("Room"), [&](const auto&) { ADD_FAILURE(); }, fail);
+  ASSERT_TRUE(pump([&] { return failures == 2; }));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, -1011);
+}
+
 TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {
   box::ScriptedBox mainBox(queue_, {"127.0.0.92"});
   ASSERT_TRUE(mainBox.start());

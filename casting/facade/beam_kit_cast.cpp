@@ -5,6 +5,7 @@
 #include "casting/facade/box_info.h"
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
+#include "casting/facade/mqtt_manager.h"
 #include "casting/session/miv_log.h"
 #include "platform/defaults/property_list.h"
 
@@ -59,15 +60,18 @@ BoxFacts reportedFacts(const BKBoxInfo& box, size_t boxes) {
 }  // namespace
 
 BeamKitCast& BeamKitCast::shared() {
-  static auto* facade = new BeamKitCast(MVOfficeIPCast::sharedOfficeIPCast(), BKHTTPSessionMgr::manager());
+  static auto* facade = new BeamKitCast(MVOfficeIPCast::sharedOfficeIPCast(), BKHTTPSessionMgr::manager(),
+                                        BKMQTTManager::sharedManager());
   return *facade;
 }
 
-BeamKitCast::BeamKitCast(MVOfficeIPCast& session, BKHTTPSessionMgr& client) : session_(session), client_(client) {
+BeamKitCast::BeamKitCast(MVOfficeIPCast& session, BKHTTPSessionMgr& client, BKMQTTManager& remote)
+    : session_(session), client_(client), remote_(remote) {
   session_.delegate = this;
 }
 
 BeamKitCast::~BeamKitCast() {
+  releaseCommandHook();
   if (session_.delegate == this) session_.delegate = nullptr;
 }
 

@@ -25,6 +25,9 @@ namespace casting {
 
 class BKBoxInfo;
 class BKHTTPSessionMgr;
+class BKMQTTManager;
+struct BKImage;
+struct BKSize;
 
 struct BKCConfig {
   using Text = std::optional<std::string>;
@@ -55,11 +58,13 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   using StatusHandler = std::function<void(bool found, int64_t status)>;
   using ListSuccess = std::function<void(const std::vector<defaults::Value>& rows)>;
   using Failure = std::function<void(const std::optional<LinkError>& error)>;
+  using ImageSuccess = std::function<void(const BKImage& image)>;
+  using PPTCallback = std::function<void(const defaults::Value& command)>;
 
   static BeamKitCast& shared();
   // A facade over a session layer and cast-code client of the caller's
   // (tests); it becomes the session layer's delegate.
-  BeamKitCast(MVOfficeIPCast& session, BKHTTPSessionMgr& client);
+  BeamKitCast(MVOfficeIPCast& session, BKHTTPSessionMgr& client, BKMQTTManager& remote);
   ~BeamKitCast() override;
   BeamKitCast(const BeamKitCast&) = delete;
   BeamKitCast& operator=(const BeamKitCast&) = delete;
@@ -108,6 +113,18 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   // The box directory's rows for a search text.
   void queryScreenBoxInformation(const std::optional<std::string>& query, ListSuccess success, Failure failure);
 
+  // The slide-show remote: its parameters from the server, and the QR code
+  // the phone scans ("qrcode" then "?boxip=" and the main box's address). The
+  // remote is connected only while the main cast runs. A zero size is 200 by 200.
+  void requestQRCodeImageWithSize(BKSize size, ImageSuccess success, Failure failure);
+  // The remote's "start", "close" and "play" commands, on the main queue.
+  void setPPTControlCallback(PPTCallback callback);
+  void processNetworkrRequest(const std::optional<defaults::Value>& command);
+  // The remote's command hook: dictionaries move to the main queue, to the
+  // facade that set a command handler last; anything else is dropped.
+  static void processNetworkrRequestCallback(const defaults::Value& command);
+  void closePPTControlServer();
+
   // One usage-event record holding `entries`, to the trace service.
   void reportEventData(const Entries& entries);
   // Milliseconds since 1970 as decimal digits.
@@ -122,6 +139,8 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   void officeIPCastFailure(const std::string& ip, const LinkError& error) override;
   void officeIPCastDisconnect(const std::string& ip, const std::optional<LinkError>& error) override;
 
+  // Commands of the remote stop coming here.
+  void releaseCommandHook();
   void requestIPFromCode(const std::string& code);
   void dealScreenBoxInfo(const std::vector<defaults::Value>& reply, const std::string& code,
                          const std::string& time);
@@ -132,6 +151,8 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
 
   MVOfficeIPCast& session_;
   BKHTTPSessionMgr& client_;
+  BKMQTTManager& remote_;
+  PPTCallback pptCallback_;
   mutable std::recursive_mutex lock_;
   std::shared_ptr<BKCConfig> userConfig_;
   BeamKitCastDelegate* delegate_ = nullptr;

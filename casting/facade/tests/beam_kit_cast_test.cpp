@@ -6,6 +6,8 @@
 
 #include "casting/facade/box_info.h"
 #include "casting/facade/http_session_mgr.h"
+#include "casting/facade/mqtt_manager.h"
+#include "casting/facade/qr_code_image.h"
 #include "casting/session/ns_data_factory.h"
 #include "casting/session/tests/session_core_fixture.h"
 #include "casting/test_tools/box/box_services.h"
@@ -94,7 +96,8 @@ class BeamKitCastTest : public SessionCoreFixture {
   std::vector<V> traces_;
   MVOfficeIPCast entry_{core_};
   BKHTTPSessionMgr client_;
-  BeamKitCast facade_{entry_, client_};
+  BKMQTTManager remote_;
+  BeamKitCast facade_{entry_, client_, remote_};
   Calls calls_;
 };
 
@@ -366,6 +369,87 @@ TEST_F(BeamKitCastTest, BoxStatusAndDirectorySearch) {
   ASSERT_TRUE(pump([&] { return failures == 2; }));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, -1011);
+}
+
+TEST_F(BeamKitCastTest, TheRemotesQRCodeNeedsTheMainCastRunning) {
+  ScriptedHttpReply params = json(
+      R"({"status":201,"result":{"mqtt":{"server":"127.0.0.1","port":"1"},)"
+      R"("pptserver":{"clientid":"pc-1","username":"u","password":"p","topic":"pc/cmd"},)"
+      R"("pptclient":{"topic":"phone/state"},"qrcode":"https://ppt.example/r?id=1"}})");
+  server_.route("/kornel/mqtt/client/", [&](const ScriptedHttpRequest&) { return params; });
+  struct Result {
+    int calls = 0;
+    std::optional<BKImage> image;
+    std::optional<LinkError> error;
+  };
+  auto request = [&](BKSize size) {
+    Result r;
+    facade_.requestQRCodeImageWithSize(
+        size,
+        [&](const BKImage& i) {
+          ++r.calls;
+          r.image = i;
+        },
+        [&](const std::optional<LinkError>& e) {
+          ++r.calls;
+          r.error = e;
+        });
+    EXPECT_TRUE(pump([&] { return r.calls > 0; }));
+    return r;
+  };
+  // No cast: the parameters are kept, the code is refused.
+  Result idle = request({0, 0});
+  ASSERT_TRUE(idle.error);
+  EXPECT_EQ(idle.error->code, 4200);
+  EXPECT_EQ(idle.error->errorInfo, "未连接投屏");
+  EXPECT_EQ(remote_.host, "127.0.0.1");
+  EXPECT_EQ(remote_.port, 1);
+  EXPECT_EQ(remote_.clientid, "pc-1");
+  EXPECT_EQ(remote_.topic, "pc/cmd");
+  EXPECT_EQ(remote_.mobileTopic, "phone/state");
+
+  auto box = BKBoxInfo::instance();
+  box->clientIP = "127.0.0.1";
+  box->state = 1;
+  BKBoxInfoMgr::shared().addInfo(box);
+  Result shown = request({0, 0});
+  ASSERT_TRUE(shown.image);
+  // The very code of the remote's address with the box's appended.
+  auto expected = QRCodeImageWithMessageString("https://ppt.example/r?id=1?boxip=127.0.0.1", BKTextEncoding::utf8, 4,
+                                               {200, 200});
+  EXPECT_EQ(shown.image->width, 200);
+  EXPECT_EQ(shown.image->pixels, expected->pixels);
+  EXPECT_EQ(request({120, 0}).error->errorInfo, "服务器返回值有误");  // no picture fits
+  remote_.disconnect();
+
+  params = json(R"({"status":201,"result":{"qrcode":""}})");
+  EXPECT_EQ(request({100, 100}).error->errorInfo, "服务器返回二维码值为空");
+  params = json(R"({"status":200,"result":{}})");
+  EXPECT_EQ(request({100, 100}).error->errorInfo, "服务器返回值有误");
+}
+
+TEST_F(BeamKitCastTest, RemoteCommandsReachTheHandlerOnTheMainQueue) {
+  std::vector<std::string> seen;
+  facade_.setPPTControlCallback([&](const V& c) { seen.push_back(c.find("data")->text()); });
+  ASSERT_TRUE(remote_.callback.load());
+  V play = V::dict();
+  play.set("type", int64_t{2});
+  play.set("data", "play");
+  remote_.callback.load()(play);
+  BeamKitCast::processNetworkrRequestCallback(V("not a dictionary"));
+  EXPECT_TRUE(seen.empty());  // not before the main queue's turn
+  queue_.drain();
+  EXPECT_EQ(seen, std::vector<std::string>{"play"});
+  facade_.processNetworkrRequest(std::nullopt);
+  V close = play;
+  close.set("data", "close");
+  facade_.processNetworkrRequest(close);
+  EXPECT_EQ(seen.back(), "close");
+  // Clearing the handler keeps the hook; commands find no handler.
+  facade_.setPPTControlCallback(nullptr);
+  BeamKitCast::processNetworkrRequestCallback(play);
+  queue_.drain();
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {

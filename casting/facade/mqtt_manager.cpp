@@ -252,28 +252,51 @@ void BKMQTTManager::carryOut(const std::string& command) {
   });
 }
 
+std::optional<std::string> BKMQTTManager::commandOf(const std::string& payload) {
+  if (payload.empty() || payload == " ") {
+    MIV_INFO("handleMessage invalid!");
+    return std::nullopt;
+  }
+  auto message = parseJsonValue(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+  if (!message) {
+    MIV_INFO("json resolve error = (null)");
+    return std::nullopt;
+  }
+  if (!message->isDict()) return std::nullopt;
+  const int64_t tpType = integerOf(message->find("tpType"));
+  if (tpType != 3 && tpType != 4) {
+    MIV_INFO(formatText("tpType = %ld", static_cast<long>(tpType)));
+    return std::nullopt;
+  }
+  const V* data = message->find("data");
+  if (!data || !data->isDict()) {
+    MIV_INFO("msg data is nil");
+    return std::nullopt;
+  }
+  const int64_t msgType = integerOf(data->find("msgType"));
+  if (msgType != 2) {
+    MIV_INFO(formatText("msgType = %ld", static_cast<long>(msgType)));
+    return std::nullopt;
+  }
+  const V* msg = data->find("msg");
+  if (!msg || !msg->isString() || msg->string()->empty()) {
+    MIV_INFO("msg is nil");
+    return std::nullopt;
+  }
+  MIV_INFO("msg is " + *msg->string());
+  return *msg->string();
+}
+
 void BKMQTTManager::handleMessage(const std::string& payload, const std::string& on) {
   if (on.empty()) return;
-  if (payload.empty() || payload == " ") return MIV_INFO("handleMessage invalid!");
-  auto message = parseJsonValue(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
-  if (!message) return MIV_INFO("json resolve error = (null)");
-  if (!message->isDict()) return;
-  const int64_t tpType = integerOf(message->find("tpType"));
-  if (tpType != 3 && tpType != 4) return MIV_INFO(formatText("tpType = %ld", static_cast<long>(tpType)));
-  const V* data = message->find("data");
-  if (!data || !data->isDict()) return MIV_INFO("msg data is nil");
-  const int64_t msgType = integerOf(data->find("msgType"));
-  if (msgType != 2) return MIV_INFO(formatText("msgType = %ld", static_cast<long>(msgType)));
-  const V* msg = data->find("msg");
-  if (!msg || !msg->isString() || msg->string()->empty()) return MIV_INFO("msg is nil");
-  const std::string command = *msg->string();
-  MIV_INFO("msg is " + command);
-  carryOut(command);
-  if (command == "start" || command == "close" || command == "play")
+  auto command = commandOf(payload);
+  if (!command) return;
+  carryOut(*command);
+  if (*command == "start" || *command == "close" || *command == "play")
     if (Callback cb = callback.load()) {
       V record = V::dict();
       record.set("type", int64_t{2});
-      record.set("data", command);
+      record.set("data", *command);
       cb(record);
     }
 }

@@ -55,6 +55,8 @@ class BKMQTTManager {
   int64_t getPPTCurrentPage() const { return currentPage_.load(); }
   void setPPTCurrentPage(int64_t page);
 
+  // The command text of a phone's message; none (logged) for anything else.
+  static std::optional<std::string> commandOf(const std::string& payload);
   // The broker's notifications, on the main queue.
   void handleMessage(const std::string& payload, const std::string& topic);
   void connectionClosed() { closeTimer(); }

@@ -102,6 +102,51 @@ TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
   EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
 }
 
+// Certificates decoded once serve every later verifier; a full store of them turns over without
+// changing any answer.
+TEST(X509ProofVerifierTest, DecodedCertificatesServeLaterVerifiersUnchanged) {
+  std::vector<std::unique_ptr<TestProofSource>> leaves;
+  for (int i = 0; i < 80; ++i) leaves.push_back(DefaultTestAuthority().Issue());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first pass" : "second pass");
+    std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+    for (const ProofCase& c : ProofCases()) {
+      SCOPED_TRACE(c.name);
+      std::string detail;
+      EXPECT_EQ(verifier->VerifyProof(c.host, kConfig, c.chain, c.signature, &detail), c.ok);
+      if (!c.ok) EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << detail;
+    }
+    for (const auto& leaf : leaves) {
+      std::string detail;
+      ASSERT_TRUE(verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                        leaf->SignServerConfig(kConfig), &detail))
+          << detail;
+      // One leaf's signature does not pass for another's certificate.
+      EXPECT_FALSE(verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                         DefaultTestProofSource().SignServerConfig(kConfig),
+                                         &detail));
+    }
+  }
+}
+
+TEST(X509ProofVerifierTest, RootsArePickedFromAmongOtherPemBlocks) {
+  const std::string pem = "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n" +
+                          DefaultTestAuthority().root_pem() +
+                          "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
+  std::string error;
+  std::unique_ptr<X509ProofVerifier> verifier = X509ProofVerifier::FromPem(pem, &error);
+  ASSERT_NE(verifier, nullptr) << error;
+  const TestProofSource& good = DefaultTestProofSource();
+  std::string detail;
+  EXPECT_TRUE(verifier->VerifyProof("server.example", kConfig, good.chain(),
+                                    good.SignServerConfig(kConfig), &detail))
+      << detail;
+  EXPECT_EQ(X509ProofVerifier::FromPem("-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n",
+                                       &error),
+            nullptr);
+  EXPECT_EQ(error, "no trusted root certificate");
+}
+
 TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {
   const std::vector<std::string> chain = {"leaf", std::string(300, 'i')};
   const std::string encoded = EncodeCertificateChain(chain);

@@ -90,6 +90,8 @@ std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config,
                                           QuicWindows windows = kDefaultWindows) {
   net::QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
       QuicServerIdOf(), config->LookupOrCreate(QuicServerIdOf()));
+  // Both users of the client library switch block streams off, and with them loss prediction.
+  FLAGS_quic_reloadable_flag_enable_loss_prediction = false;
   net::QuicConfig quic_config;
   if (windows != kDefaultWindows) {
     quic_config.SetInitialStreamFlowControlWindowToSend(6 * 1024 * 1024);

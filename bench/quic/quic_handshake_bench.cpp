@@ -477,63 +477,20 @@ BENCHMARK(BM_GoodputSideBySide)
     ->Repetitions(3);
 
 // First-byte time: from nothing (no socket) to the first byte of the answer to a 64-byte
-// request, over a fresh connection; the median of the runs beside the mean.
+// request over a new connection; the median of the runs beside the mean.
 constexpr int kFirstByteRuns = 50;
 const std::string kSmallRequest(64, 'r');
 
-void FirstByteRuns(benchmark::State& state, const std::function<bool()>& attempt) {
-  std::vector<double> us;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!attempt()) {
-      state.SkipWithError("no answer");
-      return;
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    us.push_back(seconds * 1e6);
-  }
-  std::sort(us.begin(), us.end());
-  if (!us.empty()) state.counters["median_us"] = us[us.size() / 2];
-}
-
-// The test client: Connect returns once the handshake is confirmed, then the request goes.
+// The test client: Connect returns once the handshake is confirmed, then the request goes. The
+// server's state is stored afterwards, as the client library stores it once confirmed.
 bool QuicTestClientFirstByte() {
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
   auto client = QuicClient(&config);
-  return client->Connect() && client->Request(kSmallRequest) == kSmallRequest;
+  const bool ok = client->Connect() && client->Request(kSmallRequest) == kSmallRequest;
+  net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
+      QuicServerIdOf(), *config.LookupOrCreate(QuicServerIdOf()));
+  return ok;
 }
-
-void BM_FirstByteQuicFresh(benchmark::State& state) {
-  Quiet();
-  QuicServer();
-  FirstByteRuns(state, [] {
-    net::QuicCachedStateStorage::Destroy();
-    return QuicTestClientFirstByte();
-  });
-}
-BENCHMARK(BM_FirstByteQuicFresh)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFirstByteRuns);
-
-void BM_FirstByteQuicStored(benchmark::State& state) {
-  Quiet();
-  net::QuicCachedStateStorage::Destroy();
-  {
-    net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-    auto client = QuicClient(&config);
-    client->Connect();
-    net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
-        QuicServerIdOf(), *config.LookupOrCreate(QuicServerIdOf()));
-  }
-  FirstByteRuns(state, QuicTestClientFirstByte);
-}
-BENCHMARK(BM_FirstByteQuicStored)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFirstByteRuns);
 
 // The client library, through its interface: init, connect, send, and the answer's callback.
 class FirstAnswer : public net::NetEventCallback {
@@ -593,42 +550,45 @@ bool LibraryClientFirstByte() {
   return ok;
 }
 
-void BM_FirstByteLibraryFresh(benchmark::State& state) {
-  Quiet();
-  LibraryServer();
-  FirstByteRuns(state, [] {
-    net::QuicCachedStateStorage::Destroy();
-    return LibraryClientFirstByte();
-  });
+bool TcpTlsFirstByte() {
+  TlsClient client;
+  return client.connected && client.Request(kSmallRequest) == kSmallRequest;
 }
-BENCHMARK(BM_FirstByteLibraryFresh)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFirstByteRuns);
 
-void BM_FirstByteLibraryStored(benchmark::State& state) {
+// A fresh connection forgets the stored server state first; a stored one uses what the
+// connection before it stored. One untimed attempt starts the servers and stores the state.
+void BM_FirstByte(benchmark::State& state, bool (*attempt)(), bool stored) {
   Quiet();
-  LibraryServer();
-  // The first connection stores the server's config once its handshake is confirmed.
   net::QuicCachedStateStorage::Destroy();
-  LibraryClientFirstByte();
-  FirstByteRuns(state, LibraryClientFirstByte);
+  attempt();
+  std::vector<double> us;
+  for (auto _ : state) {
+    if (!stored) net::QuicCachedStateStorage::Destroy();
+    const auto start = std::chrono::steady_clock::now();
+    if (!attempt()) {
+      state.SkipWithError("no answer");
+      return;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    us.push_back(seconds * 1e6);
+  }
+  std::sort(us.begin(), us.end());
+  if (!us.empty()) state.counters["median_us"] = us[us.size() / 2];
 }
-BENCHMARK(BM_FirstByteLibraryStored)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFirstByteRuns);
 
-void BM_FirstByteTcpTls(benchmark::State& state) {
-  Tls();
-  FirstByteRuns(state, [] {
-    TlsClient client;
-    return client.connected && client.Request(kSmallRequest) == kSmallRequest;
-  });
+void FirstByteRuns(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFirstByteRuns);
 }
-BENCHMARK(BM_FirstByteTcpTls)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kFirstByteRuns);
+BENCHMARK_CAPTURE(BM_FirstByte, QuicTestClientFresh, QuicTestClientFirstByte, false)
+    ->Apply(FirstByteRuns);
+BENCHMARK_CAPTURE(BM_FirstByte, QuicTestClientStored, QuicTestClientFirstByte, true)
+    ->Apply(FirstByteRuns);
+BENCHMARK_CAPTURE(BM_FirstByte, LibraryClientFresh, LibraryClientFirstByte, false)
+    ->Apply(FirstByteRuns);
+BENCHMARK_CAPTURE(BM_FirstByte, LibraryClientStored, LibraryClientFirstByte, true)
+    ->Apply(FirstByteRuns);
+BENCHMARK_CAPTURE(BM_FirstByte, TcpTls, TcpTlsFirstByte, false)->Apply(FirstByteRuns);
 
 }  // namespace

@@ -67,14 +67,17 @@ std::vector<ProofCase> ProofCases() {
   };
 }
 
-TEST(X509ProofVerifierTest, ChecksChainHostValidityAndSignature) {
-  std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+void ExpectProofCases(ProofVerifier* verifier) {
   for (const ProofCase& c : ProofCases()) {
     SCOPED_TRACE(c.name);
     std::string detail;
     EXPECT_EQ(verifier->VerifyProof(c.host, kConfig, c.chain, c.signature, &detail), c.ok);
     if (!c.ok) EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << detail;
   }
+}
+
+TEST(X509ProofVerifierTest, ChecksChainHostValidityAndSignature) {
+  ExpectProofCases(NewTestProofVerifier().get());
 }
 
 TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
@@ -110,12 +113,7 @@ TEST(X509ProofVerifierTest, DecodedCertificatesServeLaterVerifiersUnchanged) {
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "first pass" : "second pass");
     std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
-    for (const ProofCase& c : ProofCases()) {
-      SCOPED_TRACE(c.name);
-      std::string detail;
-      EXPECT_EQ(verifier->VerifyProof(c.host, kConfig, c.chain, c.signature, &detail), c.ok);
-      if (!c.ok) EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << detail;
-    }
+    ExpectProofCases(verifier.get());
     for (const auto& leaf : leaves) {
       std::string detail;
       ASSERT_TRUE(verifier->VerifyProof("server.example", kConfig, leaf->chain(),

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quic/test_tools/test_certificates.h"
@@ -125,6 +127,33 @@ TEST(X509ProofVerifierTest, DecodedCertificatesServeLaterVerifiersUnchanged) {
                                          &detail));
     }
   }
+}
+
+// Clients on threads of their own verify the same chains at once, through the shared decoded
+// certificates, while new ones push old ones out.
+TEST(X509ProofVerifierTest, VerifiersOnSeveralThreadsShareDecodedCertificates) {
+  const TestProofSource& good = DefaultTestProofSource();
+  const std::string signature = good.SignServerConfig(kConfig);
+  std::vector<std::unique_ptr<TestProofSource>> leaves;
+  for (int i = 0; i < 40; ++i) leaves.push_back(DefaultTestAuthority().Issue());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+      for (int i = 0; i < 40; ++i) {
+        std::string detail;
+        const auto& leaf = leaves[static_cast<size_t>((i + t * 10) % 40)];
+        if (!verifier->VerifyProof("server.example", kConfig, good.chain(), signature, &detail) ||
+            !verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                   leaf->SignServerConfig(kConfig), &detail)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(X509ProofVerifierTest, RootsArePickedFromAmongOtherPemBlocks) {

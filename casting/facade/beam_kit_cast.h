@@ -139,6 +139,8 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   void officeIPCastFailure(const std::string& ip, const LinkError& error) override;
   void officeIPCastDisconnect(const std::string& ip, const std::optional<LinkError>& error) override;
 
+  // A new cast's box list (its main box alone) and trace id.
+  void beginCast(const std::string& code, bool isAirplay);
   // Commands of the remote stop coming here.
   void releaseCommandHook();
   void requestIPFromCode(const std::string& code);

@@ -3,7 +3,6 @@
 #include "casting/facade/box_info.h"
 #include "casting/facade/experience_entry.h"
 #include "casting/facade/http_session_mgr.h"
-#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ip_convert_tool.h"
 
 namespace casting {
@@ -28,17 +27,7 @@ BoxFacts airPlayFacts(const BKBoxInfo* box, std::string ipTimeStamp) {
 
 void BeamKitCast::startAirPlayWithCode(const std::optional<std::string>& code, Handler handler) {
   if (!code || code->empty()) return;
-  {
-    std::lock_guard guard(lock_);
-    auto& boxes = BKBoxInfoMgr::shared();
-    boxes.removeAll();
-    auto box = BKBoxInfo::instance();
-    box->tag = 0;
-    box->tpCode = code;
-    box->isAirplay = true;
-    boxes.addInfo(box);
-    BKPreferencesMgr::shared().traceId = newUUIDText();
-  }
+  beginCast(*code, true);
   const std::string t0 = getCurTimestamp();
   auto done = [handler](bool ok, const std::optional<LinkError>& error) {
     if (handler) handler(ok, error);

@@ -45,19 +45,21 @@ std::string describe(const V::Array& reply) { return toJsonText(V(reply), false)
 
 }  // namespace
 
+void BeamKitCast::beginCast(const std::string& code, bool isAirplay) {
+  std::lock_guard guard(lock_);
+  auto& boxes = BKBoxInfoMgr::shared();
+  boxes.removeAll();
+  auto box = BKBoxInfo::instance();
+  box->tag = 0;
+  box->tpCode = code;
+  box->isAirplay = isAirplay;
+  boxes.addInfo(box);
+  BKPreferencesMgr::shared().traceId = newUUIDText();
+}
+
 void BeamKitCast::startCastWithCode(const std::optional<std::string>& code) {
   if (!code || code->empty()) return;
-  {
-    std::lock_guard guard(lock_);
-    auto& boxes = BKBoxInfoMgr::shared();
-    boxes.removeAll();
-    auto box = BKBoxInfo::instance();
-    box->tag = 0;
-    box->tpCode = code;
-    box->isAirplay = false;
-    boxes.addInfo(box);
-    BKPreferencesMgr::shared().traceId = newUUIDText();
-  }
+  beginCast(*code, false);
   requestIPFromCode(*code);
 }
 

@@ -14,6 +14,7 @@
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/models/func_list_model.h"
 
 namespace {
 
@@ -221,14 +222,15 @@ TEST_F(OperationsTest, KickOutReasonsTellTheListenersFirst) {
 }
 
 TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
-  std::vector<device_link::CastCodeEvent> codes;
-  collect(&codes);
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.updateCastCodeFromServer("OLD123");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "start"}})"));
   deliver(fromDevice(28, R"({"device_projecting": {"action": "end"}})"));
   EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change", "tp_code": "K7Q2M9"}})"));
+  EXPECT_EQ(funcs.tpCodeState->code, "K7Q2M9");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change"}})"));
-  ASSERT_EQ(codes.size(), 1u);
-  EXPECT_EQ(codes[0].castCode, "");
+  EXPECT_EQ(funcs.tpCodeState->code, "");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "pause"}})"));
   deliver(fromDevice(28, R"({"x": 1})"));
   EXPECT_TRUE(logged("device_projecting deviceProjecting is null"));

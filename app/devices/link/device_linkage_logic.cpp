@@ -125,11 +125,13 @@ QCoro::Task<void> DeviceLinkageLogic::makeCallWithMemberSet(
       Json{{"conf_create_request", Json{{"media_type", 2}, {"member_set", std::move(*list)}}}}
           .dump();
   LogUtils::i(kTag, "callMemberSet data=" + json);
+  DeviceLinkProcolSender::Send request = [json] {
+    return LinkChannel::getInstance().qetvOperationWithData(kCreateConfFuncId, json);
+  };
+  auto wait = DeviceLinkProcolSender::sendDeviceLinkProcol(std::move(request));
   bool failed = false;
   try {
-    co_await DeviceLinkProcolSender::sendDeviceLinkProcol([json] {
-      return LinkChannel::getInstance().qetvOperationWithData(kCreateConfFuncId, json);
-    });
+    co_await std::move(wait);
   } catch (const std::exception& e) {
     LogUtils::e(kTag, std::string("callMemberSet failed::") + e.what());
     failed = true;

@@ -20,8 +20,10 @@ void installSmartDeviceModule(Api2FrontImpl& front) {
     OperationPresenter::install();
     // The function-list model first: it must hear the answer of the link.
     auto& funcList = FuncListModel::instance();
-    return std::make_shared<SmartDeviceScope>(SmartDeviceScope{
-        funcList, std::make_unique<QuickInfoConfModel>(), CurConfInfoModel::instance()});
+    return std::make_shared<SmartDeviceScope>(
+        SmartDeviceScope{funcList, std::make_unique<SmartDeviceConnViewModel>(),
+                         std::make_unique<QuickInfoConfModel>(), CurConfInfoModel::instance(),
+                         SmartDeviceInfoViewModel::instance()});
   });
 }
 

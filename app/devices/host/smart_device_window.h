@@ -6,6 +6,8 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/models/quick_info_conf_model.h"
+#include "app/devices/models/smart_device_conn_view_model.h"
+#include "app/devices/models/smart_device_info_view_model.h"
 
 class Api2FrontImpl;
 
@@ -13,10 +15,14 @@ namespace device_link {
 
 class SmartDeviceApp;
 
+// In the order the window provides them; the connection and join-dialog
+// models are new for each build, the others the engine's own.
 struct SmartDeviceScope {
   FuncListModel& funcList;
+  std::unique_ptr<SmartDeviceConnViewModel> conn;
   std::unique_ptr<QuickInfoConfModel> quickInfo;
   CurConfInfoModel& curConfInfo;
+  SmartDeviceInfoViewModel& deviceInfo;
 
   // The scope of the window's last build; none before the module is
   // installed.

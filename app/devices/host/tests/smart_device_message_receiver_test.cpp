@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include "app/devices/host/smart_device_window.h"
 #include "app/devices/host/zelk_live_broadcast_share_receiver.h"
 #include "app/devices/link/device_linkage_logic.h"
@@ -27,17 +25,7 @@ using device_link::MeetingListEvent;
 using device_link::SmartDeviceApp;
 using device_link::SmartDeviceMessageReceiver;
 
-// The window is a widget: the binary's application object must be a
-// QApplication, made before the fixture makes a plain one.
-class WidgetsApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "velacord-test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
-};
+// The window is a widget.
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
 class SmartDeviceMessageReceiverTest : public DeviceLinkTest {
@@ -67,13 +55,6 @@ class SmartDeviceMessageReceiverTest : public DeviceLinkTest {
     message.params = params;
     AppRuntime::api2FrontImpl().toFrontMessage(message);
     settle([] { return false; }, 20);
-  }
-  size_t functionsSent(int64_t funcId) const {
-    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-    size_t n = 0;
-    for (const auto& c : deviceEvents())
-      if (c.body.find(id) != std::string::npos) ++n;
-    return n;
   }
   SmartDeviceMessageReceiver& receiver() {
     return static_cast<SmartDeviceMessageReceiver&>(*AppRuntime::api2FrontImpl().smartDeviceReceiver);

@@ -27,10 +27,6 @@ using device_link::NavigatorUtils;
 using device_link::QeTvFuncEntity;
 using device_link::QuickInfoConfModel;
 
-std::string base64(const std::string& text) {
-  return QByteArray::fromStdString(text).toBase64().toStdString();
-}
-
 DeviceEventEntity answer(int64_t funcId, int64_t code, std::vector<int64_t> funcs = {},
                          const std::string& payload = "") {
   DeviceEventEntity e;
@@ -77,13 +73,6 @@ class FuncListModelTest : public DeviceLinkTest {
     model.removeListener(listener);
     NavigatorUtils::setPushPageHandler(nullptr);
     NavigatorUtils::setPushAndClearHandler(nullptr);
-  }
-  size_t functionsSent(int64_t funcId) const {
-    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-    size_t n = 0;
-    for (const auto& c : deviceEvents())
-      if (c.body.find(id) != std::string::npos) ++n;
-    return n;
   }
   void deliver(const DeviceEventEntity& e) {
     device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(e));

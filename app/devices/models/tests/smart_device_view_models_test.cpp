@@ -26,13 +26,6 @@ class SmartDeviceViewModelsTest : public DeviceLinkTest {
     logs.clear();
     sent.clear();
   }
-  size_t functionsSent(int64_t funcId) const {
-    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-    size_t n = 0;
-    for (const auto& c : deviceEvents())
-      if (c.body.find(id) != std::string::npos) ++n;
-    return n;
-  }
   std::string roomCode() { return world.roomDevice().device().roomCode; }
 
   SmartDeviceConnViewModel conn;

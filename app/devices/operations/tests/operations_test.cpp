@@ -27,10 +27,6 @@ using device_link::Global;
 using device_link::hold;
 using device_link::OperationPresenter;
 
-std::string base64(const std::string& text) {
-  return QByteArray::fromStdString(text).toBase64().toStdString();
-}
-
 DeviceEventEntity fromDevice(int64_t funcId, const std::string& payload,
                              std::optional<int64_t> code = 200) {
   DeviceEventEntity e;
@@ -114,13 +110,6 @@ class OperationsTest : public DeviceLinkTest {
     for (const auto& m : host.sentMessages("show_native_toast"))
       out.push_back(Json::parse(*m.params)["message"].get<std::string>());
     return out;
-  }
-  size_t functionsSent(int64_t funcId) const {
-    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-    size_t n = 0;
-    for (const auto& c : deviceEvents())
-      if (c.body.find(id) != std::string::npos) ++n;
-    return n;
   }
   template <typename E>
   void collect(std::vector<E>* into) {

@@ -540,3 +540,78 @@ TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scripted device runs a meeting: the window follows it from the link
+// to the meeting's end.
+TEST_F(OperationsTest, TheWindowFollowsAMeetingThatRunsOnTheDevice) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  std::vector<std::string> pushed;
+  device_link::NavigatorUtils::setPushAndClearHandler(
+      [&](const device_link::PushRequest& r) { pushed.push_back(r.routeName); });
+  service::RoomMeeting meeting;
+  meeting.adminImid = world.roomDevice().device().deviceUid;
+  for (int64_t i = 0; i < 4; ++i)
+    meeting.members.push_back({7002 + i, "member " + std::to_string(i)});
+  world.roomDevice().startMeeting(meeting);
+
+  device_link::Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.size() == 5; }));
+  EXPECT_EQ(funcs.tvStateEntity->resCode, 17001);
+  EXPECT_EQ(pushed, std::vector<std::string>{"/SmartDeviceManageMeetingPage"});
+  EXPECT_TRUE(model.isSelfAdmin());
+  EXPECT_EQ(model.curModeState->mode, "local_gallery_mode");
+
+  // Muting a member: the device's notify marks the member.
+  auto target = *model.getMemberByImid(7003);
+  auto mute = start(model.handleItemTap(target, "静音"));
+  ASSERT_TRUE(settle([&] { return model.getMemberByImid(7003)->mute == 1; }));
+  // The device's own microphone.
+  model.toggleMute();
+  ASSERT_TRUE(settle([&] { return model.muteState->isMute; }));
+  // Layout and camera.
+  model.changeMode("local_nornal_mode");
+  ASSERT_TRUE(settle([&] { return model.curModeState->mode == "local_nornal_mode"; }));
+  model.ptz("ptz_zoom_in");
+  ASSERT_TRUE(settle([&] { return model._curCameraZoomSize == 110; }));
+
+  // Another client takes the room over.
+  world.roomDevice().kickOut(2);
+  ASSERT_TRUE(settle([&] {
+    return std::find(conf.heard.begin(), conf.heard.end(), "kick 2") != conf.heard.end();
+  }));
+
+  // Ending for everyone: the device's cancel ends the meeting here.
+  model.cancelConf();
+  ASSERT_TRUE(settle([&] {
+    return std::find(conf.heard.begin(), conf.heard.end(), "cancel") != conf.heard.end();
+  }));
+  EXPECT_FALSE(world.roomDevice().meeting().has_value());
+  EXPECT_TRUE(model.confMembersState->members.empty());
+  EXPECT_EQ(funcs.tvStateEntity->resCode, -1000);
+  device_link::NavigatorUtils::setPushAndClearHandler(nullptr);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, ARingingCallOnTheDeviceIsAnsweredIntoItsMeeting) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  device_link::Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  world.roomDevice().ring({7009, "Ann"}, 3);
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return funcs.incomingEntity.inviterName == "Ann"; }));
+  EXPECT_EQ(funcs.incomingEntity.callLine, 1);
+  EXPECT_EQ(funcs.numbersInCall->count, 3);
+  funcs.processJoinBtnTap("一路-接听");
+  // The answer's reply asks for the state again: now in the call's meeting.
+  ASSERT_TRUE(settle([&] { return funcs.tvStateEntity->resCode == 17001; }));
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.size() == 2; }));
+  EXPECT_EQ(model.adminState->imid, 7009);
+  world.roomDevice().endMeeting();
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.empty(); }));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// The view of one rezizodivi session: owns the window, the page set and the layers drawn over
+// and under it, maps window units to page coordinates, routes input to the current page or to
+// the pan and zoom gesture, applies received operations and paints one frame on request.
+//
+// Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
+// (input routing), viewer_pages.cpp (pages, received operations, page events).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/core/sk_string.h"
+#include "platform/gfx/geom/sk_matrix.h"
+#include "platform/gfx/geom/sk_rect.h"
+#include "rezizodivi/model/slide_mode.h"
+#include "rezizodivi/model/svg_model.h"
+#include "rezizodivi/view/sk_package.h"
+#include "rezizodivi/view/stats_layer.h"
+#include "rezizodivi/view/touch_gesture.h"
+#include "rezizodivi/window/sk_app_window.h"
+
+class BackgroundLayer;
+class CursorLayer;
+class DecorationLayer;
+class Signal;
+class Slide;
+class SlideLayer;
+class ViewerEvent;
+
+class Viewer : public sk_app::Window::Layer, public SlideEvent {
+ public:
+  // Tool states of the input routing.
+  enum ToolKind { kDrawing = 0, kErasing = 1, kSelecting = 2, kPanning = 3, kInactive = 4 };
+
+  Viewer(ViewerEvent* event, std::shared_ptr<Signal> signal, std::function<void()> requestRepaint);
+  ~Viewer() override;
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // 0, or -1 (making nothing) when the resource page is no SVG document.
+  int initialize(const char* data, size_t length);
+  sk_app::Window* attachWindow(void* handle);
+  void detachWindow();
+  void setup();
+  SkMatrix computeMatrix(bool withGesture);
+
+  void onPaint(SkSurface* surface) override;
+  void onClear(SkSurface* surface) override;
+  void onResize(int width, int height) override;
+  void onAnimate();
+
+  // Input routing.
+  SkPoint mapEvent(float x, float y);
+  bool onMouseButton(rodezi::MouseButtonEvent event, rodezi::ModifierKey modifiers) override;
+  bool onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey modifiers) override;
+  bool onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey modifiers) override;
+  bool onTouch(rodezi::TouchFingerEvent event) override;
+  void onMouseEnter() override;
+  void onMouseLeave() override;
+
+  // Pages and received operations.
+  void onIdle();
+  // 0, or -1 when the text is not XML.
+  int receiveContent(const std::string& text, UpdateMode mode);
+  bool selectSlide(const std::string& name);
+  std::string getAllSlideName() const;
+  std::string getCurrentSlideName() const;
+  bool validateSlide(const std::string& name) const;
+  void attachSlide(const std::string& name, const char* text, size_t length);
+  void detachSlide(const std::string& name);
+  int clearContent();
+  void onSlideState(const std::string& pageName, const std::string& state) override;
+  void onEditState(bool editing) override;
+  void onGraphReconized(const std::string& json) override;
+  void onImageLoaded(const std::string& iri);
+  void toggleGraphRecognizer(bool enabled, int delayMs);
+  // The matrix that fits r into a window of the given size; false, leaving out alone, for an
+  // empty r or when the fit is the current scale.
+  bool zoomToRect(const SkRect& r, SkISize size, float current, SkMatrix& out) const;
+
+  // What the session and tests read.
+  int toolKind() const { return fToolKind; }
+  void setToolKind(int kind) { fToolKind = kind; }
+  int gesturePhase() const { return fGesturePhase; }
+  const SkPackage& package() const { return fPackage; }
+  const SkRect& lastViewport() const { return fLastViewport; }
+  const SkMatrix& lastMatrix() const { return fLastMatrix; }
+  sk_app::Window* window() const { return fAttachedWindow; }
+  SlideLayer* slideLayer() const { return fSlideLayer.get(); }
+  Slide* currentSlide() const;
+  BackgroundLayer* backgroundLayer() const { return fBackgroundLayer.get(); }
+  const std::shared_ptr<CursorLayer>& cursorLayer() const { return fCursorLayer; }
+  StatsLayer& statsLayer() { return fStatsLayer; }
+  void setCanvasRect(const SkRect& r) { fCanvasRect = r; }
+  void setAppDefaultMatrix(const SkMatrix& m) { fAppDefaultMatrix = m; }
+  void setAppViewportMatrix(const SkMatrix& m) { fAppViewportMatrix = m; }
+  void setMasterCanvasRect(const SkRect& r) { fMasterCanvasRect = r; }
+  void setPackageWindow(const SkRect& r) { fPackage.fWindow = r; }
+  void setPackageCamera(const SkMatrix& m) { fPackage.fCamera = m; }
+  bool followMaster() const { return fFollowMaster; }
+
+ private:
+  // Whether a position in window units lies in the last painted viewport.
+  bool insideViewport(float x, float y) const;
+  void setPageCamera();
+  void forceRedrawLayers();
+  void freeLayerResources();
+
+  int fToolKind = kInactive;
+  ViewerEvent* fViewerEvent;
+  std::shared_ptr<Signal> fSignal;
+  std::function<void()> fRequestRepaint;
+  SkPackage fPackage;
+  SkString fFollowedPage;
+  SkRect fMasterCanvasRect = SkRect::MakeLTRB(0, 0, 0, 0);
+  sk_app::Window* fAttachedWindow = nullptr;
+  void* fWindowHandle = nullptr;
+  sk_app::Window::BackendType fBackendType = sk_app::Window::kMetal_BackendType;
+  int fWindowWidth = 1;
+  int fWindowHeight = 1;
+  SkMatrix fLastMatrix;
+  SkRect fLastViewport = SkRect::MakeLTRB(0, 0, 0, 0);
+  SkRect fCanvasRect = SkRect::MakeLTRB(0, 0, 0, 0);
+  StatsLayer fStatsLayer;
+  int fPaintTimer = -1;
+  int fFlushTimer = -1;
+  int fAnimateTimer = -1;
+  std::shared_ptr<SVGModel> fResourceModel;
+  std::unique_ptr<BackgroundLayer> fBackgroundLayer;
+  std::unique_ptr<DecorationLayer> fDecorationLayer;
+  std::shared_ptr<CursorLayer> fCursorLayer;
+  std::unique_ptr<SlideLayer> fSlideLayer;
+  bool fFollowMaster = true;
+  std::unique_ptr<GraphEvent> fPointer;
+  SkPoint fPointerDownWindowPos{0, 0};  // a touch press in window units, for element scaling
+  SkMatrix fAppDefaultMatrix;
+  SkMatrix fAppViewportMatrix;
+  TouchGesture fGesture;
+  int fGesturePhase = 0;
+  TouchGesture fScaleGesture;
+  bool fGraphRecognizerEnabled = false;
+  int fGraphRecognizerDelay = 800;
+};

@@ -4,7 +4,8 @@
 // the pan and zoom gesture, applies received operations and paints one frame on request.
 //
 // Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
-// (input routing), viewer_pages.cpp (pages, received operations, page events).
+// (input routing), viewer_pages.cpp (pages, received operations, page events),
+// viewer_commands.cpp (commands, queries, tool switches).
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,16 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   // empty r or when the fit is the current scale.
   bool zoomToRect(const SkRect& r, SkISize size, float current, SkMatrix& out) const;
 
+  // Commands, queries and tool switches, as JSON text. A command gives 0 or -1; a query an
+  // empty text when there is no answer.
+  int command(const std::string& text);
+  std::string query(const std::string& text);
+  void drawing(const std::string& text);
+  void erasing();
+  void selecting();
+  void panning();
+  void deactivating();
+
   // What the session and tests read.
   int toolKind() const { return fToolKind; }
   void setToolKind(int kind) { fToolKind = kind; }
@@ -98,11 +109,16 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void setPackageWindow(const SkRect& r) { fPackage.fWindow = r; }
   void setPackageCamera(const SkMatrix& m) { fPackage.fCamera = m; }
   bool followMaster() const { return fFollowMaster; }
+  const SkMatrix& appDefaultMatrix() const { return fAppDefaultMatrix; }
+  const SkMatrix& appViewportMatrix() const { return fAppViewportMatrix; }
+  const SkRect& canvasRect() const { return fCanvasRect; }
 
  private:
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
   void setPageCamera();
+  void resetCamera(const SkMatrix& m);
+  void switchTool(const char* what, const char* mode, const char* cursor, int kind);
   void forceRedrawLayers();
   void freeLayerResources();
 

@@ -56,6 +56,9 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   bool onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey modifiers) override;
   bool onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey modifiers) override;
   bool onTouch(rodezi::TouchFingerEvent event) override;
+  bool onKey(rodezi::Key key, rodezi::ModifierKey modifiers) override;
+  bool onTextEdit(std::string text, int start, int length) override;
+  bool onTextInput(std::string text) override;
   void onMouseEnter() override;
   void onMouseLeave() override;
 
@@ -73,6 +76,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void onSlideState(const std::string& pageName, const std::string& state) override;
   void onEditState(bool editing) override;
   void onGraphReconized(const std::string& json) override;
+  // An upload finished: the element's image now goes by the server's name.
+  void onImageSaved(const std::string& id, const std::string& iri);
   void onImageLoaded(const std::string& iri);
   void toggleGraphRecognizer(bool enabled, int delayMs);
   // The matrix that fits r into a window of the given size; false, leaving out alone, for an

@@ -15,6 +15,7 @@
 #include "rezizodivi/model/slide_layer.h"
 #include "rezizodivi/view/background_layer.h"
 #include "rezizodivi/view/cursor_layer.h"
+#include "rezizodivi/view/data_uri.h"
 #include "rezizodivi/view/grid_manager.h"
 #include "rezizodivi/view/viewer.h"
 
@@ -178,6 +179,29 @@ int Viewer::command(const std::string& text) {
     } else {
       fBackgroundLayer->show(pattern->c_str());
     }
+  } else if (c == "update selected text") {
+    auto it = req.find("attributes");
+    slide->updateSelectedText(it == req.end() ? Json() : *it);
+  } else if (c == "add image") {
+    auto file = readString(req, "file");
+    auto x = readFloat(req, "x"), y = readFloat(req, "y");
+    if (!file || !x || !y) return -1;
+    if (!isCodecSupported(file->c_str())) {
+      logger::logE("<Viewer>: unsupported file format!!!");
+      return -1;
+    }
+    std::optional<DataUriInfo> info = AsDataUri(file->c_str());
+    if (!info) {
+      logger::logE("<Viewer>: make base64 data uri failed!!!");
+      return -1;
+    }
+    logger::logI("<Viewer>: add data uri : %s", info->toString());
+    SkMatrix inverse;
+    const SkMatrix view = computeMatrix(true);
+    if (view.isIdentity() || !view.invert(&inverse)) inverse = SkMatrix();
+    const SkRect visible = inverse.mapRect(SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)));
+    const SkPoint at = *x >= 0 && *y >= 0 ? mapEvent(*x, *y) : SkPoint::Make(*x, *y);
+    slide->addImage(*info, at, visible);
   } else if (c == "preset canvas dimension") {
     auto w = readInt(req, "width"), h = readInt(req, "height");
     if (!w || !h) return -1;

@@ -235,6 +235,27 @@ bool Viewer::onTouch(rodezi::TouchFingerEvent event) {
   return true;
 }
 
+bool Viewer::onKey(rodezi::Key key, rodezi::ModifierKey modifiers) {
+  Slide* slide = currentSlide();
+  if (!slide) return false;
+  slide->onKey(key, modifiers);
+  return true;
+}
+
+bool Viewer::onTextEdit(std::string text, int start, int length) {
+  Slide* slide = currentSlide();
+  if (!slide) return false;
+  slide->onTextEdit(text, start, length);
+  return true;
+}
+
+bool Viewer::onTextInput(std::string text) {
+  Slide* slide = currentSlide();
+  if (!slide) return false;
+  slide->onTextInput(text);
+  return true;
+}
+
 void Viewer::onMouseEnter() {
   if (fCursorLayer) fCursorLayer->onMouseEnter();
 }

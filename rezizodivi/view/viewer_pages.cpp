@@ -196,6 +196,11 @@ void Viewer::onGraphReconized(const std::string& json) {
   if (fViewerEvent) fViewerEvent->onGraphReconized(json);
 }
 
+void Viewer::onImageSaved(const std::string& id, const std::string& iri) {
+  if (Slide* slide = fSlideLayer ? fSlideLayer->getSlide(id.c_str()) : nullptr)
+    slide->changeImageIRI(SkString(id.c_str()), SkString(iri.c_str()));
+}
+
 void Viewer::onImageLoaded(const std::string&) {
   if (fSlideLayer) fSlideLayer->forceRedraw();
   if (fRequestRepaint) fRequestRepaint();

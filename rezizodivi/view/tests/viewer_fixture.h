@@ -20,6 +20,7 @@
 #include "rezizodivi/svg/sk_svg_node.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/sync/canvas_comm.pb.h"
+#include "rezizodivi/sync/svg_serializer.h"
 #include "rezizodivi/view/background_layer.h"
 #include "rezizodivi/view/viewer_event.h"
 #include "rezizodivi/window/sk_app_window.h"
@@ -35,9 +36,24 @@ inline std::string resourceText() {
   return text.str();
 }
 
-// Keeps the package headers the viewer publishes.
+// Keeps the package headers the viewer publishes and the element operations the pages send,
+// as "FULL <xml>", "SUB <attributes>" and "DEL <id>".
 class RecordingSignal : public Signal {
  public:
+  void sendFullVolume(sk_sp<SkSVGNode>& element) override {
+    sends.push_back("FULL " + SVGSerializer().serialize2XML(element));
+    Signal::sendFullVolume(element);
+  }
+  void sendSubstitute(sk_sp<SkSVGNode>& element, Json& attributes) override {
+    sends.push_back("SUB " + attributes.dump());
+    Signal::sendSubstitute(element, attributes);
+  }
+  void sendDelete(sk_sp<SkSVGNode>& element) override {
+    sends.push_back(std::string("DEL ") + element->getId().c_str());
+    Signal::sendDelete(element);
+  }
+  std::vector<std::string> take() { return std::exchange(sends, {}); }
+  std::vector<std::string> sends;
   void sendPackageOnly(const SkPackage& package) override {
     windows.push_back(package.fWindow);
     pages.push_back(package.fSelectPage.c_str());

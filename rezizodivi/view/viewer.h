@@ -5,7 +5,8 @@
 //
 // Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
 // (input routing), viewer_pages.cpp (pages, received operations, page events),
-// viewer_commands.cpp (commands, queries, tool switches).
+// viewer_commands.cpp (commands, queries, tool switches), viewer_resource.cpp (the resource
+// page's file).
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ class Signal;
 class Slide;
 class SlideLayer;
 class ViewerEvent;
+
+// The shared resource page ("resource.xml" beside the library), or an empty text when it
+// cannot be read.
+std::string loadFromResource();
 
 class Viewer : public sk_app::Window::Layer, public SlideEvent {
  public:

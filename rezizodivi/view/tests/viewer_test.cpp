@@ -9,7 +9,24 @@ namespace {
 
 using namespace viewertest;
 
-// ---- set-up, view matrix, paint
+// ---- resources, set-up, view matrix, paint
+
+TEST_F(ViewerTest, TheResourcePageIsReadBesideTheProgramOrFromTheSetFolder) {
+  unsetenv("REZIZODIVI_RESOURCE_DIR");
+  const std::string beside = loadFromResource();
+  EXPECT_EQ(beside, resourceText()) << "copied beside the test program";
+  EXPECT_TRUE(logged("<loadFromResource> resource lenght: " + std::to_string(beside.size())));
+  setenv("REZIZODIVI_RESOURCE_DIR", VELACORD_RESOURCE_DIR, 1);
+  EXPECT_EQ(loadFromResource(), beside);
+  setenv("REZIZODIVI_RESOURCE_DIR", "/nonexistent", 1);
+  const std::string none = loadFromResource();
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(logged("<loadFromResource> resource lenght: 0"));
+  Viewer viewer(&events_, signal_, [] {});
+  EXPECT_EQ(viewer.initialize(none.data(), none.size()), -1) << "no resource page, no layers";
+  EXPECT_EQ(viewer.backgroundLayer(), nullptr);
+  unsetenv("REZIZODIVI_RESOURCE_DIR");
+}
 
 TEST_F(ViewerTest, SetupWaitsForThePageTheWindowAndASize) {
   attach();

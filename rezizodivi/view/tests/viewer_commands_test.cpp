@@ -123,7 +123,7 @@ TEST_F(ViewerCommandTest, DuplicateCopiesPastesWithTheOffsetAndForgetsTheCopy) {
 }
 
 TEST_F(ViewerCommandTest, BackgroundGridAndStatsAreSwitched) {
-  ASSERT_EQ(command({{"command", "set background"}, {"name", "dots"}}), 0);
+  ASSERT_EQ(command({{"command", "set background"}, {"name", "/rc/defs/dots"}}), 0);
   EXPECT_NE(viewer_->backgroundLayer()->box(), nullptr);
   ASSERT_EQ(command({{"command", "set background"}, {"name", ""}}), 0);
   EXPECT_TRUE(logged("<Viewer>: remove background"));

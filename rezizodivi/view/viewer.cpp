@@ -162,9 +162,9 @@ void Viewer::setup() {
     fPackage.fSelectPage = SkString(fSlideLayer->getCurrentSlideName().c_str());
     if (fSignal) fSignal->sendPackageOnly(fPackage);
   } else {
-    // Following the master's viewport comes with the content package; until then the region
-    // is applied anew on the next package.
+    // The region is applied anew for this window.
     fMasterCanvasRect = SkRect::MakeLTRB(0, 0, 0, 0);
+    followMasterViewport();
   }
   if (fRequestRepaint) fRequestRepaint();
 }

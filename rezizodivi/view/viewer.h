@@ -4,7 +4,8 @@
 // the pan and zoom gesture, applies received operations and paints one frame on request.
 //
 // Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
-// (input routing), viewer_pages.cpp (pages, received operations, page events),
+// (input routing), viewer_pages.cpp (pages, received operations, page events), viewer_content.cpp (the content
+// package), viewer_follow.cpp (following the master),
 // viewer_commands.cpp (commands, queries, tool switches), viewer_resource.cpp (the resource
 // page's file).
 #include <functional>
@@ -26,7 +27,9 @@ class CursorLayer;
 class DecorationLayer;
 class Signal;
 class Slide;
+class SkDOM;
 class SlideLayer;
+struct SkDOMNode;
 class ViewerEvent;
 
 // The shared resource page ("resource.xml" beside the library), or an empty text when it
@@ -67,10 +70,18 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void onMouseEnter() override;
   void onMouseLeave() override;
 
+  // The content package: loaded from the host (0, or -1 leaving the board as it was), sent
+  // whole by the master, asked for by a participant; received documents, pages and elements
+  // (0, or -1 when the text is not XML).
+  int loadContent(const char* text, size_t length);
+  int synchronizeContent();
+  int requestContent();
+  int receiveContent(const std::string& text, UpdateMode mode);
+  // A participant takes the master's visible canvas, page and (while following) camera.
+  void followMasterViewport();
+
   // Pages and received operations.
   void onIdle();
-  // 0, or -1 when the text is not XML.
-  int receiveContent(const std::string& text, UpdateMode mode);
   bool selectSlide(const std::string& name);
   std::string getAllSlideName() const;
   std::string getCurrentSlideName() const;
@@ -126,6 +137,7 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
  private:
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
+  void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
   void setPageCamera();
   void resetCamera(const SkMatrix& m);
   void switchTool(const char* what, const char* mode, const char* cursor, int kind);

@@ -294,6 +294,9 @@ int Viewer::command(const std::string& text) {
     SkMatrix m;
     const float current = SkMatrix::Concat(fGesture.localM(), fGesture.globalM()).getMinScale();
     if (zoomToRect(box, {fWindowWidth, fWindowHeight}, current, m)) resetCamera(m);
+  } else if (c == "follow master viewport") {
+    fFollowMaster = true;
+    followMasterViewport();
   } else if (c == "change nickname") {
     auto nickname = readString(req, "nickname");
     if (!nickname) return -1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <functional>
 
 #include "platform/gfx/xml/sk_dom.h"
 #include "rezizodivi/api/logger.h"
@@ -19,20 +18,6 @@
 namespace {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Every node below node, parents before their children, in document order.
-void walkXML(SkDOM& xml, const SkDOMNode* node, const std::function<void(SkDOM&, const SkDOMNode*)>& visit) {
-  // Iterative: a received tree can be as deep as the reader allows.
-  std::vector<const SkDOMNode*> pending{node};
-  while (!pending.empty()) {
-    const SkDOMNode* n = pending.back();
-    pending.pop_back();
-    visit(xml, n);
-    std::vector<const SkDOMNode*> children;
-    for (const SkDOMNode* c = xml.getFirstChild(n); c; c = xml.getNextSibling(c)) children.push_back(c);
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-}
 
 // The version a delete carries: one above the one in its content, or -1 when there is none.
 int deleteVersion(const std::string& content) {
@@ -93,54 +78,6 @@ void Viewer::onIdle() {
         break;
     }
   }
-}
-
-int Viewer::receiveContent(const std::string& text, UpdateMode mode) {
-  SkDOM xml;
-  const SkDOMNode* root = xml.build(text.data(), text.size());
-  if (!root) {
-    logger::logE("<Viewer>: receiveContent: but parse xml failed. %s", text);
-    return -1;
-  }
-  const std::string name = xml.getName(root);
-  if (name == "pkg") {
-    // Whole packages are taken with the content loading.
-    logger::logE("<Viewer>: receiveContent: a whole package cannot be applied here yet.");
-    return -1;
-  }
-  if (name == "svg") {
-    const char* attr = xml.findAttr(root, "id");
-    const std::string id = attr ? attr : "";
-    if (id.find("bg") != std::string::npos) {
-      fBackgroundLayer->setSVG(id.c_str(), xml, root);
-    } else if (id.find("cursor") != std::string::npos) {
-      fCursorLayer->setSVG(id.c_str(), xml, root);
-    } else if (Slide* slide = fSlideLayer->getSlide(id.c_str())) {
-      if (mode == UpdateMode::Full) {
-        logger::logI("<Viewer>: receiveContent: update slide SVG DOM: %s", id);
-        slide->remoteMergeDOM(xml, root);
-      } else {
-        logger::logI("<Viewer>: receiveContent: update slide camera: %s", id);
-        slide->remoteUpdateElement(xml, root, UpdateMode::Substitution);
-      }
-    } else if (mode == UpdateMode::Full) {
-      logger::logI("<Viewer>: receiveContent: attach slide SVG DOM : %s", id);
-      fSlideLayer->attachSlide(id.c_str(), xml, root);
-    } else {
-      logger::logE("<Viewer>: receiveContent: update slide camera: %s. But the slide is empty!", id);
-    }
-    return 0;
-  }
-  const char* attr = xml.findAttr(root, "id");
-  const std::string id = attr ? attr : "";
-  if (startsWith(id, "/cursor")) {
-    fCursorLayer->remoteUpdateElement(xml, root, mode);
-  } else if (startsWith(id, "/bg")) {
-    walkXML(xml, root, [&](SkDOM& dom, const SkDOMNode* node) { fBackgroundLayer->remoteUpdateElement(dom, node, mode); });
-  } else if (Slide* slide = fSlideLayer->getSlide(id.c_str())) {
-    walkXML(xml, root, [&](SkDOM& dom, const SkDOMNode* node) { slide->remoteUpdateElement(dom, node, mode); });
-  }
-  return 0;
 }
 
 bool Viewer::selectSlide(const std::string& name) {

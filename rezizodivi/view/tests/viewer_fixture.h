@@ -52,6 +52,12 @@ class RecordingSignal : public Signal {
     sends.push_back(std::string("DEL ") + element->getId().c_str());
     Signal::sendDelete(element);
   }
+  void sendPackageWithDOM(const SkPackage& package, const std::vector<sk_sp<SkSVGDOM>>& pages) override {
+    std::string line = "PKG " + package.toString();
+    for (const auto& page : pages) line += std::string("[") + (page && page->getRoot() ? page->getRoot()->getId().c_str() : "") + "]";
+    sends.push_back(line);
+  }
+  void sendDocumentRequest() override { sends.push_back("REQ"); }
   std::vector<std::string> take() { return std::exchange(sends, {}); }
   std::vector<std::string> sends;
   void sendPackageOnly(const SkPackage& package) override {

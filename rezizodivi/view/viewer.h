@@ -5,12 +5,13 @@
 //
 // Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
 // (input routing), viewer_pages.cpp (pages, received operations, page events), viewer_content.cpp (the content
-// package), viewer_follow.cpp (following the master),
+// package), viewer_follow.cpp (following the master), viewer_export.cpp (files),
 // viewer_commands.cpp (commands, queries, tool switches), viewer_resource.cpp (the resource
 // page's file).
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/core/sk_string.h"
 #include "platform/gfx/geom/sk_matrix.h"
@@ -77,6 +78,10 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   int synchronizeContent();
   int requestContent();
   int receiveContent(const std::string& text, UpdateMode mode);
+  // The board as a package file, and one page as a PNG picture: as the window shows it, or
+  // fitted into 1280 × 720. 0, or -1 leaving any earlier file as it was.
+  int exportContent(const std::string& path);
+  int exportSlideImage(const std::string& name, const std::string& path, bool windowView, bool withGesture);
   // A participant takes the master's visible canvas, page and (while following) camera.
   void followMasterViewport();
 
@@ -138,6 +143,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
   void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
+  // The background, every page and the cursors, as a package holds them.
+  std::vector<sk_sp<SkSVGDOM>> allDocuments() const;
   void setPageCamera();
   void resetCamera(const SkMatrix& m);
   void switchTool(const char* what, const char* mode, const char* cursor, int kind);

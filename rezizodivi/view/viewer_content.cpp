@@ -78,12 +78,16 @@ int Viewer::loadContent(const char* text, size_t length) {
   return 0;
 }
 
-int Viewer::synchronizeContent() {
+std::vector<sk_sp<SkSVGDOM>> Viewer::allDocuments() const {
   std::vector<sk_sp<SkSVGDOM>> documents;
   documents.push_back(fBackgroundLayer->dom());
   for (const auto& page : fSlideLayer->getAllSlideDOMs()) documents.push_back(page);
   documents.push_back(fCursorLayer->dom());
-  fSignal->sendPackageWithDOM(fPackage, documents);
+  return documents;
+}
+
+int Viewer::synchronizeContent() {
+  fSignal->sendPackageWithDOM(fPackage, allDocuments());
   return 0;
 }
 

@@ -147,16 +147,7 @@ void Viewer::setup() {
   slide->setGraphRecognizer(fGraphRecognizerEnabled, fGraphRecognizerDelay);
 
   if (room()->isMaster()) {
-    if (!isEmptyRect(fCanvasRect)) {
-      fAppDefaultMatrix = SkMatrix::MakeRectToRect(
-          fCanvasRect, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)), SkMatrix::kCenter_ScaleToFit);
-      const SkMatrix& m = fAppDefaultMatrix;
-      logger::logW(
-          "<Viewer>: preset canvas dimension, now app default matrix(%g %g %g %g %g %g), map canvas WH(%gx%g) to "
-          "window WH(%dx%d)",
-          m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY(),
-          fCanvasRect.width(), fCanvasRect.height(), fWindowWidth, fWindowHeight);
-    }
+    if (!isEmptyRect(fCanvasRect)) fitPresetCanvas();
     fPackage.fWindow = SkRect::MakeLTRB(0, 0, float(fWindowWidth & ~1), float(fWindowHeight & ~1));
     fPackage.fCamera = fAppDefaultMatrix;
     fPackage.fSelectPage = SkString(fSlideLayer->getCurrentSlideName().c_str());
@@ -167,6 +158,17 @@ void Viewer::setup() {
     followMasterViewport();
   }
   if (fRequestRepaint) fRequestRepaint();
+}
+
+void Viewer::fitPresetCanvas() {
+  fAppDefaultMatrix = SkMatrix::MakeRectToRect(fCanvasRect, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)),
+                                               SkMatrix::kCenter_ScaleToFit);
+  const SkMatrix& m = fAppDefaultMatrix;
+  logger::logW(
+      "<Viewer>: preset canvas dimension, now app default matrix(%g %g %g %g %g %g), map canvas WH(%gx%g) to "
+      "window WH(%dx%d)",
+      m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY(),
+      fCanvasRect.width(), fCanvasRect.height(), fWindowWidth, fWindowHeight);
 }
 
 SkMatrix Viewer::computeMatrix(bool withGesture) {

@@ -149,6 +149,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void resetCamera(const SkMatrix& m);
   void switchTool(const char* what, const char* mode, const char* cursor, int kind);
   void forceRedrawLayers();
+  // The app default matrix from the preset canvas to the window, logged.
+  void fitPresetCanvas();
   void freeLayerResources();
 
   int fToolKind = kInactive;

@@ -18,6 +18,7 @@
 #include "rezizodivi/view/data_uri.h"
 #include "rezizodivi/view/grid_manager.h"
 #include "rezizodivi/view/viewer.h"
+#include "rezizodivi/view/viewer_helpers.h"
 
 namespace {
 
@@ -72,12 +73,6 @@ std::optional<SkRect> readMapped(const Json& j) {
 bool validRect(const SkRect& r) {
   return std::isfinite(r.fLeft) && std::isfinite(r.fTop) && std::isfinite(r.fRight) && std::isfinite(r.fBottom) &&
          r.fRight > r.fLeft && r.fBottom > r.fTop;
-}
-
-bool finiteMatrix(const SkMatrix& m) {
-  for (int i = 0; i < 9; ++i)
-    if (!std::isfinite(m[i])) return false;
-  return true;
 }
 
 // The name cut to at most n code points, "..." marking the cut; at least one is kept.
@@ -206,16 +201,7 @@ int Viewer::command(const std::string& text) {
     auto w = readInt(req, "width"), h = readInt(req, "height");
     if (!w || !h) return -1;
     fCanvasRect = *w >= 1 && *h >= 1 ? SkRect::MakeWH(float(*w), float(*h)) : SkRect::MakeLTRB(0, 0, 0, 0);
-    if (fAttachedWindow && !fCanvasRect.isEmpty()) {
-      fAppDefaultMatrix = SkMatrix::MakeRectToRect(
-          fCanvasRect, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)), SkMatrix::kCenter_ScaleToFit);
-      const SkMatrix& m = fAppDefaultMatrix;
-      logger::logW(
-          "<Viewer>: preset canvas dimension, now app default matrix(%g %g %g %g %g %g), map canvas WH(%gx%g) to "
-          "window WH(%dx%d)",
-          m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY(),
-          fCanvasRect.width(), fCanvasRect.height(), fWindowWidth, fWindowHeight);
-    }
+    if (fAttachedWindow && !fCanvasRect.isEmpty()) fitPresetCanvas();
     setup();
   } else if (c == "reset viewport") {
     fAppViewportMatrix = SkMatrix();
@@ -237,7 +223,7 @@ int Viewer::command(const std::string& text) {
         "LTWH(%g,%g->%gx%g)",
         m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY(), src->fLeft,
         src->fTop, src->width(), src->height(), dst->fLeft, dst->fTop, dst->width(), dst->height());
-    if (!finiteMatrix(m)) {
+    if (!viewer::isFinite(m)) {
       logger::logW("<Viewer>: change viewport, app set viewport is not finite, reset to identity!");
       m = SkMatrix();
     }
@@ -261,7 +247,7 @@ int Viewer::command(const std::string& text) {
       return -1;
     }
     const SkMatrix m = SkMatrix::MakeRectToRect(*src, *dst, SkMatrix::kFill_ScaleToFit);
-    if (!finiteMatrix(m)) {
+    if (!viewer::isFinite(m)) {
       logger::logW("<Viewer>: set pan zoom, result is not finite!");
       return -1;
     }

@@ -11,10 +11,11 @@
 #include "rezizodivi/view/background_layer.h"
 #include "rezizodivi/view/cursor_layer.h"
 #include "rezizodivi/view/viewer.h"
+#include "rezizodivi/view/viewer_helpers.h"
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+using viewer::startsWith;
 
 // The node and every node below it, parents before their children, in document order.
 void walkXML(SkDOM& xml, const SkDOMNode* node, const std::function<void(SkDOM&, const SkDOMNode*)>& visit) {

@@ -9,16 +9,7 @@
 #include "rezizodivi/model/slide_layer.h"
 #include "rezizodivi/view/viewer.h"
 #include "rezizodivi/view/viewer_event.h"
-
-namespace {
-
-bool finite(const SkMatrix& m) {
-  for (int i = 0; i < 9; ++i)
-    if (!std::isfinite(m[i])) return false;
-  return true;
-}
-
-}  // namespace
+#include "rezizodivi/view/viewer_helpers.h"
 
 void Viewer::followMasterViewport() {
   if (Singleton<RezizodiviRoom>::instance()->isMaster()) return;
@@ -73,7 +64,7 @@ void Viewer::followMasterViewport() {
   if (!fFollowMaster) return;
   if (Slide* slide = currentSlide()) {
     const SkMatrix camera = slide->getRemoteCamera();
-    if (finite(camera)) {
+    if (viewer::isFinite(camera)) {
       fGesture.reset(camera);
       setPageCamera();
     }

@@ -14,10 +14,11 @@
 #include "rezizodivi/view/cursor_layer.h"
 #include "rezizodivi/view/viewer.h"
 #include "rezizodivi/view/viewer_event.h"
+#include "rezizodivi/view/viewer_helpers.h"
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+using viewer::startsWith;
 
 // The version a delete carries: one above the one in its content, or -1 when there is none.
 int deleteVersion(const std::string& content) {

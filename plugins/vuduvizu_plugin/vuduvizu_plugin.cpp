@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "casting/session/ns_data_factory.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
 
@@ -19,6 +20,8 @@ constexpr int64_t kMainStarted = 200000;
 constexpr int64_t kChildStarted = 200;
 constexpr int64_t kEnded = 200001;
 constexpr uint64_t kRecordFPS = 20;
+// A system-mirroring start that only published the box: no state to report.
+constexpr int64_t kPublishedOnly = 4048;
 
 // The kernel's release, as the system reports it.
 std::string systemVersion() {
@@ -58,6 +61,28 @@ std::string requiredText(const EncodableMap& map, const char* key) {
   throw BadArguments{std::string("\"") + key + "\" is missing or not a text"};
 }
 
+bool isMode1(const EncodableMap& map) {
+  const auto* v = entry(map, "cast_mode");
+  return v && (v->is<int32_t>() || v->is<int64_t>()) && v->longValue() == 1;
+}
+
+// One field of a box record as the search reply carries it: a text or a
+// number unchanged, anything else (or nothing) as an empty text.
+nlohmann::json replyField(const defaults::Value& row, const char* key) {
+  const auto* v = row.find(key);
+  if (!v) return "";
+  if (const auto* s = v->string()) return *s;
+  if (v->isInt()) return v->intValue();
+  if (v->isReal()) return v->realValue();
+  return "";
+}
+
+std::string quotedList(const std::vector<std::string>& codes) {
+  std::string out = "[";
+  for (size_t i = 0; i < codes.size(); ++i) out += (i ? ", \"" : "\"") + codes[i] + "\"";
+  return out + "]";
+}
+
 }  // namespace
 
 std::shared_ptr<VuduvizuPlugin> VuduvizuPlugin::registerForWireless(channels::PluginRegistrar& registrar,
@@ -94,6 +119,18 @@ void VuduvizuPlugin::handle(const channels::MethodCall& call, std::unique_ptr<Me
       handleInit(*result);
     } else if (m == "isInit") {
       result->success(EncodableValue(sdkInited_));
+    } else if (m == "startScreen") {
+      startScreen(mapOf(call.arguments), result);
+    } else if (m == "stopScreen") {
+      stopScreen(mapOf(call.arguments), result);
+    } else if (m == "search") {
+      search(mapOf(call.arguments), result);
+    } else if (m == "appendScreen") {
+      appendScreen(mapOf(call.arguments), *result);
+    } else if (m == "removeItemScreen") {
+      removeItemScreen(mapOf(call.arguments), *result);
+    } else if (m == "appendScreens") {
+      appendScreens(mapOf(call.arguments), *result);
     } else {
       result->notImplemented();
     }
@@ -136,6 +173,124 @@ void VuduvizuPlugin::handleInit(MethodResult& result) {
   sendLog(kPluginLogTag, "sdkInited: true");
   wirelessSDK_.setRecordFPS(kRecordFPS);
   result.success(EncodableValue(sdkInited_));
+}
+
+// Takes the answer only once the arguments have passed.
+void VuduvizuPlugin::startScreen(const EncodableMap& args, std::unique_ptr<MethodResult>& result) {
+  // Checked now, so a call that cannot start anything is refused before it
+  // changes the main code or the audio option.
+  const std::string code = requiredText(args, "code");
+  const auto* share = entry(args, "share_audio");
+  const bool shareAudio = share && share->is<bool>() && share->as<bool>();
+  const bool mode1 = isMode1(args);
+  auto self = shared_from_this();
+  std::shared_ptr<MethodResult> answer(std::move(result));
+  dispatch::mainQueue().async([self, code, shareAudio, mode1, answer] {
+    self->sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") + (shareAudio ? "true" : "false"));
+    self->wirelessSDK_.setValueForOption(shareAudio ? "0" : "1", "audioModel");
+    self->mainCastCode_ = code;
+    // The facade reports to one delegate: the instance whose channel starts
+    // the main cast hears about it.
+    self->wirelessSDK_.setDelegate(self.get());
+    if (mode1) {
+      self->wirelessSDK_.startAirPlayWithCode(code, [self, code](bool ok, const std::optional<casting::LinkError>& error) {
+        self->onMain([code, ok, error](VuduvizuPlugin& plugin) {
+          plugin.sendLog(kPluginLogTag, "startAirPlay");
+          if (!ok && error && error->code != kPublishedOnly) plugin.sendStateAs("getCurrState", code, error->code);
+        });
+      });
+    } else {
+      self->wirelessSDK_.startCastWithCode(code);
+    }
+    answer->success();
+  });
+}
+
+// Takes the answer only once the arguments have passed.
+void VuduvizuPlugin::stopScreen(const EncodableMap& args, std::unique_ptr<MethodResult>& result) {
+  const bool mode1 = isMode1(args);
+  auto self = shared_from_this();
+  std::shared_ptr<MethodResult> answer(std::move(result));
+  dispatch::mainQueue().async([self, mode1, answer] {
+    const bool casting = self->wirelessSDK_.isCasting();
+    if (!casting) answer->success();
+    if (mode1) {
+      self->wirelessSDK_.stopAirPlay([self](bool, const std::optional<casting::LinkError>&) {
+        self->onMain([](VuduvizuPlugin& plugin) {
+          plugin.sendLog(kPluginLogTag, "stopAirPlay");
+          plugin.sendStateAs("getCurrState", "", kEnded);
+        });
+      });
+    } else {
+      self->wirelessSDK_.stopAllCast();
+    }
+    self->mainCastCode_.reset();
+    if (casting) answer->success();
+  });
+}
+
+void VuduvizuPlugin::appendScreen(const EncodableMap& args, MethodResult& result) {
+  requireTexts(args);
+  wirelessSDK_.addCastWithCodeArray(std::vector<std::string>{textIfAny(args, "code").value_or(std::string())});
+  result.success();
+}
+
+void VuduvizuPlugin::removeItemScreen(const EncodableMap& args, MethodResult& result) {
+  requireTexts(args);
+  const auto code = textIfAny(args, "code").value_or(std::string());
+  if (wirelessSDK_.isCasting()) wirelessSDK_.removeCastWithCodeArray(std::vector<std::string>{code});
+  result.success();
+}
+
+void VuduvizuPlugin::appendScreens(const EncodableMap& args, MethodResult& result) {
+  requireTexts(args);
+  const auto text = requiredText(args, "codes");
+  auto codes = convertStringToArray(text);
+  if (!codes) throw BadArguments{"\"codes\" is not a JSON array of texts"};
+  sendLog(kPluginLogTag, "jsonString: " + text + ", codeArr: " + quotedList(*codes));
+  wirelessSDK_.addCastWithCodeArray(*codes);
+  result.success();
+}
+
+// Takes the answer only once the arguments have passed.
+void VuduvizuPlugin::search(const EncodableMap& args, std::unique_ptr<MethodResult>& result) {
+  const auto* keyValue = entry(args, "key");
+  sendLog(kPluginLogTag, "search code:" + (keyValue && keyValue->is<std::string>() ? keyValue->as<std::string>() : ""));
+  const std::string key = requiredText(args, "key");
+  std::shared_ptr<MethodResult> answer(std::move(result));
+  std::weak_ptr<VuduvizuPlugin> weak = weak_from_this();
+  // Answered on the main queue, where the channel is served, whatever thread
+  // the facade reports on.
+  auto finish = [weak, answer](std::vector<std::string> lines, std::string reply) {
+    dispatch::mainQueue().async([weak, answer, lines = std::move(lines), reply = std::move(reply)] {
+      if (auto self = weak.lock())
+        for (const auto& line : lines) self->sendLog(kPluginLogTag, line);
+      answer->success(EncodableValue(reply));
+    });
+  };
+  wirelessSDK_.queryScreenBoxInformation(
+      key,
+      [key, finish](const std::vector<defaults::Value>& rows) {
+        std::vector<std::string> lines{"search success"};
+        nlohmann::json records = nlohmann::json::array();
+        for (const auto& row : rows) {
+          nlohmann::json record = nlohmann::json::object();
+          if (row.isDict()) {
+            for (const char* field : {"office_name", "floor_name", "tp_code", "room_name", "box_status", "lan_ip"})
+              record[field] = replyField(row, field);
+            lines.push_back("dictionaryString: " + casting::toJsonText(row, false).value_or(std::string()));
+          }
+          records.push_back(std::move(record));
+        }
+        const nlohmann::json reply{{"message", "OK"}, {"result", std::move(records)}, {"status", 1}, {"key", key}};
+        std::string text = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        lines.push_back("searchString: " + text);
+        finish(std::move(lines), std::move(text));
+      },
+      [key, finish](const std::optional<casting::LinkError>&) {
+        const nlohmann::json reply{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}};
+        finish({"ssearch error"}, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      });
 }
 
 void VuduvizuPlugin::onMain(std::function<void(VuduvizuPlugin&)> step) {
@@ -186,10 +341,13 @@ void VuduvizuPlugin::sendLog(const char* tag, const std::string& text) const {
 }
 
 void VuduvizuPlugin::sendState(const std::string& code, int64_t status) const {
+  sendStateAs(mainCastCode_ == code ? "getCurrState" : "getChildCurrState", code, status);
+}
+
+void VuduvizuPlugin::sendStateAs(const char* method, const std::string& code, int64_t status) const {
   if (!methodChannel_) return;
-  const bool main = mainCastCode_ == code;
   const auto data = convertDictionaryToString(EncodableMap{{"tp_code", code}, {"status", status}});
-  methodChannel_->invokeMethod(main ? "getCurrState" : "getChildCurrState", EncodableMap{{"data", data}});
+  methodChannel_->invokeMethod(method, EncodableMap{{"data", data}});
 }
 
 std::string VuduvizuPlugin::convertDictionaryToString(const EncodableMap& map) {

@@ -62,6 +62,13 @@ class VuduvizuPlugin : public channels::Plugin,
   void updateServerUrl(const channels::EncodableMap& args, channels::MethodResult& result);
   void initConfig(const channels::EncodableMap& args, channels::MethodResult& result);
   void handleInit(channels::MethodResult& result);
+  void startScreen(const channels::EncodableMap& args, std::unique_ptr<channels::MethodResult>& result);
+  void stopScreen(const channels::EncodableMap& args, std::unique_ptr<channels::MethodResult>& result);
+  void appendScreen(const channels::EncodableMap& args, channels::MethodResult& result);
+  void removeItemScreen(const channels::EncodableMap& args, channels::MethodResult& result);
+  void appendScreens(const channels::EncodableMap& args, channels::MethodResult& result);
+  void search(const channels::EncodableMap& args, std::unique_ptr<channels::MethodResult>& result);
+  void sendStateAs(const char* method, const std::string& code, int64_t status) const;
 
   bool sdkInited_ = false;
   std::shared_ptr<channels::MethodChannel> methodChannel_;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "casting/facade/box_info.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
@@ -219,6 +220,21 @@ TEST_F(VuduvizuPluginTest, AReportThatOutlivesItsInstanceIsDropped) {
   EXPECT_EQ(facade.delegate(), nullptr);
   EXPECT_EQ(queue_.drain(), 1u);
   EXPECT_TRUE(states_.empty());
+}
+
+TEST_F(VuduvizuPluginTest, ASearchWithoutAServerStillAnswers) {
+  casting::BKPreferencesMgr::shared().serverAddr.reset();
+  for (const std::string key : {"A1", ""}) {
+    SCOPED_TRACE(key);
+    auto replies = std::make_shared<std::vector<std::string>>();
+    appSide_.invokeMethod("search", EncodableMap{{"key", key}},
+                          {[replies](const EncodableValue& r) { replies->push_back(r.as<std::string>()); }});
+    queue_.runUntil([&] { return !replies->empty(); }, dispatch::Millis(2000));
+    queue_.drain();
+    ASSERT_EQ(replies->size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(replies->front()),
+              (nlohmann::json{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}}));
+  }
 }
 
 TEST(VuduvizuPluginJsonTest, ConversionsOfTheChannelsTexts) {

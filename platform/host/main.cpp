@@ -28,6 +28,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/float_page_service.h"
 #include "platform/host/rezizodivi_tool_window.h"
+#include "platform/host/lottie_player.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/key_value_store.h"
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
     devhost::MultiWindowService multiWindow(host, &hostApi);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
+    const auto lottie = devhost::LottiePlayer::install(host, hostApi);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
@@ -92,6 +93,36 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   view->rebuild(timer(ConfTimerFlag::timeout, true));
   EXPECT_EQ(view->redAnimation(), nullptr);
   EXPECT_EQ(countDownRequests(), 0);
+}
+
+TEST_F(DeskTopBarMtTimerTest, EachStatesBackgroundIsDrawnUnderTheRow) {
+  const QString folder = "images/meeting/titlebar/meetingTemplate/";
+  // The left edge of each normal background, and its hover is lighter.
+  const std::pair<const char*, QColor> looks[] = {
+      {"black", QColor(0x2b, 0x2d, 0x33)}, {"blue", QColor(0x2f, 0x6b, 0xf0)},
+      {"green", QColor(0x13, 0xa8, 0x5b)}, {"red", QColor(0xe0, 0x38, 0x38)},
+      {"orange", QColor(0xf0, 0x7d, 0x12)}, {"gray", QColor(0x7d, 0x83, 0x8c)},
+  };
+  for (const auto& [name, left] : looks) {
+    const QString normal = folder + "mt_title_bg_" + name + "_n.png";
+    const QString hover = folder + "mt_title_bg_" + name + "_d.png";
+    const QImage n = assetPicture(normal, QSizeF(106, 20));
+    const QImage d = assetPicture(hover, QSizeF(106, 20));
+    ASSERT_FALSE(n.isNull()) << name;
+    ASSERT_FALSE(d.isNull()) << name;
+    EXPECT_GT(d.pixelColor(0, 30).lightness(), n.pixelColor(0, 30).lightness()) << name;
+
+    DeskTopBarMtTimer look = timer(ConfTimerFlag::countdown, false, "Timer");
+    look.normalBackground = normal;
+    look.hoverBackground = hover;
+    std::unique_ptr<_DeskTopBarMtTimerState> view(look.createState(*bar));
+    view->resize(106, 20);
+    const QImage shown = view->grab().toImage();
+    const QColor at = shown.pixelColor(1, 18);
+    EXPECT_NEAR(at.red(), left.red(), 6) << name;
+    EXPECT_NEAR(at.green(), left.green(), 6) << name;
+    EXPECT_NEAR(at.blue(), left.blue(), 6) << name;
+  }
 }
 
 }  // namespace

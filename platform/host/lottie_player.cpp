@@ -33,7 +33,11 @@ LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink)
   QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
 }
 
-LottiePlayer::~LottiePlayer() = default;
+LottiePlayer::~LottiePlayer() {
+  if (!api_) return;
+  api_->setEventHandler("start_texture_lottie", nullptr);
+  api_->setEventHandler("stop_texture_lottie", nullptr);
+}
 
 QString LottiePlayer::defaultAssetRoot() {
   const QByteArray env = qgetenv("VELACORD_ASSETS");
@@ -132,6 +136,7 @@ std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiServic
         link->send(engine::kTextureFrameChannel, bytes.data(), bytes.size(), nullptr);
       });
   LottiePlayer* p = player.get();
+  p->api_ = &api;
   const auto params = [](const Front2NAMessage& m) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or(""))).object();
   };

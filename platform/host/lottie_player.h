@@ -59,6 +59,8 @@ class LottiePlayer {
 
   QString assetRoot_;
   FrameSink sink_;
+  // The requests' handlers go with the player.
+  HostApiService* api_ = nullptr;
   std::map<std::pair<EngineId, int64_t>, Playing> playing_;
   int64_t nextTexture_ = kFirstTexture;
   QTimer timer_;

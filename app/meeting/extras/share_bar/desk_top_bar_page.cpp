@@ -377,6 +377,7 @@ QWidget* DeskTopBar::_buildTopBody(QWidget* parent) {
     hide.onTap = [this] { forms_->enableMiniMode(true); };
     hideControl_ = hide.createState(handle);
   }
+  hideControl_->setObjectName(QStringLiteral("DeskTopBarHide"));
   hideControl_->setFixedSize(20, 44);
   handleRow->addWidget(hideControl_);
   handleRow->addWidget(new DragHandle(*forms_, handle));

@@ -56,7 +56,9 @@ class Script : public std::enable_shared_from_this<Script> {
   using Ready = std::function<void(Script&, EngineId, std::function<void()> settled)>;
   Script(ScenarioContext& context, QString page, Ready onReady,
          std::function<void(Script&, EngineId)> everySecond = nullptr)
-      : context_(context),
+      : host_(context.host),
+        api_(context.hostApi),
+        windows_(context.windows),
         input_(context.host),
         page_(bare(page)),
         onReady_(std::move(onReady)),
@@ -64,23 +66,23 @@ class Script : public std::enable_shared_from_this<Script> {
 
   void start() {
     auto self = shared_from_this();
-    QObject::connect(&context_.windows, &WindowEvents::pageReady, &context_.windows,
+    QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                      [self](qint64 engine, const QString& page) { self->ready(engine, page); });
-    QObject::connect(&context_.host, &DevHost::engineGone, &context_.windows,
+    QObject::connect(&host_, &DevHost::engineGone, &windows_,
                      [self](qint64 engine, const QString&) {
                        if (engine == self->engine_) self->ticks_.stop();
                      });
   }
 
   void command(EngineId engine, const std::string& name, channels::EncodableMap params) {
-    context_.windows.deliverMeetingCommand(engine, name, channels::EncodableValue(std::move(params)));
+    windows_.deliverMeetingCommand(engine, name, channels::EncodableValue(std::move(params)));
   }
   void message(EngineId engine, const std::string& event, const Json& params) {
-    context_.hostApi.toFrontMessage(engine, NA2FrontMessage{event, params.dump()});
+    api_.toFrontMessage(engine, NA2FrontMessage{event, params.dump()});
   }
   WindowInput& input() { return input_; }
   void later(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, &context_.windows, std::move(fn));
+    QTimer::singleShot(ms, &windows_, std::move(fn));
   }
 
  private:
@@ -99,7 +101,10 @@ class Script : public std::enable_shared_from_this<Script> {
     });
   }
 
-  ScenarioContext& context_;
+  // The context itself lives only while the scenario sets up.
+  DevHost& host_;
+  HostApiService& api_;
+  WindowEvents& windows_;
   WindowInput input_;
   QString page_;
   Ready onReady_;

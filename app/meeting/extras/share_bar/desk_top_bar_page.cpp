@@ -336,9 +336,18 @@ void DeskTopBar::_buildContent() {
     content_ = _buildBottomBody(this, false);
   }
   content_->adjustSize();
-  content_->move(std::max(0, (width() - content_->width()) / 2), 0);
+  placeContent();
   content_->show();
   _reportSize();
+}
+
+void DeskTopBar::placeContent() {
+  if (content_) content_->move(std::max(0, (width() - content_->width()) / 2), 0);
+}
+
+void DeskTopBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeContent();
 }
 
 void DeskTopBar::_reportSize() {

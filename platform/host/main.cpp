@@ -31,6 +31,7 @@
 #include "platform/host/lottie_player.h"
 #include "platform/host/share_bar_window.h"
 #include "platform/host/file_panel_events.h"
+#include "platform/host/wave_cast_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/key_value_store.h"
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(hostApi);
+    devhost::WaveCastEvents waveCast(hostApi);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,

@@ -19,6 +19,7 @@
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/tool_bar_events.h"
+#include "platform/host/wave_cast_events.h"
 
 namespace devhost {
 namespace {
@@ -169,6 +170,25 @@ TEST_F(FilePanelEventsTest, ThePanelsGiveTheHostsFolderAndKeepSavesInIt) {
   // The folder goes with the host, and so do the answers.
   EXPECT_FALSE(QFileInfo(QString::fromStdString(folder)).exists());
   EXPECT_TRUE(ask(api, "open_file_save_panel", "{}").isNull());
+}
+
+TEST_F(FilePanelEventsTest, WaveCastListeningIsAFlagOfTheHost) {
+  HostApiService api(*host_);
+  WaveCastEvents waveCast(api, false);
+  EXPECT_EQ(ask(api, "isSurportWaveCast", R"({"confId":1})"), EncodableValue(false));
+  // Without support nothing starts.
+  EXPECT_EQ(ask(api, "startWaveListen", ""), EncodableValue(false));
+  EXPECT_EQ(ask(api, "isWaveListening", ""), EncodableValue(false));
+  waveCast.setSupported(true);
+  EXPECT_EQ(ask(api, "isSurportWaveCast", R"({"confId":1})"), EncodableValue(true));
+  EXPECT_EQ(ask(api, "startWaveListen", ""), EncodableValue(true));
+  EXPECT_EQ(ask(api, "isWaveListening", ""), EncodableValue(true));
+  EXPECT_EQ(ask(api, "stopWaveListen", ""), EncodableValue(true));
+  EXPECT_FALSE(waveCast.listening());
+  ask(api, "registerDelegate", "");
+  ask(api, "registerDelegate", "");
+  ask(api, "unregisterDelegate", "");
+  EXPECT_EQ(waveCast.delegates(), 1);
 }
 
 TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {

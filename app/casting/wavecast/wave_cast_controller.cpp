@@ -37,6 +37,10 @@ QCoro::Task<void> tell(std::string event) {
 }
 
 std::unique_ptr<WaveCastController>& held() {
+  // The broadcast's handlers are made first, so that they are gone only
+  // after the controller has taken its own out at exit.
+  static const bool handlersFirst = (DesktopEventBroadcast::isNativeEventExist(kEvent), true);
+  (void)handlersFirst;
   static std::unique_ptr<WaveCastController> controller;
   return controller;
 }

@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/channels/standard_codec.h"
+#include "platform/engine/window_frame.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/share_bar_window.h"
@@ -157,6 +160,25 @@ void playBoardToolBar(ScenarioContext& context, int viewType) {
   script->start();
 }
 
+// The muted-speaker toast window at the size its manager gives it: 510 wide
+// in English, 420 otherwise, 40 high.
+void playInMuteToast(ScenarioContext& context) {
+  DevHost* host = &context.host;
+  auto script = std::make_shared<Script>(
+      context, "ConfToastPage",
+      [host](Script&, EngineId engine, std::function<void()> settled) {
+        EngineLink* link = host->engine(engine);
+        if (link) {
+          const double width = link->info().lang.rfind("en", 0) == 0 ? 510 : 420;
+          const auto frame = channels::StandardMessageCodec().encode(
+              channels::EncodableMap{{"width", width}, {"height", 40.0}});
+          link->send(engine::kWindowFrameChannel, frame.data(), frame.size(), nullptr);
+        }
+        settled();
+      });
+  script->start();
+}
+
 }  // namespace
 
 channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool running) {
@@ -198,6 +220,9 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                    bar.leftMs = 4000;
                    playShareBar(c, bar);
                  }});
+  scenarios.add({"in-mute-toast",
+                 "muted-speaker toast (--page ConfToastPage): the window at its own size",
+                 [](ScenarioContext& c) { playInMuteToast(c); }});
   scenarios.add({"board-share",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer of a board",
                  [](ScenarioContext& c) { playBoardToolBar(c, 1); }});

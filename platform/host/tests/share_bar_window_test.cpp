@@ -196,7 +196,7 @@ TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {
   registerHostScenarios(scenarios);
   for (const char* name : {"meeting-screen-share", "meeting-screen-share-away",
                            "meeting-screen-share-mini", "meeting-screen-share-ending",
-                           "board-share", "board-view", "screen-annotate"}) {
+                           "board-share", "board-view", "screen-annotate", "in-mute-toast"}) {
     const HostScenario* s = scenarios.find(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_FALSE(s->description.empty());

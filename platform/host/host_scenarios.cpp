@@ -1,6 +1,7 @@
 #include "platform/host/host_scenarios.h"
 
 #include "platform/host/meeting_scenarios.h"
+#include "platform/host/smart_device_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
 
 namespace devhost {
@@ -29,6 +30,7 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
   addMeetingScenarios(scenarios);
+  addSmartDeviceScenarios(scenarios);
 }
 
 }  // namespace devhost

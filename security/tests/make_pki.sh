@@ -1,9 +1,13 @@
 #!/bin/sh
 # Makes the test PKI in the directory given (made if absent) with the openssl
-# command line: an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
+# command line (second argument: the loopback port of the GM leaves' OCSP
+# responder; the RSA leaves name the next port): an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
 # chain, and the odd ones out the chain checks must refuse.
 set -eu
 out=$1
+OCSP_PORT=${2:-18890}
+RSA_OCSP_PORT=$((OCSP_PORT + 1))
+export OCSP_PORT RSA_OCSP_PORT
 mkdir -p "$out"
 cd "$out"
 mkdir -p issued
@@ -33,12 +37,20 @@ subjectKeyIdentifier = hash
 [v3_leaf]
 basicConstraints = CA:false
 keyUsage = critical, digitalSignature
+authorityInfoAccess = OCSP;URI:http://127.0.0.1:$ENV::OCSP_PORT/gm
+[v3_rsa_leaf]
+basicConstraints = CA:false
+keyUsage = critical, digitalSignature
+authorityInfoAccess = OCSP;URI:http://127.0.0.1:$ENV::RSA_OCSP_PORT
+[v3_plain]
+basicConstraints = CA:false
 CNF
 
-# ca_init NAME MD: a database for the CA called NAME.
+# ca_init NAME FIRST: a database for the CA called NAME, serials from FIRST
+# (apart per CA, so an OCSP query for another CA's certificate is unknown).
 ca_init() {
   : > "$1.db"
-  echo 1000 > "$1.serial"
+  echo "$2" > "$1.serial"
   echo 01 > "$1.crlnumber"
 }
 # ca_env NAME MD
@@ -66,9 +78,9 @@ sm2_issue() {
 sm2key gm_root
 openssl req -new -x509 -key gm_root.key -sm3 -sigopt "$id" -subj "/CN=GM Root" \
   -days 3650 -addext "keyUsage=critical,keyCertSign,cRLSign" -out gm_root.pem
-ca_init gm_root
+ca_init gm_root 1000
 sm2_issue gm_sub "GM Sub CA" gm_root v3_ca
-ca_init gm_sub
+ca_init gm_sub 2000
 sm2_issue gm_leaf "GM Leaf" gm_sub v3_leaf
 sm2_issue gm_expired "GM Expired" gm_sub v3_leaf -startdate 200101000000Z -enddate 210101000000Z
 sm2_issue gm_revoked "GM Revoked" gm_sub v3_leaf
@@ -94,14 +106,16 @@ openssl req -new -x509 -key rsa_root.key -sha256 -subj "/CN=RSA Root" -days 3650
   -addext "keyUsage=critical,keyCertSign,cRLSign" -out rsa_root.pem
 rsakey rsa_other
 openssl req -new -x509 -key rsa_other.key -sha256 -subj "/CN=RSA Other" -days 3650 -out rsa_other.pem
-ca_init rsa_root
+ca_init rsa_root 3000
 for leaf in rsa_leaf rsa_revoked; do
   rsakey "$leaf"
   openssl req -new -key "$leaf.key" -subj "/CN=$leaf" -out "$leaf.csr"
   ca_env rsa_root sha256
   openssl ca -batch -config ca.cnf -notext -cert rsa_root.pem -keyfile rsa_root.key \
-    -extensions v3_leaf -in "$leaf.csr" -out "$leaf.pem" 2>/dev/null
+    -extensions v3_rsa_leaf -in "$leaf.csr" -out "$leaf.pem" 2>/dev/null
 done
+# A leaf without an OCSP access location.
+sm2_issue gm_plain "GM Plain" gm_sub v3_plain
 ca_env rsa_root sha256
 openssl ca -batch -config ca.cnf -cert rsa_root.pem -keyfile rsa_root.key -revoke rsa_revoked.pem 2>/dev/null
 openssl ca -batch -config ca.cnf -cert rsa_root.pem -keyfile rsa_root.key -gencrl \

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "security/crypto/certs/certs.h"
+#include "security/crypto/certs/cert_internal.h"
 #include "security/crypto/key_encoding.h"
 #include "security/crypto/sm2_split.h"
 #include "security/qzca_codes.h"
@@ -32,16 +33,6 @@ Bytes firstElement(const Bytes& der) {
   return Bytes(inner, p + len);
 }
 
-template <typename T, int (*Encode)(const T*, unsigned char**)>
-Bytes encode(const T* object) {
-  unsigned char* buf = nullptr;
-  int n = Encode(object, &buf);
-  if (n <= 0) return {};
-  Bytes out(buf, buf + n);
-  OPENSSL_free(buf);
-  return out;
-}
-
 // X and Y of an EC key on 32 bytes each; false for any other key.
 bool ecCoordinates(X509* cert, unsigned char x[32], unsigned char y[32]) {
   EVP_PKEY* key = X509_get0_pubkey(cert);
@@ -56,8 +47,10 @@ bool ecCoordinates(X509* cert, unsigned char x[32], unsigned char y[32]) {
   return true;
 }
 
-// SM2 verification of a DER signature over the signed bytes with issuer's key.
-int verifySm2(X509* issuer, const ASN1_BIT_STRING* sig, const Bytes& tbs) {
+}  // namespace
+
+int sm2VerifySignedPart(X509* issuer, const ASN1_BIT_STRING* sig, const Bytes& signedDer) {
+  Bytes tbs = firstElement(signedDer);
   unsigned char x[32], y[32];
   if (!ecCoordinates(issuer, x, y)) return -1;
   if (!sig || tbs.empty()) return 0;
@@ -73,6 +66,16 @@ int verifySm2(X509* issuer, const ASN1_BIT_STRING* sig, const Bytes& tbs) {
     return 0;
   return sm2_verify1(e, 32, r, rLen, s, sLen, x, 32, y, 32);
 }
+
+bool isSm2WithSm3(const X509_ALGOR* alg) {
+  const ASN1_OBJECT* oid = nullptr;
+  if (alg) X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
+  char dotted[80];
+  return oid && OBJ_obj2txt(dotted, sizeof dotted, oid, 1) > 0 &&
+         std::strcmp(dotted, kSm2WithSm3Oid) == 0;
+}
+
+namespace {
 
 bool readableTime(const ASN1_TIME* t) {
   struct tm tm;
@@ -117,14 +120,14 @@ int cert_check_signature(X509* issuer, X509* subject) {
   if (!issuer || !subject) return -1;
   const ASN1_BIT_STRING* sig = nullptr;
   X509_get0_signature(&sig, nullptr, subject);
-  return verifySm2(issuer, sig, firstElement(encode<X509, i2d_X509>(subject)));
+  return sm2VerifySignedPart(issuer, sig, derOf<X509, i2d_X509>(subject));
 }
 
 int crl_check_signature(X509* issuer, X509_CRL* crl) {
   if (!issuer || !crl) return -1;
   const ASN1_BIT_STRING* sig = nullptr;
   X509_CRL_get0_signature(crl, &sig, nullptr);
-  return verifySm2(issuer, sig, firstElement(encode<X509_CRL, i2d_X509_CRL>(crl)));
+  return sm2VerifySignedPart(issuer, sig, derOf<X509_CRL, i2d_X509_CRL>(crl));
 }
 
 int certs_check_gm(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509* end) {
@@ -184,9 +187,7 @@ int certs_check_with_crls(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509*
   const ASN1_OBJECT* oid = nullptr;
   if (alg) X509_ALGOR_get0(&oid, nullptr, nullptr, alg);
   if (!oid) return QZCA_CERT_NO_SIGALG;
-  char dotted[80];
-  if (OBJ_obj2txt(dotted, sizeof dotted, oid, 1) <= 0) return QZCA_CERT_NO_SIGALG;
-  if (std::strcmp(dotted, kSm2WithSm3Oid) == 0) return certs_check_gm(root, sub, crls, end);
+  if (isSm2WithSm3(alg)) return certs_check_gm(root, sub, crls, end);
   return certs_check_normal(root, sub, crls, end);
 }
 

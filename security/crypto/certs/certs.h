@@ -6,6 +6,7 @@
 // with SM2-with-SM3 are checked here under the standard identity; all others
 // go to OpenSSL's chain verification.
 
+#include <openssl/ocsp.h>
 #include <openssl/x509.h>
 
 namespace qzca {
@@ -40,6 +41,22 @@ int certs_check_with_crls(X509* root, X509* sub, STACK_OF(X509_CRL)* crls, X509*
 // first is the root; with no third, second is the end certificate, else the
 // sub-CA and third the end certificate.
 int ocsp_check_server_certs(X509* first, X509* second, X509* third);
+
+// OCSP status of at most 50 certificates at the responder named by the first
+// OCSP access location among them; issuer null means each is its own. status
+// gets 0 good, 1 revoked, 2 unknown per certificate, and only from a response
+// whose signature verified with a trusted certificate. 1; 0x0D020010 over
+// 50 certificates; 0x0D020011 signature not verified; 0x0D020012 response
+// not successful; -1 no responder location or no response.
+int certs_check_with_ocsp(X509* issuer, STACK_OF(X509)* trusted, STACK_OF(X509)* certs,
+                          int* status);
+// The response's SM2-with-SM3 signature with signer's key; -1 when absent.
+int OCSP_basic_verify_SM2withSM3(OCSP_BASICRESP* bs, X509* signer);
+// Posts req and reads the response; TLS when useTls is 1; every wait lasts at
+// most timeout seconds (-1: blocking, no limit). Null on any failure.
+OCSP_RESPONSE* process_responder(OCSP_REQUEST* req, const char* host, const char* path,
+                                 const char* port, int useTls,
+                                 const STACK_OF(CONF_VALUE)* headers, int timeout);
 
 // A stream over the file of that name; null for an absent name or file.
 BIO* bio_open_default(const char* name);

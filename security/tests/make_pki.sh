@@ -1,13 +1,15 @@
 #!/bin/sh
 # Makes the test PKI in the directory given (made if absent) with the openssl
 # command line (second argument: the loopback port of the GM leaves' OCSP
-# responder; the RSA leaves name the next port): an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
+# responder; the RSA leaves name the next port, the GM leaves' CRL point the
+# one after): an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
 # chain, and the odd ones out the chain checks must refuse.
 set -eu
 out=$1
 OCSP_PORT=${2:-18890}
 RSA_OCSP_PORT=$((OCSP_PORT + 1))
-export OCSP_PORT RSA_OCSP_PORT
+CRL_PORT=$((OCSP_PORT + 2))
+export OCSP_PORT RSA_OCSP_PORT CRL_PORT
 mkdir -p "$out"
 cd "$out"
 mkdir -p issued
@@ -38,6 +40,7 @@ subjectKeyIdentifier = hash
 basicConstraints = CA:false
 keyUsage = critical, digitalSignature
 authorityInfoAccess = OCSP;URI:http://127.0.0.1:$ENV::OCSP_PORT/gm
+crlDistributionPoints = URI:ldap://127.0.0.1/cn=skipped, URI:http://127.0.0.1:$ENV::CRL_PORT/gm_sub_crl.der
 [v3_rsa_leaf]
 basicConstraints = CA:false
 keyUsage = critical, digitalSignature
@@ -91,6 +94,10 @@ openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -revoke gm
 openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -sigopt "$id" -gencrl \
   -out gm_sub_crl.pem 2>/dev/null
 openssl crl -in gm_sub_crl.pem -outform DER -out gm_sub_crl.der
+# One that is due again a second after it was made.
+openssl ca -batch -config ca.cnf -cert gm_sub.pem -keyfile gm_sub.key -sigopt "$id" -gencrl \
+  -crlsec 1 -out gm_sub_crl_stale.pem 2>/dev/null
+openssl crl -in gm_sub_crl_stale.pem -outform DER -out gm_sub_crl_stale.der
 # The same CRL with the signature's last byte changed (s stays an INTEGER).
 python3 - <<'PY'
 data = bytearray(open("gm_sub_crl.der", "rb").read())
@@ -122,5 +129,5 @@ openssl ca -batch -config ca.cnf -cert rsa_root.pem -keyfile rsa_root.key -gencr
   -out rsa_root_crl.pem 2>/dev/null
 
 for c in *.pem; do
-  case $c in *_crl.pem) ;; *) openssl x509 -in "$c" -outform DER -out "${c%.pem}.der" ;; esac
+  case $c in *_crl.pem | *_crl_*.pem) ;; *) openssl x509 -in "$c" -outform DER -out "${c%.pem}.der" ;; esac
 done

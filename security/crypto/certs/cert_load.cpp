@@ -98,7 +98,8 @@ int load_certs(const char* const* texts, int count, int format, const char* unus
 }
 
 int load_crl(const char* text, int format, X509_CRL** out) {
-  if (!out || format == kFormatCrlUrl) return 0;
+  if (format == kFormatCrlUrl) return load_crl_url(text, out);
+  if (!out) return 0;
   BIO* bio = nullptr;
   X509_CRL* crl = nullptr;
   if (bio_load_info(&bio, text)) {

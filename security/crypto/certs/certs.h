@@ -6,7 +6,9 @@
 // with SM2-with-SM3 are checked here under the standard identity; all others
 // go to OpenSSL's chain verification.
 
+#include <openssl/http.h>
 #include <openssl/ocsp.h>
+#include <openssl/x509v3.h>
 #include <openssl/x509.h>
 
 namespace qzca {
@@ -73,7 +75,18 @@ int load_cert(const char* text, int format, const char* unused, X509** out);
 int load_certs(const char* const* texts, int count, int format, const char* unused,
                STACK_OF(X509)* stack);
 // DER first, then PEM, parsed under the cache's read lock. 1 when read.
+// Format 10: text is an http or https URL, fetched through the cache; 1
+// always, with *out set only when a CRL was had.
 int load_crl(const char* text, int format, X509_CRL** out);
+int load_crl_url(const char* url, X509_CRL** out);
+// One step of a CRL download through the cache file of url in the store
+// directory: 1 done (*crl from the cache when it is before its nextUpdate, or
+// from the network, then cached), -1 call again, 0 failed. 1 without rctx.
+int X509_http_crl_cache(OSSL_HTTP_REQ_CTX* rctx, const char* url, X509_CRL** crl);
+// The CRL of the first http(s) full-name point; the other points are not tried.
+X509_CRL* load_crl_crldp(STACK_OF(DIST_POINT)* crldp);
+// Pushes the CRLs of the certificate's distribution and freshest-CRL points; 1.
+int load_crls_http_cb(X509* cert, void* unused, STACK_OF(X509_CRL)* stack);
 // Pushes the CRLs that load; 1 when the stack is not empty.
 int load_crls(const char* const* texts, int count, int format, const char* unused,
               STACK_OF(X509_CRL)* stack);

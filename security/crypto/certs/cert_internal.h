@@ -22,8 +22,10 @@ std::vector<unsigned char> derOf(const T* object) {
 }
 
 // The SM2 verification (identity "1234567812345678") of a DER signature over
-// the first element of signedDer, which is the signed object's whole DER as
-// received; -1 when signer has no EC point, 0 for an undecodable signature.
+// the first element of signedDer, the signed object's whole DER (OpenSSL keeps
+// the received bytes of a certificate's or CRL's signed part; an OCSP
+// response is encoded again); -1 when signer has no EC point, 0 for an
+// undecodable signature.
 int sm2VerifySignedPart(X509* signer, const ASN1_BIT_STRING* sig,
                         const std::vector<unsigned char>& signedDer);
 // The signature algorithm's dotted OID is SM2-with-SM3.

@@ -317,6 +317,7 @@ int shuffle_channelkHostkFloatkNCHWdef__use_lite_kernel = touch_shuffle_channelk
 int sinkHostkFloatkNCHWdef__use_lite_kernel = touch_sinkHostkFloatkNCHWdef();
 int coskHostkFloatkNCHWdef__use_lite_kernel = touch_coskHostkFloatkNCHWdef();
 int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_contiguous_rangekHostkAnykAnydef();
+int deformable_convkHostkFloatkNCHWdef__use_lite_kernel = touch_deformable_convkHostkFloatkNCHWdef();
 
 namespace {
 

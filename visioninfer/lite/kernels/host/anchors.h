@@ -71,5 +71,6 @@ int touch_shuffle_channelkHostkFloatkNCHWdef();
 int touch_sinkHostkFloatkNCHWdef();
 int touch_coskHostkFloatkNCHWdef();
 int touch_flatten_contiguous_rangekHostkAnykAnydef();
+int touch_deformable_convkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

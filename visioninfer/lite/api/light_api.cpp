@@ -318,6 +318,8 @@ int sinkHostkFloatkNCHWdef__use_lite_kernel = touch_sinkHostkFloatkNCHWdef();
 int coskHostkFloatkNCHWdef__use_lite_kernel = touch_coskHostkFloatkNCHWdef();
 int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_contiguous_rangekHostkAnykAnydef();
 int deformable_convkHostkFloatkNCHWdef__use_lite_kernel = touch_deformable_convkHostkFloatkNCHWdef();
+int retinanet_detection_outputkHostkFloatkNCHWdef__use_lite_kernel =
+    touch_retinanet_detection_outputkHostkFloatkNCHWdef();
 
 namespace {
 

@@ -72,5 +72,6 @@ int touch_sinkHostkFloatkNCHWdef();
 int touch_coskHostkFloatkNCHWdef();
 int touch_flatten_contiguous_rangekHostkAnykAnydef();
 int touch_deformable_convkHostkFloatkNCHWdef();
+int touch_retinanet_detection_outputkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

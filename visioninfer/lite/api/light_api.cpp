@@ -320,6 +320,13 @@ int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_co
 int deformable_convkHostkFloatkNCHWdef__use_lite_kernel = touch_deformable_convkHostkFloatkNCHWdef();
 int retinanet_detection_outputkHostkFloatkNCHWdef__use_lite_kernel =
     touch_retinanet_detection_outputkHostkFloatkNCHWdef();
+int write_to_arraykHostkAnykAnydef__use_lite_kernel = touch_write_to_arraykHostkAnykAnydef();
+int read_from_arraykHostkAnykAnydef__use_lite_kernel = touch_read_from_arraykHostkAnykAnydef();
+int assignkHostkAnykAnydef__use_lite_kernel = touch_assignkHostkAnykAnydef();
+int assignkHostkAnykAnydef_tensor_array__use_lite_kernel =
+    touch_assignkHostkAnykAnydef_tensor_array();
+int whilekHostkAnykAnydef__use_lite_kernel = touch_whilekHostkAnykAnydef();
+int conditional_blockkHostkAnykAnydef__use_lite_kernel = touch_conditional_blockkHostkAnykAnydef();
 
 namespace {
 

@@ -73,5 +73,11 @@ int touch_coskHostkFloatkNCHWdef();
 int touch_flatten_contiguous_rangekHostkAnykAnydef();
 int touch_deformable_convkHostkFloatkNCHWdef();
 int touch_retinanet_detection_outputkHostkFloatkNCHWdef();
+int touch_write_to_arraykHostkAnykAnydef();
+int touch_read_from_arraykHostkAnykAnydef();
+int touch_assignkHostkAnykAnydef();
+int touch_assignkHostkAnykAnydef_tensor_array();
+int touch_whilekHostkAnykAnydef();
+int touch_conditional_blockkHostkAnykAnydef();
 
 }  // namespace varsok::lite

@@ -327,6 +327,7 @@ int assignkHostkAnykAnydef_tensor_array__use_lite_kernel =
     touch_assignkHostkAnykAnydef_tensor_array();
 int whilekHostkAnykAnydef__use_lite_kernel = touch_whilekHostkAnykAnydef();
 int conditional_blockkHostkAnykAnydef__use_lite_kernel = touch_conditional_blockkHostkAnykAnydef();
+int sequence_unpadkHostkFloatkNCHWdef__use_lite_kernel = touch_sequence_unpadkHostkFloatkNCHWdef();
 
 namespace {
 

@@ -79,5 +79,6 @@ int touch_assignkHostkAnykAnydef();
 int touch_assignkHostkAnykAnydef_tensor_array();
 int touch_whilekHostkAnykAnydef();
 int touch_conditional_blockkHostkAnykAnydef();
+int touch_sequence_unpadkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -328,6 +328,9 @@ int assignkHostkAnykAnydef_tensor_array__use_lite_kernel =
 int whilekHostkAnykAnydef__use_lite_kernel = touch_whilekHostkAnykAnydef();
 int conditional_blockkHostkAnykAnydef__use_lite_kernel = touch_conditional_blockkHostkAnykAnydef();
 int sequence_unpadkHostkFloatkNCHWdef__use_lite_kernel = touch_sequence_unpadkHostkFloatkNCHWdef();
+int select_inputkHostkAnykNCHWdef__use_lite_kernel = touch_select_inputkHostkAnykNCHWdef();
+int tensor_array_to_tensorkHostkFloatkNCHWdef__use_lite_kernel =
+    touch_tensor_array_to_tensorkHostkFloatkNCHWdef();
 
 namespace {
 

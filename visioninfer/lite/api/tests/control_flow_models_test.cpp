@@ -88,8 +88,10 @@ Desc Length(const std::string& array, const std::string& out) {
 
 // Block 0: cond = length(arr) < n; while (cond) { block 1 }; total = length(arr);
 // last = arr[total − 1]. Block 1: i = length(arr); arr[i] = x; i = length(arr);
-// cond = i < n. So the body runs exactly n times.
-std::shared_ptr<lite_api::VarsokPredictor> CountingLoop() {
+// cond = i < n. So the body runs exactly n times. With `join`, the array is
+// then stacked into "joined" (emptying it, so "after" is 0) and select_input
+// picks x or zeros by a fed int32 mask.
+std::shared_ptr<lite_api::VarsokPredictor> CountingLoop(bool join = false) {
   Blocks m(2);
   m.Input("x", VarDataType::FP32);
   m.Input("n", VarDataType::INT64);
@@ -112,25 +114,67 @@ std::shared_ptr<lite_api::VarsokPredictor> CountingLoop() {
   m.Op(1, LessThan("i", "n", "cond"), PrecisionType::kInt64);
   m.Op(0, Length("arr", "total"));
   m.Output("total");
+  if (join) {
+    m.Input("mask", VarDataType::INT32);
+    m.Var("joined", VarDataType::FP32);
+    m.Var("index", VarDataType::FP32);
+    m.Var("after", VarDataType::INT64);
+    m.Var("picked", VarDataType::FP32);
+    m.Weight<float>("zeros", {2}, {0, 0});
+    m.Op(0, Desc("tensor_array_to_tensor")
+                .In("X", {"arr"})
+                .Out("Out", {"joined"})
+                .Out("OutIndex", {"index"})
+                .Attr<int32_t>("axis", 0)
+                .Attr("use_stack", true));
+    m.Op(0, Length("arr", "after"));
+    m.Op(0, Desc("select_input").In("X", {"zeros", "x"}).In("Mask", {"mask"}).Out("Out", {"picked"}));
+    for (const char* name : {"joined", "index", "after", "picked"}) m.Output(name);
+  }
   return m.Build();
+}
+
+void FeedLoop(lite_api::VarsokPredictor& predictor, int64_t n) {
+  auto x = predictor.GetInput(0);
+  x->Resize({2});
+  x->mutable_data<float>()[0] = 1.5f;
+  x->mutable_data<float>()[1] = -2.0f;
+  auto limit = predictor.GetInput(1);
+  limit->Resize({1});
+  limit->mutable_data<int64_t>()[0] = n;
 }
 
 TEST(ControlFlowModelsTest, WhileRunsItsBodyExactlyNTimes) {
   for (int64_t n : {0, 1, 3, 7}) {
     SCOPED_TRACE(n);
     auto predictor = CountingLoop();
-    auto x = predictor->GetInput(0);
-    x->Resize({2});
-    x->mutable_data<float>()[0] = 1.5f;
-    x->mutable_data<float>()[1] = -2.0f;
-    auto limit = predictor->GetInput(1);
-    limit->Resize({1});
-    limit->mutable_data<int64_t>()[0] = n;
+    FeedLoop(*predictor, n);
     predictor->Run();
     auto total = predictor->GetOutput(0);
     ASSERT_EQ(total->shape(), (std::vector<int64_t>{1}));
     EXPECT_EQ(total->data<int64_t>()[0], n);
   }
+}
+
+TEST(ControlFlowModelsTest, LoopResultsAreStackedAndSelected) {
+  auto predictor = CountingLoop(true);
+  FeedLoop(*predictor, 3);
+  auto mask = predictor->GetInput(2);
+  mask->Resize({1});
+  mask->mutable_data<int32_t>()[0] = 1;
+  predictor->Run();
+  EXPECT_EQ(predictor->GetOutput(0)->data<int64_t>()[0], 3);
+  auto joined = predictor->GetOutput(1);
+  ASSERT_EQ(joined->shape(), (std::vector<int64_t>{3, 2}));
+  EXPECT_EQ(std::vector<float>(joined->data<float>(), joined->data<float>() + 6),
+            (std::vector<float>{1.5f, -2, 1.5f, -2, 1.5f, -2}));
+  auto index = predictor->GetOutput(2);
+  EXPECT_EQ(std::vector<float>(index->data<float>(), index->data<float>() + 3),
+            (std::vector<float>{2, 2, 2}));
+  EXPECT_EQ(predictor->GetOutput(3)->data<int64_t>()[0], 0) << "the array is emptied";
+  auto picked = predictor->GetOutput(4);
+  EXPECT_EQ(std::vector<float>(picked->data<float>(), picked->data<float>() + 2),
+            (std::vector<float>{1.5f, -2}));
 }
 
 // Block 0: y_scalar, y_inputs and y_missing start as zeros; three

@@ -80,5 +80,7 @@ int touch_assignkHostkAnykAnydef_tensor_array();
 int touch_whilekHostkAnykAnydef();
 int touch_conditional_blockkHostkAnykAnydef();
 int touch_sequence_unpadkHostkFloatkNCHWdef();
+int touch_select_inputkHostkAnykNCHWdef();
+int touch_tensor_array_to_tensorkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

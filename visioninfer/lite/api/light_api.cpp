@@ -331,6 +331,11 @@ int sequence_unpadkHostkFloatkNCHWdef__use_lite_kernel = touch_sequence_unpadkHo
 int select_inputkHostkAnykNCHWdef__use_lite_kernel = touch_select_inputkHostkAnykNCHWdef();
 int tensor_array_to_tensorkHostkFloatkNCHWdef__use_lite_kernel =
     touch_tensor_array_to_tensorkHostkFloatkNCHWdef();
+int cropkHostkFloatkAnydef__use_lite_kernel = touch_cropkHostkFloatkAnydef();
+int cropkHostkInt32kAnydef__use_lite_kernel = touch_cropkHostkInt32kAnydef();
+int crop_tensorkHostkFloatkAnydef__use_lite_kernel = touch_crop_tensorkHostkFloatkAnydef();
+int crop_tensorkHostkFloatkAnyint32_precision__use_lite_kernel =
+    touch_crop_tensorkHostkFloatkAnyint32_precision();
 
 namespace {
 

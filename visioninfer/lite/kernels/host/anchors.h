@@ -82,5 +82,9 @@ int touch_conditional_blockkHostkAnykAnydef();
 int touch_sequence_unpadkHostkFloatkNCHWdef();
 int touch_select_inputkHostkAnykNCHWdef();
 int touch_tensor_array_to_tensorkHostkFloatkNCHWdef();
+int touch_cropkHostkFloatkAnydef();
+int touch_cropkHostkInt32kAnydef();
+int touch_crop_tensorkHostkFloatkAnydef();
+int touch_crop_tensorkHostkFloatkAnyint32_precision();
 
 }  // namespace varsok::lite

@@ -336,6 +336,7 @@ int cropkHostkInt32kAnydef__use_lite_kernel = touch_cropkHostkInt32kAnydef();
 int crop_tensorkHostkFloatkAnydef__use_lite_kernel = touch_crop_tensorkHostkFloatkAnydef();
 int crop_tensorkHostkFloatkAnyint32_precision__use_lite_kernel =
     touch_crop_tensorkHostkFloatkAnyint32_precision();
+int pad3dkHostkFloatkNCHWdef__use_lite_kernel = touch_pad3dkHostkFloatkNCHWdef();
 
 namespace {
 

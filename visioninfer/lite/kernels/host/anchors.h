@@ -86,5 +86,6 @@ int touch_cropkHostkFloatkAnydef();
 int touch_cropkHostkInt32kAnydef();
 int touch_crop_tensorkHostkFloatkAnydef();
 int touch_crop_tensorkHostkFloatkAnyint32_precision();
+int touch_pad3dkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

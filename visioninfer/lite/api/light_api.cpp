@@ -337,6 +337,9 @@ int crop_tensorkHostkFloatkAnydef__use_lite_kernel = touch_crop_tensorkHostkFloa
 int crop_tensorkHostkFloatkAnyint32_precision__use_lite_kernel =
     touch_crop_tensorkHostkFloatkAnyint32_precision();
 int pad3dkHostkFloatkNCHWdef__use_lite_kernel = touch_pad3dkHostkFloatkNCHWdef();
+int expand_v2kHostkFloatkAnydef__use_lite_kernel = touch_expand_v2kHostkFloatkAnydef();
+int expand_v2kHostkInt32kAnydef__use_lite_kernel = touch_expand_v2kHostkInt32kAnydef();
+int expand_v2kHostkInt64kAnydef__use_lite_kernel = touch_expand_v2kHostkInt64kAnydef();
 
 namespace {
 

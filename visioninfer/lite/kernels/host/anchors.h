@@ -87,5 +87,8 @@ int touch_cropkHostkInt32kAnydef();
 int touch_crop_tensorkHostkFloatkAnydef();
 int touch_crop_tensorkHostkFloatkAnyint32_precision();
 int touch_pad3dkHostkFloatkNCHWdef();
+int touch_expand_v2kHostkFloatkAnydef();
+int touch_expand_v2kHostkInt32kAnydef();
+int touch_expand_v2kHostkInt64kAnydef();
 
 }  // namespace varsok::lite

@@ -340,6 +340,9 @@ int pad3dkHostkFloatkNCHWdef__use_lite_kernel = touch_pad3dkHostkFloatkNCHWdef()
 int expand_v2kHostkFloatkAnydef__use_lite_kernel = touch_expand_v2kHostkFloatkAnydef();
 int expand_v2kHostkInt32kAnydef__use_lite_kernel = touch_expand_v2kHostkInt32kAnydef();
 int expand_v2kHostkInt64kAnydef__use_lite_kernel = touch_expand_v2kHostkInt64kAnydef();
+int strided_slicekHostkFloatkNCHWdef__use_lite_kernel = touch_strided_slicekHostkFloatkNCHWdef();
+int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt32kNCHWdef();
+int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
 
 namespace {
 

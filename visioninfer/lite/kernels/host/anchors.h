@@ -90,5 +90,8 @@ int touch_pad3dkHostkFloatkNCHWdef();
 int touch_expand_v2kHostkFloatkAnydef();
 int touch_expand_v2kHostkInt32kAnydef();
 int touch_expand_v2kHostkInt64kAnydef();
+int touch_strided_slicekHostkFloatkNCHWdef();
+int touch_strided_slicekHostkInt32kNCHWdef();
+int touch_strided_slicekHostkInt64kNCHWdef();
 
 }  // namespace varsok::lite

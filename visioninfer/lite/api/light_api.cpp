@@ -343,6 +343,7 @@ int expand_v2kHostkInt64kAnydef__use_lite_kernel = touch_expand_v2kHostkInt64kAn
 int strided_slicekHostkFloatkNCHWdef__use_lite_kernel = touch_strided_slicekHostkFloatkNCHWdef();
 int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt32kNCHWdef();
 int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
+int box_coderkHostkFloatkNCHWdef__use_lite_kernel = touch_box_coderkHostkFloatkNCHWdef();
 
 namespace {
 

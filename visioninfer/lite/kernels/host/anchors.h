@@ -93,5 +93,6 @@ int touch_expand_v2kHostkInt64kAnydef();
 int touch_strided_slicekHostkFloatkNCHWdef();
 int touch_strided_slicekHostkInt32kNCHWdef();
 int touch_strided_slicekHostkInt64kNCHWdef();
+int touch_box_coderkHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -344,6 +344,7 @@ int strided_slicekHostkFloatkNCHWdef__use_lite_kernel = touch_strided_slicekHost
 int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt32kNCHWdef();
 int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
 int box_coderkHostkFloatkNCHWdef__use_lite_kernel = touch_box_coderkHostkFloatkNCHWdef();
+int matrix_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_matrix_nmskHostkFloatkNCHWdef();
 
 namespace {
 

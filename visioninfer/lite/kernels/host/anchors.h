@@ -94,5 +94,6 @@ int touch_strided_slicekHostkFloatkNCHWdef();
 int touch_strided_slicekHostkInt32kNCHWdef();
 int touch_strided_slicekHostkInt64kNCHWdef();
 int touch_box_coderkHostkFloatkNCHWdef();
+int touch_matrix_nmskHostkFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -101,14 +101,24 @@ void stride_slice(const T* input, T* out, const std::vector<int64_t>& in_dims,
   const std::vector<int64_t> out_step = Steps(out_dims), in_step = Steps(in_dims);
   int64_t total = 1;
   for (int64_t d : out_dims) total *= d;
-  for (int64_t o = 0; o < total; ++o) {
+  if (total <= 0) return;
+  // Trailing axes read with step 1, each past the first of them whole, are
+  // contiguous in the input: they move as one run per gathered position.
+  const auto rank = static_cast<int64_t>(out_dims.size());
+  int64_t run = 1, inner = rank;
+  while (inner > 0 && strides[inner - 1] == 1) {
+    --inner;
+    run *= out_dims[inner];
+    if (out_dims[inner] != in_dims[inner]) break;
+  }
+  for (int64_t o = 0; o < total; o += run) {
     int64_t rem = o, src = 0;
-    for (size_t k = 0; k < out_dims.size(); ++k) {
+    for (int64_t k = 0; k < rank; ++k) {
       const int64_t c = rem / out_step[k];
       rem %= out_step[k];
       src += (starts[k] + c * strides[k]) * in_step[k];
     }
-    out[o] = input[src];
+    std::copy_n(input + src, run, out + o);
   }
 }
 

@@ -24,7 +24,8 @@ std::vector<int64_t> StridedSliceOutDims(const std::vector<int32_t>& starts,
                                          const std::vector<int64_t>& in_dims,
                                          const std::vector<int32_t>& decrease_axis, size_t count);
 
-// Gathers out[o] = in[sum over axes of (start + c · stride) · in_step].
+// Gathers out[o] = in[sum over axes of (start + c · stride) · in_step],
+// contiguous stretches as whole runs.
 template <typename T>
 void stride_slice(const T* input, T* out, const std::vector<int64_t>& in_dims,
                   const std::vector<int64_t>& out_dims, const std::vector<int64_t>& starts,

@@ -107,6 +107,10 @@ TEST(StridedSliceComputeTest, WindowsStepsAndDroppedAxes) {
        {3, 4},
        {{0, 1}, {0, 3}, {2, 0}, {1, -1}},
        {{2, 3}, {3, 2, 1, 7, 6, 5}}},
+      {"whole rows move as runs",
+       {2, 3, 4},
+       {{1}, {1}, {3}, {1}},
+       {{2, 2, 4}, {4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23}}},
       {"a later entry for the axis wins", {6}, {{0, 0}, {0, 2}, {1, 4}, {1, 1}}, {{2}, {2, 3}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Cut(c.in, c.slice), c.want) << c.name;

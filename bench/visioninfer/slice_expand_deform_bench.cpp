@@ -33,7 +33,8 @@ TensorLite Filled(const std::vector<int64_t>& dims, const std::vector<float>& v)
 
 std::unique_ptr<KernelBase> HostKernel(const std::string& op, PrecisionType precision,
                                        DataLayoutType layout) {
-  return std::move(KernelFactory::Global().Create(op, TargetType::kHost, precision, layout).front());
+  return std::move(
+      KernelFactory::Global().Create(op, TargetType::kHost, precision, layout).front());
 }
 
 // 1 image, 32 → 32 channels, 28 × 28, 3 × 3 taps, padding 1.

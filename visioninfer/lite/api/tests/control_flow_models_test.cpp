@@ -66,7 +66,8 @@ std::shared_ptr<lite_api::VarsokPredictor> CountingLoop(bool join = false) {
                 .Attr<int32_t>("axis", 0)
                 .Attr("use_stack", true));
     m.Op(0, Length("arr", "after"));
-    m.Op(0, Desc("select_input").In("X", {"zeros", "x"}).In("Mask", {"mask"}).Out("Out", {"picked"}));
+    m.Op(0,
+         Desc("select_input").In("X", {"zeros", "x"}).In("Mask", {"mask"}).Out("Out", {"picked"}));
     for (const char* name : {"joined", "index", "after", "picked"}) m.Output(name);
   }
   return m.Build();

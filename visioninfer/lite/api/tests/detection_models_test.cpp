@@ -105,8 +105,8 @@ struct NmsOut {
   std::vector<uint64_t> lod;
 };
 
-NmsOut MatrixNms(const std::vector<double>& boxes, const std::vector<float>& scores,
-                 bool gaussian, double threshold, double post, double sigma, int64_t keep) {
+NmsOut MatrixNms(const std::vector<double>& boxes, const std::vector<float>& scores, bool gaussian,
+                 double threshold, double post, double sigma, int64_t keep) {
   NmsOut r;
   r.lod = {0};
   for (int64_t i = 0; i < kImages; ++i) {
@@ -121,7 +121,8 @@ NmsOut MatrixNms(const std::vector<double>& boxes, const std::vector<float>& sco
       for (int64_t b = 0; b < kPriors; ++b) {
         if (s[b] > threshold) order.push_back(b);
       }
-      std::stable_sort(order.begin(), order.end(), [s](int64_t a, int64_t b) { return s[a] > s[b]; });
+      std::stable_sort(order.begin(), order.end(),
+                       [s](int64_t a, int64_t b) { return s[a] > s[b]; });
       const auto p = order.size();
       std::vector<double> iou_max(p, 0);
       std::vector<std::vector<double>> iou(p, std::vector<double>(p, 0));
@@ -135,9 +136,9 @@ NmsOut MatrixNms(const std::vector<double>& boxes, const std::vector<float>& sco
       for (size_t a = 0; a < p; ++a) {
         double decay = 1;
         for (size_t b = 0; b < a; ++b) {
-          const double d = gaussian ? std::exp((iou_max[b] * iou_max[b] - iou[a][b] * iou[a][b]) *
-                                               sigma)
-                                    : (1 - iou[a][b]) / (1 - iou_max[b]);
+          const double d = gaussian
+                               ? std::exp((iou_max[b] * iou_max[b] - iou[a][b] * iou[a][b]) * sigma)
+                               : (1 - iou[a][b]) / (1 - iou_max[b]);
           decay = std::min(decay, d);
         }
         const double decayed = decay * s[order[a]];
@@ -204,9 +205,9 @@ TEST(DetectionModelsTest, BoxCoderDecodeIntoMatrixNms) {
     ASSERT_GT(want.rows.size(), 4u);
     ExpectRows(Fetched(*predictor, 0, 6), want.rows, 1e-4);
     auto index = predictor->GetOutput(1);
-    EXPECT_EQ(std::vector<int32_t>(index->data<int32_t>(),
-                                   index->data<int32_t>() + want.index.size()),
-              want.index);
+    EXPECT_EQ(
+        std::vector<int32_t>(index->data<int32_t>(), index->data<int32_t>() + want.index.size()),
+        want.index);
     EXPECT_EQ(predictor->GetOutput(0)->lod(), (lite_api::LoD{want.lod}));
   }
 }
@@ -257,7 +258,9 @@ Rows Retinanet(const std::vector<Level>& levels, const std::vector<float>& info,
       std::vector<double> box;
     };
     std::vector<Det> dets;
-    for (auto& [c, list] : preds) {
+    for (auto& entry : preds) {
+      const int64_t c = entry.first;
+      const Rows& list = entry.second;
       std::vector<size_t> order(list.size());
       std::iota(order.begin(), order.end(), 0);
       std::stable_sort(order.begin(), order.end(),
@@ -274,8 +277,8 @@ Rows Retinanet(const std::vector<Level>& levels, const std::vector<float>& info,
                      [](const Det& a, const Det& b) { return a.score > b.score; });
     if (static_cast<size_t>(keep) < dets.size()) dets.resize(keep);
     for (const Det& d : dets) {
-      rows.push_back({static_cast<double>(d.c + 1), d.score, d.box[0], d.box[1], d.box[2],
-                      d.box[3]});
+      rows.push_back(
+          {static_cast<double>(d.c + 1), d.score, d.box[0], d.box[1], d.box[2], d.box[3]});
     }
     lod->push_back(lod->back() + dets.size());
   }

@@ -48,17 +48,15 @@ class Blocks {
     if (precision != PrecisionType::kUnk) {
       op->SetAttr<std::string>(
           kKernelTypeAttr,
-          KernelBase::SerializeKernelType(op->Type(), "def",
-                                          Place(TargetType::kHost, precision,
-                                                DataLayoutType::kAny)));
+          KernelBase::SerializeKernelType(
+              op->Type(), "def", Place(TargetType::kHost, precision, DataLayoutType::kAny)));
     }
     return op;
   }
   void Output(const std::string& name) { AddBoundaryOp(Block(0), "fetch", name, fetches_++); }
   std::shared_ptr<lite_api::VarsokPredictor> Build() {
     lite_api::MobileConfig config;
-    config.set_model_from_buffer(
-        ReadFile(SaveModel(program_, weights_, dir_, 2)));
+    config.set_model_from_buffer(ReadFile(SaveModel(program_, weights_, dir_, 2)));
     return lite_api::CreateVarsokPredictor(config);
   }
 

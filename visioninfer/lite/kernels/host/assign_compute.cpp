@@ -27,14 +27,14 @@ class AssignCompute
 
 namespace {
 
-const bool kAssignArgs =
-    kernels::host::RegisterHostArgs("assign/def", PrecisionType::kAny, DataLayoutType::kAny,
-                                    {{"X", true, PrecisionType::kAny, DataLayoutType::kAny, 0},
-                                     {"Out", false, PrecisionType::kAny, DataLayoutType::kAny, 0}}) &&
-    kernels::host::RegisterHostArgs(
-        "assign/def_tensor_array", PrecisionType::kAny, DataLayoutType::kAny,
-        {{"X", true, PrecisionType::kAny, DataLayoutType::kAny, 0, true},
-         {"Out", false, PrecisionType::kAny, DataLayoutType::kAny, 0, true}});
+const bool kAssignArgs = kernels::host::RegisterHostArgs(
+                             "assign/def", PrecisionType::kAny, DataLayoutType::kAny,
+                             {{"X", true, PrecisionType::kAny, DataLayoutType::kAny, 0},
+                              {"Out", false, PrecisionType::kAny, DataLayoutType::kAny, 0}}) &&
+                         kernels::host::RegisterHostArgs(
+                             "assign/def_tensor_array", PrecisionType::kAny, DataLayoutType::kAny,
+                             {{"X", true, PrecisionType::kAny, DataLayoutType::kAny, 0, true},
+                              {"Out", false, PrecisionType::kAny, DataLayoutType::kAny, 0, true}});
 
 }  // namespace
 

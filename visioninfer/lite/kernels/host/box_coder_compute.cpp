@@ -31,8 +31,8 @@ bool HoldsFloats(const TensorLite& t) {
 }  // namespace
 
 void EncodeCenterSize(const TensorLite* target_box, const TensorLite* prior_box,
-                      const TensorLite* prior_box_var, bool normalized,
-                      std::vector<float> variance, float* output) {
+                      const TensorLite* prior_box_var, bool normalized, std::vector<float> variance,
+                      float* output) {
   const int64_t n = target_box->dims()[0], m = prior_box->dims()[0], l = prior_box->dims()[1];
   const float e = normalized ? 0.0f : 1.0f;
   const float* prior = prior_box->data<float>();
@@ -64,8 +64,8 @@ void EncodeCenterSize(const TensorLite* target_box, const TensorLite* prior_box,
 // scales by nothing, 1 by the attribute, 2 by PriorBoxVar's row.
 template <int kAxis, int kVar>
 void DecodeCenterSize(const TensorLite* target_box, const TensorLite* prior_box,
-                      const TensorLite* prior_box_var, bool normalized,
-                      std::vector<float> variance, float* output) {
+                      const TensorLite* prior_box_var, bool normalized, std::vector<float> variance,
+                      float* output) {
   const int64_t n = target_box->dims()[0], k = target_box->dims()[1], l = target_box->dims()[2];
   if (n <= 0 || k <= 0) return;
   const float e = normalized ? 0.0f : 1.0f;
@@ -131,11 +131,10 @@ class BoxCoderCompute
       EncodeCenterSize(t, pb, pv, normalized, variance, out);
     } else if (decode) {
       const int source = pv != nullptr ? 2 : variance.empty() ? 0 : 1;
-      static constexpr void (*kDecoders[2][3])(const TensorLite*, const TensorLite*,
-                                               const TensorLite*, bool, std::vector<float>,
-                                               float*) = {
-          {DecodeCenterSize<0, 0>, DecodeCenterSize<0, 1>, DecodeCenterSize<0, 2>},
-          {DecodeCenterSize<1, 0>, DecodeCenterSize<1, 1>, DecodeCenterSize<1, 2>}};
+      static constexpr void (*kDecoders[2][3])(
+          const TensorLite*, const TensorLite*, const TensorLite*, bool, std::vector<float>,
+          float*) = {{DecodeCenterSize<0, 0>, DecodeCenterSize<0, 1>, DecodeCenterSize<0, 2>},
+                     {DecodeCenterSize<1, 0>, DecodeCenterSize<1, 1>, DecodeCenterSize<1, 2>}};
       kDecoders[axis == 0 ? 0 : 1][source](t, pb, pv, normalized, variance, out);
     }
   }

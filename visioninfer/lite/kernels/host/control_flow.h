@@ -41,8 +41,8 @@ class RunningBlock {
 inline void BuildSubBlock(const std::shared_ptr<const general::ProgramDesc>& desc, Scope* scope,
                           int32_t block, std::unique_ptr<RuntimeProgram>* program) {
   Check(desc != nullptr && scope != nullptr);
-  auto built = std::make_unique<RuntimeProgram>(
-      std::const_pointer_cast<general::ProgramDesc>(desc), scope, block);
+  auto built = std::make_unique<RuntimeProgram>(std::const_pointer_cast<general::ProgramDesc>(desc),
+                                                scope, block);
   *program = std::move(built);
 }
 

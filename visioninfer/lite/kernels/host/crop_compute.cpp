@@ -28,14 +28,16 @@ bool CropArgs() {
   const auto i = PrecisionType::kInt32;
   const auto f = PrecisionType::kFloat;
   const auto a = DataLayoutType::kAny;
-  return kernels::host::RegisterHostArgs(
-             "crop/def", f, a,
-             {{"X", true, f, a, 0}, {"Y", true, i, a, 0}, {"Offsets", true, i, a, 0},
-              {"Out", false, f, a, 0}}) &&
-         kernels::host::RegisterHostArgs(
-             "crop/def", i, a,
-             {{"X", true, i, a, 0}, {"Y", true, i, a, 0}, {"Offsets", true, i, a, 0},
-              {"Out", false, i, a, 0}});
+  return kernels::host::RegisterHostArgs("crop/def", f, a,
+                                         {{"X", true, f, a, 0},
+                                          {"Y", true, i, a, 0},
+                                          {"Offsets", true, i, a, 0},
+                                          {"Out", false, f, a, 0}}) &&
+         kernels::host::RegisterHostArgs("crop/def", i, a,
+                                         {{"X", true, i, a, 0},
+                                          {"Y", true, i, a, 0},
+                                          {"Offsets", true, i, a, 0},
+                                          {"Out", false, i, a, 0}});
 }
 
 const bool kCropArgs = CropArgs();

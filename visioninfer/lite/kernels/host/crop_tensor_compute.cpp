@@ -82,8 +82,8 @@ int touch_crop_tensorkHostkFloatkAnydef() {
 }
 
 int touch_crop_tensorkHostkFloatkAnyint32_precision() {
-  OpKernelInfoCollector::Global().AddKernel2path(
-      "crop_tensor,kHost,kFloat,kAny,int32_precision", __FILE__);
+  OpKernelInfoCollector::Global().AddKernel2path("crop_tensor,kHost,kFloat,kAny,int32_precision",
+                                                 __FILE__);
   return 0;
 }
 

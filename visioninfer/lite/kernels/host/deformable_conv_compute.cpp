@@ -65,11 +65,11 @@ float Activate(const operators::ActivationParam& act, float v) {
 }  // namespace
 
 template <typename T>
-void ModulatedDeformableIm2colCPUKernel(int32_t num_kernels, const T* data_im,
-                                        const T* data_offset, const T* data_mask, int32_t height,
-                                        int32_t width, int32_t kernel_h, int32_t kernel_w,
-                                        int32_t pad_h, int32_t pad_w, int32_t stride_h,
-                                        int32_t stride_w, int32_t dilation_h, int32_t dilation_w,
+void ModulatedDeformableIm2colCPUKernel(int32_t num_kernels, const T* data_im, const T* data_offset,
+                                        const T* data_mask, int32_t height, int32_t width,
+                                        int32_t kernel_h, int32_t kernel_w, int32_t pad_h,
+                                        int32_t pad_w, int32_t stride_h, int32_t stride_w,
+                                        int32_t dilation_h, int32_t dilation_w,
                                         int32_t channel_per_deformable_group, int32_t batch_size,
                                         int32_t num_channels, int32_t deformable_group,
                                         int32_t height_col, int32_t width_col, T* data_col) {
@@ -122,10 +122,11 @@ void MatMul(const TensorLite& x, const TensorLite& y, T alpha, TensorLite* out, 
   }
 }
 
-template void ModulatedDeformableIm2colCPUKernel<float>(
-    int32_t, const float*, const float*, const float*, int32_t, int32_t, int32_t, int32_t, int32_t,
-    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-    int32_t, float*);
+template void ModulatedDeformableIm2colCPUKernel<float>(int32_t, const float*, const float*,
+                                                        const float*, int32_t, int32_t, int32_t,
+                                                        int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                        int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                        int32_t, int32_t, int32_t, float*);
 template void MatMul<float>(const TensorLite&, const TensorLite&, float, TensorLite*, float);
 
 template <PrecisionType P, PrecisionType Q>
@@ -157,9 +158,9 @@ class DeformableConvComputeHost
     Check(p.Mask->dims().size() >= 1 && p.Mask->dims()[0] == n &&
           p.Mask->numel() == n * d * taps * plane_col);
     const int64_t images = std::min(step, n);
-    for (int64_t count : {p.Input->numel(), p.Offset->numel(), p.Mask->numel(),
-                          conv.filter->numel(), p.Output->numel(), c * taps * images * plane_col,
-                          cout * images * plane_col}) {
+    for (int64_t count :
+         {p.Input->numel(), p.Offset->numel(), p.Mask->numel(), conv.filter->numel(),
+          p.Output->numel(), c * taps * images * plane_col, cout * images * plane_col}) {
       Check(FitsInt32(count));
     }
     Check(HoldsFloats(*p.Input) && HoldsFloats(*p.Offset) && HoldsFloats(*p.Mask) &&
@@ -167,16 +168,16 @@ class DeformableConvComputeHost
     const float* bias = nullptr;
     if (conv.bias != nullptr) {
       Check(conv.bias->numel() == cout && HoldsFloats(*conv.bias));
-      bias = conv.bias->data<float>();
+      bias = conv.bias->template data<float>();
     }
 
     TensorLite output;
     output.Resize(std::vector<int64_t>{n * cout * plane_col});
     float* out = output.mutable_data<float>();
     const int64_t m = cout / g, k = c * taps / g;
-    const float* im = p.Input->data<float>();
-    const float* offset = p.Offset->data<float>();
-    const float* mask = p.Mask->data<float>();
+    const float* im = p.Input->template data<float>();
+    const float* offset = p.Offset->template data<float>();
+    const float* mask = p.Mask->template data<float>();
     const int64_t im_stride = n > 0 ? p.Input->numel() / n : 0;
     const int64_t offset_stride = n > 0 ? p.Offset->numel() / n : 0;
     const int64_t mask_stride = n > 0 ? p.Mask->numel() / n : 0;
@@ -192,16 +193,16 @@ class DeformableConvComputeHost
           static_cast<int32_t>(s * c * plane_col), im + first * im_stride,
           offset + first * offset_stride, mask + first * mask_stride, static_cast<int32_t>(h),
           static_cast<int32_t>(w), static_cast<int32_t>(kh), static_cast<int32_t>(kw), pad[0],
-          pad[2], conv.strides[0], conv.strides[1], dil[0], dil[1],
-          static_cast<int32_t>(c / d), static_cast<int32_t>(s), static_cast<int32_t>(c),
-          static_cast<int32_t>(d), static_cast<int32_t>(oh), static_cast<int32_t>(ow), col);
+          pad[2], conv.strides[0], conv.strides[1], dil[0], dil[1], static_cast<int32_t>(c / d),
+          static_cast<int32_t>(s), static_cast<int32_t>(c), static_cast<int32_t>(d),
+          static_cast<int32_t>(oh), static_cast<int32_t>(ow), col);
       TensorLite block;
       block.Resize(std::vector<int64_t>{g, m, cols});
       block.mutable_data<float>();
       for (int64_t gi = 0; gi < g; ++gi) {
         TensorLite part = GroupView(block, g, m, cols, gi);
-        MatMul<float>(GroupView(*conv.filter, g, m, k, gi), GroupView(column, g, k, cols, gi),
-                      1.0f, &part, 0.0f);
+        MatMul<float>(GroupView(*conv.filter, g, m, k, gi), GroupView(column, g, k, cols, gi), 1.0f,
+                      &part, 0.0f);
       }
       // The block is [channel][image][y][x]; the output is [image][channel].
       const float* b = block.data<float>();

@@ -81,11 +81,11 @@ void NMSMatrix(const TensorLite& bbox, const TensorLite& scores, T score_thresho
 }
 
 template <typename T>
-size_t MultiClassMatrixNMS(const TensorLite& scores, const TensorLite& bboxes,
-                           std::vector<T>* out, std::vector<int32_t>* indices, int32_t start,
-                           int64_t background_label, int64_t nms_top_k, int64_t keep_top_k,
-                           bool normalized, T score_threshold, T post_threshold,
-                           bool use_gaussian, T gaussian_sigma) {
+size_t MultiClassMatrixNMS(const TensorLite& scores, const TensorLite& bboxes, std::vector<T>* out,
+                           std::vector<int32_t>* indices, int32_t start, int64_t background_label,
+                           int64_t nms_top_k, int64_t keep_top_k, bool normalized,
+                           T score_threshold, T post_threshold, bool use_gaussian,
+                           T gaussian_sigma) {
   const int64_t classes = scores.dims()[0], m = scores.dims()[1], d = bboxes.dims()[1];
   std::vector<int32_t> boxes;
   std::vector<T> decayed, labels;
@@ -100,8 +100,8 @@ size_t MultiClassMatrixNMS(const TensorLite& scores, const TensorLite& bboxes,
       NMSMatrix<T, true>(bboxes, row, score_threshold, post_threshold, gaussian_sigma, nms_top_k,
                          normalized, &boxes, &decayed);
     } else {
-      NMSMatrix<T, false>(bboxes, row, score_threshold, post_threshold, gaussian_sigma,
-                          nms_top_k, normalized, &boxes, &decayed);
+      NMSMatrix<T, false>(bboxes, row, score_threshold, post_threshold, gaussian_sigma, nms_top_k,
+                          normalized, &boxes, &decayed);
     }
     labels.insert(labels.end(), boxes.size() - before, static_cast<T>(c));
   }

@@ -21,8 +21,7 @@ class Pad3dCompute
   // refused too.
   void Run() override {
     auto& p = Param<operators::Pad2dParam>();
-    static const std::vector<std::string> kModes = {"constant", "reflect", "replicate",
-                                                    "circular"};
+    static const std::vector<std::string> kModes = {"constant", "reflect", "replicate", "circular"};
     int32_t code = -1;
     for (size_t i = 0; i < kModes.size(); ++i) {
       if (p.mode == kModes[i]) code = static_cast<int32_t>(i);
@@ -52,8 +51,8 @@ class Pad3dCompute
     }
     Check(data_format_ == "NCDHW" || last);
     auto pad = last ? lite::host::math::pad3d_ndhwc_func : lite::host::math::pad3d_ncdhw_func;
-    pad(p.x, p.output, i32(x[0]), i32(x[c]), i32(x[d]), i32(x[h]), i32(x[w]), i32(o[d]),
-        i32(o[h]), i32(o[w]), mode_, pad_h_, pad_w_, pad_d_, pad_value_);
+    pad(p.x, p.output, i32(x[0]), i32(x[c]), i32(x[d]), i32(x[h]), i32(x[w]), i32(o[d]), i32(o[h]),
+        i32(o[w]), mode_, pad_h_, pad_w_, pad_d_, pad_value_);
   }
 
  private:

@@ -14,8 +14,7 @@ class SelectInputCompute
   // A mask outside [0, number of inputs) is refused.
   void Run() override {
     auto& p = Param<operators::SelectInputParam>();
-    Check(p.Mask && p.Out && p.Mask->numel() >= 1 &&
-          p.Mask->precision() == PrecisionType::kInt32 &&
+    Check(p.Mask && p.Out && p.Mask->numel() >= 1 && p.Mask->precision() == PrecisionType::kInt32 &&
           p.Mask->memory_size() >= sizeof(int32_t));
     int32_t i = 0;
     std::memcpy(&i, p.Mask->raw_data(), sizeof(i));

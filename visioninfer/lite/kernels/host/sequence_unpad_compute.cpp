@@ -28,7 +28,7 @@ class SequenceUnpadCompute
     const int64_t batch = x[0];
     Check(batch == 0 || (p.Length->precision() == PrecisionType::kInt64 &&
                          p.Length->memory_size() >= static_cast<size_t>(batch) * 8));
-    const int64_t* lengths = batch > 0 ? p.Length->data<int64_t>() : nullptr;
+    const int64_t* lengths = batch > 0 ? p.Length->template data<int64_t>() : nullptr;
     std::vector<uint64_t> offsets = {0};
     for (int64_t i = 0; i < batch; ++i) {
       Check(lengths[i] >= 0 && lengths[i] <= x[1]);
@@ -42,7 +42,7 @@ class SequenceUnpadCompute
     }
     p.Out->Resize(out);
     p.Out->set_lod(LoD{offsets});
-    p.Out->mutable_data<T>();
+    p.Out->template mutable_data<T>();
     if (offsets.back() == 0) return;
     lite::host::math::UnpaddingLoDTensorFunctor<TargetType::kHost, T>()(
         context->As<HostContext>(), *p.X, p.Out, static_cast<int>(x[1]), 0, false,

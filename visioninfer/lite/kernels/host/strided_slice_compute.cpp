@@ -86,8 +86,8 @@ std::vector<int64_t> StridedSliceOutDims(const std::vector<int32_t>& starts,
       Check(s < e);
     }
     // A window wholly outside the axis is empty, not its mirror image.
-    const int64_t t = std::max<int64_t>(0, std::min(std::max(s, e), m) - std::max(std::min(s, e),
-                                                                                int64_t{0}));
+    const int64_t t =
+        std::max<int64_t>(0, std::min(std::max(s, e), m) - std::max(std::min(s, e), int64_t{0}));
     const int64_t step = st < 0 ? -st : st;
     out[a] = (t + step - 1) / step;
   }

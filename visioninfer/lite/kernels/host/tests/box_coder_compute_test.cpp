@@ -96,8 +96,7 @@ TEST(BoxCoderComputeTest, DecodeWithEachVarianceAndAxis) {
   Coding decode;
   decode.code_type = "decode_center_size";
   decode.normalized = false;
-  ExpectNear(Code({1, 4}, {0, 0, 9, 9}, {1, 1, 4}, {0, 0, 0, 0}, decode), {1, 1, 4},
-             {0, 0, 9, 9});
+  ExpectNear(Code({1, 4}, {0, 0, 9, 9}, {1, 1, 4}, {0, 0, 0, 0}, decode), {1, 1, 4}, {0, 0, 9, 9});
   // Variance 0.1 on dx: the centre moves by a tenth of the width.
   decode.normalized = true;
   decode.variance = {0.1f, 0.1f, 0.2f, 0.2f};
@@ -111,8 +110,7 @@ TEST(BoxCoderComputeTest, DecodeWithEachVarianceAndAxis) {
   Coding rows;
   rows.code_type = "decode_center_size";
   rows.axis = 1;
-  ExpectNear(Code({2, 4}, {0, 0, 2, 2, 10, 10, 14, 14}, {2, 3, 4}, Values(24, 0), rows),
-             {2, 3, 4},
+  ExpectNear(Code({2, 4}, {0, 0, 2, 2, 10, 10, 14, 14}, {2, 3, 4}, Values(24, 0), rows), {2, 3, 4},
              {0, 0, 2, 2, 0, 0, 2, 2, 0, 0, 2, 2, 10, 10, 14, 14, 10, 10, 14, 14, 10, 10, 14, 14});
 }
 

@@ -35,8 +35,7 @@ struct Cropped {
 
 template <typename Param>
 std::optional<Cropped> Launch(const std::string& type, const std::string& alias, Param& p) {
-  for (auto& kernel : KernelFactory::Global().Create(type, TargetType::kHost,
-                                                     PrecisionType::kFloat,
+  for (auto& kernel : KernelFactory::Global().Create(type, TargetType::kHost, PrecisionType::kFloat,
                                                      DataLayoutType::kAny)) {
     if (kernel->alias() != alias) continue;
     kernel->SetParam(p);
@@ -129,8 +128,7 @@ TEST(CropComputeTest, CropTensorResolvesExtentsAndOffsetLists) {
   q.Out = &out_ints;
   q.offsets = {1};
   for (auto& kernel : KernelFactory::Global().Create("crop_tensor", TargetType::kHost,
-                                                     PrecisionType::kFloat,
-                                                     DataLayoutType::kAny)) {
+                                                     PrecisionType::kFloat, DataLayoutType::kAny)) {
     if (kernel->alias() != "int32_precision") continue;
     kernel->SetParam(q);
     kernel->Run();
@@ -146,12 +144,12 @@ TEST(CropComputeTest, RefusesBoxesOutsideX) {
     Ints offsets;
   };
   const std::vector<Case> cases = {
-      {{4, 6}, {2, 6}, {3}},           // past the end of axis 0
-      {{4, 6}, {2, 6}, {-1}},          // before its start
-      {{4, 6}, {2, 6}, {0, 0, 0}},     // more offsets than X's rank
-      {{4, 6}, {2, 5}, {0}},           // an axis past the offsets not whole
-      {{4, 6}, {2, 6, 1}, {0}},        // Out of another rank
-      {{4, 6}, {2, -1}, {0, 0}},       // an unresolved extent
+      {{4, 6}, {2, 6}, {3}},        // past the end of axis 0
+      {{4, 6}, {2, 6}, {-1}},       // before its start
+      {{4, 6}, {2, 6}, {0, 0, 0}},  // more offsets than X's rank
+      {{4, 6}, {2, 5}, {0}},        // an axis past the offsets not whole
+      {{4, 6}, {2, 6, 1}, {0}},     // Out of another rank
+      {{4, 6}, {2, -1}, {0, 0}},    // an unresolved extent
       {{4, 6}, {3, 2}, {2147483647, 0}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {

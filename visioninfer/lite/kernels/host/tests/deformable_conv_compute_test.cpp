@@ -38,8 +38,8 @@ std::optional<std::vector<float>> Deform(const Conv& c, const Data& d, const Opt
   const int64_t taps = c.kh * c.kw;
   fill(input, {c.n, c.c, c.h, c.w}, d.input);
   fill(filter, {c.cout, c.c / c.groups, c.kh, c.kw}, d.filter);
-  fill(offset, opt.offset_dims.empty() ? Dims{c.n, 2 * c.groups * taps, c.oh(), c.ow()}
-                                       : opt.offset_dims,
+  fill(offset,
+       opt.offset_dims.empty() ? Dims{c.n, 2 * c.groups * taps, c.oh(), c.ow()} : opt.offset_dims,
        d.offset);
   fill(mask, opt.mask_dims.empty() ? Dims{c.n, c.groups * taps, c.oh(), c.ow()} : opt.mask_dims,
        d.mask);
@@ -112,10 +112,8 @@ Conv Shape(int64_t n, int64_t c, int64_t hw, int64_t cout, int64_t k, int32_t gr
 
 TEST(DeformableConvComputeTest, UnmovedTapsAreAGroupedConvolution) {
   const std::vector<Conv> cases = {
-      Shape(1, 1, 4, 1, 3, 1, 1, {0, 0, 0, 0}, 1),
-      Shape(2, 4, 5, 6, 3, 2, 1, {1, 1, 1, 1}, 1),
-      Shape(1, 3, 7, 2, 3, 1, 2, {1, 0, 2, 1}, 1),
-      Shape(1, 4, 8, 4, 3, 4, 1, {2, 2, 2, 2}, 2),
+      Shape(1, 1, 4, 1, 3, 1, 1, {0, 0, 0, 0}, 1), Shape(2, 4, 5, 6, 3, 2, 1, {1, 1, 1, 1}, 1),
+      Shape(1, 3, 7, 2, 3, 1, 2, {1, 0, 2, 1}, 1), Shape(1, 4, 8, 4, 3, 4, 1, {2, 2, 2, 2}, 2),
       Shape(3, 2, 4, 2, 1, 1, 1, {0, 0, 0, 0}, 1),
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -155,20 +153,20 @@ TEST(DeformableConvComputeTest, SamplesAtThePlanesEdges) {
     float dy, dx, want;
   };
   const std::vector<Case> cases = {
-      {-1.0f, 0.0f, 0.0f},    // exactly −1: outside
-      {-0.5f, 0.0f, 1.0f},    // half of row 0, column 1
-      {2.0f, 0.0f, 8.0f},     // exactly H − 1: row 2 alone
-      {3.0f, 0.0f, 0.0f},     // exactly H
-      {0.0f, -2.0f, 0.0f},    // x exactly −1
-      {0.0f, 1.5f, 1.5f},     // half of column 2 blended with the zero beyond
-      {0.5f, 0.5f, 4.0f},     // (2 + 3 + 5 + 6) / 4
-      {NAN, 0.0f, 0.0f},      // not a number
+      {-1.0f, 0.0f, 0.0f},  // exactly −1: outside
+      {-0.5f, 0.0f, 1.0f},  // half of row 0, column 1
+      {2.0f, 0.0f, 8.0f},   // exactly H − 1: row 2 alone
+      {3.0f, 0.0f, 0.0f},   // exactly H
+      {0.0f, -2.0f, 0.0f},  // x exactly −1
+      {0.0f, 1.5f, 1.5f},   // half of column 2 blended with the zero beyond
+      {0.5f, 0.5f, 4.0f},   // (2 + 3 + 5 + 6) / 4
+      {NAN, 0.0f, 0.0f},    // not a number
   };
   for (const Case& k : cases) {
     Data d = base;
     d.offset = std::vector<float>(18, 0.0f);
-    d.offset[1] = k.dy;       // vertical offset of tap 0 at (0, 1)
-    d.offset[9 + 1] = k.dx;   // horizontal offset
+    d.offset[1] = k.dy;      // vertical offset of tap 0 at (0, 1)
+    d.offset[9 + 1] = k.dx;  // horizontal offset
     const auto out = Deform(c, d);
     ASSERT_TRUE(out);
     EXPECT_FLOAT_EQ((*out)[1], k.want) << k.dy << " " << k.dx;

@@ -77,7 +77,7 @@ TEST(ExpandV2ComputeTest, FactorsFromEachSource) {
   EXPECT_EQ(ExpandFloat({1}, {7}, {5}, {{5}, {}, {}}), (std::vector<float>(5, 7)));
   // The integer instances copy elements of their width.
   EXPECT_EQ((Expand<int64_t, PrecisionType::kInt64>({1, 2}, {int64_t{1} << 40, -3}, {2, 2},
-                                                     {{2, 2}, {}, {}})),
+                                                    {{2, 2}, {}, {}})),
             (std::vector<int64_t>{int64_t{1} << 40, -3, int64_t{1} << 40, -3}));
   EXPECT_EQ((Expand<int32_t, PrecisionType::kInt32>({1}, {9}, {3}, {{3}, {}, {}})),
             (std::vector<int32_t>{9, 9, 9}));

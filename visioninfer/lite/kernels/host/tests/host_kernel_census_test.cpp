@@ -43,7 +43,8 @@ const std::map<std::string, std::string> kHostKernels = {
     {"feed,kHost,kAny,kAny,def", "feed_compute.cpp"},
     {"fetch,kHost,kAny,kAny,def", "fetch_compute.cpp"},
     {"fill_constant,kHost,kAny,kNCHW,def", "fill_constant_compute.cpp"},
-    {"fill_constant_batch_size_like,kHost,kAny,kNCHW,def", "fill_constant_batch_size_like_compute.cpp"},
+    {"fill_constant_batch_size_like,kHost,kAny,kNCHW,def",
+     "fill_constant_batch_size_like_compute.cpp"},
     {"flatten,kHost,kAny,kAny,def", "reshape_compute.cpp"},
     {"flatten2,kHost,kAny,kAny,def", "reshape_compute.cpp"},
     {"flatten_contiguous_range,kHost,kAny,kAny,def", "flatten_compute.cpp"},
@@ -109,11 +110,16 @@ const std::map<std::string, std::string> kHostKernels = {
 
 // The operators whose host kernels came first; the rest came after.
 const std::set<std::string> kFirstOps = {
-    "arg_max", "crf_decoding", "deformable_conv", "expand", "expand_as", "feed", "fetch",
-    "fill_constant", "fill_constant_batch_size_like", "flatten", "flatten2", "gather",
-    "is_empty", "lod_array_length", "multiclass_nms", "multiclass_nms2", "multiclass_nms3",
-    "range", "reduce_all", "reshape", "reshape2", "shape", "squeeze", "squeeze2", "stack",
-    "unsqueeze", "unsqueeze2", "unstack"};
+    "arg_max",         "crf_decoding",     "deformable_conv",
+    "expand",          "expand_as",        "feed",
+    "fetch",           "fill_constant",    "fill_constant_batch_size_like",
+    "flatten",         "flatten2",         "gather",
+    "is_empty",        "lod_array_length", "multiclass_nms",
+    "multiclass_nms2", "multiclass_nms3",  "range",
+    "reduce_all",      "reshape",          "reshape2",
+    "shape",           "squeeze",          "squeeze2",
+    "stack",           "unsqueeze",        "unsqueeze2",
+    "unstack"};
 
 std::vector<std::string> Fields(const std::string& key) {
   std::vector<std::string> fields;
@@ -153,8 +159,8 @@ TEST(HostKernelCensusTest, EveryKeyCreatesItsKernel) {
     const auto layout =
         Parse(f[3], DataLayoutType::kUnk, DataLayoutType::kImageNW, &lite_api::DataLayoutRepr);
     bool found = false;
-    for (auto& kernel : KernelFactory::Global().Create(f[0], TargetType::kHost, precision,
-                                                       layout)) {
+    for (auto& kernel :
+         KernelFactory::Global().Create(f[0], TargetType::kHost, precision, layout)) {
       found = found || kernel->alias() == f[4];
     }
     EXPECT_TRUE(found) << key;

@@ -57,8 +57,8 @@ TEST(Pad3dComputeTest, FourModesInBothLayouts) {
       interleaved.push_back(v);
       interleaved.push_back(v == 5 && mode == "constant" ? 5 : v * 10);
     }
-    EXPECT_EQ(Pad({1, 1, 1, 3, 2}, {1, 10, 2, 20, 3, 30}, {1, 1, 1, 7, 2}, {2, 2, 0, 0, 0, 0},
-                  mode, "NDHWC"),
+    EXPECT_EQ(Pad({1, 1, 1, 3, 2}, {1, 10, 2, 20, 3, 30}, {1, 1, 1, 7, 2}, {2, 2, 0, 0, 0, 0}, mode,
+                  "NDHWC"),
               interleaved)
         << mode;
   }

@@ -196,9 +196,8 @@ TEST(RetinanetDetectionOutputComputeTest, ImagesGetTheirOwnRows) {
   auto r = Detect({level}, {3, 3}, {100, 100, 1, 100, 100, 1, 20, 20, 1});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->lod, (LoD{{0, 0, 2, 3}}));
-  EXPECT_EQ(r->rows, (Rows{{1, 0.6f, 30, 30, 39, 39},
-                           {1, 0.5f, 0, 0, 9, 9},
-                           {1, 0.7f, 0, 0, 9, 9}}));
+  EXPECT_EQ(r->rows,
+            (Rows{{1, 0.6f, 30, 30, 39, 39}, {1, 0.5f, 0, 0, 9, 9}, {1, 0.7f, 0, 0, 9, 9}}));
   // Nothing anywhere: [0, 6] and a LoD of zeros.
   r = Detect({Anchored(2, 1, anchors, {0, 0, 0, -1})}, {2, 3}, {10, 10, 1, 10, 10, 1});
   ASSERT_TRUE(r);
@@ -215,7 +214,7 @@ TEST(RetinanetDetectionOutputComputeTest, RefusesLevelsThatBreakLevelZero) {
   negative.keep_top_k = -1;
   EXPECT_EQ(Detect({good}, {1, 3}, info, negative), std::nullopt);
   std::vector<Level> bad(5, good);
-  bad[0].anchor_dims = {1, 4};  // fewer anchors than the level's rows
+  bad[0].anchor_dims = {1, 4};    // fewer anchors than the level's rows
   bad[1].score_dims = {1, 2, 2};  // another class count than level 0
   bad[2].bbox_dims = {1, 3, 4};
   bad[3].bbox_dims = {1, 2, 5};

@@ -86,8 +86,8 @@ TEST(SelectJoinComputeTest, TensorArrayToTensorStacksConcatenatesAndEmpties) {
   TensorArray array = {Floats({2, 3}, 0), Floats({2, 3}, 10), Floats({2, 3}, 20)};
   auto r = Join(&array, 0, true, {3, 2, 3});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->values, (std::vector<float>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 20, 21, 22,
-                                           23, 24, 25}));
+  EXPECT_EQ(r->values,
+            (std::vector<float>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25}));
   EXPECT_EQ(r->index, (std::vector<float>{2, 2, 2}));
   EXPECT_TRUE(array.empty());
 

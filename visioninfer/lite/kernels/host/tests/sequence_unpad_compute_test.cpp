@@ -60,8 +60,8 @@ TEST(SequenceUnpadComputeTest, RowsOfEachSlab) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dims, (Dims{6, 3}));
   EXPECT_EQ(r->lod, (LoD{{0, 2, 6}}));
-  EXPECT_EQ(r->values, (std::vector<float>{0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                           24, 25, 26}));
+  EXPECT_EQ(r->values,
+            (std::vector<float>{0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}));
   // Rank 2: one value per step.
   r = Unpad({3, 4}, {1, 0, 4});
   ASSERT_TRUE(r);

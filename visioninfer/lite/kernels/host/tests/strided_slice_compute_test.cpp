@@ -1,11 +1,12 @@
 // The strided_slice host kernel: negative bounds and steps, the worked
 // example, dropped axes, extents from tensor bounds, and what it refuses.
+#include "visioninfer/lite/kernels/host/strided_slice_compute.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "visioninfer/lite/core/op_registry.h"
-#include "visioninfer/lite/kernels/host/strided_slice_compute.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -16,7 +17,7 @@ using Ints = std::vector<int32_t>;
 
 struct Slice {
   Ints axes, starts, ends, strides;
-  Ints flags{};     // default: 1 per axis
+  Ints flags{};  // default: 1 per axis
   Ints decrease{};
 };
 
@@ -94,10 +95,7 @@ TEST(StridedSliceComputeTest, WindowsStepsAndDroppedAxes) {
       {"stride 2", {7}, {{0}, {1}, {6}, {2}}, {{3}, {1, 3, 5}}},
       {"end -1 backwards runs through 0", {4}, {{0}, {3}, {-1}, {-1}}, {{4}, {3, 2, 1, 0}}},
       {"the worked example", {2, 5}, {{1}, {4}, {0}, {-2}}, {{2, 2}, {3, 1, 8, 6}}},
-      {"last row, axis dropped",
-       {3, 4},
-       {{0}, {-1}, {0}, {1}, {-1}, {0}},
-       {{4}, {8, 9, 10, 11}}},
+      {"last row, axis dropped", {3, 4}, {{0}, {-1}, {0}, {1}, {-1}, {0}}, {{4}, {8, 9, 10, 11}}},
       {"every axis dropped", {2, 3}, {{0, 1}, {1, 2}, {2, 3}, {1, 1}, {}, {0, 1}}, {{1}, {5}}},
       {"a zero extent stays beside the dropped axis",
        {2, 3, 4},

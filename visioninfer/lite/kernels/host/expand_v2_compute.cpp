@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/expand_compute.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -62,6 +63,11 @@ class ExpandV2Compute : public KernelLite<TargetType::kHost, P, DataLayoutType::
         factors.push_back(e > 0 && padded[i] == 1 ? e : 1);
       }
     }
+    // Out is sized from the model's target: bound it before allocating, and
+    // it must hold exactly what the factors give.
+    std::vector<int64_t> expanded;
+    for (size_t i = 0; i < padded.size(); ++i) expanded.push_back(padded[i] * factors[i]);
+    Check(p.Out->numel() == CheckedShapeElements(DDimLite(expanded)));
     TensorLite view = *p.X;
     view.Resize(padded);
     char* dst = reinterpret_cast<char*>(p.Out->template mutable_data<T>());

@@ -20,7 +20,6 @@ std::optional<Values> Pad(const Dims& x_dims, const Values& x_values, const Dims
   x.Resize(x_dims);
   std::copy(x_values.begin(), x_values.end(), x.mutable_data<float>());
   out.Resize(out_dims);
-  out.mutable_data<float>();
   operators::Pad2dParam p;
   p.x = &x;
   p.output = &out;
@@ -78,6 +77,10 @@ TEST(Pad3dComputeTest, RefusesModesLayoutsAndPadsOutOfRange) {
   EXPECT_TRUE(Pad(x, v, {1, 1, 1, 1, 9}, {3, 3, 0, 0, 0, 0}, "constant"));
   // Circular on an empty axis.
   EXPECT_EQ(Pad({1, 1, 1, 1, 0}, {}, {1, 1, 1, 1, 2}, {1, 1, 0, 0, 0, 0}, "circular"),
+            std::nullopt);
+  // Pads far past the engine's bound fail before Out is allocated.
+  EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, (int64_t{1} << 30) + 3}, {1 << 29, 1 << 29, 0, 0, 0, 0},
+                "constant"),
             std::nullopt);
   // An Out that is not X plus its pads, and other ranks.
   EXPECT_EQ(Pad(x, v, {1, 1, 1, 1, 6}, {2, 2, 0, 0, 0, 0}, "constant"), std::nullopt);

@@ -1,10 +1,11 @@
 // Instruction-set levels, the memory sizes derived from a machine's memory
 // and the flags, and how flag texts convert.
+#include "visioninfer/jit/cpu_info.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "visioninfer/jit/cpu_info.h"
 #include "visioninfer/jit/engine_flags.h"
 
 namespace varsok::lite::x86 {

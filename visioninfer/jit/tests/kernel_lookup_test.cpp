@@ -17,24 +17,33 @@
 namespace varsok::lite::jit {
 namespace {
 
+// Kernel types of the test's own, outside the library's table, so that the
+// library's registrations never mix with these.
+constexpr auto kTestType = static_cast<KernelType>(200);
+constexpr auto kUnregistered = static_cast<KernelType>(201);
+template <typename T>
+struct TestTuple : KernelTuple<kTestType, T, int, const T*, T*, int> {};
+template <typename T>
+struct UnregisteredTuple : KernelTuple<kUnregistered, T, int, const T*, T*, int> {};
+
 void ExpRefer(const float*, float*, int) {}
 void ExpWide(const float*, float*, int) {}
 void ExpReferDouble(const double*, double*, int) {}
 
 std::atomic<int> wide_checks{0};
 
-class ExpReferKernel : public ReferKernel<VExpTuple<float>> {
+class ExpReferKernel : public ReferKernel<TestTuple<float>> {
  public:
   ExpReferKernel() : ReferKernel(ExpRefer) {}
 };
 
-class ExpReferDoubleKernel : public ReferKernel<VExpTuple<double>> {
+class ExpReferDoubleKernel : public ReferKernel<TestTuple<double>> {
  public:
   ExpReferDoubleKernel() : ReferKernel(ExpReferDouble) {}
 };
 
 // Takes lengths above 7, as a library-backed kernel does.
-class ExpWideKernel : public KernelMore<VExpTuple<float>> {
+class ExpWideKernel : public KernelMore<TestTuple<float>> {
  public:
   ExpWideKernel() : KernelMore(ExpWide) {}
   const char* ImplType() const override { return "MKL"; }
@@ -46,8 +55,9 @@ class ExpWideKernel : public KernelMore<VExpTuple<float>> {
 
 const bool kRegistered =
     JitKernelRegistrarFunctor<ReferKernelPool, CPUPlace, ExpReferKernel, ExpReferDoubleKernel>()(
-        KernelKey(kVExp, CPUPlace())) &&
-    JitKernelRegistrarFunctor<KernelPool, CPUPlace, ExpWideKernel>()(KernelKey(kVExp, CPUPlace()));
+        KernelKey(kTestType, CPUPlace())) &&
+    JitKernelRegistrarFunctor<KernelPool, CPUPlace, ExpWideKernel>()(
+        KernelKey(kTestType, CPUPlace()));
 
 TEST(KernelLookupTest, AttributeKeys) {
   EXPECT_EQ(JitCodeKey<int>(-1), -1) << "sign-extended";
@@ -85,34 +95,34 @@ TEST(KernelLookupTest, AttributeKeys) {
 
 TEST(KernelLookupTest, OrderOfPreferenceAndTheThreadsCache) {
   ASSERT_TRUE(kRegistered);
-  using Funcs = std::vector<std::pair<std::string, VExpTuple<float>::func_type>>;
-  EXPECT_EQ(GetAllCandidateFuncsWithTypes<VExpTuple<float>>(9),
+  using Funcs = std::vector<std::pair<std::string, TestTuple<float>::func_type>>;
+  EXPECT_EQ(GetAllCandidateFuncsWithTypes<TestTuple<float>>(9),
             (Funcs{{"MKL", ExpWide}, {"Refer", ExpRefer}}));
-  EXPECT_EQ(GetAllCandidateFuncsWithTypes<VExpTuple<float>>(5), (Funcs{{"Refer", ExpRefer}}));
+  EXPECT_EQ(GetAllCandidateFuncsWithTypes<TestTuple<float>>(5), (Funcs{{"Refer", ExpRefer}}));
   // The double tuple shares the key but never gets the float objects.
-  const auto doubles = GetAllCandidateFuncsWithTypes<VExpTuple<double>>(9);
+  const auto doubles = GetAllCandidateFuncsWithTypes<TestTuple<double>>(9);
   ASSERT_EQ(doubles.size(), 1u);
   EXPECT_EQ(doubles[0].first, "Refer");
   EXPECT_EQ(doubles[0].second, ExpReferDouble);
 
-  auto& cache = KernelFuncs<VExpTuple<float>, CPUPlace>::Cache();
+  auto& cache = KernelFuncs<TestTuple<float>, CPUPlace>::Cache();
   const int before = wide_checks;
   EXPECT_EQ(cache.At(9), ExpWide);
   EXPECT_EQ(cache.At(9), ExpWide);
   EXPECT_EQ(wide_checks, before + 1) << "the second lookup is cached";
   EXPECT_EQ(cache.At(5), ExpRefer);
   // Another thread builds its own entry and gets the same function.
-  VExpTuple<float>::func_type other = nullptr;
-  std::thread([&other] { other = KernelFuncs<VExpTuple<float>, CPUPlace>::Cache().At(9); }).join();
+  TestTuple<float>::func_type other = nullptr;
+  std::thread([&other] { other = KernelFuncs<TestTuple<float>, CPUPlace>::Cache().At(9); }).join();
   EXPECT_EQ(other, ExpWide);
   EXPECT_EQ(wide_checks, before + 3);
 }
 
 TEST(KernelLookupTest, AKernelTypeWithoutAReferenceFails) {
-  auto& cache = KernelFuncs<VTanhTuple<float>, CPUPlace>::Cache();
+  auto& cache = KernelFuncs<UnregisteredTuple<float>, CPUPlace>::Cache();
   EXPECT_THROW(cache.At(4), std::exception);
   EXPECT_THROW(cache.At(4), std::exception) << "nothing was cached";
-  EXPECT_EQ(GetJitCode<VExpTuple<float>>(4), nullptr) << "no code creator exists";
+  EXPECT_EQ(GetJitCode<TestTuple<float>>(4), nullptr) << "no code creator exists";
 }
 
 TEST(KernelLookupTest, PackedGroups) {

@@ -35,6 +35,16 @@ VISIONINFER_REFER_KERNEL(HSum)
 VISIONINFER_REFER_KERNEL(StrideASum)
 VISIONINFER_REFER_KERNEL(Softmax)
 VISIONINFER_REFER_KERNEL(VBroadcast)
+VISIONINFER_REFER_KERNEL(LSTMCtHt)
+VISIONINFER_REFER_KERNEL(LSTMC1H1)
+VISIONINFER_REFER_KERNEL(GRUH1)
+VISIONINFER_REFER_KERNEL(GRUHtPart1)
+VISIONINFER_REFER_KERNEL(GRUHtPart2)
+VISIONINFER_REFER_KERNEL(CRFDecoding)
+VISIONINFER_REFER_KERNEL(LayerNorm)
+VISIONINFER_REFER_KERNEL(SeqPool)
+VISIONINFER_REFER_KERNEL(EmbSeqPool)
+VISIONINFER_REFER_KERNEL(Sgd)
 
 #undef VISIONINFER_REFER_KERNEL
 
@@ -47,18 +57,23 @@ bool Register(KernelType type) {
 }
 
 // One sequence, in the order of preference's table.
-const bool kRegistered = Register<VMulKernel>(kVMul) && Register<VAddKernel>(kVAdd) &&
-                         Register<VAddReluKernel>(kVAddRelu) && Register<VSubKernel>(kVSub) &&
-                         Register<VScalKernel>(kVScal) && Register<StrideScalKernel>(kStrideScal) &&
-                         Register<VAddBiasKernel>(kVAddBias) && Register<VReluKernel>(kVRelu) &&
-                         Register<VCopyKernel>(kVCopy) && Register<VIdentityKernel>(kVIdentity) &&
-                         Register<VSquareKernel>(kVSquare) && Register<VExpKernel>(kVExp) &&
-                         Register<VSigmoidKernel>(kVSigmoid) && Register<VTanhKernel>(kVTanh) &&
-                         Register<NCHW16CMulNCKernel>(kNCHW16CMulNC) &&
-                         Register<MatMulKernel>(kMatMul) && Register<HMaxKernel>(kHMax) &&
-                         Register<HSumKernel>(kHSum) && Register<StrideASumKernel>(kStrideASum) &&
-                         Register<SoftmaxKernel>(kSoftmax) &&
-                         Register<VBroadcastKernel>(kVBroadcast);
+const bool kRegistered =
+    Register<VMulKernel>(kVMul) && Register<VAddKernel>(kVAdd) &&
+    Register<VAddReluKernel>(kVAddRelu) && Register<VSubKernel>(kVSub) &&
+    Register<VScalKernel>(kVScal) && Register<StrideScalKernel>(kStrideScal) &&
+    Register<VAddBiasKernel>(kVAddBias) && Register<VReluKernel>(kVRelu) &&
+    Register<VCopyKernel>(kVCopy) && Register<VIdentityKernel>(kVIdentity) &&
+    Register<VSquareKernel>(kVSquare) && Register<VExpKernel>(kVExp) &&
+    Register<VSigmoidKernel>(kVSigmoid) && Register<VTanhKernel>(kVTanh) &&
+    Register<LSTMCtHtKernel>(kLSTMCtHt) && Register<LSTMC1H1Kernel>(kLSTMC1H1) &&
+    Register<GRUH1Kernel>(kGRUH1) && Register<GRUHtPart1Kernel>(kGRUHtPart1) &&
+    Register<GRUHtPart2Kernel>(kGRUHtPart2) && Register<CRFDecodingKernel>(kCRFDecoding) &&
+    Register<LayerNormKernel>(kLayerNorm) && Register<NCHW16CMulNCKernel>(kNCHW16CMulNC) &&
+    Register<SeqPoolKernel>(kSeqPool) && Register<MatMulKernel>(kMatMul) &&
+    Register<HMaxKernel>(kHMax) && Register<HSumKernel>(kHSum) &&
+    Register<StrideASumKernel>(kStrideASum) && Register<SoftmaxKernel>(kSoftmax) &&
+    Register<EmbSeqPoolKernel>(kEmbSeqPool) && Register<SgdKernel>(kSgd) &&
+    Register<VBroadcastKernel>(kVBroadcast);
 
 }  // namespace
 }  // namespace varsok::lite::jit::refer
@@ -87,4 +102,14 @@ VISIONINFER_REFER_ANCHOR(kHSum)
 VISIONINFER_REFER_ANCHOR(kStrideASum)
 VISIONINFER_REFER_ANCHOR(kSoftmax)
 VISIONINFER_REFER_ANCHOR(kVBroadcast)
+VISIONINFER_REFER_ANCHOR(kLSTMCtHt)
+VISIONINFER_REFER_ANCHOR(kLSTMC1H1)
+VISIONINFER_REFER_ANCHOR(kGRUH1)
+VISIONINFER_REFER_ANCHOR(kGRUHtPart1)
+VISIONINFER_REFER_ANCHOR(kGRUHtPart2)
+VISIONINFER_REFER_ANCHOR(kCRFDecoding)
+VISIONINFER_REFER_ANCHOR(kLayerNorm)
+VISIONINFER_REFER_ANCHOR(kSeqPool)
+VISIONINFER_REFER_ANCHOR(kEmbSeqPool)
+VISIONINFER_REFER_ANCHOR(kSgd)
 #undef VISIONINFER_REFER_ANCHOR

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 #include "visioninfer/jit/kernel_base.h"
 
@@ -166,6 +168,225 @@ void Softmax(const T* x, T* y, int n, int bs, int remain) {
         const T scale = static_cast<T>(1) / sum;
         for (int k = j; k < n; k += remain) y[k] *= scale;
       }
+    }
+  }
+}
+
+// A refused argument of the composed reference kernels.
+struct ReferRefused : std::exception {};
+
+// The activation a record names, of the same element type; only four kinds
+// are accepted.
+template <typename T>
+auto Activation(KernelType kind) -> void (*)(const T*, T*, int) {
+  switch (kind) {
+    case kVIdentity:
+      return VIdentity<T>;
+    case kVRelu:
+      return VRelu<T>;
+    case kVSigmoid:
+      return VSigmoid<T>;
+    case kVTanh:
+      return VTanh<T>;
+    default:
+      throw ReferRefused();
+  }
+}
+
+template <typename T>
+void LSTMCtHt(lstm_t* step, const lstm_attr_s* attr) {
+  const auto gate = Activation<T>(attr->gate_act);
+  const auto cand = Activation<T>(attr->cand_act);
+  const auto cell_act = Activation<T>(attr->cell_act);
+  const int d = attr->width;
+  T* g = static_cast<T*>(step->gates);
+  const T* c0 = static_cast<const T*>(step->prev_cell);
+  T* c = static_cast<T*>(step->cell);
+  T* h = static_cast<T*>(step->hidden);
+  const T* p = static_cast<const T*>(step->peephole_weights);
+  T* s = static_cast<T*>(step->peephole_scratch);
+  if (attr->peephole) {
+    VMul(p, c0, s, d);
+    VMul(p + d, c0, s + d, d);
+    VAdd(s, g + d, g + d, 2 * d);
+    gate(g + d, g + d, 2 * d);
+  } else {
+    gate(g + d, g + d, 3 * d);
+  }
+  cand(g, g, d);
+  VMul(g, g + d, g + d, d);
+  VMul(c0, g + 2 * d, g + 2 * d, d);
+  VAdd(g + d, g + 2 * d, c, d);
+  if (attr->peephole) {
+    VMul(p + 2 * d, c, g + d, d);
+    VAdd(g + d, g + 3 * d, g + 3 * d, d);
+    gate(g + 3 * d, g + 3 * d, d);
+  }
+  cell_act(c, g + 2 * d, d);
+  VMul(g + 2 * d, g + 3 * d, h, d);
+}
+
+template <typename T>
+void LSTMC1H1(lstm_t* step, const lstm_attr_s* attr) {
+  const auto gate = Activation<T>(attr->gate_act);
+  const auto cand = Activation<T>(attr->cand_act);
+  const auto cell_act = Activation<T>(attr->cell_act);
+  const int d = attr->width;
+  T* g = static_cast<T*>(step->gates);
+  T* c = static_cast<T*>(step->cell);
+  T* h = static_cast<T*>(step->hidden);
+  const T* p = static_cast<const T*>(step->peephole_weights);
+  gate(g + d, g + d, d);
+  cand(g, g, d);
+  VMul(g, g + d, c, d);
+  if (attr->peephole) {
+    VMul(p + 2 * d, c, g + d, d);
+    VAdd(g + d, g + 3 * d, g + 3 * d, d);
+  }
+  gate(g + 3 * d, g + 3 * d, d);
+  cell_act(c, g + 2 * d, d);
+  VMul(g + 2 * d, g + 3 * d, h, d);
+}
+
+template <typename T>
+void GRUH1(gru_t* step, const rnn_attr_s* attr) {
+  const auto gate = Activation<T>(attr->gate_act);
+  const auto cand = Activation<T>(attr->cand_act);
+  const int d = attr->width;
+  T* g = static_cast<T*>(step->gates);
+  gate(g, g, d);
+  cand(g + 2 * d, g + 2 * d, d);
+  VMul(g, g + 2 * d, static_cast<T*>(step->hidden), d);
+}
+
+template <typename T>
+void GRUHtPart1(gru_t* step, const rnn_attr_s* attr) {
+  const auto gate = Activation<T>(attr->gate_act);
+  const int d = attr->width;
+  T* g = static_cast<T*>(step->gates);
+  gate(g + d, g + d, d);
+  VMul(static_cast<const T*>(step->prev_hidden), g + d, static_cast<T*>(step->hidden), d);
+}
+
+template <typename T>
+void GRUHtPart2(gru_t* step, const rnn_attr_s* attr) {
+  const auto gate = Activation<T>(attr->gate_act);
+  const auto cand = Activation<T>(attr->cand_act);
+  const int d = attr->width;
+  T* g = static_cast<T*>(step->gates);
+  const T* h0 = static_cast<const T*>(step->prev_hidden);
+  T* h = static_cast<T*>(step->hidden);
+  gate(g, g, d);
+  cand(g + 2 * d, g + 2 * d, d);
+  for (int i = 0; i < d; ++i) h[i] = g[i] * g[2 * d + i] + (static_cast<T>(1) - g[i]) * h0[i];
+}
+
+// Viterbi forward pass: w's row 0 holds the start weights, row 2 + i the
+// weights from tag i; equal scores keep the smaller source tag.
+template <typename T>
+void CRFDecoding(int seq_len, const T* x, const T* w, T* alpha, int* track, int tag_num) {
+  for (int j = 0; j < tag_num; ++j) alpha[j] = w[j] + x[j];
+  for (int k = 1; k < seq_len; ++k) {
+    for (int j = 0; j < tag_num; ++j) {
+      T best = -std::numeric_limits<T>::max();
+      int arg = 0;
+      for (int i = 0; i < tag_num; ++i) {
+        const T score = alpha[(k - 1) * tag_num + i] + w[(2 + i) * tag_num + j];
+        if (score > best) {
+          best = score;
+          arg = i;
+        }
+      }
+      alpha[k * tag_num + j] = best + x[k * tag_num + j];
+      track[k * tag_num + j] = arg;
+    }
+  }
+}
+
+// Each row normalised on its own, by its population variance; out may be x.
+template <typename T>
+void LayerNorm(T* x, T* out, T* mean, T* var, const T* scale, const T* bias, int height,
+               float epsilon, int right) {
+  if (height <= 0) return;
+  for (int i = 0; i < height; ++i) {
+    T sum = 0;
+    for (int j = 0; j < right; ++j) sum += x[i * right + j];
+    mean[i] = sum / static_cast<T>(right);
+  }
+  for (int i = 0; i < height; ++i) {
+    T sum = 0;
+    for (int j = 0; j < right; ++j) {
+      const T v = x[i * right + j] - mean[i];
+      sum += v * v;
+    }
+    var[i] = sum / static_cast<T>(right);
+  }
+  for (int i = 0; i < height; ++i) {
+    const T sigma = std::sqrt(var[i] + static_cast<T>(epsilon));
+    for (int j = 0; j < right; ++j) out[i * right + j] = (x[i * right + j] - mean[i]) / sigma;
+  }
+  if (scale != nullptr) {
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < right; ++j) out[i * right + j] *= scale[j];
+    }
+  }
+  if (bias != nullptr) {
+    for (int i = 0; i < height; ++i) {
+      for (int j = 0; j < right; ++j) out[i * right + j] += bias[j];
+    }
+  }
+}
+
+template <typename T>
+void SeqPool(const T* x, T* y, const seq_pool_attr_s* attr) {
+  const int rows = attr->rows, width = attr->width;
+  for (int c = 0; c < width; ++c) {
+    y[c] = 0;
+    for (int r = 0; r < rows; ++r) y[c] += x[r * width + c];
+  }
+  if (attr->pool_type == kSeqPoolAverage) {
+    const T scale = static_cast<T>(1) / static_cast<T>(rows);
+    for (int c = 0; c < width; ++c) y[c] *= scale;
+  } else if (attr->pool_type == kSeqPoolSqrt) {
+    const T scale = static_cast<T>(1) / std::sqrt(static_cast<T>(rows));
+    for (int c = 0; c < width; ++c) y[c] *= scale;
+  }
+}
+
+// Every index is checked before out is written, so a refused index leaves
+// out as it was.
+template <typename T>
+void EmbSeqPool(const T* table, const int64_t* idx, T* out, const emb_seq_pool_attr_s* attr) {
+  const int64_t rows = attr->index_rows, cols = attr->index_width, width = attr->table_width;
+  if (cols * width != attr->out_width) throw ReferRefused();
+  for (int64_t i = 0; i < rows * cols; ++i) {
+    if (idx[i] < 0 || idx[i] >= attr->table_rows) throw ReferRefused();
+  }
+  for (int64_t w = 0; w < cols; ++w) {
+    VCopy(table + idx[w] * width, out + w * width, static_cast<int>(width));
+  }
+  for (int64_t r = 1; r < rows; ++r) {
+    for (int64_t w = 0; w < cols; ++w) {
+      const T* row = table + idx[r * cols + w] * width;
+      T* slot = out + w * width;
+      for (int64_t j = 0; j < width; ++j) slot[j] = row[j] + slot[j];
+    }
+  }
+}
+
+// Every selected row is checked before any is updated.
+template <typename T>
+void Sgd(const T* lr, const T* param, const T* grad, const int64_t* rows, T* out,
+         const sgd_attr_s* attr) {
+  const int64_t width = attr->param_width;
+  if (width != attr->grad_width || attr->selected_rows > attr->grad_rows) throw ReferRefused();
+  for (int64_t i = 0; i < attr->selected_rows; ++i) {
+    if (rows[i] < 0 || rows[i] >= attr->param_rows) throw ReferRefused();
+  }
+  for (int64_t i = 0; i < attr->selected_rows; ++i) {
+    const int64_t r = rows[i];
+    for (int64_t j = 0; j < width; ++j) {
+      out[r * width + j] = param[r * width + j] - lr[0] * grad[i * width + j];
     }
   }
 }

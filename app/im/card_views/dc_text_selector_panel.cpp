@@ -195,9 +195,12 @@ class PlusView : public QWidget {
     p.fillPath(box, argb(kChipFill));
     p.setFont(fontOf(12));
     p.setPen(argb(kChipText));
-    const QRectF inner = QRectF(rect()).adjusted(8, 6, -8, -6);
-    p.drawText(inner, Qt::AlignCenter,
-               QFontMetricsF(fontOf(12)).elidedText(text(), Qt::ElideRight, inner.width()));
+    // The count keeps 8 on each side when it fits; a wider fallback font
+    // than the one the box was sized for may use the padding before it is cut.
+    const QFontMetricsF fm(fontOf(12));
+    QRectF inner = QRectF(rect()).adjusted(8, 6, -8, -6);
+    if (fm.horizontalAdvance(text()) > inner.width()) inner = QRectF(rect()).adjusted(2, 6, -2, -6);
+    p.drawText(inner, Qt::AlignCenter, fm.elidedText(text(), Qt::ElideRight, inner.width()));
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <cstdlib>
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_text_selector.h"
@@ -310,6 +311,8 @@ TEST_F(MyClickableRowTest, CollapsedChipsLeaveRoomForTheCountAndADeletedChipOpen
   // The line hides what does not fit and "+N" counts it; the count is kept.
   const int64_t hidden = field->hiddenChipCount();
   EXPECT_GT(hidden, 0);
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
+    card.grab().save(QString("%1/selector_collapsed_test.png").arg(pictures));
   EXPECT_LT(hidden, 12);
   EXPECT_EQ((*draft())["overflow_number"], hidden);
   const size_t reportsBefore = selectReports();

@@ -353,9 +353,11 @@ class MyClickableRowState::Box : public QWidget {
   uint32_t borderColor() const {
     return !state_->previewCollapsed_ && state_->editing_ ? kEditingBorder : kBorder;
   }
+  MyClickableRowState* state_;
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (!state_) return;
     const double border = state_->first_.borderWidth;
     if (border == 0) return;
     QPainter p(this);
@@ -369,17 +371,15 @@ class MyClickableRowState::Box : public QWidget {
     p.drawPath(path);
   }
   void resizeEvent(QResizeEvent*) override {
+    if (!state_) return;
     state_->placeContent();
     // The open field's new size is what the steps after a build measure.
     if (!state_->previewCollapsed_) state_->scheduleAfterOpenBuild();
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (state_->previewCollapsed_) state_->tapCollapsed();
+    if (state_ && state_->previewCollapsed_) state_->tapCollapsed();
     QWidget::mousePressEvent(e);
   }
-
- private:
-  MyClickableRowState* state_;
 };
 
 MyClickableRowState::MyClickableRowState(const MyClickableRow& first) : first_(first), view_(first) {
@@ -391,6 +391,11 @@ MyClickableRowState::MyClickableRowState(const MyClickableRow& first) : first_(f
 
 MyClickableRowState::~MyClickableRowState() {
   *alive_ = false;
+  // The box goes later: until then it must not reach this state.
+  if (box_) {
+    static_cast<Box*>(box_.data())->state_ = nullptr;
+    box_->hide();
+  }
   // Without a commit, a draft or a report: the card is going.
   if (overlay_) overlay_->deleteLater();
 }
@@ -433,8 +438,10 @@ QWidget* MyClickableRowState::createWidget() {
   // Losing the focus ends editing; a press is the tap on the search box.
   class Filter : public QObject {
    public:
-    explicit Filter(MyClickableRowState* s, QObject* parent) : QObject(parent), s_(s) {}
+    Filter(MyClickableRowState* s, std::weak_ptr<bool> alive, QObject* parent)
+        : QObject(parent), s_(s), alive_(std::move(alive)) {}
     bool eventFilter(QObject*, QEvent* e) override {
+      if (!alive_.lock()) return false;
       if (e->type() == QEvent::FocusOut && !s_->rebuilding_ && s_->editing_) {
         s_->editing_ = false;
         if (s_->hasWidget()) s_->widget()->update();
@@ -445,8 +452,9 @@ QWidget* MyClickableRowState::createWidget() {
 
    private:
     MyClickableRowState* s_;
+    std::weak_ptr<bool> alive_;
   };
-  edit->installEventFilter(new Filter(this, edit));
+  edit->installEventFilter(new Filter(this, alive_, edit));
   std::weak_ptr<bool> alive = alive_;
   QObject::connect(edit, &QLineEdit::textChanged, edit, [this, alive] {
     if (alive.lock()) onCommittedText();

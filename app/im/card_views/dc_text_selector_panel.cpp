@@ -659,7 +659,8 @@ void MyClickableRowState::tapCollapsed() {
 }
 
 void MyClickableRowState::tapSearchBox() {
-  if (!view_.enabled) return;
+  // A collapsed field has no search box to tap.
+  if (!view_.enabled || previewCollapsed_) return;
   editing_ = true;
   if (hasWidget()) widget()->update();
   if (view_.logic && hasWidget())

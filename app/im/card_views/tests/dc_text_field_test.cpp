@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_time_selector.h"
@@ -444,6 +446,16 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
         people->tapRow(4);
         settle();
         EXPECT_EQ(element<DCTextSelector>("people")->userSelectedOptions.size(), 2u);
+        // The contact field takes the stand-in's three contacts.
+        people->_removeOverlay(true);
+        QWidget* contacts = window->findChild<QWidget*>("contacts_selector_field");
+        ASSERT_TRUE(contacts);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), contacts->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(contacts, &press);
+        settle();
+        EXPECT_EQ(element<DCContactSelector>("with")->contacts->size(), 3u);
+        EXPECT_TRUE(people->collapsed()) << "closed with a choice";
         EXPECT_EQ(people->widget()->findChildren<QWidget*>("selector_chip").size(), 2);
       } else {
         EXPECT_EQ(project->text(), "Borealis");

@@ -13,6 +13,7 @@
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/ellipsis_wrap.h"
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dc_input_looks.h"
 #include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -88,18 +89,9 @@ std::optional<int64_t> userImid(const json& user) {
   return std::nullopt;
 }
 
-QColor argb(uint32_t c) { return QColor::fromRgba(c); }
-
-QFont fontOf(double size) {
-  QFont f;
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-  return f;
-}
-
-QRectF rectInWindow(const QWidget* w) {
-  if (!w) return {};
-  return QRectF(QPointF(w->mapTo(w->window(), QPoint())), QSizeF(w->size()));
-}
+using dc_input::argb;
+using dc_input::rectInWindow;
+QFont fontOf(double size) { return dc_input::fontOfSize(size); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/ellipsis_wrap.h"
+#include "app/im/cards/dc_input_looks.h"
 #include "app/im/cards/dc_overlay_panel.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -57,18 +58,13 @@ constexpr const char* kDownArrow = "images/dynamic_card/dc_widget_text_selector_
 
 constexpr double kChipSpacingValue = MyClickableRowState::kChipSpacing;
 
-QColor argb(uint32_t c) { return QColor::fromRgba(c); }
+using dc_input::argb;
+using dc_input::rectInWindow;
 
 QFont fontOf(double size) {
-  QFont f;
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  QFont f = dc_input::fontOfSize(size);
   f.setWeight(QFont::Normal);
   return f;
-}
-
-QRectF rectInWindow(const QWidget* w) {
-  if (!w) return {};
-  return QRectF(QPointF(w->mapTo(w->window(), QPoint())), QSizeF(w->size()));
 }
 
 std::string listText(const std::vector<SearchOption>& list) {
@@ -903,16 +899,7 @@ void MyClickableRowState::_handleValueChanged(const SearchOption& option, bool a
                            [&](const SearchOption& o) { return o.id == option.id; });
     if (it != chosen.end()) chosen.erase(it);
   }
-  if (!refused) {
-    endEditing();
-    setSearchText("");
-    LogUtil::waring(kTag, "_handleValueChanged userSelectedOptions: " + listText(chosen));
-  }
-  releaseFocus();
-  if (auto e = element()) e->heightMayChange = true;
-  storeDraft();
-  if (view_.onSelect) view_.onSelect(chosen);
-  redraw();
+  finishPick(refused, "_handleValueChanged");
 }
 
 void MyClickableRowState::setSelectAll(bool ticked) { _handleAllSearchValueChange(ticked); }
@@ -944,11 +931,17 @@ void MyClickableRowState::_handleAllSearchValueChange(bool ticked) {
                                 [&](const SearchOption& o) { return _findOptionById(listed, o.id); }),
                  chosen.end());
   }
+  finishPick(refused, "_handleAllSearchValueChange");
+}
+
+void MyClickableRowState::finishPick(bool refused, const char* step) {
+  auto& chosen = selection();
   if (!refused) {
     endEditing();
     setSearchText("");
-    LogUtil::waring(kTag, "_handleAllSearchValueChange userSelectedOptions: " + listText(chosen));
+    LogUtil::waring(kTag, std::string(step) + " userSelectedOptions: " + listText(chosen));
   }
+  // Also after a refused pick: the handler sees the selection as it stands.
   releaseFocus();
   if (auto e = element()) e->heightMayChange = true;
   storeDraft();

@@ -129,6 +129,8 @@ class MyClickableRowState : public DCEmbeddedView {
   QWidget* listPanel(const std::vector<SearchOption>& rows, bool withSelectAll);
   void _handleValueChanged(const SearchOption& option, bool add);
   void _handleAllSearchValueChange(bool ticked);
+  // The steps every pick, unpick and select-all change ends with.
+  void finishPick(bool refused, const char* step);
   void closePanel();
 
   // Copied from the first build.

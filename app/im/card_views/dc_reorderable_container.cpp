@@ -26,9 +26,38 @@ class ReorderableView : public DCEmbeddedView {
     if (!hasWidget()) cells_ = std::move(cells);
   }
   QSizeF sizeFor(double width) override {
-    QWidget* w = widget();
-    const int h = w->hasHeightForWidth() ? w->heightForWidth(int(width)) : w->sizeHint().height();
-    return {width, double(std::max(0, h))};
+    if (hasWidget()) {
+      QWidget* w = widget();
+      const int h = w->hasHeightForWidth() ? w->heightForWidth(int(width)) : w->sizeHint().height();
+      return {width, double(std::max(0, h))};
+    }
+    return {width, measured(width)};
+  }
+  // The height the cells ask for before the container is made: a column
+  // adds them up, a row takes the highest, runs do both.
+  double measured(double width) const {
+    const bool horizontal = cells_.direction == "horizontal";
+    const bool flex = cells_.mode == "flex";
+    // "flex" is one run of all cells; other modes runs of the count.
+    const size_t perRun = flex ? cells_.views.size() : size_t(std::max(1, cells_.maxCount));
+    const double inner = std::max(0.0, width - cells_.padding.left() - cells_.padding.right());
+    const double cellWidth = horizontal && perRun > 0 ? inner / double(std::max<size_t>(1, perRun)) : inner;
+    std::vector<double> heights;
+    for (const auto& view : cells_.views)
+      heights.push_back(view ? cardViewHeight(layoutCardView(*view, cellWidth)) : 0);
+    double total = 0;
+    for (size_t start = 0; start < heights.size(); start += std::max<size_t>(1, perRun)) {
+      const size_t end = std::min(heights.size(), start + std::max<size_t>(1, perRun));
+      double runMax = 0, runSum = 0;
+      for (size_t i = start; i < end; ++i) {
+        runMax = std::max(runMax, heights[i]);
+        runSum += heights[i];
+      }
+      // A horizontal run lies in one line; a vertical run stacks its cells
+      // and runs stand side by side.
+      total = horizontal ? total + runMax : std::max(total, runSum);
+    }
+    return total + cells_.padding.top() + cells_.padding.bottom();
   }
   CustomReorderableContainer* container() {
     return hasWidget() ? static_cast<CustomReorderableContainer*>(widget()) : nullptr;

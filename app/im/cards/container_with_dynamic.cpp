@@ -588,6 +588,11 @@ std::string ContainerWithDynamic::text() const {
 
 void ContainerWithDynamic::setBoxText(const std::string& value) {
   s_.controller->text = value;
+  // A box not made yet starts from the buffer.
+  if (!hasWidget()) {
+    s_.controller->selection = static_cast<int>(QString::fromStdString(value).size());
+    return;
+  }
   auto* box = static_cast<Box*>(widget());
   settingText_ = true;
   box->edit->setText(QString::fromStdString(value));

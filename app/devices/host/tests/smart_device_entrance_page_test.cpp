@@ -89,6 +89,11 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   EXPECT_EQ(page->codeArea(), nullptr);
   ASSERT_NE(page->connectedView(), nullptr);
   EXPECT_TRUE(page->connectedView()->isVisible());
+  // The room's name comes from the directory, for the device's account.
+  EXPECT_TRUE(settle([&] {
+    return page->connectedView()->deviceName()->text().toStdString() ==
+           world.roomDevice().device().roomName;
+  }));
 
   // Unlinking ends the link on the device and brings the input back, empty.
   const size_t ends = functionsSent(22);

@@ -142,10 +142,6 @@ void SmartDeviceEntrancePage::_connectMeetingRoom(const std::string& code, bool 
   std::string digits;
   for (char c : code)
     if (c != ' ') digits += c;
-  // A page that unlinked left the listener lists: a new link must hear a
-  // later kick-out again.
-  if (!Global::confListeners().contains(this)) Global::confListeners().add(this);
-  if (!Global::createConfListeners().contains(this)) Global::createConfListeners().add(this);
   conn_.startConnect(digits, updateAnimation);
 }
 
@@ -163,6 +159,10 @@ void SmartDeviceEntrancePage::_reset() {
 }
 
 void SmartDeviceEntrancePage::onLinkStatus() {
+  // A page that unlinked left the listener lists: the new link must hear a
+  // later kick-out again.
+  if (!Global::confListeners().contains(this)) Global::confListeners().add(this);
+  if (!Global::createConfListeners().contains(this)) Global::createConfListeners().add(this);
   info_.showContentType(ShowType::ShowConnect);
   const auto device = info_.suggestDeviceState.devices.empty()
                           ? std::optional<DeviceItem>()

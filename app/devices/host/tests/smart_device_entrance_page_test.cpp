@@ -186,8 +186,11 @@ TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   frame();
   page->_disconnectMeetingRoom();
   EXPECT_FALSE(device_link::Global::confListeners().contains(page));
-  page->_connectMeetingRoom(roomCode());
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  EXPECT_TRUE(device_link::Global::confListeners().contains(page));
+  EXPECT_TRUE(device_link::Global::createConfListeners().contains(page));
   device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(3); });
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
 }

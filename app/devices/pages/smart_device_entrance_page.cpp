@@ -1,6 +1,7 @@
 #include "app/devices/pages/smart_device_entrance_page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 
 #include "app/devices/link/desktop_smart_device_delegate.h"
@@ -44,6 +45,24 @@ void sendEndLink() {
   }());
 }
 
+// The help link under the tiles.
+class HelpLink : public QLabel {
+ public:
+  explicit HelpLink(QWidget* parent) : QLabel(QStringLiteral("使用oSK遇到问题？"), parent) {
+    setObjectName(QStringLiteral("SmartDeviceHelpLink"));
+    setCursor(Qt::PointingHandCursor);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x33, 0x77, 0xFF));
+    setPalette(palette);
+    adjustSize();
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override {
+    SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_help_page"));
+  }
+};
+
 }  // namespace
 
 SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::string> routeParams,
@@ -67,6 +86,8 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   connectionArea_ = new QWidget(body_);
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
   new SmartDeviceNetworkStateBar(body_);
+  helpLink_ = new HelpLink(body_);
+  helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());
 
   // The device's answers to this engine's events.
   engine::detach(TcpChannel::registerReceiver({kDeviceEventKey, kDeviceEventNotifyKey}));

@@ -43,6 +43,7 @@ class SmartDeviceEntrancePage : public QWidget,
   const std::map<std::string, std::string>& routeParams() const { return routeParams_; }
   SmartDeviceEntranceCodeArea* codeArea() const { return codeArea_; }
   SmartDeviceEntranceConnected* connectedView() const { return connected_; }
+  QWidget* helpLink() const { return helpLink_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +67,7 @@ class SmartDeviceEntrancePage : public QWidget,
   QWidget* connectionArea_ = nullptr;
   SmartDeviceEntranceCodeArea* codeArea_ = nullptr;
   SmartDeviceEntranceConnected* connected_ = nullptr;
+  QWidget* helpLink_ = nullptr;
   bool shownConnected_ = false;
   bool built_ = false;
   ListenerRef<void()> clickCloseWindow_;

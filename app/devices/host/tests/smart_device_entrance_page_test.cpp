@@ -84,6 +84,8 @@ TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLin
   ASSERT_NE(page->codeArea(), nullptr);
   EXPECT_EQ(host.sentMessages("page_change").size(), 1u);
   EXPECT_EQ(smartEvents("get_suggestion_device"), 1u);
+  QTest::mouseClick(page->helpLink(), Qt::LeftButton);
+  EXPECT_EQ(smartEvents("open_help_page"), 1u);
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
   frame();
   EXPECT_EQ(page->codeArea(), nullptr);

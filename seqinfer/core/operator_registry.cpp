@@ -16,6 +16,7 @@
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
+#include "seqinfer/mobile/operators/las_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
@@ -109,14 +110,14 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       // attention decoders
       {"decoder", nullptr},
       {"decoder_v2", nullptr},
-      {"las_decoder", nullptr},
+      {"las_decoder", create_las_decoder_op},
       {"las_decoder_v2", nullptr},
       {"las_decoder_v3", nullptr},
       {"las_decoder_v4", nullptr},
       {"las_decoder_v5", nullptr},
       // rodezi front-end and encoders
       {"add_doa_feat", create_add_doa_feat_op},
-      {"align_ctc_peak", nullptr},
+      {"align_ctc_peak", create_align_ctc_peak_op},
       {"apply_doa_feat", create_apply_doa_feat_op},
       {"audio_conv", create_audio_conv_op},
       {"audio_roi_pool", nullptr},

@@ -1,0 +1,571 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/graph/las_graph.h"
+#include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/array_ops.h"
+#include "seqinfer/kernels/elementwise.h"
+#include "seqinfer/kernels/gemm.h"
+#include "seqinfer/kernels/recurrent.h"
+#include "seqinfer/kernels/unary_math.h"
+#include "seqinfer/mobile/operators/activation_op.h"
+#include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/las_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
+
+namespace zur_eredi::mobile {
+
+bool las_attention_window(const std::vector<int32_t>& peaks, int32_t step, int32_t frames,
+                          int32_t push, int32_t pull, int32_t delay, bool last_chunk,
+                          LasWindow* window) {
+  const int64_t N = static_cast<int64_t>(peaks.size());
+  const int64_t t = step, F = frames, U = pull, S = push, D = delay;
+  int64_t end = 0;
+  if (last_chunk) {
+    end = t + U < N ? std::min<int64_t>(peaks[t + U] + D + 1, F) : F;
+  } else if (t + U < N) {
+    const int64_t p = peaks[t + U];
+    if (p + D + 1 <= F) {
+      end = p + D + 1;
+    } else {
+      KESTO_REPORT("WARNING cur_frames : %d , align_peak : %d", frames, peaks[t + U]);
+    }
+  } else {
+    KESTO_REPORT("WARNING cannot see forward 2 peak, step: %d, peak_num: %d", step,
+                 static_cast<int32_t>(N));
+  }
+  int64_t start = 0;
+  const int64_t k = t - S - 1;
+  if (k >= 0) {
+    const int64_t j = t < N ? k : N - S - 2;
+    if (j >= 0) {
+      const int64_t p = peaks[j];
+      start = p + D + 1 < F ? p + D + 1 : p;
+    }
+  }
+  // A peak list from outside may hold frames past the cache; such a window
+  // cannot be read.
+  if (end < 1 || end <= start || start < 0 || end > F) {
+    KESTO_REPORT("WARNING error attention range %d - %d", static_cast<int32_t>(start),
+                 static_cast<int32_t>(end));
+    return false;
+  }
+  window->start = static_cast<int32_t>(start);
+  window->end = static_cast<int32_t>(end);
+  return true;
+}
+
+void kesto_attention(const Array<2, const float>& query, const Array<2, const float>& keys,
+                     int32_t start, int32_t end, const Array<2, float>& scores,
+                     const Array<2, float>& context, std::vector<int32_t>& peaks) {
+  const int32_t n = query.rows();
+  const int32_t F = keys.rows();
+  const float lowest = -3.4028235e38f;
+  kesto_gemm(query, false, keys, true, scores, 1.0f / std::sqrt(static_cast<float>(query.cols())),
+             0.0f, nullptr);
+  for (int32_t i = 0; i < n; ++i) {
+    float* row = scores.row(i);
+    for (int32_t f = std::max(end, 0); f < F; ++f) row[f] = lowest;
+    for (int32_t f = 0; f < std::min(start, F); ++f) row[f] = lowest;
+  }
+  kesto_softmax(scores, scores);
+  for (int32_t i = 0; i < n; ++i) {
+    const float* row = scores.row(i);
+    float best = lowest;
+    int32_t at = -1;
+    for (int32_t f = 0; f < F; ++f)
+      if (row[f] > best) best = row[f], at = f;
+    peaks.push_back(at);
+  }
+  kesto_gemm(scores, false, keys, false, context, 1.0f, 0.0f, nullptr);
+}
+
+namespace {
+
+// Positions of the decoder's inputs in the model.
+enum Input : int32_t {
+  kEncoderOut = 0,
+  kEmbedding = 1,
+  kScaleEmbedding = 2,
+  kBiasEmbedding = 3,
+  kWxLstm0 = 4,
+  kBiasLstm0 = 5,
+  kWrLstm0 = 6,
+  kCellVectors0 = 7,  // wc_i, s_i, b_i, wc_f, s_f, b_f, s_c, b_c, wc_o, s_o, b_o, s_m, b_m
+  kWyLstm0 = 20,
+  kScaleY0 = 21,
+  kBiasY0 = 22,
+  kWs = 23,
+  kScaleS = 24,
+  kBiasS = 25,
+  kWAttention = 26,
+  kScaleAttention = 27,
+  kBiasAttention = 28,
+  kScaleX1 = 29,
+  kBiasX1 = 30,
+  kWxLstm1 = 31,
+  kBiasLstm1 = 32,
+  kPeepholeI1 = 33,  // then o, f
+  kWrLstm1 = 36,
+  kWyLstm1 = 37,
+  kScale1 = 38,
+  kBias1 = 39,
+  kWxLstm2 = 40,
+  kBiasLstm2 = 41,
+  kPeepholeI2 = 42,  // then o, f
+  kWrLstm2 = 45,
+  kWyLstm2 = 46,
+  kScale2 = 47,
+  kBias2 = 48,
+  kWFull = 49,
+  kPrior = 50,
+  kInputCount = 51,
+};
+
+constexpr int32_t kMatrices[] = {kWxLstm0, kWrLstm0, kWyLstm0, kWs,      kWAttention, kWxLstm1,
+                                 kWrLstm1, kWyLstm1, kWxLstm2, kWrLstm2, kWyLstm2,    kWFull};
+
+// The scratch of one step, carved from the graph's workspace in this order,
+// each `_max_beam_size` rows of its width.
+struct StepScratch {
+  float *scratch, *x_lstm0, *ifoc_lstm0, *m_lstm0, *y_lstm0, *s, *scores, *context, *attention,
+      *x_lstm1, *cifo_lstm1, *m_lstm1, *y_lstm1, *cifo_lstm2, *m_lstm2, *y_lstm2;
+};
+
+// The listen-attend-spell decoder of streaming recognition models. Each
+// step advances up to four hypotheses by one token: the previous token's
+// embedding and the last attention vector go through a layer-normalised
+// LSTM, whose projection queries a window of the cached encoder frames that
+// the CTC peaks place; two more LSTMs give the prior-corrected
+// log-probabilities. Every hypothesis row of the state starts from its
+// parent's row, named by the handle the previous step handed out.
+class LasDecoderOp : public Operator {
+ public:
+  bool inner_init() override {
+    _las = dynamic_cast<LasGraph*>(_graph);
+    KESTO_CHECK(_las != nullptr, false);
+    // Every input is read by its position.
+    const size_t input_num = _inputs.size();
+    KESTO_CHECK(input_num == kInputCount, false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
+    const char* push_key = _attributes->has_attribute("push_pull_num") ? "push_pull_num"
+                                                                       : "peak_push_num";
+    _peak_push_num = _attributes->get_single_attribute<int32_t>(push_key, 10000);
+    KESTO_CHECK(_peak_push_num >= 0, false);
+    _peak_pull_num = _attributes->get_single_attribute<int32_t>("peak_pull_num", 2);
+    KESTO_CHECK(_peak_pull_num >= 0, false);
+    _time_delay = _attributes->get_single_attribute<int32_t>("time_delay", 5);
+    KESTO_CHECK(_time_delay >= 0, false);
+    _rec_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
+    _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
+    _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
+    const Tensor* w_embedding = _inputs[kEmbedding];
+    const Tensor* s_embedding = _inputs[kScaleEmbedding];
+    const Tensor* b_embedding = _inputs[kBiasEmbedding];
+    // The lookup copies float rows of the table as stored.
+    KESTO_CHECK_AS(w_embedding->ndim() == 2 && w_embedding->data_type() == KestoDataType::FLOAT32 &&
+                       w_embedding->ptr() != nullptr && !w_embedding->_is_transpose,
+                   "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
+    KESTO_CHECK(w_embedding->size(1) == s_embedding->size(), false);
+    KESTO_CHECK(w_embedding->size(1) == b_embedding->size(), false);
+    for (int32_t i : kMatrices) KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
+    if (!check_layout()) return false;
+    if (!check_vectors()) return false;
+    if (!check_invariants()) return false;
+    auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(),
+                                          Shape{_max_beam_size, _total}, KestoDataType::FLOAT32);
+    state->_buffer->resize(sizeof(float) * static_cast<uint64_t>(state->size()));
+    state->_buffer->commit();
+    KESTO_CHECK(state->ptr() != nullptr, false);
+    state->_buffer->zero();
+    _state = state.get();
+    _states.push_back(_state);
+    _las->_decoder_states.push_back(std::move(state));
+    auto& dims = _las->_inner_feat_dim_vec;
+    dims[LasGraph::V1] = _s_dim;
+    dims[LasGraph::V4] = _proj2;
+    dims[LasGraph::V5] = _s_dim + _proj2;
+    const LasGraph::InnerFeatType t = _las->_feat_type;
+    if (t == LasGraph::V1 || t == LasGraph::V4 || t == LasGraph::V5)
+      _las->_inner_feat_dim = dims[t];
+    return true;
+  }
+
+  bool optimizatize() override {
+    for (int32_t i : kMatrices)
+      if (!transpose_tensor(_inputs[i], false)) return false;
+    return true;
+  }
+
+  bool resize() override {
+    const LasGraph::InnerFeatType t = _las->_feat_type;
+    KESTO_CHECK_AS(t == LasGraph::V1 || t == LasGraph::V4 || t == LasGraph::V5,
+                   "graph->_feat_type == LasGraph::InnerFeatType::V1 || graph->_feat_type == "
+                   "LasGraph::InnerFeatType::V4 || graph->_feat_type == "
+                   "LasGraph::InnerFeatType::V5",
+                   false);
+    const int32_t n = _las->_beam_size;
+    KESTO_CHECK(n >= 1 && n <= _max_beam_size, false);
+    // The products read every matrix as [out, in]; a model that skipped the
+    // re-layout must bring them so.
+    for (int32_t i : kMatrices) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    if (!resize_to(_outputs[0], Shape{n, _vocab})) return false;
+    const int64_t widths = int64_t{_total} + _in0 + 4 * _cell0 + _cell0 + _proj0 + _s_dim +
+                           _las->_encoder_cache->size(0) + _s_dim + _att + _in1 + 4 * _cell1 +
+                           _cell1 + _proj1 + 4 * _cell2 + _cell2 + _proj2;
+    return grow_scratch(_graph, widths * _max_beam_size);
+  }
+
+  bool run() override {
+    const int32_t n = _las->_beam_size;
+    const int32_t t = _las->_decode_step;
+    const int32_t F = _las->_cur_frames;
+    const int32_t R = _max_beam_size;
+    // Everything that can refuse the step is looked at before a state row
+    // changes, so a refused step leaves the hypotheses as they were.
+    const int32_t rows = _inputs[kEmbedding]->size(0);
+    for (int32_t i = 0; i < n; ++i)
+      if (_las->_labels[i] < 0 || _las->_labels[i] >= rows) {
+        KESTO_REPORT("token %d is beyond the %d rows of w_embedding", _las->_labels[i], rows);
+        return false;
+      }
+    int32_t parents[LasGraph::kMaxBeams] = {};
+    if (t != 0)
+      for (int32_t i = 0; i < n; ++i) {
+        const int64_t r = _las->_state_refs[i].ref;
+        if (r < 0 || r >= R) {
+          KESTO_REPORT("handle %d names no state row (%lld)", i, static_cast<long long>(r));
+          return false;
+        }
+        parents[i] = static_cast<int32_t>(r);
+      }
+    KESTO_CHECK(F >= 0 && F <= _las->_encoder_cache->size(0), false);
+    LasWindow window;
+    if (!las_attention_window(_las->_peak_positions, t, F, _peak_push_num, _peak_pull_num,
+                              _time_delay, _las->_stream_pos == KestoStreamPos::END, &window))
+      return false;
+
+    const StepScratch w = carve();
+    float* state = _state->data<float>();
+    const auto seg = [&](int32_t offset, int32_t width) {
+      return make_matrix(state + offset, n, width, _total);
+    };
+    const int32_t o_r0 = _att, o_c0 = o_r0 + _proj0, o_r1 = o_c0 + _cell0, o_c1 = o_r1 + _proj1,
+                  o_r2 = o_c1 + _cell1, o_c2 = o_r2 + _proj2;
+    if (t != 0) {
+      for (int32_t i = 0; i < n; ++i)
+        std::memcpy(w.scratch + int64_t{i} * _total, state + int64_t{parents[i]} * _total,
+                    sizeof(float) * _total);
+      std::memcpy(state, w.scratch, sizeof(float) * n * _total);
+    }
+
+    const Mat x0 = make_matrix(w.x_lstm0, n, _in0);
+    const Mat emb = make_matrix(w.x_lstm0 + _att, n, _emb, _in0);
+    const float* table = _inputs[kEmbedding]->data<const float>();
+    for (int32_t i = 0; i < n; ++i)
+      std::memcpy(emb.row(i), table + int64_t{_las->_labels[i]} * _emb, sizeof(float) * _emb);
+    kesto_activation_fwd(KestoActivationType::RELU, emb, emb);
+    norm_rows(emb, kScaleEmbedding, kBiasEmbedding);
+    kesto_copy(make_matrix(w.x_lstm0, n, _att, _in0), Array<2, const float>(seg(0, _att)));
+
+    const Mat ifoc = make_matrix(w.ifoc_lstm0, n, 4 * _cell0);
+    if (!gemm(x0, kWxLstm0, ifoc, 0.0f)) return false;
+    kesto_add_bias(ifoc, vec(kBiasLstm0), ifoc);
+    if (!gemm(seg(o_r0, _proj0), kWrLstm0, ifoc, 1.0f)) return false;
+    const Mat m0 = make_matrix(w.m_lstm0, n, _cell0);
+    const auto v0 = [&](int k) { return vec(kCellVectors0 + k); };
+    kesto_lstm_with_layer_norm_unit(ifoc, seg(o_c0, _cell0), v0(0), v0(1), v0(2), v0(3), v0(4),
+                                    v0(5), v0(6), v0(7), v0(8), v0(9), v0(10), v0(11), v0(12), m0,
+                                    _epsilon, n);
+    const Mat y0 = make_matrix(w.y_lstm0, n, _proj0);
+    if (!gemm(m0, kWyLstm0, y0, 0.0f)) return false;
+    kesto_activation_fwd(_rec_act0, y0, y0);
+    norm_rows(y0, kScaleY0, kBiasY0);
+    kesto_copy(seg(o_r0, _proj0), Array<2, const float>(y0));
+
+    const Mat s = make_matrix(w.s, n, _s_dim);
+    if (!gemm(y0, kWs, s, 0.0f)) return false;
+    kesto_activation_fwd(KestoActivationType::RELU, s, s);
+    norm_rows(s, kScaleS, kBiasS);
+
+    const Mat context = make_matrix(w.context, n, _enc);
+    kesto_attention(s, make_matrix<const float>(_las->_encoder_cache->data<const float>(), F, _enc),
+                    window.start, window.end, make_matrix(w.scores, n, F), context,
+                    _las->_attention_peaks);
+    const Mat attention = make_matrix(w.attention, n, _att);
+    if (!gemm(context, kWAttention, attention, 0.0f)) return false;
+    kesto_activation_fwd(KestoActivationType::RELU, attention, attention);
+    norm_rows(attention, kScaleAttention, kBiasAttention);
+    kesto_copy(seg(0, _att), Array<2, const float>(attention));
+
+    const LasGraph::InnerFeatType feat = _las->_feat_type;
+    const int32_t feat_dim = _las->_inner_feat_dim;
+    if (feat == LasGraph::V1 || feat == LasGraph::V4 || feat == LasGraph::V5) {
+      if (!resize_to(_las->_inner_feat.get(), Shape{n, feat_dim})) return false;
+      _las->_inner_feat_buffer->commit();
+      KESTO_CHECK(_las->_inner_feat->ptr() != nullptr, false);
+    }
+    float* feat_rows = _las->_inner_feat->data<float>();
+    if (feat == LasGraph::V1 || feat == LasGraph::V5)
+      kesto_copy(make_matrix(feat_rows, n, _enc, feat_dim), Array<2, const float>(context));
+
+    const Mat x1 = make_matrix(w.x_lstm1, n, _in1);
+    kesto_copy(make_matrix(w.x_lstm1, n, _s_dim, _in1), Array<2, const float>(s));
+    kesto_copy(make_matrix(w.x_lstm1 + _s_dim, n, _att, _in1), Array<2, const float>(attention));
+    kesto_copy(make_matrix(w.x_lstm1 + _s_dim + _att, n, _emb, _in1), Array<2, const float>(emb));
+    norm_rows(x1, kScaleX1, kBiasX1);
+
+    const Mat y1 = make_matrix(w.y_lstm1, n, _proj1);
+    if (!lstm(x1, kWxLstm1, kBiasLstm1, kWrLstm1, kPeepholeI1, kWyLstm1, _rec_act1,
+              seg(o_r1, _proj1), seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
+              make_matrix(w.m_lstm1, n, _cell1), y1))
+      return false;
+    norm_rows(y1, kScale1, kBias1);
+    const Mat y2 = make_matrix(w.y_lstm2, n, _proj2);
+    if (!lstm(y1, kWxLstm2, kBiasLstm2, kWrLstm2, kPeepholeI2, kWyLstm2, _rec_act2,
+              seg(o_r2, _proj2), seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
+              make_matrix(w.m_lstm2, n, _cell2), y2))
+      return false;
+    norm_rows(y2, kScale2, kBias2);
+    if (feat == LasGraph::V4 || feat == LasGraph::V5)
+      kesto_copy(make_matrix(feat_rows + (feat == LasGraph::V5 ? _enc : 0), n, _proj2, feat_dim),
+                 Array<2, const float>(y2));
+
+    const Mat out = _outputs[0]->view<float>();
+    if (!gemm(y2, kWFull, out, 0.0f)) return false;
+    kesto_softmax(out, out);
+    kesto_log(out, out);
+    // The last two classes have no prior.
+    const Mat corrected = make_matrix(out.data(), n, _vocab - 2, _vocab);
+    kesto_sub_prior(corrected, vec(kPrior), corrected);
+    for (int32_t i = 0; i < n; ++i) {
+      LasGraph::StateRef& h = _las->_state_refs[i];
+      h.ref = i;
+      h.value += 1;
+    }
+    return true;
+  }
+
+ private:
+  Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
+
+  void norm_rows(const Mat& m, int32_t scale, int32_t bias) const {
+    const float* sc = _inputs[scale]->data<const float>();
+    const float* sh = _inputs[bias]->data<const float>();
+    for (int32_t r = 0; r < m.rows(); ++r) layer_norm_row(m.row(r), m.row(r), m.cols(), _epsilon, sc, sh);
+  }
+
+  // c = a · W(i)ᵀ + beta · c.
+  bool gemm(const Mat& a, int32_t i, const Mat& c, float beta) const {
+    return kesto_gemm_wrapper(Array<2, const float>(a), false, _inputs[i], true, c, 1.0f, beta,
+                              _graph->_gemm_context, nullptr);
+  }
+
+  // One peephole LSTM of the cifo kind: gates from the input and the last
+  // projection, the cell in place, the projection after its activation into
+  // both y and the state.
+  bool lstm(const Mat& x, int32_t wx, int32_t bias, int32_t wr, int32_t peepholes, int32_t wy,
+            KestoActivationType act, const Mat& r, const Mat& cell, const Mat& gates,
+            const Mat& m, const Mat& y) const {
+    if (!gemm(x, wx, gates, 0.0f)) return false;
+    kesto_add_bias(gates, vec(bias), gates);
+    if (!gemm(r, wr, gates, 1.0f)) return false;
+    // The model stores the peepholes as i, o, f.
+    kesto_lstm_unit(gates, vec(peepholes), vec(peepholes + 2), vec(peepholes + 1), cell, m, 0.0f,
+                    0.0f, x.rows());
+    if (!gemm(m, wy, y, 0.0f)) return false;
+    kesto_activation_fwd(act, y, y);
+    kesto_copy(r, Array<2, const float>(y));
+    return true;
+  }
+
+  StepScratch carve() const {
+    auto* p = static_cast<float*>(_graph->_workspace->ptr());
+    const int64_t R = _max_beam_size;
+    const auto take = [&p, R](int64_t width) {
+      float* at = p;
+      p += R * width;
+      return at;
+    };
+    StepScratch w;
+    w.scratch = take(_total);
+    w.x_lstm0 = take(_in0);
+    w.ifoc_lstm0 = take(4 * _cell0);
+    w.m_lstm0 = take(_cell0);
+    w.y_lstm0 = take(_proj0);
+    w.s = take(_s_dim);
+    w.scores = take(_las->_encoder_cache->size(0));
+    w.context = take(_s_dim);
+    w.attention = take(_att);
+    w.x_lstm1 = take(_in1);
+    w.cifo_lstm1 = take(4 * _cell1);
+    w.m_lstm1 = take(_cell1);
+    w.y_lstm1 = take(_proj1);
+    w.cifo_lstm2 = take(4 * _cell2);
+    w.m_lstm2 = take(_cell2);
+    w.y_lstm2 = take(_proj2);
+    return w;
+  }
+
+  // The output width of weight `i` in the layout the model stores.
+  int32_t out_of(int32_t i) const { return _inputs[i]->size(_transposed ? 0 : 1); }
+
+  bool check_layout() {
+    _transposed = _inputs[kWxLstm0]->_is_transpose;
+    const char* dim = _transposed ? "0" : "1";
+    const auto text = [dim](const char* name, const char* rest) {
+      return std::string(name) + "->size(" + dim + ")" + rest;
+    };
+    const auto flag = [this](int32_t i, const char* name) {
+      if (_inputs[i]->_is_transpose == _transposed) return true;
+      const std::string t = std::string(_transposed ? "" : "!") + name + "->_is_transpose";
+      KESTO_REPORT("%s was not true.", t.c_str());
+      return false;
+    };
+    const auto holds = [](bool ok, const std::string& t) {
+      if (!ok) KESTO_REPORT("%s was not true.", t.c_str());
+      return ok;
+    };
+    const auto size_of = [this](int32_t i) { return _inputs[i]->size(); };
+    if (!holds(out_of(kWxLstm0) % 4 == 0, text("wx_ifoc_lstm0", " % 4 == 0"))) return false;
+    _cell0 = out_of(kWxLstm0) / 4;
+    if (!flag(kWrLstm0, "wr_ifoc_lstm0") || !flag(kWyLstm0, "wy_lstm0") ||
+        !holds(out_of(kWrLstm0) == 4 * _cell0, text("wr_ifoc_lstm0", " == 4 * cell_dim_lstm0")) ||
+        !holds(out_of(kWyLstm0) == size_of(kScaleY0), text("wy_lstm0", " == s_y_lstm0->size()")) ||
+        !flag(kWs, "w_s") || !holds(out_of(kWs) == size_of(kScaleS), text("w_s", " == s_s->size()")) ||
+        !holds(out_of(kWs) == size_of(kBiasS), text("w_s", " == b_s->size()")) ||
+        !flag(kWAttention, "w_attention") ||
+        !holds(out_of(kWAttention) == size_of(kScaleAttention),
+               text("w_attention", " == s_attention->size()")) ||
+        !holds(out_of(kWAttention) == size_of(kBiasAttention),
+               text("w_attention", " == b_attention->size()")) ||
+        !flag(kWxLstm1, "wx_cifo_lstm1") || !flag(kWrLstm1, "wr_cifo_lstm1") ||
+        !flag(kWyLstm1, "wy_lstm1") ||
+        !holds(out_of(kWxLstm1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
+      return false;
+    _cell1 = out_of(kWxLstm1) / 4;
+    if (!holds(out_of(kWrLstm1) == 4 * _cell1, text("wr_cifo_lstm1", " == 4 * cell_dim_lstm1")) ||
+        !holds(out_of(kWyLstm1) == size_of(kScale1), text("wy_lstm1", " == s_lstm1->size()")) ||
+        !flag(kWxLstm2, "wx_cifo_lstm2") || !flag(kWrLstm2, "wr_cifo_lstm2") ||
+        !flag(kWyLstm2, "wy_lstm2") ||
+        !holds(out_of(kWxLstm2) % 4 == 0, text("wx_cifo_lstm2", " % 4 == 0")))
+      return false;
+    _cell2 = out_of(kWxLstm2) / 4;
+    if (!holds(out_of(kWrLstm2) == 4 * _cell2, text("wr_cifo_lstm2", " == 4 * cell_dim_lstm2")) ||
+        !holds(out_of(kWyLstm2) == size_of(kScale2), text("wy_lstm2", " == s_lstm2->size()")) ||
+        !flag(kWFull, "w_full_softmax"))
+      return false;
+    _proj0 = out_of(kWyLstm0);
+    _proj1 = out_of(kWyLstm1);
+    _proj2 = out_of(kWyLstm2);
+    _s_dim = out_of(kWs);
+    _att = out_of(kWAttention);
+    _vocab = out_of(kWFull);
+    _emb = _inputs[kEmbedding]->size(1);
+    return true;
+  }
+
+  bool check_vectors() const {
+    static constexpr struct {
+      int32_t input;
+      int32_t width;  // 0: cell0, 1: cell1, 2: cell2, 3: 4 x cell0, 4: 4 x cell1, 5: 4 x cell2
+      const char* text;
+    } kVectors[] = {
+        {kBiasLstm0, 3, "b_ifoc_lstm0->size() == 4 * cell_dim_lstm0"},
+        {7, 0, "wc_i_lstm0->size() == cell_dim_lstm0"},
+        {8, 0, "s_i_lstm0->size() == cell_dim_lstm0"},
+        {9, 0, "b_i_lstm0->size() == cell_dim_lstm0"},
+        {10, 0, "wc_f_lstm0->size() == cell_dim_lstm0"},
+        {11, 0, "s_f_lstm0->size() == cell_dim_lstm0"},
+        {12, 0, "b_f_lstm0->size() == cell_dim_lstm0"},
+        {13, 0, "s_c_lstm0->size() == cell_dim_lstm0"},
+        {14, 0, "b_c_lstm0->size() == cell_dim_lstm0"},
+        {15, 0, "wc_o_lstm0->size() == cell_dim_lstm0"},
+        {16, 0, "s_o_lstm0->size() == cell_dim_lstm0"},
+        {17, 0, "b_o_lstm0->size() == cell_dim_lstm0"},
+        {18, 0, "s_m_lstm0->size() == cell_dim_lstm0"},
+        {19, 0, "b_m_lstm0->size() == cell_dim_lstm0"},
+        {kBiasY0, 6, "b_y_lstm0->size() == s_y_lstm0->size()"},
+        {kBiasLstm1, 4, "b_wx_cifo_lstm1->size() == 4 * cell_dim_lstm1"},
+        {33, 1, "wc_i_lstm1->size() == cell_dim_lstm1"},
+        {34, 1, "wc_o_lstm1->size() == cell_dim_lstm1"},
+        {35, 1, "wc_f_lstm1->size() == cell_dim_lstm1"},
+        {kBias1, 7, "b_lstm1->size() == s_lstm1->size()"},
+        {kBiasLstm2, 5, "b_wx_cifo_lstm2->size() == 4 * cell_dim_lstm2"},
+        {42, 2, "wc_i_lstm2->size() == cell_dim_lstm2"},
+        {43, 2, "wc_o_lstm2->size() == cell_dim_lstm2"},
+        {44, 2, "wc_f_lstm2->size() == cell_dim_lstm2"},
+        {kBias2, 8, "b_lstm2->size() == s_lstm2->size()"},
+    };
+    const int64_t widths[] = {_cell0,     _cell1,     _cell2,     4 * int64_t{_cell0},
+                              4 * int64_t{_cell1}, 4 * int64_t{_cell2}, _inputs[kScaleY0]->size(),
+                              _inputs[kScale1]->size(), _inputs[kScale2]->size()};
+    for (const auto& v : kVectors)
+      if (_inputs[v.input]->size() != widths[v.width]) {
+        KESTO_REPORT("%s was not true.", v.text);
+        return false;
+      }
+    return true;
+  }
+
+  // What the step reads beyond the checks above: every vector a float
+  // constant, the matrices' input widths and the prior's length.
+  bool check_invariants() {
+    for (int32_t i = kScaleEmbedding; i < kInputCount; ++i) {
+      if (i == kEmbedding) continue;
+      bool matrix = false;
+      for (int32_t m : kMatrices) matrix = matrix || m == i;
+      if (matrix) continue;
+      const Tensor* v = _inputs[i];
+      if (v->data_type() != KestoDataType::FLOAT32 || v->ptr() == nullptr) {
+        KESTO_REPORT("input %d: %s was not true.", i, "a FLOAT32 constant");
+        return false;
+      }
+    }
+    _enc = _inputs[kEncoderOut]->ndim() >= 2 ? _inputs[kEncoderOut]->view_cols() : 0;
+    _in0 = _att + _emb;
+    _in1 = _s_dim + _att + _emb;
+    _total = _att + _proj0 + _cell0 + _proj1 + _cell1 + _proj2 + _cell2;
+    KESTO_CHECK_AS(_enc > 0 && _s_dim == _enc, "s_dim == enc_dim", false);
+    KESTO_CHECK(_inputs[kScaleX1]->size() == _in1 && _inputs[kBiasX1]->size() == _in1, false);
+    KESTO_CHECK(_vocab >= 2 && _inputs[kPrior]->size() >= _vocab - 2, false);
+    return check_weight(_inputs[kWxLstm0], _in0, 4 * _cell0, "wx_ifoc_lstm0 is [in0, 4 cell0]") &&
+           check_weight(_inputs[kWrLstm0], _proj0, 4 * _cell0, "wr_ifoc_lstm0 is [proj0, 4 cell0]") &&
+           check_weight(_inputs[kWyLstm0], _cell0, _proj0, "wy_lstm0 is [cell0, proj0]") &&
+           check_weight(_inputs[kWs], _proj0, _s_dim, "w_s is [proj0, s_dim]") &&
+           check_weight(_inputs[kWAttention], _enc, _att, "w_attention is [enc_dim, att_dim]") &&
+           check_weight(_inputs[kWxLstm1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
+           check_weight(_inputs[kWrLstm1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
+           check_weight(_inputs[kWyLstm1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
+           check_weight(_inputs[kWxLstm2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
+           check_weight(_inputs[kWrLstm2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
+           check_weight(_inputs[kWyLstm2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]") &&
+           check_weight(_inputs[kWFull], _proj2, _vocab, "w_full_softmax is [proj2, vocab]");
+  }
+
+  LasGraph* _las = nullptr;
+  Tensor* _state = nullptr;
+  int32_t _max_beam_size = LasGraph::kMaxBeams;
+  float _epsilon = 1e-6f;
+  int32_t _time_delay = 5;
+  int32_t _peak_push_num = 10000;
+  int32_t _peak_pull_num = 2;
+  KestoActivationType _rec_act0 = KestoActivationType::TANH;
+  KestoActivationType _rec_act1 = KestoActivationType::TANH;
+  KestoActivationType _rec_act2 = KestoActivationType::TANH;
+  bool _transposed = false;
+  int32_t _cell0 = 0, _cell1 = 0, _cell2 = 0, _proj0 = 0, _proj1 = 0, _proj2 = 0;
+  int32_t _att = 0, _emb = 0, _s_dim = 0, _enc = 0, _vocab = 0, _in0 = 0, _in1 = 0, _total = 0;
+};
+
+}  // namespace
+
+Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp; }
+
+}  // namespace zur_eredi::mobile

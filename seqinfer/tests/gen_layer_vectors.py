@@ -982,6 +982,268 @@ def lstm_layer_norm_cases(rng):
     return lines
 
 
+# --- listen-attend-spell decoder ---------------------------------------------
+
+def ln_rows(x, scale, shift, eps=1e-6):
+    m = x.mean(axis=-1, keepdims=True)
+    v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+    return (x - m) / np.sqrt(v + eps) * scale + shift
+
+
+def ctc_peaks(scores, offset, pending, last_chunk, threshold=0.0):
+    """The peaks of one chunk of class scores [T, V]: frames whose best class
+    other than 0 and V - 1 beats both by the threshold, one per run of a
+    class at the run's last frame; a run on the chunk's last frame waits
+    unless the chunk is the last. Gives (frames, classes, pending)."""
+    T, V = scores.shape
+    F, C = [], []
+    if pending is not None:
+        F.append(pending[0])
+        C.append(pending[1])
+        pending = None
+    for i in range(T):
+        row = scores[i]
+        cand = [(row[j], j) for j in range(1, V - 1)]
+        best, index = -1.1754944e-38, -1
+        for v, j in cand:
+            if v > best:
+                best, index = v, j
+        s = best + threshold
+        if s > row[0] and s > row[V - 1]:
+            F.append(offset + i)
+            C.append(index)
+    last = offset + T - 1
+    frames, classes = [], []
+    k = 0
+    while k < len(F):
+        e = k
+        while e + 1 < len(F) and C[e + 1] == C[k] and F[e + 1] == F[k] + (e + 1 - k):
+            e += 1
+        if F[e] == last and not last_chunk:
+            pending = (F[e], C[e])
+        else:
+            frames.append(F[e])
+            classes.append(C[e])
+        k = e + 1
+    return frames, classes, pending
+
+
+def las_window(peaks, t, frames, push, pull, delay, last_chunk):
+    """[start, end) of step t, or None when it cannot be decoded yet."""
+    N = len(peaks)
+    if last_chunk:
+        end = min(peaks[t + pull] + delay + 1, frames) if t + pull < N else frames
+    elif t + pull < N and peaks[t + pull] + delay + 1 <= frames:
+        end = peaks[t + pull] + delay + 1
+    else:
+        end = 0
+    start = 0
+    if t - push - 1 >= 0:
+        j = t - push - 1 if t < N else N - push - 2
+        if j >= 0:
+            p = peaks[j]
+            start = p + delay + 1 if p + delay + 1 < frames else p
+    if end < 1 or end <= start:
+        return None
+    return start, end
+
+
+class LasModel:
+    """A tiny listen-attend-spell model: x [T, 5] is the encoder output; a
+    full layer and a softmax give four CTC classes for the peaks; the
+    decoder has emb 3, att 4, cells 4, 3, 2, projections 3, 3, 3 and 7
+    output classes."""
+
+    ENC, EMB, ATT, C0, P0, C1, P1, C2, P2, V, CTC = 5, 3, 4, 4, 3, 3, 3, 2, 3, 7, 4
+    ACTS = ("tanh", "relu", "sigmoid")
+    NAMES = ["w_embedding", "s_embedding", "b_embedding", "wx_ifoc_lstm0", "b_ifoc_lstm0",
+             "wr_ifoc_lstm0", "wc_i_lstm0", "s_i_lstm0", "b_i_lstm0", "wc_f_lstm0", "s_f_lstm0",
+             "b_f_lstm0", "s_c_lstm0", "b_c_lstm0", "wc_o_lstm0", "s_o_lstm0", "b_o_lstm0",
+             "s_m_lstm0", "b_m_lstm0", "wy_lstm0", "s_y_lstm0", "b_y_lstm0", "w_s", "s_s", "b_s",
+             "w_attention", "s_attention", "b_attention", "s_x_lstm1", "b_x_lstm1",
+             "wx_cifo_lstm1", "b_wx_cifo_lstm1", "wc_i_lstm1", "wc_o_lstm1", "wc_f_lstm1",
+             "wr_cifo_lstm1", "wy_lstm1", "s_lstm1", "b_lstm1", "wx_cifo_lstm2",
+             "b_wx_cifo_lstm2", "wc_i_lstm2", "wc_o_lstm2", "wc_f_lstm2", "wr_cifo_lstm2",
+             "wy_lstm2", "s_lstm2", "b_lstm2", "w_full_softmax", "prior"]
+
+    def __init__(self, rng):
+        E, A, C0, P0, C1, P1, C2, P2, V = (self.ENC, self.ATT, self.C0, self.P0, self.C1,
+                                           self.P1, self.C2, self.P2, self.V)
+        in0, in1 = A + self.EMB, E + A + self.EMB
+        # Matrices as the model stores them, [in, out].
+        shapes = {"w_embedding": (V, self.EMB), "wx_ifoc_lstm0": (in0, 4 * C0),
+                  "b_ifoc_lstm0": (4 * C0,), "wr_ifoc_lstm0": (P0, 4 * C0), "wy_lstm0": (C0, P0),
+                  "s_y_lstm0": (P0,), "b_y_lstm0": (P0,), "w_s": (P0, E), "s_s": (E,), "b_s": (E,),
+                  "w_attention": (E, A), "s_attention": (A,), "b_attention": (A,),
+                  "s_x_lstm1": (in1,), "b_x_lstm1": (in1,), "wx_cifo_lstm1": (in1, 4 * C1),
+                  "b_wx_cifo_lstm1": (4 * C1,), "wr_cifo_lstm1": (P1, 4 * C1),
+                  "wy_lstm1": (C1, P1), "s_lstm1": (P1,), "b_lstm1": (P1,),
+                  "wx_cifo_lstm2": (P1, 4 * C2), "b_wx_cifo_lstm2": (4 * C2,),
+                  "wr_cifo_lstm2": (P2, 4 * C2), "wy_lstm2": (C2, P2), "s_lstm2": (P2,),
+                  "b_lstm2": (P2,), "w_full_softmax": (P2, V), "s_embedding": (self.EMB,),
+                  "b_embedding": (self.EMB,)}
+        self.p = {}
+        for n in self.NAMES:
+            if n == "prior":
+                v = np.vectorize(f32)(rng.uniform(0.05, 0.5, V - 2))
+            elif n in shapes:
+                shape = shapes[n]
+                v = (1 + rand32(rng, shape, 0.1)) if n.startswith("s_") else \
+                    rand32(rng, shape, 0.8 if n.startswith("w") else 0.2)
+            else:
+                cell = C0 if n.endswith("lstm0") else C1 if n.endswith("lstm1") else C2
+                v = (1 + rand32(rng, cell, 0.1)) if n.startswith("s_") else \
+                    rand32(rng, cell, 0.3)
+            self.p[n] = v
+        self.ctc_w = rand32(rng, (E, self.CTC), 1.5)
+        self.ctc_b = rand32(rng, self.CTC, 0.2)
+
+    def ctc_scores(self, x):
+        return softmax_rows(x @ self.ctc_w + self.ctc_b)
+
+    def zero_state(self):
+        return {k: np.zeros(w) for k, w in (("context", self.ATT), ("r0", self.P0),
+                                             ("c0", self.C0), ("r1", self.P1), ("c1", self.C1),
+                                             ("r2", self.P2), ("c2", self.C2))}
+
+    def step(self, st, token, keys, window):
+        """One hypothesis, one step: gives (log-probabilities, attended frame,
+        context, normalised y2, new state)."""
+        p, st = self.p, dict(st)
+        a = {"tanh": np.tanh, "relu": lambda v: np.maximum(v, 0), "sigmoid": sigmoid}
+        emb = ln_rows(np.maximum(p["w_embedding"][token], 0), p["s_embedding"],
+                      p["b_embedding"])
+        x0 = np.concatenate([st["context"], emb])
+        g = x0 @ p["wx_ifoc_lstm0"] + p["b_ifoc_lstm0"] + st["r0"] @ p["wr_ifoc_lstm0"]
+        C0 = self.C0
+        i, f, o, c = (g[k * C0:(k + 1) * C0] for k in range(4))
+        norm = lambda v: (v - v.mean()) / np.sqrt(((v - v.mean()) ** 2).mean() + 1e-6)
+        old = st["c0"]
+        i, f, c = norm(i + p["wc_i_lstm0"] * old), norm(f + p["wc_f_lstm0"] * old), norm(c)
+        cn = sigmoid(i * p["s_i_lstm0"] + p["b_i_lstm0"]) * np.tanh(c * p["s_c_lstm0"] +
+                                                                     p["b_c_lstm0"]) + \
+            sigmoid(f * p["s_f_lstm0"] + p["b_f_lstm0"]) * old
+        o = norm(o + p["wc_o_lstm0"] * cn)
+        m = sigmoid(o * p["s_o_lstm0"] + p["b_o_lstm0"]) * (norm(np.tanh(cn)) * p["s_m_lstm0"] +
+                                                            p["b_m_lstm0"])
+        st["c0"] = cn
+        y0 = ln_rows(a[self.ACTS[0]](m @ p["wy_lstm0"]), p["s_y_lstm0"], p["b_y_lstm0"])
+        st["r0"] = y0
+        s = ln_rows(np.maximum(y0 @ p["w_s"], 0), p["s_s"], p["b_s"])
+        sc = keys @ s / math.sqrt(self.ENC)
+        start, end = window
+        sc[:start] = -np.inf
+        sc[end:] = -np.inf
+        w = np.exp(sc - sc.max())
+        w /= w.sum()
+        peak = int(np.argmax(w))
+        ctx = w @ keys
+        att = ln_rows(np.maximum(ctx @ p["w_attention"], 0), p["s_attention"], p["b_attention"])
+        st["context"] = att
+        x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_lstm1"], p["b_x_lstm1"])
+
+        def lstm(x, k, act):
+            cell = st["c%d" % k]
+            g = x @ p["wx_cifo_lstm%d" % k] + p["b_wx_cifo_lstm%d" % k] + \
+                st["r%d" % k] @ p["wr_cifo_lstm%d" % k]
+            n = cell.size
+            cc, ii, ff, oo = (g[j * n:(j + 1) * n] for j in range(4))
+            gi = sigmoid(ii + p["wc_i_lstm%d" % k] * cell)
+            gf = sigmoid(ff + p["wc_f_lstm%d" % k] * cell)
+            cn = np.tanh(cc) * gi + gf * cell
+            mm = sigmoid(oo + p["wc_o_lstm%d" % k] * cn) * np.tanh(cn)
+            y = a[act](mm @ p["wy_lstm%d" % k])
+            st["c%d" % k], st["r%d" % k] = cn, y
+            return ln_rows(y, p["s_lstm%d" % k], p["b_lstm%d" % k])
+        y1 = lstm(x1, 1, self.ACTS[1])
+        y2 = lstm(y1, 2, self.ACTS[2])
+        logits = y2 @ p["w_full_softmax"]
+        out = np.log(softmax_rows(logits))
+        out[:self.V - 2] -= np.log(p["prior"])
+        return out, peak, ctx, y2, st
+
+
+def las_cases():
+    chunks = (8, 9, 7)
+    PUSH, PULL, DELAY = 3, 1, 2
+    for seed in range(500, 900):
+        rng = np.random.default_rng(seed)
+        m = LasModel(rng)
+        T = sum(chunks)
+        x = rand32(rng, (T, m.ENC), 1.0)
+        scores = m.ctc_scores(x)
+        chunk_frames, chunk_classes, pending, at = [], [], None, 0
+        for k, n in enumerate(chunks):
+            fr, cl, pending = ctc_peaks(scores[at:at + n], at, pending, k == len(chunks) - 1)
+            chunk_frames.append(fr)
+            chunk_classes.append(cl)
+            at += n
+        peaks = [f for fr in chunk_frames for f in fr]
+        if len(peaks) < 5 or not any(len(f) == 0 for f in chunk_frames[:1]) and False:
+            continue
+        # Greedy decoding from token 1: after each chunk, every step whose
+        # window the peaks already allow.
+        st, token, steps, margin, after = m.zero_state(), 1, [], 1.0, []
+        t, cached = 0, 0
+        for k, n in enumerate(chunks):
+            cached += n
+            known = [f for fr in chunk_frames[:k + 1] for f in fr]
+            last = k == len(chunks) - 1
+            while t < 7:
+                win = las_window(known, t, cached, PUSH, PULL, DELAY, last)
+                if win is None:
+                    break
+                out, peak, ctx, y2, st = m.step(st, token, x[:cached], win)
+                top = np.sort(out)[::-1]
+                margin = min(margin, top[0] - top[1])
+                token = int(np.argmax(out))
+                steps.append((token, out, peak, ctx, win))
+                after.append(k)
+                t += 1
+        if margin > 0.05 and len(steps) == 7 and len(set(after)) >= 2 and \
+                len(set(s[0] for s in steps)) >= 3:
+            break
+    arrays = {"x": x, "ctc_w": m.ctc_w, "ctc_b": m.ctc_b, "chunks": chunks,
+              "push": PUSH, "pull": PULL, "delay": DELAY}
+    for k in range(len(chunks)):
+        arrays["peaks%d" % k] = chunk_frames[k] if chunk_frames[k] else [-1]
+        arrays["classes%d" % k] = chunk_classes[k] if chunk_classes[k] else [-1]
+        arrays["count%d" % k] = len(chunk_frames[k])
+    for i, n in enumerate(m.NAMES):
+        arrays["in%d" % (i + 1)] = m.p[n]
+        arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+    arrays["greedy"] = [s[0] for s in steps]
+    arrays["greedy_after"] = after
+    arrays["greedy_out"] = np.array([s[1] for s in steps])
+    arrays["greedy_peaks"] = [s[2] for s in steps]
+    arrays["greedy_ctx"] = np.array([s[3] for s in steps])
+    arrays["greedy_windows"] = np.array([s[4] for s in steps])
+    # Three hypotheses over the whole utterance (END), with chosen labels and
+    # parents; the inner feature is the context and y2 (V5).
+    labels = [[1, 1, 1], [2, 5, 0], [6, 6, 3], [4, 0, 2]]
+    parents = [[], [0, 0, 0], [2, 0, 1], [1, 1, 0]]
+    states = [m.zero_state() for _ in range(3)]
+    outs, feats, bpeaks = [], [], []
+    for t, (lab, par) in enumerate(zip(labels, parents)):
+        if par:
+            states = [states[q] for q in par]
+        win = las_window(peaks, t, T, PUSH, PULL, DELAY, True)
+        row_out, row_feat = [], []
+        for j in range(3):
+            out, peak, ctx, y2, states[j] = m.step(states[j], lab[j], x, win)
+            row_out.append(out)
+            row_feat.append(np.concatenate([ctx, y2]))
+            bpeaks.append(peak)
+        outs.append(row_out)
+        feats.append(row_feat)
+    arrays["beam_labels"] = labels
+    arrays["beam_parents"] = parents[1:]
+    arrays["beam_out"] = np.array(outs)
+    arrays["beam_feat"] = np.array(feats)
+    arrays["beam_peaks"] = bpeaks
+    return [record("las_model", "tiny", **arrays)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -991,7 +1253,7 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases())
+             ocr_cases() + las_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

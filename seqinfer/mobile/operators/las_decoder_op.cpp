@@ -75,7 +75,11 @@ void kesto_attention(const Array<2, const float>& query, const Array<2, const fl
   }
   kesto_softmax(scores, scores);
   for (int32_t i = 0; i < n; ++i) {
-    const float* row = scores.row(i);
+    float* row = scores.row(i);
+    // The softmax's exponential bottoms out above 0; frames outside the
+    // window get no weight at all.
+    for (int32_t f = std::max(end, 0); f < F; ++f) row[f] = 0.0f;
+    for (int32_t f = 0; f < std::min(start, F); ++f) row[f] = 0.0f;
     float best = lowest;
     int32_t at = -1;
     for (int32_t f = 0; f < F; ++f)

@@ -13,6 +13,7 @@
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/detection_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/encoder_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
@@ -130,7 +131,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"complex_full", create_complex_full_op},
       {"complex_image_conv", create_complex_image_conv_op},
       {"complex_linear", create_complex_linear_op},
-      {"conformer_encoder", nullptr},
+      {"conformer_encoder", create_conformer_encoder_op},
       {"conformer_encoder_v5", nullptr},
       {"context_conv", nullptr},
       {"context", nullptr},

@@ -1244,6 +1244,96 @@ def las_cases():
     return [record("las_model", "tiny", **arrays)]
 
 
+# --- conformer encoder -------------------------------------------------------
+
+CONFORMER_INPUTS = ["ff0_ln_s0", "ff0_ln_b0", "ff0_w0", "ff0_b0", "ff0_w1", "ff0_b1",
+                    "self_ln_s0", "self_ln_b0", "self_w_qkv", "self_w", "self_b0_self",
+                    "self_b1_self", "self_w_linear", "self_b_linear", "conv_ln_s0", "conv_ln_b0",
+                    "conv_w0", "conv_b0", "conv_w1", "conv_b1", "conv_ln_s1", "conv_ln_b1",
+                    "conv_w2", "conv_b2", "ff1_ln_s0", "ff1_ln_b0", "ff1_w0", "ff1_b0", "ff1_w1",
+                    "ff1_b1", "scale", "bias"]
+
+
+def conformer_params(rng, D, E, K):
+    shapes = {"ff0_w0": (D, 4 * D), "ff0_b0": (4 * D,), "ff0_w1": (4 * D, D),
+              "self_w_qkv": (D, 3 * D), "self_w": (E, D), "self_w_linear": (D, D),
+              "conv_w0": (D, 2 * D), "conv_b0": (2 * D,), "conv_w1": (D * K,), "conv_w2": (D, D),
+              "ff1_w0": (D, 4 * D), "ff1_b0": (4 * D,), "ff1_w1": (4 * D, D)}
+    p = {}
+    for n in CONFORMER_INPUTS:
+        shape = shapes.get(n, (D,))
+        if n.endswith("_s0") or n.endswith("_s1") or n == "scale":
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+def conformer_ref(x, pos, p, heads, lpad, rpad, scale, act="none", eps=1e-6):
+    T, D = x.shape
+    swish = lambda v: v * sigmoid(v)
+
+    def ff(v, k):
+        h = swish(ln_rows(v, p["ff%d_ln_s0" % k], p["ff%d_ln_b0" % k], eps) @ p["ff%d_w0" % k] +
+                  p["ff%d_b0" % k])
+        return v + 0.5 * (h @ p["ff%d_w1" % k] + p["ff%d_b1" % k])
+    x1 = ff(x, 0)
+    n = ln_rows(x1, p["self_ln_s0"], p["self_ln_b0"], eps)
+    qkv = n @ p["self_w_qkv"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    pe = pos[:T] @ p["self_w"]
+    qu, qv = q + p["self_b0_self"], q + p["self_b1_self"]
+    dk = D // heads
+    ctx = np.zeros((T, D))
+    for h in range(heads):
+        c = slice(h * dk, (h + 1) * dk)
+        cs = qu[:, c] @ k[:, c].T
+        ps = qv[:, c] @ pe[:, c].T
+        # Score of query i and key j takes the position term of distance
+        # (T - 1 - i + j) of the zero-padded, re-read buffer.
+        buf = np.concatenate([np.zeros((T, 1)), ps], axis=1).ravel()
+        pr = buf[T:T + T * T].reshape(T, T)
+        ctx[:, c] = softmax_rows((cs + pr) * scale) @ v[:, c]
+    x2 = x1 + ctx @ p["self_w_linear"] + p["self_b_linear"]
+    g = ln_rows(x2, p["conv_ln_s0"], p["conv_ln_b0"], eps) @ p["conv_w0"] + p["conv_b0"]
+    u = g[:, :D] * sigmoid(g[:, D:])
+    K = lpad + rpad + 1
+    padded = np.concatenate([np.zeros((lpad, D)), u, np.zeros((rpad, D))])
+    w = p["conv_w1"].reshape(D, K)
+    y = np.array([[padded[t:t + K, ch] @ w[ch] for ch in range(D)] for t in range(T)]) + \
+        p["conv_b1"]
+    y = swish(ln_rows(y, p["conv_ln_s1"], p["conv_ln_b1"], eps))
+    x3 = x2 + y @ p["conv_w2"] + p["conv_b2"]
+    x4 = ff(x3, 1)
+    return act_of(act)(ln_rows(x4, p["scale"], p["bias"], eps))
+
+
+def act_of(name):
+    return {"none": lambda a: a, "relu": lambda a: np.maximum(a, 0), "tanh": np.tanh,
+            "sigmoid": sigmoid}[name]
+
+
+def conformer_cases(rng):
+    lines = []
+    for name, T, P, D, E, heads, lpad, rpad, scale, eps, act in (
+            ("one_frame", 1, 1, 4, 3, 1, 0, 0, 1.0, 1e-6, "none"),
+            ("two_heads_pads", 5, 7, 6, 4, 2, 2, 1, 0.4, 1e-5, "none"),
+            ("three_heads_relu", 4, 4, 6, 6, 3, 0, 2, 0.7, 1e-6, "relu")):
+        p = conformer_params(rng, D, E, lpad + rpad + 1)
+        x = rand32(rng, (T, D))
+        pos = rand32(rng, (P, E))
+        y = conformer_ref(x, pos, p, heads, lpad, rpad, scale, act, eps)
+        arrays = {"T": T, "P": P, "D": D, "E": E, "heads": heads, "lpad": lpad, "rpad": rpad,
+                  "scale": scale, "epsilon": eps, "act": ACT_CODE[act], "x": x, "pos": pos, "y": y}
+        for i, n in enumerate(CONFORMER_INPUTS):
+            arrays["in%d" % (i + 2)] = p[n]
+            arrays["in%d_dims" % (i + 2)] = p[n].shape
+        lines.append(record("conformer", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -1253,7 +1343,7 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases())
+             ocr_cases() + las_cases() + conformer_cases(np.random.default_rng(433)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -109,7 +109,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"psroi_pool", create_psroi_pool_op},
       {"restore_nms", create_restore_nms_op},
       // attention decoders
-      {"decoder", nullptr},
+      {"decoder", create_decoder_op},
       {"decoder_v2", nullptr},
       {"las_decoder", create_las_decoder_op},
       {"las_decoder_v2", nullptr},

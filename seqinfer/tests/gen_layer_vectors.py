@@ -1334,6 +1334,168 @@ def conformer_cases(rng):
     return lines
 
 
+# --- attention decoder (beam search) -----------------------------------------
+
+DECODER_BLOCK = ["w_query_self", "bias_query_self", "w_linear_self", "bias_linear_self",
+                 "scale_self", "bias_self", "w_query_van", "bias_query_van", "w_memory",
+                 "bias_memory", "w_linear_van", "bias_linear_van", "scale_van", "bias_van", "w_glu",
+                 "bias_w_glu", "v_glu", "bias_v_glu", "w_ff", "bias_w_ff", "scale_ff", "bias_ff"]
+
+
+def top_k(values, k):
+    """The k best (value desc, then index desc) as (indices, values)."""
+    order = sorted(range(len(values)), key=lambda i: (values[i], i), reverse=True)[:k]
+    return order, [values[i] for i in order]
+
+
+class BeamDecoder:
+    """The beam decoder: N blocks of self-attention, memory attention and a
+    gated feed-forward layer over H columns, M heads, the tied embedding
+    [H, V] and a bias on the delivered rows."""
+
+    def __init__(self, rng, H, M, N, V, D):
+        self.H, self.M, self.N, self.V, self.D = H, M, N, V, D
+        shapes = {"w_query_self": (H, 3 * H), "bias_query_self": (3 * H,), "w_linear_self": (H, H),
+                  "w_query_van": (H, H), "w_memory": (D, 2 * H), "bias_memory": (2 * H,),
+                  "w_linear_van": (H, H), "w_glu": (H, 4 * H), "bias_w_glu": (4 * H,),
+                  "v_glu": (H, 4 * H), "bias_v_glu": (4 * H,), "w_ff": (4 * H, H)}
+        self.emb = rand32(rng, (H, V), 0.6)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in DECODER_BLOCK:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.2)
+            self.blocks.append(b)
+        self.bias_output = rand32(rng, V, 0.3)
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in DECODER_BLOCK]
+        return out + [("bias_output", self.bias_output)]
+
+    def attend(self, q, keys, values):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = softmax_rows((q[c] / math.sqrt(d)) @ keys[:, c].T)
+            out[c] = w @ values[:, c]
+        return out
+
+    def step(self, enc, tokens, cache):
+        """Newest position of one hypothesis: its log-probabilities and the
+        block outputs of that position (cache[i] lists earlier ones)."""
+        H = self.H
+        t = len(tokens) - 1
+        half = H // 2
+        inc = math.log(100000.0) / (half - 1) if half > 1 else 0.0
+        x = np.array([self.emb[:, tok] * math.sqrt(H) for tok in tokens])
+        for p in range(t + 1):
+            for j in range(half):
+                a = p * math.exp(-j * inc)
+                x[p, j] += math.sin(a)
+                x[p, half + j] += math.cos(a)
+        new = []
+        for i, b in enumerate(self.blocks):
+            X = x if i == 0 else np.array(cache[i - 1] + [new[i - 1]])
+            qkv = X @ b["w_query_self"] + b["bias_query_self"]
+            a = self.attend(qkv[t, :H], qkv[:, H:2 * H], qkv[:, 2 * H:])
+            x1 = ln_rows(X[t] + a @ b["w_linear_self"] + b["bias_linear_self"], b["scale_self"],
+                         b["bias_self"])
+            P = enc @ b["w_memory"] + b["bias_memory"]
+            av = self.attend(x1 @ b["w_query_van"] + b["bias_query_van"], P[:, :H], P[:, H:])
+            x2 = ln_rows(x1 + av @ b["w_linear_van"] + b["bias_linear_van"], b["scale_van"],
+                         b["bias_van"])
+            g = (x2 @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(x2 @ b["v_glu"] + b["bias_v_glu"])
+            x3 = ln_rows(x2 + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+            new.append(x3)
+        return np.log(softmax_rows(x3 @ self.emb)), new
+
+    def beam_search(self, enc, B, alpha, max_len):
+        """Whole-utterance decoding; gives the delivered rows, the best
+        tokens and the smallest gap of any choice made."""
+        hyps = [{"tokens": [2], "cache": [[] for _ in range(self.N)], "rows": []}
+                for _ in range(B)]
+        scores = [0.0] + [-1000000.0] * (B - 1)
+        finished = [False] * B
+        gap = 1.0
+        t = 0
+        while t < max_len and not all(finished):
+            ids, vals, outs = [], [], []
+            for b in range(B):
+                logp, new = self.step(enc, hyps[b]["tokens"], hyps[b]["cache"])
+                outs.append((logp, new))
+                order, top = top_k(list(logp), B + 1)
+                gap = min(gap, top[B - 1] - top[B])
+                order, top = order[:B], top[:B]
+                if finished[b]:
+                    order, top = [3] * B, [0.0] + [-1000000.0] * (B - 1)
+                ids += order
+                vals += [v + scores[b] for v in top]
+            sel, best = top_k(vals, B + 1)
+            gap = min([gap] + [best[j] - best[j + 1] for j in range(len(best) - 1)])
+            sel, scores = sel[:B], best[:B]
+            new_hyps = []
+            for i in range(B):
+                src = sel[i] // B
+                h = hyps[src]
+                logp, new = outs[src]
+                tok = ids[sel[i]]
+                new_hyps.append({"tokens": h["tokens"] + [tok],
+                                 "cache": [h["cache"][k] + [new[k]] for k in range(self.N)],
+                                 "rows": h["rows"] + [logp]})
+                finished[i] = tok == 3
+            hyps = new_hyps
+            t += 1
+        lengths = []
+        for j in range(B):
+            k = t
+            while k > 0 and hyps[j]["tokens"][k] == 3:
+                k -= 1
+            lengths.append(k)
+            scores[j] /= ((k + 6) / 6.0) ** alpha
+        best = top_k(scores, 1)[0][0]
+        L = lengths[best]
+        rows = np.array(hyps[best]["rows"][:L]) + self.bias_output if L else np.zeros((0, self.V))
+        return rows, hyps[best]["tokens"][1:L + 1], gap
+
+
+def decoder_cases():
+    lines = []
+    # Each case redraws until its choices win by a margin single precision
+    # keeps, and until the hypothesis shows what the case is for: several
+    # tokens, the end symbol at once (no rows), an end before the limit.
+    for name, H, M, N, V, D, B, alpha, T, want in (
+            ("beam3", 8, 2, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3),
+            ("greedy_ends_at_once", 6, 3, 1, 7, 5, 1, 1.0, 4, lambda k: len(k) == 0),
+            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6)):
+        for seed in range(700, 3000):
+            rng = np.random.default_rng(seed)
+            m = BeamDecoder(rng, H, M, N, V, D)
+            enc = rand32(rng, (T, D))
+            rows, tokens, gap = m.beam_search(enc, B, alpha, 6)
+            if gap > 2e-3 and want(tokens):
+                break
+        else:
+            raise RuntimeError(name)
+        arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "B": B, "alpha": alpha, "T": T,
+                  "enc": enc, "rows": rows if len(rows) else [0], "L": len(tokens),
+                  "tokens": tokens if tokens else [-1]}
+        for i, (n, v) in enumerate(m.inputs()):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        arrays["inputs"] = len(m.inputs())
+        lines.append(record("beam_decoder", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -1343,7 +1505,8 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases() + conformer_cases(np.random.default_rng(433)))
+             ocr_cases() + las_cases() + conformer_cases(np.random.default_rng(433)) +
+             decoder_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -114,7 +114,9 @@ const char* const kKeys[] = {"add_bias",
                              "add_doa_feat",
                              "apply_doa_feat",
                              "align_ctc_peak",
-                             "las_decoder"};
+                             "las_decoder",
+                             "conformer_encoder",
+                             "decoder"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -94,6 +94,106 @@ TEST(DecoderOpTest, EveryHundredRowsAllowSixSteps) {
   }
 }
 
+struct StreamApi : KestoInstance {
+  explicit StreamApi(const OpModel& m) : KestoInstance(m.build()) {}
+  // One call on `frames` rows of D values; the delivered rows.
+  std::vector<float> call(int32_t pos, const float* x, int32_t frames, int32_t D) {
+    const char* names[] = {"x"};
+    const void* datas[] = {x};
+    const int32_t types[] = {0};
+    const int32_t ranks[] = {2};
+    const int32_t dims[] = {frames, D};
+    EXPECT_EQ(kesto_inference_stream(handle, 1, pos, names, datas, types, ranks, dims),
+              KESTO_SUCCESS);
+    auto* g = static_cast<mobile::Graph*>(handle);
+    const auto& y = *g->_tensors[g->_model->outputs[0]];
+    return std::vector<float>(y.data<const float>(), y.data<const float>() + y.size());
+  }
+  const mobile::Tensor& state(int i) const {
+    return *static_cast<mobile::Graph*>(handle)->_state_tensors[i];
+  }
+};
+
+OpModel stream_model(const NamedCase& c) {
+  OpModel m = decoder_model(c, "stream");
+  m.attrs.push_back(AttrSpec::Int("fixed_step", c.i("low")));
+  m.attrs.push_back(AttrSpec::Int("back_off", c.i("back")));
+  return m;
+}
+
+void expect_near_rows(const std::vector<float>& got, const std::vector<double>& want, int32_t L,
+                      int32_t V, const std::string& what) {
+  ASSERT_EQ(got.size(), static_cast<size_t>(L) * V) << what;
+  for (size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
+}
+
+// Each call continues after the committed prefix and delivers the best
+// hypothesis so far, committed rows (bias added once) included.
+TEST(DecoderOpTest, StreamedChunksCommitTheStablePrefix) {
+  const NamedCase c = layer_case("stream_decoder", "chunks");
+  StreamApi a(stream_model(c));
+  ASSERT_NE(a.handle, nullptr);
+  int32_t fixed = -1, back = -1;
+  ASSERT_EQ(kesto_get_transformer_fixed_step_and_back_off(a.handle, &fixed, &back), KESTO_SUCCESS);
+  EXPECT_EQ(fixed, c.i("low"));
+  EXPECT_EQ(back, c.i("back"));
+  const std::vector<float> x = c.f("enc");
+  const int32_t D = c.i("D"), V = c.i("V");
+  const auto chunks = c.ints("chunks");
+  for (int round = 0; round < 2; ++round) {
+    int32_t at = 0;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      const int32_t pos = k == 0 ? 0 : k + 1 == chunks.size() ? 2 : 1;
+      const auto rows = a.call(pos, x.data() + at * D, chunks[k], D);
+      expect_near_rows(rows, c.a.at("rows" + std::to_string(k)), c.i("L" + std::to_string(k)), V,
+                       "call " + std::to_string(k));
+      at += chunks[k];
+    }
+    // A whole utterance in one call starts afresh and commits nothing, so
+    // the next utterance starts afresh too.
+    expect_near_rows(a.call(3, x.data(), c.i("T"), D), c.a.at("whole"), c.i("whole_L"), V,
+                     "whole");
+  }
+  // Not a whole-utterance model.
+  ReportCapture log;
+  const char* names[] = {"x"};
+  const void* datas[] = {x.data()};
+  const int32_t types[] = {0}, ranks[] = {2}, dims[] = {2, D};
+  EXPECT_NE(kesto_inference(a.handle, 1, names, datas, types, ranks, dims), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("stream model must call stream api")) << log.all();
+}
+
+TEST(DecoderOpTest, StreamStatesGrowByDoublingAndKeepTheirRows) {
+  const NamedCase c = layer_case("stream_decoder", "chunks");
+  OpModel m = stream_model(c);
+  m.attrs[1] = AttrSpec::Int("beam_size", 1);
+  StreamApi a(m);
+  ASSERT_NE(a.handle, nullptr);
+  const int32_t D = c.i("D"), H = c.i("H"), N = c.i("N");
+  std::vector<float> x(600 * D);
+  for (size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.1f * static_cast<float>(k));
+  const auto dims = [&a](int i) {
+    const auto& s = a.state(i).shape();
+    return std::vector<int32_t>(s._dims, s._dims + s._ndim);
+  };
+  a.call(0, x.data(), 99, D);
+  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 101}));  // history: one position more
+  EXPECT_EQ(dims(2), (std::vector<int32_t>{512, H}));
+  const std::vector<float> keys(a.state(2).data<const float>(),
+                                a.state(2).data<const float>() + 99 * H);
+  a.call(1, x.data() + 99 * D, 1, D);  // 100 frames: the step capacity doubles
+  EXPECT_EQ(dims(0), (std::vector<int32_t>{1, 201}));
+  EXPECT_EQ(dims(1), (std::vector<int32_t>{N * 200, H}));
+  EXPECT_EQ(dims(2 + 2 * N), (std::vector<int32_t>{200, c.i("V")}));
+  a.call(1, x.data() + 100 * D, 500, D);  // 600 frames: the memory doubles
+  EXPECT_EQ(dims(2), (std::vector<int32_t>{1024, H}));
+  EXPECT_EQ(dims(3), (std::vector<int32_t>{H, 1024}));
+  EXPECT_EQ(std::vector<float>(a.state(2).data<const float>(),
+                               a.state(2).data<const float>() + 99 * H),
+            keys);
+}
+
 TEST(TransformerMathTest, TopKOrdersByValueThenLargerIndex) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> v = {1, 3, nan, 3, -1, 2};

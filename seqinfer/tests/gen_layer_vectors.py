@@ -1418,15 +1418,18 @@ class BeamDecoder:
             new.append(x3)
         return np.log(softmax_rows(x3 @ self.emb)), new
 
-    def beam_search(self, enc, B, alpha, max_len):
-        """Whole-utterance decoding; gives the delivered rows, the best
-        tokens and the smallest gap of any choice made."""
-        hyps = [{"tokens": [2], "cache": [[] for _ in range(self.N)], "rows": []}
+    def fresh(self, B):
+        return [{"tokens": [2], "cache": [[] for _ in range(self.N)], "rows": []}
                 for _ in range(B)]
+
+    def search(self, enc, hyps, t, max_len):
+        """Steps from position t while t < max_len and a beam goes on; gives
+        the beams, the scores, the step count and the smallest gap of any
+        choice made."""
+        B = len(hyps)
         scores = [0.0] + [-1000000.0] * (B - 1)
         finished = [False] * B
         gap = 1.0
-        t = 0
         while t < max_len and not all(finished):
             ids, vals, outs = [], [], []
             for b in range(B):
@@ -1454,17 +1457,54 @@ class BeamDecoder:
                 finished[i] = tok == 3
             hyps = new_hyps
             t += 1
+        return hyps, scores, t, gap
+
+    def pick(self, hyps, scores, t, alpha):
         lengths = []
-        for j in range(B):
+        for j in range(len(hyps)):
             k = t
             while k > 0 and hyps[j]["tokens"][k] == 3:
                 k -= 1
             lengths.append(k)
             scores[j] /= ((k + 6) / 6.0) ** alpha
         best = top_k(scores, 1)[0][0]
-        L = lengths[best]
-        rows = np.array(hyps[best]["rows"][:L]) + self.bias_output if L else np.zeros((0, self.V))
-        return rows, hyps[best]["tokens"][1:L + 1], gap
+        return best, lengths[best]
+
+    def rows_of(self, h, L):
+        return np.array(h["rows"][:L]) + self.bias_output if L else np.zeros((0, self.V))
+
+    def beam_search(self, enc, B, alpha, max_len):
+        """Whole-utterance decoding; gives the delivered rows, the best
+        tokens and the smallest gap of any choice made."""
+        hyps, scores, t, gap = self.search(enc, self.fresh(B), 0, max_len)
+        best, L = self.pick(hyps, scores, t, alpha)
+        return self.rows_of(hyps[best], L), hyps[best]["tokens"][1:L + 1], gap
+
+    def stream(self, enc, chunks, B, alpha, low, back):
+        """Chunk by chunk with commits: the rows each call delivers."""
+        prefix, committed, step, frames, gap, out = None, 0, 0, 0, 1.0, []
+        for n in chunks:
+            frames += n
+            if step == 0:
+                hyps = self.fresh(B)
+            else:
+                hyps = [{"tokens": prefix["tokens"][:step + 1],
+                         "cache": [c[:step] for c in prefix["cache"]],
+                         "rows": prefix["rows"][:step]} for _ in range(B)]
+            hyps, scores, step, g = self.search(enc[:frames], hyps, step, frames)
+            gap = min(gap, g)
+            best, L = self.pick(hyps, scores, step, alpha)
+            out.append(self.rows_of(hyps[best], L))
+            if L <= low:
+                if committed:
+                    raise RuntimeError("restart after a commit")
+                step = 0
+            elif L - back <= committed:
+                step = committed
+            else:
+                committed = step = L - back
+                prefix = hyps[best]
+        return out, gap
 
 
 def decoder_cases():
@@ -1493,6 +1533,33 @@ def decoder_cases():
             arrays["in%d_dims" % (i + 1)] = v.shape
         arrays["inputs"] = len(m.inputs())
         lines.append(record("beam_decoder", name, **arrays))
+    # Streaming: chunks of 3, 4, 4 and 3 frames with commits (low-water mark
+    # 2, back-off 1), and the whole utterance in one call.
+    H, M, N, V, D, B, alpha, T = 8, 2, 2, 9, 6, 3, 0.6, 14
+    chunks, low, back = (3, 4, 4, 3), 2, 1
+    for seed in range(1300, 3000):
+        rng = np.random.default_rng(seed)
+        m = BeamDecoder(rng, H, M, N, V, D)
+        enc = rand32(rng, (T, D))
+        try:
+            outs, gap = m.stream(enc, chunks, B, alpha, low, back)
+        except RuntimeError:
+            continue
+        whole, tokens, gap2 = m.beam_search(enc, B, alpha, T)
+        if min(gap, gap2) > 2e-3 and min(len(o) for o in outs[1:]) > low:
+            break
+    else:
+        raise RuntimeError("stream")
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "B": B, "alpha": alpha, "T": T,
+              "enc": enc, "chunks": chunks, "low": low, "back": back, "whole": whole,
+              "whole_L": len(whole), "inputs": len(m.inputs())}
+    for k, o in enumerate(outs):
+        arrays["rows%d" % k] = o if len(o) else [0]
+        arrays["L%d" % k] = len(o)
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines.append(record("stream_decoder", "chunks", **arrays))
     return lines
 
 

@@ -573,8 +573,163 @@ class DecoderOp : public Operator {
     return true;
   }
 
-  bool resize_stream() { return false; }
-  bool run_stream() { return false; }
+  bool resets() const {
+    return _graph->_stream_pos == KestoStreamPos::START ||
+           _graph->_stream_pos == KestoStreamPos::START_END;
+  }
+
+  Tensor* preds_max() const { return _states[0]; }
+  Tensor* out_cache() const { return _states[1]; }
+  Tensor* k_van_state(int32_t i) const { return _states[2 + 2 * i]; }
+  Tensor* v_van_state(int32_t i) const { return _states[3 + 2 * i]; }
+  Tensor* output_state() const { return _states[2 + 2 * _num_blocks]; }
+
+  bool resize_stream() {
+    const int32_t T = static_cast<int32_t>(_inputs[0]->view_rows());
+    // The limit counts the frames of this utterance only: a call that starts
+    // one forgets the frames of the last.
+    const int64_t received = int64_t{resets() ? 0 : _consumed_frames} + T;
+    KESTO_CHECK(received <= (int64_t{1} << 20), false);
+    _max_len = static_cast<int32_t>(received);
+    const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, V = vocab();
+    if (_max_len > _memory_capacity) {
+      while (_memory_capacity < _max_len) _memory_capacity *= 2;
+      const int32_t C = _memory_capacity;
+      for (int32_t i = 0; i < N; ++i) {
+        const Shape k_van_new_shape{C, H}, v_van_new_shape{H, C};
+        Tensor* k_van_s = k_van_state(i);
+        Tensor* v_van_s = v_van_state(i);
+        KESTO_CHECK(kesto_resize_states_row(k_van_s, k_van_new_shape), false);
+        KESTO_CHECK(kesto_resize_states_col(v_van_s, v_van_new_shape), false);
+      }
+    }
+    // Every position this call may reach fits before it starts, so the
+    // areas never move while it decodes.
+    if (_max_len >= _step_capacity) {
+      while (_step_capacity <= _max_len) _step_capacity *= 2;
+      const int32_t S = _step_capacity;
+      Tensor* preds_max_s = preds_max();
+      Tensor* out_cache_s = out_cache();
+      Tensor* output_s = output_state();
+      const Shape p_new_shape{B, S + 1}, o_new_shape{B * S * N, H}, output_new_shape{B * S, V};
+      KESTO_CHECK(kesto_resize_states_col(preds_max_s, p_new_shape), false);
+      KESTO_CHECK(kesto_resize_states_skip(out_cache_s, o_new_shape, _beam_size, _num_blocks),
+                  false);
+      KESTO_CHECK(kesto_resize_states_skip(output_s, output_new_shape, _beam_size, 1), false);
+    }
+    const int64_t S = _step_capacity;
+    if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(S * B), V})) return false;
+    const int64_t tmp = std::max({2 * int64_t{T} * H, int64_t{B} * N * S * H, B * (S + 1)});
+    return grow_scratch(_graph, int64_t{B} * V + tmp + scratch_floats(S, _max_len));
+  }
+
+  bool run_stream() {
+    const int32_t B = _beam_size, N = _num_blocks, H = _hidden_units, S = _step_capacity;
+    const int32_t C = _memory_capacity, V = vocab();
+    const CMat enc = _inputs[0]->view<const float>();
+    const int32_t T = enc.rows();
+    float* p = static_cast<float*>(_graph->_workspace->ptr());
+    const Mat logp = make_matrix(p, B, V);
+    p += int64_t{B} * V;
+    float* tmp = p;
+    p += std::max({2 * int64_t{T} * H, int64_t{B} * N * S * H, int64_t{B} * (S + 1)});
+    const Scratch w = carve_scratch(p, S, _max_len);
+    const Mat history = preds_max()->view<float>();
+    const Mat cache = out_cache()->view<float>();
+    const Mat spare = output_state()->view<float>();
+    const Mat out = make_matrix(_outputs[0]->data<float>(), S * B, V);
+    std::vector<Mat> k_van(N), v_van(N);
+    for (int32_t i = 0; i < N; ++i) {
+      k_van[i] = make_matrix(k_van_state(i)->data<float>(), C, H);
+      v_van[i] = make_matrix(v_van_state(i)->data<float>(), H, C);
+    }
+
+    for (int32_t b = 0; b < B; ++b) history.row(b)[0] = kStartSymbol;
+    if (resets()) {
+      _step = _committed = _consumed_frames = 0;
+      initial_scores();
+    }
+    if (!memory(enc, k_van, v_van, _consumed_frames, tmp)) return false;
+    const int32_t frames = _consumed_frames + T;
+    std::vector<bool> finished(B, false);
+    std::vector<int32_t> ids, selected;
+    const auto rows = [V](const Mat& m, int32_t from, int32_t count) {
+      return make_matrix(m.row(from), count, V, m.ld());
+    };
+    while (_step < _max_len &&
+           !std::all_of(finished.begin(), finished.end(), [](bool f) { return f; })) {
+      _step += 1;
+      const int32_t t = _step - 1;
+      if (!step(t, frames, k_van, v_van, history, cache, S, w, logp)) {
+        KESTO_REPORT("%s was not true.", "ret");
+        return false;
+      }
+      select(logp, finished, ids, selected);
+      kesto_gather(make_matrix(history.data(), B, t + 1, history.ld()),
+                   make_matrix(tmp, B, t + 1, S + 1), selected, 1, 1, 1);
+      for (int32_t i = 0; i < B; ++i) {
+        const int32_t token = ids[selected[i]];
+        history.row(i)[_step] = static_cast<float>(token);
+        finished[i] = token == static_cast<int32_t>(kEndSymbol);
+      }
+      kesto_gather(cache, make_matrix(tmp, B * N * S, H), selected, N, S, _step);
+      const int32_t open = _step - 1 - _committed;  // rows of this pass before this step
+      if (open > 0)
+        for (int32_t b = 0; b < B; ++b)
+          kesto_copy(rows(spare, b * S + _committed, open),
+                     CMat(rows(out, b * S + _committed, open)));
+      for (int32_t i = 0; i < B; ++i) {
+        const int32_t s = selected[i] / B;
+        if (s != i && open > 0)
+          kesto_copy(rows(out, i * S + _committed, open), CMat(rows(spare, s * S + _committed, open)));
+        std::memcpy(out.row(i * S + _step - 1), logp.row(s), sizeof(float) * V);
+      }
+    }
+    if (_committed > 0)
+      for (int32_t b = 0; b < B; ++b)
+        kesto_copy(rows(out, b * S, _committed), CMat(rows(spare, b * S, _committed)));
+    int32_t L = 0;
+    const int32_t best = best_of(history, _step, &L);
+    if (best != 0 && L > 0) kesto_copy(rows(out, 0, L), CMat(rows(out, best * S, L)));
+    if (!deliver(L, _committed)) return false;
+    if (_graph->_stream_pos != KestoStreamPos::START_END) commit(L, best);
+    _consumed_frames += T;
+    return true;
+  }
+
+  // Re-opens the end of the best hypothesis and makes its stable prefix
+  // every beam's.
+  void commit(int32_t L, int32_t best) {
+    const int32_t B = _beam_size, N = _num_blocks, S = _step_capacity, V = vocab();
+    initial_scores();
+    if (L <= _low_water_mark) {
+      _step = 0;
+      return;
+    }
+    const int32_t target = L - _back_off;
+    if (target <= _committed) {
+      _step = _committed;
+      return;
+    }
+    const Mat history = preds_max()->view<float>();
+    const Mat cache = out_cache()->view<float>();
+    const Mat spare = output_state()->view<float>();
+    const Mat out = make_matrix(_outputs[0]->data<float>(), target, V);
+    const int32_t count = target - _committed;
+    for (int32_t b = 0; b < B; ++b) {
+      if (b != best) {
+        // Token positions run one ahead of the rows they lead to.
+        std::memcpy(history.row(b) + _committed + 1, history.row(best) + _committed + 1,
+                    sizeof(float) * count);
+        for (int32_t i = 0; i < N; ++i)
+          std::memcpy(cache.row((b * N + i) * S + _committed),
+                      cache.row((best * N + i) * S + _committed),
+                      sizeof(float) * count * cache.cols());
+      }
+      std::memcpy(spare.row(b * S + _committed), out.row(_committed), sizeof(float) * count * V);
+    }
+    _step = _committed = target;
+  }
 
   int32_t _num_blocks = 0;
   int32_t _beam_size = 0;

@@ -437,7 +437,7 @@ TEST(LasDecoderOpTest, RefusedModels) {
          p.inputs.pop_back();
          p.dims.pop_back();
        }),
-       "input_num == kInputCount"},
+       "input_num == L.count"},
       {"embedding", with([&](LasModelParts& p) { drop_vector(p, 2, 2); }),
        "w_embedding->size(1) == s_embedding->size()"},
       {"gates", with([](LasModelParts& p) {
@@ -460,9 +460,9 @@ TEST(LasDecoderOpTest, RefusedModels) {
          drop_vector(p, 29, 11);
          drop_vector(p, 30, 11);
        }),
-       "_inputs[kScaleX1]->size() == _in1"},
+       "s_x_lstm1->size() == in1 && b_x_lstm1->size() == in1"},
       {"prior", with([&](LasModelParts& p) { drop_vector(p, 50, 4); }),
-       "_inputs[kPrior]->size() >= _vocab - 2"},
+       "vocab >= 2 && prior->size() >= vocab - 2"},
       {"recurrence", with([](LasModelParts& p) {
          p.dims[5] = {2, 16};
          p.inputs[5].resize(32);

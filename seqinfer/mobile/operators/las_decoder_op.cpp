@@ -107,32 +107,37 @@ enum Input : int32_t {
   kWs = 23,
   kScaleS = 24,
   kBiasS = 25,
-  kWAttention = 26,
-  kScaleAttention = 27,
-  kBiasAttention = 28,
-  kScaleX1 = 29,
-  kBiasX1 = 30,
-  kWxLstm1 = 31,
-  kBiasLstm1 = 32,
-  kPeepholeI1 = 33,  // then o, f
-  kWrLstm1 = 36,
-  kWyLstm1 = 37,
-  kScale1 = 38,
-  kBias1 = 39,
-  kWxLstm2 = 40,
-  kBiasLstm2 = 41,
-  kPeepholeI2 = 42,  // then o, f
-  kWrLstm2 = 45,
-  kWyLstm2 = 46,
-  kScale2 = 47,
-  kBias2 = 48,
-  kWFull = 49,
-  kPrior = 50,
-  kInputCount = 51,
 };
 
-constexpr int32_t kMatrices[] = {kWxLstm0, kWrLstm0, kWyLstm0, kWs,      kWAttention, kWxLstm1,
-                                 kWrLstm1, kWyLstm1, kWxLstm2, kWrLstm2, kWyLstm2,    kWFull};
+// Where the inputs after the query sit: version 2 puts its three
+// sub-attention projections and their layer norm before `w_attention`.
+struct LasInputs {
+  int32_t version;
+  int32_t w_sub[3], s_sub, b_sub;
+  int32_t w_attention, s_attention, b_attention, s_x1, b_x1;
+  int32_t wx1, b_wx1, wc_i1, wr1, wy1, s1, b1;  // peepholes wc_i, wc_o, wc_f from wc_i1
+  int32_t wx2, b_wx2, wc_i2, wr2, wy2, s2, b2;
+  int32_t w_full, prior, count;
+  std::vector<int32_t> matrices;
+};
+
+LasInputs las_inputs(int32_t version) {
+  const int32_t o = version == 2 ? 5 : 0;
+  LasInputs l{version,
+              {-1, -1, -1}, -1, -1,
+              26 + o, 27 + o, 28 + o, 29 + o, 30 + o,
+              31 + o, 32 + o, 33 + o, 36 + o, 37 + o, 38 + o, 39 + o,
+              40 + o, 41 + o, 42 + o, 45 + o, 46 + o, 47 + o, 48 + o,
+              49 + o, 50 + o, 51 + o, {}};
+  if (version == 2) {
+    l.w_sub[0] = 26, l.w_sub[1] = 27, l.w_sub[2] = 28, l.s_sub = 29, l.b_sub = 30;
+  }
+  l.matrices = {kWxLstm0, kWrLstm0, kWyLstm0, kWs};
+  if (version == 2) l.matrices.insert(l.matrices.end(), {26, 27, 28});
+  l.matrices.insert(l.matrices.end(), {l.w_attention, l.wx1, l.wr1, l.wy1, l.wx2, l.wr2, l.wy2,
+                                       l.w_full});
+  return l;
+}
 
 // The scratch of one step, carved from the graph's workspace in this order,
 // each `_max_beam_size` rows of its width.
@@ -150,12 +155,14 @@ struct StepScratch {
 // parent's row, named by the handle the previous step handed out.
 class LasDecoderOp : public Operator {
  public:
+  explicit LasDecoderOp(int32_t version) : L(las_inputs(version)) {}
+
   bool inner_init() override {
     _las = dynamic_cast<LasGraph*>(_graph);
     KESTO_CHECK(_las != nullptr, false);
     // Every input is read by its position.
     const size_t input_num = _inputs.size();
-    KESTO_CHECK(input_num == kInputCount, false);
+    KESTO_CHECK(input_num == L.count, false);
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
     const char* push_key = _attributes->has_attribute("push_pull_num") ? "push_pull_num"
@@ -178,7 +185,7 @@ class LasDecoderOp : public Operator {
                    "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
     KESTO_CHECK(w_embedding->size(1) == s_embedding->size(), false);
     KESTO_CHECK(w_embedding->size(1) == b_embedding->size(), false);
-    for (int32_t i : kMatrices) KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
+    for (int32_t i : L.matrices) KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
     if (!check_layout()) return false;
     if (!check_vectors()) return false;
     if (!check_invariants()) return false;
@@ -202,7 +209,7 @@ class LasDecoderOp : public Operator {
   }
 
   bool optimizatize() override {
-    for (int32_t i : kMatrices)
+    for (int32_t i : L.matrices)
       if (!transpose_tensor(_inputs[i], false)) return false;
     return true;
   }
@@ -218,7 +225,7 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK(n >= 1 && n <= _max_beam_size, false);
     // The products read every matrix as [out, in]; a model that skipped the
     // re-layout must bring them so.
-    for (int32_t i : kMatrices) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    for (int32_t i : L.matrices) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     if (!resize_to(_outputs[0], Shape{n, _vocab})) return false;
     const int64_t widths = int64_t{_total} + _in0 + 4 * _cell0 + _cell0 + _proj0 + _s_dim +
                            _las->_encoder_cache->size(0) + _s_dim + _att + _in1 + 4 * _cell1 +
@@ -303,9 +310,9 @@ class LasDecoderOp : public Operator {
                     window.start, window.end, make_matrix(w.scores, n, F), context,
                     _las->_attention_peaks);
     const Mat attention = make_matrix(w.attention, n, _att);
-    if (!gemm(context, kWAttention, attention, 0.0f)) return false;
+    if (!gemm(context, L.w_attention, attention, 0.0f)) return false;
     kesto_activation_fwd(KestoActivationType::RELU, attention, attention);
-    norm_rows(attention, kScaleAttention, kBiasAttention);
+    norm_rows(attention, L.s_attention, L.b_attention);
     kesto_copy(seg(0, _att), Array<2, const float>(attention));
 
     const LasGraph::InnerFeatType feat = _las->_feat_type;
@@ -323,31 +330,31 @@ class LasDecoderOp : public Operator {
     kesto_copy(make_matrix(w.x_lstm1, n, _s_dim, _in1), Array<2, const float>(s));
     kesto_copy(make_matrix(w.x_lstm1 + _s_dim, n, _att, _in1), Array<2, const float>(attention));
     kesto_copy(make_matrix(w.x_lstm1 + _s_dim + _att, n, _emb, _in1), Array<2, const float>(emb));
-    norm_rows(x1, kScaleX1, kBiasX1);
+    norm_rows(x1, L.s_x1, L.b_x1);
 
     const Mat y1 = make_matrix(w.y_lstm1, n, _proj1);
-    if (!lstm(x1, kWxLstm1, kBiasLstm1, kWrLstm1, kPeepholeI1, kWyLstm1, _rec_act1,
+    if (!lstm(x1, L.wx1, L.b_wx1, L.wr1, L.wc_i1, L.wy1, _rec_act1,
               seg(o_r1, _proj1), seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
               make_matrix(w.m_lstm1, n, _cell1), y1))
       return false;
-    norm_rows(y1, kScale1, kBias1);
+    norm_rows(y1, L.s1, L.b1);
     const Mat y2 = make_matrix(w.y_lstm2, n, _proj2);
-    if (!lstm(y1, kWxLstm2, kBiasLstm2, kWrLstm2, kPeepholeI2, kWyLstm2, _rec_act2,
+    if (!lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2,
               seg(o_r2, _proj2), seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
               make_matrix(w.m_lstm2, n, _cell2), y2))
       return false;
-    norm_rows(y2, kScale2, kBias2);
+    norm_rows(y2, L.s2, L.b2);
     if (feat == LasGraph::V4 || feat == LasGraph::V5)
       kesto_copy(make_matrix(feat_rows + (feat == LasGraph::V5 ? _enc : 0), n, _proj2, feat_dim),
                  Array<2, const float>(y2));
 
     const Mat out = _outputs[0]->view<float>();
-    if (!gemm(y2, kWFull, out, 0.0f)) return false;
+    if (!gemm(y2, L.w_full, out, 0.0f)) return false;
     kesto_softmax(out, out);
     kesto_log(out, out);
     // The last two classes have no prior.
     const Mat corrected = make_matrix(out.data(), n, _vocab - 2, _vocab);
-    kesto_sub_prior(corrected, vec(kPrior), corrected);
+    kesto_sub_prior(corrected, vec(L.prior), corrected);
     for (int32_t i = 0; i < n; ++i) {
       LasGraph::StateRef& h = _las->_state_refs[i];
       h.ref = i;
@@ -444,39 +451,39 @@ class LasDecoderOp : public Operator {
         !holds(out_of(kWyLstm0) == size_of(kScaleY0), text("wy_lstm0", " == s_y_lstm0->size()")) ||
         !flag(kWs, "w_s") || !holds(out_of(kWs) == size_of(kScaleS), text("w_s", " == s_s->size()")) ||
         !holds(out_of(kWs) == size_of(kBiasS), text("w_s", " == b_s->size()")) ||
-        !flag(kWAttention, "w_attention") ||
-        !holds(out_of(kWAttention) == size_of(kScaleAttention),
+        !flag(L.w_attention, "w_attention") ||
+        !holds(out_of(L.w_attention) == size_of(L.s_attention),
                text("w_attention", " == s_attention->size()")) ||
-        !holds(out_of(kWAttention) == size_of(kBiasAttention),
+        !holds(out_of(L.w_attention) == size_of(L.b_attention),
                text("w_attention", " == b_attention->size()")) ||
-        !flag(kWxLstm1, "wx_cifo_lstm1") || !flag(kWrLstm1, "wr_cifo_lstm1") ||
-        !flag(kWyLstm1, "wy_lstm1") ||
-        !holds(out_of(kWxLstm1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
+        !flag(L.wx1, "wx_cifo_lstm1") || !flag(L.wr1, "wr_cifo_lstm1") ||
+        !flag(L.wy1, "wy_lstm1") ||
+        !holds(out_of(L.wx1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
       return false;
-    _cell1 = out_of(kWxLstm1) / 4;
-    if (!holds(out_of(kWrLstm1) == 4 * _cell1, text("wr_cifo_lstm1", " == 4 * cell_dim_lstm1")) ||
-        !holds(out_of(kWyLstm1) == size_of(kScale1), text("wy_lstm1", " == s_lstm1->size()")) ||
-        !flag(kWxLstm2, "wx_cifo_lstm2") || !flag(kWrLstm2, "wr_cifo_lstm2") ||
-        !flag(kWyLstm2, "wy_lstm2") ||
-        !holds(out_of(kWxLstm2) % 4 == 0, text("wx_cifo_lstm2", " % 4 == 0")))
+    _cell1 = out_of(L.wx1) / 4;
+    if (!holds(out_of(L.wr1) == 4 * _cell1, text("wr_cifo_lstm1", " == 4 * cell_dim_lstm1")) ||
+        !holds(out_of(L.wy1) == size_of(L.s1), text("wy_lstm1", " == s_lstm1->size()")) ||
+        !flag(L.wx2, "wx_cifo_lstm2") || !flag(L.wr2, "wr_cifo_lstm2") ||
+        !flag(L.wy2, "wy_lstm2") ||
+        !holds(out_of(L.wx2) % 4 == 0, text("wx_cifo_lstm2", " % 4 == 0")))
       return false;
-    _cell2 = out_of(kWxLstm2) / 4;
-    if (!holds(out_of(kWrLstm2) == 4 * _cell2, text("wr_cifo_lstm2", " == 4 * cell_dim_lstm2")) ||
-        !holds(out_of(kWyLstm2) == size_of(kScale2), text("wy_lstm2", " == s_lstm2->size()")) ||
-        !flag(kWFull, "w_full_softmax"))
+    _cell2 = out_of(L.wx2) / 4;
+    if (!holds(out_of(L.wr2) == 4 * _cell2, text("wr_cifo_lstm2", " == 4 * cell_dim_lstm2")) ||
+        !holds(out_of(L.wy2) == size_of(L.s2), text("wy_lstm2", " == s_lstm2->size()")) ||
+        !flag(L.w_full, "w_full_softmax"))
       return false;
     _proj0 = out_of(kWyLstm0);
-    _proj1 = out_of(kWyLstm1);
-    _proj2 = out_of(kWyLstm2);
+    _proj1 = out_of(L.wy1);
+    _proj2 = out_of(L.wy2);
     _s_dim = out_of(kWs);
-    _att = out_of(kWAttention);
-    _vocab = out_of(kWFull);
+    _att = out_of(L.w_attention);
+    _vocab = out_of(L.w_full);
     _emb = _inputs[kEmbedding]->size(1);
     return true;
   }
 
   bool check_vectors() const {
-    static constexpr struct {
+    const struct {
       int32_t input;
       int32_t width;  // 0: cell0, 1: cell1, 2: cell2, 3: 4 x cell0, 4: 4 x cell1, 5: 4 x cell2
       const char* text;
@@ -496,20 +503,20 @@ class LasDecoderOp : public Operator {
         {18, 0, "s_m_lstm0->size() == cell_dim_lstm0"},
         {19, 0, "b_m_lstm0->size() == cell_dim_lstm0"},
         {kBiasY0, 6, "b_y_lstm0->size() == s_y_lstm0->size()"},
-        {kBiasLstm1, 4, "b_wx_cifo_lstm1->size() == 4 * cell_dim_lstm1"},
-        {33, 1, "wc_i_lstm1->size() == cell_dim_lstm1"},
-        {34, 1, "wc_o_lstm1->size() == cell_dim_lstm1"},
-        {35, 1, "wc_f_lstm1->size() == cell_dim_lstm1"},
-        {kBias1, 7, "b_lstm1->size() == s_lstm1->size()"},
-        {kBiasLstm2, 5, "b_wx_cifo_lstm2->size() == 4 * cell_dim_lstm2"},
-        {42, 2, "wc_i_lstm2->size() == cell_dim_lstm2"},
-        {43, 2, "wc_o_lstm2->size() == cell_dim_lstm2"},
-        {44, 2, "wc_f_lstm2->size() == cell_dim_lstm2"},
-        {kBias2, 8, "b_lstm2->size() == s_lstm2->size()"},
+        {L.b_wx1, 4, "b_wx_cifo_lstm1->size() == 4 * cell_dim_lstm1"},
+        {L.wc_i1, 1, "wc_i_lstm1->size() == cell_dim_lstm1"},
+        {L.wc_i1 + 1, 1, "wc_o_lstm1->size() == cell_dim_lstm1"},
+        {L.wc_i1 + 2, 1, "wc_f_lstm1->size() == cell_dim_lstm1"},
+        {L.b1, 7, "b_lstm1->size() == s_lstm1->size()"},
+        {L.b_wx2, 5, "b_wx_cifo_lstm2->size() == 4 * cell_dim_lstm2"},
+        {L.wc_i2, 2, "wc_i_lstm2->size() == cell_dim_lstm2"},
+        {L.wc_i2 + 1, 2, "wc_o_lstm2->size() == cell_dim_lstm2"},
+        {L.wc_i2 + 2, 2, "wc_f_lstm2->size() == cell_dim_lstm2"},
+        {L.b2, 8, "b_lstm2->size() == s_lstm2->size()"},
     };
     const int64_t widths[] = {_cell0,     _cell1,     _cell2,     4 * int64_t{_cell0},
                               4 * int64_t{_cell1}, 4 * int64_t{_cell2}, _inputs[kScaleY0]->size(),
-                              _inputs[kScale1]->size(), _inputs[kScale2]->size()};
+                              _inputs[L.s1]->size(), _inputs[L.s2]->size()};
     for (const auto& v : kVectors)
       if (_inputs[v.input]->size() != widths[v.width]) {
         KESTO_REPORT("%s was not true.", v.text);
@@ -521,10 +528,10 @@ class LasDecoderOp : public Operator {
   // What the step reads beyond the checks above: every vector a float
   // constant, the matrices' input widths and the prior's length.
   bool check_invariants() {
-    for (int32_t i = kScaleEmbedding; i < kInputCount; ++i) {
+    for (int32_t i = kScaleEmbedding; i < L.count; ++i) {
       if (i == kEmbedding) continue;
       bool matrix = false;
-      for (int32_t m : kMatrices) matrix = matrix || m == i;
+      for (int32_t m : L.matrices) matrix = matrix || m == i;
       if (matrix) continue;
       const Tensor* v = _inputs[i];
       if (v->data_type() != KestoDataType::FLOAT32 || v->ptr() == nullptr) {
@@ -537,22 +544,25 @@ class LasDecoderOp : public Operator {
     _in1 = _s_dim + _att + _emb;
     _total = _att + _proj0 + _cell0 + _proj1 + _cell1 + _proj2 + _cell2;
     KESTO_CHECK_AS(_enc > 0 && _s_dim == _enc, "s_dim == enc_dim", false);
-    KESTO_CHECK(_inputs[kScaleX1]->size() == _in1 && _inputs[kBiasX1]->size() == _in1, false);
-    KESTO_CHECK(_vocab >= 2 && _inputs[kPrior]->size() >= _vocab - 2, false);
+    KESTO_CHECK_AS(_inputs[L.s_x1]->size() == _in1 && _inputs[L.b_x1]->size() == _in1,
+                   "s_x_lstm1->size() == in1 && b_x_lstm1->size() == in1", false);
+    KESTO_CHECK_AS(_vocab >= 2 && _inputs[L.prior]->size() >= _vocab - 2,
+                   "vocab >= 2 && prior->size() >= vocab - 2", false);
     return check_weight(_inputs[kWxLstm0], _in0, 4 * _cell0, "wx_ifoc_lstm0 is [in0, 4 cell0]") &&
            check_weight(_inputs[kWrLstm0], _proj0, 4 * _cell0, "wr_ifoc_lstm0 is [proj0, 4 cell0]") &&
            check_weight(_inputs[kWyLstm0], _cell0, _proj0, "wy_lstm0 is [cell0, proj0]") &&
            check_weight(_inputs[kWs], _proj0, _s_dim, "w_s is [proj0, s_dim]") &&
-           check_weight(_inputs[kWAttention], _enc, _att, "w_attention is [enc_dim, att_dim]") &&
-           check_weight(_inputs[kWxLstm1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
-           check_weight(_inputs[kWrLstm1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
-           check_weight(_inputs[kWyLstm1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
-           check_weight(_inputs[kWxLstm2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
-           check_weight(_inputs[kWrLstm2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
-           check_weight(_inputs[kWyLstm2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]") &&
-           check_weight(_inputs[kWFull], _proj2, _vocab, "w_full_softmax is [proj2, vocab]");
+           check_weight(_inputs[L.w_attention], _enc, _att, "w_attention is [enc_dim, att_dim]") &&
+           check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
+           check_weight(_inputs[L.wr1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
+           check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
+           check_weight(_inputs[L.wx2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
+           check_weight(_inputs[L.wr2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
+           check_weight(_inputs[L.wy2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]") &&
+           check_weight(_inputs[L.w_full], _proj2, _vocab, "w_full_softmax is [proj2, vocab]");
   }
 
+  const LasInputs L;
   LasGraph* _las = nullptr;
   Tensor* _state = nullptr;
   int32_t _max_beam_size = LasGraph::kMaxBeams;
@@ -570,6 +580,6 @@ class LasDecoderOp : public Operator {
 
 }  // namespace
 
-Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp; }
+Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp(1); }
 
 }  // namespace zur_eredi::mobile

@@ -1244,6 +1244,143 @@ def las_cases():
     return [record("las_model", "tiny", **arrays)]
 
 
+class LasModelV2(LasModel):
+    """Version 2: three windowed sub-attentions mixed per row by a
+    second-level attention, and `scalar` before four layer norms."""
+
+    ENC, EMB, ATT, SUB = 5, 5, 5, 5
+    SCALAR = 1.7
+    NAMES = LasModel.NAMES[:25] + ["w_sub_attention_0", "w_sub_attention_1", "w_sub_attention_2",
+                                   "s_sub_attention", "b_sub_attention"] + LasModel.NAMES[25:]
+
+    def __init__(self, rng):
+        LasModel.__init__(self, rng)
+        E = self.ENC
+        for k in range(3):
+            self.p["w_sub_attention_%d" % k] = rand32(rng, (E, self.SUB), 0.8)
+        self.p["s_sub_attention"] = 1 + rand32(rng, self.SUB, 0.1)
+        self.p["b_sub_attention"] = rand32(rng, self.SUB, 0.2)
+        self.p["w_attention"] = rand32(rng, (self.SUB, self.ATT), 0.8)
+
+    def step(self, st, token, keys, windows):
+        p, st = self.p, dict(st)
+        a = {"tanh": np.tanh, "relu": lambda v: np.maximum(v, 0), "sigmoid": sigmoid}
+        sc = self.SCALAR
+        emb = ln_rows(np.maximum(p["w_embedding"][token], 0), p["s_embedding"], p["b_embedding"])
+        x0 = np.concatenate([st["context"], emb])
+        g = x0 @ p["wx_ifoc_lstm0"] + p["b_ifoc_lstm0"] + st["r0"] @ p["wr_ifoc_lstm0"]
+        C0 = self.C0
+        i, f, o, c = (g[k * C0:(k + 1) * C0] for k in range(4))
+        norm = lambda v: (v - v.mean()) / np.sqrt(((v - v.mean()) ** 2).mean() + 1e-6)
+        old = st["c0"]
+        i, f, c = norm(i + p["wc_i_lstm0"] * old), norm(f + p["wc_f_lstm0"] * old), norm(c)
+        cn = sigmoid(i * p["s_i_lstm0"] + p["b_i_lstm0"]) * np.tanh(c * p["s_c_lstm0"] +
+                                                                     p["b_c_lstm0"]) + \
+            sigmoid(f * p["s_f_lstm0"] + p["b_f_lstm0"]) * old
+        o = norm(o + p["wc_o_lstm0"] * cn)
+        m = sigmoid(o * p["s_o_lstm0"] + p["b_o_lstm0"]) * (norm(np.tanh(cn)) * p["s_m_lstm0"] +
+                                                            p["b_m_lstm0"])
+        st["c0"] = cn
+        y0 = ln_rows(sc * a[self.ACTS[0]](m @ p["wy_lstm0"]), p["s_y_lstm0"], p["b_y_lstm0"])
+        st["r0"] = y0
+        s = ln_rows(np.maximum(y0 @ p["w_s"], 0), p["s_s"], p["b_s"])
+        raw = keys @ s / math.sqrt(self.ENC)
+        us = []
+        for k, (start, end) in enumerate(windows):
+            sck = raw.copy()
+            sck[:start] = -np.inf
+            sck[end:] = -np.inf
+            w = np.exp(sck - sck.max())
+            w /= w.sum()
+            ctx = w @ keys
+            us.append(ln_rows(sc * np.maximum(ctx @ p["w_sub_attention_%d" % k], 0),
+                              p["s_sub_attention"], p["b_sub_attention"]))
+        U = np.array(us)
+        w2 = softmax_rows(U @ s / math.sqrt(self.SUB))
+        peak = int(np.argmax(w2))
+        mixed = w2 @ U
+        att = ln_rows(np.maximum(mixed @ p["w_attention"], 0), p["s_attention"], p["b_attention"])
+        st["context"] = att
+        x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_lstm1"], p["b_x_lstm1"])
+
+        def lstm(x, k, act):
+            cell = st["c%d" % k]
+            g = x @ p["wx_cifo_lstm%d" % k] + p["b_wx_cifo_lstm%d" % k] + \
+                st["r%d" % k] @ p["wr_cifo_lstm%d" % k]
+            n = cell.size
+            cc, ii, ff, oo = (g[j * n:(j + 1) * n] for j in range(4))
+            gi = sigmoid(ii + p["wc_i_lstm%d" % k] * cell)
+            gf = sigmoid(ff + p["wc_f_lstm%d" % k] * cell)
+            cn = np.tanh(cc) * gi + gf * cell
+            mm = sigmoid(oo + p["wc_o_lstm%d" % k] * cn) * np.tanh(cn)
+            y = a[act](mm @ p["wy_lstm%d" % k])
+            st["c%d" % k], st["r%d" % k] = cn, y
+            return ln_rows(sc * y, p["s_lstm%d" % k], p["b_lstm%d" % k])
+        y1 = lstm(x1, 1, self.ACTS[1])
+        y2 = lstm(y1, 2, self.ACTS[2])
+        out = np.log(softmax_rows(y2 @ p["w_full_softmax"]))
+        out[:self.V - 2] -= np.log(p["prior"])
+        return out, peak, mixed, y2, st
+
+
+def las_v2_cases():
+    chunks = (8, 9, 7)
+    PUSH, PULL, DELAY = (3, 10000, 1), (1, 0, 2), 2
+    for seed in range(900, 1400):
+        rng = np.random.default_rng(seed)
+        m = LasModelV2(rng)
+        T = sum(chunks)
+        x = rand32(rng, (T, m.ENC), 1.0)
+        scores = m.ctc_scores(x)
+        chunk_frames, chunk_classes, pending, at = [], [], None, 0
+        for k, n in enumerate(chunks):
+            fr, cl, pending = ctc_peaks(scores[at:at + n], at, pending, k == len(chunks) - 1)
+            chunk_frames.append(fr)
+            chunk_classes.append(cl)
+            at += n
+        st, token, steps, margin, after, t, cached = m.zero_state(), 1, [], 1.0, [], 0, 0
+        for k, n in enumerate(chunks):
+            cached += n
+            known = [f for fr in chunk_frames[:k + 1] for f in fr]
+            last = k == len(chunks) - 1
+            while t < 7:
+                wins = []
+                for j in range(3):
+                    win = las_window(known, t, cached, PUSH[j], PULL[j], DELAY, last)
+                    if win is None:
+                        break
+                    wins.append(win)
+                if len(wins) < 3:
+                    break
+                out, peak, mixed, y2, st = m.step(st, token, x[:cached], wins)
+                top = np.sort(out)[::-1]
+                margin = min(margin, top[0] - top[1])
+                token = int(np.argmax(out))
+                steps.append((token, out, peak, mixed))
+                after.append(k)
+                t += 1
+        if margin > 0.05 and len(steps) == 7 and len(set(after)) >= 2 and \
+                len(set(s[0] for s in steps)) >= 3 and len(set(s[2] for s in steps)) >= 2:
+            break
+    else:
+        raise RuntimeError("las v2")
+    arrays = {"x": x, "ctc_w": m.ctc_w, "ctc_b": m.ctc_b, "chunks": chunks, "scalar": m.SCALAR,
+              "push": PUSH, "pull": PULL, "delay": DELAY, "inputs": len(m.NAMES)}
+    for k in range(len(chunks)):
+        arrays["peaks%d" % k] = chunk_frames[k] if chunk_frames[k] else [-1]
+        arrays["classes%d" % k] = chunk_classes[k] if chunk_classes[k] else [-1]
+        arrays["count%d" % k] = len(chunk_frames[k])
+    for i, n in enumerate(m.NAMES):
+        arrays["in%d" % (i + 1)] = m.p[n]
+        arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+    arrays["greedy"] = [s[0] for s in steps]
+    arrays["greedy_after"] = after
+    arrays["greedy_out"] = np.array([s[1] for s in steps])
+    arrays["greedy_peaks"] = [s[2] for s in steps]
+    arrays["greedy_ctx"] = np.array([s[3] for s in steps])
+    return [record("las_model", "v2", **arrays)]
+
+
 # --- conformer encoder -------------------------------------------------------
 
 CONFORMER_INPUTS = ["ff0_ln_s0", "ff0_ln_b0", "ff0_w0", "ff0_b0", "ff0_w1", "ff0_b1",
@@ -1572,7 +1709,7 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases() + conformer_cases(np.random.default_rng(433)) +
+             ocr_cases() + las_cases() + las_v2_cases() + conformer_cases(np.random.default_rng(433)) +
              decoder_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")

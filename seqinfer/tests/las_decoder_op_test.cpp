@@ -211,7 +211,8 @@ LasModelParts reference_parts(const NamedCase& c) {
   p.enc = 5;
   p.ctc_w = c.f("ctc_w");
   p.ctc_b = c.f("ctc_b");
-  for (int i = 1; i <= 50; ++i) {
+  const int inputs = c.a.count("inputs") ? c.i("inputs") : 50;
+  for (int i = 1; i <= inputs; ++i) {
     p.inputs.push_back(c.f("in" + std::to_string(i)));
     p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
   }
@@ -262,17 +263,19 @@ struct LasApi : KestoInstance {
   int32_t count = -1;
 };
 
-TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
-  const NamedCase c = layer_case("las_model", "tiny");
-  for (bool ptqra : {false, true}) {
-    LasApi a(reference_parts(c));
+// Chunk by chunk: the peaks each chunk hands out, and every step the peaks
+// already allow, greedily from token 1; the first refused step waits for
+// the next chunk and changes nothing.
+void decode_greedily(const NamedCase& c, const LasModelParts& parts, bool ptqra) {
+  {
+    LasApi a(parts);
     ASSERT_NE(a.handle, nullptr);
     int32_t prior_size = 0;
     ASSERT_EQ(kesto_get_decode_prior_size(a.handle, &prior_size), KESTO_SUCCESS);
     ASSERT_EQ(prior_size, kVocab - 2);
     std::vector<float> prior(prior_size);
     ASSERT_EQ(kesto_get_decode_prior(a.handle, prior.data()), KESTO_SUCCESS);
-    EXPECT_EQ(prior, c.f("in50"));
+    EXPECT_EQ(prior, c.f("in" + std::to_string(parts.inputs.size())));
     int32_t feat_size = 0;
     ASSERT_EQ(kesto_ptqra_get_decode_inner_feat_size(a.handle, &feat_size), KESTO_SUCCESS);
     EXPECT_EQ(feat_size, kEnc);  // V1: the context
@@ -298,8 +301,6 @@ TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
       EXPECT_EQ(std::vector<float>(a.out.begin(), a.out.end()),
                 std::vector<float>(x.begin() + at * kEnc, x.begin() + (at + chunks[k]) * kEnc));
       at += chunks[k];
-      // Every step the peaks allow; the first refused one waits for the
-      // next chunk and changes nothing.
       while (t < greedy.size()) {
         ReportCapture log;
         if (a.step({token}, {parent}) != KESTO_SUCCESS) {
@@ -324,6 +325,47 @@ TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
       }
     }
     EXPECT_EQ(t, greedy.size());
+  }
+}
+
+TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
+  const NamedCase c = layer_case("las_model", "tiny");
+  for (bool ptqra : {false, true}) decode_greedily(c, reference_parts(c), ptqra);
+}
+
+// Three windows, each with its push and pull numbers, mixed per row; the
+// attended value is the dominant sub-attention and the feature the mixed
+// context.
+TEST(LasDecoderOpTest, VersionTwoMixesThreeWindowedSubAttentions) {
+  const NamedCase c = layer_case("las_model", "v2");
+  LasModelParts p = reference_parts(c);
+  p.decoder = "las_decoder_v2";
+  const auto push = c.ints("push"), pull = c.ints("pull");
+  p.attrs = {AttrSpec::Int("time_delay", c.i("delay")), AttrSpec::Str("rec_act1", "relu"),
+             AttrSpec::Str("rec_act2", "sigmoid"), AttrSpec::Float("scalar", c.d("scalar"))};
+  for (int k = 0; k < 3; ++k) {
+    p.attrs.push_back(AttrSpec::Int("peak_push_num_" + std::to_string(k), push[k]));
+    p.attrs.push_back(AttrSpec::Int("peak_pull_num_" + std::to_string(k), pull[k]));
+  }
+  decode_greedily(c, p, false);
+  LasApi a(p);
+  ASSERT_NE(a.handle, nullptr);
+  ReportCapture log;
+  EXPECT_NE(kesto_ptqra_set_decode_inner_feat_type(a.handle, LasGraph::V4), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("0 != _inner_feat_dim_vec[feattype]")) << log.all();
+  // A scalar of 0 and a negative pull number are refused.
+  for (const AttrSpec& bad : {AttrSpec::Float("scalar", 0), AttrSpec::Int("peak_pull_num_2", -1)}) {
+    LasModelParts q = p;
+    for (auto& at : q.attrs)
+      if (at.name == bad.name) at = bad;
+    ReportCapture refused;
+    KestoInstance m;
+    m.load(las_decoder_model(q));
+    EXPECT_NE(kesto_create(m.model, &m.handle), KESTO_SUCCESS);
+    EXPECT_TRUE(refused.contains(bad.name == "scalar"
+                                     ? "_scalar > 0.f"
+                                     : "_peak_push_num[i] >= 0 && _peak_pull_num[i] >= 0"))
+        << refused.all();
   }
 }
 

@@ -60,32 +60,44 @@ bool las_attention_window(const std::vector<int32_t>& peaks, int32_t step, int32
   return true;
 }
 
+namespace {
+
+constexpr float kLowest = -3.4028235e38f;
+
+// The softmax of each row over the columns [start, end); the others get
+// no weight at all (the softmax's exponential bottoms out above 0).
+void masked_softmax(const Array<2, float>& scores, int32_t start, int32_t end) {
+  const int32_t F = scores.cols();
+  const auto mask = [&](float value) {
+    for (int32_t i = 0; i < scores.rows(); ++i) {
+      float* row = scores.row(i);
+      for (int32_t f = std::max(end, 0); f < F; ++f) row[f] = value;
+      for (int32_t f = 0; f < std::min(start, F); ++f) row[f] = value;
+    }
+  };
+  mask(kLowest);
+  kesto_softmax(scores, scores);
+  mask(0.0f);
+}
+
+// The first index of the largest value; -1 when none beats the lowest float.
+int32_t first_max(const float* row, int32_t n) {
+  float best = kLowest;
+  int32_t at = -1;
+  for (int32_t f = 0; f < n; ++f)
+    if (row[f] > best) best = row[f], at = f;
+  return at;
+}
+
+}  // namespace
+
 void kesto_attention(const Array<2, const float>& query, const Array<2, const float>& keys,
                      int32_t start, int32_t end, const Array<2, float>& scores,
                      const Array<2, float>& context, std::vector<int32_t>& peaks) {
-  const int32_t n = query.rows();
-  const int32_t F = keys.rows();
-  const float lowest = -3.4028235e38f;
   kesto_gemm(query, false, keys, true, scores, 1.0f / std::sqrt(static_cast<float>(query.cols())),
              0.0f, nullptr);
-  for (int32_t i = 0; i < n; ++i) {
-    float* row = scores.row(i);
-    for (int32_t f = std::max(end, 0); f < F; ++f) row[f] = lowest;
-    for (int32_t f = 0; f < std::min(start, F); ++f) row[f] = lowest;
-  }
-  kesto_softmax(scores, scores);
-  for (int32_t i = 0; i < n; ++i) {
-    float* row = scores.row(i);
-    // The softmax's exponential bottoms out above 0; frames outside the
-    // window get no weight at all.
-    for (int32_t f = std::max(end, 0); f < F; ++f) row[f] = 0.0f;
-    for (int32_t f = 0; f < std::min(start, F); ++f) row[f] = 0.0f;
-    float best = lowest;
-    int32_t at = -1;
-    for (int32_t f = 0; f < F; ++f)
-      if (row[f] > best) best = row[f], at = f;
-    peaks.push_back(at);
-  }
+  masked_softmax(scores, start, end);
+  for (int32_t i = 0; i < scores.rows(); ++i) peaks.push_back(first_max(scores.row(i), scores.cols()));
   kesto_gemm(scores, false, keys, false, context, 1.0f, 0.0f, nullptr);
 }
 
@@ -144,6 +156,7 @@ LasInputs las_inputs(int32_t version) {
 struct StepScratch {
   float *scratch, *x_lstm0, *ifoc_lstm0, *m_lstm0, *y_lstm0, *s, *scores, *context, *attention,
       *x_lstm1, *cifo_lstm1, *m_lstm1, *y_lstm1, *cifo_lstm2, *m_lstm2, *y_lstm2;
+  float* extra;  // version 2's sub-attentions
 };
 
 // The listen-attend-spell decoder of streaming recognition models. Each
@@ -165,17 +178,33 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK(input_num == L.count, false);
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
-    const char* push_key = _attributes->has_attribute("push_pull_num") ? "push_pull_num"
-                                                                       : "peak_push_num";
-    _peak_push_num = _attributes->get_single_attribute<int32_t>(push_key, 10000);
-    KESTO_CHECK(_peak_push_num >= 0, false);
-    _peak_pull_num = _attributes->get_single_attribute<int32_t>("peak_pull_num", 2);
-    KESTO_CHECK(_peak_pull_num >= 0, false);
+    if (L.version == 2) {
+      // Each sub-attention has its own window numbers, checked together.
+      for (int i = 0; i < 3; ++i) {
+        const std::string k = std::to_string(i);
+        _peak_push_num[i] = _attributes->get_single_attribute<int32_t>("peak_push_num_" + k, 10000);
+        _peak_pull_num[i] = _attributes->get_single_attribute<int32_t>("peak_pull_num_" + k, 2);
+      }
+      for (int i = 0; i < 3; ++i)
+        KESTO_CHECK_AS(_peak_push_num[i] >= 0 && _peak_pull_num[i] >= 0,
+                       "_peak_push_num[i] >= 0 && _peak_pull_num[i] >= 0", false);
+    } else {
+      const char* push_key = _attributes->has_attribute("push_pull_num") ? "push_pull_num"
+                                                                         : "peak_push_num";
+      _peak_push_num[0] = _attributes->get_single_attribute<int32_t>(push_key, 10000);
+      KESTO_CHECK_AS(_peak_push_num[0] >= 0, "_peak_push_num >= 0", false);
+      _peak_pull_num[0] = _attributes->get_single_attribute<int32_t>("peak_pull_num", 2);
+      KESTO_CHECK_AS(_peak_pull_num[0] >= 0, "_peak_pull_num >= 0", false);
+    }
     _time_delay = _attributes->get_single_attribute<int32_t>("time_delay", 5);
     KESTO_CHECK(_time_delay >= 0, false);
     _rec_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
     _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
     _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
+    if (L.version == 2) {
+      _scalar = _attributes->get_single_attribute("scalar", 1.0f);
+      KESTO_CHECK(_scalar > 0.f, false);
+    }
     const Tensor* w_embedding = _inputs[kEmbedding];
     const Tensor* s_embedding = _inputs[kScaleEmbedding];
     const Tensor* b_embedding = _inputs[kBiasEmbedding];
@@ -200,11 +229,11 @@ class LasDecoderOp : public Operator {
     _las->_decoder_states.push_back(std::move(state));
     auto& dims = _las->_inner_feat_dim_vec;
     dims[LasGraph::V1] = _s_dim;
-    dims[LasGraph::V4] = _proj2;
-    dims[LasGraph::V5] = _s_dim + _proj2;
-    const LasGraph::InnerFeatType t = _las->_feat_type;
-    if (t == LasGraph::V1 || t == LasGraph::V4 || t == LasGraph::V5)
-      _las->_inner_feat_dim = dims[t];
+    if (L.version == 1) {
+      dims[LasGraph::V4] = _proj2;
+      dims[LasGraph::V5] = _s_dim + _proj2;
+    }
+    if (feature_type_ok(_las->_feat_type)) _las->_inner_feat_dim = dims[_las->_feat_type];
     return true;
   }
 
@@ -215,12 +244,14 @@ class LasDecoderOp : public Operator {
   }
 
   bool resize() override {
-    const LasGraph::InnerFeatType t = _las->_feat_type;
-    KESTO_CHECK_AS(t == LasGraph::V1 || t == LasGraph::V4 || t == LasGraph::V5,
-                   "graph->_feat_type == LasGraph::InnerFeatType::V1 || graph->_feat_type == "
-                   "LasGraph::InnerFeatType::V4 || graph->_feat_type == "
-                   "LasGraph::InnerFeatType::V5",
-                   false);
+    if (!feature_type_ok(_las->_feat_type)) {
+      KESTO_REPORT("%s was not true.",
+                   L.version == 1 ? "graph->_feat_type == LasGraph::InnerFeatType::V1 || "
+                                    "graph->_feat_type == LasGraph::InnerFeatType::V4 || "
+                                    "graph->_feat_type == LasGraph::InnerFeatType::V5"
+                                  : "graph->_feat_type == LasGraph::InnerFeatType::V1");
+      return false;
+    }
     const int32_t n = _las->_beam_size;
     KESTO_CHECK(n >= 1 && n <= _max_beam_size, false);
     // The products read every matrix as [out, in]; a model that skipped the
@@ -230,7 +261,12 @@ class LasDecoderOp : public Operator {
     const int64_t widths = int64_t{_total} + _in0 + 4 * _cell0 + _cell0 + _proj0 + _s_dim +
                            _las->_encoder_cache->size(0) + _s_dim + _att + _in1 + 4 * _cell1 +
                            _cell1 + _proj1 + 4 * _cell2 + _cell2 + _proj2;
-    return grow_scratch(_graph, widths * _max_beam_size);
+    // The sub-attentions: a copy of the scores, three contexts and their
+    // projections, and the mixed context.
+    const int64_t sub = L.version == 2 ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
+                                             3 * int64_t{_subatt} + 3 + _subatt
+                                       : 0;
+    return grow_scratch(_graph, (widths + sub) * _max_beam_size + 3 * int64_t{_subatt});
   }
 
   bool run() override {
@@ -257,10 +293,11 @@ class LasDecoderOp : public Operator {
         parents[i] = static_cast<int32_t>(r);
       }
     KESTO_CHECK(F >= 0 && F <= _las->_encoder_cache->size(0), false);
-    LasWindow window;
-    if (!las_attention_window(_las->_peak_positions, t, F, _peak_push_num, _peak_pull_num,
-                              _time_delay, _las->_stream_pos == KestoStreamPos::END, &window))
-      return false;
+    LasWindow windows[3];
+    for (int32_t k = 0; k < (L.version == 2 ? 3 : 1); ++k)
+      if (!las_attention_window(_las->_peak_positions, t, F, _peak_push_num[k], _peak_pull_num[k],
+                                _time_delay, _las->_stream_pos == KestoStreamPos::END, &windows[k]))
+        return false;
 
     const StepScratch w = carve();
     float* state = _state->data<float>();
@@ -297,6 +334,7 @@ class LasDecoderOp : public Operator {
     const Mat y0 = make_matrix(w.y_lstm0, n, _proj0);
     if (!gemm(m0, kWyLstm0, y0, 0.0f)) return false;
     kesto_activation_fwd(_rec_act0, y0, y0);
+    scale_if_v2(y0);
     norm_rows(y0, kScaleY0, kBiasY0);
     kesto_copy(seg(o_r0, _proj0), Array<2, const float>(y0));
 
@@ -305,10 +343,14 @@ class LasDecoderOp : public Operator {
     kesto_activation_fwd(KestoActivationType::RELU, s, s);
     norm_rows(s, kScaleS, kBiasS);
 
-    const Mat context = make_matrix(w.context, n, _enc);
-    kesto_attention(s, make_matrix<const float>(_las->_encoder_cache->data<const float>(), F, _enc),
-                    window.start, window.end, make_matrix(w.scores, n, F), context,
-                    _las->_attention_peaks);
+    const CMat keys = make_matrix<const float>(_las->_encoder_cache->data<const float>(), F, _enc);
+    // Version 2 mixes three windowed contexts; the attended value is then
+    // the index of the dominant one.
+    const Mat context = L.version == 2 ? sub_attentions(s, keys, windows, w)
+                                       : make_matrix(w.context, n, _enc);
+    if (L.version == 1)
+      kesto_attention(s, keys, windows[0].start, windows[0].end, make_matrix(w.scores, n, F),
+                      context, _las->_attention_peaks);
     const Mat attention = make_matrix(w.attention, n, _att);
     if (!gemm(context, L.w_attention, attention, 0.0f)) return false;
     kesto_activation_fwd(KestoActivationType::RELU, attention, attention);
@@ -324,7 +366,7 @@ class LasDecoderOp : public Operator {
     }
     float* feat_rows = _las->_inner_feat->data<float>();
     if (feat == LasGraph::V1 || feat == LasGraph::V5)
-      kesto_copy(make_matrix(feat_rows, n, _enc, feat_dim), Array<2, const float>(context));
+      kesto_copy(make_matrix(feat_rows, n, context.cols(), feat_dim), Array<2, const float>(context));
 
     const Mat x1 = make_matrix(w.x_lstm1, n, _in1);
     kesto_copy(make_matrix(w.x_lstm1, n, _s_dim, _in1), Array<2, const float>(s));
@@ -337,12 +379,14 @@ class LasDecoderOp : public Operator {
               seg(o_r1, _proj1), seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
               make_matrix(w.m_lstm1, n, _cell1), y1))
       return false;
+    scale_if_v2(y1);
     norm_rows(y1, L.s1, L.b1);
     const Mat y2 = make_matrix(w.y_lstm2, n, _proj2);
     if (!lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2,
               seg(o_r2, _proj2), seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
               make_matrix(w.m_lstm2, n, _cell2), y2))
       return false;
+    scale_if_v2(y2);
     norm_rows(y2, L.s2, L.b2);
     if (feat == LasGraph::V4 || feat == LasGraph::V5)
       kesto_copy(make_matrix(feat_rows + (feat == LasGraph::V5 ? _enc : 0), n, _proj2, feat_dim),
@@ -365,6 +409,60 @@ class LasDecoderOp : public Operator {
 
  private:
   Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
+
+  bool feature_type_ok(LasGraph::InnerFeatType t) const {
+    return t == LasGraph::V1 || (L.version == 1 && (t == LasGraph::V4 || t == LasGraph::V5));
+  }
+
+  void scale_if_v2(const Mat& m) const {
+    if (L.version == 2) kesto_scale(m, m, _scalar);
+  }
+
+  // Three masked softmax attentions over one set of scores, their projected
+  // contexts normalised together, and per row a second-level attention of
+  // the query over the three that mixes them. Appends the index of the
+  // dominant sub-attention of each row.
+  Mat sub_attentions(const Mat& s, const CMat& keys, const LasWindow* windows,
+                     const StepScratch& w) const {
+    const int32_t n = s.rows(), F = keys.rows();
+    float* p = w.extra;
+    const auto take = [&p](int32_t rows, int32_t cols) {
+      Mat m = make_matrix(p, rows, cols);
+      p += int64_t{rows} * cols;
+      return m;
+    };
+    const Mat scores = make_matrix(w.scores, n, F);
+    const Mat copy = take(n, F);
+    const Mat contexts = take(3 * n, _enc);
+    const Mat u = take(3 * n, _subatt);
+    const Mat keys3 = take(3, _subatt);
+    const Mat weights = take(1, 3);
+    const Mat mixed = take(n, _subatt);
+    kesto_gemm(s, false, keys, true, scores, 1.0f / std::sqrt(static_cast<float>(_enc)), 0.0f,
+               nullptr);
+    for (int32_t k = 0; k < 3; ++k) {
+      kesto_copy(copy, CMat(scores));
+      masked_softmax(copy, windows[k].start, windows[k].end);
+      const Mat block = make_matrix(contexts.row(k * n), n, _enc);
+      kesto_gemm(copy, false, keys, false, block, 1.0f, 0.0f, nullptr);
+      if (!gemm(block, L.w_sub[k], make_matrix(u.row(k * n), n, _subatt), 0.0f)) return mixed;
+    }
+    kesto_activation_fwd(KestoActivationType::RELU, u, u);
+    kesto_scale(u, u, _scalar);
+    norm_rows(u, L.s_sub, L.b_sub);
+    const float inv = 1.0f / std::sqrt(static_cast<float>(_subatt));
+    for (int32_t h = 0; h < n; ++h) {
+      for (int32_t k = 0; k < 3; ++k)
+        std::memcpy(keys3.row(k), u.row(k * n + h), sizeof(float) * _subatt);
+      kesto_gemm(make_matrix<const float>(s.row(h), 1, _s_dim), false, keys3, true, weights, inv,
+                 0.0f, nullptr);
+      kesto_softmax(weights, weights);
+      _las->_attention_peaks.push_back(first_max(weights.row(0), 3));
+      kesto_gemm(weights, false, keys3, false, make_matrix(mixed.row(h), 1, _subatt), 1.0f, 0.0f,
+                 nullptr);
+    }
+    return mixed;
+  }
 
   void norm_rows(const Mat& m, int32_t scale, int32_t bias) const {
     const float* sc = _inputs[scale]->data<const float>();
@@ -421,6 +519,7 @@ class LasDecoderOp : public Operator {
     w.cifo_lstm2 = take(4 * _cell2);
     w.m_lstm2 = take(_cell2);
     w.y_lstm2 = take(_proj2);
+    w.extra = p;
     return w;
   }
 
@@ -451,6 +550,7 @@ class LasDecoderOp : public Operator {
         !holds(out_of(kWyLstm0) == size_of(kScaleY0), text("wy_lstm0", " == s_y_lstm0->size()")) ||
         !flag(kWs, "w_s") || !holds(out_of(kWs) == size_of(kScaleS), text("w_s", " == s_s->size()")) ||
         !holds(out_of(kWs) == size_of(kBiasS), text("w_s", " == b_s->size()")) ||
+        !check_sub_attentions(flag, holds, text) ||
         !flag(L.w_attention, "w_attention") ||
         !holds(out_of(L.w_attention) == size_of(L.s_attention),
                text("w_attention", " == s_attention->size()")) ||
@@ -479,6 +579,26 @@ class LasDecoderOp : public Operator {
     _att = out_of(L.w_attention);
     _vocab = out_of(L.w_full);
     _emb = _inputs[kEmbedding]->size(1);
+    return true;
+  }
+
+  template <class Flag, class Holds, class Text>
+  bool check_sub_attentions(const Flag& flag, const Holds& holds, const Text& text) {
+    if (L.version != 2) return true;
+    const int32_t* w = L.w_sub;
+    if (!flag(w[0], "w_sub_attention_0") ||
+        !holds(out_of(w[0]) == _inputs[L.s_sub]->size(),
+               text("w_sub_attention_0", " == s_sub_attention->size()")) ||
+        !holds(out_of(w[0]) == _inputs[L.b_sub]->size(),
+               text("w_sub_attention_0", " == b_sub_attention->size()")) ||
+        !flag(w[1], "w_sub_attention_1") ||
+        !holds(out_of(w[1]) == out_of(w[0]),
+               text("w_sub_attention_1", " == ") + text("w_sub_attention_0", "")) ||
+        !flag(w[2], "w_sub_attention_2") ||
+        !holds(out_of(w[2]) == out_of(w[0]),
+               text("w_sub_attention_2", " == ") + text("w_sub_attention_0", "")))
+      return false;
+    _subatt = out_of(w[0]);
     return true;
   }
 
@@ -544,6 +664,16 @@ class LasDecoderOp : public Operator {
     _in1 = _s_dim + _att + _emb;
     _total = _att + _proj0 + _cell0 + _proj1 + _cell1 + _proj2 + _cell2;
     KESTO_CHECK_AS(_enc > 0 && _s_dim == _enc, "s_dim == enc_dim", false);
+    if (L.version == 2) {
+      // The attention vector fills the embedding-wide first segment, and
+      // the query meets the projected contexts.
+      KESTO_CHECK_AS(_att == _emb && _s_dim == _emb && _subatt == _emb,
+                     "att_dim == emb_dim && s_dim == emb_dim && subatt_dim == emb_dim", false);
+      for (int k = 0; k < 3; ++k)
+        if (!check_weight(_inputs[L.w_sub[k]], _enc, _subatt, "w_sub_attention is [enc_dim, subatt_dim]"))
+          return false;
+    }
+    const int32_t att_in = L.version == 2 ? _subatt : _enc;
     KESTO_CHECK_AS(_inputs[L.s_x1]->size() == _in1 && _inputs[L.b_x1]->size() == _in1,
                    "s_x_lstm1->size() == in1 && b_x_lstm1->size() == in1", false);
     KESTO_CHECK_AS(_vocab >= 2 && _inputs[L.prior]->size() >= _vocab - 2,
@@ -552,7 +682,7 @@ class LasDecoderOp : public Operator {
            check_weight(_inputs[kWrLstm0], _proj0, 4 * _cell0, "wr_ifoc_lstm0 is [proj0, 4 cell0]") &&
            check_weight(_inputs[kWyLstm0], _cell0, _proj0, "wy_lstm0 is [cell0, proj0]") &&
            check_weight(_inputs[kWs], _proj0, _s_dim, "w_s is [proj0, s_dim]") &&
-           check_weight(_inputs[L.w_attention], _enc, _att, "w_attention is [enc_dim, att_dim]") &&
+           check_weight(_inputs[L.w_attention], att_in, _att, "w_attention is [its input, att_dim]") &&
            check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
            check_weight(_inputs[L.wr1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
            check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
@@ -568,8 +698,10 @@ class LasDecoderOp : public Operator {
   int32_t _max_beam_size = LasGraph::kMaxBeams;
   float _epsilon = 1e-6f;
   int32_t _time_delay = 5;
-  int32_t _peak_push_num = 10000;
-  int32_t _peak_pull_num = 2;
+  int32_t _peak_push_num[3] = {10000, 10000, 10000};
+  int32_t _peak_pull_num[3] = {2, 2, 2};
+  float _scalar = 1.0f;
+  int32_t _subatt = 0;
   KestoActivationType _rec_act0 = KestoActivationType::TANH;
   KestoActivationType _rec_act1 = KestoActivationType::TANH;
   KestoActivationType _rec_act2 = KestoActivationType::TANH;
@@ -581,5 +713,6 @@ class LasDecoderOp : public Operator {
 }  // namespace
 
 Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp(1); }
+Operator* create_las_decoder_v2_op(const OperatorConfig&) { return new LasDecoderOp(2); }
 
 }  // namespace zur_eredi::mobile

@@ -115,7 +115,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"las_decoder_v2", create_las_decoder_v2_op},
       {"las_decoder_v3", nullptr},
       {"las_decoder_v4", nullptr},
-      {"las_decoder_v5", nullptr},
+      {"las_decoder_v5", create_las_decoder_v5_op},
       // rodezi front-end and encoders
       {"add_doa_feat", create_add_doa_feat_op},
       {"align_ctc_peak", create_align_ctc_peak_op},

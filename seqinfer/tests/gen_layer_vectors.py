@@ -1250,6 +1250,7 @@ class LasModelV2(LasModel):
 
     ENC, EMB, ATT, SUB = 5, 5, 5, 5
     SCALAR = 1.7
+    LSTM2 = True
     NAMES = LasModel.NAMES[:25] + ["w_sub_attention_0", "w_sub_attention_1", "w_sub_attention_2",
                                    "s_sub_attention", "b_sub_attention"] + LasModel.NAMES[25:]
 
@@ -1317,18 +1318,27 @@ class LasModelV2(LasModel):
             st["c%d" % k], st["r%d" % k] = cn, y
             return ln_rows(sc * y, p["s_lstm%d" % k], p["b_lstm%d" % k])
         y1 = lstm(x1, 1, self.ACTS[1])
-        y2 = lstm(y1, 2, self.ACTS[2])
+        y2 = lstm(y1, 2, self.ACTS[2]) if self.LSTM2 else y1
         out = np.log(softmax_rows(y2 @ p["w_full_softmax"]))
         out[:self.V - 2] -= np.log(p["prior"])
+        self.attention = att
         return out, peak, mixed, y2, st
 
 
-def las_v2_cases():
+class LasModelV5(LasModelV2):
+    """Version 5: version 2's sub-attentions and one LSTM after them; the
+    output layer reads the normalised projection of LSTM1."""
+
+    LSTM2 = False
+    NAMES = [n for n in LasModelV2.NAMES if not n.endswith("lstm2")]
+
+
+def las_v2_cases(model=LasModelV2, name="v2"):
     chunks = (8, 9, 7)
     PUSH, PULL, DELAY = (3, 10000, 1), (1, 0, 2), 2
     for seed in range(900, 1400):
         rng = np.random.default_rng(seed)
-        m = LasModelV2(rng)
+        m = model(rng)
         T = sum(chunks)
         x = rand32(rng, (T, m.ENC), 1.0)
         scores = m.ctc_scores(x)
@@ -1356,7 +1366,7 @@ def las_v2_cases():
                 top = np.sort(out)[::-1]
                 margin = min(margin, top[0] - top[1])
                 token = int(np.argmax(out))
-                steps.append((token, out, peak, mixed))
+                steps.append((token, out, peak, mixed, m.attention))
                 after.append(k)
                 t += 1
         if margin > 0.05 and len(steps) == 7 and len(set(after)) >= 2 and \
@@ -1378,7 +1388,8 @@ def las_v2_cases():
     arrays["greedy_out"] = np.array([s[1] for s in steps])
     arrays["greedy_peaks"] = [s[2] for s in steps]
     arrays["greedy_ctx"] = np.array([s[3] for s in steps])
-    return [record("las_model", "v2", **arrays)]
+    arrays["greedy_attention"] = np.array([s[4] for s in steps])
+    return [record("las_model", name, **arrays)]
 
 
 # --- conformer encoder -------------------------------------------------------
@@ -1709,7 +1720,8 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases() + las_v2_cases() + conformer_cases(np.random.default_rng(433)) +
+             ocr_cases() + las_cases() + las_v2_cases() +
+             las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
              decoder_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")

@@ -333,13 +333,9 @@ TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
   for (bool ptqra : {false, true}) decode_greedily(c, reference_parts(c), ptqra);
 }
 
-// Three windows, each with its push and pull numbers, mixed per row; the
-// attended value is the dominant sub-attention and the feature the mixed
-// context.
-TEST(LasDecoderOpTest, VersionTwoMixesThreeWindowedSubAttentions) {
-  const NamedCase c = layer_case("las_model", "v2");
+LasModelParts sub_attention_parts(const NamedCase& c, const char* decoder) {
   LasModelParts p = reference_parts(c);
-  p.decoder = "las_decoder_v2";
+  p.decoder = decoder;
   const auto push = c.ints("push"), pull = c.ints("pull");
   p.attrs = {AttrSpec::Int("time_delay", c.i("delay")), AttrSpec::Str("rec_act1", "relu"),
              AttrSpec::Str("rec_act2", "sigmoid"), AttrSpec::Float("scalar", c.d("scalar"))};
@@ -347,6 +343,44 @@ TEST(LasDecoderOpTest, VersionTwoMixesThreeWindowedSubAttentions) {
     p.attrs.push_back(AttrSpec::Int("peak_push_num_" + std::to_string(k), push[k]));
     p.attrs.push_back(AttrSpec::Int("peak_pull_num_" + std::to_string(k), pull[k]));
   }
+  return p;
+}
+
+// Version 2's sub-attentions and one LSTM after them; the attention vector
+// is the second feature (V3).
+TEST(LasDecoderOpTest, VersionFiveDecodesWithOneLstmAfterTheAttention) {
+  const NamedCase c = layer_case("las_model", "v5");
+  const LasModelParts p = sub_attention_parts(c, "las_decoder_v5");
+  decode_greedily(c, p, false);
+  LasApi a(p);
+  ASSERT_NE(a.handle, nullptr);
+  ASSERT_EQ(kesto_ptqra_set_decode_inner_feat_type(a.handle, LasGraph::V3), KESTO_SUCCESS);
+  // The chunks up to the one after which the greedy run took its first
+  // step, then that step.
+  const std::vector<float> x = c.f("x");
+  const auto chunks = c.ints("chunks");
+  const int32_t first = c.ints("greedy_after")[0];
+  int32_t at = 0;
+  for (int32_t k = 0; k <= first; ++k) {
+    const int32_t pos = k == 0 ? 0 : k + 1 == static_cast<int32_t>(chunks.size()) ? 2 : 1;
+    ASSERT_EQ(a.chunk(pos, x.data() + at * kEnc, chunks[k]), KESTO_SUCCESS);
+    at += chunks[k];
+  }
+  ASSERT_EQ(a.step({1}, {}), KESTO_SUCCESS);
+  std::vector<float> attention(kEnc);
+  ASSERT_EQ(kesto_ptqra_get_decode_inner_feat(a.handle, attention.data()), KESTO_SUCCESS);
+  expect_close(attention.data(), c.a.at("greedy_attention"), 0, kEnc, "V3");
+  ReportCapture log;
+  EXPECT_NE(kesto_ptqra_set_decode_inner_feat_type(a.handle, LasGraph::V5), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("0 != _inner_feat_dim_vec[feattype]")) << log.all();
+}
+
+// Three windows, each with its push and pull numbers, mixed per row; the
+// attended value is the dominant sub-attention and the feature the mixed
+// context.
+TEST(LasDecoderOpTest, VersionTwoMixesThreeWindowedSubAttentions) {
+  const NamedCase c = layer_case("las_model", "v2");
+  const LasModelParts p = sub_attention_parts(c, "las_decoder_v2");
   decode_greedily(c, p, false);
   LasApi a(p);
   ASSERT_NE(a.handle, nullptr);

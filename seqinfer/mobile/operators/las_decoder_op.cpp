@@ -121,8 +121,7 @@ enum Input : int32_t {
   kBiasS = 25,
 };
 
-// Where the inputs after the query sit: version 2 puts its three
-// sub-attention projections and their layer norm before `w_attention`.
+// Where the inputs after the query sit (-1: the version has none).
 struct LasInputs {
   int32_t version;
   int32_t w_sub[3], s_sub, b_sub;
@@ -133,21 +132,27 @@ struct LasInputs {
   std::vector<int32_t> matrices;
 };
 
+// Versions 2 and 5 put three sub-attention projections and their layer norm
+// before `w_attention`; version 5 has no third LSTM.
 LasInputs las_inputs(int32_t version) {
-  const int32_t o = version == 2 ? 5 : 0;
+  const bool sub = version == 2 || version == 5;
+  const int32_t o = sub ? 5 : 0;
   LasInputs l{version,
               {-1, -1, -1}, -1, -1,
               26 + o, 27 + o, 28 + o, 29 + o, 30 + o,
               31 + o, 32 + o, 33 + o, 36 + o, 37 + o, 38 + o, 39 + o,
               40 + o, 41 + o, 42 + o, 45 + o, 46 + o, 47 + o, 48 + o,
               49 + o, 50 + o, 51 + o, {}};
-  if (version == 2) {
-    l.w_sub[0] = 26, l.w_sub[1] = 27, l.w_sub[2] = 28, l.s_sub = 29, l.b_sub = 30;
+  if (sub) l.w_sub[0] = 26, l.w_sub[1] = 27, l.w_sub[2] = 28, l.s_sub = 29, l.b_sub = 30;
+  if (version == 5) {
+    l.wx2 = l.b_wx2 = l.wc_i2 = l.wr2 = l.wy2 = l.s2 = l.b2 = -1;
+    l.w_full = 45, l.prior = 46, l.count = 47;
   }
   l.matrices = {kWxLstm0, kWrLstm0, kWyLstm0, kWs};
-  if (version == 2) l.matrices.insert(l.matrices.end(), {26, 27, 28});
-  l.matrices.insert(l.matrices.end(), {l.w_attention, l.wx1, l.wr1, l.wy1, l.wx2, l.wr2, l.wy2,
-                                       l.w_full});
+  if (sub) l.matrices.insert(l.matrices.end(), {26, 27, 28});
+  l.matrices.insert(l.matrices.end(), {l.w_attention, l.wx1, l.wr1, l.wy1});
+  if (version != 5) l.matrices.insert(l.matrices.end(), {l.wx2, l.wr2, l.wy2});
+  l.matrices.push_back(l.w_full);
   return l;
 }
 
@@ -178,7 +183,7 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK(input_num == L.count, false);
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);
-    if (L.version == 2) {
+    if (sub()) {
       // Each sub-attention has its own window numbers, checked together.
       for (int i = 0; i < 3; ++i) {
         const std::string k = std::to_string(i);
@@ -200,8 +205,9 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK(_time_delay >= 0, false);
     _rec_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
     _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
-    _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
-    if (L.version == 2) {
+    if (L.version != 5)
+      _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
+    if (sub()) {
       _scalar = _attributes->get_single_attribute("scalar", 1.0f);
       KESTO_CHECK(_scalar > 0.f, false);
     }
@@ -212,11 +218,17 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK_AS(w_embedding->ndim() == 2 && w_embedding->data_type() == KestoDataType::FLOAT32 &&
                        w_embedding->ptr() != nullptr && !w_embedding->_is_transpose,
                    "w_embedding is a FLOAT32 [rows, emb_dim] constant", false);
-    KESTO_CHECK(w_embedding->size(1) == s_embedding->size(), false);
-    KESTO_CHECK(w_embedding->size(1) == b_embedding->size(), false);
+    const bool v5 = L.version == 5;
+    KESTO_CHECK_AS(w_embedding->size(1) == s_embedding->size(),
+                   v5 ? "w_embedding->raw_width() == scale_embedding.size()"
+                      : "w_embedding->size(1) == s_embedding->size()",
+                   false);
+    KESTO_CHECK_AS(w_embedding->size(1) == b_embedding->size(),
+                   v5 ? "w_embedding->raw_width() == bias_embedding.size()"
+                      : "w_embedding->size(1) == b_embedding->size()",
+                   false);
     for (int32_t i : L.matrices) KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
-    if (!check_layout()) return false;
-    if (!check_vectors()) return false;
+    if (L.version == 5 ? !check_v5() : !check_layout() || !check_vectors()) return false;
     if (!check_invariants()) return false;
     auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(),
                                           Shape{_max_beam_size, _total}, KestoDataType::FLOAT32);
@@ -233,23 +245,29 @@ class LasDecoderOp : public Operator {
       dims[LasGraph::V4] = _proj2;
       dims[LasGraph::V5] = _s_dim + _proj2;
     }
+    if (L.version == 5) dims[LasGraph::V3] = _att;
     if (feature_type_ok(_las->_feat_type)) _las->_inner_feat_dim = dims[_las->_feat_type];
     return true;
   }
 
   bool optimizatize() override {
     for (int32_t i : L.matrices)
-      if (!transpose_tensor(_inputs[i], false)) return false;
+      if (!transpose_tensor(_inputs[i], L.version == 5)) {
+        if (L.version == 5) KESTO_REPORT("transpose_tensor(input %d, true) was not true.", i);
+        return false;
+      }
     return true;
   }
 
   bool resize() override {
     if (!feature_type_ok(_las->_feat_type)) {
       KESTO_REPORT("%s was not true.",
-                   L.version == 1 ? "graph->_feat_type == LasGraph::InnerFeatType::V1 || "
-                                    "graph->_feat_type == LasGraph::InnerFeatType::V4 || "
-                                    "graph->_feat_type == LasGraph::InnerFeatType::V5"
-                                  : "graph->_feat_type == LasGraph::InnerFeatType::V1");
+                   L.version == 1   ? "graph->_feat_type == LasGraph::InnerFeatType::V1 || "
+                                      "graph->_feat_type == LasGraph::InnerFeatType::V4 || "
+                                      "graph->_feat_type == LasGraph::InnerFeatType::V5"
+                   : L.version == 5 ? "graph->_feat_type == LasGraph::InnerFeatType::V1 || "
+                                      "graph->_feat_type == LasGraph::InnerFeatType::V3"
+                                    : "graph->_feat_type == LasGraph::InnerFeatType::V1");
       return false;
     }
     const int32_t n = _las->_beam_size;
@@ -263,7 +281,7 @@ class LasDecoderOp : public Operator {
                            _cell1 + _proj1 + 4 * _cell2 + _cell2 + _proj2;
     // The sub-attentions: a copy of the scores, three contexts and their
     // projections, and the mixed context.
-    const int64_t sub = L.version == 2 ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
+    const int64_t sub = this->sub() ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
                                              3 * int64_t{_subatt} + 3 + _subatt
                                        : 0;
     return grow_scratch(_graph, (widths + sub) * _max_beam_size + 3 * int64_t{_subatt});
@@ -294,7 +312,7 @@ class LasDecoderOp : public Operator {
       }
     KESTO_CHECK(F >= 0 && F <= _las->_encoder_cache->size(0), false);
     LasWindow windows[3];
-    for (int32_t k = 0; k < (L.version == 2 ? 3 : 1); ++k)
+    for (int32_t k = 0; k < (sub() ? 3 : 1); ++k)
       if (!las_attention_window(_las->_peak_positions, t, F, _peak_push_num[k], _peak_pull_num[k],
                                 _time_delay, _las->_stream_pos == KestoStreamPos::END, &windows[k]))
         return false;
@@ -346,8 +364,8 @@ class LasDecoderOp : public Operator {
     const CMat keys = make_matrix<const float>(_las->_encoder_cache->data<const float>(), F, _enc);
     // Version 2 mixes three windowed contexts; the attended value is then
     // the index of the dominant one.
-    const Mat context = L.version == 2 ? sub_attentions(s, keys, windows, w)
-                                       : make_matrix(w.context, n, _enc);
+    const Mat context = sub() ? sub_attentions(s, keys, windows, w)
+                              : make_matrix(w.context, n, _enc);
     if (L.version == 1)
       kesto_attention(s, keys, windows[0].start, windows[0].end, make_matrix(w.scores, n, F),
                       context, _las->_attention_peaks);
@@ -359,7 +377,7 @@ class LasDecoderOp : public Operator {
 
     const LasGraph::InnerFeatType feat = _las->_feat_type;
     const int32_t feat_dim = _las->_inner_feat_dim;
-    if (feat == LasGraph::V1 || feat == LasGraph::V4 || feat == LasGraph::V5) {
+    if (feature_type_ok(feat)) {
       if (!resize_to(_las->_inner_feat.get(), Shape{n, feat_dim})) return false;
       _las->_inner_feat_buffer->commit();
       KESTO_CHECK(_las->_inner_feat->ptr() != nullptr, false);
@@ -367,6 +385,8 @@ class LasDecoderOp : public Operator {
     float* feat_rows = _las->_inner_feat->data<float>();
     if (feat == LasGraph::V1 || feat == LasGraph::V5)
       kesto_copy(make_matrix(feat_rows, n, context.cols(), feat_dim), Array<2, const float>(context));
+    if (feat == LasGraph::V3)
+      kesto_copy(make_matrix(feat_rows, n, _att, feat_dim), Array<2, const float>(attention));
 
     const Mat x1 = make_matrix(w.x_lstm1, n, _in1);
     kesto_copy(make_matrix(w.x_lstm1, n, _s_dim, _in1), Array<2, const float>(s));
@@ -381,13 +401,15 @@ class LasDecoderOp : public Operator {
       return false;
     scale_if_v2(y1);
     norm_rows(y1, L.s1, L.b1);
-    const Mat y2 = make_matrix(w.y_lstm2, n, _proj2);
-    if (!lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2,
+    const Mat y2 = L.version == 5 ? y1 : make_matrix(w.y_lstm2, n, _proj2);
+    if (L.version != 5 && !lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2,
               seg(o_r2, _proj2), seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
               make_matrix(w.m_lstm2, n, _cell2), y2))
       return false;
-    scale_if_v2(y2);
-    norm_rows(y2, L.s2, L.b2);
+    if (L.version != 5) {
+      scale_if_v2(y2);
+      norm_rows(y2, L.s2, L.b2);
+    }
     if (feat == LasGraph::V4 || feat == LasGraph::V5)
       kesto_copy(make_matrix(feat_rows + (feat == LasGraph::V5 ? _enc : 0), n, _proj2, feat_dim),
                  Array<2, const float>(y2));
@@ -410,12 +432,83 @@ class LasDecoderOp : public Operator {
  private:
   Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
 
+  bool sub() const { return L.version == 2 || L.version == 5; }
+
   bool feature_type_ok(LasGraph::InnerFeatType t) const {
-    return t == LasGraph::V1 || (L.version == 1 && (t == LasGraph::V4 || t == LasGraph::V5));
+    return t == LasGraph::V1 || (L.version == 1 && (t == LasGraph::V4 || t == LasGraph::V5)) ||
+           (L.version == 5 && t == LasGraph::V3);
   }
 
   void scale_if_v2(const Mat& m) const {
-    if (L.version == 2) kesto_scale(m, m, _scalar);
+    if (sub()) kesto_scale(m, m, _scalar);
+  }
+
+  // Version 5 names its checks by output widths, which hold in either
+  // layout, and lets each matrix have its own.
+  bool check_v5() {
+    const auto width = [this](int32_t i) {
+      return static_cast<int64_t>(_inputs[i]->raw_width());
+    };
+    const auto size = [this](int32_t i) { return _inputs[i]->size(); };
+    _cell0 = _inputs[kWxLstm0]->raw_width() / 4;
+    _cell1 = _inputs[L.wx1]->raw_width() / 4;
+    const int64_t c0 = _cell0, c1 = _cell1;
+    struct Check {
+      bool ok;
+      const char* text;
+    };
+    const Check checks[] = {
+        {width(kWxLstm0) % 4 == 0, "wx_ifoc_lstm0->raw_width() % 4 == 0"},
+        {size(kBiasLstm0) == 4 * c0, "bias_ifoc_lstm0.size() == 4 * cell_dim_lstm0"},
+        {width(kWrLstm0) == 4 * c0, "wr_ifoc_lstm0->raw_width() == 4 * cell_dim_lstm0"},
+        {size(7) == c0, "weight_ic_lstm0.size() == cell_dim_lstm0"},
+        {size(8) == c0, "scale_i_lstm0.size() == cell_dim_lstm0"},
+        {size(9) == c0, "bias_i_lstm0.size() == cell_dim_lstm0"},
+        {size(10) == c0, "weight_fc_lstm0.size() == cell_dim_lstm0"},
+        {size(11) == c0, "scale_f_lstm0.size() == cell_dim_lstm0"},
+        {size(12) == c0, "bias_f_lstm0.size() == cell_dim_lstm0"},
+        {size(13) == c0, "scale_c_lstm0.size() == cell_dim_lstm0"},
+        {size(14) == c0, "bias_c_lstm0.size() == cell_dim_lstm0"},
+        {size(15) == c0, "weight_oc_lstm0.size() == cell_dim_lstm0"},
+        {size(16) == c0, "scale_o_lstm0.size() == cell_dim_lstm0"},
+        {size(17) == c0, "bias_o_lstm0.size() == cell_dim_lstm0"},
+        {size(18) == c0, "scale_m_lstm0.size() == cell_dim_lstm0"},
+        {size(19) == c0, "bias_m_lstm0.size() == cell_dim_lstm0"},
+        {width(kWyLstm0) == size(kScaleY0), "wy_lstm0->raw_width() == scale_y_lstm0.size()"},
+        {size(kBiasY0) == size(kScaleY0), "bias_y_lstm0.size() == scale_y_lstm0.size()"},
+        {width(kWs) == size(kScaleS), "w_s->raw_width() == scale_s.size()"},
+        {width(kWs) == size(kBiasS), "w_s->raw_width() == bias_s.size()"},
+        {width(26) == size(L.s_sub), "w_sub_attention_0->raw_width() == scale_sub_attention.size()"},
+        {width(26) == size(L.b_sub), "w_sub_attention_0->raw_width() == bias_sub_attention.size()"},
+        {width(27) == width(26), "w_sub_attention_1->raw_width() == w_sub_attention_0->raw_width()"},
+        {width(28) == width(26), "w_sub_attention_2->raw_width() == w_sub_attention_0->raw_width()"},
+        {width(L.w_attention) == size(L.s_attention),
+         "w_attention->raw_width() == scale_attention.size()"},
+        {width(L.w_attention) == size(L.b_attention),
+         "w_attention->raw_width() == bias_attention.size()"},
+        {width(L.wx1) % 4 == 0, "wx_cifo_lstm1->raw_width() % 4 == 0"},
+        {size(L.b_wx1) == 4 * c1, "bias_wx_cifo_lstm1.size() == 4 * cell_dim_lstm1"},
+        {width(L.wr1) == 4 * c1, "wr_cifo_lstm1->raw_width() == 4 * cell_dim_lstm1"},
+        {size(L.wc_i1) == c1, "weight_ic_lstm1.size() == cell_dim_lstm1"},
+        {size(L.wc_i1 + 1) == c1, "weight_oc_lstm1.size() == cell_dim_lstm1"},
+        {size(L.wc_i1 + 2) == c1, "weight_fc_lstm1.size() == cell_dim_lstm1"},
+        {width(L.wy1) == size(L.s1), "wy_lstm1->raw_width() == scale_lstm1.size()"},
+        {size(L.b1) == size(L.s1), "bias_lstm1.size() == scale_lstm1.size()"},
+    };
+    for (const Check& c : checks)
+      if (!c.ok) {
+        KESTO_REPORT("%s was not true.", c.text);
+        return false;
+      }
+    _proj0 = _inputs[kWyLstm0]->raw_width();
+    _proj1 = _inputs[L.wy1]->raw_width();
+    _proj2 = _cell2 = 0;
+    _s_dim = _inputs[kWs]->raw_width();
+    _subatt = _inputs[26]->raw_width();
+    _att = _inputs[L.w_attention]->raw_width();
+    _vocab = _inputs[L.w_full]->raw_width();
+    _emb = _inputs[kEmbedding]->size(1);
+    return true;
   }
 
   // Three masked softmax attentions over one set of scores, their projected
@@ -664,7 +757,7 @@ class LasDecoderOp : public Operator {
     _in1 = _s_dim + _att + _emb;
     _total = _att + _proj0 + _cell0 + _proj1 + _cell1 + _proj2 + _cell2;
     KESTO_CHECK_AS(_enc > 0 && _s_dim == _enc, "s_dim == enc_dim", false);
-    if (L.version == 2) {
+    if (sub()) {
       // The attention vector fills the embedding-wide first segment, and
       // the query meets the projected contexts.
       KESTO_CHECK_AS(_att == _emb && _s_dim == _emb && _subatt == _emb,
@@ -673,7 +766,7 @@ class LasDecoderOp : public Operator {
         if (!check_weight(_inputs[L.w_sub[k]], _enc, _subatt, "w_sub_attention is [enc_dim, subatt_dim]"))
           return false;
     }
-    const int32_t att_in = L.version == 2 ? _subatt : _enc;
+    const int32_t att_in = sub() ? _subatt : _enc;
     KESTO_CHECK_AS(_inputs[L.s_x1]->size() == _in1 && _inputs[L.b_x1]->size() == _in1,
                    "s_x_lstm1->size() == in1 && b_x_lstm1->size() == in1", false);
     KESTO_CHECK_AS(_vocab >= 2 && _inputs[L.prior]->size() >= _vocab - 2,
@@ -686,10 +779,12 @@ class LasDecoderOp : public Operator {
            check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
            check_weight(_inputs[L.wr1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
            check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
-           check_weight(_inputs[L.wx2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
-           check_weight(_inputs[L.wr2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
-           check_weight(_inputs[L.wy2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]") &&
-           check_weight(_inputs[L.w_full], _proj2, _vocab, "w_full_softmax is [proj2, vocab]");
+           (L.version == 5 ||
+            (check_weight(_inputs[L.wx2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
+             check_weight(_inputs[L.wr2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
+             check_weight(_inputs[L.wy2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]"))) &&
+           check_weight(_inputs[L.w_full], L.version == 5 ? _proj1 : _proj2, _vocab,
+                        "w_full_softmax is [its input, vocab]");
   }
 
   const LasInputs L;
@@ -714,5 +809,6 @@ class LasDecoderOp : public Operator {
 
 Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp(1); }
 Operator* create_las_decoder_v2_op(const OperatorConfig&) { return new LasDecoderOp(2); }
+Operator* create_las_decoder_v5_op(const OperatorConfig&) { return new LasDecoderOp(5); }
 
 }  // namespace zur_eredi::mobile

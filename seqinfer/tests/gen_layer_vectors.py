@@ -1056,6 +1056,7 @@ class LasModel:
 
     ENC, EMB, ATT, C0, P0, C1, P1, C2, P2, V, CTC = 5, 3, 4, 4, 3, 3, 3, 2, 3, 7, 4
     ACTS = ("tanh", "relu", "sigmoid")
+    FULL0 = False
     NAMES = ["w_embedding", "s_embedding", "b_embedding", "wx_ifoc_lstm0", "b_ifoc_lstm0",
              "wr_ifoc_lstm0", "wc_i_lstm0", "s_i_lstm0", "b_i_lstm0", "wc_f_lstm0", "s_f_lstm0",
              "b_f_lstm0", "s_c_lstm0", "b_c_lstm0", "wc_o_lstm0", "s_o_lstm0", "b_o_lstm0",
@@ -1140,6 +1141,12 @@ class LasModel:
         ctx = w @ keys
         att = ln_rows(np.maximum(ctx @ p["w_attention"], 0), p["s_attention"], p["b_attention"])
         st["context"] = att
+        if self.FULL0:
+            x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_full0"], p["b_x_full0"])
+            y2 = ln_rows(a[self.ACTS[1]](x1 @ p["w_full0"]), p["s_full0"], p["b_full0"])
+            out = np.log(softmax_rows(y2 @ p["w_full_softmax"]))
+            out[:self.V - 2] -= np.log(p["prior"])
+            return out, peak, ctx, y2, st
         x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_lstm1"], p["b_x_lstm1"])
 
         def lstm(x, k, act):
@@ -1163,12 +1170,12 @@ class LasModel:
         return out, peak, ctx, y2, st
 
 
-def las_cases():
+def las_cases(model=LasModel, name="tiny"):
     chunks = (8, 9, 7)
     PUSH, PULL, DELAY = 3, 1, 2
     for seed in range(500, 900):
         rng = np.random.default_rng(seed)
-        m = LasModel(rng)
+        m = model(rng)
         T = sum(chunks)
         x = rand32(rng, (T, m.ENC), 1.0)
         scores = m.ctc_scores(x)
@@ -1179,7 +1186,7 @@ def las_cases():
             chunk_classes.append(cl)
             at += n
         peaks = [f for fr in chunk_frames for f in fr]
-        if len(peaks) < 5 or not any(len(f) == 0 for f in chunk_frames[:1]) and False:
+        if len(peaks) < 5:
             continue
         # Greedy decoding from token 1: after each chunk, every step whose
         # window the peaks already allow.
@@ -1241,7 +1248,31 @@ def las_cases():
     arrays["beam_out"] = np.array(outs)
     arrays["beam_feat"] = np.array(feats)
     arrays["beam_peaks"] = bpeaks
-    return [record("las_model", "tiny", **arrays)]
+    arrays["inputs"] = len(m.NAMES)
+    return [record("las_model", name, **arrays)]
+
+
+class LasModelV3(LasModel):
+    """Version 3: one full layer (relu here) in place of the LSTMs after the
+    attention."""
+
+    FULL0, F0 = True, 4
+    NAMES = LasModel.NAMES[:28] + ["s_x_full0", "b_x_full0", "w_full0", "s_full0", "b_full0",
+                                   "w_full_softmax", "prior"]
+
+    def __init__(self, rng):
+        LasModel.__init__(self, rng)
+        in1 = self.ENC + self.ATT + self.EMB
+        self.p["s_x_full0"] = 1 + rand32(rng, in1, 0.1)
+        self.p["b_x_full0"] = rand32(rng, in1, 0.2)
+        self.p["w_full0"] = rand32(rng, (in1, self.F0), 0.8)
+        self.p["s_full0"] = 1 + rand32(rng, self.F0, 0.1)
+        self.p["b_full0"] = rand32(rng, self.F0, 0.2)
+        self.p["w_full_softmax"] = rand32(rng, (self.F0, self.V), 0.8)
+
+    def zero_state(self):
+        return {k: np.zeros(w) for k, w in (("context", self.ATT), ("r0", self.P0),
+                                             ("c0", self.C0))}
 
 
 class LasModelV2(LasModel):
@@ -1720,7 +1751,7 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases() + las_v2_cases() +
+             ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
              decoder_cases())
     with open(sys.argv[1], "w") as out:

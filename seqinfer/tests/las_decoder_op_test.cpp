@@ -333,6 +333,25 @@ TEST(LasDecoderOpTest, StreamedChunksDecodeTheReferenceGreedily) {
   for (bool ptqra : {false, true}) decode_greedily(c, reference_parts(c), ptqra);
 }
 
+// Version 1's attention, then one full layer (relu by "full_act0") in place
+// of the two LSTMs.
+TEST(LasDecoderOpTest, VersionThreeReadsOneFullLayerAfterTheAttention) {
+  const NamedCase c = layer_case("las_model", "v3");
+  LasModelParts p = reference_parts(c);
+  p.decoder = "las_decoder_v3";
+  p.attrs = {AttrSpec::Int("peak_push_num", c.i("push")), AttrSpec::Int("peak_pull_num", c.i("pull")),
+             AttrSpec::Int("time_delay", c.i("delay")), AttrSpec::Str("full_act0", "relu"),
+             AttrSpec::Str("rec_act1", "sigmoid")};
+  decode_greedily(c, p, false);
+  LasApi a(p);
+  ASSERT_NE(a.handle, nullptr);
+  // The state keeps the attention vector, LSTM0's projection and cell only.
+  EXPECT_EQ(static_cast<LasGraph*>(a.handle)->_decoder_states[0]->size(1), 4 + 3 + 4);
+  ReportCapture log;
+  EXPECT_NE(kesto_ptqra_set_decode_inner_feat_type(a.handle, LasGraph::V3), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("0 != _inner_feat_dim_vec[feattype]")) << log.all();
+}
+
 LasModelParts sub_attention_parts(const NamedCase& c, const char* decoder) {
   LasModelParts p = reference_parts(c);
   p.decoder = decoder;

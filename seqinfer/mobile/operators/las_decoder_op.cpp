@@ -129,6 +129,7 @@ struct LasInputs {
   int32_t wx1, b_wx1, wc_i1, wr1, wy1, s1, b1;  // peepholes wc_i, wc_o, wc_f from wc_i1
   int32_t wx2, b_wx2, wc_i2, wr2, wy2, s2, b2;
   int32_t w_full, prior, count;
+  int32_t w_f0, s_f0, b_f0;  // version 3's full layer after the attention
   std::vector<int32_t> matrices;
 };
 
@@ -142,11 +143,18 @@ LasInputs las_inputs(int32_t version) {
               26 + o, 27 + o, 28 + o, 29 + o, 30 + o,
               31 + o, 32 + o, 33 + o, 36 + o, 37 + o, 38 + o, 39 + o,
               40 + o, 41 + o, 42 + o, 45 + o, 46 + o, 47 + o, 48 + o,
-              49 + o, 50 + o, 51 + o, {}};
+              49 + o, 50 + o, 51 + o, -1, -1, -1, {}};
   if (sub) l.w_sub[0] = 26, l.w_sub[1] = 27, l.w_sub[2] = 28, l.s_sub = 29, l.b_sub = 30;
   if (version == 5) {
     l.wx2 = l.b_wx2 = l.wc_i2 = l.wr2 = l.wy2 = l.s2 = l.b2 = -1;
     l.w_full = 45, l.prior = 46, l.count = 47;
+  }
+  if (version == 3) {
+    l.wx1 = l.b_wx1 = l.wc_i1 = l.wr1 = l.wy1 = l.s1 = l.b1 = -1;
+    l.wx2 = l.b_wx2 = l.wc_i2 = l.wr2 = l.wy2 = l.s2 = l.b2 = -1;
+    l.w_f0 = 31, l.s_f0 = 32, l.b_f0 = 33, l.w_full = 34, l.prior = 35, l.count = 36;
+    l.matrices = {kWxLstm0, kWrLstm0, kWyLstm0, kWs, l.w_attention, l.w_f0, l.w_full};
+    return l;
   }
   l.matrices = {kWxLstm0, kWrLstm0, kWyLstm0, kWs};
   if (sub) l.matrices.insert(l.matrices.end(), {26, 27, 28});
@@ -204,8 +212,11 @@ class LasDecoderOp : public Operator {
     _time_delay = _attributes->get_single_attribute<int32_t>("time_delay", 5);
     KESTO_CHECK(_time_delay >= 0, false);
     _rec_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
-    _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
-    if (L.version != 5)
+    if (L.version != 3)
+      _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
+    if (L.version == 3)
+      _full_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("full_act0", "tanh"));
+    if (L.version == 1 || L.version == 2)
       _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
     if (sub()) {
       _scalar = _attributes->get_single_attribute("scalar", 1.0f);
@@ -281,7 +292,7 @@ class LasDecoderOp : public Operator {
                            _cell1 + _proj1 + 4 * _cell2 + _cell2 + _proj2;
     // The sub-attentions: a copy of the scores, three contexts and their
     // projections, and the mixed context.
-    const int64_t sub = this->sub() ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
+    const int64_t sub = L.version == 3 ? _full0 : this->sub() ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
                                              3 * int64_t{_subatt} + 3 + _subatt
                                        : 0;
     return grow_scratch(_graph, (widths + sub) * _max_beam_size + 3 * int64_t{_subatt});
@@ -366,7 +377,7 @@ class LasDecoderOp : public Operator {
     // the index of the dominant one.
     const Mat context = sub() ? sub_attentions(s, keys, windows, w)
                               : make_matrix(w.context, n, _enc);
-    if (L.version == 1)
+    if (!sub())
       kesto_attention(s, keys, windows[0].start, windows[0].end, make_matrix(w.scores, n, F),
                       context, _las->_attention_peaks);
     const Mat attention = make_matrix(w.attention, n, _att);
@@ -394,6 +405,40 @@ class LasDecoderOp : public Operator {
     kesto_copy(make_matrix(w.x_lstm1 + _s_dim + _att, n, _emb, _in1), Array<2, const float>(emb));
     norm_rows(x1, L.s_x1, L.b_x1);
 
+    Mat last;
+    if (L.version == 3) {
+      // One full layer in place of the LSTMs after the attention.
+      last = make_matrix(w.extra, n, _full0);
+      if (!gemm(x1, L.w_f0, last, 0.0f)) return false;
+      kesto_activation_fwd(_full_act0, last, last);
+      norm_rows(last, L.s_f0, L.b_f0);
+    } else if (!lstm_layers(x1, w, seg, o_r1, o_c1, o_r2, o_c2, feat, feat_rows, feat_dim, &last)) {
+      return false;
+    }
+
+    const Mat out = _outputs[0]->view<float>();
+    if (!gemm(last, L.w_full, out, 0.0f)) return false;
+    kesto_softmax(out, out);
+    kesto_log(out, out);
+    // The last two classes have no prior.
+    const Mat corrected = make_matrix(out.data(), n, _vocab - 2, _vocab);
+    kesto_sub_prior(corrected, vec(L.prior), corrected);
+    for (int32_t i = 0; i < n; ++i) {
+      LasGraph::StateRef& h = _las->_state_refs[i];
+      h.ref = i;
+      h.value += 1;
+    }
+    return true;
+  }
+
+ private:
+  // LSTM1 (and LSTM2 but in version 5) after the attention; `last` gets the
+  // normalised projection the output layer reads.
+  template <class Seg>
+  bool lstm_layers(const Mat& x1, const StepScratch& w, const Seg& seg, int32_t o_r1, int32_t o_c1,
+                   int32_t o_r2, int32_t o_c2, LasGraph::InnerFeatType feat, float* feat_rows,
+                   int32_t feat_dim, Mat* last) const {
+    const int32_t n = x1.rows();
     const Mat y1 = make_matrix(w.y_lstm1, n, _proj1);
     if (!lstm(x1, L.wx1, L.b_wx1, L.wr1, L.wc_i1, L.wy1, _rec_act1,
               seg(o_r1, _proj1), seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
@@ -413,23 +458,10 @@ class LasDecoderOp : public Operator {
     if (feat == LasGraph::V4 || feat == LasGraph::V5)
       kesto_copy(make_matrix(feat_rows + (feat == LasGraph::V5 ? _enc : 0), n, _proj2, feat_dim),
                  Array<2, const float>(y2));
-
-    const Mat out = _outputs[0]->view<float>();
-    if (!gemm(y2, L.w_full, out, 0.0f)) return false;
-    kesto_softmax(out, out);
-    kesto_log(out, out);
-    // The last two classes have no prior.
-    const Mat corrected = make_matrix(out.data(), n, _vocab - 2, _vocab);
-    kesto_sub_prior(corrected, vec(L.prior), corrected);
-    for (int32_t i = 0; i < n; ++i) {
-      LasGraph::StateRef& h = _las->_state_refs[i];
-      h.ref = i;
-      h.value += 1;
-    }
+    *last = y2;
     return true;
   }
 
- private:
   Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
 
   bool sub() const { return L.version == 2 || L.version == 5; }
@@ -648,8 +680,17 @@ class LasDecoderOp : public Operator {
         !holds(out_of(L.w_attention) == size_of(L.s_attention),
                text("w_attention", " == s_attention->size()")) ||
         !holds(out_of(L.w_attention) == size_of(L.b_attention),
-               text("w_attention", " == b_attention->size()")) ||
-        !flag(L.wx1, "wx_cifo_lstm1") || !flag(L.wr1, "wr_cifo_lstm1") ||
+               text("w_attention", " == b_attention->size()")))
+      return false;
+    if (L.version == 3) {
+      if (!flag(L.w_f0, "w_full0") ||
+          !holds(out_of(L.w_f0) == size_of(L.s_f0), text("w_full0", " == s_full0->size()")) ||
+          !holds(out_of(L.w_f0) == size_of(L.b_f0), text("w_full0", " == b_full0->size()")) ||
+          !flag(L.w_full, "w_full_softmax"))
+        return false;
+      _full0 = out_of(L.w_f0);
+    } else {
+      if (!flag(L.wx1, "wx_cifo_lstm1") || !flag(L.wr1, "wr_cifo_lstm1") ||
         !flag(L.wy1, "wy_lstm1") ||
         !holds(out_of(L.wx1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
       return false;
@@ -665,9 +706,10 @@ class LasDecoderOp : public Operator {
         !holds(out_of(L.wy2) == size_of(L.s2), text("wy_lstm2", " == s_lstm2->size()")) ||
         !flag(L.w_full, "w_full_softmax"))
       return false;
+      _proj1 = out_of(L.wy1);
+      _proj2 = out_of(L.wy2);
+    }
     _proj0 = out_of(kWyLstm0);
-    _proj1 = out_of(L.wy1);
-    _proj2 = out_of(L.wy2);
     _s_dim = out_of(kWs);
     _att = out_of(L.w_attention);
     _vocab = out_of(L.w_full);
@@ -727,14 +769,19 @@ class LasDecoderOp : public Operator {
         {L.wc_i2 + 2, 2, "wc_f_lstm2->size() == cell_dim_lstm2"},
         {L.b2, 8, "b_lstm2->size() == s_lstm2->size()"},
     };
+    const auto size_of = [this](int32_t i) { return i < 0 ? 0 : _inputs[i]->size(); };
     const int64_t widths[] = {_cell0,     _cell1,     _cell2,     4 * int64_t{_cell0},
-                              4 * int64_t{_cell1}, 4 * int64_t{_cell2}, _inputs[kScaleY0]->size(),
-                              _inputs[L.s1]->size(), _inputs[L.s2]->size()};
-    for (const auto& v : kVectors)
+                              4 * int64_t{_cell1}, 4 * int64_t{_cell2}, size_of(kScaleY0),
+                              size_of(L.s1), size_of(L.s2)};
+    // Version 3 has no LSTM after the attention.
+    const size_t checked = L.version == 3 ? 15 : sizeof kVectors / sizeof *kVectors;
+    for (size_t k = 0; k < checked; ++k) {
+      const auto& v = kVectors[k];
       if (_inputs[v.input]->size() != widths[v.width]) {
         KESTO_REPORT("%s was not true.", v.text);
         return false;
       }
+    }
     return true;
   }
 
@@ -776,14 +823,17 @@ class LasDecoderOp : public Operator {
            check_weight(_inputs[kWyLstm0], _cell0, _proj0, "wy_lstm0 is [cell0, proj0]") &&
            check_weight(_inputs[kWs], _proj0, _s_dim, "w_s is [proj0, s_dim]") &&
            check_weight(_inputs[L.w_attention], att_in, _att, "w_attention is [its input, att_dim]") &&
-           check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
-           check_weight(_inputs[L.wr1], _proj1, 4 * _cell1, "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
-           check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]") &&
-           (L.version == 5 ||
+           (L.version == 3
+                ? check_weight(_inputs[L.w_f0], _in1, _full0, "w_full0 is [in_full0, full0_dim]")
+                : check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
+                      check_weight(_inputs[L.wr1], _proj1, 4 * _cell1,
+                                   "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
+                      check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]")) &&
+           (L.version == 5 || L.version == 3 ||
             (check_weight(_inputs[L.wx2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
              check_weight(_inputs[L.wr2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
              check_weight(_inputs[L.wy2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]"))) &&
-           check_weight(_inputs[L.w_full], L.version == 5 ? _proj1 : _proj2, _vocab,
+           check_weight(_inputs[L.w_full], L.version == 5 ? _proj1 : L.version == 3 ? _full0 : _proj2, _vocab,
                         "w_full_softmax is [its input, vocab]");
   }
 
@@ -796,6 +846,8 @@ class LasDecoderOp : public Operator {
   int32_t _peak_push_num[3] = {10000, 10000, 10000};
   int32_t _peak_pull_num[3] = {2, 2, 2};
   float _scalar = 1.0f;
+  KestoActivationType _full_act0 = KestoActivationType::TANH;
+  int32_t _full0 = 0;
   int32_t _subatt = 0;
   KestoActivationType _rec_act0 = KestoActivationType::TANH;
   KestoActivationType _rec_act1 = KestoActivationType::TANH;
@@ -810,5 +862,6 @@ class LasDecoderOp : public Operator {
 Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp(1); }
 Operator* create_las_decoder_v2_op(const OperatorConfig&) { return new LasDecoderOp(2); }
 Operator* create_las_decoder_v5_op(const OperatorConfig&) { return new LasDecoderOp(5); }
+Operator* create_las_decoder_v3_op(const OperatorConfig&) { return new LasDecoderOp(3); }
 
 }  // namespace zur_eredi::mobile

@@ -28,8 +28,8 @@ void* instance() {
     const auto bytes = seqinfer_test::las_decoder_model(p);
     void* model = nullptr;
     void* handle = nullptr;
-    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
-                                            zur_eredi::KestoDevice::CPU, 0, &model);
+    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
+                                            0, &model);
     zur_eredi::kesto_create(model, &handle);
     return handle;
   }();
@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::vector<float> scores(static_cast<size_t>(beam) * vocab + 1);
         std::vector<int32_t> peaks(beam + 1);
-        if (kesto_decode(h, chosen.data(), labels.data(), next.data(), scores.data(),
-                         peaks.data(), beam) == KESTO_SUCCESS) {
+        if (kesto_decode(h, chosen.data(), labels.data(), next.data(), scores.data(), peaks.data(),
+                         beam) == KESTO_SUCCESS) {
           for (int32_t j = 0; j < beam && j < kMaxBeam; ++j) refs[j] = next[j];
           beam_before = beam;
         }

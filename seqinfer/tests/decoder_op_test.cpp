@@ -152,8 +152,7 @@ TEST(DecoderOpTest, StreamedChunksCommitTheStablePrefix) {
     }
     // A whole utterance in one call starts afresh and commits nothing, so
     // the next utterance starts afresh too.
-    expect_near_rows(a.call(3, x.data(), c.i("T"), D), c.a.at("whole"), c.i("whole_L"), V,
-                     "whole");
+    expect_near_rows(a.call(3, x.data(), c.i("T"), D), c.a.at("whole"), c.i("whole_L"), V, "whole");
   }
   // Not a whole-utterance model.
   ReportCapture log;
@@ -189,9 +188,9 @@ TEST(DecoderOpTest, StreamStatesGrowByDoublingAndKeepTheirRows) {
   a.call(1, x.data() + 100 * D, 500, D);  // 600 frames: the memory doubles
   EXPECT_EQ(dims(2), (std::vector<int32_t>{1024, H}));
   EXPECT_EQ(dims(3), (std::vector<int32_t>{H, 1024}));
-  EXPECT_EQ(std::vector<float>(a.state(2).data<const float>(),
-                               a.state(2).data<const float>() + 99 * H),
-            keys);
+  EXPECT_EQ(
+      std::vector<float>(a.state(2).data<const float>(), a.state(2).data<const float>() + 99 * H),
+      keys);
 }
 
 TEST(TransformerMathTest, TopKOrdersByValueThenLargerIndex) {
@@ -247,7 +246,8 @@ TEST(DecoderOpTest, RefusedModels) {
     OpModel m;
     const char* report;
   } cases[] = {
-      {"blocks", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_blocks", 0)); }), "_num_blocks > 0"},
+      {"blocks", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_blocks", 0)); }),
+       "_num_blocks > 0"},
       {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
        "input_num == 22 * int64_t{_num_blocks} + 3"},
       {"beam", with([&](OpModel& m) { attr(m, AttrSpec::Int("beam_size", 0)); }), "_beam_size > 0"},
@@ -261,7 +261,10 @@ TEST(DecoderOpTest, RefusedModels) {
        "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
       {"no heads", with([](OpModel& m) { m.model_attrs.pop_back(); }),
        "_hidden_units > 0 && _num_heads > 0 && _hidden_units % _num_heads == 0"},
-      {"qkv", with([](OpModel& m) { m.inputs[2].dims = {8, 3, 8}; }), "w_query_self->_is_transpose"},
+      {"qkv", with([](OpModel& m) {
+         m.inputs[2].dims = {8, 3, 8};
+       }),
+       "w_query_self->_is_transpose"},
       {"self bias", with([](OpModel& m) {
          m.inputs[3] = OpInput::Const("b", {20}, std::vector<float>(20, 0.1f));
        }),
@@ -279,7 +282,9 @@ TEST(DecoderOpTest, RefusedModels) {
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
        }),
        "bias_output->size() == V"},
-      {"fed vector", with([](OpModel& m) { m.inputs[6] = OpInput{"s", {8}}; }),
+      {"fed vector", with([](OpModel& m) {
+         m.inputs[6] = OpInput{"s", {8}};
+       }),
        "block 0 input 4: a FLOAT32 constant was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);

@@ -1057,6 +1057,7 @@ class LasModel:
     ENC, EMB, ATT, C0, P0, C1, P1, C2, P2, V, CTC = 5, 3, 4, 4, 3, 3, 3, 2, 3, 7, 4
     ACTS = ("tanh", "relu", "sigmoid")
     FULL0 = False
+    LSTM2 = True
     NAMES = ["w_embedding", "s_embedding", "b_embedding", "wx_ifoc_lstm0", "b_ifoc_lstm0",
              "wr_ifoc_lstm0", "wc_i_lstm0", "s_i_lstm0", "b_i_lstm0", "wc_f_lstm0", "s_f_lstm0",
              "b_f_lstm0", "s_c_lstm0", "b_c_lstm0", "wc_o_lstm0", "s_o_lstm0", "b_o_lstm0",
@@ -1163,7 +1164,7 @@ class LasModel:
             st["c%d" % k], st["r%d" % k] = cn, y
             return ln_rows(y, p["s_lstm%d" % k], p["b_lstm%d" % k])
         y1 = lstm(x1, 1, self.ACTS[1])
-        y2 = lstm(y1, 2, self.ACTS[2])
+        y2 = lstm(y1, 2, self.ACTS[2]) if self.LSTM2 else y1
         logits = y2 @ p["w_full_softmax"]
         out = np.log(softmax_rows(logits))
         out[:self.V - 2] -= np.log(p["prior"])
@@ -1273,6 +1274,13 @@ class LasModelV3(LasModel):
     def zero_state(self):
         return {k: np.zeros(w) for k, w in (("context", self.ATT), ("r0", self.P0),
                                              ("c0", self.C0))}
+
+
+class LasModelV4(LasModel):
+    """Version 4: version 1 without its third LSTM."""
+
+    LSTM2 = False
+    NAMES = LasModel.NAMES[:39] + ["w_full_softmax", "prior"]
 
 
 class LasModelV2(LasModel):
@@ -1751,7 +1759,7 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_v2_cases() +
+             ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
              decoder_cases())
     with open(sys.argv[1], "w") as out:

@@ -70,10 +70,9 @@ TEST(LasAttentionTest, WeighsOnlyTheWindowAndTiesGoLow) {
   const std::vector<float> query = {1, 0};
   std::vector<float> scores(4, -1), context(2, -1);
   std::vector<int32_t> peaks;
-  mobile::kesto_attention(mobile::make_matrix(query.data(), 1, 2),
-                          mobile::make_matrix(keys.data(), 4, 2), 1, 3,
-                          mobile::make_matrix(scores.data(), 1, 4),
-                          mobile::make_matrix(context.data(), 1, 2), peaks);
+  mobile::kesto_attention(
+      mobile::make_matrix(query.data(), 1, 2), mobile::make_matrix(keys.data(), 4, 2), 1, 3,
+      mobile::make_matrix(scores.data(), 1, 4), mobile::make_matrix(context.data(), 1, 2), peaks);
   EXPECT_EQ(scores, (std::vector<float>{0, 0.5f, 0.5f, 0}));
   EXPECT_EQ(peaks, (std::vector<int32_t>{1}));
   EXPECT_FLOAT_EQ(context[0], 1.0f);
@@ -216,9 +215,10 @@ LasModelParts reference_parts(const NamedCase& c) {
     p.inputs.push_back(c.f("in" + std::to_string(i)));
     p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
   }
-  p.attrs = {AttrSpec::Int("peak_push_num", c.i("push")), AttrSpec::Int("peak_pull_num", c.i("pull")),
-             AttrSpec::Int("time_delay", c.i("delay")), AttrSpec::Str("rec_act1", "relu"),
-             AttrSpec::Str("rec_act2", "sigmoid"), AttrSpec::Int("out_dim", 7)};
+  p.attrs = {
+      AttrSpec::Int("peak_push_num", c.i("push")), AttrSpec::Int("peak_pull_num", c.i("pull")),
+      AttrSpec::Int("time_delay", c.i("delay")),   AttrSpec::Str("rec_act1", "relu"),
+      AttrSpec::Str("rec_act2", "sigmoid"),        AttrSpec::Int("out_dim", 7)};
   return p;
 }
 
@@ -229,7 +229,8 @@ void expect_close(const float* got, const std::vector<double>& want, size_t from
                   const std::string& what) {
   ASSERT_LE(from + n, want.size()) << what;
   for (size_t k = 0; k < n; ++k)
-    EXPECT_NEAR(got[k], want[from + k], 2e-4 + 2e-4 * std::fabs(want[from + k])) << what << " " << k;
+    EXPECT_NEAR(got[k], want[from + k], 2e-4 + 2e-4 * std::fabs(want[from + k]))
+        << what << " " << k;
 }
 
 struct LasApi : KestoInstance {
@@ -339,9 +340,9 @@ TEST(LasDecoderOpTest, VersionThreeReadsOneFullLayerAfterTheAttention) {
   const NamedCase c = layer_case("las_model", "v3");
   LasModelParts p = reference_parts(c);
   p.decoder = "las_decoder_v3";
-  p.attrs = {AttrSpec::Int("peak_push_num", c.i("push")), AttrSpec::Int("peak_pull_num", c.i("pull")),
-             AttrSpec::Int("time_delay", c.i("delay")), AttrSpec::Str("full_act0", "relu"),
-             AttrSpec::Str("rec_act1", "sigmoid")};
+  p.attrs = {AttrSpec::Int("peak_push_num", c.i("push")),
+             AttrSpec::Int("peak_pull_num", c.i("pull")), AttrSpec::Int("time_delay", c.i("delay")),
+             AttrSpec::Str("full_act0", "relu"), AttrSpec::Str("rec_act1", "sigmoid")};
   decode_greedily(c, p, false);
   LasApi a(p);
   ASSERT_NE(a.handle, nullptr);
@@ -350,6 +351,21 @@ TEST(LasDecoderOpTest, VersionThreeReadsOneFullLayerAfterTheAttention) {
   ReportCapture log;
   EXPECT_NE(kesto_ptqra_set_decode_inner_feat_type(a.handle, LasGraph::V3), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("0 != _inner_feat_dim_vec[feattype]")) << log.all();
+}
+
+// Version 1 without its third LSTM: the output layer reads LSTM1.
+TEST(LasDecoderOpTest, VersionFourReadsLstmOneDirectly) {
+  const NamedCase c = layer_case("las_model", "v4");
+  LasModelParts p = reference_parts(c);
+  p.decoder = "las_decoder_v4";
+  for (auto& at : p.attrs)
+    if (at.name == "rec_act2") at = AttrSpec::Str("rec_act2", "relu");  // not read
+  decode_greedily(c, p, false);
+  LasApi a(p);
+  ASSERT_NE(a.handle, nullptr);
+  EXPECT_EQ(static_cast<LasGraph*>(a.handle)->_decoder_states[0]->size(1), 4 + 3 + 4 + 3 + 3);
+  EXPECT_EQ(static_cast<LasGraph*>(a.handle)->_inner_feat_dim_vec,
+            (std::vector<int32_t>{kEnc, 0, 0, 0, 0, 0}));
 }
 
 LasModelParts sub_attention_parts(const NamedCase& c, const char* decoder) {
@@ -526,7 +542,8 @@ TEST(LasDecoderOpTest, RefusedModels) {
        "_time_delay >= 0"},
       {"pull", with([&](LasModelParts& p) { set(p, AttrSpec::Int("peak_pull_num", -1)); }),
        "_peak_pull_num >= 0"},
-      {"push", with([](LasModelParts& p) { p.attrs.push_back(AttrSpec::Int("push_pull_num", -1)); }),
+      {"push",
+       with([](LasModelParts& p) { p.attrs.push_back(AttrSpec::Int("push_pull_num", -1)); }),
        "_peak_push_num >= 0"},
       {"inputs", with([](LasModelParts& p) {
          p.inputs.pop_back();

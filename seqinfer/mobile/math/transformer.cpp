@@ -77,7 +77,8 @@ bool grow_state(Tensor* state, const Shape& shape, Place place) {
   const int64_t old_size = state->size();
   KESTO_CHECK_AS(shape.count() > old.count(), "new_shape.size() > old_shape.size()", false);
   std::vector<float> tmp_buffer;
-  if (old_size > 0) tmp_buffer.assign(state->data<const float>(), state->data<const float>() + old_size);
+  if (old_size > 0)
+    tmp_buffer.assign(state->data<const float>(), state->data<const float>() + old_size);
   state->_shape = shape;
   if (!state->_buffer->resize(sizeof(float) * static_cast<uint64_t>(shape.count()))) return false;
   state->_buffer->commit();

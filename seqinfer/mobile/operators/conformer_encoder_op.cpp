@@ -56,8 +56,8 @@ enum Input : int32_t {
   kInputCount = 34,
 };
 
-constexpr int32_t kMatrices[] = {kFf0W0, kFf0W1, kSelfWQkv, kSelfW, kSelfWLinear,
-                                 kConvW0, kConvW2, kFf1W0,   kFf1W1};
+constexpr int32_t kMatrices[] = {kFf0W0,  kFf0W1,  kSelfWQkv, kSelfW, kSelfWLinear,
+                                 kConvW0, kConvW2, kFf1W0,    kFf1W1};
 
 // One conformer block over the frames of a call: a half-step feed-forward
 // module, self-attention with relative position terms, a gated depthwise
@@ -163,14 +163,15 @@ class ConformerEncoderOp : public Operator {
     const Tensor* x = _inputs[kX];
     const Tensor* pos = _inputs[kPosEmb];
     // The frames and position rows must be what the products read.
-    KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 &&
-                    x->view_cols() == _out_dim,
-                false);
+    KESTO_CHECK(
+        x->data_type() == KestoDataType::FLOAT32 && x->ndim() >= 1 && x->view_cols() == _out_dim,
+        false);
     const int64_t T = x->view_rows();
     KESTO_CHECK(pos->data_type() == KestoDataType::FLOAT32 && pos->ndim() >= 2 &&
                     pos->view_cols() == _pos_width && pos->view_rows() >= T,
                 false);
-    for (int32_t i : kMatrices) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    for (int32_t i : kMatrices)
+      KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     KESTO_CHECK(T <= (int64_t{1} << 20), false);
     Shape shape = x->_shape;
     if (!resize_to(_outputs[0], shape)) return false;
@@ -222,11 +223,10 @@ class ConformerEncoderOp : public Operator {
       const int64_t c = int64_t{h} * dk;
       const CMat k = make_matrix<const float>(qkv.data() + D + c, T, dk, 3 * D);
       const CMat v = make_matrix<const float>(qkv.data() + 2 * D + c, T, dk, 3 * D);
-      kesto_gemm(make_matrix<const float>(qu.data() + c, T, dk, D), false, k, true, cs, 1.0f,
-                 0.0f, nullptr);
-      kesto_gemm(make_matrix<const float>(qv.data() + c, T, dk, D), false,
-                 make_matrix<const float>(pe.data() + c, T, dk, D), true, ps, 1.0f, 0.0f,
+      kesto_gemm(make_matrix<const float>(qu.data() + c, T, dk, D), false, k, true, cs, 1.0f, 0.0f,
                  nullptr);
+      kesto_gemm(make_matrix<const float>(qv.data() + c, T, dk, D), false,
+                 make_matrix<const float>(pe.data() + c, T, dk, D), true, ps, 1.0f, 0.0f, nullptr);
       // The relative shift: row i sees position scores of distance j - i.
       for (int32_t i = 0; i < T; ++i) {
         float* row = cs.row(i);
@@ -285,8 +285,8 @@ class ConformerEncoderOp : public Operator {
 
   int64_t scratch_floats(int64_t T) const {
     const int64_t D = _out_dim;
-    return T * D + 2 * T * 4 * D + T * D + T * 3 * D + 4 * T * D + 2 * T * T + T * D +
-           T * 2 * D + (T + _left_pad + _right_pad) * D + 3 * T * D;
+    return T * D + 2 * T * 4 * D + T * D + T * 3 * D + 4 * T * D + 2 * T * T + T * D + T * 2 * D +
+           (T + _left_pad + _right_pad) * D + 3 * T * D;
   }
 
   void norm(const CMat& in, int32_t scale, int32_t shift, const Mat& out) const {

@@ -55,10 +55,14 @@ enum BlockInput : int32_t {
 constexpr struct {
   int32_t offset;
   const char* name;
-} kBlockMatrices[] = {{kWQuerySelf, "w_query_self"}, {kWLinearSelf, "w_linear_self"},
-                      {kWQueryVan, "w_query_van"},   {kWMemory, "w_memory"},
-                      {kWLinearVan, "w_linear_van"}, {kWGlu, "w_glu"},
-                      {kVGlu, "v_glu"},              {kWFf, "w_ff"}};
+} kBlockMatrices[] = {{kWQuerySelf, "w_query_self"},
+                      {kWLinearSelf, "w_linear_self"},
+                      {kWQueryVan, "w_query_van"},
+                      {kWMemory, "w_memory"},
+                      {kWLinearVan, "w_linear_van"},
+                      {kWGlu, "w_glu"},
+                      {kVGlu, "v_glu"},
+                      {kWFf, "w_ff"}};
 
 int32_t id_of(float v) { return static_cast<int32_t>(v); }
 
@@ -72,11 +76,13 @@ void kesto_gather(const Array<2, float>& data, const Array<2, float>& tmp,
     return make_matrix(m.row(g * K * R + k * R), Q, data.cols(), m.ld());
   };
   for (int32_t g = 0; g < G; ++g)
-    for (int32_t k = 0; k < K; ++k) kesto_copy(rows(tmp, g, k), Array<2, const float>(rows(data, g, k)));
+    for (int32_t k = 0; k < K; ++k)
+      kesto_copy(rows(tmp, g, k), Array<2, const float>(rows(data, g, k)));
   for (int32_t i = 0; i < G; ++i) {
     const int32_t s = selected[i] / G;
     if (s == i) continue;
-    for (int32_t k = 0; k < K; ++k) kesto_copy(rows(data, i, k), Array<2, const float>(rows(tmp, s, k)));
+    for (int32_t k = 0; k < K; ++k)
+      kesto_copy(rows(data, i, k), Array<2, const float>(rows(tmp, s, k)));
   }
 }
 
@@ -95,8 +101,7 @@ class DecoderOp : public Operator {
     KESTO_CHECK(_num_blocks > 0, false);
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
     KESTO_CHECK(input_num == 22 * int64_t{_num_blocks} + 3, false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     _beam_size = _attributes->get_single_attribute<int32_t>("beam_size", 0);
     KESTO_CHECK(_beam_size > 0, false);
@@ -155,12 +160,8 @@ class DecoderOp : public Operator {
   bool run() override { return _is_stream ? run_stream() : run_normal(); }
 
  private:
-  Tensor* block(int32_t i, int32_t offset) const {
-    return _inputs[2 + kBlockInputs * i + offset];
-  }
-  Array<1, const float> vec(int32_t i, int32_t offset) const {
-    return as_vector(block(i, offset));
-  }
+  Tensor* block(int32_t i, int32_t offset) const { return _inputs[2 + kBlockInputs * i + offset]; }
+  Array<1, const float> vec(int32_t i, int32_t offset) const { return as_vector(block(i, offset)); }
   int32_t vocab() const { return _inputs[1]->raw_width(); }
 
   // The layout and the widths the decoder names, in either layout.
@@ -346,9 +347,9 @@ class DecoderOp : public Operator {
 
   // One decoding step for every beam: positions 0 .. t of the token history
   // through the blocks, the newest position's log-probabilities into logp.
-  bool step(int32_t t, int32_t memory, const std::vector<Mat>& k_van,
-            const std::vector<Mat>& v_van, const Mat& history, const Mat& cache, int32_t S,
-            const Scratch& w, const Mat& logp) const {
+  bool step(int32_t t, int32_t memory, const std::vector<Mat>& k_van, const std::vector<Mat>& v_van,
+            const Mat& history, const Mat& cache, int32_t S, const Scratch& w,
+            const Mat& logp) const {
     const int32_t B = _beam_size, H = _hidden_units, M = _num_heads, N = _num_blocks;
     const int32_t n = t + 1;
     const Mat x = make_matrix(w.x.data(), B * n, H);
@@ -362,15 +363,15 @@ class DecoderOp : public Operator {
     const int32_t half = H / 2;
     if (H >= 2) {
       // Widths of 2 or 3 have one frequency: its increment is 0.
-      const float inc = half > 1 ? std::log(_max_timescale / _min_timescale) /
-                                       static_cast<float>(half - 1)
-                                 : 0.0f;
+      const float inc =
+          half > 1 ? std::log(_max_timescale / _min_timescale) / static_cast<float>(half - 1)
+                   : 0.0f;
       for (int32_t b = 0; b < B; ++b)
         for (int32_t p = 0; p < n; ++p) {
           float* row = x.row(b * n + p);
           for (int32_t j = 0; j < half; ++j) {
-            const float a = static_cast<float>(p) * _min_timescale *
-                            std::exp(-static_cast<float>(j) * inc);
+            const float a =
+                static_cast<float>(p) * _min_timescale * std::exp(-static_cast<float>(j) * inc);
             row[j] += std::sin(a);
             row[half + j] += std::cos(a);
           }
@@ -401,7 +402,8 @@ class DecoderOp : public Operator {
       if (!residual_norm(w.x1, w.mem_out, i, kWLinearVan, kBiasLinearVan, kScaleVan, kBiasVan,
                          w.proj, w.x2))
         return false;
-      if (!linear(w.x2, i, kWGlu, kBiasWGlu, w.linear) || !linear(w.x2, i, kVGlu, kBiasVGlu, w.gate))
+      if (!linear(w.x2, i, kWGlu, kBiasWGlu, w.linear) ||
+          !linear(w.x2, i, kVGlu, kBiasVGlu, w.gate))
         return false;
       kesto_activation_fwd(KestoActivationType::SIGMOID, w.gate, w.gate);
       kesto_mul(w.linear, w.gate, w.linear);
@@ -681,7 +683,8 @@ class DecoderOp : public Operator {
       for (int32_t i = 0; i < B; ++i) {
         const int32_t s = selected[i] / B;
         if (s != i && open > 0)
-          kesto_copy(rows(out, i * S + _committed, open), CMat(rows(spare, s * S + _committed, open)));
+          kesto_copy(rows(out, i * S + _committed, open),
+                     CMat(rows(spare, s * S + _committed, open)));
         std::memcpy(out.row(i * S + _step - 1), logp.row(s), sizeof(float) * V);
       }
     }

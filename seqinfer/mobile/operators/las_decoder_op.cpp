@@ -97,7 +97,8 @@ void kesto_attention(const Array<2, const float>& query, const Array<2, const fl
   kesto_gemm(query, false, keys, true, scores, 1.0f / std::sqrt(static_cast<float>(query.cols())),
              0.0f, nullptr);
   masked_softmax(scores, start, end);
-  for (int32_t i = 0; i < scores.rows(); ++i) peaks.push_back(first_max(scores.row(i), scores.cols()));
+  for (int32_t i = 0; i < scores.rows(); ++i)
+    peaks.push_back(first_max(scores.row(i), scores.cols()));
   kesto_gemm(scores, false, keys, false, context, 1.0f, 0.0f, nullptr);
 }
 
@@ -138,16 +139,13 @@ struct LasInputs {
 LasInputs las_inputs(int32_t version) {
   const bool sub = version == 2 || version == 5;
   const int32_t o = sub ? 5 : 0;
-  LasInputs l{version,
-              {-1, -1, -1}, -1, -1,
-              26 + o, 27 + o, 28 + o, 29 + o, 30 + o,
-              31 + o, 32 + o, 33 + o, 36 + o, 37 + o, 38 + o, 39 + o,
-              40 + o, 41 + o, 42 + o, 45 + o, 46 + o, 47 + o, 48 + o,
-              49 + o, 50 + o, 51 + o, -1, -1, -1, {}};
+  LasInputs l{version, {-1, -1, -1}, -1,     -1,     26 + o, 27 + o, 28 + o, 29 + o, 30 + o, 31 + o,
+              32 + o,  33 + o,       36 + o, 37 + o, 38 + o, 39 + o, 40 + o, 41 + o, 42 + o, 45 + o,
+              46 + o,  47 + o,       48 + o, 49 + o, 50 + o, 51 + o, -1,     -1,     -1,     {}};
   if (sub) l.w_sub[0] = 26, l.w_sub[1] = 27, l.w_sub[2] = 28, l.s_sub = 29, l.b_sub = 30;
-  if (version == 5) {
+  if (version == 4 || version == 5) {
     l.wx2 = l.b_wx2 = l.wc_i2 = l.wr2 = l.wy2 = l.s2 = l.b2 = -1;
-    l.w_full = 45, l.prior = 46, l.count = 47;
+    l.w_full = 40 + o, l.prior = 41 + o, l.count = 42 + o;
   }
   if (version == 3) {
     l.wx1 = l.b_wx1 = l.wc_i1 = l.wr1 = l.wy1 = l.s1 = l.b1 = -1;
@@ -159,7 +157,7 @@ LasInputs las_inputs(int32_t version) {
   l.matrices = {kWxLstm0, kWrLstm0, kWyLstm0, kWs};
   if (sub) l.matrices.insert(l.matrices.end(), {26, 27, 28});
   l.matrices.insert(l.matrices.end(), {l.w_attention, l.wx1, l.wr1, l.wy1});
-  if (version != 5) l.matrices.insert(l.matrices.end(), {l.wx2, l.wr2, l.wy2});
+  if (l.wx2 >= 0) l.matrices.insert(l.matrices.end(), {l.wx2, l.wr2, l.wy2});
   l.matrices.push_back(l.w_full);
   return l;
 }
@@ -189,8 +187,7 @@ class LasDecoderOp : public Operator {
     // Every input is read by its position.
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == L.count, false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     if (sub()) {
       // Each sub-attention has its own window numbers, checked together.
       for (int i = 0; i < 3; ++i) {
@@ -202,8 +199,8 @@ class LasDecoderOp : public Operator {
         KESTO_CHECK_AS(_peak_push_num[i] >= 0 && _peak_pull_num[i] >= 0,
                        "_peak_push_num[i] >= 0 && _peak_pull_num[i] >= 0", false);
     } else {
-      const char* push_key = _attributes->has_attribute("push_pull_num") ? "push_pull_num"
-                                                                         : "peak_push_num";
+      const char* push_key =
+          _attributes->has_attribute("push_pull_num") ? "push_pull_num" : "peak_push_num";
       _peak_push_num[0] = _attributes->get_single_attribute<int32_t>(push_key, 10000);
       KESTO_CHECK_AS(_peak_push_num[0] >= 0, "_peak_push_num >= 0", false);
       _peak_pull_num[0] = _attributes->get_single_attribute<int32_t>("peak_pull_num", 2);
@@ -211,13 +208,17 @@ class LasDecoderOp : public Operator {
     }
     _time_delay = _attributes->get_single_attribute<int32_t>("time_delay", 5);
     KESTO_CHECK(_time_delay >= 0, false);
-    _rec_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
+    _rec_act0 =
+        kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act0", "tanh"));
     if (L.version != 3)
-      _rec_act1 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
+      _rec_act1 =
+          kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act1", "tanh"));
     if (L.version == 3)
-      _full_act0 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("full_act0", "tanh"));
+      _full_act0 =
+          kesto_str_to_act(_attributes->get_single_attribute<std::string>("full_act0", "tanh"));
     if (L.version == 1 || L.version == 2)
-      _rec_act2 = kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
+      _rec_act2 =
+          kesto_str_to_act(_attributes->get_single_attribute<std::string>("rec_act2", "tanh"));
     if (sub()) {
       _scalar = _attributes->get_single_attribute("scalar", 1.0f);
       KESTO_CHECK(_scalar > 0.f, false);
@@ -238,11 +239,12 @@ class LasDecoderOp : public Operator {
                    v5 ? "w_embedding->raw_width() == bias_embedding.size()"
                       : "w_embedding->size(1) == b_embedding->size()",
                    false);
-    for (int32_t i : L.matrices) KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
+    for (int32_t i : L.matrices)
+      KESTO_CHECK_AS(_inputs[i]->ndim() == 2, "weight matrices are 2-D", false);
     if (L.version == 5 ? !check_v5() : !check_layout() || !check_vectors()) return false;
     if (!check_invariants()) return false;
-    auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(),
-                                          Shape{_max_beam_size, _total}, KestoDataType::FLOAT32);
+    auto state = std::make_unique<Tensor>(std::make_shared<Buffer>(), Shape{_max_beam_size, _total},
+                                          KestoDataType::FLOAT32);
     state->_buffer->resize(sizeof(float) * static_cast<uint64_t>(state->size()));
     state->_buffer->commit();
     KESTO_CHECK(state->ptr() != nullptr, false);
@@ -285,16 +287,18 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK(n >= 1 && n <= _max_beam_size, false);
     // The products read every matrix as [out, in]; a model that skipped the
     // re-layout must bring them so.
-    for (int32_t i : L.matrices) KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
+    for (int32_t i : L.matrices)
+      KESTO_CHECK_AS(_inputs[i]->_is_transpose, "weights are re-laid", false);
     if (!resize_to(_outputs[0], Shape{n, _vocab})) return false;
     const int64_t widths = int64_t{_total} + _in0 + 4 * _cell0 + _cell0 + _proj0 + _s_dim +
                            _las->_encoder_cache->size(0) + _s_dim + _att + _in1 + 4 * _cell1 +
                            _cell1 + _proj1 + 4 * _cell2 + _cell2 + _proj2;
     // The sub-attentions: a copy of the scores, three contexts and their
     // projections, and the mixed context.
-    const int64_t sub = L.version == 3 ? _full0 : this->sub() ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
-                                             3 * int64_t{_subatt} + 3 + _subatt
-                                       : 0;
+    const int64_t sub = L.version == 3 ? _full0
+                        : this->sub()  ? _las->_encoder_cache->size(0) + 3 * int64_t{_enc} +
+                                            3 * int64_t{_subatt} + 3 + _subatt
+                                      : 0;
     return grow_scratch(_graph, (widths + sub) * _max_beam_size + 3 * int64_t{_subatt});
   }
 
@@ -375,8 +379,8 @@ class LasDecoderOp : public Operator {
     const CMat keys = make_matrix<const float>(_las->_encoder_cache->data<const float>(), F, _enc);
     // Version 2 mixes three windowed contexts; the attended value is then
     // the index of the dominant one.
-    const Mat context = sub() ? sub_attentions(s, keys, windows, w)
-                              : make_matrix(w.context, n, _enc);
+    const Mat context =
+        sub() ? sub_attentions(s, keys, windows, w) : make_matrix(w.context, n, _enc);
     if (!sub())
       kesto_attention(s, keys, windows[0].start, windows[0].end, make_matrix(w.scores, n, F),
                       context, _las->_attention_peaks);
@@ -395,7 +399,8 @@ class LasDecoderOp : public Operator {
     }
     float* feat_rows = _las->_inner_feat->data<float>();
     if (feat == LasGraph::V1 || feat == LasGraph::V5)
-      kesto_copy(make_matrix(feat_rows, n, context.cols(), feat_dim), Array<2, const float>(context));
+      kesto_copy(make_matrix(feat_rows, n, context.cols(), feat_dim),
+                 Array<2, const float>(context));
     if (feat == LasGraph::V3)
       kesto_copy(make_matrix(feat_rows, n, _att, feat_dim), Array<2, const float>(attention));
 
@@ -440,18 +445,19 @@ class LasDecoderOp : public Operator {
                    int32_t feat_dim, Mat* last) const {
     const int32_t n = x1.rows();
     const Mat y1 = make_matrix(w.y_lstm1, n, _proj1);
-    if (!lstm(x1, L.wx1, L.b_wx1, L.wr1, L.wc_i1, L.wy1, _rec_act1,
-              seg(o_r1, _proj1), seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
+    if (!lstm(x1, L.wx1, L.b_wx1, L.wr1, L.wc_i1, L.wy1, _rec_act1, seg(o_r1, _proj1),
+              seg(o_c1, _cell1), make_matrix(w.cifo_lstm1, n, 4 * _cell1),
               make_matrix(w.m_lstm1, n, _cell1), y1))
       return false;
     scale_if_v2(y1);
     norm_rows(y1, L.s1, L.b1);
-    const Mat y2 = L.version == 5 ? y1 : make_matrix(w.y_lstm2, n, _proj2);
-    if (L.version != 5 && !lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2,
-              seg(o_r2, _proj2), seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
+    const Mat y2 = !has_lstm2() ? y1 : make_matrix(w.y_lstm2, n, _proj2);
+    if (has_lstm2() &&
+        !lstm(y1, L.wx2, L.b_wx2, L.wr2, L.wc_i2, L.wy2, _rec_act2, seg(o_r2, _proj2),
+              seg(o_c2, _cell2), make_matrix(w.cifo_lstm2, n, 4 * _cell2),
               make_matrix(w.m_lstm2, n, _cell2), y2))
       return false;
-    if (L.version != 5) {
+    if (has_lstm2()) {
       scale_if_v2(y2);
       norm_rows(y2, L.s2, L.b2);
     }
@@ -465,6 +471,7 @@ class LasDecoderOp : public Operator {
   Array<1, const float> vec(int32_t i) const { return as_vector(_inputs[i]); }
 
   bool sub() const { return L.version == 2 || L.version == 5; }
+  bool has_lstm2() const { return L.version == 1 || L.version == 2; }
 
   bool feature_type_ok(LasGraph::InnerFeatType t) const {
     return t == LasGraph::V1 || (L.version == 1 && (t == LasGraph::V4 || t == LasGraph::V5)) ||
@@ -478,9 +485,7 @@ class LasDecoderOp : public Operator {
   // Version 5 names its checks by output widths, which hold in either
   // layout, and lets each matrix have its own.
   bool check_v5() {
-    const auto width = [this](int32_t i) {
-      return static_cast<int64_t>(_inputs[i]->raw_width());
-    };
+    const auto width = [this](int32_t i) { return static_cast<int64_t>(_inputs[i]->raw_width()); };
     const auto size = [this](int32_t i) { return _inputs[i]->size(); };
     _cell0 = _inputs[kWxLstm0]->raw_width() / 4;
     _cell1 = _inputs[L.wx1]->raw_width() / 4;
@@ -510,10 +515,13 @@ class LasDecoderOp : public Operator {
         {size(kBiasY0) == size(kScaleY0), "bias_y_lstm0.size() == scale_y_lstm0.size()"},
         {width(kWs) == size(kScaleS), "w_s->raw_width() == scale_s.size()"},
         {width(kWs) == size(kBiasS), "w_s->raw_width() == bias_s.size()"},
-        {width(26) == size(L.s_sub), "w_sub_attention_0->raw_width() == scale_sub_attention.size()"},
+        {width(26) == size(L.s_sub),
+         "w_sub_attention_0->raw_width() == scale_sub_attention.size()"},
         {width(26) == size(L.b_sub), "w_sub_attention_0->raw_width() == bias_sub_attention.size()"},
-        {width(27) == width(26), "w_sub_attention_1->raw_width() == w_sub_attention_0->raw_width()"},
-        {width(28) == width(26), "w_sub_attention_2->raw_width() == w_sub_attention_0->raw_width()"},
+        {width(27) == width(26),
+         "w_sub_attention_1->raw_width() == w_sub_attention_0->raw_width()"},
+        {width(28) == width(26),
+         "w_sub_attention_2->raw_width() == w_sub_attention_0->raw_width()"},
         {width(L.w_attention) == size(L.s_attention),
          "w_attention->raw_width() == scale_attention.size()"},
         {width(L.w_attention) == size(L.b_attention),
@@ -592,7 +600,8 @@ class LasDecoderOp : public Operator {
   void norm_rows(const Mat& m, int32_t scale, int32_t bias) const {
     const float* sc = _inputs[scale]->data<const float>();
     const float* sh = _inputs[bias]->data<const float>();
-    for (int32_t r = 0; r < m.rows(); ++r) layer_norm_row(m.row(r), m.row(r), m.cols(), _epsilon, sc, sh);
+    for (int32_t r = 0; r < m.rows(); ++r)
+      layer_norm_row(m.row(r), m.row(r), m.cols(), _epsilon, sc, sh);
   }
 
   // c = a · W(i)ᵀ + beta · c.
@@ -605,8 +614,8 @@ class LasDecoderOp : public Operator {
   // projection, the cell in place, the projection after its activation into
   // both y and the state.
   bool lstm(const Mat& x, int32_t wx, int32_t bias, int32_t wr, int32_t peepholes, int32_t wy,
-            KestoActivationType act, const Mat& r, const Mat& cell, const Mat& gates,
-            const Mat& m, const Mat& y) const {
+            KestoActivationType act, const Mat& r, const Mat& cell, const Mat& gates, const Mat& m,
+            const Mat& y) const {
     if (!gemm(x, wx, gates, 0.0f)) return false;
     kesto_add_bias(gates, vec(bias), gates);
     if (!gemm(r, wr, gates, 1.0f)) return false;
@@ -673,10 +682,10 @@ class LasDecoderOp : public Operator {
     if (!flag(kWrLstm0, "wr_ifoc_lstm0") || !flag(kWyLstm0, "wy_lstm0") ||
         !holds(out_of(kWrLstm0) == 4 * _cell0, text("wr_ifoc_lstm0", " == 4 * cell_dim_lstm0")) ||
         !holds(out_of(kWyLstm0) == size_of(kScaleY0), text("wy_lstm0", " == s_y_lstm0->size()")) ||
-        !flag(kWs, "w_s") || !holds(out_of(kWs) == size_of(kScaleS), text("w_s", " == s_s->size()")) ||
+        !flag(kWs, "w_s") ||
+        !holds(out_of(kWs) == size_of(kScaleS), text("w_s", " == s_s->size()")) ||
         !holds(out_of(kWs) == size_of(kBiasS), text("w_s", " == b_s->size()")) ||
-        !check_sub_attentions(flag, holds, text) ||
-        !flag(L.w_attention, "w_attention") ||
+        !check_sub_attentions(flag, holds, text) || !flag(L.w_attention, "w_attention") ||
         !holds(out_of(L.w_attention) == size_of(L.s_attention),
                text("w_attention", " == s_attention->size()")) ||
         !holds(out_of(L.w_attention) == size_of(L.b_attention),
@@ -691,23 +700,29 @@ class LasDecoderOp : public Operator {
       _full0 = out_of(L.w_f0);
     } else {
       if (!flag(L.wx1, "wx_cifo_lstm1") || !flag(L.wr1, "wr_cifo_lstm1") ||
-        !flag(L.wy1, "wy_lstm1") ||
-        !holds(out_of(L.wx1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
-      return false;
-    _cell1 = out_of(L.wx1) / 4;
-    if (!holds(out_of(L.wr1) == 4 * _cell1, text("wr_cifo_lstm1", " == 4 * cell_dim_lstm1")) ||
-        !holds(out_of(L.wy1) == size_of(L.s1), text("wy_lstm1", " == s_lstm1->size()")) ||
-        !flag(L.wx2, "wx_cifo_lstm2") || !flag(L.wr2, "wr_cifo_lstm2") ||
-        !flag(L.wy2, "wy_lstm2") ||
-        !holds(out_of(L.wx2) % 4 == 0, text("wx_cifo_lstm2", " % 4 == 0")))
-      return false;
-    _cell2 = out_of(L.wx2) / 4;
-    if (!holds(out_of(L.wr2) == 4 * _cell2, text("wr_cifo_lstm2", " == 4 * cell_dim_lstm2")) ||
-        !holds(out_of(L.wy2) == size_of(L.s2), text("wy_lstm2", " == s_lstm2->size()")) ||
-        !flag(L.w_full, "w_full_softmax"))
-      return false;
+          !flag(L.wy1, "wy_lstm1") ||
+          !holds(out_of(L.wx1) % 4 == 0, text("wx_cifo_lstm1", " % 4 == 0")))
+        return false;
+      _cell1 = out_of(L.wx1) / 4;
+      if (!holds(out_of(L.wr1) == 4 * _cell1, text("wr_cifo_lstm1", " == 4 * cell_dim_lstm1")) ||
+          !holds(out_of(L.wy1) == size_of(L.s1), text("wy_lstm1", " == s_lstm1->size()")))
+        return false;
       _proj1 = out_of(L.wy1);
-      _proj2 = out_of(L.wy2);
+      if (L.version == 4) {
+        // No third LSTM: the output layer follows LSTM1.
+        if (!flag(L.w_full, "w_full_softmax")) return false;
+      } else {
+        if (!flag(L.wx2, "wx_cifo_lstm2") || !flag(L.wr2, "wr_cifo_lstm2") ||
+            !flag(L.wy2, "wy_lstm2") ||
+            !holds(out_of(L.wx2) % 4 == 0, text("wx_cifo_lstm2", " % 4 == 0")))
+          return false;
+        _cell2 = out_of(L.wx2) / 4;
+        if (!holds(out_of(L.wr2) == 4 * _cell2, text("wr_cifo_lstm2", " == 4 * cell_dim_lstm2")) ||
+            !holds(out_of(L.wy2) == size_of(L.s2), text("wy_lstm2", " == s_lstm2->size()")) ||
+            !flag(L.w_full, "w_full_softmax"))
+          return false;
+        _proj2 = out_of(L.wy2);
+      }
     }
     _proj0 = out_of(kWyLstm0);
     _s_dim = out_of(kWs);
@@ -770,11 +785,19 @@ class LasDecoderOp : public Operator {
         {L.b2, 8, "b_lstm2->size() == s_lstm2->size()"},
     };
     const auto size_of = [this](int32_t i) { return i < 0 ? 0 : _inputs[i]->size(); };
-    const int64_t widths[] = {_cell0,     _cell1,     _cell2,     4 * int64_t{_cell0},
-                              4 * int64_t{_cell1}, 4 * int64_t{_cell2}, size_of(kScaleY0),
-                              size_of(L.s1), size_of(L.s2)};
+    const int64_t widths[] = {_cell0,
+                              _cell1,
+                              _cell2,
+                              4 * int64_t{_cell0},
+                              4 * int64_t{_cell1},
+                              4 * int64_t{_cell2},
+                              size_of(kScaleY0),
+                              size_of(L.s1),
+                              size_of(L.s2)};
     // Version 3 has no LSTM after the attention.
-    const size_t checked = L.version == 3 ? 15 : sizeof kVectors / sizeof *kVectors;
+    const size_t checked = L.version == 3   ? 15
+                           : L.version == 4 ? 20
+                                            : sizeof kVectors / sizeof *kVectors;
     for (size_t k = 0; k < checked; ++k) {
       const auto& v = kVectors[k];
       if (_inputs[v.input]->size() != widths[v.width]) {
@@ -810,7 +833,8 @@ class LasDecoderOp : public Operator {
       KESTO_CHECK_AS(_att == _emb && _s_dim == _emb && _subatt == _emb,
                      "att_dim == emb_dim && s_dim == emb_dim && subatt_dim == emb_dim", false);
       for (int k = 0; k < 3; ++k)
-        if (!check_weight(_inputs[L.w_sub[k]], _enc, _subatt, "w_sub_attention is [enc_dim, subatt_dim]"))
+        if (!check_weight(_inputs[L.w_sub[k]], _enc, _subatt,
+                          "w_sub_attention is [enc_dim, subatt_dim]"))
           return false;
     }
     const int32_t att_in = sub() ? _subatt : _enc;
@@ -819,22 +843,30 @@ class LasDecoderOp : public Operator {
     KESTO_CHECK_AS(_vocab >= 2 && _inputs[L.prior]->size() >= _vocab - 2,
                    "vocab >= 2 && prior->size() >= vocab - 2", false);
     return check_weight(_inputs[kWxLstm0], _in0, 4 * _cell0, "wx_ifoc_lstm0 is [in0, 4 cell0]") &&
-           check_weight(_inputs[kWrLstm0], _proj0, 4 * _cell0, "wr_ifoc_lstm0 is [proj0, 4 cell0]") &&
+           check_weight(_inputs[kWrLstm0], _proj0, 4 * _cell0,
+                        "wr_ifoc_lstm0 is [proj0, 4 cell0]") &&
            check_weight(_inputs[kWyLstm0], _cell0, _proj0, "wy_lstm0 is [cell0, proj0]") &&
            check_weight(_inputs[kWs], _proj0, _s_dim, "w_s is [proj0, s_dim]") &&
-           check_weight(_inputs[L.w_attention], att_in, _att, "w_attention is [its input, att_dim]") &&
+           check_weight(_inputs[L.w_attention], att_in, _att,
+                        "w_attention is [its input, att_dim]") &&
            (L.version == 3
                 ? check_weight(_inputs[L.w_f0], _in1, _full0, "w_full0 is [in_full0, full0_dim]")
-                : check_weight(_inputs[L.wx1], _in1, 4 * _cell1, "wx_cifo_lstm1 is [in1, 4 cell1]") &&
+                : check_weight(_inputs[L.wx1], _in1, 4 * _cell1,
+                               "wx_cifo_lstm1 is [in1, 4 cell1]") &&
                       check_weight(_inputs[L.wr1], _proj1, 4 * _cell1,
                                    "wr_cifo_lstm1 is [proj1, 4 cell1]") &&
                       check_weight(_inputs[L.wy1], _cell1, _proj1, "wy_lstm1 is [cell1, proj1]")) &&
-           (L.version == 5 || L.version == 3 ||
-            (check_weight(_inputs[L.wx2], _proj1, 4 * _cell2, "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
-             check_weight(_inputs[L.wr2], _proj2, 4 * _cell2, "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
+           (!has_lstm2() ||
+            (check_weight(_inputs[L.wx2], _proj1, 4 * _cell2,
+                          "wx_cifo_lstm2 is [proj1, 4 cell2]") &&
+             check_weight(_inputs[L.wr2], _proj2, 4 * _cell2,
+                          "wr_cifo_lstm2 is [proj2, 4 cell2]") &&
              check_weight(_inputs[L.wy2], _cell2, _proj2, "wy_lstm2 is [cell2, proj2]"))) &&
-           check_weight(_inputs[L.w_full], L.version == 5 ? _proj1 : L.version == 3 ? _full0 : _proj2, _vocab,
-                        "w_full_softmax is [its input, vocab]");
+           check_weight(_inputs[L.w_full],
+                        L.version == 3 ? _full0
+                        : has_lstm2()  ? _proj2
+                                       : _proj1,
+                        _vocab, "w_full_softmax is [its input, vocab]");
   }
 
   const LasInputs L;
@@ -863,5 +895,6 @@ Operator* create_las_decoder_op(const OperatorConfig&) { return new LasDecoderOp
 Operator* create_las_decoder_v2_op(const OperatorConfig&) { return new LasDecoderOp(2); }
 Operator* create_las_decoder_v5_op(const OperatorConfig&) { return new LasDecoderOp(5); }
 Operator* create_las_decoder_v3_op(const OperatorConfig&) { return new LasDecoderOp(3); }
+Operator* create_las_decoder_v4_op(const OperatorConfig&) { return new LasDecoderOp(4); }
 
 }  // namespace zur_eredi::mobile

@@ -15,6 +15,7 @@ namespace zur_eredi::mobile {
 Operator* create_las_decoder_op(const OperatorConfig& config);
 Operator* create_las_decoder_v2_op(const OperatorConfig& config);
 Operator* create_las_decoder_v3_op(const OperatorConfig& config);
+Operator* create_las_decoder_v4_op(const OperatorConfig& config);
 Operator* create_las_decoder_v5_op(const OperatorConfig& config);
 Operator* create_align_ctc_peak_op(const OperatorConfig& config);
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/base64/base64.h"
+
 namespace tarvo::obx::cppsdk {
 
 const std::string StringUtil::EMPTY_CHARS = std::string(" \n\t\r\v\f");
@@ -74,27 +76,7 @@ std::string StringUtil::hex(const unsigned char* bytes, size_t count) {
 std::string StringUtil::to_string(int32_t number) { return std::to_string(number); }
 
 std::string StringUtil::base64_encode(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                 uint8_t(bytes[i + 2]);
-    out += BASE64_CHARS[(v >> 18) & 63];
-    out += BASE64_CHARS[(v >> 12) & 63];
-    out += BASE64_CHARS[(v >> 6) & 63];
-    out += BASE64_CHARS[v & 63];
-  }
-  size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-    if (rest == 2) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    out += BASE64_CHARS[(v >> 18) & 63];
-    out += BASE64_CHARS[(v >> 12) & 63];
-    out += rest == 2 ? BASE64_CHARS[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
+  return velacord::base64::encode(bytes);
 }
 
 std::string StringUtil::base64_decode(const std::string& text) {

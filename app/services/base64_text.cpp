@@ -1,18 +1,12 @@
 #include "app/services/base64_text.h"
 
 #include <cstdint>
+#include <utility>
+
+#include "platform/base64/base64.h"
 
 namespace base64_text {
 namespace {
-
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -21,55 +15,22 @@ bool isSpace(char c) {
 }  // namespace
 
 std::string decode(std::string_view text) {
-  size_t len = text.size();
-  size_t padding = 0;
-  while (len > 0 && text[len - 1] == '=' && padding < 2) {
-    --len;
-    ++padding;
+  namespace b64 = velacord::base64;
+  b64::DecodeResult r = b64::decode(text, b64::Alphabet::kEither, b64::Padding::kOptional);
+  switch (r.error) {
+    case b64::DecodeError::kNone:
+      return std::move(r.bytes);
+    case b64::DecodeError::kMisplacedPadding:
+      throw Base64FormatError("Base64 padding is misplaced");
+    case b64::DecodeError::kBadLength:
+      throw Base64FormatError("Base64 text has an impossible length");
+    case b64::DecodeError::kBadCharacter:
+      break;
   }
-  if (padding > 0 && text.size() % 4 != 0) throw Base64FormatError("Base64 padding is misplaced");
-  if (len % 4 == 1) throw Base64FormatError("Base64 text has an impossible length");
-  std::string out;
-  out.reserve(len * 3 / 4);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < len; ++i) {
-    const int d = sextet(text[i]);
-    if (d < 0) throw Base64FormatError("not a Base64 character at " + std::to_string(i));
-    acc = (acc << 6) | uint32_t(d);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(char((acc >> bits) & 0xFF));
-    }
-  }
-  return out;
+  throw Base64FormatError("not a Base64 character at " + std::to_string(r.at));
 }
 
-std::string encode(std::string_view bytes) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n =
-        (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  const size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t n = uint8_t(bytes[i]) << 16;
-    if (rest == 2) n |= uint8_t(bytes[i + 1]) << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
+std::string encode(std::string_view bytes) { return velacord::base64::encode(bytes); }
 
 bool isValidUtf8(std::string_view s) {
   size_t i = 0;

@@ -21,6 +21,12 @@ bool ScalarMult(std::span<const uint8_t, kScalarBytes> private_key,
                 std::span<const uint8_t, kBytes> peer_public_key,
                 std::span<uint8_t, kBytes> shared_key);
 
+// The same for a key pair whose public value is at hand, which saves deriving it again.
+bool ScalarMult(std::span<const uint8_t, kScalarBytes> private_key,
+                std::span<const uint8_t, kBytes> public_key,
+                std::span<const uint8_t, kBytes> peer_public_key,
+                std::span<uint8_t, kBytes> shared_key);
+
 }  // namespace crypto::curve25519
 
 #endif  // QUIC_CRYPTO_CURVE25519_H_

@@ -46,7 +46,7 @@ bool Curve25519KeyExchange::CalculateSharedKey(base::StringPiece peer_public_val
   uint8_t result[crypto::curve25519::kBytes];
   const auto* peer = reinterpret_cast<const uint8_t*>(peer_public_value.data());
   if (!crypto::curve25519::ScalarMult(
-          private_key_,
+          private_key_, public_key_,
           std::span<const uint8_t, crypto::curve25519::kBytes>(peer, crypto::curve25519::kBytes),
           result)) {
     return false;

@@ -9,8 +9,12 @@
 #include <openssl/x509v3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace net {
 
@@ -40,14 +44,51 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-UniqueX509 ParseDer(const std::string& der) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-  UniqueX509 cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+UniqueX509 DecodeDer(const unsigned char* der, size_t size) {
+  const unsigned char* p = der;
+  UniqueX509 cert(d2i_X509(nullptr, &p, static_cast<long>(size)));
   // Trailing bytes after the certificate are not part of anything we checked.
-  if (cert != nullptr && p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
-    cert.reset();
-  }
+  if (cert != nullptr && p != der + size) cert.reset();
   return cert;
+}
+
+// Decoded certificates by their DER bytes. A client meets the same few chains (its servers'
+// and its roots) on every connection, and decoding one, its key above all, costs more than
+// checking its signature; a decoded certificate is immutable, so the process shares one.
+class DecodedCertificates {
+ public:
+  // The certificate of `der`, or null when it does not decode.
+  UniqueX509 Get(const unsigned char* der, size_t size) {
+    std::string key(reinterpret_cast<const char*>(der), size);
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first == key) {
+          // Most recently used first, so the oldest leaves when the list is full.
+          entries_.splice(entries_.begin(), entries_, it);
+          X509_up_ref(it->second.get());
+          return UniqueX509(it->second.get());
+        }
+      }
+    }
+    UniqueX509 cert = DecodeDer(der, size);
+    if (cert == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(lock_);
+    X509_up_ref(cert.get());
+    entries_.emplace_front(std::move(key), UniqueX509(cert.get()));
+    if (entries_.size() > kCapacity) entries_.pop_back();
+    return cert;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 64;
+  std::mutex lock_;
+  std::list<std::pair<std::string, UniqueX509>> entries_;
+};
+
+UniqueX509 ParseDer(const std::string& der) {
+  static DecodedCertificates* decoded = new DecodedCertificates();
+  return decoded->Get(reinterpret_cast<const unsigned char*>(der.data()), der.size());
 }
 
 bool IsTimeError(int error) {
@@ -129,9 +170,20 @@ std::unique_ptr<X509ProofVerifier> X509ProofVerifier::FromPem(base::StringPiece 
     return nullptr;
   }
   int count = 0;
-  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    if (X509_STORE_add_cert(impl->store.get(), cert) == 1) ++count;
-    X509_free(cert);
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* der = nullptr;
+  long der_length = 0;
+  while (PEM_read_bio(bio, &name, &header, &der, &der_length) == 1) {
+    // Blocks of other kinds (keys, parameters) are skipped, as the certificate reader does.
+    if (std::strcmp(name, PEM_STRING_X509) == 0 || std::strcmp(name, PEM_STRING_X509_OLD) == 0) {
+      UniqueX509 cert = ParseDer(
+          std::string(reinterpret_cast<const char*>(der), static_cast<size_t>(der_length)));
+      if (cert != nullptr && X509_STORE_add_cert(impl->store.get(), cert.get()) == 1) ++count;
+    }
+    OPENSSL_free(name);
+    OPENSSL_free(header);
+    OPENSSL_free(der);
   }
   BIO_free(bio);
   ERR_clear_error();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "quic/client/qzqu_client_wrapper.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/crypto/digest.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 #include "quic/test_tools/udp_relay.h"
@@ -64,9 +67,30 @@ class Events : public net::NetEventCallback {
   std::vector<std::thread::id> threads_;
 };
 
+// Hands every answer to a function, on the client's control thread.
+class Bulk : public net::NetEventCallback {
+ public:
+  explicit Bulk(std::function<void(const char*, int32_t)> on_data) : on_data_(std::move(on_data)) {}
+  void on_connect_event(int32_t) override {}
+  void on_data_received(const char* data, int32_t length) override { on_data_(data, length); }
+  void on_connection_closed_event(int32_t) override {}
+  void on_backend_error_event(int32_t) override {}
+
+ private:
+  std::function<void(const char*, int32_t)> on_data_;
+};
+
+using Digest = std::array<uint8_t, 32>;
+
+Digest Sha256(const std::string& data) {
+  Digest out{};
+  qssl::SHA256(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out.data());
+  return out;
+}
+
 template <typename F>
-bool Eventually(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+bool Eventually(F done, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -86,7 +110,7 @@ class QzquClientTest : public ::testing::Test {
     return "qzqu://127.0.0.1:" + std::to_string(server_.address().port()) + "/topic";
   }
   // Connected to the test server, or to `port` on loopback (a relay's) when given.
-  std::unique_ptr<qzqu::QzquClient> Connected(Events* events, uint16_t port = 0,
+  std::unique_ptr<qzqu::QzquClient> Connected(net::NetEventCallback* events, uint16_t port = 0,
                                               const std::string& path = "/topic") {
     const std::string url = port == 0 ? Url() : "qzqu://127.0.0.1:" + std::to_string(port) + path;
     auto client = std::make_unique<qzqu::QzquClient>(url, events);
@@ -249,6 +273,45 @@ TEST_F(QzquClientTest, ABadPathStillCarriesEveryMessage) {
     }
     client->disconnect();
   }
+  const net::test::UdpRelay::Stats stats = relay.stats();
+  EXPECT_GT(stats.dropped, 0u);
+  EXPECT_GT(stats.duplicated, 0u);
+  EXPECT_GT(stats.reordered, 0u);
+}
+
+// A bulk answer through the bad path, at the client's own windows: the 10 MiB that arrive are
+// the 10 MiB the server sent, byte for byte.
+TEST_F(QzquClientTest, ABulkAnswerThroughABadPathArrivesIntact) {
+  constexpr size_t kBytes = 10 * 1024 * 1024;
+  net::test::UdpRelay::Fates fates;
+  fates.drop = 0.02;
+  fates.duplicate = 0.02;
+  fates.reorder = 0.05;
+  fates.seed = 7;
+  net::test::UdpRelay relay(server_.address(), fates);
+  ASSERT_TRUE(relay.Start());
+  std::mutex lock;
+  std::string answer;
+  int answers = 0;
+  Bulk events([&](const char* data, int32_t length) {
+    std::lock_guard<std::mutex> l(lock);
+    ++answers;
+    answer.assign(data, static_cast<size_t>(length));
+  });
+  auto client = Connected(&events, relay.address().port(), "/bulk");
+  const std::string request = "size:" + std::to_string(kBytes);
+  client->send(request.data(), static_cast<int32_t>(request.size()));
+  ASSERT_TRUE(Eventually(
+      [&] {
+        std::lock_guard<std::mutex> l(lock);
+        return answers > 0;
+      },
+      std::chrono::seconds(120)));
+  client->disconnect();
+  std::lock_guard<std::mutex> l(lock);
+  EXPECT_EQ(answers, 1);
+  ASSERT_EQ(answer.size(), kBytes);
+  EXPECT_EQ(Sha256(answer), Sha256(net::test::AnsweringStream::AnswerFor(request)));
   const net::test::UdpRelay::Stats stats = relay.stats();
   EXPECT_GT(stats.dropped, 0u);
   EXPECT_GT(stats.duplicated, 0u);

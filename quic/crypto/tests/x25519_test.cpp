@@ -62,6 +62,33 @@ TEST(X25519Test, PublicFromPrivateMatchesRfc7748) {
   }
 }
 
+// With the key pair's public value beside the private key, the shared keys of RFC 7748 section
+// 6.1 come out the same; only the private key enters them, and the checks are the same.
+TEST(X25519Test, SharedKeyWithTheOwnPublicValueMatchesRfc7748) {
+  const Bytes alice = FromHex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const Bytes alice_pub =
+      FromHex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+  const Bytes bob = FromHex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
+  const Bytes bob_pub = FromHex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+  const char kShared[] = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
+  auto shared = [](const Bytes& priv, const Bytes& pub, const Bytes& peer, size_t out_len = 32,
+                   size_t pub_len = 32) {
+    Bytes out(33, 0);
+    const int ok = qssl::X25519_with_public_value(out.data(), out_len, priv.data(), priv.size(),
+                                                  pub.data(), pub_len, peer.data(), peer.size());
+    out.resize(32);
+    return ok == 1 ? ToHex(out) : std::string("refused");
+  };
+  EXPECT_EQ(shared(alice, alice_pub, bob_pub), kShared);
+  EXPECT_EQ(shared(bob, bob_pub, alice_pub), kShared);
+  Bytes padded = alice_pub;
+  padded.push_back(0);
+  EXPECT_EQ(shared(alice, alice_pub, Bytes(32, 0)), "refused") << "small-order peer";
+  EXPECT_EQ(shared(alice, padded, bob_pub, 32, 33), "refused") << "33-byte public value";
+  EXPECT_EQ(shared(alice, alice_pub, bob_pub, 33), "refused") << "33-byte output";
+  qssl::ERR_clear_error();
+}
+
 TEST(X25519Test, IteratedLadderMatchesRfc7748) {
   Bytes k = FromHex("0900000000000000000000000000000000000000000000000000000000000000");
   Bytes u = k;

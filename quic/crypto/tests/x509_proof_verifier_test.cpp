@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quic/test_tools/test_certificates.h"
@@ -67,14 +69,17 @@ std::vector<ProofCase> ProofCases() {
   };
 }
 
-TEST(X509ProofVerifierTest, ChecksChainHostValidityAndSignature) {
-  std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+void ExpectProofCases(ProofVerifier* verifier) {
   for (const ProofCase& c : ProofCases()) {
     SCOPED_TRACE(c.name);
     std::string detail;
     EXPECT_EQ(verifier->VerifyProof(c.host, kConfig, c.chain, c.signature, &detail), c.ok);
     if (!c.ok) EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << detail;
   }
+}
+
+TEST(X509ProofVerifierTest, ChecksChainHostValidityAndSignature) {
+  ExpectProofCases(NewTestProofVerifier().get());
 }
 
 TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
@@ -100,6 +105,73 @@ TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
   EXPECT_FALSE(system->VerifyProof("server.example", kConfig, good.chain(),
                                    good.SignServerConfig(kConfig), &detail));
   EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
+}
+
+// Certificates decoded once serve every later verifier; a full store of them turns over without
+// changing any answer.
+TEST(X509ProofVerifierTest, DecodedCertificatesServeLaterVerifiersUnchanged) {
+  std::vector<std::unique_ptr<TestProofSource>> leaves;
+  for (int i = 0; i < 80; ++i) leaves.push_back(DefaultTestAuthority().Issue());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first pass" : "second pass");
+    std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+    ExpectProofCases(verifier.get());
+    for (const auto& leaf : leaves) {
+      std::string detail;
+      ASSERT_TRUE(verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                        leaf->SignServerConfig(kConfig), &detail))
+          << detail;
+      // One leaf's signature does not pass for another's certificate.
+      EXPECT_FALSE(verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                         DefaultTestProofSource().SignServerConfig(kConfig),
+                                         &detail));
+    }
+  }
+}
+
+// Clients on threads of their own verify the same chains at once, through the shared decoded
+// certificates, while new ones push old ones out.
+TEST(X509ProofVerifierTest, VerifiersOnSeveralThreadsShareDecodedCertificates) {
+  const TestProofSource& good = DefaultTestProofSource();
+  const std::string signature = good.SignServerConfig(kConfig);
+  std::vector<std::unique_ptr<TestProofSource>> leaves;
+  for (int i = 0; i < 40; ++i) leaves.push_back(DefaultTestAuthority().Issue());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::unique_ptr<ProofVerifier> verifier = NewTestProofVerifier();
+      for (int i = 0; i < 40; ++i) {
+        std::string detail;
+        const auto& leaf = leaves[static_cast<size_t>((i + t * 10) % 40)];
+        if (!verifier->VerifyProof("server.example", kConfig, good.chain(), signature, &detail) ||
+            !verifier->VerifyProof("server.example", kConfig, leaf->chain(),
+                                   leaf->SignServerConfig(kConfig), &detail)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(X509ProofVerifierTest, RootsArePickedFromAmongOtherPemBlocks) {
+  const std::string pem = "-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n" +
+                          DefaultTestAuthority().root_pem() +
+                          "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
+  std::string error;
+  std::unique_ptr<X509ProofVerifier> verifier = X509ProofVerifier::FromPem(pem, &error);
+  ASSERT_NE(verifier, nullptr) << error;
+  const TestProofSource& good = DefaultTestProofSource();
+  std::string detail;
+  EXPECT_TRUE(verifier->VerifyProof("server.example", kConfig, good.chain(),
+                                    good.SignServerConfig(kConfig), &detail))
+      << detail;
+  EXPECT_EQ(X509ProofVerifier::FromPem("-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n",
+                                       &error),
+            nullptr);
+  EXPECT_EQ(error, "no trusted root certificate");
 }
 
 TEST(CertificateChainTest, EncodesAndRefusesMalformedLists) {

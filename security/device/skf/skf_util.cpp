@@ -2,8 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base64/base64.h"
 #include "security/crypto/digest.h"
 #include "security/device/skf/qzca.h"
 
@@ -25,8 +29,6 @@ int sm4Oneshot(const EVP_CIPHER* cipher, int encrypt, const unsigned char* key,
   if (r == 1) *outLen = n + tail;
   return r;
 }
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int sextet(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -66,16 +68,10 @@ int base64_encode(const unsigned char* in, int inLen, char* out, int* outLen) {
     *outLen = static_cast<int>(chars + 1);
     return QZCA_BASE64_BUFFER_SMALL;
   }
-  char* p = out;
-  for (int i = 0; i < inLen; i += 3) {
-    const int left = inLen - i;
-    const unsigned v = (in[i] << 16) | (left > 1 ? in[i + 1] << 8 : 0) | (left > 2 ? in[i + 2] : 0);
-    *p++ = kAlphabet[(v >> 18) & 63];
-    *p++ = kAlphabet[(v >> 12) & 63];
-    *p++ = left > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    *p++ = left > 2 ? kAlphabet[v & 63] : '=';
-  }
-  *p = 0;
+  const std::string text =
+      velacord::base64::encode(std::string_view(reinterpret_cast<const char*>(in), inLen));
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = 0;
   *outLen = static_cast<int>(chars);
   return QZCA_OK;
 }

@@ -36,6 +36,35 @@ void product(const std::vector<float>& a, const std::vector<float>& b, std::vect
               beta, c.data(), n);
 }
 
+// A loaded model and its instance, released at the end of a benchmark.
+struct Instance {
+  explicit Instance(const std::vector<uint8_t>& bytes) {
+    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
+                                            0, &model);
+    if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) handle = nullptr;
+  }
+  ~Instance() {
+    zur_eredi::kesto_destroy(handle);
+    zur_eredi::kesto_unload_model(model);
+  }
+  void* model = nullptr;
+  void* handle = nullptr;
+};
+
+// Runs the whole model on float inputs every iteration.
+void time_inference(benchmark::State& state, const std::vector<uint8_t>& bytes,
+                    std::vector<const char*> names, std::vector<const void*> datas,
+                    std::vector<int32_t> dims) {
+  Instance k(bytes);
+  if (!k.handle) return state.SkipWithError("model not created");
+  const std::vector<int32_t> types(names.size(), 0), ranks(names.size(), 2);
+  const auto n = static_cast<int32_t>(names.size());
+  for (auto _ : state)
+    if (zur_eredi::kesto_inference(k.handle, n, names.data(), datas.data(), types.data(),
+                                   ranks.data(), dims.data()) != zur_eredi::KESTO_SUCCESS)
+      state.SkipWithError("inference failed");
+}
+
 constexpr int kBeam = 4, kCell = 1024, kProj = 320, kEnc = 512, kFrames = 2200, kVocab = 2000;
 
 seqinfer_test::LasShape las_shape() {
@@ -50,13 +79,9 @@ seqinfer_test::LasShape las_shape() {
 // One decoding step of four hypotheses after 2200 frames were encoded (the
 // last chunk, so the window always runs to the last cached frame).
 void BM_LasDecoderStep(benchmark::State& state) {
-  const auto bytes = seqinfer_test::las_decoder_model(seqinfer_test::las_model_parts(las_shape()));
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
-                                          0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS)
-    return state.SkipWithError("model not created");
+  Instance k(seqinfer_test::las_decoder_model(seqinfer_test::las_model_parts(las_shape())));
+  void* handle = k.handle;
+  if (!handle) return state.SkipWithError("model not created");
   const auto x = waves(size_t{kFrames} * kEnc, 0.013f, 1.0f);
   std::vector<float> out(x.size());
   std::vector<int32_t> at(kFrames), label(kFrames);
@@ -77,8 +102,6 @@ void BM_LasDecoderStep(benchmark::State& state) {
     std::swap(next, refs);
     benchmark::DoNotOptimize(scores.data());
   }
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_LasDecoderStep);
 
@@ -158,23 +181,8 @@ std::vector<uint8_t> beam_decoder_model() {
 
 // A whole utterance of 100 frames: the memory projection and six steps.
 void BM_BeamDecoderUtterance(benchmark::State& state) {
-  const auto bytes = beam_decoder_model();
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
-                                          0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS)
-    return state.SkipWithError("model not created");
   const auto x = waves(size_t{kT} * kD, 0.05f, 1.0f);
-  const char* names[] = {"x"};
-  const void* datas[] = {x.data()};
-  const int32_t types[] = {0}, ranks[] = {2}, dims[] = {kT, kD};
-  for (auto _ : state)
-    if (zur_eredi::kesto_inference(handle, 1, names, datas, types, ranks, dims) !=
-        zur_eredi::KESTO_SUCCESS)
-      state.SkipWithError("inference failed");
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
+  time_inference(state, beam_decoder_model(), {"x"}, {x.data()}, {kT, kD});
 }
 BENCHMARK(BM_BeamDecoderUtterance);
 
@@ -269,24 +277,10 @@ std::vector<uint8_t> conformer_model() {
 }
 
 void BM_ConformerBlock(benchmark::State& state) {
-  const auto bytes = conformer_model();
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
-                                          0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS)
-    return state.SkipWithError("model not created");
   const auto x = waves(size_t{kCT} * kCD, 0.05f, 1.0f);
   const auto pos = waves(size_t{kCT} * kCD, 0.07f, 1.0f);
-  const char* names[] = {"x", "pos"};
-  const void* datas[] = {x.data(), pos.data()};
-  const int32_t types[] = {0, 0}, ranks[] = {2, 2}, dims[] = {kCT, kCD, kCT, kCD};
-  for (auto _ : state)
-    if (zur_eredi::kesto_inference(handle, 2, names, datas, types, ranks, dims) !=
-        zur_eredi::KESTO_SUCCESS)
-      state.SkipWithError("inference failed");
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
+  time_inference(state, conformer_model(), {"x", "pos"}, {x.data(), pos.data()},
+                 {kCT, kCD, kCT, kCD});
 }
 BENCHMARK(BM_ConformerBlock);
 

@@ -14,6 +14,7 @@
 #include "seqinfer/mobile/operators/detection_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/encoder_ops.h"
+#include "seqinfer/mobile/operators/frontend_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
@@ -126,7 +127,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"class_full", nullptr},
       {"class_softmax", nullptr},
       {"class_softmax_out_two", nullptr},
-      {"cmvn", nullptr},
+      {"cmvn", create_cmvn_op},
       {"complex_abs", create_complex_abs_op},
       {"complex_full", create_complex_full_op},
       {"complex_image_conv", create_complex_image_conv_op},
@@ -134,7 +135,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"conformer_encoder", create_conformer_encoder_op},
       {"conformer_encoder_v5", nullptr},
       {"context_conv", nullptr},
-      {"context", nullptr},
+      {"context", create_context_op},
       {"embed_bert", nullptr},
       {"embed_bert_v2", nullptr},
       {"encoder_bert", nullptr},

@@ -116,7 +116,9 @@ const char* const kKeys[] = {"add_bias",
                              "align_ctc_peak",
                              "las_decoder",
                              "conformer_encoder",
-                             "decoder"};
+                             "decoder",
+                             "cmvn",
+                             "context"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

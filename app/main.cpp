@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/devices/host/smart_device_window.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/global_floating_panel_router.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
+  device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();
   WorkStatusPanelRouter::registerPage();
   GlobalFloatingPanelRouter::registerPage();

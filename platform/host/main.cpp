@@ -46,6 +46,7 @@
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
+#include "platform/host/smart_device_events.h"
 #include "platform/host/work_status_events.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/live_show_web_routes.h"
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
+    const devhost::SmartDeviceEvents smartDevice(
+        hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });

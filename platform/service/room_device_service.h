@@ -9,8 +9,13 @@
 // (function type 2, the request's func_seq, the token in the head). An
 // older token gets 402 and no notify.
 //
-// Function 7 answers with the device's state (200, idle) and one "func"
-// child per function it offers; every other function answers 200.
+// Function 7 answers with the device's state and one "func" child per
+// function it offers; every other function answers 200. Idle, the state is
+// 200. In a meeting (startMeeting, or function 12 with members) it is 17001
+// and the answer carries the meeting's information; the device then does
+// the manage requests of function 19 (mute, camera, layout, pages, camera
+// moves, recording, members, leave and end) and tells each change as a
+// function-20 notify.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +36,27 @@ struct RoomDevice {
   int64_t deviceUid = 4200000101;
   std::string roomName = "星河会议室";
   std::vector<int64_t> functions = {4, 12, 13, 14, 18, 23, 24, 25, 26, 30, 31, 32};
+};
+
+// One member of the device's meeting.
+struct RoomMeetingMember {
+  int64_t imid = 0;
+  std::string displayName;
+  int64_t status = 4;  // 4 in the meeting, 1 being called
+  int64_t mute = 0;    // 0 open, 1 muted
+  int64_t videoMute = 0;
+};
+
+struct RoomMeeting {
+  std::string confId = "880021";
+  int64_t connectTimeMs = 0;
+  int64_t adminImid = 0;
+  std::string mode = "local_gallery_mode";
+  int64_t pageIndex = 1;
+  int64_t pageCount = 1;
+  int64_t recording = 0;
+  double zoom = 100;
+  std::vector<RoomMeetingMember> members;
 };
 
 class RoomDeviceService {
@@ -66,11 +92,30 @@ class RoomDeviceService {
   // Answers wait until released, newest first when `reversed`.
   void holdAnswers(bool hold) { hold_ = hold; }
   void releaseAnswers(bool reversed);
+  // The device is in this meeting from now on (17001); the device itself is
+  // added as a member when it is not there.
+  void startMeeting(RoomMeeting meeting);
+  const std::optional<RoomMeeting>& meeting() const { return meeting_; }
+  // The meeting ends on the device: a "cancel" notify, and idle again.
+  void endMeeting();
+  // Function 21: the client is taken off the link for `reason`.
+  void kickOut(int64_t reason);
+  // A call rings on the device (17004), from `inviter` with `members`.
+  void ring(RoomMeetingMember inviter, int64_t members);
+
   // The device events accepted so far, oldest first.
   const std::vector<TcpCommand>& events() const { return events_; }
 
  private:
   TcpPacket answerTo(const TcpCommand& command, int64_t funcId, int64_t funcSeq) const;
+  // The device's own packet (function type 2) of `funcId`.
+  TcpPacket packet(const std::string& version, int64_t funcId, int64_t funcSeq, int64_t code,
+                   const std::string& data, const std::string& children) const;
+  void notify(const std::string& notifyJson);
+  // The device does a manage request; false for one it does not know.
+  void manage(const std::string& requestJson);
+  void startFromRequest(const std::string& requestJson);
+  std::string meetingJson() const;
 
   Reply reply_;
   Push push_;
@@ -80,6 +125,10 @@ class RoomDeviceService {
   bool hold_ = false;
   std::vector<TcpPacket> held_;
   std::vector<TcpCommand> events_;
+  std::optional<RoomMeeting> meeting_;
+  std::optional<RoomMeetingMember> ringing_;
+  int64_t ringingMembers_ = 0;
+  std::string lastVersion_ = "4.4";
 };
 
 }  // namespace service

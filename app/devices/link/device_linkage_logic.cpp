@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/devices/link/device_link_procol_sender.h"
 #include "app/devices/link/link_channel.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/scheduler.h"
@@ -21,6 +22,26 @@ MemberEntity requestEntry(const ConferenceMember& member) {
   return entry;
 }
 
+// The host's member list, placed as a JSON value (never spliced as text, so
+// the list cannot add keys of its own to the request). None, with an error
+// line, when it is no JSON.
+std::optional<Json> hostMemberList(const std::string& where, const std::string& text) {
+  Json list = Json::parse(text, nullptr, false);
+  if (list.is_discarded()) {
+    LogUtils::e(kTag, where + ":: memberSetJson is no JSON");
+    return std::nullopt;
+  }
+  return list;
+}
+
+bool noMembers(const std::string& where, const std::optional<std::string>& memberSetJson) {
+  LogUtils::i(kTag, where + "::");
+  if (memberSetJson && !memberSetJson->empty()) return false;
+  LogUtils::e(kTag, where + ":: memberSetJson is null");
+  engine::detach(LinkChannel::getInstance().showToast(std::string("未选择联系人")));
+  return true;
+}
+
 }  // namespace
 
 DeviceLinkageLogic& DeviceLinkageLogic::getInstance() {
@@ -30,6 +51,106 @@ DeviceLinkageLogic& DeviceLinkageLogic::getInstance() {
     return logic;
   }();
   return *instance;
+}
+
+QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::intoConf(std::optional<std::string> pin,
+                                                                  bool isMicMute,
+                                                                  bool isCamClose) {
+  LogUtils::d(kTag, "intoConf::pin=" + pin.value_or("null") + "，isMicMute=" +
+                        (isMicMute ? "true" : "false") +
+                        ",isCamClose=" + (isCamClose ? "true" : "false"));
+  if (!pin || pin->size() != kPinLength) {
+    LogUtils::e(kTag, "intoConf::pin is error");
+    co_await LinkChannel::getInstance().showToast(std::string("PIN错误"));
+    co_return std::nullopt;
+  }
+  BaseJsonBean envelope;
+  envelope.confBookingJoin.emplace();
+  envelope.confBookingJoin->pin = *pin;
+  envelope.confBookingJoin->mute = isMicMute ? 1 : 0;
+  envelope.confBookingJoin->videoMute = isCamClose ? 1 : 0;
+  const std::string json = envelope.toJson().dump();
+  LogUtils::i(kTag, "intoConf data=" + json);
+  auto send = LinkChannel::getInstance().qetvOperationWithData(kJoinWithPinFuncId, json);
+  const int64_t seq = co_await std::move(send);
+  if (beginStartConf) beginStartConf();
+  LogUtils::w(kTag, "intoConf::启动control_page");
+  startCreateConfTimeoutTimer();
+  co_return seq;
+}
+
+QCoro::Task<int64_t> DeviceLinkageLogic::startQeTvCall(int64_t funcId, std::vector<int64_t> imids,
+                                                       std::vector<std::string> phones) {
+  auto join = [](const auto& items, auto text) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + text(items[i]);
+    return out + "]";
+  };
+  LogUtils::i(kTag, "startQeTvCall funcId=" + std::to_string(funcId) +
+                        ", imids=" + join(imids, [](int64_t v) { return std::to_string(v); }) +
+                        ", phones=" + join(phones, [](const std::string& v) { return v; }) +
+                        " ,meetings=null");
+  BaseJsonBean envelope;
+  envelope.confCreateRequest.emplace();
+  envelope.confCreateRequest->mediaType = 2;
+  auto& members = envelope.confCreateRequest->memberSet.emplace();
+  for (int64_t imid : imids) {
+    MemberEntity entry;
+    entry.imid = std::to_string(imid);
+    entry.state = 0;
+    members.push_back(std::move(entry));
+  }
+  for (std::string& phone : phones) {
+    MemberEntity entry;
+    entry.callNumber = std::move(phone);
+    entry.state = 0;
+    members.push_back(std::move(entry));
+  }
+  const std::string json = envelope.toJson().dump();
+  LogUtils::i(kTag, "startQeTvCall data=" + json);
+  auto send = LinkChannel::getInstance().qetvOperationWithData(
+      funcId > 0 ? funcId : kCreateConfFuncId, json);
+  co_return co_await std::move(send);
+}
+
+QCoro::Task<void> DeviceLinkageLogic::makeCallWithMemberSet(
+    std::optional<std::string> memberSetJson) {
+  if (noMembers("callMemberSet", memberSetJson)) co_return;
+  std::optional<Json> list = hostMemberList("callMemberSet", *memberSetJson);
+  if (!list) {
+    co_await LinkChannel::getInstance().showToast(std::string("会议发起失败"));
+    co_return;
+  }
+  const std::string json =
+      Json{{"conf_create_request", Json{{"media_type", 2}, {"member_set", std::move(*list)}}}}
+          .dump();
+  LogUtils::i(kTag, "callMemberSet data=" + json);
+  DeviceLinkProcolSender::Send request = [json] {
+    return LinkChannel::getInstance().qetvOperationWithData(kCreateConfFuncId, json);
+  };
+  auto wait = DeviceLinkProcolSender::sendDeviceLinkProcol(std::move(request));
+  bool failed = false;
+  try {
+    co_await std::move(wait);
+  } catch (const std::exception& e) {
+    LogUtils::e(kTag, std::string("callMemberSet failed::") + e.what());
+    failed = true;
+  }
+  if (failed) co_await LinkChannel::getInstance().showToast(std::string("会议发起失败"));
+}
+
+QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::onAddMemberFinished(
+    std::optional<std::string> memberSetJson) {
+  if (noMembers("onAddMemberFinished", memberSetJson)) co_return std::nullopt;
+  std::optional<Json> list = hostMemberList("onAddMemberFinished", *memberSetJson);
+  if (!list) co_return std::nullopt;
+  const std::string json =
+      Json{{"conf_manage_request", Json{{"action", "add_member"}, {"member_set", std::move(*list)}}}}
+          .dump();
+  LogUtils::i(kTag, "onAddMemberFinished baseJson=" + json);
+  LogUtils::i(kTag, "control action=" + json);
+  auto send = LinkChannel::getInstance().qetvOperationWithData(kManageFuncId, json);
+  co_return co_await std::move(send);
 }
 
 QCoro::Task<int64_t> DeviceLinkageLogic::action(std::string action) {

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,29 @@ class DeviceLinkageLogic : public QeTvConfChangeListener {
  public:
   static constexpr int64_t kManageFuncId = 19;
 
+  static constexpr int64_t kCreateConfFuncId = 12;
+  static constexpr int64_t kJoinWithPinFuncId = 24;
+  static constexpr size_t kPinLength = 9;
+
   // Made on first use, and then in Global::confListeners for good.
   static DeviceLinkageLogic& getInstance();
+
+  // Joins the booked meeting of a nine-character PIN (function 24) and
+  // guards the start; any other PIN only shows "PIN错误". The request's
+  // number, none when nothing was sent.
+  QCoro::Task<std::optional<int64_t>> intoConf(std::optional<std::string> pin, bool isMicMute,
+                                               bool isCamClose);
+  // Starts a video meeting with these members: accounts first, then phone
+  // numbers. `funcId` 0 or less means 12. No guard.
+  QCoro::Task<int64_t> startQeTvCall(int64_t funcId, std::vector<int64_t> imids,
+                                     std::vector<std::string> phones);
+  // The host's picker chose whom to call: function 12 with its list, awaited
+  // up to 5 s ("会议发起失败" when that fails). Null or empty: "未选择联系人".
+  QCoro::Task<void> makeCallWithMemberSet(std::optional<std::string> memberSetJson);
+  // The host's picker chose whom to add: "add_member" with its list.
+  QCoro::Task<std::optional<int64_t>> onAddMemberFinished(std::optional<std::string> memberSetJson);
+  // Told when a start or join is asked for (the function-list model).
+  std::function<void()> beginStartConf;
 
   // A conference-manage request with only `action`; the function sequence
   // number (LinkChannel::kNoSeq when none). NoCommandChannelError before the

@@ -92,13 +92,20 @@ std::string CastCodeEvent::toString() const {
 std::string QeTvDeviceEventResult::toString() const {
   return "QeTvDeviceEventResult{entity: " + entity.toString() + "}";
 }
-std::string MeetingListEvent::toString() const {
-  std::string out = "MeetingListEvent{list: [";
+namespace {
+template <typename Item>
+std::string listText(const char* name, const std::vector<Item>& list) {
+  std::string out = std::string(name) + "{list: [";
   for (size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ", ";
     out += list[i].toJson().dump();
   }
   return out + "]}";
 }
+}  // namespace
+
+std::string DeviceListEvent::toString() const { return listText("DeviceListEvent", list); }
+
+std::string MeetingListEvent::toString() const { return listText("MeetingListEvent", list); }
 
 }  // namespace device_link

@@ -208,6 +208,13 @@ struct QeTvDeviceEventResult : Event {
   std::string toString() const override;
 };
 
+// On the engine's bus of host pushes: the suggested devices the host found.
+struct DeviceListEvent : Event {
+  explicit DeviceListEvent(std::vector<DeviceItem> list) : list(std::move(list)) {}
+  const std::vector<DeviceItem> list;
+  std::string toString() const override;
+};
+
 // On the engine's bus of host pushes: the suggested meetings the host found.
 struct MeetingListEvent : Event {
   explicit MeetingListEvent(std::vector<MeetingItem> list) : list(std::move(list)) {}

@@ -30,6 +30,11 @@ std::map<std::string, SmartDeviceApp::PageBuilder>& pageBuilders() {
   return builders;
 }
 
+SmartDeviceApp::ScopeBuilder& scopeBuilder() {
+  static SmartDeviceApp::ScopeBuilder builder;
+  return builder;
+}
+
 SmartDeviceApp::MeetingDetailPresenter& meetingDetailPresenter() {
   static SmartDeviceApp::MeetingDetailPresenter presenter;
   return presenter;
@@ -100,6 +105,8 @@ void SmartDeviceApp::build() {
   _initLinkModuleConfigure();
   filterRoutes().clear();
   AppRuntime::instance().navigatorKey = navigatorKey();
+  scope_.reset();
+  if (scopeBuilder()) scope_ = scopeBuilder()(*this);
   if (navigator_) return;
   navigator_ = new nav::Navigator(navigatorKey(), &SmartDeviceApp::_generateRoute, this);
   for (auto& route : _generateInitialRoutes(initialRoute_)) navigator_->push(std::move(route));
@@ -120,6 +127,8 @@ void SmartDeviceApp::_initLinkModuleConfigure() {
   config.connectDeviceType = ConnectDeviceType::Client;
   Bridge::instance().startApp(std::move(config));
 }
+
+void SmartDeviceApp::setScopeBuilder(ScopeBuilder builder) { scopeBuilder() = std::move(builder); }
 
 void SmartDeviceApp::setPageBuilder(const std::string& path, PageBuilder builder) {
   pageBuilders()[path] = std::move(builder);
@@ -211,12 +220,16 @@ bool SmartDeviceNavigatorUtils::remove(const std::string& name) {
   return false;
 }
 
-void SmartDeviceNavigatorUtils::quitLinkPage() {
+void SmartDeviceNavigatorUtils::popSystemNavigator() {
   if (systemPop()) {
     systemPop()();
   } else {
     LogUtils::w(kTag, "quitLinkPage::no system navigator to pop");
   }
+}
+
+void SmartDeviceNavigatorUtils::quitLinkPage() {
+  popSystemNavigator();
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("go_back"));
 }
 

@@ -59,6 +59,12 @@ class SmartDeviceApp : public QWidget {
   using MeetingDetailPresenter = std::function<void(QWidget* over, const MeetingDetailEntity&)>;
   static void setMeetingDetailPresenter(MeetingDetailPresenter presenter);
 
+  // The window's state holders, above the link module: made anew on every
+  // build, before any page, by the builder the device module installs.
+  using ScopeBuilder = std::function<std::shared_ptr<void>(SmartDeviceApp& app)>;
+  static void setScopeBuilder(ScopeBuilder builder);
+  const std::shared_ptr<void>& scope() const { return scope_; }
+
   static std::unique_ptr<nav::Route> _generateRoute(const nav::RouteSettings& settings);
   static std::vector<std::unique_ptr<nav::Route>> _generateInitialRoutes(
       const std::string& initialRoute);
@@ -80,6 +86,7 @@ class SmartDeviceApp : public QWidget {
   std::shared_ptr<SmartDeviceLinkCommandChannel> channel_;
   std::string locale_;
   nav::Navigator* navigator_ = nullptr;
+  std::shared_ptr<void> scope_;
 };
 
 // Closing device pages by route name.
@@ -91,6 +98,8 @@ class SmartDeviceNavigatorUtils {
   // Pops the engine's system navigator (closing the device window), then
   // sends the smart-device event "go_back".
   static void quitLinkPage();
+  // Only pops the engine's system navigator (the host let the window go).
+  static void popSystemNavigator();
   // How the engine's window is closed; installed by the window's start-up.
   static void setSystemPop(std::function<void()> pop);
 };

@@ -8,7 +8,7 @@ namespace {
 const Json& required(const Json& map, const char* key, bool (Json::*kind)() const noexcept) {
   auto it = map.find(key);
   if (it == map.end() || !((*it).*kind)())
-    throw LinkRecordError(std::string("meeting item without a valid \"") + key + "\"");
+    throw LinkRecordError(std::string("item without a valid \"") + key + "\"");
   return *it;
 }
 
@@ -22,6 +22,19 @@ MeetingItem MeetingItem::fromMap(const Json& map) {
   item.isMultiPlaceMeeting = required(map, "is_multi_place_meeting", &Json::is_boolean).get<bool>();
   item.id = required(map, "id", &Json::is_string).get<std::string>();
   return item;
+}
+
+DeviceItem DeviceItem::fromMap(const Json& map) {
+  if (!map.is_object()) throw LinkRecordError("device item is not an object");
+  DeviceItem item;
+  item.code = required(map, "code", &Json::is_string).get<std::string>();
+  item.location = required(map, "location", &Json::is_string).get<std::string>();
+  item.name = required(map, "name", &Json::is_string).get<std::string>();
+  return item;
+}
+
+Json DeviceItem::toJson() const {
+  return Json{{"code", code}, {"location", location}, {"name", name}};
 }
 
 Json MeetingItem::toJson() const {

@@ -1,6 +1,6 @@
 #pragma once
-// Small records of the device window: a suggested meeting of a room as the
-// host reports it, and one account of a batched employee-name request.
+// Small records of the device window: a suggested meeting and a suggested
+// device as the host reports them, and one account of a batched employee-name request.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +18,17 @@ struct MeetingItem {
   // All four keys are required and of their kind: LinkRecordError otherwise.
   static MeetingItem fromMap(const Json& map);
   // "code", "id", "is_multi_place_meeting", "subject".
+  Json toJson() const;
+};
+
+// A room device the host suggests, as its casting records name it.
+struct DeviceItem {
+  std::string code;
+  std::string location;
+  std::string name;
+
+  // All three keys are required texts: LinkRecordError otherwise.
+  static DeviceItem fromMap(const Json& map);
   Json toJson() const;
 };
 

@@ -9,6 +9,7 @@
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/monitors.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -264,6 +265,15 @@ void CurConfInfoModel::refuseRecord(double imid) {
 void CurConfInfoModel::startWireless() {
   engine::detach(
       []() -> QCoro::Task<void> { co_await LinkChannel::getInstance().qetvOperation(4); }());
+}
+
+void CurConfInfoModel::updateCallDuration(int64_t startMs) {
+  const int64_t connect = confConnectTimeState->timeStamp;
+  const int64_t since = connect != 0 ? connect : startMs;
+  // A device clock ahead of ours shows no time rather than a negative one.
+  const int64_t elapsedSeconds = std::max<int64_t>(0, (engine::now() - since) / 1000);
+  callDurationState = hold<CallDurationState>(IntFit::formatTime(elapsedSeconds * 1000));
+  notifyListeners();
 }
 
 void CurConfInfoModel::queryPin() {

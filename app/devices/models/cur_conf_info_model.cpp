@@ -94,25 +94,6 @@ void CurConfInfoModel::setMeetingFields() {
   hasClickedAskRecordState = hold<HasClickedAskRecordState>(false);
 }
 
-CurConfInfoModel::ListenerId CurConfInfoModel::addListener(std::function<void()> listener) {
-  const ListenerId id = nextListener_++;
-  listeners_.emplace_back(id, std::move(listener));
-  return id;
-}
-
-void CurConfInfoModel::removeListener(ListenerId id) {
-  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-}
-
-void CurConfInfoModel::notifyListeners() {
-  const auto snapshot = listeners_;
-  for (const auto& [id, listener] : snapshot) {
-    const bool still = std::any_of(listeners_.begin(), listeners_.end(),
-                                   [id = id](const auto& entry) { return entry.first == id; });
-    if (still) listener();
-  }
-}
-
 void CurConfInfoModel::_resetState() {
   LogUtils::w(kTag, "_resetState");
   setMeetingFields();

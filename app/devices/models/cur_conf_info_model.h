@@ -17,6 +17,7 @@
 #include "app/devices/link/global.h"
 #include "app/devices/link/linkage_records.h"
 #include "app/devices/link/query_booking_meeting_response_data.h"
+#include "app/devices/models/base_view_model.h"
 #include "app/devices/models/cur_conf_info_states.h"
 #include "app/services/event_bus.h"
 #include "platform/engine/scheduler.h"
@@ -35,7 +36,7 @@ struct ManageMenuItem {
   bool operator==(const ManageMenuItem& other) const { return title == other.title; }
 };
 
-class CurConfInfoModel : public QueryMemberInfoListener {
+class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
  public:
   // How long a reported gallery page must stay before it is shown.
   static constexpr int64_t kPageSettleMs = 300;
@@ -43,12 +44,6 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   static CurConfInfoModel& instance();
   ~CurConfInfoModel() override;
 
-  // The change notifier: every listener is told on each notify, in the order
-  // added, over a snapshot.
-  using ListenerId = uint64_t;
-  ListenerId addListener(std::function<void()> listener);
-  void removeListener(ListenerId id);
-  void notifyListeners();
 
   // Every field back to its start value except those that outlive a
   // meeting (the volume, the device's switches, the timers). No notify.
@@ -190,6 +185,9 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   void startWireless();
   // Function 29: the meeting's PIN and share information.
   void queryPin();
+  // The meeting's running time since the device's connect time, or since
+  // `startMs` (the page's own start) while the device gave none.
+  void updateCallDuration(int64_t startMs);
   // Function 34 with the filled survey.
   void submitFeedBack(const std::string& survey, int64_t upload, const std::string& traceId);
 
@@ -285,8 +283,6 @@ class CurConfInfoModel : public QueryMemberInfoListener {
   // The start values of the fields that a reset restores.
   void setMeetingFields();
 
-  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
-  ListenerId nextListener_ = 1;
   std::vector<EventBus::Subscription> subscriptions_;
   std::optional<engine::TimerId> volumeTrailTimer_;
   void sendVolume(int64_t value);

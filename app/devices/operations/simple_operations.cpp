@@ -8,6 +8,7 @@
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/models/func_list_model.h"
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
 #include "app/services/base64_text.h"
@@ -94,8 +95,7 @@ QCoro::Task<void> projecting(DeviceEventEntity entity) {
   if (notify.action == "start" || notify.action == "end") {
     co_await LinkChannel::getInstance().startLinkQeTV();
   } else if (notify.action == "tp_code_change") {
-    // The function-list model takes the code from the bus.
-    EventBusUtil::fire(CastCodeEvent(notify.tpCode.value_or(""), std::nullopt, std::nullopt));
+    FuncListModel::instance().updateCastCodeFromServer(notify.tpCode.value_or(""));
   }
 }
 

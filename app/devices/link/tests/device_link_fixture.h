@@ -5,6 +5,8 @@
 // and a fresh link with its command channel handed to the facade.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <memory>
@@ -44,6 +46,23 @@ using channels::EncodableMap;
 using channels::EncodableValue;
 
 constexpr int64_t kSelf = 10001;
+
+inline std::string base64(const std::string& text) {
+  return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+// Tests that build the device window's widgets need a QApplication, made
+// before the fixture makes a plain application object: a binary registers
+// this once (kept to the end, as the plain one is).
+class WidgetsApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "velacord-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  }
+};
 
 // One command as the app handed it to the host.
 struct SentCommand {
@@ -154,6 +173,14 @@ class DeviceLinkTest : public ::testing::Test {
     for (const auto& c : sent)
       if (c.key == "device:event") out.push_back(c);
     return out;
+  }
+  // How many device events of `funcId` the app sent.
+  size_t functionsSent(int64_t funcId) const {
+    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
+    size_t n = 0;
+    for (const auto& c : deviceEvents())
+      if (c.body.find(id) != std::string::npos) ++n;
+    return n;
   }
   bool logged(const std::string& part) const {
     for (const auto& line : logs)

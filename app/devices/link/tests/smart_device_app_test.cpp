@@ -17,18 +17,7 @@ using device_link::NavigatorUtils;
 using device_link::SmartDeviceApp;
 using device_link::SmartDeviceNavigatorUtils;
 
-// The pages are widgets: the binary's application object must be a
-// QApplication, made before any test makes a plain one.
-class WidgetsApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // Kept to the end, as the plain one is: statics outlive the tests.
-    static int argc = 1;
-    static char name[] = "velacord-test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
-};
+// The pages are widgets.
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
 class SmartDeviceAppTest : public DeviceLinkTest {

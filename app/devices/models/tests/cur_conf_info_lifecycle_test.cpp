@@ -141,13 +141,6 @@ TEST_F(CurConfInfoLifecycleTest, TheSliderMovesWithinThePagesAndOnlyTheUserSends
   EXPECT_TRUE(uncaught.empty());
 }
 
-size_t functionsSent(const std::vector<SentCommand>& events, int64_t funcId) {
-  const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-  return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const SentCommand& c) {
-    return c.body.find(id) != std::string::npos;
-  }));
-}
-
 TEST_F(CurConfInfoLifecycleTest, TheDeviceJoiningAsksForItsStateAndOnAPadItsPin) {
   const auto device = std::to_string(world.roomDevice().device().deviceUid);
   ASSERT_EQ(Global::deviceUid, world.roomDevice().device().deviceUid);
@@ -164,9 +157,9 @@ TEST_F(CurConfInfoLifecycleTest, TheDeviceJoiningAsksForItsStateAndOnAPadItsPin)
     model.confMembersState = hold<device_link::ConfMembersState>();
     model._processMemberJoin(device_link::ConfManageNotifyBean::fromJson(
         Json::parse(R"({"member_set": [{"imid": ")" + device + R"("}]})")));
-    ASSERT_TRUE(settle([&] { return functionsSent(deviceEvents(), 7) == 1; }));
+    ASSERT_TRUE(settle([&] { return functionsSent(7) == 1; }));
     settle([] { return false; }, 30);
-    EXPECT_EQ(functionsSent(deviceEvents(), 29),
+    EXPECT_EQ(functionsSent(29),
               type == device_link::ConnectDeviceType::Pad ? 1u : 0u);
     ASSERT_EQ(model.confMembersState->members.size(), 1u);
     EXPECT_EQ(model.confMembersState->members[0].inCallState, 4);
@@ -418,8 +411,8 @@ TEST_F(CurConfInfoLifecycleTest, RecordingAsksTheHostUnlessTheDeviceIsHost) {
   model.submitFeedBack("good", 1, "tr-2");
   EXPECT_EQ(model.traceId, "");
   ASSERT_TRUE(settle([&] {
-    return functionsSent(deviceEvents(), 4) == 1 && functionsSent(deviceEvents(), 29) == 1 &&
-           functionsSent(deviceEvents(), 34) == 1;
+    return functionsSent(4) == 1 && functionsSent(29) == 1 &&
+           functionsSent(34) == 1;
   }));
   EXPECT_TRUE(logged(R"(submitFeedBack={"survey":"good","trace_id":"tr-2","upload":1})"));
   EXPECT_TRUE(uncaught.empty());

@@ -14,6 +14,7 @@
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/models/func_list_model.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ using device_link::EventBusUtil;
 using device_link::Global;
 using device_link::hold;
 using device_link::OperationPresenter;
-
-std::string base64(const std::string& text) {
-  return QByteArray::fromStdString(text).toBase64().toStdString();
-}
 
 DeviceEventEntity fromDevice(int64_t funcId, const std::string& payload,
                              std::optional<int64_t> code = 200) {
@@ -113,13 +110,6 @@ class OperationsTest : public DeviceLinkTest {
     for (const auto& m : host.sentMessages("show_native_toast"))
       out.push_back(Json::parse(*m.params)["message"].get<std::string>());
     return out;
-  }
-  size_t functionsSent(int64_t funcId) const {
-    const std::string id = "func_id=\"" + std::to_string(funcId) + "\"";
-    size_t n = 0;
-    for (const auto& c : deviceEvents())
-      if (c.body.find(id) != std::string::npos) ++n;
-    return n;
   }
   template <typename E>
   void collect(std::vector<E>* into) {
@@ -221,14 +211,15 @@ TEST_F(OperationsTest, KickOutReasonsTellTheListenersFirst) {
 }
 
 TEST_F(OperationsTest, ACastStateChangeAsksForTheStateOrCarriesTheNewCode) {
-  std::vector<device_link::CastCodeEvent> codes;
-  collect(&codes);
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.updateCastCodeFromServer("OLD123");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "start"}})"));
   deliver(fromDevice(28, R"({"device_projecting": {"action": "end"}})"));
   EXPECT_TRUE(settle([&] { return functionsSent(7) == 2; }));
+  deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change", "tp_code": "K7Q2M9"}})"));
+  EXPECT_EQ(funcs.tpCodeState->code, "K7Q2M9");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "tp_code_change"}})"));
-  ASSERT_EQ(codes.size(), 1u);
-  EXPECT_EQ(codes[0].castCode, "");
+  EXPECT_EQ(funcs.tpCodeState->code, "");
   deliver(fromDevice(28, R"({"device_projecting": {"action": "pause"}})"));
   deliver(fromDevice(28, R"({"x": 1})"));
   EXPECT_TRUE(logged("device_projecting deviceProjecting is null"));
@@ -546,6 +537,81 @@ TEST_F(OperationsTest, StandbyClosesTheLitScreenPagesAndTheDevicesGuide) {
   EXPECT_EQ(functionsSent(35), 1u);
   device_link::NavigatorUtils::setRemoveHandler(nullptr);
   EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The scripted device runs a meeting: the window follows it from the link
+// to the meeting's end.
+TEST_F(OperationsTest, TheWindowFollowsAMeetingThatRunsOnTheDevice) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  std::vector<std::string> pushed;
+  device_link::NavigatorUtils::setPushAndClearHandler(
+      [&](const device_link::PushRequest& r) { pushed.push_back(r.routeName); });
+  service::RoomMeeting meeting;
+  meeting.adminImid = world.roomDevice().device().deviceUid;
+  for (int64_t i = 0; i < 4; ++i)
+    meeting.members.push_back({7002 + i, "member " + std::to_string(i)});
+  world.roomDevice().startMeeting(meeting);
+
+  device_link::Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.size() == 5; }));
+  EXPECT_EQ(funcs.tvStateEntity->resCode, 17001);
+  EXPECT_EQ(pushed, std::vector<std::string>{"/SmartDeviceManageMeetingPage"});
+  EXPECT_TRUE(model.isSelfAdmin());
+  EXPECT_EQ(model.curModeState->mode, "local_gallery_mode");
+
+  // Muting a member: the device's notify marks the member.
+  auto target = *model.getMemberByImid(7003);
+  auto mute = start(model.handleItemTap(target, "静音"));
+  ASSERT_TRUE(settle([&] { return model.getMemberByImid(7003)->mute == 1; }));
+  // The device's own microphone.
+  model.toggleMute();
+  ASSERT_TRUE(settle([&] { return model.muteState->isMute; }));
+  // Layout and camera.
+  model.changeMode("local_nornal_mode");
+  ASSERT_TRUE(settle([&] { return model.curModeState->mode == "local_nornal_mode"; }));
+  model.ptz("ptz_zoom_in");
+  ASSERT_TRUE(settle([&] { return model._curCameraZoomSize == 110; }));
+
+  // Another client takes the room over.
+  world.roomDevice().kickOut(2);
+  ASSERT_TRUE(settle([&] {
+    return std::find(conf.heard.begin(), conf.heard.end(), "kick 2") != conf.heard.end();
+  }));
+
+  // Ending for everyone: the device's cancel ends the meeting here.
+  model.cancelConf();
+  ASSERT_TRUE(settle([&] {
+    return std::find(conf.heard.begin(), conf.heard.end(), "cancel") != conf.heard.end();
+  }));
+  EXPECT_FALSE(world.roomDevice().meeting().has_value());
+  EXPECT_TRUE(model.confMembersState->members.empty());
+  EXPECT_EQ(funcs.tvStateEntity->resCode, -1000);
+  device_link::NavigatorUtils::setPushAndClearHandler(nullptr);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(OperationsTest, ARingingCallOnTheDeviceIsAnsweredIntoItsMeeting) {
+  auto& funcs = device_link::FuncListModel::instance();
+  funcs.reset();
+  device_link::Global::connectDeviceType = device_link::ConnectDeviceType::Client;
+  world.roomDevice().ring({7009, "Ann"}, 3);
+  auto ask = start(device_link::LinkChannel::getInstance().startLinkQeTV());
+  ASSERT_TRUE(settle([&] { return funcs.incomingEntity.inviterName == "Ann"; }));
+  EXPECT_EQ(funcs.incomingEntity.callLine, 1);
+  EXPECT_EQ(funcs.numbersInCall->count, 3);
+  funcs.processJoinBtnTap("一路-接听");
+  // The answer's reply asks for the state again: now in the call's meeting.
+  ASSERT_TRUE(settle([&] { return funcs.tvStateEntity->resCode == 17001; }));
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.size() == 2; }));
+  EXPECT_EQ(model.adminState->imid, 7009);
+  world.roomDevice().endMeeting();
+  ASSERT_TRUE(settle([&] { return model.confMembersState->members.empty(); }));
 }
 
 }  // namespace

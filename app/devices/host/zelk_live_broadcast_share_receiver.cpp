@@ -1,0 +1,48 @@
+#include "app/devices/host/zelk_live_broadcast_share_receiver.h"
+
+#include <stdexcept>
+
+#include "app/services/log_utils.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+std::string textOr(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end()) return "";
+  if (!it->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is no text");
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+LiveBroadCastShareEvent ZelkLiveBroadCastShareReceiver::readEvent(const std::string& params) {
+  const Json map = Json::parse(params);
+  if (!map.is_object()) throw std::invalid_argument("live share parameters are no object");
+  LiveBroadCastShareEvent event;
+  event.liveId = textOr(map, "liveId");
+  event.liveUrl = textOr(map, "liveUrl");
+  event.subject = textOr(map, "subject");
+  event.isAutoShare = textOr(map, "isAutoShare");
+  if (auto users = map.find("sharedUser"); users != map.end()) {
+    if (!users->is_array()) throw std::invalid_argument("\"sharedUser\" is no list");
+    for (const Json& user : *users) event.sharedUser.push_back(SharedUser::fromJson(user));
+  }
+  return event;
+}
+
+void ZelkLiveBroadCastShareReceiver::onReceiveMsg(const NA2FrontMessage& message) {
+  if (message.event != "share_live_config_info_to_chat") return;
+  engine::detach(startLiveShare(readEvent(message.params.value_or(""))));
+  LogUtils::i(kTag, "[LiveShare]:front日程信息卡片分享>直播>发起接口请求");
+}
+
+QCoro::Task<void> ZelkLiveBroadCastShareReceiver::startLiveShare(LiveBroadCastShareEvent event) {
+  auto share = service_.p_liveBroadCastLinkShareToChat(std::move(event));
+  const auto result = co_await std::move(share);
+  if (!result) {
+    LogUtils::i(kTag, "直播分享失败");
+  } else {
+    LogUtils::i(kTag, "直播分享成功: " + result->toJson().dump());
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The host's "share_live_config_info_to_chat": a live broadcast's link goes
+// to the chats the user chose, through the live-show service.
+#include <qcoro/qcorotask.h>
+
+#include "app/meeting/service/zelk_live_broadcast_share_service.h"
+#include "app/services/host_message_receiver.h"
+
+class ZelkLiveBroadCastShareReceiver : public HostMessageReceiver {
+ public:
+  static constexpr char kTag[] = "ZelkLiveBroadCastShareReceiver";
+
+  // Parameters that are no object, or values of another kind than text
+  // (and integers in "sharedUser"), raise.
+  void onReceiveMsg(const NA2FrontMessage& message) override;
+  QCoro::Task<void> startLiveShare(LiveBroadCastShareEvent event);
+
+  static LiveBroadCastShareEvent readEvent(const std::string& params);
+
+ private:
+  ZelkLiveBroadCastShareService service_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The link with a meeting-room device by its room code, and the link state
+// the entrance page renders. After a link the host asked for with members,
+// it starts a meeting with them on the device. One per window build.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/devices/models/base_view_model.h"
+
+namespace device_link {
+
+enum class LinkStatus { Idle, Connecting, Connected, Error };
+
+struct ConnectState {
+  LinkStatus linkStatus = LinkStatus::Idle;
+  // False only in Error: the code input shows its error line.
+  bool isNormal = true;
+  // True only for an Error of a refused room code.
+  bool isCodeError = false;
+  bool operator==(const ConnectState&) const = default;
+};
+
+class SmartDeviceConnViewModel : public BaseViewModel {
+ public:
+  SmartDeviceConnViewModel();
+  ~SmartDeviceConnViewModel() override;
+
+  // Links by the code, waiting at most 5 s for the device; returns at once.
+  void startConnect(const std::string& code, bool showLoading = true);
+  void connectSuccessByCode();
+  void connectByCodeError(std::exception_ptr error);
+  // {"linkCode": text, "members": text (a JSON list, optional)}; anything
+  // else does not link.
+  void autoLinking(const nlohmann::ordered_json& parameters);
+  void reset();
+
+  ConnectState connectState;
+  std::optional<std::string> _members;
+  std::function<void(LinkStatus)> linkStatusCallback;
+
+ private:
+  void publish(ConnectState state);
+  void _autoCreateMeeting();
+
+  // Outcomes that arrive after the window's build went are dropped.
+  std::shared_ptr<SmartDeviceConnViewModel*> self_;
+};
+
+}  // namespace device_link

@@ -221,38 +221,18 @@ constexpr int kCT = 100, kCD = 256, kCHeads = 4, kLeft = 15;
 
 std::vector<uint8_t> conformer_model() {
   const int D = kCD;
-  const std::vector<std::vector<int32_t>> dims = {{D},
-                                                  {D},
-                                                  {D, 4 * D},
-                                                  {4 * D},
-                                                  {4 * D, D},
-                                                  {D},
-                                                  {D},
-                                                  {D},
-                                                  {D, 3 * D},
-                                                  {D, D},
-                                                  {D},
-                                                  {D},
-                                                  {D, D},
-                                                  {D},
-                                                  {D},
-                                                  {D},
-                                                  {D, 2 * D},
-                                                  {2 * D},
-                                                  {D * (kLeft + 1)},
-                                                  {D},
-                                                  {D},
-                                                  {D},
-                                                  {D, D},
-                                                  {D},
-                                                  {D},
-                                                  {D},
-                                                  {D, 4 * D},
-                                                  {4 * D},
-                                                  {4 * D, D},
-                                                  {D},
-                                                  {D},
-                                                  {D}};
+  // clang-format off
+  // The 32 parameters in input order: the feed-forward module, attention,
+  // convolution module, second feed-forward module and final norm.
+  const std::vector<int32_t> scalar = {D};
+  const std::vector<std::vector<int32_t>> dims = {
+      scalar, scalar, {D, 4 * D}, {4 * D}, {4 * D, D}, scalar,              // ff0
+      scalar, scalar, {D, 3 * D}, {D, D}, scalar, scalar, {D, D}, scalar,  // attention
+      scalar, scalar, {D, 2 * D}, {2 * D}, {D * (kLeft + 1)}, scalar,      // convolution
+      scalar, scalar, {D, D}, scalar,                                      //
+      scalar, scalar, {D, 4 * D}, {4 * D}, {4 * D, D}, scalar,              // ff1
+      scalar, scalar};                                                     // final norm
+  // clang-format on
   ModelWriter w;
   for (size_t i = 0; i < dims.size(); ++i) {
     size_t n = 1;

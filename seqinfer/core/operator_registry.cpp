@@ -7,6 +7,7 @@
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/callback_ops.h"
+#include "seqinfer/mobile/operators/class_ops.h"
 #include "seqinfer/mobile/operators/complex_ops.h"
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
@@ -124,9 +125,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"audio_conv", create_audio_conv_op},
       {"audio_roi_pool", nullptr},
       {"audio_splice", nullptr},
-      {"class_full", nullptr},
-      {"class_softmax", nullptr},
-      {"class_softmax_out_two", nullptr},
+      {"class_full", create_class_full_op},
+      {"class_softmax", create_class_softmax_op},
+      {"class_softmax_out_two", create_class_softmax_out_two_op},
       {"cmvn", create_cmvn_op},
       {"complex_abs", create_complex_abs_op},
       {"complex_full", create_complex_full_op},

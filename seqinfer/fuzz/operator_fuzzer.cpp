@@ -118,7 +118,10 @@ const char* const kKeys[] = {"add_bias",
                              "conformer_encoder",
                              "decoder",
                              "cmvn",
-                             "context"};
+                             "context",
+                             "class_full",
+                             "class_softmax",
+                             "class_softmax_out_two"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

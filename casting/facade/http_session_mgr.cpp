@@ -1,7 +1,5 @@
 #include "casting/facade/http_session_mgr.h"
 
-#include <curl/curl.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 
 #include "casting/facade/box_info.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/curl_transfer.h"
 #include "casting/session/ip_convert_tool.h"
 #include "platform/defaults/user_defaults.h"
 #include "casting/session/miv_log.h"
@@ -25,13 +24,6 @@ struct Reply {
   std::optional<BKHttpError> error;     // transport failure
 };
 
-size_t collect(char* data, size_t size, size_t count, void* out) {
-  auto* body = static_cast<std::string*>(out);
-  if (body->size() + size * count > (8u << 20)) return 0;  // refuse oversized replies
-  body->append(data, size * count);
-  return size * count;
-}
-
 struct Request {
   std::string method = "GET";
   std::string path;
@@ -42,58 +34,29 @@ struct Request {
 
 // One request, blocking; run on the request queue.
 Reply perform(const BKHttpClient& client, const Request& request, std::string* raw = nullptr) {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  CurlRequest c;
+  c.method = request.method;
+  c.url = client.baseUrl + request.path + (request.query.empty() ? "" : "?" + request.query);
+  c.headers = client.headers;
+  c.body = request.jsonBody;
+  c.timeout = client.timeout;
+  CurlReply reply = performCurlRequest(c);
   Reply r;
-  CURL* curl = ready ? curl_easy_init() : nullptr;
-  if (!curl) {
-    r.error = BKHttpError{-1004, "no HTTP client"};
-    return r;
-  }
-  std::string url = client.baseUrl + request.path + (request.query.empty() ? "" : "?" + request.query);
-  std::string body;
-  curl_slist* headers = nullptr;
-  for (const auto& [k, v] : client.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(client.timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  if (request.jsonBody) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.jsonBody->c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.jsonBody->size()));
-  }
-  CURLcode rc = curl_easy_perform(curl);
-  long status = 0;
-  char* type = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-  std::string contentType = type ? type : "";
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (rc == CURLE_OPERATION_TIMEDOUT) {
-    r.error = BKHttpError{-1001, curl_easy_strerror(rc)};
-    return r;
-  }
-  if (rc != CURLE_OK) {
-    r.error = BKHttpError{-1004, curl_easy_strerror(rc)};
+  if (reply.failure != CurlReply::Failure::none) {
+    r.error = BKHttpError{reply.failure == CurlReply::Failure::timedOut ? -1001 : -1004, reply.error};
     return r;
   }
   if (request.rawReply) {
-    if (raw) *raw = body;
+    if (raw) *raw = std::move(reply.body);
     return r;
   }
-  contentType = contentType.substr(0, contentType.find(';'));
-  if (status < 200 || status > 299 ||
+  const std::string contentType = reply.contentType.substr(0, reply.contentType.find(';'));
+  if (reply.status < 200 || reply.status > 299 ||
       (contentType != "application/json" && contentType != "text/json" && contentType != "text/javascript")) {
-    r.error = BKHttpError{-1011, formatText("HTTP %ld %s", status, contentType.c_str())};
+    r.error = BKHttpError{-1011, formatText("HTTP %ld %s", reply.status, contentType.c_str())};
     return r;
   }
-  r.json = parseJsonValue(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  r.json = parseJsonValue(reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
   if (!r.json) r.error = BKHttpError{-1011, "reply is not JSON"};
   return r;
 }
@@ -297,20 +260,21 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, 
   // The address comes from the server's reply: only a plain IPv4 address
   // may become the host of a request.
   if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportTraceID: not an IPv4 address: " + ip);
-  impl_->requestQueue.async([this, traceId, ip] {
-    defaults::Value body = defaults::Value::dict();
-    body.set("traceId", traceId.value_or(""));
-    body.set("userName", userNameOrUnknown());
-    body.set("ip", getIPAddresses());
-    body.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
-    body.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
-    body.set("deviceTypeDetail", modelIdentifier());
-    body.set("cpuType", getProcessorName());
-    body.set("type", "mac");
-    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
-    client.headers.clear();
-    client.timeout = jsonPostTimeout;
-    const std::string json = toJsonText(body, false).value_or("{}");
+  // The body is made here: the preferences and the hardware cache belong to
+  // the caller's thread, not to the request queue.
+  defaults::Value body = defaults::Value::dict();
+  body.set("traceId", traceId.value_or(""));
+  body.set("userName", userNameOrUnknown());
+  body.set("ip", getIPAddresses());
+  body.set("sdkVersion", BKPreferencesMgr::shared().sdkVersion.value_or(""));
+  body.set("osInfo", NXCastFoundationTool::getSystemVersion().value_or(""));
+  body.set("deviceTypeDetail", modelIdentifier());
+  body.set("cpuType", getProcessorName());
+  body.set("type", "mac");
+  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  client.headers.clear();
+  client.timeout = jsonPostTimeout;
+  impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
     MIV_INFO("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "kornel/tracking", "", json, true}, &raw);
@@ -321,23 +285,23 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, 
 void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std::string& ip,
                                           const std::string& code, int64_t isMain) {
   if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportScreenRecord: not an IPv4 address: " + ip);
-  impl_->requestQueue.async([this, category, ip, code, isMain] {
-    auto& prefs = BKPreferencesMgr::shared();
-    defaults::Value body = defaults::Value::dict();
-    body.set("record_id", prefs.recordID());
-    body.set("category", category);
-    body.set("username", userNameOrUnknown());
-    body.set("tp_code", code);
-    body.set("client_soft_ver", version_);
-    body.set("client_sys_ver", osVersion_);
-    body.set("client_ip", getIPAddresses());
-    body.set("is_main", std::to_string(isMain));
-    body.set("client_category", 4);
-    body.set("tp_time", localTimeText());
-    BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
-    client.headers.clear();
-    client.timeout = jsonPostTimeout;
-    perform(client, {"POST", "kornel/screen-record", "", toJsonText(body, false).value_or("{}")});
+  auto& prefs = BKPreferencesMgr::shared();
+  defaults::Value body = defaults::Value::dict();
+  body.set("record_id", prefs.recordID());
+  body.set("category", category);
+  body.set("username", userNameOrUnknown());
+  body.set("tp_code", code);
+  body.set("client_soft_ver", version_);
+  body.set("client_sys_ver", osVersion_);
+  body.set("client_ip", getIPAddresses());
+  body.set("is_main", std::to_string(isMain));
+  body.set("client_category", 4);
+  body.set("tp_time", localTimeText());
+  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  client.headers.clear();
+  client.timeout = jsonPostTimeout;
+  impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
+    perform(client, {"POST", "kornel/screen-record", "", json});
   });
 }
 

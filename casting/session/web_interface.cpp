@@ -5,6 +5,7 @@
 
 #include "casting/mirror/mivo_mirror_tool.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/curl_transfer.h"
 #include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
@@ -25,12 +26,44 @@ VUVezidoCast& core() { return gCore ? *gCore : VUVezidoCast::sharedRiravaDoru();
 LinkError cocoaError(int64_t code, std::string text) { return NXMivoMirrorTool::error(code, std::move(text)); }
 
 // The transport's failure in the form of the platform's URL errors.
+constexpr const char* kUntrustedServer = "server certificate not trusted";
+
 LinkError transportError(const std::string& text) {
   int64_t code = -1004;  // could not connect
   if (text == "timed out") code = -1001;
   else if (text == "invalid address") code = -1000;
   else if (text == "connection closed" || text == "invalid response") code = -1005;
+  else if (text == kUntrustedServer) code = -1202;
   return {"NSURLErrorDomain", code, text};
+}
+
+// HTTPS goes through libcurl, one request at a time off the main queue; the
+// completion comes back to the main queue like the kit client's.
+void sendSecure(const std::string& method, const std::string& url,
+                const std::vector<std::pair<std::string, std::string>>& headers, dispatch::Millis timeout,
+                HttpClient::Completion done) {
+  static auto* requests = new dispatch::SerialQueue("NXWebInterface.https");
+  CurlRequest request;
+  request.method = method;
+  request.url = url;
+  request.headers = headers;
+  request.timeout = timeout;
+  request.maxReply = HttpClient::kMaxResponse;
+  dispatch::Queue& main = dispatch::mainQueue();
+  requests->async([request = std::move(request), done = std::move(done), &main] {
+    CurlReply reply = performCurlRequest(request);
+    main.async([reply = std::move(reply), done] {
+      using F = CurlReply::Failure;
+      switch (reply.failure) {
+        case F::none: return done(HttpResponse{static_cast<int>(reply.status), {reply.body.begin(), reply.body.end()}}, "");
+        case F::timedOut: return done(std::nullopt, "timed out");
+        case F::badAddress: return done(std::nullopt, "invalid address");
+        case F::connectionLost: return done(std::nullopt, "connection closed");
+        case F::untrustedServer: return done(std::nullopt, kUntrustedServer);
+        default: return done(std::nullopt, reply.error);
+      }
+    });
+  });
 }
 
 // What came back: the reply's JSON object (null when there is none) and the
@@ -85,6 +118,7 @@ void send(const std::string& method, const std::string& url,
     handle(r);
   };
   if (transport()) return transport()(method, url, headers, timeout, std::move(done));
+  if (url.rfind("https://", 0) == 0) return sendSecure(method, url, headers, timeout, std::move(done));
   HttpClient::send(method, url, headers, {}, timeout, std::move(done));
 }
 

@@ -29,8 +29,11 @@ class NXWebInterface {
   using AuthCompletion = std::function<void(bool ok, std::optional<std::string> token, std::optional<LinkError>)>;
   using DoneCompletion = std::function<void(bool ok, std::optional<LinkError>)>;
   using ReportCompletion = std::function<void(int64_t result, std::optional<LinkError>)>;
-  // How a request leaves: the kit's HTTP client unless a test or the
-  // platform's URL session replaces it.
+  // How a request leaves when set (a test's stand-in). Otherwise "http://"
+  // requests go through the kit's HTTP client and "https://" ones through
+  // libcurl, whose certificate check stands for the session core's answer to
+  // server-trust challenges: a chain to a trusted authority and the requested
+  // host name, else the request fails with NSURLErrorDomain -1202.
   using Transport = std::function<void(const std::string& method, const std::string& url,
                                        const std::vector<std::pair<std::string, std::string>>& headers,
                                        dispatch::Millis timeout, HttpClient::Completion done)>;
@@ -67,7 +70,7 @@ class NXWebInterface {
   static std::string encodeComponent(const std::string& value);
 
   // The core whose settings are read (the shared one when null), and the
-  // transport (the kit's HTTP client when empty).
+  // transport (the default ones when empty).
   static void setSessionCore(VUVezidoCast* core);
   static void setTransport(Transport transport);
 };

@@ -82,6 +82,7 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
   std::string host;
   uint16_t port = 0;
   std::atomic<uint16_t> local{0};
+  asio::ip::address localAddress;  // unspecified: the system chooses
 
   // I/O side.
   std::shared_ptr<Conn> conn;
@@ -257,6 +258,14 @@ TcpSocket::~TcpSocket() {
 void TcpSocket::setDelegate(TcpSocketDelegate* delegate) { impl_->delegate = delegate; }
 dispatch::Queue& TcpSocket::queue() const { return impl_->queue; }
 
+bool TcpSocket::setLocalAddress(const std::string& address) {
+  std::error_code ec;
+  auto parsed = asio::ip::make_address(address, ec);
+  if (ec) return false;
+  impl_->localAddress = parsed;
+  return true;
+}
+
 bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis timeout,
                         bool resolveNames) {
   auto& s = *impl_;
@@ -277,7 +286,8 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
   s.pendingOps.clear();
   uint64_t g = s.gen;
   asio::ip::tcp::endpoint endpoint(lookUp ? asio::ip::address() : address, port);
-  s.onIo([g, endpoint, lookUp, host, port](Impl& io) {
+  const asio::ip::address from = s.localAddress;
+  s.onIo([g, endpoint, lookUp, host, port, from](Impl& io) {
     io.end(io.conn, {});  // an earlier connection, if still open, is over
     io.conn = std::make_shared<Conn>(g);
     auto c = io.conn;
@@ -303,6 +313,7 @@ bool TcpSocket::connect(const std::string& host, uint16_t port, dispatch::Millis
     if (!lookUp) {
       std::error_code ec;
       openCloseOnExec(c->sock, endpoint.protocol(), ec);
+      if (!ec && !from.is_unspecified()) c->sock.bind(asio::ip::tcp::endpoint(from, 0), ec);
       if (ec) return io.end(c, ec);
       return c->sock.async_connect(endpoint, onConnected);
     }

@@ -51,6 +51,10 @@ class TcpSocket {
   // socket is already connecting, connected or listening.
   bool connect(const std::string& host, uint16_t port, dispatch::Millis timeout,
                bool resolveNames = false);
+  // The numeric address later connections to numeric addresses leave from
+  // (a peer that must see a given sender). False, changing nothing, when it
+  // is not a numeric address.
+  bool setLocalAddress(const std::string& address);
   // Listens on host:port (port 0 picks one, see localPort). False on failure.
   bool acceptOn(const std::string& host, uint16_t port);
   uint16_t localPort() const;

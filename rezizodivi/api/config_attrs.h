@@ -21,7 +21,12 @@ struct ConfigAttrs {
   float StylusThinning = 0.72f;
   float StylusSmoothing = 0.5f;
   float StylusStreamline = 0.5f;
+  // Kept for hosts that set it; nothing here reads it.
+  bool DisableOpenGLOnWindows = false;
 };
+
+// The builder's settings (rodezi::ConfigBuilder), apart from the session's own Singleton.
+extern ConfigAttrs gConfigAttrs;
 
 // Who may do what; replaced as a whole by the host's permission call.
 struct PermissionAttr {

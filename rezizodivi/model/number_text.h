@@ -9,4 +9,6 @@ namespace model {
 std::string floatText(float v);
 // "matrix(a b c d e f)": scale-x, skew-y, skew-x, scale-y, translate-x, translate-y.
 std::string matrixText(const SkMatrix& m);
+// Truncates toward zero like a cast, but saturates instead of overflowing (NaN gives 0).
+int truncated(float v);
 }  // namespace model

@@ -1,4 +1,5 @@
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_text_editor.h"
 
 #include <fmt/format.h>
 
@@ -153,8 +154,10 @@ bool Slide::checkStale() {
   if (!fUpToDate) {
     fUpToDate = true;
     stale = true;
+  } else if (fFreehandSession && !fFreehandSession->upToDate()) {
+    stale = true;
   } else {
-    stale = fFreehandSession && !fFreehandSession->upToDate();
+    stale = fEditor && fEditor->checkStale();
   }
   if (fGraphRecognizerEnabled) stale = updateOCRNode() || stale;
   return stale;
@@ -210,8 +213,13 @@ void Slide::interruptSession() {
   if (!fCurrentNode) return;
   logger::logE("<Slide>: interrupt \"%s\" session. element id : %s", SkSVGTagName(fCurrentNode->tag()),
                fCurrentNode->getId().c_str());
-  // Text boxes, which could be kept with their content, come with the text editor.
-  removeSVGNode(fCurrentNode);
+  if (fCurrentNode->tag() == SkSVGTag::kParagraph && toSelectMode()) {
+    fHistory->insertElement(fCurrentNode, fRoot);
+    fSignal->sendFullVolume(fCurrentNode);
+    fUpToDate = false;
+  } else {
+    removeSVGNode(fCurrentNode);
+  }
   fCurrentNode.reset();
   fFreehandSession.reset();
 }

@@ -18,6 +18,7 @@
 
 #include "platform/gfx/geom/sk_matrix.h"
 #include "rezizodivi/api/signal.h"
+#include "rezizodivi/api/window_event_io.h"
 #include "rezizodivi/model/freehand_session.h"
 #include "rezizodivi/model/history_recording_service.h"
 #include "rezizodivi/model/id_generator.h"
@@ -27,6 +28,10 @@
 #include "rezizodivi/view/overlays.h"
 
 class SkCanvas;
+struct DataUriInfo;
+namespace SkPlainTextEditor {
+class TextEditor;
+}
 
 class Slide : public HistoryEventHandler, public SVGModel {
  public:
@@ -105,6 +110,21 @@ class Slide : public HistoryEventHandler, public SVGModel {
   void onMouseMove(GraphEvent* event);
   void onMouseUp(GraphEvent* event);
 
+  // Text boxes: opening one (an existing box, or a new one at a point), leaving it (true when
+  // it holds text), and the keys and text typed into it.
+  void toEditMode(const sk_sp<SkSVGNode>& paragraph);
+  void toEditMode(int x, int y, int width);
+  bool toSelectMode();
+  void onKey(rodezi::Key key, rodezi::ModifierKey modifiers);
+  void onTextEdit(const std::string& text, int start, int length);
+  void onTextInput(const std::string& text);
+  void updateSelectedText(const Json& attrs);
+  // An image at a position (unless a coordinate is not above 0), else centred in the viewport;
+  // its data is handed to the upload under the new element's id.
+  void addImage(DataUriInfo& image, SkPoint position, SkRect viewport);
+  void changeImageIRI(const SkString& local, const SkString& server);
+  const std::shared_ptr<SkPlainTextEditor::TextEditor>& editor() const { return fEditor; }
+
   // History.
   void undo();
   void redo();
@@ -166,6 +186,8 @@ class Slide : public HistoryEventHandler, public SVGModel {
   void restoreOpacities();
   Json finalGeometry(const sk_sp<SkSVGNode>& element) const;
   void reportRecognitions();
+  void borrowEditor();
+  void afterTextInput(bool sendContent);
 
   SlideEvent* fEvent;
   std::shared_ptr<Signal> fSignal;
@@ -181,6 +203,7 @@ class Slide : public HistoryEventHandler, public SVGModel {
   SlideMode::Value fMode = SlideMode::Idle;
   Json fModeAttrs;
   sk_sp<SkSVGNode> fCurrentNode;
+  std::shared_ptr<SkPlainTextEditor::TextEditor> fEditor;
   std::vector<sk_sp<SkSVGNode>> fCopiedElements;
   std::vector<sk_sp<SkSVGNode>> fSelectedElements;
   bool fUpToDate = false;

@@ -6,21 +6,17 @@
 
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/model/number_text.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_text_editor.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
+using model::truncated;
 
 Json withToolAttributes(Json geometry, const Json& tool) {
   if (tool.is_object()) geometry.merge_patch(tool);
   return geometry;
-}
-
-// Truncates toward zero like a cast, but saturates instead of overflowing.
-int truncated(float v) {
-  if (!(v > float(INT32_MIN))) return v != v ? 0 : INT32_MIN;
-  if (!(v < float(INT32_MAX))) return INT32_MAX;
-  return int(v);
 }
 
 float numberOr(const Json& attrs, const char* key, float fallback) {
@@ -129,8 +125,13 @@ void Slide::onMouseDown(GraphEvent* event) {
       }
       break;
     case SlideMode::TextEdit:
-      // The press goes to the text editor, which comes with text editing.
       fPointerDown = true;
+      if (fEditor && fEditor->onMouse(truncated(p.fX), truncated(p.fY), SkPlainTextEditor::MouseState::kDown,
+                                      rodezi::ModifierKey(event->fModifiers))) {
+        const auto [valid, pos] = fEditor->GetTextInputPos();
+        if (valid) fTextInputPosCallback(truncated(pos.fX), truncated(pos.fY));
+        fUpToDate = false;
+      }
       break;
     default:
       break;

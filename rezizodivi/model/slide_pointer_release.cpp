@@ -9,10 +9,12 @@
 #include "rezizodivi/model/number_text.h"
 #include "rezizodivi/model/slide.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/svg/sk_text_editor.h"
 #include "rezizodivi/view/text_util.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
+using model::truncated;
 
 constexpr float kEpsilon = 1.0f / 4096;
 
@@ -121,12 +123,35 @@ void Slide::onMouseUp(GraphEvent* event) {
       }
       break;
     }
-    case SlideMode::Text:
-      // Text boxes open with the text editor.
+    case SlideMode::Text: {
+      const sk_sp<SkSVGNode> target = getMouseTarget(event);
+      const std::string& user = Singleton<RezizodiviRoom>::instance()->userId;
+      if (target && target->tag() == SkSVGTag::kParagraph &&
+          std::string(target->getId().c_str()).find(user) != std::string::npos)
+        toEditMode(target);
+      else
+        toEditMode(truncated(C.fX), truncated(C.fY), Singleton<rodezi::ConfigAttrs>::instance()->EditorWidth);
+      fEvent->onEditState(true);
       return;
-    case SlideMode::TextEdit:
-      logger::logW("<Slide>: mouse up event on Edit SlideMode, but fEditor or fCurrentNode is empty!");
+    }
+    case SlideMode::TextEdit: {
+      if (!fCurrentNode || !fEditor) {
+        logger::logW("<Slide>: mouse up event on Edit SlideMode, but fEditor or fCurrentNode is empty!");
+        break;
+      }
+      fEditor->onMouse(truncated(C.fX), truncated(C.fY), SkPlainTextEditor::MouseState::kUp,
+                       rodezi::ModifierKey(event->fModifiers));
+      const SkRect box = fCurrentNode->canvasCoordsBBox();
+      const auto inside = [&](SkPoint q) {
+        return box.fLeft <= q.fX && q.fX < box.fRight && box.fTop <= q.fY && q.fY < box.fBottom;
+      };
+      // The gesture belonged to the editor, or dragged outside the box.
+      if (inside(event->fDownPos) || inside(C)) return;
+      if (SkPoint::Distance(event->fDownPos, C) >= 3) return;
+      keep = toSelectMode();
+      fEvent->onEditState(false);
       break;
+    }
     default:
       break;
   }

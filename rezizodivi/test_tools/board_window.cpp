@@ -1,5 +1,6 @@
 #include "rezizodivi/test_tools/board_window.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +51,7 @@ BoardWindow::BoardWindow(Mode mode, QWidget* parent) : QWidget(parent), mode_(mo
   setMouseTracking(true);
   setAttribute(Qt::WA_AcceptTouchEvents);
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
   view_.window = std::make_shared<metal::NSWindow>();
   view_.window->screen = std::make_shared<metal::NSScreen>(1.0);
   if (mode_ == Mode::PixelBuffer) {
@@ -124,6 +126,18 @@ void BoardWindow::keyPressEvent(QKeyEvent* event) {
   if (delegator_ && keyOf(event->key(), &key)) delegator_->onKey(key, modifiersOf(event->modifiers()));
   if (delegator_ && !event->text().isEmpty() && event->text().at(0).isPrint())
     delegator_->onTextInput(event->text().toStdString());
+}
+
+// An input method's composition goes on as text being edited, its commit as text input.
+void BoardWindow::inputMethodEvent(QInputMethodEvent* event) {
+  if (!delegator_) return;
+  if (!event->commitString().isEmpty()) delegator_->onTextInput(event->commitString().toStdString());
+  const std::string preedit = event->preeditString().toStdString();
+  int caret = int(preedit.size());
+  for (const auto& a : event->attributes())
+    if (a.type == QInputMethodEvent::Cursor)
+      caret = int(event->preeditString().left(a.start).toUtf8().size());
+  if (!preedit.empty() || event->commitString().isEmpty()) delegator_->onTextEdit(preedit, caret, 0);
 }
 
 void BoardWindow::enterEvent(QEnterEvent*) {

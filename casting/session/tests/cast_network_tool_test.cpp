@@ -5,38 +5,12 @@
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ns_data_factory.h"
 #include "casting/session/tests/session_fixture.h"
-#include "platform/net/tcp_socket.h"
+#include "casting/test_tools/http/scripted_http_server.h"
 
 namespace casting {
 namespace {
 
 using V = defaults::Value;
-
-// Answers every request on loopback with one scripted reply.
-class HttpStub : public net::TcpSocketDelegate {
- public:
-  explicit HttpStub(dispatch::Queue& q) : listener_(this, q) { listener_.acceptOn("127.0.0.1", 0); }
-  uint16_t port() const { return listener_.localPort(); }
-  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n{\"status\": 200 }";
-  std::string received;
-
- private:
-  void socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> s) override {
-    s->readData(net::TcpSocket::kNoTimeout, 0);
-    conns_.push_back(std::move(s));
-  }
-  void socketDidRead(net::TcpSocket& s, net::Bytes d, long) override {
-    received.append(d.begin(), d.end());
-    auto cut = MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(received.data()),
-                                               received.size());
-    if (cut.status == PackageCut::kComplete)
-      s.writeData(net::Bytes(reply.begin(), reply.end()), net::TcpSocket::kNoTimeout, 0);
-    else
-      s.readData(net::TcpSocket::kNoTimeout, 0);
-  }
-  net::TcpSocket listener_;
-  std::vector<std::unique_ptr<net::TcpSocket>> conns_;
-};
 
 class NetworkToolTest : public ::testing::Test {
  protected:
@@ -92,17 +66,20 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
     std::optional<int64_t> code;
     bool called;
   } cases[] = {
-      {"HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n{\"status\":200}\n", std::nullopt, true},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n{\"status\":410}", -5006, true},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n{\"status\":999}", -5007, true},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", -5000, true},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nnot json", std::nullopt, false},
+      {"{\"status\":200}\n", std::nullopt, true},
+      {"{\"status\":410}", -5006, true},
+      {"{\"status\":999}", -5007, true},
+      {"", -5000, true},
+      {"not json", std::nullopt, false},
   };
   dispatch::ScopedMainQueue main(queue_);
   for (auto& c : cases) {
-    HttpStub stub(queue_);
-    stub.reply = c.reply;
-    storeList({{"gslb", "127.0.0.1:" + std::to_string(stub.port())}});
+    testing::ScriptedHttpServer monitor(queue_);
+    ASSERT_TRUE(monitor.listen());
+    monitor.route("/Monitor3rd", [&](const testing::ScriptedHttpRequest&) {
+      return testing::ScriptedHttpReply{200, c.reply};
+    });
+    storeList({{"gslb", "127.0.0.1:" + std::to_string(monitor.port())}});
     bool called = false;
     std::optional<LinkError> result;
     NXCastNetworkTool::setMonitorActionWithU(std::string("u"), 5, std::string("http://m"), std::nullopt,
@@ -112,7 +89,9 @@ TEST_F(NetworkToolTest, MonitorReportBodyAndStatuses) {
                                              });
     queue_.runUntil([&] { return called; }, dispatch::Millis(c.called ? 5000 : 300));
     EXPECT_EQ(called, c.called) << c.reply;
-    EXPECT_NE(stub.received.find("POST /Monitor3rd HTTP/1.1\r\n"), std::string::npos);
+    ASSERT_EQ(monitor.requests().size(), 1u);
+    EXPECT_EQ(monitor.requests()[0].method, "POST");
+    EXPECT_EQ(monitor.requests()[0].path, "/Monitor3rd");
     if (c.code) {
       ASSERT_TRUE(result) << c.reply;
       EXPECT_EQ(result->code, *c.code);

@@ -7,6 +7,7 @@
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/cast_network_tool.h"
 #include "casting/session/tests/session_fixture.h"
+#include "casting/test_tools/http/scripted_http_server.h"
 
 namespace casting {
 namespace {
@@ -55,6 +56,29 @@ TEST_F(UsageReporterTest, ConnectionReportIsScrambledWithTheCommonFields) {
   EXPECT_EQ(f["rsv"], "30205");
   EXPECT_EQ(f["as"], reporter().authsessionid());
   EXPECT_FALSE(f.count("et"));
+}
+
+// Without a sender of the test's own the report really goes out, as one GET.
+TEST_F(UsageReporterTest, AReportReachesTheReportService) {
+  dispatch::Queue queue("main");
+  dispatch::ScopedMainQueue main(queue);
+  testing::ScriptedHttpServer service(queue);
+  ASSERT_TRUE(service.listen());
+  service.route("/conn", [](const testing::ScriptedHttpRequest&) { return testing::ScriptedHttpReply{200, "{}"}; });
+  CastServiceSettings s;
+  s.defaults["report"] = "http://127.0.0.1:" + std::to_string(service.port());
+  s.appId = "app-77";
+  s.reportColumnOrder = kOrder;
+  NXCastNetworkTool::setSettings(s);
+  reporter().setSender(nullptr);
+  reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+  ASSERT_TRUE(queue.runUntil([&] { return !service.requests().empty(); }));
+  const auto& request = service.requests()[0];
+  EXPECT_EQ(request.method, "GET");
+  auto f = decode("http://127.0.0.1/conn?" + request.rawQuery);
+  EXPECT_EQ(f["sn"], "6");
+  EXPECT_EQ(f["sc"], "app-77");
+  queue.runUntil([] { return false; }, dispatch::Millis(50));  // the reply arrives
 }
 
 TEST_F(UsageReporterTest, PushFieldsDependOnTheEvent) {

@@ -1,5 +1,8 @@
 #include "casting/test_tools/http/scripted_http_server.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <cctype>
 
 namespace casting::testing {
@@ -64,11 +67,38 @@ ScriptedHttpRequest parseHead(const std::string& head) {
 
 }  // namespace
 
+// One TLS session over memory buffers: the socket carries what OpenSSL writes.
+struct ScriptedHttpServer::Tls {
+  SSL* ssl = nullptr;
+  BIO* in = nullptr;   // bytes from the client, owned by ssl
+  BIO* out = nullptr;  // bytes for the client, owned by ssl
+  ~Tls() { SSL_free(ssl); }
+  std::string pending() {
+    std::string bytes;
+    char chunk[4096];
+    int n;
+    while ((n = BIO_read(out, chunk, sizeof chunk)) > 0) bytes.append(chunk, n);
+    return bytes;
+  }
+};
+
+ScriptedHttpServer::Connection::Connection() = default;
+ScriptedHttpServer::Connection::Connection(Connection&&) noexcept = default;
+ScriptedHttpServer::Connection::~Connection() = default;
+
 ScriptedHttpServer::ScriptedHttpServer(dispatch::Queue& queue) : queue_(queue) {}
 
 ScriptedHttpServer::~ScriptedHttpServer() {
   if (listener_) listener_->setDelegate(nullptr);
-  for (auto& [s, c] : connections_) c.first->setDelegate(nullptr);
+  for (auto& entry : connections_) entry.second.socket->setDelegate(nullptr);
+}
+
+bool ScriptedHttpServer::useTls(const std::string& certificateFile, const std::string& keyFile) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx) return false;
+  tlsContext_ = std::shared_ptr<void>(ctx, [](void* c) { SSL_CTX_free(static_cast<SSL_CTX*>(c)); });
+  return SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) == 1 &&
+         SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
 }
 
 bool ScriptedHttpServer::listen(const std::string& host, uint16_t port) {
@@ -81,15 +111,43 @@ uint16_t ScriptedHttpServer::port() const { return listener_ ? listener_->localP
 void ScriptedHttpServer::socketDidAccept(net::TcpSocket&, std::unique_ptr<net::TcpSocket> accepted) {
   net::TcpSocket* s = accepted.get();
   s->setDelegate(this);
-  connections_[s] = {std::move(accepted), std::string()};
+  Connection& c = connections_[s];
+  c.socket = std::move(accepted);
+  if (tlsContext_) {
+    c.tls = std::make_unique<Tls>();
+    c.tls->ssl = SSL_new(static_cast<SSL_CTX*>(tlsContext_.get()));
+    c.tls->in = BIO_new(BIO_s_mem());
+    c.tls->out = BIO_new(BIO_s_mem());
+    SSL_set_bio(c.tls->ssl, c.tls->in, c.tls->out);
+    SSL_set_accept_state(c.tls->ssl);
+  }
   s->readData(net::TcpSocket::kNoTimeout, 0);
 }
 
 void ScriptedHttpServer::socketDidRead(net::TcpSocket& s, net::Bytes data, long) {
   auto it = connections_.find(&s);
   if (it == connections_.end()) return;
-  std::string& buffer = it->second.second;
-  buffer.append(data.begin(), data.end());
+  Connection& c = it->second;
+  if (!c.tls) {
+    c.buffer.append(data.begin(), data.end());
+    return received(s, c.buffer);
+  }
+  BIO_write(c.tls->in, data.data(), static_cast<int>(data.size()));
+  char plain[4096];
+  int n;
+  while ((n = SSL_read(c.tls->ssl, plain, sizeof plain)) > 0) c.buffer.append(plain, n);
+  const int error = SSL_get_error(c.tls->ssl, n);
+  // Handshake records, or the alert of a failed handshake.
+  if (std::string records = c.tls->pending(); !records.empty())
+    s.writeData(net::Bytes(records.begin(), records.end()), net::TcpSocket::kNoTimeout, 0);
+  if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    return s.disconnect();
+  }
+  received(s, c.buffer);
+}
+
+void ScriptedHttpServer::received(net::TcpSocket& s, std::string& buffer) {
   auto headEnd = buffer.find("\r\n\r\n");
   if (headEnd == std::string::npos) return s.readData(net::TcpSocket::kNoTimeout, 0);
   ScriptedHttpRequest request = parseHead(buffer.substr(0, headEnd));
@@ -106,19 +164,32 @@ void ScriptedHttpServer::socketDidRead(net::TcpSocket& s, net::Bytes data, long)
     reply = {404, "", "text/plain"};
   if (reply.drop) return s.disconnect();
   if (reply.hold) return;
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " +
-                    reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                    "\r\nConnection: close\r\n\r\n" + reply.body;
-  s.writeData(net::Bytes(out.begin(), out.end()), net::TcpSocket::kNoTimeout, 1);
+  send(s, "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " + reply.contentType +
+              "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+              reply.body);
 }
 
-void ScriptedHttpServer::socketDidWrite(net::TcpSocket& s, long) { s.disconnect(); }
+void ScriptedHttpServer::send(net::TcpSocket& s, const std::string& out) {
+  std::string wire = out;
+  if (auto it = connections_.find(&s); it != connections_.end() && it->second.tls) {
+    Tls& tls = *it->second.tls;
+    SSL_write(tls.ssl, out.data(), static_cast<int>(out.size()));
+    SSL_shutdown(tls.ssl);
+    wire = tls.pending();
+  }
+  // Tag 1: the reply, after which the connection closes.
+  s.writeData(net::Bytes(wire.begin(), wire.end()), net::TcpSocket::kNoTimeout, 1);
+}
+
+void ScriptedHttpServer::socketDidWrite(net::TcpSocket& s, long tag) {
+  if (tag == 1) s.disconnect();
+}
 
 void ScriptedHttpServer::socketDidDisconnect(net::TcpSocket& s, std::error_code) {
   auto it = connections_.find(&s);
   if (it == connections_.end()) return;
   // Released on a later turn: this runs inside the socket's own callback.
-  auto keep = std::make_shared<std::unique_ptr<net::TcpSocket>>(std::move(it->second.first));
+  auto keep = std::make_shared<Connection>(std::move(it->second));
   connections_.erase(it);
   queue_.async([keep] {});
 }

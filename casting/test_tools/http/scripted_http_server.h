@@ -2,7 +2,8 @@
 // A scripted HTTP/1.1 server for the casting tests: it listens on a chosen
 // address (so a box can stand at 127.0.0.x), answers each request from the
 // handler of its path (404 for others) and records what it was asked. One
-// request per connection; every callback runs on the given queue.
+// request per connection; every callback runs on the given queue. With a
+// certificate it speaks HTTPS.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,9 @@ class ScriptedHttpServer : private net::TcpSocketDelegate {
   explicit ScriptedHttpServer(dispatch::Queue& queue);
   ~ScriptedHttpServer() override;
 
+  // Before listen: serve HTTPS with this certificate chain and key (PEM
+  // files). False when they cannot be loaded.
+  bool useTls(const std::string& certificateFile, const std::string& keyFile);
   bool listen(const std::string& host = "127.0.0.1", uint16_t port = 0);
   uint16_t port() const;
   void route(const std::string& path, Handler handler) { routes_[path] = std::move(handler); }
@@ -51,10 +55,23 @@ class ScriptedHttpServer : private net::TcpSocketDelegate {
   void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override;
   void socketDidWrite(net::TcpSocket& s, long) override;
   void socketDidDisconnect(net::TcpSocket& s, std::error_code) override;
+  void received(net::TcpSocket& s, std::string& buffer);
+  void send(net::TcpSocket& s, const std::string& out);
+
+  struct Tls;
+  struct Connection {
+    std::unique_ptr<net::TcpSocket> socket;
+    std::string buffer;
+    std::unique_ptr<Tls> tls;
+    Connection();
+    Connection(Connection&&) noexcept;
+    ~Connection();
+  };
 
   dispatch::Queue& queue_;
   std::unique_ptr<net::TcpSocket> listener_;
-  std::map<net::TcpSocket*, std::pair<std::unique_ptr<net::TcpSocket>, std::string>> connections_;
+  std::map<net::TcpSocket*, Connection> connections_;
+  std::shared_ptr<void> tlsContext_;  // the SSL_CTX when serving HTTPS
   std::map<std::string, Handler> routes_;
   std::vector<ScriptedHttpRequest> requests_;
 };

@@ -89,6 +89,17 @@ TEST_F(TcpSocketTest, EchoOverLoopbackWithTags) {
   ASSERT_TRUE(queue_.runUntil([&] { return server.disconnects == 1; }));
 }
 
+// A peer that admits one sender address sees the address the socket left from.
+TEST_F(TcpSocketTest, AConnectionLeavesFromTheChosenLocalAddress) {
+  Recorder server, client;
+  TcpSocket listener(&server, queue_);
+  TcpSocket sock(&client, queue_);
+  EXPECT_FALSE(sock.setLocalAddress("box.local"));
+  ASSERT_TRUE(sock.setLocalAddress("127.0.0.23"));
+  connectOnLoopback(listener, sock, server, client);
+  EXPECT_EQ(server.accepted->connectedHost(), "127.0.0.23");
+}
+
 // The sockets among a process's descriptors, as /proc names their targets.
 int socketsOf(pid_t pid) {
   int count = 0;

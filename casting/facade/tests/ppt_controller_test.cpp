@@ -1,0 +1,89 @@
+#include "casting/facade/ppt_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripting/apple_script.h"
+
+namespace casting {
+namespace {
+
+using namespace ppt_scripts;
+using V = defaults::Value;
+using scripting::ScriptResult;
+
+class PPTControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = scripting::setScriptService(&service_); }
+  void TearDown() override { scripting::setScriptService(previous_); }
+  void yes(const char* script) { service_.answer(script, {V(true), ""}); }
+  void no(const char* script) { service_.answer(script, {V(false), ""}); }
+  void ran(const char* script) { service_.answer(script, {V(), ""}); }
+  std::vector<std::string> scripts() {
+    auto s = service_.scripts();
+    service_.clear();
+    return s;
+  }
+  scripting::RecordingScriptService service_;
+  scripting::ScriptService* previous_ = nullptr;
+  BKPPTController& c_ = BKPPTController::shared();
+};
+
+TEST_F(PPTControllerTest, WithNeitherApplicationNothingButTheProcessScriptsRuns) {
+  EXPECT_FALSE(c_.isDocumentExist());
+  EXPECT_EQ(scripts(), (std::vector<std::string>{kIsProcessExistK, kIsProcessExistP}));
+  EXPECT_FALSE(c_.isPlaying());
+  EXPECT_EQ(scripts(), (std::vector<std::string>{kIsProcessExistK, kIsProcessExistP}));
+  EXPECT_FALSE(c_.countOfSlides());
+  EXPECT_FALSE(c_.runSlide());
+  EXPECT_FALSE(c_.nextSlide());
+  for (const auto& s : scripts()) EXPECT_TRUE(s == kIsProcessExistK || s == kIsProcessExistP) << s;
+}
+
+TEST_F(PPTControllerTest, DocumentsGoToKeynoteFirstAndStepsToWhicheverPlays) {
+  yes(kIsProcessExistK);
+  yes(kIsProcessExistP);
+  yes(kIsDocumentExistK);
+  yes(kIsDocumentExistP);
+  no(kIsPlayingK);
+  yes(kIsPlayingP);
+  ran(kRunSlideK);
+  EXPECT_TRUE(c_.runSlide());
+  EXPECT_EQ(scripts().back(), kRunSlideK);
+  yes(kIsProcessExistK);
+  yes(kIsDocumentExistK);
+  service_.answer(kCountOfSlidesK, {V(V::Array{V(int64_t{12}), V(int64_t{3})}), ""});
+  EXPECT_EQ(c_.countOfSlides(), (BKPPTController::Counts{"12", "3"}));
+  EXPECT_EQ(scripts().back(), kCountOfSlidesK);
+  yes(kIsProcessExistK);
+  no(kIsPlayingK);
+  yes(kIsProcessExistP);
+  yes(kIsPlayingP);
+  ran(kNextSlideP);
+  EXPECT_TRUE(c_.nextSlide());
+  EXPECT_EQ(scripts(), (std::vector<std::string>{kIsProcessExistK, kIsPlayingK, kIsProcessExistP, kIsPlayingP,
+                                                 kNextSlideP}));
+  // A step that the application refuses is false.
+  yes(kIsProcessExistK);
+  yes(kIsPlayingK);
+  EXPECT_FALSE(c_.prevSlide());
+  EXPECT_EQ(scripts().back(), kPrevSlideK);
+}
+
+TEST_F(PPTControllerTest, SlideCountsKeepTheirOrderAndDropWhatIsMissing) {
+  service_.answer(kCountOfSlidesP, {V(V::Array{V(int64_t{12}), V(int64_t{3})}), ""});
+  EXPECT_EQ(c_.countOfSlidesP(), (BKPPTController::Counts{"12", "3"}));
+  service_.answer(kCountOfSlidesP, {V(V::Array{V(""), V(), V("4")}), ""});
+  EXPECT_EQ(c_.countOfSlidesP(), (BKPPTController::Counts{"4"}));
+  // Keynote's list keeps an empty text.
+  service_.answer(kCountOfSlidesK, {V(V::Array{V(""), V(), V("4")}), ""});
+  EXPECT_EQ(c_.countOfSlidesK(), (BKPPTController::Counts{"", "4"}));
+  service_.answer(kCountOfSlidesK, ScriptResult::failure("not running"));
+  EXPECT_TRUE(c_.countOfSlidesK().empty());
+  // Frozen Keynote reports itself as not playing through its own script.
+  yes(kIsProcessExistK);
+  no(kIsPlayingK);
+  EXPECT_FALSE(c_.isPlayingK());
+}
+
+}  // namespace
+}  // namespace casting

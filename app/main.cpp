@@ -20,6 +20,7 @@
 #include "app/im/panels/global_floating_panel_router.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
+#include "app/meeting/bars/conf_in_mute_toast_page.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   ConferenceMainApp::registerPage();
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
+  ConfInMuteToastPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();

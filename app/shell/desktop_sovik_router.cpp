@@ -100,7 +100,8 @@ using E = ConfFrontEngineType;
 const Route kRoutes[] = {
     {"/SmartDeviceEntrancePage",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
-       return pending("SmartDeviceApp", name);
+       // The device window reads its query itself (a room code links at once).
+       return pending("SmartDeviceApp", name, Json{{"initialRoute", name}});
      }},
     {"/ConversationTopAvatar",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {

@@ -2,9 +2,13 @@
 // - a frame with every cache dropped, against drawing the same figures straight through Cairo
 //   (the counter "ratio" is the viewer's time over Cairo's, measured in the same run);
 // - an unchanged frame from the caches, against copying the frame's bytes;
-// - the idle step applying 1,000 received substitutions, against only parsing their XML.
+// - the idle step applying 1,000 received substitutions, against only parsing their XML;
+// - sending the whole content, against copying the XML it serializes to;
+// - exporting the page as a PNG file, against libpng writing the same pixels to a file.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <png.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +26,7 @@
 #include "rezizodivi/api/singleton.h"
 #include "rezizodivi/model/slide_layer.h"
 #include "rezizodivi/sync/canvas_comm.pb.h"
+#include "rezizodivi/sync/svg_serializer.h"
 #include "rezizodivi/view/background_layer.h"
 #include "rezizodivi/view/cursor_layer.h"
 #include "rezizodivi/view/viewer.h"
@@ -274,6 +279,59 @@ void BM_ParsingTheThousandSubstitutionsAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParsingTheThousandSubstitutionsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_SynchronizeContentOfTenThousandElements(benchmark::State& state) {
+  Board& b = sharedBoard();
+  for (auto _ : state) b.viewer.synchronizeContent();
+}
+BENCHMARK(BM_SynchronizeContentOfTenThousandElements)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyOfTheContentsXml(benchmark::State& state) {
+  Board& b = sharedBoard();
+  SVGSerializer serializer;
+  const std::string from = serializer.serializePackage2XML(b.viewer.package(), b.viewer.allDocuments());
+  std::string to(from.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = double(from.size());
+}
+BENCHMARK(BM_MemcpyOfTheContentsXml)->Unit(benchmark::kMicrosecond);
+
+std::string exportPath(const char* name) { return "/tmp/rezizodivi_bench_" + std::to_string(getpid()) + name; }
+
+void BM_ExportPageImage(benchmark::State& state) {
+  Board& b = sharedBoard();
+  const std::string path = exportPath(".png");
+  for (auto _ : state)
+    if (b.viewer.exportSlideImage("/1", path, true, false) != 0) state.SkipWithError("export failed");
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ExportPageImage)->Unit(benchmark::kMillisecond);
+
+void BM_LibpngWritingTheSamePixels(benchmark::State& state) {
+  Board& b = sharedBoard();
+  b.paint();
+  SkPixmap pixels;
+  if (!b.surface->peekPixels(&pixels)) {
+    state.SkipWithError("no pixels");
+    return;
+  }
+  const std::string path = exportPath("_libpng.png");
+  for (auto _ : state) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_BGRA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.addr(), png_int_32(pixels.rowBytes()), nullptr))
+      state.SkipWithError("libpng failed");
+  }
+  unlink(path.c_str());
+}
+BENCHMARK(BM_LibpngWritingTheSamePixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

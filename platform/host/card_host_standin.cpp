@@ -174,6 +174,38 @@ void CardHostStandin::install() {
       push_(engine, NA2FrontMessage{"identify_words_by_url", compact(entries)});
     });
   });
+  // The host's person, group and user lookups: the records that "people",
+  // "groups" and "users" hold for the asked ids, in the asked order.
+  auto lookup = [this](const char* table, const json& ids) {
+    const json& known = fixtures_.value(table, json::object());
+    json records = json::array();
+    if (!ids.is_array()) return records;
+    for (const auto& id : ids) {
+      const std::string key = id.is_string() ? id.get<std::string>() : id.dump();
+      if (known.contains(key)) records.push_back(known[key]);
+    }
+    return records;
+  };
+  api_.setEventHandler("get_user_msg", [this, lookup](EngineId, const Front2NAMessage& m,
+                                                      HostApiService::Completion done) {
+    json ids = json::array();
+    const json request = parsedParams(m);
+    if (auto persons = request.find("person"); persons != request.end() && persons->is_array()) {
+      for (const auto& p : *persons)
+        if (p.is_object() && p.contains("id")) ids.push_back(p["id"]);
+    }
+    done(EncodableValue(compact(lookup("people", ids))), std::nullopt);
+  });
+  api_.setEventHandler("get_group_info", [this, lookup](EngineId, const Front2NAMessage& m,
+                                                        HostApiService::Completion done) {
+    done(EncodableValue(compact(lookup("groups", parsedParams(m).value("gids", json::array())))),
+         std::nullopt);
+  });
+  api_.setEventHandler("get_user_msg_by_user_id", [this, lookup](EngineId, const Front2NAMessage& m,
+                                                                 HostApiService::Completion done) {
+    done(EncodableValue(compact(lookup("users", parsedParams(m).value("user_ids", json::array())))),
+         std::nullopt);
+  });
   // Chat pictures by digest: the file named in "chat_images", its path
   // pushed back as the host's download message.
   api_.setEventHandler("download_image", [this](EngineId engine, const Front2NAMessage& m,

@@ -1,5 +1,6 @@
 #include "platform/host/host_scenarios.h"
 
+#include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
 
@@ -28,6 +29,7 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 // One line per area that has scenarios.
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
+  addMeetingScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
 }
 

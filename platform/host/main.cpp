@@ -28,6 +28,10 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/float_page_service.h"
 #include "platform/host/rezizodivi_tool_window.h"
+#include "platform/host/lottie_player.h"
+#include "platform/host/share_bar_window.h"
+#include "platform/host/file_panel_events.h"
+#include "platform/host/wave_cast_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/key_value_store.h"
@@ -257,7 +261,7 @@ int main(int argc, char** argv) {
     dynamicConfig.setValue("live_lss_api_auth_code/sk", liveShowWeb.secretKey());
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
-    const devhost::ToolBarEvents toolBarEvents(hostApi);
+    devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
@@ -277,6 +281,10 @@ int main(int argc, char** argv) {
     devhost::MultiWindowService multiWindow(host, &hostApi);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
+    const auto lottie = devhost::LottiePlayer::install(host, hostApi);
+    devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
+    const devhost::FilePanelEvents filePanels(hostApi);
+    devhost::WaveCastEvents waveCast(hostApi);
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));

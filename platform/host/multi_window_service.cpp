@@ -340,8 +340,11 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_
             done({}, HostApiError{"bad_args", std::string(key) + " must be a finite number", {}});
             return;
           }
-          frame.*field = v.toDouble();
           recorded.append(EncodableValue(key), EncodableValue(v.toDouble()));
+          // A left edge of −1 keeps the window where it is (the share bar
+          // only tells its new size).
+          if (field == &WindowFrame::left && v.toDouble() == -1) continue;
+          frame.*field = v.toDouble();
         }
         if (p.value(QStringLiteral("center")).toBool()) {
           frame = centred(frame);

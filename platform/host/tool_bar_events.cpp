@@ -34,8 +34,9 @@ ToolBarEvents::ToolBarEvents(HostApiService& api, std::optional<bool> shareScree
     std::fprintf(stderr, "velacord-host: engine %lld layout switch %s\n",
                  static_cast<long long>(engine), params.c_str());
     if (layoutSwitches_.size() == kMaxKept) layoutSwitches_.erase(layoutSwitches_.begin());
-    layoutSwitches_.emplace_back(engine, std::move(params));
+    layoutSwitches_.emplace_back(engine, params);
     done({}, std::nullopt);
+    for (const auto& listener : layoutListeners_) listener(engine, params);
   });
 }
 

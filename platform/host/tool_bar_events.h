@@ -4,6 +4,7 @@
 // ("isShareScreenMsg", scripted), and the layout switches the window's state
 // tells it ("conf_layout_switch"), which it notes in its log and keeps.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,9 +31,15 @@ class ToolBarEvents {
   const std::vector<std::pair<EngineId, std::string>>& layoutSwitches() const {
     return layoutSwitches_;
   }
+  // Also hears each switch (engine, parameters as JSON text) as it comes.
+  using LayoutSwitchListener = std::function<void(EngineId, const std::string& params)>;
+  void addLayoutSwitchListener(LayoutSwitchListener listener) {
+    layoutListeners_.push_back(std::move(listener));
+  }
 
  private:
   std::vector<std::pair<EngineId, std::string>> layoutSwitches_;
+  std::vector<LayoutSwitchListener> layoutListeners_;
 };
 
 }  // namespace devhost

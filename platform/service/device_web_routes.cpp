@@ -1,5 +1,6 @@
 #include "platform/service/device_web_routes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,6 +37,7 @@ DeviceWebRoutes::DeviceWebRoutes(LoopbackHttpServer& server, RoomDeviceService& 
     : device_(device) {
   server.route(kDeviceIdPath, [this](auto ex) { lookUp(ex); });
   server.route(kAuthConfirmPath, [this](auto ex) { confirm(ex); });
+  server.route(kEmployeePath, [this](auto ex) { employees(ex); });
 }
 
 void DeviceWebRoutes::lookUp(std::shared_ptr<HttpExchange> ex) {
@@ -71,6 +73,22 @@ void DeviceWebRoutes::confirm(std::shared_ptr<HttpExchange> ex) {
   ex->respondJson(200, json({{"code", 200},
                              {"device_uid", static_cast<qint64>(device_.device().deviceUid)},
                              {"auth_token", QString::fromStdString(*token)}}));
+}
+
+// {"param": [{"uid", "ims"}, ...]}: the records of the uids the directory
+// knows, which is the device's account alone.
+void DeviceWebRoutes::employees(std::shared_ptr<HttpExchange> ex) {
+  const auto body = requestObject(*ex);
+  if (!body) return;
+  QJsonArray found;
+  for (const QJsonValue& entry : body->value(QStringLiteral("param")).toArray()) {
+    const QJsonValue uid = entry.toObject().value(QStringLiteral("uid"));
+    if (!uid.isDouble() || uid.toInteger() != device_.device().deviceUid) continue;
+    found.append(QJsonObject{{"uid", uid.toInteger()},
+                             {"name", QString::fromStdString(device_.device().roomName)},
+                             {"personType", 3}});
+  }
+  ex->respondJson(200, json({{"employees", found}}));
 }
 
 }  // namespace service

@@ -2,9 +2,32 @@
 
 #include <cstring>
 
+#include "platform/gfx/core/sk_utf.h"
 #include "platform/rtcbase/time_utils.h"
+#include "rezizodivi/view/escape_xml.h"
 
 namespace util {
+
+std::string cutNickname(const std::string& name, int n, bool* cut) {
+  const char* p = name.data();
+  const char* end = p + name.size();
+  int stepped = 0;
+  do {
+    const char* before = p;
+    if (SkUTF::NextUTF8(&p, end) < 0 || p == before) p = before + 1;  // a stray byte counts as one
+    ++stepped;
+  } while (stepped < n && p < end);
+  *cut = p < end;
+  if (!*cut) return name;
+  return name.substr(0, size_t(p - name.data())) + "...";
+}
+
+std::string markupNickname(const std::string& name, int n, bool* cut) {
+  const std::string kept = cutNickname(name, n, cut);
+  SkString out;
+  EscapeXML::toEscapeMarkup(kept.data(), int(kept.size()), out);
+  return std::string(out.c_str(), out.size());
+}
 
 bool substitute(std::string& text, const char* what, const char* by) {
   if (!what) return false;

@@ -120,6 +120,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void setToolKind(int kind) { fToolKind = kind; }
   int gesturePhase() const { return fGesturePhase; }
   const SkPackage& package() const { return fPackage; }
+  // The background, every page and the cursors, as a package holds them.
+  std::vector<sk_sp<SkSVGDOM>> allDocuments() const;
   const SkRect& lastViewport() const { return fLastViewport; }
   const SkMatrix& lastMatrix() const { return fLastMatrix; }
   sk_app::Window* window() const { return fAttachedWindow; }
@@ -143,8 +145,6 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
   void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
-  // The background, every page and the cursors, as a package holds them.
-  std::vector<sk_sp<SkSVGDOM>> allDocuments() const;
   void setPageCamera();
   void resetCamera(const SkMatrix& m);
   void switchTool(const char* what, const char* mode, const char* cursor, int kind);

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/gfx/core/sk_utf.h"
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
@@ -17,6 +16,7 @@
 #include "rezizodivi/view/cursor_layer.h"
 #include "rezizodivi/view/data_uri.h"
 #include "rezizodivi/view/grid_manager.h"
+#include "rezizodivi/view/text_util.h"
 #include "rezizodivi/view/viewer.h"
 #include "rezizodivi/view/viewer_helpers.h"
 
@@ -73,21 +73,6 @@ std::optional<SkRect> readMapped(const Json& j) {
 bool validRect(const SkRect& r) {
   return std::isfinite(r.fLeft) && std::isfinite(r.fTop) && std::isfinite(r.fRight) && std::isfinite(r.fBottom) &&
          r.fRight > r.fLeft && r.fBottom > r.fTop;
-}
-
-// The name cut to at most n code points, "..." marking the cut; at least one is kept.
-std::string cutNickname(const std::string& name, int n, bool* cut) {
-  const char* p = name.data();
-  const char* end = p + name.size();
-  int stepped = 0;
-  do {
-    const char* before = p;
-    if (SkUTF::NextUTF8(&p, end) < 0 || p == before) p = before + 1;  // a stray byte counts as one
-    ++stepped;
-  } while (stepped < n && p < end);
-  *cut = p < end;
-  if (!*cut) return name;
-  return name.substr(0, size_t(p - name.data())) + "...";
 }
 
 void tellHost(bool active) {
@@ -288,7 +273,7 @@ int Viewer::command(const std::string& text) {
     if (!nickname) return -1;
     bool cut = false;
     const std::string name =
-        cutNickname(*nickname, Singleton<rodezi::ConfigAttrs>::instance()->IndicateNameMaxLength, &cut);
+        util::cutNickname(*nickname, Singleton<rodezi::ConfigAttrs>::instance()->IndicateNameMaxLength, &cut);
     if (cut) logger::logW("<Viewer>: cut the nick name to \"%s\"", name);
     for (const std::string& page : fSlideLayer->getAllSlideName())
       if (Slide* s = fSlideLayer->getSlide(page.c_str())) s->changeNickname(name);

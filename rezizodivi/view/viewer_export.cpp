@@ -109,9 +109,8 @@ int Viewer::exportSlideImage(const std::string& name, const std::string& path, b
     }
   }
 
-  auto surface = w > 0 && h > 0
-                     ? SkSurface::MakeRaster(SkImageInfo::Make(w, h, kRGBA_8888_SkColorType, kPremul_SkAlphaType))
-                     : nullptr;
+  // N32, the raster's own order: an RGBA surface is converted whole after every draw call.
+  auto surface = w > 0 && h > 0 ? SkSurface::MakeRasterN32Premul(w, h) : nullptr;
   if (!surface) {
     logger::logE("<Viewer>: export image failed! cannot create offscreen surface.");
     return -1;

@@ -3,9 +3,13 @@
 
 #include <openssl/obj_mac.h>
 
+#include <openssl/x509.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "security/crypto/certs/certs.h"
 #include "security/crypto/ecc_key.h"
 #include "security/crypto/key_encoding.h"
 #include "security/crypto/rsa_split.h"
@@ -56,6 +60,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rsa_splite_private_decrypt(data, n, ff, n, &one, 1, &one, 1, plain, &pl2) == 0 &&
         pl2 != -1 && pl2 > n - 11)
       __builtin_trap();
+  }
+  // Certificates and CRLs: the signed part is cut from the received DER, the
+  // key and signature come from the bytes. A certificate is its own issuer.
+  const unsigned char* p = data;
+  if (X509* cert = d2i_X509(nullptr, &p, n)) {
+    cert_check_signature(cert, cert);
+    cert_check_time(cert);
+    certs_check_with_crls(cert, nullptr, nullptr, cert);
+    X509_free(cert);
+  }
+  p = data;
+  if (X509_CRL* crl = d2i_X509_CRL(nullptr, &p, n)) {
+    crl_check_time(nullptr, crl);
+    X509_CRL_free(crl);
+  }
+  // As a text (PEM) for the loaders; a text that names a file is only read.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('\0') == std::string::npos && text.find('/') == std::string::npos) {
+    X509* cert = nullptr;
+    if (load_cert(text.c_str(), 0, nullptr, &cert)) {
+      unsigned char der[1 << 16];
+      int derLen = sizeof der;
+      X509_to_DER(cert, der, &derLen);
+      X509_free(cert);
+    }
+    X509_CRL* crl = nullptr;
+    if (load_crl(text.c_str(), 0, &crl)) X509_CRL_free(crl);
   }
   return 0;
 }

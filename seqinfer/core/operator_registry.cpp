@@ -7,15 +7,19 @@
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/attention_ops.h"
 #include "seqinfer/mobile/operators/callback_ops.h"
+#include "seqinfer/mobile/operators/class_ops.h"
 #include "seqinfer/mobile/operators/complex_ops.h"
 #include "seqinfer/mobile/operators/conv_ops.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/dense_ops.h"
 #include "seqinfer/mobile/operators/detection_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/encoder_ops.h"
+#include "seqinfer/mobile/operators/frontend_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
+#include "seqinfer/mobile/operators/las_ops.h"
 #include "seqinfer/mobile/operators/layout_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
@@ -107,32 +111,32 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"psroi_pool", create_psroi_pool_op},
       {"restore_nms", create_restore_nms_op},
       // attention decoders
-      {"decoder", nullptr},
+      {"decoder", create_decoder_op},
       {"decoder_v2", nullptr},
-      {"las_decoder", nullptr},
-      {"las_decoder_v2", nullptr},
-      {"las_decoder_v3", nullptr},
-      {"las_decoder_v4", nullptr},
-      {"las_decoder_v5", nullptr},
+      {"las_decoder", create_las_decoder_op},
+      {"las_decoder_v2", create_las_decoder_v2_op},
+      {"las_decoder_v3", create_las_decoder_v3_op},
+      {"las_decoder_v4", create_las_decoder_v4_op},
+      {"las_decoder_v5", create_las_decoder_v5_op},
       // rodezi front-end and encoders
       {"add_doa_feat", create_add_doa_feat_op},
-      {"align_ctc_peak", nullptr},
+      {"align_ctc_peak", create_align_ctc_peak_op},
       {"apply_doa_feat", create_apply_doa_feat_op},
       {"audio_conv", create_audio_conv_op},
       {"audio_roi_pool", nullptr},
       {"audio_splice", nullptr},
-      {"class_full", nullptr},
-      {"class_softmax", nullptr},
-      {"class_softmax_out_two", nullptr},
-      {"cmvn", nullptr},
+      {"class_full", create_class_full_op},
+      {"class_softmax", create_class_softmax_op},
+      {"class_softmax_out_two", create_class_softmax_out_two_op},
+      {"cmvn", create_cmvn_op},
       {"complex_abs", create_complex_abs_op},
       {"complex_full", create_complex_full_op},
       {"complex_image_conv", create_complex_image_conv_op},
       {"complex_linear", create_complex_linear_op},
-      {"conformer_encoder", nullptr},
+      {"conformer_encoder", create_conformer_encoder_op},
       {"conformer_encoder_v5", nullptr},
       {"context_conv", nullptr},
-      {"context", nullptr},
+      {"context", create_context_op},
       {"embed_bert", nullptr},
       {"embed_bert_v2", nullptr},
       {"encoder_bert", nullptr},

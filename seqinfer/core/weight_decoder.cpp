@@ -262,7 +262,10 @@ bool decode_packed(TensorConfig* c, const Extents& e, int width) {
   if (!has_length(*c, static_cast<uint64_t>(e.d0 * row_bytes + 4 * e.d1))) return false;
   const std::vector<uint8_t> in = contents(*c->tensor);
   std::vector<int8_t> values(static_cast<size_t>(e.count));
-  for (int64_t r = 0; r < e.d0; ++r) {
+  // Rows without columns hold nothing; a huge row count of them must not
+  // cost a loop.
+  const int64_t rows = e.count > 0 ? e.d0 : 0;
+  for (int64_t r = 0; r < rows; ++r) {
     const uint8_t* row = in.data() + r * row_bytes;
     int8_t* out = values.data() + r * e.d1;
     int64_t k = 0;

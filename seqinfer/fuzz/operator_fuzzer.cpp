@@ -112,7 +112,16 @@ const char* const kKeys[] = {"add_bias",
                              "complex_linear",
                              "complex_image_conv",
                              "add_doa_feat",
-                             "apply_doa_feat"};
+                             "apply_doa_feat",
+                             "align_ctc_peak",
+                             "las_decoder",
+                             "conformer_encoder",
+                             "decoder",
+                             "cmvn",
+                             "context",
+                             "class_full",
+                             "class_softmax",
+                             "class_softmax_out_two"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -373,6 +382,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& v : end) v = in.value();
     attrs.push_back(seqinfer_test::AttrSpec::Floats("zone_begin", begin));
     attrs.push_back(seqinfer_test::AttrSpec::Floats("zone_end", end));
+  }
+  if (band & 32) attrs.push_back(seqinfer_test::AttrSpec::Float("peak_threshold", in.value()));
+  if (band & 64) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 7 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("peak_pull_num", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("peak_push_num", in.next() % 5 - 1));
   }
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;

@@ -114,9 +114,10 @@ bool LasGraph::set_inner_feat_dim(InnerFeatType type) {
 }
 
 void LasGraph::clear_state() {
-  // The decoder's states start from the same value as the encoder's.
   reset_states(_state_tensors, _init_state);
-  reset_states(_decoder_states, _init_state);
+  // The first step of an utterance starts every hypothesis from zeros,
+  // whatever the fill value of the encoder's states.
+  reset_states(_decoder_states, 0.0f);
   _peak_positions.clear();
   _peak_labels.clear();
   _beam_size = 0;
@@ -174,10 +175,19 @@ bool LasGraph::decode(const int32_t* labels, void** in_states, void** out_states
   KESTO_CHECK(_io_buffer.back()->ptr() != nullptr, false);
   _workspace->commit();
   KESTO_CHECK(_workspace->size() == 0 || _workspace->ptr() != nullptr, false);
+  // A refused step leaves the records as they were, so the caller's handles
+  // of the previous step still name their rows.
+  StateRef before[kMaxBeams];
+  std::memcpy(before, _state_refs, sizeof before);
   if (_decode_step > 0)
     for (int32_t i = 0; i < beam; ++i) _state_refs[i] = staged[i];
   _attention_peaks.clear();
-  _decoder->run();
+  if (!_decoder->run()) {
+    std::memcpy(_state_refs, before, sizeof before);
+    _attention_peaks.clear();
+    KESTO_REPORT("kesto_decode las_decoder run error");
+    return false;
+  }
   for (int32_t i = 0; i < beam; ++i) out_states[i] = &_state_refs[i];
   _decode_step += 1;
   if (!copy_from_tensor(scores, _decoder_output.get(), _decoder_output->_shape)) {

@@ -122,7 +122,8 @@ TEST(ComplexFullOpTest, InputLevelsRoundHalfAwayFromZero) {
 
 TEST(ComplexFullOpTest, EightBitWeightsRefused) {
   for (const auto& [bytes, attrs, report] :
-       {std::tuple{std::vector<uint8_t>(40 + 16, 1), std::vector<AttrSpec>{AttrSpec::Int("dsp_mock", 1)},
+       {std::tuple{std::vector<uint8_t>(40 + 16, 1),
+                   std::vector<AttrSpec>{AttrSpec::Int("dsp_mock", 1)},
                    "_w->data_type() == KestoDataType::COMPLEX64 was not true."},
         std::tuple{std::vector<uint8_t>(40, 1), std::vector<AttrSpec>{},
                    "_w->_buffer->size() >= need was not true."}}) {
@@ -131,6 +132,24 @@ TEST(ComplexFullOpTest, EightBitWeightsRefused) {
     EXPECT_EQ(g.graph, nullptr) << report;
     EXPECT_TRUE(log.contains(report)) << log.all();
   }
+}
+
+// An empty weight declaring two billion columns sets up at once: there is
+// nothing to round.
+TEST(ComplexFullOpTest, DspMockOnAnEmptyWeightRoundsNothing) {
+  ModelWriter w;
+  w.add_inline_buffer(float_bytes({0, 0}));
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1}, kComplex, 1);
+  const int wt = w.add_tensor("w", {0, 2000000000}, kComplex, 0);
+  const int y = w.add_tensor("y", {1}, kComplex, 2);
+  w.add_operator("op", "complex_full", {x, wt}, {y}, 0, {AttrSpec::Int("dsp_mock", 1)});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  Loaded l = load_both(w.build());
+  ASSERT_EQ(l.memory_rc, 0);
+  EXPECT_NE(make_graph(*l.from_memory), nullptr);
 }
 
 // "dsp_mock" truncates toward zero: 0.99999 of the row's largest part is
@@ -168,21 +187,24 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
   } cases[] = {
       {with_act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {one, {}, "input_num == 3u || input_num == 2u"},
-      {float_weight, {},
+      {float_weight,
+       {},
        "_w->data_type() == KestoDataType::COMPLEX64 || _w->data_type() == "
        "KestoDataType::COMPLEX_INT8"},
       {short_bias, {}, "bias_size == _w->raw_width()"},
       {full_model(c), {{v, {3, 5, 2}}}, "x->ndim() == 2 || x->ndim() == 4"},
       {full_model(c), {{v, {5, 6}}}, "x->size(1) == in_dim"},
-      {full_model(c), {{std::vector<float>(2 * 210, 0), {2, 3, 5, 7}}},
+      {full_model(c),
+       {{std::vector<float>(2 * 210, 0), {2, 3, 5, 7}}},
        "x->size(1) * x->size(2) * x->size(3) == in_dim"},
       {float_out, {{v, {3, 5}}}, "y->data_type() == KestoDataType::COMPLEX64"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
   // x (2, 3, 4, 5) has 24 rows with in_dim 5, and 2 rows with in_dim 60.
   for (const auto& [in_dim, rows] : {std::pair{5, 24}, std::pair{60, 2}}) {
-    OpModel m{"complex_full",
-              {fed_complex("x"), complex_const("w", {in_dim, 1}, std::vector<float>(2 * in_dim, 0))}};
+    OpModel m{
+        "complex_full",
+        {fed_complex("x"), complex_const("w", {in_dim, 1}, std::vector<float>(2 * in_dim, 0))}};
     m.output_type = kComplex;
     OpGraph g(m);
     ASSERT_TRUE(g.run({{std::vector<float>(240, 1), {2, 3, 4, 5}}})) << in_dim;
@@ -191,7 +213,8 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
 }
 
 OpModel linear_model(const NamedCase& c, std::vector<AttrSpec> attrs) {
-  OpModel m{"complex_linear", {fed_complex("x"), complex_const("w", c.ints("w_dims"), c.f("w"))},
+  OpModel m{"complex_linear",
+            {fed_complex("x"), complex_const("w", c.ints("w_dims"), c.f("w"))},
             std::move(attrs)};
   m.output_type = kComplex;
   return m;
@@ -219,7 +242,8 @@ TEST(ComplexLinearOpTest, FixedBeamsAndRefusals) {
       {linear_model(c, {}), {}, "op_type == \"fix_beam\""},
       {linear_model(c, {AttrSpec::Str("op_type", "fix_beam")}), {}, "_channel == 2"},
       {float_x, {}, "t->data_type() == KestoDataType::COMPLEX64"},
-      {linear_model(c, beam), {{std::vector<float>(40, 0), {5, 4}}},
+      {linear_model(c, beam),
+       {{std::vector<float>(40, 0), {5, 4}}},
        "input.size(0) % _channel == 0"},
       {three_rows, {{c.f("x"), c.ints("x_dims")}}, "weight.size(0) == _channel"},
       {narrow, {{c.f("x"), c.ints("x_dims")}}, "weight.size(1) >= input.size(1)"},
@@ -232,13 +256,13 @@ OpModel image_conv_model(const NamedCase& c) {
   const int32_t Kg = c.i("C") / c.i("G") * c.i("kh") * c.i("kw");
   OpModel m{"complex_image_conv", {fed_complex("x"), complex_const("w", {K, Kg}, c.f("w"))}};
   if (!c.a.at("b").empty()) m.inputs.push_back(complex_const("b", {1, K}, c.f("b")));
-  m.attrs = {AttrSpec::Int("group_num", c.i("G")),       AttrSpec::Int("output_maps", K),
-             AttrSpec::Int("filter_height", c.i("kh")),  AttrSpec::Int("filter_width", c.i("kw")),
-             AttrSpec::Int("padding_height", c.i("ph")), AttrSpec::Int("padding_width", c.i("pw")),
-             AttrSpec::Int("stride_height", c.i("sh")),  AttrSpec::Int("stride_width", c.i("sw")),
-             AttrSpec::Int("dilation_height", c.i("dh")),
-             AttrSpec::Int("dilation_width", c.i("dw")),
-             AttrSpec::Int("dsp_mock", c.i("dsp_mock")),  AttrSpec::Int("try_fast", c.i("try_fast"))};
+  m.attrs = {
+      AttrSpec::Int("group_num", c.i("G")),        AttrSpec::Int("output_maps", K),
+      AttrSpec::Int("filter_height", c.i("kh")),   AttrSpec::Int("filter_width", c.i("kw")),
+      AttrSpec::Int("padding_height", c.i("ph")),  AttrSpec::Int("padding_width", c.i("pw")),
+      AttrSpec::Int("stride_height", c.i("sh")),   AttrSpec::Int("stride_width", c.i("sw")),
+      AttrSpec::Int("dilation_height", c.i("dh")), AttrSpec::Int("dilation_width", c.i("dw")),
+      AttrSpec::Int("dsp_mock", c.i("dsp_mock")),  AttrSpec::Int("try_fast", c.i("try_fast"))};
   m.output_type = kComplex;
   return m;
 }
@@ -294,7 +318,8 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
       {long_bias, {}, "bias.size(0) == _kernel_num"},
       {image_conv_model(c), {{std::vector<float>(2 * 40, 0), {2, 4, 5}}}, "x->ndim() == 4"},
       {gemm, {x(3, 4)}, "int64_t{C} * _kernel_h * _kernel_w == Kg * _group_num"},
-      {image_conv_model(c), {{std::vector<float>(16, 0.5f), {1, 2, 2, 2}}},
+      {image_conv_model(c),
+       {{std::vector<float>(16, 0.5f), {1, 2, 2, 2}}},
        "image_conv width too small in_w:2, out_w:0"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
@@ -322,8 +347,7 @@ TEST(AddDoaFeatOpTest, MatchesTheReference) {
     ReportCapture log;
     OpGraph g(doa_model(c));
     ASSERT_NE(g.graph, nullptr) << c.name << log.all();
-    ASSERT_TRUE(g.run({{c.f("x"), c.ints("x_dims")}, {c.f("doa"), {1, 1}}}))
-        << c.name << log.all();
+    ASSERT_TRUE(g.run({{c.f("x"), c.ints("x_dims")}, {c.f("doa"), {1, 1}}})) << c.name << log.all();
     EXPECT_EQ(g.dims(), c.ints("y_dims")) << c.name;
     const auto y = g.y();
     ASSERT_EQ(y.size(), c.a.at("y").size());
@@ -340,8 +364,8 @@ TEST(AddDoaFeatOpTest, ZonesSnapTheDirection) {
     std::vector<float> begin, end;
     float doa, snapped;
   } cases[] = {
-      {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.3f, 0.3f},   {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.45f, 0.5f},
-      {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.4f, 0.5f},   {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.6f, 0.6f},
+      {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.3f, 0.3f},    {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.45f, 0.5f},
+      {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.4f, 0.5f},    {{0.2f, 0.4f}, {0.4f, 0.6f}, 0.6f, 0.6f},
       {{0.0f, 0.45f}, {1.0f, 0.65f}, 0.1f, 0.55f},
   };
   const float kPi = 3.1415925f;
@@ -377,10 +401,12 @@ TEST(AddDoaFeatOpTest, RefusedModelsAndInputs) {
       {zones, {}, "_zone_begin.size() == _zone_end.size()"},
       {four, {}, "_channel == 2 || _channel == 3"},
       {float_x, {}, "_inputs[0]->data_type() == KestoDataType::COMPLEX64"},
-      {doa_model(c), {{std::vector<float>(50, 0), {5, 5}}, {{0.5f}, {1, 1}}},
+      {doa_model(c),
+       {{std::vector<float>(50, 0), {5, 5}}, {{0.5f}, {1, 1}}},
        "x->size(0) % _channel == 0"},
       {doa_model(c), {{c.f("x"), c.ints("x_dims")}, {{0.5f, 0.5f}, {2, 1}}}, "batch == 1"},
-      {doa_model(c), {{std::vector<float>(4, 1), {2, 1}}, {{0.5f}, {1, 1}}},
+      {doa_model(c),
+       {{std::vector<float>(4, 1), {2, 1}}, {{0.5f}, {1, 1}}},
        "F > 1 || _array_dist == 0"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
@@ -448,8 +474,7 @@ TEST(AddDoaFeatOpTest, StreamsThroughTheInterfaceWithItsDirection) {
   const auto& want = c.a.at("y");
   // One frame a call, START, MIDDLE, END: each call gives that frame's row.
   for (int t = 0; t < 3; ++t) {
-    ASSERT_EQ(kesto_inference_stream_simple(in.handle, t, frames.data() + t * 20, 2, 5,
-                                            row.data()),
+    ASSERT_EQ(kesto_inference_stream_simple(in.handle, t, frames.data() + t * 20, 2, 5, row.data()),
               KESTO_SUCCESS)
         << t;
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(row[k], want[t * 5 + k], 2e-5) << t << "," << k;

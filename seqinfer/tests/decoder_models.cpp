@@ -1,6 +1,7 @@
 #include "decoder_models.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "model_writer.h"
@@ -53,6 +54,97 @@ std::vector<uint8_t> ocr_decoder_model(const OcrDecoderShape& s) {
   w.set_inputs({x});
   w.set_outputs({e});
   return w.build();
+}
+
+std::vector<uint8_t> las_decoder_model(const LasModelParts& p) {
+  ModelWriter w;
+  const int32_t classes = static_cast<int32_t>(p.ctc_b.size());
+  w.add_inline_buffer(float_bytes(p.ctc_w));
+  w.add_inline_buffer(float_bytes(p.ctc_b));
+  int32_t kept = 2;
+  std::vector<int32_t> buffer_of(p.inputs.size(), -1);
+  for (size_t i = 0; i < p.inputs.size(); ++i) {
+    if (static_cast<int32_t>(i) + 1 == p.fed) continue;
+    w.add_inline_buffer(float_bytes(p.inputs[i]));
+    buffer_of[i] = kept++;
+  }
+  int32_t empty = kept;
+  const auto fresh = [&w, &empty](const std::string& name, std::vector<int32_t> dims) {
+    w.add_empty_buffer();
+    return w.add_tensor(name, std::move(dims), 1, empty++);
+  };
+  const int x = fresh("x", {1, p.enc});
+  const int e = fresh("e", {1, p.enc});
+  const int logits = fresh("logits", {1, classes});
+  const int probs = fresh("probs", {1, classes});
+  const int count = fresh("count", {1, 1});
+  const int scores = fresh("scores", {1, 1});
+  const int cw = w.add_tensor("ctc_w", {p.enc, classes}, 1, 0);
+  const int cb = w.add_tensor("ctc_b", {classes}, 1, 1);
+  std::vector<int32_t> decoder = {e};
+  for (size_t i = 0; i < p.inputs.size(); ++i) {
+    const std::string name = "d" + std::to_string(i + 1);
+    decoder.push_back(buffer_of[i] < 0 ? fresh(name, p.dims[i])
+                                       : w.add_tensor(name, p.dims[i], 1, buffer_of[i]));
+  }
+  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("ctc", "full", {e, cw, cb}, {logits});
+  w.add_operator("ctc_softmax", "softmax", {logits}, {probs});
+  w.add_operator("peaks", "align_ctc_peak", {probs}, {count});
+  w.add_operator("decoder", p.decoder, decoder, {scores}, 0, p.attrs);
+  for (const auto& a : p.model_attrs) w.add_model_attribute(a);
+  std::vector<int32_t> inputs = {x};
+  if (p.fed > 0) inputs.push_back(decoder[p.fed]);
+  w.set_inputs(inputs);
+  w.set_outputs({count, e, probs});
+  return w.build();
+}
+
+LasModelParts las_model_parts(const LasShape& s) {
+  const int32_t in0 = s.att + s.emb, in1 = s.enc + s.att + s.emb;
+  // Matrices as [in, out]; 1 marks a layer-norm scale.
+  struct In {
+    std::vector<int32_t> dims;
+    float base;
+  };
+  const auto cells = [](int32_t c, std::initializer_list<float> bases) {
+    std::vector<In> v;
+    for (float b : bases) v.push_back({{c}, b});
+    return v;
+  };
+  std::vector<In> ins = {{{s.vocab, s.emb}, 0}, {{s.emb}, 1}, {{s.emb}, 0},
+                         {{in0, 4 * s.cell0}, 0}, {{4 * s.cell0}, 0}, {{s.proj0, 4 * s.cell0}, 0}};
+  for (const In& c : cells(s.cell0, {0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0})) ins.push_back(c);
+  const std::vector<In> rest = {
+      {{s.cell0, s.proj0}, 0}, {{s.proj0}, 1},  {{s.proj0}, 0},  {{s.proj0, s.enc}, 0},
+      {{s.enc}, 1},            {{s.enc}, 0},    {{s.enc, s.att}, 0}, {{s.att}, 1},
+      {{s.att}, 0},            {{in1}, 1},      {{in1}, 0},      {{in1, 4 * s.cell1}, 0},
+      {{4 * s.cell1}, 0},      {{s.cell1}, 0},  {{s.cell1}, 0},  {{s.cell1}, 0},
+      {{s.proj1, 4 * s.cell1}, 0}, {{s.cell1, s.proj1}, 0}, {{s.proj1}, 1}, {{s.proj1}, 0},
+      {{s.proj1, 4 * s.cell2}, 0}, {{4 * s.cell2}, 0}, {{s.cell2}, 0}, {{s.cell2}, 0},
+      {{s.cell2}, 0},          {{s.proj2, 4 * s.cell2}, 0}, {{s.cell2, s.proj2}, 0},
+      {{s.proj2}, 1},          {{s.proj2}, 0},  {{s.proj2, s.vocab}, 0}, {{s.vocab - 2}, 2}};
+  ins.insert(ins.end(), rest.begin(), rest.end());
+  LasModelParts p;
+  p.enc = s.enc;
+  int64_t seed = 0;
+  const auto draw = [&seed](int64_t n, float base, float amplitude) {
+    std::vector<float> v(n);
+    for (auto& e : v) e = base + amplitude * std::sin(0.37f * static_cast<float>(++seed));
+    return v;
+  };
+  for (const In& in : ins) {
+    int64_t n = 1;
+    for (int32_t d : in.dims) n *= d;
+    const float amplitude = in.dims.size() == 2 ? 1.5f / std::sqrt(static_cast<float>(in.dims[0]))
+                            : in.base == 2 ? 0.5f  // a prior stays positive
+                                           : 0.2f;
+    p.inputs.push_back(draw(n, in.base == 2 ? 1.0f : in.base, amplitude));
+    p.dims.push_back(in.dims);
+  }
+  p.ctc_w = draw(int64_t{s.enc} * s.ctc, 0, 1.5f);
+  p.ctc_b = draw(s.ctc, 0, 0.2f);
+  return p;
 }
 
 }  // namespace seqinfer_test

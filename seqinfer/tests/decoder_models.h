@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "model_writer.h"
 
 namespace seqinfer_test {
 
@@ -21,5 +24,29 @@ struct OcrDecoderShape {
 
 // The model file; its input is "x" and its output the encoder output "e".
 std::vector<uint8_t> ocr_decoder_model(const OcrDecoderShape& s);
+
+// A listen-attend-spell model: x [T, enc] -> scale 1 -> the encoder output
+// "e"; e -> full (ctc_w, ctc_b) -> softmax -> align_ctc_peak -> "count";
+// (e, the decoder inputs 1 to 50) -> las_decoder -> "scores". Its outputs
+// are count, e and the CTC probabilities, as the encode call reads them.
+struct LasModelParts {
+  int32_t enc = 0;
+  std::vector<float> ctc_w, ctc_b;  // [enc, classes], [classes]
+  std::vector<std::vector<float>> inputs;  // decoder inputs 1 to 50, in order
+  std::vector<std::vector<int32_t>> dims;
+  std::vector<AttrSpec> attrs;        // of the decoder node
+  std::vector<AttrSpec> model_attrs;  // of the model ("init_state")
+  std::string decoder = "las_decoder";
+  int32_t fed = -1;  // a decoder input (1 to 50) fed instead of constant
+};
+std::vector<uint8_t> las_decoder_model(const LasModelParts& p);
+
+// Widths of a listen-attend-spell decoder whose weights come from a fixed
+// sequence, for the fuzzers and benchmarks.
+struct LasShape {
+  int32_t enc = 5, emb = 3, att = 4, cell0 = 4, proj0 = 3, cell1 = 3, proj1 = 3, cell2 = 2,
+          proj2 = 3, vocab = 7, ctc = 4;
+};
+LasModelParts las_model_parts(const LasShape& s);
 
 }  // namespace seqinfer_test

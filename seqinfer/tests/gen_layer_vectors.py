@@ -982,6 +982,774 @@ def lstm_layer_norm_cases(rng):
     return lines
 
 
+# --- listen-attend-spell decoder ---------------------------------------------
+
+def ln_rows(x, scale, shift, eps=1e-6):
+    m = x.mean(axis=-1, keepdims=True)
+    v = ((x - m) ** 2).mean(axis=-1, keepdims=True)
+    return (x - m) / np.sqrt(v + eps) * scale + shift
+
+
+def ctc_peaks(scores, offset, pending, last_chunk, threshold=0.0):
+    """The peaks of one chunk of class scores [T, V]: frames whose best class
+    other than 0 and V - 1 beats both by the threshold, one per run of a
+    class at the run's last frame; a run on the chunk's last frame waits
+    unless the chunk is the last. Gives (frames, classes, pending)."""
+    T, V = scores.shape
+    F, C = [], []
+    if pending is not None:
+        F.append(pending[0])
+        C.append(pending[1])
+        pending = None
+    for i in range(T):
+        row = scores[i]
+        cand = [(row[j], j) for j in range(1, V - 1)]
+        best, index = -1.1754944e-38, -1
+        for v, j in cand:
+            if v > best:
+                best, index = v, j
+        s = best + threshold
+        if s > row[0] and s > row[V - 1]:
+            F.append(offset + i)
+            C.append(index)
+    last = offset + T - 1
+    frames, classes = [], []
+    k = 0
+    while k < len(F):
+        e = k
+        while e + 1 < len(F) and C[e + 1] == C[k] and F[e + 1] == F[k] + (e + 1 - k):
+            e += 1
+        if F[e] == last and not last_chunk:
+            pending = (F[e], C[e])
+        else:
+            frames.append(F[e])
+            classes.append(C[e])
+        k = e + 1
+    return frames, classes, pending
+
+
+def las_window(peaks, t, frames, push, pull, delay, last_chunk):
+    """[start, end) of step t, or None when it cannot be decoded yet."""
+    N = len(peaks)
+    if last_chunk:
+        end = min(peaks[t + pull] + delay + 1, frames) if t + pull < N else frames
+    elif t + pull < N and peaks[t + pull] + delay + 1 <= frames:
+        end = peaks[t + pull] + delay + 1
+    else:
+        end = 0
+    start = 0
+    if t - push - 1 >= 0:
+        j = t - push - 1 if t < N else N - push - 2
+        if j >= 0:
+            p = peaks[j]
+            start = p + delay + 1 if p + delay + 1 < frames else p
+    if end < 1 or end <= start:
+        return None
+    return start, end
+
+
+class LasModel:
+    """A tiny listen-attend-spell model: x [T, 5] is the encoder output; a
+    full layer and a softmax give four CTC classes for the peaks; the
+    decoder has emb 3, att 4, cells 4, 3, 2, projections 3, 3, 3 and 7
+    output classes."""
+
+    ENC, EMB, ATT, C0, P0, C1, P1, C2, P2, V, CTC = 5, 3, 4, 4, 3, 3, 3, 2, 3, 7, 4
+    ACTS = ("tanh", "relu", "sigmoid")
+    FULL0 = False
+    LSTM2 = True
+    NAMES = ["w_embedding", "s_embedding", "b_embedding", "wx_ifoc_lstm0", "b_ifoc_lstm0",
+             "wr_ifoc_lstm0", "wc_i_lstm0", "s_i_lstm0", "b_i_lstm0", "wc_f_lstm0", "s_f_lstm0",
+             "b_f_lstm0", "s_c_lstm0", "b_c_lstm0", "wc_o_lstm0", "s_o_lstm0", "b_o_lstm0",
+             "s_m_lstm0", "b_m_lstm0", "wy_lstm0", "s_y_lstm0", "b_y_lstm0", "w_s", "s_s", "b_s",
+             "w_attention", "s_attention", "b_attention", "s_x_lstm1", "b_x_lstm1",
+             "wx_cifo_lstm1", "b_wx_cifo_lstm1", "wc_i_lstm1", "wc_o_lstm1", "wc_f_lstm1",
+             "wr_cifo_lstm1", "wy_lstm1", "s_lstm1", "b_lstm1", "wx_cifo_lstm2",
+             "b_wx_cifo_lstm2", "wc_i_lstm2", "wc_o_lstm2", "wc_f_lstm2", "wr_cifo_lstm2",
+             "wy_lstm2", "s_lstm2", "b_lstm2", "w_full_softmax", "prior"]
+
+    def __init__(self, rng):
+        E, A, C0, P0, C1, P1, C2, P2, V = (self.ENC, self.ATT, self.C0, self.P0, self.C1,
+                                           self.P1, self.C2, self.P2, self.V)
+        in0, in1 = A + self.EMB, E + A + self.EMB
+        # Matrices as the model stores them, [in, out].
+        shapes = {"w_embedding": (V, self.EMB), "wx_ifoc_lstm0": (in0, 4 * C0),
+                  "b_ifoc_lstm0": (4 * C0,), "wr_ifoc_lstm0": (P0, 4 * C0), "wy_lstm0": (C0, P0),
+                  "s_y_lstm0": (P0,), "b_y_lstm0": (P0,), "w_s": (P0, E), "s_s": (E,), "b_s": (E,),
+                  "w_attention": (E, A), "s_attention": (A,), "b_attention": (A,),
+                  "s_x_lstm1": (in1,), "b_x_lstm1": (in1,), "wx_cifo_lstm1": (in1, 4 * C1),
+                  "b_wx_cifo_lstm1": (4 * C1,), "wr_cifo_lstm1": (P1, 4 * C1),
+                  "wy_lstm1": (C1, P1), "s_lstm1": (P1,), "b_lstm1": (P1,),
+                  "wx_cifo_lstm2": (P1, 4 * C2), "b_wx_cifo_lstm2": (4 * C2,),
+                  "wr_cifo_lstm2": (P2, 4 * C2), "wy_lstm2": (C2, P2), "s_lstm2": (P2,),
+                  "b_lstm2": (P2,), "w_full_softmax": (P2, V), "s_embedding": (self.EMB,),
+                  "b_embedding": (self.EMB,)}
+        self.p = {}
+        for n in self.NAMES:
+            if n == "prior":
+                v = np.vectorize(f32)(rng.uniform(0.05, 0.5, V - 2))
+            elif n in shapes:
+                shape = shapes[n]
+                v = (1 + rand32(rng, shape, 0.1)) if n.startswith("s_") else \
+                    rand32(rng, shape, 0.8 if n.startswith("w") else 0.2)
+            else:
+                cell = C0 if n.endswith("lstm0") else C1 if n.endswith("lstm1") else C2
+                v = (1 + rand32(rng, cell, 0.1)) if n.startswith("s_") else \
+                    rand32(rng, cell, 0.3)
+            self.p[n] = v
+        self.ctc_w = rand32(rng, (E, self.CTC), 1.5)
+        self.ctc_b = rand32(rng, self.CTC, 0.2)
+
+    def ctc_scores(self, x):
+        return softmax_rows(x @ self.ctc_w + self.ctc_b)
+
+    def zero_state(self):
+        return {k: np.zeros(w) for k, w in (("context", self.ATT), ("r0", self.P0),
+                                             ("c0", self.C0), ("r1", self.P1), ("c1", self.C1),
+                                             ("r2", self.P2), ("c2", self.C2))}
+
+    def step(self, st, token, keys, window):
+        """One hypothesis, one step: gives (log-probabilities, attended frame,
+        context, normalised y2, new state)."""
+        p, st = self.p, dict(st)
+        a = {"tanh": np.tanh, "relu": lambda v: np.maximum(v, 0), "sigmoid": sigmoid}
+        emb = ln_rows(np.maximum(p["w_embedding"][token], 0), p["s_embedding"],
+                      p["b_embedding"])
+        x0 = np.concatenate([st["context"], emb])
+        g = x0 @ p["wx_ifoc_lstm0"] + p["b_ifoc_lstm0"] + st["r0"] @ p["wr_ifoc_lstm0"]
+        C0 = self.C0
+        i, f, o, c = (g[k * C0:(k + 1) * C0] for k in range(4))
+        norm = lambda v: (v - v.mean()) / np.sqrt(((v - v.mean()) ** 2).mean() + 1e-6)
+        old = st["c0"]
+        i, f, c = norm(i + p["wc_i_lstm0"] * old), norm(f + p["wc_f_lstm0"] * old), norm(c)
+        cn = sigmoid(i * p["s_i_lstm0"] + p["b_i_lstm0"]) * np.tanh(c * p["s_c_lstm0"] +
+                                                                     p["b_c_lstm0"]) + \
+            sigmoid(f * p["s_f_lstm0"] + p["b_f_lstm0"]) * old
+        o = norm(o + p["wc_o_lstm0"] * cn)
+        m = sigmoid(o * p["s_o_lstm0"] + p["b_o_lstm0"]) * (norm(np.tanh(cn)) * p["s_m_lstm0"] +
+                                                            p["b_m_lstm0"])
+        st["c0"] = cn
+        y0 = ln_rows(a[self.ACTS[0]](m @ p["wy_lstm0"]), p["s_y_lstm0"], p["b_y_lstm0"])
+        st["r0"] = y0
+        s = ln_rows(np.maximum(y0 @ p["w_s"], 0), p["s_s"], p["b_s"])
+        sc = keys @ s / math.sqrt(self.ENC)
+        start, end = window
+        sc[:start] = -np.inf
+        sc[end:] = -np.inf
+        w = np.exp(sc - sc.max())
+        w /= w.sum()
+        peak = int(np.argmax(w))
+        ctx = w @ keys
+        att = ln_rows(np.maximum(ctx @ p["w_attention"], 0), p["s_attention"], p["b_attention"])
+        st["context"] = att
+        if self.FULL0:
+            x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_full0"], p["b_x_full0"])
+            y2 = ln_rows(a[self.ACTS[1]](x1 @ p["w_full0"]), p["s_full0"], p["b_full0"])
+            out = np.log(softmax_rows(y2 @ p["w_full_softmax"]))
+            out[:self.V - 2] -= np.log(p["prior"])
+            return out, peak, ctx, y2, st
+        x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_lstm1"], p["b_x_lstm1"])
+
+        def lstm(x, k, act):
+            cell = st["c%d" % k]
+            g = x @ p["wx_cifo_lstm%d" % k] + p["b_wx_cifo_lstm%d" % k] + \
+                st["r%d" % k] @ p["wr_cifo_lstm%d" % k]
+            n = cell.size
+            cc, ii, ff, oo = (g[j * n:(j + 1) * n] for j in range(4))
+            gi = sigmoid(ii + p["wc_i_lstm%d" % k] * cell)
+            gf = sigmoid(ff + p["wc_f_lstm%d" % k] * cell)
+            cn = np.tanh(cc) * gi + gf * cell
+            mm = sigmoid(oo + p["wc_o_lstm%d" % k] * cn) * np.tanh(cn)
+            y = a[act](mm @ p["wy_lstm%d" % k])
+            st["c%d" % k], st["r%d" % k] = cn, y
+            return ln_rows(y, p["s_lstm%d" % k], p["b_lstm%d" % k])
+        y1 = lstm(x1, 1, self.ACTS[1])
+        y2 = lstm(y1, 2, self.ACTS[2]) if self.LSTM2 else y1
+        logits = y2 @ p["w_full_softmax"]
+        out = np.log(softmax_rows(logits))
+        out[:self.V - 2] -= np.log(p["prior"])
+        return out, peak, ctx, y2, st
+
+
+def las_cases(model=LasModel, name="tiny"):
+    chunks = (8, 9, 7)
+    PUSH, PULL, DELAY = 3, 1, 2
+    for seed in range(500, 900):
+        rng = np.random.default_rng(seed)
+        m = model(rng)
+        T = sum(chunks)
+        x = rand32(rng, (T, m.ENC), 1.0)
+        scores = m.ctc_scores(x)
+        chunk_frames, chunk_classes, pending, at = [], [], None, 0
+        for k, n in enumerate(chunks):
+            fr, cl, pending = ctc_peaks(scores[at:at + n], at, pending, k == len(chunks) - 1)
+            chunk_frames.append(fr)
+            chunk_classes.append(cl)
+            at += n
+        peaks = [f for fr in chunk_frames for f in fr]
+        if len(peaks) < 5:
+            continue
+        # Greedy decoding from token 1: after each chunk, every step whose
+        # window the peaks already allow.
+        st, token, steps, margin, after = m.zero_state(), 1, [], 1.0, []
+        t, cached = 0, 0
+        for k, n in enumerate(chunks):
+            cached += n
+            known = [f for fr in chunk_frames[:k + 1] for f in fr]
+            last = k == len(chunks) - 1
+            while t < 7:
+                win = las_window(known, t, cached, PUSH, PULL, DELAY, last)
+                if win is None:
+                    break
+                out, peak, ctx, y2, st = m.step(st, token, x[:cached], win)
+                top = np.sort(out)[::-1]
+                margin = min(margin, top[0] - top[1])
+                token = int(np.argmax(out))
+                steps.append((token, out, peak, ctx, win))
+                after.append(k)
+                t += 1
+        if margin > 0.05 and len(steps) == 7 and len(set(after)) >= 2 and \
+                len(set(s[0] for s in steps)) >= 3:
+            break
+    arrays = {"x": x, "ctc_w": m.ctc_w, "ctc_b": m.ctc_b, "chunks": chunks,
+              "push": PUSH, "pull": PULL, "delay": DELAY}
+    for k in range(len(chunks)):
+        arrays["peaks%d" % k] = chunk_frames[k] if chunk_frames[k] else [-1]
+        arrays["classes%d" % k] = chunk_classes[k] if chunk_classes[k] else [-1]
+        arrays["count%d" % k] = len(chunk_frames[k])
+    for i, n in enumerate(m.NAMES):
+        arrays["in%d" % (i + 1)] = m.p[n]
+        arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+    arrays["greedy"] = [s[0] for s in steps]
+    arrays["greedy_after"] = after
+    arrays["greedy_out"] = np.array([s[1] for s in steps])
+    arrays["greedy_peaks"] = [s[2] for s in steps]
+    arrays["greedy_ctx"] = np.array([s[3] for s in steps])
+    arrays["greedy_windows"] = np.array([s[4] for s in steps])
+    # Three hypotheses over the whole utterance (END), with chosen labels and
+    # parents; the inner feature is the context and y2 (V5).
+    labels = [[1, 1, 1], [2, 5, 0], [6, 6, 3], [4, 0, 2]]
+    parents = [[], [0, 0, 0], [2, 0, 1], [1, 1, 0]]
+    states = [m.zero_state() for _ in range(3)]
+    outs, feats, bpeaks = [], [], []
+    for t, (lab, par) in enumerate(zip(labels, parents)):
+        if par:
+            states = [states[q] for q in par]
+        win = las_window(peaks, t, T, PUSH, PULL, DELAY, True)
+        row_out, row_feat = [], []
+        for j in range(3):
+            out, peak, ctx, y2, states[j] = m.step(states[j], lab[j], x, win)
+            row_out.append(out)
+            row_feat.append(np.concatenate([ctx, y2]))
+            bpeaks.append(peak)
+        outs.append(row_out)
+        feats.append(row_feat)
+    arrays["beam_labels"] = labels
+    arrays["beam_parents"] = parents[1:]
+    arrays["beam_out"] = np.array(outs)
+    arrays["beam_feat"] = np.array(feats)
+    arrays["beam_peaks"] = bpeaks
+    arrays["inputs"] = len(m.NAMES)
+    return [record("las_model", name, **arrays)]
+
+
+class LasModelV3(LasModel):
+    """Version 3: one full layer (relu here) in place of the LSTMs after the
+    attention."""
+
+    FULL0, F0 = True, 4
+    NAMES = LasModel.NAMES[:28] + ["s_x_full0", "b_x_full0", "w_full0", "s_full0", "b_full0",
+                                   "w_full_softmax", "prior"]
+
+    def __init__(self, rng):
+        LasModel.__init__(self, rng)
+        in1 = self.ENC + self.ATT + self.EMB
+        self.p["s_x_full0"] = 1 + rand32(rng, in1, 0.1)
+        self.p["b_x_full0"] = rand32(rng, in1, 0.2)
+        self.p["w_full0"] = rand32(rng, (in1, self.F0), 0.8)
+        self.p["s_full0"] = 1 + rand32(rng, self.F0, 0.1)
+        self.p["b_full0"] = rand32(rng, self.F0, 0.2)
+        self.p["w_full_softmax"] = rand32(rng, (self.F0, self.V), 0.8)
+
+    def zero_state(self):
+        return {k: np.zeros(w) for k, w in (("context", self.ATT), ("r0", self.P0),
+                                             ("c0", self.C0))}
+
+
+class LasModelV4(LasModel):
+    """Version 4: version 1 without its third LSTM."""
+
+    LSTM2 = False
+    NAMES = LasModel.NAMES[:39] + ["w_full_softmax", "prior"]
+
+
+class LasModelV2(LasModel):
+    """Version 2: three windowed sub-attentions mixed per row by a
+    second-level attention, and `scalar` before four layer norms."""
+
+    ENC, EMB, ATT, SUB = 5, 5, 5, 5
+    SCALAR = 1.7
+    LSTM2 = True
+    NAMES = LasModel.NAMES[:25] + ["w_sub_attention_0", "w_sub_attention_1", "w_sub_attention_2",
+                                   "s_sub_attention", "b_sub_attention"] + LasModel.NAMES[25:]
+
+    def __init__(self, rng):
+        LasModel.__init__(self, rng)
+        E = self.ENC
+        for k in range(3):
+            self.p["w_sub_attention_%d" % k] = rand32(rng, (E, self.SUB), 0.8)
+        self.p["s_sub_attention"] = 1 + rand32(rng, self.SUB, 0.1)
+        self.p["b_sub_attention"] = rand32(rng, self.SUB, 0.2)
+        self.p["w_attention"] = rand32(rng, (self.SUB, self.ATT), 0.8)
+
+    def step(self, st, token, keys, windows):
+        p, st = self.p, dict(st)
+        a = {"tanh": np.tanh, "relu": lambda v: np.maximum(v, 0), "sigmoid": sigmoid}
+        sc = self.SCALAR
+        emb = ln_rows(np.maximum(p["w_embedding"][token], 0), p["s_embedding"], p["b_embedding"])
+        x0 = np.concatenate([st["context"], emb])
+        g = x0 @ p["wx_ifoc_lstm0"] + p["b_ifoc_lstm0"] + st["r0"] @ p["wr_ifoc_lstm0"]
+        C0 = self.C0
+        i, f, o, c = (g[k * C0:(k + 1) * C0] for k in range(4))
+        norm = lambda v: (v - v.mean()) / np.sqrt(((v - v.mean()) ** 2).mean() + 1e-6)
+        old = st["c0"]
+        i, f, c = norm(i + p["wc_i_lstm0"] * old), norm(f + p["wc_f_lstm0"] * old), norm(c)
+        cn = sigmoid(i * p["s_i_lstm0"] + p["b_i_lstm0"]) * np.tanh(c * p["s_c_lstm0"] +
+                                                                     p["b_c_lstm0"]) + \
+            sigmoid(f * p["s_f_lstm0"] + p["b_f_lstm0"]) * old
+        o = norm(o + p["wc_o_lstm0"] * cn)
+        m = sigmoid(o * p["s_o_lstm0"] + p["b_o_lstm0"]) * (norm(np.tanh(cn)) * p["s_m_lstm0"] +
+                                                            p["b_m_lstm0"])
+        st["c0"] = cn
+        y0 = ln_rows(sc * a[self.ACTS[0]](m @ p["wy_lstm0"]), p["s_y_lstm0"], p["b_y_lstm0"])
+        st["r0"] = y0
+        s = ln_rows(np.maximum(y0 @ p["w_s"], 0), p["s_s"], p["b_s"])
+        raw = keys @ s / math.sqrt(self.ENC)
+        us = []
+        for k, (start, end) in enumerate(windows):
+            sck = raw.copy()
+            sck[:start] = -np.inf
+            sck[end:] = -np.inf
+            w = np.exp(sck - sck.max())
+            w /= w.sum()
+            ctx = w @ keys
+            us.append(ln_rows(sc * np.maximum(ctx @ p["w_sub_attention_%d" % k], 0),
+                              p["s_sub_attention"], p["b_sub_attention"]))
+        U = np.array(us)
+        w2 = softmax_rows(U @ s / math.sqrt(self.SUB))
+        peak = int(np.argmax(w2))
+        mixed = w2 @ U
+        att = ln_rows(np.maximum(mixed @ p["w_attention"], 0), p["s_attention"], p["b_attention"])
+        st["context"] = att
+        x1 = ln_rows(np.concatenate([s, att, emb]), p["s_x_lstm1"], p["b_x_lstm1"])
+
+        def lstm(x, k, act):
+            cell = st["c%d" % k]
+            g = x @ p["wx_cifo_lstm%d" % k] + p["b_wx_cifo_lstm%d" % k] + \
+                st["r%d" % k] @ p["wr_cifo_lstm%d" % k]
+            n = cell.size
+            cc, ii, ff, oo = (g[j * n:(j + 1) * n] for j in range(4))
+            gi = sigmoid(ii + p["wc_i_lstm%d" % k] * cell)
+            gf = sigmoid(ff + p["wc_f_lstm%d" % k] * cell)
+            cn = np.tanh(cc) * gi + gf * cell
+            mm = sigmoid(oo + p["wc_o_lstm%d" % k] * cn) * np.tanh(cn)
+            y = a[act](mm @ p["wy_lstm%d" % k])
+            st["c%d" % k], st["r%d" % k] = cn, y
+            return ln_rows(sc * y, p["s_lstm%d" % k], p["b_lstm%d" % k])
+        y1 = lstm(x1, 1, self.ACTS[1])
+        y2 = lstm(y1, 2, self.ACTS[2]) if self.LSTM2 else y1
+        out = np.log(softmax_rows(y2 @ p["w_full_softmax"]))
+        out[:self.V - 2] -= np.log(p["prior"])
+        self.attention = att
+        return out, peak, mixed, y2, st
+
+
+class LasModelV5(LasModelV2):
+    """Version 5: version 2's sub-attentions and one LSTM after them; the
+    output layer reads the normalised projection of LSTM1."""
+
+    LSTM2 = False
+    NAMES = [n for n in LasModelV2.NAMES if not n.endswith("lstm2")]
+
+
+def las_v2_cases(model=LasModelV2, name="v2"):
+    chunks = (8, 9, 7)
+    PUSH, PULL, DELAY = (3, 10000, 1), (1, 0, 2), 2
+    for seed in range(900, 1400):
+        rng = np.random.default_rng(seed)
+        m = model(rng)
+        T = sum(chunks)
+        x = rand32(rng, (T, m.ENC), 1.0)
+        scores = m.ctc_scores(x)
+        chunk_frames, chunk_classes, pending, at = [], [], None, 0
+        for k, n in enumerate(chunks):
+            fr, cl, pending = ctc_peaks(scores[at:at + n], at, pending, k == len(chunks) - 1)
+            chunk_frames.append(fr)
+            chunk_classes.append(cl)
+            at += n
+        st, token, steps, margin, after, t, cached = m.zero_state(), 1, [], 1.0, [], 0, 0
+        for k, n in enumerate(chunks):
+            cached += n
+            known = [f for fr in chunk_frames[:k + 1] for f in fr]
+            last = k == len(chunks) - 1
+            while t < 7:
+                wins = []
+                for j in range(3):
+                    win = las_window(known, t, cached, PUSH[j], PULL[j], DELAY, last)
+                    if win is None:
+                        break
+                    wins.append(win)
+                if len(wins) < 3:
+                    break
+                out, peak, mixed, y2, st = m.step(st, token, x[:cached], wins)
+                top = np.sort(out)[::-1]
+                margin = min(margin, top[0] - top[1])
+                token = int(np.argmax(out))
+                steps.append((token, out, peak, mixed, m.attention))
+                after.append(k)
+                t += 1
+        if margin > 0.05 and len(steps) == 7 and len(set(after)) >= 2 and \
+                len(set(s[0] for s in steps)) >= 3 and len(set(s[2] for s in steps)) >= 2:
+            break
+    else:
+        raise RuntimeError("las v2")
+    arrays = {"x": x, "ctc_w": m.ctc_w, "ctc_b": m.ctc_b, "chunks": chunks, "scalar": m.SCALAR,
+              "push": PUSH, "pull": PULL, "delay": DELAY, "inputs": len(m.NAMES)}
+    for k in range(len(chunks)):
+        arrays["peaks%d" % k] = chunk_frames[k] if chunk_frames[k] else [-1]
+        arrays["classes%d" % k] = chunk_classes[k] if chunk_classes[k] else [-1]
+        arrays["count%d" % k] = len(chunk_frames[k])
+    for i, n in enumerate(m.NAMES):
+        arrays["in%d" % (i + 1)] = m.p[n]
+        arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+    arrays["greedy"] = [s[0] for s in steps]
+    arrays["greedy_after"] = after
+    arrays["greedy_out"] = np.array([s[1] for s in steps])
+    arrays["greedy_peaks"] = [s[2] for s in steps]
+    arrays["greedy_ctx"] = np.array([s[3] for s in steps])
+    arrays["greedy_attention"] = np.array([s[4] for s in steps])
+    return [record("las_model", name, **arrays)]
+
+
+# --- conformer encoder -------------------------------------------------------
+
+CONFORMER_INPUTS = ["ff0_ln_s0", "ff0_ln_b0", "ff0_w0", "ff0_b0", "ff0_w1", "ff0_b1",
+                    "self_ln_s0", "self_ln_b0", "self_w_qkv", "self_w", "self_b0_self",
+                    "self_b1_self", "self_w_linear", "self_b_linear", "conv_ln_s0", "conv_ln_b0",
+                    "conv_w0", "conv_b0", "conv_w1", "conv_b1", "conv_ln_s1", "conv_ln_b1",
+                    "conv_w2", "conv_b2", "ff1_ln_s0", "ff1_ln_b0", "ff1_w0", "ff1_b0", "ff1_w1",
+                    "ff1_b1", "scale", "bias"]
+
+
+def conformer_params(rng, D, E, K):
+    shapes = {"ff0_w0": (D, 4 * D), "ff0_b0": (4 * D,), "ff0_w1": (4 * D, D),
+              "self_w_qkv": (D, 3 * D), "self_w": (E, D), "self_w_linear": (D, D),
+              "conv_w0": (D, 2 * D), "conv_b0": (2 * D,), "conv_w1": (D * K,), "conv_w2": (D, D),
+              "ff1_w0": (D, 4 * D), "ff1_b0": (4 * D,), "ff1_w1": (4 * D, D)}
+    p = {}
+    for n in CONFORMER_INPUTS:
+        shape = shapes.get(n, (D,))
+        if n.endswith("_s0") or n.endswith("_s1") or n == "scale":
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+def conformer_ref(x, pos, p, heads, lpad, rpad, scale, act="none", eps=1e-6):
+    T, D = x.shape
+    swish = lambda v: v * sigmoid(v)
+
+    def ff(v, k):
+        h = swish(ln_rows(v, p["ff%d_ln_s0" % k], p["ff%d_ln_b0" % k], eps) @ p["ff%d_w0" % k] +
+                  p["ff%d_b0" % k])
+        return v + 0.5 * (h @ p["ff%d_w1" % k] + p["ff%d_b1" % k])
+    x1 = ff(x, 0)
+    n = ln_rows(x1, p["self_ln_s0"], p["self_ln_b0"], eps)
+    qkv = n @ p["self_w_qkv"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    pe = pos[:T] @ p["self_w"]
+    qu, qv = q + p["self_b0_self"], q + p["self_b1_self"]
+    dk = D // heads
+    ctx = np.zeros((T, D))
+    for h in range(heads):
+        c = slice(h * dk, (h + 1) * dk)
+        cs = qu[:, c] @ k[:, c].T
+        ps = qv[:, c] @ pe[:, c].T
+        # Score of query i and key j takes the position term of distance
+        # (T - 1 - i + j) of the zero-padded, re-read buffer.
+        buf = np.concatenate([np.zeros((T, 1)), ps], axis=1).ravel()
+        pr = buf[T:T + T * T].reshape(T, T)
+        ctx[:, c] = softmax_rows((cs + pr) * scale) @ v[:, c]
+    x2 = x1 + ctx @ p["self_w_linear"] + p["self_b_linear"]
+    g = ln_rows(x2, p["conv_ln_s0"], p["conv_ln_b0"], eps) @ p["conv_w0"] + p["conv_b0"]
+    u = g[:, :D] * sigmoid(g[:, D:])
+    K = lpad + rpad + 1
+    padded = np.concatenate([np.zeros((lpad, D)), u, np.zeros((rpad, D))])
+    w = p["conv_w1"].reshape(D, K)
+    y = np.array([[padded[t:t + K, ch] @ w[ch] for ch in range(D)] for t in range(T)]) + \
+        p["conv_b1"]
+    y = swish(ln_rows(y, p["conv_ln_s1"], p["conv_ln_b1"], eps))
+    x3 = x2 + y @ p["conv_w2"] + p["conv_b2"]
+    x4 = ff(x3, 1)
+    return act_of(act)(ln_rows(x4, p["scale"], p["bias"], eps))
+
+
+def act_of(name):
+    return {"none": lambda a: a, "relu": lambda a: np.maximum(a, 0), "tanh": np.tanh,
+            "sigmoid": sigmoid}[name]
+
+
+def conformer_cases(rng):
+    lines = []
+    for name, T, P, D, E, heads, lpad, rpad, scale, eps, act in (
+            ("one_frame", 1, 1, 4, 3, 1, 0, 0, 1.0, 1e-6, "none"),
+            ("two_heads_pads", 5, 7, 6, 4, 2, 2, 1, 0.4, 1e-5, "none"),
+            ("three_heads_relu", 4, 4, 6, 6, 3, 0, 2, 0.7, 1e-6, "relu")):
+        p = conformer_params(rng, D, E, lpad + rpad + 1)
+        x = rand32(rng, (T, D))
+        pos = rand32(rng, (P, E))
+        y = conformer_ref(x, pos, p, heads, lpad, rpad, scale, act, eps)
+        arrays = {"T": T, "P": P, "D": D, "E": E, "heads": heads, "lpad": lpad, "rpad": rpad,
+                  "scale": scale, "epsilon": eps, "act": ACT_CODE[act], "x": x, "pos": pos, "y": y}
+        for i, n in enumerate(CONFORMER_INPUTS):
+            arrays["in%d" % (i + 2)] = p[n]
+            arrays["in%d_dims" % (i + 2)] = p[n].shape
+        lines.append(record("conformer", name, **arrays))
+    return lines
+
+
+# --- attention decoder (beam search) -----------------------------------------
+
+DECODER_BLOCK = ["w_query_self", "bias_query_self", "w_linear_self", "bias_linear_self",
+                 "scale_self", "bias_self", "w_query_van", "bias_query_van", "w_memory",
+                 "bias_memory", "w_linear_van", "bias_linear_van", "scale_van", "bias_van", "w_glu",
+                 "bias_w_glu", "v_glu", "bias_v_glu", "w_ff", "bias_w_ff", "scale_ff", "bias_ff"]
+
+
+def top_k(values, k):
+    """The k best (value desc, then index desc) as (indices, values)."""
+    order = sorted(range(len(values)), key=lambda i: (values[i], i), reverse=True)[:k]
+    return order, [values[i] for i in order]
+
+
+class BeamDecoder:
+    """The beam decoder: N blocks of self-attention, memory attention and a
+    gated feed-forward layer over H columns, M heads, the tied embedding
+    [H, V] and a bias on the delivered rows."""
+
+    def __init__(self, rng, H, M, N, V, D):
+        self.H, self.M, self.N, self.V, self.D = H, M, N, V, D
+        shapes = {"w_query_self": (H, 3 * H), "bias_query_self": (3 * H,), "w_linear_self": (H, H),
+                  "w_query_van": (H, H), "w_memory": (D, 2 * H), "bias_memory": (2 * H,),
+                  "w_linear_van": (H, H), "w_glu": (H, 4 * H), "bias_w_glu": (4 * H,),
+                  "v_glu": (H, 4 * H), "bias_v_glu": (4 * H,), "w_ff": (4 * H, H)}
+        self.emb = rand32(rng, (H, V), 0.6)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in DECODER_BLOCK:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.2)
+            self.blocks.append(b)
+        self.bias_output = rand32(rng, V, 0.3)
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in DECODER_BLOCK]
+        return out + [("bias_output", self.bias_output)]
+
+    def attend(self, q, keys, values):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = softmax_rows((q[c] / math.sqrt(d)) @ keys[:, c].T)
+            out[c] = w @ values[:, c]
+        return out
+
+    def step(self, enc, tokens, cache):
+        """Newest position of one hypothesis: its log-probabilities and the
+        block outputs of that position (cache[i] lists earlier ones)."""
+        H = self.H
+        t = len(tokens) - 1
+        half = H // 2
+        inc = math.log(100000.0) / (half - 1) if half > 1 else 0.0
+        x = np.array([self.emb[:, tok] * math.sqrt(H) for tok in tokens])
+        for p in range(t + 1):
+            for j in range(half):
+                a = p * math.exp(-j * inc)
+                x[p, j] += math.sin(a)
+                x[p, half + j] += math.cos(a)
+        new = []
+        for i, b in enumerate(self.blocks):
+            X = x if i == 0 else np.array(cache[i - 1] + [new[i - 1]])
+            qkv = X @ b["w_query_self"] + b["bias_query_self"]
+            a = self.attend(qkv[t, :H], qkv[:, H:2 * H], qkv[:, 2 * H:])
+            x1 = ln_rows(X[t] + a @ b["w_linear_self"] + b["bias_linear_self"], b["scale_self"],
+                         b["bias_self"])
+            P = enc @ b["w_memory"] + b["bias_memory"]
+            av = self.attend(x1 @ b["w_query_van"] + b["bias_query_van"], P[:, :H], P[:, H:])
+            x2 = ln_rows(x1 + av @ b["w_linear_van"] + b["bias_linear_van"], b["scale_van"],
+                         b["bias_van"])
+            g = (x2 @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(x2 @ b["v_glu"] + b["bias_v_glu"])
+            x3 = ln_rows(x2 + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+            new.append(x3)
+        return np.log(softmax_rows(x3 @ self.emb)), new
+
+    def fresh(self, B):
+        return [{"tokens": [2], "cache": [[] for _ in range(self.N)], "rows": []}
+                for _ in range(B)]
+
+    def search(self, enc, hyps, t, max_len):
+        """Steps from position t while t < max_len and a beam goes on; gives
+        the beams, the scores, the step count and the smallest gap of any
+        choice made."""
+        B = len(hyps)
+        scores = [0.0] + [-1000000.0] * (B - 1)
+        finished = [False] * B
+        gap = 1.0
+        while t < max_len and not all(finished):
+            ids, vals, outs = [], [], []
+            for b in range(B):
+                logp, new = self.step(enc, hyps[b]["tokens"], hyps[b]["cache"])
+                outs.append((logp, new))
+                order, top = top_k(list(logp), B + 1)
+                gap = min(gap, top[B - 1] - top[B])
+                order, top = order[:B], top[:B]
+                if finished[b]:
+                    order, top = [3] * B, [0.0] + [-1000000.0] * (B - 1)
+                ids += order
+                vals += [v + scores[b] for v in top]
+            sel, best = top_k(vals, B + 1)
+            gap = min([gap] + [best[j] - best[j + 1] for j in range(len(best) - 1)])
+            sel, scores = sel[:B], best[:B]
+            new_hyps = []
+            for i in range(B):
+                src = sel[i] // B
+                h = hyps[src]
+                logp, new = outs[src]
+                tok = ids[sel[i]]
+                new_hyps.append({"tokens": h["tokens"] + [tok],
+                                 "cache": [h["cache"][k] + [new[k]] for k in range(self.N)],
+                                 "rows": h["rows"] + [logp]})
+                finished[i] = tok == 3
+            hyps = new_hyps
+            t += 1
+        return hyps, scores, t, gap
+
+    def pick(self, hyps, scores, t, alpha):
+        lengths = []
+        for j in range(len(hyps)):
+            k = t
+            while k > 0 and hyps[j]["tokens"][k] == 3:
+                k -= 1
+            lengths.append(k)
+            scores[j] /= ((k + 6) / 6.0) ** alpha
+        best = top_k(scores, 1)[0][0]
+        return best, lengths[best]
+
+    def rows_of(self, h, L):
+        return np.array(h["rows"][:L]) + self.bias_output if L else np.zeros((0, self.V))
+
+    def beam_search(self, enc, B, alpha, max_len):
+        """Whole-utterance decoding; gives the delivered rows, the best
+        tokens and the smallest gap of any choice made."""
+        hyps, scores, t, gap = self.search(enc, self.fresh(B), 0, max_len)
+        best, L = self.pick(hyps, scores, t, alpha)
+        return self.rows_of(hyps[best], L), hyps[best]["tokens"][1:L + 1], gap
+
+    def stream(self, enc, chunks, B, alpha, low, back):
+        """Chunk by chunk with commits: the rows each call delivers."""
+        prefix, committed, step, frames, gap, out = None, 0, 0, 0, 1.0, []
+        for n in chunks:
+            frames += n
+            if step == 0:
+                hyps = self.fresh(B)
+            else:
+                hyps = [{"tokens": prefix["tokens"][:step + 1],
+                         "cache": [c[:step] for c in prefix["cache"]],
+                         "rows": prefix["rows"][:step]} for _ in range(B)]
+            hyps, scores, step, g = self.search(enc[:frames], hyps, step, frames)
+            gap = min(gap, g)
+            best, L = self.pick(hyps, scores, step, alpha)
+            out.append(self.rows_of(hyps[best], L))
+            if L <= low:
+                if committed:
+                    raise RuntimeError("restart after a commit")
+                step = 0
+            elif L - back <= committed:
+                step = committed
+            else:
+                committed = step = L - back
+                prefix = hyps[best]
+        return out, gap
+
+
+def decoder_cases():
+    lines = []
+    # Each case redraws until its choices win by a margin single precision
+    # keeps, and until the hypothesis shows what the case is for: several
+    # tokens, the end symbol at once (no rows), an end before the limit.
+    for name, H, M, N, V, D, B, alpha, T, want in (
+            ("beam3", 8, 2, 2, 9, 6, 3, 0.6, 7, lambda k: len(set(k)) >= 3),
+            ("greedy_ends_at_once", 6, 3, 1, 7, 5, 1, 1.0, 4, lambda k: len(k) == 0),
+            ("narrow_ends_early", 3, 1, 1, 5, 4, 2, -0.5, 3, lambda k: 1 <= len(k) < 6)):
+        for seed in range(700, 3000):
+            rng = np.random.default_rng(seed)
+            m = BeamDecoder(rng, H, M, N, V, D)
+            enc = rand32(rng, (T, D))
+            rows, tokens, gap = m.beam_search(enc, B, alpha, 6)
+            if gap > 2e-3 and want(tokens):
+                break
+        else:
+            raise RuntimeError(name)
+        arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "B": B, "alpha": alpha, "T": T,
+                  "enc": enc, "rows": rows if len(rows) else [0], "L": len(tokens),
+                  "tokens": tokens if tokens else [-1]}
+        for i, (n, v) in enumerate(m.inputs()):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        arrays["inputs"] = len(m.inputs())
+        lines.append(record("beam_decoder", name, **arrays))
+    # Streaming: chunks of 3, 4, 4 and 3 frames with commits (low-water mark
+    # 2, back-off 1), and the whole utterance in one call.
+    H, M, N, V, D, B, alpha, T = 8, 2, 2, 9, 6, 3, 0.6, 14
+    chunks, low, back = (3, 4, 4, 3), 2, 1
+    for seed in range(1300, 3000):
+        rng = np.random.default_rng(seed)
+        m = BeamDecoder(rng, H, M, N, V, D)
+        enc = rand32(rng, (T, D))
+        try:
+            outs, gap = m.stream(enc, chunks, B, alpha, low, back)
+        except RuntimeError:
+            continue
+        whole, tokens, gap2 = m.beam_search(enc, B, alpha, T)
+        if min(gap, gap2) > 2e-3 and min(len(o) for o in outs[1:]) > low:
+            break
+    else:
+        raise RuntimeError("stream")
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "B": B, "alpha": alpha, "T": T,
+              "enc": enc, "chunks": chunks, "low": low, "back": back, "whole": whole,
+              "whole_L": len(whole), "inputs": len(m.inputs())}
+    for k, o in enumerate(outs):
+        arrays["rows%d" % k] = o if len(o) else [0]
+        arrays["L%d" % k] = len(o)
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines.append(record("stream_decoder", "chunks", **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -991,7 +1759,9 @@ def main():
              detection_cases(np.random.default_rng(409)) +
              audio_conv_cases(np.random.default_rng(426)) +
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
-             ocr_cases())
+             ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
+             las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
+             decoder_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -71,6 +71,8 @@ std::vector<uint8_t> plain_model(bool doa) {
 }
 
 struct Api : KestoInstance {
+  ScopedStandIn las_stand_in{"las_decoder"};
+  ScopedStandIn peak_stand_in{"align_ctc_peak"};
   explicit Api(const std::vector<uint8_t>& bytes) {
     register_stand_in_decoders();
     load(bytes);

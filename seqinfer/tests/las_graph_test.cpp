@@ -60,6 +60,10 @@ std::vector<uint8_t> las_model(const LasOptions& s) {
 }
 
 struct Las {
+  // The driver's contract is tested with the stand-ins; the built classes
+  // have tests of their own.
+  ScopedStandIn las_stand_in{"las_decoder"};
+  ScopedStandIn peak_stand_in{"align_ctc_peak"};
   explicit Las(const LasOptions& s = {}) : opts(s) {
     register_stand_in_decoders();
     Loaded l = load_both(las_model(s));

@@ -260,6 +260,16 @@ std::vector<LoadCase> load_cases() {
          EXPECT_EQ(q->shape.count(), 0);
          EXPECT_EQ(q->tensor->scale().data()[2], 2.0f);
        }},
+      {"4-bit weight of two billion rows without columns",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(std::vector<uint8_t>());
+         b.kept = 1;
+         b.w.add_tensor("q", {2000000000, 0}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "q")->shape.count(), 0); }},
       {"single-leaf Huffman tree",
        [] {
          Base b;

@@ -19,7 +19,7 @@ class SmartDeviceApp;
 // models are new for each build, the others the engine's own.
 struct SmartDeviceScope {
   FuncListModel& funcList;
-  std::unique_ptr<SmartDeviceConnViewModel> conn;
+  std::shared_ptr<SmartDeviceConnViewModel> conn;
   std::unique_ptr<QuickInfoConfModel> quickInfo;
   CurConfInfoModel& curConfInfo;
   SmartDeviceInfoViewModel& deviceInfo;

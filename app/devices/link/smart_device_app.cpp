@@ -97,6 +97,9 @@ SmartDeviceApp::SmartDeviceApp(std::string initialRoute,
 }
 
 SmartDeviceApp::~SmartDeviceApp() {
+  // The pages hold the scope's models: they go first.
+  delete navigator_;
+  navigator_ = nullptr;
   SmartDeviceNavigatorUtils::setSystemPop(nullptr);
   if (channel_) channel_->shareConfInfoHook = nullptr;
 }

@@ -99,9 +99,6 @@ FuncListModel::FuncListModel() {
     LogUtils::d(kTag, "FuncListModel::" + e.toString());
     updateCastCodeFromServer(e.castCode.value_or(""));
   }));
-  Global::confListeners().add(this);
-  Global::queryMemberInfoListener().add(this);
-  DeviceLinkageLogic::getInstance().beginStartConf = [this] { beginStartConf(); };
 }
 
 void FuncListModel::reset() {
@@ -113,6 +110,10 @@ void FuncListModel::reset() {
   init();
   tvStateEntity = hold<TvStateEntity>(TvStateEntity::kNone);
   incomingEntity = IncomingEntity{};
+  // A test's Global::reset empties the lists the model lives in.
+  if (!Global::confListeners().contains(this)) Global::confListeners().add(this);
+  if (!Global::queryMemberInfoListener().contains(this)) Global::queryMemberInfoListener().add(this);
+  DeviceLinkageLogic::getInstance().beginStartConf = [this] { beginStartConf(); };
 }
 
 void FuncListModel::init(const std::vector<int64_t>& realdIds) {

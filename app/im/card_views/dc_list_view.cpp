@@ -12,8 +12,9 @@ constexpr const char* kTag = "DCListView";
 // A change of the offset after this long a pause starts a new scroll.
 constexpr int64_t kScrollGestureGapMs = 300;
 
-std::vector<std::pair<std::string, std::shared_ptr<DCWidgetGroup>>> parseTemplates(
-    const CardXmlNode& xml, const LayoutParser& parser) {
+}  // namespace
+
+DCCellTemplates parseCellTemplates(const CardXmlNode& xml, const LayoutParser& parser) {
   std::vector<std::pair<std::string, std::shared_ptr<DCWidgetGroup>>> out;
   for (const auto& child : xml.childElements()) {
     const auto id = child->attribute("id");
@@ -34,10 +35,38 @@ std::vector<std::pair<std::string, std::shared_ptr<DCWidgetGroup>>> parseTemplat
   }
   return out;
 }
-}  // namespace
+
+std::optional<std::pair<std::string, std::shared_ptr<DCContentMap>>> cellEntry(
+    const DCContentPtr& item, const DCContentMap& contents) {
+  auto* entry = dynamic_cast<const CustomItem*>(item.get());
+  if (!entry) return std::nullopt;
+  auto cellContents = std::make_shared<DCContentMap>(contents);
+  for (const auto& sub : entry->items) {
+    if (sub && sub->key) (*cellContents)[*sub->key] = sub;
+  }
+  auto idItem = cellContents->find("cell_id");
+  if (idItem == cellContents->end() || !dynamic_cast<const TextItem*>(idItem->second.get()))
+    return std::nullopt;
+  // An entry's own "cell_id" only: an outer item of that key names no cell.
+  const bool own = std::any_of(entry->items.begin(), entry->items.end(),
+                               [](const DCContentPtr& s) { return s && s->key == "cell_id"; });
+  if (!own) return std::nullopt;
+  return std::pair{idItem->second->getDCContent().value_or(""), std::move(cellContents)};
+}
+
+void linkCellViews(const DCCellTemplates& templates, const std::vector<std::shared_ptr<DCWidget>>& views,
+                   const DCWidget* self) {
+  for (const auto& [id, group] : templates) {
+    for (const auto& view : views) {
+      if (!view || view.get() == self || !view->key) continue;
+      auto forward = std::dynamic_pointer_cast<DCWidgetForward>(group->findChildWidgetByViewId(*view->key));
+      if (forward && !forward->target()) forward->setForwardWidget(view);
+    }
+  }
+}
 
 DCListView::DCListView(CardXmlElement xml, const LayoutParser& parser)
-    : DCListView(xml, xml ? parseTemplates(*xml, parser)
+    : DCListView(xml, xml ? parseCellTemplates(*xml, parser)
                           : std::vector<std::pair<std::string, std::shared_ptr<DCWidgetGroup>>>{}) {}
 
 DCListView::DCListView(CardXmlElement xml,
@@ -68,13 +97,7 @@ std::shared_ptr<DCWidgetGroup> DCListView::templateOf(const std::string& cellId)
 }
 
 void DCListView::setViews(const std::vector<std::shared_ptr<DCWidget>>& views) {
-  for (const auto& [id, group] : templates_) {
-    for (const auto& view : views) {
-      if (!view || view.get() == this || !view->key) continue;
-      auto forward = std::dynamic_pointer_cast<DCWidgetForward>(group->findChildWidgetByViewId(*view->key));
-      if (forward && !forward->target()) forward->setForwardWidget(view);
-    }
-  }
+  linkCellViews(templates_, views, this);
 }
 
 DCViewPtr DCListView::generateView(const LayoutParams& params, const DCMargins& margins,
@@ -92,20 +115,9 @@ DCViewPtr DCListView::generateView(const LayoutParams& params, const DCMargins& 
   auto array = std::dynamic_pointer_cast<ArrayItem>(getDCContentAttrWithDiffKey("content", diff, contents));
   const size_t count = array ? array->items.size() : 0;
   for (size_t i = 0; i < count; ++i) {
-    auto* entry = dynamic_cast<const CustomItem*>(array->items[i].get());
+    auto entry = cellEntry(array->items[i], contents);
     if (!entry) continue;
-    auto cellContents = std::make_shared<DCContentMap>(contents);
-    for (const auto& sub : entry->items) {
-      if (sub && sub->key) (*cellContents)[*sub->key] = sub;
-    }
-    auto idItem = cellContents->find("cell_id");
-    if (idItem == cellContents->end() || !dynamic_cast<const TextItem*>(idItem->second.get()))
-      continue;
-    // An entry's own "cell_id" only: an outer item of that key names no cell.
-    const bool own = std::any_of(entry->items.begin(), entry->items.end(),
-                                 [](const DCContentPtr& s) { return s && s->key == "cell_id"; });
-    if (!own) continue;
-    const std::string cellId = idItem->second->getDCContent().value_or("");
+    auto& [cellId, cellContents] = *entry;
     auto tpl = templateOf(cellId);
     if (!tpl) continue;
     auto cell = std::static_pointer_cast<DCWidgetGroup>(tpl->copy());

@@ -15,6 +15,19 @@ class DCScrollPosition;
 class DCWidgetGroup;
 class LayoutParser;
 
+using DCCellTemplates = std::vector<std::pair<std::string, std::shared_ptr<DCWidgetGroup>>>;
+// The cell templates of a list-like element: its child elements with an
+// "id", the last of an id winning; throws CardParseError for a template
+// that yields no group.
+DCCellTemplates parseCellTemplates(const CardXmlNode& xml, const LayoutParser& parser);
+// An array entry that names its cell: the cell id and the entry's items
+// over the card's contents; none for an entry without its own "cell_id" text.
+std::optional<std::pair<std::string, std::shared_ptr<DCContentMap>>> cellEntry(
+    const DCContentPtr& item, const DCContentMap& contents);
+// Links the templates' forward items to the views (other than `self`) they name.
+void linkCellViews(const DCCellTemplates& templates, const std::vector<std::shared_ptr<DCWidget>>& views,
+                   const DCWidget* self);
+
 class DCListView : public DCInputWidget {
  public:
   // Parses the cell templates (child elements with an "id"); throws

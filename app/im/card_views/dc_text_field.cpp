@@ -251,22 +251,13 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
   s.userSelectOption = userOption_;
   s.cardLogic = args.logic;
   if (select) {
-    const DCContentMap kept = contents;
-    const std::optional<ChatInfo> chat =
-        args.chatInfo ? std::optional<ChatInfo>(*args.chatInfo) : std::nullopt;
-    DynamicCardLogic* logic = args.logic;
+    // The build keeps the card engine weakly: the engine owns this element,
+    // which keeps its input view and so this handler.
+    auto build = std::make_shared<DCInputBuild>();
+    build->takeArgs(args);
+    build->selectEvent = select;
     const std::string id = getWidgetId();
-    s.onSelect = [select, kept, chat, diff, logic, id] {
-      DCEventContext context;
-      context.contents = &kept;
-      context.chatInfo = chat ? &*chat : nullptr;
-      context.differKey = diff;
-      context.logic = logic;
-      select->onEvent(context);
-      if (chat && chat->engine)
-        DynamicEngineLogic::getInstance().onSelectEvent(logic ? logic->reportScene : "message",
-                                                        select->key, "search:" + id, *chat);
-    };
+    s.onSelect = [build, id] { build->runSelect("search:" + id); };
   }
   std::weak_ptr<DCWidget> weak = weak_from_this();
   DynamicCardLogic* logic = args.logic;

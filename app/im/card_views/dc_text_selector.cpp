@@ -5,7 +5,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_selector_field.h"
+#include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dc_storage_util.h"
@@ -328,6 +330,49 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
   build_ = ctx;
 
   const std::string place = args.instanceKey.value_or(getWidgetId());
+  if (searchMode != 0) {
+    const std::string text = getStringAttrWithDiffkey("isDefaultRequest", diff, "false", contents);
+    isDefaultRequest = text == "true" || text == "1";
+    searchType = getStringAttrWithDiffkey("type", diff, "", contents);
+    isSelectAll = getIntAttrWithDefault("isSelectAll", diff, 0, contents);
+    const json expand = buildExpandRequestParam(getDCContentListAttrByName(contents));
+    MyClickableRow view;
+    view.element = std::static_pointer_cast<DCTextSelector>(shared_from_this());
+    view.enabled = enabled;
+    view.elementId = getWidgetId();
+    view.placeholder = placeholder;
+    view.height = height;
+    view.cornerRadius = corner;
+    view.borderWidth = ctx->borderWidth;
+    view.searchMode = searchMode;
+    view.defaultRequest = isDefaultRequest;
+    view.searchType = searchType;
+    view.expand = expand.empty() ? std::string() : expand.dump();
+    view.mode = mode;
+    view.selectAll = isSelectAll;
+    view.limit = limit;
+    view.logic = args.logic;
+    view.search = search;
+    std::weak_ptr<DCWidget> weak = weak_from_this();
+    view.onSelect = [weak](const std::vector<SearchOption>& chosen) {
+      auto self = std::static_pointer_cast<DCTextSelector>(weak.lock());
+      if (!self) return;
+      // The list may be the element's own: copied first.
+      std::vector<SearchOption> copy = chosen;
+      self->userSelectedOptions = std::move(copy);
+      self->runSelectEvent();
+    };
+    const std::string key = getWidgetId() + "#" + place + "#search_selector";
+    auto state = DCViewStates::obtain<MyClickableRowState>(
+        args.logic, key, [&] { return std::make_shared<MyClickableRowState>(view); });
+    state->update(std::move(view));
+    auto node = std::make_shared<DCViewNode>();
+    node->kind = "embedded";
+    node->key = key;
+    node->fillsWidth = true;
+    node->embedded = state;
+    return wrapWidget(node, margins, args);
+  }
   auto& row = rows_[place];
   if (!row) {
     DCSelectorField::Looks looks;

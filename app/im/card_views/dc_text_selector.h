@@ -7,6 +7,7 @@
 // submits it; the submitted value depends on the card engine's version.
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -82,6 +83,14 @@ class DCTextSelector : public DCInputWidget {
   // False while the host's selector is open.
   bool foldedState = true;
   int64_t limit = kNoLimit;
+  // The search ways' settings.
+  bool isDefaultRequest = false;
+  std::string searchType;
+  int64_t isSelectAll = 0;
+  using Search = std::function<QCoro::Task<std::vector<SearchOption>>(
+      std::string query, std::string type, std::string expand)>;
+  // The related search of the search ways; the engine's unless a test gives its own.
+  Search search;
 
  private:
   struct BuildContext;

@@ -279,7 +279,8 @@ ContactChip::ContactChip(std::shared_ptr<TopConversation> conversation, QWidget*
 }
 
 QSize ContactChip::sizeHint() const {
-  const int text = QFontMetrics(font_).horizontalAdvance(name_);
+  // Rounded up with a pixel to spare: the elision measures in fractions.
+  const int text = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(name_))) + 1;
   return {kChipLeft + kAvatar + kAvatarGap + text + kChipRight, kHeight};
 }
 

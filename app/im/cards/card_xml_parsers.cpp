@@ -11,6 +11,8 @@
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
+#include "app/im/card_views/dc_contact_selector.h"
+#include "app/im/card_views/dc_reorderable_container.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -281,6 +283,16 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("time_selector", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCTimeSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("contacts_selector", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCContactSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("reorderable_container", [](CardXmlElement element,
+                                                          const WidgetParseContext& c) {
+    if (!c.layoutParser) throw CardParseError("reorderable_container needs the layout parser");
+    static const std::vector<std::shared_ptr<DCWidget>> none;
+    return std::make_shared<DCReorderableContainer>(std::move(element), *c.layoutParser,
+                                                    c.parsedSoFar ? *c.parsedSoFar : none);
   });
   WidgetParser::registerKind("list_view", [](CardXmlElement element, const WidgetParseContext& c) {
     if (!c.layoutParser) throw CardParseError("list_view needs the layout parser");

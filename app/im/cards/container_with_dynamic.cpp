@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "app/im/cards/card_events.h"
+#include "app/im/cards/dc_input_looks.h"
 #include "app/im/cards/dc_overlay_panel.h"
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_logic.h"
@@ -47,18 +48,9 @@ constexpr double kIconMargin = 12;
 constexpr double kTouchExtra = 12;
 constexpr int kScrollBarThickness = 6;
 
-QColor argb(uint32_t c) { return QColor::fromRgba(c); }
-
-QFont fontOfSize(double size) {
-  QFont f;
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-  return f;
-}
-
-QRectF rectInWindow(const QWidget* w) {
-  if (!w) return {};
-  return QRectF(QPointF(w->mapTo(w->window(), QPoint())), QSizeF(w->size()));
-}
+using dc_input::argb;
+using dc_input::fontOfSize;
+using dc_input::rectInWindow;
 
 bool overflowsOneLine(const std::string& text, double fontSize, double width) {
   return QFontMetricsF(fontOfSize(fontSize)).horizontalAdvance(QString::fromStdString(text)) >
@@ -596,6 +588,11 @@ std::string ContainerWithDynamic::text() const {
 
 void ContainerWithDynamic::setBoxText(const std::string& value) {
   s_.controller->text = value;
+  // A box not made yet starts from the buffer.
+  if (!hasWidget()) {
+    s_.controller->selection = static_cast<int>(QString::fromStdString(value).size());
+    return;
+  }
   auto* box = static_cast<Box*>(widget());
   settingText_ = true;
   box->edit->setText(QString::fromStdString(value));

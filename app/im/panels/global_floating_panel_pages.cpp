@@ -1,6 +1,7 @@
 #include "app/im/panels/global_floating_panel_routes.h"
 #include "app/meeting/bars/bars_float_pages.h"
 #include "app/meeting/extras/extras_float_pages.h"
+#include "app/meeting/windows/dial/conf_desktop_dial_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_menus.h"
 #include "app/meeting/windows/windows_float_pages.h"
 
@@ -10,4 +11,5 @@ void registerGlobalFloatingPanelPages(GlobalFloatingPanelRoutes& routes) {
   addMeetingDetailFloatPage(routes);
   addMeetingTimerFloatPages(routes);
   addRezizOdiviMenuFloatPage(routes);
+  addMeetingDialFloatPage(routes);
 }

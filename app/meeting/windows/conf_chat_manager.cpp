@@ -99,11 +99,11 @@ QRectF centredFrame(const QRectF& view, const QRectF& screen, const QRectF& refe
   if (isSharingScreen)
     return QRectF(referRect.left() + (referRect.width() - w) / 2,
                   referRect.top() + (referRect.height() - h) / 2, w, h);
-  // Held on the screen; the vertical bounds use the screen's height only.
+  // Held on the view's screen, which need not start at the origin.
   const double x = std::min(std::max(view.left() + (view.width() - w) / 2, screen.left() + margin),
                             screen.left() + screen.width() - w - margin);
-  const double y = std::min(std::max(view.top() + (view.height() - h) / 2, margin),
-                            screen.height() - h - margin);
+  const double y = std::min(std::max(view.top() + (view.height() - h) / 2, screen.top() + margin),
+                            screen.top() + screen.height() - h - margin);
   return QRectF(x, y, w, h);
 }
 

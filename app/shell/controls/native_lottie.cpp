@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPainter>
+
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +11,8 @@
 #include "app/shell/controls/host_requests.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/channels/encodable_value.h"
+#include "platform/engine/default_messenger.h"
+#include "platform/engine/texture_frames.h"
 
 namespace {
 
@@ -86,16 +90,32 @@ void _NativeLottieState::_syncPositionToNative(const QRectF& rect) {
 
 namespace {
 
-// Where the host texture is composed; the host owns its pixels.
+// Where the host texture is composed: the host's latest frame of it,
+// stretched over the view.
 class TextureView : public QWidget {
  public:
   TextureView(int64_t textureId, QWidget* parent) : QWidget(parent), textureId_(textureId) {
     setAttribute(Qt::WA_TranslucentBackground);
     setProperty("textureId", static_cast<qlonglong>(textureId_));
+    if (engine::hasDefaultMessenger())
+      engine::TextureFrames::instance().serve(engine::defaultMessenger());
+    listener_ = engine::TextureFrames::instance().listen([this](int64_t texture) {
+      if (texture == textureId_) update();
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QImage frame = engine::TextureFrames::instance().frame(textureId_);
+    if (frame.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), frame);
   }
 
  private:
   int64_t textureId_;
+  std::shared_ptr<engine::TextureFrames::Listener> listener_;
 };
 
 QCoro::Task<void> startTexture(std::weak_ptr<bool> alive, TextureLottie widget, int64_t id,

@@ -53,7 +53,8 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
     std::optional<int64_t> role;
     Json arguments;
   } cases[] = {
-      {"/SmartDeviceEntrancePage", "SmartDeviceApp", {}, Json::object()},
+      {"/SmartDeviceEntrancePage?linkCode=123456", "SmartDeviceApp", {},
+       Json{{"initialRoute", "/SmartDeviceEntrancePage?linkCode=123456"}}},
       {"/ConversationTopAvatar", "ConversationTopAvatar", {}, Json::object()},
       {"DynamicCard?data=" + map, "MultiDynamicCard", {}, Json{{"k", "v"}}},
       {"/ConfMainWindow", "ConferenceMainApp", 0, Json::object()},

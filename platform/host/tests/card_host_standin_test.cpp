@@ -91,6 +91,26 @@ TEST_F(CardHostStandinTest, OtherActionsAnswerWithoutAChange) {
   EXPECT_TRUE(pushed_.empty());
 }
 
+// The contact field's lookups answer the known ids in the asked order and
+// skip the others; a malformed request gets an empty list.
+TEST_F(CardHostStandinTest, PersonGroupAndUserLookupsAnswerFromFixtures) {
+  auto list = [](const Outcome& o) { return json::parse(std::get<std::string>(o.result)); };
+  const json persons = list(ask("get_user_msg", json{{"person", json::array({json{{"id", "1002"}},
+                                                                             json{{"id", "9"}},
+                                                                             json{{"id", "1001"}}})}}));
+  ASSERT_EQ(persons.size(), 2u);
+  EXPECT_EQ(persons[0]["name"], "韩梅梅");
+  EXPECT_EQ(persons[1]["name"], "李雷");
+  EXPECT_EQ(list(ask("get_group_info", json{{"gids", json::array({"501"})}}))[0]["name"], "差旅报销群");
+  EXPECT_EQ(list(ask("get_user_msg_by_user_id", json{{"user_ids", json::array({"wang.fang"})}}))[0]["imid"],
+            1004);
+  EXPECT_EQ(list(ask("get_group_info", json{{"gids", "501"}})), json::array());
+  EXPECT_EQ(list(ask("get_user_msg", json::array())), json::array());
+  const json picked = json::parse(std::get<std::string>(
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "show_contact_selector"}}).result));
+  EXPECT_EQ(picked["contacts"].size(), 3u);
+}
+
 TEST_F(CardHostStandinTest, TemplatesByEngineKey) {
   const Outcome found = ask(
       "dc_get_template",

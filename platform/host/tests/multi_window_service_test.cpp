@@ -427,6 +427,13 @@ TEST_F(MultiWindowServiceTest, AMainWindowActsOnItselfAndASecondScreenKeepsItsOf
   EXPECT_EQ(call(main, "event", "get_window_screen_id"), ok(int64_t{2}));
   EXPECT_EQ(action(main, -1, "center"), ok(EncodableValue()));
   EXPECT_EQ(windows_->window(main)->frame, (WindowFrame{280, 1229.5, 1360, 806}));
+  // A left edge of −1 keeps the window's left edge and takes the rest.
+  EXPECT_EQ(call(main, "event",
+                 EncodableList{"set_window_frame_on_screen",
+                               R"({"left":-1,"top":1080,"width":560,"height":60})"}),
+            ok(EncodableValue()));
+  EXPECT_EQ(windows_->window(main)->frame, (WindowFrame{280, 1080, 560, 60}));
+  EXPECT_EQ(action(main, -1, "center"), ok(EncodableValue()));
   EXPECT_EQ(action(main, -1, "toggleFullScreen"), ok(EncodableValue()));
   EXPECT_EQ(windows_->window(main)->frame, MultiWindowService::kSecondScreenFrame);
 

@@ -45,3 +45,33 @@ TEST(TextUtilTest, UnixTimesAgreeWithTheWallClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextUtilTest, NicknamesAreCutByCodePointsThenEscaped) {
+  const std::string six = "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C\xE4\xBD\xA0\xE5\xA5\xBD";  // 你好世界你好
+  const struct {
+    std::string given;
+    int limit;
+    std::string kept;
+    bool cut;
+  } cases[] = {
+      {"abcdefg", 5, "abcde...", true},
+      {"abcde", 5, "abcde", false},
+      {six, 5, six.substr(0, 15) + "...", true},
+      // The escapes don't count against the limit.
+      {"a<b", 5, "a&lt;b", false},
+      {"a b&c\"d'e", 5, "a&#x0020;b&amp;c...", true},
+      {"abc", 0, "a...", true},
+      {"abc", -3, "a...", true},
+      {"", 5, "", false},
+      {"", 0, "", false},
+  };
+  for (const auto& c : cases) {
+    bool cut = !c.cut;
+    EXPECT_EQ(util::markupNickname(c.given, c.limit, &cut), c.kept) << c.given << " " << c.limit;
+    EXPECT_EQ(cut, c.cut) << c.given << " " << c.limit;
+  }
+}
+
+}  // namespace

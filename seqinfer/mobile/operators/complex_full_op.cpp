@@ -50,7 +50,8 @@ class ComplexFullConnectedOp : public Operator {
 
   bool optimizatize() override {
     if (_w->_is_transpose) return true;
-    if (_dsp_mock) {
+    // An empty weight has no column to round, however many it declares.
+    if (_dsp_mock && _w->size() > 0) {
       const int32_t in = _w->size(0), out = _w->size(1);
       for (int32_t o = 0; o < out; ++o)
         kesto_dsp_mock_round(_w->data<complex64>() + o, in, out, 127.0f);

@@ -317,6 +317,34 @@ int shuffle_channelkHostkFloatkNCHWdef__use_lite_kernel = touch_shuffle_channelk
 int sinkHostkFloatkNCHWdef__use_lite_kernel = touch_sinkHostkFloatkNCHWdef();
 int coskHostkFloatkNCHWdef__use_lite_kernel = touch_coskHostkFloatkNCHWdef();
 int flatten_contiguous_rangekHostkAnykAnydef__use_lite_kernel = touch_flatten_contiguous_rangekHostkAnykAnydef();
+int deformable_convkHostkFloatkNCHWdef__use_lite_kernel = touch_deformable_convkHostkFloatkNCHWdef();
+int retinanet_detection_outputkHostkFloatkNCHWdef__use_lite_kernel =
+    touch_retinanet_detection_outputkHostkFloatkNCHWdef();
+int write_to_arraykHostkAnykAnydef__use_lite_kernel = touch_write_to_arraykHostkAnykAnydef();
+int read_from_arraykHostkAnykAnydef__use_lite_kernel = touch_read_from_arraykHostkAnykAnydef();
+int assignkHostkAnykAnydef__use_lite_kernel = touch_assignkHostkAnykAnydef();
+int assignkHostkAnykAnydef_tensor_array__use_lite_kernel =
+    touch_assignkHostkAnykAnydef_tensor_array();
+int whilekHostkAnykAnydef__use_lite_kernel = touch_whilekHostkAnykAnydef();
+int conditional_blockkHostkAnykAnydef__use_lite_kernel = touch_conditional_blockkHostkAnykAnydef();
+int sequence_unpadkHostkFloatkNCHWdef__use_lite_kernel = touch_sequence_unpadkHostkFloatkNCHWdef();
+int select_inputkHostkAnykNCHWdef__use_lite_kernel = touch_select_inputkHostkAnykNCHWdef();
+int tensor_array_to_tensorkHostkFloatkNCHWdef__use_lite_kernel =
+    touch_tensor_array_to_tensorkHostkFloatkNCHWdef();
+int cropkHostkFloatkAnydef__use_lite_kernel = touch_cropkHostkFloatkAnydef();
+int cropkHostkInt32kAnydef__use_lite_kernel = touch_cropkHostkInt32kAnydef();
+int crop_tensorkHostkFloatkAnydef__use_lite_kernel = touch_crop_tensorkHostkFloatkAnydef();
+int crop_tensorkHostkFloatkAnyint32_precision__use_lite_kernel =
+    touch_crop_tensorkHostkFloatkAnyint32_precision();
+int pad3dkHostkFloatkNCHWdef__use_lite_kernel = touch_pad3dkHostkFloatkNCHWdef();
+int expand_v2kHostkFloatkAnydef__use_lite_kernel = touch_expand_v2kHostkFloatkAnydef();
+int expand_v2kHostkInt32kAnydef__use_lite_kernel = touch_expand_v2kHostkInt32kAnydef();
+int expand_v2kHostkInt64kAnydef__use_lite_kernel = touch_expand_v2kHostkInt64kAnydef();
+int strided_slicekHostkFloatkNCHWdef__use_lite_kernel = touch_strided_slicekHostkFloatkNCHWdef();
+int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt32kNCHWdef();
+int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
+int box_coderkHostkFloatkNCHWdef__use_lite_kernel = touch_box_coderkHostkFloatkNCHWdef();
+int matrix_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_matrix_nmskHostkFloatkNCHWdef();
 
 namespace {
 

@@ -2,7 +2,8 @@
 // kernels: build the program from any bytes, feed every input the shape its
 // variable declares (unknown extents 1, at most 4096 elements), and run it.
 // Inputs take their declared type. Loading, building or running may fail;
-// nothing may read or write out of bounds.
+// nothing may read or write out of bounds. Programs with a "while" are
+// skipped: a mutated loop may never end.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -36,6 +37,16 @@ void Fill(TensorLite* input) {
   }
 }
 
+bool HasWhile(const general::ProgramDesc& program) {
+  for (size_t b = 0; b < program.BlocksSize(); ++b) {
+    const auto* block = program.GetBlock<general::BlockDesc>(static_cast<int32_t>(b));
+    for (size_t i = 0; i < block->OpsSize(); ++i) {
+      if (block->GetOp<general::OpDesc>(static_cast<int32_t>(i))->Type() == "while") return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // The OpenCL driver keeps its worker threads, and what they hold, until the
@@ -50,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     general::ProgramDesc program;
     Scope scope;
     LoadModelNaiveFromMemory(bytes, &scope, &program);
+    if (HasWhile(program)) return 0;
     LightPredictor predictor(bytes, true);
     const auto names = predictor.GetInputNames();
     for (size_t i = 0; i < names.size(); ++i) {

@@ -76,6 +76,17 @@ class Seed {
     Op("fetch", {{"X", {name}}}, {{"Out", {"fetch"}}})->SetAttr<int32_t>("col", col);
   }
   void Save(const std::string& path) const { SaveModelNaive(path, scope_, program_); }
+  // A sub-block for control ops; ops and variables go to `block` from now on.
+  int AddBlock() {
+    const auto current = static_cast<int32_t>(block_index_);
+    program_.AddBlock<general::BlockDesc>();
+    block_ = program_.GetBlock<general::BlockDesc>(current);
+    return static_cast<int>(program_.BlocksSize() - 1);
+  }
+  void InBlock(int block) {
+    block_index_ = static_cast<size_t>(block);
+    block_ = program_.GetBlock<general::BlockDesc>(block);
+  }
 
  private:
   // The feed and fetch lists, declared once.
@@ -94,6 +105,7 @@ class Seed {
   bool boundary_ = false;
   general::ProgramDesc program_;
   general::BlockDesc* block_;
+  size_t block_index_ = 0;
   Scope scope_;
 };
 
@@ -1148,6 +1160,134 @@ void PrintUniformRandomModel(Seed& s) {
   s.Fetch("drawn", 1);
 }
 
+// Box decoding into matrix NMS, and RetinaNet over one level.
+void DetectionHostModel(Seed& s) {
+  s.Feed("deltas", {1, 4, 4}, VarDataType::FP32, 0);
+  s.Feed("scores", {1, 2, 4}, VarDataType::FP32, 1);
+  s.Weight<float>("priors", {4, 4}, {0, 0, 9, 9, 4, 4, 13, 13, 20, 0, 29, 9, 0, 20, 9, 29});
+  s.Weight<float>("level_boxes", {1, 4, 4}, Floats(16, 0.1f));
+  s.Weight<float>("level_scores", {1, 4, 2}, {0.9f, 0.1f, 0.2f, 0.8f, 0.6f, 0.5f, 0, 0.7f});
+  s.Weight<float>("im_info", {1, 3}, {40, 40, 1});
+  for (const char* out : {"boxes", "nms", "ret"}) s.Var(out, {});
+  s.Var("index", {}, VarDataType::INT32);
+  auto* coder = s.Op("box_coder", {{"PriorBox", {"priors"}}, {"TargetBox", {"deltas"}}},
+                     {{"OutputBox", {"boxes"}}});
+  coder->SetAttr<std::string>("code_type", "decode_center_size");
+  coder->SetAttr<bool>("box_normalized", false);
+  coder->SetAttr<int32_t>("axis", 0);
+  coder->SetAttr<std::vector<float>>("variance", {0.1f, 0.1f, 0.2f, 0.2f});
+  auto* nms = s.Op("matrix_nms", {{"BBoxes", {"boxes"}}, {"Scores", {"scores"}}},
+                   {{"Out", {"nms"}}, {"Index", {"index"}}});
+  nms->SetAttr<int32_t>("background_label", -1);
+  nms->SetAttr<float>("score_threshold", 0.1f);
+  nms->SetAttr<float>("post_threshold", 0.05f);
+  nms->SetAttr<int32_t>("nms_top_k", -1);
+  nms->SetAttr<int32_t>("keep_top_k", 5);
+  nms->SetAttr<bool>("normalized", false);
+  nms->SetAttr<bool>("use_gaussian", true);
+  nms->SetAttr<float>("gaussian_sigma", 2.0f);
+  auto* ret = s.Op("retinanet_detection_output",
+                   {{"BBoxes", {"level_boxes"}}, {"Scores", {"level_scores"}},
+                    {"Anchors", {"priors"}}, {"ImInfo", {"im_info"}}},
+                   {{"Out", {"ret"}}});
+  ret->SetAttr<float>("score_threshold", 0.05f);
+  ret->SetAttr<int32_t>("nms_top_k", 10);
+  ret->SetAttr<float>("nms_threshold", 0.3f);
+  ret->SetAttr<float>("nms_eta", 1.0f);
+  ret->SetAttr<int32_t>("keep_top_k", 4);
+  s.Fetch("nms", 0);
+  s.Fetch("index", 1);
+  s.Fetch("ret", 2);
+}
+
+// Windows, pads and broadcasts: strided_slice on its int64 kernel, pad3d,
+// crop_tensor, expand_v2 on its int32 kernel, sequence_unpad, and a
+// deformable convolution.
+void SlicePadExpandModel(Seed& s) {
+  s.Feed("x", {1, 1, 2, 3, 4}, VarDataType::FP32, 0);
+  s.Feed("ids", {6}, VarDataType::INT64, 1);
+  s.Feed("padded_seq", {2, 5, 3}, VarDataType::FP32, 2);
+  s.Weight<int32_t>("small", {1, 3}, {1, 2, 3});
+  s.Weight<int64_t>("length", {2}, {2, 4});
+  s.Weight<float>("image", {1, 2, 4, 4}, Floats(32, 0.5f));
+  s.Weight<float>("filter", {2, 2, 3, 3}, Floats(36, 0.25f));
+  s.Weight<float>("offset", {1, 18, 4, 4}, Floats(288, 0.3f));
+  s.Weight<float>("mask", {1, 9, 4, 4}, Floats(144, 1));
+  for (const char* out : {"padded", "cropped", "unpadded", "conv"}) s.Var(out, {});
+  s.Var("sliced", {}, VarDataType::INT64);
+  s.Var("broadcast", {}, VarDataType::INT32);
+  auto* pad = s.Op("pad3d", {{"X", {"x"}}}, {{"Out", {"padded"}}});
+  pad->SetAttr<Ints>("paddings", {1, 2, 0, 1, 1, 0});
+  pad->SetAttr<std::string>("mode", "reflect");
+  pad->SetAttr<float>("value", 0.0f);
+  pad->SetAttr<std::string>("data_format", "NCDHW");
+  auto* slice = s.Op("strided_slice", {{"Input", {"ids"}}}, {{"Out", {"sliced"}}});
+  slice->SetAttr<Ints>("axes", {0});
+  slice->SetAttr<Ints>("starts", {-1});
+  slice->SetAttr<Ints>("ends", {-7});
+  slice->SetAttr<Ints>("strides", {-2});
+  slice->SetAttr<Ints>("infer_flags", {1});
+  slice->SetAttr<Ints>("decrease_axis", {});
+  OnHostKernel(slice, PrecisionType::kInt64, DataLayoutType::kNCHW);
+  auto* crop = s.Op("crop_tensor", {{"X", {"x"}}}, {{"Out", {"cropped"}}});
+  crop->SetAttr<Ints>("shape", {1, 1, -1, 2, 2});
+  crop->SetAttr<Ints>("offsets", {0, 0, 0, 1, 1});
+  auto* expand = s.Op("expand_v2", {{"X", {"small"}}}, {{"Out", {"broadcast"}}});
+  expand->SetAttr<Ints>("shape", {2, 4, 3});
+  OnHostKernel(expand, PrecisionType::kInt32, DataLayoutType::kAny);
+  s.Op("sequence_unpad", {{"X", {"padded_seq"}}, {"Length", {"length"}}},
+       {{"Out", {"unpadded"}}});
+  auto* conv = s.Op("deformable_conv",
+                    {{"Input", {"image"}}, {"Filter", {"filter"}}, {"Mask", {"mask"}},
+                     {"Offset", {"offset"}}},
+                    {{"Output", {"conv"}}});
+  conv->SetAttr<int32_t>("deformable_groups", 1);
+  conv->SetAttr<int32_t>("im2col_step", 1);
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+  s.Fetch("padded", 0);
+  s.Fetch("sliced", 1);
+  s.Fetch("cropped", 2);
+  s.Fetch("broadcast", 3);
+  s.Fetch("unpadded", 4);
+  s.Fetch("conv", 5);
+}
+
+// Tensor arrays, assign, select_input and a conditional block that runs a
+// sub-block of its own.
+void ArraysConditionalModel(Seed& s) {
+  s.Feed("x", {2, 3}, VarDataType::FP32, 0);
+  s.Weight<int64_t>("i0", {1}, {0});
+  s.Weight<int64_t>("i1", {1}, {1});
+  s.Weight<int32_t>("pick", {1}, {1});
+  s.Array("arr");
+  for (const char* out : {"read", "copied", "inner", "picked", "joined", "joined_index"}) {
+    s.Var(out, {});
+  }
+  s.Op("write_to_array", {{"X", {"x"}}, {"I", {"i0"}}}, {{"Out", {"arr"}}});
+  s.Op("write_to_array", {{"X", {"x"}}, {"I", {"i1"}}}, {{"Out", {"arr"}}});
+  s.Op("read_from_array", {{"X", {"arr"}}, {"I", {"i1"}}}, {{"Out", {"read"}}});
+  s.Op("assign", {{"X", {"x"}}}, {{"Out", {"copied"}}});
+  const int body = s.AddBlock();
+  auto* block = s.Op("conditional_block", {{"Cond", {"x"}}, {"Input", {"read"}}},
+                     {{"Out", {"inner"}}});
+  block->SetAttr<bool>("is_scalar_condition", false);
+  block->SetAttr<int32_t>("sub_block", body);
+  s.Op("select_input", {{"X", {"x", "copied"}}, {"Mask", {"pick"}}}, {{"Out", {"picked"}}});
+  auto* join = s.Op("tensor_array_to_tensor", {{"X", {"arr"}}},
+                    {{"Out", {"joined"}}, {"OutIndex", {"joined_index"}}});
+  join->SetAttr<int32_t>("axis", 0);
+  join->SetAttr<bool>("use_stack", true);
+  s.Fetch("inner", 0);
+  s.Fetch("picked", 1);
+  s.Fetch("joined", 2);
+  s.InBlock(body);
+  s.Op("assign", {{"X", {"read"}}}, {{"Out", {"inner"}}});
+  s.InBlock(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1202,7 +1342,10 @@ int main(int argc, char** argv) {
              {"crf_decoding_padded", CrfDecodingModel},
              {"ctc_align_padded", CtcAlignModel},
              {"shuffle_where_one_hot", ShuffleWhereOneHotModel},
-             {"print_uniform_random", PrintUniformRandomModel}}) {
+             {"print_uniform_random", PrintUniformRandomModel},
+             {"detection_host", DetectionHostModel},
+             {"slice_pad_expand", SlicePadExpandModel},
+             {"arrays_conditional", ArraysConditionalModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

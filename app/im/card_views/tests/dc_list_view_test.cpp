@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_reorderable_container.h"
+#include "app/im/cards/custom_reorderable_container.h"
+#include <QApplication>
+#include <cstdlib>
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
 
@@ -106,6 +110,88 @@ TEST_F(DCListViewTest, AHorizontalScrollingListReportsItsOffset) {
   reset();
   show("");
   EXPECT_EQ(list->getScrollOffset(), 0) << "a plain list does not scroll";
+}
+
+}  // namespace
+
+namespace {
+
+class DCReorderableContainerTest : public OneElementCardTest {
+ protected:
+  ~DCReorderableContainerTest() override {
+    card.setRoot(nullptr);
+    CustomReorderableContainer::resetOrdersForTesting();
+  }
+  // `count` entries named c0, c1, ...; the cell's label comes before the
+  // container in the views section, as the container links only those.
+  void show(const std::string& attrs, int count) {
+    std::string rows = R"(<array id="rows">)";
+    for (int i = 0; i < count; ++i)
+      rows += R"(<custom><text id="cell_id" c="cell"/><text id="name" c="c)" + std::to_string(i) +
+              R"("/></custom>)";
+    rows += "</array>";
+    showCard(std::string(R"(<label id="n" text="${name.content}"/><reorderable_container id="s" )"
+                         R"(content="${rows.content}" )") +
+                 attrs + R"(><flexbox id="cell" direction="row"><item id="i_n" view="n"/></flexbox>)"
+                         R"(</reorderable_container>)",
+             rows);
+    card.show();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+    }
+    container = card.findChild<CustomReorderableContainer*>("reorderable_container");
+    ASSERT_TRUE(container);
+  }
+  // The first text of each cell, in the container's order.
+  std::vector<std::string> order() {
+    std::vector<std::string> out;
+    for (QWidget* cell : container->cells()) {
+      auto* view = static_cast<DCCardView*>(cell);
+      for (const auto& v : view->placedViews())
+        if (v.text) {
+          out.push_back(v.text->plainText());
+          break;
+        }
+    }
+    return out;
+  }
+  CustomReorderableContainer* container = nullptr;
+};
+
+TEST_F(DCReorderableContainerTest, WrappingRunsHoldTheirCountAndTheOrderStaysTheUsers) {
+  elementId = "s";
+  show(R"(mode="wrap" direction="horizontal" max_count="3" max_width="10")", 8);
+  ASSERT_EQ(container->cells().size(), 8u);
+  // Runs of 3, 3 and 2: a new run starts at cells 3 and 6.
+  std::vector<int> tops;
+  for (QWidget* cell : container->cells()) tops.push_back(cell->y());
+  EXPECT_EQ(tops[0], tops[2]);
+  EXPECT_LT(tops[2], tops[3]);
+  EXPECT_EQ(tops[3], tops[5]);
+  EXPECT_LT(tops[5], tops[6]);
+  EXPECT_EQ(tops[6], tops[7]);
+  EXPECT_EQ(order()[0], "c0");
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
+    card.grab().save(QString("%1/reorderable_wrap_test.png").arg(pictures));
+
+  // A drag moves the cell; a rebuild of the shown container keeps it.
+  container->_onReorder(0, 2);
+  const auto moved = order();
+  ASSERT_EQ(moved.size(), 8u);
+  EXPECT_EQ((std::vector<std::string>(moved.begin(), moved.begin() + 3)),
+            (std::vector<std::string>{"c1", "c2", "c0"}));
+  rebuild();
+  EXPECT_EQ(card.findChild<CustomReorderableContainer*>("reorderable_container"), container);
+  EXPECT_EQ(order()[2], "c0");
+}
+
+TEST_F(DCReorderableContainerTest, AFlexColumnStacksItsCells) {
+  show(R"(mode="flex")", 3);
+  ASSERT_EQ(container->cells().size(), 3u);
+  EXPECT_LT(container->cells()[0]->y(), container->cells()[1]->y());
+  EXPECT_EQ(container->cells()[0]->x(), container->cells()[1]->x());
+  EXPECT_EQ(order(), (std::vector<std::string>{"c0", "c1", "c2"}));
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstring>
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/card_prepare.h"
@@ -71,9 +74,9 @@ class DCTextInputTest : public CardTest {
     ASSERT_TRUE(result.isCompleted());
     if (!window) {
       window = std::make_unique<QWidget>();
-      window->resize(480, 700);
+      window->resize(480, windowHeight);
       view = std::make_unique<DCCardView>(window.get());
-      view->setGeometry(0, 0, 480, 700);
+      view->setGeometry(0, 0, 480, windowHeight);
       window->show();
     }
     view->setRoot(result.get().view);
@@ -111,6 +114,7 @@ class DCTextInputTest : public CardTest {
   }
 
   DynamicCardLogic logic;
+  int windowHeight = 700;
   std::unique_ptr<QWidget> window;
   std::unique_ptr<DCCardView> view;
 };
@@ -383,6 +387,7 @@ TEST(DCPanelPlacementTest, RowsAndPlaces) {
 TEST_F(DCTextInputTest, TheDevHostFormCards) {
   const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
   const std::string dir = devHost();
+  windowHeight = 1100;
   for (const bool english : {false, true}) {
     for (const std::string name : {"form", "form_filled"}) {
       SCOPED_TRACE(name + (english ? " en" : " zh"));
@@ -429,8 +434,34 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
         ASSERT_TRUE(project->listOpen());
         EXPECT_EQ(project->listedOptions().size(), 3u);
         EXPECT_EQ(project->text(), "");
+        // The searchable selector: two picks in its panel become chips.
+        auto people = DCViewStates::find<MyClickableRowState>(&logic, "people#people#search_selector");
+        ASSERT_TRUE(people);
+        project->dismiss();
+        people->tapSearchBox();
+        settle();
+        ASSERT_TRUE(people->selectAllShown());
+        EXPECT_EQ(people->listed().size(), 6u);
+        people->tapRow(1);
+        people->tapRow(4);
+        settle();
+        EXPECT_EQ(element<DCTextSelector>("people")->userSelectedOptions.size(), 2u);
+        // The contact field takes the stand-in's three contacts.
+        people->_removeOverlay(true);
+        QWidget* contacts = window->findChild<QWidget*>("contacts_selector_field");
+        ASSERT_TRUE(contacts);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), contacts->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(contacts, &press);
+        settle();
+        EXPECT_EQ(element<DCContactSelector>("with")->contacts->size(), 3u);
+        EXPECT_TRUE(people->collapsed()) << "closed with a choice";
+        EXPECT_EQ(people->widget()->findChildren<QWidget*>("selector_chip").size(), 2);
       } else {
         EXPECT_EQ(project->text(), "Borealis");
+        auto people = DCViewStates::find<MyClickableRowState>(&logic, "people#people#search_selector");
+        ASSERT_TRUE(people);
+        EXPECT_EQ(people->widget()->findChildren<QWidget*>("selector_chip").size(), 5);
         EXPECT_GT(textInput("reason")->containerHeight(), 36) << "three lines of reason";
       }
       if (pictures)

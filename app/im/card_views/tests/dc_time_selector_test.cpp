@@ -172,9 +172,13 @@ TEST_F(DCTimeSelectorTest, PickersLetTheirCardGo) {
   for (const char* xml :
        {R"(<time_selector id="s" timestamp="1700000000" select="ev"/>)",
         R"(<texts_selector id="s" options="${o.content}" select="ev"/>)",
-        R"(<list_view id="s" content="${o.content}" can_scroll="1" direction="horizontal" start_scroll="ev"/>)"}) {
+        R"(<list_view id="s" content="${o.content}" can_scroll="1" direction="horizontal" start_scroll="ev"/>)",
+        R"(<search id="s" select="ev"/>)",
+        R"(<texts_selector id="s" searchMode="1" mode="1" select="ev"/>)",
+        R"(<contacts_selector id="s" ui_style="1"/>)"}) {
     SCOPED_TRACE(xml);
     reset();
+    events = R"(<local_event id="ev" action="noop"/>)";
     showCard(xml, R"(<array id="o"><text id="a" c="A"/></array>)");
     std::weak_ptr<DynamicCardEngine> engine = logic.engine;
     std::weak_ptr<DCWidget> widget = element<DCWidget>();

@@ -22,7 +22,7 @@ class OneElementCardTest : public CardTest {
         "<template><engine n=\"t\" v=\"" + version +
         "\" t=\"vcengine\"><layout><flexbox id=\"root\" direction=\"column\"><item id=\"i\" "
         "view=\"" + elementId + "\" " + layout + "/></flexbox></layout><views>" + element +
-        "</views><contents>" + contents + "</contents></engine></template>";
+        "</views><events>" + events + "</events><contents>" + contents + "</contents></engine></template>";
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
         "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
@@ -98,6 +98,8 @@ class OneElementCardTest : public CardTest {
   }
 
   std::string elementId = "s";
+  // The template's events.
+  std::string events;
   int cardHeight = 300;
   DynamicCardLogic logic;
   DCCardView card;

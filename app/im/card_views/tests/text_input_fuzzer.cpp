@@ -9,6 +9,7 @@
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/card_host_wait.h"
@@ -80,6 +81,19 @@ void restoreDrafts(const std::string& draft) {
     // A draft without its time is refused.
   }
   time.getUserInput();
+  DCContactSelector contacts(parseCardXml("<contacts_selector id=\"c\"/>")->firstChildElement());
+  contacts.onRestoreDraft(draft);
+  try {
+    contacts.parseJsChooseResultToCharacterItem(draft);
+  } catch (const std::exception&) {
+    // An answer it cannot read leaves the list.
+  }
+  try {
+    contacts.addCharacterItemToJsData(draft);
+  } catch (const std::exception&) {
+    // Js data that is no object cannot open the selector.
+  }
+  contacts.getUserInput();
 }
 
 }  // namespace

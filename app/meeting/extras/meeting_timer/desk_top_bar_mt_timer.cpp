@@ -12,6 +12,26 @@
 
 namespace {
 
+// Draws the timer's row above the animation, which is a child of its own.
+class RowLayer : public QWidget {
+ public:
+  RowLayer(std::function<void(QPainter&)> paint, QWidget* parent)
+      : QWidget(parent), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(p);
+  }
+
+ private:
+  std::function<void(QPainter&)> paint_;
+};
+
+
 constexpr double kIcon = 14;
 constexpr double kDigitW = 5;
 constexpr double kDigitH = 10;
@@ -112,10 +132,19 @@ void _DeskTopBarMtTimerState::build() {
       animation_->move(0, 0);
       animation_->lower();
       animation_->show();
+      // The row stays on top of the animation.
+      rowLayer_ = new RowLayer([this](QPainter& p) { paintRow(p); }, this);
+      rowLayer_->setObjectName(QStringLiteral("DeskTopBarMtTimerRow"));
+      rowLayer_->show();
     }
+    rowLayer_->setGeometry(rect());
+    rowLayer_->raise();
+    rowLayer_->update();
   } else if (animation_) {
     delete animation_;
     animation_ = nullptr;
+    delete rowLayer_;
+    rowLayer_ = nullptr;
   }
   update();
 }
@@ -142,16 +171,21 @@ void _DeskTopBarMtTimerState::tap() {
 }
 
 void _DeskTopBarMtTimerState::paintEvent(QPaintEvent*) {
+  // Over the animation the row layer draws the row.
+  if (animation_) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!animation_) {
-    QPainterPath clip;
-    const double radius = widget_.isDefault ? 4 : 0;
-    clip.addRoundedRect(QRectF(rect()), radius, radius);
-    p.setClipPath(clip);
-    paintAsset(p, hover ? widget_.hoverBackground : widget_.normalBackground, QRectF(rect()));
-    p.setClipping(false);
-  }
+  QPainterPath clip;
+  const double radius = widget_.isDefault ? 4 : 0;
+  clip.addRoundedRect(QRectF(rect()), radius, radius);
+  p.setClipPath(clip);
+  paintAsset(p, hover ? widget_.hoverBackground : widget_.normalBackground, QRectF(rect()));
+  p.setClipping(false);
+  paintRow(p);
+}
+
+void _DeskTopBarMtTimerState::paintRow(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
   const double row = rowWidth();
   double x = (width() - row) / 2 + 4;
   paintAsset(p, widget_.iconPath, QRectF(x, (kHeight - kIcon) / 2, kIcon, kIcon));

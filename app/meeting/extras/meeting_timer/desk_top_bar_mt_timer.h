@@ -12,6 +12,7 @@
 
 class DeskTopBarStateChangeNotifier;
 class _DeskTopBarMtTimerState;
+class QPainter;
 class _TextureLottieState;
 
 struct DeskTopBarMtTimer {
@@ -59,6 +60,7 @@ class _DeskTopBarMtTimerState : public PointerRegion {
   void pointerExit() override;
   void tap() override;
   void paintEvent(QPaintEvent*) override;
+  void paintRow(QPainter& p);
 
  private:
   void build();
@@ -68,5 +70,6 @@ class _DeskTopBarMtTimerState : public PointerRegion {
   int listener_ = 0;
   int builds_ = 0;
   _TextureLottieState* animation_ = nullptr;
+  QWidget* rowLayer_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

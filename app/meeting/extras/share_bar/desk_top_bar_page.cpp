@@ -336,9 +336,18 @@ void DeskTopBar::_buildContent() {
     content_ = _buildBottomBody(this, false);
   }
   content_->adjustSize();
-  content_->move(std::max(0, (width() - content_->width()) / 2), 0);
+  placeContent();
   content_->show();
   _reportSize();
+}
+
+void DeskTopBar::placeContent() {
+  if (content_) content_->move(std::max(0, (width() - content_->width()) / 2), 0);
+}
+
+void DeskTopBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeContent();
 }
 
 void DeskTopBar::_reportSize() {
@@ -377,6 +386,7 @@ QWidget* DeskTopBar::_buildTopBody(QWidget* parent) {
     hide.onTap = [this] { forms_->enableMiniMode(true); };
     hideControl_ = hide.createState(handle);
   }
+  hideControl_->setObjectName(QStringLiteral("DeskTopBarHide"));
   hideControl_->setFixedSize(20, 44);
   handleRow->addWidget(hideControl_);
   handleRow->addWidget(new DragHandle(*forms_, handle));

@@ -30,11 +30,14 @@ class DeskTopBar : public QWidget {
 
  protected:
   void showEvent(QShowEvent*) override;
+  // The window takes the reported size later: the form stays centred in it.
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   void _initChangeNotifier();
   void _initNativeMsgChannel(EventBus& bus);
   void _buildContent();
+  void placeContent();
   QWidget* _buildTopBody(QWidget* parent);
   QWidget* _buildBottomBody(QWidget* parent, bool expanded);
   void _onBarChanged();

@@ -19,16 +19,6 @@
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
-namespace {
-
-using Item = RezizOdiviItemType;
-using State = RezizOdiviItemState;
-using Json = nlohmann::ordered_json;
-
-const QString kBoard = QStringLiteral("images/meeting/white_board/");
-constexpr QRgb kLine = 0xFFB8BFCC;
-
-// A soft shadow under a rounded box: rings of falling alpha.
 void paintSoftShadow(QPainter& p, const QRectF& box, double radius, QColor color, int blur) {
   p.setPen(Qt::NoPen);
   for (int i = blur; i >= 1; --i) {
@@ -37,6 +27,15 @@ void paintSoftShadow(QPainter& p, const QRectF& box, double radius, QColor color
     p.drawRoundedRect(box.adjusted(-i, -i + 1, i, i + 1), radius + i, radius + i);
   }
 }
+
+namespace {
+
+using Item = RezizOdiviItemType;
+using State = RezizOdiviItemState;
+using Json = nlohmann::ordered_json;
+
+const QString kBoard = QStringLiteral("images/meeting/white_board/");
+constexpr QRgb kLine = 0xFFB8BFCC;
 
 class BottomItemView : public QWidget {
  public:

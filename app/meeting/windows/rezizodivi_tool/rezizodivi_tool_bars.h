@@ -14,6 +14,12 @@
 
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_state_change_notifier.h"
 
+class QPainter;
+class QRectF;
+
+// A soft shadow under a rounded box: rings of falling alpha.
+void paintSoftShadow(QPainter& p, const QRectF& box, double radius, QColor color, int blur);
+
 class RezizOdiviBottomItem {
  public:
   static constexpr int kWidth = 56;

@@ -181,6 +181,31 @@ TEST_F(ConfChatManagerTest, ASmallViewOpensASeparateWindowCentredAndHeldOnTheScr
   EXPECT_TRUE(chatSelections().empty());
 }
 
+TEST_F(ConfChatManagerTest, OnASecondScreenBelowTheFirstTheSeparateWindowStaysOnIt) {
+  host.answerHostEvent("get_frame_of_screen",
+                       Value(channels::EncodableMap{
+                           {"left", 0.0}, {"top", 1080.0}, {"width", 1920.0}, {"height", 1080.0}}));
+  struct Case {
+    QRectF view;
+    double top;
+  };
+  const Case cases[] = {
+      // Centred: 1600 + (300 - 416) / 2.
+      {QRectF(800, 1600, 340, 300), 1542},
+      // Near the top: held 10 below the screen's top, not at 10.
+      {QRectF(800, 1080, 340, 200), 1090},
+      // Near the bottom: held 10 above the screen's bottom.
+      {QRectF(800, 2000, 340, 160), 1080 + 1080 - 416 - 10},
+  };
+  size_t made = 0;
+  for (const Case& c : cases) {
+    ConfChatManager::resetForTest();
+    setView(c.view);
+    show(button);
+    EXPECT_EQ(createOptions(made++)["position"]["top"], c.top) << c.view.top();
+  }
+}
+
 TEST_F(ConfChatManagerTest, WhileSharingTheScreenTheCommandCentresOnThatScreen) {
   const QRectF shared(10, 20, 300, 400);
   // An existing popup becomes a separate window in the shared screen.

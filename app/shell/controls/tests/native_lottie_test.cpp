@@ -6,6 +6,7 @@
 
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/texture_frames.h"
 
 namespace {
 
@@ -106,6 +107,27 @@ TEST_F(LottieTest, TextureLottieShowsTheHostsTexture) {
   EXPECT_EQ(starts[0]["width"], 48.0);
   EXPECT_EQ(starts[0]["height"], 32.0);
   EXPECT_EQ(sent("stop_texture_lottie").size(), 4u);
+}
+
+TEST_F(LottieTest, TheTextureViewDrawsTheHostsLatestFrameOverItsPlace) {
+  host.answerHostEvent("start_texture_lottie", Value(int64_t{41}));
+  std::unique_ptr<_TextureLottieState> view(
+      TextureLottie{"images/lottie/ring.json", 40, 20}.createState(window.get()));
+  clock.runUntilIdle();
+  ASSERT_NE(view->textureView(), nullptr);
+  // Nothing is drawn before the first frame.
+  EXPECT_EQ(view->textureView()->grab().toImage().pixelColor(20, 10).alpha(), 0);
+  QImage frame(80, 40, QImage::Format_ARGB32);
+  frame.fill(QColor(229, 46, 46));
+  engine::TextureFrames::instance().publish(41, frame);
+  // Another texture's frame does not reach it.
+  QImage other(8, 8, QImage::Format_ARGB32);
+  other.fill(Qt::blue);
+  engine::TextureFrames::instance().publish(42, other);
+  const QImage shown = view->textureView()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(1, 1), QColor(229, 46, 46));
+  EXPECT_EQ(shown.pixelColor(38, 18), QColor(229, 46, 46));
+  engine::TextureFrames::instance().clear();
 }
 
 TEST_F(LottieTest, TextureLottieRemovedBeforeTheAnswerStopsAndNeverShows) {

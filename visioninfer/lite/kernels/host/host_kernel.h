@@ -2,44 +2,32 @@
 // What every host kernel file does at load: a creator that names the kernel,
 // and the declared types of its arguments under its kernel type text.
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "visioninfer/lite/core/kernel.h"
-#include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/kernels/kernel_family.h"
 
 namespace varsok::lite::kernels::host {
 
 template <typename K>
 KernelFactory::Creator HostCreator(const std::string& op_type, const std::string& alias = "def") {
-  return [op_type, alias] {
-    auto kernel = std::make_unique<K>();
-    kernel->set_op_type(op_type);
-    kernel->set_alias(alias);
-    return std::unique_ptr<KernelBase>(std::move(kernel));
-  };
+  return KernelCreator<K>(op_type, alias);
 }
 
-struct ArgType {
-  std::string name;
-  bool input;
-  PrecisionType precision{PrecisionType::kAny};
-  DataLayoutType layout{DataLayoutType::kAny};
-  int device{-1};
-  bool list{false};
-};
+using kernels::ArgType;
 
 // Registers each argument, in order, for the kernel at {kHost, precision, layout}.
-bool RegisterHostArgs(const std::string& kernel_type, PrecisionType precision,
-                      DataLayoutType layout, const std::vector<ArgType>& args);
+inline bool RegisterHostArgs(const std::string& kernel_type, PrecisionType precision,
+                             DataLayoutType layout, const std::vector<ArgType>& args) {
+  return RegisterArgs(TargetType::kHost, kernel_type, precision, layout, args);
+}
 
 }  // namespace varsok::lite::kernels::host
 
 // The anchor of a host kernel at {kHost, kAny, kAny} with alias "def"; it
 // records the key with the file that registers it.
-#define VISIONINFER_HOST_ANCHOR(name, key)                        \
-  int touch_##name##kHostkAnykAnydef() {                          \
+#define VISIONINFER_HOST_ANCHOR(name, key)                         \
+  int touch_##name##kHostkAnykAnydef() {                           \
     OpKernelInfoCollector::Global().AddKernel2path(key, __FILE__); \
-    return 0;                                                     \
+    return 0;                                                      \
   }

@@ -9,17 +9,13 @@
 
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
+#include "visioninfer/lite/kernels/host/nms_util.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
 namespace kernels::host {
 
 using Selection = std::map<int32_t, std::vector<int32_t>>;
-
-template <typename P>
-bool SortScorePairDescend(const std::pair<float, P>& a, const std::pair<float, P>& b) {
-  return a.first > b.first;
-}
 
 // One image in either layout. Batch: scores [C, M], boxes [M, width] shared
 // by the classes. LoD: scores [rows, C], boxes [rows, C, 4], one variant per class.
@@ -38,19 +34,6 @@ struct ImageView {
     return lod ? boxes + (box * classes + label) * 4 : boxes + box * width;
   }
 };
-
-float BoxArea(const float* b, float n) {
-  if (b[2] < b[0] || b[3] < b[1]) return 0.0f;
-  return (b[2] - b[0] + n) * (b[3] - b[1] + n);
-}
-
-float BoxOverlap(const float* a, const float* b, bool normalized) {
-  if (b[0] > a[2] || a[0] > b[2] || b[1] > a[3] || a[1] > b[3]) return 0.0f;
-  const float n = normalized ? 0.0f : 1.0f;
-  const float inter = (std::min(a[2], b[2]) - std::max(a[0], b[0]) + n) *
-                      (std::min(a[3], b[3]) - std::max(a[1], b[1]) + n);
-  return inter / (BoxArea(a, n) + BoxArea(b, n) - inter);
-}
 
 void NMSFast(const ImageView& image, int32_t label, float score_threshold, float nms_threshold,
              float eta, int64_t top_k, std::vector<int32_t>* kept, bool normalized) {

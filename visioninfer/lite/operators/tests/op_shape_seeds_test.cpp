@@ -172,5 +172,62 @@ TEST(OpShapeSeedsTest, PrintAndUniformRandomSeedRuns) {
   }
 }
 
+// The seeds of the detection, window, array and conditional kernels run on
+// their declared inputs and give the values their models mean.
+TEST(OpShapeSeedsTest, ThirdHostKernelSeedsRun) {
+  LightPredictor detection(Read(kCorpora / "model" / "detection_host.nb"), true);
+  TensorLite* deltas = detection.GetInput(0);
+  deltas->Resize(Dims{1, 4, 4});
+  std::fill_n(deltas->mutable_data<float>(), 16, 0.0f);
+  TensorLite* scores = detection.GetInput(1);
+  scores->Resize(Dims{1, 2, 4});
+  const float s[] = {0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
+  std::copy(std::begin(s), std::end(s), scores->mutable_data<float>());
+  detection.program()->Run();
+  // Zero deltas decode to the priors: class 0 keeps prior 0, class 1 prior 2.
+  const TensorLite* nms = detection.GetOutput(0);
+  ASSERT_EQ(nms->dims().data(), (Dims{2, 6}));
+  EXPECT_EQ(std::vector<float>(nms->data<float>(), nms->data<float>() + 12),
+            (std::vector<float>{0, 0.9f, 0, 0, 9, 9, 1, 0.5f, 20, 0, 29, 9}));
+  EXPECT_EQ(detection.GetOutput(1)->data<int32_t>()[1], 2);
+  EXPECT_GT(detection.GetOutput(2)->dims()[0], 0);
+  EXPECT_EQ(detection.GetOutput(2)->data<float>()[0], 1.0f) << "1-based labels";
+
+  LightPredictor windows(Read(kCorpora / "model" / "slice_pad_expand.nb"), true);
+  TensorLite* x = windows.GetInput(0);
+  x->Resize(Dims{1, 1, 2, 3, 4});
+  for (int i = 0; i < 24; ++i) x->mutable_data<float>()[i] = static_cast<float>(i);
+  TensorLite* ids = windows.GetInput(1);
+  ids->Resize(Dims{6});
+  for (int i = 0; i < 6; ++i) ids->mutable_data<int64_t>()[i] = int64_t{10} * i;
+  TensorLite* seq = windows.GetInput(2);
+  seq->Resize(Dims{2, 5, 3});
+  for (int i = 0; i < 30; ++i) seq->mutable_data<float>()[i] = static_cast<float>(i);
+  windows.program()->Run();
+  EXPECT_EQ(windows.GetOutput(0)->dims().data(), (Dims{1, 1, 3, 4, 7}));
+  const TensorLite* sliced = windows.GetOutput(1);
+  // From 5 back to −1 by 2, gathered from one past the end: 4, 2, 0 mirrored.
+  ASSERT_EQ(sliced->numel(), 3);
+  EXPECT_EQ(std::vector<int64_t>(sliced->data<int64_t>(), sliced->data<int64_t>() + 3),
+            (std::vector<int64_t>{40, 20, 0}));
+  const TensorLite* cropped = windows.GetOutput(2);
+  ASSERT_EQ(cropped->dims().data(), (Dims{1, 1, 2, 2, 2}));
+  EXPECT_EQ(cropped->data<float>()[0], 5.0f);
+  const TensorLite* broadcast = windows.GetOutput(3);
+  ASSERT_EQ(broadcast->numel(), 24);
+  EXPECT_EQ(broadcast->data<int32_t>()[23], 3);
+  EXPECT_EQ(windows.GetOutput(4)->dims().data(), (Dims{6, 3}));
+  EXPECT_EQ(windows.GetOutput(5)->dims().data(), (Dims{1, 2, 4, 4}));
+
+  LightPredictor arrays(Read(kCorpora / "model" / "arrays_conditional.nb"), true);
+  TensorLite* a = arrays.GetInput(0);
+  a->Resize(Dims{2, 3});
+  for (int i = 0; i < 6; ++i) a->mutable_data<float>()[i] = static_cast<float>(i + 1);
+  arrays.program()->Run();
+  EXPECT_EQ(arrays.GetOutput(0)->data<float>()[5], 6.0f) << "the sub-block ran";
+  EXPECT_EQ(arrays.GetOutput(1)->data<float>()[0], 1.0f);
+  EXPECT_EQ(arrays.GetOutput(2)->dims().data(), (Dims{2, 2, 3}));
+}
+
 }  // namespace
 }  // namespace varsok::lite

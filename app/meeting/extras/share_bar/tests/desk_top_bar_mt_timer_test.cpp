@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
@@ -82,6 +83,11 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   EXPECT_EQ(view->builds(), 2);
   ASSERT_NE(view->redAnimation(), nullptr);
   EXPECT_EQ(view->redAnimation()->size(), view->size());
+  // The row is drawn on top of the animation.
+  auto* row = view->findChild<QWidget*>("DeskTopBarMtTimerRow");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->geometry(), view->rect());
+  EXPECT_GT(view->children().indexOf(row), view->children().indexOf(view->redAnimation()));
   EXPECT_EQ(countDownRequests(), 2);
   // Later bar notices redraw at once and ask no further delayed redraw.
   bar->notifyListeners();
@@ -91,7 +97,40 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   // Leaving the last seconds drops the animation.
   view->rebuild(timer(ConfTimerFlag::timeout, true));
   EXPECT_EQ(view->redAnimation(), nullptr);
+  EXPECT_EQ(view->findChild<QWidget*>("DeskTopBarMtTimerRow"), nullptr);
   EXPECT_EQ(countDownRequests(), 0);
+}
+
+TEST_F(DeskTopBarMtTimerTest, EachStatesBackgroundIsDrawnUnderTheRow) {
+  const QString folder = "images/meeting/titlebar/meetingTemplate/";
+  // The left edge of each normal background, translucent over the dark bar;
+  // its hover is stronger.
+  const std::pair<const char*, QColor> looks[] = {
+      {"black", QColor(0x8a, 0x8f, 0x99)}, {"blue", QColor(0x2f, 0x6b, 0xf0)},
+      {"green", QColor(0x13, 0xa8, 0x5b)}, {"red", QColor(0xe0, 0x38, 0x38)},
+      {"orange", QColor(0xf0, 0x7d, 0x12)}, {"gray", QColor(0x7d, 0x83, 0x8c)},
+  };
+  for (const auto& [name, left] : looks) {
+    const QString normal = folder + "mt_title_bg_" + name + "_n.png";
+    const QString hover = folder + "mt_title_bg_" + name + "_d.png";
+    const QImage n = assetPicture(normal, QSizeF(106, 20));
+    const QImage d = assetPicture(hover, QSizeF(106, 20));
+    ASSERT_FALSE(n.isNull()) << name;
+    ASSERT_FALSE(d.isNull()) << name;
+    EXPECT_GT(d.pixelColor(0, 30).alpha(), n.pixelColor(0, 30).alpha()) << name;
+
+    DeskTopBarMtTimer look = timer(ConfTimerFlag::countdown, false, "Timer");
+    look.normalBackground = normal;
+    look.hoverBackground = hover;
+    std::unique_ptr<_DeskTopBarMtTimerState> view(look.createState(*bar));
+    view->resize(106, 20);
+    const QImage shown = view->grab().toImage();
+    const QColor at = shown.pixelColor(1, 18);
+    EXPECT_NEAR(at.alpha(), 56, 3) << name;
+    EXPECT_NEAR(at.red(), left.red(), 10) << name;
+    EXPECT_NEAR(at.green(), left.green(), 10) << name;
+    EXPECT_NEAR(at.blue(), left.blue(), 10) << name;
+  }
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ TEST_F(DeskTopBarPageTest, CollapsedAndMini) {
   settle();
   EXPECT_EQ(page->content()->size(), QSize(30, 30));
   picture("mini");
+  // The window then takes the ball's size: the ball fills it.
+  page->resize(30, 30);
+  EXPECT_EQ(page->content()->geometry(), QRect(0, 0, 30, 30));
+  page->resize(100, 30);
+  EXPECT_EQ(page->content()->pos(), QPoint(35, 0));
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// Wave-cast listening: the support check and the start with its two-minute
+// stop, one registration per delegate, and a received code that stops the
+// listening before the delegates hear it.
+#include "app/casting/wavecast/wave_cast_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/services/tests/services_fixture.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Requests and codes as they happen, in one list.
+std::vector<std::string>& journal() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+struct Delegate : RecvWaveCastCodeDelegate {
+  explicit Delegate(std::string name) : name(std::move(name)) {}
+  void onRecvWaveCastCode(const std::string& code) override {
+    journal().push_back(name + " heard " + code);
+    if (onCode) onCode();
+  }
+  std::string name;
+  std::function<void()> onCode;
+};
+
+QCoro::Task<void> awaitInto(QCoro::Task<bool> task, std::optional<bool>& out) {
+  out = co_await std::move(task);
+}
+
+class WaveCastControllerTest : public ServicesTest {
+ protected:
+  WaveCastControllerTest() {
+    WaveCastController::resetForTest();
+    journal().clear();
+    for (const char* event : {"isSurportWaveCast", "startWaveListen", "stopWaveListen",
+                              "isWaveListening", "registerDelegate", "unregisterDelegate",
+                              "resetWaveListen"}) {
+      host.answerHostEvent(event, [this, event](const Front2NAMessage& m) {
+        journal().push_back(m.params && !m.params->empty() ? std::string(event) + " " + *m.params
+                                                            : std::string(event));
+        const std::string e = event;
+        if (e == "isSurportWaveCast") return Value(supported);
+        if (e == "isWaveListening") return Value(listening);
+        if (e == "startWaveListen") {
+          listening = startSucceeds;
+          return Value(startSucceeds);
+        }
+        if (e == "stopWaveListen") {
+          listening = false;
+          return Value(true);
+        }
+        return Value();
+      });
+    }
+    controller();
+  }
+  ~WaveCastControllerTest() override { WaveCastController::resetForTest(); }
+
+  WaveCastController& controller() { return WaveCastController::instance(); }
+  bool run(QCoro::Task<bool> task) {
+    std::optional<bool> result;
+    engine::detach(awaitInto(std::move(task), result));
+    // Only what is due now: the listening limit is the test's to reach.
+    clock.flush();
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(false);
+  }
+  std::vector<std::string> take() { return std::exchange(journal(), {}); }
+  void receive(const std::string& params) {
+    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", params);
+    clock.flush();
+  }
+
+  bool supported = true;
+  bool listening = false;
+  bool startSucceeds = true;
+};
+
+TEST_F(WaveCastControllerTest, AskingForACodeChecksSupportAndStopsTwoMinutesLater) {
+  supported = false;
+  EXPECT_FALSE(run(controller().getWaveCastCodeWithConfId(7001)));
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        R"(isSurportWaveCast {"waveCastType":"waveCastType.waveCastTypeHowling","confId":7001})"}));
+
+  supported = true;
+  EXPECT_TRUE(run(controller().getWaveCastCodeWithConfId(7001)));
+  EXPECT_EQ(take().size(), 3u);  // support, listening?, start
+  // A second request while listening starts nothing.
+  EXPECT_FALSE(run(controller().autoStartWaveListen()));
+  EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening"}));
+  clock.advance(WaveCastController::kListenLimitMs - 1);
+  EXPECT_TRUE(take().empty());
+  clock.advance(1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen"}));
+
+  // A refused start schedules no stop.
+  startSucceeds = false;
+  EXPECT_FALSE(run(controller().autoStartWaveListen()));
+  EXPECT_FALSE(controller().limitPending());
+}
+
+TEST_F(WaveCastControllerTest, AnEarlierLimitDoesNotCutALaterSessionShort) {
+  EXPECT_TRUE(run(controller().autoStartWaveListen()));
+  clock.advance(60000);
+  // A code ends the first session early; a new one starts at once.
+  auto d = std::make_shared<Delegate>("d");
+  controller().registerDelegate(d);
+  receive(R"({"cast_code":"A1"})");
+  EXPECT_FALSE(listening);
+  EXPECT_TRUE(run(controller().autoStartWaveListen()));
+  take();
+  // The first session's limit would have come now.
+  clock.advance(60000);
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(listening);
+  clock.advance(60000);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen"}));
+}
+
+TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeAfterTheStopIsAsked) {
+  auto a = std::make_shared<Delegate>("a");
+  auto b = std::make_shared<Delegate>("b");
+  controller().registerDelegate(a);
+  controller().registerDelegate(a);
+  controller().registerDelegate(b);
+  clock.flush();
+  EXPECT_EQ(take(), (std::vector<std::string>{"registerDelegate", "registerDelegate"}));
+  EXPECT_EQ(controller().delegateCount(), 2u);
+
+  // While listening: the stop is asked for first, then a and b in order.
+  // A delegate leaving while it hears does not change this delivery.
+  listening = true;
+  a->onCode = [this, b] { controller().unRegisterDelegate(b.get()); };
+  receive(R"({"cast_code":"8F3K2"})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening", "a heard 8F3K2", "unregisterDelegate",
+                                              "b heard 8F3K2", "stopWaveListen"}));
+  EXPECT_EQ(controller().delegateCount(), 1u);
+  a->onCode = nullptr;
+
+  // Not listening: asked, not stopped.
+  receive(R"({"cast_code":"X"})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening", "a heard X"}));
+  // Events without a text code reach no one.
+  for (const char* bad : {"", "[]", R"({"cast_code":7})", R"({"code":"X"})", "not json"})
+    receive(bad);
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(WaveCastControllerTest, ACodeWithNoDelegateChangesNothing) {
+  listening = true;
+  receive(R"({"cast_code":"8F3K2"})");
+  EXPECT_TRUE(take().empty());
+  // A delegate that is gone counts as none.
+  {
+    auto gone = std::make_shared<Delegate>("gone");
+    controller().registerDelegate(gone);
+  }
+  clock.flush();
+  take();
+  receive(R"({"cast_code":"8F3K2"})");
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(listening);
+}
+
+TEST_F(WaveCastControllerTest, DeInitStopsResetsAndRemovesEvenAnUnknownDelegate) {
+  Delegate stranger("s");
+  controller().deInitWaveCast(&stranger);
+  clock.flush();
+  EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen", "resetWaveListen", "unregisterDelegate"}));
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "app/casting/wavecast/wave_cast_controller.h"
+
+#include <algorithm>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/services/log_util.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr char kEvent[] = "recv_wave_cast_info";
+
+// A refused or failed request counts as "no".
+QCoro::Task<bool> ask(std::string event, std::optional<std::string> params = std::nullopt) {
+  try {
+    auto sent = DesktopChannelManager::instance().sendMessage(std::move(event), std::move(params));
+    const channels::EncodableValue answer = co_await std::move(sent);
+    const bool* yes = answer.getIf<bool>();
+    co_return yes && *yes;
+  } catch (const std::exception& e) {
+    LogUtil::waring(WaveCastManager::kTag, std::string("request failed: ") + e.what());
+    co_return false;
+  }
+}
+
+QCoro::Task<void> tell(std::string event) {
+  try {
+    auto sent = DesktopChannelManager::instance().sendMessage(std::move(event));
+    co_await std::move(sent);
+  } catch (const std::exception& e) {
+    LogUtil::waring(WaveCastManager::kTag, std::string("request failed: ") + e.what());
+  }
+}
+
+std::unique_ptr<WaveCastController>& held() {
+  // The broadcast's handlers are made first, so that they are gone only
+  // after the controller has taken its own out at exit.
+  static const bool handlersFirst = (DesktopEventBroadcast::isNativeEventExist(kEvent), true);
+  (void)handlersFirst;
+  static std::unique_ptr<WaveCastController> controller;
+  return controller;
+}
+
+}  // namespace
+
+// ---- host requests -------------------------------------------------------------------
+
+QCoro::Task<bool> WaveCastManager::isSurportWaveCast(int64_t confId) {
+  const Json params{{"waveCastType", kHowlingType}, {"confId", confId}};
+  return ask("isSurportWaveCast", params.dump());
+}
+
+QCoro::Task<bool> WaveCastManager::startWaveListen() {
+  MeetingLog::info(kTag, MeetingContext::audio, "startWaveListen");
+  return ask("startWaveListen");
+}
+
+QCoro::Task<bool> WaveCastManager::stopWaveListen() {
+  MeetingLog::info(kTag, MeetingContext::audio, "stopWaveListen");
+  return ask("stopWaveListen");
+}
+
+QCoro::Task<bool> WaveCastManager::isWaveListening() { return ask("isWaveListening"); }
+
+void WaveCastManager::registerDelegate() { engine::detach(tell("registerDelegate")); }
+
+void WaveCastManager::unRegisterDelegate() { engine::detach(tell("unregisterDelegate")); }
+
+QCoro::Task<void> WaveCastManager::resetWaveListen() { return tell("resetWaveListen"); }
+
+std::optional<std::string> WaveCastManager::castCodeFrom(const std::optional<std::string>& params) {
+  const Json map = Json::parse(params.value_or(""), nullptr, /*allow_exceptions=*/false);
+  if (!map.is_object()) return std::nullopt;
+  const auto code = map.find("cast_code");
+  if (code == map.end() || !code->is_string()) return std::nullopt;
+  return code->get<std::string>();
+}
+
+void WaveCastManager::onRecvWaveCastInfo(const std::string& castCode) {
+  MeetingLog::info(kTag, MeetingContext::audio, "onRecvWaveCastInfo " + castCode);
+  WaveCastController::instance().onRecvWaveCastInfo(castCode);
+}
+
+// ---- the controller ------------------------------------------------------------------
+
+WaveCastController& WaveCastController::instance() {
+  auto& controller = held();
+  if (!controller) controller.reset(new WaveCastController());
+  return *controller;
+}
+
+void WaveCastController::resetForTest() { held().reset(); }
+
+WaveCastController::WaveCastController() {
+  handler_ = makeListener<NativeEventSignature>(
+      [](const std::string&, const std::optional<std::string>& params) {
+        if (auto code = WaveCastManager::castCodeFrom(params)) {
+          WaveCastManager::onRecvWaveCastInfo(*code);
+        } else {
+          LogUtil::waring(WaveCastManager::kTag, "recv_wave_cast_info without a cast code");
+        }
+        return channels::EncodableValue();
+      });
+  DesktopEventBroadcast::registerNativeEvent(kEvent, handler_);
+}
+
+WaveCastController::~WaveCastController() {
+  cancelLimit();
+  DesktopEventBroadcast::unRegisterNativeEvent(kEvent, handler_);
+}
+
+void WaveCastController::registerDelegate(const std::shared_ptr<RecvWaveCastCodeDelegate>& delegate) {
+  if (!delegate) return;
+  std::erase_if(delegates_, [](const auto& weak) { return weak.expired(); });
+  const bool known = std::any_of(delegates_.begin(), delegates_.end(),
+                                 [&](const auto& weak) { return weak.lock() == delegate; });
+  if (known) return;
+  delegates_.push_back(delegate);
+  WaveCastManager::registerDelegate();
+}
+
+void WaveCastController::unRegisterDelegate(const RecvWaveCastCodeDelegate* delegate) {
+  const auto it = std::find_if(delegates_.begin(), delegates_.end(),
+                               [&](const auto& weak) { return weak.lock().get() == delegate; });
+  if (it != delegates_.end()) delegates_.erase(it);
+  WaveCastManager::unRegisterDelegate();
+}
+
+QCoro::Task<bool> WaveCastController::checkIsSurportWaveCastWithConfId(int64_t confId) {
+  auto asked = WaveCastManager::isSurportWaveCast(confId);
+  const bool supported = co_await std::move(asked);
+  if (!supported)
+    LogUtil::info("waveCast", std::string(WaveCastManager::kHowlingType) + ":硬件不支持超声波");
+  co_return supported;
+}
+
+QCoro::Task<bool> WaveCastController::getWaveCastCodeWithConfId(int64_t confId) {
+  auto checked = checkIsSurportWaveCastWithConfId(confId);
+  if (!co_await std::move(checked)) {
+    LogUtil::info("waveCast", "获取超声设备失败");
+    co_return false;
+  }
+  auto started = autoStartWaveListen();
+  co_return co_await std::move(started);
+}
+
+QCoro::Task<bool> WaveCastController::autoStartWaveListen() {
+  auto listening = WaveCastManager::isWaveListening();
+  if (co_await std::move(listening)) co_return false;
+  // A limit left from an earlier session must not cut this one short.
+  cancelLimit();
+  auto starting = WaveCastManager::startWaveListen();
+  const bool started = co_await std::move(starting);
+  if (started) {
+    limitTimer_ = engine::Scheduler::current().singleShot(kListenLimitMs, [this] {
+      limitTimer_ = 0;
+      engine::detach(WaveCastManager::stopWaveListen());
+    });
+  }
+  co_return started;
+}
+
+void WaveCastController::cancelLimit() {
+  if (!limitTimer_) return;
+  engine::Scheduler::current().cancel(limitTimer_);
+  limitTimer_ = 0;
+}
+
+QCoro::Task<bool> WaveCastController::stopListening() {
+  cancelLimit();
+  return WaveCastManager::stopWaveListen();
+}
+
+QCoro::Task<void> WaveCastController::autoStopWaveListen() {
+  auto listening = WaveCastManager::isWaveListening();
+  if (!co_await std::move(listening)) co_return;
+  auto stopping = stopListening();
+  co_await std::move(stopping);
+}
+
+void WaveCastController::onRecvWaveCastInfo(const std::string& castCode) {
+  std::vector<std::shared_ptr<RecvWaveCastCodeDelegate>> copy;
+  for (const auto& weak : delegates_)
+    if (auto delegate = weak.lock()) copy.push_back(std::move(delegate));
+  if (copy.empty()) return;
+  // Started first: its request goes out before the delegates hear the code.
+  engine::detach(autoStopWaveListen());
+  for (const auto& delegate : copy) delegate->onRecvWaveCastCode(castCode);
+}
+
+void WaveCastController::deInitWaveCast(const RecvWaveCastCodeDelegate* delegate) {
+  engine::detach(stopListening());
+  engine::detach(WaveCastManager::resetWaveListen());
+  unRegisterDelegate(delegate);
+}

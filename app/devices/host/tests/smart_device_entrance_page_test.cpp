@@ -1,0 +1,217 @@
+// The device window as the router builds it: its entrance page, the room-code
+// input and the linked view, against the scripted room device, offscreen.
+#include "app/devices/pages/smart_device_entrance_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/devices/host/smart_device_window.h"
+#include "app/devices/link/smart_device_app.h"
+#include "app/devices/link/tests/device_link_fixture.h"
+#include "app/devices/models/func_list_model.h"
+#include "app/devices/pages/smart_device_entrance_code_area.h"
+#include "app/l10n/s.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_event_broadcast.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "platform/navigator/navigator.h"
+
+namespace {
+
+using namespace link_testing;
+using device_link::ConnectState;
+using device_link::FuncListModel;
+using device_link::LinkStatus;
+using device_link::SmartDeviceApp;
+using device_link::SmartDeviceEntranceCodeArea;
+using device_link::SmartDeviceEntrancePage;
+
+const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
+
+class SmartDeviceEntrancePageTest : public DeviceLinkTest {
+ protected:
+  SmartDeviceEntrancePageTest() {
+    device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
+    DesktopChannelManager::instance().init();
+    FuncListModel::instance().reset();
+    host.clearSent();
+  }
+  ~SmartDeviceEntrancePageTest() override {
+    outer.reset();
+    SmartDeviceApp::setScopeBuilder(nullptr);
+    DesktopSovikRouter::setPageBuilder("SmartDeviceApp", nullptr);
+    AppRuntime::api2FrontImpl().smartDeviceReceiver.reset();
+  }
+
+  // Opens the window the way the host does, by its route.
+  SmartDeviceEntrancePage* open(const std::string& route) {
+    outer = std::make_unique<nav::Navigator>(nav::NavigatorKey(), nullptr);
+    outer->push(DesktopSovikRouter::generateRoute(nav::RouteSettings{route, {}}));
+    auto* app = dynamic_cast<SmartDeviceApp*>(outer->topRoute()->view());
+    if (!app) return nullptr;
+    outer->resize(800, 640);
+    outer->show();
+    const nav::Route* top = app->navigator()->topRoute();
+    return top ? dynamic_cast<SmartDeviceEntrancePage*>(top->view()) : nullptr;
+  }
+  std::string roomCode() { return world.roomDevice().device().roomCode; }
+  ConnectState state() { return device_link::SmartDeviceScope::of(app())->conn->connectState; }
+  SmartDeviceApp& app() { return *static_cast<SmartDeviceApp*>(outer->topRoute()->view()); }
+  size_t smartEvents(const std::string& cmd) const {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("smart_device_event"))
+      if (m.params && Json::parse(*m.params).value("cmd", "") == cmd) ++n;
+    return n;
+  }
+  // Lets the deferred view changes happen.
+  void frame() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::unique_ptr<nav::Navigator> outer;
+};
+
+TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLinkedRoom) {
+  auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+  ASSERT_NE(page, nullptr) << "the window shows no entrance page";
+  EXPECT_EQ(page->routeParams(), (std::map<std::string, std::string>{{"linkCode", roomCode()}}));
+  // Linking starts at once, the button busy.
+  EXPECT_EQ(state().linkStatus, LinkStatus::Connecting);
+  ASSERT_NE(page->codeArea(), nullptr);
+  EXPECT_EQ(host.sentMessages("page_change").size(), 1u);
+  EXPECT_EQ(smartEvents("get_suggestion_device"), 1u);
+  QTest::mouseClick(page->helpLink(), Qt::LeftButton);
+  EXPECT_EQ(smartEvents("open_help_page"), 1u);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  frame();
+  EXPECT_EQ(page->codeArea(), nullptr);
+  ASSERT_NE(page->connectedView(), nullptr);
+  EXPECT_TRUE(page->connectedView()->isVisible());
+  // The room's name comes from the directory, for the device's account.
+  EXPECT_TRUE(settle([&] {
+    return page->connectedView()->deviceName()->text().toStdString() ==
+           world.roomDevice().device().roomName;
+  }));
+
+  // Unlinking ends the link on the device and brings the input back, empty.
+  const size_t ends = functionsSent(22);
+  QTest::mouseClick(page->connectedView()->disconnectButton(), Qt::LeftButton);
+  frame();
+  EXPECT_TRUE(settle([&] { return functionsSent(22) == ends + 1; }));
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+  ASSERT_NE(page->codeArea(), nullptr);
+  EXPECT_EQ(page->codeArea()->codeBox()->text(), "");
+  EXPECT_FALSE(page->codeArea()->canConnect());
+}
+
+TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+  auto* area = page->codeArea();
+  ASSERT_NE(area, nullptr);
+  QLineEdit* box = area->codeBox();
+  box->setFocus();
+  QTest::keyClicks(box, "123456");
+  frame();
+  EXPECT_EQ(box->text(), "123 456");
+  EXPECT_TRUE(area->canConnect());
+  QTest::keyClick(box, Qt::Key_Backspace);
+  frame();
+  EXPECT_FALSE(area->canConnect());
+
+  // Pasted text keeps its digits only; a click on a disabled button does nothing.
+  box->clear();
+  QTest::keyClicks(box, "12a34");
+  frame();
+  EXPECT_EQ(box->text(), "123 4");
+  const size_t links = functionsSent(7);
+  QTest::mouseClick(area->connectButton(), Qt::LeftButton);
+  frame();
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+
+  // Enter links whatever the box holds; the short code is refused as a code.
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(state().linkStatus, LinkStatus::Connecting);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Error; }));
+  frame();
+  EXPECT_EQ(functionsSent(7), links);
+  EXPECT_TRUE(state().isCodeError);
+  area = page->codeArea();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->codeBox()->text(), "");
+  EXPECT_EQ(area->errorLine()->text().toStdString(), S().aimeeting_meeting_code_error());
+  area->codeBox()->clearFocus();
+  EXPECT_EQ(area->frameColor(), QColor(0xFF, 0x4D, 0x3D));
+  // The next digit clears the error.
+  QTest::keyClicks(area->codeBox(), "7");
+  EXPECT_EQ(state(), (ConnectState{LinkStatus::Idle, true, false}));
+  EXPECT_EQ(area->errorLine()->text(), "");
+
+  // A complete code through the button links.
+  QTest::keyClicks(area->codeBox(), QString::fromStdString(roomCode()));
+  EXPECT_TRUE(area->codeBox()->text().startsWith("7")) << "a full box takes no more digits";
+  area->codeBox()->clear();
+  QTest::keyClicks(area->codeBox(), QString::fromStdString(roomCode()));
+  frame();
+  ASSERT_TRUE(area->canConnect());
+  QTest::mouseClick(area->connectButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+}
+
+TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  // No code, text that is no JSON: nothing links.
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", R"({"members": "[]"})");
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link", "{not json");
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+
+  // Only reason 3 puts the page back to the code input.
+  device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(1); });
+  EXPECT_EQ(state().linkStatus, LinkStatus::Connected);
+  device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(3); });
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+  for (const auto& f : FuncListModel::instance().funcListInUIState->funcList) EXPECT_FALSE(f.enable);
+
+  // After an unlink the page hears a kick-out again once it links anew.
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  frame();
+  page->_disconnectMeetingRoom();
+  EXPECT_FALSE(device_link::Global::confListeners().contains(page));
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  EXPECT_TRUE(device_link::Global::confListeners().contains(page));
+  EXPECT_TRUE(device_link::Global::createConfListeners().contains(page));
+  device_link::Global::confListeners().forEach([](auto& l) { l.onKickOutNotify(3); });
+  EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
+}
+
+TEST_F(SmartDeviceEntrancePageTest, ClosingTheWindowAsksOnlyWhileLinked) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  DesktopEventBroadcast::fireWindowCloseEvent();
+  EXPECT_EQ(host.sentMessages("close_window").size(), 1u);
+
+  page->_connectMeetingRoom(roomCode());
+  ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
+  host.clearSent();
+  DesktopEventBroadcast::fireWindowCloseEvent();
+  frame();
+  EXPECT_TRUE(host.sentMessages("close_window").empty());
+  auto* navigator = app().navigator();
+  ASSERT_EQ(navigator->depth(), 2) << "no question was shown";
+  EXPECT_TRUE(navigator->topRoute()->isDialog());
+}
+
+}  // namespace

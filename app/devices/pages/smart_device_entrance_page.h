@@ -1,0 +1,78 @@
+#pragma once
+// The device window's first page: links the client with a room device by its
+// code, shows the linked room and ends the link. The link state lives in the
+// window's models; the page only renders it.
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/devices/link/global.h"
+#include "app/devices/models/base_view_model.h"
+#include "app/services/listener_list.h"
+#include "platform/channels/encodable_value.h"
+
+namespace device_link {
+
+class FuncListModel;
+class SmartDeviceConnViewModel;
+class SmartDeviceInfoViewModel;
+class SmartDeviceEntranceCodeArea;
+class SmartDeviceEntranceConnected;
+
+class SmartDeviceEntrancePage : public QWidget,
+                                public QeTvConfChangeListener,
+                                public CreateConfListener {
+ public:
+  static constexpr char kTag[] = "[SmartDevice][Entrance]";
+  static constexpr int kWidth = 768;
+  static constexpr int kHeight = 600;
+
+  SmartDeviceEntrancePage(std::map<std::string, std::string> routeParams, FuncListModel& funcList,
+                          std::shared_ptr<SmartDeviceConnViewModel> conn,
+                          SmartDeviceInfoViewModel& info,
+                          QWidget* parent = nullptr);
+  ~SmartDeviceEntrancePage() override;
+
+  void _connectMeetingRoom(const std::string& code, bool updateAnimation = true);
+  void _disconnectMeetingRoom();
+  void onKickOutNotify(int64_t reason) override;
+  // True when the route may close.
+  bool _back();
+
+  const std::map<std::string, std::string>& routeParams() const { return routeParams_; }
+  SmartDeviceEntranceCodeArea* codeArea() const { return codeArea_; }
+  SmartDeviceEntranceConnected* connectedView() const { return connected_; }
+  QWidget* helpLink() const { return helpLink_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void _reset();
+  void buildConnectionArea();
+  void onLinkStatus();
+  void onCloseClicked();
+  channels::EncodableValue _smartDeviceAutoLink(const std::optional<std::string>& params);
+
+  std::map<std::string, std::string> routeParams_;
+  FuncListModel& funcList_;
+  // Shared: a later build of the window makes a new scope while this page
+  // is still shown.
+  std::shared_ptr<SmartDeviceConnViewModel> connOwner_;
+  SmartDeviceConnViewModel& conn_;
+  SmartDeviceInfoViewModel& info_;
+  BaseViewModel::ListenerId connListener_ = 0;
+  QWidget* body_ = nullptr;
+  QWidget* connectionArea_ = nullptr;
+  SmartDeviceEntranceCodeArea* codeArea_ = nullptr;
+  SmartDeviceEntranceConnected* connected_ = nullptr;
+  QWidget* helpLink_ = nullptr;
+  bool shownConnected_ = false;
+  bool built_ = false;
+  ListenerRef<void()> clickCloseWindow_;
+  ListenerRef<channels::EncodableValue(const std::string&, const std::optional<std::string>&)>
+      autoLink_;
+};
+
+}  // namespace device_link

@@ -1,0 +1,323 @@
+#include "app/im/card_views/dc_contact_selector.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cstdlib>
+
+#include "app/im/card_views/ellipsis_wrap.h"
+#include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/card_content_items.h"
+#include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/top_conversation.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string answerOf(const std::vector<json>& contacts) {
+  json out = json::object();
+  out["contacts"] = json(contacts);
+  return out.dump();
+}
+
+json person(const std::string& uid, const std::string& name) {
+  return {{"type", "person"}, {"uid", uid}, {"name", name}, {"avatarMD5", "m" + uid}};
+}
+
+class DCContactSelectorTest : public OneElementCardTest {
+ protected:
+  DCContactSelectorTest() {
+    host.answerHostEvent("dc_action", [this](const Front2NAMessage& m) {
+      const json request = json::parse(*m.params);
+      if (request["action"] == "show_contact_selector") return Value(answer);
+      if (request["action"] == "query_selected_result") {
+        queried.push_back(request["action_data"]);
+        return Value(std::string("RESULT"));
+      }
+      return Value();
+    });
+    host.answerHostEvent("get_user_msg", [this](const Front2NAMessage& m) {
+      const std::string id = json::parse(*m.params)["person"][0]["id"];
+      asked.push_back("person " + id);
+      if (id == "42") return Value(std::string(R"([{"name":"Ann","md5":"a1b2.jpg"}])"));
+      if (id == "43") return Value(std::string(R"([{"name":"Bo","md5":"","headPath":"/p/q/c3d4"}])"));
+      return Value(std::string("[]"));
+    });
+    host.answerHostEvent("get_user_msg_by_user_id", [this](const Front2NAMessage&) {
+      asked.push_back("users");
+      return Value(std::string(R"([{"imid":77,"displayName":"Cy","head":"/h/k9.png"},)"
+                               R"({"imid":78,"displayName":"","name":"","phone":"13800"},7])"));
+    });
+    host.answerHostEvent("get_group_info", [this](const Front2NAMessage& m) {
+      asked.push_back("group " + json::parse(*m.params)["gids"][0].get<std::string>());
+      return Value(std::string(R"([{"name":"Team","md5":"g5"}])"));
+    });
+  }
+  ~DCContactSelectorTest() override { card.setRoot(nullptr); }
+  void show(const std::string& attrs, const std::string& contents = "", const std::string& version = "1") {
+    showCard("<contacts_selector id=\"s\" " + attrs + "/>", contents, version);
+    card.show();
+    settle();
+    selector = element<DCContactSelector>();
+    ASSERT_TRUE(selector);
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+      clock.advance(10);
+    }
+  }
+  QWidget* field() {
+    for (auto* w : card.findChildren<QWidget*>("contacts_selector_field"))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  void tap() {
+    QWidget* f = field();
+    ASSERT_TRUE(f);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), f->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &press);
+    settle();
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& c : *selector->contacts) out.push_back(c->getValue());
+    return out;
+  }
+  size_t reports() {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find("contacts_selector:s") != std::string::npos) ++n;
+    return n;
+  }
+
+  std::string answer;
+  std::vector<json> queried;
+  std::vector<std::string> asked;
+  std::shared_ptr<DCContactSelector> selector;
+};
+
+TEST_F(DCContactSelectorTest, TheHostsAnswerBecomesTheListTheDraftAndTheReport) {
+  show("");
+  EXPECT_TRUE(selector->contacts->empty());
+  answer = answerOf({person("11", "Ann"),
+                     {{"type", "topic"}, {"uid", "20"}, {"name", "Team"}},
+                     {{"type", "bot"}, {"uid", "30"}, {"name", "Bot"}},
+                     {{"uid", 5}}});
+  tap();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Team"}));
+  ASSERT_TRUE(dynamic_cast<const GroupItem*>(selector->contacts->at(1).get())) << "a topic is a group";
+  EXPECT_EQ(reports(), 1u);
+  EXPECT_EQ((*draft())["selected_string"], answer);
+  // The plain selector got no js params and the persons it had (none yet).
+  const auto requests = actionData("show_contact_selector");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].contains("js_params"));
+  EXPECT_EQ(requests[0]["selected_contacts"], json::array());
+
+  // A rebuild shows the pick again from the draft.
+  selector->contacts->clear();
+  rebuild();
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Team"}));
+
+  // The next tap sends the chosen persons only; an empty answer empties the
+  // list, reports nothing and still saves the draft.
+  answer = answerOf({});
+  tap();
+  EXPECT_EQ(actionData("show_contact_selector").back()["selected_contacts"], json::array({11}));
+  EXPECT_TRUE(selector->contacts->empty());
+  EXPECT_EQ(reports(), 1u);
+  EXPECT_EQ((*draft())["selected_string"], answer);
+}
+
+TEST_F(DCContactSelectorTest, UnreadableAnswersLeaveTheListAsItWas) {
+  show("");
+  selector->parseJsChooseResultToCharacterItem(answerOf({person("11", "Ann")}));
+  for (const std::string bad :
+       {std::string("not json"), std::string(R"({"contacts":{}})"),
+        answerOf({{{"type", "person"}, {"uid", "12"}}}),
+        answerOf({{{"type", "group"}, {"uid", "1x"}, {"name", "G"}}}),
+        answerOf({{{"type", "person"}, {"uid", 12}, {"name", "N"}}})}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(selector->parseJsChooseResultToCharacterItem(bad), std::exception);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+  }
+  // "" is the id 0.
+  selector->parseJsChooseResultToCharacterItem(answerOf({person("", "Nobody")}));
+  EXPECT_EQ(static_cast<const CharacterItem&>(*selector->contacts->at(0)).cid, 0);
+  // No text from the host: nothing changes, no draft.
+  selector->onPicked(std::nullopt);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Nobody"}));
+  EXPECT_FALSE(draft());
+}
+
+TEST_F(DCContactSelectorTest, TheSubmittedValueFollowsTheEngineVersion) {
+  struct Case {
+    const char* version;
+    std::vector<json> contacts;
+    std::string value;
+    std::optional<std::string> convert;
+  };
+  const std::vector<json> three{person("11", "A"), person("0", "Zero"), person("12", "B"),
+                               {{"type", "group"}, {"uid", "9"}, {"name", "G"}}};
+  const Case cases[] = {
+      {"6", three, "11,12", "imid2userid"},
+      {"6", {json{{"type", "group"}, {"uid", "9"}, {"name", "G"}}}, "", "imid2userid"},
+      {"x", three, "11,12", "imid2userid"},
+      {"7", three, answerOf(three), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("version ") + c.version);
+    reset();
+    show(R"(placeholder="Who")", "", c.version);
+    answer = answerOf(c.contacts);
+    tap();
+    const auto input = selector->getUserInput();
+    ASSERT_TRUE(input);
+    ASSERT_EQ(input->size(), 1u);
+    EXPECT_EQ(input->at(0).name, "s");
+    EXPECT_EQ(input->at(0).value, c.value);
+    EXPECT_EQ(input->at(0).convertFunc, c.convert);
+    EXPECT_EQ(input->at(0).placeholder, "Who");
+  }
+  // Version 7 before any choice submits an empty result.
+  reset();
+  show("", "", "7");
+  EXPECT_EQ(selector->getUserInput()->at(0).value, "");
+}
+
+TEST_F(DCContactSelectorTest, PresetIdsAreResolvedThroughTheHost) {
+  show(R"(data="${preset.content}")",
+       R"(<biz_data id="preset">{"selectedImids":["","x","42",42,"43"],"selectedUserids":["u1"],)"
+       R"("selectedGroupids":["7"],"other":1}</biz_data>)");
+  EXPECT_EQ(asked, (std::vector<std::string>{"person 42", "person 43", "group 7"}))
+      << "users only when no person came from the ids";
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bo", "Team"}));
+  EXPECT_EQ(selector->contacts->at(0)->getMd5(), "a1b2");
+  EXPECT_EQ(selector->contacts->at(1)->getMd5(), "c3d4");
+  ASSERT_FALSE(queried.empty());
+  EXPECT_EQ(queried.back(), json::parse(R"({"1":[42,43],"2":[7]})"));
+  EXPECT_EQ(selector->selectResult, "RESULT");
+  EXPECT_EQ(selector->getUserInput()->at(0).value, "42,43");
+  EXPECT_TRUE(selector->isRemoveInputDraft(1, logic.engine->wholeContent));
+
+  // The js-data tap hands the host its data with the choice written in.
+  answer = answerOf({person("42", "Ann")});
+  tap();
+  const auto requests = actionData("show_contact_selector");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["js_params"],
+            json::parse(R"({"selectedImids":[42,43],"selectedUserids":["u1"],"selectedGroupids":[7],"other":1})"));
+  EXPECT_FALSE(requests[0].contains("selected_contacts"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann"}));
+
+  // No person from the ids: the user ids are resolved.
+  reset();
+  asked.clear();
+  show(R"(data="${preset.content}")",
+       R"(<biz_data id="preset">{"selectedImids":["5"],"selectedUserids":["u1"]}</biz_data>)");
+  EXPECT_EQ(asked, (std::vector<std::string>{"person 5", "users"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Cy", "13800"}));
+  EXPECT_EQ(selector->contacts->at(0)->getMd5(), "k9");
+
+  // Unreadable js data leaves the list; it cannot open the selector.
+  reset();
+  show(R"(data="${preset.content}")", R"(<biz_data id="preset">[1</biz_data>)");
+  EXPECT_TRUE(selector->contacts->empty());
+  const size_t asks = actionData("show_contact_selector").size();
+  tap();
+  EXPECT_EQ(actionData("show_contact_selector").size(), asks);
+}
+
+TEST(DCContactSelectorAvatarTest, CountsOnTheIcon) {
+  EXPECT_EQ(DCContactSelector::selectedCountText(0), "");
+  EXPECT_EQ(DCContactSelector::selectedCountText(2), "2");
+  EXPECT_EQ(DCContactSelector::selectedCountText(99), "99");
+  EXPECT_EQ(DCContactSelector::selectedCountText(150), "99+");
+}
+
+TEST(DCContactSelectorAvatarTest, AvatarKeys) {
+  struct Case {
+    const char* value;
+    const char* md5Key;
+    const char* headKey;
+  };
+  for (const auto& c : {Case{"", "", ""}, Case{"a1b2.jpg", "a1b2", "a1b2"},
+                        Case{"/p/q/a1b2", "a1b2", "a1b2"}, Case{"/p/q/a1b2.jpg", "/p/q/a1b2", "a1b2"},
+                        Case{"/p.d/a1b2", "/p", "a1b2"}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(DCContactSelector::avatarKeyOfMd5(c.value), c.md5Key);
+    EXPECT_EQ(DCContactSelector::avatarKeyOfHead(c.value), c.headKey);
+  }
+}
+
+TEST_F(DCContactSelectorTest, TheOldFieldJoinsTheNamesWithACount) {
+  show(R"(placeholder="Choose people")");
+  ASSERT_TRUE(field());
+  const QImage empty = field()->grab().toImage();
+  answer = answerOf({person("1", "Ann"), person("2", "Bo")});
+  tap();
+  EXPECT_NE(field()->grab().toImage(), empty) << "the names and the count are drawn";
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bo"}));
+  // A pick that empties the list shows the placeholder again.
+  answer = answerOf({});
+  tap();
+  EXPECT_EQ(field()->grab().toImage(), empty);
+
+  // A disabled field ignores taps.
+  reset();
+  show(R"(state="disabled")");
+  answer = answerOf({person("1", "Ann")});
+  const size_t asks = actionData("show_contact_selector").size();
+  tap();
+  EXPECT_EQ(actionData("show_contact_selector").size(), asks);
+}
+
+TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHidden) {
+  show(R"(ui_style="1" placeholder="Choose people")");
+  auto* hint = card.findChild<QLabel*>("contacts_hint");
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text(), "Choose people");
+  const std::vector<json> few{person("1", "Ann"), {{"type", "group"}, {"uid", "2"}, {"name", "Team"}}};
+  answer = answerOf(few);
+  tap();
+  // Chips are no QObject classes of their own: found by name, then cast.
+  std::vector<ContactChip*> chips;
+  for (auto* w : field()->findChildren<QWidget*>("contact_chip"))
+    if (auto* chip = dynamic_cast<ContactChip*>(w)) chips.push_back(chip);
+  ASSERT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips[0]->avatar()->conversation().chatType, 1);
+  EXPECT_EQ(chips[1]->avatar()->conversation().chatType, 2);
+  EXPECT_EQ(chips[0]->avatar()->conversation().md5, "m1.jpg");
+  EXPECT_EQ(chips[1]->avatar()->conversation().md5, "") << "no avatar key, no head";
+  auto* total = card.findChild<QLabel*>("contacts_total");
+  ASSERT_TRUE(total);
+  EXPECT_FALSE(total->isVisible()) << "all chips fit";
+
+  std::vector<json> many;
+  for (int i = 1; i <= 30; ++i) many.push_back(person(std::to_string(i), "Colleague " + std::to_string(i)));
+  answer = answerOf(many);
+  tap();
+  total = card.findChild<QLabel*>("contacts_total");
+  ASSERT_TRUE(total);
+  EXPECT_TRUE(total->isVisible());
+  EXPECT_EQ(total->text(), "共30人");
+  QWidget* f = field();
+  EXPECT_EQ(f->height(), 100) << "grown to its limit";
+  // A chip given its own width shows its whole name.
+  for (auto* w : field()->findChildren<QWidget*>("contact_chip")) {
+    auto* chip = dynamic_cast<ContactChip*>(w);
+    if (chip->isVisible() && chip->width() == chip->sizeHint().width())
+      EXPECT_TRUE(chip->shownName().startsWith("Colleague ")) << chip->shownName().toStdString();
+  }
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
+    card.grab().save(QString("%1/contacts_new_test.png").arg(pictures));
+}
+
+}  // namespace

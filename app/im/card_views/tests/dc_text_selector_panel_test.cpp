@@ -1,0 +1,366 @@
+#include "app/im/card_views/dc_text_selector_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <cstdlib>
+
+#include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_text_selector.h"
+#include "app/im/card_views/ellipsis_wrap.h"
+#include "app/im/card_views/tests/one_element_card.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Options named `names`, each described as "<name> desc".
+std::string optionsContent(const std::vector<std::string>& names) {
+  json list = json::array();
+  for (size_t i = 0; i < names.size(); ++i)
+    list.push_back({{"id", std::to_string(i + 1)}, {"name", names[i]}, {"desc", names[i] + " desc"}});
+  return "<biz_data id=\"opts\">" + json{{"defaultOptions", list}}.dump() + "</biz_data>";
+}
+
+std::string selectedContent(const std::vector<std::pair<std::string, std::string>>& chosen) {
+  json list = json::array();
+  for (const auto& [id, name] : chosen) list.push_back({{"id", id}, {"name", name}, {"isSelected", true}});
+  return "<biz_data id=\"sel\">" + json{{"selectedOptions", list}}.dump() + "</biz_data>";
+}
+
+void pressAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+std::vector<std::string> ids(const std::vector<SearchOption>& list) {
+  std::vector<std::string> out;
+  for (const auto& o : list) out.push_back(o.id);
+  return out;
+}
+
+class MyClickableRowTest : public OneElementCardTest {
+ protected:
+  MyClickableRowTest() { events = R"(<local_event id="ev" action="noop"/>)"; }
+  ~MyClickableRowTest() override { card.setRoot(nullptr); }
+  void show(const std::string& attrs, const std::string& contents) {
+    showCard("<texts_selector id=\"s\" options=\"${opts.content}\" select=\"ev\" " + attrs + "/>",
+             contents + "");
+    card.show();
+    settle();
+    selector = element<DCTextSelector>();
+    ASSERT_TRUE(selector);
+    field = DCViewStates::find<MyClickableRowState>(&logic, "s#s#search_selector");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->hasWidget());
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      clock.flush();
+    }
+  }
+  QRect fieldRect() const {
+    QWidget* w = field->widget();
+    return QRect(w->mapTo(w->window(), QPoint()), w->size());
+  }
+  size_t toasts() { return host.sentMessages("show_native_toast").size(); }
+  // Reports of the select event: one per call of the element's select handler.
+  size_t selectReports() {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("local_report_others"))
+      if (m.params && m.params->find("texts_selector:s") != std::string::npos) ++n;
+    return n;
+  }
+  std::vector<json> touchLocations(const std::string& key) {
+    std::vector<json> out;
+    for (const auto& m : host.sentMessages("dc_touch_location")) {
+      const json p = json::parse(*m.params);
+      if (p["dynamic_card_widget_key"] == key) out.push_back(p["dynamic_card_listview_location"]);
+    }
+    return out;
+  }
+
+  std::shared_ptr<DCTextSelector> selector;
+  std::shared_ptr<MyClickableRowState> field;
+};
+
+TEST_F(MyClickableRowTest, LocalSearchMatchesNamesAndPlacesThePanelUnderTheField) {
+  cardHeight = 800;
+  show(R"(searchMode="1")", optionsContent({"Abc", "xabx", "Bob"}));
+  ASSERT_TRUE(field->widget()->findChild<QLineEdit*>());
+  // The search box as wide as the line puts the line's empty overflow view
+  // on a run of its own.
+  EXPECT_EQ(fieldRect().height(), 36 + 6) << "an empty open field";
+  field->tapSearchBox();
+  settle();
+  ASSERT_TRUE(field->panelShown());
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"1", "2", "3"}));
+  const QRect at = fieldRect();
+  EXPECT_EQ(field->panelBox(), QRect(at.left(), at.bottom() + 1 + 4, at.width(), 3 * 36 + 8));
+  EXPECT_EQ(ids(selector->lastSearchOptions), (std::vector<std::string>{"1", "2", "3"}));
+  // The list panel reports the window it covers under "<id>_overlay".
+  ASSERT_FALSE(touchLocations("s_overlay").empty());
+  EXPECT_EQ(touchLocations("s_overlay").back()["bottom"], 800);
+
+  field->setSearchText("ab");
+  settle();
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"2"})) << "case-sensitive, by name";
+  field->setSearchText("zz");
+  settle();
+  EXPECT_FALSE(field->panelShown()) << "nothing matches: no panel";
+  EXPECT_TRUE(touchLocations("s_overlay").back().is_null());
+  EXPECT_EQ(MyClickableRowState::localOptionsMatch("", {SearchOption{"1", "", ""}}).size(), 1u);
+  EXPECT_TRUE(MyClickableRowState::localOptionsMatch("a", {SearchOption{"1", "", "a"}}).empty())
+      << "a nameless option never matches";
+}
+
+TEST_F(MyClickableRowTest, ASingleChoicePickReplacesTheSelectionAndCollapsesTheField) {
+  show(R"(searchMode="1" mode="0")", optionsContent({"Ann", "Bob", "Cy"}));
+  field->tapSearchBox();
+  settle();
+  field->tapRow(1);
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"2"}));
+  EXPECT_FALSE(field->panelShown());
+  EXPECT_TRUE(field->collapsed());
+  EXPECT_EQ(fieldRect().height(), 36);
+  EXPECT_EQ(selectReports(), 1u);
+  const auto saved = draft();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)["widget_is_preview"], true);
+  EXPECT_EQ((*saved)["user_select_options"][0]["name"], "Bob");
+  EXPECT_EQ((*saved)["last_search_options"], json::array()) << "emptied by the commit";
+  EXPECT_EQ((*saved)["height_change_maybe"], false);
+  EXPECT_EQ(selector->getUserInput()->at(0).value,
+            R"({"selectedOptions":[{"id":"2","name":"Bob","desc":"Bob desc","expand":{},"isSelected":false}]})");
+
+  // A tap on the collapsed field opens it and tells the engine.
+  field->tapCollapsed();
+  settle();
+  EXPECT_FALSE(field->collapsed());
+  EXPECT_TRUE(selector->heightMayChange);
+  EXPECT_EQ((*draft())["widget_is_preview"], false);
+  EXPECT_GE(fieldRect().height(), 36 + 6 + 6 + 24 - 1) << "a chip line above the search box";
+
+  // Unpicking everything in a multiple choice and committing leaves the field open.
+  reset();
+  show(R"(searchMode="1" mode="1")", optionsContent({"Ann", "Bob"}));
+  field->tapSearchBox();
+  field->tapRow(0);
+  field->tapRow(0);
+  EXPECT_TRUE(selector->userSelectedOptions.empty());
+  field->_removeOverlay(true);
+  settle();
+  EXPECT_FALSE(field->collapsed());
+}
+
+TEST_F(MyClickableRowTest, MultipleChoicePicksHonourTheLimit) {
+  show(R"(searchMode="1" mode="1" multi_limit_count="3")", optionsContent({"A", "B", "C", "D"}));
+  field->tapSearchBox();
+  settle();
+  for (size_t i = 0; i < 3; ++i) field->tapRow(i);
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(selectReports(), 3u);
+  EXPECT_EQ(toasts(), 0u);
+  ASSERT_TRUE(field->panelShown()) << "a multiple choice keeps its panel";
+  // A fourth: refused with the toast, the handler still runs with the three.
+  field->tapRow(3);
+  settle();
+  EXPECT_EQ(toasts(), 1u);
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(selectReports(), 4u);
+  EXPECT_TRUE(selector->heightMayChange);
+  // The check box of a chosen row unticks it; the chips follow.
+  field->tapRow(1, true);
+  settle();
+  EXPECT_EQ(ids(selector->userSelectedOptions), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(field->widget()->findChildren<QWidget*>("selector_chip").size(), 2);
+  EXPECT_EQ((*draft())["user_select_options"].size(), 2u);
+}
+
+TEST_F(MyClickableRowTest, SelectAllRefusesReachingTheLimitAndKeepsOptionsNotListed) {
+  struct Case {
+    const char* limit;
+    std::vector<std::pair<std::string, std::string>> chosen;
+    bool ticked;
+    std::vector<std::string> after;
+    size_t toasts;
+  };
+  // The listed options are 1, 2 and 3; 8 and 9 are chosen but not listed.
+  const Case cases[] = {
+      // 2 + 3 = 5: refused although the result would hold exactly 5.
+      {"5", {{"8", "H"}, {"9", "I"}}, true, {"8", "9"}, 1},
+      {"10", {{"1", "A"}, {"2", "B"}}, true, {"1", "2", "3"}, 0},
+      {"10", {{"8", "H"}, {"1", "A"}, {"3", "C"}}, false, {"8"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("limit ") + c.limit + (c.ticked ? " tick" : " untick"));
+    reset();
+    show(std::string(R"(searchMode="1" mode="1" isSelectAll="1" text="${sel.content}" multi_limit_count=")") +
+             c.limit + "\"",
+         optionsContent({"A", "B", "C"}) + selectedContent(c.chosen));
+    field->tapSearchBox();
+    settle();
+    ASSERT_TRUE(field->selectAllShown());
+    const size_t toastsBefore = toasts(), reportsBefore = selectReports();
+    field->setSelectAll(c.ticked);
+    settle();
+    EXPECT_EQ(ids(selector->userSelectedOptions), c.after);
+    EXPECT_EQ(toasts() - toastsBefore, c.toasts);
+    EXPECT_EQ(selectReports() - reportsBefore, 1u) << "the handler runs, refused or not";
+  }
+  EXPECT_TRUE(MyClickableRowState::_isAllSelected(
+      {SearchOption{"1"}}, {SearchOption{"1", "", "", {}, true}}));
+  EXPECT_FALSE(MyClickableRowState::_isAllSelected({SearchOption{"1"}}, {SearchOption{"1"}}))
+      << "held but not marked selected";
+  EXPECT_FALSE(MyClickableRowState::_isAllSelected({}, {SearchOption{"1", "", "", {}, true}}));
+}
+
+TEST_F(MyClickableRowTest, PanelHeightsCountTheSelectAllRowOnlyInModeOne) {
+  std::vector<std::string> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back("o" + std::to_string(i));
+  struct Case {
+    const char* attrs;
+    int height;
+    bool selectAll;
+  };
+  const Case cases[] = {
+      {R"(mode="0")", 202, false},
+      {R"(mode="1" isSelectAll="1")", 238, true},
+      {R"(mode="2" isSelectAll="1")", 202, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    reset();
+    cardHeight = 800;
+    show(std::string(R"(searchMode="1" )") + c.attrs, optionsContent(ten));
+    field->tapSearchBox();
+    settle();
+    EXPECT_EQ(field->panelBox().height(), c.height);
+    EXPECT_EQ(field->selectAllShown(), c.selectAll);
+  }
+}
+
+// Two remote searches whose answers come in reverse order: the newer query's
+// answer is the one shown.
+TEST_F(MyClickableRowTest, AnOlderRemoteAnswerArrivingLastIsDropped) {
+  std::vector<std::string> asked;
+  show(R"(searchMode="2" isDefaultRequest="true" type="staff")", optionsContent({}));
+  selector->search = [&asked](std::string q, std::string type,
+                              std::string) -> QCoro::Task<std::vector<SearchOption>> {
+    asked.push_back(q + "/" + type);
+    co_await engine::delay(q == "a" ? 500 : 100);
+    if (q == "none") co_return std::vector<SearchOption>{};
+    co_return std::vector<SearchOption>{SearchOption{q, q, "result " + q}};
+  };
+  rebuild();
+  settle();
+  field->setSearchText("a");
+  field->setSearchText("ab");
+  clock.advance(150);
+  settle();
+  ASSERT_TRUE(field->panelShown());
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"ab"}));
+  clock.advance(500);
+  settle();
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"ab"})) << "the older answer was dropped";
+  // An emptied box starts nothing and leaves the panel.
+  field->setSearchText("");
+  clock.advance(600);
+  settle();
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{"ab"}));
+  // The default request of a tap on the empty box.
+  field->tapSearchBox();
+  clock.advance(150);
+  settle();
+  EXPECT_EQ(ids(field->listed()), (std::vector<std::string>{""}));
+  field->setSearchText("none");
+  clock.advance(150);
+  settle();
+  EXPECT_TRUE(field->noResultShown());
+  EXPECT_EQ(field->panelBox().height(), 72);
+  EXPECT_EQ(asked, (std::vector<std::string>{"a/staff", "ab/staff", "/staff", "none/staff"}));
+}
+
+// A search-form draft as the field writes it.
+std::string searchDraft(size_t count, bool collapsed, double width) {
+  json list = json::array();
+  for (size_t i = 1; i <= count; ++i)
+    list.push_back(SearchOption{std::to_string(i), "Member number " + std::to_string(i), ""}.toMap());
+  return json{{"user_select_options", list},  {"last_search_options", json::array()},
+              {"height_change_maybe", false}, {"widget_is_preview", collapsed},
+              {"overflow_number", 0},         {"max_widget_width", width}}
+      .dump();
+}
+
+TEST_F(MyClickableRowTest, CollapsedChipsLeaveRoomForTheCountAndADeletedChipOpensTheField) {
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", searchDraft(12, true, 300), false);
+  show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+  ASSERT_TRUE(field->collapsed());
+  EXPECT_EQ(fieldRect().height(), 36);
+  const auto chipViews = field->widget()->findChildren<QWidget*>("selector_chip");
+  ASSERT_EQ(chipViews.size(), 12);
+  for (auto* chip : chipViews) EXPECT_EQ(chip->maximumWidth(), 300 - 62);
+  EXPECT_FALSE(field->widget()->findChild<QLineEdit*>("selector_search")->isVisible())
+      << "collapsed: no search box";
+  // The line hides what does not fit and "+N" counts it; the count is kept.
+  const int64_t hidden = field->hiddenChipCount();
+  EXPECT_GT(hidden, 0);
+  if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
+    card.grab().save(QString("%1/selector_collapsed_test.png").arg(pictures));
+  EXPECT_LT(hidden, 12);
+  EXPECT_EQ((*draft())["overflow_number"], hidden);
+  const size_t reportsBefore = selectReports();
+
+  field->_onDelete(0);
+  settle();
+  EXPECT_FALSE(field->collapsed());
+  EXPECT_EQ(field->hiddenChipCount(), hidden - 1);
+  EXPECT_EQ(selector->userSelectedOptions.size(), 11u);
+  EXPECT_EQ(selector->userSelectedOptions[0].id, "2");
+  EXPECT_EQ((*draft())["user_select_options"].size(), 11u);
+  EXPECT_EQ((*draft())["widget_is_preview"], false);
+  EXPECT_EQ(selectReports(), reportsBefore) << "a deleted chip runs no select event";
+  EXPECT_FALSE(QApplication::focusWidget()) << "the focus given and taken at once";
+  // Open: eleven chips over the search box, taller than the cap, so it scrolls
+  // and the field reports its rectangle.
+  EXPECT_EQ(fieldRect().height(), 108);
+  ASSERT_FALSE(touchLocations("s").empty());
+  const json rect = touchLocations("s").back();
+  EXPECT_EQ(rect["bottom"].get<double>() - rect["top"].get<double>(), 108);
+
+  // One selected option: its chip has no width limit.
+  reset();
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", searchDraft(1, true, 300), false);
+  show(R"(searchMode="1" mode="1")", optionsContent({"A"}));
+  const auto one = field->widget()->findChildren<QWidget*>("selector_chip");
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_EQ(one[0]->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(MyClickableRowTest, ADisabledFieldShowsItsChipsWithoutASearchBox) {
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", searchDraft(2, false, 300), false);
+  show(R"(searchMode="1" mode="1" state="disabled")", optionsContent({"A"}));
+  EXPECT_EQ(field->widget()->findChildren<QWidget*>("selector_chip").size(), 2);
+  EXPECT_FALSE(field->widget()->findChild<QLineEdit*>("selector_search")->isVisible());
+  // The close icon of a disabled field's chip does nothing.
+  auto* chip = field->widget()->findChildren<QWidget*>("selector_chip")[0];
+  pressAt(chip, QPoint(chip->width() - 14, 12));
+  settle();
+  EXPECT_EQ(selector->userSelectedOptions.size(), 2u);
+  reset();
+  show(R"(searchMode="1" mode="1" state="disabled")", optionsContent({"A"}));
+  auto* box = field->widget()->findChild<QLineEdit*>("selector_search");
+  ASSERT_TRUE(box->isVisible()) << "no chips: the disabled search box with its placeholder";
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_EQ(box->placeholderText(), "请选择");
+  field->tapSearchBox();
+  EXPECT_FALSE(field->panelShown());
+}
+
+}  // namespace

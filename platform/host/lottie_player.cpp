@@ -1,0 +1,166 @@
+#include "platform/host/lottie_player.h"
+
+#include <rlottie.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/channels/standard_codec.h"
+#include "platform/engine/texture_frames.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
+#include "platform/host/host_api_service.h"
+
+namespace devhost {
+
+struct LottiePlayer::Playing {
+  std::unique_ptr<rlottie::Animation> animation;
+  int64_t texture = 0;
+  QSize pixels;
+  // In the animation's own frames, which run at its own rate.
+  double position = 0;
+  double step = 1;
+};
+
+LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink)
+    : assetRoot_(std::move(assetRoot)), sink_(std::move(sink)) {
+  timer_.setInterval(1000 / kTicksPerSecond);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+}
+
+LottiePlayer::~LottiePlayer() {
+  if (!api_) return;
+  api_->setEventHandler("start_texture_lottie", nullptr);
+  api_->setEventHandler("stop_texture_lottie", nullptr);
+}
+
+QString LottiePlayer::defaultAssetRoot() {
+  const QByteArray env = qgetenv("VELACORD_ASSETS");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  return QStringLiteral(VELACORD_HOST_ASSET_ROOT);
+}
+
+std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t viewId,
+                                                       const std::string& path, double width,
+                                                       double height) {
+  // Only the bundle's own animations: nothing outside it is read.
+  const QString clean = QDir::cleanPath(QString::fromStdString(path));
+  if (clean.isEmpty() || clean.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(clean) ||
+      !clean.endsWith(QLatin1String(".json")))
+    return "not a bundled animation: " + path;
+  const double side = static_cast<double>(engine::kMaxTextureSide) / kScale;
+  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > side ||
+      height > side)
+    return "no size to draw in";
+  const QString file = assetRoot_ + "/" + clean;
+  if (!QFileInfo(file).isFile()) return "no such animation: " + path;
+  auto animation = rlottie::Animation::loadFromFile(file.toStdString());
+  if (!animation || animation->totalFrame() == 0) return "not a Lottie animation: " + path;
+
+  const auto key = std::make_pair(engine, viewId);
+  auto it = playing_.find(key);
+  const int64_t texture = it != playing_.end() ? it->second.texture : nextTexture_++;
+  Playing playing;
+  playing.animation = std::move(animation);
+  playing.texture = texture;
+  playing.pixels = QSize(static_cast<int>(std::lround(width * kScale)),
+                         static_cast<int>(std::lround(height * kScale)));
+  const double rate = playing.animation->frameRate();
+  playing.step = rate > 0 ? rate / kTicksPerSecond : 1;
+  Playing& stored = playing_.insert_or_assign(key, std::move(playing)).first->second;
+  send(engine, stored);
+  if (!timer_.isActive()) timer_.start();
+  return texture;
+}
+
+void LottiePlayer::stop(EngineId engine, int64_t viewId) {
+  playing_.erase(std::make_pair(engine, viewId));
+  if (playing_.empty()) timer_.stop();
+}
+
+void LottiePlayer::engineGone(EngineId engine) {
+  std::erase_if(playing_, [engine](const auto& entry) { return entry.first.first == engine; });
+  if (playing_.empty()) timer_.stop();
+}
+
+void LottiePlayer::tick() {
+  for (auto& [key, playing] : playing_) {
+    const double frames = static_cast<double>(playing.animation->totalFrame());
+    playing.position = std::fmod(playing.position + playing.step, frames);
+    send(key.first, playing);
+  }
+}
+
+void LottiePlayer::send(EngineId engine, Playing& playing) {
+  // The animation fills its view, as a stretched picture would: drawn at its
+  // own proportions, large enough, then scaled to the view.
+  size_t ownWidth = 0, ownHeight = 0;
+  playing.animation->size(ownWidth, ownHeight);
+  QSize drawn = playing.pixels;
+  if (ownWidth > 0 && ownHeight > 0) {
+    const double k = std::max(playing.pixels.width() / static_cast<double>(ownWidth),
+                              playing.pixels.height() / static_cast<double>(ownHeight));
+    const double w = std::ceil(ownWidth * k), h = std::ceil(ownHeight * k);
+    // An animation of far other proportions is drawn at the view's size.
+    if (w <= engine::kMaxTextureSide && h <= engine::kMaxTextureSide)
+      drawn = QSize(static_cast<int>(w), static_cast<int>(h));
+  }
+  QImage frame(drawn, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::transparent);
+  rlottie::Surface surface(reinterpret_cast<uint32_t*>(frame.bits()),
+                           static_cast<size_t>(frame.width()), static_cast<size_t>(frame.height()),
+                           static_cast<size_t>(frame.bytesPerLine()));
+  playing.animation->renderSync(static_cast<size_t>(playing.position), surface);
+  if (drawn != playing.pixels)
+    frame = frame.scaled(playing.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  sink_(engine, playing.texture, frame.convertToFormat(QImage::Format_ARGB32));
+}
+
+std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiService& api) {
+  auto player = std::make_unique<LottiePlayer>(
+      defaultAssetRoot(), [&host](EngineId engine, int64_t texture, const QImage& frame) {
+        EngineLink* link = host.engine(engine);
+        if (!link) return;
+        const auto* bits = frame.constBits();
+        const channels::EncodableMap message{
+            {"textureId", texture},
+            {"width", int64_t{frame.width()}},
+            {"height", int64_t{frame.height()}},
+            {"bgra", std::vector<uint8_t>(bits, bits + frame.sizeInBytes())}};
+        const auto bytes = channels::StandardMessageCodec().encode(channels::EncodableValue(message));
+        link->send(engine::kTextureFrameChannel, bytes.data(), bytes.size(), nullptr);
+      });
+  LottiePlayer* p = player.get();
+  p->api_ = &api;
+  const auto params = [](const Front2NAMessage& m) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or(""))).object();
+  };
+  api.setEventHandler("start_texture_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
+                                                          HostApiService::Completion done) {
+    const QJsonObject args = params(m);
+    const auto started =
+        p->start(engine, args.value("id").toInteger(-1), args.value("path").toString().toStdString(),
+                 args.value("width").toDouble(), args.value("height").toDouble());
+    if (const auto* texture = std::get_if<int64_t>(&started)) {
+      done(channels::EncodableValue(*texture), std::nullopt);
+    } else {
+      std::fprintf(stderr, "velacord-host: lottie: %s\n", std::get<std::string>(started).c_str());
+      done({}, HostApiError{"lottie_unplayable", std::get<std::string>(started), {}});
+    }
+  });
+  api.setEventHandler("stop_texture_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
+                                                         HostApiService::Completion done) {
+    p->stop(engine, params(m).value("id").toInteger(-1));
+    done({}, std::nullopt);
+  });
+  QObject::connect(&host, &DevHost::engineGone, &p->timer_,
+                   [p](qint64 id, const QString&) { p->engineGone(id); });
+  return player;
+}
+
+}  // namespace devhost

@@ -1,0 +1,21 @@
+#pragma once
+// The meeting side windows in named states: the screen-share bar of a
+// meeting in screen share with a running timer (expanded, collapsed, mini,
+// in its last seconds), and the rezizodivi tool bar for a board share, a
+// board viewer and an annotated screen share. The host plays the main
+// meeting engine's part: it tells the window what that engine would.
+#include <cstdint>
+
+#include "platform/channels/encodable_value.h"
+
+namespace devhost {
+
+class HostScenarios;
+
+void addMeetingScenarios(HostScenarios& scenarios);
+
+// The main engine's "timer_period" for a custom timer of `expiryMs` with
+// `leftMs` to go.
+channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool running);
+
+}  // namespace devhost

@@ -1,0 +1,165 @@
+// The host plays the bundled Lottie animations with rlottie into texture
+// frames, keeps one texture per view, loops, and reads nothing outside the
+// bundle.
+#include "platform/host/lottie_player.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using devhost::LottiePlayer;
+
+struct Sent {
+  devhost::EngineId engine;
+  int64_t texture;
+  QImage frame;
+};
+
+class LottiePlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "host_lottie_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+  LottiePlayer player{LottiePlayer::defaultAssetRoot(), [this](devhost::EngineId e, int64_t t,
+                                                               const QImage& f) {
+                        sent.push_back({e, t, f});
+                      }};
+  std::vector<Sent> sent;
+};
+
+// Share of pixels that are drawn (not transparent).
+double covered(const QImage& frame) {
+  int drawn = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) drawn += qAlpha(frame.pixel(x, y)) > 0;
+  return static_cast<double>(drawn) / (frame.width() * frame.height());
+}
+
+TEST_F(LottiePlayerTest, TheBundledAnimationsDrawAndLoopAtTwiceTheirViewsSize) {
+  struct Case {
+    const char* path;
+    double width, height;
+    double minCovered;
+  };
+  const Case cases[] = {
+      {"images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json", 96, 30, 0.9},
+      {"images/meeting/toolbar/videoconf_desktopbar_hide.json", 20, 44, 0.5},
+      {"images/meeting/toolbar/videoconf_toolbar_mic_animation.json", 26, 26, 0.05},
+  };
+  int64_t view = 1;
+  for (const Case& c : cases) {
+    sent.clear();
+    const auto started = player.start(7, view++, c.path, c.width, c.height);
+    ASSERT_TRUE(std::holds_alternative<int64_t>(started)) << std::get<std::string>(started);
+    ASSERT_EQ(sent.size(), 1u) << c.path;
+    EXPECT_EQ(sent[0].engine, 7);
+    EXPECT_EQ(sent[0].texture, std::get<int64_t>(started));
+    EXPECT_GE(sent[0].texture, LottiePlayer::kFirstTexture);
+    EXPECT_EQ(sent[0].frame.size(), QSize(std::lround(c.width * 2), std::lround(c.height * 2)));
+    EXPECT_EQ(sent[0].frame.format(), QImage::Format_ARGB32);
+    EXPECT_GE(covered(sent[0].frame), c.minCovered) << c.path;
+  }
+  // Every tick sends each animation's next frame; the frames change.
+  sent.clear();
+  for (int i = 0; i < LottiePlayer::kTicksPerSecond * 3; ++i) player.tick();
+  ASSERT_EQ(sent.size(), 3u * LottiePlayer::kTicksPerSecond * 3);
+  bool changed = false;
+  for (const Sent& s : sent)
+    changed = changed || (s.texture == sent[0].texture && s.frame != sent[0].frame);
+  EXPECT_TRUE(changed);
+}
+
+TEST_F(LottiePlayerTest, TheRedPulseComesBackAfterASecond) {
+  const char* path = "images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json";
+  ASSERT_TRUE(std::holds_alternative<int64_t>(player.start(1, 1, path, 60, 14)));
+  const QColor first = sent[0].frame.pixelColor(60, 14);
+  for (int i = 0; i < LottiePlayer::kTicksPerSecond / 2; ++i) player.tick();
+  const QColor middle = sent.back().frame.pixelColor(60, 14);
+  for (int i = 0; i < LottiePlayer::kTicksPerSecond / 2; ++i) player.tick();
+  const QColor again = sent.back().frame.pixelColor(60, 14);
+  EXPECT_GT(first.red(), 200);
+  EXPECT_GT(middle.green(), first.green() + 40);  // the lighter glow at its height
+  EXPECT_NEAR(again.green(), first.green(), 3);
+}
+
+TEST_F(LottiePlayerTest, AViewKeepsItsTextureAndEndsWithItsEngine) {
+  const char* path = "images/meeting/toolbar/videoconf_desktopbar_hide.json";
+  const auto a = std::get<int64_t>(player.start(1, 10, path, 20, 44));
+  EXPECT_EQ(std::get<int64_t>(player.start(1, 10, path, 40, 88)), a);
+  EXPECT_EQ(sent.back().frame.size(), QSize(80, 176));
+  const auto b = std::get<int64_t>(player.start(1, 11, path, 20, 44));
+  const auto c = std::get<int64_t>(player.start(2, 10, path, 20, 44));
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(player.playing(), 3u);
+  player.stop(1, 11);
+  player.stop(1, 99);
+  EXPECT_EQ(player.playing(), 2u);
+  player.engineGone(1);
+  EXPECT_EQ(player.playing(), 1u);
+  sent.clear();
+  player.tick();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].engine, 2);
+  player.engineGone(2);
+  EXPECT_EQ(player.playing(), 0u);
+}
+
+TEST_F(LottiePlayerTest, NothingOutsideTheBundleOrWithoutASizeIsPlayed) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  QFile bad(root.filePath("broken.json"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{\"v\": \"5.7.4\", \"layers\": ");
+  bad.close();
+  QFile outside(root.filePath("outside.json"));
+  ASSERT_TRUE(QFile::copy(LottiePlayer::defaultAssetRoot() +
+                              "/images/meeting/toolbar/videoconf_desktopbar_hide.json",
+                          outside.fileName()));
+  LottiePlayer inner(root.filePath("bundle"), [this](devhost::EngineId e, int64_t t,
+                                                    const QImage& f) { sent.push_back({e, t, f}); });
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string path;
+    double width, height;
+  };
+  const Case refused[] = {
+      {"../outside.json", 20, 20},
+      {"images/../../outside.json", 20, 20},
+      {root.filePath("outside.json").toStdString(), 20, 20},
+      {"images/missing.json", 20, 20},
+      {"", 20, 20},
+      {"images/hide.svg", 20, 20},
+      {"images/meeting/toolbar/videoconf_desktopbar_hide.json", 0, 20},
+      {"images/meeting/toolbar/videoconf_desktopbar_hide.json", nan, 20},
+      {"images/meeting/toolbar/videoconf_desktopbar_hide.json", 20, 5000},
+  };
+  for (const Case& c : refused) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(inner.start(1, 1, c.path, c.width, c.height)))
+        << c.path;
+    EXPECT_TRUE(std::holds_alternative<std::string>(player.start(1, 1, c.path, c.width, c.height)))
+        << c.path;
+  }
+  // A file that is not an animation.
+  LottiePlayer rooted(root.path(), [](devhost::EngineId, int64_t, const QImage&) {});
+  const auto broken = rooted.start(1, 1, "broken.json", 20, 20);
+  ASSERT_TRUE(std::holds_alternative<std::string>(broken));
+  EXPECT_NE(std::get<std::string>(broken).find("not a Lottie"), std::string::npos);
+  EXPECT_EQ(inner.playing(), 0u);
+  EXPECT_EQ(rooted.playing(), 0u);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(player.playing(), 0u);
+}
+
+}  // namespace

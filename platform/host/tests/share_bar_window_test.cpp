@@ -1,0 +1,215 @@
+// The host's screen-share bar window opens on the main window's switch to the
+// screen-share style and closes when it leaves it; the on-demand messages
+// reach only an open bar. The file panels give the host's folder, without a
+// trailing separator, and keep save names inside it.
+#include "platform/host/share_bar_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/file_panel_events.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/meeting_scenarios.h"
+#include "platform/host/tool_bar_events.h"
+#include "platform/host/wave_cast_events.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableValue;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+class ShareBarWindowTest : public ::testing::Test {
+ protected:
+  ShareBarWindowTest() {
+    qtApp();
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings);
+    bar_ = std::make_unique<ShareBarWindow>(
+        *host_,
+        ShareBarWindow::Actions{
+            [this](const std::string& page, const std::string& lang) {
+              done_.push_back("open " + page + " " + lang);
+              return EngineId{++next_};
+            },
+            [this](EngineId id) { done_.push_back("close " + std::to_string(id)); },
+            [this](EngineId id, const std::string& event, const std::string& params) {
+              done_.push_back(std::to_string(id) + " " + event + " " + params);
+            },
+            [this](EngineId id, const std::string& command, const EncodableValue& params) {
+              std::string text = std::to_string(id) + " " + command;
+              if (const auto* map = params.getIf<channels::EncodableMap>())
+                text += " " + map->find(EncodableValue("confTime"))->as<std::string>();
+              done_.push_back(text);
+            }});
+  }
+  std::vector<std::string> take() { return std::exchange(done_, {}); }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<ShareBarWindow> bar_;
+  std::vector<std::string> done_;
+  EngineId next_ = 100;
+};
+
+TEST_F(ShareBarWindowTest, TheScreenShareStyleOpensOneBarAndAnyOtherClosesIt) {
+  // Without a bar nothing is sent.
+  EXPECT_FALSE(bar_->showBar(true));
+  EXPECT_FALSE(bar_->release());
+  bar_->onLayoutSwitch(1, R"({"style":0})");
+  bar_->onLayoutSwitch(1, R"({"style":"3"})");
+  bar_->onLayoutSwitch(1, "not json");
+  EXPECT_TRUE(take().empty());
+
+  bar_->onLayoutSwitch(1, R"({"style":3})");
+  bar_->onLayoutSwitch(1, R"({"style":3,"animate":true})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"open /DeskTopBar zh"}));
+  EXPECT_EQ(bar_->window(), 101);
+
+  EXPECT_TRUE(bar_->showBar(false));
+  EXPECT_TRUE(bar_->syncState(true, std::nullopt));
+  EXPECT_TRUE(bar_->syncState(std::nullopt, true));
+  EXPECT_TRUE(bar_->timeChanged("01:02:03"));
+  EXPECT_TRUE(bar_->release());
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        R"(101 conf_show_desktopbar {"enter":false})",
+                        R"(101 conf_desktopbar_state_sync {"annotateEnable":true})",
+                        R"(101 conf_desktopbar_state_sync {"sharePause":true})",
+                        "101 conf_time_changed 01:02:03", "101 release"}));
+
+  // Another window's switch leaves the sharer's bar alone.
+  bar_->onLayoutSwitch(2, R"({"style":1})");
+  EXPECT_TRUE(take().empty());
+  bar_->onLayoutSwitch(1, R"({"style":1})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"close 101"}));
+  EXPECT_EQ(bar_->window(), 0);
+  EXPECT_FALSE(bar_->timeChanged("00:01"));
+
+  // A new share opens a new bar; the sharer's end closes it.
+  bar_->onLayoutSwitch(1, R"({"style":3})");
+  emit host_->engineGone(1, "closed");
+  EXPECT_EQ(take(), (std::vector<std::string>{"open /DeskTopBar zh", "close 102"}));
+  // A bar that ended by itself is opened again by the next switch.
+  bar_->onLayoutSwitch(1, R"({"style":3})");
+  emit host_->engineGone(103, "closed");
+  bar_->onLayoutSwitch(1, R"({"style":3})");
+  EXPECT_EQ(take(), (std::vector<std::string>{"open /DeskTopBar zh", "open /DeskTopBar zh"}));
+}
+
+TEST_F(ShareBarWindowTest, TheMainWindowsLayoutSwitchReachesTheBar) {
+  HostApiService api(*host_);
+  ToolBarEvents layouts(api, false);
+  std::vector<std::string> heard;
+  layouts.addLayoutSwitchListener(
+      [&heard](EngineId engine, const std::string& params) {
+        heard.push_back(std::to_string(engine) + " " + params);
+      });
+  bool answered = false;
+  api.toHostMessage(7, Front2NAMessage{"front_msg_type_normal", "conf_layout_switch", R"({"style":3})"},
+                    [&answered](EncodableValue, std::optional<HostApiError> error) {
+                      answered = !error;
+                    });
+  EXPECT_TRUE(waitUntil([&] { return answered; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{R"(7 {"style":3})"}));
+  ASSERT_EQ(layouts.layoutSwitches().size(), 1u);
+}
+
+class FilePanelEventsTest : public ShareBarWindowTest {
+ protected:
+  EncodableValue ask(HostApiService& api, const std::string& event, const std::string& params) {
+    auto out = std::make_shared<std::optional<EncodableValue>>();
+    api.toHostMessage(1, Front2NAMessage{"front_msg_type_normal", event, params},
+                      [out](EncodableValue r, std::optional<HostApiError>) { *out = r; });
+    EXPECT_TRUE(waitUntil([&] { return out->has_value(); })) << event;
+    return out->value_or(EncodableValue());
+  }
+};
+
+TEST_F(FilePanelEventsTest, ThePanelsGiveTheHostsFolderAndKeepSavesInIt) {
+  HostApiService api(*host_);
+  std::string folder;
+  {
+    FilePanelEvents panels(api);
+    folder = panels.folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(QDir::isAbsolutePath(QString::fromStdString(folder)));
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder)).isDir());
+
+    const EncodableValue chosen = ask(api, "open_files_select_panel", R"({"fileName":"tesmor"})");
+    ASSERT_TRUE(chosen.is<channels::EncodableList>());
+    const auto& list = chosen.as<channels::EncodableList>();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].as<std::string>(), folder);
+
+    struct Case {
+      const char* params;
+      std::string saved;
+    };
+    const Case cases[] = {
+        {R"({"fileName":"Velacord-RezizOdivi.png"})", folder + "/Velacord-RezizOdivi.png"},
+        {R"({"fileName":"../../etc/passwd"})", folder + "/passwd"},
+        {R"({"fileName":"/tmp/elsewhere.png"})", folder + "/elsewhere.png"},
+        {R"({"fileName":".."})", folder + "/Velacord.png"},
+        {R"({"fileName":7})", folder + "/Velacord.png"},
+        {"not json", folder + "/Velacord.png"},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(ask(api, "open_file_save_panel", c.params).as<std::string>(), c.saved) << c.params;
+  }
+  // The folder goes with the host, and so do the answers.
+  EXPECT_FALSE(QFileInfo(QString::fromStdString(folder)).exists());
+  EXPECT_TRUE(ask(api, "open_file_save_panel", "{}").isNull());
+}
+
+TEST_F(FilePanelEventsTest, WaveCastListeningIsAFlagOfTheHost) {
+  HostApiService api(*host_);
+  WaveCastEvents waveCast(api, false);
+  EXPECT_EQ(ask(api, "isSurportWaveCast", R"({"confId":1})"), EncodableValue(false));
+  // Without support nothing starts.
+  EXPECT_EQ(ask(api, "startWaveListen", ""), EncodableValue(false));
+  EXPECT_EQ(ask(api, "isWaveListening", ""), EncodableValue(false));
+  waveCast.setSupported(true);
+  EXPECT_EQ(ask(api, "isSurportWaveCast", R"({"confId":1})"), EncodableValue(true));
+  EXPECT_EQ(ask(api, "startWaveListen", ""), EncodableValue(true));
+  EXPECT_EQ(ask(api, "isWaveListening", ""), EncodableValue(true));
+  EXPECT_EQ(ask(api, "stopWaveListen", ""), EncodableValue(true));
+  EXPECT_FALSE(waveCast.listening());
+  ask(api, "registerDelegate", "");
+  ask(api, "registerDelegate", "");
+  ask(api, "unregisterDelegate", "");
+  EXPECT_EQ(waveCast.delegates(), 1);
+}
+
+TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  for (const char* name : {"meeting-screen-share", "meeting-screen-share-away",
+                           "meeting-screen-share-mini", "meeting-screen-share-ending",
+                           "board-share", "board-view", "screen-annotate", "in-mute-toast"}) {
+    const HostScenario* s = scenarios.find(name);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_FALSE(s->description.empty());
+  }
+  // The timer as the main engine tells it: what the bar reads.
+  const channels::EncodableMap params = timerPeriodParams(300000, 4000, true);
+  EXPECT_EQ(params.find(EncodableValue("localRemainTimeMs"))->as<int64_t>(), 4000);
+  const auto& timer = params.find(EncodableValue("timerMap"))->as<channels::EncodableMap>();
+  EXPECT_EQ(timer.find(EncodableValue("expiry"))->as<int64_t>(), 300000);
+  EXPECT_EQ(timer.find(EncodableValue("ttl"))->as<int64_t>(), 4000);
+  EXPECT_TRUE(timer.find(EncodableValue("running"))->as<bool>());
+  EXPECT_FALSE(timer.find(EncodableValue("ringing"))->as<bool>());
+}
+
+}  // namespace
+}  // namespace devhost

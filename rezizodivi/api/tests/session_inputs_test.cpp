@@ -1,0 +1,121 @@
+#include "rezizodivi/api/session_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rezizodivi/api/builders.h"
+
+namespace {
+
+using rodezi::readConferenceNtpDiff;
+using rodezi::readPermissionText;
+
+TEST(SessionInputsTest, PermissionTextsReadWhatTheBuilderWrites) {
+  // The builder's own text is the one a host sends.
+  const rodezi::PermissionFlags saved = rodezi::gPermissionAttr;
+  rodezi::PermissionBuilder b;
+  b.setCanManipulateOthersElement(true).setShowNickNameWhenIDrawing(false).setShowNickNameWhenOthersDrawing(true);
+  std::string error;
+  const std::string text = b.build();
+  rodezi::gPermissionAttr = saved;
+  auto p = readPermissionText(text, &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_TRUE(p->CanManipulateOthersElement);
+  EXPECT_FALSE(p->ShowNickNameWhenIDrawing);
+  EXPECT_TRUE(p->ShowNickNameWhenOthersDrawing);
+
+  p = readPermissionText(
+      R"({"ShowNickNameWhenOthersDrawing":false,"CanManipulateOthersElement":false,"ShowNickNameWhenIDrawing":true,"x":1})",
+      &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_FALSE(p->CanManipulateOthersElement);
+  EXPECT_TRUE(p->ShowNickNameWhenIDrawing);
+  EXPECT_FALSE(p->ShowNickNameWhenOthersDrawing);
+}
+
+TEST(SessionInputsTest, BadPermissionTextsGiveNothingAndTheReason) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"", "not a JSON object"},
+      {"{", "not a JSON object"},
+      {"[true,true,true]", "not a JSON object"},
+      {"true", "not a JSON object"},
+      {R"({"CanManipulateOthersElement":true,"ShowNickNameWhenIDrawing":true})", "missing ShowNickNameWhenOthersDrawing"},
+      {R"({"CanManipulateOthersElement":1,"ShowNickNameWhenIDrawing":true,"ShowNickNameWhenOthersDrawing":true})",
+       "CanManipulateOthersElement is not a boolean"},
+      {R"({"CanManipulateOthersElement":true,"ShowNickNameWhenIDrawing":"true","ShowNickNameWhenOthersDrawing":true})",
+       "ShowNickNameWhenIDrawing is not a boolean"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(readPermissionText(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.reason) << c.text;
+  }
+}
+
+TEST(SessionInputsTest, ConferenceDataGivesTheClockOffsetOrTheReason) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> offset;
+    const char* reason;
+  } cases[] = {
+      {R"({"ntpDiff":-250})", -250, ""},
+      {R"({"ntpDiff":1200,"other":"x"})", 1200, ""},
+      {R"({"ntpDiff":2147483647})", 2147483647, ""},
+      {R"({"ntpDiff":-2147483648})", -2147483648LL, ""},
+      {R"({"ntpDiff":12.9})", 12, ""},
+      {R"({"ntpDiff":-12.9})", -12, ""},
+      {R"({"ntpDiff":2147483648})", std::nullopt, "ntpDiff is out of range"},
+      {R"({"ntpDiff":-2147483649})", std::nullopt, "ntpDiff is out of range"},
+      {R"({"ntpDiff":1e300})", std::nullopt, "ntpDiff is out of range"},
+      {R"({"ntpDiff":"5"})", std::nullopt, "ntpDiff is not a number"},
+      {R"({"ntpDiff":null})", std::nullopt, "ntpDiff is not a number"},
+      {R"({"other":5})", std::nullopt, "missing ntpDiff"},
+      {R"([5])", std::nullopt, "missing ntpDiff"},
+      {"ntpDiff", std::nullopt, "not a JSON text"},
+      {"", std::nullopt, "not a JSON text"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::string text = c.text;
+    EXPECT_EQ(readConferenceNtpDiff(text.data(), text.size(), &error), c.offset) << c.text;
+    EXPECT_EQ(error, c.reason) << c.text;
+  }
+  // Bytes from the wire need no terminator.
+  const char bytes[] = {'{', '"', 'n', 't', 'p', 'D', 'i', 'f', 'f', '"', ':', '7', '}', '9'};
+  EXPECT_EQ(readConferenceNtpDiff(bytes, sizeof bytes - 1, nullptr), 7);
+  EXPECT_FALSE(readConferenceNtpDiff(nullptr, 0, nullptr));
+}
+
+TEST(SessionInputsTest, PaintIntervalsFollowTheFrameRateWhenRenderingForTheHost) {
+  const struct {
+    bool front;
+    int32_t fps;
+    int interval;
+    bool defaulted;
+  } cases[] = {
+      {true, 60, 17, false}, {true, 30, 33, false}, {true, 25, 40, false}, {true, 1, 1000, false},
+      {true, 3000, 0, false}, {true, 0, 17, true},  {true, -5, 17, true},  {false, 60, -1, false},
+      {false, 0, -1, false},
+  };
+  for (const auto& c : cases) {
+    bool defaulted = !c.defaulted;
+    EXPECT_EQ(rodezi::configuredPaintInterval(c.front, c.fps, &defaulted), c.interval) << c.front << " " << c.fps;
+    EXPECT_EQ(defaulted, c.defaulted) << c.front << " " << c.fps;
+  }
+}
+
+TEST(SessionInputsTest, TheNextTickWaitsTheIntervalLessTheTick) {
+  EXPECT_EQ(rodezi::nextTickDelay(16, 20), 0);
+  EXPECT_EQ(rodezi::nextTickDelay(16, 5), 11);
+  EXPECT_EQ(rodezi::nextTickDelay(16, 0), 16);
+  EXPECT_EQ(rodezi::nextTickDelay(16, 16), 0);
+  // A clock that stepped back cannot push the tick past one interval.
+  EXPECT_EQ(rodezi::nextTickDelay(16, -40), 16);
+  EXPECT_EQ(rodezi::nextTickDelay(0, 3), 0);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "security/crypto/certs/certs.h"
+#include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_store.h"
+#include "security/qzca_codes.h"
+#include "security/crypto/certs/tests/spawned_server.h"
+#include "security/tests/cli_reference.h"
+
+namespace qzca {
+namespace {
+
+using testing::Bytes;
+using testing::run;
+using testing::SpawnedServer;
+using testing::ScratchDir;
+
+std::vector<std::string> ocspCommand(std::vector<std::string> args, int port) {
+  std::vector<std::string> all{"openssl", "ocsp", "-port", std::to_string(port)};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+class RevocationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    port_ = 20000 + static_cast<int>(getpid() % 20000) * 2 % 20000;
+    dir_ = new ScratchDir;
+    run(std::string("sh ") + QZCA_MAKE_PKI + " " + dir_->path().string() + " " +
+        std::to_string(port_) + " >/dev/null 2>&1");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void TearDown() override {
+    for (auto* s : stacks_) sk_X509_pop_free(s, X509_free);
+  }
+  static std::string path(const std::string& n) { return (dir_->path() / n).string(); }
+  X509* cert(const std::string& name) {
+    X509* c = nullptr;
+    EXPECT_EQ(load_cert(path(name).c_str(), 0, nullptr, &c), 1) << name;
+    stacks_.push_back(sk_X509_new_null());
+    sk_X509_push(stacks_.back(), c);
+    return c;
+  }
+  STACK_OF(X509)* stack(const std::vector<std::string>& names) {
+    STACK_OF(X509)* s = sk_X509_new_null();
+    for (const auto& n : names) sk_X509_push(s, X509_dup(cert(n)));
+    stacks_.push_back(s);
+    return s;
+  }
+  std::vector<std::string> gmResponder() const {
+    return {"-index", path("gm_sub.db"), "-CA", path("gm_sub.pem"), "-rsigner", path("gm_sub.pem"),
+            "-rkey", path("gm_sub.key"), "-rmd", "sm3", "-rsigopt", "distid:1234567812345678"};
+  }
+  std::vector<std::string> rsaResponder() const {
+    return {"-index", path("rsa_root.db"), "-CA", path("rsa_root.pem"), "-rsigner",
+            path("rsa_root.pem"), "-rkey", path("rsa_root.key")};
+  }
+
+  static ScratchDir* dir_;
+  static int port_;
+  std::vector<STACK_OF(X509)*> stacks_;
+};
+
+ScratchDir* RevocationTest::dir_ = nullptr;
+int RevocationTest::port_ = 0;
+
+TEST_F(RevocationTest, GmResponderStatusesAfterItsSignatureVerifies) {
+  SpawnedServer responder(ocspCommand(gmResponder(), port_), path("gm_ocsp.log"),
+                          "waiting for OCSP client connections");
+  ASSERT_TRUE(responder.running());
+  // good, revoked, and one the responder does not know (another CA's serial).
+  auto* certs = stack({"gm_leaf.pem", "gm_revoked.pem", "gm_direct.pem"});
+  int status[3] = {-7, -7, -7};
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_root.pem", "gm_sub.pem"}), certs, status), 1);
+  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(status[1], 1);
+  EXPECT_EQ(status[2], 2);
+
+  // Signed by a key no trusted certificate holds: nothing is written.
+  int untouched[3] = {-7, -7, -7};
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_root.pem", "rsa_root.pem"}), certs, untouched),
+            QZCA_OCSP_SIGNATURE);
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({}), certs, untouched), QZCA_OCSP_SIGNATURE);
+  for (int s : untouched) EXPECT_EQ(s, -7);
+}
+
+TEST_F(RevocationTest, RsaResponderGoesThroughOpenSslVerification) {
+  SpawnedServer responder(ocspCommand(rsaResponder(), port_ + 1), path("rsa_ocsp.log"),
+                          "waiting for OCSP client connections");
+  ASSERT_TRUE(responder.running());
+  auto* certs = stack({"rsa_leaf.pem", "rsa_revoked.pem"});
+  int status[2] = {-7, -7};
+  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, status), 1);
+  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(status[1], 1);
+  int untouched[2] = {-7, -7};
+  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_other.pem"}), certs, untouched),
+            QZCA_OCSP_SIGNATURE);
+  EXPECT_EQ(untouched[0], -7);
+  // Nobody answering at the location: no response.
+  responder.stop();
+  EXPECT_EQ(certs_check_with_ocsp(cert("rsa_root.pem"), stack({"rsa_root.pem"}), certs, untouched), -1);
+}
+
+TEST_F(RevocationTest, RefusedBeforeAnyTraffic) {
+  std::vector<std::string> many(51, "gm_leaf.pem");
+  std::vector<int> status(51, -7);
+  EXPECT_EQ(certs_check_with_ocsp(nullptr, stack({"gm_sub.pem"}), stack(many), status.data()),
+            QZCA_OCSP_TOO_MANY);
+  int one = -7;
+  EXPECT_EQ(certs_check_with_ocsp(cert("gm_sub.pem"), stack({"gm_sub.pem"}), stack({"gm_plain.pem"}), &one), -1);
+  EXPECT_EQ(one, -7);
+  EXPECT_EQ(OCSP_basic_verify_SM2withSM3(nullptr, cert("gm_sub.pem")), -1);
+  EXPECT_EQ(process_responder(nullptr, "127.0.0.1", "/", "1", 0, nullptr, 1), nullptr);
+}
+
+class CrlFetchTest : public RevocationTest {
+ protected:
+  void SetUp() override {
+    store_ = std::make_unique<ScratchDir>();
+    ASSERT_EQ(XQ_Skf_InitCryptDevice(store_->path().c_str()), 0);
+  }
+  SpawnedServer crlServer() {
+    return SpawnedServer({"python3", "-u", "-m", "http.server", std::to_string(port_ + 2), "--bind",
+                          "127.0.0.1", "--directory", dir_->path().string()},
+                         path("crl_http.log"), "Serving HTTP");
+  }
+  std::string url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(port_ + 2) + "/" + name;
+  }
+  std::string cachePath(const std::string& u) const {
+    char p[kStorePathCapacity];
+    EXPECT_EQ(XQ_Skf_GetConfusionFileName(u.c_str(), p), 0);
+    return std::string(p) + ".crl";
+  }
+  static Bytes der(X509_CRL* crl) {
+    unsigned char* buf = nullptr;
+    int n = i2d_X509_CRL(crl, &buf);
+    Bytes out(buf, buf + (n > 0 ? n : 0));
+    OPENSSL_free(buf);
+    return out;
+  }
+  std::unique_ptr<ScratchDir> store_;
+};
+
+TEST_F(CrlFetchTest, FetchesThroughTheCacheUntilNextUpdate) {
+  const std::string u = url("gm_sub_crl.der");
+  const Bytes expected = testing::readFile(path("gm_sub_crl.der"));
+  {
+    SpawnedServer server = crlServer();
+    ASSERT_TRUE(server.running());
+    X509_CRL* crl = nullptr;
+    EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
+    ASSERT_NE(crl, nullptr);
+    EXPECT_EQ(der(crl), expected);
+    X509_CRL_free(crl);
+    EXPECT_EQ(testing::readFile(cachePath(u)), expected);
+  }
+  // No server: the cached CRL is still before its nextUpdate.
+  X509_CRL* crl = nullptr;
+  EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
+  ASSERT_NE(crl, nullptr);
+  EXPECT_EQ(der(crl), expected);
+  X509_CRL_free(crl);
+
+  // Nothing cached and nobody answering: no CRL, and no cache file made.
+  const std::string missing = url("absent.der");
+  crl = nullptr;
+  EXPECT_EQ(load_crl(missing.c_str(), kFormatCrlUrl, &crl), 1);
+  EXPECT_EQ(crl, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(cachePath(missing)));
+}
+
+TEST_F(CrlFetchTest, PassedNextUpdateFetchesAgainAndAFailureKeepsTheOldFile) {
+  const std::string u = url("gm_sub_crl.der");
+  const Bytes stale = testing::readFile(path("gm_sub_crl_stale.der"));
+  store_->write(std::filesystem::path(cachePath(u)).filename().string(), stale);
+  X509_CRL* crl = nullptr;
+  // Due again and no server: nothing comes back, the stale file stays whole.
+  EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
+  EXPECT_EQ(crl, nullptr);
+  EXPECT_EQ(testing::readFile(cachePath(u)), stale);
+
+  SpawnedServer server = crlServer();
+  ASSERT_TRUE(server.running());
+  EXPECT_EQ(load_crl(u.c_str(), kFormatCrlUrl, &crl), 1);
+  ASSERT_NE(crl, nullptr);
+  X509_CRL_free(crl);
+  EXPECT_EQ(testing::readFile(cachePath(u)), testing::readFile(path("gm_sub_crl.der")));
+}
+
+TEST_F(CrlFetchTest, DistributionPointsOfACertificate) {
+  SpawnedServer server = crlServer();
+  ASSERT_TRUE(server.running());
+  STACK_OF(X509_CRL)* crls = sk_X509_CRL_new_null();
+  // The ldap point is passed over; the http one is fetched.
+  EXPECT_EQ(load_crls_http_cb(cert("gm_revoked.pem"), nullptr, crls), 1);
+  ASSERT_EQ(sk_X509_CRL_num(crls), 1);
+  EXPECT_EQ(der(sk_X509_CRL_value(crls, 0)), testing::readFile(path("gm_sub_crl.der")));
+  EXPECT_EQ(certs_check_with_crls(cert("gm_root.pem"), cert("gm_sub.pem"), crls, cert("gm_revoked.pem")),
+            QZCA_CERT_REVOKED);
+  // No distribution points: nothing added.
+  EXPECT_EQ(load_crls_http_cb(cert("gm_sub.pem"), nullptr, crls), 1);
+  EXPECT_EQ(sk_X509_CRL_num(crls), 1);
+  EXPECT_EQ(load_crls_http_cb(nullptr, nullptr, crls), 0);
+  sk_X509_CRL_pop_free(crls, X509_CRL_free);
+}
+
+}  // namespace
+}  // namespace qzca

@@ -1,0 +1,90 @@
+// The sequence_unpad host kernel: rows taken from each padded slab, the
+// output shape and LoD, an all-empty batch, and the lengths it refuses.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "visioninfer/lite/core/context.h"
+#include "visioninfer/lite/core/op_registry.h"
+#include "visioninfer/lite/operators/op_params.h"
+
+namespace varsok::lite::kernels::host {
+namespace {
+
+using Dims = std::vector<int64_t>;
+
+struct Unpadded {
+  Dims dims;
+  LoD lod;
+  std::vector<float> values;
+};
+
+// X holds 0, 1, 2, ... in order; nullopt when the kernel refuses (Out is then
+// checked to be as it was).
+std::optional<Unpadded> Unpad(const Dims& x_dims, const std::vector<int64_t>& lengths,
+                              bool host_context = true) {
+  TensorLite x, length, out;
+  x.Resize(x_dims);
+  float* v = x.mutable_data<float>();
+  for (int64_t i = 0; i < x.numel(); ++i) v[i] = static_cast<float>(i);
+  length.Resize(Dims{static_cast<int64_t>(lengths.size())});
+  std::copy(lengths.begin(), lengths.end(), length.mutable_data<int64_t>());
+  out.Resize(Dims{7});
+  out.mutable_data<float>()[0] = -1;
+  operators::SequenceUnpadParam param;
+  param.X = &x;
+  param.Length = &length;
+  param.Out = &out;
+  auto kernels = KernelFactory::Global().Create("sequence_unpad", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  EXPECT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(param);
+  if (host_context) {
+    kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kHost));
+  }
+  try {
+    kernels.front()->Run();
+  } catch (const std::exception&) {
+    EXPECT_EQ(out.dims(), DDimLite(Dims{7}));
+    EXPECT_TRUE(out.lod().empty());
+    EXPECT_EQ(out.data<float>()[0], -1);
+    return std::nullopt;
+  }
+  return Unpadded{out.dims().data(), out.lod(),
+                  std::vector<float>(out.data<float>(), out.data<float>() + out.numel())};
+}
+
+TEST(SequenceUnpadComputeTest, RowsOfEachSlab) {
+  // X (2, 5, 3), lengths {2, 4}: rows 0-1 of slab 0, then rows 0-3 of slab 1.
+  auto r = Unpad({2, 5, 3}, {2, 4});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{6, 3}));
+  EXPECT_EQ(r->lod, (LoD{{0, 2, 6}}));
+  EXPECT_EQ(r->values,
+            (std::vector<float>{0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}));
+  // Rank 2: one value per step.
+  r = Unpad({3, 4}, {1, 0, 4});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{5, 1}));
+  EXPECT_EQ(r->lod, (LoD{{0, 1, 1, 5}}));
+  EXPECT_EQ(r->values, (std::vector<float>{0, 8, 9, 10, 11}));
+  // Every length 0: [0, ...] without dividing by the empty first dimension.
+  r = Unpad({2, 5, 3}, {0, 0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{0, 3}));
+  EXPECT_EQ(r->lod, (LoD{{0, 0, 0}}));
+  r = Unpad({0, 5, 3}, {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dims, (Dims{0, 3}));
+}
+
+TEST(SequenceUnpadComputeTest, RefusesLengthsOutsideThePadding) {
+  EXPECT_EQ(Unpad({2, 5, 3}, {2, 6}), std::nullopt);
+  EXPECT_EQ(Unpad({2, 5, 3}, {-1, 2}), std::nullopt);
+  EXPECT_EQ(Unpad({2, 5, 3}, {2}), std::nullopt) << "one length per sequence";
+  EXPECT_EQ(Unpad({2}, {2, 2}), std::nullopt);
+  EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, false), std::nullopt) << "no host context";
+}
+
+}  // namespace
+}  // namespace varsok::lite::kernels::host

@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "casting/session/ns_data_factory.h"
@@ -131,6 +133,30 @@ void VuduvizuPlugin::handle(const channels::MethodCall& call, std::unique_ptr<Me
       removeItemScreen(mapOf(call.arguments), *result);
     } else if (m == "appendScreens") {
       appendScreens(mapOf(call.arguments), *result);
+    } else if (m == "get_audio_drive_status") {
+      getAudioDriveStatus(*result);
+    } else if (m == "install_audio_drive") {
+      collectionShareAudio_ = "1";
+      runDriverWork(std::move(result), [](AudioDriver& driver) {
+        int32_t code = 3;
+        const char* text = "音频插件已安装";
+        if (!driver.isInstalled()) {
+          const bool ok = driver.install();
+          code = ok ? 1 : 2;
+          text = ok ? "音频插件安装成功" : "音频插件安装失败";
+        }
+        return std::make_pair(std::string("[SHARE_AUDIO] installSDKAudioDriver end: ") + text,
+                              EncodableValue(code));
+      });
+    } else if (m == "cancel_audio_drive_install") {
+      collectionShareAudio_ = "1";
+      runDriverWork(std::move(result), [](AudioDriver& driver) {
+        const bool removed = driver.uninstall();
+        return std::make_pair(std::string("[SHARE_AUDIO] uninstallAudioDriver result: ") + (removed ? "true" : "false"),
+                              EncodableValue(removed));
+      });
+    } else if (m == "set_share_audio_status") {
+      setShareAudioStatus(mapOf(call.arguments), *result);
     } else {
       result->notImplemented();
     }
@@ -291,6 +317,45 @@ void VuduvizuPlugin::search(const EncodableMap& args, std::unique_ptr<MethodResu
         const nlohmann::json reply{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}};
         finish({"ssearch error"}, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       });
+}
+
+void VuduvizuPlugin::getAudioDriveStatus(MethodResult& result) {
+  const bool installed = audioDriver_->isInstalled();
+  sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] getAudioDriveStatus: ") + (installed ? "true" : "false"));
+  result.success(EncodableValue(installed));
+}
+
+void VuduvizuPlugin::setShareAudioStatus(const EncodableMap& args, MethodResult& result) {
+  const auto* status = entry(args, "status");
+  const bool share = status && status->is<bool>() && status->as<bool>();
+  sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") + (share ? "true" : "false"));
+  wirelessSDK_.setValueForOption(share ? "0" : "1", "audioModel");
+  result.success();
+}
+
+void VuduvizuPlugin::runDriverWork(std::unique_ptr<MethodResult> result,
+                                   std::function<std::pair<std::string, EncodableValue>(AudioDriver&)> work) {
+  // One driver script at a time: an install and a removal must not overlap.
+  static dispatch::SerialQueue driverQueue("casting.audio-driver");
+  std::weak_ptr<VuduvizuPlugin> weak = weak_from_this();
+  std::shared_ptr<MethodResult> answer(std::move(result));
+  driverQueue.async([weak, answer, work = std::move(work), driver = audioDriver_] {
+    if (weak.expired()) return;
+    const auto start = std::chrono::steady_clock::now();
+    auto outcome = work(*driver);
+    std::string line = std::move(outcome.first);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.3f", seconds);
+    line += std::string(", 执行时间: ") + elapsed + " 秒";
+    // The channel is served on the main queue.
+    dispatch::mainQueue().async([weak, answer, line = std::move(line), value = std::move(outcome.second)] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->sendLog(kPluginLogTag, line);
+      answer->success(value);
+    });
+  });
 }
 
 void VuduvizuPlugin::onMain(std::function<void(VuduvizuPlugin&)> step) {

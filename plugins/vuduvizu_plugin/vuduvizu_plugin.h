@@ -2,6 +2,7 @@
 // The native end of "mivo_method_call": the app logic drives wireless casting
 // through it, and the facade's outcomes come back as state events and log
 // lines. One instance per registration.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,13 @@ namespace vuduvizu_plugin {
 inline constexpr char kChannel[] = "mivo_method_call";
 inline constexpr char kPluginLogTag[] = "VuduvizuPlugin";
 inline constexpr char kSdkLogTag[] = "BeamKitCast";
+
+// The virtual audio driver's three operations; the facade's by default.
+struct AudioDriver {
+  std::function<bool()> isInstalled = casting::BeamKitCast::isInstallRelayaudioDriver;
+  std::function<bool()> install = casting::BeamKitCast::installAudioDriver;
+  std::function<bool()> uninstall = casting::BeamKitCast::uninstallAudioDriver;
+};
 
 class VuduvizuPlugin : public channels::Plugin,
                        public casting::BeamKitCastDelegate,
@@ -40,7 +48,11 @@ class VuduvizuPlugin : public channels::Plugin,
   void beamKitCastDisconnect(const std::string& code, const std::optional<casting::LinkError>& error) override;
   void beamKitCastLogOutput(const std::string& line, casting::BKLogLevelType level) override;
 
+  // Before the first audio-driver call (tests: a fake installer).
+  void setAudioDriver(AudioDriver driver) { audioDriver_ = std::make_shared<AudioDriver>(std::move(driver)); }
+
   bool sdkInited() const { return sdkInited_; }
+  const std::optional<std::string>& collectionShareAudio() const { return collectionShareAudio_; }
   const std::optional<std::string>& mainCastCode() const { return mainCastCode_; }
   const std::optional<std::string>& logSDK() const { return logSDK_; }
   const std::shared_ptr<casting::BKCConfig>& wirelessConfig() const { return wirelessConfig_; }
@@ -68,6 +80,12 @@ class VuduvizuPlugin : public channels::Plugin,
   void removeItemScreen(const channels::EncodableMap& args, channels::MethodResult& result);
   void appendScreens(const channels::EncodableMap& args, channels::MethodResult& result);
   void search(const channels::EncodableMap& args, std::unique_ptr<channels::MethodResult>& result);
+  void getAudioDriveStatus(channels::MethodResult& result);
+  void setShareAudioStatus(const channels::EncodableMap& args, channels::MethodResult& result);
+  // Install or removal: `work` runs on the driver queue, one request at a
+  // time; its log line and answer come back on the main queue.
+  void runDriverWork(std::unique_ptr<channels::MethodResult> result,
+                     std::function<std::pair<std::string, channels::EncodableValue>(AudioDriver&)> work);
   void sendStateAs(const char* method, const std::string& code, int64_t status) const;
 
   bool sdkInited_ = false;
@@ -77,6 +95,7 @@ class VuduvizuPlugin : public channels::Plugin,
   std::optional<std::string> mainCastCode_;
   std::optional<std::string> logSDK_;
   std::optional<std::string> collectionShareAudio_;
+  std::shared_ptr<AudioDriver> audioDriver_ = std::make_shared<AudioDriver>();
 };
 
 // The setting of the cast-code server used when "updateServerUrl" names none.

@@ -1,6 +1,7 @@
 // Arbitrary bytes on "mivo_method_call", as the app logic would send them: each
 // call is answered exactly once, never by ending the process. Lookups find
-// no server, so nothing leaves the machine.
+// no server and the audio driver is a
+// fake, so nothing leaves the process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,13 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     channels::testing::LoopbackMessenger loop;
     channels::PluginRegistrar registrar(&loop.first());
-    vuduvizu_plugin::VuduvizuPlugin::registerForWireless(registrar);
+    auto plugin = vuduvizu_plugin::VuduvizuPlugin::registerForWireless(registrar);
+    // No driver script runs here.
+    plugin->setAudioDriver({[] { return false; }, [] { return false; }, [] { return false; }});
     loop.second().setMessageHandler(vuduvizu_plugin::kChannel,
                                     [](const uint8_t*, size_t, channels::BinaryReply reply) {
                                       if (reply) reply(nullptr, 0);
                                     });
     int replies = 0;
     loop.second().send(vuduvizu_plugin::kChannel, data, size, [&](const uint8_t*, size_t) { ++replies; });
+    // Driver requests answer from their own queue.
+    main.runUntil([&] { return replies > 0; }, dispatch::Millis(2000));
     main.drain();
     if (replies != 1) abort();
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -235,6 +238,98 @@ TEST_F(VuduvizuPluginTest, ASearchWithoutAServerStillAnswers) {
     EXPECT_EQ(nlohmann::json::parse(replies->front()),
               (nlohmann::json{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}}));
   }
+}
+
+// An installer of the test's own: each operation takes a little while and
+// records how many ran at once.
+struct FakeInstaller {
+  std::atomic<bool> installed{false};
+  std::atomic<bool> installWorks{true};
+  std::atomic<int> installs{0};
+  std::atomic<int> running{0};
+  std::atomic<int> mostAtOnce{0};
+  bool step(bool outcome) {
+    const int now = ++running;
+    for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --running;
+    return outcome;
+  }
+  vuduvizu_plugin::AudioDriver driver() {
+    return {[this] { return installed.load(); },
+            [this] {
+              ++installs;
+              const bool ok = step(installWorks);
+              if (ok) installed = true;
+              return ok;
+            },
+            [this] {
+              const bool was = installed.exchange(false);
+              return step(was);
+            }};
+  }
+};
+
+TEST_F(VuduvizuPluginTest, AudioDriverRequestsRunOneAtATimeAndAnswerOnTheMainQueue) {
+  FakeInstaller fake;
+  plugin_->setAudioDriver(fake.driver());
+  auto call = [&](const std::string& method) {
+    auto out = std::make_shared<std::vector<EncodableValue>>();
+    appSide_.invokeMethod(method, EncodableValue(),
+                          {[out](const EncodableValue& r) { out->push_back(r); }});
+    return out;
+  };
+  EXPECT_EQ(invoke("get_audio_drive_status").result, EncodableValue(false));
+  EXPECT_EQ(logs_.back(), std::string(kPluginLogTag) + "|[SHARE_AUDIO] getAudioDriveStatus: false");
+
+  fake.installWorks = false;
+  auto failed = call("install_audio_drive");
+  EXPECT_EQ(plugin_->collectionShareAudio(), std::optional<std::string>("1"));
+  EXPECT_TRUE(failed->empty()) << "answered from the work, not the call";
+  ASSERT_TRUE(queue_.runUntil([&] { return !failed->empty(); }));
+  EXPECT_EQ(*failed, std::vector<EncodableValue>{EncodableValue(int32_t{2})});
+  EXPECT_EQ(logs_.back().rfind(std::string(kPluginLogTag) + "|[SHARE_AUDIO] installSDKAudioDriver end: 音频插件安装失败, 执行时间: ", 0), 0u);
+  EXPECT_EQ(logs_.back().substr(logs_.back().size() - 4), " 秒");
+
+  // Three requests in a row: an install, a second install, a removal.
+  fake.installWorks = true;
+  auto first = call("install_audio_drive");
+  auto again = call("install_audio_drive");
+  auto removal = call("cancel_audio_drive_install");
+  ASSERT_TRUE(queue_.runUntil([&] { return !first->empty() && !again->empty() && !removal->empty(); }));
+  EXPECT_EQ(*first, std::vector<EncodableValue>{EncodableValue(int32_t{1})});
+  EXPECT_EQ(*again, std::vector<EncodableValue>{EncodableValue(int32_t{3})});
+  EXPECT_EQ(*removal, std::vector<EncodableValue>{EncodableValue(true)});
+  EXPECT_EQ(fake.installs, 2) << "an installed driver is not installed again";
+  EXPECT_EQ(fake.mostAtOnce, 1);
+  EXPECT_EQ(logs_.back().rfind(std::string(kPluginLogTag) + "|[SHARE_AUDIO] uninstallAudioDriver result: true, ", 0), 0u);
+
+  auto nothing = call("cancel_audio_drive_install");
+  ASSERT_TRUE(queue_.runUntil([&] { return !nothing->empty(); }));
+  EXPECT_EQ(*nothing, std::vector<EncodableValue>{EncodableValue(false)});
+
+  for (const auto& [args, text] : std::vector<std::pair<EncodableMap, const char*>>{
+           {EncodableMap{{"status", true}}, "true"}, {EncodableMap{}, "false"}, {EncodableMap{{"status", "yes"}}, "false"}}) {
+    EXPECT_EQ(invoke("set_share_audio_status", args).kind, "success");
+    EXPECT_EQ(logs_.back(), std::string(kPluginLogTag) + "|[SHARE_AUDIO] setShareAudioStatus: " + text);
+  }
+  EXPECT_EQ(invoke("set_share_audio_status", EncodableValue()).kind, "error:bad_arguments");
+}
+
+TEST_F(VuduvizuPluginTest, AnInstallWhosePluginIsGoneIsNotAnswered) {
+  FakeInstaller fake;
+  auto answered = std::make_shared<int>(0);
+  {
+    LoopbackMessenger other;
+    channels::PluginRegistrar registrar(&other.first());
+    auto plugin = VuduvizuPlugin::registerForWireless(registrar);
+    plugin->setAudioDriver(fake.driver());
+    MethodChannel app(&other.second(), kChannel);
+    app.invokeMethod("install_audio_drive", EncodableValue(), {[answered](const EncodableValue&) { ++*answered; }});
+  }
+  queue_.runUntil([] { return false; }, dispatch::Millis(200));
+  EXPECT_EQ(*answered, 0);
 }
 
 TEST(VuduvizuPluginJsonTest, ConversionsOfTheChannelsTexts) {

@@ -348,7 +348,11 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
                                                  ErrorBlock failure) {
   if (query.empty()) return;
   auto client = newClient();
-  if (!client) return;
+  if (!client) {
+    // Without a server the search still ends, so its caller's answer is given.
+    dispatch::mainQueue().async([failure] { failure(std::nullopt); });
+    return;
+  }
   MIV_INFO("queryScreenBoxInformation input:" + query);
   impl_->requestQueue.async([client = *client, query, success, failure] {
     Reply r = perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});

@@ -1,0 +1,222 @@
+// The screen and search calls through a real facade, session layer and a
+// scripted cast-code server on loopback.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "casting/facade/box_info.h"
+#include "casting/facade/http_session_mgr.h"
+#include "casting/facade/mqtt_manager.h"
+#include "casting/session/tests/session_core_fixture.h"
+#include "casting/test_tools/http/scripted_http_server.h"
+#include "platform/channels/testing/loopback_messenger.h"
+#include "platform/defaults/user_defaults.h"
+#include "plugins/vuduvizu_plugin/vuduvizu_plugin.h"
+
+namespace vuduvizu_plugin {
+namespace {
+
+using casting::testing::ScriptedHttpReply;
+using casting::testing::ScriptedHttpRequest;
+using casting::testing::ScriptedHttpServer;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using channels::MethodChannel;
+using channels::MethodError;
+using channels::testing::LoopbackMessenger;
+
+// One engine: its channel end, the plugin on it, and what the plugin sent.
+struct Engine {
+  explicit Engine(casting::BeamKitCast& facade) {
+    app.setMethodCallHandler([this](const channels::MethodCall& call, auto result) {
+      const auto& args = call.arguments.as<EncodableMap>();
+      if (call.method == "logD")
+        logs.push_back(args.find(EncodableValue("msg"))->as<std::string>());
+      else
+        states.push_back(call.method + " " + args.find(EncodableValue("data"))->as<std::string>());
+      result->success();
+    });
+    plugin = VuduvizuPlugin::registerForWireless(registrar, &facade);
+  }
+  // The answers of one call, counted.
+  struct Answer {
+    int count = 0;
+    std::string kind;
+    EncodableValue result;
+  };
+  std::shared_ptr<Answer> invoke(const std::string& method, const EncodableValue& args) {
+    auto a = std::make_shared<Answer>();
+    app.invokeMethod(method, args,
+                     {[a](const EncodableValue& r) { *a = {a->count + 1, "success", r}; },
+                      [a](const MethodError& e) { *a = {a->count + 1, "error:" + e.code, {}}; },
+                      [a] { *a = {a->count + 1, "notImplemented", {}}; }});
+    return a;
+  }
+  bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+
+  LoopbackMessenger loop;
+  channels::PluginRegistrar registrar{&loop.first()};
+  MethodChannel app{&loop.second(), kChannel};
+  std::shared_ptr<VuduvizuPlugin> plugin;
+  std::vector<std::string> logs;
+  std::vector<std::string> states;
+};
+
+nlohmann::json record(const std::string& line) { return nlohmann::json::parse(line.substr(line.find(' ') + 1)); }
+
+class VuduvizuPluginScreensTest : public casting::testing::SessionCoreFixture {
+ protected:
+  void SetUp() override {
+    SessionCoreFixture::SetUp();
+    ASSERT_TRUE(server_.listen());
+    server_.route("/kornel/devices/tpcode/", [this](const ScriptedHttpRequest&) { return lookup_; });
+    server_.route("/kornel/devices/code/", [this](const ScriptedHttpRequest&) { return search_; });
+    server_.route("/trace", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, "ok", "text/plain"}; });
+    auto& settings = defaults::UserDefaults::standard();
+    settings.set(casting::BKHTTPSessionMgr::kTraceCollectorKey,
+                 "http://127.0.0.1:" + std::to_string(server_.port()) + "/trace");
+    settings.set(casting::BKHTTPSessionMgr::kHardwareListingKey, "echo 'Processor Name: Chip'");
+    client_.requestTimeout = std::chrono::milliseconds(400);
+  }
+  void TearDown() override {
+    // Usage events still on their way are served, so no request outlives
+    // the scripted server's queue.
+    queue_.runUntil([] { return false; }, dispatch::Millis(500));
+    queue_.advance(std::chrono::milliseconds(2000));
+    casting::BKBoxInfoMgr::shared().removeAll();
+    SessionCoreFixture::TearDown();
+  }
+  void configure(Engine& e) {
+    e.invoke("initConfig", EncodableMap{{"server_url", "127.0.0.1:" + std::to_string(server_.port())}});
+  }
+
+  ScriptedHttpServer server_{queue_};
+  ScriptedHttpReply lookup_{200, R"({"status":200,"result":[]})"};
+  ScriptedHttpReply search_{200, R"({"status":200,"result":[]})"};
+  casting::MVOfficeIPCast entry_{core_};
+  casting::BKHTTPSessionMgr client_;
+  casting::BKMQTTManager remote_;
+  casting::BeamKitCast facade_{entry_, client_, remote_};
+};
+
+TEST_F(VuduvizuPluginScreensTest, TheMainBoxsEventsGoToTheChannelThatStartedTheCast) {
+  Engine first(facade_);
+  Engine second(facade_);  // registered last: the facade's delegate until a start
+  configure(first);
+  auto start = first.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{0}}, {"share_audio", true}});
+  EXPECT_EQ(start->count, 0) << "answered from the main queue";
+  queue_.drain();
+  EXPECT_EQ(start->count, 1);
+  EXPECT_EQ(start->kind, "success");
+  EXPECT_EQ(first.plugin->mainCastCode(), std::optional<std::string>("A1"));
+  EXPECT_TRUE(first.logged("[SHARE_AUDIO] setShareAudioStatus: true"));
+
+  // No box behind the code: the failure is the main box's, on the first channel.
+  ASSERT_TRUE(pump([&] { return !first.states.empty(); }));
+  settle();
+  ASSERT_EQ(first.states.size(), 1u);
+  EXPECT_EQ(first.states[0].rfind("getCurrState ", 0), 0u) << first.states[0];
+  EXPECT_EQ(record(first.states[0]), (nlohmann::json{{"tp_code", "A1"}, {"status", 4046}}));
+  EXPECT_TRUE(second.states.empty());
+
+  // A stop while nothing casts answers once and clears the main code; a later
+  // report about the old main box is about another box.
+  auto stop = first.invoke("stopScreen", EncodableMap{});
+  queue_.drain();
+  EXPECT_EQ(stop->count, 1);
+  EXPECT_EQ(first.plugin->mainCastCode(), std::nullopt);
+  first.plugin->beamKitCastDisconnect("A1", std::nullopt);
+  queue_.drain();
+  ASSERT_EQ(first.states.size(), 2u);
+  EXPECT_EQ(first.states[1], "getChildCurrState " + first.plugin->convertDictionaryToString(
+                                                       EncodableMap{{"tp_code", "A1"}, {"status", int64_t{200001}}}));
+}
+
+TEST_F(VuduvizuPluginScreensTest, SystemMirroringReportsItsFailureAndItsStop) {
+  Engine e(facade_);
+  configure(e);
+  auto start = e.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{1}}});
+  queue_.drain();
+  EXPECT_EQ(start->count, 1) << "answered without waiting for the mirroring";
+  ASSERT_TRUE(pump([&] { return !e.states.empty(); }));
+  EXPECT_TRUE(e.logged("[SHARE_AUDIO] setShareAudioStatus: false"));
+  EXPECT_TRUE(e.logged("startAirPlay"));
+  EXPECT_EQ(e.states[0], "getCurrState " + VuduvizuPlugin::convertDictionaryToString(
+                                               EncodableMap{{"tp_code", "A1"}, {"status", int64_t{4046}}}));
+
+  auto stop = e.invoke("stopScreen", EncodableMap{{"cast_mode", int64_t{1}}});
+  queue_.drain();
+  EXPECT_EQ(stop->count, 1);
+  ASSERT_TRUE(pump([&] { return e.states.size() == 2; }));
+  EXPECT_TRUE(e.logged("stopAirPlay"));
+  EXPECT_EQ(record(e.states[1]), (nlohmann::json{{"tp_code", ""}, {"status", 200001}}));
+  EXPECT_EQ(e.states[1].rfind("getCurrState ", 0), 0u);
+}
+
+TEST_F(VuduvizuPluginScreensTest, SearchAnswersBothForms) {
+  Engine e(facade_);
+  configure(e);
+  search_ = {200, R"({"status":200,"result":[{"tp_code":"A1","room_name":"Room A","box_status":1,"port":7000},"odd"]})"};
+  auto found = e.invoke("search", EncodableMap{{"key", "A1"}});
+  ASSERT_TRUE(pump([&] { return found->count > 0; }));
+  ASSERT_EQ(found->kind, "success");
+  const auto reply = nlohmann::json::parse(found->result.as<std::string>());
+  const nlohmann::json box{{"office_name", ""}, {"floor_name", ""}, {"tp_code", "A1"},
+                           {"room_name", "Room A"}, {"box_status", 1}, {"lan_ip", ""}};
+  EXPECT_EQ(reply, (nlohmann::json{{"message", "OK"}, {"result", {box, nlohmann::json::object()}},
+                                   {"status", 1}, {"key", "A1"}}));
+  EXPECT_TRUE(e.logged("search code:A1"));
+  EXPECT_TRUE(e.logged("search success"));
+  EXPECT_TRUE(e.logged("searchString: " + found->result.as<std::string>()));
+
+  search_ = {500, "down"};
+  auto failed = e.invoke("search", EncodableMap{{"key", "B2"}});
+  ASSERT_TRUE(pump([&] { return failed->count > 0; }));
+  settle();
+  EXPECT_EQ(failed->count, 1);
+  EXPECT_EQ(nlohmann::json::parse(failed->result.as<std::string>()),
+            (nlohmann::json{{"result", nlohmann::json::array()}, {"status", 0}, {"key", "B2"}}));
+  EXPECT_TRUE(e.logged("ssearch error"));
+}
+
+TEST_F(VuduvizuPluginScreensTest, AddedBoxesAndRefusedCalls) {
+  Engine e(facade_);
+  configure(e);
+  EXPECT_EQ(e.invoke("appendScreens", EncodableMap{{"codes", "[]"}})->kind, "success");
+  EXPECT_TRUE(e.logged("jsonString: [], codeArr: []"));
+  EXPECT_EQ(e.invoke("appendScreens", EncodableMap{{"codes", R"(["B2","C3"])"}})->kind, "success");
+  EXPECT_TRUE(e.logged(R"(jsonString: ["B2","C3"], codeArr: ["B2", "C3"])"));
+  EXPECT_EQ(e.invoke("removeItemScreen", EncodableMap{})->kind, "success");  // nothing casts
+  EXPECT_EQ(e.invoke("appendScreen", EncodableMap{{"code", "D4"}})->kind, "success");
+
+  struct Case {
+    const char* method;
+    EncodableValue args;
+  };
+  const std::vector<Case> refused = {
+      {"startScreen", EncodableMap{{"cast_mode", int32_t{1}}}},
+      {"startScreen", EncodableMap{{"code", int32_t{5}}}},
+      {"stopScreen", EncodableValue("now")},
+      {"search", EncodableMap{{"key", EncodableValue()}}},
+      {"appendScreens", EncodableMap{{"codes", "[1,2]"}}},
+      {"appendScreens", EncodableMap{{"codes", "not json"}}},
+      {"appendScreen", EncodableMap{{"code", true}}},
+      {"removeItemScreen", EncodableValue()},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.method);
+    auto a = e.invoke(c.method, c.args);
+    queue_.drain();
+    EXPECT_EQ(a->kind, "error:bad_arguments");
+    EXPECT_EQ(a->count, 1);
+  }
+  EXPECT_EQ(e.plugin->mainCastCode(), std::nullopt);
+  settle();
+  // Only the added boxes' lookups report, none as the main box.
+  for (const auto& state : e.states) EXPECT_EQ(state.rfind("getChildCurrState ", 0), 0u) << state;
+}
+
+}  // namespace
+}  // namespace vuduvizu_plugin

@@ -67,6 +67,23 @@ class DCCardViewTest : public CardTest {
            std::abs(x.green() - y.green()) <= tolerance &&
            std::abs(x.blue() - y.blue()) <= tolerance;
   }
+  // A full-width network image at 2:1, alone in a column.
+  static std::shared_ptr<DCViewNode> networkImage(const std::string& url) {
+    auto node = std::make_shared<DCViewNode>();
+    node->kind = "image";
+    node->key = "net";
+    node->imageUrl = url;
+    node->imageFit = "cover";
+    node->imageRatio = 2;
+    node->imageWidthPercent = 100;
+    return node;
+  }
+  static std::shared_ptr<DCViewNode> column(std::shared_ptr<DCViewNode> child) {
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children.push_back(std::move(child));
+    return root;
+  }
   void click(const QPointF& at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -265,17 +282,9 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   });
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
   const std::string url = server.baseUrl() + "/a.png";
-  auto node = std::make_shared<DCViewNode>();
-  node->kind = "image";
-  node->key = "net";
-  node->imageUrl = url;
-  node->imageFit = "cover";
-  node->imageRatio = 2;
-  node->imageWidthPercent = 100;
+  auto node = networkImage(url);
   node->imageMeasure = true;
-  auto root = std::make_shared<DCViewNode>();
-  root->kind = "column";
-  root->children.push_back(node);
+  auto root = column(node);
   DCCardView net;
   net.resize(200, 200);
   net.setRoot(root);
@@ -308,17 +317,9 @@ TEST_F(DCCardViewTest, NetworkImagesShowTheLoadingPictureThenTheErrorPicture) {
   server.route("/gone.png", [](auto ex) { ex->respond(404, "no", {}); });
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
   const std::string url = server.baseUrl() + "/gone.png";
-  auto node = std::make_shared<DCViewNode>();
-  node->kind = "image";
-  node->key = "net";
-  node->imageUrl = url;
-  node->imageFit = "cover";
-  node->imageRatio = 2;
-  node->imageWidthPercent = 100;
+  auto node = networkImage(url);
   node->imagePlaceholder = true;
-  auto root = std::make_shared<DCViewNode>();
-  root->kind = "column";
-  root->children.push_back(node);
+  auto root = column(node);
   DCCardView net;
   net.resize(240, 200);
   net.setRoot(root);

@@ -21,6 +21,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/scroll_bar_painter.h"
 #include "app/im/cards/text_link_util.h"
+#include "app/im/richtext/rich_text.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -36,6 +37,9 @@ constexpr int kTextSize = 14;
 constexpr uint32_t kTextColor = 0xFF11131A;
 // Deeper trees are cut off: a peer's card must not exhaust the stack.
 constexpr int kMaxDepth = 64;
+constexpr char kImageLoading[] = "images/dynamic_card/dc_imageview_loading.png";
+constexpr char kImageError[] = "images/dynamic_card/dc_imageview_error.png";
+constexpr uint32_t kImageErrorGround = 0xFFF2F3F5;
 // The room a scrolled axis offers its content.
 constexpr double kUnbounded = 1e7;
 // Views that rebuild themselves from what they measured settle in a few
@@ -532,6 +536,13 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
       p.fillRect(r, argb(*n.tint));
       p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+  } else if (!n.imageUrl.empty() && n.imagePlaceholder) {
+    drawFitted(p, cachedImage(cardAssetPath(kImageLoading)), r, "cover");
+  } else if (!n.imageUrl.empty() && DCNetworkImages::failed(n.imageUrl)) {
+    // A broken address shows that it is broken, in the box it would have had,
+    // on the error picture's own ground.
+    p.fillRect(r, argb(kImageErrorGround));
+    drawFitted(p, cachedImage(cardAssetPath(kImageError)), r, "contain");
   } else if (!n.imagePath.empty()) {
     const QImage& image = cachedImage(n.imagePath);
     if (n.tint && !image.isNull()) {

@@ -67,6 +67,23 @@ class DCCardViewTest : public CardTest {
            std::abs(x.green() - y.green()) <= tolerance &&
            std::abs(x.blue() - y.blue()) <= tolerance;
   }
+  // A full-width network image at 2:1, alone in a column.
+  static std::shared_ptr<DCViewNode> networkImage(const std::string& url) {
+    auto node = std::make_shared<DCViewNode>();
+    node->kind = "image";
+    node->key = "net";
+    node->imageUrl = url;
+    node->imageFit = "cover";
+    node->imageRatio = 2;
+    node->imageWidthPercent = 100;
+    return node;
+  }
+  static std::shared_ptr<DCViewNode> column(std::shared_ptr<DCViewNode> child) {
+    auto root = std::make_shared<DCViewNode>();
+    root->kind = "column";
+    root->children.push_back(std::move(child));
+    return root;
+  }
   void click(const QPointF& at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -265,17 +282,9 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   });
   host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
   const std::string url = server.baseUrl() + "/a.png";
-  auto node = std::make_shared<DCViewNode>();
-  node->kind = "image";
-  node->key = "net";
-  node->imageUrl = url;
-  node->imageFit = "cover";
-  node->imageRatio = 2;
-  node->imageWidthPercent = 100;
+  auto node = networkImage(url);
   node->imageMeasure = true;
-  auto root = std::make_shared<DCViewNode>();
-  root->kind = "column";
-  root->children.push_back(node);
+  auto root = column(node);
   DCCardView net;
   net.resize(200, 200);
   net.setRoot(root);
@@ -299,6 +308,51 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   again.setRoot(root);
   again.placedViews();
   EXPECT_EQ(served, 1);
+}
+
+TEST_F(DCCardViewTest, NetworkImagesShowTheLoadingPictureThenTheErrorPicture) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  server.route("/gone.png", [](auto ex) { ex->respond(404, "no", {}); });
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  const std::string url = server.baseUrl() + "/gone.png";
+  auto node = networkImage(url);
+  node->imagePlaceholder = true;
+  auto root = column(node);
+  DCCardView net;
+  net.resize(240, 200);
+  net.setRoot(root);
+  // The whole offered width and 120 high, with the loading picture's grey and its dots.
+  EXPECT_EQ(net.placedViews().back().rect, QRectF(0, 0, 240, 120));
+  QImage shot = net.grab().toImage();
+  EXPECT_TRUE(near(shot.pixel(10, 10), 0xFFF2F3F5, 4));
+  EXPECT_TRUE(near(shot.pixel(140, 60), 0xFFA0A2A6, 8));
+  QDeadlineTimer deadline(5000);
+  while (!DCNetworkImages::failed(url) && !deadline.hasExpired()) {
+    clock.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  clock.flush();
+  ASSERT_TRUE(DCNetworkImages::failed(url));
+  // The placeholder stays (no picture arrived, so nothing is cached) and
+  // nothing is measured; the failure shows once the placeholder is gone.
+  EXPECT_FALSE(DynamicEngineLogic::getInstance().queryCacheContent("loading_" + url));
+  node->imagePlaceholder = false;
+  net.setRoot(root);
+  EXPECT_EQ(net.placedViews().back().rect, QRectF(0, 0, 240, 120));
+  shot = net.grab().toImage();
+  if (const char* out = std::getenv("VELACORD_CARD_SCREENSHOT")) shot.save(out, "PNG");
+  EXPECT_TRUE(near(shot.pixel(10, 10), 0xFFF2F3F5, 4));
+  // The error picture's cross, drawn contained in the middle of the box.
+  bool crossed = false;
+  for (int x = 60; x < 180 && !crossed; ++x) {
+    for (int y = 0; y < 120 && !crossed; ++y) {
+      const QColor c = QColor::fromRgb(shot.pixel(x, y));
+      crossed = c.red() > 150 && c.green() < 120;
+    }
+  }
+  EXPECT_TRUE(crossed);
 }
 
 }  // namespace

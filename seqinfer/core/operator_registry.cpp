@@ -135,7 +135,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"complex_linear", create_complex_linear_op},
       {"conformer_encoder", create_conformer_encoder_op},
       {"conformer_encoder_v5", nullptr},
-      {"context_conv", nullptr},
+      {"context_conv", create_context_conv_op},
       {"context", create_context_op},
       {"embed_bert", nullptr},
       {"embed_bert_v2", nullptr},
@@ -146,7 +146,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"fbank", nullptr},
       {"float_as_complex", nullptr},
       {"sentence_embedding", nullptr},
-      {"context_conv_complex64", nullptr},
+      {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models
       {"crf", nullptr},
       {"fclassify_transformer_decoder", nullptr},

@@ -121,7 +121,8 @@ const char* const kKeys[] = {"add_bias",
                              "context",
                              "class_full",
                              "class_softmax",
-                             "class_softmax_out_two"};
+                             "class_softmax_out_two",
+                             "context_conv"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -371,8 +372,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (band & 4) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("dsp_mock", in.next() % 2));
     attrs.push_back(seqinfer_test::AttrSpec::Int("try_fast", in.next() % 2));
-    attrs.push_back(
-        seqinfer_test::AttrSpec::Str("op_type", in.next() % 2 ? "fix_beam" : "cplx_concat_channel"));
+    attrs.push_back(seqinfer_test::AttrSpec::Str(
+        "op_type", in.next() % 2 ? "fix_beam" : "cplx_concat_channel"));
   }
   if (band & 8) {
     attrs.push_back(seqinfer_test::AttrSpec::Float("array_dist", in.value()));
@@ -388,6 +389,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 7 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("peak_pull_num", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("peak_push_num", in.next() % 5 - 1));
+  }
+  if (key == "context_conv") {
+    const char* const modes[] = {"zero", "reflection", "same"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("kernel", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("stride", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("dilation", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_top", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("padding_bottom", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("padding_mode", modes[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("feat_dim", in.next() % 6));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("data_type", in.next() % 2 ? "complex64" : "float32"));
   }
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;

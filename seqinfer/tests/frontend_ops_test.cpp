@@ -1,9 +1,11 @@
 // The front-end layers: mean and variance normalisation with frame
-// splicing and hops, and the streamed history of the context splice.
+// splicing and hops, the streamed history of the context splice, and the
+// padded, windowed history of the convolution context.
 #include "seqinfer/mobile/operators/frontend_ops.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "op_model.h"
@@ -137,6 +139,185 @@ TEST(ContextOpTest, RefusedModelsAndInputs) {
       {context_model(), {{std::vector<float>(8), {2, 2, 2}}}, "x->ndim() == 4"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+}
+
+}  // namespace
+}  // namespace seqinfer_test
+
+namespace seqinfer_test {
+namespace {
+
+using zur_eredi::mobile::KestoStreamPos;
+
+OpModel context_conv_model(std::vector<AttrSpec> extra, bool complex = false) {
+  std::vector<AttrSpec> a = {AttrSpec::Int("kernel", 3),         AttrSpec::Int("stride", 2),
+                             AttrSpec::Int("dilation", 2),       AttrSpec::Int("padding_top", 2),
+                             AttrSpec::Int("padding_bottom", 2), AttrSpec::Int("channel", 1),
+                             AttrSpec::Int("feat_dim", 1)};
+  for (auto& e : extra) {
+    auto same =
+        std::find_if(a.begin(), a.end(), [&](const AttrSpec& d) { return d.name == e.name; });
+    if (same != a.end())
+      *same = std::move(e);
+    else
+      a.push_back(std::move(e));
+  }
+  if (complex) a.push_back(AttrSpec::Str("data_type", "complex64"));
+  OpModel m{"context_conv", {OpInput{"x", {1}, {}, static_cast<uint8_t>(complex ? 11 : 1)}}, a};
+  m.output_type = complex ? 11 : 1;
+  return m;
+}
+
+std::vector<float> counting(float from, int n) {
+  std::vector<float> v;
+  for (int k = 0; k < n; ++k) v.push_back(from + k);
+  return v;
+}
+
+// Kernel 3, dilation 2, stride 2: a window spans 5 frames and 4 are kept.
+// After START (2 pads + 4 frames) the next window starts at frame 2 of the
+// padded stream, after MIDDLE (10 frames) at frame 6: 4 frames come back
+// each time.
+TEST(ContextConvOpTest, StreamsPadTheEndsAndRepeatTheWindowHistory) {
+  struct Case {
+    const char* mode;
+    int32_t bottom;
+    std::vector<float> start, end;
+  } cases[] = {
+      {"zero", 2, {0, 0, 1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 0, 0}},
+      // The end mirror runs from this call's frames on into the history.
+      {"reflection", 3, {3, 2, 1, 2, 3, 4}, {5, 6, 7, 8, 9, 10, 9, 8, 7}},
+  };
+  for (const Case& k : cases) {
+    OpGraph g(context_conv_model(
+        {AttrSpec::Str("padding_mode", k.mode), AttrSpec::Int("padding_bottom", k.bottom)}));
+    ASSERT_NE(g.graph, nullptr) << k.mode;
+    ASSERT_TRUE(g.run({{counting(1, 4), {4, 1}}}, KestoStreamPos::START)) << k.mode;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{6, 1}));
+    EXPECT_EQ(g.y(), k.start) << k.mode;
+    EXPECT_EQ(g.state(0), (std::vector<float>{1, 2, 3, 4})) << k.mode;
+    ASSERT_TRUE(g.run({{counting(5, 4), {4, 1}}}, KestoStreamPos::MIDDLE)) << k.mode;
+    EXPECT_EQ(g.y(), counting(1, 8)) << k.mode;
+    EXPECT_EQ(g.state(0), (std::vector<float>{5, 6, 7, 8})) << k.mode;
+    ASSERT_TRUE(g.run({{counting(9, 2), {2, 1}}}, KestoStreamPos::END)) << k.mode;
+    EXPECT_EQ(g.y(), k.end) << k.mode;
+    EXPECT_EQ(g.state(0), (std::vector<float>{5, 6, 7, 8})) << k.mode;  // END keeps it
+    // A new stream starts from the top padding again.
+    ASSERT_TRUE(g.run({{counting(1, 4), {4, 1}}}, KestoStreamPos::START)) << k.mode;
+    EXPECT_EQ(g.y(), k.start) << k.mode;
+  }
+}
+
+// Two channels of complex frames: each block keeps its own history, and the
+// values come through bit for bit.
+TEST(ContextConvOpTest, ComplexChannelsKeepTheirOwnHistory) {
+  OpGraph g(context_conv_model({AttrSpec::Int("kernel", 2), AttrSpec::Int("stride", 1),
+                                AttrSpec::Int("dilation", 1), AttrSpec::Int("padding_top", 1),
+                                AttrSpec::Int("padding_bottom", 1), AttrSpec::Int("channel", 2)},
+                               true));
+  ASSERT_NE(g.graph, nullptr);
+  // Channel c, frame t: 100 c + t + 0.1 + i (-(t + 0.3)).
+  const auto block = [](int T, int from) {
+    std::vector<float> v;
+    for (int c = 0; c < 2; ++c)
+      for (int t = from; t < from + T; ++t) {
+        v.push_back(100.0f * c + t + 0.1f);
+        v.push_back(-(t + 0.3f));
+      }
+    return v;
+  };
+  const auto frame = [](int c, int t) {
+    return std::vector<float>{100.0f * c + t + 0.1f, -(t + 0.3f)};
+  };
+  const auto cat = [](std::initializer_list<std::vector<float>> parts) {
+    std::vector<float> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  const std::vector<float> zero = {0, 0};
+  ASSERT_TRUE(g.run({{block(2, 0), {1, 2, 2, 1}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, 2, 3, 1}));
+  EXPECT_EQ(g.floats(), cat({zero, frame(0, 0), frame(0, 1), zero, frame(1, 0), frame(1, 1)}));
+  ASSERT_TRUE(g.run({{block(1, 2), {1, 2, 1, 1}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(g.floats(), cat({frame(0, 1), frame(0, 2), frame(1, 1), frame(1, 2)}));
+  ASSERT_TRUE(g.run({{block(1, 3), {1, 2, 1, 1}}}, KestoStreamPos::END));
+  EXPECT_EQ(g.floats(), cat({frame(0, 2), frame(0, 3), zero, frame(1, 2), frame(1, 3), zero}));
+}
+
+// Kernel 1 keeps no history; a whole utterance is padded at both ends.
+TEST(ContextConvOpTest, KernelOneAndWholeUtterances) {
+  OpGraph g(context_conv_model({AttrSpec::Int("kernel", 1), AttrSpec::Int("stride", 1),
+                                AttrSpec::Int("padding_top", 1), AttrSpec::Int("padding_bottom", 1),
+                                AttrSpec::Str("padding_mode", "reflection")}));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{counting(1, 3), {3, 1}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3}));
+  ASSERT_TRUE(g.run({{counting(4, 2), {2, 1}}}, KestoStreamPos::MIDDLE));
+  EXPECT_EQ(g.y(), counting(4, 2));
+  ASSERT_TRUE(g.run({{counting(1, 3), {3, 1}}}, static_cast<KestoStreamPos>(3)));
+  EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3, 2}));
+  ASSERT_TRUE(g.run({{counting(1, 3), {3, 1}}}, KestoStreamPos::NONE));
+  EXPECT_EQ(g.y(), (std::vector<float>{2, 1, 2, 3, 2}));
+}
+
+TEST(ContextConvOpTest, RefusedModelsAndCalls) {
+  struct Case {
+    OpModel m;
+    std::vector<std::pair<Fed, KestoStreamPos>> calls;  // the last one is refused
+    const char* report;
+  } cases[] = {
+      {context_conv_model({AttrSpec::Str("padding_mode", "same")}),
+       {},
+       "_padding_mode == \"zero\" || _padding_mode == \"reflection\""},
+      {context_conv_model({AttrSpec::Int("stride", 0)}),
+       {},
+       "_kernel >= 1 && _stride >= 1 && _dilation >= 1"},
+      {context_conv_model({AttrSpec::Int("padding_top", -1)}),
+       {},
+       "_padding_top >= 0 && _padding_bottom >= 0"},
+      {context_conv_model({}),
+       {{{std::vector<float>(4), {2, 2}}, KestoStreamPos::START}},
+       "x->size(1) == _feat_dim"},
+      {context_conv_model({}),
+       {{{std::vector<float>(4), {1, 2, 2}}, KestoStreamPos::START}},
+       "not implemented."},
+      {context_conv_model({}),
+       {{{std::vector<float>(4), {1, 2, 2, 1}}, KestoStreamPos::START}},
+       "x->size(1) == _channel"},
+      {context_conv_model({AttrSpec::Str("padding_mode", "reflection")}),
+       {{{std::vector<float>(2), {2, 1}}, KestoStreamPos::START}},
+       "_padding_top <= (int)input.size(0) - 1 was not true."},
+      // 2 pads + 1 frame: fewer rows than the 4 kept.
+      {context_conv_model({}),
+       {{{std::vector<float>(1), {1, 1}}, KestoStreamPos::START}},
+       "output.size(0) >= state.size(0) was not true."},
+      // A stride of 4 beyond a window of 2 frames.
+      {context_conv_model({AttrSpec::Int("kernel", 2), AttrSpec::Int("dilation", 1),
+                           AttrSpec::Int("stride", 4), AttrSpec::Int("padding_top", 0)}),
+       {{{std::vector<float>(2), {2, 1}}, KestoStreamPos::START},
+        {{std::vector<float>(2), {2, 1}}, KestoStreamPos::MIDDLE}},
+       "context_len >= 0"},
+      {context_conv_model(
+           {AttrSpec::Str("padding_mode", "reflection"), AttrSpec::Int("padding_bottom", 6)}),
+       {{{std::vector<float>(4), {4, 1}}, KestoStreamPos::START},
+        {{std::vector<float>(2), {2, 1}}, KestoStreamPos::END}},
+       "_padding_bottom <= ((int)input.size(0) - 1) + state.size(0) was not true."},
+  };
+  for (const Case& k : cases) {
+    ReportCapture log;
+    OpGraph g(k.m);
+    if (k.calls.empty()) {
+      EXPECT_EQ(g.graph, nullptr) << k.report;
+    } else {
+      ASSERT_NE(g.graph, nullptr) << k.report << log.all();
+      for (size_t i = 0; i + 1 < k.calls.size(); ++i)
+        ASSERT_TRUE(g.run({k.calls[i].first}, k.calls[i].second)) << k.report << log.all();
+      const auto before = g.state(0);
+      EXPECT_FALSE(g.run({k.calls.back().first}, k.calls.back().second)) << k.report;
+      EXPECT_EQ(g.state(0), before) << k.report;
+    }
+    EXPECT_TRUE(log.contains(k.report)) << k.report << ": " << log.all();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Factories of the recognition front-end operators ("cmvn", "context") and
-// the normalisation and splicing kernels they share; each class lives in its
-// own source.
+// Factories of the recognition front-end operators ("cmvn", "context",
+// "context_conv") and the normalisation and splicing kernels they share;
+// each class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/array.h"
@@ -10,6 +10,9 @@ namespace zur_eredi::mobile {
 
 Operator* create_cmvn_op(const OperatorConfig& config);
 Operator* create_context_op(const OperatorConfig& config);
+// "context_conv" over float and over complex frames.
+Operator* create_context_conv_op(const OperatorConfig& config);
+Operator* create_context_conv_complex64_op(const OperatorConfig& config);
 
 // Row i of dst = the `context` consecutive rows of src from row i * skip,
 // side by side. src must be dense (its row stride its column count).

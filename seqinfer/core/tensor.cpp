@@ -79,6 +79,8 @@ bool copy_from_tensor(void* ptr, const Tensor* tensor, const Shape& shape) {
 
 bool transpose_tensor(Tensor* tensor, bool mark) {
   if (tensor->_is_transpose) return true;
+  // A shape with values but no storage behind it has nothing to turn round.
+  if (tensor->_shape.count() > 0 && !tensor->ptr()) return false;
   bool ok = false;
   if (tensor->_dtype == KestoDataType::FLOAT32) {
     Array<2, float> a = tensor->view<float>();

@@ -156,6 +156,13 @@ TEST(TensorTest, ComplexOptimizeOfAnEmptyWeightOnlyTurnsTheShape) {
   EXPECT_TRUE(t._is_transpose);
 }
 
+TEST(TensorTest, TransposeRefusesAShapeWithoutStorage) {
+  Tensor t(nullptr, Shape{2, 3}, KestoDataType::FLOAT32);
+  EXPECT_FALSE(transpose_tensor(&t, true));
+  EXPECT_FALSE(t._is_transpose);
+  EXPECT_EQ(t.size(0), 2);
+}
+
 TEST(TensorTest, Sparse32ViewIsBoundedByTheBuffer) {
   // d0 = 2, d1 = 16: one block; n = 3 (count + two columns).
   const int32_t n = 3;

@@ -58,6 +58,7 @@ class ConcatOp : public Operator {
     for (const Tensor* x : _inputs) {
       const int32_t a = x->size(_axis);
       const float* xd = x->data<const float>();
+      KESTO_CHECK(xd != nullptr || a == 0 || inner == 0 || outer == 0, false);
       for (int64_t k = 0; k < outer; ++k)
         kesto_copy(make_matrix(yd + (k * y_axis + offset) * inner, a, static_cast<int32_t>(inner)),
                    make_matrix(xd + k * a * inner, a, static_cast<int32_t>(inner)));

@@ -27,7 +27,9 @@ struct Recorder : WebSocketCallback {
   std::vector<std::string> messages;
 };
 
-// Runs `io` (real sockets, real time) until `done` or 5 s.
+// Runs `io` (real sockets, real time) until `done` or 5 s. An open is waited for on both
+// ends: the client can see the handshake's answer before the server has taken the session
+// that a close, reset or send is aimed at.
 bool runUntil(boost::asio::io_context& io, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -60,7 +62,7 @@ class PlainClientTest : public ::testing::Test {
 
 TEST_F(PlainClientTest, RegisterKeepaliveAndAck) {
   start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
   EXPECT_EQ(server.user_agent(), "rodezi.livenet");
   EXPECT_EQ(server.target(), "/signal");
 
@@ -108,18 +110,18 @@ TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
   rtc::VirtualClock clock;
   LogCapture logs;
   start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
   server.close();
   ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
   EXPECT_FALSE(sendPacket("x"));
   EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting as NIC changed ..."));
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 2; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 2 && server.accepted() == 2; }));
   server.reset();
   ASSERT_TRUE(runUntil([&] { return recorder.closes == 2; }));
   // The open cleared the second immediate step: it is used now.
   EXPECT_FALSE(sendPacket("x"));
   EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 3; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 3 && server.accepted() == 3; }));
   // Server gone: the immediate step (cleared by the last open) finds nobody; the next
   // attempt waits for its pace, and opens once the server is back on its port.
   server.stop();
@@ -134,7 +136,7 @@ TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
   clock.Advance(std::chrono::milliseconds(1000));
   EXPECT_FALSE(sendPacket("x"));
   EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting as elapsed 1s ..."));
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 4; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 4 && server.accepted() == 4; }));
 }
 
 TEST_F(PlainClientTest, RefusalsAndFailures) {
@@ -198,7 +200,7 @@ TEST_F(TlsClientTest, OpensAndCarriesEnvelopes) {
   LogCapture logs;
   SignalServer server(certificates->localhost_cert, certificates->localhost_key);
   start("wss://localhost:" + std::to_string(server.port()) + "/signal");
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "websocket on tls init done"));
   EXPECT_EQ(server.user_agent(), "rodezi.livenet");
   const uint8_t bytes[] = {1, 2, 3};
@@ -213,7 +215,7 @@ TEST_F(TlsClientTest, OpensAndCarriesEnvelopes) {
 TEST_F(TlsClientTest, AddressLiteralVerifiedToo) {
   SignalServer server(certificates->localhost_cert, certificates->localhost_key);
   start("wss://127.0.0.1:" + std::to_string(server.port()) + "/signal");
-  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
 }
 
 TEST_F(TlsClientTest, WrongHostOrUntrustedRootFails) {

@@ -122,6 +122,9 @@ TEST_F(MivoMirrorToolTest, SuccessThenStartWhileMirroringAndStop) {
   tool_->addIsMirroringObserver([&](bool o, bool n) { seen.emplace_back(o, n); });
   Outcome started;
   tool_->startMirrorTvWith(deadBox(), started.block());
+  // The refused link lands first, as it would long before a box answered; left
+  // in flight it could end the mirroring this test checks at any drain.
+  settle();
   tool_->innerNewTolmMirrorDidMirrorToDevice(tool_->tolmMirror(), nullptr);
   EXPECT_EQ(started.calls, 0);  // queued to the main queue
   queue_.drain();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/rtcbase/platform_thread_types.h"
 #include "platform/rtcbase/thread_registry.h"
@@ -16,13 +17,21 @@
 namespace rtc {
 
 struct Thread::Internal {
+  // A queued task; messages also name their handler and id, so that they can be cleared.
+  struct Entry {
+    Task task;
+    MessageHandler* handler = nullptr;
+    uint32_t id = 0;
+    void operator()() const { task(); }
+  };
+
   Thread* owner = nullptr;
   std::string name;
   mutable std::mutex mutex;
   std::condition_variable wake;
-  std::deque<Task> ready;
+  std::deque<Entry> ready;
   // Keyed by due time (monotonic ns), then by posting order.
-  std::map<std::pair<int64_t, uint64_t>, Task> delayed;
+  std::map<std::pair<int64_t, uint64_t>, Entry> delayed;
   uint64_t nextSeq = 0;
   bool started = false;
   bool quitting = false;
@@ -92,8 +101,8 @@ void Thread::Internal::collectDue(int64_t now) {
 }
 
 void Thread::Internal::dropQueued() {
-  std::deque<Task> oldReady;
-  std::map<std::pair<int64_t, uint64_t>, Task> oldDelayed;
+  std::deque<Entry> oldReady;
+  std::map<std::pair<int64_t, uint64_t>, Entry> oldDelayed;
   {
     std::lock_guard lock(mutex);
     oldReady.swap(ready);
@@ -108,7 +117,7 @@ void Thread::Internal::run() {
   while (!quitting) {
     collectDue(TimeNanos());
     if (!ready.empty()) {
-      Task task = std::move(ready.front());
+      Task task = std::move(ready.front().task);
       ready.pop_front();
       runningTask = true;
       lock.unlock();
@@ -214,7 +223,7 @@ void Thread::Post(Task task) {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return;
     wasEmpty = impl_->ready.empty();
-    impl_->ready.push_back(std::move(task));
+    impl_->ready.push_back({std::move(task)});
   }
   // With tasks ready the thread does not wait, so only the first one needs to wake it.
   if (wasEmpty) impl_->wake.notify_all();
@@ -225,7 +234,7 @@ void Thread::PostDelayed(TimeDelta delay, Task task) {
   {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return;
-    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++), std::move(task));
+    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++), Internal::Entry{std::move(task)});
   }
   impl_->wake.notify_all();
 }
@@ -261,16 +270,76 @@ bool Thread::Invoke(const Task& task) {
     auto guard = std::make_shared<CompletionGuard>(completion);
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return false;
-    impl_->ready.push_back([guard, &task] {
+    impl_->ready.push_back({[guard, &task] {
       task();
       std::lock_guard lock(guard->c->mutex);
       guard->c->ran = true;
-    });
+    }});
   }
   impl_->wake.notify_all();
   std::unique_lock lock(completion->mutex);
   completion->done.wait(lock, [&] { return completion->finished; });
   return completion->ran;
+}
+
+namespace {
+// The task of a message: hands the data over when it runs, deletes it when dropped.
+Thread::Task messageTask(MessageHandler* handler, uint32_t id, MessageData* data) {
+  auto owned = std::make_shared<std::unique_ptr<MessageData>>(data);
+  return [handler, id, owned] {
+    Message msg{handler, id, owned->release()};
+    handler->OnMessage(&msg);
+  };
+}
+}  // namespace
+
+void Thread::Post(MessageHandler* handler, uint32_t id, MessageData* data) {
+  Task task = messageTask(handler, id, data);
+  bool wasEmpty;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->started || impl_->quitting) return;
+    wasEmpty = impl_->ready.empty();
+    impl_->ready.push_back({std::move(task), handler, id});
+  }
+  if (wasEmpty) impl_->wake.notify_all();
+}
+
+void Thread::PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id, MessageData* data) {
+  Task task = messageTask(handler, id, data);
+  const int64_t due = TimeNanos() + std::max<int64_t>(delay_ms, 0) * 1000000;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->started || impl_->quitting) return;
+    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++),
+                           Internal::Entry{std::move(task), handler, id});
+  }
+  impl_->wake.notify_all();
+}
+
+void Thread::Clear(MessageHandler* handler, uint32_t id) {
+  const auto matches = [&](const Internal::Entry& entry) {
+    return entry.handler == handler && (id == MQID_ANY || entry.id == id);
+  };
+  // Destroyed outside the lock: the data's destructors may post.
+  std::vector<Internal::Entry> removed;
+  std::lock_guard lock(impl_->mutex);
+  for (auto it = impl_->ready.begin(); it != impl_->ready.end();) {
+    if (matches(*it)) {
+      removed.push_back(std::move(*it));
+      it = impl_->ready.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = impl_->delayed.begin(); it != impl_->delayed.end();) {
+    if (matches(it->second)) {
+      removed.push_back(std::move(it->second));
+      it = impl_->delayed.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 size_t Thread::size() const {

@@ -72,6 +72,12 @@ bool IPIsLoopback(const IPAddress& ip) {
   return false;
 }
 
+bool IPIsAny(const IPAddress& ip) {
+  if (ip.family() == AF_INET) return ip.v4AddressAsHostOrderInteger() == 0;
+  if (ip.family() == AF_INET6) return IN6_IS_ADDR_UNSPECIFIED(&ip.ipv6_address());
+  return false;
+}
+
 std::string InterfaceAddress::ToString() const {
   std::string text = IPAddress::ToString();
   if (family() == AF_INET6) {

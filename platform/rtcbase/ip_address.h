@@ -75,5 +75,7 @@ int IPAddressPrecedence(const IPAddress& ip);
 // is neither.
 bool IPFromString(const std::string& text, IPAddress* out);
 bool IPIsLoopback(const IPAddress& ip);
+// 0.0.0.0 or ::.
+bool IPIsAny(const IPAddress& ip);
 
 }  // namespace rtc

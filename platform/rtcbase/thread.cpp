@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtcbase/platform_thread_types.h"
+#include "platform/rtcbase/socket_server.h"
 #include "platform/rtcbase/thread_registry.h"
 
 namespace rtc {
@@ -37,7 +39,13 @@ struct Thread::Internal {
   bool quitting = false;
   bool runningTask = false;
   std::thread thread;
+  // With a socket server the thread waits in it, for its sockets as well as for tasks.
+  std::unique_ptr<SocketServer> ss;
 
+  void notify() {
+    wake.notify_all();
+    if (ss) ss->WakeUp();
+  }
   void run();
   // Moves the delayed tasks that are due behind the ready ones; under the lock.
   void collectDue(int64_t now);
@@ -65,7 +73,7 @@ void internal::WakeAllThreads() {
   std::lock_guard lock(registryMutex());
   for (Thread::Internal* t : registry()) {
     std::lock_guard inner(t->mutex);
-    t->wake.notify_all();
+    t->notify();
   }
 }
 
@@ -127,7 +135,19 @@ void Thread::Internal::run() {
       runningTask = false;
       continue;
     }
-    if (delayed.empty()) {
+    if (ss) {
+      int timeout_ms = -1;
+      if (!delayed.empty()) {
+        const int64_t wait = delayed.begin()->first.first - TimeNanos();
+        timeout_ms = static_cast<int>(std::clamp<int64_t>((wait + 999999) / 1000000, 0, 1 << 30));
+      }
+      lock.unlock();
+      ss->Wait(timeout_ms, [this](bool busy) {
+        std::lock_guard inner(mutex);
+        runningTask = busy;
+      });
+      lock.lock();
+    } else if (delayed.empty()) {
       wake.wait(lock);
     } else {
       // Under a virtual clock this only bounds the wait: the clock wakes every thread when it
@@ -142,6 +162,16 @@ void Thread::Internal::run() {
 Thread::Thread() : impl_(std::make_unique<Internal>()) { impl_->owner = this; }
 
 std::unique_ptr<Thread> Thread::Create() { return std::unique_ptr<Thread>(new Thread()); }
+
+std::unique_ptr<Thread> Thread::CreateWithSocketServer() {
+  auto ss = SocketServer::Create();
+  if (!ss) return nullptr;
+  auto thread = Create();
+  thread->impl_->ss = std::move(ss);
+  return thread;
+}
+
+SocketServer* Thread::socketserver() const { return impl_->ss.get(); }
 
 Thread::~Thread() {
   Stop();
@@ -185,7 +215,7 @@ bool Thread::Start() {
 void Thread::Quit() {
   std::lock_guard lock(impl_->mutex);
   impl_->quitting = true;
-  impl_->wake.notify_all();
+  impl_->notify();
 }
 
 void Thread::Stop() {
@@ -226,7 +256,7 @@ void Thread::Post(Task task) {
     impl_->ready.push_back({std::move(task)});
   }
   // With tasks ready the thread does not wait, so only the first one needs to wake it.
-  if (wasEmpty) impl_->wake.notify_all();
+  if (wasEmpty) impl_->notify();
 }
 
 void Thread::PostDelayed(TimeDelta delay, Task task) {
@@ -236,7 +266,7 @@ void Thread::PostDelayed(TimeDelta delay, Task task) {
     if (!impl_->started || impl_->quitting) return;
     impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++), Internal::Entry{std::move(task)});
   }
-  impl_->wake.notify_all();
+  impl_->notify();
 }
 
 namespace {
@@ -276,7 +306,7 @@ bool Thread::Invoke(const Task& task) {
       guard->c->ran = true;
     }});
   }
-  impl_->wake.notify_all();
+  impl_->notify();
   std::unique_lock lock(completion->mutex);
   completion->done.wait(lock, [&] { return completion->finished; });
   return completion->ran;
@@ -302,7 +332,7 @@ void Thread::Post(MessageHandler* handler, uint32_t id, MessageData* data) {
     wasEmpty = impl_->ready.empty();
     impl_->ready.push_back({std::move(task), handler, id});
   }
-  if (wasEmpty) impl_->wake.notify_all();
+  if (wasEmpty) impl_->notify();
 }
 
 void Thread::PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id, MessageData* data) {
@@ -314,7 +344,7 @@ void Thread::PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id, Mes
     impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++),
                            Internal::Entry{std::move(task), handler, id});
   }
-  impl_->wake.notify_all();
+  impl_->notify();
 }
 
 void Thread::Clear(MessageHandler* handler, uint32_t id) {

@@ -13,6 +13,7 @@
 namespace rtc {
 
 class MessageHandler;
+class SocketServer;
 
 // What a message carries; the handler that receives a message owns its data.
 class MessageData {
@@ -52,6 +53,11 @@ class Thread {
 
   // A thread object that is not running yet.
   static std::unique_ptr<Thread> Create();
+  // One that waits in a socket server of its own (epoll), so that sockets made from it are
+  // served on the thread; null when the system refuses the server.
+  static std::unique_ptr<Thread> CreateWithSocketServer();
+  // Null for a thread without one.
+  SocketServer* socketserver() const;
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;

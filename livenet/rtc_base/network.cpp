@@ -195,13 +195,17 @@ void NetworkManagerBase::GetNetworks(NetworkList* networks) const {
   }
   if (multi) {
     RTC_LOG(LS_WARNING) << "there is multi ip interface, fallback to wildcard network";
-    const_cast<NetworkManagerBase*>(this)->GetAnyAddressNetworks(networks);
+    AppendAnyAddressNetworks(networks);
     return;
   }
   *networks = networks_;
 }
 
 void NetworkManagerBase::GetAnyAddressNetworks(NetworkList* networks) {
+  AppendAnyAddressNetworks(networks);
+}
+
+void NetworkManagerBase::AppendAnyAddressNetworks(NetworkList* networks) const {
   if (!ipv4_any_) {
     const IPAddress any4(in_addr{0});
     ipv4_any_ = std::make_unique<Network>("any", "any", any4, 0, ADAPTER_TYPE_ANY);

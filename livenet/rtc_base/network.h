@@ -134,8 +134,10 @@ class NetworkManagerBase : public NetworkManager {
   EnumerationPermission permission_ = ENUMERATION_ALLOWED;
   NetworkList networks_;
   std::map<std::string, std::unique_ptr<Network>> network_map_;
-  std::unique_ptr<Network> ipv4_any_;
-  std::unique_ptr<Network> ipv6_any_;
+  // Made on first request, also from the const GetNetworks.
+  void AppendAnyAddressNetworks(NetworkList* networks) const;
+  mutable std::unique_ptr<Network> ipv4_any_;
+  mutable std::unique_ptr<Network> ipv6_any_;
   uint16_t default_network_id_ = 0;
   IPAddress default_ipv4_;
   IPAddress default_ipv6_;

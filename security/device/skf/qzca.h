@@ -174,6 +174,30 @@ QZCA_EXPORT int XQ_Sof_Import_CSR(const char* name, const unsigned char* data, i
 QZCA_EXPORT int XQ_Sof_Export_CSR(const char* name, unsigned char* out, int* outLen);
 QZCA_EXPORT int XQ_Sof_Delete_CSR(const char* name);
 
+/* PKCS#12 import (older files with RC2 or 3DES too): the container is made
+ * anew only once the file opened with its password, so a wrong password
+ * (0x0D000061) keeps the old key. */
+QZCA_EXPORT int XQ_Sof_Import_P12Cer(const unsigned char* p12Der, int p12Len,
+                                     const char* p12Password, const char* name, const char* pin);
+QZCA_EXPORT int XQ_Sof_Import_P12CerPath(const char* p12Path, const char* p12Password,
+                                         const char* name, const char* pin);
+QZCA_EXPORT int XQ_ImportP12Certificate(const char* p12Path, const char* p12Password,
+                                        const char* userId, const char* pin);
+/* A user's certificate: stored from a path or text (DER or PEM; 1 when it
+ * cannot be read), handed out as PEM with a terminator (0x0D020005 when it is
+ * outside its validity period, the PEM written all the same). */
+QZCA_EXPORT int XQ_ImportCertificate(const char* userId, const char* certificate);
+QZCA_EXPORT int XQ_ExportCertificate(const char* userId, char* pemOut, int* pemLen);
+QZCA_EXPORT int XQ_RemoveFiles(const char* userId);
+/* Trust anchors: the OCSP responder's chain and the CA chain for CRL checks
+ * (paths or texts; 1 when none is given). Checks: status 0 good, 1 revoked,
+ * 2 unknown per certificate; results 0 valid, 1 not. */
+QZCA_EXPORT int XQ_InitCerts(const char* ocspFirst, const char* ocspSecond, const char* ocspThird,
+                             const char* caRootCert, const char* caSubCert);
+QZCA_EXPORT int XQ_CertsCheckWithOCSP(const char* const* certificates, int count, int* status);
+QZCA_EXPORT int XQ_CertsCheckWithCrls(const char* const* certificates, int count,
+                                      const char* const* crls, int crlCount, int* results);
+
 #ifdef __cplusplus
 }
 #endif

@@ -545,43 +545,55 @@ int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char*
   return deliver(plain.data(), n, out, outLen);
 }
 
+int keyAlgorithm(EVP_PKEY* key, int* alg, int* bits) {
+  // By name: a key on the SM2 curve has no legacy type number.
+  if (key && EVP_PKEY_is_a(key, "RSA")) {
+    *alg = PUBLICKEY_ALG_RSA;
+    *bits = EVP_PKEY_get_bits(key);
+    return 1;
+  }
+  if (!key || !(EVP_PKEY_is_a(key, "EC") || EVP_PKEY_is_a(key, "SM2"))) return QZCA_DECODE;
+  char group[64] = {};
+  size_t groupLen = 0;
+  if (EVP_PKEY_get_group_name(key, group, sizeof group, &groupLen) != 1) return QZCA_DECODE;
+  const int nid = OBJ_sn2nid(group) != NID_undef ? OBJ_sn2nid(group) : OBJ_ln2nid(group);
+  if (nid == NID_sm2) {
+    *alg = PUBLICKEY_ALG_SM2;
+    *bits = 256;
+    return 1;
+  }
+  for (int c = 2; c <= 6; ++c)
+    if (nid == eccCurveNid(c)) {
+      *alg = c;
+      *bits = eccCurveBits(c);
+      return 1;
+    }
+  return QZCA_DECODE;
+}
+
 int XQ_Skf_Decode_X509Cer(const char* certificate, int size, unsigned char* out, int* outLen,
                           int* alg, int* bits) {
   if (!certificate || size <= 0 || !out || !outLen || !alg || !bits) return QZCA_INVALID_ARG;
   const std::string text(certificate, strnlen(certificate, static_cast<size_t>(size)));
   X509* cert = nullptr;
   if (load_cert(text.c_str(), kFormatPemOnly, nullptr, &cert) != 1) return 0;
-  int r = QZCA_DECODE;
-  EVP_PKEY* key = X509_get0_pubkey(cert);
-  // By name: a key on the SM2 curve has no legacy type number.
-  if (key && EVP_PKEY_is_a(key, "RSA")) {
+  int a = -1, b = 0;
+  int r = keyAlgorithm(X509_get0_pubkey(cert), &a, &b);
+  if (r == 1 && a == PUBLICKEY_ALG_RSA) {
+    // RSAPublicKey: the key bits of the certificate as they stand.
     const ASN1_BIT_STRING* bitstr = X509_get0_pubkey_bitstr(cert);
-    if (bitstr && (r = deliver(bitstr->data, bitstr->length, out, outLen)) == QZCA_OK) {
-      *alg = PUBLICKEY_ALG_RSA;
-      *bits = EVP_PKEY_get_bits(key);
-      r = 1;
-    }
-  } else if (key && (EVP_PKEY_is_a(key, "EC") || EVP_PKEY_is_a(key, "SM2"))) {
-    char group[64] = {};
-    size_t groupLen = 0;
-    int a = -1;
-    if (EVP_PKEY_get_group_name(key, group, sizeof group, &groupLen) == 1) {
-      const int nid = OBJ_sn2nid(group) != NID_undef ? OBJ_sn2nid(group) : OBJ_ln2nid(group);
-      for (int c = 2; c <= 6; ++c)
-        if (nid == eccCurveNid(c)) a = c;
-      if (nid == NID_sm2) a = PUBLICKEY_ALG_SM2;
-    }
+    r = bitstr ? deliver(bitstr->data, bitstr->length, out, outLen) : QZCA_DECODE;
+  } else if (r == 1) {
     unsigned char* der = nullptr;
-    const int derLen = a >= 0 ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der) : 0;
-    if (derLen > 0 && (r = deliver(der, derLen, out, outLen)) == QZCA_OK) {
-      *alg = a;
-      *bits = a == PUBLICKEY_ALG_SM2 ? 256 : eccCurveBits(a);
-      r = 1;
-    }
+    const int derLen = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
+    r = derLen > 0 ? deliver(der, derLen, out, outLen) : QZCA_DECODE;
     OPENSSL_free(der);
   }
   X509_free(cert);
-  return r;
+  if (r != QZCA_OK) return r;
+  *alg = a;
+  *bits = b;
+  return 1;
 }
 
 }  // namespace qzca

@@ -11,6 +11,8 @@
 // back. These operations work on an existing container; the exported device
 // layer (qzca.h) makes the container and guards the PIN lock.
 
+#include <openssl/types.h>
+
 #include <cstdint>
 
 #include "security/qzca_types.h"
@@ -87,6 +89,10 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
                          int inLen, unsigned char* out, int* outLen);
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                          unsigned char* out, int* outLen);
+
+// The top layer's algorithm (0 SM2, 1 RSA, 2..6 the curves) and size of a
+// key; 1, or 0x0D000061 for another key type or curve.
+int keyAlgorithm(EVP_PKEY* key, int* alg, int* bits);
 
 // The public key of a certificate (file path or PEM text of size bytes): RSA
 // as RSAPublicKey DER (alg 1), elliptic curves as SubjectPublicKeyInfo (SM2 0,

@@ -198,8 +198,30 @@ QZCA_EXPORT int XQ_CertsCheckWithOCSP(const char* const* certificates, int count
 QZCA_EXPORT int XQ_CertsCheckWithCrls(const char* const* certificates, int count,
                                       const char* const* crls, int crlCount, int* results);
 
+/* The certificate application's body (nothing is sent); 1 when it is built. */
+QZCA_EXPORT int XQ_Sof_ApplyCertificateCA(const char* name, const char* templateId,
+                                          const unsigned char* data, int dataLen,
+                                          const char* extension, int reserved,
+                                          STRUCT_USERINFO userInfo, STRUCT_SUBJECTINFO subject);
+
 #ifdef __cplusplus
 }
+
+#include <map>
+#include <string>
+
+/* The certificate server (HTTPS, verified): the user's certificate, or a whole
+ * PKCS#12 (opened with the "key_pass" parameter, stored under pin). params
+ * carry "access_key", "secret_key" (signs the headers), "sign_method",
+ * "user_name" and anything else the server wants. A transfer error gives the
+ * HTTP client's error number; a server refusal 0x0D000070 with its message. */
+extern "C" QZCA_EXPORT int XQ_RequestCertificate(const char* userId, const std::string& url,
+                                                 const std::map<std::string, std::string>& params,
+                                                 std::string response, int* success,
+                                                 std::string* message);
+extern "C" QZCA_EXPORT int XQ_RequestP12Certificate(
+    const char* userId, const std::string& url, const std::map<std::string, std::string>& params,
+    const std::string& pin, std::string response, int* success, std::string* message);
 #endif
 
 #endif /* SECURITY_DEVICE_SKF_QZCA_H_ */

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
@@ -150,7 +151,8 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ConferenceMainApp"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this));
+  layout->setSpacing(0);
+  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this), 1);
   currentPage() = this;
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
@@ -230,6 +232,7 @@ void ConferenceMainApp::makeStates() {
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
+  makeToolBarView(memberList);
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
   nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
@@ -258,7 +261,32 @@ void ConferenceMainApp::makeStates() {
   };
 }
 
+void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  ConfToolBarWindow peers;
+  peers.waitingRoomStatus = [window = std::weak_ptr(window_)] {
+    auto shown = window.lock();
+    return shown ? shown->waitingRoomStatus() : ZelkMeetingWaitingRoomStatus::normal;
+  };
+  peers.inviteMember = [members = std::weak_ptr(members)] {
+    if (auto shown = members.lock()) shown->inviterMemberAction();
+  };
+  auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
+  toolBarView_ = bar;
+  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+  // The small and screen-share styles draw bars of their own.
+  const auto follow = [bar = QPointer<ConfToolBar>(bar), window = std::weak_ptr(window_)] {
+    auto shown = window.lock();
+    if (bar && shown)
+      bar->setVisible(shown->style() != ConfMainWndStyle::small &&
+                      shown->style() != ConfMainWndStyle::screenShare);
+  };
+  window_->addListener(follow);
+  follow();
+}
+
 void ConferenceMainApp::disposeStates() {
+  // The bar reads the holders: it goes first.
+  delete toolBarView_.data();
   uninstallSubtitleWindow();
   uninstallMinutesActions();
   nativeChannel_.reset();

@@ -54,7 +54,8 @@ class ConferenceMainApp : public QWidget {
  private:
   void makeStates();
   void disposeStates();
-  // The tool bar along the bottom, on the holders just made.
+  // The title bar along the top and the tool bar along the bottom, on the
+  // holders just made.
   void makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members);
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
@@ -71,6 +72,7 @@ class ConferenceMainApp : public QWidget {
   // The window's host events, registered while the holders live.
   std::unique_ptr<ConfMainWindowChannel> nativeChannel_;
   QPointer<QWidget> toolBarView_;
+  QPointer<QWidget> titleBarView_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

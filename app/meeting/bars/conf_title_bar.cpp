@@ -304,6 +304,33 @@ QWidget* ConfTitleBar::separator(QWidget* parent) {
   return box;
 }
 
+QWidget* ConfTitleBar::separatedBox(const char* name, QHBoxLayout*& row) {
+  auto* box = new QWidget(left_);
+  if (name) box->setObjectName(name);
+  row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(separator(box));
+  return box;
+}
+
+QWidget* ConfTitleBar::shortMark(const HoverTipImage& icon, std::function<void(QRectF)> click,
+                                 bool enable, bool ownsPress, const char* name) {
+  QHBoxLayout* row = nullptr;
+  QWidget* box = separatedBox(nullptr, row);
+  auto* pad = new QWidget;
+  pad->setFixedSize(22, 22);
+  QWidget* picture = icon.createState(pad);
+  picture->setGeometry(3, 3, 16, 16);
+  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QWidget* view = container(pad, std::move(click), enable, 22);
+  view->setParent(box);
+  view->setObjectName(name);
+  if (ownsPress) view->setProperty("velacordButtonDown", true);
+  row->addWidget(view);
+  return box;
+}
+
 QWidget* ConfTitleBar::_buildConfTitle(const QString& title) {
   HoverTipText text;
   text.text = title;
@@ -362,24 +389,16 @@ QWidget* ConfTitleBar::_buildConfTime() {
 
 QWidget* ConfTitleBar::_buildConfLocked() {
   if (!model_->isLocked) return nullptr;
-  auto* box = new QWidget(left_);
-  box->setObjectName("ConfTitle.lock");
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
+  QHBoxLayout* row = nullptr;
+  QWidget* box = separatedBox("ConfTitle.lock", row);
   row->addWidget(picture(kTitlebar + "conf_lock.svg", QString::fromStdString(S().conf_titlebar_lock_tips()), box));
   return box;
 }
 
 QWidget* ConfTitleBar::_buildConfRecording(bool isShort) {
   if (!model_->recordState) return nullptr;
-  auto* box = new QWidget(left_);
-  box->setObjectName("ConfTitle.record");
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
+  QHBoxLayout* row = nullptr;
+  QWidget* box = separatedBox("ConfTitle.record", row);
   const QString text = QString::fromStdString(S().conf_titlebar_recording_tips());
   auto* area = new QWidget(box);
   area->setFixedSize(16, 16);
@@ -395,12 +414,8 @@ QWidget* ConfTitleBar::_buildConfRecording(bool isShort) {
 
 QWidget* ConfTitleBar::_buildConfSharing(bool isShort) {
   if (!model_->confSharing()) return nullptr;
-  auto* box = new QWidget(left_);
-  box->setObjectName("ConfTitle.share");
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
+  QHBoxLayout* row = nullptr;
+  QWidget* box = separatedBox("ConfTitle.share", row);
   const QString text = QString::fromStdString(S().conf_titlebar_sharing_tips());
   row->addWidget(picture(kTitlebar + "videoconf_sharing.svg", text, box));
   if (!isShort) {
@@ -419,25 +434,18 @@ QWidget* ConfTitleBar::_buildConfTemplateTimer(bool isShort) {
     // Reported even while idle: the panel was asked for.
     if (unknown) MeetingTimerReport::reportNewShowPanel("1");
   };
-  auto* box = new QWidget(left_);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
-  QWidget* view = nullptr;
   if (isShort) {
     HoverTipImage icon;
     icon.normalImage = look.icon;
     icon.downImage = look.pressedIcon;
     icon.tips = timer.flag == ConfTimerFlag::unknown ? title : QString::fromStdString(S().conf_titlebar_timing_tips());
     icon.width = icon.height = 16;
-    auto* pad = new QWidget;
-    pad->setFixedSize(22, 22);
-    QWidget* image = icon.createState(pad);
-    image->setGeometry(3, 3, 16, 16);
-    image->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view = container(pad, click, true, 22);
-  } else {
+    return shortMark(icon, click, true, false, "ConfTitle.timer");
+  }
+  QHBoxLayout* row = nullptr;
+  QWidget* box = separatedBox(nullptr, row);
+  QWidget* view = nullptr;
+  {
     ConfTitleBarMtTimer full;
     full.onClick = click;
     full.text = title;
@@ -480,11 +488,6 @@ QWidget* ConfTitleBar::_buildVideoModeButton(bool isShort) {
     view->setProperty("velacordButtonDown", true);
     return view;
   }
-  auto* box = new QWidget(left_);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
   HoverTipImage icon;
   icon.normalImage = image;
   icon.disableImage = disabled;
@@ -492,17 +495,8 @@ QWidget* ConfTitleBar::_buildVideoModeButton(bool isShort) {
   icon.enable = enable;
   icon.tips = text;
   icon.width = icon.height = 16;
-  auto* pad = new QWidget;
-  pad->setFixedSize(22, 22);
-  QWidget* picture = icon.createState(pad);
-  picture->setGeometry(3, 3, 16, 16);
-  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QWidget* view = container(pad, click, enable, 22);
-  view->setParent(box);
-  view->setObjectName("ConfTitle.videoMode");
-  row->addWidget(view);
-  if (enable) view->setProperty("velacordButtonDown", true);
-  return box;
+  // Only an enabled short button keeps the press from dragging.
+  return shortMark(icon, click, enable, enable, "ConfTitle.videoMode");
 }
 
 QWidget* ConfTitleBar::_buildFeedbackButton(bool isShort) {
@@ -520,27 +514,12 @@ QWidget* ConfTitleBar::_buildFeedbackButton(bool isShort) {
     view->setProperty("velacordButtonDown", true);
     return view;
   }
-  auto* box = new QWidget(left_);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(separator(box));
   HoverTipImage icon;
   icon.normalImage = kTitlebar + "conf_feedback_icon.svg";
   icon.downImage = kTitlebar + "conf_feedback_icon_d.svg";
   icon.tips = text;
   icon.width = icon.height = 16;
-  auto* pad = new QWidget;
-  pad->setFixedSize(22, 22);
-  QWidget* picture = icon.createState(pad);
-  picture->setGeometry(3, 3, 16, 16);
-  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QWidget* view = container(pad, click, true, 22);
-  view->setParent(box);
-  view->setObjectName("ConfTitle.feedback");
-  view->setProperty("velacordButtonDown", true);
-  row->addWidget(view);
-  return box;
+  return shortMark(icon, click, true, true, "ConfTitle.feedback");
 }
 
 // ---- pointer ----

@@ -16,6 +16,8 @@
 #include "app/meeting/model/data/member_network_quality.h"
 
 class ConfTitleBarViewModel;
+class QHBoxLayout;
+struct HoverTipImage;
 
 // What the bar reads of the window around it; unset entries read as a
 // normal window that is not idle.
@@ -75,6 +77,12 @@ class ConfTitleBar : public QWidget {
   QWidget* container(QWidget* child, std::function<void(QRectF)> onClick, bool enable = true,
                      int width = 0);
   QWidget* separator(QWidget* parent);
+  // A row in the left row that starts with a separator.
+  QWidget* separatedBox(const char* name, QHBoxLayout*& row);
+  // A separator and a 16 x 16 icon in a 22-wide hover container; `ownsPress`
+  // keeps a press on it from dragging the window.
+  QWidget* shortMark(const HoverTipImage& icon, std::function<void(QRectF)> click, bool enable,
+                     bool ownsPress, const char* name);
   QWidget* _buildConfTitle(const QString& title);
   QWidget* _buildShareButton();
   QWidget* _buildNetStatus();

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/meeting/bars/nixie_digits.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -13,31 +14,10 @@ namespace {
 
 constexpr double kButtonIcon = 16;
 constexpr double kTimerIcon = 14;
-constexpr double kDigitW = 8;
-constexpr double kDigitH = 14.3;
-constexpr double kDigitGap = 1.5;
-constexpr double kBeforeColon = 1.8;
-constexpr double kAfterColon = 1.6;
-constexpr double kDot = 1.5;
-constexpr double kDotsApart = 3;
-constexpr double kDigitsWidth = kDigitW * 4 + kDigitGap * 2 + kBeforeColon + kDot + kAfterColon;
+constexpr NixieDigitsLook kDigits{8, 14.3, 1.5, 1.8, 1.6};
 
 QFont buttonFont() { return baseTextStyle(12, 400, Qt::white).font; }
 QFont timerFont() { return baseTextStyle(12, 300, Qt::white).font; }
-
-const char* colourWord(NixieTubeColor color) {
-  switch (color) {
-    case NixieTubeColor::red:
-      return "red";
-    case NixieTubeColor::orange:
-      return "orange";
-    case NixieTubeColor::gray:
-      return "gray";
-    case NixieTubeColor::green:
-      break;
-  }
-  return "green";
-}
 
 // Draws the timer's row above the animation, a child of the timer itself.
 class RowLayer : public QWidget {
@@ -146,10 +126,6 @@ _ConfTitleBarMtTimerState::~_ConfTitleBarMtTimerState() {
   if (hovered) DesktopChannelManager::instance().hideToolTip();
 }
 
-QString _ConfTitleBarMtTimerState::digitImage(NixieTubeColor color, int64_t digit) {
-  return QStringLiteral("images/meeting/titlebar/num/num_%1_%2.svg").arg(colourWord(color)).arg(digit);
-}
-
 void _ConfTitleBarMtTimerState::rebuild(ConfTitleBarMtTimer widget) {
   // The sound is asked once on entering the last seconds, not on each redraw.
   const bool entering = widget.timerFlag == ConfTimerFlag::lessFiveSecond &&
@@ -162,7 +138,7 @@ double _ConfTitleBarMtTimerState::rowWidth() const {
   double w = 8 + kTimerIcon;
   if (!widget_.text.isEmpty())
     w += 2 + std::min(kLabelWidth, std::ceil(QFontMetricsF(timerFont()).horizontalAdvance(widget_.text)));
-  if (widget_.showNumber) w += 4 + kDigitsWidth;
+  if (widget_.showNumber) w += 4 + kDigits.width();
   return w + 8.8;
 }
 
@@ -257,23 +233,5 @@ void _ConfTitleBarMtTimerState::paintRow(QPainter& p) {
     x += w;
   }
   if (!widget_.showNumber) return;
-  x += 4;
-  const ConfTemplateTimerNixieTube& tube = widget_.tube;
-  const double top = (kHeight - kDigitH) / 2;
-  auto digit = [&](int64_t d) {
-    paintAsset(p, digitImage(tube.color, d), QRectF(x, top, kDigitW, kDigitH));
-    x += kDigitW;
-  };
-  digit(tube.digits[0]);
-  x += kDigitGap;
-  digit(tube.digits[1]);
-  x += kBeforeColon;
-  const QString dot = QStringLiteral("images/meeting/titlebar/num/num_%1_dot.svg").arg(colourWord(tube.color));
-  const double dotsTop = (kHeight - kDot * 2 - kDotsApart) / 2;
-  paintAsset(p, dot, QRectF(x, dotsTop, kDot, kDot));
-  paintAsset(p, dot, QRectF(x, dotsTop + kDot + kDotsApart, kDot, kDot));
-  x += kDot + kAfterColon;
-  digit(tube.digits[2]);
-  x += kDigitGap;
-  digit(tube.digits[3]);
+  paintNixieDigits(p, widget_.tube, x + 4, kHeight, kDigits);
 }

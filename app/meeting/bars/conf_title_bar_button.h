@@ -88,7 +88,6 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
   QString _getBgImageUrl() const;
   double rowWidth() const;
   QWidget* redAnimation() const;
-  static QString digitImage(NixieTubeColor color, int64_t digit);
 
  protected:
   void pointerEnter() override;

@@ -690,6 +690,7 @@ void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
   // A transparent barrier over the window holds the panel; a click on it
   // closes both.
   auto* host = new TimerBarrier(window());
+  host->setObjectName(QStringLiteral("ConfTitleTimerPanel"));
   host->setGeometry(window()->rect());
   timerPanel_ = host;
   if (model_->templateTimer().flag == ConfTimerFlag::unknown) {
@@ -699,7 +700,8 @@ void ConfTitleBar::_onTimerButtonClick(QRectF rect) {
     auto* panel = new ZelkMeetingSetupTimerWidget(
         [model = std::weak_ptr(model_), self = QPointer<ConfTitleBar>(this)](int minutes, bool ringing) {
           if (auto m = model.lock()) m->startCustomTimer(minutes, ringing);
-          if (self) delete self->timerPanel_.data();
+          // From inside the panel: it goes once its callback has returned.
+          if (self && self->timerPanel_) self->timerPanel_->deleteLater();
         },
         [] { DesktopChannelManager::instance().floatWidgetHitTest("setupTimer", false, Json::object()); },
         host);

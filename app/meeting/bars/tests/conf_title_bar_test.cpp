@@ -9,6 +9,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_title_bar_button.h"
+#include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
@@ -266,6 +267,39 @@ TEST_F(ConfTitleBarWidgetTest, SharingDisablesTheDisplayModeAndIdleStopsEveryCli
   clock.runUntilIdle();
   EXPECT_TRUE(floatPages().empty());
   EXPECT_EQ(drags(), 2u);
+}
+
+TEST_F(ConfTitleBarWidgetTest, TheTimerOpensItsPanelAndAResizeClosesIt) {
+  current(ConfClientStatus::onGoing);
+  QWidget window;
+  window.resize(1360, 800);
+  make(1360);
+  bar->setParent(&window);
+  window.show();
+  bar->show();
+  // No timer yet: the set-up panel, with the window as its click region.
+  press(bar->element(T::timer));
+  // The barrier over the window holds the panel.
+  QWidget* barrier = window.findChild<QWidget*>("ConfTitleTimerPanel");
+  ASSERT_NE(barrier, nullptr);
+  EXPECT_EQ(barrier->geometry(), window.rect());
+  ASSERT_EQ(barrier->children().size(), 1);
+  EXPECT_NE(dynamic_cast<ZelkMeetingSetupTimerWidget*>(barrier->children().front()), nullptr);
+  const auto hits = host.sentMessages("float_widget_hit_test");
+  ASSERT_FALSE(hits.empty());
+  const Json hit = Json::parse(*hits.back().params);
+  EXPECT_EQ(hit["tag"], "setupTimer");
+  EXPECT_EQ(hit["add"], true);
+  EXPECT_EQ(hit["rect"]["w"], 1360);
+  // The window's size changes: the panel closes and its region goes.
+  host.clearSent();
+  bar->resize(1300, ConfTitleBar::kHeight);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window.findChild<QWidget*>("ConfTitleTimerPanel"), nullptr);
+  const auto removed = host.sentMessages("float_widget_hit_test");
+  ASSERT_FALSE(removed.empty());
+  EXPECT_EQ(Json::parse(*removed.back().params)["add"], false);
+  bar.reset();
 }
 
 TEST_F(ConfTitleBarWidgetTest, TheWaitingRoomBarIsEmptyButStillDrags) {

@@ -112,7 +112,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"restore_nms", create_restore_nms_op},
       // attention decoders
       {"decoder", create_decoder_op},
-      {"decoder_v2", nullptr},
+      {"decoder_v2", create_decoder_v2_op},
       {"las_decoder", create_las_decoder_op},
       {"las_decoder_v2", create_las_decoder_v2_op},
       {"las_decoder_v3", create_las_decoder_v3_op},

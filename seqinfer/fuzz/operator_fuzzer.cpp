@@ -122,7 +122,8 @@ const char* const kKeys[] = {"add_bias",
                              "class_full",
                              "class_softmax",
                              "class_softmax_out_two",
-                             "context_conv"};
+                             "context_conv",
+                             "decoder_v2"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -1750,6 +1750,162 @@ def decoder_cases():
     return lines
 
 
+DECODER_V2_BLOCK = ["w_glu_0", "bias_w_glu_0", "v_glu_0", "bias_v_glu_0", "w_ff_0", "bias_w_ff_0",
+                    "scale_ff_0", "bias_ff_0", "w_qkv", "bias_qkv", "w_linear_self",
+                    "bias_linear_self", "scale_self", "bias_self", "w_q", "bias_q", "w_kv",
+                    "bias_kv", "w_linear_van", "bias_linear_van", "scale_van", "bias_van",
+                    "w_glu_1", "bias_w_glu_1", "v_glu_1", "bias_v_glu_1", "w_ff_1",
+                    "bias_w_ff_1", "scale_ff_1", "bias_ff_1"]
+
+
+class DecoderV2:
+    """The whole-utterance beam decoder with feed-forward modules before and
+    after the attentions (gated linear units or swish), fused projections,
+    start symbol 2, end symbol 3 and the length penalty exponent 1.6."""
+
+    def __init__(self, rng, H, M, N, V, E, F0, F1, glu):
+        self.H, self.M, self.N, self.V, self.E, self.glu = H, M, N, V, E, glu
+        self.names = [n for n in DECODER_V2_BLOCK if glu or "v_glu" not in n]
+        shapes = {"w_glu_0": (H, F0), "bias_w_glu_0": (F0,), "v_glu_0": (H, F0),
+                  "bias_v_glu_0": (F0,), "w_ff_0": (F0, H), "w_qkv": (H, 3 * H),
+                  "bias_qkv": (3 * H,), "w_linear_self": (H, H), "w_q": (H, H),
+                  "w_kv": (E, 2 * H), "bias_kv": (2 * H,), "w_linear_van": (H, H),
+                  "w_glu_1": (H, F1), "bias_w_glu_1": (F1,), "v_glu_1": (H, F1),
+                  "bias_v_glu_1": (F1,), "w_ff_1": (F1, H)}
+        self.emb = rand32(rng, (H, V), 0.8)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in self.names:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.3)
+            self.blocks.append(b)
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in self.names]
+        return out
+
+    def attend(self, q, keys, values):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = softmax_rows((q[c] / math.sqrt(d)) @ keys[:, c].T)
+            out[c] = w @ values[:, c]
+        return out
+
+    def step(self, enc, token, s, cache):
+        """One slot's step: log-probabilities and the new (key, value) row
+        of every block; cache[b] lists the earlier rows."""
+        H = self.H
+        half = H // 2
+        inc = math.log(100000.0) / (half - 1) if half > 1 else 0.0
+        x = self.emb[:, token] * math.sqrt(H)
+        x = x.copy()
+        for j in range(half):
+            a = s * math.exp(-j * inc)
+            x[j] += math.sin(a)
+            x[half + j] += math.cos(a)
+        new = []
+        for i, b in enumerate(self.blocks):
+            def ff(v, k):
+                t1 = v @ b["w_glu_%d" % k] + b["bias_w_glu_%d" % k]
+                gate = v @ b["v_glu_%d" % k] + b["bias_v_glu_%d" % k] if self.glu else t1
+                return (t1 * sigmoid(gate)) @ b["w_ff_%d" % k] + b["bias_w_ff_%d" % k]
+            x = ln_rows(x + 0.5 * ff(x, 0), b["scale_ff_0"], b["bias_ff_0"])
+            qkv = x @ b["w_qkv"] + b["bias_qkv"]
+            keys = np.array([r[0] for r in cache[i]] + [qkv[H:2 * H]])
+            values = np.array([r[1] for r in cache[i]] + [qkv[2 * H:]])
+            new.append((qkv[H:2 * H], qkv[2 * H:]))
+            a = self.attend(qkv[:H], keys, values)
+            x = ln_rows(x + a @ b["w_linear_self"] + b["bias_linear_self"], b["scale_self"],
+                        b["bias_self"])
+            P = enc @ b["w_kv"] + b["bias_kv"]
+            e = self.attend(x @ b["w_q"] + b["bias_q"], P[:, :H], P[:, H:])
+            x = ln_rows(x + e @ b["w_linear_van"] + b["bias_linear_van"], b["scale_van"],
+                        b["bias_van"])
+            x = ln_rows(x + 0.5 * ff(x, 1), b["scale_ff_1"], b["bias_ff_1"])
+        return np.log(softmax_rows(x @ self.emb)), new
+
+    def decode(self, enc, B, max_len):
+        """The run: the delivered ids, the first step at which every slot had
+        ended (or max_len) and the smallest gap of any choice made."""
+        tokens, scores, lengths = [2] * B, [0.0] + [-1e10] * (B - 1), [0] * B
+        caches = [[[] for _ in range(self.N)] for _ in range(B)]
+        tok_hist, par_hist, gap, s = [], [], 1.0, 0
+        while s < max_len and not all(t == 3 for t in tokens):
+            outs = [self.step(enc, tokens[c], s, caches[c]) for c in range(B)]
+            tok_hist.append(list(tokens))
+            ids, vals = [], []
+            for c in range(B):
+                order, top = top_k(list(outs[c][0]), B + 1)
+                if tokens[c] == 3:
+                    order, top = [3] * B, [0.0] + [-1e10] * (B - 1)
+                else:
+                    gap = min(gap, top[B - 1] - top[B])
+                ids += order[:B]
+                vals += [v + scores[c] for v in top[:B]]
+            sel, best = top_k(vals, B + 1)
+            gap = min([gap] + [best[j] - best[j + 1] for j in range(B) if best[j + 1] > -1e9])
+            sel = sel[:B]
+            parents = [m // B for m in sel]
+            tokens = [ids[m] for m in sel]
+            scores = [vals[m] for m in sel]
+            lengths = [lengths[p] + (ids[m] != 3) for p, m in zip(parents, sel)]
+            caches = [[caches[p][k] + [outs[p][1][k]] for k in range(self.N)] for p in parents]
+            par_hist.append(parents)
+            s += 1
+        pen = [scores[c] / ((lengths[c] + 6) / 6.0) ** 1.6 for c in range(B)]
+        order, top = top_k(pen, 2)
+        gap = min(gap, top[0] - top[1]) if top[1] > -1e9 else gap
+        best = order[0]
+        L = min(max(lengths), max_len - 1)
+        out = [0] * max_len
+        a = par_hist[L][best]
+        for u in range(L, 0, -1):
+            out[u - 1] = tok_hist[u][a]
+            a = par_hist[u - 1][a]
+        return out[:min(lengths[best], max_len - 1)], out[:L], s, gap
+
+
+def decoder_v2_cases():
+    lines = []
+    # Redrawn until every choice wins by a margin single precision keeps and
+    # the hypothesis shows what the case is for.
+    for name, H, M, N, V, E, F0, F1, glu, B, scale, T, want in (
+            ("glu_beam3", 8, 2, 2, 9, 6, 12, 10, True, 3, 1, 7,
+             lambda ids, steps: len(ids) >= 2 and steps < 7 and len(set(ids)) >= 2),
+            ("swish_beam2", 6, 3, 1, 7, 5, 8, 6, False, 2, 2, 4,
+             lambda ids, steps: len(ids) >= 2 and len(set(ids)) >= 2),
+            ("narrow_never_ends", 3, 1, 1, 6, 4, 4, 4, True, 2, 1, 5,
+             lambda ids, steps: steps == 5 and len(ids) == 4)):
+        for seed in range(900, 4000):
+            rng = np.random.default_rng(seed)
+            m = DecoderV2(rng, H, M, N, V, E, F0, F1, glu)
+            enc = rand32(rng, (T, E))
+            ids, rows, steps, gap = m.decode(enc, B, scale * T)
+            if gap > 2e-3 and want(ids, steps):
+                break
+        else:
+            raise RuntimeError(name)
+        arrays = {"H": H, "M": M, "N": N, "V": V, "E": E, "B": B, "glu": int(glu),
+                  "scale": scale, "T": T, "enc": enc, "L": len(ids),
+                  "ids": ids if ids else [-1], "rows": rows if rows else [-1],
+                  "inputs": len(m.inputs())}
+        for i, (n, v) in enumerate(m.inputs()):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("decoder_v2", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -1761,7 +1917,7 @@ def main():
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
              ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
-             decoder_cases())
+             decoder_cases() + decoder_v2_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -9,6 +9,7 @@ namespace zur_eredi::mobile {
 
 Operator* create_ocr_decoder_op(const OperatorConfig& config);
 Operator* create_decoder_op(const OperatorConfig& config);
+Operator* create_decoder_v2_op(const OperatorConfig& config);
 
 // A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
 // model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one

@@ -134,7 +134,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"complex_image_conv", create_complex_image_conv_op},
       {"complex_linear", create_complex_linear_op},
       {"conformer_encoder", create_conformer_encoder_op},
-      {"conformer_encoder_v5", nullptr},
+      {"conformer_encoder_v5", create_conformer_encoder_v5_op},
       {"context_conv", create_context_conv_op},
       {"context", create_context_op},
       {"embed_bert", nullptr},

@@ -123,7 +123,8 @@ const char* const kKeys[] = {"add_bias",
                              "class_softmax",
                              "class_softmax_out_two",
                              "context_conv",
-                             "decoder_v2"};
+                             "decoder_v2",
+                             "conformer_encoder_v5"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

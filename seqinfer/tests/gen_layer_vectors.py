@@ -1521,6 +1521,151 @@ def conformer_cases(rng):
     return lines
 
 
+CONFORMER_V5_FF0 = ["ff0_ln_s0", "ff0_ln_b0", "ff0_w0", "ff0_b0", "ff0_w1", "ff0_b1"]
+CONFORMER_V5_CONV = ["conv_ln_s0", "conv_ln_b0", "conv_w0", "conv_b0", "conv_w1", "conv_b1",
+                     "conv_norm_s1", "conv_norm_b1", "conv_w2", "conv_b2"]
+CONFORMER_V5_SELF = ["self_ln_s0", "self_ln_b0", "self_w_qkv", "self_b_qkv", "self_w", "self_b_qu",
+                     "self_b_qv", "self_w_linear", "self_b_linear"]
+CONFORMER_V5_FF1 = ["ff1_ln_s0", "ff1_ln_b0", "ff1_w0", "ff1_b0", "ff1_w1", "ff1_b1", "out_scale",
+                    "out_bias"]
+
+
+class ConformerV5:
+    """The block with widths per module: ReLU feed-forwards scaled by
+    `scale`, the gated depthwise convolution before the optional attention,
+    a per-channel affine after the depthwise taps, and streaming through a
+    convolution context of lpad + rpad rows and a residual context of rpad
+    rows of x1."""
+
+    def __init__(self, rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale):
+        self.D, self.C, self.Hd, self.lpad, self.rpad = D, C, Hd, lpad, rpad
+        self.mha, self.norm, self.heads, self.scale = mha, norm, heads, scale
+        K = lpad + rpad + 1
+        shapes = {"ff0_w0": (D, F0), "ff0_b0": (F0,), "ff0_w1": (F0, D), "conv_w0": (D, 2 * C),
+                  "conv_b0": (2 * C,), "conv_w1": (C * K,), "conv_b1": (C,),
+                  "conv_norm_s1": (C,), "conv_norm_b1": (C,), "conv_w2": (C, D),
+                  "self_w_qkv": (D, 3 * Hd), "self_b_qkv": (3 * Hd,), "self_w": (Hd, Hd),
+                  "self_b_qu": (Hd,), "self_b_qv": (Hd,), "self_w_linear": (Hd, D),
+                  "ff1_w0": (D, F1), "ff1_b0": (F1,), "ff1_w1": (F1, D)}
+        self.names = CONFORMER_V5_FF0 + CONFORMER_V5_CONV + (CONFORMER_V5_SELF if mha else []) + \
+            CONFORMER_V5_FF1
+        self.p = {}
+        for n in self.names:
+            shape = shapes.get(n, (D,))
+            if n.endswith("_s0") or n.endswith("_s1") or n == "out_scale":
+                self.p[n] = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                self.p[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+            else:
+                self.p[n] = rand32(rng, shape, 0.3)
+
+    def ff(self, v, k):
+        p = self.p
+        h = np.maximum(ln_rows(v, p["ff%d_ln_s0" % k], p["ff%d_ln_b0" % k]) @ p["ff%d_w0" % k] +
+                       p["ff%d_b0" % k], 0)
+        return v + self.scale * (h @ p["ff%d_w1" % k] + p["ff%d_b1" % k])
+
+    def gated(self, x1):
+        p, C = self.p, self.C
+        g = ln_rows(x1, p["conv_ln_s0"], p["conv_ln_b0"]) @ p["conv_w0"] + p["conv_b0"]
+        return g[:, :C] * sigmoid(g[:, C:])
+
+    def after_conv(self, padded, r, pos):
+        """Depthwise taps over the padded rows (R = len(r)), then the rest of
+        the block on the R rows."""
+        p, C, K = self.p, self.C, self.lpad + self.rpad + 1
+        R = len(r)
+        w = p["conv_w1"].reshape(C, K)
+        y = np.array([[padded[t:t + K, ch] @ w[ch] for ch in range(C)] for t in range(R)])
+        y = y.reshape(R, C) + p["conv_b1"]
+        if self.norm == "batch_norm":
+            y = y * p["conv_norm_s1"] + p["conv_norm_b1"]
+        y = y * sigmoid(y)
+        x2 = r + y @ p["conv_w2"] + p["conv_b2"]
+        x3 = x2
+        if self.mha and R:
+            Hd, heads = self.Hd, self.heads
+            qkv = ln_rows(x2, p["self_ln_s0"], p["self_ln_b0"]) @ p["self_w_qkv"] + p["self_b_qkv"]
+            q, k, v = qkv[:, :Hd], qkv[:, Hd:2 * Hd], qkv[:, 2 * Hd:]
+            pe = pos @ p["self_w"]
+            P = len(pos)
+            qu, qv = q + p["self_b_qu"], q + p["self_b_qv"]
+            dk = Hd // heads
+            ctx = np.zeros((R, Hd))
+            for h in range(heads):
+                c = slice(h * dk, (h + 1) * dk)
+                cs = qu[:, c] @ k[:, c].T
+                ps = qv[:, c] @ pe[:, c].T
+                buf = np.concatenate([np.zeros((R, 1)), ps], axis=1).ravel()
+                pr = np.array([[buf[R + i * P + j] for j in range(R)] for i in range(R)])
+                ctx[:, c] = softmax_rows((cs + pr) / math.sqrt(dk)) @ v[:, c]
+            x3 = x2 + ctx @ p["self_w_linear"] + p["self_b_linear"]
+        x4 = self.ff(x3, 1) if R else x3
+        return ln_rows(x4, p["out_scale"], p["out_bias"]) if R else np.zeros((0, self.D))
+
+    def whole(self, x, pos):
+        x1 = self.ff(x, 0)
+        u = self.gated(x1)
+        padded = np.concatenate([np.zeros((self.lpad, self.C)), u, np.zeros((self.rpad, self.C))])
+        return self.after_conv(padded, x1, pos)
+
+    def stream(self, x, chunks, pos):
+        """Blocks START, MIDDLE ..., END: the rows each delivers."""
+        lpad, rpad, C = self.lpad, self.rpad, self.C
+        conv_ctx, res_ctx, at, out = None, None, 0, []
+        for b, n in enumerate(chunks):
+            last = b == len(chunks) - 1
+            x1 = self.ff(x[at:at + n], 0)
+            at += n
+            u = self.gated(x1)
+            if b == 0:
+                padded = np.concatenate([np.zeros((lpad, C)), u])
+                R = n - rpad
+                r = x1[:R]
+                both = x1
+            else:
+                padded = np.concatenate([conv_ctx, u])
+                both = np.concatenate([res_ctx, x1])
+                R = n + (rpad if last else 0)
+                if last:
+                    padded = np.concatenate([padded, np.zeros((rpad, C))])
+                r = both[:R]
+            conv_ctx = padded[len(padded) - (lpad + rpad):]
+            res_ctx = both[len(both) - rpad:]
+            out.append(self.after_conv(padded, r, pos))
+        return out
+
+
+def conformer_v5_cases(rng):
+    lines = []
+    for name, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale, T, P, chunks in (
+            ("attention_two_heads", 6, 10, 4, 8, 4, 2, 1, True, "batch_norm", 2, 0.5, 5, 9, None),
+            ("one_frame_no_norm", 4, 6, 3, 5, 6, 0, 0, True, "none", 3, 0.7, 1, 1, None),
+            ("conv_only_streamed", 5, 7, 3, 6, 0, 2, 2, False, "batch_norm", 1, 0.5, 12, 0,
+             (5, 4, 3)),
+            ("conv_only_uneven_pads", 5, 7, 3, 6, 0, 1, 3, False, "batch_norm", 1, 0.5, 11, 0,
+             (4, 5, 2)),
+            ("attention_streamed", 6, 8, 4, 7, 4, 1, 1, True, "batch_norm", 2, 0.5, 10, 19,
+             (4, 3, 3))):
+        m = ConformerV5(rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale)
+        x = rand32(rng, (T, D))
+        pos = rand32(rng, (P, Hd)) if mha else np.zeros((0, 0))
+        arrays = {"D": D, "C": C, "Hd": Hd, "lpad": lpad, "rpad": rpad, "mha": int(mha),
+                  "norm": int(norm == "batch_norm"), "heads": heads, "scale": scale, "T": T,
+                  "P": P, "x": x, "pos": pos if mha else [0], "inputs": len(m.names),
+                  "whole": m.whole(x, pos)}
+        if chunks:
+            arrays["chunks"] = chunks
+            for k, o in enumerate(m.stream(x, chunks, pos)):
+                arrays["rows%d" % k] = o if len(o) else [0]
+                arrays["R%d" % k] = len(o)
+        for i, n in enumerate(m.names):
+            arrays["in%d" % (i + 1)] = m.p[n]
+            arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+        lines.append(record("conformer_v5", name, **arrays))
+    return lines
+
+
 # --- attention decoder (beam search) -----------------------------------------
 
 DECODER_BLOCK = ["w_query_self", "bias_query_self", "w_linear_self", "bias_linear_self",
@@ -1917,7 +2062,8 @@ def main():
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
              ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
-             decoder_cases() + decoder_v2_cases())
+             decoder_cases() + decoder_v2_cases() +
+             conformer_v5_cases(np.random.default_rng(436)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -124,7 +124,9 @@ const char* const kKeys[] = {"add_bias",
                              "class_softmax_out_two",
                              "context_conv",
                              "decoder_v2",
-                             "conformer_encoder_v5"};
+                             "conformer_encoder_v5",
+                             "audio_roi_pool",
+                             "audio_splice"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -405,6 +407,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(
         seqinfer_test::AttrSpec::Str("data_type", in.next() % 2 ? "complex64" : "float32"));
   }
+  if (key == "audio_roi_pool") {
+    const char* const pools[] = {"avg", "max", "sum"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("group_size", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("pool_type", pools[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  }
+  if (key == "audio_splice") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("left_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 2));
+  }
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;
   std::vector<bool> complex(inputs);
@@ -424,6 +437,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
+  // The splice takes its frame width from the shape the model declares.
+  const std::vector<int32_t> x_dims =
+      key == "audio_splice" ? std::vector<int32_t>{1, in.next() % 4} : std::vector<int32_t>{1};
+
   seqinfer_test::ModelWriter w;
   // Buffers with data come first; the others are numbered after them.
   int32_t kept = 0;
@@ -442,7 +459,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ids.push_back(w.add_tensor(name, const_dims[i], type, data_index++));
     } else {
       w.add_empty_buffer();
-      ids.push_back(w.add_tensor(name, {1}, type, kept + empty_index++));
+      ids.push_back(w.add_tensor(name, i == 0 ? x_dims : std::vector<int32_t>{1}, type,
+                                 kept + empty_index++));
       fed.push_back(i);
     }
   }

@@ -154,7 +154,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"punc_transformer_decoder", nullptr},
       {"punc_transformer_decoder_v2", nullptr},
       {"rnnlm_decoder", nullptr},
-      {"transformer_decoder", nullptr},
+      {"transformer_decoder", create_transformer_decoder_op},
       {"transformer_decoder_v1", nullptr},
       {"transformer_decoder_v2", nullptr},
       {"transformer_decoder_v2_stream", nullptr},

@@ -2051,6 +2051,126 @@ def decoder_v2_cases():
     return lines
 
 
+TRANSFORMER_BLOCK = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear",
+                     "scale_self", "b_self", "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv",
+                     "w_van_linear", "bias_van_linear", "scale_van", "b_van", "w_glu",
+                     "bias_w_glu", "v_glu", "bias_v_glu", "w_ff", "bias_w_ff", "scale_ff",
+                     "bias_ff"]
+
+
+class TransformerStepDecoder:
+    """The step decoder of streamed translation: the caller's tokens and
+    parents per step; chunk token `cos` widens the visible frames by one
+    package, is masked out of later self-attention, does not count as a
+    position and keeps the block-0 row of the step before."""
+
+    def __init__(self, rng, H, M, N, V, D, cos, package, downsample):
+        self.H, self.M, self.N, self.V = H, M, N, V
+        self.cos, self.package, self.downsample = cos, package, downsample
+        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_self_linear": (H, H),
+                  "w_van_q": (H, H), "w_van_kv": (D, 2 * H), "bias_van_kv": (2 * H,),
+                  "w_van_linear": (H, H), "w_glu": (H, 4 * H), "bias_w_glu": (4 * H,),
+                  "v_glu": (H, 4 * H), "bias_v_glu": (4 * H,), "w_ff": (4 * H, H)}
+        self.emb = rand32(rng, (H, V), 0.8)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in TRANSFORMER_BLOCK:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.3)
+            self.blocks.append(b)
+        self.hyps = []
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in TRANSFORMER_BLOCK]
+        return out
+
+    def attend(self, q, keys, values, masked):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = (q[c] / math.sqrt(d)) @ keys[:, c].T + np.where(masked, -1e9, 0.0)
+            out[c] = softmax_rows(w) @ values[:, c]
+        return out
+
+    def step(self, s, tokens, parents, enc):
+        H = self.H
+        if s > 0:
+            self.hyps = [{"hist": list(self.hyps[p]["hist"]),
+                          "cache": [list(c) for c in self.hyps[p]["cache"]],
+                          "chunk": self.hyps[p]["chunk"]} for p in parents]
+        else:
+            self.hyps = [{"hist": [], "cache": [[] for _ in range(self.N)], "chunk": None}
+                         for _ in tokens]
+        out = []
+        half = H // 2
+        inc = 11.512925 / (half - 1) if half > 1 else 0.0
+        for h, tok in enumerate(tokens):
+            hy = self.hyps[h]
+            hy["hist"].append(tok)
+            k = hy["hist"].count(self.cos)
+            masked = np.array([t < s and v == self.cos for t, v in enumerate(hy["hist"])])
+            pos = s - k
+            visible = -(-(k + 1) * self.package // self.downsample)
+            x = self.emb[:, tok] * math.sqrt(H)
+            x = x.copy()
+            for i in range(half):
+                a = pos * math.exp(-i * inc)
+                x[i] += math.sin(a)
+                x[half + i] += math.cos(a)
+            for i, b in enumerate(self.blocks):
+                qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+                hy["cache"][i].append((qkv[H:2 * H], qkv[2 * H:]))
+                keys = np.array([r[0] for r in hy["cache"][i]])
+                values = np.array([r[1] for r in hy["cache"][i]])
+                a = self.attend(qkv[:H], keys, values, masked)
+                y = ln_rows(x + a @ b["w_self_linear"] + b["bias_self_linear"], b["scale_self"],
+                            b["b_self"])
+                if i == 0:
+                    if s > 0 and tok == self.cos:
+                        y = hy["chunk"]
+                    hy["chunk"] = y
+                kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+                e = self.attend(y @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:],
+                                np.arange(len(enc)) >= visible)
+                z = ln_rows(y + e @ b["w_van_linear"] + b["bias_van_linear"], b["scale_van"],
+                            b["b_van"])
+                g = (z @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(z @ b["v_glu"] + b["bias_v_glu"])
+                x = ln_rows(z + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+            out.append(np.log(softmax_rows(x @ self.emb)))
+        return np.array(out)
+
+
+def transformer_step_cases(rng):
+    # Frames arrive 3, then 4 more before step 2, then none; chunk token 4,
+    # packages of 4 input frames, 2 input frames an encoder frame: a
+    # hypothesis with k closed chunks sees 2 (k + 1) frames.
+    H, M, N, V, D, cos, package, down = 8, 2, 2, 7, 5, 4, 4, 2
+    m = TransformerStepDecoder(rng, H, M, N, V, D, cos, package, down)
+    enc = rand32(rng, (7, D))
+    steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
+             (7, [6, 4], [2, 0])]
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "cos": cos, "package": package,
+              "down": down, "enc": enc, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (frames, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc[:frames])
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    return [record("transformer_step", "chunks", **arrays)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2063,7 +2183,8 @@ def main():
              ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
              decoder_cases() + decoder_v2_cases() +
-             conformer_v5_cases(np.random.default_rng(436)))
+             conformer_v5_cases(np.random.default_rng(436)) +
+             transformer_step_cases(np.random.default_rng(437)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kesto_instance.h"
-#include "model_writer.h"
+#include "decoder_models.h"
 #include "report_capture.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/transformer_graph.h"
@@ -22,47 +22,18 @@ namespace {
 
 using namespace zur_eredi;
 
-struct DecoderSpec {
-  std::vector<AttrSpec> attrs;
-  std::vector<AttrSpec> model_attrs;
-  std::vector<std::vector<float>> weights;
-  std::vector<std::vector<int32_t>> dims;
-};
-
-DecoderSpec spec_of(const NamedCase& c) {
-  DecoderSpec s;
-  s.attrs = {AttrSpec::Int("num_blocks", c.i("N")), AttrSpec::Int("cos", c.i("cos")),
+TransformerDecoderParts spec_of(const NamedCase& c) {
+  TransformerDecoderParts p;
+  p.enc = c.i("D");
+  p.attrs = {AttrSpec::Int("num_blocks", c.i("N")), AttrSpec::Int("cos", c.i("cos")),
              AttrSpec::Int("package_size", c.i("package")),
              AttrSpec::Int("downsample_step", c.i("down"))};
-  s.model_attrs = {AttrSpec::Int("num_heads", c.i("M"))};
+  p.model_attrs = {AttrSpec::Int("num_heads", c.i("M"))};
   for (int i = 1; i <= c.i("inputs"); ++i) {
-    s.weights.push_back(c.f("in" + std::to_string(i)));
-    s.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
+    p.weights.push_back(c.f("in" + std::to_string(i)));
+    p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
   }
-  return s;
-}
-
-// x [T, D] -> scale -> e (cached) -> transformer_decoder -> scores.
-std::vector<uint8_t> translation_model(const DecoderSpec& s, int32_t D) {
-  ModelWriter w;
-  for (const auto& v : s.weights) w.add_inline_buffer(float_bytes(v));
-  const int kept = static_cast<int>(s.weights.size());
-  // The decoder's output takes the last buffer, which the decoder commits.
-  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
-  std::vector<int32_t> ids;
-  for (size_t i = 0; i < s.weights.size(); ++i)
-    ids.push_back(w.add_tensor("w" + std::to_string(i + 1), s.dims[i], 1, static_cast<int>(i)));
-  const int x = w.add_tensor("x", {1, D}, 1, kept);
-  const int e = w.add_tensor("e", {1, D}, 1, kept + 1);
-  const int scores = w.add_tensor("scores", {1, 1}, 1, kept + 2);
-  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
-  std::vector<int32_t> inputs = {e};
-  inputs.insert(inputs.end(), ids.begin(), ids.end());
-  w.add_operator("dec", "transformer_decoder", inputs, {scores}, 0, s.attrs);
-  for (const auto& a : s.model_attrs) w.add_model_attribute(a);
-  w.set_inputs({x});
-  w.set_outputs({e});
-  return w.build();
+  return p;
 }
 
 struct Translation : KestoInstance {
@@ -98,7 +69,7 @@ struct Translation : KestoInstance {
 TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   const NamedCase c = layer_case("transformer_step", "chunks");
   const int32_t D = c.i("D"), V = c.i("V");
-  Translation t(translation_model(spec_of(c), D));
+  Translation t(transformer_decoder_model(spec_of(c)));
   ASSERT_NE(t.handle, nullptr);
   const std::vector<float> enc = c.f("enc");
   int32_t cached = 0;
@@ -138,46 +109,46 @@ TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
 
 TEST(TransformerDecoderOpTest, RefusedModels) {
   const NamedCase c = layer_case("transformer_step", "chunks");  // H 8, D 5, V 7
-  const auto with = [&](const std::function<void(DecoderSpec&)>& edit) {
-    DecoderSpec s = spec_of(c);
+  const auto with = [&](const std::function<void(TransformerDecoderParts&)>& edit) {
+    TransformerDecoderParts s = spec_of(c);
     edit(s);
     return s;
   };
-  const auto attr = [](DecoderSpec& s, AttrSpec a) {
+  const auto attr = [](TransformerDecoderParts& s, AttrSpec a) {
     for (auto& b : s.attrs)
       if (b.name == a.name) b = a;
   };
   struct Case {
     const char* name;
-    DecoderSpec s;
+    TransformerDecoderParts s;
     const char* report;
   } cases[] = {
-      {"no heads", with([](DecoderSpec& s) { s.model_attrs.clear(); }), "_num_heads > 0"},
-      {"blocks", with([&](DecoderSpec& s) { attr(s, AttrSpec::Int("num_blocks", 0)); }),
+      {"no heads", with([](TransformerDecoderParts& s) { s.model_attrs.clear(); }), "_num_heads > 0"},
+      {"blocks", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("num_blocks", 0)); }),
        "_num_blocks > 0"},
-      {"cos", with([&](DecoderSpec& s) { attr(s, AttrSpec::Int("cos", -1)); }), "_cos >= 0"},
-      {"downsample", with([&](DecoderSpec& s) { attr(s, AttrSpec::Int("downsample_step", 0)); }),
+      {"cos", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("cos", -1)); }), "_cos >= 0"},
+      {"downsample", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("downsample_step", 0)); }),
        "_downsample_step > 0"},
-      {"package", with([&](DecoderSpec& s) { attr(s, AttrSpec::Int("package_size", 0)); }),
+      {"package", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("package_size", 0)); }),
        "_package_size > 0"},
-      {"inputs", with([](DecoderSpec& s) {
+      {"inputs", with([](TransformerDecoderParts& s) {
          s.weights.pop_back();
          s.dims.pop_back();
        }),
        "_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"},
-      {"heads", with([](DecoderSpec& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
+      {"heads", with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
        "_hidden_units > 0 && _hidden_units % _num_heads == 0"},
-      {"qkv width", with([](DecoderSpec& s) {
+      {"qkv width", with([](TransformerDecoderParts& s) {
          s.weights[1] = std::vector<float>(64, 0.1f);
          s.dims[1] = {8, 8};
        }),
        "_w_self_qkv[i] is [H, 3H]"},
-      {"second block's frames", with([](DecoderSpec& s) {
+      {"second block's frames", with([](TransformerDecoderParts& s) {
          s.weights[1 + 22 + 8] = std::vector<float>(96, 0.1f);
          s.dims[1 + 22 + 8] = {6, 16};
        }),
        "_w_van_kv[i] rows == _w_van_kv[0] rows"},
-      {"ff shift", with([](DecoderSpec& s) {
+      {"ff shift", with([](TransformerDecoderParts& s) {
          s.weights[1 + 21] = std::vector<float>(4, 0.1f);
          s.dims[1 + 21] = {4};
        }),
@@ -185,13 +156,14 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
   };
   for (const Case& k : cases) {
     ReportCapture log;
-    Translation t(translation_model(k.s, c.i("D")), true);
+    Translation t(transformer_decoder_model(k.s), true);
     EXPECT_EQ(t.handle, nullptr) << k.name;
     EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
   }
   // Frames of another width than the projection reads.
-  DecoderSpec s = spec_of(c);
-  Translation t(translation_model(s, 4));
+  TransformerDecoderParts s = spec_of(c);
+  s.enc = 4;
+  Translation t(transformer_decoder_model(s));
   ASSERT_NE(t.handle, nullptr);
   ASSERT_EQ(t.encode(0, std::vector<float>(8, 0.1f), 2, 4), KESTO_SUCCESS);
   ReportCapture log;

@@ -140,7 +140,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"embed_bert", nullptr},
       {"embed_bert_v2", nullptr},
       {"encoder_bert", nullptr},
-      {"encoder_block", nullptr},
+      {"encoder_block", create_encoder_block_op},
       {"encoder_block_v2", nullptr},
       {"encoder_encoding", nullptr},
       {"fbank", nullptr},

@@ -2171,6 +2171,58 @@ def transformer_step_cases(rng):
     return [record("transformer_step", "chunks", **arrays)]
 
 
+ENCODER_BLOCK = ["w_query", "b_query", "w_linear", "b_linear", "s_self", "b_self", "w_glu",
+                 "b_w_glu", "v_glu", "b_v_glu", "w_ff", "b_ff", "s_norm_ff", "b_norm_ff"]
+
+
+def encoder_block_params(rng, D, F):
+    shapes = {"w_query": (D, 3 * D), "b_query": (3 * D,), "w_linear": (D, D), "w_glu": (D, F),
+              "b_w_glu": (F,), "v_glu": (D, F), "b_v_glu": (F,), "w_ff": (F, D)}
+    p = {}
+    for n in ENCODER_BLOCK:
+        shape = shapes.get(n, (D,))
+        if n.startswith("s_"):
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+def encoder_block_ref(x, p, heads, causal):
+    T, D = x.shape
+    qkv = x @ p["w_query"] + p["b_query"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    d = D // heads
+    att = np.zeros((T, D))
+    mask = np.triu(np.full((T, T), -1e9), 1) if causal else np.zeros((T, T))
+    for h in range(heads):
+        c = slice(h * d, (h + 1) * d)
+        att[:, c] = softmax_rows((q[:, c] / math.sqrt(d)) @ k[:, c].T + mask) @ v[:, c]
+    x1 = ln_rows(x + att @ p["w_linear"] + p["b_linear"], p["s_self"], p["b_self"])
+    g = (x1 @ p["w_glu"] + p["b_w_glu"]) * sigmoid(x1 @ p["v_glu"] + p["b_v_glu"])
+    return ln_rows(x1 + g @ p["w_ff"] + p["b_ff"], p["s_norm_ff"], p["b_norm_ff"])
+
+
+def encoder_block_cases(rng):
+    lines = []
+    # A whole sequence; a stream of 4 + 4 frames; a stream past the caches'
+    # 512 rows. A streamed frame sees the stream up to itself.
+    for name, D, F, heads, T, causal in (("whole", 8, 24, 2, 5, False),
+                                          ("stream", 8, 32, 4, 8, True),
+                                          ("long_stream", 4, 8, 2, 600, True)):
+        p = encoder_block_params(rng, D, F)
+        x = rand32(rng, (T, D))
+        arrays = {"D": D, "F": F, "heads": heads, "T": T, "x": x,
+                  "y": encoder_block_ref(x, p, heads, causal)}
+        for i, n in enumerate(ENCODER_BLOCK):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_block", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2184,7 +2236,8 @@ def main():
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
              decoder_cases() + decoder_v2_cases() +
              conformer_v5_cases(np.random.default_rng(436)) +
-             transformer_step_cases(np.random.default_rng(437)))
+             transformer_step_cases(np.random.default_rng(437)) +
+             encoder_block_cases(np.random.default_rng(438)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

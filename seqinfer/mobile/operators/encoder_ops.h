@@ -1,5 +1,6 @@
-// Factories of the recognition encoders ("conformer_encoder",
-// "conformer_encoder_v5"); each class lives in its own source.
+// Factories of the recognition and translation encoders
+// ("conformer_encoder", "conformer_encoder_v5", "encoder_block"); each class
+// lives in its own source.
 #pragma once
 
 #include "seqinfer/core/operator.h"
@@ -8,5 +9,6 @@ namespace zur_eredi::mobile {
 
 Operator* create_conformer_encoder_op(const OperatorConfig& config);
 Operator* create_conformer_encoder_v5_op(const OperatorConfig& config);
+Operator* create_encoder_block_op(const OperatorConfig& config);
 
 }  // namespace zur_eredi::mobile

@@ -16,6 +16,7 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/encoder_ops.h"
 #include "seqinfer/mobile/operators/frontend_ops.h"
+#include "seqinfer/mobile/operators/fft_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
@@ -175,9 +176,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"duration_to_score", nullptr},
       {"duration_to_se", nullptr},
       {"fft_fclp", nullptr},
-      {"fft", nullptr},
+      {"fft", create_fft_op},
       {"gst_attention", nullptr},
-      {"ifft", nullptr},
+      {"ifft", create_ifft_op},
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", nullptr},
       {"melrnn", nullptr},

@@ -2223,6 +2223,78 @@ def encoder_block_cases(rng):
     return lines
 
 
+def fft_window_ref(n, w, librosa, periodic):
+    c = np.zeros(n)
+    if librosa:
+        o = (n - w) // 2
+        for i in range(w):
+            c[o + i] = math.cos((i * 2 * math.pi) / w - math.pi) * 0.5 + 0.5
+        return np.vectorize(f32)(c)
+    D = w if periodic else w - 1
+    for i in range(w):
+        c[i] = 1.0 if D == 0 else 0.5400000214576721 - 0.4599999785423279 * math.cos(i * (2 * math.pi / D))
+    return np.vectorize(f32)(c)
+
+
+def wpe_ref(Y, T, C, B, miu):
+    """Dereverberates the spectra Y [T*C, B] in place order: frame by
+    frame, bin by bin, ten taps of delay 2 over all channels."""
+    Y = Y.copy()
+    G = np.zeros((B, 10 * C, C), dtype=complex)
+    buf = np.zeros((B, 12 * C), dtype=complex)
+    for t in range(T):
+        for f in range(B):
+            b = buf[f]
+            X = np.array([Y[t * C + ch, f] - (G[f][:, ch] * b[:10 * C]).sum() for ch in range(C)])
+            P = (X.imag ** 2).sum() + (X.real ** 2).sum()
+            E = (b[:10 * C].real ** 2).sum() + (b[:10 * C].imag ** 2).sum()
+            step = miu / math.sqrt(E * (0.5 * P) + 1e-9)
+            for ch in range(C):
+                G[f][:, ch] += (step * X[ch]) * np.conj(b[:10 * C])
+            b[:10 * C] = b[C:11 * C].copy()
+            for ch in range(C):
+                b[10 * C + ch] = Y[t * C + ch, f]
+                Y[t * C + ch, f] = X[ch]
+    return Y
+
+
+def fft_cases(rng):
+    lines = []
+    for N in (2, 4, 8, 16, 32, 64, 128, 256, 512, 1024):
+        x = rand32(rng, (3, N))
+        y = np.fft.rfft(x.astype(np.float64), axis=1)
+        lines.append(record("rfft", "n%d" % N, N=N, x=x, re=y.real, im=y.imag))
+    # Framing: channels, windows, padding, the input scale.
+    for name, N, W, C, T, hamming, librosa, periodic, norm in (
+            ("hamming_padded", 16, 12, 2, 3, 1, 0, 0, 0),
+            ("periodic_scaled", 8, 8, 1, 2, 1, 0, 1, 1),
+            ("librosa", 16, 10, 2, 2, 1, 1, 0, 0),
+            ("plain_padded", 8, 5, 1, 2, 0, 0, 0, 0),
+            ("librosa_unwindowed", 16, 10, 1, 2, 0, 1, 0, 0)):
+        L = N if librosa else W
+        x = rand32(rng, (T, C * L)) * (20000.0 if norm else 1.0)
+        x = np.vectorize(f32)(x)
+        v = x.reshape(T * C, L) * (3.0517578125e-05 if norm else 1.0)
+        win = fft_window_ref(N, W, librosa, periodic)
+        frames = np.zeros((T * C, N))
+        if hamming:
+            frames[:, :L] = v * win[:L]
+        else:
+            frames[:, :W] = v[:, :W]
+        y = np.fft.rfft(frames, axis=1)
+        lines.append(record("fft_frames", name, N=N, W=W, C=C, T=T, hamming=hamming,
+                            librosa=librosa, periodic=periodic, norm=norm, x=x, re=y.real,
+                            im=y.imag))
+    # Dereverberation over six frames of two channels.
+    N, C, T, miu = 8, 2, 6, 0.05
+    x = rand32(rng, (T, C * N))
+    plain = np.fft.rfft(x.reshape(T * C, N).astype(np.float64), axis=1)
+    y = wpe_ref(plain, T, C, N // 2 + 1, miu)
+    lines.append(record("fft_wpe", "two_channels", N=N, C=C, T=T, miu=miu, x=x, re=y.real,
+                        im=y.imag, plain_re=plain.real, plain_im=plain.imag))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2237,7 +2309,8 @@ def main():
              decoder_cases() + decoder_v2_cases() +
              conformer_v5_cases(np.random.default_rng(436)) +
              transformer_step_cases(np.random.default_rng(437)) +
-             encoder_block_cases(np.random.default_rng(438)))
+             encoder_block_cases(np.random.default_rng(438)) +
+             fft_cases(np.random.default_rng(439)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

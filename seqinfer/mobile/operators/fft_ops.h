@@ -1,0 +1,12 @@
+// Factories of the short-time transform operators ("fft", "ifft"); each
+// class lives in its own source, the transforms in mobile/math/fft.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_fft_op(const OperatorConfig& config);
+Operator* create_ifft_op(const OperatorConfig& config);
+
+}  // namespace zur_eredi::mobile

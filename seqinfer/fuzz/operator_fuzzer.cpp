@@ -126,7 +126,10 @@ const char* const kKeys[] = {"add_bias",
                              "decoder_v2",
                              "conformer_encoder_v5",
                              "audio_roi_pool",
-                             "audio_splice"};
+                             "audio_splice",
+                             "encoder_block",
+                             "fft",
+                             "ifft"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -418,6 +421,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 2));
   }
+  if (key == "fft" || key == "ifft") {
+    const int32_t sizes_of_n[] = {-1, 2, 4, 6, 8, 12, 16, 0};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", sizes_of_n[in.next() % 8]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channels", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("shift", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("window", in.next() % 9));
+    const uint8_t flags = in.next();
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_hamming", flags & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_librosa", (flags >> 1) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_periodic", (flags >> 2) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("input_norm", (flags >> 3) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_wpe", (flags >> 4) & 1));
+  }
+  if (key == "encoder_block")
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;
   std::vector<bool> complex(inputs);

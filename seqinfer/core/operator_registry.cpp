@@ -144,7 +144,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"encoder_block", create_encoder_block_op},
       {"encoder_block_v2", nullptr},
       {"encoder_encoding", nullptr},
-      {"fbank", nullptr},
+      {"fbank", create_fbank_op},
       {"float_as_complex", nullptr},
       {"sentence_embedding", nullptr},
       {"context_conv_complex64", create_context_conv_complex64_op},

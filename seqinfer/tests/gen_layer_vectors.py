@@ -2295,6 +2295,71 @@ def fft_cases(rng):
     return lines
 
 
+def fbank_bank(nfft, F, low, high, sr, kind):
+    B = nfft // 2 + 1
+    bank = np.zeros((F, B), dtype=np.float32)
+    s32 = np.float32
+    if kind == "score":
+        mel = lambda f: s32(1127.0) * np.log(s32(f) / s32(700.0) + s32(1.0))
+        width = s32(sr) / s32(nfft)
+        lo, hi = mel(s32(low)), mel(s32(high))
+        delta = (hi - lo) / s32(F + 1)
+        bins = [mel(s32(b) * width) for b in range(B)]
+        empty = []
+        for m in range(F):
+            left = s32(m) * delta + lo
+            centre = left + delta
+            right = centre + delta
+            for b, v in enumerate(bins):
+                if left < v < right:
+                    bank[m, b] = (v - left) / (centre - left) if v <= centre else \
+                        (right - v) / (right - centre)
+            if not bank[m].any():
+                empty.append(m)
+        for m in empty:
+            bank[m] = bank[empty[-1] + 1]
+        return bank, empty
+    top = s32(2595.0) * np.log10(s32(0.5) * s32(sr) / s32(700.0) + s32(1.0))
+    step = top / s32(F + 1)
+    edges = []
+    for i in range(F + 2):
+        p = s32(i) * step
+        hz = s32(700.0 * (10.0 ** float(p / s32(2595.0)) - 1.0))
+        edges.append(int(hz * s32(nfft + 2) / s32(sr)))
+    for m in range(1, F + 1):
+        lo, mid, hi = edges[m - 1], edges[m], edges[m + 1]
+        for b in range(max(lo, 0), min(mid, B)):
+            bank[m - 1, b] = (b - lo) / (mid - lo)
+        for b in range(max(mid, 0), min(hi, B)):
+            bank[m - 1, b] = (hi - b) / (hi - mid)
+    return bank, []
+
+
+def fbank_cases(rng):
+    lines = []
+    for name, nfft, F, low, high, sr, k, power, log, htk, kind in (
+            ("score_512", 512, 23, 20, 7600, 16000, 1, 1, 1, 1, "score"),
+            ("score_511_magnitude", 511, 10, 0, 8000, 16000, 3, 0, 1, 0, "score"),
+            ("score_empty_low_filters", 64, 30, 0, 8000, 16000, 1, 1, 1, 1, "score"),
+            ("tts_512_raw", 512, 20, 0, 1, 22050, 2, 1, 0, 0, "tts"),
+            ("tts_511_htk_floor", 511, 12, 0, 1, 16000, 1, 0, 0, 1, "tts")):
+        bank, empty = fbank_bank(nfft, F, low, high, sr, kind)
+        B = nfft // 2 + 1
+        T = 2
+        x = rand32(rng, (T, k * B * 2), 3.0)
+        c = x[:, 0::2] + 1j * x[:, 1::2]
+        spec = (np.abs(c) ** 2 if power else np.hypot(c.real + 1e-6, c.imag)).reshape(T * k, B)
+        y = spec @ bank.T.astype(np.float64)
+        if log:
+            y = np.log(np.clip(y, 1.0 if htk else 1.1920929e-07, 3.4028235e38))
+        elif htk:
+            y = np.clip(y, 1.0, 3.4028235e38)
+        lines.append(record("fbank", name, nfft=nfft, F=F, low=low, high=high, sr=sr, k=k,
+                            power=power, log=log, htk=htk, tts=int(kind == "tts"), x=x,
+                            y=y.reshape(T, k * F), empty=empty if empty else [-1]))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2310,7 +2375,7 @@ def main():
              conformer_v5_cases(np.random.default_rng(436)) +
              transformer_step_cases(np.random.default_rng(437)) +
              encoder_block_cases(np.random.default_rng(438)) +
-             fft_cases(np.random.default_rng(439)))
+             fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -1,4 +1,5 @@
-// Factories of the short-time transform operators ("fft", "ifft"); each
+// Factories of the short-time transform operators ("fft", "ifft") and of
+// the mel filter bank over their spectra ("fbank"); each
 // class lives in its own source, the transforms in mobile/math/fft.
 #pragma once
 
@@ -8,5 +9,6 @@ namespace zur_eredi::mobile {
 
 Operator* create_fft_op(const OperatorConfig& config);
 Operator* create_ifft_op(const OperatorConfig& config);
+Operator* create_fbank_op(const OperatorConfig& config);
 
 }  // namespace zur_eredi::mobile

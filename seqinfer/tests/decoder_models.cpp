@@ -150,7 +150,8 @@ LasModelParts las_model_parts(const LasShape& s) {
 std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p) {
   ModelWriter w;
   for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
-  const auto kept = static_cast<int32_t>(p.weights.size());
+  for (const auto& v : p.encoder_weights) w.add_inline_buffer(float_bytes(v));
+  const auto kept = static_cast<int32_t>(p.weights.size() + p.encoder_weights.size());
   // The decoder's output takes the last buffer, which the decoder commits.
   for (int i = 0; i < 3; ++i) w.add_empty_buffer();
   std::vector<int32_t> decoder;
@@ -161,7 +162,15 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
   for (size_t i = 0; i < p.weights.size(); ++i)
     decoder.push_back(
         w.add_tensor("w" + std::to_string(i + 1), p.dims[i], 1, static_cast<int32_t>(i)));
-  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  if (p.encoder_weights.empty()) {
+    w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  } else {
+    std::vector<int32_t> encoder = {x};
+    for (size_t i = 0; i < p.encoder_weights.size(); ++i)
+      encoder.push_back(w.add_tensor("v" + std::to_string(i + 1), p.encoder_dims[i], 1,
+                                     static_cast<int32_t>(p.weights.size() + i)));
+    w.add_operator("enc", "encoder_block", encoder, {e}, 0, {AttrSpec::Str("mode", "stream")});
+  }
   w.add_operator("dec", "transformer_decoder", decoder, {scores}, 0, p.attrs);
   for (const auto& a : p.model_attrs) w.add_model_attribute(a);
   w.set_inputs({x});

@@ -49,10 +49,13 @@ struct LasShape {
 };
 LasModelParts las_model_parts(const LasShape& s);
 
-// A streamed translation model: x [T, enc] -> scale 1 -> the cached encoder
-// output "e" -> transformer_decoder (inputs 1 to 1 + 22 blocks) -> "scores".
+// A streamed translation model: x [T, enc] -> scale 1 (or, with encoder
+// weights, a streamed encoder_block) -> the cached encoder output "e" ->
+// transformer_decoder (inputs 1 to 1 + 22 blocks) -> "scores".
 struct TransformerDecoderParts {
   int32_t enc = 0;
+  std::vector<std::vector<float>> encoder_weights;  // encoder_block inputs 1 to 14
+  std::vector<std::vector<int32_t>> encoder_dims;
   std::vector<std::vector<float>> weights;  // decoder inputs 1 on, in order
   std::vector<std::vector<int32_t>> dims;
   std::vector<AttrSpec> attrs;        // of the decoder node

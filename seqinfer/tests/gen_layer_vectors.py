@@ -2168,7 +2168,29 @@ def transformer_step_cases(rng):
     for i, (n, v) in enumerate(m.inputs()):
         arrays["in%d" % (i + 1)] = v
         arrays["in%d_dims" % (i + 1)] = v.shape
-    return [record("transformer_step", "chunks", **arrays)]
+    lines = [record("transformer_step", "chunks", **arrays)]
+    # The same steps behind a streamed encoder layer of width 4: chunks of
+    # 3 and 4 frames encode as the whole stream does.
+    E, F = 4, 8
+    m = TransformerStepDecoder(rng, H, M, 1, V, E, cos, package, down)
+    p = encoder_block_params(rng, E, F)
+    x = rand32(rng, (7, E))
+    enc = encoder_block_ref(x, p, M, True)
+    arrays = {"H": H, "M": M, "N": 1, "V": V, "D": E, "cos": cos, "package": package,
+              "down": down, "enc": x, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (frames, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc[:frames])
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    for i, n in enumerate(ENCODER_BLOCK):
+        arrays["enc%d" % (i + 1)] = p[n]
+        arrays["enc%d_dims" % (i + 1)] = p[n].shape
+    lines.append(record("transformer_step", "behind_an_encoder", **arrays))
+    return lines
 
 
 ENCODER_BLOCK = ["w_query", "b_query", "w_linear", "b_linear", "s_self", "b_self", "w_glu",

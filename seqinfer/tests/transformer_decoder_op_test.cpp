@@ -33,6 +33,13 @@ TransformerDecoderParts spec_of(const NamedCase& c) {
     p.weights.push_back(c.f("in" + std::to_string(i)));
     p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
   }
+  if (c.a.count("enc1")) {
+    for (int i = 1; i <= 14; ++i) {
+      p.encoder_weights.push_back(c.f("enc" + std::to_string(i)));
+      p.encoder_dims.push_back(c.ints("enc" + std::to_string(i) + "_dims"));
+    }
+    p.model_attrs.push_back(AttrSpec::Int("hidden_units", c.i("D")));
+  }
   return p;
 }
 
@@ -66,11 +73,10 @@ struct Translation : KestoInstance {
   std::vector<float> scores;
 };
 
-TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
-  const NamedCase c = layer_case("transformer_step", "chunks");
+// The encoder output (the frames themselves, or a streamed encoder layer's
+// rows) arrives between steps; each step's scores against the reference.
+void run_steps(const NamedCase& c, Translation& t) {
   const int32_t D = c.i("D"), V = c.i("V");
-  Translation t(transformer_decoder_model(spec_of(c)));
-  ASSERT_NE(t.handle, nullptr);
   const std::vector<float> enc = c.f("enc");
   int32_t cached = 0;
   for (int32_t s = 0; s < c.i("steps"); ++s) {
@@ -95,6 +101,13 @@ TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
     for (size_t k = 0; k < tokens.size() * V; ++k)
       EXPECT_NEAR(t.scores[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << s << " " << k;
   }
+}
+
+TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
+  const NamedCase c = layer_case("transformer_step", "chunks");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
   // The last step had two hypotheses: a third slot names none.
   ReportCapture log;
   EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
@@ -105,6 +118,13 @@ TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   g->_decode_step = 1000;
   EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("_decode_step < max steps")) << log.all();
+}
+
+TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {
+  const NamedCase c = layer_case("transformer_step", "behind_an_encoder");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
 }
 
 TEST(TransformerDecoderOpTest, RefusedModels) {

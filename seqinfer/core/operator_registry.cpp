@@ -145,7 +145,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"encoder_block_v2", nullptr},
       {"encoder_encoding", nullptr},
       {"fbank", create_fbank_op},
-      {"float_as_complex", nullptr},
+      {"float_as_complex", create_float_as_complex_op},
       {"sentence_embedding", nullptr},
       {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models

@@ -129,7 +129,9 @@ const char* const kKeys[] = {"add_bias",
                              "audio_splice",
                              "encoder_block",
                              "fft",
-                             "ifft"};
+                             "ifft",
+                             "fbank",
+                             "float_as_complex"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -433,6 +435,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_periodic", (flags >> 2) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("input_norm", (flags >> 3) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_wpe", (flags >> 4) & 1));
+  }
+  if (key == "fbank") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", in.next() % 18 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_filters", in.next() % 12 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("low_freq", in.next() % 3 * 100));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hi_freq", in.next() % 5 * 2000));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("sample_freq", in.next() % 3 * 8000));
+    const uint8_t flags = in.next();
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_log_fbank", flags & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_power", (flags >> 1) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("htk_mode", (flags >> 2) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mel_filter", flags & 8 ? "tts" : "score"));
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));

@@ -182,5 +182,28 @@ TEST(FftOpTest, RefusedModelsAndCalls) {
   EXPECT_TRUE(log.contains("x->size(x->ndim() - 1) == (_nfft / 2 + 1)")) << log.all();
 }
 
+OpModel complex_view_model() {
+  OpModel m{"float_as_complex", {OpInput::Fed("x")}};
+  m.output_type = 11;
+  return m;
+}
+
+TEST(FloatAsComplexOpTest, PairsBecomeComplexValues) {
+  OpGraph g(complex_view_model());
+  ASSERT_NE(g.graph, nullptr);
+  const std::vector<float> x = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(g.run({{x, {2, 6}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(g.floats(), x);
+  ASSERT_TRUE(g.run({{std::vector<float>(x.begin(), x.begin() + 6), {6}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(g.floats(), std::vector<float>(x.begin(), x.begin() + 6));
+  expect_fed_refused(complex_view_model(), {{std::vector<float>(5, 1.0f), {1, 5}}},
+                     "s[s._ndim - 1] % 2 == 0");
+  OpModel real = complex_view_model();
+  real.output_type = 1;
+  expect_fed_refused(real, {}, "_outputs[0]->data_type() == KestoDataType::COMPLEX64");
+}
+
 }  // namespace
 }  // namespace seqinfer_test

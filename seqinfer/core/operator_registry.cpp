@@ -17,6 +17,7 @@
 #include "seqinfer/mobile/operators/encoder_ops.h"
 #include "seqinfer/mobile/operators/frontend_ops.h"
 #include "seqinfer/mobile/operators/fft_ops.h"
+#include "seqinfer/mobile/operators/label_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
@@ -149,7 +150,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"sentence_embedding", nullptr},
       {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models
-      {"crf", nullptr},
+      {"crf", create_crf_op},
       {"fclassify_transformer_decoder", nullptr},
       {"poi_lm_threshold_combine", nullptr},
       {"punc_transformer_decoder", nullptr},

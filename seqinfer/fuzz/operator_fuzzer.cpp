@@ -131,7 +131,8 @@ const char* const kKeys[] = {"add_bias",
                              "fft",
                              "ifft",
                              "fbank",
-                             "float_as_complex"};
+                             "float_as_complex",
+                             "crf"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -152,7 +152,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       // transformer decoders and language models
       {"crf", create_crf_op},
       {"fclassify_transformer_decoder", nullptr},
-      {"poi_lm_threshold_combine", nullptr},
+      {"poi_lm_threshold_combine", create_poi_lm_threshold_combine_op},
       {"punc_transformer_decoder", nullptr},
       {"punc_transformer_decoder_v2", nullptr},
       {"rnnlm_decoder", nullptr},

@@ -132,7 +132,8 @@ const char* const kKeys[] = {"add_bias",
                              "ifft",
                              "fbank",
                              "float_as_complex",
-                             "crf"};
+                             "crf",
+                             "poi_lm_threshold_combine"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -448,6 +449,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_power", (flags >> 1) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("htk_mode", (flags >> 2) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("mel_filter", flags & 8 ? "tts" : "score"));
+  }
+  if (key == "poi_lm_threshold_combine") {
+    const char* const ops[] = {"add", "minus", "mul", "div", "pow"};
+    attrs.push_back(seqinfer_test::AttrSpec::Float("threshold", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("higher_alpha", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("lower_alpha", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("op_type", ops[in.next() % 5]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("start_index", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("end_index", in.next() % 6 - 1));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("mode_type", in.next() % 2 ? "version2" : "version1"));
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));

@@ -1,6 +1,7 @@
 // Viterbi label decoding against an exhaustive search over every sequence,
 // its tie rules, the domain suppression of the four-input form, scores no
-// finite sum reaches; the refused models and calls.
+// finite sum reaches; the threshold adjustment of language-model scores;
+// the refused models and calls.
 #include "seqinfer/mobile/operators/label_ops.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,70 @@ TEST(CrfOpTest, RefusedModelsAndCalls) {
   const float lowest = std::numeric_limits<float>::lowest();
   expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {{lowest, lowest}, {1, 2}}},
                      "domain_label >= 0");
+}
+
+OpModel poi_model(int V, int x1_width, std::vector<AttrSpec> attrs) {
+  OpModel m{"poi_lm_threshold_combine", {OpInput{"x0", {1, V}}, OpInput{"x1", {1, x1_width}}}};
+  m.attrs = {AttrSpec::Float("threshold", 0.3f), AttrSpec::Float("higher_alpha", 2.0f),
+             AttrSpec::Float("lower_alpha", 0.5f)};
+  for (const AttrSpec& a : attrs) {
+    bool replaced = false;
+    for (AttrSpec& b : m.attrs)
+      if (b.name == a.name) {
+        b = a;
+        replaced = true;
+      }
+    if (!replaced) m.attrs.push_back(a);
+  }
+  return m;
+}
+
+TEST(PoiLmThresholdCombineOpTest, FactorsFollowTheThreshold) {
+  // Row 0 compares 0.6 (< 0.7: factor 2), row 1 compares 0.9 (0.5).
+  OpGraph mul(poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 5),
+                               AttrSpec::Int("end_index", 5)}));
+  ASSERT_NE(mul.graph, nullptr);
+  const std::vector<float> x0 = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(mul.run({{x0, {2, 6}}, {{0.6f, 0.4f, 0.9f, 0.1f}, {2, 2}}}));
+  EXPECT_EQ(mul.y(), (std::vector<float>{1, 2, 3, 4, 5, 12, 1, 2, 3, 4, 5, 3}));
+  // Every column; NaN takes the lower factor; an activation applies.
+  OpModel all = poi_model(3, 2, {AttrSpec::Str("op_type", "add"), AttrSpec::Int("start_index", -1)});
+  all.activation = 2;  // relu in the model's codes
+  OpGraph add(all);
+  ASSERT_NE(add.graph, nullptr);
+  ASSERT_TRUE(add.run({{{-5, 1, 2, -5, 1, 2}, {2, 3}}, {{0.1f, 0, std::nanf(""), 0}, {2, 2}}}));
+  EXPECT_EQ(add.y(), (std::vector<float>{0, 3, 4, 0, 1.5f, 2.5f}));
+  // One factor per element of the range; no activation in this mode.
+  OpModel v2 = poi_model(5, 3, {AttrSpec::Str("op_type", "minus"), AttrSpec::Int("start_index", 1),
+                                AttrSpec::Int("end_index", 3), AttrSpec::Str("mode_type", "version2")});
+  v2.activation = 2;
+  OpGraph minus(v2);
+  ASSERT_NE(minus.graph, nullptr);
+  ASSERT_TRUE(minus.run({{{0, 0, 0, 0, 0}, {1, 5}}, {{0.1f, 0.9f, 0.1f}, {1, 3}}}));
+  EXPECT_EQ(minus.y(), (std::vector<float>{0, -2, -0.5f, -2, 0}));
+}
+
+TEST(PoiLmThresholdCombineOpTest, RefusedModelsAndCalls) {
+  expect_fed_refused(poi_model(6, 2, {}), {},
+                     "_op_type == \"add\" || _op_type == \"minus\" || _op_type == \"mul\" || "
+                     "_op_type == \"div\"");
+  expect_fed_refused(poi_model(6, 2, {AttrSpec::Str("op_type", "div"),
+                                      AttrSpec::Float("lower_alpha", 0.0f)}),
+                     {}, "fabs(_higher_alpha) && fabs(_lower_alpha) > 0");
+  expect_fed_refused(poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
+                                      AttrSpec::Int("end_index", 6)}),
+                     {}, "_index_end >= 0 && _index_end < _inputs[0]->size(1)");
+  expect_fed_refused(poi_model(6, 4, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 1),
+                                      AttrSpec::Int("end_index", 3),
+                                      AttrSpec::Str("mode_type", "version2")}),
+                     {}, "_inputs[1]->size(1) == _index_end - _index_start + 1");
+  // Scores narrower than the range, and rows that do not pair up.
+  const OpModel m = poi_model(6, 2, {AttrSpec::Str("op_type", "mul"), AttrSpec::Int("start_index", 2),
+                                     AttrSpec::Int("end_index", 5)});
+  expect_fed_refused(m, {{std::vector<float>(4, 1.0f), {1, 4}}, {{0.1f, 0.2f}, {1, 2}}},
+                     "_index_end < x0->size(1)");
+  expect_fed_refused(m, {{std::vector<float>(6, 1.0f), {1, 6}}, {{0.1f, 0.2f, 0.1f, 0.2f}, {2, 2}}},
+                     "x0->size(0) == x1->size(0)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Label decoding over per-position scores ("crf"): Viterbi search under a
 // linear-chain transition matrix, optionally within the labels of the best
-// domain.
+// domain; and the threshold adjustment of language-model scores
+// ("poi_lm_threshold_combine").
 #pragma once
 
 #include "seqinfer/core/array.h"
@@ -9,6 +10,7 @@
 namespace zur_eredi::mobile {
 
 Operator* create_crf_op(const OperatorConfig& config);
+Operator* create_poi_lm_threshold_combine_op(const OperatorConfig& config);
 
 // The best label sequence of T × L emissions under transitions held
 // transposed (element (j, i) scores a move from i to j): scores and back

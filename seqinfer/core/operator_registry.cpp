@@ -147,7 +147,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"encoder_encoding", nullptr},
       {"fbank", create_fbank_op},
       {"float_as_complex", create_float_as_complex_op},
-      {"sentence_embedding", nullptr},
+      {"sentence_embedding", create_sentence_embedding_op},
       {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models
       {"crf", create_crf_op},

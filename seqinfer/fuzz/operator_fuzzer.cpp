@@ -133,7 +133,8 @@ const char* const kKeys[] = {"add_bias",
                              "fbank",
                              "float_as_complex",
                              "crf",
-                             "poi_lm_threshold_combine"};
+                             "poi_lm_threshold_combine",
+                             "sentence_embedding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -460,6 +461,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("end_index", in.next() % 6 - 1));
     attrs.push_back(
         seqinfer_test::AttrSpec::Str("mode_type", in.next() % 2 ? "version2" : "version1"));
+  }
+  if (key == "sentence_embedding") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 4 - 1));
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));

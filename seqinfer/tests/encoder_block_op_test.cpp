@@ -1,9 +1,11 @@
 // The transformer encoder layer against the reference: a whole sequence
 // (every frame sees every frame), a stream of two chunks (a frame sees the
 // stream up to itself), a stream past the caches' 512 rows, a new stream
-// after it; the refused models and calls.
+// after it; the refused models and calls. Sentence pooling by structured
+// self-attention.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -126,6 +128,59 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
+}
+
+OpModel sentence_model(const NamedCase& c) {
+  const int r = c.i("r"), u = c.i("u"), a = c.i("a"), O = c.i("O");
+  OpModel m{"sentence_embedding",
+            {OpInput::Fed("x"), OpInput::Const("w_s1", {a, u}, c.f("w_s1")),
+             OpInput::Const("w_s2", {r, a}, c.f("w_s2")), OpInput::Const("w", {r * u, O}, c.f("w"))}};
+  if (c.i("bias")) m.inputs.push_back(OpInput::Const("b", {O}, c.f("b")));
+  m.attrs = {AttrSpec::Int("r_dim", r), AttrSpec::Int("a_dim", a)};
+  return m;
+}
+
+TEST(SentenceEmbeddingOpTest, TheLastRowPoolsTheFrames) {
+  for (const auto& c : layer_cases("sentence_embedding")) {
+    OpGraph g(sentence_model(c));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    const int N = c.i("N"), u = c.i("u");
+    std::vector<float> x = c.f("x");
+    ASSERT_TRUE(g.run({{x, {N, u}}})) << c.name;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{N, c.i("O")})) << c.name;
+    expect_near(g.y(), c.f("y"), c.name);
+    // The pooling does not depend on the frames' order.
+    std::reverse(x.begin(), x.end());
+    for (int t = 0; t < N; ++t) std::reverse(x.begin() + t * u, x.begin() + (t + 1) * u);
+    ASSERT_TRUE(g.run({{x, {N, u}}})) << c.name;
+    expect_near(g.y(), c.f("y"), c.name + " reversed");
+  }
+  // Zero rows come out of a sigmoid as one half.
+  const NamedCase c = layer_case("sentence_embedding", "three_hops");
+  OpModel m = sentence_model(c);
+  m.activation = 1;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("u")}}}));
+  EXPECT_NEAR(g.y()[0], 0.5f, 1e-6);
+}
+
+TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
+  const NamedCase c = layer_case("sentence_embedding", "three_hops");  // r 3, u 5, a 4, O 7
+  OpModel no_r = sentence_model(c);
+  no_r.attrs = {AttrSpec::Int("a_dim", 4)};
+  expect_fed_refused(no_r, {}, "_r_dim > 0 was not true.");
+  OpModel a = sentence_model(c);
+  a.attrs[1] = AttrSpec::Int("a_dim", 3);
+  expect_fed_refused(a, {}, "w_s1->size(0) == _a_dim");
+  OpModel narrow = sentence_model(c);
+  narrow.inputs[3] = OpInput::Const("w", {10, 7}, std::vector<float>(70, 0.1f));
+  expect_fed_refused(narrow, {}, "w is [r_dim * u, O]");
+  OpModel bias = sentence_model(c);
+  bias.inputs[4] = OpInput::Const("b", {6}, std::vector<float>(6, 0.1f));
+  expect_fed_refused(bias, {{c.f("x"), {c.i("N"), c.i("u")}}}, "w->raw_width() == _inputs[4]->size()");
+  expect_fed_refused(sentence_model(c), {{std::vector<float>(8, 0.1f), {2, 4}}},
+                     "x->size(1) == _inputs[1]->size(1)");
 }
 
 }  // namespace

@@ -2382,6 +2382,23 @@ def fbank_cases(rng):
     return lines
 
 
+def sentence_embedding_cases(rng):
+    lines = []
+    for name, N, u, a, r, O, bias in (("three_hops", 6, 5, 4, 3, 7, 1), ("one_frame", 1, 4, 3, 2, 5, 0)):
+        x = rand32(rng, (N, u))
+        w_s1 = rand32(rng, (a, u), 0.6)
+        w_s2 = rand32(rng, (r, a), 0.6)
+        w = rand32(rng, (r * u, O), 0.4)
+        b = rand32(rng, O, 0.2)
+        A = softmax_rows(w_s2 @ np.tanh(w_s1 @ x.T))
+        row = (A @ x).reshape(-1) @ w + (b if bias else 0)
+        y = np.zeros((N, O))
+        y[N - 1] = row
+        lines.append(record("sentence_embedding", name, N=N, u=u, a=a, r=r, O=O, bias=bias, x=x,
+                            w_s1=w_s1, w_s2=w_s2, w=w, b=b, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2397,7 +2414,8 @@ def main():
              conformer_v5_cases(np.random.default_rng(436)) +
              transformer_step_cases(np.random.default_rng(437)) +
              encoder_block_cases(np.random.default_rng(438)) +
-             fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)))
+             fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
+             sentence_embedding_cases(np.random.default_rng(441)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

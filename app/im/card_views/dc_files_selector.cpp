@@ -13,6 +13,7 @@
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_selector_field.h"
 #include "app/im/cards/card_events.h"
+#include "app/im/cards/custom_radio_group.h"
 #include "app/im/cards/dc_cloud_file_manager.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/dc_storage_util.h"
@@ -47,16 +48,7 @@ using Status = DCFileTransferStatus;
 bool is(const std::optional<Status>& s, Status want) { return s && *s == want; }
 
 DCViewPtr textNode(const std::string& text, double size, uint32_t color, bool withTip) {
-  DCTextStyle style;
-  style.fontSize = size;
-  style.color = color;
-  DCRichText rt;
-  rt.style = style;
-  rt.maxLines = 1;
-  rt.pieces.push_back({text, style});
-  auto node = std::make_shared<DCViewNode>();
-  node->kind = "richtext";
-  node->richText = std::make_shared<DCRichText>(std::move(rt));
+  auto node = optionTextView(text, size, color, 1);
   if (withTip) node->tooltip = text;
   return node;
 }

@@ -20,6 +20,15 @@ constexpr int32_t kLastTrackId = 2147483647;
 
 bool is_full(const LandmarkShape& shape) { return shape.size() == 150 || shape.size() == 190; }
 
+// Truncation toward zero that stays within int: caller points can be
+// anything, and a float beyond int has no truncated value.
+int32_t truncated(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
 int32_t extent(const LandmarkShape& shape) {
   if (shape.empty()) return 0;
   float lo = shape[0].x, hi = shape[0].x;
@@ -27,7 +36,7 @@ int32_t extent(const LandmarkShape& shape) {
     lo = std::min(lo, p.x);
     hi = std::max(hi, p.x);
   }
-  return static_cast<int32_t>(hi - lo);
+  return truncated(hi - lo);
 }
 
 // The box along the line from point i to point j; all zero unless the set
@@ -58,9 +67,9 @@ float motion(const LandmarkShape& prev, const LandmarkShape& cur, const cv::Rect
 }
 
 struct IntBox {
-  int x0 = 0, y0 = 0, w = 0, h = 0;
-  int x1() const { return x0 + w; }
-  int y1() const { return y0 + h; }
+  int64_t x0 = 0, y0 = 0, w = 0, h = 0;
+  int64_t x1() const { return x0 + w; }
+  int64_t y1() const { return y0 + h; }
 };
 
 IntBox int_box(const LandmarkShape& shape) {
@@ -73,10 +82,10 @@ IntBox int_box(const LandmarkShape& shape) {
     min_y = std::min(min_y, p.y);
     max_y = std::max(max_y, p.y);
   }
-  box.x0 = static_cast<int>(min_x);
-  box.w = static_cast<int>(max_x - min_x);
-  box.y0 = static_cast<int>(min_y);
-  box.h = static_cast<int>(max_y - min_y);
+  box.x0 = truncated(min_x);
+  box.w = truncated(max_x - min_x);
+  box.y0 = truncated(min_y);
+  box.h = truncated(max_y - min_y);
   return box;
 }
 
@@ -315,14 +324,15 @@ int TarvoFaceSDK::remove_overlap_face(std::vector<LandMarkInfo>& faces) {
       const IntBox& a = boxes[c];
       const IntBox& b = boxes[j];
       const int64_t ow = std::min(a.x1(), b.x1()) - std::max(a.x0, b.x0);
-      int64_t area = 0;
+      double area = 0;
       if (ow >= 0) {
         const int64_t oh = std::min(a.y1(), b.y1()) - std::max(a.y0, b.y0);
-        if (oh >= 0) area = ow * oh;
+        if (oh >= 0) area = static_cast<double>(ow) * static_cast<double>(oh);
       }
-      const int64_t smaller = std::min(static_cast<int64_t>(a.w) * a.h, static_cast<int64_t>(b.w) * b.h);
+      // Products of two int extents fit 64 bits only in double.
+      const double smaller = std::min(static_cast<double>(a.w) * a.h, static_cast<double>(b.w) * b.h);
       // An empty box covers nothing.
-      const float ratio = smaller > 0 ? static_cast<float>(area) / static_cast<float>(smaller) : 0;
+      const float ratio = smaller > 0 ? static_cast<float>(area / smaller) : 0;
       largest = std::max(largest, ratio);
     }
     if (largest < 0.2f) kept.push_back(std::move(faces[c]));
@@ -412,8 +422,10 @@ void landmark_smoothing(const std::vector<int32_t>& prev, const std::vector<int3
   const size_t n = std::min({out.size(), prev.size(), cur.size()});
   for (size_t i = 0; i < n; ++i) {
     const double d = static_cast<double>(cur[i]) - prev[i];
-    out[i] = static_cast<int32_t>(cur[i] + (static_cast<double>(prev[i]) - cur[i]) *
-                                               std::exp(-d * d / (c * static_cast<double>(b2))));
+    const double w = std::exp(-d * d / (c * static_cast<double>(b2)));
+    // Without a finite weight (b or c zero, no motion) the value stands.
+    out[i] = std::isfinite(w) ? static_cast<int32_t>(cur[i] + (static_cast<double>(prev[i]) - cur[i]) * w)
+                              : cur[i];
   }
 }
 

@@ -199,6 +199,18 @@ TEST(TarvoFaceSDKTest, OverlapRemovesTheFirstOfEqualIds) {
   tracker.remove_overlap_face(faces);
   ASSERT_EQ(faces.size(), 2u);
   EXPECT_EQ(faces[0].track_id, 9);
+  // Points from a caller can lie anywhere: boxes beyond int, or of no
+  // number, cover nothing and crash nothing.
+  LandMarkInfo far = big, lost = big;
+  far.landmarks = {{-3e38f, 1e30f}, {3e38f, 2e30f}};
+  lost.landmarks = {{NAN, 0}, {1, NAN}};
+  faces = {far, lost, big};
+  tracker.remove_overlap_face(faces);
+  EXPECT_EQ(faces.size(), 3u);
+  std::vector<LandMarkInfo> many(6, far);
+  std::vector<cv::RotatedRect> none;
+  tracker.track(kImage, many, none, kScreenOrient0, 1.3f, false, false, false);
+  EXPECT_LE(many.size(), 4u);
 }
 
 TEST(TarvoFaceSDKTest, StableLandmarksChangeOnlyOnRealMotion) {
@@ -279,6 +291,8 @@ TEST(TarvoFaceSDKTest, SmoothingWeighsEachComponentByItsMotion) {
   EXPECT_EQ(out, (std::vector<int32_t>{3, 4}));
   landmark_smoothing({10, 0}, {12, 0}, out, 2, 1);  // 12 - 2 e^-1 = 11.26
   EXPECT_EQ(out, (std::vector<int32_t>{11, 0}));
+  landmark_smoothing({10, 0}, {12, 0}, out, 0, 1);  // no weight: the new values
+  EXPECT_EQ(out, (std::vector<int32_t>{12, 0}));
 }
 
 TEST(TarvoFaceSDKTest, MouthClosesAtOrBelowTheRatio) {

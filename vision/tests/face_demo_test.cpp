@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <opencv2/imgproc.hpp>
 
@@ -86,13 +85,7 @@ std::string lookup_model(const std::vector<float>& table, int64_t row_len,
     lite::testing::PutTensor<float>(&weights, name, constants[i].first, constants[i].second);
     lite::testing::AddBoundaryOp(block, "fetch", name, static_cast<int>(i + 1));
   }
-  char folder[] = "/tmp/face_demo_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return {};
-  const std::string base = std::string(folder) + "/model";
-  lite::SaveModelNaive(base, weights, program);
-  std::string bytes = lite::testing::ReadFile(base + ".nb");
-  std::filesystem::remove_all(folder);
-  return bytes;
+  return testing::save_engine_model(program, weights);
 }
 
 // Detection runs on the frame halved to 320 x 240; each position's row is a

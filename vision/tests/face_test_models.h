@@ -14,6 +14,19 @@ namespace qzface::testing {
 
 using ConstantOutput = std::pair<std::vector<int64_t>, std::vector<float>>;
 
+// The bytes of a program and its weights as the engine reads them.
+inline std::string save_engine_model(const varsok::lite::general::ProgramDesc& program,
+                                     const varsok::lite::Scope& weights) {
+  // A folder of its own, without the test framework, so that fuzzers write models too.
+  char folder[] = "/tmp/face_model_XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {};
+  const std::string base = std::string(folder) + "/model";
+  varsok::lite::SaveModelNaive(base, weights, program);
+  std::string bytes = varsok::lite::testing::ReadFile(base + ".nb");
+  std::filesystem::remove_all(folder);
+  return bytes;
+}
+
 // Fetches "x" itself when `outputs` is empty, else one weight per output.
 inline std::string write_engine_model(const std::vector<ConstantOutput>& outputs) {
   namespace lite = varsok::lite;
@@ -31,14 +44,7 @@ inline std::string write_engine_model(const std::vector<ConstantOutput>& outputs
     lite::testing::PutTensor<float>(&weights, name, outputs[i].first, outputs[i].second);
     lite::testing::AddBoundaryOp(block, "fetch", name, static_cast<int>(i));
   }
-  // A folder of its own, without the test framework, so that fuzzers write models too.
-  char folder[] = "/tmp/face_model_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return {};
-  const std::string base = std::string(folder) + "/model";
-  lite::SaveModelNaive(base, weights, program);
-  std::string bytes = lite::testing::ReadFile(base + ".nb");
-  std::filesystem::remove_all(folder);
-  return bytes;
+  return save_engine_model(program, weights);
 }
 
 }  // namespace qzface::testing

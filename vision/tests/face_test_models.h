@@ -47,4 +47,51 @@ inline std::string write_engine_model(const std::vector<ConstantOutput>& outputs
   return save_engine_model(program, weights);
 }
 
+// A network that follows its input by lookup: feed -> flatten -> arg_max ->
+// gather(table) -> fetch 0, so each image gets the table row of its
+// brightest value; then constant outputs.
+inline std::string write_lookup_model(const std::vector<float>& table, int64_t row_len,
+                         const std::vector<ConstantOutput>& constants) {
+  namespace lite = varsok::lite;
+  lite::general::ProgramDesc program;
+  auto* block = program.AddBlock<lite::general::BlockDesc>();
+  lite::testing::AddVar(block, "feed", lite::VarDataType::FEED_MINIBATCH, true);
+  lite::testing::AddVar(block, "fetch", lite::VarDataType::FETCH_LIST, true);
+  for (const char* name : {"x", "flat", "xshape", "out0"})
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, false);
+  lite::testing::AddVar(block, "best", lite::VarDataType::LOD_TENSOR, false)
+      ->SetDataType(lite::VarDataType::INT64);
+  lite::testing::AddVar(block, "table", lite::VarDataType::LOD_TENSOR, true);
+  lite::testing::AddBoundaryOp(block, "feed", "x", 0);
+  auto* flatten = block->AddOp<lite::general::OpDesc>();
+  flatten->SetType("flatten_contiguous_range");
+  flatten->SetInput("X", {"x"});
+  flatten->SetOutput("Out", {"flat"});
+  flatten->SetOutput("XShape", {"xshape"});
+  flatten->SetAttr<int32_t>("start_axis", 1);
+  flatten->SetAttr<int32_t>("stop_axis", 3);
+  auto* argmax = block->AddOp<lite::general::OpDesc>();
+  argmax->SetType("arg_max");
+  argmax->SetInput("X", {"flat"});
+  argmax->SetOutput("Out", {"best"});
+  argmax->SetAttr<int64_t>("axis", 1);
+  argmax->SetAttr<int32_t>("dtype", 3);
+  auto* gather = block->AddOp<lite::general::OpDesc>();
+  gather->SetType("gather");
+  gather->SetInput("X", {"table"});
+  gather->SetInput("Index", {"best"});
+  gather->SetOutput("Out", {"out0"});
+  lite::testing::AddBoundaryOp(block, "fetch", "out0", 0);
+  lite::Scope weights;
+  lite::testing::PutTensor<float>(&weights, "table",
+                                  {static_cast<int64_t>(table.size()) / row_len, row_len}, table);
+  for (size_t i = 0; i < constants.size(); ++i) {
+    const std::string name = "out" + std::to_string(i + 1);
+    lite::testing::AddVar(block, name, lite::VarDataType::LOD_TENSOR, true);
+    lite::testing::PutTensor<float>(&weights, name, constants[i].first, constants[i].second);
+    lite::testing::AddBoundaryOp(block, "fetch", name, static_cast<int>(i + 1));
+  }
+  return save_engine_model(program, weights);
+}
+
 }  // namespace qzface::testing

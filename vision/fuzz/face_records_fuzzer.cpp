@@ -1,5 +1,5 @@
 // Box and landmark records as callers fill them: counts, sizes and arrays
-// that may disagree, into the crops, the aligner and strategy alignment
+// that may disagree, into the crops, the aligner, silent liveness and strategy alignment
 // (whose own list then comes back on a second frame); then a few frames of
 // both tracking modes over the same abilities. The bytes give a layout byte (null
 // arrays, count and size choices), then floats.
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
@@ -87,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzface_load_strategy_align(made, 0, nullptr, 0, nullptr, 0, nullptr,
                                static_cast<int64_t>(landmark.size()), landmark.data(), 0, nullptr,
                                nullptr);
+    // Silent liveness over a 16 x 16 network scoring each crop by its
+    // brightest value's place.
+    std::vector<float> table;
+    for (int k = 0; k < 3 * 16 * 16; ++k) table.insert(table.end(), {static_cast<float>(k), 0});
+    qzface::testing::ContainerSpec live_spec;
+    live_spec.model_height = 16;
+    live_spec.model_width = 16;
+    const std::string live = qzface::testing::write_face_container(
+        qzface::testing::write_lookup_model(table, 2, {}), live_spec);
+    qzface_load_silent_live(made, 0, static_cast<int64_t>(live.size()),
+                            reinterpret_cast<const unsigned char*>(live.data()), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -137,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
                                  &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -2.0f, 2.0f) : 1.0f) == 0)
     qzface_destroy_img_instance(crop);
+  QZFaceSilentLiveList* live = nullptr;
+  qzface_silent_live(instance, image, 0, &list, &live);
   QZFaceLandmarkList* followed = nullptr;
   if (qzface_strategy_align(instance, image, &box_list, &list, &followed) == 0) {
     // The list handed back is the ability's own; it is read before the call rewrites it.

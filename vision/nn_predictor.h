@@ -48,6 +48,12 @@ class Tensor<float> {
   float* data = nullptr;
 };
 
+// Rows and columns of a network input shape (N, C, H, W); 0 when it is shorter.
+inline void input_height_width(const Shape& shape, int& height, int& width) {
+  height = shape.dims.size() > 2 ? shape.dims[2] : 0;
+  width = shape.dims.size() > 3 ? shape.dims[3] : 0;
+}
+
 class INNPredictor {
  public:
   virtual void set_conf(const void* conf) = 0;

@@ -88,8 +88,8 @@ int FaceIDFeaturePreprocessor::run(INNPredictor* predictor, const cv::Mat& image
                                    std::vector<cv::Mat>& patches) {
   if (image.empty() || !usable(landmarks) || predictor == nullptr) return -1;
   const Shape shape = predictor->get_input_shape();
-  const int h = shape.dims.size() > 2 ? shape.dims[2] : 0;
-  const int w = shape.dims.size() > 3 ? shape.dims[3] : 0;
+  int h = 0, w = 0;
+  input_height_width(shape, h, w);
   if (h <= 0 || w <= 0) return -1;
   const cv::Point2f from[3] = {{66, 78}, {66, 246}, {234, 78}};
   const cv::Point2f to[3] = {{0, 0}, {0, 112}, {112, 0}};

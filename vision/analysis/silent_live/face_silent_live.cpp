@@ -72,8 +72,8 @@ int FaceSilentLivePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
                                     std::vector<cv::Mat>& crops) {
   crops.clear();
   const Shape shape = predictor->get_input_shape();
-  const int h = shape.dims.size() > 2 ? shape.dims[2] : 0;
-  const int w = shape.dims.size() > 3 ? shape.dims[3] : 0;
+  int h = 0, w = 0;
+  input_height_width(shape, h, w);
   if (landmarks.num <= 0 || landmarks.landmarks == nullptr || h <= 0 || w <= 0) return -1;
   for (int32_t i = 0; i < landmarks.num; ++i) {
     const QZFaceLandmark& face = landmarks.landmarks[i];

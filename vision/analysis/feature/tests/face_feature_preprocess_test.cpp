@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/analysis/feature/tests/reference_face.h"
+
 namespace qzface {
 namespace {
 
@@ -22,18 +24,6 @@ class ShapeOnly : public INNPredictor {
  private:
   Shape shape_;
 };
-
-// The halved reference: a face already where the alignment puts it.
-std::vector<float> reference_face() {
-  struct Probe : FaceFeaturePreprocessor {
-    std::vector<float> half() const {
-      std::vector<float> out;
-      for (float v : reference_) out.push_back(v * 0.5f);
-      return out;
-    }
-  };
-  return Probe().half();
-}
 
 cv::Mat smooth_picture(int rows, int cols) {
   cv::Mat picture(rows, cols, CV_8UC3);

@@ -35,6 +35,17 @@ QZFACE_API int qzface_rgbd_feature(QZFaceHandle instance, const QZFaceImageInsta
                                    const QZFaceImageInstance* depth, QZFaceFeatureType type,
                                    const QZFaceLandmarkList* landmarks, QZFaceFeatureList** out);
 
+// The cosine similarity of two features of one length (-1 for other
+// lengths); with `map` non-zero, turned into a score through the score map
+// of the loaded feature ability of `type`.
+QZFACE_API int qzface_feature_compare(QZFaceHandle instance, const QZFaceFeature* first,
+                                      const QZFaceFeature* second, QZFaceFeatureType type, int map,
+                                      float* score);
+// -5 when the kind is out of range, its ability is not loaded or its score
+// map has fewer than two points (or fewer scores than points).
+QZFACE_API int qzface_percent_map(QZFaceHandle instance, QZFaceFeatureType type, float* score,
+                                  float similarity);
+
 #ifdef __cplusplus
 }
 #endif

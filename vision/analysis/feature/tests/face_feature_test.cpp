@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -184,6 +185,58 @@ TEST_F(FeatureTest, LoadedScoreMapAndNormalisedPatches) {
   FaceFeaturePostprocessor post;
   QZFaceFeatureList* list = nullptr;
   EXPECT_EQ(post.run(outputs, &list), -1) << "a failed prediction gives no outputs";
+}
+
+// A feature as the ability stores it.
+struct Stored {
+  explicit Stored(const std::vector<float>& values) : bytes(values.size()) {
+    scramble_feature_bytes(reinterpret_cast<const unsigned char*>(values.data()),
+                           reinterpret_cast<unsigned char*>(bytes.data()), values.size() * 4);
+    feature = {static_cast<int32_t>(values.size()), bytes.data()};
+  }
+  std::vector<float> bytes;
+  QZFaceFeature feature;
+};
+
+TEST_F(FeatureTest, CompareAndPercentMap) {
+  const Stored a({1, 2, 3, 4}), negated({-1, -2, -3, -4}), zero({0, 0, 0, 0}),
+      other({4, -3, 2, 0.5f}), longer({1, 2, 3, 4, 5});
+  float score = 0;
+  EXPECT_EQ(qzface_feature_compare(nullptr, &a.feature, &a.feature, 0, 0, &score), -3);
+  EXPECT_EQ(qzface_feature_compare(instance.get(), nullptr, &a.feature, 0, 0, &score), -1);
+  EXPECT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 0, 0, nullptr), -1);
+  EXPECT_EQ(qzface_feature_compare(instance.get(), &a.feature, &longer.feature, 0, 0, &score), -1)
+      << "the second would be read with the first's length";
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 0, 0, &score), 0);
+  EXPECT_NEAR(score, 1, 1e-6);
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &negated.feature, 0, 0, &score), 0);
+  EXPECT_NEAR(score, -1, 1e-6);
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &other.feature, 0, 0, &score), 0);
+  EXPECT_NEAR(score, (4 - 6 + 6 + 2) / (std::sqrt(30.0) * std::sqrt(29.25)), 1e-6);
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &zero.feature, 0, 0, &score), 0);
+  EXPECT_TRUE(std::isnan(score));
+
+  // The score map A = (100, 50, 0) over B = (0, 0.5, 1).
+  EXPECT_EQ(qzface_percent_map(instance.get(), 4, &score, 1), -5);
+  EXPECT_EQ(qzface_percent_map(instance.get(), 0, &score, 1), -5) << "not loaded";
+  ASSERT_EQ(load(0, feature_model(3, "score_map=3,100,50,0,0,0.5,1;")), 0);
+  const std::pair<float, float> table[] = {{1, 100}, {0.75f, 75}, {0.5f, 50}, {0, 0}, {-1, 0}};
+  for (const auto& [similarity, expected] : table) {
+    ASSERT_EQ(qzface_percent_map(instance.get(), 0, &score, similarity), 0) << similarity;
+    EXPECT_NEAR(score, expected, 1e-4) << similarity;
+  }
+  ASSERT_EQ(qzface_percent_map(instance.get(), 0, &score, NAN), 0);
+  EXPECT_EQ(score, 0) << "no number: the last point";
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &zero.feature, 0, 1, &score), 0);
+  EXPECT_EQ(score, 0);
+  ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 0, 1, &score), 0);
+  EXPECT_NEAR(score, 100, 1e-3);
+  // Without a usable map, the similarity stays and the mapping says why.
+  ASSERT_EQ(load(1, feature_model(3, "score_map=1,100,0;")), 0);
+  EXPECT_EQ(qzface_feature_compare(instance.get(), &a.feature, &a.feature, 1, 1, &score), -5);
+  EXPECT_NEAR(score, 1, 1e-6);
+  ASSERT_EQ(load(2, feature_model(3)), 0);
+  EXPECT_EQ(qzface_percent_map(instance.get(), 2, &score, 0.5f), -5);
 }
 
 }  // namespace

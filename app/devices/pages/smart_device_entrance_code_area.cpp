@@ -10,6 +10,7 @@
 
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/devices/models/smart_device_info_view_model.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/custom_button.h"
 #include "app/shell/controls/custom_number_inputbox.h"
@@ -23,20 +24,6 @@ const QColor kGrey(0x8F, 0x95, 0x9E);
 const QColor kFill(0xF2, 0xF3, 0xF5);
 constexpr int kBoxWidth = 280;
 constexpr int kBoxHeight = 48;
-
-QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
-                  QFont::Weight weight = QFont::Normal) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSize(points);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
 
 // Paints the box's frame around the box, which fills it less one pixel.
 class CodeBoxFrame : public QWidget {

@@ -1,0 +1,29 @@
+#include "app/devices/pages/smart_device_page_utils.h"
+
+#include <QLabel>
+
+#include "platform/navigator/navigator.h"
+
+namespace device_link {
+
+QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
+                  QFont::Weight weight) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPointSize(points);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+nav::Navigator* navigatorOf(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* navigator = qobject_cast<nav::Navigator*>(w)) return navigator;
+  return nullptr;
+}
+
+}  // namespace device_link

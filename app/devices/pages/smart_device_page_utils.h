@@ -1,0 +1,22 @@
+#pragma once
+// Small pieces the device window's pages share.
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+namespace nav {
+class Navigator;
+}
+
+namespace device_link {
+
+// A centred label in `points` size and `colour`.
+QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
+                  QFont::Weight weight = QFont::Normal);
+
+// The navigator `widget` is shown in, or null.
+nav::Navigator* navigatorOf(QWidget* widget);
+
+}  // namespace device_link

@@ -66,7 +66,7 @@ class DisconnectButton : public QWidget {
     p.setPen(QPen(kBlue, 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     QFont font = p.font();
-    font.setPointSize(14);
+    font.setPixelSize(14);
     p.setFont(font);
     const QString text = QStringLiteral("退出关联");
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -123,7 +123,7 @@ SmartDeviceEntranceCodeArea::SmartDeviceEntranceCodeArea(SmartDeviceConnViewMode
   box_->setObjectName(QStringLiteral("SmartDeviceCodeBox"));
   box_->setAlignment(Qt::AlignCenter);
   QFont hint = box_->font();
-  hint.setPointSize(24);
+  hint.setPixelSize(24);
   box_->setFont(hint);
   box_->installEventFilter(this);
   QObject::connect(box_, &QLineEdit::textChanged, this,

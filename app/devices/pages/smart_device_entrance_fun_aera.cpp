@@ -18,6 +18,10 @@ constexpr int kIconHeight = 48;
 constexpr int kEdge = 20;
 using Area = SmartDeviceEntranceFunAera;
 
+QString elided(const QPainter& p, const QString& text, int width) {
+  return p.fontMetrics().elidedText(text, Qt::ElideRight, width);
+}
+
 // One tile: painted texts and tint, the icon a child; a click reports which
 // half it hit (a one-function tile is all upper half).
 class FuncTile : public QWidget {
@@ -28,7 +32,7 @@ class FuncTile : public QWidget {
     setFixedSize(Area::kTileWidth, Area::kTileHeight);
     setCursor(look_.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!look_.icon.isEmpty()) {
-      QWidget* icon = ImageLoader::asset(look_.icon, kIconWidth, kIconHeight).build(this);
+      QWidget* icon = ImageLoader::fromPath(look_.icon, kIconWidth, kIconHeight).build(this);
       icon->setGeometry(width() - kEdge - kIconWidth, kEdge, kIconWidth, kIconHeight);
     }
   }
@@ -43,16 +47,16 @@ class FuncTile : public QWidget {
     QColor text = kText;
     if (!look_.enabled) text.setAlphaF(0.6);
     QFont font = p.font();
-    font.setPointSize(16);
+    font.setPixelSize(16);
     p.setFont(font);
     const int textWidth = width() - 2 * kEdge;
     if (twoFunc_) {
       p.setPen(text);
       const int nameHeight = p.fontMetrics().height();
       p.drawText(QRect(kEdge, Area::kSplit - 16 - nameHeight, textWidth, nameHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, look_.name);
+                 Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.name, textWidth));
       p.drawText(QRect(kEdge, Area::kSplit + 14, textWidth, nameHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, look_.secondName);
+                 Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.secondName, textWidth));
       p.setPen(QPen(QColor(0x1F, 0x23, 0x29, 0x1A), 0.5));
       p.drawLine(QPointF(0, Area::kSplit), QPointF(width(), Area::kSplit));
       return;
@@ -60,8 +64,8 @@ class FuncTile : public QWidget {
     p.setPen(text);
     const int nameHeight = p.fontMetrics().height();
     p.drawText(QRect(kEdge, height() - 49 - nameHeight, textWidth, nameHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, look_.name);
-    font.setPointSize(13);
+               Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.name, textWidth));
+    font.setPixelSize(13);
     p.setFont(font);
     QColor hint = kHint;
     if (!look_.enabled) hint.setAlphaF(0.6);
@@ -69,7 +73,7 @@ class FuncTile : public QWidget {
     const int hintHeight = p.fontMetrics().height();
     p.drawText(QRect(kEdge, height() - 24 - hintHeight, textWidth, hintHeight),
                Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(look_.hint, Qt::ElideRight, textWidth));
+               elided(p, look_.hint, textWidth));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;

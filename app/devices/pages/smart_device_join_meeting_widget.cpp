@@ -84,7 +84,7 @@ void SmartDeviceJoinMeetingWidget::buildTopBar() {
           }}.build(this);
   exit_->setObjectName(QStringLiteral("exit"));
   exit_->move(12, 12);
-  QWidget* divider = ImageLoader::asset(QStringLiteral("images/smart_device/divider.png"), 1, 12)
+  QWidget* divider = ImageLoader::fromPath(QStringLiteral("images/smart_device/divider.png"), 1, 12)
                          .build(this);
   divider->move(12 + exit_->sizeHint().width() + 8, 14);
 }
@@ -96,7 +96,7 @@ void SmartDeviceJoinMeetingWidget::refresh() {
   if (icon != encryptIcon_) {
     delete encryptView_;
     encryptIcon_ = icon;
-    encryptView_ = ImageLoader::asset(QString::fromLatin1(icon), 16, 16).build(this);
+    encryptView_ = ImageLoader::fromPath(QString::fromLatin1(icon), 16, 16).build(this);
     encryptView_->setObjectName(QStringLiteral("SmartDeviceEncryptIcon"));
     encryptView_->setGeometry(12 + exit_->sizeHint().width() + 17, 10, 16, 16);
     encryptView_->show();

@@ -6,11 +6,11 @@
 
 namespace device_link {
 
-QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
+QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent,
                   QFont::Weight weight) {
   auto* label = new QLabel(text, parent);
   QFont font = label->font();
-  font.setPointSize(points);
+  font.setPixelSize(pixels);
   font.setWeight(weight);
   label->setFont(font);
   QPalette palette = label->palette();

@@ -12,8 +12,8 @@ class Navigator;
 
 namespace device_link {
 
-// A centred label in `points` size and `colour`.
-QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
+// A centred label, its font `pixels` high, in `colour`.
+QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent,
                   QFont::Weight weight = QFont::Normal);
 
 // The navigator `widget` is shown in, or null.

@@ -18,6 +18,7 @@
 #include "app/devices/pages/smart_device_entrance_fun_aera.h"
 #include "app/devices/pages/smart_device_join_meeting_widget.h"
 #include "app/devices/pages/smart_device_page_utils.h"
+#include "app/devices/pages/smart_device_small_controls.h"
 #include "app/devices/pages/smart_device_network_state_bar.h"
 #include "app/l10n/s.h"
 #include "app/services/log_utils.h"
@@ -102,6 +103,8 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   body_->setFixedSize(kWidth, kHeight);
   connectionArea_ = new QWidget(body_);
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
+  auto* divider = new SmartDeviceDivider(QStringLiteral("关联会议室你可以"), body_);
+  divider->move((kWidth - divider->width()) / 2, SmartDeviceEntranceCodeArea::kHeight - 8);
   funcArea_ = new SmartDeviceEntranceFunAera(
       funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
   funcArea_->move((kWidth - funcArea_->width()) / 2, SmartDeviceEntranceCodeArea::kHeight + 40);

@@ -1,6 +1,10 @@
 #include "app/devices/pages/smart_device_page_utils.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+
+#include "app/shell/controls/image_source.h"
 
 #include "platform/navigator/navigator.h"
 
@@ -24,6 +28,17 @@ nav::Navigator* navigatorOf(QWidget* widget) {
   for (QWidget* w = widget; w; w = w->parentWidget())
     if (auto* navigator = qobject_cast<nav::Navigator*>(w)) return navigator;
   return nullptr;
+}
+
+void drawAsset(QPainter& painter, const QString& asset, const QRectF& target) {
+  const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QImage image =
+      renderImageFile(resolveImagePath(asset), (target.size() * scale * 2).toSize());
+  if (image.isNull()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image);
+  painter.restore();
 }
 
 }  // namespace device_link

@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QString>
 
+class QImage;
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 namespace nav {
 class Navigator;
@@ -18,5 +21,9 @@ QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget
 
 // The navigator `widget` is shown in, or null.
 nav::Navigator* navigatorOf(QWidget* widget);
+
+// Draws the app's picture `asset` ("images/...") into `target`; nothing when
+// it is missing.
+void drawAsset(QPainter& painter, const QString& asset, const QRectF& target);
 
 }  // namespace device_link

@@ -59,8 +59,11 @@ class FunctionAreaTest : public SmartDeviceWindowTest {
   }
   SmartDeviceJoinMeetingWidget* joinDialog() {
     const nav::Route* top = navigator().topRoute();
-    return top && top->isDialog() ? top->view()->findChild<SmartDeviceJoinMeetingWidget*>()
-                                  : nullptr;
+    if (!top || !top->isDialog()) return nullptr;
+    // The views declare no meta-object: findChild would take any widget.
+    for (QWidget* child : top->view()->findChildren<QWidget*>())
+      if (auto* dialog = dynamic_cast<SmartDeviceJoinMeetingWidget*>(child)) return dialog;
+    return nullptr;
   }
   // Less the state queries (7) that the window sends on its own.
   std::vector<int64_t> functionsSentInOrder() const {

@@ -18,6 +18,7 @@
 #include "app/devices/pages/smart_device_entrance_fun_aera.h"
 #include "app/devices/pages/smart_device_join_meeting_widget.h"
 #include "app/devices/pages/smart_device_page_utils.h"
+#include "app/devices/pages/smart_device_receive_call_dialog.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/devices/pages/smart_device_network_state_bar.h"
 #include "app/l10n/s.h"
@@ -111,6 +112,10 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   new SmartDeviceNetworkStateBar(body_);
   helpLink_ = new HelpLink(body_);
   helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());
+  // Over the page's top edge while the device rings.
+  callCard_ = new SmartDeviceReceiveCallDialog(funcList_, body_);
+  callCard_->move((kWidth - callCard_->width()) / 2, 0);
+  callCard_->raise();
 
   // The device's answers to this engine's events.
   engine::detach(TcpChannel::registerReceiver({kDeviceEventKey, kDeviceEventNotifyKey}));

@@ -18,6 +18,7 @@ namespace device_link {
 class FuncListModel;
 class QuickInfoConfModel;
 class SmartDeviceEntranceFunAera;
+class SmartDeviceReceiveCallDialog;
 struct QeTvFuncEntity;
 class SmartDeviceConnViewModel;
 class SmartDeviceInfoViewModel;
@@ -52,6 +53,7 @@ class SmartDeviceEntrancePage : public QWidget,
   SmartDeviceEntranceConnected* connectedView() const { return connected_; }
   QWidget* helpLink() const { return helpLink_; }
   SmartDeviceEntranceFunAera* funcArea() const { return funcArea_; }
+  SmartDeviceReceiveCallDialog* callCard() const { return callCard_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +88,7 @@ class SmartDeviceEntrancePage : public QWidget,
   SmartDeviceEntranceConnected* connected_ = nullptr;
   QWidget* helpLink_ = nullptr;
   SmartDeviceEntranceFunAera* funcArea_ = nullptr;
+  SmartDeviceReceiveCallDialog* callCard_ = nullptr;
   bool shownConnected_ = false;
   bool built_ = false;
   ListenerRef<void()> clickCloseWindow_;

@@ -9,6 +9,7 @@
 #include "app/devices/host/smart_device_window.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/tests/device_link_fixture.h"
+#include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/pages/smart_device_entrance_page.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -30,6 +31,8 @@ class SmartDeviceWindowTest : public DeviceLinkTest {
     device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
     DesktopChannelManager::instance().init();
     FuncListModel::instance().reset();
+    // A meeting of an earlier test must not look like this test's.
+    device_link::CurConfInfoModel::instance()._resetState();
     host.clearSent();
   }
   ~SmartDeviceWindowTest() override {

@@ -67,13 +67,12 @@ class ControlRing : public QWidget {
 };
 
 // A dark pill; `paintContent` draws what it holds.
-class Pill : public QWidget {
+class Pill : public TapArea {
  public:
   Pill(int width, std::function<void(QPainter&)> paintContent, std::function<void()> onTap,
        QWidget* parent)
-      : QWidget(parent), paintContent_(std::move(paintContent)), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), paintContent_(std::move(paintContent)) {
     setFixedSize(width, 32);
-    if (onTap_) setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -81,37 +80,22 @@ class Pill : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(hovered_ && onTap_ ? kPill.lighter(130) : kPill);
+    p.setBrush(hovered() && onTap_ ? kPill.lighter(130) : kPill);
     p.drawRoundedRect(QRectF(rect()), 16, 16);
     if (paintContent_) paintContent_(p);
-  }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }
 
  private:
   std::function<void(QPainter&)> paintContent_;
-  std::function<void()> onTap_;
-  bool hovered_ = false;
 };
 
 // A zoom icon in one colour; a tap sends its command whatever the colour.
-class TintedIcon : public QWidget {
+class TintedIcon : public TapArea {
  public:
   TintedIcon(QString asset, std::function<QColor()> colour, std::function<void()> onTap,
              QWidget* parent)
-      : QWidget(parent), asset_(std::move(asset)), colour_(std::move(colour)),
-        onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), asset_(std::move(asset)), colour_(std::move(colour)) {
     setFixedSize(24, 32);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -128,14 +112,10 @@ class TintedIcon : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(4, 8, 16, 16), icon);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QString asset_;
   std::function<QColor()> colour_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace

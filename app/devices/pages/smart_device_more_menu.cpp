@@ -25,20 +25,18 @@ constexpr int kPad = 16;
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // A text row that lightens while hovered: a cell, or a button with an icon.
-class MenuCell : public QWidget {
+class MenuCell : public TapArea {
  public:
   MenuCell(QString label, QString icon, int width, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), label_(std::move(label)), icon_(std::move(icon)),
-        onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), label_(std::move(label)), icon_(std::move(icon)) {
     setFixedSize(width, kRow);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovered_) p.fillRect(rect(), QColor(255, 255, 255, 0x1A));
+    if (hovered()) p.fillRect(rect(), QColor(255, 255, 255, 0x1A));
     int left = kPad;
     if (!icon_.isEmpty()) {
       drawAsset(p, icon_, QRectF(left, (kRow - 16) / 2.0, 16, 16));
@@ -51,23 +49,10 @@ class MenuCell : public QWidget {
     p.drawText(QRect(left, 0, width() - left - 8, kRow), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(label_, Qt::ElideRight, width() - left - 8));
   }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QString label_;
   QString icon_;
-  std::function<void()> onTap_;
-  bool hovered_ = false;
 };
 
 // A faint line across the panel.
@@ -147,7 +132,6 @@ void SmartDeviceMoreMenu::build() {
   auto switchRow = [&](const QString& label, bool value, std::function<void(bool)> onToggle,
                        const QString& icon = {}) {
     auto* row = new MenuCell(label, icon, kWidth, nullptr, body_);
-    row->setCursor(Qt::ArrowCursor);
     CustomSwitch toggle;
     toggle.value = value;
     toggle.activeColor = QColor(0x4C, 0x88, 0xFF);

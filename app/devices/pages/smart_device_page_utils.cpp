@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/shell/controls/image_source.h"
@@ -39,6 +40,25 @@ void drawAsset(QPainter& painter, const QString& asset, const QRectF& target) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(target, image);
   painter.restore();
+}
+
+TapArea::TapArea(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
+  if (onTap_) setCursor(Qt::PointingHandCursor);
+}
+
+void TapArea::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void TapArea::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void TapArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 }  // namespace device_link

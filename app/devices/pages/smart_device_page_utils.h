@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QWidget>
+#include <functional>
 
 class QImage;
 class QLabel;
 class QPainter;
 class QRectF;
-class QWidget;
 namespace nav {
 class Navigator;
 }
@@ -25,5 +26,23 @@ nav::Navigator* navigatorOf(QWidget* widget);
 // Draws the app's picture `asset` ("images/...") into `target`; nothing when
 // it is missing.
 void drawAsset(QPainter& painter, const QString& asset, const QRectF& target);
+
+// A widget a click runs `onTap` on (a release inside it), with the hand
+// cursor; it repaints on entering and leaving, for a hovered look.
+class TapArea : public QWidget {
+ public:
+  TapArea(std::function<void()> onTap, QWidget* parent);
+  bool hovered() const { return hovered_; }
+
+ protected:
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+  std::function<void()> onTap_;
+
+ private:
+  bool hovered_ = false;
+};
 
 }  // namespace device_link

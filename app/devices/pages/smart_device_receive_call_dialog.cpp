@@ -35,17 +35,15 @@ bool sameCall(const IncomingEntity& a, const IncomingEntity& b) {
 }
 
 // A pill with an icon and a label.
-class CallButton : public QWidget {
+class CallButton : public TapArea {
  public:
   CallButton(QColor colour, QString icon, QString text, int width, std::function<void()> onTap,
              QWidget* parent)
-      : QWidget(parent),
+      : TapArea(std::move(onTap), parent),
         colour_(colour),
         icon_(std::move(icon)),
-        text_(std::move(text)),
-        onTap_(std::move(onTap)) {
+        text_(std::move(text)) {
     setFixedSize(width, kButtonHeight);
-    setCursor(Qt::PointingHandCursor);
   }
   const QString& text() const { return text_; }
 
@@ -65,15 +63,11 @@ class CallButton : public QWidget {
     p.setPen(Qt::white);
     p.drawText(QRect(left + 20, 0, textWidth + 1, height()), Qt::AlignVCenter, text_);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QColor colour_;
   QString icon_;
   QString text_;
-  std::function<void()> onTap_;
 };
 
 // The caller's round picture; a click shows the caller's profile.

@@ -70,12 +70,11 @@ class VerticalSlider : public QWidget {
 };
 
 // A picture that runs `onTap` on a click.
-class IconButton : public QWidget {
+class IconButton : public TapArea {
  public:
   IconButton(QString icon, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), icon_(std::move(icon)), onTap_(std::move(onTap)) {
+      : TapArea(std::move(onTap), parent), icon_(std::move(icon)) {
     setFixedSize(32, 24);
-    setCursor(Qt::PointingHandCursor);
   }
 
  protected:
@@ -83,13 +82,9 @@ class IconButton : public QWidget {
     QPainter p(this);
     drawAsset(p, icon_, QRectF((width() - 20) / 2.0, 2, 20, 20));
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
 
  private:
   QString icon_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace

@@ -86,6 +86,15 @@ bool RezizOdiviImp::initialize(RezizodiviRoom& room, bool startService) {
                      });
   onWorker([this] {
     signal_ = std::make_shared<Signal>();
+    // The chair answers a participant's request for the whole board.
+    signal_->setDocumentRequestHandler([this] {
+      post([this] {
+        if (viewer_ && Singleton<RezizodiviRoom>::instance()->isMaster()) {
+          logger::logW("<API>: a participant asks for the content, synchronizing it.");
+          viewer_->synchronizeContent();
+        }
+      });
+    });
     viewer_ = std::make_unique<Viewer>(this, signal_, [this] { paintLoop_->requestRepaint(); });
     if (!Singleton<ImageTransceiver>::existing()) Singleton<ImageTransceiver>::replace(std::make_unique<ImageTransceiver>(this));
   });
@@ -120,6 +129,7 @@ void RezizOdiviImp::disposeTask() {
   if (Singleton<RezizodiviRoom>::instance()->isMaster()) signal_->sendRelease();
   detach_window();
   detach_transport();
+  signal_->setDocumentRequestHandler(nullptr);
   signal_.reset();
   viewer_.reset();
   Singleton<ImageTransceiver>::replace(nullptr);

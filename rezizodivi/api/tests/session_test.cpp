@@ -171,7 +171,7 @@ TEST_F(SessionTest, ASessionThatCannotComeUpIsNullAndNotCurrent) {
   EXPECT_EQ(rodezi::get_current_rezizodivi(), nullptr);
 
   // No resource page.
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   setenv("REZIZODIVI_RESOURCE_DIR", dir_.c_str(), 1);
   session_ = create();
   EXPECT_EQ(session_, nullptr);
@@ -193,7 +193,7 @@ TEST_F(SessionTest, FrontRenderingPaintsAtTheConfiguredRate) {
   } cases[] = {{true, 60, 17, false}, {true, 30, 33, false}, {true, 25, 40, false},
                {false, 30, -1, false}, {true, 0, 17, true}};
   for (const auto& c : cases) {
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     rodezi::ConfigBuilder builder;
     builder.isFrontRender = c.front;
     builder.renderFps = c.fps;
@@ -238,7 +238,7 @@ TEST_F(SessionTest, PageLoadAndExportOperations) {
       {"delete page 3", [&] { return session_->delete_page(3); }, 1, ""},
   };
   for (const auto& s : steps) {
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     EXPECT_EQ(s.op(), s.result) << s.what << "\n" << allLines();
     if (!s.logged.empty()) EXPECT_GE(countLines(s.logged), 1) << s.what;
   }
@@ -347,7 +347,7 @@ TEST_F(SessionTest, TransportEventsReachTheHostAndDecideHowContentIsSynchronised
   EXPECT_EQ(countLines("<API>: transport is in use, dispose it first"), 1);
   EXPECT_EQ(session_->detach_transport(), 0);
   EXPECT_EQ(imp->transportAddress(), "");
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   EXPECT_EQ(session_->detach_transport(), 0);
   EXPECT_EQ(countLines("<API>:"), 0) << "nothing to detach";
   // Without a transport a change attaches one.
@@ -364,7 +364,7 @@ TEST_F(SessionTest, AParticipantAsksForTheContent) {
 
 TEST_F(SessionTest, DisposingTearsDownOnceAndOnlyTheMasterReleasesFirst) {
   for (const char* identity : {kMaster, kParticipant}) {
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     auto* imp = create(identity);
     session_->attach_transport("");
     clock_.Settle();

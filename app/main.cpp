@@ -18,6 +18,7 @@
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/global_floating_panel_router.h"
+#include "app/im/panels/conversation_top_avatar.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   WorkStatusPanelRouter::registerPage();
   GlobalFloatingPanelRouter::registerPage();
   IMAppRouter::registerPage();
+  ConversationTopAvatar::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -5,6 +5,7 @@
 
 #include "app/im/panels/im_main_window.h"
 #include "app/im/panels/im_main_window_view_model.h"
+#include "app/im/panels/top_conversation_list_module.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
@@ -22,6 +23,7 @@ IMAppRouter::Providers& IMAppRouter::providers() {
     Providers p;
     EventBus& bus = Api2FrontImpl::getEventBus();
     p.mainWindow = std::make_unique<IMMainWindowViewModel>(bus);
+    p.topConversations = std::make_unique<TopConversationListModule>(bus);
     return p;
   }();
   return list;
@@ -30,6 +32,11 @@ IMAppRouter::Providers& IMAppRouter::providers() {
 template <>
 IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>() {
   return mounted() ? providers().mainWindow.get() : nullptr;
+}
+
+template <>
+TopConversationListModule* IMAppRouter::read<TopConversationListModule>() {
+  return mounted() ? providers().topConversations.get() : nullptr;
 }
 
 const nav::NavigatorKey& IMAppRouter::navigatorKey() {

@@ -15,6 +15,7 @@ struct RouteSettings;
 }  // namespace nav
 
 class IMMainWindowViewModel;
+class TopConversationListModule;
 
 class IMAppRouter : public QWidget {
  public:
@@ -27,6 +28,7 @@ class IMAppRouter : public QWidget {
   // The engine's view models, made once on first use.
   struct Providers {
     std::unique_ptr<IMMainWindowViewModel> mainWindow;
+    std::unique_ptr<TopConversationListModule> topConversations;
   };
   static Providers& providers();
 
@@ -55,3 +57,5 @@ class IMAppRouter : public QWidget {
 
 template <>
 IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>();
+template <>
+TopConversationListModule* IMAppRouter::read<TopConversationListModule>();

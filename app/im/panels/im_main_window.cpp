@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/im/panels/conversation_top_avatar.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_main_window_channel.h"
 #include "app/im/panels/im_main_window_view_model.h"
+#include "app/im/panels/top_conversation_receiver.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/scheduler.h"
@@ -42,8 +44,13 @@ ChatLeftPanel::ChatLeftPanel(IMMainWindowViewModel& model, QWidget* parent)
       model_(model),
       colorBar_(box("ColorBarBox", this)),
       quickFilter_(box("QuickFilterBox", this)),
-      topChat_(box("TopChatBox", this)) {
+      topChat_(box("TopChatBox", this)),
+      strip_(new ConversationTopAvatar(topChat_)) {
   setObjectName(QStringLiteral("ChatLeftPanel"));
+  setAutoFillBackground(true);
+  QPalette look = palette();
+  look.setColor(QPalette::Window, Qt::white);
+  setPalette(look);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -53,6 +60,7 @@ ChatLeftPanel::ChatLeftPanel(IMMainWindowViewModel& model, QWidget* parent)
   column->addStretch(1);
   new QVBoxLayout(topChat_);
   topChat_->layout()->setContentsMargins(0, 0, 0, 0);
+  topChat_->layout()->addWidget(strip_);
   quickFilter_->setFixedHeight(kQuickFilterHeight);
   connect(&model_, &IMMainWindowViewModel::changed, this, [this] { rebuild(); });
   rebuild();
@@ -91,11 +99,14 @@ void IMMainContent::resizeEvent(QResizeEvent*) { rebuild(); }
 IMMainWindow::IMMainWindow(QWidget* parent)
     : QWidget(parent),
       channel_(std::make_unique<IMMainWindowChannel>(Api2FrontImpl::getEventBus())),
+      topConversationReceiver_(std::make_unique<top_conversation_desktop::TopConversationReceiver>(
+          Api2FrontImpl::getEventBus())),
       topBar_(new IMTopBar(this)),
       leftBar_(new IMLeftBar(this)),
       content_(new IMMainContent(*IMAppRouter::providers().mainWindow, this)) {
   setObjectName(QStringLiteral("IMMainWindow"));
   channel_->registerNativeEvent();
+  topConversationReceiver_->initNativeMsgListen();
   // The picture of the window waits for the host's first layout.
   setProperty(engine::kLayoutPendingProperty, true);
   firstLayout_ = Api2FrontImpl::getEventBus().on<IMMainWindowStateSyncEvent>(

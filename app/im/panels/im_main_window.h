@@ -9,7 +9,12 @@
 
 #include "app/services/event_bus.h"
 
+class ConversationTopAvatar;
 class IMMainWindowChannel;
+
+namespace top_conversation_desktop {
+class TopConversationReceiver;
+}
 class IMMainWindowViewModel;
 
 // The window's top 44 points: the host draws there.
@@ -40,6 +45,7 @@ class ChatLeftPanel : public QWidget {
   QWidget* colorBarBox() const { return colorBar_; }
   QWidget* quickFilterBox() const { return quickFilter_; }
   QWidget* topChatBox() const { return topChat_; }
+  ConversationTopAvatar* topChatPanel() const { return strip_; }
 
  private:
   void rebuild();
@@ -48,6 +54,7 @@ class ChatLeftPanel : public QWidget {
   QWidget* colorBar_;
   QWidget* quickFilter_;
   QWidget* topChat_;
+  ConversationTopAvatar* strip_;
 };
 
 // Everything right of the navigation column and below the top bar: for the
@@ -81,6 +88,7 @@ class IMMainWindow : public QWidget {
 
  private:
   std::unique_ptr<IMMainWindowChannel> channel_;
+  std::unique_ptr<top_conversation_desktop::TopConversationReceiver> topConversationReceiver_;
   EventBus::Subscription firstLayout_;
   IMTopBar* topBar_;
   IMLeftBar* leftBar_;

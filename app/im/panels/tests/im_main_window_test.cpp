@@ -74,7 +74,7 @@ TEST_F(IMMainWindowTest, TheChannelPostsWhatReadsAndDropsWhatDoesNot) {
   for (const Case& c : cases) {
     const size_t before = stateEvents.size() + cardEvents.size();
     const size_t errors = uncaught.size();
-    receive(c.event, std::optional<std::string>(c.params));
+    receiveText(c.event, c.params);
     EXPECT_EQ(stateEvents.size() + cardEvents.size(), before + (c.posted ? 1 : 0))
         << c.event << " " << c.params.value_or("(none)");
     EXPECT_EQ(uncaught.size(), errors + (c.posted ? 0 : 1))

@@ -37,12 +37,12 @@ class IMPanelsTest : public ServicesTest {
   }
 
   // A host message through the engine's first dispatcher.
-  void receive(const std::string& event, std::optional<std::string> params) {
+  void receiveText(const std::string& event, std::optional<std::string> params) {
     host.toFrontMessage(NA2FrontMessage{event, std::move(params)});
     settle();
   }
   void receive(const std::string& event, const Json& params) {
-    receive(event, std::optional<std::string>(params.dump()));
+    receiveText(event, params.dump());
   }
 
   // Lets the bus deliver, the timers run and the views lay out.

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <nlohmann/json.hpp>
 
+#include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/im_main_window.h"
 #include "app/im/panels/im_main_window_view_model.h"
 #include "app/im/panels/top_conversation_list_module.h"
@@ -24,6 +25,7 @@ IMAppRouter::Providers& IMAppRouter::providers() {
     EventBus& bus = Api2FrontImpl::getEventBus();
     p.mainWindow = std::make_unique<IMMainWindowViewModel>(bus);
     p.topConversations = std::make_unique<TopConversationListModule>(bus);
+    p.commonDC = std::make_unique<IMCommonDCViewModel>(bus);
     return p;
   }();
   return list;
@@ -37,6 +39,11 @@ IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>() {
 template <>
 TopConversationListModule* IMAppRouter::read<TopConversationListModule>() {
   return mounted() ? providers().topConversations.get() : nullptr;
+}
+
+template <>
+IMCommonDCViewModel* IMAppRouter::read<IMCommonDCViewModel>() {
+  return mounted() ? providers().commonDC.get() : nullptr;
 }
 
 const nav::NavigatorKey& IMAppRouter::navigatorKey() {

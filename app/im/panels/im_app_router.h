@@ -16,6 +16,7 @@ struct RouteSettings;
 
 class IMMainWindowViewModel;
 class TopConversationListModule;
+class IMCommonDCViewModel;
 
 class IMAppRouter : public QWidget {
  public:
@@ -29,6 +30,7 @@ class IMAppRouter : public QWidget {
   struct Providers {
     std::unique_ptr<IMMainWindowViewModel> mainWindow;
     std::unique_ptr<TopConversationListModule> topConversations;
+    std::unique_ptr<IMCommonDCViewModel> commonDC;
   };
   static Providers& providers();
 
@@ -59,3 +61,5 @@ template <>
 IMMainWindowViewModel* IMAppRouter::read<IMMainWindowViewModel>();
 template <>
 TopConversationListModule* IMAppRouter::read<TopConversationListModule>();
+template <>
+IMCommonDCViewModel* IMAppRouter::read<IMCommonDCViewModel>();

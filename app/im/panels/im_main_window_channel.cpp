@@ -68,6 +68,6 @@ void IMMainWindowChannel::onReceiveNativeMsg(const std::string& name,
   } else if (name == kBusinessDataSync) {
     Json data = parseObjectParams(params);
     present(data, "msg_unique_key", [](const Json& j) { return j.is_string(); }, "a text");
-    bus_.fire(IMDCBusinessDataSyncEvent{std::move(data)});
+    bus_.fire(IMDCBusinessDataSyncEvent{std::make_shared<const Json>(std::move(data))});
   }
 }

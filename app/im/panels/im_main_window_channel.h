@@ -4,6 +4,7 @@
 // message that does not read is dropped whole and raised to the engine's
 // error reporting.
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,9 +26,10 @@ struct IMMainWindowStateSyncEvent {
   static IMMainWindowStateSyncEvent fromJson(const nlohmann::ordered_json& object);
 };
 
-// The object of "im_dc_business_data_sync", whole and unchanged.
+// The object of "im_dc_business_data_sync", whole and unchanged; shared, so
+// that a receiver can tell the same object from an equal one.
 struct IMDCBusinessDataSyncEvent {
-  nlohmann::ordered_json data;
+  std::shared_ptr<const nlohmann::ordered_json> data;
 };
 
 class IMMainWindowChannel {

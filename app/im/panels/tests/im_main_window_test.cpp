@@ -23,7 +23,7 @@ class IMMainWindowTest : public im_testing::IMPanelsTest {
     states = bus().on<IMMainWindowStateSyncEvent>(
         [this](const IMMainWindowStateSyncEvent& e) { stateEvents.push_back(e); });
     cards = bus().on<IMDCBusinessDataSyncEvent>(
-        [this](const IMDCBusinessDataSyncEvent& e) { cardEvents.push_back(e.data); });
+        [this](const IMDCBusinessDataSyncEvent& e) { cardEvents.push_back(*e.data); });
     // The engine's one view model starts every test from the window's defaults.
     auto& model = *IMAppRouter::providers().mainWindow;
     model.syncNativeData(IMMainWindowStateSyncEvent{272.0, 0.0, false, false, 0, 0});

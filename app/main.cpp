@@ -20,6 +20,7 @@
 #include "app/im/panels/global_floating_panel_router.h"
 #include "app/im/panels/conversation_top_avatar.h"
 #include "app/im/panels/im_app_router.h"
+#include "app/im/panels/im_host_receivers.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
   GlobalFloatingPanelRouter::registerPage();
   IMAppRouter::registerPage();
   ConversationTopAvatar::registerPage();
+  installImHostReceivers(AppRuntime::api2FrontImpl());
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -1,6 +1,10 @@
 #include "platform/host/im_events.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QObject>
+#include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/host/host_api_service.h"
@@ -30,6 +34,18 @@ constexpr Pinned kPinned[] = {
     {4100000123, 1, "周报助手", 1, 0, 0, 1},  {10004, 1, "王嘉怡", 0, 1, 0, 0},
     {20003, 2, "客户成功部", 120, 0, 0, 0},    {10005, 1, "赵明", 2, 1, 0, 0},
 };
+
+constexpr char kCeilingPage[] = "QeChatCeilingPanel";
+constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
+
+Json paramsOf(const Front2NAMessage& message) {
+  Json json = Json::parse(message.params.value_or("{}"), nullptr, false);
+  return json.is_object() ? json : Json::object();
+}
+
+std::string base64(const std::string& text) {
+  return QByteArray::fromStdString(text).toBase64().toStdString();
+}
 
 bool stripPage(const QString& page) {
   return page == QStringLiteral("/IMMainWindow") || page == QStringLiteral("/ConversationTopAvatar");
@@ -63,11 +79,74 @@ Json ImHostEvents::pinnedConversations() {
   return list;
 }
 
+std::string ImHostEvents::pageWithData(const std::string& page) {
+  const auto question = page.find('?');
+  if (page.substr(0, question) != kCeilingPage) return page;
+  const QUrlQuery query(
+      QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
+  if (query.hasQueryItem(QStringLiteral("data"))) return page;
+  const Json data{{"chat_id", "30001"},
+                  {"chat_type", "2"},
+                  {"panel_limit", "10"},
+                  {"url_list",
+                   {"https://docs.example.com/notice/2024-release?from=group",
+                    "https://tasks.example.com/sprint/24"}},
+                  {"fold", "0"}};
+  return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(data.dump());
+}
+
+Json ImHostEvents::cardContent(const std::string& cardId) {
+  auto it = std::find(cardOrder_.begin(), cardOrder_.end(), cardId);
+  if (it == cardOrder_.end()) it = cardOrder_.insert(cardOrder_.end(), cardId);
+  if (fixtures_.empty()) return Json::object();
+  Json card = fixtures_[static_cast<size_t>(it - cardOrder_.begin()) % fixtures_.size()];
+  card["msg_unique_key"] = cardId;
+  card["business_data"] = Json{{"card_id", cardId}};
+  return card;
+}
+
 ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(api), windows_(windows) {
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
-              "top_conversation_height_change"},
+              "top_conversation_height_change", "chat_ceiling_frame_changed",
+              "chat_ceiling_panel_fold"},
              requests_, kMaxKept, kMaxParamsBytes);
+  for (const char* name : kCeilingCards) {
+    QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const Json card = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (card.is_object()) fixtures_.push_back(card);
+  }
+  api_.setEventHandler("chat_ceiling_panel_card_exist",
+                       [](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
+                         // No link has a card yet: the service recognises them.
+                         done(channels::EncodableValue(Json{{"card_ids", Json::object()}}.dump()),
+                              std::nullopt);
+                       });
+  api_.setEventHandler("chat_ceiling_panel_set_cards", [this](EngineId engine, const Front2NAMessage& m,
+                                                              HostApiService::Completion done) {
+    const Json cards = paramsOf(m).value("cards", Json::array());
+    for (const auto& card : cards.is_array() ? cards : Json::array()) {
+      if (!card.is_object()) continue;
+      const std::string scene = card.value("scene_id", ""), id = card.value("card_id", "");
+      if (!scene.empty() && !id.empty()) sceneCards_[scene] = id;
+    }
+    std::printf("velacord-host: engine %lld set %zu ceiling card(s)\n", static_cast<long long>(engine),
+                cards.is_array() ? cards.size() : 0);
+    done({}, std::nullopt);
+  });
+  api_.setEventHandler("chat_ceiling_panel_load_cards", [this](EngineId engine, const Front2NAMessage& m,
+                                                               HostApiService::Completion done) {
+    done({}, std::nullopt);
+    const Json scenes = paramsOf(m).value("scene_ids", Json::array());
+    for (const auto& scene : scenes.is_array() ? scenes : Json::array()) {
+      if (!scene.is_string()) continue;
+      auto known = sceneCards_.find(scene.get<std::string>());
+      if (known == sceneCards_.end()) continue;
+      api_.toFrontMessage(engine, NA2FrontMessage{"dc_content_changed",
+                                                  base64(cardContent(known->second).dump())});
+    }
+  });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
                      if (!stripPage(page)) return;
@@ -84,7 +163,9 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
 ImHostEvents::~ImHostEvents() {
   QObject::disconnect(ready_);
   for (const char* event : {"open_chat", "split_chat", "contextmenu", "drag_chat",
-                            "top_conversation_height_change"})
+                            "top_conversation_height_change", "chat_ceiling_frame_changed",
+                            "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
+                            "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards"})
     api_.setEventHandler(event, nullptr);
 }
 

@@ -6,8 +6,14 @@
 // ("send_top_conversation_list"), as the client's host does; it takes the
 // strip's requests (open, split, context menu, reorder, height) into its log
 // and keeps them, and it can push any messaging event to an engine.
+// For the chat ceiling panel ("QeChatCeilingPanel") it gives the page a
+// group chat with two links when it is opened without data, knows no card of
+// its own (the service recognises the links), keeps the cards the panel
+// hands it and answers a load with their content ("dc_content_changed"),
+// from the cards of platform/host/data/chat_ceiling.
 #include <QMetaObject>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +40,13 @@ class ImHostEvents {
   // The pinned conversations the host keeps, in its order (the strip's form).
   static nlohmann::ordered_json pinnedConversations();
 
+  // `page` with the ceiling panel's data added when it is
+  // "QeChatCeilingPanel" without "data"; any other page unchanged.
+  static std::string pageWithData(const std::string& page);
+  // The card map shown for a card id: the n-th card id met gets the n-th
+  // fixture card (in turn), its "business_data" naming the card id.
+  nlohmann::ordered_json cardContent(const std::string& cardId);
+
   // Sends `event` with `params` (JSON text as the client's host writes it).
   void push(EngineId engine, const std::string& event, const nlohmann::ordered_json& params);
 
@@ -45,6 +58,10 @@ class ImHostEvents {
   WindowEvents& windows_;
   std::vector<KeptEvent> requests_;
   QMetaObject::Connection ready_;
+  // Scene id to card id, as the panel set them.
+  std::map<std::string, std::string> sceneCards_;
+  std::vector<std::string> cardOrder_;
+  std::vector<nlohmann::ordered_json> fixtures_;
 };
 
 }  // namespace devhost

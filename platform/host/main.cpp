@@ -328,7 +328,8 @@ int main(int argc, char** argv) {
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
-      host.openWindow(workStatus.pageWithData(firstPage), language);
+      host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(firstPage)),
+                      language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

@@ -45,7 +45,11 @@ _phase_exit() {
     echo "phase times ($(nproc) cores; load average over 1, 5 and 15 minutes):"
     cat "$VELACORD_PHASE_LOG"
     printf '  %-14s %5ds\n' total "$SECONDS"
-    rm -f "$VELACORD_PHASE_LOG" "$VELACORD_PHASE_LOG.times"
+    if [ -s "$VELACORD_PHASE_LOG.failures" ]; then
+      echo "why the failed tests failed:"
+      cat "$VELACORD_PHASE_LOG.failures"
+    fi
+    rm -f "$VELACORD_PHASE_LOG" "$VELACORD_PHASE_LOG.times" "$VELACORD_PHASE_LOG.failures"
   fi
   return $rc
 }

@@ -266,6 +266,8 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
   }
 
   engine::Completer<HttpResponse> done;
+  std::shared_ptr<int> inFlight = inFlight_;
+  ++*inFlight;
   auto progress = std::make_shared<Progress>();
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [progress] { progress->requestSent = true; });
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
@@ -289,6 +291,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
       body->append(piece.constData(), static_cast<size_t>(piece.size()));
   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
+    --*inFlight;
     engine::Scheduler::current().cancel(timer);
     reply->deleteLater();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();

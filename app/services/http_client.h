@@ -127,6 +127,8 @@ class HttpClient {
   void setProxy(const std::optional<std::string>& hostPort);
   std::optional<std::string> proxy() const { return proxy_; }
   int64_t timeoutMs() const { return timeoutMs_; }
+  // Requests sent and not yet finished.
+  int inFlight() const { return *inFlight_; }
   // Which statuses are answers rather than failures (200 to 299 unless set).
   void setValidateStatus(std::function<bool(int status)> validate) {
     validateStatus_ = std::move(validate);
@@ -148,6 +150,8 @@ class HttpClient {
   std::vector<std::unique_ptr<HttpInterceptor>> interceptors_;
   std::optional<std::string> proxy_;
   std::function<bool(int)> validateStatus_;
+  // Shared with the replies, which may finish after the client is gone.
+  std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
 };
 
 // "a=1&b=x%20y" of a JSON object's members (texts unquoted).

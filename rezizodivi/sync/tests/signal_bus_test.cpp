@@ -27,9 +27,10 @@ using synctest::eventually;
 class Session : public synctest::RecordingTransportEvent {
  public:
   Session(Signal* signal) : signal_(signal) {}
+  // Attached before the success is recorded: the test starts sending once it sees it.
   void onSubscribeSuccess() override {
-    RecordingTransportEvent::onSubscribeSuccess();
     signal_->attachTransport(transport);
+    RecordingTransportEvent::onSubscribeSuccess();
   }
   void onReceiveData(const char* data, size_t length) override { signal_->onReceive(data, length); }
   std::shared_ptr<Transport> transport;

@@ -44,6 +44,13 @@ class ViewerTextTest : public ViewerTest {
     viewer_->onMouseButton(button(x, y, 0), rodezi::kNone);
     frame();
   }
+  // What the pages sent, without the local cursor's own sends: those go out at most every
+  // 66 ms of wall clock, so under load they land in whichever later frame passes that mark.
+  std::vector<std::string> sent() {
+    std::vector<std::string> out = signal_->take();
+    std::erase_if(out, [](const std::string& s) { return contains(s, "id=\"/cursor/"); });
+    return out;
+  }
   std::vector<SkIPoint> carets_;
 };
 
@@ -60,15 +67,15 @@ TEST_F(ViewerTextTest, ANewBoxTakesTheToolAttributesAsAMergePatch) {
   };
   for (const auto& c : cases) {
     viewer_->drawing(c.tool);
-    signal_->take();
+    sent();
     click(10, 20);
     EXPECT_EQ(slide()->mode(), SlideMode::TextEdit) << c.tool;
     EXPECT_NE(slide()->editor(), nullptr);
-    const auto sent = signal_->take();
-    ASSERT_FALSE(sent.empty()) << c.tool;
-    EXPECT_TRUE(contains(sent[0], "FULL <paragraph")) << sent[0];
-    for (const auto& attr : c.has) EXPECT_TRUE(contains(sent[0], attr)) << sent[0] << " lacks " << attr;
-    if (c.lacks) EXPECT_FALSE(contains(sent[0], c.lacks)) << sent[0];
+    const auto sends = sent();
+    ASSERT_FALSE(sends.empty()) << c.tool;
+    EXPECT_TRUE(contains(sends[0], "FULL <paragraph")) << sends[0];
+    for (const auto& attr : c.has) EXPECT_TRUE(contains(sends[0], attr)) << sends[0] << " lacks " << attr;
+    if (c.lacks) EXPECT_FALSE(contains(sends[0], c.lacks)) << sends[0];
     EXPECT_EQ(events_.log.back(), "editing") << "the session hears that editing began";
     viewer_->deactivating();  // the empty box goes again
   }
@@ -77,35 +84,35 @@ TEST_F(ViewerTextTest, ANewBoxTakesTheToolAttributesAsAMergePatch) {
 TEST_F(ViewerTextTest, TypingSendsTheWholeTextOncePerCharacterAndCompositionsNothing) {
   viewer_->drawing(R"({"graph":"text","font-size":24,"width":100})");
   click(10, 20);
-  signal_->take();
+  sent();
   carets_.clear();
   viewer_->onTextInput("H");
   viewer_->onTextInput("i");
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{R"(SUB {"content":"H"})", R"(SUB {"content":"Hi"})"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"content":"H"})", R"(SUB {"content":"Hi"})"}));
   EXPECT_EQ(carets_.size(), 2u) << "the caret moved twice";
 
   viewer_->onTextEdit("ni", 2, 0);
   viewer_->onTextEdit("nih", 3, 0);
-  EXPECT_TRUE(signal_->take().empty()) << "a composition is not sent";
+  EXPECT_TRUE(sent().empty()) << "a composition is not sent";
   EXPECT_EQ(carets_.size(), 2u) << "the input method stays at the composition's start";
   viewer_->onTextInput("你好");
   EXPECT_EQ(carets_.size(), 3u);
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{R"(SUB {"content":"Hi你好"})"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"content":"Hi你好"})"}));
 
   viewer_->onKey(rodezi::kBack, rodezi::kNone);
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{R"(SUB {"content":"Hi你"})"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"content":"Hi你"})"}));
   viewer_->onKey(rodezi::kOK, rodezi::kNone);
   viewer_->onTextInput("ok");
-  EXPECT_EQ(signal_->take().back(), R"(SUB {"content":"Hi你&#x000A;ok"})") << "lines are joined by a reference";
+  EXPECT_EQ(sent().back(), R"(SUB {"content":"Hi你&#x000A;ok"})") << "lines are joined by a reference";
 
   // A click outside the box ends editing and keeps the box, sent complete.
   click(180, 90);
   EXPECT_EQ(slide()->mode(), SlideMode::Text);
   EXPECT_EQ(slide()->editor(), nullptr);
-  const auto sent = signal_->take();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_TRUE(contains(sent.back(), "FULL <paragraph")) << sent.back();
-  EXPECT_TRUE(contains(sent.back(), R"(content="Hi你&amp;#x000A;ok")")) << sent.back();
+  const auto sends = sent();
+  ASSERT_FALSE(sends.empty());
+  EXPECT_TRUE(contains(sends.back(), "FULL <paragraph")) << sends.back();
+  EXPECT_TRUE(contains(sends.back(), R"(content="Hi你&amp;#x000A;ok")")) << sends.back();
   EXPECT_NE(std::find(events_.log.begin(), events_.log.end(), "not editing"), events_.log.end());
   const auto boxes = elementsOf(slide(), SkSVGTag::kParagraph);
   ASSERT_EQ(boxes.size(), 1u);
@@ -116,16 +123,16 @@ TEST_F(ViewerTextTest, TypingSendsTheWholeTextOncePerCharacterAndCompositionsNot
   click(12, 22);
   EXPECT_EQ(slide()->mode(), SlideMode::TextEdit);
   EXPECT_EQ(slide()->currentNode(), boxes[0]);
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{"SUB null"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"SUB null"}));
 }
 
 TEST_F(ViewerTextTest, AnEmptyBoxIsDeletedWhenLeftAndDeleteKeysTakeTheSelection) {
   viewer_->drawing(R"({"graph":"text","font-size":24,"width":100})");
   click(10, 20);
   const std::string id = slide()->currentNode()->getId().c_str();
-  signal_->take();
+  sent();
   click(180, 90);
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{"DEL " + id}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DEL " + id}));
   EXPECT_TRUE(elementsOf(slide(), SkSVGTag::kParagraph).empty());
 
   drawRectangle(20, 20, 60, 60);
@@ -147,9 +154,9 @@ TEST_F(ViewerTextTest, SelectedTextBoxesTakeNewAttributesAndOtherElementsDoNot) 
   frame();
   slide()->addToSelection(elementsOf(slide(), SkSVGTag::kRect));
   slide()->addToSelection(elementsOf(slide(), SkSVGTag::kParagraph));
-  signal_->take();
+  sent();
   ASSERT_EQ(viewer_->command(R"({"command":"update selected text","attributes":{"font-size":40}})"), 0);
-  EXPECT_EQ(signal_->take(), (std::vector<std::string>{R"(SUB {"font-size":40})"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"font-size":40})"}));
 }
 
 class ViewerImageTest : public ViewerTextTest {
@@ -197,10 +204,10 @@ TEST_F(ViewerImageTest, ImagesAreCentredInTheViewFittedOrAnchored) {
   for (const auto& c : cases) {
     DataUriInfo info{"data:image/png;base64,", "local.png", c.w, c.h};
     slide()->addImage(info, c.at, c.viewport);
-    const auto sent = signal_->take();
-    ASSERT_EQ(sent.size(), 1u);
+    const auto sends = sent();
+    ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(info.fName.rfind("/1/", 0), 0u) << "the image is named after its new element";
-    EXPECT_TRUE(contains(sent[0], "FULL <image")) << sent[0];
+    EXPECT_TRUE(contains(sends[0], "FULL <image")) << sends[0];
     const SkSVGImage& placed = image(&c - cases);
     EXPECT_EQ(SkRect::MakeXYWH(placed.getX().value(), placed.getY().value(), placed.getWidth().value(),
                                placed.getHeight().value()),
@@ -230,15 +237,15 @@ TEST_F(ViewerImageTest, AddImageFromAFileAndTheServerNameReachesTheHistory) {
   // Deleted, the image lives on in the history only; the server's name still reaches it.
   slide()->addToSelection(elementsOf(slide(), SkSVGTag::kImage));
   slide()->deleteSelectedElements();
-  signal_->take();
+  sent();
   viewer_->onImageSaved(local.c_str(), "https://images.example/abc");
-  EXPECT_TRUE(signal_->take().empty()) << "nothing on the page, so nothing is sent";
+  EXPECT_TRUE(sent().empty()) << "nothing on the page, so nothing is sent";
   slide()->undo();
   ASSERT_EQ(elementsOf(slide(), SkSVGTag::kImage).size(), 1u);
   EXPECT_EQ(image().getHref().iri(), SkString("https://images.example/abc"));
-  signal_->take();
+  sent();
   viewer_->onImageSaved(image().getId().c_str(), "https://images.example/def");
-  EXPECT_TRUE(signal_->take().empty()) << "no image goes by that name any more";
+  EXPECT_TRUE(sent().empty()) << "no image goes by that name any more";
 }
 
 }  // namespace

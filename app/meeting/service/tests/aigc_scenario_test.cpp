@@ -69,10 +69,6 @@ class AigcScenarioTest : public WithMeetingWeb<MeetingWorldTest> {
   ZelkMeetingSmartRecordService& record() {
     return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
   }
-  void settle() {
-    until([] { return false; }, 150);
-    clock.runUntilIdle();
-  }
   std::vector<std::string> manageLines() const {
     std::vector<std::string> out;
     for (const auto& s : sent)

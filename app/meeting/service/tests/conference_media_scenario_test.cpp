@@ -462,10 +462,6 @@ class AutoSmartRecordTest : public MediaFixture<WithMeetingWeb<MeetingWorldTest>
     VoipAiMinutesConfig::ak.clear();
     VoipAiMinutesConfig::sk.clear();
   }
-  void settle() {
-    until([] { return false; }, 150);
-    clock.runUntilIdle();
-  }
   size_t recordStarts() const {
     size_t n = 0;
     for (const auto& s : sent)

@@ -44,6 +44,14 @@ class WithMeetingWeb : public Base {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
     }
   }
+  // Runs the sockets for a moment, lets every request on the wire be answered, then runs
+  // what is due on the virtual clock: run first, the clock would jump past the requests'
+  // time-outs while their answers are still on their way.
+  void settle() {
+    until([] { return false; }, 150);
+    EXPECT_TRUE(until([] { return Http::instance().client().inFlight() == 0; }, 20000));
+    this->clock.runUntilIdle();
+  }
   template <typename T>
   T runLive(QCoro::Task<T>&& task) {
     auto future = engine::toFuture(std::move(task));

@@ -12,18 +12,6 @@
 
 namespace {
 
-const char* stateName(QEIMSNetworkState state) {
-  switch (state) {
-    case QEIMSNetworkState::connected:
-      return "QEIMSNetworkState.connected";
-    case QEIMSNetworkState::disconnected:
-      return "QEIMSNetworkState.disconnected";
-    case QEIMSNetworkState::unknown:
-      break;
-  }
-  return "QEIMSNetworkState.unknown";
-}
-
 std::string listText(const std::vector<std::string>& links) {
   std::string out = "[";
   for (size_t i = 0; i < links.size(); ++i) out += (i ? ", " : "") + links[i];
@@ -91,7 +79,7 @@ RecognisedLink RecognisedLink::fromBody(const std::string& body) {
 QCoro::Task<BaseResponse> RobotCeilingDashBoardModule::sendRobotCeilingDashBoardRequestAction(
     RobotCeilingDashBoardModel model) {
   LogUtil::info("sendRobotCeilingDashBoardRequestAction",
-                std::string("当前网络状态 ") + stateName(ZelkNetworkConnection::instance().state()));
+                std::string("当前网络状态 ") + toString(ZelkNetworkConnection::instance().state()));
   // The reply is kept out here: nothing is returned from inside the try.
   BaseResponse reply;
   bool replied = false;

@@ -1,7 +1,8 @@
 // The messaging receivers with parameters as the host may send them: the
 // first byte picks the event, the rest is its parameter text (JSON, or
 // Base64 of JSON for the events the host encodes). Only the receivers' own
-// refusals may come out.
+// refusals may come out. The same text also goes to the robots' command and
+// button records.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "app/devices/utils.h"
 #include "app/im/panels/im_host_receivers.h"
 #include "app/services/json_params.h"
+#include "app/services/robot_command_records.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
@@ -49,6 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RouteDataFormatError&) {
     } catch (const nlohmann::ordered_json::exception&) {
     }
+  }
+  // The robots' records that the host bridge reads itself.
+  try {
+    GroupButtonEntity::loadData(params);
+  } catch (const HostMessageFormatError&) {
+  } catch (const nlohmann::ordered_json::exception&) {
+  }
+  try {
+    BotCommandEntity::changeDataList(nlohmann::ordered_json::parse(params));
+  } catch (const HostMessageFormatError&) {
+  } catch (const nlohmann::ordered_json::exception&) {
   }
   clock.runUntilIdle();
   return 0;

@@ -7,6 +7,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/field.hpp>
@@ -35,6 +37,8 @@ using boost::asio::ip::tcp;
 
 constexpr auto kConnectTimeout = std::chrono::milliseconds(5000);
 constexpr auto kHandshakeTimeout = std::chrono::milliseconds(5000);
+constexpr auto kCloseHandshakeTimeout = std::chrono::milliseconds(5000);
+constexpr auto kShutdownTimeout = std::chrono::milliseconds(5000);
 constexpr size_t kMaxMessage = 32000000;
 constexpr const char* kUserAgent = "rodezi.livenet";
 
@@ -61,34 +65,66 @@ std::shared_ptr<ssl::context> on_tls_init() {
   }
 }
 
+using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using StrandTimer = boost::asio::basic_waitable_timer<RtcSteadyClock, RtcWaitTraits, Strand>;
+
+// Lets the connection see every read of its socket: while our close frame is out, that is how
+// the peer's answer is noticed and the shutdown timed.
+class ReadWatch {
+ public:
+  std::function<void()> on_read;
+
+ private:
+  friend class beast::rate_policy_access;
+  size_t available_read_bytes() const noexcept { return static_cast<size_t>(-1); }
+  size_t available_write_bytes() const noexcept { return static_cast<size_t>(-1); }
+  void transfer_read_bytes(size_t) noexcept {
+    if (on_read) on_read();
+  }
+  void transfer_write_bytes(size_t) noexcept {}
+  void on_timer() noexcept {}
+};
+
+using Tcp = beast::basic_stream<tcp, Strand, ReadWatch>;
+
+// One connection; its socket, stream and timer share one strand, so every handler of the
+// connection runs through it.
 template <bool Tls>
 struct Connection {
-  using Next = std::conditional_t<Tls, ssl::stream<tcp::socket>, tcp::socket>;
+  using Next = std::conditional_t<Tls, ssl::stream<Tcp>, Tcp>;
 
   Connection(boost::asio::io_context& io, std::shared_ptr<ssl::context> context)
-      : tls(std::move(context)), ws(make(io, tls.get())), timer(io) {}
+      : strand(boost::asio::make_strand(io)),
+        tls(std::move(context)),
+        ws(make(strand, tls.get())),
+        timer(strand) {}
 
-  static websocket::stream<Next> make(boost::asio::io_context& io, ssl::context* context) {
+  static websocket::stream<Next> make(const Strand& strand, ssl::context* context) {
     if constexpr (Tls) {
-      return websocket::stream<Next>(io, *context);
+      return websocket::stream<Next>(strand, *context);
     } else {
       (void)context;
-      return websocket::stream<Next>(io);
+      return websocket::stream<Next>(strand);
     }
   }
-  tcp::socket& socket() { return beast::get_lowest_layer(ws); }
+  Tcp& lowest() { return beast::get_lowest_layer(ws); }
+  Tcp::socket_type& socket() { return lowest().socket(); }
 
+  Strand strand;
   std::shared_ptr<ssl::context> tls;  // outlives the stream that uses it
   websocket::stream<Next> ws;
-  steady_timer timer;
+  // The step under way: connect, TLS or opening handshake, closing handshake, shutdown.
+  StrandTimer timer;
   beast::flat_buffer buffer;
   boost::system::error_code error;
   bool open = false;
   bool ended = false;
+  bool closing = false;   // our close frame is out
+  bool shutting = false;  // the peer's close frame is in: the socket's shutdown is timed
   std::deque<std::string> queue;
 };
 
-std::string socketText(const tcp::socket& socket, bool local) {
+std::string socketText(const Tcp::socket_type& socket, bool local) {
   boost::system::error_code error;
   const tcp::endpoint endpoint =
       local ? socket.local_endpoint(error) : socket.remote_endpoint(error);
@@ -156,7 +192,7 @@ class Endpoint : public EndpointBase {
 
   bool send(const std::shared_ptr<void>& connection, const std::string& text) override {
     auto c = std::static_pointer_cast<Conn>(connection);
-    if (!c || !c->open || c->ended) {
+    if (!c || !c->open || c->ended || c->closing) {
       RTC_LOG(LS_ERROR) << "websocket send data error msg:"
                         << (c ? "invalid state" : "bad_weak_ptr");
       return false;
@@ -172,10 +208,13 @@ class Endpoint : public EndpointBase {
       RTC_LOG(LS_ERROR) << "close websocket error:bad_weak_ptr";
       return;
     }
-    if (!c->open || c->ended) {
+    if (!c->open || c->ended || c->closing) {
       RTC_LOG(LS_ERROR) << "close websocket error:invalid state";
       return;
     }
+    c->closing = true;
+    arm_end(c, kCloseHandshakeTimeout);
+    // The read under way receives the end of the connection and reports it.
     c->ws.async_close(websocket::close_code::normal, [c](boost::system::error_code) {});
   }
 
@@ -196,7 +235,7 @@ class Endpoint : public EndpointBase {
  private:
   void post_failure(const std::shared_ptr<Conn>& c, boost::system::error_code error) {
     std::weak_ptr<bool> token = alive;
-    boost::asio::post(*io, [this, token, c, error] {
+    boost::asio::post(c->strand, [this, token, c, error] {
       if (token.lock()) failed(c, error);
     });
   }
@@ -220,6 +259,28 @@ class Endpoint : public EndpointBase {
       if (e || !token.lock()) return;
       if (auto c = weak.lock()) failed(c, boost::asio::error::timed_out);
     });
+  }
+
+  // Arms the timer of an open connection's closing step; when it fires first the socket is
+  // closed, and the read under way reports the end through the close handler.
+  void arm_end(const std::shared_ptr<Conn>& c, std::chrono::milliseconds timeout) {
+    std::weak_ptr<bool> token = alive;
+    c->timer.expires_after(timeout);
+    c->timer.async_wait([token, weak = std::weak_ptr<Conn>(c)](boost::system::error_code e) {
+      if (e || !token.lock()) return;
+      auto c = weak.lock();
+      if (!c || c->ended) return;
+      c->error = boost::asio::error::timed_out;
+      boost::system::error_code ignored;
+      c->socket().close(ignored);
+    });
+  }
+
+  void close_frame_in(const std::shared_ptr<Conn>& c) {
+    if (c->shutting || c->ended) return;
+    c->shutting = true;
+    RTC_LOG(LS_VERBOSE) << "websocket close frame received, code " << c->ws.reason().code;
+    arm_end(c, kShutdownTimeout);
   }
 
   void start(const std::shared_ptr<Conn>& c, const uri& uri) {
@@ -281,6 +342,27 @@ class Endpoint : public EndpointBase {
       }
       c->timer.cancel();
       c->open = true;
+      // The peer's close frame ends the closing handshake, ours or theirs: the socket's
+      // shutdown follows under its own timer. A close the peer starts is seen as a control
+      // frame; the answer to ours is read by the close operation, which parses it in a handler
+      // it posts itself, so a read during our close is looked at after that handler. This
+      // client sends no ping, so no pong is awaited.
+      std::weak_ptr<Conn> weak = c;
+      c->ws.control_callback([this, token, weak](websocket::frame_type kind, beast::string_view) {
+        if (kind != websocket::frame_type::close || !token.lock()) return;
+        if (auto c = weak.lock()) close_frame_in(c);
+      });
+      c->lowest().rate_policy().on_read = [this, token, weak] {
+        auto c = weak.lock();
+        if (!c || !c->closing || c->shutting) return;
+        auto look = [this, token, weak] {
+          auto c = weak.lock();
+          if (token.lock() && c && c->ws.reason().code != websocket::close_code::none) {
+            close_frame_in(c);
+          }
+        };
+        boost::asio::post(c->strand, [strand = c->strand, look] { boost::asio::post(strand, look); });
+      };
       access_log.write(kAccessConnect, "connect", "connection open");
       on_open(c);
       if (!c->ended) read(c);
@@ -293,9 +375,10 @@ class Endpoint : public EndpointBase {
       if (!token.lock() || c->ended) return;
       if (error) {
         c->ended = true;
-        c->error = error;
+        if (!c->error) c->error = error;
         c->open = false;
-        access_log.write(kAccessDisconnect, "disconnect", error.message());
+        c->timer.cancel();
+        access_log.write(kAccessDisconnect, "disconnect", c->error.message());
         on_close(c);
         return;
       }

@@ -3,7 +3,8 @@
 // WebsocketClientForTest speaks plain TCP, WebsocketClient TLS. The endpoint
 // connects to the resolver's address list itself, without a name lookup of its own, under a
 // 5 s connect timer, then runs the opening handshake (5 s) with the user agent
-// "rodezi.livenet".
+// "rodezi.livenet". Closing waits 5 s for the peer's close frame and 5 s more for the socket's
+// shutdown; a connection's handlers run through its own strand.
 #include <memory>
 #include <string>
 

@@ -1,10 +1,13 @@
-// Transport packets against a plain copy of their bytes, and control packets against the bare
-// protobuf messages they wrap.
+// Transport packets against a plain copy of their bytes, control packets against the bare
+// protobuf messages they wrap, and a second of loss feedback (arrivals recorded, frames built,
+// matched against what was sent) at growing packet rates: the cost per packet must not grow.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "livenet/core/feedback/feedback_adapter.h"
+#include "livenet/core/feedback/feedback_proxy.h"
 #include "livenet/core/packet/control_packet.h"
 #include "livenet/core/packet/frames/session_frame.h"
 #include "livenet/core/packet/packet.h"
@@ -108,5 +111,33 @@ void BM_BareProtobufRouteCtrl(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareProtobufRouteCtrl);
+
+void BM_FeedbackRound(benchmark::State& state) {
+  const auto packets = static_cast<uint32_t>(state.range(0));
+  uint32_t base = 0;
+  int64_t now = 1000000;
+  for (auto _ : state) {
+    zkrtn::FeedbackProxy proxy;
+    zkrtn::FeedbackAdapter adapter;
+    for (uint32_t i = 0; i < packets; ++i) {
+      adapter.on_sent_packet({base + i, now, 1200});
+      if (i % 20 == 7) continue;  // 5 % lost
+      zkrtn::FeedbackProxy::ProbePacket packet;
+      packet.sequence_number = base + i;
+      packet.arrival_time_us = now + i * 100;
+      packet.has_sequence_number = true;
+      proxy.incoming_packet(packet);
+    }
+    auto frames = proxy.send_periodic_feedbacks();
+    std::vector<zkrtn::BaseFrame*> list;
+    for (auto& frame : *frames) list.push_back(frame.get());
+    adapter.on_receive_pkg(list, now + 1000000);
+    benchmark::DoNotOptimize(adapter.lost());
+    base += packets;
+    now += 1000000;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets));
+}
+BENCHMARK(BM_FeedbackRound)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace

@@ -20,4 +20,18 @@ std::string Candidate::ToString() const {
          std::to_string(network_id_) + ":" + std::to_string(network_cost_) + "]";
 }
 
+bool Candidate::IsEquivalent(const Candidate& other) const {
+  return protocol_ == other.protocol_ && address_ == other.address_ && type_ == other.type_ &&
+         network_id_ == other.network_id_;
+}
+
+bool Candidate::MatchesForRemoval(const Candidate& other) const {
+  return protocol_ == other.protocol_ && address_ == other.address_;
+}
+
+bool Candidate::operator==(const Candidate& other) const {
+  return IsEquivalent(other) && network_name_ == other.network_name_ &&
+         network_type_ == other.network_type_;
+}
+
 }  // namespace cricket

@@ -8,6 +8,11 @@
 
 namespace cricket {
 
+inline constexpr const char* UDP_PROTOCOL_NAME = "udp";
+// A port's own address, and one learnt from a peer.
+inline constexpr const char* LOCAL_PORT_TYPE = "local";
+inline constexpr const char* PRFLX_PORT_TYPE = "prflx";
+
 class Candidate {
  public:
   Candidate();
@@ -32,6 +37,14 @@ class Candidate {
   void set_network_type(int type) { network_type_ = type; }
   const std::string& network_name() const { return network_name_; }
   void set_network_name(const std::string& name) { network_name_ = name; }
+
+  // Same protocol, address, type and network id.
+  bool IsEquivalent(const Candidate& other) const;
+  // Same protocol and address.
+  bool MatchesForRemoval(const Candidate& other) const;
+  // Also the network's name and type; node id and cost never count.
+  bool operator==(const Candidate& other) const;
+  bool operator!=(const Candidate& other) const { return !(*this == other); }
 
   // "Cand[" node id ":" protocol ":" address ":" type ":" network type ":" network name ":"
   // network id ":" network cost "]".

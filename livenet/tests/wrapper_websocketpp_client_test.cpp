@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
 #include "livenet/base64.h"
@@ -25,6 +35,15 @@ struct Recorder : WebSocketCallback {
   int opens = 0;
   int closes = 0;
   std::vector<std::string> messages;
+};
+
+struct ExposedClient : WebsocketClientForTest {
+  using WebsocketClientForTest::WebsocketClientForTest;
+  using WebsocketClientForTest::check_connection;
+  using WebsocketClientForTest::do_connect;
+  using WebsocketClientForTest::do_disconnect;
+  using WebsocketClientForTest::do_send_data;
+  using WebsocketClientForTest::endpoint_pair;
 };
 
 // Runs `io` (real sockets, real time) until `done` or 5 s. An open is waited for on both
@@ -163,6 +182,149 @@ TEST_F(PlainClientTest, RefusalsAndFailures) {
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, " reason: Connection refused"));
 }
 
+// A peer that opens the WebSocket and then stops speaking it: it answers a close frame only
+// when told, never closes or shuts its socket, and can send a close frame of its own. Frames are
+// written as bytes so that the peer's own library does not answer for it.
+class HeldPeer {
+ public:
+  HeldPeer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      boost::beast::websocket::stream<tcp::socket> ws(io_);
+      boost::system::error_code error;
+      acceptor_.accept(ws.next_layer(), error);
+      if (!error) ws.accept(error);
+      if (error) return;
+      socket_ = &ws.next_layer();
+      opened_ = true;
+      std::unique_lock lock(mutex_);
+      while (!stop_) {
+        cv_.wait(lock, [&] { return stop_ || !steps_.empty(); });
+        while (!steps_.empty()) {
+          auto step = std::move(steps_.front());
+          steps_.pop_front();
+          lock.unlock();
+          step();
+          lock.lock();
+        }
+      }
+    });
+  }
+  ~HeldPeer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  bool opened() const { return opened_; }
+  // Reads the client's masked close frame (2 + 4 + 2 bytes) and answers with code 1000.
+  void answer_close() {
+    run([this] {
+      std::array<uint8_t, 8> frame{};
+      boost::system::error_code error;
+      boost::asio::read(*socket_, boost::asio::buffer(frame), error);
+      if (!error && frame[0] == 0x88) write_close();
+    });
+  }
+  void send_close() {
+    run([this] { write_close(); });
+  }
+
+ private:
+  using tcp = boost::asio::ip::tcp;
+  void write_close() {
+    const std::array<uint8_t, 4> frame{0x88, 0x02, 0x03, 0xE8};
+    boost::system::error_code error;
+    boost::asio::write(*socket_, boost::asio::buffer(frame), error);
+  }
+  void run(std::function<void()> step) {
+    {
+      std::lock_guard lock(mutex_);
+      steps_.push_back(std::move(step));
+    }
+    cv_.notify_all();
+  }
+
+  boost::asio::io_context io_;
+  tcp::acceptor acceptor_;
+  tcp::socket* socket_ = nullptr;
+  std::atomic<bool> opened_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> steps_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+class ClosingTest : public ::testing::Test {
+ protected:
+  ClosingTest() {
+    websocketpp::HostResolver::caches().clear();
+    client = std::make_unique<ExposedClient>(
+        "ws://127.0.0.1:" + std::to_string(peer.port()) + "/signal", 1001, &recorder);
+    client->init(io);
+    client->connect();
+  }
+  bool runUntil(const std::function<bool()>& done) { return ::runUntil(io, done); }
+  // Runs the context a while and tells whether the connection is still reported open.
+  bool stillOpen() {
+    for (int i = 0; i < 10; ++i) {
+      io.run_for(std::chrono::milliseconds(5));
+      io.restart();
+    }
+    return recorder.closes == 0;
+  }
+
+  rtc::VirtualClock clock;
+  HeldPeer peer;
+  boost::asio::io_context io;
+  Recorder recorder;
+  std::unique_ptr<ExposedClient> client;
+};
+
+TEST_F(ClosingTest, PeerThatNeverAnswersTheCloseIsLeftAfterFiveSeconds) {
+  LogCapture logs;
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
+  client->disconnect();
+  // A second close and a send while the first close is under way are refused.
+  client->do_disconnect();
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "close websocket error:invalid state"));
+  EXPECT_FALSE(client->do_send_data("x"));
+  clock.Advance(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(stillOpen());
+  clock.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket state disconnected. cid:"));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[disconnect] Connection timed out"));
+}
+
+TEST_F(ClosingTest, ShutdownHasItsOwnFiveSecondsAfterTheCloseAnswer) {
+  LogCapture logs;
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
+  client->disconnect();
+  clock.Advance(std::chrono::milliseconds(3000));
+  peer.answer_close();
+  ASSERT_TRUE(runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
+  // The closing handshake's time is over, the shutdown's is not.
+  clock.Advance(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(stillOpen());
+  clock.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+}
+
+TEST_F(ClosingTest, PeersCloseIsAnsweredAndTheShutdownTimed) {
+  LogCapture logs;
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
+  peer.send_close();
+  ASSERT_TRUE(runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
+  clock.Advance(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(stillOpen());
+  clock.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+}
+
 }  // namespace
 
 namespace {
@@ -245,15 +407,6 @@ TEST_F(TlsClientTest, WrongHostOrUntrustedRootFails) {
 }  // namespace
 
 namespace {
-
-struct ExposedClient : WebsocketClientForTest {
-  using WebsocketClientForTest::WebsocketClientForTest;
-  using WebsocketClientForTest::check_connection;
-  using WebsocketClientForTest::do_connect;
-  using WebsocketClientForTest::do_disconnect;
-  using WebsocketClientForTest::do_send_data;
-  using WebsocketClientForTest::endpoint_pair;
-};
 
 TEST(EndpointTest, BeforeAndAfterConnections) {
   LogCapture logs;

@@ -1,5 +1,8 @@
 #include "platform/rtcbase/ip_address.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <arpa/inet.h>
 
 #include <cstring>
@@ -67,6 +70,63 @@ bool IPIsLoopback(const IPAddress& ip) {
   if (ip.family() == AF_INET) return (ip.v4AddressAsHostOrderInteger() >> 24) == 127;
   if (ip.family() == AF_INET6) return IN6_IS_ADDR_LOOPBACK(&ip.ipv6_address());
   return false;
+}
+
+bool IPIsAny(const IPAddress& ip) {
+  if (ip.family() == AF_INET) return ip.v4AddressAsHostOrderInteger() == 0;
+  if (ip.family() == AF_INET6) return IN6_IS_ADDR_UNSPECIFIED(&ip.ipv6_address());
+  return false;
+}
+
+std::string InterfaceAddress::ToString() const {
+  std::string text = IPAddress::ToString();
+  if (family() == AF_INET6) {
+    char flags[16];
+    snprintf(flags, sizeof flags, "|flags:0x%x", ipv6_flags_);
+    text += flags;
+  }
+  return text;
+}
+
+IPAddress TruncateIP(const IPAddress& ip, int length) {
+  if (length < 0) return IPAddress();
+  if (ip.family() == AF_INET) {
+    if (length >= 32) return ip;
+    if (length == 0) return IPAddress(in_addr{0});
+    const uint32_t mask = ~uint32_t{0} << (32 - length);
+    return IPAddress(ip.v4AddressAsHostOrderInteger() & mask);
+  }
+  if (ip.family() == AF_INET6) {
+    if (length >= 128) return ip;
+    in6_addr out = ip.ipv6_address();
+    for (int byte = 0; byte < 16; ++byte) {
+      const int keep = std::clamp(length - byte * 8, 0, 8);
+      out.s6_addr[byte] &= static_cast<uint8_t>(0xFF00 >> keep);
+    }
+    return IPAddress(out);
+  }
+  return IPAddress();
+}
+
+int IPAddressPrecedence(const IPAddress& ip) {
+  if (ip.family() == AF_INET) return 30;
+  if (ip.family() != AF_INET6) return 0;
+  const uint8_t* b = ip.ipv6_address().s6_addr;
+  const auto zeros = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      if (b[i] != 0) return false;
+    }
+    return true;
+  };
+  if (IN6_IS_ADDR_LOOPBACK(&ip.ipv6_address())) return 50;
+  if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) return 35;  // IPv4-mapped
+  if (b[0] == 0x20 && b[1] == 0x02) return 30;                    // 6to4
+  if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0 && b[3] == 0) return 5;  // Teredo
+  if ((b[0] & 0xFE) == 0xFC) return 3;                             // unique local
+  if (zeros(0, 12)) return 1;                                      // IPv4-compatible
+  if (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0) return 1;             // site-local
+  if (b[0] == 0x3F && b[1] == 0xFE) return 1;                      // 6bone
+  return 40;
 }
 
 }  // namespace rtc

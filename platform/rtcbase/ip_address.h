@@ -39,9 +39,43 @@ class IPAddress {
   } u_;
 };
 
+// IPv6 address flags of an interface address.
+enum IPv6AddressFlag {
+  IPV6_ADDRESS_FLAG_NONE = 0x00,
+  IPV6_ADDRESS_FLAG_TEMPORARY = 0x01,
+  IPV6_ADDRESS_FLAG_DEPRECATED = 0x02,
+};
+
+// An address of an interface, with its IPv6 flags (0 for IPv4).
+class InterfaceAddress : public IPAddress {
+ public:
+  InterfaceAddress() = default;
+  explicit InterfaceAddress(const IPAddress& ip, int ipv6_flags = IPV6_ADDRESS_FLAG_NONE)
+      : IPAddress(ip), ipv6_flags_(ipv6_flags) {}
+  int ipv6_flags() const { return ipv6_flags_; }
+  bool operator==(const InterfaceAddress& other) const {
+    return ipv6_flags_ == other.ipv6_flags_ && static_cast<const IPAddress&>(*this) == other;
+  }
+  bool operator!=(const InterfaceAddress& other) const { return !(*this == other); }
+  // The address text, followed by "|flags:0x" and the flags in hex for IPv6.
+  std::string ToString() const;
+
+ private:
+  int ipv6_flags_ = IPV6_ADDRESS_FLAG_NONE;
+};
+
+// The first `length` bits of `ip`, the rest zero; none for a negative length or no address.
+IPAddress TruncateIP(const IPAddress& ip, int length);
+// How much an address is preferred as a source (higher first), after the default policy table
+// for address selection: IPv4 30; IPv6 loopback 50, ::/0 40, IPv4-mapped 35, 6to4 30,
+// Teredo 5, ULA 3, IPv4-compatible, site-local and 6bone 1.
+int IPAddressPrecedence(const IPAddress& ip);
+
 // Parses a numeric IPv4 or IPv6 text (no brackets, no port); false and `out` untouched when it
 // is neither.
 bool IPFromString(const std::string& text, IPAddress* out);
 bool IPIsLoopback(const IPAddress& ip);
+// 0.0.0.0 or ::.
+bool IPIsAny(const IPAddress& ip);
 
 }  // namespace rtc

@@ -89,15 +89,19 @@ bool SocketAddress::FromString(const std::string& text) {
   return true;
 }
 
+namespace {
+// Without a specific IP the host name tells addresses apart.
+bool NamedByHost(const IPAddress& ip) { return ip.IsNil() || IPIsAny(ip); }
+}  // namespace
+
 bool SocketAddress::operator==(const SocketAddress& other) const {
-  if (port_ != other.port_) return false;
-  if (!ip_.IsNil() || !other.ip_.IsNil()) return ip_ == other.ip_;
-  return hostname_ == other.hostname_;
+  if (port_ != other.port_ || ip_ != other.ip_) return false;
+  return !NamedByHost(ip_) || hostname_ == other.hostname_;
 }
 
 bool SocketAddress::operator<(const SocketAddress& other) const {
   if (ip_ != other.ip_) return ip_ < other.ip_;
-  if (ip_.IsNil() && hostname_ != other.hostname_) return hostname_ < other.hostname_;
+  if (NamedByHost(ip_) && hostname_ != other.hostname_) return hostname_ < other.hostname_;
   return port_ < other.port_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -9,26 +10,42 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/rtcbase/platform_thread_types.h"
+#include "platform/rtcbase/socket_server.h"
 #include "platform/rtcbase/thread_registry.h"
 
 namespace rtc {
 
 struct Thread::Internal {
+  // A queued task; messages also name their handler and id, so that they can be cleared.
+  struct Entry {
+    Task task;
+    MessageHandler* handler = nullptr;
+    uint32_t id = 0;
+    void operator()() const { task(); }
+  };
+
   Thread* owner = nullptr;
   std::string name;
   mutable std::mutex mutex;
   std::condition_variable wake;
-  std::deque<Task> ready;
+  std::deque<Entry> ready;
   // Keyed by due time (monotonic ns), then by posting order.
-  std::map<std::pair<int64_t, uint64_t>, Task> delayed;
+  std::map<std::pair<int64_t, uint64_t>, Entry> delayed;
   uint64_t nextSeq = 0;
   bool started = false;
   bool quitting = false;
   bool runningTask = false;
   std::thread thread;
+  // With a socket server the thread waits in it, for its sockets as well as for tasks.
+  std::unique_ptr<SocketServer> ss;
 
+  void notify() {
+    wake.notify_all();
+    if (ss) ss->WakeUp();
+  }
   void run();
   // Moves the delayed tasks that are due behind the ready ones; under the lock.
   void collectDue(int64_t now);
@@ -56,7 +73,7 @@ void internal::WakeAllThreads() {
   std::lock_guard lock(registryMutex());
   for (Thread::Internal* t : registry()) {
     std::lock_guard inner(t->mutex);
-    t->wake.notify_all();
+    t->notify();
   }
 }
 
@@ -92,8 +109,8 @@ void Thread::Internal::collectDue(int64_t now) {
 }
 
 void Thread::Internal::dropQueued() {
-  std::deque<Task> oldReady;
-  std::map<std::pair<int64_t, uint64_t>, Task> oldDelayed;
+  std::deque<Entry> oldReady;
+  std::map<std::pair<int64_t, uint64_t>, Entry> oldDelayed;
   {
     std::lock_guard lock(mutex);
     oldReady.swap(ready);
@@ -108,7 +125,7 @@ void Thread::Internal::run() {
   while (!quitting) {
     collectDue(TimeNanos());
     if (!ready.empty()) {
-      Task task = std::move(ready.front());
+      Task task = std::move(ready.front().task);
       ready.pop_front();
       runningTask = true;
       lock.unlock();
@@ -118,7 +135,19 @@ void Thread::Internal::run() {
       runningTask = false;
       continue;
     }
-    if (delayed.empty()) {
+    if (ss) {
+      int timeout_ms = -1;
+      if (!delayed.empty()) {
+        const int64_t wait = delayed.begin()->first.first - TimeNanos();
+        timeout_ms = static_cast<int>(std::clamp<int64_t>((wait + 999999) / 1000000, 0, 1 << 30));
+      }
+      lock.unlock();
+      ss->Wait(timeout_ms, [this](bool busy) {
+        std::lock_guard inner(mutex);
+        runningTask = busy;
+      });
+      lock.lock();
+    } else if (delayed.empty()) {
       wake.wait(lock);
     } else {
       // Under a virtual clock this only bounds the wait: the clock wakes every thread when it
@@ -133,6 +162,16 @@ void Thread::Internal::run() {
 Thread::Thread() : impl_(std::make_unique<Internal>()) { impl_->owner = this; }
 
 std::unique_ptr<Thread> Thread::Create() { return std::unique_ptr<Thread>(new Thread()); }
+
+std::unique_ptr<Thread> Thread::CreateWithSocketServer() {
+  auto ss = SocketServer::Create();
+  if (!ss) return nullptr;
+  auto thread = Create();
+  thread->impl_->ss = std::move(ss);
+  return thread;
+}
+
+SocketServer* Thread::socketserver() const { return impl_->ss.get(); }
 
 Thread::~Thread() {
   Stop();
@@ -176,7 +215,7 @@ bool Thread::Start() {
 void Thread::Quit() {
   std::lock_guard lock(impl_->mutex);
   impl_->quitting = true;
-  impl_->wake.notify_all();
+  impl_->notify();
 }
 
 void Thread::Stop() {
@@ -214,10 +253,10 @@ void Thread::Post(Task task) {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return;
     wasEmpty = impl_->ready.empty();
-    impl_->ready.push_back(std::move(task));
+    impl_->ready.push_back({std::move(task)});
   }
   // With tasks ready the thread does not wait, so only the first one needs to wake it.
-  if (wasEmpty) impl_->wake.notify_all();
+  if (wasEmpty) impl_->notify();
 }
 
 void Thread::PostDelayed(TimeDelta delay, Task task) {
@@ -225,9 +264,9 @@ void Thread::PostDelayed(TimeDelta delay, Task task) {
   {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return;
-    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++), std::move(task));
+    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++), Internal::Entry{std::move(task)});
   }
-  impl_->wake.notify_all();
+  impl_->notify();
 }
 
 namespace {
@@ -261,16 +300,76 @@ bool Thread::Invoke(const Task& task) {
     auto guard = std::make_shared<CompletionGuard>(completion);
     std::lock_guard lock(impl_->mutex);
     if (!impl_->started || impl_->quitting) return false;
-    impl_->ready.push_back([guard, &task] {
+    impl_->ready.push_back({[guard, &task] {
       task();
       std::lock_guard lock(guard->c->mutex);
       guard->c->ran = true;
-    });
+    }});
   }
-  impl_->wake.notify_all();
+  impl_->notify();
   std::unique_lock lock(completion->mutex);
   completion->done.wait(lock, [&] { return completion->finished; });
   return completion->ran;
+}
+
+namespace {
+// The task of a message: hands the data over when it runs, deletes it when dropped.
+Thread::Task messageTask(MessageHandler* handler, uint32_t id, MessageData* data) {
+  auto owned = std::make_shared<std::unique_ptr<MessageData>>(data);
+  return [handler, id, owned] {
+    Message msg{handler, id, owned->release()};
+    handler->OnMessage(&msg);
+  };
+}
+}  // namespace
+
+void Thread::Post(MessageHandler* handler, uint32_t id, MessageData* data) {
+  Task task = messageTask(handler, id, data);
+  bool wasEmpty;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->started || impl_->quitting) return;
+    wasEmpty = impl_->ready.empty();
+    impl_->ready.push_back({std::move(task), handler, id});
+  }
+  if (wasEmpty) impl_->notify();
+}
+
+void Thread::PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id, MessageData* data) {
+  Task task = messageTask(handler, id, data);
+  const int64_t due = TimeNanos() + std::max<int64_t>(delay_ms, 0) * 1000000;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->started || impl_->quitting) return;
+    impl_->delayed.emplace(std::make_pair(due, impl_->nextSeq++),
+                           Internal::Entry{std::move(task), handler, id});
+  }
+  impl_->notify();
+}
+
+void Thread::Clear(MessageHandler* handler, uint32_t id) {
+  const auto matches = [&](const Internal::Entry& entry) {
+    return entry.handler == handler && (id == MQID_ANY || entry.id == id);
+  };
+  // Destroyed outside the lock: the data's destructors may post.
+  std::vector<Internal::Entry> removed;
+  std::lock_guard lock(impl_->mutex);
+  for (auto it = impl_->ready.begin(); it != impl_->ready.end();) {
+    if (matches(*it)) {
+      removed.push_back(std::move(*it));
+      it = impl_->ready.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = impl_->delayed.begin(); it != impl_->delayed.end();) {
+    if (matches(it->second)) {
+      removed.push_back(std::move(it->second));
+      it = impl_->delayed.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 size_t Thread::size() const {

@@ -150,7 +150,7 @@ TEST_F(OcrRebuildTest, EngineLogLevelsMapToTheRezizodiviLog) {
   ASSERT_TRUE(ocr.initOCR());
   auto sink = fakehw::record().logger;
   ASSERT_EQ(sink, &OnOcrLogging);
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   for (int level : {1, 2, 3, 4, 5, 6}) sink(level, ("engine " + std::to_string(level)).c_str());
   std::string levels;
   for (const auto& l : svgtest::capturedLines()) levels += l.level;

@@ -200,7 +200,7 @@ class SlideTest : public ::testing::Test {
     cursor->cursors.clear();
     events.states.clear();
     slide->created.clear();
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
   }
 
   void mode(const std::string& name, const Json& attrs = Json::object()) { ASSERT_TRUE(slide->setSlideMode(name, attrs)); }

@@ -54,7 +54,7 @@ class SVGModelTest : public ::testing::Test {
     Singleton<RezizodiviRoom>::instance()->userId = "u1";
     ASSERT_TRUE(model.make(kPage));
     model.events.clear();
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
   }
   void TearDown() override { *Singleton<RezizodiviRoom>::instance() = saved_; }
   bool remote(const std::string& xml, UpdateMode mode, sk_sp<SkSVGNode> element = nullptr) {
@@ -166,7 +166,7 @@ TEST_F(SVGModelTest, ReceivedElementsWithoutAPlaceAreRefusedAndLeaveNoTrace) {
        "<SVGModel>: remote update element with invalid svg id : /0/1_1@u1@A/inner, malformed url!"},
   };
   for (const auto& c : cases) {
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     EXPECT_FALSE(remote(c.xml, UpdateMode::Full)) << c.xml;
     ASSERT_FALSE(svgtest::messages('E').empty()) << c.xml;
     EXPECT_EQ(svgtest::messages('E').back(), c.error);
@@ -279,7 +279,7 @@ TEST_F(SVGModelTest, DeleteDetachesAndUnindexesTheSubtree) {
   EXPECT_NE(std::find(info.begin(), info.end(), "<SVGModel>: delete element /0/1_2@u2@B"), info.end());
   for (const char* id : {"selector-1", "prompt-2"}) {
     auto overlay = model.createElement("rect", Json{{"id", id}});
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     model.deleteElement(overlay);
     for (const auto& line : svgtest::messages('I')) EXPECT_EQ(line.find("<SVGModel>"), std::string::npos) << line;
     EXPECT_FALSE(model.findElementById(id));

@@ -1,5 +1,6 @@
 #pragma once
 // Collects the rezizodivi's log lines, without their time and thread prefix, for assertions.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,31 @@ struct LogLine {
   std::string message;
 };
 
-// Filled on the log thread; read on the test's thread after a flush. Never destroyed: lines
-// still queued at exit arrive while static objects are destroyed.
-inline std::vector<LogLine>& capturedStore() {
-  static auto* lines = new std::vector<LogLine>();
-  return *lines;
+// Filled on the log thread while other threads still log; read on the test's thread. Never
+// destroyed: lines still queued at exit arrive while static objects are destroyed.
+struct CapturedStore {
+  std::mutex mutex;
+  std::vector<LogLine> lines;
+};
+inline CapturedStore& capturedStore() {
+  static auto* store = new CapturedStore();
+  return *store;
 }
 
-// Every line logged so far has arrived when this returns.
-inline std::vector<LogLine>& capturedLines() {
+// A copy of every line logged so far: each has arrived when this returns.
+inline std::vector<LogLine> capturedLines() {
   logger::flush();
-  return capturedStore();
+  CapturedStore& store = capturedStore();
+  std::lock_guard lock(store.mutex);
+  return store.lines;
+}
+
+// Forgets every line logged so far.
+inline void clearCapturedLines() {
+  logger::flush();
+  CapturedStore& store = capturedStore();
+  std::lock_guard lock(store.mutex);
+  store.lines.clear();
 }
 
 inline void capture(char level, const char* line) {
@@ -30,11 +45,13 @@ inline void capture(char level, const char* line) {
   std::string s(line);
   size_t at = 0;
   for (int i = 0; i < 4 && at != std::string::npos; ++i) at = s.find("] ", at + 1);
-  capturedStore().push_back({level, at == std::string::npos ? s : s.substr(at + 2)});
+  CapturedStore& store = capturedStore();
+  std::lock_guard lock(store.mutex);
+  store.lines.push_back({level, at == std::string::npos ? s : s.substr(at + 2)});
 }
 
 inline void installLogCapture() {
-  capturedLines().clear();
+  clearCapturedLines();
   rodezi::set_rezizodivi_logger([](const char* l) { capture('D', l); }, [](const char* l) { capture('I', l); },
                                 [](const char* l) { capture('W', l); }, [](const char* l) { capture('E', l); });
 }

@@ -97,7 +97,7 @@ TEST_F(SkSVGNodeTest, InsertBeforeAndAfter) {
   EXPECT_EQ(order(g.get()), "a:1 y:2 b:2 ");
   auto stranger = Leaf::Make("stranger");
   auto z = Leaf::Make("z");
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   g->insertAfter(z, stranger);
   EXPECT_EQ(order(g.get()), "a:1 y:2 b:2 z:3 ");
   EXPECT_EQ(svgtest::messages('I').back(),
@@ -209,7 +209,7 @@ TEST_F(SkSVGNodeTest, QuietContainersSkipFilteredLines) {
   for (const char* id : {"selector", "selector-frame", "prompt-u1"}) {
     auto g = group(id);
     auto a = Leaf::Make("a"), b = Leaf::Make("b", 2);
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     g->appendChild(a);
     g->insertAfter(Leaf::Make("c"), a);
     g->moveToTop(a);
@@ -221,7 +221,7 @@ TEST_F(SkSVGNodeTest, QuietContainersSkipFilteredLines) {
     g->moveForward(b, 9);
     EXPECT_EQ(svgtest::messages('I').size(), 3u) << id;
     // Moving to the bottom is quiet itself but inserts before the first child, which logs.
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
     g->moveToBottom(b);
     EXPECT_EQ(svgtest::messages('I'),
               (std::vector<std::string>{"<SVGContainer>: \"" + std::string(id) +
@@ -238,11 +238,11 @@ TEST_F(SkSVGNodeTest, DestructionLogsUnlessSelectionOrPrompt) {
   Leaf::Make("r1");
   EXPECT_EQ(svgtest::messages('I'), (std::vector<std::string>{"<SVGNode>: GC id : ", "<SVGNode>: GC id : r1"}));
   // A container frees its children with itself.
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   {
     auto g = group("g");
     g->appendChild(Leaf::Make("kid"));
-    svgtest::capturedLines().clear();
+    svgtest::clearCapturedLines();
   }
   // Children go first, then the container itself.
   EXPECT_EQ(svgtest::messages('I'), (std::vector<std::string>{"<SVGNode>: GC id : kid", "<SVGNode>: GC id : g"}));

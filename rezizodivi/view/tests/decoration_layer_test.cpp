@@ -52,7 +52,7 @@ TEST_F(DecorationLayerTest, ARepaintIsAskedExactlyOnceAfterEachChange) {
   clock_.RunFor(3000ms);
   EXPECT_EQ(steps(2), (std::vector<bool>{true, false})) << "the prompt expired";
 
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   layer_.reset();
   const auto info = svgtest::messages('I');
   EXPECT_NE(std::find(info.begin(), info.end(), "<DecorationLayer>: dispose decoration layer."), info.end());

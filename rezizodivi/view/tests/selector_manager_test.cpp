@@ -69,7 +69,7 @@ TEST_F(SelectorManagerTest, TheDocumentHasItsIdsAndTheCentreGripStartsHidden) {
   EXPECT_TRUE(manager.isResizeGrips(manager.grips()[8]));
   EXPECT_FALSE(manager.isResizeGrips(manager.nameLabel()));
   EXPECT_FALSE(manager.isResizeGrips(nullptr));
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   { SelectorManager another; }
   std::vector<std::string> own;
   for (const auto& line : svgtest::messages('I'))
@@ -179,7 +179,7 @@ TEST_F(SelectorManagerTest, BoxesAreReusedFromThePoolInOrder) {
 
   manager.requestSelector(c);
   manager.requestSelector(a);
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   auto boxD = manager.requestSelector(d);
   EXPECT_STREQ(boxD->group()->getId().c_str(), "selectorGroup3");
   EXPECT_EQ(manager.pool().size(), 4u);
@@ -192,7 +192,7 @@ TEST_F(SelectorManagerTest, ReleasingTwiceLogsThatTheBoxIsGone) {
   auto a = rect(0, 0, 10, 10);
   manager.requestSelector(a);
   manager.releaseSelector(a);
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   manager.releaseSelector(a);
   manager.releaseSelector(nullptr);
   EXPECT_EQ(svgtest::messages('E'), std::vector<std::string>{"<SelectorManager>: WARNING! selector not found."});

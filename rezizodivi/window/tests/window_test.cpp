@@ -107,7 +107,7 @@ TEST_F(WindowTest, WithoutAGpuContextTheWindowStaysAttachedAndFindsNoBackBuffer)
   Window* window = Window::AttachWindow(&view_, Window::kMetal_BackendType);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->directContext(), nullptr);
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   window->onPaint();
   EXPECT_EQ(svgtest::messages('E'), std::vector<std::string>{"<Window>: no backbuffer!?"});
   Window::DetachWindow(&window);
@@ -158,7 +158,7 @@ TEST_F(WindowTest, APaintPresentsTheDrawableItFilled) {
   // Off the screen's pixels the window paints nothing.
   view_.frame = {0, 0, 0, 0};
   window->onResize(0, 0);
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   window->onPaint();
   window->onClear();
   EXPECT_EQ(svgtest::messages('E'), (std::vector<std::string>{"<Window>: onPaint: invalid window dimension 0x0",
@@ -206,7 +206,7 @@ TEST_F(WindowTest, ThePixelBufferTargetReplacesTheHostsBufferOnlyForANewSize) {
   const auto cache = metal::CVMetalTextureCache::lastMade();
   EXPECT_EQ(cache->flushes(), 1);
 
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   window->onResize(64, 32);
   EXPECT_EQ(slot_, first);
   EXPECT_EQ(svgtest::messages('I').back(), "<MetalWindowContext_mac_front>: no need window resize (64 x 32)");
@@ -229,7 +229,7 @@ TEST_F(WindowTest, ThePixelBufferTargetReplacesTheHostsBufferOnlyForANewSize) {
   window->onResize(30, 30);
   EXPECT_EQ(svgtest::messages('W').back(),
             "<MetalWindowContext_mac_front>: CVMetalTextureCacheCreateTextureFromImage failed");
-  svgtest::capturedLines().clear();
+  svgtest::clearCapturedLines();
   window->onPaint();
   EXPECT_EQ(svgtest::messages('E'), std::vector<std::string>{"<Window>: no backbuffer!?"});
   cache->setTexturesFail(false);

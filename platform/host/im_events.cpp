@@ -149,7 +149,8 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
-                     if (!stripPage(page)) return;
+                     // The shell and the window both report ready; one answer each.
+                     if (!stripPage(page) || !served_.insert(engine).second) return;
                      if (page == QStringLiteral("/IMMainWindow"))
                        push(engine, "im_main_window_state_sync", layoutState());
                      push(engine, "send_top_conversation_list",

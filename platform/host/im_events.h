@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <nlohmann/json.hpp>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ class ImHostEvents {
   QMetaObject::Connection ready_;
   // Scene id to card id, as the panel set them.
   std::map<std::string, std::string> sceneCards_;
+  std::set<EngineId> served_;
   std::vector<std::string> cardOrder_;
   std::vector<nlohmann::ordered_json> fixtures_;
 };

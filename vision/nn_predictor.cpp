@@ -167,13 +167,15 @@ namespace qzface {
 
 int create_predictor_from_container(const QZFaceInferenceConf& conf, int64_t len,
                                     const unsigned char* model,
-                                    std::unique_ptr<INNPredictor>& predictor) {
+                                    std::unique_ptr<INNPredictor>& predictor,
+                                    std::map<std::string, std::string>* header_out) {
   predictor.reset();
   std::map<std::string, std::string> header;
   int64_t content_len = 0;
   unsigned char* content = nullptr;
   if (ModelHandler().parse(len, model, header, content_len, content) != 0) return -1;
   const std::unique_ptr<unsigned char[]> owned(content);
+  if (header_out != nullptr) *header_out = header;
   if (conf.type != 3) return -4;
   INNPredictor* adapter = nullptr;
   if (INNPredictorFactory::create_varsok_lite_predictor(conf.varsok_lite, header, &adapter) != 0)

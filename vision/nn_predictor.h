@@ -48,6 +48,12 @@ class Tensor<float> {
   float* data = nullptr;
 };
 
+// Rows and columns of a network input shape (N, C, H, W); 0 when it is shorter.
+inline void input_height_width(const Shape& shape, int& height, int& width) {
+  height = shape.dims.size() > 2 ? shape.dims[2] : 0;
+  width = shape.dims.size() > 3 ? shape.dims[3] : 0;
+}
+
 class INNPredictor {
  public:
   virtual void set_conf(const void* conf) = 0;
@@ -113,8 +119,10 @@ namespace qzface {
 // of the configured kind and initialise it with the deciphered content.
 // 0 and the adapter; -1 when the container cannot be parsed; -4 when the
 // kind is not the engine's or the adapter cannot be made or initialised.
+// `header`, when given, receives the container's header items.
 int create_predictor_from_container(const QZFaceInferenceConf& conf, int64_t len,
                                     const unsigned char* model,
-                                    std::unique_ptr<INNPredictor>& predictor);
+                                    std::unique_ptr<INNPredictor>& predictor,
+                                    std::map<std::string, std::string>* header = nullptr);
 
 }  // namespace qzface

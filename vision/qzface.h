@@ -239,6 +239,63 @@ QZFACE_API int qzface_crop_image_with_box(QZFaceHandle instance, const QZFaceIma
                                           const QZFaceBBox* box, QZFaceImageInstance** out,
                                           int* out_of_bounds, float enlarge_ratio);
 
+// Strategy alignment: landmarks of up to four faces followed across frames
+// through the list the caller hands back.
+typedef struct QZFaceStrategyAlignConf {
+  uint8_t reserved_flag_1;
+  uint8_t reserved_flag_2;
+  uint8_t reserved_flag_3;
+  float eye_close_ratio;    // eyes opened less than this are closed
+  float smooth_decay;       // landmark smoothing's decay
+  float smooth_cutoff;      // motion at or above which a part is not smoothed
+  float mouth_close_ratio;  // inner lips close at or below it; negative: never
+} QZFaceStrategyAlignConf;
+
+QZFACE_API int qzface_strategy_align_get_default_conf(QZFaceStrategyAlignConf* conf);
+// The landmark model is required; a count of 0 leaves out the others.
+QZFACE_API int qzface_load_strategy_align(QZFaceHandle instance, int64_t angle_model_size,
+                                          const char* angle_model, int64_t eye_model_size,
+                                          const char* eye_model, int64_t mouth_model_size,
+                                          const char* mouth_model, int64_t landmark_model_size,
+                                          const char* landmark_model, int64_t iris_model_size,
+                                          const char* iris_model,
+                                          const QZFaceStrategyAlignConf* conf);
+QZFACE_API int qzface_unload_strategy_align(QZFaceHandle instance);
+// `boxes` are this frame's detections or null, `landmarks` the list returned
+// for the previous frame or null. *out belongs to the ability until its next
+// run or its removal.
+QZFACE_API int qzface_strategy_align(QZFaceHandle instance, const QZFaceImageInstance* image,
+                                     const QZFaceBBoxList* boxes,
+                                     const QZFaceLandmarkList* landmarks,
+                                     QZFaceLandmarkList** out);
+
+// The entries the effects library binds by name. Each passes its arguments
+// to the qzface_ entry of the same family and returns its status, except
+// face_manage_log, which changes nothing and returns 0.
+QZFACE_API int face_create_instance(QZFaceHandle* instance);
+QZFACE_API int face_destroy_instance(QZFaceHandle instance);
+QZFACE_API int face_create_img_instance(int height, int width, QZFaceImageType type,
+                                        const unsigned char* data, QZFaceImageInstance** out);
+QZFACE_API int face_destroy_img_instance(QZFaceImageInstance* image);
+QZFACE_API int face_manage_log(QZFaceLogType type, int status);
+QZFACE_API int face_detect_get_default_conf(QZFaceDetectType type, QZFaceDetectConf* conf);
+QZFACE_API int face_load_detect(QZFaceHandle instance, QZFaceDetectType type, int64_t model_len,
+                                const unsigned char* model, const QZFaceDetectConf* conf);
+QZFACE_API int face_unload_detect(QZFaceHandle instance, QZFaceDetectType type);
+QZFACE_API int face_detect(QZFaceHandle instance, const QZFaceImageInstance* image,
+                           QZFaceDetectType type, QZFaceBBoxList** out);
+QZFACE_API int face_load_strategy_align(QZFaceHandle instance, int64_t angle_model_size,
+                                        const char* angle_model, int64_t eye_model_size,
+                                        const char* eye_model, int64_t mouth_model_size,
+                                        const char* mouth_model, int64_t landmark_model_size,
+                                        const char* landmark_model, int64_t iris_model_size,
+                                        const char* iris_model,
+                                        const QZFaceStrategyAlignConf* conf);
+QZFACE_API int face_unload_strategy_align(QZFaceHandle instance);
+QZFACE_API int face_strategy_align(QZFaceHandle instance, const QZFaceImageInstance* image,
+                                   const QZFaceBBoxList* boxes,
+                                   const QZFaceLandmarkList* landmarks, QZFaceLandmarkList** out);
+
 #ifdef __cplusplus
 }
 #endif

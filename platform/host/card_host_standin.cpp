@@ -111,6 +111,20 @@ void CardHostStandin::dropDownChosen(EngineId panel, const json& choice) {
   host_->closeEngine(panel);
 }
 
+// The picker's files named by "fixture" are sample files of the fixture
+// folder; the card gets their paths.
+json CardHostStandin::withFixturePaths(json answer) const {
+  auto files = answer.find("selected_files");
+  if (files == answer.end() || !files->is_array()) return answer;
+  for (auto& f : *files) {
+    if (!f.is_object() || !f.contains("fixture")) continue;
+    const std::string name = f["fixture"].is_string() ? f["fixture"].get<std::string>() : "";
+    f.erase("fixture");
+    if (bareName(name)) f["path"] = "file://" + dir_ + "/" + name;
+  }
+  return answer;
+}
+
 void CardHostStandin::install() {
   api_.setEventHandler("dc_action", [this](EngineId engine, const Front2NAMessage& m,
                                            HostApiService::Completion done) {
@@ -126,7 +140,8 @@ void CardHostStandin::install() {
       done({}, HostApiError{"bad_arguments", "dc_action needs a known action and a card key", {}});
       return;
     }
-    const json answer = actions[action];
+    json answer = actions[action];
+    if (action == "open_file_selector") answer = withFixturePaths(std::move(answer));
     done(EncodableValue(compact(answer)), std::nullopt);
     // A successful interaction changes the card; the host tells its view.
     if (action != "interact_event" || answer.value("code", 0) != 200) return;

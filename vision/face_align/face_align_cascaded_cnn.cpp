@@ -10,23 +10,6 @@ namespace {
 
 bool has_pixels(const cv::Mat& image) { return image.data != nullptr && !image.empty(); }
 
-ShapeVec to_shape_vec(const LandmarkShape& shape) {
-  const int n = static_cast<int>(shape.size());
-  ShapeVec s(cv::Mat_<float>(2 * n, 1));
-  for (int i = 0; i < n; ++i) {
-    s(i) = shape[i].x;
-    s(i + n) = shape[i].y;
-  }
-  return s;
-}
-
-LandmarkShape from_shape_vec(const ShapeVec& s) {
-  const int n = s.points();
-  LandmarkShape shape(n);
-  for (int i = 0; i < n; ++i) shape[i] = {s(i), s(i + n)};
-  return shape;
-}
-
 // The region of a tracked face: the box along the line between the means of
 // the two eyes' components.
 cv::RotatedRect region_from_eyes(const LandmarkShape& shape) {

@@ -34,26 +34,18 @@ std::vector<std::vector<float>> run_once(TarvoFace::FacePredictor* network, cons
 }
 
 void to_image(const SimilarityTrans& trans, LandmarkShape& points) {
-  const int n = static_cast<int>(points.size());
-  ShapeVec s(cv::Mat_<float>(2 * n, 1));
-  for (int i = 0; i < n; ++i) {
-    s(i) = points[i].x;
-    s(i + n) = points[i].y;
-  }
+  ShapeVec s = to_shape_vec(points);
   trans.transShape(s, s, 0);
-  for (int i = 0; i < n; ++i) points[i] = {s(i), s(i + n)};
+  points = from_shape_vec(s);
 }
 
 cv::RotatedRect region_of(const LandmarkShape& landmarks, const std::vector<int>& indices,
                           int first, int second) {
-  const int n = static_cast<int>(indices.size());
-  ShapeVec s(cv::Mat_<float>(2 * n, 1));
-  for (int i = 0; i < n; ++i) {
-    s(i) = landmarks[indices[i]].x;
-    s(i + n) = landmarks[indices[i]].y;
-  }
+  LandmarkShape part;
+  part.reserve(indices.size());
+  for (int index : indices) part.push_back(landmarks[index]);
   cv::RotatedRect rect;
-  s.getRotRect({first, second}, rect);
+  to_shape_vec(part).getRotRect({first, second}, rect);
   return rect;
 }
 

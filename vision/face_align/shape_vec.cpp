@@ -174,3 +174,20 @@ void SimilarityTrans::transImage(const cv::Mat& source, cv::Mat& destination, in
   cv::warpAffine(source, destination, m, destination.size(), interpolation, cv::BORDER_CONSTANT,
                  cv::Scalar::all(0));
 }
+
+ShapeVec to_shape_vec(const std::vector<cv::Point2f>& points) {
+  const int n = static_cast<int>(points.size());
+  ShapeVec s(cv::Mat_<float>(2 * n, 1));
+  for (int i = 0; i < n; ++i) {
+    s(i) = points[i].x;
+    s(i + n) = points[i].y;
+  }
+  return s;
+}
+
+std::vector<cv::Point2f> from_shape_vec(const ShapeVec& s) {
+  const int n = s.points();
+  std::vector<cv::Point2f> points(n);
+  for (int i = 0; i < n; ++i) points[i] = {s(i), s(i + n)};
+  return points;
+}

@@ -31,6 +31,10 @@ class ShapeVec : public cv::Mat_<float> {
   void getRotRect(const std::vector<int>& pair, cv::RotatedRect& rect) const;
 };
 
+// A list of points as one column and back.
+ShapeVec to_shape_vec(const std::vector<cv::Point2f>& points);
+std::vector<cv::Point2f> from_shape_vec(const ShapeVec& s);
+
 class SimilarityTrans {
  public:
   SimilarityTrans();

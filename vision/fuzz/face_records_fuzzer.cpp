@@ -1,5 +1,6 @@
 // Box and landmark records as callers fill them: counts, sizes and arrays
-// that may disagree, into the crops and the aligner; then a few frames of
+// that may disagree, into the crops, the aligner, silent liveness and strategy alignment
+// (whose own list then comes back on a second frame); then a few frames of
 // both tracking modes over the same abilities. The bytes give a layout byte (null
 // arrays, count and size choices), then floats.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
@@ -67,6 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          reinterpret_cast<const unsigned char*>(detector.data()), &conf);
       qzface_load_track(made, type, 0, nullptr);
     }
+    // Strategy alignment over a landmark network of four template rows.
+    std::vector<float> points, confidences;
+    for (int r = 0; r < 4; ++r) {
+      for (int i = 0; i < 150; ++i) {
+        points.push_back(10 + 8 * std::cos(i * 0.42f));
+        points.push_back(10 + 8 * std::sin(i * 0.42f));
+      }
+      confidences.insert(confidences.end(), {0, 0.9f});
+    }
+    qzface::testing::ContainerSpec landmark_spec;
+    landmark_spec.model_height = 20;
+    landmark_spec.model_width = 20;
+    landmark_spec.output_tensor_num = 2;
+    const std::string landmark = qzface::testing::write_face_container(
+        qzface::testing::write_engine_model({{{4, 300}, points}, {{4, 2}, confidences}}),
+        landmark_spec);
+    qzface_load_strategy_align(made, 0, nullptr, 0, nullptr, 0, nullptr,
+                               static_cast<int64_t>(landmark.size()), landmark.data(), 0, nullptr,
+                               nullptr);
+    // Silent liveness over a 16 x 16 network scoring each crop by its
+    // brightest value's place.
+    std::vector<float> table;
+    for (int k = 0; k < 3 * 16 * 16; ++k) table.insert(table.end(), {static_cast<float>(k), 0});
+    qzface::testing::ContainerSpec live_spec;
+    live_spec.model_height = 16;
+    live_spec.model_width = 16;
+    const std::string live = qzface::testing::write_face_container(
+        qzface::testing::write_lookup_model(table, 2, {}), live_spec);
+    qzface_load_silent_live(made, 0, static_cast<int64_t>(live.size()),
+                            reinterpret_cast<const unsigned char*>(live.data()), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -91,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  ? nullptr
                  : values.data();
     f.score = 1;
-    f.data2 = nullptr;
     f.size2 = (layout & 4) ? declared : 0;
+    f.data2 = (layout & 2) || f.size2 <= 0 || static_cast<size_t>(f.size2) > values.size()
+                  ? nullptr
+                  : values.data();
   }
   QZFaceLandmarkList list{count, (layout & 8) ? nullptr : faces.data()};
   if (list.landmarks != nullptr && count > 4) list.num = 4;
@@ -115,6 +149,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qzface_crop_image_with_box(instance, image, (layout & 32) ? nullptr : &box, &crop,
                                  &out_of_bounds, values.size() > 6 ? std::clamp(values[6], -2.0f, 2.0f) : 1.0f) == 0)
     qzface_destroy_img_instance(crop);
+  QZFaceSilentLiveList* live = nullptr;
+  qzface_silent_live(instance, image, 0, &list, &live);
+  QZFaceLandmarkList* followed = nullptr;
+  if (qzface_strategy_align(instance, image, &box_list, &list, &followed) == 0) {
+    // The list handed back is the ability's own; it is read before the call rewrites it.
+    std::vector<QZFaceLandmark> again(followed->landmarks, followed->landmarks + followed->num);
+    std::vector<std::vector<float>> copies;
+    for (auto& record : again) {
+      copies.emplace_back(record.data, record.data + record.size);
+      record.data = copies.back().data();
+      copies.emplace_back(record.data2, record.data2 + record.size2);
+      record.data2 = record.size2 > 0 ? copies.back().data() : nullptr;
+    }
+    QZFaceLandmarkList previous{static_cast<int32_t>(again.size()), again.data()};
+    qzface_strategy_align(instance, image, nullptr, &previous, &followed);
+  }
   for (QZFaceDetectType type : {QZFACE_DETECT_TYPE_RGB, QZFACE_DETECT_TYPE_NIR}) {
     if (layout & 128) qzface_track_clear_history(instance, type, 0);
     for (int frame = 0; frame < 2; ++frame) {

@@ -538,6 +538,9 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
     }
   } else if (!n.imageUrl.empty() && n.imagePlaceholder) {
     drawFitted(p, cachedImage(cardAssetPath(kImageLoading)), r, "cover");
+  } else if (!n.imageUrl.empty() && DCNetworkImages::failed(n.imageUrl) &&
+             !n.imageErrorPath.empty()) {
+    drawFitted(p, cachedImage(n.imageErrorPath), r, "contain");
   } else if (!n.imageUrl.empty() && DCNetworkImages::failed(n.imageUrl)) {
     // A broken address shows that it is broken, in the box it would have had,
     // on the error picture's own ground.

@@ -14,9 +14,15 @@
 
 class DynamicCardLogic;
 
-class DCEmbeddedView {
+// What a view of a card keeps across rebuilds of the card.
+class DCViewState {
  public:
-  virtual ~DCEmbeddedView();
+  virtual ~DCViewState() = default;
+};
+
+class DCEmbeddedView : public DCViewState {
+ public:
+  ~DCEmbeddedView() override;
   // The widget, made on first use; it lives as long as this object unless
   // the card view that shows it goes first.
   QWidget* widget();
@@ -38,7 +44,7 @@ class DCEmbeddedView {
   QPointer<QWidget> widget_;
 };
 
-// The embedded views of one card by key, for the card's life.
+// The view states (embedded views among them) of one card by key, for the card's life.
 class DCViewStates {
  public:
   // The state under `key`, made by `make` when there is none (or it is of
@@ -68,5 +74,5 @@ class DCViewStates {
 
  private:
   static DCViewStates* of(DynamicCardLogic* logic);
-  std::map<std::string, std::shared_ptr<DCEmbeddedView>> states_;
+  std::map<std::string, std::shared_ptr<DCViewState>> states_;
 };

@@ -13,13 +13,6 @@ constexpr double kIconSize = 16;
 constexpr uint32_t kDisabledIconTint = 0x66878D99;
 }  // namespace
 
-// Makes the card lay the field out again after its children changed.
-class DCFieldRedraw : public DCLiveText {
- public:
-  DCRichText content(double) override { return {}; }
-  void redraw() { notifyChanged(); }
-};
-
 namespace {
 // A date that leaves out its year in a narrow field.
 class DateText : public DCLiveText {

@@ -12,9 +12,17 @@
 #include <vector>
 
 #include "app/im/card_views/dc_view_node.h"
+#include "app/im/richtext/rich_text.h"
 
 class QRectF;
-class DCFieldRedraw;
+
+// Hung on a view as its live text, it makes the card lay the view out again
+// after the view's children were replaced.
+class DCFieldRedraw : public DCLiveText {
+ public:
+  DCRichText content(double) override { return {}; }
+  void redraw() { notifyChanged(); }
+};
 
 class DCSelectorField : public std::enable_shared_from_this<DCSelectorField> {
  public:

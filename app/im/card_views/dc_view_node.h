@@ -121,6 +121,9 @@ struct DCViewNode {
   // The ratio comes from the first picture (and is kept for the address).
   bool imageMeasure = false;
   std::string imageAuth;
+  // What a network image that cannot be loaded shows instead (contained);
+  // none: the error picture on its grey.
+  std::string imageErrorPath;
 
   // Size limits: the box is at most `maxWidth` wide and at least `minHeight` high.
   std::optional<double> maxWidth;

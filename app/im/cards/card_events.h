@@ -43,6 +43,10 @@ struct FileCompleteEvent {
   std::string viewId;
   std::vector<FileInfo> files;
   bool completed = false;
+  // The file list view that announced its own change (none from the upload
+  // event): it has drawn that change already, and its list may have moved on
+  // by the time the event arrives.
+  const void* source = nullptr;
 };
 struct RichTextEllipsisEvent {
   std::string key;

@@ -13,6 +13,7 @@
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_reorderable_container.h"
+#include "app/im/card_views/dc_files_selector.h"
 #include "app/im/cards/card_local_events.h"
 #include "app/im/cards/dc_interact_event.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
@@ -286,6 +287,9 @@ void registerBasicCardViews() {
   });
   WidgetParser::registerKind("contacts_selector", [](CardXmlElement element, const WidgetParseContext&) {
     return std::make_shared<DCContactSelector>(std::move(element));
+  });
+  WidgetParser::registerKind("files", [](CardXmlElement element, const WidgetParseContext&) {
+    return std::make_shared<DCFilesSelector>(std::move(element));
   });
   WidgetParser::registerKind("reorderable_container", [](CardXmlElement element,
                                                           const WidgetParseContext& c) {

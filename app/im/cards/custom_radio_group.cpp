@@ -16,13 +16,13 @@ constexpr double kRadioSize = 16;
 
 }  // namespace
 
-DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color) {
+DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color, int maxLines) {
   DCTextStyle style;
   style.fontSize = fontSize;
   style.color = color;
   DCRichText rt;
   rt.style = style;
-  rt.maxLines = 10;
+  rt.maxLines = maxLines;
   rt.pieces.push_back({text, style});
   auto view = std::make_shared<DCViewNode>();
   view->kind = "richtext";

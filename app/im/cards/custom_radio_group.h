@@ -33,9 +33,10 @@ struct RadioGroupArgs {
 };
 
 // What the single- and multiple-choice views share: an option's text (at
-// most 10 lines), and the group of tiles, one per option, only the first
+// most 10 lines unless told; the file list's texts take one), and the group of tiles, one per option, only the first
 // two side by side in a row.
-DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color);
+DCViewPtr optionTextView(const std::string& text, double fontSize, uint32_t color,
+                         int maxLines = 10);
 DCViewPtr optionGroupView(const RadioGroupArgs& args,
                           const std::function<DCViewPtr(const std::string& key,
                                                         const OptionEntity& option)>& tile);

@@ -45,6 +45,62 @@ void toastLater(std::string text) {
 
 }  // namespace
 
+DCFileLimits fileLimitsOf(const DCWidget& input, int differKey, const DCContentMap& contents) {
+  return DCFileLimits{limitOf(input, "limit_size", differKey, contents),
+                      limitOf(input, "limit_count", differKey, contents)};
+}
+
+std::vector<FileInfo> takePickedFiles(const json& picked, const DCFileLimits& limits,
+                                      const std::vector<FileInfo>& listed) {
+  std::vector<json> entries;
+  if (picked.is_array()) entries.assign(picked.begin(), picked.end());
+  const int64_t room = std::max<int64_t>(0, limits.count - static_cast<int64_t>(listed.size()));
+  if (static_cast<int64_t>(entries.size()) > room) {
+    const std::string text = "最多可上传" + std::to_string(limits.count) +
+                             "个文件，超出部分将无法上传，请确保文件选择正确";
+    LogUtil::info(kUploadTag, text);
+    toastLater(text);
+    entries.resize(static_cast<size_t>(room));
+  }
+  std::vector<FileInfo> prepared;
+  int64_t total = 0;
+  for (const auto& f : listed) total += f.size;
+  for (const auto& entry : entries) {
+    if (!entry.is_object()) continue;
+    std::string path = entry.value("path", std::string());
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    const size_t slash = path.find_last_of('/');
+    std::string name = entry.contains("name") && entry["name"].is_string()
+                           ? entry["name"].get<std::string>()
+                           : path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = path.find_last_of('.');
+    const std::string type = dot == std::string::npos
+                                 ? "OTHER"
+                                 : DCCloudFileManager::fileTypeOfExtension(path.substr(dot + 1));
+    const QFileInfo file(QString::fromStdString(path));
+    const int64_t size = file.exists() ? file.size() : 0;
+    LogUtil::info(kUploadTag, "文件上传 File name: " + name + " File type: " + type +
+                                  " File url: " + path + " File size: " + std::to_string(size));
+    if (limits.sizeMiB * kMiB < total + size) {
+      LogUtil::info(kUploadTag,
+                    "Hit Size Limit, limit size: " + std::to_string(limits.sizeMiB * kMiB) +
+                        ", total file size: " + std::to_string(total));
+      toastLater("文件上传不能超过" + std::to_string(limits.sizeMiB) + "M");
+      return {};
+    }
+    FileInfo info;
+    info.allowDownload = true;
+    info.name = name;
+    info.type = type;
+    info.size = size;
+    info.uploadStatus = DCFileTransferStatus::inProgress;
+    info.localFilePath = path;
+    prepared.push_back(info);
+    total += size;
+  }
+  return prepared;
+}
+
 void DCInteractEvent::onEventWithCallBack(const DCEventContext& context) {
   static const DCContentMap none;
   onEventChatInfo(context.chatInfo, context.differKey, {},
@@ -297,51 +353,9 @@ QCoro::Task<void> DCUploadEvent::onEventChatInfo(DCEventContext context) {
     next.rect = QRectF();
     success->onEvent(next);
   }
-  const int64_t limitSize = limitOf(*input, "limit_size", diff, contents);
-  const int64_t limitCount = limitOf(*input, "limit_count", diff, contents);
-  std::vector<json> entries(picked.begin(), picked.end());
-  if (static_cast<int64_t>(entries.size()) > limitCount) {
-    const std::string text = "最多可上传" + std::to_string(limitCount) +
-                             "个文件，超出部分将无法上传，请确保文件选择正确";
-    LogUtil::info(kUploadTag, text);
-    toastLater(text);
-    entries.resize(static_cast<size_t>(limitCount));
-  }
-  std::vector<FileInfo> prepared;
-  int64_t total = 0;
-  for (const auto& entry : entries) {
-    if (!entry.is_object()) continue;
-    std::string path = entry.value("path", std::string());
-    if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    std::string name =
-        entry.contains("name") && entry["name"].is_string()
-            ? entry["name"].get<std::string>()
-            : path.substr(path.find_last_of('/') == std::string::npos ? 0
-                                                                      : path.find_last_of('/') + 1);
-    const size_t dot = path.find_last_of('.');
-    const std::string type = dot == std::string::npos
-                                 ? "OTHER"
-                                 : DCCloudFileManager::fileTypeOfExtension(path.substr(dot + 1));
-    const QFileInfo file(QString::fromStdString(path));
-    const int64_t size = file.exists() ? file.size() : 0;
-    LogUtil::info(kUploadTag, "文件上传 File name: " + name + " File type: " + type +
-                                  " File url: " + path + " File size: " + std::to_string(size));
-    if (limitSize * kMiB < total + size) {
-      LogUtil::info(kUploadTag, "Hit Size Limit, limit size: " + std::to_string(limitSize * kMiB) +
-                                    ", total file size: " + std::to_string(total));
-      toastLater("文件上传不能超过" + std::to_string(limitSize) + "M");
-      co_return;
-    }
-    FileInfo info;
-    info.allowDownload = true;
-    info.name = name;
-    info.type = type;
-    info.size = size;
-    info.uploadStatus = DCFileTransferStatus::inProgress;
-    info.localFilePath = path;
-    prepared.push_back(info);
-    total += size;
-  }
+  const std::vector<FileInfo> prepared =
+      takePickedFiles(picked, fileLimitsOf(*input, diff, contents), {});
+  if (prepared.empty()) co_return;
 
   // One run's shared state; every result handler runs on this loop.
   struct Run {

@@ -63,6 +63,24 @@ class DCUploadEvent : public DCEvent {
   std::string eventKind() const override { return "upload"; }
 };
 
+class DCWidget;
+
+// The limits of a files input: "limit_size" in MB and "limit_count"; a value
+// that is no integer, or below 1, is 50.
+struct DCFileLimits {
+  int64_t sizeMiB = 50;
+  int64_t count = 50;
+};
+DCFileLimits fileLimitsOf(const DCWidget& input, int differKey, const DCContentMap& contents);
+
+// The entries that the host picker's answer `picked` adds to the `listed`
+// files of an input, each uploading: within the count limit the first
+// picks, and none of them when all together pass the size limit. Shows the
+// toast of the limit it meets (after the current frame).
+std::vector<FileInfo> takePickedFiles(const nlohmann::ordered_json& picked,
+                                      const DCFileLimits& limits,
+                                      const std::vector<FileInfo>& listed);
+
 // The three kinds under their element names, unless a kind is already
 // registered under that name.
 void registerInteractEvents();

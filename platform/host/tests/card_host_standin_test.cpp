@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
 
@@ -109,6 +110,16 @@ TEST_F(CardHostStandinTest, PersonGroupAndUserLookupsAnswerFromFixtures) {
   const json picked = json::parse(std::get<std::string>(
       ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "show_contact_selector"}}).result));
   EXPECT_EQ(picked["contacts"].size(), 3u);
+  // The picker's sample files lie in the fixture folder; other paths pass as they are.
+  const json files = json::parse(std::get<std::string>(
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "open_file_selector"}}).result))["selected_files"];
+  ASSERT_EQ(files.size(), 3u);
+  const std::string path = files[0]["path"];
+  ASSERT_EQ(path.rfind("file://", 0), 0u);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path.substr(7))));
+  EXPECT_EQ(files[0]["name"], "差旅报销单.pdf");
+  EXPECT_FALSE(files[0].contains("fixture"));
+  EXPECT_EQ(files[2]["path"], "file:///nonexistent/invoice_scan.png");
 }
 
 TEST_F(CardHostStandinTest, TemplatesByEngineKey) {

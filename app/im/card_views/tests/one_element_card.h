@@ -25,7 +25,7 @@ class OneElementCardTest : public CardTest {
         "</views><events>" + events + "</events><contents>" + contents + "</contents></engine></template>";
     const std::string msg =
         "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"" + version +
-        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
+        "\"/></engines><tags><tag name=\"card_id\" value=\"card-1\"/>" + tags + "</tags></text></msg>";
     auto result = engine::toFuture(prepare(
         json{{"msg_unique_key", "mk"}, {"msg", msg}, {"template", tpl},
              {"dynamic_content", json::object()},
@@ -98,8 +98,9 @@ class OneElementCardTest : public CardTest {
   }
 
   std::string elementId = "s";
-  // The template's events.
+  // The template's events, and more tags of the message.
   std::string events;
+  std::string tags;
   int cardHeight = 300;
   DynamicCardLogic logic;
   DCCardView card;

@@ -10,6 +10,7 @@
 #include "app/im/card_views/dc_text_field.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_contact_selector.h"
+#include "app/im/card_views/dc_files_selector.h"
 #include "app/im/card_views/dc_time_selector.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/card_host_wait.h"
@@ -94,6 +95,9 @@ void restoreDrafts(const std::string& draft) {
     // Js data that is no object cannot open the selector.
   }
   contacts.getUserInput();
+  if (auto files = DCFilesSelector::restoreDraft(draft)) {
+    for (const auto& f : *files) f.toSubmitMap();
+  }
 }
 
 }  // namespace

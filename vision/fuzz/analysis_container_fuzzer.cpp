@@ -1,0 +1,71 @@
+// Analysis model containers from outside. The first byte selects the form:
+// 0 raw container bytes; 1 a constant-output feature network behind a header
+// whose "score_map" and output layout come from the input (the rest of the
+// input, up to a newline, is the score map; then the output's row length
+// byte). Each container is loaded as a live-photo feature ability and as an
+// RGB silent liveness, run once on a small frame, and the feature's
+// similarity with itself is mapped through the score map.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vision/analysis/feature/qzface_feature.h"
+#include "vision/analysis/silent_live/qzface_silent_live.h"
+#include "vision/analysis/feature/tests/reference_face.h"
+#include "vision/tests/face_container_writer.h"
+#include "vision/tests/face_test_models.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QZFaceHandle instance = [] {
+    ::setenv("QZFACE_MODEL_KEY",
+             "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90", 1);
+    QZFaceHandle made = nullptr;
+    qzface_create_instance(&made);
+    return made;
+  }();
+  static QZFaceImageInstance* image = [] {
+    std::vector<unsigned char> pixels(160 * 160 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+    QZFaceImageInstance* made = nullptr;
+    qzface_create_img_instance(160, 160, QZFACE_IMAGE_TYPE_BGR, pixels.data(), &made);
+    return made;
+  }();
+  if (size == 0) return 0;
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string container = rest;
+  if (data[0] % 2 == 1) {
+    const size_t end = rest.find('\n');
+    const std::string map = rest.substr(0, end);
+    const int row = end != std::string::npos && end + 1 < rest.size()
+                        ? static_cast<unsigned char>(rest[end + 1]) % 9
+                        : 4;
+    qzface::testing::ContainerSpec spec;
+    spec.model_height = 112;
+    spec.model_width = 112;
+    spec.more_items = "score_map=" + map + ";";
+    std::vector<float> values(static_cast<size_t>(2 * row), 0.5f);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) - 1.5f;
+    container = qzface::testing::write_face_container(
+        qzface::testing::write_engine_model({{{2, row}, values}}), spec);
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(container.data());
+  const auto len = static_cast<int64_t>(container.size());
+  std::vector<float> face = reference_face();
+  QZFaceLandmark record{0, 144, face.data(), 1, nullptr, 0};
+  QZFaceLandmarkList list{1, &record};
+  if (qzface_load_feature(instance, 0, len, bytes, nullptr) == 0) {
+    QZFaceFeatureList* features = nullptr;
+    float score = 0;
+    if (qzface_feature(instance, image, 0, &list, &features) == 0 && features->num > 0)
+      qzface_feature_compare(instance, &features->features[0], &features->features[0], 0, 1, &score);
+    qzface_percent_map(instance, 0, &score, 0.25f);
+    qzface_unload_feature(instance, 0);
+  }
+  if (qzface_load_silent_live(instance, 0, len, bytes, nullptr) == 0) {
+    QZFaceSilentLiveList* live = nullptr;
+    qzface_silent_live(instance, image, 0, &list, &live);
+    qzface_unload_silent_live(instance, 0);
+  }
+  return 0;
+}

@@ -265,6 +265,22 @@ int decryptArgs(const unsigned char* in, int inLen, int minLen, unsigned char* o
   return !in || inLen <= minLen || !out || !outLen ? QZCA_INVALID_ARG : QZCA_OK;
 }
 
+// The ECC private key of the container opens the cipher text (the scheme's
+// decrypt takes cipher text first, then the key DER) into a scratch buffer,
+// handed out when it fits.
+template <class Decrypt>
+int decryptWithEccKey(const char* name, const char* pin, const unsigned char* in, int inLen,
+                      unsigned char* out, int* outLen, Decrypt decrypt) {
+  if (const int r = decryptArgs(in, inLen, 32, out, outLen)) return r;
+  EccKey key;
+  if (const int r = loadEccKey(name, pin, &key)) return r;
+  SecretBytes plain(static_cast<size_t>(inLen));
+  int n = inLen;
+  if (decrypt(in, inLen, key.priv.data(), key.priv.size(), plain.data(), &n) != 1)
+    return QZCA_PRIVKEY_DECRYPT;
+  return deliver(plain.data(), n, out, outLen);
+}
+
 }  // namespace
 
 int eccCurveNid(int curve) {
@@ -511,14 +527,7 @@ int XQ_Skf_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* p
 
 int XQ_Skf_ECCDecrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                       unsigned char* out, int* outLen) {
-  if (const int r = decryptArgs(in, inLen, 32, out, outLen)) return r;
-  EccKey key;
-  if (const int r = loadEccKey(name, pin, &key)) return r;
-  SecretBytes plain(static_cast<size_t>(inLen));
-  int n = inLen;
-  if (ecc_decrypt(in, inLen, key.priv.data(), key.priv.size(), plain.data(), &n) != 1)
-    return QZCA_PRIVKEY_DECRYPT;
-  return deliver(plain.data(), n, out, outLen);
+  return decryptWithEccKey(name, pin, in, inLen, out, outLen, ecc_decrypt);
 }
 
 int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsigned char* in,
@@ -535,14 +544,9 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
 
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                          unsigned char* out, int* outLen) {
-  if (const int r = decryptArgs(in, inLen, 32, out, outLen)) return r;
-  EccKey key;
-  if (const int r = loadEccKey(name, pin, &key)) return r;
-  SecretBytes plain(static_cast<size_t>(inLen));
-  int n = inLen;
-  if (ecies_decrypt(key.priv.data(), key.priv.size(), in, inLen, plain.data(), &n) != 1)
-    return QZCA_PRIVKEY_DECRYPT;
-  return deliver(plain.data(), n, out, outLen);
+  return decryptWithEccKey(name, pin, in, inLen, out, outLen,
+                           [](const unsigned char* c, int cl, const unsigned char* k, int kl,
+                              unsigned char* o, int* ol) { return ecies_decrypt(k, kl, c, cl, o, ol); });
 }
 
 int keyAlgorithm(EVP_PKEY* key, int* alg, int* bits) {

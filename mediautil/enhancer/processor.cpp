@@ -57,10 +57,11 @@ int Processor::process_frame_ptr(EnhanceFrame* in, int count, int format, Enhanc
 int Processor::process_frame_ptr_BGR(const EnhanceFrame* in, EnhanceFrame* out) const {
   const int rows = in->head.bgr.rows, cols = in->head.bgr.cols;
   if (!sizesValid(rows, cols, 3) || !in->head.bgr.data || !out->head.bgr.data) return -1;
-  const cv::Mat source = cv::Mat(rows, cols, CV_8UC3, in->head.bgr.data).clone();
-  cv::Mat result;
+  // Straight from the host's buffer into the host's buffer: the filter copies
+  // the source itself when the two are one.
+  const cv::Mat source(rows, cols, CV_8UC3, in->head.bgr.data);
+  cv::Mat result(rows, cols, CV_8UC3, out->head.bgr.data);
   sharpen(source, amount_, result);
-  std::memcpy(out->head.bgr.data, result.data, static_cast<size_t>(rows) * cols * 3);
   return 0;
 }
 
@@ -91,9 +92,9 @@ int Processor::process_frame_ptr_YUV_255(const EnhanceFrame* in, EnhanceFrame* o
   const EnhancePlanes& o = out->luma;
   if (!sizesValid(p.height, p.width, 1) || !planesPresent(p) || !planesPresent(o)) return -1;
   const size_t luma = static_cast<size_t>(p.width) * p.height, chroma = luma / 4;
-  cv::Mat y = cv::Mat(p.height, p.width, CV_8UC1, p.y).clone();
-  sharpen(y, amount_, y);
-  std::memcpy(o.y, y.data, luma);
+  const cv::Mat y(p.height, p.width, CV_8UC1, p.y);
+  cv::Mat result(p.height, p.width, CV_8UC1, o.y);
+  sharpen(y, amount_, result);
   if (o.u != p.u) std::memcpy(o.u, p.u, chroma);
   if (o.v != p.v) std::memcpy(o.v, p.v, chroma);
   return 0;

@@ -140,6 +140,22 @@ TEST(EnhanceTest, TheMaskOnKnownPictures) {
   EXPECT_EQ(oy[3], static_cast<uint8_t>(std::lround((21 * 100.0 - 8 * 100.0 - 6 * 60.0) / 13.0)));
 }
 
+TEST(EnhanceTest, OutputMayBeTheInputItself) {
+  Handle p;
+  const int rows = 21, cols = 17;
+  Plane bgr = randomPlane(rows * cols * 3, 11);
+  const Plane expected = naive(bgr, rows, cols, 3);
+  EnhanceFrame f{};
+  f.head.bgr = {bgr.data(), rows, cols};
+  ASSERT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &f, 1, 0, &f), 0);
+  expectNear(bgr, expected);
+  Plane y = randomPlane(rows * cols, 12), u(rows * cols / 4), v(rows * cols / 4);
+  const Plane expectedY = naive(y, rows, cols, 1);
+  EnhanceFrame l = lumaFrame(y, u, v, rows, cols);
+  ASSERT_EQ(ocu_velacord_enhance_process_frame_ptr(p.h, &l, 1, 3, &l), 0);
+  expectNear(y, expectedY);
+}
+
 TEST(EnhanceTest, SharedChromaIsNotWritten) {
   Handle p;
   const int h = 4, w = 6;

@@ -357,6 +357,12 @@ int relu6kX86kFloatkNCHWdef__use_lite_kernel = touch_relu6kX86kFloatkNCHWdef();
 int scalekX86kFloatkNCHWdef__use_lite_kernel = touch_scalekX86kFloatkNCHWdef();
 int castkX86kFloatkNCHWdef__use_lite_kernel = touch_castkX86kFloatkNCHWdef();
 int castkX86kFloatkNCHWfp16_to_any__use_lite_kernel = touch_castkX86kFloatkNCHWfp16_to_any();
+int gatherkX86kFloatkNCHWint32int32__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int32();
+int gatherkX86kFloatkNCHWint64int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint64int64();
+int gatherkX86kFloatkNCHWint64int32__use_lite_kernel = touch_gatherkX86kFloatkNCHWint64int32();
+int gatherkX86kFloatkNCHWint32int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int64();
+int mulkX86kFloatkNCHWdef__use_lite_kernel = touch_mulkX86kFloatkNCHWdef();
+int concatkX86kFloatkNCHWdef__use_lite_kernel = touch_concatkX86kFloatkNCHWdef();
 
 namespace {
 

@@ -77,9 +77,7 @@ class TanhCompute : public X86FloatKernel {
 // both were there.
 template <typename T>
 struct GeluFunctor {
-  T operator()(T v) const {
-    return T(0.5) * v * (T(1) + std::erf(T(0.70710677) * v));
-  }
+  T operator()(T v) const { return T(0.5) * v * (T(1) + std::erf(T(0.70710677) * v)); }
 };
 
 template <typename Functor>
@@ -104,8 +102,7 @@ template <typename T>
 class SoftsignCompute : public X86FloatKernel {
  public:
   void Run() override {
-    MapEach(Param<operators::ActivationParam>(),
-            [](float v) { return v / (std::fabs(v) + 1.0f); });
+    MapEach(Param<operators::ActivationParam>(), [](float v) { return v / (std::fabs(v) + 1.0f); });
   }
 };
 

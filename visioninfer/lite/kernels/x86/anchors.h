@@ -15,5 +15,11 @@ int touch_relu6kX86kFloatkNCHWdef();
 int touch_scalekX86kFloatkNCHWdef();
 int touch_castkX86kFloatkNCHWdef();
 int touch_castkX86kFloatkNCHWfp16_to_any();
+int touch_gatherkX86kFloatkNCHWint32int32();
+int touch_gatherkX86kFloatkNCHWint64int64();
+int touch_gatherkX86kFloatkNCHWint64int32();
+int touch_gatherkX86kFloatkNCHWint32int64();
+int touch_mulkX86kFloatkNCHWdef();
+int touch_concatkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

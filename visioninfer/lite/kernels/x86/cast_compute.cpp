@@ -132,16 +132,26 @@ void CastOpFunctor<Half>::apply() const {
 template <typename Functor>
 void VisitDataType(int32_t code, const Functor& functor) {
   switch (code) {
-    case 0: return functor.template apply<bool>();
-    case 1: return functor.template apply<int16_t>();
-    case 2: return functor.template apply<int32_t>();
-    case 3: return functor.template apply<int64_t>();
-    case 4: return functor.template apply<Half>();
-    case 5: return functor.template apply<float>();
-    case 6: return functor.template apply<double>();
-    case 20: return functor.template apply<uint8_t>();
-    case 21: return functor.template apply<int8_t>();
-    default: CheckFailed();
+    case 0:
+      return functor.template apply<bool>();
+    case 1:
+      return functor.template apply<int16_t>();
+    case 2:
+      return functor.template apply<int32_t>();
+    case 3:
+      return functor.template apply<int64_t>();
+    case 4:
+      return functor.template apply<Half>();
+    case 5:
+      return functor.template apply<float>();
+    case 6:
+      return functor.template apply<double>();
+    case 20:
+      return functor.template apply<uint8_t>();
+    case 21:
+      return functor.template apply<int8_t>();
+    default:
+      CheckFailed();
   }
 }
 
@@ -177,10 +187,14 @@ class CastCompute
       CastFrom<Half>(p, n);
     } else {
       switch (p.x->precision()) {
-        case PrecisionType::kFloat: return CastFrom<float>(p, n);
-        case PrecisionType::kInt32: return CastFrom<int32_t>(p, n);
-        case PrecisionType::kInt64: return CastFrom<int64_t>(p, n);
-        default: CheckFailed();
+        case PrecisionType::kFloat:
+          return CastFrom<float>(p, n);
+        case PrecisionType::kInt32:
+          return CastFrom<int32_t>(p, n);
+        case PrecisionType::kInt64:
+          return CastFrom<int64_t>(p, n);
+        default:
+          CheckFailed();
       }
     }
   }
@@ -208,7 +222,7 @@ static KernelRegistrar castkX86kFloatkNCHWdef_kernel_registry(
 static KernelRegistrar castkX86kFloatkNCHWfp16_to_any_kernel_registry(
     "cast", TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW,
     kernels::x86::X86Creator<kernels::x86::CastCompute<kernels::x86::float16>>("cast",
-                                                                              "fp16_to_any"));
+                                                                               "fp16_to_any"));
 
 VISIONINFER_X86_ANCHOR(castkX86kFloatkNCHWdef, "cast,kX86,kFloat,kNCHW,def")
 VISIONINFER_X86_ANCHOR(castkX86kFloatkNCHWfp16_to_any, "cast,kX86,kFloat,kNCHW,fp16_to_any")

@@ -88,10 +88,11 @@ TEST(X86CastTest, FloatToHalfTruncates) {
     float in;
     uint16_t half;
   } cases[] = {
-      {1.0f, 0x3C00},      {1.00097f, 0x3C00},  // not rounded up to 0x3C01
-      {65504.0f, 0x7BFF},  {65504.01f, 0x7C00}, {-0.0f, 0x8000},
-      {6.0e-8f, 0x0001},   {1.0e-9f, 0x0000},   {-2.5f, 0xC100},
-      {0x1p-14f, 0x0400},  {std::numeric_limits<float>::infinity(), 0x7C00},
+      {1.0f, 0x3C00},     {1.00097f, 0x3C00},  // not rounded up to 0x3C01
+      {65504.0f, 0x7BFF}, {65504.01f, 0x7C00},
+      {-0.0f, 0x8000},    {6.0e-8f, 0x0001},
+      {1.0e-9f, 0x0000},  {-2.5f, 0xC100},
+      {0x1p-14f, 0x0400}, {std::numeric_limits<float>::infinity(), 0x7C00},
       {-1e6f, 0xFC00},
   };
   for (const auto& c : cases) {
@@ -113,8 +114,8 @@ TEST(X86CastTest, FloatToHalfTruncates) {
 TEST(X86CastTest, HalfToAnyType) {
   const auto halves = HalfTensor({0x0001, 0x7BFF, 0xFC00, 0x8000, 0x3E00});
   EXPECT_EQ(Values<float>(Cast(halves, 5, "fp16_to_any")),
-            (std::vector<float>{0x1p-24f, 65504.0f, -std::numeric_limits<float>::infinity(),
-                                -0.0f, 1.5f}));
+            (std::vector<float>{0x1p-24f, 65504.0f, -std::numeric_limits<float>::infinity(), -0.0f,
+                                1.5f}));
   EXPECT_EQ(Values<bool>(Cast(halves, 0, "fp16_to_any")),
             (std::vector<bool>{true, true, true, false, true}));
   EXPECT_EQ(Values<uint16_t>(Cast(halves, 4, "fp16_to_any")),

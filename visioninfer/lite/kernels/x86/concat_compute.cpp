@@ -56,7 +56,7 @@ class ConcatCompute
     const DDimLite& out_dims = p.output->dims();
     Check(out_dims.size() == first.size() && out_dims[axis] == joined);
     for (int d = 0; d < rank; ++d) Check(d == axis || out_dims[d] == first[d]);
-    T* out = p.output->mutable_data<T>();
+    T* out = p.output->template mutable_data<T>();
     const int64_t num_concat = first.count(0, axis);
     const int64_t inner = first.count(axis + 1, rank);
     if (num_concat <= 0) return;
@@ -65,7 +65,7 @@ class ConcatCompute
       const int64_t bottom = in->dims()[axis];
       const size_t block = static_cast<size_t>(bottom * inner);
       if (block != 0) {
-        const T* src = in->data<T>();
+        const T* src = in->template data<T>();
         for (int64_t n = 0; n < num_concat; ++n) {
           std::memcpy(out + (n * joined + offset) * inner, src + n * bottom * inner,
                       block * sizeof(T));

@@ -57,14 +57,4 @@ void im2col_common(const TensorLite& im, const std::vector<int>& dilation,
 template <typename T>
 void im2col_sh1sw1dh1dw1ph1pw1(const TensorLite& im, TensorLite* col);
 
-// output[(n·channels + c)·size + s] = g(input[...] + bias[c]), g the
-// identity, relu, or relu clipped at 6; a NaN sum gives 0 in the clipped
-// forms. Input and output may be one array.
-void bias_add_broadcast(const float* input, const float* bias, float* output, int num, int channels,
-                        int size);
-void bias_add_relu_broadcast(const float* input, const float* bias, float* output, int num,
-                             int channels, int size);
-void bias_add_relu6_broadcast(const float* input, const float* bias, float* output, int num,
-                              int channels, int size);
-
 }  // namespace varsok::lite::x86::math

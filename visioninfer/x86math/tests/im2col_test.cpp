@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "visioninfer/x86math/conv_bias.h"
+
 namespace varsok::lite::x86::math {
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "rezizodivi/ocr_engine/util/mem_line.h"
 #include "rezizodivi/ocr_engine/util/ocr_log.h"
 
 namespace ocr_engine {
@@ -20,19 +20,7 @@ bool sameNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str
 }  // namespace
 
 bool ConfigParser::read_mem_line(const char*& cursor, long& remaining, char* dst, int capacity) {
-  if (remaining <= 0 || capacity < 2 || cursor == nullptr || dst == nullptr) return false;
-  const long n = std::min<long>(capacity - 1, remaining);
-  long length = n;
-  for (long i = 0; i < n; ++i)
-    if (cursor[i] == '\n' || cursor[i] == 0) {
-      length = i + 1;
-      break;
-    }
-  std::memcpy(dst, cursor, size_t(length));
-  dst[length] = 0;
-  cursor += length;
-  remaining -= length;
-  return true;
+  return read_line_units(cursor, remaining, dst, capacity);
 }
 
 std::string& ConfigParser::trim(std::string& s) {

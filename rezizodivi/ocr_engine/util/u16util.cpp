@@ -1,6 +1,6 @@
 #include "rezizodivi/ocr_engine/util/u16util.h"
 
-#include <algorithm>
+#include "rezizodivi/ocr_engine/util/mem_line.h"
 
 namespace u16util {
 namespace {
@@ -113,19 +113,7 @@ int trim(std::u16string& s, const std::u16string& chars) {
 }
 
 int read_mem_line(const char16_t*& cursor, long& remaining, char16_t* dst, int capacity) {
-  if (remaining <= 0 || capacity < 2 || cursor == nullptr || dst == nullptr) return 0;
-  const long n = std::min<long>(capacity - 1, remaining);
-  long length = n;
-  for (long i = 0; i < n; ++i)
-    if (cursor[i] == u'\n' || cursor[i] == 0) {
-      length = i + 1;
-      break;
-    }
-  std::copy(cursor, cursor + length, dst);
-  dst[length] = 0;
-  cursor += length;
-  remaining -= length;
-  return 1;
+  return ocr_engine::read_line_units(cursor, remaining, dst, capacity) ? 1 : 0;
 }
 
 bool split_string(const std::u16string& s, const std::u16string& sep, std::vector<std::u16string>* out) {

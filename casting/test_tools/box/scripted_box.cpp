@@ -190,6 +190,7 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     return;
   }
   reply(c, 200, "OK", "", {});
+  if (m.path == "/passth-reverse") confirmIfOwed();
 }
 
 void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {
@@ -235,6 +236,18 @@ void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {
   V out = V::dict();
   out.set("streams", V(V::Array{stream}));
   answer(out);
+  if (type == 97 && settings_.confirmStreams) {
+    confirmOwed_ = true;
+    confirmIfOwed();
+  }
+}
+
+void ScriptedBox::confirmIfOwed() {
+  // Owed until the sender has asked for the box's events.
+  if (confirmOwed_ &&
+      pushPassthrough(R"(L[[[[[{"manifestType":9,"handler":2}]]]]]LL[[[[[{"data":[{"ip":")" +
+                      settings_.host + R"(","status":1,"extra":0,"isNear":1}]}]]]]]L)"))
+    confirmOwed_ = false;
 }
 
 void ScriptedBox::reply(Connection& c, int status, const std::string& reason,

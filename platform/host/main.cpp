@@ -333,6 +333,9 @@ int main(int argc, char** argv) {
     if (startState) {
       devhost::ScenarioContext context{host, hostApi, windows,
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
+#ifdef VELACORD_HOST_CAST_BOX
+      if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
+#endif
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

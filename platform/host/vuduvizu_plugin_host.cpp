@@ -112,7 +112,7 @@ std::vector<std::string> CastCodeServerStandin::lookups() {
   return out;
 }
 
-vuduvizu_plugin::AudioDriver ScriptedAudioDriver::operations(
+vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(
     std::shared_ptr<ScriptedAudioDriver> driver) {
   vuduvizu_plugin::AudioDriver out;
   out.isInstalled = [driver] { return driver->installed.load(); };
@@ -165,7 +165,7 @@ void VuduvizuPluginHost::wire(EngineId engine) {
   wired.link = link;
   wired.registrar = std::make_unique<channels::PluginRegistrar>(link);
   wired.plugin = vuduvizu_plugin::VuduvizuPlugin::registerForWireless(*wired.registrar, facade_);
-  wired.plugin->setAudioDriver(ScriptedAudioDriver::operations(audioDriver_));
+  wired.plugin->setAudioDriver(scriptedAudioDriverOperations(audioDriver_));
   engines_.emplace(engine, std::move(wired));
 }
 

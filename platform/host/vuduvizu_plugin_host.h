@@ -15,6 +15,7 @@
 
 #include "platform/channels/plugin_registrar.h"
 #include "platform/dispatch/queue.h"
+#include "platform/host/casting_audio_driver.h"
 #include "platform/host/engine_id.h"
 #include "plugins/vuduvizu_plugin/vuduvizu_plugin.h"
 
@@ -74,13 +75,8 @@ class CastCodeServerStandin {
   std::vector<std::string> lookups_;  // on queue_
 };
 
-// The audio driver, scripted: installed or not, and whether an install works.
-struct ScriptedAudioDriver {
-  std::atomic<bool> installed{false};
-  std::atomic<bool> installWorks{true};
-  // The plugin's operations over `driver`, which they keep alive.
-  static vuduvizu_plugin::AudioDriver operations(std::shared_ptr<ScriptedAudioDriver> driver);
-};
+// The plugin's operations over the scripted driver, which they keep alive.
+vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(std::shared_ptr<ScriptedAudioDriver> driver);
 
 struct VuduvizuHostSettings {
   // The box behind the known code; no code: no cast-code server.

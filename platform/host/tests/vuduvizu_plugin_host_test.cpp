@@ -15,6 +15,9 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/cast_box_standin.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/window_events.h"
 #include "platform/input/testing/xvfb_server.h"
 #include "platform/service/scripted_service.h"
 
@@ -157,6 +160,27 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   // An engine that goes is unwired; its plugin no longer serves.
   host_->closeEngine(mainId);
   EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 1; }));
+}
+
+TEST_F(VuduvizuPluginHostTest, TheDriverScenariosSetWhatAnInstallAnswers) {
+  startPlugins({});
+  EXPECT_EQ(plugins_->castCodeServer(), nullptr) << "no box, no cast-code server";
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  HostApiService api(*host_);
+  WindowEvents windows(*host_, api);
+  WirelessEngine& e = connect("/WirelessFeMainPage");
+  const std::pair<const char*, int32_t> cases[] = {{"casting-driver-installed", 3},
+                                                   {"casting-driver-install-fails", 2}};
+  for (const auto& [name, answer] : cases) {
+    const HostScenario* scenario = scenarios.find(name);
+    ASSERT_NE(scenario, nullptr) << name;
+    ScenarioContext context{*host_, api, windows, nullptr};
+    EXPECT_THROW(scenario->setUp(context), std::runtime_error) << name << ": a host without casting";
+    context.castingAudioDriver = &plugins_->audioDriver();
+    scenario->setUp(context);
+    EXPECT_EQ(e.call("install_audio_drive").value, EncodableValue(answer)) << name;
+  }
 }
 
 TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {

@@ -279,7 +279,7 @@ void MqzTestBroker::OnResource(Session& s, const mqz_comm::MqzMsg& msg,
     // A resent upload gets the name of its first arrival.
     std::string& name = s.saved_names[msg.trans()];
     if (name.empty()) {
-      name = "res-" + std::to_string(++next_resource_);
+      name = resource_prefix_ + std::to_string(++next_resource_);
       resources_[name] = payload;
     }
     answer.mutable_stream()->set_name(name);

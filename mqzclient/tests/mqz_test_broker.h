@@ -41,6 +41,8 @@ class MqzTestBroker {
   void set_withhold_acks(bool on) { withhold_acks_ = on; }
   // Every acknowledgement goes out this many times.
   void set_ack_repeats(int n) { ack_repeats_ = n; }
+  // Uploads are named this prefix and a number ("res-" unless set).
+  void set_resource_prefix(const std::string& prefix) { resource_prefix_ = prefix; }
   // No answers to resource requests while set.
   void set_withhold_resource_answers(bool on) { withhold_resources_ = on; }
   // Every `every`th publication it numbers is left out at first; with `fill` it goes out on
@@ -91,6 +93,7 @@ class MqzTestBroker {
   int duplicates_ = 0;
   int selective_acks_ = 0;
   int next_resource_ = 0;
+  std::string resource_prefix_ = "res-";
   std::atomic<bool> withhold_acks_{false};
   std::atomic<int> ack_repeats_{1};
   std::atomic<bool> withhold_resources_{false};

@@ -87,6 +87,8 @@ struct Signal::Impl {
   std::mutex receiveLock;
   std::map<std::string, int64_t> requested;
   std::deque<Packet> received;
+  std::mutex handlerLock;
+  std::function<void()> documentRequested;
 
   bool hasTransport() const { return transport.load() != nullptr; }
   int64_t stamp() const { return batching ? batchTs.load() : util::unix_time_ms() + ntpDiff; }
@@ -237,6 +239,11 @@ void Signal::detachTransport() {
 }
 
 void Signal::setNtpDiff(int32_t ms) { impl_->ntpDiff = ms; }
+
+void Signal::setDocumentRequestHandler(std::function<void()> handler) {
+  std::lock_guard lock(impl_->handlerLock);
+  impl_->documentRequested = std::move(handler);
+}
 
 void Signal::startBatchSend() {
   impl_->batchTs = util::unix_time_ms() + impl_->ntpDiff;
@@ -390,9 +397,22 @@ void Signal::onReceive(const char* bytes, size_t length) {
       for (auto& item : *canvas.mutable_svg()) impl_->produce(std::move(item), now);
       break;
     }
-    case canvas_comm::CANVAS_TYPE_DOCUMENT_REQ:
-      logger::logE("<Signal>: OnReceive: unexpected message. type=%s.", "CANVAS_TYPE_DOCUMENT_REQ");
+    case canvas_comm::CANVAS_TYPE_DOCUMENT_REQ: {
+      // A request without items asks for the whole document: a participant that joins late
+      // would otherwise never see what was drawn before it came.
+      std::function<void()> handler;
+      {
+        std::lock_guard lock(impl_->handlerLock);
+        handler = impl_->documentRequested;
+      }
+      if (canvas.svg_size() == 0 && handler) {
+        logger::logW("<Signal>: OnReceive: document request.");
+        handler();
+      } else {
+        logger::logE("<Signal>: OnReceive: unexpected message. type=%s.", "CANVAS_TYPE_DOCUMENT_REQ");
+      }
       break;
+    }
     default:
       logger::logW("<Signal>: OnReceive: message. type=%s.", typeName(canvas.type()));
       break;

@@ -9,6 +9,7 @@
 // Without a transport the sends do nothing (as the table of each says). The sends are virtual
 // so that tests can record what the document model asks for.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -44,6 +45,9 @@ class Signal {
   void detachTransport();
   // Milliseconds added to the local clock for every message's time stamp.
   void setNtpDiff(int32_t ms);
+  // Called, on the receiving thread, when a participant asks for the whole document; the
+  // session answers it when it chairs the board.
+  void setDocumentRequestHandler(std::function<void()> handler);
 
   // Every operation until endBatchSend carries one time stamp and nothing leaves before it;
   // batches are not counted.

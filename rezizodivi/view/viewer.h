@@ -71,10 +71,11 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void onMouseEnter() override;
   void onMouseLeave() override;
 
-  // The content package: loaded from the host (0, or -1 leaving the board as it was), sent
+  // The content package: loaded from the host (0, or -1 leaving the board as it was; replacing
+  // removes every page first once the package is known to load), sent
   // whole by the master, asked for by a participant; received documents, pages and elements
   // (0, or -1 when the text is not XML).
-  int loadContent(const char* text, size_t length);
+  int loadContent(const char* text, size_t length, bool replacing = false);
   int synchronizeContent();
   int requestContent();
   int receiveContent(const std::string& text, UpdateMode mode);

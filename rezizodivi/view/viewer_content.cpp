@@ -38,7 +38,7 @@ std::string idOf(const SkDOM& xml, const SkDOMNode* node) {
 
 }  // namespace
 
-int Viewer::loadContent(const char* text, size_t length) {
+int Viewer::loadContent(const char* text, size_t length, bool replacing) {
   logger::logW("<Viewer>: will load content");
   SkDOM xml;
   const SkDOMNode* root = text ? xml.build(text, length) : nullptr;
@@ -59,6 +59,8 @@ int Viewer::loadContent(const char* text, size_t length) {
       return -1;
     }
   }
+  // Only a package that will load replaces the pages, so a bad one loses nothing.
+  if (replacing) clearContent();
   fPackage.parseAndSetAttribute(xml, root);
   std::string first;
   for (const SkDOMNode* child = xml.getFirstChild(root); child; child = xml.getNextSibling(child)) {

@@ -54,7 +54,10 @@ WriteResult writeWhole(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int Viewer::exportContent(const std::string& path) {
-  const std::string text = SVGSerializer().serializePackage2XML(fPackage, allDocuments());
+  // The file holds its images, so that it opens without the server.
+  SVGSerializer serializer;
+  serializer.embedImageData = true;
+  const std::string text = serializer.serializePackage2XML(fPackage, allDocuments());
   switch (writeWhole(path, text.data(), text.size())) {
     case WriteResult::kWritten:
       return 0;

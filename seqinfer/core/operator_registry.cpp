@@ -16,6 +16,8 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/encoder_ops.h"
 #include "seqinfer/mobile/operators/frontend_ops.h"
+#include "seqinfer/mobile/operators/fft_ops.h"
+#include "seqinfer/mobile/operators/label_ops.h"
 #include "seqinfer/mobile/operators/generator_ops.h"
 #include "seqinfer/mobile/operators/history_ops.h"
 #include "seqinfer/mobile/operators/image_ops.h"
@@ -112,7 +114,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"restore_nms", create_restore_nms_op},
       // attention decoders
       {"decoder", create_decoder_op},
-      {"decoder_v2", nullptr},
+      {"decoder_v2", create_decoder_v2_op},
       {"las_decoder", create_las_decoder_op},
       {"las_decoder_v2", create_las_decoder_v2_op},
       {"las_decoder_v3", create_las_decoder_v3_op},
@@ -123,8 +125,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"align_ctc_peak", create_align_ctc_peak_op},
       {"apply_doa_feat", create_apply_doa_feat_op},
       {"audio_conv", create_audio_conv_op},
-      {"audio_roi_pool", nullptr},
-      {"audio_splice", nullptr},
+      {"audio_roi_pool", create_audio_roi_pool_op},
+      {"audio_splice", create_audio_splice_op},
       {"class_full", create_class_full_op},
       {"class_softmax", create_class_softmax_op},
       {"class_softmax_out_two", create_class_softmax_out_two_op},
@@ -134,27 +136,27 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"complex_image_conv", create_complex_image_conv_op},
       {"complex_linear", create_complex_linear_op},
       {"conformer_encoder", create_conformer_encoder_op},
-      {"conformer_encoder_v5", nullptr},
+      {"conformer_encoder_v5", create_conformer_encoder_v5_op},
       {"context_conv", create_context_conv_op},
       {"context", create_context_op},
       {"embed_bert", nullptr},
       {"embed_bert_v2", nullptr},
       {"encoder_bert", nullptr},
-      {"encoder_block", nullptr},
+      {"encoder_block", create_encoder_block_op},
       {"encoder_block_v2", nullptr},
       {"encoder_encoding", nullptr},
-      {"fbank", nullptr},
-      {"float_as_complex", nullptr},
-      {"sentence_embedding", nullptr},
+      {"fbank", create_fbank_op},
+      {"float_as_complex", create_float_as_complex_op},
+      {"sentence_embedding", create_sentence_embedding_op},
       {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models
-      {"crf", nullptr},
+      {"crf", create_crf_op},
       {"fclassify_transformer_decoder", nullptr},
-      {"poi_lm_threshold_combine", nullptr},
+      {"poi_lm_threshold_combine", create_poi_lm_threshold_combine_op},
       {"punc_transformer_decoder", nullptr},
       {"punc_transformer_decoder_v2", nullptr},
       {"rnnlm_decoder", nullptr},
-      {"transformer_decoder", nullptr},
+      {"transformer_decoder", create_transformer_decoder_op},
       {"transformer_decoder_v1", nullptr},
       {"transformer_decoder_v2", nullptr},
       {"transformer_decoder_v2_stream", nullptr},
@@ -175,9 +177,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"duration_to_score", nullptr},
       {"duration_to_se", nullptr},
       {"fft_fclp", nullptr},
-      {"fft", nullptr},
+      {"fft", create_fft_op},
       {"gst_attention", nullptr},
-      {"ifft", nullptr},
+      {"ifft", create_ifft_op},
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", nullptr},
       {"melrnn", nullptr},

@@ -122,7 +122,19 @@ const char* const kKeys[] = {"add_bias",
                              "class_full",
                              "class_softmax",
                              "class_softmax_out_two",
-                             "context_conv"};
+                             "context_conv",
+                             "decoder_v2",
+                             "conformer_encoder_v5",
+                             "audio_roi_pool",
+                             "audio_splice",
+                             "encoder_block",
+                             "fft",
+                             "ifft",
+                             "fbank",
+                             "float_as_complex",
+                             "crf",
+                             "poi_lm_threshold_combine",
+                             "sentence_embedding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -403,6 +415,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(
         seqinfer_test::AttrSpec::Str("data_type", in.next() % 2 ? "complex64" : "float32"));
   }
+  if (key == "audio_roi_pool") {
+    const char* const pools[] = {"avg", "max", "sum"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("group_size", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("pool_type", pools[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  }
+  if (key == "audio_splice") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("left_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 2));
+  }
+  if (key == "fft" || key == "ifft") {
+    const int32_t sizes_of_n[] = {-1, 2, 4, 6, 8, 12, 16, 0};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", sizes_of_n[in.next() % 8]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channels", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("shift", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("window", in.next() % 9));
+    const uint8_t flags = in.next();
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_hamming", flags & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_librosa", (flags >> 1) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_periodic", (flags >> 2) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("input_norm", (flags >> 3) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_wpe", (flags >> 4) & 1));
+  }
+  if (key == "fbank") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", in.next() % 18 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_filters", in.next() % 12 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("low_freq", in.next() % 3 * 100));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hi_freq", in.next() % 5 * 2000));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("sample_freq", in.next() % 3 * 8000));
+    const uint8_t flags = in.next();
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_log_fbank", flags & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_power", (flags >> 1) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("htk_mode", (flags >> 2) & 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mel_filter", flags & 8 ? "tts" : "score"));
+  }
+  if (key == "poi_lm_threshold_combine") {
+    const char* const ops[] = {"add", "minus", "mul", "div", "pow"};
+    attrs.push_back(seqinfer_test::AttrSpec::Float("threshold", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("higher_alpha", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("lower_alpha", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("op_type", ops[in.next() % 5]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("start_index", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("end_index", in.next() % 6 - 1));
+    attrs.push_back(
+        seqinfer_test::AttrSpec::Str("mode_type", in.next() % 2 ? "version2" : "version1"));
+  }
+  if (key == "sentence_embedding") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 4 - 1));
+  }
+  if (key == "encoder_block")
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;
   std::vector<bool> complex(inputs);
@@ -422,6 +487,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
+  // The splice takes its frame width from the shape the model declares.
+  const std::vector<int32_t> x_dims =
+      key == "audio_splice" ? std::vector<int32_t>{1, in.next() % 4} : std::vector<int32_t>{1};
+
   seqinfer_test::ModelWriter w;
   // Buffers with data come first; the others are numbered after them.
   int32_t kept = 0;
@@ -440,7 +509,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ids.push_back(w.add_tensor(name, const_dims[i], type, data_index++));
     } else {
       w.add_empty_buffer();
-      ids.push_back(w.add_tensor(name, {1}, type, kept + empty_index++));
+      ids.push_back(w.add_tensor(name, i == 0 ? x_dims : std::vector<int32_t>{1}, type,
+                                 kept + empty_index++));
       fed.push_back(i);
     }
   }

@@ -86,8 +86,15 @@ bool TransformerGraph::decode(const int32_t* labels, void* const* in_refs, void*
   KESTO_CHECK(_io_buffer.back()->ptr() != nullptr, false);
   _workspace->commit();
   KESTO_CHECK(_workspace->size() == 0 || _workspace->ptr() != nullptr, false);
+  // A refused step leaves the slots the handles of the last step point to
+  // as they were.
+  int32_t kept[kMaxBeams];
+  std::memcpy(kept, _state_slots, sizeof kept);
   if (_decode_step != 0) std::memcpy(_state_slots, staged, sizeof(int32_t) * n);
-  if (!_decoder->run()) return false;
+  if (!_decoder->run()) {
+    std::memcpy(_state_slots, kept, sizeof kept);
+    return false;
+  }
   for (int32_t i = 0; i < n; ++i) {
     _state_slots[i] = i;
     out_refs[i] = &_state_slots[i];

@@ -147,4 +147,66 @@ LasModelParts las_model_parts(const LasShape& s) {
   return p;
 }
 
+std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p) {
+  ModelWriter w;
+  for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
+  for (const auto& v : p.encoder_weights) w.add_inline_buffer(float_bytes(v));
+  const auto kept = static_cast<int32_t>(p.weights.size() + p.encoder_weights.size());
+  // The decoder's output takes the last buffer, which the decoder commits.
+  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
+  std::vector<int32_t> decoder;
+  const int x = w.add_tensor("x", {1, p.enc}, 1, kept);
+  const int e = w.add_tensor("e", {1, p.enc}, 1, kept + 1);
+  const int scores = w.add_tensor("scores", {1, 1}, 1, kept + 2);
+  decoder.push_back(e);
+  for (size_t i = 0; i < p.weights.size(); ++i)
+    decoder.push_back(
+        w.add_tensor("w" + std::to_string(i + 1), p.dims[i], 1, static_cast<int32_t>(i)));
+  if (p.encoder_weights.empty()) {
+    w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  } else {
+    std::vector<int32_t> encoder = {x};
+    for (size_t i = 0; i < p.encoder_weights.size(); ++i)
+      encoder.push_back(w.add_tensor("v" + std::to_string(i + 1), p.encoder_dims[i], 1,
+                                     static_cast<int32_t>(p.weights.size() + i)));
+    w.add_operator("enc", "encoder_block", encoder, {e}, 0, {AttrSpec::Str("mode", "stream")});
+  }
+  w.add_operator("dec", "transformer_decoder", decoder, {scores}, 0, p.attrs);
+  for (const auto& a : p.model_attrs) w.add_model_attribute(a);
+  w.set_inputs({x});
+  w.set_outputs({e});
+  return w.build();
+}
+
+TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape& s) {
+  const int32_t H = s.hidden;
+  TransformerDecoderParts p;
+  p.enc = s.enc;
+  p.attrs = {AttrSpec::Int("num_blocks", s.blocks), AttrSpec::Int("cos", s.cos),
+             AttrSpec::Int("package_size", s.package),
+             AttrSpec::Int("downsample_step", s.downsample)};
+  p.model_attrs = {AttrSpec::Int("num_heads", s.heads)};
+  p.dims = {{H, s.vocab}};
+  for (int32_t b = 0; b < s.blocks; ++b)
+    p.dims.insert(p.dims.end(), {{H, 3 * H}, {3 * H}, {H, H}, {H},     {H},         {H},
+                                 {H, H},     {H},     {s.enc, 2 * H}, {2 * H}, {H, H},
+                                 {H},        {H},     {H},     {H, 4 * H}, {4 * H},
+                                 {H, 4 * H}, {4 * H}, {4 * H, H}, {H}, {H}, {H}});
+  int64_t seed = 0;
+  for (size_t i = 0; i < p.dims.size(); ++i) {
+    int64_t n = 1;
+    for (int32_t d : p.dims[i]) n *= d;
+    std::vector<float> v(n);
+    const bool matrix = p.dims[i].size() == 2;
+    // Layer-norm gains sit at offsets 4, 12 and 20 of every block.
+    const int64_t k = i == 0 ? -1 : (static_cast<int64_t>(i) - 1) % 22;
+    const float base = k == 4 || k == 12 || k == 20 ? 1.0f : 0.0f;
+    const float amplitude =
+        matrix ? 1.5f / std::sqrt(static_cast<float>(p.dims[i][0])) : 0.2f;
+    for (auto& e : v) e = base + amplitude * std::sin(0.41f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+  return p;
+}
+
 }  // namespace seqinfer_test

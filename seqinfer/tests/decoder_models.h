@@ -49,4 +49,26 @@ struct LasShape {
 };
 LasModelParts las_model_parts(const LasShape& s);
 
+// A streamed translation model: x [T, enc] -> scale 1 (or, with encoder
+// weights, a streamed encoder_block) -> the cached encoder output "e" ->
+// transformer_decoder (inputs 1 to 1 + 22 blocks) -> "scores".
+struct TransformerDecoderParts {
+  int32_t enc = 0;
+  std::vector<std::vector<float>> encoder_weights;  // encoder_block inputs 1 to 14
+  std::vector<std::vector<int32_t>> encoder_dims;
+  std::vector<std::vector<float>> weights;  // decoder inputs 1 on, in order
+  std::vector<std::vector<int32_t>> dims;
+  std::vector<AttrSpec> attrs;        // of the decoder node
+  std::vector<AttrSpec> model_attrs;  // "num_heads"
+};
+std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p);
+
+// Widths of a translation decoder whose weights come from a fixed sequence,
+// for the fuzzers and benchmarks.
+struct TransformerDecoderShape {
+  int32_t enc = 5, hidden = 8, heads = 2, blocks = 2, vocab = 7, cos = 4, package = 4,
+          downsample = 2;
+};
+TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape& s);
+
 }  // namespace seqinfer_test

@@ -1521,6 +1521,151 @@ def conformer_cases(rng):
     return lines
 
 
+CONFORMER_V5_FF0 = ["ff0_ln_s0", "ff0_ln_b0", "ff0_w0", "ff0_b0", "ff0_w1", "ff0_b1"]
+CONFORMER_V5_CONV = ["conv_ln_s0", "conv_ln_b0", "conv_w0", "conv_b0", "conv_w1", "conv_b1",
+                     "conv_norm_s1", "conv_norm_b1", "conv_w2", "conv_b2"]
+CONFORMER_V5_SELF = ["self_ln_s0", "self_ln_b0", "self_w_qkv", "self_b_qkv", "self_w", "self_b_qu",
+                     "self_b_qv", "self_w_linear", "self_b_linear"]
+CONFORMER_V5_FF1 = ["ff1_ln_s0", "ff1_ln_b0", "ff1_w0", "ff1_b0", "ff1_w1", "ff1_b1", "out_scale",
+                    "out_bias"]
+
+
+class ConformerV5:
+    """The block with widths per module: ReLU feed-forwards scaled by
+    `scale`, the gated depthwise convolution before the optional attention,
+    a per-channel affine after the depthwise taps, and streaming through a
+    convolution context of lpad + rpad rows and a residual context of rpad
+    rows of x1."""
+
+    def __init__(self, rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale):
+        self.D, self.C, self.Hd, self.lpad, self.rpad = D, C, Hd, lpad, rpad
+        self.mha, self.norm, self.heads, self.scale = mha, norm, heads, scale
+        K = lpad + rpad + 1
+        shapes = {"ff0_w0": (D, F0), "ff0_b0": (F0,), "ff0_w1": (F0, D), "conv_w0": (D, 2 * C),
+                  "conv_b0": (2 * C,), "conv_w1": (C * K,), "conv_b1": (C,),
+                  "conv_norm_s1": (C,), "conv_norm_b1": (C,), "conv_w2": (C, D),
+                  "self_w_qkv": (D, 3 * Hd), "self_b_qkv": (3 * Hd,), "self_w": (Hd, Hd),
+                  "self_b_qu": (Hd,), "self_b_qv": (Hd,), "self_w_linear": (Hd, D),
+                  "ff1_w0": (D, F1), "ff1_b0": (F1,), "ff1_w1": (F1, D)}
+        self.names = CONFORMER_V5_FF0 + CONFORMER_V5_CONV + (CONFORMER_V5_SELF if mha else []) + \
+            CONFORMER_V5_FF1
+        self.p = {}
+        for n in self.names:
+            shape = shapes.get(n, (D,))
+            if n.endswith("_s0") or n.endswith("_s1") or n == "out_scale":
+                self.p[n] = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                self.p[n] = rand32(rng, shape, 1.0 / math.sqrt(shape[0]))
+            else:
+                self.p[n] = rand32(rng, shape, 0.3)
+
+    def ff(self, v, k):
+        p = self.p
+        h = np.maximum(ln_rows(v, p["ff%d_ln_s0" % k], p["ff%d_ln_b0" % k]) @ p["ff%d_w0" % k] +
+                       p["ff%d_b0" % k], 0)
+        return v + self.scale * (h @ p["ff%d_w1" % k] + p["ff%d_b1" % k])
+
+    def gated(self, x1):
+        p, C = self.p, self.C
+        g = ln_rows(x1, p["conv_ln_s0"], p["conv_ln_b0"]) @ p["conv_w0"] + p["conv_b0"]
+        return g[:, :C] * sigmoid(g[:, C:])
+
+    def after_conv(self, padded, r, pos):
+        """Depthwise taps over the padded rows (R = len(r)), then the rest of
+        the block on the R rows."""
+        p, C, K = self.p, self.C, self.lpad + self.rpad + 1
+        R = len(r)
+        w = p["conv_w1"].reshape(C, K)
+        y = np.array([[padded[t:t + K, ch] @ w[ch] for ch in range(C)] for t in range(R)])
+        y = y.reshape(R, C) + p["conv_b1"]
+        if self.norm == "batch_norm":
+            y = y * p["conv_norm_s1"] + p["conv_norm_b1"]
+        y = y * sigmoid(y)
+        x2 = r + y @ p["conv_w2"] + p["conv_b2"]
+        x3 = x2
+        if self.mha and R:
+            Hd, heads = self.Hd, self.heads
+            qkv = ln_rows(x2, p["self_ln_s0"], p["self_ln_b0"]) @ p["self_w_qkv"] + p["self_b_qkv"]
+            q, k, v = qkv[:, :Hd], qkv[:, Hd:2 * Hd], qkv[:, 2 * Hd:]
+            pe = pos @ p["self_w"]
+            P = len(pos)
+            qu, qv = q + p["self_b_qu"], q + p["self_b_qv"]
+            dk = Hd // heads
+            ctx = np.zeros((R, Hd))
+            for h in range(heads):
+                c = slice(h * dk, (h + 1) * dk)
+                cs = qu[:, c] @ k[:, c].T
+                ps = qv[:, c] @ pe[:, c].T
+                buf = np.concatenate([np.zeros((R, 1)), ps], axis=1).ravel()
+                pr = np.array([[buf[R + i * P + j] for j in range(R)] for i in range(R)])
+                ctx[:, c] = softmax_rows((cs + pr) / math.sqrt(dk)) @ v[:, c]
+            x3 = x2 + ctx @ p["self_w_linear"] + p["self_b_linear"]
+        x4 = self.ff(x3, 1) if R else x3
+        return ln_rows(x4, p["out_scale"], p["out_bias"]) if R else np.zeros((0, self.D))
+
+    def whole(self, x, pos):
+        x1 = self.ff(x, 0)
+        u = self.gated(x1)
+        padded = np.concatenate([np.zeros((self.lpad, self.C)), u, np.zeros((self.rpad, self.C))])
+        return self.after_conv(padded, x1, pos)
+
+    def stream(self, x, chunks, pos):
+        """Blocks START, MIDDLE ..., END: the rows each delivers."""
+        lpad, rpad, C = self.lpad, self.rpad, self.C
+        conv_ctx, res_ctx, at, out = None, None, 0, []
+        for b, n in enumerate(chunks):
+            last = b == len(chunks) - 1
+            x1 = self.ff(x[at:at + n], 0)
+            at += n
+            u = self.gated(x1)
+            if b == 0:
+                padded = np.concatenate([np.zeros((lpad, C)), u])
+                R = n - rpad
+                r = x1[:R]
+                both = x1
+            else:
+                padded = np.concatenate([conv_ctx, u])
+                both = np.concatenate([res_ctx, x1])
+                R = n + (rpad if last else 0)
+                if last:
+                    padded = np.concatenate([padded, np.zeros((rpad, C))])
+                r = both[:R]
+            conv_ctx = padded[len(padded) - (lpad + rpad):]
+            res_ctx = both[len(both) - rpad:]
+            out.append(self.after_conv(padded, r, pos))
+        return out
+
+
+def conformer_v5_cases(rng):
+    lines = []
+    for name, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale, T, P, chunks in (
+            ("attention_two_heads", 6, 10, 4, 8, 4, 2, 1, True, "batch_norm", 2, 0.5, 5, 9, None),
+            ("one_frame_no_norm", 4, 6, 3, 5, 6, 0, 0, True, "none", 3, 0.7, 1, 1, None),
+            ("conv_only_streamed", 5, 7, 3, 6, 0, 2, 2, False, "batch_norm", 1, 0.5, 12, 0,
+             (5, 4, 3)),
+            ("conv_only_uneven_pads", 5, 7, 3, 6, 0, 1, 3, False, "batch_norm", 1, 0.5, 11, 0,
+             (4, 5, 2)),
+            ("attention_streamed", 6, 8, 4, 7, 4, 1, 1, True, "batch_norm", 2, 0.5, 10, 19,
+             (4, 3, 3))):
+        m = ConformerV5(rng, D, F0, C, F1, Hd, lpad, rpad, mha, norm, heads, scale)
+        x = rand32(rng, (T, D))
+        pos = rand32(rng, (P, Hd)) if mha else np.zeros((0, 0))
+        arrays = {"D": D, "C": C, "Hd": Hd, "lpad": lpad, "rpad": rpad, "mha": int(mha),
+                  "norm": int(norm == "batch_norm"), "heads": heads, "scale": scale, "T": T,
+                  "P": P, "x": x, "pos": pos if mha else [0], "inputs": len(m.names),
+                  "whole": m.whole(x, pos)}
+        if chunks:
+            arrays["chunks"] = chunks
+            for k, o in enumerate(m.stream(x, chunks, pos)):
+                arrays["rows%d" % k] = o if len(o) else [0]
+                arrays["R%d" % k] = len(o)
+        for i, n in enumerate(m.names):
+            arrays["in%d" % (i + 1)] = m.p[n]
+            arrays["in%d_dims" % (i + 1)] = m.p[n].shape
+        lines.append(record("conformer_v5", name, **arrays))
+    return lines
+
+
 # --- attention decoder (beam search) -----------------------------------------
 
 DECODER_BLOCK = ["w_query_self", "bias_query_self", "w_linear_self", "bias_linear_self",
@@ -1750,6 +1895,510 @@ def decoder_cases():
     return lines
 
 
+DECODER_V2_BLOCK = ["w_glu_0", "bias_w_glu_0", "v_glu_0", "bias_v_glu_0", "w_ff_0", "bias_w_ff_0",
+                    "scale_ff_0", "bias_ff_0", "w_qkv", "bias_qkv", "w_linear_self",
+                    "bias_linear_self", "scale_self", "bias_self", "w_q", "bias_q", "w_kv",
+                    "bias_kv", "w_linear_van", "bias_linear_van", "scale_van", "bias_van",
+                    "w_glu_1", "bias_w_glu_1", "v_glu_1", "bias_v_glu_1", "w_ff_1",
+                    "bias_w_ff_1", "scale_ff_1", "bias_ff_1"]
+
+
+class DecoderV2:
+    """The whole-utterance beam decoder with feed-forward modules before and
+    after the attentions (gated linear units or swish), fused projections,
+    start symbol 2, end symbol 3 and the length penalty exponent 1.6."""
+
+    def __init__(self, rng, H, M, N, V, E, F0, F1, glu):
+        self.H, self.M, self.N, self.V, self.E, self.glu = H, M, N, V, E, glu
+        self.names = [n for n in DECODER_V2_BLOCK if glu or "v_glu" not in n]
+        shapes = {"w_glu_0": (H, F0), "bias_w_glu_0": (F0,), "v_glu_0": (H, F0),
+                  "bias_v_glu_0": (F0,), "w_ff_0": (F0, H), "w_qkv": (H, 3 * H),
+                  "bias_qkv": (3 * H,), "w_linear_self": (H, H), "w_q": (H, H),
+                  "w_kv": (E, 2 * H), "bias_kv": (2 * H,), "w_linear_van": (H, H),
+                  "w_glu_1": (H, F1), "bias_w_glu_1": (F1,), "v_glu_1": (H, F1),
+                  "bias_v_glu_1": (F1,), "w_ff_1": (F1, H)}
+        self.emb = rand32(rng, (H, V), 0.8)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in self.names:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.3)
+            self.blocks.append(b)
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in self.names]
+        return out
+
+    def attend(self, q, keys, values):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = softmax_rows((q[c] / math.sqrt(d)) @ keys[:, c].T)
+            out[c] = w @ values[:, c]
+        return out
+
+    def step(self, enc, token, s, cache):
+        """One slot's step: log-probabilities and the new (key, value) row
+        of every block; cache[b] lists the earlier rows."""
+        H = self.H
+        half = H // 2
+        inc = math.log(100000.0) / (half - 1) if half > 1 else 0.0
+        x = self.emb[:, token] * math.sqrt(H)
+        x = x.copy()
+        for j in range(half):
+            a = s * math.exp(-j * inc)
+            x[j] += math.sin(a)
+            x[half + j] += math.cos(a)
+        new = []
+        for i, b in enumerate(self.blocks):
+            def ff(v, k):
+                t1 = v @ b["w_glu_%d" % k] + b["bias_w_glu_%d" % k]
+                gate = v @ b["v_glu_%d" % k] + b["bias_v_glu_%d" % k] if self.glu else t1
+                return (t1 * sigmoid(gate)) @ b["w_ff_%d" % k] + b["bias_w_ff_%d" % k]
+            x = ln_rows(x + 0.5 * ff(x, 0), b["scale_ff_0"], b["bias_ff_0"])
+            qkv = x @ b["w_qkv"] + b["bias_qkv"]
+            keys = np.array([r[0] for r in cache[i]] + [qkv[H:2 * H]])
+            values = np.array([r[1] for r in cache[i]] + [qkv[2 * H:]])
+            new.append((qkv[H:2 * H], qkv[2 * H:]))
+            a = self.attend(qkv[:H], keys, values)
+            x = ln_rows(x + a @ b["w_linear_self"] + b["bias_linear_self"], b["scale_self"],
+                        b["bias_self"])
+            P = enc @ b["w_kv"] + b["bias_kv"]
+            e = self.attend(x @ b["w_q"] + b["bias_q"], P[:, :H], P[:, H:])
+            x = ln_rows(x + e @ b["w_linear_van"] + b["bias_linear_van"], b["scale_van"],
+                        b["bias_van"])
+            x = ln_rows(x + 0.5 * ff(x, 1), b["scale_ff_1"], b["bias_ff_1"])
+        return np.log(softmax_rows(x @ self.emb)), new
+
+    def decode(self, enc, B, max_len):
+        """The run: the delivered ids, the first step at which every slot had
+        ended (or max_len) and the smallest gap of any choice made."""
+        tokens, scores, lengths = [2] * B, [0.0] + [-1e10] * (B - 1), [0] * B
+        caches = [[[] for _ in range(self.N)] for _ in range(B)]
+        tok_hist, par_hist, gap, s = [], [], 1.0, 0
+        while s < max_len and not all(t == 3 for t in tokens):
+            outs = [self.step(enc, tokens[c], s, caches[c]) for c in range(B)]
+            tok_hist.append(list(tokens))
+            ids, vals = [], []
+            for c in range(B):
+                order, top = top_k(list(outs[c][0]), B + 1)
+                if tokens[c] == 3:
+                    order, top = [3] * B, [0.0] + [-1e10] * (B - 1)
+                else:
+                    gap = min(gap, top[B - 1] - top[B])
+                ids += order[:B]
+                vals += [v + scores[c] for v in top[:B]]
+            sel, best = top_k(vals, B + 1)
+            gap = min([gap] + [best[j] - best[j + 1] for j in range(B) if best[j + 1] > -1e9])
+            sel = sel[:B]
+            parents = [m // B for m in sel]
+            tokens = [ids[m] for m in sel]
+            scores = [vals[m] for m in sel]
+            lengths = [lengths[p] + (ids[m] != 3) for p, m in zip(parents, sel)]
+            caches = [[caches[p][k] + [outs[p][1][k]] for k in range(self.N)] for p in parents]
+            par_hist.append(parents)
+            s += 1
+        pen = [scores[c] / ((lengths[c] + 6) / 6.0) ** 1.6 for c in range(B)]
+        order, top = top_k(pen, 2)
+        gap = min(gap, top[0] - top[1]) if top[1] > -1e9 else gap
+        best = order[0]
+        L = min(max(lengths), max_len - 1)
+        out = [0] * max_len
+        a = par_hist[L][best]
+        for u in range(L, 0, -1):
+            out[u - 1] = tok_hist[u][a]
+            a = par_hist[u - 1][a]
+        return out[:min(lengths[best], max_len - 1)], out[:L], s, gap
+
+
+def decoder_v2_cases():
+    lines = []
+    # Redrawn until every choice wins by a margin single precision keeps and
+    # the hypothesis shows what the case is for.
+    for name, H, M, N, V, E, F0, F1, glu, B, scale, T, want in (
+            ("glu_beam3", 8, 2, 2, 9, 6, 12, 10, True, 3, 1, 7,
+             lambda ids, steps: len(ids) >= 2 and steps < 7 and len(set(ids)) >= 2),
+            ("swish_beam2", 6, 3, 1, 7, 5, 8, 6, False, 2, 2, 4,
+             lambda ids, steps: len(ids) >= 2 and len(set(ids)) >= 2),
+            ("narrow_never_ends", 3, 1, 1, 6, 4, 4, 4, True, 2, 1, 5,
+             lambda ids, steps: steps == 5 and len(ids) == 4)):
+        for seed in range(900, 4000):
+            rng = np.random.default_rng(seed)
+            m = DecoderV2(rng, H, M, N, V, E, F0, F1, glu)
+            enc = rand32(rng, (T, E))
+            ids, rows, steps, gap = m.decode(enc, B, scale * T)
+            if gap > 2e-3 and want(ids, steps):
+                break
+        else:
+            raise RuntimeError(name)
+        arrays = {"H": H, "M": M, "N": N, "V": V, "E": E, "B": B, "glu": int(glu),
+                  "scale": scale, "T": T, "enc": enc, "L": len(ids),
+                  "ids": ids if ids else [-1], "rows": rows if rows else [-1],
+                  "inputs": len(m.inputs())}
+        for i, (n, v) in enumerate(m.inputs()):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("decoder_v2", name, **arrays))
+    return lines
+
+
+TRANSFORMER_BLOCK = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear",
+                     "scale_self", "b_self", "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv",
+                     "w_van_linear", "bias_van_linear", "scale_van", "b_van", "w_glu",
+                     "bias_w_glu", "v_glu", "bias_v_glu", "w_ff", "bias_w_ff", "scale_ff",
+                     "bias_ff"]
+
+
+class TransformerStepDecoder:
+    """The step decoder of streamed translation: the caller's tokens and
+    parents per step; chunk token `cos` widens the visible frames by one
+    package, is masked out of later self-attention, does not count as a
+    position and keeps the block-0 row of the step before."""
+
+    def __init__(self, rng, H, M, N, V, D, cos, package, downsample):
+        self.H, self.M, self.N, self.V = H, M, N, V
+        self.cos, self.package, self.downsample = cos, package, downsample
+        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_self_linear": (H, H),
+                  "w_van_q": (H, H), "w_van_kv": (D, 2 * H), "bias_van_kv": (2 * H,),
+                  "w_van_linear": (H, H), "w_glu": (H, 4 * H), "bias_w_glu": (4 * H,),
+                  "v_glu": (H, 4 * H), "bias_v_glu": (4 * H,), "w_ff": (4 * H, H)}
+        self.emb = rand32(rng, (H, V), 0.8)
+        self.blocks = []
+        for _ in range(N):
+            b = {}
+            for n in TRANSFORMER_BLOCK:
+                shape = shapes.get(n, (H,))
+                if n.startswith("scale"):
+                    b[n] = 1 + rand32(rng, shape, 0.1)
+                elif len(shape) == 2:
+                    b[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+                else:
+                    b[n] = rand32(rng, shape, 0.3)
+            self.blocks.append(b)
+        self.hyps = []
+
+    def inputs(self):
+        out = [("w_embedding", self.emb)]
+        for b in self.blocks:
+            out += [(n, b[n]) for n in TRANSFORMER_BLOCK]
+        return out
+
+    def attend(self, q, keys, values, masked):
+        d = self.H // self.M
+        out = np.zeros(self.H)
+        for h in range(self.M):
+            c = slice(h * d, (h + 1) * d)
+            w = (q[c] / math.sqrt(d)) @ keys[:, c].T + np.where(masked, -1e9, 0.0)
+            out[c] = softmax_rows(w) @ values[:, c]
+        return out
+
+    def step(self, s, tokens, parents, enc):
+        H = self.H
+        if s > 0:
+            self.hyps = [{"hist": list(self.hyps[p]["hist"]),
+                          "cache": [list(c) for c in self.hyps[p]["cache"]],
+                          "chunk": self.hyps[p]["chunk"]} for p in parents]
+        else:
+            self.hyps = [{"hist": [], "cache": [[] for _ in range(self.N)], "chunk": None}
+                         for _ in tokens]
+        out = []
+        half = H // 2
+        inc = 11.512925 / (half - 1) if half > 1 else 0.0
+        for h, tok in enumerate(tokens):
+            hy = self.hyps[h]
+            hy["hist"].append(tok)
+            k = hy["hist"].count(self.cos)
+            masked = np.array([t < s and v == self.cos for t, v in enumerate(hy["hist"])])
+            pos = s - k
+            visible = -(-(k + 1) * self.package // self.downsample)
+            x = self.emb[:, tok] * math.sqrt(H)
+            x = x.copy()
+            for i in range(half):
+                a = pos * math.exp(-i * inc)
+                x[i] += math.sin(a)
+                x[half + i] += math.cos(a)
+            for i, b in enumerate(self.blocks):
+                qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+                hy["cache"][i].append((qkv[H:2 * H], qkv[2 * H:]))
+                keys = np.array([r[0] for r in hy["cache"][i]])
+                values = np.array([r[1] for r in hy["cache"][i]])
+                a = self.attend(qkv[:H], keys, values, masked)
+                y = ln_rows(x + a @ b["w_self_linear"] + b["bias_self_linear"], b["scale_self"],
+                            b["b_self"])
+                if i == 0:
+                    if s > 0 and tok == self.cos:
+                        y = hy["chunk"]
+                    hy["chunk"] = y
+                kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+                e = self.attend(y @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:],
+                                np.arange(len(enc)) >= visible)
+                z = ln_rows(y + e @ b["w_van_linear"] + b["bias_van_linear"], b["scale_van"],
+                            b["b_van"])
+                g = (z @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(z @ b["v_glu"] + b["bias_v_glu"])
+                x = ln_rows(z + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+            out.append(np.log(softmax_rows(x @ self.emb)))
+        return np.array(out)
+
+
+def transformer_step_cases(rng):
+    # Frames arrive 3, then 4 more before step 2, then none; chunk token 4,
+    # packages of 4 input frames, 2 input frames an encoder frame: a
+    # hypothesis with k closed chunks sees 2 (k + 1) frames.
+    H, M, N, V, D, cos, package, down = 8, 2, 2, 7, 5, 4, 4, 2
+    m = TransformerStepDecoder(rng, H, M, N, V, D, cos, package, down)
+    enc = rand32(rng, (7, D))
+    steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
+             (7, [6, 4], [2, 0])]
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "cos": cos, "package": package,
+              "down": down, "enc": enc, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (frames, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc[:frames])
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines = [record("transformer_step", "chunks", **arrays)]
+    # The same steps behind a streamed encoder layer of width 4: chunks of
+    # 3 and 4 frames encode as the whole stream does.
+    E, F = 4, 8
+    m = TransformerStepDecoder(rng, H, M, 1, V, E, cos, package, down)
+    p = encoder_block_params(rng, E, F)
+    x = rand32(rng, (7, E))
+    enc = encoder_block_ref(x, p, M, True)
+    arrays = {"H": H, "M": M, "N": 1, "V": V, "D": E, "cos": cos, "package": package,
+              "down": down, "enc": x, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (frames, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc[:frames])
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    for i, n in enumerate(ENCODER_BLOCK):
+        arrays["enc%d" % (i + 1)] = p[n]
+        arrays["enc%d_dims" % (i + 1)] = p[n].shape
+    lines.append(record("transformer_step", "behind_an_encoder", **arrays))
+    return lines
+
+
+ENCODER_BLOCK = ["w_query", "b_query", "w_linear", "b_linear", "s_self", "b_self", "w_glu",
+                 "b_w_glu", "v_glu", "b_v_glu", "w_ff", "b_ff", "s_norm_ff", "b_norm_ff"]
+
+
+def encoder_block_params(rng, D, F):
+    shapes = {"w_query": (D, 3 * D), "b_query": (3 * D,), "w_linear": (D, D), "w_glu": (D, F),
+              "b_w_glu": (F,), "v_glu": (D, F), "b_v_glu": (F,), "w_ff": (F, D)}
+    p = {}
+    for n in ENCODER_BLOCK:
+        shape = shapes.get(n, (D,))
+        if n.startswith("s_"):
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+def encoder_block_ref(x, p, heads, causal):
+    T, D = x.shape
+    qkv = x @ p["w_query"] + p["b_query"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    d = D // heads
+    att = np.zeros((T, D))
+    mask = np.triu(np.full((T, T), -1e9), 1) if causal else np.zeros((T, T))
+    for h in range(heads):
+        c = slice(h * d, (h + 1) * d)
+        att[:, c] = softmax_rows((q[:, c] / math.sqrt(d)) @ k[:, c].T + mask) @ v[:, c]
+    x1 = ln_rows(x + att @ p["w_linear"] + p["b_linear"], p["s_self"], p["b_self"])
+    g = (x1 @ p["w_glu"] + p["b_w_glu"]) * sigmoid(x1 @ p["v_glu"] + p["b_v_glu"])
+    return ln_rows(x1 + g @ p["w_ff"] + p["b_ff"], p["s_norm_ff"], p["b_norm_ff"])
+
+
+def encoder_block_cases(rng):
+    lines = []
+    # A whole sequence; a stream of 4 + 4 frames; a stream past the caches'
+    # 512 rows. A streamed frame sees the stream up to itself.
+    for name, D, F, heads, T, causal in (("whole", 8, 24, 2, 5, False),
+                                          ("stream", 8, 32, 4, 8, True),
+                                          ("long_stream", 4, 8, 2, 600, True)):
+        p = encoder_block_params(rng, D, F)
+        x = rand32(rng, (T, D))
+        arrays = {"D": D, "F": F, "heads": heads, "T": T, "x": x,
+                  "y": encoder_block_ref(x, p, heads, causal)}
+        for i, n in enumerate(ENCODER_BLOCK):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_block", name, **arrays))
+    return lines
+
+
+def fft_window_ref(n, w, librosa, periodic):
+    c = np.zeros(n)
+    if librosa:
+        o = (n - w) // 2
+        for i in range(w):
+            c[o + i] = math.cos((i * 2 * math.pi) / w - math.pi) * 0.5 + 0.5
+        return np.vectorize(f32)(c)
+    D = w if periodic else w - 1
+    for i in range(w):
+        c[i] = 1.0 if D == 0 else 0.5400000214576721 - 0.4599999785423279 * math.cos(i * (2 * math.pi / D))
+    return np.vectorize(f32)(c)
+
+
+def wpe_ref(Y, T, C, B, miu):
+    """Dereverberates the spectra Y [T*C, B] in place order: frame by
+    frame, bin by bin, ten taps of delay 2 over all channels."""
+    Y = Y.copy()
+    G = np.zeros((B, 10 * C, C), dtype=complex)
+    buf = np.zeros((B, 12 * C), dtype=complex)
+    for t in range(T):
+        for f in range(B):
+            b = buf[f]
+            X = np.array([Y[t * C + ch, f] - (G[f][:, ch] * b[:10 * C]).sum() for ch in range(C)])
+            P = (X.imag ** 2).sum() + (X.real ** 2).sum()
+            E = (b[:10 * C].real ** 2).sum() + (b[:10 * C].imag ** 2).sum()
+            step = miu / math.sqrt(E * (0.5 * P) + 1e-9)
+            for ch in range(C):
+                G[f][:, ch] += (step * X[ch]) * np.conj(b[:10 * C])
+            b[:10 * C] = b[C:11 * C].copy()
+            for ch in range(C):
+                b[10 * C + ch] = Y[t * C + ch, f]
+                Y[t * C + ch, f] = X[ch]
+    return Y
+
+
+def fft_cases(rng):
+    lines = []
+    for N in (2, 4, 8, 16, 32, 64, 128, 256, 512, 1024):
+        x = rand32(rng, (3, N))
+        y = np.fft.rfft(x.astype(np.float64), axis=1)
+        lines.append(record("rfft", "n%d" % N, N=N, x=x, re=y.real, im=y.imag))
+    # Framing: channels, windows, padding, the input scale.
+    for name, N, W, C, T, hamming, librosa, periodic, norm in (
+            ("hamming_padded", 16, 12, 2, 3, 1, 0, 0, 0),
+            ("periodic_scaled", 8, 8, 1, 2, 1, 0, 1, 1),
+            ("librosa", 16, 10, 2, 2, 1, 1, 0, 0),
+            ("plain_padded", 8, 5, 1, 2, 0, 0, 0, 0),
+            ("librosa_unwindowed", 16, 10, 1, 2, 0, 1, 0, 0)):
+        L = N if librosa else W
+        x = rand32(rng, (T, C * L)) * (20000.0 if norm else 1.0)
+        x = np.vectorize(f32)(x)
+        v = x.reshape(T * C, L) * (3.0517578125e-05 if norm else 1.0)
+        win = fft_window_ref(N, W, librosa, periodic)
+        frames = np.zeros((T * C, N))
+        if hamming:
+            frames[:, :L] = v * win[:L]
+        else:
+            frames[:, :W] = v[:, :W]
+        y = np.fft.rfft(frames, axis=1)
+        lines.append(record("fft_frames", name, N=N, W=W, C=C, T=T, hamming=hamming,
+                            librosa=librosa, periodic=periodic, norm=norm, x=x, re=y.real,
+                            im=y.imag))
+    # Dereverberation over six frames of two channels.
+    N, C, T, miu = 8, 2, 6, 0.05
+    x = rand32(rng, (T, C * N))
+    plain = np.fft.rfft(x.reshape(T * C, N).astype(np.float64), axis=1)
+    y = wpe_ref(plain, T, C, N // 2 + 1, miu)
+    lines.append(record("fft_wpe", "two_channels", N=N, C=C, T=T, miu=miu, x=x, re=y.real,
+                        im=y.imag, plain_re=plain.real, plain_im=plain.imag))
+    return lines
+
+
+def fbank_bank(nfft, F, low, high, sr, kind):
+    B = nfft // 2 + 1
+    bank = np.zeros((F, B), dtype=np.float32)
+    s32 = np.float32
+    if kind == "score":
+        mel = lambda f: s32(1127.0) * np.log(s32(f) / s32(700.0) + s32(1.0))
+        width = s32(sr) / s32(nfft)
+        lo, hi = mel(s32(low)), mel(s32(high))
+        delta = (hi - lo) / s32(F + 1)
+        bins = [mel(s32(b) * width) for b in range(B)]
+        empty = []
+        for m in range(F):
+            left = s32(m) * delta + lo
+            centre = left + delta
+            right = centre + delta
+            for b, v in enumerate(bins):
+                if left < v < right:
+                    bank[m, b] = (v - left) / (centre - left) if v <= centre else \
+                        (right - v) / (right - centre)
+            if not bank[m].any():
+                empty.append(m)
+        for m in empty:
+            bank[m] = bank[empty[-1] + 1]
+        return bank, empty
+    top = s32(2595.0) * np.log10(s32(0.5) * s32(sr) / s32(700.0) + s32(1.0))
+    step = top / s32(F + 1)
+    edges = []
+    for i in range(F + 2):
+        p = s32(i) * step
+        hz = s32(700.0 * (10.0 ** float(p / s32(2595.0)) - 1.0))
+        edges.append(int(hz * s32(nfft + 2) / s32(sr)))
+    for m in range(1, F + 1):
+        lo, mid, hi = edges[m - 1], edges[m], edges[m + 1]
+        for b in range(max(lo, 0), min(mid, B)):
+            bank[m - 1, b] = (b - lo) / (mid - lo)
+        for b in range(max(mid, 0), min(hi, B)):
+            bank[m - 1, b] = (hi - b) / (hi - mid)
+    return bank, []
+
+
+def fbank_cases(rng):
+    lines = []
+    for name, nfft, F, low, high, sr, k, power, log, htk, kind in (
+            ("score_512", 512, 23, 20, 7600, 16000, 1, 1, 1, 1, "score"),
+            ("score_511_magnitude", 511, 10, 0, 8000, 16000, 3, 0, 1, 0, "score"),
+            ("score_empty_low_filters", 64, 30, 0, 8000, 16000, 1, 1, 1, 1, "score"),
+            ("tts_512_raw", 512, 20, 0, 1, 22050, 2, 1, 0, 0, "tts"),
+            ("tts_511_htk_floor", 511, 12, 0, 1, 16000, 1, 0, 0, 1, "tts")):
+        bank, empty = fbank_bank(nfft, F, low, high, sr, kind)
+        B = nfft // 2 + 1
+        T = 2
+        x = rand32(rng, (T, k * B * 2), 3.0)
+        c = x[:, 0::2] + 1j * x[:, 1::2]
+        spec = (np.abs(c) ** 2 if power else np.hypot(c.real + 1e-6, c.imag)).reshape(T * k, B)
+        y = spec @ bank.T.astype(np.float64)
+        if log:
+            y = np.log(np.clip(y, 1.0 if htk else 1.1920929e-07, 3.4028235e38))
+        elif htk:
+            y = np.clip(y, 1.0, 3.4028235e38)
+        lines.append(record("fbank", name, nfft=nfft, F=F, low=low, high=high, sr=sr, k=k,
+                            power=power, log=log, htk=htk, tts=int(kind == "tts"), x=x,
+                            y=y.reshape(T, k * F), empty=empty if empty else [-1]))
+    return lines
+
+
+def sentence_embedding_cases(rng):
+    lines = []
+    for name, N, u, a, r, O, bias in (("three_hops", 6, 5, 4, 3, 7, 1), ("one_frame", 1, 4, 3, 2, 5, 0)):
+        x = rand32(rng, (N, u))
+        w_s1 = rand32(rng, (a, u), 0.6)
+        w_s2 = rand32(rng, (r, a), 0.6)
+        w = rand32(rng, (r * u, O), 0.4)
+        b = rand32(rng, O, 0.2)
+        A = softmax_rows(w_s2 @ np.tanh(w_s1 @ x.T))
+        row = (A @ x).reshape(-1) @ w + (b if bias else 0)
+        y = np.zeros((N, O))
+        y[N - 1] = row
+        lines.append(record("sentence_embedding", name, N=N, u=u, a=a, r=r, O=O, bias=bias, x=x,
+                            w_s1=w_s1, w_s2=w_s2, w=w, b=b, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -1761,7 +2410,12 @@ def main():
              complex_cases(np.random.default_rng(428)) + doa_cases(np.random.default_rng(431)) +
              ocr_cases() + las_cases() + las_cases(LasModelV3, "v3") + las_cases(LasModelV4, "v4") + las_v2_cases() +
              las_v2_cases(LasModelV5, "v5") + conformer_cases(np.random.default_rng(433)) +
-             decoder_cases())
+             decoder_cases() + decoder_v2_cases() +
+             conformer_v5_cases(np.random.default_rng(436)) +
+             transformer_step_cases(np.random.default_rng(437)) +
+             encoder_block_cases(np.random.default_rng(438)) +
+             fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
+             sentence_embedding_cases(np.random.default_rng(441)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

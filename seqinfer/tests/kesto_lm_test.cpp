@@ -63,8 +63,10 @@ std::vector<uint8_t> framing_model(const char* type, std::vector<AttrSpec> attrs
 }
 
 struct Inst : KestoInstance {
+  // The framing query reads the attributes only; the layers pass through.
+  mobile::ScopedOperatorFactory fft{"fft", make_pass_through};
+  mobile::ScopedOperatorFactory fft_fclp{"fft_fclp", make_pass_through};
   explicit Inst(const std::vector<uint8_t>& bytes) {
-    for (const char* k : {"fft", "fft_fclp"}) mobile::set_operator_factory(k, make_pass_through);
     load(bytes);
     create();
   }

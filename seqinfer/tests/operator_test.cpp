@@ -39,7 +39,7 @@ TEST(OperatorFactoryTest, CreatesByExactKeyAndReportsTheRest) {
   ReportCapture log;
   EXPECT_EQ(Operator::create_operator(config_of("")), nullptr);
   EXPECT_TRUE(log.reports().empty());
-  for (const char* k : {"Activation", "las_decoder_v6", "fbank", "no_such_op"}) {
+  for (const char* k : {"Activation", "las_decoder_v6", "tp_ar_decoder_v2", "no_such_op"}) {
     EXPECT_EQ(Operator::create_operator(config_of(k)), nullptr) << k;
     EXPECT_TRUE(log.contains(std::string("can't find op ") + k + "\n")) << k;
   }
@@ -78,15 +78,15 @@ TEST(OperatorFactoryTest, ScopedFactoryWinsAndNestedScopesRestore) {
   EXPECT_EQ(made_by("activation"), 0);
   // A key the engine does not build: the override wins over a supplied
   // class too, and the supplied one comes back.
-  ASSERT_TRUE(set_operator_factory("fbank", create_first));
+  ASSERT_TRUE(set_operator_factory("tp_ar_decoder_v2", create_first));
   {
-    const ScopedOperatorFactory scope("fbank", create_second);
-    EXPECT_EQ(made_by("fbank"), 2);
+    const ScopedOperatorFactory scope("tp_ar_decoder_v2", create_second);
+    EXPECT_EQ(made_by("tp_ar_decoder_v2"), 2);
   }
-  EXPECT_EQ(made_by("fbank"), 1);
-  ASSERT_TRUE(set_operator_factory("fbank", nullptr));
+  EXPECT_EQ(made_by("tp_ar_decoder_v2"), 1);
+  ASSERT_TRUE(set_operator_factory("tp_ar_decoder_v2", nullptr));
   ReportCapture log;
-  EXPECT_EQ(made_by("fbank"), -1);
+  EXPECT_EQ(made_by("tp_ar_decoder_v2"), -1);
 }
 
 TEST(OperatorTest, AccessorsAndFrames) {

@@ -23,7 +23,7 @@ std::unique_ptr<QWidget> entrancePage(const std::map<std::string, std::string>& 
   auto scope = lastScope().lock();
   if (!scope) return nullptr;
   return std::make_unique<SmartDeviceEntrancePage>(query, scope->funcList, scope->conn,
-                                                   scope->deviceInfo);
+                                                   scope->deviceInfo, scope->quickInfo);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void installSmartDeviceModule(Api2FrontImpl& front) {
     auto& funcList = FuncListModel::instance();
     auto scope = std::make_shared<SmartDeviceScope>(
         SmartDeviceScope{funcList, std::make_shared<SmartDeviceConnViewModel>(),
-                         std::make_unique<QuickInfoConfModel>(), CurConfInfoModel::instance(),
+                         std::make_shared<QuickInfoConfModel>(), CurConfInfoModel::instance(),
                          SmartDeviceInfoViewModel::instance()});
     lastScope() = scope;
     return scope;

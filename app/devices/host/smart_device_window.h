@@ -20,7 +20,8 @@ class SmartDeviceApp;
 struct SmartDeviceScope {
   FuncListModel& funcList;
   std::shared_ptr<SmartDeviceConnViewModel> conn;
-  std::unique_ptr<QuickInfoConfModel> quickInfo;
+  // Shared: a dialog open on the page outlives a rebuild of the scope.
+  std::shared_ptr<QuickInfoConfModel> quickInfo;
   CurConfInfoModel& curConfInfo;
   SmartDeviceInfoViewModel& deviceInfo;
 

@@ -57,13 +57,9 @@ void pushAndClear(const PushRequest& request) {
 }
 
 void showMeetingDetail(const nlohmann::ordered_json& map) {
-  MeetingDetailEntity detail;
-  try {
-    detail = MeetingDetailEntity::fromJson(map);
-  } catch (const std::exception& e) {
-    LogUtils::e(kRouterTag, std::string("shareConfInfo: unreadable meeting detail: ") + e.what());
-    return;
-  }
+  const std::optional<MeetingDetailEntity> read = SmartDeviceApp::readMeetingDetail(map);
+  if (!read) return;
+  const MeetingDetailEntity& detail = *read;
   auto* navigator = nav::Navigator::of(SmartDeviceApp::navigatorKey());
   const nav::Route* top = navigator ? navigator->topRoute() : nullptr;
   if (!top || !meetingDetailPresenter()) {
@@ -135,6 +131,16 @@ void SmartDeviceApp::setScopeBuilder(ScopeBuilder builder) { scopeBuilder() = st
 
 void SmartDeviceApp::setPageBuilder(const std::string& path, PageBuilder builder) {
   pageBuilders()[path] = std::move(builder);
+}
+
+std::optional<MeetingDetailEntity> SmartDeviceApp::readMeetingDetail(
+    const nlohmann::ordered_json& map) {
+  try {
+    return MeetingDetailEntity::fromJson(map);
+  } catch (const std::exception& e) {
+    LogUtils::e(kRouterTag, std::string("shareConfInfo: unreadable meeting detail: ") + e.what());
+    return std::nullopt;
+  }
 }
 
 void SmartDeviceApp::setMeetingDetailPresenter(MeetingDetailPresenter presenter) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ class SmartDeviceApp : public QWidget {
   // the dialog's module. Without one, a shared meeting is only logged.
   using MeetingDetailPresenter = std::function<void(QWidget* over, const MeetingDetailEntity&)>;
   static void setMeetingDetailPresenter(MeetingDetailPresenter presenter);
+  // The meeting the device's share hook sent; none when it cannot be read.
+  static std::optional<MeetingDetailEntity> readMeetingDetail(const nlohmann::ordered_json& map);
 
   // The window's state holders, above the link module: made anew on every
   // build, before any page, by the builder the device module installs.

@@ -70,41 +70,48 @@ void SmartDeviceConnViewModel::connectByCodeError(std::exception_ptr error) {
   publish({LinkStatus::Error, false, codeError});
 }
 
+AutoLinkMembers SmartDeviceConnViewModel::readMembers(const std::string& members) {
+  const Json list = Json::parse(members, nullptr, false);
+  AutoLinkMembers out;
+  if (!list.is_array()) return out;
+  for (const Json& element : list) {
+    if (!element.is_object()) continue;
+    auto imid = element.find("imid");
+    auto phone = element.find("call_number");
+    if (imid != element.end() && imid->is_number_integer()) {
+      out.imids.push_back(imid->get<int64_t>());
+    } else if (phone != element.end() && phone->is_string()) {
+      out.phones.push_back(phone->get<std::string>());
+    }
+  }
+  return out;
+}
+
 void SmartDeviceConnViewModel::_autoCreateMeeting() {
   std::optional<std::string> members = std::move(_members);
   _members.reset();
   if (!members) return;
-  const Json list = Json::parse(*members, nullptr, false);
-  std::vector<int64_t> imids;
-  std::vector<std::string> phones;
-  if (list.is_array()) {
-    for (const Json& element : list) {
-      if (!element.is_object()) continue;
-      auto imid = element.find("imid");
-      auto phone = element.find("call_number");
-      if (imid != element.end() && imid->is_number_integer()) {
-        imids.push_back(imid->get<int64_t>());
-      } else if (phone != element.end() && phone->is_string()) {
-        phones.push_back(phone->get<std::string>());
-      }
-    }
-  }
+  AutoLinkMembers read = readMembers(*members);
   engine::detach(DeviceLinkageLogic::getInstance().startQeTvCall(
-      DeviceLinkageLogic::kCreateConfFuncId, std::move(imids), std::move(phones)));
+      DeviceLinkageLogic::kCreateConfFuncId, std::move(read.imids), std::move(read.phones)));
+}
+
+std::optional<AutoLinkRequest> SmartDeviceConnViewModel::readAutoLink(const Json& parameters) {
+  if (!parameters.is_object()) return std::nullopt;
+  auto code = parameters.find("linkCode");
+  if (code == parameters.end() || !code->is_string()) return std::nullopt;
+  auto members = parameters.find("members");
+  if (members == parameters.end() || members->is_null())
+    return AutoLinkRequest{code->get<std::string>(), std::nullopt};
+  if (!members->is_string()) return std::nullopt;
+  return AutoLinkRequest{code->get<std::string>(), members->get<std::string>()};
 }
 
 void SmartDeviceConnViewModel::autoLinking(const Json& parameters) {
-  if (!parameters.is_object()) return;
-  auto code = parameters.find("linkCode");
-  if (code == parameters.end() || !code->is_string()) return;
-  auto members = parameters.find("members");
-  if (members != parameters.end() && !members->is_string() && !members->is_null()) return;
-  if (members != parameters.end() && members->is_string()) {
-    _members = members->get<std::string>();
-  } else {
-    _members.reset();
-  }
-  startConnect(code->get<std::string>(), true);
+  auto request = readAutoLink(parameters);
+  if (!request) return;
+  _members = std::move(request->members);
+  startConnect(request->linkCode, true);
 }
 
 void SmartDeviceConnViewModel::reset() { publish({LinkStatus::Idle, true, false}); }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/devices/models/base_view_model.h"
 
@@ -24,8 +25,26 @@ struct ConnectState {
   bool operator==(const ConnectState&) const = default;
 };
 
+// What the host's automatic link asks for.
+struct AutoLinkRequest {
+  std::string linkCode;
+  // A JSON list of members to call once linked.
+  std::optional<std::string> members;
+};
+
+// The members of an automatic link: accounts, else phone numbers.
+struct AutoLinkMembers {
+  std::vector<int64_t> imids;
+  std::vector<std::string> phones;
+};
+
 class SmartDeviceConnViewModel : public BaseViewModel {
  public:
+  // None when the parameters do not link.
+  static std::optional<AutoLinkRequest> readAutoLink(const nlohmann::ordered_json& parameters);
+  // Text that is no list gives no members.
+  static AutoLinkMembers readMembers(const std::string& members);
+
   SmartDeviceConnViewModel();
   ~SmartDeviceConnViewModel() override;
 

@@ -10,6 +10,7 @@
 
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/devices/models/smart_device_info_view_model.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/custom_button.h"
 #include "app/shell/controls/custom_number_inputbox.h"
@@ -23,20 +24,6 @@ const QColor kGrey(0x8F, 0x95, 0x9E);
 const QColor kFill(0xF2, 0xF3, 0xF5);
 constexpr int kBoxWidth = 280;
 constexpr int kBoxHeight = 48;
-
-QLabel* textLabel(const QString& text, int points, const QColor& colour, QWidget* parent,
-                  QFont::Weight weight = QFont::Normal) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSize(points);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
 
 // Paints the box's frame around the box, which fills it less one pixel.
 class CodeBoxFrame : public QWidget {
@@ -79,7 +66,7 @@ class DisconnectButton : public QWidget {
     p.setPen(QPen(kBlue, 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     QFont font = p.font();
-    font.setPointSize(14);
+    font.setPixelSize(14);
     p.setFont(font);
     const QString text = QStringLiteral("退出关联");
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -136,7 +123,7 @@ SmartDeviceEntranceCodeArea::SmartDeviceEntranceCodeArea(SmartDeviceConnViewMode
   box_->setObjectName(QStringLiteral("SmartDeviceCodeBox"));
   box_->setAlignment(Qt::AlignCenter);
   QFont hint = box_->font();
-  hint.setPointSize(24);
+  hint.setPixelSize(24);
   box_->setFont(hint);
   box_->installEventFilter(this);
   QObject::connect(box_, &QLineEdit::textChanged, this,

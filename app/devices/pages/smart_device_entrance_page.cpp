@@ -5,14 +5,21 @@
 #include <QPainter>
 
 #include "app/devices/link/desktop_smart_device_delegate.h"
+#include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/device_event_command.h"
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/smart_device_event.h"
 #include "app/devices/models/func_list_model.h"
+#include "app/devices/models/quick_info_conf_model.h"
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/devices/models/smart_device_info_view_model.h"
 #include "app/devices/pages/smart_device_entrance_code_area.h"
+#include "app/devices/pages/smart_device_entrance_fun_aera.h"
+#include "app/devices/pages/smart_device_join_meeting_widget.h"
+#include "app/devices/pages/smart_device_page_utils.h"
+#include "app/devices/pages/smart_device_receive_call_dialog.h"
+#include "app/devices/pages/smart_device_small_controls.h"
 #include "app/devices/pages/smart_device_network_state_bar.h"
 #include "app/l10n/s.h"
 #include "app/services/log_utils.h"
@@ -38,11 +45,20 @@ const char* statusName(LinkStatus status) {
   return "?";
 }
 
-// Ends the link on the device; its outcome is not awaited.
-void sendEndLink() {
-  engine::detach([]() -> QCoro::Task<void> {
-    co_await LinkChannel::getInstance().qetvOperation(kEndLink);
-  }());
+// Sends one device operation; its outcome is not awaited.
+void sendOperation(int64_t funcId) {
+  engine::detach([](int64_t id) -> QCoro::Task<void> {
+    co_await LinkChannel::getInstance().qetvOperation(id);
+  }(funcId));
+}
+
+void sendEndLink() { sendOperation(kEndLink); }
+
+bool holds(const QeTvFuncEntity& entry, std::initializer_list<int64_t> ids) {
+  for (int64_t id : ids)
+    if (std::find(entry.realFuncId.begin(), entry.realFuncId.end(), id) != entry.realFuncId.end())
+      return true;
+  return false;
 }
 
 // The help link under the tiles.
@@ -68,13 +84,16 @@ class HelpLink : public QLabel {
 SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::string> routeParams,
                                                  FuncListModel& funcList,
                                                  std::shared_ptr<SmartDeviceConnViewModel> conn,
-                                                 SmartDeviceInfoViewModel& info, QWidget* parent)
+                                                 SmartDeviceInfoViewModel& info,
+                                                 std::shared_ptr<QuickInfoConfModel> quickInfo,
+                                                 QWidget* parent)
     : QWidget(parent),
       routeParams_(std::move(routeParams)),
       funcList_(funcList),
       connOwner_(std::move(conn)),
       conn_(*connOwner_),
-      info_(info) {
+      info_(info),
+      quickInfo_(std::move(quickInfo)) {
   setObjectName(QStringLiteral("SmartDeviceEntrancePage"));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -85,9 +104,18 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   body_->setFixedSize(kWidth, kHeight);
   connectionArea_ = new QWidget(body_);
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
+  auto* divider = new SmartDeviceDivider(QStringLiteral("关联会议室你可以"), body_);
+  divider->move((kWidth - divider->width()) / 2, SmartDeviceEntranceCodeArea::kHeight - 8);
+  funcArea_ = new SmartDeviceEntranceFunAera(
+      funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
+  funcArea_->move((kWidth - funcArea_->width()) / 2, SmartDeviceEntranceCodeArea::kHeight + 40);
   new SmartDeviceNetworkStateBar(body_);
   helpLink_ = new HelpLink(body_);
   helpLink_->move((kWidth - helpLink_->width()) / 2, kHeight - 30 - helpLink_->height());
+  // Over the page's top edge while the device rings.
+  callCard_ = new SmartDeviceReceiveCallDialog(funcList_, body_);
+  callCard_->move((kWidth - callCard_->width()) / 2, 0);
+  callCard_->raise();
 
   // The device's answers to this engine's events.
   engine::detach(TcpChannel::registerReceiver({kDeviceEventKey, kDeviceEventNotifyKey}));
@@ -230,6 +258,84 @@ void SmartDeviceEntrancePage::onCloseClicked() {
     LogUtils::w(kTag, "close question: the window has no navigator");
     return;
   }
+  dialog.show(navigator);
+}
+
+void SmartDeviceEntrancePage::_handleMainFuncTap(const QeTvFuncEntity& entry) {
+  LogUtils::i(kTag, "_handleMainFuncTap::" + entry.toString());
+  LogUtils::i(kTag, "_handleMainFuncTap id is " + std::to_string(entry.id));
+  switch (entry.id) {
+    case 1: return processCreateMeeting(entry, false);
+    case 2: return processJoinMeeting(entry);
+    case 3: return processWirelessScreen(entry);
+    case 4: return processCreateMeeting(entry, true);
+  }
+}
+
+void SmartDeviceEntrancePage::processCreateMeeting(const QeTvFuncEntity& entry, bool encrypted) {
+  LogUtils::i(kTag, "processCreateMeeting");
+  auto start = [encrypted](int64_t plain, int64_t encryptedId) {
+    const int64_t funcId = encrypted ? encryptedId : plain;
+    LogUtils::i(kTag, "processCreateMeeting funcId is " + std::to_string(funcId));
+    engine::detach([](int64_t id) -> QCoro::Task<void> {
+      auto call = DeviceLinkageLogic::getInstance().startQeTvCall(id, {}, {});
+      co_await std::move(call);
+    }(funcId));
+  };
+  if (holds(entry, {12, 30}) || !holds(entry, {14, 13, 32, 31})) return start(12, 30);
+  // The room is casting: end the cast first, or keep it.
+  ask(QStringLiteral("当前会议室正在投屏"), QStringLiteral("结束投屏后发起视频"),
+      QStringLiteral("继续投屏并发起视频"), [start] { start(13, 31); },
+      [start] { start(14, 32); });
+}
+
+void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
+  LogUtils::i(kTag, "processJoinMeeting");
+  if (!holds(entry, {25, 26})) return openJoinDialog();
+  ask(QStringLiteral("当前会议室正在投屏，加入会议将结束当前投屏"), QStringLiteral("取消"),
+      QStringLiteral("确定"), [this] { openJoinDialog(); },
+      [this] {
+        sendOperation(25);
+        openJoinDialog();
+      });
+}
+
+void SmartDeviceEntrancePage::processWirelessScreen(const QeTvFuncEntity& entry) {
+  LogUtils::i(kTag, "processWirelessScreen");
+  if (holds(entry, {18})) {
+    ask(QStringLiteral("当前会议室正在投屏，是否替换对方？"), QStringLiteral("取消"),
+        QStringLiteral("确定"), nullptr, [] {
+          sendOperation(18);
+          sendOperation(4);
+        });
+  } else if (holds(entry, {4})) {
+    ask(QStringLiteral("是否开始无线投屏"), QStringLiteral("取消"), QStringLiteral("确定"), nullptr,
+        [] { sendOperation(4); });
+  }
+}
+
+void SmartDeviceEntrancePage::openJoinDialog() {
+  nav::Navigator* navigator = navigatorOf(this);
+  if (!navigator) return LogUtils::w(kTag, "join dialog: the page has no navigator");
+  auto model = quickInfo_;
+  DialogRoute<bool>::open(
+      navigator,
+      [model](DialogRoute<bool>::Close close) -> QWidget* {
+        return new SmartDeviceJoinMeetingWidget(model, [close] { close(std::nullopt); });
+      },
+      QColor(Qt::transparent));
+}
+
+void SmartDeviceEntrancePage::ask(const QString& text, const QString& left, const QString& right,
+                                  std::function<void()> onLeft, std::function<void()> onRight) {
+  nav::Navigator* navigator = navigatorOf(this);
+  if (!navigator) return LogUtils::w(kTag, "question: the page has no navigator");
+  DesktopDialog dialog;
+  dialog.title = text;
+  dialog.cancelText = left;
+  dialog.confirmText = right;
+  dialog.onCancel = std::move(onLeft);
+  dialog.onConfirm = std::move(onRight);
   dialog.show(navigator);
 }
 

@@ -3,6 +3,7 @@
 // code, shows the linked room and ends the link. The link state lives in the
 // window's models; the page only renders it.
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@
 namespace device_link {
 
 class FuncListModel;
+class QuickInfoConfModel;
+class SmartDeviceEntranceFunAera;
+class SmartDeviceReceiveCallDialog;
+struct QeTvFuncEntity;
 class SmartDeviceConnViewModel;
 class SmartDeviceInfoViewModel;
 class SmartDeviceEntranceCodeArea;
@@ -31,6 +36,7 @@ class SmartDeviceEntrancePage : public QWidget,
   SmartDeviceEntrancePage(std::map<std::string, std::string> routeParams, FuncListModel& funcList,
                           std::shared_ptr<SmartDeviceConnViewModel> conn,
                           SmartDeviceInfoViewModel& info,
+                          std::shared_ptr<QuickInfoConfModel> quickInfo,
                           QWidget* parent = nullptr);
   ~SmartDeviceEntrancePage() override;
 
@@ -39,11 +45,15 @@ class SmartDeviceEntrancePage : public QWidget,
   void onKickOutNotify(int64_t reason) override;
   // True when the route may close.
   bool _back();
+  // A click on an enabled function tile.
+  void _handleMainFuncTap(const QeTvFuncEntity& entry);
 
   const std::map<std::string, std::string>& routeParams() const { return routeParams_; }
   SmartDeviceEntranceCodeArea* codeArea() const { return codeArea_; }
   SmartDeviceEntranceConnected* connectedView() const { return connected_; }
   QWidget* helpLink() const { return helpLink_; }
+  SmartDeviceEntranceFunAera* funcArea() const { return funcArea_; }
+  SmartDeviceReceiveCallDialog* callCard() const { return callCard_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +63,14 @@ class SmartDeviceEntrancePage : public QWidget,
   void buildConnectionArea();
   void onLinkStatus();
   void onCloseClicked();
+  void processCreateMeeting(const QeTvFuncEntity& entry, bool encrypted);
+  void processJoinMeeting(const QeTvFuncEntity& entry);
+  void processWirelessScreen(const QeTvFuncEntity& entry);
+  void openJoinDialog();
+  // A question over the page: `onLeft` and `onRight` answer no and yes;
+  // closing it runs neither.
+  void ask(const QString& text, const QString& left, const QString& right,
+           std::function<void()> onLeft, std::function<void()> onRight);
   channels::EncodableValue _smartDeviceAutoLink(const std::optional<std::string>& params);
 
   std::map<std::string, std::string> routeParams_;
@@ -62,12 +80,15 @@ class SmartDeviceEntrancePage : public QWidget,
   std::shared_ptr<SmartDeviceConnViewModel> connOwner_;
   SmartDeviceConnViewModel& conn_;
   SmartDeviceInfoViewModel& info_;
+  std::shared_ptr<QuickInfoConfModel> quickInfo_;
   BaseViewModel::ListenerId connListener_ = 0;
   QWidget* body_ = nullptr;
   QWidget* connectionArea_ = nullptr;
   SmartDeviceEntranceCodeArea* codeArea_ = nullptr;
   SmartDeviceEntranceConnected* connected_ = nullptr;
   QWidget* helpLink_ = nullptr;
+  SmartDeviceEntranceFunAera* funcArea_ = nullptr;
+  SmartDeviceReceiveCallDialog* callCard_ = nullptr;
   bool shownConnected_ = false;
   bool built_ = false;
   ListenerRef<void()> clickCloseWindow_;

@@ -21,7 +21,7 @@ void SmartDeviceNetworkStateBar::paintEvent(QPaintEvent*) {
   fill.setAlphaF(0.12);
   p.fillRect(rect(), fill);
   QFont font = p.font();
-  font.setPointSize(12);
+  font.setPixelSize(12);
   p.setFont(font);
   p.setPen(kDarkOrange);
   p.drawText(rect(), Qt::AlignCenter, QStringLiteral("你处于离线状态"));

@@ -225,6 +225,32 @@ TEST_F(SignalTest, AnElementIsRequestedAtMostOnceASecondUntilItsAnswerArrives) {
   EXPECT_EQ(sent().size(), 4u);
 }
 
+TEST_F(SignalTest, AWholeDocumentRequestReachesItsHandlerAndAnElementRequestDoesNot) {
+  int asked = 0;
+  const auto receive = [&](bool withItem) {
+    canvas_comm::Canvas req;
+    req.set_canvas_id("board-9");
+    req.set_type(canvas_comm::CANVAS_TYPE_DOCUMENT_REQ);
+    if (withItem) {
+      auto* item = req.add_svg();
+      item->set_op(canvas_comm::SVG_OP_REQ);
+      item->set_id("/1/z");
+    }
+    const std::string bytes = req.SerializeAsString();
+    signal_->onReceive(bytes.data(), bytes.size());
+  };
+  receive(false);
+  EXPECT_EQ(asked, 0) << "no handler yet";
+  signal_->setDocumentRequestHandler([&] { ++asked; });
+  receive(false);
+  receive(true);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(signal_->consume().empty()) << "a request is no operation to apply";
+  signal_->setDocumentRequestHandler(nullptr);
+  receive(false);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST_F(SignalTest, ThePackageWithItsPagesFollowsTheAnnouncement) {
   auto* room = Singleton<RezizodiviRoom>::instance();
   room->roomId = "  -12abc";

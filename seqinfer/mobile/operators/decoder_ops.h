@@ -1,6 +1,7 @@
 // Factories of the attention decoders: the one graph drivers step one token
 // at a time ("ocr_decoder") and the beam decoder of recognition models
-// ("decoder"); each class lives in its own source.
+// ("decoder", "decoder_v2") and the step decoder of streamed translation
+// ("transformer_decoder"); each class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/operator.h"
@@ -9,6 +10,8 @@ namespace zur_eredi::mobile {
 
 Operator* create_ocr_decoder_op(const OperatorConfig& config);
 Operator* create_decoder_op(const OperatorConfig& config);
+Operator* create_decoder_v2_op(const OperatorConfig& config);
+Operator* create_transformer_decoder_op(const OperatorConfig& config);
 
 // A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
 // model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one

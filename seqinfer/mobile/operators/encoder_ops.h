@@ -1,4 +1,6 @@
-// Factories of the recognition encoders ("conformer_encoder"); each class
+// Factories of the recognition and translation encoders
+// ("conformer_encoder", "conformer_encoder_v5", "encoder_block") and of the
+// sentence pooling over encoder frames ("sentence_embedding"); each class
 // lives in its own source.
 #pragma once
 
@@ -7,5 +9,8 @@
 namespace zur_eredi::mobile {
 
 Operator* create_conformer_encoder_op(const OperatorConfig& config);
+Operator* create_conformer_encoder_v5_op(const OperatorConfig& config);
+Operator* create_encoder_block_op(const OperatorConfig& config);
+Operator* create_sentence_embedding_op(const OperatorConfig& config);
 
 }  // namespace zur_eredi::mobile

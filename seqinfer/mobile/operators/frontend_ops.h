@@ -1,5 +1,5 @@
 // Factories of the recognition front-end operators ("cmvn", "context",
-// "context_conv") and the normalisation and splicing kernels they share;
+// "context_conv", "audio_roi_pool", "audio_splice") and the normalisation and splicing kernels they share;
 // each class lives in its own source.
 #pragma once
 
@@ -13,6 +13,8 @@ Operator* create_context_op(const OperatorConfig& config);
 // "context_conv" over float and over complex frames.
 Operator* create_context_conv_op(const OperatorConfig& config);
 Operator* create_context_conv_complex64_op(const OperatorConfig& config);
+Operator* create_audio_roi_pool_op(const OperatorConfig& config);
+Operator* create_audio_splice_op(const OperatorConfig& config);
 
 // Row i of dst = the `context` consecutive rows of src from row i * skip,
 // side by side. src must be dense (its row stride its column count).

@@ -8,9 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/devices/host/smart_device_window.h"
+#include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/link/smart_device_app.h"
-#include "app/devices/link/tests/device_link_fixture.h"
 #include "app/devices/models/func_list_model.h"
 #include "app/devices/pages/smart_device_entrance_code_area.h"
 #include "app/l10n/s.h"
@@ -21,7 +20,7 @@
 
 namespace {
 
-using namespace link_testing;
+using namespace window_testing;
 using device_link::ConnectState;
 using device_link::FuncListModel;
 using device_link::LinkStatus;
@@ -31,49 +30,7 @@ using device_link::SmartDeviceEntrancePage;
 
 const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
-class SmartDeviceEntrancePageTest : public DeviceLinkTest {
- protected:
-  SmartDeviceEntrancePageTest() {
-    device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
-    DesktopChannelManager::instance().init();
-    FuncListModel::instance().reset();
-    host.clearSent();
-  }
-  ~SmartDeviceEntrancePageTest() override {
-    outer.reset();
-    SmartDeviceApp::setScopeBuilder(nullptr);
-    DesktopSovikRouter::setPageBuilder("SmartDeviceApp", nullptr);
-    AppRuntime::api2FrontImpl().smartDeviceReceiver.reset();
-  }
-
-  // Opens the window the way the host does, by its route.
-  SmartDeviceEntrancePage* open(const std::string& route) {
-    outer = std::make_unique<nav::Navigator>(nav::NavigatorKey(), nullptr);
-    outer->push(DesktopSovikRouter::generateRoute(nav::RouteSettings{route, {}}));
-    auto* app = dynamic_cast<SmartDeviceApp*>(outer->topRoute()->view());
-    if (!app) return nullptr;
-    outer->resize(800, 640);
-    outer->show();
-    const nav::Route* top = app->navigator()->topRoute();
-    return top ? dynamic_cast<SmartDeviceEntrancePage*>(top->view()) : nullptr;
-  }
-  std::string roomCode() { return world.roomDevice().device().roomCode; }
-  ConnectState state() { return device_link::SmartDeviceScope::of(app())->conn->connectState; }
-  SmartDeviceApp& app() { return *static_cast<SmartDeviceApp*>(outer->topRoute()->view()); }
-  size_t smartEvents(const std::string& cmd) const {
-    size_t n = 0;
-    for (const auto& m : host.sentMessages("smart_device_event"))
-      if (m.params && Json::parse(*m.params).value("cmd", "") == cmd) ++n;
-    return n;
-  }
-  // Lets the deferred view changes happen.
-  void frame() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  std::unique_ptr<nav::Navigator> outer;
-};
+using SmartDeviceEntrancePageTest = window_testing::SmartDeviceWindowTest;
 
 TEST_F(SmartDeviceEntrancePageTest, ARouteWithARoomCodeLinksAtOnceAndShowsTheLinkedRoom) {
   auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,19 @@ class DeviceLinkTest : public ::testing::Test {
     for (const auto& c : deviceEvents())
       if (c.body.find(id) != std::string::npos) ++n;
     return n;
+  }
+  // The JSON payloads of the device events sent with `funcId`, oldest first.
+  std::vector<Json> payloads(int64_t funcId) const {
+    static const std::regex id("func_id=\"([0-9]+)\"");
+    static const std::regex data("data=\"([^\"]*)\"");
+    std::vector<Json> out;
+    for (const auto& c : deviceEvents()) {
+      std::smatch m;
+      if (!std::regex_search(c.body, m, id) || std::stoll(m[1]) != funcId) continue;
+      if (!std::regex_search(c.body, m, data)) continue;
+      out.push_back(Json::parse(QByteArray::fromBase64(QByteArray::fromStdString(m[1])).toStdString()));
+    }
+    return out;
   }
   bool logged(const std::string& part) const {
     for (const auto& line : logs)

@@ -39,19 +39,6 @@ class DeviceLinkageLogicTest : public DeviceLinkTest {
     logic.cancelCreateConfTimeoutTimer();
     logic.beginStartConf = nullptr;
   }
-  // The JSON payloads of the device events sent with `funcId`, oldest first.
-  std::vector<Json> payloads(int64_t funcId) const {
-    static const std::regex id("func_id=\"([0-9]+)\"");
-    static const std::regex data("data=\"([^\"]*)\"");
-    std::vector<Json> out;
-    for (const auto& c : deviceEvents()) {
-      std::smatch m;
-      if (!std::regex_search(c.body, m, id) || std::stoll(m[1]) != funcId) continue;
-      if (!std::regex_search(c.body, m, data)) continue;
-      out.push_back(Json::parse(QByteArray::fromBase64(QByteArray::fromStdString(m[1])).toStdString()));
-    }
-    return out;
-  }
   std::vector<std::string> toasts() const {
     std::vector<std::string> out;
     for (const auto& m : host.sentMessages("show_native_toast"))

@@ -18,8 +18,9 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "velacord-test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
+  // One application for the whole binary, whichever test file asks first.
+  if (!QApplication::instance()) new QApplication(argc, argv);
+  return *static_cast<QApplication*>(QApplication::instance());
 }
 
 QImage arc(ArcDirection direction) {

@@ -1,0 +1,122 @@
+// The call card on the entrance page while the linked room device rings.
+#include "app/devices/pages/smart_device_receive_call_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/services/host_api/host_api_codec.h"
+
+namespace {
+
+using namespace window_testing;
+using device_link::IncomingEntity;
+using device_link::SmartDeviceReceiveCallDialog;
+
+TEST(SmartDeviceCallCardLabels, EachLineAndCastingNamesItsAnswer) {
+  struct Case {
+    int64_t line;
+    bool casting;
+    const char* answer;
+    std::optional<std::string> hangup;
+  } cases[] = {
+      {2, true, "二路-结束投屏并接听", "二路-挂断"},
+      {2, false, "二路-挂断并接听", "二路-挂断"},
+      {1, true, "一路-结束投屏并接听", "一路-挂断"},
+      {1, false, "一路-接听", "一路-挂断"},
+      {0, false, "一路-接听", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    IncomingEntity call;
+    call.callLine = c.line;
+    call.isCasting = c.casting;
+    EXPECT_EQ(SmartDeviceReceiveCallDialog::answerLabel(call), c.answer) << c.line << c.casting;
+    EXPECT_EQ(SmartDeviceReceiveCallDialog::hangupLabel(call), c.hangup) << c.line;
+  }
+}
+
+class CallCardTest : public SmartDeviceWindowTest {
+ protected:
+  // The window linked to a device on which `inviter` calls.
+  SmartDeviceReceiveCallDialog* ringing(int64_t inviter) {
+    world.roomDevice().ring(service::RoomMeetingMember{inviter, "Lin Wei"}, 2);
+    auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+    if (!page) return nullptr;
+    if (!settle([&] { return FuncListModel::instance().incomingEntity.callLine == 1; }))
+      return nullptr;
+    frame();
+    return page->callCard();
+  }
+  IncomingEntity& call() { return FuncListModel::instance().incomingEntity; }
+};
+
+TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
+  QTemporaryDir dir;
+  const QString head = dir.filePath("head.png");
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(head));
+  std::vector<std::string> asked;
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage& m) {
+    asked.push_back(*m.params);
+    // The first user without a picture is passed over.
+    User none, withHead;
+    none.head = "";
+    withHead.head = head.toStdString();
+    return Value(channels::EncodableList{host_api::wrap(none), host_api::wrap(withHead)});
+  });
+  auto* card = ringing(2001);
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(card->invitationText(), "邀请你加入视频会议…");
+  EXPECT_EQ(card->answerButtonText(), "Accept");
+  EXPECT_EQ(card->answerButton()->width(), 80);
+  ASSERT_TRUE(settle([&] { return !card->avatar().isEmpty(); }));
+  EXPECT_EQ(card->avatar(), head);
+  EXPECT_EQ(asked, std::vector<std::string>{"[2001]"});
+
+  // A voice call; the model's other changes do not redraw the card.
+  call().callMediaType = 0;
+  FuncListModel::instance().notifyListeners();
+  EXPECT_EQ(card->invitationText(), "邀请你加入语音会议…");
+  FuncListModel::instance().notifyListeners();
+  EXPECT_EQ(asked.size(), 2u) << "an unchanged call looked its caller up again";
+
+  const size_t rejects = functionsSent(FuncListModel::kRejectFuncId);
+  QTest::mouseClick(card->hangupButton(), Qt::LeftButton);
+  frame();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_TRUE(settle([&] { return functionsSent(FuncListModel::kRejectFuncId) == rejects + 1; }));
+}
+
+TEST_F(CallCardTest, ASecondLineCallAnswersAfterEndingTheMeeting) {
+  host.ignoreHostEvent("event_get_user_infos");
+  auto* card = ringing(2002);
+  ASSERT_NE(card, nullptr);
+  // The host gives no answer to the look-up: the place stays empty.
+  settle([] { return false; }, 50);
+  EXPECT_TRUE(card->avatar().isEmpty());
+
+  call().callLine = 2;
+  call().isCasting = true;
+  FuncListModel::instance().notifyListeners();
+  frame();
+  EXPECT_EQ(card->answerButtonText(), "End and answer");
+  EXPECT_EQ(card->answerButton()->width(), 122);
+
+  // A meeting room calls: its picture, no look-up.
+  call().inviter->roomId = "88";
+  FuncListModel::instance().notifyListeners();
+  frame();
+  EXPECT_EQ(card->avatar(), SmartDeviceReceiveCallDialog::kMeetingRoomHead);
+
+  QTest::mouseClick(card->answerButton(), Qt::LeftButton);
+  frame();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_EQ(call().callLine, 0);
+}
+
+}  // namespace

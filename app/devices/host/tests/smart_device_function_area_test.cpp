@@ -1,0 +1,307 @@
+// The entrance page's function tiles, their questions and the join dialog,
+// through the window as the host opens it, against the scripted room device.
+#include "app/devices/pages/smart_device_entrance_fun_aera.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/devices/link/device_linkage_logic.h"
+#include "app/devices/models/quick_info_conf_model.h"
+#include "app/devices/pages/smart_device_join_meeting_widget.h"
+
+namespace {
+
+using namespace window_testing;
+using device_link::QuickInfoConfModel;
+using device_link::SmartDeviceEntranceFunAera;
+using device_link::SmartDeviceJoinMeetingWidget;
+using Look = SmartDeviceEntranceFunAera::TileLook;
+
+class FunctionAreaTest : public SmartDeviceWindowTest {
+ protected:
+  // Opens the window linked to a device that reports `functions`.
+  SmartDeviceEntrancePage* linkWith(std::vector<int64_t> functions) {
+    auto device = world.roomDevice().device();
+    device.functions = std::move(functions);
+    world.roomDevice().setDevice(device);
+    auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+    if (!page) return nullptr;
+    const bool linked = settle([&] {
+      const auto& list = FuncListModel::instance().funcListInUIState->funcList;
+      return state().linkStatus == LinkStatus::Connected && !list.empty() && list[0].enable;
+    });
+    frame();
+    sent.clear();
+    return linked ? page : nullptr;
+  }
+  void tap(SmartDeviceEntrancePage* page, size_t tile, bool lower = false) {
+    QTest::mouseClick(page->funcArea()->tiles().at(tile), Qt::LeftButton, {},
+                      QPoint(50, lower ? 130 : 50));
+    frame();
+  }
+  nav::Navigator& navigator() { return *app().navigator(); }
+  // The question on top of the window, or "" when there is none.
+  QString question() {
+    const nav::Route* top = navigator().topRoute();
+    if (!top->isDialog()) return {};
+    auto* title = top->view()->findChild<QLabel*>(QStringLiteral("title"));
+    return title ? title->text() : QString();
+  }
+  void answer(const char* button) {
+    QWidget* target = navigator().topRoute()->view()->findChild<QWidget*>(button);
+    ASSERT_NE(target, nullptr) << button;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, 6));
+    frame();
+  }
+  SmartDeviceJoinMeetingWidget* joinDialog() {
+    const nav::Route* top = navigator().topRoute();
+    if (!top || !top->isDialog()) return nullptr;
+    // The views declare no meta-object: findChild would take any widget.
+    for (QWidget* child : top->view()->findChildren<QWidget*>())
+      if (auto* dialog = dynamic_cast<SmartDeviceJoinMeetingWidget*>(child)) return dialog;
+    return nullptr;
+  }
+  // Less the state queries (7) that the window sends on its own.
+  std::vector<int64_t> functionsSentInOrder() const {
+    std::vector<int64_t> out;
+    for (const auto& c : deviceEvents()) {
+      const auto at = c.body.find("func_id=\"");
+      if (at == std::string::npos) continue;
+      const int64_t id = std::stoll(c.body.substr(at + 9));
+      if (id != FuncListModel::kGetFuncId) out.push_back(id);
+    }
+    return out;
+  }
+  // Lets the detached sends reach the host.
+  void flush() {
+    settle([] { return false; }, 50);
+  }
+};
+
+TEST_F(FunctionAreaTest, WithNoRoomLinkedEveryTileIsGreyAndDoesNothing) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->funcArea()->tiles().size(), 3u);
+  const QColor grey(0xF7, 0xF8, 0xFA);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(page->funcArea()->look(i).enabled);
+    EXPECT_EQ(page->funcArea()->look(i).tint, grey);
+    EXPECT_TRUE(page->funcArea()->look(i).icon.endsWith("_n.png"));
+    tap(page, i);
+    tap(page, i, true);
+  }
+  EXPECT_EQ(navigator().depth(), 1) << "a grey tile opened something";
+  flush();
+  EXPECT_TRUE(deviceEvents().empty());
+}
+
+TEST_F(FunctionAreaTest, TheDevicesReportNamesTheTiles) {
+  auto* page = linkWith({12, 30, 24, 18});
+  ASSERT_NE(page, nullptr);
+  auto* area = page->funcArea();
+  ASSERT_EQ(area->tiles().size(), 3u);
+  const Look& start = area->look(0);
+  EXPECT_EQ(start.name, "Start a conference");
+  EXPECT_EQ(start.secondName, "Start a encrypt conference");
+  EXPECT_EQ(start.tint, QColor(0xF1, 0xF6, 0xFF));
+  EXPECT_EQ(start.icon, "images/smart_device/start_meeting_hl.png");
+  EXPECT_EQ(area->look(1).name, "Join conference");
+  EXPECT_EQ(area->look(1).hint, "Join conference by conference ID");
+  EXPECT_EQ(area->look(1).tint, QColor(0xF4, 0xF2, 0xFF));
+  EXPECT_EQ(area->look(2).name, "Wireless screen");
+  EXPECT_EQ(area->look(2).tint, QColor(0xED, 0xFA, 0xFA));
+}
+
+// One tile's click on a device report, the question it asks and the answer.
+struct TileCase {
+  const char* name;
+  std::vector<int64_t> report;
+  size_t tile;
+  bool lower;
+  const char* question;  // "" when none is asked
+  const char* answer;    // "confirm", "cancel" or "exit"
+  std::vector<int64_t> sends;
+  bool joinDialog;
+};
+
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
+
+class FunctionTileQuestionTest : public FunctionAreaTest,
+                                 public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(FunctionTileQuestionTest, TheQuestionsAnswerDecidesWhatTheDeviceIsSent) {
+  const TileCase& c = GetParam();
+  auto* page = linkWith(c.report);
+  ASSERT_NE(page, nullptr);
+  tap(page, c.tile, c.lower);
+  EXPECT_EQ(question().toStdString(), c.question);
+  if (*c.question) answer(c.answer);
+  flush();
+  EXPECT_EQ(functionsSentInOrder(), c.sends);
+  EXPECT_EQ(joinDialog() != nullptr, c.joinDialog);
+}
+
+const std::vector<int64_t> kReport = {12, 30, 24, 18};
+const std::vector<int64_t> kCasting = {13, 31, 24, 18};
+const std::vector<int64_t> kJoinWhileCasting = {12, 25, 18};
+const std::vector<int64_t> kPlain = {12, 24, 18};
+const std::vector<int64_t> kCastOnly = {12, 24, 4};
+const char kCastQuestion[] = "当前会议室正在投屏";
+const char kJoinQuestion[] = "当前会议室正在投屏，加入会议将结束当前投屏";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, FunctionTileQuestionTest,
+    ::testing::Values(
+        TileCase{"Start", kReport, 0, false, "", "", {12}, false},
+        TileCase{"StartEncrypted", kReport, 0, true, "", "", {30}, false},
+        TileCase{"KeepCasting", kCasting, 0, false, kCastQuestion, "confirm", {14}, false},
+        TileCase{"EndTheCastFirst", kCasting, 0, false, kCastQuestion, "cancel", {13}, false},
+        TileCase{"ClosedQuestion", kCasting, 0, false, kCastQuestion, "exit", {}, false},
+        TileCase{"EncryptedKeepCasting", kCasting, 0, true, kCastQuestion, "confirm", {32}, false},
+        TileCase{"EncryptedEndTheCast", kCasting, 0, true, kCastQuestion, "cancel", {31}, false},
+        TileCase{"JoinEndsTheCast", kJoinWhileCasting, 1, false, kJoinQuestion, "confirm", {25},
+                 true},
+        TileCase{"JoinKeepsTheCast", kJoinWhileCasting, 1, false, kJoinQuestion, "cancel", {},
+                 true},
+        TileCase{"JoinClosed", kJoinWhileCasting, 1, false, kJoinQuestion, "exit", {}, false},
+        TileCase{"JoinNotCasting", kPlain, 1, false, "", "", {}, true},
+        TileCase{"ReplaceTheCaster", kPlain, 2, false, "当前会议室正在投屏，是否替换对方？",
+                 "confirm", {18, 4}, false},
+        TileCase{"KeepTheCaster", kPlain, 2, false, "当前会议室正在投屏，是否替换对方？", "cancel",
+                 {}, false},
+        TileCase{"StartCasting", kCastOnly, 2, false, "是否开始无线投屏", "confirm", {4}, false},
+        TileCase{"DontStartCasting", kCastOnly, 2, false, "是否开始无线投屏", "cancel", {},
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FunctionAreaTest, ADeviceWithFewerThanThreeGroupsShowsOnlyThoseThatExist) {
+  auto* page = linkWith({24, 18});
+  ASSERT_NE(page, nullptr);
+  auto* area = page->funcArea();
+  ASSERT_EQ(area->tiles().size(), 2u);
+  EXPECT_EQ(area->look(0).name, "Join conference");
+  EXPECT_TRUE(area->look(0).secondName.isEmpty()) << "only the start tile is split";
+  EXPECT_EQ(area->look(1).name, "Wireless screen");
+  // Centred: the same margin on either side.
+  EXPECT_EQ(area->tiles()[0]->x(), area->width() - (area->tiles()[1]->x() + 216));
+
+  // A split tile without a second function says so and its lower half does nothing.
+  device_link::QeTvFuncEntity alone{true, 1, {12}, nullptr};
+  EXPECT_EQ(SmartDeviceEntranceFunAera::tileLook(alone, true).secondName, "UNKNOWN");
+  device_link::QeTvFuncEntity other{true, 9, {}, nullptr};
+  const Look look = SmartDeviceEntranceFunAera::tileLook(other, false);
+  EXPECT_EQ(look.name, "UNKNOWN");
+  EXPECT_TRUE(look.icon.isEmpty());
+  EXPECT_EQ(look.tint, QColor(0xF7, 0xF8, 0xFA));
+  FuncListModel::instance().funcListInUIState =
+      device_link::hold<device_link::FuncListInUIState>(std::vector{alone});
+  FuncListModel::instance().notifyListeners();
+  frame();
+  ASSERT_EQ(area->tiles().size(), 1u);
+  sent.clear();
+  tap(page, 0, /*lower=*/true);
+  flush();
+  EXPECT_TRUE(deviceEvents().empty());
+}
+
+class JoinDialogTest : public FunctionAreaTest {
+ protected:
+  SmartDeviceJoinMeetingWidget* openDialog() {
+    auto* page = linkWith(kPlain);
+    if (!page) return nullptr;
+    tap(page, 1);
+    return joinDialog();
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
+    return out;
+  }
+  QuickInfoConfModel& model() { return *device_link::SmartDeviceScope::of(app())->quickInfo; }
+};
+
+TEST_F(JoinDialogTest, NineDigitsMakeTheNumberCompleteAndAnEditHidesTheMessage) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  QLineEdit* box = dialog->numberBox();
+  box->setFocus();
+  QTest::keyClicks(box, "123456789");
+  frame();
+  EXPECT_EQ(box->text(), "123 456 789");
+  EXPECT_TRUE(dialog->isComplete());
+  // The model's answer shows under a complete number only.
+  model().queryInvitationDetailResState =
+      device_link::hold<device_link::quick_join::QueryInvitationDetailResState>("会议不存在");
+  model().notifyListeners();
+  EXPECT_TRUE(dialog->messageLine()->isVisibleTo(dialog));
+  EXPECT_EQ(dialog->messageLine()->text(), "会议不存在");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  frame();
+  EXPECT_FALSE(dialog->isComplete());
+  EXPECT_FALSE(dialog->messageLine()->isVisibleTo(dialog));
+
+  // Six digits: the logic refuses the number, the device is sent nothing.
+  box->clear();
+  QTest::keyClicks(box, "123456");
+  frame();
+  QTest::mouseClick(dialog->joinButton(), Qt::LeftButton);
+  flush();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"PIN错误"});
+  EXPECT_EQ(functionsSent(24), 0u);
+}
+
+TEST_F(JoinDialogTest, AJoinOpensTheManagePageAFailureOrATimeOutToastsAndStays) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  // The device answers nothing: the logic's guard gives up after 15 s.
+  world.roomDevice().answerNothing(true);
+  QTest::keyClicks(dialog->numberBox(), "987654321");
+  frame();
+  QTest::mouseClick(dialog->joinButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] { return functionsSent(24) == 1; }));
+  clock.advance(15000);
+  flush();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"请求超时，请稍后重试"});
+  ASSERT_EQ(joinDialog(), dialog) << "the dialog stays open";
+
+  // A failure without a message.
+  device_link::DeviceEventEntity refused;
+  refused.funcId = 24;
+  refused.resCode = 500;
+  device_link::DeviceLinkageLogic::getInstance().onGetStartConfResponse(refused);
+  EXPECT_EQ(toasts().back(), "加入会议失败");
+  EXPECT_EQ(dialog->numberBox()->text(), "987 654 321");
+
+  // The device joins: the manage page opens above the dialog.
+  world.roomDevice().answerNothing(false);
+  QTest::mouseClick(dialog->joinButton(), Qt::LeftButton);
+  ASSERT_TRUE(settle([&] {
+    const auto& name = navigator().topRoute()->settings().name;
+    return name && *name == SmartDeviceApp::kManageMeetingPage;
+  }));
+}
+
+TEST_F(JoinDialogTest, TheEncryptionIconFollowsTheQueriedMeeting) {
+  auto* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(dialog->encryptIcon(), SmartDeviceJoinMeetingWidget::kNormalIcon);
+  const std::optional<std::string> values[] = {"1", "0", "", std::nullopt};
+  for (const auto& value : values) {
+    model().queryResponse.linkEncrypt = value;
+    model().notifyListeners();
+    EXPECT_STREQ(dialog->encryptIcon(), value == "1" ? SmartDeviceJoinMeetingWidget::kEncryptedIcon
+                                                     : SmartDeviceJoinMeetingWidget::kNormalIcon)
+        << value.value_or("none");
+  }
+  // The close button closes the dialog.
+  QTest::mouseClick(dialog->closeButton(), Qt::LeftButton, {}, QPoint(6, 6));
+  frame();
+  EXPECT_EQ(joinDialog(), nullptr);
+}
+
+}  // namespace

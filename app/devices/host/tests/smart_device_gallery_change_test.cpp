@@ -1,0 +1,107 @@
+// The gallery page switch against a meeting of three pages on the scripted
+// room device.
+#include "app/devices/pages/desktop_smart_device_gallery_change_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/devices/models/cur_conf_info_model.h"
+
+namespace {
+
+using namespace window_testing;
+using device_link::CurConfInfoModel;
+using device_link::DesktopSmartDeviceGalleryChangeWidget;
+using device_link::GalleryPageSwitchSlider;
+
+TEST(GalleryPageSwitchSliderTest, TheThumbIsOnePagesShareButNeverBelowTwentyTwo) {
+  EXPECT_DOUBLE_EQ(GalleryPageSwitchSlider::calculateThumbWidth(1), 116);
+  EXPECT_DOUBLE_EQ(GalleryPageSwitchSlider::calculateThumbWidth(4), 29);
+  EXPECT_DOUBLE_EQ(GalleryPageSwitchSlider::calculateThumbWidth(5), 23.2);
+  EXPECT_DOUBLE_EQ(GalleryPageSwitchSlider::calculateThumbWidth(10), 22);
+}
+
+class GalleryChangeTest : public SmartDeviceWindowTest {
+ protected:
+  CurConfInfoModel& model() { return CurConfInfoModel::instance(); }
+  // Linked to a device whose meeting spreads over `pages` pages.
+  bool inMeetingOf(int64_t pages) {
+    service::RoomMeeting meeting;
+    meeting.pageCount = pages;
+    world.roomDevice().startMeeting(meeting);
+    if (!open("/SmartDeviceEntrancePage?linkCode=" + roomCode())) return false;
+    return settle([&] { return model().maxPageState->maxPage == pages; });
+  }
+  size_t pageSets() const {
+    size_t n = 0;
+    for (const auto& c : deviceEvents())
+      if (c.body.find("func_id=\"19\"") != std::string::npos) ++n;
+    return n;
+  }
+};
+
+TEST_F(GalleryChangeTest, TheArrowsTurnOnePageAndStopAtTheEnds) {
+  ASSERT_TRUE(inMeetingOf(3));
+  DesktopSmartDeviceGalleryChangeWidget panel(model());
+  panel.show();
+  EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (1/3)");
+  EXPECT_FALSE(panel.leftEnabled());
+  EXPECT_TRUE(panel.rightEnabled());
+  sent.clear();
+  QTest::mouseClick(panel.leftArrow(), Qt::LeftButton);
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 0u) << "the disabled arrow sent a page";
+
+  QTest::mouseClick(panel.rightArrow(), Qt::LeftButton);
+  EXPECT_EQ(model().curPageState->curPage, 2) << "the page follows at once";
+  ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
+  frame();
+  EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (2/3)");
+  EXPECT_TRUE(panel.leftEnabled());
+  EXPECT_TRUE(panel.rightEnabled());
+  QTest::mouseClick(panel.rightArrow(), Qt::LeftButton);
+  frame();
+  EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (3/3)");
+  EXPECT_FALSE(panel.rightEnabled());
+}
+
+TEST_F(GalleryChangeTest, ADragFollowsPageByPageAndSendsOnlyTheLastPage) {
+  ASSERT_TRUE(inMeetingOf(4));
+  DesktopSmartDeviceGalleryChangeWidget panel(model());
+  panel.show();
+  GalleryPageSwitchSlider* slider = panel.slider();
+  sent.clear();
+  // The thumb is 29 wide: its centre runs from 14.5 to 101.5.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(14, 6));
+  QTest::mouseMove(slider, QPoint(58, 6));
+  frame();
+  EXPECT_EQ(model().curPageState->curPage, 2);
+  EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (2/4)");
+  EXPECT_EQ(panel.slider(), slider) << "the rebuild ended the drag";
+  EXPECT_GT(slider->value(), 2.0);
+  EXPECT_LT(slider->value(), 3.0) << "the drag reports fractional pages";
+  QTest::mouseMove(slider, QPoint(110, 6));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(110, 6));
+  EXPECT_EQ(model().curPageState->curPage, 4);
+  ASSERT_TRUE(settle([&] { return pageSets() == 1; }));
+  settle([] { return false; }, 30);
+  EXPECT_EQ(pageSets(), 1u) << "only the final page goes to the device";
+  EXPECT_EQ(world.roomDevice().meeting()->pageIndex, 4);
+}
+
+TEST_F(GalleryChangeTest, OnePageOrNoneDisablesBothArrows) {
+  for (int64_t count : {1, 0}) {
+    model().maxPageState = device_link::hold<device_link::MaxPageState>(count);
+    model().curPageState = device_link::hold<device_link::CurPageState>(1);
+    DesktopSmartDeviceGalleryChangeWidget panel(model());
+    EXPECT_EQ(panel.title()->text(), "宫格切换屏幕 (1/1)") << count;
+    EXPECT_FALSE(panel.leftEnabled());
+    EXPECT_FALSE(panel.rightEnabled());
+    EXPECT_DOUBLE_EQ(panel.slider()->max(), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The more menu against a meeting that the scripted room device hosts.
+#include "app/devices/pages/smart_device_more_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/devices/host/tests/smart_device_window_fixture.h"
+#include "app/devices/models/cur_conf_info_model.h"
+#include "app/shell/controls/double_button_dialog.h"
+
+namespace {
+
+using namespace window_testing;
+using device_link::CurConfInfoModel;
+using device_link::SmartDeviceMoreMenu;
+using device_link::hold;
+
+class MoreMenuTest : public SmartDeviceWindowTest {
+ protected:
+  CurConfInfoModel& model() { return CurConfInfoModel::instance(); }
+  SmartDeviceEntrancePage* inMeeting() {
+    world.roomDevice().startMeeting(service::RoomMeeting{});
+    auto* page = open("/SmartDeviceEntrancePage?linkCode=" + roomCode());
+    if (!page || !settle([&] { return model().confId != 0; })) return nullptr;
+    return page;
+  }
+  std::vector<std::string> actions() const {
+    std::vector<std::string> out;
+    for (const Json& p : payloads(19))
+      out.push_back(p["conf_manage_request"].value("action", std::string()));
+    return out;
+  }
+  void click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, 8));
+    frame();
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
+    return out;
+  }
+  // Waits for the detached sends.
+  void flush() { settle([] { return false; }, 50); }
+};
+
+TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
+  auto* page = inMeeting();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(device_link::Global::deviceUid, 0);
+  ASSERT_EQ(model().adminState->imid, static_cast<double>(device_link::Global::deviceUid));
+  SmartDeviceMoreMenu menu(model(), nullptr);
+  EXPECT_TRUE(menu.hostAreaShown());
+  EXPECT_FALSE(menu.smartLabShown()) << "the device reported no smart lab";
+  EXPECT_NE(menu.entry("Mute All"), nullptr);
+
+  // One reported value is enough for the smart lab.
+  model().autoFocusTraceState = hold<device_link::AutoFocusTraceState>(-1, 0);
+  model().notifyListeners();
+  EXPECT_TRUE(menu.smartLabShown());
+  EXPECT_NE(menu.switchOf("智能追踪"), nullptr);
+  // The host role passes on: the host section goes at once.
+  model().adminState = hold<device_link::AdminState>(12345.0);
+  model().notifyListeners();
+  EXPECT_FALSE(menu.hostAreaShown());
+  EXPECT_EQ(menu.entry("Mute All"), nullptr);
+  EXPECT_NE(menu.entry("Call all"), nullptr);
+  EXPECT_NE(menu.entry("Share meeting"), nullptr);
+}
+
+TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
+  auto* page = inMeeting();
+  ASSERT_NE(page, nullptr);
+  model().autoFocusTraceState = hold<device_link::AutoFocusTraceState>(1, 1);
+  int closes = 0;
+  SmartDeviceMoreMenu menu(model(), [&] { ++closes; });
+  sent.clear();
+
+  // A voice-only meeting refuses the smart lab and stays open.
+  model().mediaType = 0;
+  click(menu.switchOf("智能追踪"));
+  flush();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"语音会议，不支持摄像头控制"});
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(actions().empty());
+  model().mediaType = 2;
+  click(menu.switchOf("智能追踪"));
+  EXPECT_EQ(closes, 1);
+
+  // The chat pop-ups stay open; the switch shows the model's value only.
+  const bool before = menu.switchValue("弹幕");
+  click(menu.switchOf("弹幕"));
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(menu.switchValue("弹幕"), before) << "the switch moved before the model";
+  model()._chatPopState = hold<device_link::ChatPopState>(before ? 0 : 1);
+  model().notifyListeners();
+  EXPECT_EQ(menu.switchValue("弹幕"), !before);
+  click(menu.switchOf("会议信息"));
+  EXPECT_EQ(closes, 1);
+
+  click(menu.entry("Mute All"));
+  EXPECT_EQ(closes, 2);
+  click(menu.entry("UnMute All"));
+  EXPECT_EQ(closes, 3);
+  click(menu.switchOf("Lock"));
+  EXPECT_EQ(closes, 4);
+  ASSERT_TRUE(settle([&] { return actions().size() >= 5; }));
+  flush();
+  const auto sentActions = actions();
+  for (const char* action : {"auto_trace", "change_chat_pop", "mute", "unmute"})
+    EXPECT_NE(std::find(sentActions.begin(), sentActions.end(), action), sentActions.end())
+        << action;
+}
+
+TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
+  auto* page = inMeeting();
+  ASSERT_NE(page, nullptr);
+  int closes = 0;
+  // On the window, which outlives its pages: the question opens there.
+  auto* menu = new SmartDeviceMoreMenu(model(), [&] { ++closes; }, &app());
+  auto batchCalls = [&] {
+    size_t n = 0;
+    for (const Json& p : payloads(19))
+      if (p["conf_manage_request"].value("scene", std::string()) == "batch_call") ++n;
+    return n;
+  };
+  // Under the limit: at once.
+  click(menu->entry("Call all"));
+  EXPECT_EQ(closes, 1);
+  ASSERT_TRUE(settle([&] { return batchCalls() == 1; }));
+
+  // Over it: the menu closes, then the question; "Cancel" sends nothing.
+  model().batchCallShowTipsThresholdLimit = hold<device_link::BatchCallShowTipsThresholdLimit>(-1);
+  auto question = [&]() -> DoubleButtonDialogView* {
+    for (QWidget* w : outer->findChildren<QWidget*>())
+      if (auto* d = dynamic_cast<DoubleButtonDialogView*>(w); d && d->isVisibleTo(outer.get()))
+        return d;
+    return nullptr;
+  };
+  click(menu->entry("Call all"));
+  EXPECT_EQ(closes, 2);
+  ASSERT_NE(question(), nullptr);
+  QTest::mouseClick(question()->leftButton(), Qt::LeftButton, {}, QPoint(10, 10));
+  frame();
+  flush();
+  EXPECT_EQ(batchCalls(), 1u);
+  click(menu->entry("Call all"));
+  ASSERT_NE(question(), nullptr);
+  QTest::mouseClick(question()->rightButton(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(settle([&] { return batchCalls() == 2; }));
+
+  // Locked: the toast instead of the share.
+  model().confLockState = hold<device_link::ConfLockState>(true);
+  model().notifyListeners();
+  click(menu->entry("Share meeting"));
+  EXPECT_EQ(closes, 4);
+  EXPECT_EQ(toasts().back(), "Conference locked,temporarily unable to share");
+}
+
+}  // namespace

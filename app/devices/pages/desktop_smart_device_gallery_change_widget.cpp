@@ -1,0 +1,198 @@
+#include "app/devices/pages/desktop_smart_device_gallery_change_widget.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "app/devices/models/cur_conf_info_model.h"
+#include "app/devices/pages/smart_device_page_utils.h"
+#include "app/devices/pages/smart_device_small_controls.h"
+
+namespace device_link {
+namespace {
+constexpr int kArrow = 20;
+const QColor kTrack(0x1C, 0x1D, 0x1F);
+
+// An arrow that cannot turn: its still picture.
+class StillImage : public QWidget {
+ public:
+  StillImage(QString image, QWidget* parent) : QWidget(parent), image_(std::move(image)) {
+    setFixedSize(kArrow, kArrow);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawAsset(p, image_, QRectF(rect()));
+  }
+
+ private:
+  QString image_;
+};
+
+QString arrowImage(const char* side, const char* state) {
+  return QStringLiteral("images/ai_meeting_room/img_page_%1_%2.svg")
+      .arg(QLatin1String(side), QLatin1String(state));
+}
+
+}  // namespace
+
+void GalleryChangeThumbShape::paint(QPainter& p, QPointF centre) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF outer(centre.x() - width / 2, centre.y() - height / 2, width, height);
+  p.setPen(QPen(QColor(0x2A, 0x5C, 0xC8), borderWidth));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(outer, 11, 11);
+  const QRectF inner(centre.x() - (width - borderWidth) / 2,
+                     centre.y() - (height - borderWidth) / 2, width - borderWidth,
+                     height - borderWidth);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x5A, 0x90, 0xFA));
+  p.drawRoundedRect(inner, 11, 11);
+  p.setBrush(QColor(0x3A, 0x6E, 0xD8));
+  for (double dx : {-2.0, 2.0})
+    p.drawRoundedRect(QRectF(centre.x() + dx - 1, centre.y() - 5, 2, 10), 1, 1);
+  p.restore();
+}
+
+GalleryPageSwitchSlider::GalleryPageSwitchSlider(double value, double max,
+                                                 std::function<void(double)> onChanged,
+                                                 std::function<void(double)> onChangeEnd,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      value_(value),
+      max_(max),
+      onChanged_(std::move(onChanged)),
+      onChangeEnd_(std::move(onChangeEnd)) {
+  setObjectName(QStringLiteral("GalleryPageSwitchSlider"));
+  setFixedSize(kWidth, kHeight);
+}
+
+double GalleryPageSwitchSlider::calculateThumbWidth(double max) {
+  return std::max(22.0, kWidth / max);
+}
+
+double GalleryPageSwitchSlider::valueAt(double x) const {
+  // The track is the whole width; the thumb's centre stays inside it.
+  const double half = calculateThumbWidth(max_) / 2;
+  const double span = width() - 2 * half;
+  if (span <= 0 || max_ <= 1) return 1;
+  return 1 + std::clamp((x - half) / span, 0.0, 1.0) * (max_ - 1);
+}
+
+void GalleryPageSwitchSlider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kTrack);
+  p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+  const GalleryChangeThumbShape thumb{calculateThumbWidth(max_), kHeight, 2};
+  const double half = thumb.width / 2;
+  const double share = max_ > 1 ? (value_ - 1) / (max_ - 1) : 0;
+  thumb.paint(p, QPointF(half + share * (width() - 2 * half), height() / 2.0));
+}
+
+void GalleryPageSwitchSlider::setValue(double value) {
+  if (dragging_) return;
+  value_ = value;
+  update();
+}
+
+void GalleryPageSwitchSlider::mousePressEvent(QMouseEvent* event) {
+  dragging_ = true;
+  value_ = valueAt(event->position().x());
+  update();
+  if (onChanged_) onChanged_(value_);
+}
+
+void GalleryPageSwitchSlider::mouseMoveEvent(QMouseEvent* event) {
+  value_ = valueAt(event->position().x());
+  update();
+  if (onChanged_) onChanged_(value_);
+}
+
+void GalleryPageSwitchSlider::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+  if (onChangeEnd_) onChangeEnd_(value_);
+}
+
+DesktopSmartDeviceGalleryChangeWidget::DesktopSmartDeviceGalleryChangeWidget(
+    CurConfInfoModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("DesktopSmartDeviceGalleryChangeWidget"));
+  setFixedSize(kWidth, kHeight);
+  listener_ = model_.addListener([this] { build(); });
+  build();
+}
+
+DesktopSmartDeviceGalleryChangeWidget::~DesktopSmartDeviceGalleryChangeWidget() {
+  model_.removeListener(listener_);
+}
+
+void DesktopSmartDeviceGalleryChangeWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x2B, 0x2C, 0x2F));
+  p.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void DesktopSmartDeviceGalleryChangeWidget::build() {
+  // A device may report no pages; the slider needs at least one.
+  const int64_t count = std::max<int64_t>(1, model_.maxPageState->maxPage);
+  const int64_t current = std::clamp<int64_t>(model_.curPageState->curPage, 1, count);
+  if (area_ && current == shownPage_ && count == shownCount_) return;
+  shownPage_ = current;
+  shownCount_ = count;
+  buildSliderArea(current, count);
+}
+
+void DesktopSmartDeviceGalleryChangeWidget::buildSliderArea(int64_t current, int64_t count) {
+  // Replaced later: the change may come from a press inside the old one.
+  if (area_) {
+    area_->hide();
+    area_->deleteLater();
+  }
+  page_ = current;
+  area_ = new QWidget(this);
+  area_->setGeometry(rect());
+  title_ = textLabel(QStringLiteral("宫格切换屏幕 (%1/%2)").arg(current).arg(count), 12,
+                     QColor(0xEB, 0xEC, 0xEE), area_);
+  title_->setGeometry(0, 14, kWidth, 18);
+  const int rowTop = 46;
+  const int gap = (kWidth - 2 * kArrow - GalleryPageSwitchSlider::kWidth) / 4;
+  leftEnabled_ = current > 1;
+  rightEnabled_ = current < count;
+  auto turn = [this](int64_t step) {
+    page_ += step;
+    model_.onPageSliderChange(true, static_cast<double>(page_));
+  };
+  left_ = leftEnabled_ ? static_cast<QWidget*>(new ClickStateImageWidget(
+                             arrowImage("left", "normal"), arrowImage("left", "press"),
+                             [turn] { turn(-1); }, area_))
+                       : new StillImage(arrowImage("left", "disable"), area_);
+  right_ = rightEnabled_ ? static_cast<QWidget*>(new ClickStateImageWidget(
+                               arrowImage("right", "normal"), arrowImage("right", "press"),
+                               [turn] { turn(1); }, area_))
+                         : new StillImage(arrowImage("right", "disable"), area_);
+  left_->setGeometry(gap, rowTop, kArrow, kArrow);
+  // The slider stays while the count does: the page follows a drag without
+  // ending it.
+  if (slider_ && slider_->max() == static_cast<double>(count)) {
+    slider_->setValue(static_cast<double>(current));
+  } else {
+    delete slider_;
+    slider_ = new GalleryPageSwitchSlider(
+        static_cast<double>(current), static_cast<double>(count),
+        [this](double value) { model_.onPageSliderChange(false, value); },
+        [this](double value) { model_.onPageSliderChange(true, value); }, this);
+    slider_->show();
+  }
+  slider_->raise();
+  slider_->move(2 * gap + kArrow, rowTop + (kArrow - GalleryPageSwitchSlider::kHeight) / 2);
+  right_->setGeometry(3 * gap + kArrow + GalleryPageSwitchSlider::kWidth, rowTop, kArrow, kArrow);
+  area_->show();
+}
+
+}  // namespace device_link

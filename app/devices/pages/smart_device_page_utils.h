@@ -1,0 +1,48 @@
+#pragma once
+// Small pieces the device window's pages share.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QImage;
+class QLabel;
+class QPainter;
+class QRectF;
+namespace nav {
+class Navigator;
+}
+
+namespace device_link {
+
+// A centred label, its font `pixels` high, in `colour`.
+QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent,
+                  QFont::Weight weight = QFont::Normal);
+
+// The navigator `widget` is shown in, or null.
+nav::Navigator* navigatorOf(QWidget* widget);
+
+// Draws the app's picture `asset` ("images/...") into `target`; nothing when
+// it is missing.
+void drawAsset(QPainter& painter, const QString& asset, const QRectF& target);
+
+// A widget a click runs `onTap` on (a release inside it), with the hand
+// cursor; it repaints on entering and leaving, for a hovered look.
+class TapArea : public QWidget {
+ public:
+  TapArea(std::function<void()> onTap, QWidget* parent);
+  bool hovered() const { return hovered_; }
+
+ protected:
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+  std::function<void()> onTap_;
+
+ private:
+  bool hovered_ = false;
+};
+
+}  // namespace device_link

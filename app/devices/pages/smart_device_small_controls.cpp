@@ -1,0 +1,341 @@
+#include "app/devices/pages/smart_device_small_controls.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/devices/pages/smart_device_page_utils.h"
+
+namespace device_link {
+namespace {
+const QColor kPanel(0x3F, 0x40, 0x42);
+const QColor kBlue(0x4C, 0x88, 0xFF);
+const QColor kGrey(0xC9, 0xCD, 0xD4);
+constexpr int kSliderHeight = 88;
+constexpr int kThumbRadius = 7;
+
+void fillPanel(QWidget* widget, int panelHeight) {
+  QPainter p(widget);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kPanel);
+  p.drawRoundedRect(QRectF(0, 0, widget->width(), panelHeight), 6, 6);
+}
+
+// A pop-up panel with the pointer centred under it.
+void addPointer(QWidget* panel, int panelHeight) {
+  auto* pointer = new SmartDeviceBottomTriangle(panel);
+  pointer->move((panel->width() - pointer->width()) / 2, panelHeight);
+}
+
+// The volume bar's slider: the loud end at the top.
+class VerticalSlider : public QWidget {
+ public:
+  VerticalSlider(std::function<int()> value, std::function<void(double)> onPosition,
+                 QWidget* parent)
+      : QWidget(parent), value_(std::move(value)), onPosition_(std::move(onPosition)) {
+    setFixedSize(32, kSliderHeight);
+    setObjectName(QStringLiteral("SmartDeviceVolumeSlider"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double top = kThumbRadius;
+    const double length = height() - 2.0 * kThumbRadius;
+    const double thumb = top + length * (1 - value_() / 100.0);
+    const double x = width() / 2.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1F, 0x20, 0x22));
+    p.drawRoundedRect(QRectF(x - 1.5, top, 3, length), 1.5, 1.5);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(x - 1.5, thumb, 3, top + length - thumb), 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(x, thumb), kThumbRadius, kThumbRadius);
+  }
+  void mousePressEvent(QMouseEvent* event) override { report(event->position().y()); }
+  void mouseMoveEvent(QMouseEvent* event) override { report(event->position().y()); }
+
+ private:
+  void report(double y) {
+    const double length = height() - 2.0 * kThumbRadius;
+    const double value = std::clamp((kThumbRadius + length - y) / length, 0.0, 1.0) * 100;
+    onPosition_(value);
+  }
+  std::function<int()> value_;
+  std::function<void(double)> onPosition_;
+};
+
+// A picture that runs `onTap` on a click.
+class IconButton : public TapArea {
+ public:
+  IconButton(QString icon, std::function<void()> onTap, QWidget* parent)
+      : TapArea(std::move(onTap), parent), icon_(std::move(icon)) {
+    setFixedSize(32, 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawAsset(p, icon_, QRectF((width() - 20) / 2.0, 2, 20, 20));
+  }
+
+ private:
+  QString icon_;
+};
+
+}  // namespace
+
+SmartDeviceBottomTriangle::SmartDeviceBottomTriangle(QWidget* parent) : QWidget(parent) {
+  setFixedSize(12, 6);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SmartDeviceBottomTriangle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(kColor));
+  p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(12, 0), QPointF(6, 6)}));
+}
+
+SmartDeviceModeMenuItem::SmartDeviceModeMenuItem(QString icon, QString label,
+                                                 std::function<void()> onPress, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), onPress_(std::move(onPress)) {
+  setFixedSize(104, 40);
+  setCursor(Qt::PointingHandCursor);
+  setProperty("icon", icon);
+}
+
+void SmartDeviceModeMenuItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (hovered_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 0x1A));
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 4, 4);
+  }
+  QFont font = p.font();
+  font.setPixelSize(13);
+  p.setFont(font);
+  const int textWidth = p.fontMetrics().horizontalAdvance(label_);
+  const int left = (width() - 28 - 4 - textWidth) / 2;
+  drawAsset(p, property("icon").toString(), QRectF(left, 6, 28, 28));
+  p.setPen(Qt::white);
+  p.drawText(QRect(left + 32, 0, textWidth + 1, height()), Qt::AlignVCenter, label_);
+}
+
+void SmartDeviceModeMenuItem::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void SmartDeviceModeMenuItem::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void SmartDeviceModeMenuItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (rect().contains(event->position().toPoint()) && onPress_) onPress_();
+}
+
+SmartDeviceModeMenu::SmartDeviceModeMenu(Choice normal, Choice grid, Choice fullScreen,
+                                         QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("SmartDeviceModeMenu"));
+  setFixedSize(104, 136 + 6);
+  struct Row {
+    const char* icon;
+    QString label;
+    Choice choice;
+  } rows[] = {
+      {"images/smart_device/toolbar_mode_normal.png", QStringLiteral("普通模式"), normal},
+      {"images/smart_device/toolbar_mode_grid.png", QStringLiteral("宫格模式"), grid},
+      {"images/smart_device/toolbar_mode_fullscreen.png", QStringLiteral("全屏模式"), fullScreen},
+  };
+  int top = 8;
+  for (auto& row : rows) {
+    auto* item = new SmartDeviceModeMenuItem(
+        QString::fromLatin1(row.icon), row.label,
+        [this, choice = std::move(row.choice)] {
+          if (choice) choice(this);
+        },
+        this);
+    item->move(0, top);
+    top += item->height();
+  }
+  addPointer(this, 136);
+}
+
+void SmartDeviceModeMenu::paintEvent(QPaintEvent*) { fillPanel(this, 136); }
+
+SmartDeviceVolumeSlideBar::SmartDeviceVolumeSlideBar(int volume, std::function<void(int)> onChanged,
+                                                     QWidget* parent)
+    : QWidget(parent), volume_(volume), onChanged_(std::move(onChanged)) {
+  setObjectName(QStringLiteral("SmartDeviceVolumeSlideBar"));
+  setFixedSize(32, 136 + 6);
+  up_ = new IconButton(QStringLiteral("images/smart_device/toolbar_volume_up.png"),
+                       [this] { volumeUp(); }, this);
+  up_->move(0, 0);
+  slider_ = new VerticalSlider([this] { return volume_; },
+                               [this](double value) { onSliderPosition(value); }, this);
+  slider_->move(0, 24);
+  down_ = new IconButton(QStringLiteral("images/smart_device/toolbar_volume_down.png"),
+                         [this] { volumeDown(); }, this);
+  down_->move(0, 24 + kSliderHeight);
+  addPointer(this, 136);
+}
+
+void SmartDeviceVolumeSlideBar::paintEvent(QPaintEvent*) { fillPanel(this, 136); }
+
+void SmartDeviceVolumeSlideBar::onSliderPosition(double value) {
+  // Each whole number a reported position falls in, once.
+  if (value < 0) return;
+  const int volume = static_cast<int>(std::trunc(value));
+  if (volume != volume_) take(volume);
+}
+
+void SmartDeviceVolumeSlideBar::volumeUp() {
+  if (volume_ < 100) take(volume_ + 1);
+}
+
+void SmartDeviceVolumeSlideBar::volumeDown() {
+  if (volume_ > 0) take(volume_ - 1);
+}
+
+void SmartDeviceVolumeSlideBar::take(int volume) {
+  volume_ = volume;
+  slider_->update();
+  if (onChanged_) onChanged_(volume);
+}
+
+SmartDeviceMenuItem::SmartDeviceMenuItem(std::function<void()> onPress, QString icon,
+                                         QString label, bool hideBeta, bool disabled,
+                                         QWidget* parent)
+    : QWidget(parent),
+      onPress_(disabled ? nullptr : std::move(onPress)),
+      label_(std::move(label)),
+      hideBeta_(hideBeta),
+      disabled_(disabled) {
+  setFixedSize(64, 8 + 52 + 6);
+  setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  setProperty("icon", icon);
+}
+
+void SmartDeviceMenuItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF button(0, 8, 64, 52);
+  if (hovered_ && !pressed_ && !disabled_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 0x33));
+    p.drawRoundedRect(button, 6, 6);
+  }
+  const QRectF icon((width() - 28) / 2.0, button.top() + 4, 28, 28);
+  drawAsset(p, property("icon").toString(), icon);
+  QFont font = p.font();
+  font.setPixelSize(10);
+  p.setFont(font);
+  p.setOpacity(labelOpacity());
+  p.setPen(kGrey);
+  p.drawText(QRectF((width() - 48) / 2.0, icon.bottom() + 4, 48, 14), Qt::AlignCenter,
+             p.fontMetrics().elidedText(label_, Qt::ElideRight, 48));
+  p.setOpacity(1);
+  if (!hideBeta_) {
+    // The badge over the icon's top, 7 above it.
+    const QRectF badge((width() - 22) / 2.0, icon.top() - 7, 22, 11);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x5A, 0x5C, 0x60));
+    p.drawRoundedRect(badge, 3, 3);
+    font.setPixelSize(8);
+    p.setFont(font);
+    p.setPen(QColor(0xEB, 0xEC, 0xEE));
+    p.drawText(badge, Qt::AlignCenter, QStringLiteral("Beta"));
+  }
+}
+
+void SmartDeviceMenuItem::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  update();
+}
+
+void SmartDeviceMenuItem::leaveEvent(QEvent*) {
+  hovered_ = false;
+  update();
+}
+
+void SmartDeviceMenuItem::mousePressEvent(QMouseEvent*) {
+  pressed_ = true;
+  update();
+}
+
+void SmartDeviceMenuItem::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint()) && onPress_) onPress_();
+}
+
+ClickStateImageWidget::ClickStateImageWidget(QString normal, QString pressed,
+                                             std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent),
+      normal_(std::move(normal)),
+      pressed_(std::move(pressed)),
+      onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ClickStateImageWidget::update(ImageState state) {
+  if (state == state_) return;
+  state_ = state;
+  QWidget::update();
+}
+
+void ClickStateImageWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  drawAsset(p, shownImage(), QRectF(rect()));
+}
+
+void ClickStateImageWidget::mousePressEvent(QMouseEvent*) { update(ImageState::down); }
+
+void ClickStateImageWidget::mouseReleaseEvent(QMouseEvent* event) {
+  update(ImageState::up);
+  // Released away from the button: a cancelled tap.
+  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+SmartDeviceDivider::SmartDeviceDivider(QString caption, QWidget* parent)
+    : QWidget(parent), caption_(std::move(caption)) {
+  setFixedSize(672, 44);
+}
+
+void SmartDeviceDivider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont font = p.font();
+  font.setPixelSize(14);
+  p.setFont(font);
+  const int captionWidth = p.fontMetrics().horizontalAdvance(caption_);
+  const int middle = 4 + 8 + captionWidth + 8 + 4;
+  const double line = (width() - middle) / 2.0;
+  const double y = height() / 2.0;
+  const QColor shade(0, 0, 0, 0x26);
+  QLinearGradient in(0, 0, line, 0);
+  in.setColorAt(0, Qt::transparent);
+  in.setColorAt(1, shade);
+  p.fillRect(QRectF(0, y - 0.5, line, 1), in);
+  QLinearGradient out(width() - line, 0, width(), 0);
+  out.setColorAt(0, shade);
+  out.setColorAt(1, Qt::transparent);
+  p.fillRect(QRectF(width() - line, y - 0.5, line, 1), out);
+  p.setPen(QPen(QColor(0xCE, 0xD0, 0xD8), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(line, y - 2, 4, 4), 2, 2);
+  p.drawRoundedRect(QRectF(width() - line - 4, y - 2, 4, 4), 2, 2);
+  p.setPen(QColor(0x8F, 0x95, 0x9E));
+  p.drawText(QRectF(line + 12, 0, captionWidth + 1, height()), Qt::AlignCenter, caption_);
+}
+
+}  // namespace device_link

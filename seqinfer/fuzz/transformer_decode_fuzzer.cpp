@@ -1,0 +1,111 @@
+// The streamed translation calls on a real step decoder: the bytes choose the
+// encoder chunks (sizes, widths, stream positions), the labels (also outside
+// the vocabulary, chunk tokens often), the beam, the parents behind the
+// handles and forged handle records, jumps of the step counter toward its
+// limit, and when to store, load or clear the state. Every call must refuse
+// or succeed without touching memory it was not given.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "seqinfer/api/kesto_score.h"
+#include "seqinfer/graph/transformer_graph.h"
+#include "seqinfer/tests/decoder_models.h"
+
+namespace {
+
+void quiet(int32_t, const char*) {}
+
+const seqinfer_test::TransformerDecoderShape kShape;
+
+void* instance() {
+  static void* h = [] {
+    const auto bytes =
+        seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(kShape));
+    void* model = nullptr;
+    void* handle = nullptr;
+    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
+                                            0, &model);
+    zur_eredi::kesto_create(model, &handle);
+    return handle;
+  }();
+  return h;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size, pos = 0;
+  bool more() const { return pos < size; }
+  uint8_t next() { return pos < size ? data[pos++] : 0; }
+  int32_t small(int lo, int hi) { return lo + next() % (hi - lo + 1); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zur_eredi;
+  kesto_set_log_hook(quiet);
+  void* h = instance();
+  if (!h) return 0;
+  auto* g = static_cast<mobile::TransformerGraph*>(h);
+  Reader in{data, size};
+  kesto_clear_state(h);
+  const int32_t enc = kShape.enc;
+  constexpr int32_t kBeams = mobile::TransformerGraph::kMaxBeams;
+  std::vector<void*> refs(kBeams, nullptr);
+  int32_t forged[kBeams] = {};
+  int32_t saved[8] = {};
+  for (int call = 0; call < 40 && in.more(); ++call) {
+    switch (in.next() % 8) {
+      case 0:
+      case 1: {
+        const int32_t rows = in.small(0, 12);
+        const int32_t cols = in.next() % 8 == 0 ? in.small(0, enc + 1) : enc;
+        std::vector<float> feats(static_cast<size_t>(rows) * cols + 1);
+        for (auto& v : feats) v = static_cast<float>(static_cast<int8_t>(in.next())) / 16;
+        kesto_translate_transformer_encode(h, in.small(-1, 4), feats.data(), rows, cols);
+        break;
+      }
+      case 2:
+      case 3:
+      case 4: {
+        const int32_t n = in.small(0, kBeams + 1);
+        std::vector<int32_t> labels(n + 1);
+        for (auto& l : labels)
+          l = in.next() % 3 == 0 ? kShape.cos : in.small(-1, kShape.vocab);
+        std::vector<void*> from(n + 1, nullptr), out(n + 1, nullptr);
+        for (int32_t i = 0; i < n; ++i) {
+          const uint8_t b = in.next();
+          if (b % 5 == 0) {
+            forged[i % kBeams] = in.small(-2, kBeams + 1);
+            from[i] = &forged[i % kBeams];
+          } else if (b % 5 != 1) {
+            from[i] = refs[b % kBeams];
+          }
+        }
+        std::vector<float> scores(static_cast<size_t>(n + 1) * kShape.vocab);
+        if (kesto_translate_transformer_decode(h, in.small(-1, 4), from.data(), labels.data(),
+                                               out.data(), scores.data(), n) == KESTO_SUCCESS)
+          for (int32_t i = 0; i < n && i < kBeams; ++i) refs[i] = out[i];
+        break;
+      }
+      case 5:
+        // Toward the end of the histories.
+        g->_decode_step = in.next() % 2 ? 999 : in.small(0, 1001);
+        break;
+      case 6: {
+        int32_t dim = 0;
+        kesto_translate_transformer_get_state_dim(h, &dim);
+        if (in.next() % 2)
+          kesto_translate_transformer_store_state(h, saved, in.small(0, 8));
+        else
+          kesto_translate_transformer_load_state(h, saved, in.small(0, 8));
+        break;
+      }
+      default:
+        kesto_clear_state(h);
+        break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Factories of the short-time transform operators ("fft", "ifft"), the mel
+// filter bank over their spectra ("fbank") and the complex view of float
+// pairs ("float_as_complex"); each class lives in its own source, the
+// transforms in mobile/math/fft.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_fft_op(const OperatorConfig& config);
+Operator* create_ifft_op(const OperatorConfig& config);
+Operator* create_fbank_op(const OperatorConfig& config);
+Operator* create_float_as_complex_op(const OperatorConfig& config);
+
+}  // namespace zur_eredi::mobile

@@ -1,0 +1,449 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/graph/transformer_graph.h"
+#include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/array_ops.h"
+#include "seqinfer/kernels/elementwise.h"
+#include "seqinfer/kernels/gemm.h"
+#include "seqinfer/kernels/recurrent.h"
+#include "seqinfer/kernels/unary_math.h"
+#include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/norm_ops.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
+
+namespace zur_eredi::mobile {
+namespace {
+
+constexpr int32_t kBlockInputs = 22;
+constexpr int32_t kMaxSteps = 1000;
+constexpr int32_t kMaxFrames = 1000;
+constexpr float kMasked = -1e9f;
+
+// Offsets of a block's inputs from its first.
+enum BlockInput : int32_t {
+  kWSelfQkv = 0, kBiasSelfQkv, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf,
+  kWVanQ, kBiasVanQ, kWVanKv, kBiasVanKv, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan,
+  kWGlu, kBiasWGlu, kVGlu, kBiasVGlu, kWFf, kBiasWFf, kScaleFf, kBiasFf,
+};
+
+constexpr struct {
+  int32_t offset;
+  const char* text;
+} kMatrices[] = {{kWSelfQkv, "transpose_tensor(_w_self_qkv[i])"},
+                 {kWSelfLinear, "transpose_tensor(_w_self_linear[i])"},
+                 {kWVanQ, "transpose_tensor(_w_van_q[i])"},
+                 {kWVanKv, "transpose_tensor(_w_van_kv[i])"},
+                 {kWVanLinear, "transpose_tensor(_w_van_linear[i])"},
+                 {kWGlu, "transpose_tensor(_w_glu[i])"},
+                 {kVGlu, "transpose_tensor(_v_glu[i])"},
+                 {kWFf, "transpose_tensor(_w_ff[i])"}};
+
+// The attention decoder of streamed translation: one step per call for up
+// to three hypotheses of the caller's beam search, over the frames the
+// graph has cached so far. A chunk token closes a chunk: each closed chunk
+// lets a hypothesis see one more chunk of frames, chunk tokens are masked
+// out of self-attention and not counted as positions, and a hypothesis fed
+// the chunk token keeps its block-0 row of the step before.
+class TransformerDecoderOp : public Operator {
+ public:
+  bool inner_init() override {
+    _graph_t = dynamic_cast<TransformerGraph*>(_graph);
+    KESTO_CHECK(_graph_t != nullptr, false);
+    _num_heads = _graph->_num_heads;
+    KESTO_CHECK(_num_heads > 0, false);
+    _num_blocks = _attributes->get_single_attribute<int32_t>("num_blocks", 0);
+    KESTO_CHECK(_num_blocks > 0, false);
+    _cos = _attributes->get_single_attribute<int32_t>("cos", 0);
+    KESTO_CHECK(_cos >= 0, false);
+    _downsample_step = _attributes->get_single_attribute<int32_t>("downsample_step", 0);
+    KESTO_CHECK(_downsample_step > 0, false);
+    _package_size = _attributes->get_single_attribute<int32_t>("package_size", 0);
+    KESTO_CHECK(_package_size > 0, false);
+    KESTO_CHECK(_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks), false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
+    _w_embedding = _inputs[1];
+    KESTO_CHECK_AS(_w_embedding->ndim() == 2, "_w_embedding is [H, V]", false);
+    _hidden_units = _w_embedding->raw_height();
+    KESTO_CHECK(_hidden_units > 0 && _hidden_units % _num_heads == 0, false);
+    const int32_t H = _hidden_units;
+    if (!check_weight(_w_embedding, H, -1, "_w_embedding is [H, V]")) return false;
+    KESTO_CHECK_AS(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
+                       _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,
+                   "quan_type == KestoQuantizationType::KESTO_COL", false);
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (!check_block(i)) return false;
+    const int32_t B = _num_blocks, R = TransformerGraph::kMaxBeams;
+    const auto state = [this](Shape s, KestoDataType t = KestoDataType::FLOAT32) {
+      return add_state(s, false, t);
+    };
+    // The working set, then the snapshot the reorder reads from.
+    bool ok = state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
+    for (int32_t i = 0; i < B; ++i)
+      ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps}) &&
+           state({kMaxFrames, H}) && state({H, kMaxFrames});
+    ok = ok && state({R, H}) && state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
+    for (int32_t i = 0; i < B; ++i) ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps});
+    return ok && state({R, H});
+  }
+
+  bool optimizatize() override {
+    if (!transpose_tensor(_w_embedding, false)) {
+      KESTO_REPORT("%s was not true.", "transpose_tensor(_w_embedding)");
+      return false;
+    }
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      for (const auto& m : kMatrices)
+        if (!transpose_tensor(block(i, m.offset), false)) {
+          KESTO_REPORT("%s was not true.", m.text);
+          return false;
+        }
+    return true;
+  }
+
+  bool resize() override {
+    const int32_t n = _graph_t->_beam_size, H = _hidden_units;
+    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
+    KESTO_CHECK_AS(_w_embedding->_is_transpose, "weights are re-laid", false);
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      for (const auto& m : kMatrices)
+        KESTO_CHECK_AS(block(i, m.offset)->_is_transpose, "weights are re-laid", false);
+    KESTO_CHECK(n >= 0 && E >= 0 && E <= kMaxFrames && P >= 0 && P <= E, false);
+    // The frames' width is what the key/value projection reads.
+    const Tensor* cache = _graph_t->_encoder_cache.get();
+    KESTO_CHECK(cache != nullptr && (E == 0 || cache->view_cols() == block(0, kWVanKv)->raw_height()),
+                false);
+    if (!resize_to(_outputs[0], Shape{n, _w_embedding->raw_width()})) return false;
+    const int64_t N = n, h = H, fresh = std::max(E - P, 1);
+    return grow_scratch(_graph, 18 * N * h + N + E + int64_t{kMaxSteps} * (N + 1) + 2 * h * fresh);
+  }
+
+  bool run() override {
+    const int32_t n = _graph_t->_beam_size, s = _graph_t->_decode_step, H = _hidden_units;
+    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
+    const int32_t V = _w_embedding->raw_width();
+    const int32_t* tok = _graph_t->_labels;
+    const int32_t* parent = _graph_t->_state_slots;
+    KESTO_CHECK(n <= TransformerGraph::kMaxBeams, false);
+    KESTO_CHECK_AS(n <= TransformerGraph::kMaxBeams, "input_height <= _max_beam_size", false);
+    // Everything a step could refuse is checked before any state changes.
+    KESTO_CHECK_AS(s >= 0 && s < kMaxSteps, "_decode_step < max steps", false);
+    for (int32_t h = 0; h < n; ++h) {
+      KESTO_CHECK_AS(tok[h] >= 0 && tok[h] < V, "kesto_embedding(_w_embedding, embedding_out, label)",
+                     false);
+      if (s > 0)
+        KESTO_CHECK_AS(parent[h] >= 0 && parent[h] < _last_count,
+                       "parent < hypotheses of the step before", false);
+    }
+    // A step attends to encoder frames.
+    KESTO_CHECK_AS(E > 0, "encoder frames cached", false);
+    if (s > 0) reorder(n, parent);
+    int32_t* history = _states[0]->data<int32_t>();
+    for (int32_t h = 0; h < n; ++h) history[int64_t{h} * kMaxSteps + s] = tok[h];
+    // Chunk bookkeeping.
+    Scratch w = carve(n, E, P);
+    std::vector<int32_t> position(n);
+    std::fill(w.mask, w.mask + int64_t{n} * (s + 1), 0);
+    for (int32_t h = 0; h < n; ++h) {
+      int32_t k = 0;
+      for (int32_t t = 0; t <= s; ++t)
+        if (history[int64_t{h} * kMaxSteps + t] == _cos) {
+          ++k;
+          if (t < s) w.mask[int64_t{h} * (s + 1) + t] = 1;
+        }
+      position[h] = s - k;
+      const int64_t seen = ((int64_t{k} + 1) * _package_size + _downsample_step - 1) / _downsample_step;
+      w.visible[h] = static_cast<int32_t>(std::min<int64_t>(seen, INT32_MAX));
+    }
+    if (E > P && !project_frames(E, P, w)) return false;
+    if (n == 0) return true;
+    const Mat x = make_matrix(w.x, n, H);
+    if (!kesto_embedding_v2(make_matrix<const int32_t>(tok, 1, n), _w_embedding,
+                            std::sqrt(static_cast<float>(H)), n, x,
+                            {KestoQuantizationType::KESTO_COL,
+                             KestoQuantizationType::NO_QUANTIZATION_TYPE})) {
+      KESTO_REPORT("%s was not true.", "kesto_embedding(_w_embedding, embedding_out, label)");
+      return false;
+    }
+    add_positions(x, position);
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (!run_block(i, n, s, E, tok, w)) return false;
+    const Mat y = _outputs[0]->view<float>();
+    if (!kesto_gemm_wrapper(CMat(x), false, _w_embedding, true, y, 1.0f, 0.0f,
+                            _graph->_gemm_context, nullptr))
+      return false;
+    kesto_softmax(y, y);
+    kesto_log(y, y);
+    kesto_activation_fwd(_activation, y, y);
+    _last_count = n;
+    return true;
+  }
+
+ private:
+  struct Scratch {
+    float *x, *qkv, *scores, *ctx, *y, *q, *kv, *cross_scores, *cross_ctx, *z, *a, *b, *f;
+    int32_t *mask, *visible;
+  };
+
+  Tensor* block(int32_t i, int32_t k) const { return _inputs[2 + kBlockInputs * i + k]; }
+  Array<1, const float> vec(int32_t i, int32_t k) const { return as_vector(block(i, k)); }
+  Tensor* self_keys(int32_t i) const { return _states[1 + 4 * i]; }
+  Tensor* self_values(int32_t i) const { return _states[2 + 4 * i]; }
+  Tensor* cross_keys(int32_t i) const { return _states[3 + 4 * i]; }
+  Tensor* cross_values(int32_t i) const { return _states[4 + 4 * i]; }
+  Tensor* chunk_state() const { return _states[1 + 4 * _num_blocks]; }
+
+  bool check_block(int32_t i) const {
+    const int32_t H = _hidden_units;
+    const Tensor* kv = block(i, kWVanKv);
+    const int32_t D = kv->ndim() == 2 ? kv->raw_height() : -1;
+    if (!check_weight(block(i, kWSelfQkv), H, 3 * H, "_w_self_qkv[i] is [H, 3H]") ||
+        !check_weight(block(i, kWSelfLinear), H, H, "_w_self_linear[i] is [H, H]") ||
+        !check_weight(block(i, kWVanQ), H, H, "_w_van_q[i] is [H, H]") ||
+        !check_weight(kv, D, 2 * H, "_w_van_kv[i] is [D, 2H]") ||
+        !check_weight(block(i, kWVanLinear), H, H, "_w_van_linear[i] is [H, H]") ||
+        !check_weight(block(i, kWGlu), H, 4 * H, "_w_glu[i] is [H, 4H]") ||
+        !check_weight(block(i, kVGlu), H, 4 * H, "_v_glu[i] is [H, 4H]") ||
+        !check_weight(block(i, kWFf), 4 * H, H, "_w_ff[i] is [4H, H]"))
+      return false;
+    // Every block reads its encoder frames at one width.
+    KESTO_CHECK_AS(D == block(0, kWVanKv)->raw_height(), "_w_van_kv[i] rows == _w_van_kv[0] rows",
+                   false);
+    const struct {
+      int32_t offset;
+      int64_t size;
+      const char* text;
+    } vectors[] = {{kBiasSelfQkv, 3 * H, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
+                   {kBiasSelfLinear, H, "_bias_self_linear[i].size() == _hidden_units"},
+                   {kScaleSelf, H, "_scale_self[i].size() == _hidden_units"},
+                   {kBSelf, H, "_b_self[i].size() == _hidden_units"},
+                   {kBiasVanQ, H, "_bias_van_q[i].size() == _hidden_units"},
+                   {kBiasVanKv, 2 * H, "_bias_van_kv[i].size() == 2 * _hidden_units"},
+                   {kBiasVanLinear, H, "_bias_van_linear[i].size() == _hidden_units"},
+                   {kScaleVan, H, "_scale_van[i].size() == _hidden_units"},
+                   {kBVan, H, "_b_van[i].size() == _hidden_units"},
+                   {kBiasWGlu, 4 * H, "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
+                   {kBiasVGlu, 4 * H, "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
+                   {kBiasWFf, H, "_bias_w_ff[i].size() == _hidden_units"},
+                   {kScaleFf, H, "_scale_ff[i].size() == _hidden_units"},
+                   {kBiasFf, H, "_bias_ff[i].size() == _hidden_units"}};
+    for (const auto& v : vectors) {
+      const Tensor* t = block(i, v.offset);
+      if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
+        KESTO_REPORT("%s was not true.", v.text);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Scratch carve(int32_t n, int32_t E, int32_t P) const {
+    const int64_t N = n, H = _hidden_units;
+    auto* p = static_cast<float*>(_graph->_workspace->ptr());
+    const auto take = [&p](int64_t count) {
+      float* at = p;
+      p += count;
+      return at;
+    };
+    Scratch w;
+    w.x = take(N * H);
+    w.qkv = take(3 * N * H);
+    w.scores = take(kMaxSteps);
+    w.mask = reinterpret_cast<int32_t*>(take(N * kMaxSteps));
+    w.ctx = take(N * H);
+    w.y = take(N * H);
+    w.q = take(N * H);
+    w.kv = take(int64_t{std::max(E - P, 1)} * 2 * H);
+    w.cross_scores = take(E);
+    w.visible = reinterpret_cast<int32_t*>(take(N));
+    w.cross_ctx = take(N * H);
+    w.z = take(N * H);
+    w.a = take(4 * N * H);
+    w.b = take(4 * N * H);
+    w.f = take(N * H);
+    return w;
+  }
+
+  // Every hypothesis takes the history and caches of its parent.
+  void reorder(int32_t n, const int32_t* parent) {
+    const int32_t B = _num_blocks, H = _hidden_units, s = _graph_t->_decode_step;
+    const auto snap = [this, B](int32_t k) { return _states[2 + 4 * B + k]; };
+    const auto save = [](const Tensor* from, Tensor* to) {
+      std::memcpy(to->ptr(), from->ptr(), tensor_bytes(*from));
+    };
+    save(_states[0], snap(0));
+    for (int32_t i = 0; i < B; ++i) {
+      save(self_keys(i), snap(1 + 2 * i));
+      save(self_values(i), snap(2 + 2 * i));
+    }
+    save(chunk_state(), snap(1 + 2 * B));
+    const int32_t* old_history = snap(0)->data<const int32_t>();
+    int32_t* history = _states[0]->data<int32_t>();
+    for (int32_t h = 0; h < n; ++h) {
+      const int32_t p = parent[h];
+      std::memcpy(history + int64_t{h} * kMaxSteps, old_history + int64_t{p} * kMaxSteps,
+                  sizeof(int32_t) * s);
+      for (int32_t i = 0; i < B; ++i) {
+        std::memcpy(self_keys(i)->data<float>() + int64_t{h} * kMaxSteps * H,
+                    snap(1 + 2 * i)->data<const float>() + int64_t{p} * kMaxSteps * H,
+                    sizeof(float) * s * H);
+        const Mat values = self_values(i)->view<float>();
+        const CMat old_values = snap(2 + 2 * i)->view<const float>();
+        kesto_copy(make_matrix(values.row(h * H), H, s, values.ld()),
+                   make_matrix(old_values.row(p * H), H, s, old_values.ld()));
+      }
+      std::memcpy(chunk_state()->view<float>().row(h), snap(1 + 2 * B)->view<const float>().row(p),
+                  sizeof(float) * H);
+    }
+  }
+
+  // The frames cached since the last step join every block's cross caches.
+  bool project_frames(int32_t E, int32_t P, const Scratch& w) {
+    const int32_t H = _hidden_units, rows = E - P;
+    const CMat cache = _graph_t->_encoder_cache->view<const float>();
+    const CMat frames = make_matrix(cache.row(P), rows, cache.cols(), cache.ld());
+    const Mat kv = make_matrix(w.kv, rows, 2 * H);
+    for (int32_t i = 0; i < _num_blocks; ++i) {
+      if (!kesto_gemm_wrapper(frames, false, block(i, kWVanKv), true, kv, 1.0f, 0.0f,
+                              _graph->_gemm_context, nullptr))
+        return false;
+      kesto_add_bias(kv, vec(i, kBiasVanKv), kv);
+      const Mat keys = cross_keys(i)->view<float>();
+      const Mat values = cross_values(i)->view<float>();
+      kesto_copy(make_matrix(keys.row(P), rows, H, keys.ld()), make_matrix<const float>(kv.data(), rows, H, 2 * H));
+      kesto_transpose(make_matrix<const float>(kv.data() + H, rows, H, 2 * H),
+                      make_matrix(values.data() + P, H, rows, values.ld()));
+    }
+    return true;
+  }
+
+  void add_positions(const Mat& x, const std::vector<int32_t>& position) const {
+    const int32_t half = _hidden_units / 2;
+    if (half < 1) return;
+    // Widths of 2 or 3 have one frequency: its increment is 0.
+    const float c = half > 1 ? 11.512925f / static_cast<float>(half - 1) : 0.0f;
+    for (int32_t h = 0; h < x.rows(); ++h) {
+      const float p = static_cast<float>(position[h]);
+      for (int32_t i = 0; i < half; ++i) {
+        const float a = p * std::exp(-static_cast<float>(i) * c);
+        x.row(h)[i] += std::sin(a);
+        x.row(h)[half + i] += std::cos(a);
+      }
+    }
+  }
+
+  bool linear(const CMat& a, int32_t i, int32_t w, int32_t b, const Mat& c) const {
+    if (!kesto_gemm_wrapper(a, false, block(i, w), true, c, 1.0f, 0.0f, _graph->_gemm_context,
+                            nullptr))
+      return false;
+    kesto_add_bias(c, vec(i, b), c);
+    return true;
+  }
+
+  // out = LN(residual + a · W + b).
+  bool residual_norm(const Mat& residual, const Mat& a, int32_t i, int32_t w, int32_t b,
+                     int32_t scale, int32_t shift, const Mat& out) const {
+    if (!linear(CMat(a), i, w, b, out)) return false;
+    kesto_add(out, residual, out);
+    const float* sc = block(i, scale)->data<const float>();
+    const float* sh = block(i, shift)->data<const float>();
+    for (int32_t r = 0; r < out.rows(); ++r)
+      layer_norm_row(out.row(r), out.row(r), out.cols(), _epsilon, sc, sh);
+    return true;
+  }
+
+  bool run_block(int32_t i, int32_t n, int32_t s, int32_t E, const int32_t* tok, const Scratch& w) {
+    const int32_t H = _hidden_units, dk = H / _num_heads;
+    const float inv = 1.0f / std::sqrt(static_cast<float>(dk));
+    const Mat x = make_matrix(w.x, n, H);
+    const Mat qkv = make_matrix(w.qkv, n, 3 * H);
+    if (!linear(CMat(x), i, kWSelfQkv, kBiasSelfQkv, qkv)) return false;
+    const Mat keys = self_keys(i)->view<float>();
+    const Mat values = self_values(i)->view<float>();
+    for (int32_t h = 0; h < n; ++h) {
+      std::memcpy(keys.row(h * kMaxSteps + s), qkv.row(h) + H, sizeof(float) * H);
+      kesto_transpose(make_matrix<const float>(qkv.row(h) + 2 * H, 1, H),
+                      make_matrix(values.row(h * H) + s, H, 1, values.ld()));
+    }
+    const Mat q = make_matrix(w.qkv, n, H, 3 * H);
+    kesto_scale(q, q, inv);
+    const Mat ctx = make_matrix(w.ctx, n, H);
+    const Mat sc = make_matrix(w.scores, 1, s + 1);
+    for (int32_t h = 0; h < n; ++h)
+      for (int32_t g = 0; g < _num_heads; ++g) {
+        const int64_t c = int64_t{g} * dk;
+        kesto_gemm(make_matrix<const float>(q.row(h) + c, 1, dk), false,
+                   make_matrix<const float>(keys.row(h * kMaxSteps) + c, s + 1, dk, keys.ld()), true,
+                   sc, 1.0f, 0.0f, nullptr);
+        for (int32_t t = 0; t <= s; ++t)
+          if (w.mask[int64_t{h} * (s + 1) + t]) sc.row(0)[t] += kMasked;
+        kesto_softmax(sc, sc);
+        kesto_gemm(CMat(sc), false,
+                   make_matrix<const float>(values.row(static_cast<int32_t>(h * H + c)), dk, s + 1,
+                                            values.ld()),
+                   true, make_matrix(ctx.row(h) + c, 1, dk), 1.0f, 0.0f, nullptr);
+      }
+    const Mat y = make_matrix(w.y, n, H);
+    if (!residual_norm(x, ctx, i, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf, y)) return false;
+    if (i == 0) {
+      // A chunk token keeps the row of the step before.
+      const Mat chunk = chunk_state()->view<float>();
+      for (int32_t h = 0; h < n; ++h) {
+        if (s > 0 && tok[h] == _cos) std::memcpy(y.row(h), chunk.row(h), sizeof(float) * H);
+        std::memcpy(chunk.row(h), y.row(h), sizeof(float) * H);
+      }
+    }
+    const Mat cq = make_matrix(w.q, n, H);
+    if (!linear(CMat(y), i, kWVanQ, kBiasVanQ, cq)) return false;
+    kesto_scale(cq, cq, inv);
+    const Mat cctx = make_matrix(w.cross_ctx, n, H);
+    const Mat csc = make_matrix(w.cross_scores, 1, E);
+    const Mat ck = cross_keys(i)->view<float>();
+    const Mat cv = cross_values(i)->view<float>();
+    for (int32_t h = 0; h < n; ++h)
+      for (int32_t g = 0; g < _num_heads; ++g) {
+        const int64_t c = int64_t{g} * dk;
+        kesto_gemm(make_matrix<const float>(cq.row(h) + c, 1, dk), false,
+                   make_matrix<const float>(ck.data() + c, E, dk, ck.ld()), true, csc, 1.0f, 0.0f,
+                   nullptr);
+        for (int32_t t = w.visible[h]; t < E; ++t) csc.row(0)[t] += kMasked;
+        kesto_softmax(csc, csc);
+        kesto_gemm(CMat(csc), false,
+                   make_matrix<const float>(cv.row(static_cast<int32_t>(c)), dk, E, cv.ld()), true,
+                   make_matrix(cctx.row(h) + c, 1, dk), 1.0f, 0.0f, nullptr);
+      }
+    const Mat z = make_matrix(w.z, n, H);
+    if (!residual_norm(y, cctx, i, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan, z)) return false;
+    const Mat a = make_matrix(w.a, n, 4 * H);
+    const Mat b = make_matrix(w.b, n, 4 * H);
+    if (!linear(CMat(z), i, kWGlu, kBiasWGlu, a) || !linear(CMat(z), i, kVGlu, kBiasVGlu, b))
+      return false;
+    kesto_activation_fwd(KestoActivationType::SIGMOID, b, b);
+    kesto_mul(a, b, b);
+    return residual_norm(z, b, i, kWFf, kBiasWFf, kScaleFf, kBiasFf, x);
+  }
+
+  TransformerGraph* _graph_t = nullptr;
+  int32_t _num_blocks = 0;
+  int32_t _num_heads = 0;
+  int32_t _hidden_units = 0;
+  int32_t _cos = 0;
+  int32_t _package_size = 0;
+  int32_t _downsample_step = 0;
+  float _epsilon = 1e-6f;
+  Tensor* _w_embedding = nullptr;
+  // Hypotheses of the last step run; the parents of a step lie below it.
+  int32_t _last_count = 0;
+};
+
+}  // namespace
+
+Operator* create_transformer_decoder_op(const OperatorConfig&) { return new TransformerDecoderOp; }
+
+}  // namespace zur_eredi::mobile

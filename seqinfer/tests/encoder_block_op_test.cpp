@@ -1,0 +1,187 @@
+// The transformer encoder layer against the reference: a whole sequence
+// (every frame sees every frame), a stream of two chunks (a frame sees the
+// stream up to itself), a stream past the caches' 512 rows, a new stream
+// after it; the refused models and calls. Sentence pooling by structured
+// self-attention.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "op_model.h"
+#include "vectors.h"
+
+namespace seqinfer_test {
+namespace {
+
+using zur_eredi::mobile::KestoStreamPos;
+
+OpModel encoder_block_model(const NamedCase& c, const char* mode) {
+  OpModel m{"encoder_block", {OpInput::Fed("x")}};
+  for (int i = 1; i <= 14; ++i)
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i),
+                                      c.ints("in" + std::to_string(i) + "_dims"),
+                                      c.f("in" + std::to_string(i))));
+  m.attrs = {AttrSpec::Str("mode", mode)};
+  m.model_attrs = {AttrSpec::Int("hidden_units", c.i("D")), AttrSpec::Int("num_heads", c.i("heads"))};
+  return m;
+}
+
+std::vector<float> rows_of(const NamedCase& c, const char* key, int32_t from, int32_t n) {
+  const std::vector<float> v = c.f(key);
+  const int32_t D = c.i("D");
+  return std::vector<float>(v.begin() + int64_t{from} * D, v.begin() + int64_t{from + n} * D);
+}
+
+void expect_near(const std::vector<float>& got, const std::vector<float>& want,
+                 const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
+}
+
+TEST(EncoderBlockOpTest, WholeSequencesSeeEveryFrame) {
+  const NamedCase c = layer_case("encoder_block", "whole");
+  OpGraph g(encoder_block_model(c, "normal"));
+  ASSERT_NE(g.graph, nullptr);
+  EXPECT_FALSE(g.graph->_is_stream_model);
+  EXPECT_EQ(g.graph->_transformer_uni, 2);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D")}}}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("T"), c.i("D")}));
+  expect_near(g.y(), c.f("y"), "whole");
+}
+
+TEST(EncoderBlockOpTest, StreamedFramesSeeTheStreamUpToThemselves) {
+  for (const auto& [name, chunks] :
+       {std::pair{"stream", std::vector<int32_t>{4, 4}},
+        std::pair{"long_stream", std::vector<int32_t>{300, 250, 50}}}) {
+    const NamedCase c = layer_case("encoder_block", name);
+    OpGraph g(encoder_block_model(c, "stream"));
+    ASSERT_NE(g.graph, nullptr) << name;
+    EXPECT_TRUE(g.graph->_is_stream_model);
+    EXPECT_EQ(g.graph->_transformer_uni, 1);
+    // Twice: a START forgets the stream before it but keeps the capacity.
+    for (int pass = 0; pass < 2; ++pass) {
+      int32_t at = 0;
+      for (size_t k = 0; k < chunks.size(); ++k) {
+        // END and NONE continue the stream like MIDDLE.
+        const KestoStreamPos pos = k == 0 ? KestoStreamPos::START
+                                   : k == 1 ? KestoStreamPos::MIDDLE
+                                            : KestoStreamPos::NONE;
+        ASSERT_TRUE(g.run({{rows_of(c, "x", at, chunks[k]), {chunks[k], c.i("D")}}}, pos));
+        expect_near(g.y(), rows_of(c, "y", at, chunks[k]),
+                    std::string(name) + " chunk " + std::to_string(k));
+        at += chunks[k];
+      }
+      const int32_t rows = g.graph->_operators[0]->_states[0]->size(0);
+      EXPECT_EQ(rows, c.i("T") > 512 ? 1024 : 512) << name;
+    }
+  }
+}
+
+TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
+  const NamedCase c = layer_case("encoder_block", "whole");  // D 8, F 24
+  const auto with = [&](const std::function<void(OpModel&)>& edit) {
+    OpModel m = encoder_block_model(c, "normal");
+    edit(m);
+    return m;
+  };
+  const auto floats = [](std::vector<int32_t> d, size_t count) {
+    return OpInput::Const("w", std::move(d), std::vector<float>(count, 0.1f));
+  };
+  struct Case {
+    const char* name;
+    OpModel m;
+    const char* report;
+  } cases[] = {
+      {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }), "input_num == 15"},
+      {"activation", with([](OpModel& m) { m.activation = 1; }),
+       "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
+      {"heads", with([](OpModel& m) { m.model_attrs[1] = AttrSpec::Int("num_heads", 3); }),
+       "_hidden_units % _num_heads == 0"},
+      {"no width", with([](OpModel& m) { m.model_attrs.erase(m.model_attrs.begin()); }),
+       "_hidden_units > 0 && _num_heads > 0"},
+      {"mode", with([](OpModel& m) { m.attrs = {AttrSpec::Str("mode", "Stream")}; }),
+       "invalid mode value : Stream"},
+      {"ff wider than 4D", with([&](OpModel& m) {
+         m.inputs[7] = floats({8, 40}, 320);
+         m.inputs[8] = floats({40}, 40);
+         m.inputs[9] = floats({8, 40}, 320);
+         m.inputs[10] = floats({40}, 40);
+         m.inputs[11] = floats({40, 8}, 320);
+       }),
+       "w_ff->size(1) * 4 >= w_glu->size(1)"},
+      {"gate shape", with([&](OpModel& m) {
+         m.inputs[9] = floats({6, 24}, 144);
+       }),
+       "w_glu->_shape == v_glu->_shape"},
+      {"weights of another width than the graph's", with([](OpModel& m) {
+         m.model_attrs[0] = AttrSpec::Int("hidden_units", 4);
+       }),
+       "w_query is [D, 3D]"},
+      {"fed gain", with([](OpModel& m) { m.inputs[5] = OpInput{"s", {8}}; }),
+       "input 5: a FLOAT32 constant was not true."},
+  };
+  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
+                     "x->size(1) == w_query->size(1)");
+}
+
+OpModel sentence_model(const NamedCase& c) {
+  const int r = c.i("r"), u = c.i("u"), a = c.i("a"), O = c.i("O");
+  OpModel m{"sentence_embedding",
+            {OpInput::Fed("x"), OpInput::Const("w_s1", {a, u}, c.f("w_s1")),
+             OpInput::Const("w_s2", {r, a}, c.f("w_s2")), OpInput::Const("w", {r * u, O}, c.f("w"))}};
+  if (c.i("bias")) m.inputs.push_back(OpInput::Const("b", {O}, c.f("b")));
+  m.attrs = {AttrSpec::Int("r_dim", r), AttrSpec::Int("a_dim", a)};
+  return m;
+}
+
+TEST(SentenceEmbeddingOpTest, TheLastRowPoolsTheFrames) {
+  for (const auto& c : layer_cases("sentence_embedding")) {
+    OpGraph g(sentence_model(c));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    const int N = c.i("N"), u = c.i("u");
+    std::vector<float> x = c.f("x");
+    ASSERT_TRUE(g.run({{x, {N, u}}})) << c.name;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{N, c.i("O")})) << c.name;
+    expect_near(g.y(), c.f("y"), c.name);
+    // The pooling does not depend on the frames' order.
+    std::reverse(x.begin(), x.end());
+    for (int t = 0; t < N; ++t) std::reverse(x.begin() + t * u, x.begin() + (t + 1) * u);
+    ASSERT_TRUE(g.run({{x, {N, u}}})) << c.name;
+    expect_near(g.y(), c.f("y"), c.name + " reversed");
+  }
+  // Zero rows come out of a sigmoid as one half.
+  const NamedCase c = layer_case("sentence_embedding", "three_hops");
+  OpModel m = sentence_model(c);
+  m.activation = 1;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("u")}}}));
+  EXPECT_NEAR(g.y()[0], 0.5f, 1e-6);
+}
+
+TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
+  const NamedCase c = layer_case("sentence_embedding", "three_hops");  // r 3, u 5, a 4, O 7
+  OpModel no_r = sentence_model(c);
+  no_r.attrs = {AttrSpec::Int("a_dim", 4)};
+  expect_fed_refused(no_r, {}, "_r_dim > 0 was not true.");
+  OpModel a = sentence_model(c);
+  a.attrs[1] = AttrSpec::Int("a_dim", 3);
+  expect_fed_refused(a, {}, "w_s1->size(0) == _a_dim");
+  OpModel narrow = sentence_model(c);
+  narrow.inputs[3] = OpInput::Const("w", {10, 7}, std::vector<float>(70, 0.1f));
+  expect_fed_refused(narrow, {}, "w is [r_dim * u, O]");
+  OpModel bias = sentence_model(c);
+  bias.inputs[4] = OpInput::Const("b", {6}, std::vector<float>(6, 0.1f));
+  expect_fed_refused(bias, {{c.f("x"), {c.i("N"), c.i("u")}}}, "w->raw_width() == _inputs[4]->size()");
+  expect_fed_refused(sentence_model(c), {{std::vector<float>(8, 0.1f), {2, 4}}},
+                     "x->size(1) == _inputs[1]->size(1)");
+}
+
+}  // namespace
+}  // namespace seqinfer_test

@@ -1,0 +1,195 @@
+// The step decoder of streamed translation against the reference through the
+// translation calls: three hypotheses over two blocks, frames arriving
+// between steps, chunk tokens (masked history, positions, visible frames,
+// the kept block-0 row), parents [1, 1, 0] and a beam shrinking to two;
+// refused steps that change nothing; the refused models.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kesto_instance.h"
+#include "decoder_models.h"
+#include "report_capture.h"
+#include "seqinfer/api/kesto_score.h"
+#include "seqinfer/graph/transformer_graph.h"
+#include "vectors.h"
+
+namespace seqinfer_test {
+namespace {
+
+using namespace zur_eredi;
+
+TransformerDecoderParts spec_of(const NamedCase& c) {
+  TransformerDecoderParts p;
+  p.enc = c.i("D");
+  p.attrs = {AttrSpec::Int("num_blocks", c.i("N")), AttrSpec::Int("cos", c.i("cos")),
+             AttrSpec::Int("package_size", c.i("package")),
+             AttrSpec::Int("downsample_step", c.i("down"))};
+  p.model_attrs = {AttrSpec::Int("num_heads", c.i("M"))};
+  for (int i = 1; i <= c.i("inputs"); ++i) {
+    p.weights.push_back(c.f("in" + std::to_string(i)));
+    p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
+  }
+  if (c.a.count("enc1")) {
+    for (int i = 1; i <= 14; ++i) {
+      p.encoder_weights.push_back(c.f("enc" + std::to_string(i)));
+      p.encoder_dims.push_back(c.ints("enc" + std::to_string(i) + "_dims"));
+    }
+    p.model_attrs.push_back(AttrSpec::Int("hidden_units", c.i("D")));
+  }
+  return p;
+}
+
+struct Translation : KestoInstance {
+  explicit Translation(const std::vector<uint8_t>& bytes, bool refused = false) {
+    load(bytes);
+    if (refused) {
+      EXPECT_NE(kesto_create(model, &handle), KESTO_SUCCESS);
+    } else if (model) {
+      create();
+    }
+  }
+  KestoStatus encode(int32_t pos, const std::vector<float>& x, int32_t frames, int32_t D) {
+    return kesto_translate_transformer_encode(handle, pos, x.data(), frames, D);
+  }
+  // One step; the parents name slots of the step before.
+  KestoStatus step(int32_t pos, const std::vector<int32_t>& labels,
+                   const std::vector<int32_t>& parents) {
+    const int32_t n = static_cast<int32_t>(labels.size());
+    std::vector<void*> in(n, nullptr);
+    for (size_t h = 0; h < parents.size(); ++h) in[h] = refs[parents[h]];
+    std::vector<void*> out(n);
+    scores.assign(static_cast<size_t>(n) * 16, 0.0f);
+    const KestoStatus rc =
+        kesto_translate_transformer_decode(handle, pos, in.data(), labels.data(), out.data(),
+                                           scores.data(), n);
+    if (rc == KESTO_SUCCESS) refs = out;
+    return rc;
+  }
+  std::vector<void*> refs;
+  std::vector<float> scores;
+};
+
+// The encoder output (the frames themselves, or a streamed encoder layer's
+// rows) arrives between steps; each step's scores against the reference.
+void run_steps(const NamedCase& c, Translation& t) {
+  const int32_t D = c.i("D"), V = c.i("V");
+  const std::vector<float> enc = c.f("enc");
+  int32_t cached = 0;
+  for (int32_t s = 0; s < c.i("steps"); ++s) {
+    const int32_t frames = c.i("frames" + std::to_string(s));
+    if (frames > cached) {
+      const std::vector<float> rows(enc.begin() + int64_t{cached} * D,
+                                    enc.begin() + int64_t{frames} * D);
+      ASSERT_EQ(t.encode(cached == 0 ? 0 : 1, rows, frames - cached, D), KESTO_SUCCESS);
+      cached = frames;
+    }
+    const std::vector<int32_t> tokens = c.ints("tokens" + std::to_string(s));
+    std::vector<int32_t> parents = c.ints("parents" + std::to_string(s));
+    if (s == 0) parents.clear();
+    if (s == 2) {
+      // A label outside the vocabulary is refused before anything changes.
+      ReportCapture log;
+      EXPECT_NE(t.step(1, {4, V, 1}, parents), KESTO_SUCCESS);
+      EXPECT_TRUE(log.contains("kesto_embedding(_w_embedding, embedding_out, label)")) << log.all();
+    }
+    ASSERT_EQ(t.step(s == 0 ? 0 : 1, tokens, parents), KESTO_SUCCESS) << s;
+    const auto& want = c.a.at("out" + std::to_string(s));
+    for (size_t k = 0; k < tokens.size() * V; ++k)
+      EXPECT_NEAR(t.scores[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << s << " " << k;
+  }
+}
+
+TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
+  const NamedCase c = layer_case("transformer_step", "chunks");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
+  // The last step had two hypotheses: a third slot names none.
+  ReportCapture log;
+  EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("parent < hypotheses of the step before")) << log.all();
+  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  EXPECT_EQ(g->_decode_step, c.i("steps"));
+  // The histories hold 1000 steps.
+  g->_decode_step = 1000;
+  EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("_decode_step < max steps")) << log.all();
+}
+
+TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {
+  const NamedCase c = layer_case("transformer_step", "behind_an_encoder");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
+}
+
+TEST(TransformerDecoderOpTest, RefusedModels) {
+  const NamedCase c = layer_case("transformer_step", "chunks");  // H 8, D 5, V 7
+  const auto with = [&](const std::function<void(TransformerDecoderParts&)>& edit) {
+    TransformerDecoderParts s = spec_of(c);
+    edit(s);
+    return s;
+  };
+  const auto attr = [](TransformerDecoderParts& s, AttrSpec a) {
+    for (auto& b : s.attrs)
+      if (b.name == a.name) b = a;
+  };
+  struct Case {
+    const char* name;
+    TransformerDecoderParts s;
+    const char* report;
+  } cases[] = {
+      {"no heads", with([](TransformerDecoderParts& s) { s.model_attrs.clear(); }), "_num_heads > 0"},
+      {"blocks", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("num_blocks", 0)); }),
+       "_num_blocks > 0"},
+      {"cos", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("cos", -1)); }), "_cos >= 0"},
+      {"downsample", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("downsample_step", 0)); }),
+       "_downsample_step > 0"},
+      {"package", with([&](TransformerDecoderParts& s) { attr(s, AttrSpec::Int("package_size", 0)); }),
+       "_package_size > 0"},
+      {"inputs", with([](TransformerDecoderParts& s) {
+         s.weights.pop_back();
+         s.dims.pop_back();
+       }),
+       "_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"},
+      {"heads", with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
+       "_hidden_units > 0 && _hidden_units % _num_heads == 0"},
+      {"qkv width", with([](TransformerDecoderParts& s) {
+         s.weights[1] = std::vector<float>(64, 0.1f);
+         s.dims[1] = {8, 8};
+       }),
+       "_w_self_qkv[i] is [H, 3H]"},
+      {"second block's frames", with([](TransformerDecoderParts& s) {
+         s.weights[1 + 22 + 8] = std::vector<float>(96, 0.1f);
+         s.dims[1 + 22 + 8] = {6, 16};
+       }),
+       "_w_van_kv[i] rows == _w_van_kv[0] rows"},
+      {"ff shift", with([](TransformerDecoderParts& s) {
+         s.weights[1 + 21] = std::vector<float>(4, 0.1f);
+         s.dims[1 + 21] = {4};
+       }),
+       "_bias_ff[i].size() == _hidden_units"},
+  };
+  for (const Case& k : cases) {
+    ReportCapture log;
+    Translation t(transformer_decoder_model(k.s), true);
+    EXPECT_EQ(t.handle, nullptr) << k.name;
+    EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+  }
+  // Frames of another width than the projection reads.
+  TransformerDecoderParts s = spec_of(c);
+  s.enc = 4;
+  Translation t(transformer_decoder_model(s));
+  ASSERT_NE(t.handle, nullptr);
+  ASSERT_EQ(t.encode(0, std::vector<float>(8, 0.1f), 2, 4), KESTO_SUCCESS);
+  ReportCapture log;
+  EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("view_cols() == block(0, kWVanKv)->raw_height()")) << log.all();
+}
+
+}  // namespace
+}  // namespace seqinfer_test

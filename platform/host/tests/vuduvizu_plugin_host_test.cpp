@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -38,7 +40,7 @@ struct WirelessEngine {
       const auto* args = call.arguments.getIf<EncodableMap>();
       const auto* data = args ? args->find(EncodableValue(call.method == "logD" ? "msg" : "data")) : nullptr;
       const std::string text = data && data->is<std::string>() ? data->as<std::string>() : "";
-      if (call.method != "logD") events.push_back(call.method + " " + text);
+      (call.method == "logD" ? logs : events).push_back(call.method == "logD" ? text : call.method + " " + text);
       result->success();
     });
   }
@@ -77,6 +79,7 @@ struct WirelessEngine {
   std::unique_ptr<engine::HostConnection> connection;
   channels::MethodChannel channel;
   std::vector<std::string> events;
+  std::vector<std::string> logs;
   size_t seen = 0;
 };
 
@@ -219,8 +222,13 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
         if (m.path == "/tolm-disconnect") return true;
       return false;
     }));
-    // Mode 1 (system mirroring) is not on this system: its stop still ends
-    // with the empty main code.
+    // System mirroring (mode 1): the scripted box answers the device probe
+    // without its information, so the start fails, and its code arrives.
+    EXPECT_EQ(e.call("startScreen", EncodableMap{{"code", "888888"}, {"cast_mode", int32_t{1}}}).kind, "success");
+    const std::string mirroring = e.awaitEvent("getCurrState ");
+    ASSERT_FALSE(mirroring.empty());
+    EXPECT_EQ(dataOf(mirroring), (nlohmann::json{{"tp_code", "888888"}, {"status", 4701}}));
+    EXPECT_NE(std::find(e.logs.begin(), e.logs.end(), "startAirPlay"), e.logs.end());
     e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{1}}});
     const std::string stopped = e.awaitEvent("getCurrState ");
     ASSERT_FALSE(stopped.empty());

@@ -22,6 +22,7 @@ CastBoxStandin::CastBoxStandin(CastBoxSettings settings) : host_(settings.host) 
   box.host = host_;
   box.screenCode = settings.screenCode;
   box.confirmStreams = true;
+  box.answerProbe = true;
   bool started = false;
   queue_.sync([&] {
     box_ = std::make_unique<casting::box::ScriptedBox>(queue_.queue(), box);

@@ -179,6 +179,19 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
       return reply(c, 200, "OK", it->second.first, it->second.second);
     return handleMedia(c, m);
   }
+  if (settings_.answerProbe && m.method == "GET" && m.path == "/stream") {
+    defaults::Value info = defaults::Value::dict();
+    info.set("eventPort", static_cast<int64_t>(port()));
+    info.set("airplayPort", static_cast<int64_t>(port()));
+    info.set("mac", std::string("AA:BB:CC:00:11:22"));
+    const auto body = defaults::toBinaryPropertyList(info);
+    if (!body) return reply(c, 500, "Internal Server Error", "", {});
+    return send(c,
+                formatText("RTSP/1.0 200 OK\r\nContent-Type: application/x-apple-binary-plist\r\n"
+                           "Content-Length: %zu\r\n\r\n",
+                           body->size()),
+                *body);
+  }
   if (m.path == "/passth-reverse") c.events = true;
   if (m.path == "/tolm-reverse") c.playEvents = true;
   if (m.path == "/tolm-disconnect") {

@@ -32,6 +32,9 @@ struct BoxSettings {
   // Like a real box, confirm each video stream once it is set up: a
   // passthrough status for the box's own address on the event connection.
   bool confirmStreams = false;
+  // Answer the sender's device probe ("GET /stream") with the box's own
+  // information, as a real box does.
+  bool answerProbe = false;
 };
 
 // One message the box received: a request of the sender, or the sender's

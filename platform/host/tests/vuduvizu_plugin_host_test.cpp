@@ -222,13 +222,14 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
         if (m.path == "/tolm-disconnect") return true;
       return false;
     }));
-    // System mirroring (mode 1): the scripted box answers the device probe
-    // without its information, so the start fails, and its code arrives.
+    // System mirroring (mode 1) to the known box is only published on this
+    // system (4048): no state event for it. Its stop ends with the empty code.
+    const size_t eventsBefore = e.events.size();
     EXPECT_EQ(e.call("startScreen", EncodableMap{{"code", "888888"}, {"cast_mode", int32_t{1}}}).kind, "success");
-    const std::string mirroring = e.awaitEvent("getCurrState ");
-    ASSERT_FALSE(mirroring.empty());
-    EXPECT_EQ(dataOf(mirroring), (nlohmann::json{{"tp_code", "888888"}, {"status", 4701}}));
-    EXPECT_NE(std::find(e.logs.begin(), e.logs.end(), "startAirPlay"), e.logs.end());
+    EXPECT_TRUE(waitUntil([&] {
+      return std::find(e.logs.begin(), e.logs.end(), "startAirPlay") != e.logs.end();
+    })) << "the mirroring start did not end";
+    EXPECT_EQ(e.events.size(), eventsBefore) << e.events.back();
     e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{1}}});
     const std::string stopped = e.awaitEvent("getCurrState ");
     ASSERT_FALSE(stopped.empty());

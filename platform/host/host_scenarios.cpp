@@ -1,6 +1,7 @@
 #include "platform/host/host_scenarios.h"
 
 #include "platform/host/casting_scenarios.h"
+#include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
@@ -33,6 +34,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addMeetingScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
+  addImScenarios(scenarios);
 }
 
 }  // namespace devhost

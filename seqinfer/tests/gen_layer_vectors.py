@@ -2399,6 +2399,39 @@ def sentence_embedding_cases(rng):
     return lines
 
 
+def attention_kernel_cases(rng):
+    """Masked scaled attention over transposed values: query j sees keys
+    0 .. j + offset + look_ahead, the first hidden column taken as an unsigned
+    32-bit number; hidden scores are the lowest float before the softmax.
+    Keys and values carry extra rows and columns that must not be read."""
+    lines = []
+    lowest = -3.4028234663852886e38
+    for name, Tq, Tk, D, H, off, la in (("causal", 5, 5, 4, 2, 0, 0),
+                                         ("offset_look_ahead", 3, 7, 6, 3, 2, 1),
+                                         ("nothing_hidden", 4, 4, 4, 1, 1, 5),
+                                         ("negative_first_column", 4, 5, 4, 2, -3, 0),
+                                         ("uneven_heads", 3, 4, 7, 3, 0, 1)):
+        q = rand32(rng, (Tq, D))
+        k = rand32(rng, (Tk + 2, D))
+        vt = rand32(rng, (D, Tk + 3))
+        dh = D // H
+        scale = f32(1.0 / f32(math.sqrt(f32(dh))))
+        qs = np.vectorize(f32)(q * scale)
+        out = np.full((Tq, D), 9.0)
+        for i in range(H):
+            c = slice(i * dh, (i + 1) * dh)
+            sc = qs[:, c] @ k[:Tk, c].T
+            for j in range(Tq):
+                first = (j + off + la + 1) % (1 << 32)
+                if first < Tk:
+                    sc[j, first:] = lowest
+            w = softmax_rows(sc)
+            out[:, c] = w @ vt[c, :Tk].T
+        lines.append(record("attention_kernel", name, Tq=Tq, Tk=Tk, D=D, H=H, off=off, la=la, q=q,
+                            k=k, vt=vt, qs=qs, out=out, scores=w))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2415,7 +2448,8 @@ def main():
              transformer_step_cases(np.random.default_rng(437)) +
              encoder_block_cases(np.random.default_rng(438)) +
              fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
-             sentence_embedding_cases(np.random.default_rng(441)))
+             sentence_embedding_cases(np.random.default_rng(441)) +
+             attention_kernel_cases(np.random.default_rng(442)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -188,7 +188,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"period_sum", nullptr},
       {"round_significant_layer", nullptr},
       {"second_order_diff", nullptr},
-      {"time_manipulate", nullptr},
+      {"time_manipulate", create_time_manipulate_op},
       {"tp_ar_decoder_fullcov", nullptr},
       {"tp_ar_decoder_infullres", nullptr},
       {"tp_ar_decoder", nullptr},

@@ -134,7 +134,8 @@ const char* const kKeys[] = {"add_bias",
                              "float_as_complex",
                              "crf",
                              "poi_lm_threshold_combine",
-                             "sentence_embedding"};
+                             "sentence_embedding",
+                             "time_manipulate"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -465,6 +466,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (key == "sentence_embedding") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 4 - 1));
+  }
+  if (key == "time_manipulate") {
+    const char* const types[] = {"float32", "complex64", "int8"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("out_dim", in.next() % 6 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("data_type", types[in.next() % 3]));
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));

@@ -135,7 +135,9 @@ const char* const kKeys[] = {"add_bias",
                              "crf",
                              "poi_lm_threshold_combine",
                              "sentence_embedding",
-                             "time_manipulate"};
+                             "time_manipulate",
+                             "embed_bert",
+                             "embed_bert_v2"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -2432,6 +2432,48 @@ def attention_kernel_cases(rng):
     return lines
 
 
+def layer_norm_rows32(y, s, b, eps):
+    """Single-precision layer normalisation, sums left to right."""
+    out = np.zeros_like(y)
+    for r in range(y.shape[0]):
+        x = y[r].astype(F)
+        m = F(0)
+        for v in x:
+            m = F(m + v)
+        m = F(m / F(len(x)))
+        q = F(0)
+        for v in x:
+            q = F(q + F(v - m) * F(v - m))
+        d = F(np.sqrt(F(F(q / F(len(x))) + F(eps))))
+        out[r] = [F(F(F(v - m) / d) * F(s[j])) + F(b[j]) for j, v in enumerate(x)]
+    return out
+
+
+def embed_bert_cases(rng):
+    """Word + segment + position rows (ids truncated toward zero), then a
+    layer normalisation; the second form without segments and with tanh."""
+    lines = []
+    for name, N, D, V0, V1, V2, segments, eps in (("seven", 4, 5, 6, 2, 6, [0, 1.9, 1, 0], 1e-6),
+                                                  ("six", 3, 4, 5, 3, 3, None, 1e-3)):
+        ids = [3.7, 0, V0 - 1, 2][:N]
+        w0, w1, w2 = (rand32(rng, (V, D)) for V in (V0, V1, V2))
+        s, b = rand32(rng, D, 0.5) + 1, rand32(rng, D, 0.2)
+        seg = [int(v) for v in segments] if segments else [0] * N
+        y = np.array([F(F(F(w0[int(ids[i])]) + F(w1[seg[i]])) + F(w2[i])) for i in range(N)])
+        y = layer_norm_rows32(y, s, b, eps)
+        lines.append(record("embed_bert", name, N=N, D=D, eps=eps, ids=ids, seg=segments or [-1],
+                            w0=w0, w1=w1, w2=w2, V0=V0, V1=V1, V2=V2, s=s, b=b, y=y))
+    N, D, V0, V1 = 3, 4, 5, 4
+    ids = [4, 1.2, 0]
+    w0, w1 = rand32(rng, (V0, D)), rand32(rng, (V1, D))
+    s, b = rand32(rng, D, 0.5) + 1, rand32(rng, D, 0.2)
+    y = np.array([F(F(w0[int(ids[i])]) + F(w1[i])) for i in range(N)])
+    y = np.tanh(layer_norm_rows32(y, s, b, 1e-6))
+    lines.append(record("embed_bert", "v2_tanh", N=N, D=D, eps=1e-6, ids=ids, w0=w0, w1=w1, V0=V0,
+                        V1=V1, s=s, b=b, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2449,7 +2491,8 @@ def main():
              encoder_block_cases(np.random.default_rng(438)) +
              fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
              sentence_embedding_cases(np.random.default_rng(441)) +
-             attention_kernel_cases(np.random.default_rng(442)))
+             attention_kernel_cases(np.random.default_rng(442)) +
+             embed_bert_cases(np.random.default_rng(443)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

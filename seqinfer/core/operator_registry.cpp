@@ -187,7 +187,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"period_avg", nullptr},
       {"period_sum", nullptr},
       {"round_significant_layer", nullptr},
-      {"second_order_diff", nullptr},
+      {"second_order_diff", create_second_order_diff_op},
       {"time_manipulate", create_time_manipulate_op},
       {"tp_ar_decoder_fullcov", nullptr},
       {"tp_ar_decoder_infullres", nullptr},

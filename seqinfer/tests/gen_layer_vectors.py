@@ -2474,6 +2474,45 @@ def embed_bert_cases(rng):
     return lines
 
 
+def second_order_diff_cases(rng):
+    """Whole utterances: L context rows, the frames, R rows (zero in v1, the
+    first and last frame repeated in v2), then the regression differences
+    over N rows each side, summed in ascending k and divided once."""
+    lines = []
+    for name, version, T, D, N, L, R in (("v1", "v1", 7, 3, 2, 2, 3), ("v2", "v2", 6, 2, 2, 5, 5),
+                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6)):
+        x = rand32(rng, (T, D))
+        W = D * (N + 1)
+        y = np.zeros((L + T + R, W), dtype=F)
+        if version == "v2":
+            y[:L, :D] = x[0]
+            y[L + T:, :D] = x[T - 1]
+        y[L:L + T, :D] = x
+        norm = F(0)
+        for k in range(1, N + 1):
+            norm = F(norm + F(k * k))
+        norm = F(norm * F(2))
+
+        def reg(block, first, n):
+            for t in range(first, first + n):
+                for c in range(D):
+                    acc = F(0)
+                    for k in range(1, N + 1):
+                        acc = F(acc + F(F(k) * F(y[t + k, (block - 1) * D + c] - y[t - k, (block - 1) * D + c])))
+                    y[t, block * D + c] = F(acc / norm)
+        if version == "v1":
+            reg(1, L, T)
+            reg(2, L, T)
+        else:
+            if T + 2 * N - 2 > 0:
+                reg(1, L + 1 - N, T + 2 * N - 2)
+            if T + 4 * N - 2 > 0:
+                reg(2, L + 1 - 2 * N, T + 4 * N - 2)
+        lines.append(record("second_order_diff", name, T=T, D=D, N=N, L=L, R=R, v2=int(version == "v2"),
+                            x=x, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2492,7 +2531,8 @@ def main():
              fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
              sentence_embedding_cases(np.random.default_rng(441)) +
              attention_kernel_cases(np.random.default_rng(442)) +
-             embed_bert_cases(np.random.default_rng(443)))
+             embed_bert_cases(np.random.default_rng(443)) +
+             second_order_diff_cases(np.random.default_rng(444)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

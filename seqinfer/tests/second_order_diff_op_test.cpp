@@ -104,7 +104,10 @@ TEST(SecondOrderDiffOpTest, StreamsGiveTheRowsOfOneWholeCall) {
   const std::vector<Chunk> sixes = {{0, 6, KestoStreamPos::START},
                                     {6, 6, KestoStreamPos::MIDDLE},
                                     {12, 11, KestoStreamPos::END}};
-  for (const auto& [N, C, chunks] : {std::tuple{2, 5, fives}, {2, 6, sixes}, {3, 8, sixes}}) {
+  const std::vector<Chunk> eights = {{0, 8, KestoStreamPos::START},
+                                     {8, 8, KestoStreamPos::MIDDLE},
+                                     {16, 7, KestoStreamPos::END}};
+  for (const auto& [N, C, chunks] : {std::tuple{2, 5, fives}, {2, 6, sixes}, {3, 8, eights}}) {
     std::vector<Chunk> twice = chunks;
     twice.insert(twice.end(), chunks.begin(), chunks.end());
     const std::vector<float> one = whole(diff_model("v2", N, C, C, D, false), x, T, D);
@@ -140,6 +143,9 @@ TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
   EXPECT_TRUE(log.contains("a chunk long enough for its differences was not true.")) << log.all();
   OpGraph v2(diff_model("v2", 2, 5, 5, 2, true));
   ASSERT_NE(v2.graph, nullptr);
+  EXPECT_FALSE(v2.run({{frames(x, 2, 0, 4), {4, 2}}}, KestoStreamPos::START));
+  EXPECT_TRUE(log.contains("a first chunk of at least right_context frames was not true."))
+      << log.all();
   ASSERT_TRUE(v2.run({{x, {9, 2}}}, KestoStreamPos::START));
   const std::vector<float> held = v2.state(0);
   EXPECT_FALSE(v2.run({{x, {9, 2}}}, KestoStreamPos::NONE));

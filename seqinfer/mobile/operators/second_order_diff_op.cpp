@@ -85,6 +85,9 @@ class SecondOrderDiffOp : public Operator {
           return true;
       }
       KESTO_CHECK_AS(rows >= 0, "a chunk long enough for its differences", false);
+      // A "v2" stream keeps the last L + R padded rows of its first chunk.
+      if (!v1 && pos() == KestoStreamPos::START)
+        KESTO_CHECK_AS(T >= R, "a first chunk of at least right_context frames", false);
       KESTO_CHECK(grow_scratch(_graph, M * width()), false);
     }
     // "v2" repeats the first or last frame.

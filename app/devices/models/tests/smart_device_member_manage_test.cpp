@@ -52,8 +52,8 @@ class MemberManageTest : public DeviceLinkTest {
 };
 
 TEST_F(MemberManageTest, TheCallComesFirstInOrderThenTheOthersByUrgency) {
-  model().adminState = device_link::hold<device_link::AdminState>(2002);
-  model().showDingState = device_link::hold<device_link::ShowDingState>(2001);
+  model().adminState = device_link::hold<device_link::AdminState>(2002.0);
+  model().showDingState = device_link::hold<device_link::ShowDingState>(2001.0);
   setMembers({member(3006, 6), member(2002, 4), member(3100, 100), member(3014, 1, 4),
               member(3000, 0), member(3010, 1, 0), member(2001, 4), member(3003, 3),
               member(3101, 101), member(3012, 1, 2), member(3999, 10001)});

@@ -107,6 +107,24 @@ class DimLayer : public QWidget {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
+// After the menu has closed: handing the host over asks first.
+void actOnMember(QPointer<nav::Navigator> navigator, CurConfInfoModel* model,
+                 const ConferenceMember& member, const std::string& title) {
+  if (title != kTransferHost) {
+    engine::detach(model->handleItemTap(member, title));
+    return;
+  }
+  DesktopDialog dialog;
+  dialog.title = QStringLiteral("确定将主持人身份转让给") + text(member.getShowName()) +
+                 QStringLiteral("?");
+  dialog.cancelText = QStringLiteral("取消");
+  dialog.confirmText = QStringLiteral("确定");
+  dialog.onConfirm = [model, member, title] {
+    engine::detach(model->handleItemTap(member, title));
+  };
+  if (navigator) dialog.show(navigator);
+}
+
 }  // namespace
 
 SmartDeviceMemberItem::SmartDeviceMemberItem(ConferenceMember member,
@@ -292,28 +310,25 @@ const nav::Route* showMemberMoreDialog(nav::Navigator* navigator, const QWidget*
     if (nav) nav->pop();
   };
   std::vector<DeskMenuItem> entries;
+  // Each tap copies what it needs first: closing the menu destroys the row
+  // that holds the tap.
   entries.push_back({QStringLiteral("查看资料"), true, [closeMenu, member](QWidget*) {
-                       closeMenu();
-                       DesktopSmartDeviceDelegate::instance().showMemberDetail(member);
+                       const ConferenceMember shown = member;
+                       const auto close = closeMenu;
+                       close();
+                       DesktopSmartDeviceDelegate::instance().showMemberDetail(shown);
                      }});
   if (model) {
     for (const ManageMenuItem& item : model->getManageItemsList(member)) {
       const std::string title = item.title;
       entries.push_back({text(title), item.enabled, [closeMenu, nav, member, model, title](QWidget*) {
-                           closeMenu();
-                           if (title != kTransferHost) {
-                             engine::detach(model->handleItemTap(member, title));
-                             return;
-                           }
-                           DesktopDialog dialog;
-                           dialog.title = QStringLiteral("确定将主持人身份转让给") +
-                                          text(member.getShowName()) + QStringLiteral("?");
-                           dialog.cancelText = QStringLiteral("取消");
-                           dialog.confirmText = QStringLiteral("确定");
-                           dialog.onConfirm = [model, member, title] {
-                             engine::detach(model->handleItemTap(member, title));
-                           };
-                           if (nav) dialog.show(nav);
+                           const auto close = closeMenu;
+                           const QPointer<nav::Navigator> navigator = nav;
+                           const ConferenceMember chosen = member;
+                           const std::string action = title;
+                           CurConfInfoModel* const conf = model;
+                           close();
+                           actOnMember(navigator, conf, chosen, action);
                          }});
     }
   }

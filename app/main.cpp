@@ -18,6 +18,11 @@
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/global_floating_panel_router.h"
+#include "app/im/panels/conversation_top_avatar.h"
+#include "app/im/panels/im_app_router.h"
+#include "app/im/panels/im_host_receivers.h"
+#include "app/im/panels/prompt_panel_page.h"
+#include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
@@ -157,6 +162,11 @@ int main(int argc, char** argv) {
   ReRequestConfirmHandler::install();
   WorkStatusPanelRouter::registerPage();
   GlobalFloatingPanelRouter::registerPage();
+  IMAppRouter::registerPage();
+  ConversationTopAvatar::registerPage();
+  installImHostReceivers(AppRuntime::api2FrontImpl());
+  ZelkChatCeilingPanel::registerPage();
+  PromptPanelPage::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -221,11 +221,12 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     toReceiver(globalSearchTabReceiver, message);
   } else if (name == "notify_bot_commands") {
     const auto p = parseObjectParams(params);
-    objectList(p.contains("list") ? p.at("list") : Json(), "list");
-    optInt(p, "source");
-    optText(p, "ai_bot_icon_path");
-    optText(p, "ai_bot_name");
-    bus.fire(NotifyBotCommandsEvent{});
+    NotifyBotCommandsEvent event;
+    event.list = BotCommandEntity::changeDataList(p.contains("list") ? p.at("list") : Json());
+    event.source = optInt(p, "source");
+    event.aiBotIconPath = optText(p, "ai_bot_icon_path");
+    event.aiBotName = optText(p, "ai_bot_name");
+    bus.fire(std::move(event));
   } else if (name == "fetch_dns_service_hosts") {
     const auto p = parseObjectParams(params);
     if (auto data = DNSServerData::fromJson(optText(p, "data"))) bus.fire(std::move(*data));
@@ -271,9 +272,6 @@ void Api2FrontImpl::handleMessageFilterEvent(const std::optional<std::string>& p
 }
 
 void Api2FrontImpl::handleGroupAppButtonEvent(const std::optional<std::string>& params) {
-  const auto p = parseObjectParams(params);
-  if (auto it = p.find("robot_menus_list"); it == p.end() || !it->is_array()) {
-    throw HostMessageFormatError("robot_bubble_content without a \"robot_menus_list\" list");
-  }
-  getEventBus().fire(RobotButtonListEvent{});
+  if (!params) throw HostMessageFormatError("robot_bubble_content without parameters");
+  getEventBus().fire(RobotButtonListEvent{GroupButtonEntity::loadData(*params)});
 }

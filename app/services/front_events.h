@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/robot_command_records.h"
+
 struct MeetingEndEvent {};
 struct ResetEvent {};
 struct DisplayEvent {};
@@ -14,8 +16,6 @@ struct AccoutKickOutEvent {};
 struct GetGroupAppEvent {};
 struct GetGroupMemberEvent {};
 struct GetGroupMemberFromServerEvent {};
-struct NotifyBotCommandsEvent {};
-struct RobotButtonListEvent {};
 // Select-all in the dynamic cards.
 struct DynamicCardSelcectAllEvent {};
 
@@ -41,6 +41,19 @@ struct ImageLoaderEvent {
   int64_t chatType = 0;
   std::string md5;
   std::string filePath;
+};
+
+// The commands of a chat's robots, grouped by type.
+struct NotifyBotCommandsEvent {
+  std::vector<BotCommandEntity> list;
+  std::optional<int64_t> source;
+  std::optional<std::string> aiBotIconPath;
+  std::optional<std::string> aiBotName;
+};
+
+// The quick buttons of a group's robot apps.
+struct RobotButtonListEvent {
+  GroupButtonEntity::Lists buttons;
 };
 
 struct IdentifyWordsByUrlEntity {

@@ -63,3 +63,15 @@ void ZelkNetworkConnection::updateNetworkStatus(int64_t status, int64_t type) {
     if (auto listener = weak.lock()) (*listener)(next);
   }
 }
+
+const char* toString(QEIMSNetworkState state) {
+  switch (state) {
+    case QEIMSNetworkState::connected:
+      return "QEIMSNetworkState.connected";
+    case QEIMSNetworkState::disconnected:
+      return "QEIMSNetworkState.disconnected";
+    case QEIMSNetworkState::unknown:
+      break;
+  }
+  return "QEIMSNetworkState.unknown";
+}

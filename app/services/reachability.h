@@ -9,6 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 enum class QEIMSNetworkState { connected, disconnected, unknown };
+// "QEIMSNetworkState.connected", … as the request logs write it.
+const char* toString(QEIMSNetworkState state);
 
 // The disconnect cause of a conference member before any cause is known.
 struct DisconnectCause {

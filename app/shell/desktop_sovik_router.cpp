@@ -189,7 +189,7 @@ const Route kRoutes[] = {
      }},
     {"/IMMainWindow",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
-       return pending("IMAppRouter", name);
+       return pending("IMAppRouter", name, Json{{"routeName", name}});
      }},
     {"/PromptPanel",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {

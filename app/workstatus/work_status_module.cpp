@@ -25,18 +25,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* stateName(QEIMSNetworkState state) {
-  switch (state) {
-    case QEIMSNetworkState::connected:
-      return "QEIMSNetworkState.connected";
-    case QEIMSNetworkState::disconnected:
-      return "QEIMSNetworkState.disconnected";
-    case QEIMSNetworkState::unknown:
-      break;
-  }
-  return "QEIMSNetworkState.unknown";
-}
-
 QCoro::Task<void> sendCommand(QPointer<WorkStatusModule> module,
                               std::shared_ptr<SetWorkStatusCommand> command,
                               WorkStatusModule::ResultCallback callback) {
@@ -145,7 +133,7 @@ void WorkStatusModule::sendSetStatusCommand(std::optional<std::string> statusId,
                                             std::vector<systemSettingItem> settingList,
                                             WorkStatusItemPtr statusItem) {
   const QEIMSNetworkState state = ZelkNetworkConnection::instance().state();
-  LogUtil::info("sendSetStatusCommand", std::string("当前网络状态 ") + stateName(state));
+  LogUtil::info("sendSetStatusCommand", std::string("当前网络状态 ") + toString(state));
   if (state != QEIMSNetworkState::connected) {
     if (callback) callback(kWorkStatusNotConnected);
     return;

@@ -1,5 +1,6 @@
 #include "platform/host/host_scenarios.h"
 
+#include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
@@ -31,6 +32,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
+  addImScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -34,6 +34,7 @@
 #include "platform/host/wave_cast_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/im_events.h"
 #include "platform/host/key_value_store.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/media_security_standin.h"
@@ -288,6 +289,7 @@ int main(int argc, char** argv) {
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));
+    const devhost::ImHostEvents imEvents(hostApi, windows);
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
@@ -326,7 +328,8 @@ int main(int argc, char** argv) {
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
-      host.openWindow(workStatus.pageWithData(firstPage), language);
+      host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(firstPage)),
+                      language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());

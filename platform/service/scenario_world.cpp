@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/base64/base64.h"
+#include "platform/service/link_recognition_service.h"
 
 namespace service {
 namespace {
@@ -268,6 +269,7 @@ void ScenarioWorld::installAnswers() {
   on(kDeviceEventKey, [this](const TcpCommand& c, ScriptedService&) {
     answerWith(c, &ScenarioWorld::onDeviceEvent);
   });
+  installLinkRecognition(*this);
 }
 
 void ScenarioWorld::onStateSet(const TcpCommand& c) { workStatus_->send(c); }

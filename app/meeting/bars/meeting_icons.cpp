@@ -1,5 +1,6 @@
 #include "app/meeting/bars/meeting_icons.h"
 
+#include "app/l10n/s.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/native_lottie.h"
 
@@ -62,3 +63,18 @@ QWidget* buildCameraIcon(DeviceState state, QWidget* parent) {
 }
 
 QWidget* buildAttendeeIcon(QWidget* parent) { return icon("conf_member_attendee.svg", parent); }
+
+NetworkLook networkLook(const std::optional<MemberNetworkQuality>& quality) {
+  switch (quality && quality->status ? *quality->status : MemberNetworkStatus::unKnow) {
+    case MemberNetworkStatus::good:
+      return {"conf_network_good", S().conf_titlebar_network_good()};
+    case MemberNetworkStatus::medium:
+      return {"conf_network_medium", S().conf_titlebar_network_medium()};
+    case MemberNetworkStatus::bad:
+      return {"conf_network_bad", S().conf_titlebar_network_bad()};
+    case MemberNetworkStatus::disconnect:
+      return {"conf_network_disconnected", S().conf_titlebar_network_disconnected()};
+    default:
+      return {"conf_network_unknown", S().conf_titlebar_network_unknown()};
+  }
+}

@@ -4,7 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/model/data/member_network_quality.h"
 
 QString _getImageBasePath(const QString& name);
 
@@ -21,3 +25,11 @@ QWidget* buildMicIcon(DeviceState state, bool speaking, bool isOffRed = true,
 QWidget* buildMicErrorIcon(QWidget* parent = nullptr);
 QWidget* buildCameraIcon(DeviceState state, QWidget* parent = nullptr);
 QWidget* buildAttendeeIcon(QWidget* parent = nullptr);
+
+// The bars' network mark for the own member's quality: the picture's name
+// under "images/meeting/basic/" (with "_h" for hover) and its tooltip.
+struct NetworkLook {
+  const char* name;
+  std::string tip;
+};
+NetworkLook networkLook(const std::optional<MemberNetworkQuality>& quality);

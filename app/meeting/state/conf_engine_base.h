@@ -7,6 +7,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -480,10 +481,15 @@ class ConfEngineRezizOdiviTool : public ConfEngineBase {
   void hideWindow();
   void closeWindow();
   void supEngineInitComplete() override { updateRezizodiviState(); }
-  // Asks the main engine to save the board's page to `filePath`: the
-  // sharer's on the next turn of the event loop, a viewer's at once.
-  void saveAnnotate(const std::string& filePath, bool sharing);
-  // The main engine answers the tool bar's "white_board_tool_should_update".
+  // Asks the main engine to save the board's page to `filePath` (the
+  // sharer's on the next turn of the event loop, a viewer's at once) and
+  // yields whether it saved; no answer within kSaveAnswerMs counts as not.
+  QCoro::Task<bool> saveAnnotate(std::string filePath, bool sharing);
+  static constexpr int64_t kSaveAnswerMs = 15000;
+  // In the main engine: tells the tool bar how the save of `filePath` went.
+  static void answerSave(const std::string& filePath, bool saved);
+  // The main engine answers the tool bar's "white_board_tool_should_update"
+  // and its saves ("white_board_tool_save_annotate_result").
   void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
 
   // The conference's rezizodivi in the main engine; none elsewhere (logged).
@@ -491,4 +497,8 @@ class ConfEngineRezizOdiviTool : public ConfEngineBase {
   // The data's map with "viewType" added.
   nlohmann::ordered_json _rezizodiviInfo() const;
   RezizOdiviViewType _viewType() const;
+
+ private:
+  // The saves waiting for the main engine's answer, by file path.
+  std::map<std::string, std::vector<std::function<void(bool)>>> pendingSaves_;
 };

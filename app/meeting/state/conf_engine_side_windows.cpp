@@ -15,6 +15,7 @@
 #include "app/services/api2_host_proxy.h"
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
+#include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -272,22 +273,52 @@ void ConfEngineRezizOdiviTool::closeWindow() {
                                          "white_board_tool_close_window");
 }
 
-void ConfEngineRezizOdiviTool::saveAnnotate(const std::string& filePath, bool sharing) {
+QCoro::Task<bool> ConfEngineRezizOdiviTool::saveAnnotate(std::string filePath, bool sharing) {
+  engine::Completer<bool> answer;
+  pendingSaves_[filePath].push_back([answer](bool saved) { answer.complete(saved); });
   const Json params{{"filePath", filePath}};
   if (!sharing) {
     ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
                                            "white_board_tool_save_annotate_viewer");
-    return;
+  } else {
+    // The sharer's board finishes the current drawing step first.
+    engine::Scheduler::current().post([params] {
+      ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
+                                             "white_board_tool_save_annotate_share");
+    });
   }
-  // The sharer's board finishes the current drawing step first.
-  engine::Scheduler::current().post([params] {
-    ConfEngineStateUtil::callMeetingMethod(params, {ConfFrontEngineType::voipMain},
-                                           "white_board_tool_save_annotate_share");
-  });
+  bool saved = false;
+  try {
+    saved = co_await engine::withTimeout(answer.future(), kSaveAnswerMs);
+  } catch (const engine::TimeoutError&) {
+    MeetingLog::waring("ConfEngineRezizOdiviTool", MeetingContext::ui, "saveAnnotate: no answer for " + filePath);
+  }
+  co_return saved;
+}
+
+void ConfEngineRezizOdiviTool::answerSave(const std::string& filePath, bool saved) {
+  ConfEngineStateUtil::callMeetingMethod(Json{{"filePath", filePath}, {"succeed", saved}},
+                                         {ConfFrontEngineType::rezizOdiviTool},
+                                         "white_board_tool_save_annotate_result");
 }
 
 void ConfEngineRezizOdiviTool::toFrontCommand(const std::string& command,
-                                              const channels::EncodableValue&) {
+                                              const channels::EncodableValue& params) {
+  if (command == "white_board_tool_save_annotate_result") {
+    const Json answer = fromEncodable(params);
+    if (!answer.is_object()) return;
+    auto path = answer.find("filePath");
+    auto saved = answer.find("succeed");
+    if (path == answer.end() || !path->is_string()) return;
+    auto waiting = pendingSaves_.find(path->get<std::string>());
+    if (waiting == pendingSaves_.end()) return;
+    auto callbacks = std::move(waiting->second);
+    pendingSaves_.erase(waiting);
+    // A malformed answer is a failed save, never a silent success.
+    const bool ok = saved != answer.end() && saved->is_boolean() && saved->get<bool>();
+    for (auto& done : callbacks) done(ok);
+    return;
+  }
   if (command != "white_board_tool_should_update") return;
   const auto& current = ConfEngineStateUtil::_currentEngineInfo()._engineType;
   if (current == ConfFrontEngineType::voipMain) updateRezizodiviState();

@@ -80,11 +80,11 @@ QWidget* getUnreadContent(const TopConversationDesktop& c, QWidget* parent) {
   }
   if (!icon.isEmpty()) return new UnreadIconBadge(icon, parent);
   if (c.chatType == 99) {
-    if (c.foldedRedUnread == 0 && c.foldedGreyUnread == 0 && c.foldedBoxUnread > 0) {
+    if (c.redUnreadCount == 0 && c.greyUnreadCount == 0 && c.dotUnreadCount > 0) {
       return new UnreadGreyDot(parent);
     }
-    const bool red = c.foldedRedUnread >= 1;
-    return new UnreadCountBadge(red ? c.foldedRedUnread : c.foldedGreyUnread, red ? kRed : kGrey,
+    const bool red = c.redUnreadCount >= 1;
+    return new UnreadCountBadge(red ? c.redUnreadCount : c.greyUnreadCount, red ? kRed : kGrey,
                                 parent);
   }
   return new UnreadCountBadge(c.unreadCount, c.msgScheme == 1 ? kRed : kGrey, parent);

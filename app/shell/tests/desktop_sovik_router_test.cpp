@@ -85,7 +85,7 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
       {"CalledMainWindow", "CalledMainWindow", 7, Json::object()},
       {"ConfMemberList?data=abc", "ConfMemberList", 8, Json{{"data", "abc"}}},
       {"ConfMemberList", "ConfMemberList", 8, Json{{"data", ""}}},
-      {"/IMMainWindow", "IMAppRouter", {}, Json::object()},
+      {"/IMMainWindow", "IMAppRouter", {}, Json{{"routeName", "/IMMainWindow"}}},
       {"/PromptPanel", "PromptPanelPage", {}, Json::object()},
       {"ConfAigcWindow", "ConfAigcBar", {}, Json{{"flag", true}}},
       {"/AtSelectorPage", "AtSelectorPage", {}, Json::object()},

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/meeting/bars/nixie_digits.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
 #include "app/shell/controls/native_lottie.h"
@@ -33,27 +34,7 @@ class RowLayer : public QWidget {
 
 
 constexpr double kIcon = 14;
-constexpr double kDigitW = 5;
-constexpr double kDigitH = 10;
-constexpr double kDigitGap = 2;
-constexpr double kSeparatorGap = 2.25;
-constexpr double kDot = 1.5;
-constexpr double kDotsApart = 3;
-constexpr double kDigitsWidth = kDigitW * 4 + kDigitGap * 2 + kSeparatorGap * 2 + kDot;
-
-const char* colourWord(NixieTubeColor color) {
-  switch (color) {
-    case NixieTubeColor::red:
-      return "red";
-    case NixieTubeColor::orange:
-      return "orange";
-    case NixieTubeColor::gray:
-      return "gray";
-    case NixieTubeColor::green:
-      break;
-  }
-  return "green";
-}
+constexpr NixieDigitsLook kDigits{5, 10, 2, 2.25, 2.25};
 
 QFont titleFont() {
   QFont font = baseTextStyle(12, 300, Qt::white).font;
@@ -88,14 +69,14 @@ _DeskTopBarMtTimerState::~_DeskTopBarMtTimerState() {
 }
 
 QString _DeskTopBarMtTimerState::digitImage(NixieTubeColor color, int64_t digit) {
-  return QStringLiteral("images/meeting/titlebar/num/num_%1_%2.svg").arg(colourWord(color)).arg(digit);
+  return nixieDigitImage(color, digit);
 }
 
 double _DeskTopBarMtTimerState::rowWidth() const {
   double w = 4 + kIcon;
   if (!widget_.title.isEmpty())
     w += 1 + std::min(kTitleWidth, std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(widget_.title)));
-  if (widget_.showDigits) w += 2 + kDigitsWidth;
+  if (widget_.showDigits) w += 2 + kDigits.width();
   w += widget_.showDigits && widget_.flag == ConfTimerFlag::timeout ? 6 : 8;
   return w;
 }
@@ -202,23 +183,5 @@ void _DeskTopBarMtTimerState::paintRow(QPainter& p) {
     x += w;
   }
   if (!widget_.showDigits) return;
-  x += 2;
-  const ConfTemplateTimerNixieTube& tube = bar_.nixieTube();
-  const double top = (kHeight - kDigitH) / 2;
-  auto digit = [&](int64_t d) {
-    paintAsset(p, digitImage(tube.color, d), QRectF(x, top, kDigitW, kDigitH));
-    x += kDigitW;
-  };
-  digit(tube.digits[0]);
-  x += kDigitGap;
-  digit(tube.digits[1]);
-  x += kSeparatorGap;
-  const QString dot = QStringLiteral("images/meeting/titlebar/num/num_%1_dot.svg").arg(colourWord(tube.color));
-  const double dotsTop = (kHeight - kDot * 2 - kDotsApart) / 2;
-  paintAsset(p, dot, QRectF(x, dotsTop, kDot, kDot));
-  paintAsset(p, dot, QRectF(x, dotsTop + kDot + kDotsApart, kDot, kDot));
-  x += kDot + kSeparatorGap;
-  digit(tube.digits[2]);
-  x += kDigitGap;
-  digit(tube.digits[3]);
+  paintNixieDigits(p, bar_.nixieTube(), x + 2, kHeight, kDigits);
 }

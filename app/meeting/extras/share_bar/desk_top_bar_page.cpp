@@ -11,6 +11,7 @@
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_tool_bar_button.h"
+#include "app/meeting/bars/meeting_icons.h"
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_menus.h"
@@ -157,26 +158,6 @@ QWidget* divider(QWidget* parent) {
   line->colors = {QColor::fromRgba(0xFF83848C)};
   line->setFixedSize(1, 12);
   return line;
-}
-
-struct NetworkLook {
-  const char* name;
-  std::string (S::*tip)() const;
-};
-
-NetworkLook networkLook(const std::optional<MemberNetworkQuality>& quality) {
-  switch (quality && quality->status ? *quality->status : MemberNetworkStatus::unKnow) {
-    case MemberNetworkStatus::good:
-      return {"conf_network_good", &S::conf_titlebar_network_good};
-    case MemberNetworkStatus::medium:
-      return {"conf_network_medium", &S::conf_titlebar_network_medium};
-    case MemberNetworkStatus::bad:
-      return {"conf_network_bad", &S::conf_titlebar_network_bad};
-    case MemberNetworkStatus::disconnect:
-      return {"conf_network_disconnected", &S::conf_titlebar_network_disconnected};
-    default:
-      return {"conf_network_unknown", &S::conf_titlebar_network_unknown};
-  }
 }
 
 struct TimerLook {
@@ -543,7 +524,7 @@ QWidget* DeskTopBar::_buildBottomBody(QWidget* parent, bool expanded) {
   HoverTipImage network;
   network.normalImage = QStringLiteral("images/meeting/basic/%1.svg").arg(net.name);
   network.hoverImage = QStringLiteral("images/meeting/basic/%1_h.svg").arg(net.name);
-  network.tips = QString::fromStdString((S().*net.tip)());
+  network.tips = QString::fromStdString(net.tip);
   network.width = network.height = 14;
   network.onTap = [this](QRectF rect) {
     engine::detach(menus::showNetworkStatusFloatPage(*_desktopBarState, rect));

@@ -1,14 +1,12 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include "app/l10n/s.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
-#include "app/services/toast_util.h"
 #include "app/shell/view_capture.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -113,10 +111,10 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_saveRezizOdiviImage(Json p
   auto self = shared_from_this();
   auto path = params.is_object() ? params.find("filePath") : params.end();
   if (!params.is_object() || path == params.end() || !path->is_string()) co_return;
-  if (rezizOdiviType() != ZelkRezizOdiviType::annotate) co_return;
-  if (saveAnnotationPicture(path->get<std::string>(), "_saveRezizOdiviImage")) {
-    ToastUtil::showNativeToast(S().save_succeed(), true);
-  }
+  // The tool bar that asked shows the outcome.
+  const bool saved = rezizOdiviType() == ZelkRezizOdiviType::annotate &&
+                     saveAnnotationPicture(path->get<std::string>(), "_saveRezizOdiviImage");
+  ConfEngineRezizOdiviTool::answerSave(path->get<std::string>(), saved);
 }
 
 QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json params) {
@@ -124,17 +122,15 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::saveAnnotateShare(Json para
   auto path = params.is_object() ? params.find("filePath") : params.end();
   if (!params.is_object() || path == params.end() || !path->is_string()) {
     log("saveAnnotateShare: no file path", true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
     co_return;
   }
+  bool saved = false;
   if (rezizOdiviType() != ZelkRezizOdiviType::annotate) {
     log("saveAnnotateShare: no annotation, nothing saved", true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
-    co_return;
+  } else {
+    saved = saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare");
   }
-  // The tool bar leaves the outcome to this engine, which alone knows it.
-  if (saveAnnotationPicture(path->get<std::string>(), "saveAnnotateShare"))
-    ToastUtil::showNativeToast(S().save_succeed(), true);
+  ConfEngineRezizOdiviTool::answerSave(path->get<std::string>(), saved);
 }
 
 bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string& filePath,
@@ -142,7 +138,6 @@ bool ConfRezizOdiviStateChangeNotifier::saveAnnotationPicture(const std::string&
   const QString target = QString::fromStdString(filePath);
   auto fail = [&](const std::string& why) {
     log(source + ": " + why, true);
-    ToastUtil::showNativeToast(S().Save_failed(), true);
     return false;
   };
   // The path comes from another engine: a relative one would land wherever

@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_title_bar.h"
+#include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
@@ -150,7 +152,8 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ConferenceMainApp"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this));
+  layout->setSpacing(0);
+  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this), 1);
   currentPage() = this;
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
@@ -230,6 +233,7 @@ void ConferenceMainApp::makeStates() {
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
+  makeToolBarView(memberList);
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
   nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
@@ -258,7 +262,55 @@ void ConferenceMainApp::makeStates() {
   };
 }
 
+void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  const auto waiting = [window = std::weak_ptr(window_)] {
+    auto shown = window.lock();
+    return shown ? shown->waitingRoomStatus() : ZelkMeetingWaitingRoomStatus::normal;
+  };
+  ConfToolBarWindow peers;
+  peers.waitingRoomStatus = waiting;
+  peers.inviteMember = [members = std::weak_ptr(members)] {
+    if (auto shown = members.lock()) shown->inviterMemberAction();
+  };
+  auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
+  toolBarView_ = bar;
+  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+  ConfTitleBarWindow around;
+  around.waitingRoomStatus = waiting;
+  around.idleShouldCancel = [content = std::weak_ptr(content_)] {
+    auto shown = content.lock();
+    return shown && shown->idleShouldCancel();
+  };
+  around.networkQuality = [tools = std::weak_ptr(toolBar_)]() -> std::optional<MemberNetworkQuality> {
+    auto shown = tools.lock();
+    return shown ? std::optional(shown->selfNetworkQuality()) : std::nullopt;
+  };
+  around.toggleZoomStyle = [window = std::weak_ptr(window_)] {
+    if (auto shown = window.lock()) engine::detach(shown->toggleZoomStyle());
+  };
+  around.dismissMeetingDetail = [window = std::weak_ptr(window_)] {
+    if (auto shown = window.lock()) shown->dismissMeetingDetail();
+  };
+  titleBarView_ = new ConfTitleBar(read<ConfTitleBarViewModel>(), std::move(around), this);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, titleBarView_);
+  // The small and screen-share styles draw bars of their own.
+  const auto follow = [bar = QPointer<ConfToolBar>(bar), title = QPointer<QWidget>(titleBarView_),
+                       window = std::weak_ptr(window_)] {
+    auto shown = window.lock();
+    if (!shown) return;
+    const bool normal = shown->style() != ConfMainWndStyle::small &&
+                        shown->style() != ConfMainWndStyle::screenShare;
+    if (bar) bar->setVisible(normal);
+    if (title) title->setVisible(normal);
+  };
+  window_->addListener(follow);
+  follow();
+}
+
 void ConferenceMainApp::disposeStates() {
+  // The bars read the holders: they go first.
+  delete toolBarView_.data();
+  delete titleBarView_.data();
   uninstallSubtitleWindow();
   uninstallMinutesActions();
   nativeChannel_.reset();

@@ -3,6 +3,7 @@
 // them anew after each conference, and gives the window its default size
 // when it opens. The bars and the content area draw into it once they join
 // the engine; until then it shows the shell's placeholder of the page.
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <typeindex>
@@ -13,6 +14,7 @@
 
 class ConfMainContentStateChangeNotifier;
 class ConfMainWindowChannel;
+class ConfMemberListViewModel;
 class ConfToolBarStateChangeNotifier;
 class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
@@ -52,6 +54,9 @@ class ConferenceMainApp : public QWidget {
  private:
   void makeStates();
   void disposeStates();
+  // The title bar along the top and the tool bar along the bottom, on the
+  // holders just made.
+  void makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members);
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
   void keep(const std::shared_ptr<T>& state) {
@@ -66,6 +71,8 @@ class ConferenceMainApp : public QWidget {
   std::shared_ptr<ConfWindowToolBarAdapter> windowToolBar_;
   // The window's host events, registered while the holders live.
   std::unique_ptr<ConfMainWindowChannel> nativeChannel_;
+  QPointer<QWidget> toolBarView_;
+  QPointer<QWidget> titleBarView_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

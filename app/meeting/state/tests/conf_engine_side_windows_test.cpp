@@ -11,6 +11,7 @@
 #include "app/meeting/model/data/zelk_rezizodivi_data.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -316,10 +317,10 @@ TEST_F(SideWindowsTest, TheMainWindowTellsTheBarItsUnreadCountOnlyWhileSharing) 
 
 TEST_F(SideWindowsTest, TheSharersSaveWaitsForTheNextTurnAViewersGoesAtOnce) {
   become(Engine::rezizOdiviTool);
-  util().rezizOdiviTool->saveAnnotate("/tmp/x/page.png", false);
+  engine::detach(util().rezizOdiviTool->saveAnnotate("/tmp/x/page.png", false));
   const size_t before = host.sentOn(kMeetingToHostCommand).size();
   EXPECT_EQ(before, 1u);
-  util().rezizOdiviTool->saveAnnotate("/tmp/x/page2.png", true);
+  engine::detach(util().rezizOdiviTool->saveAnnotate("/tmp/x/page2.png", true));
   // Nothing more until the event loop turns.
   EXPECT_EQ(host.sentOn(kMeetingToHostCommand).size(), before);
   const auto sent = relays();

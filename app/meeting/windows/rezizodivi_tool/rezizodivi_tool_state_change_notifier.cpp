@@ -462,9 +462,12 @@ QCoro::Task<void> RezizOdiviToolStateChangeNotifier::saveThisPageActin() {
     co_await saveCurrentRezizOdivi(*path);
     co_return;
   }
-  // The main engine saves the annotation and shows how it went.
-  if (auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool)
-    tool->saveAnnotate(*path, viewType == RezizOdiviViewType::screenShare);
+  // The main engine saves the annotation and answers how it went.
+  auto& tool = ConfEngineStateUtil::instance().rezizOdiviTool;
+  if (!tool) co_return;
+  auto saving = tool->saveAnnotate(*path, viewType == RezizOdiviViewType::screenShare);
+  const bool saved = co_await std::move(saving);
+  ToastUtil::showNativeToast(saved ? S().save_succeed() : S().Save_failed(), true);
 }
 
 QCoro::Task<void> RezizOdiviToolStateChangeNotifier::saveCurrentRezizOdivi(std::string path) {

@@ -50,10 +50,10 @@ TEST_F(UnreadTest, BadgeKinds) {
        "99+", kRed},
       {"grey count", with(conv(5, 1), [](auto& c) { c.unreadCount = 3; c.msgScheme = 2; }), count,
        "3", kGrey},
-      {"folded box only", with(conv(99, 99), [](auto& c) { c.foldedBoxUnread = 3; }), dot, "", {}},
-      {"folded grey", with(conv(99, 99), [](auto& c) { c.foldedGreyUnread = 5; }), count, "5",
+      {"folded box only", with(conv(99, 99), [](auto& c) { c.dotUnreadCount = 3; }), dot, "", {}},
+      {"folded grey", with(conv(99, 99), [](auto& c) { c.greyUnreadCount = 5; }), count, "5",
        kGrey},
-      {"folded red", with(conv(99, 99), [](auto& c) { c.foldedRedUnread = 2; c.foldedGreyUnread = 5; }),
+      {"folded red", with(conv(99, 99), [](auto& c) { c.redUnreadCount = 2; c.greyUnreadCount = 5; }),
        count, "2", kRed},
   };
   for (const Case& c : cases) {

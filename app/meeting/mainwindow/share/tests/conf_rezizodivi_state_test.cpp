@@ -232,6 +232,15 @@ class ConfRezizOdiviSaveTest : public ConfRezizOdiviStateTest {
     host.clearSent();
     command("white_board_tool_save_annotate_viewer", {{"filePath", path.toStdString()}});
   }
+  // The answers to the tool bar, which shows them: (file path, saved).
+  std::vector<std::pair<std::string, bool>> answers() const {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const Json& sync : relayed("white_board_tool_save_annotate_result")) {
+      EXPECT_EQ(sync["engineTypes"], Json::array({typeCodeOf(ConfFrontEngineType::rezizOdiviTool)}));
+      out.emplace_back(sync["callParams"]["filePath"], sync["callParams"]["succeed"]);
+    }
+    return out;
+  }
 
   QTemporaryDir dir;
   AnnotationView annotation;
@@ -240,7 +249,9 @@ class ConfRezizOdiviSaveTest : public ConfRezizOdiviStateTest {
 TEST_F(ConfRezizOdiviSaveTest, TheAnnotationIsSavedAtTwiceItsSize) {
   const QString path = dir.filePath("note.png");
   save(path);
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().save_succeed()}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{path.toStdString(), true}}));
+  // The tool bar shows the outcome, not this engine.
+  EXPECT_TRUE(toasts().empty());
   QImage saved;
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), QSize(120, 60));
@@ -253,9 +264,14 @@ TEST_F(ConfRezizOdiviSaveTest, TheAnnotationIsSavedAtTwiceItsSize) {
 TEST_F(ConfRezizOdiviSaveTest, OnlyAnAnnotationWithATextPathIsSaved) {
   data().type = ZelkRezizOdiviType::rezizOdivi;
   save(dir.filePath("board.png"));
+  // Not an annotation: the tool bar hears that nothing was saved.
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("board.png").toStdString(), false}}));
+  host.clearSent();
   data().type = ZelkRezizOdiviType::annotate;
   command("white_board_tool_save_annotate_viewer", {{"filePath", 7}});
   command("white_board_tool_save_annotate_viewer", Json::object());
+  // Without a path there is nobody to answer.
+  EXPECT_TRUE(answers().empty());
   EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -282,7 +298,7 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
     SCOPED_TRACE(c.what);
     logs.clear();
     save(c.path);
-    EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+    EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{c.path.toStdString(), false}}));
     EXPECT_TRUE(logged(c.log));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
@@ -292,7 +308,7 @@ TEST_F(ConfRezizOdiviSaveTest, EveryFailureIsReportedAndLeavesNothingBehind) {
   // No annotation view: no picture to save; the earlier file stays as it was.
   board->annotateViewerKey = ViewKey();
   save(dir.filePath("kept.png"));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::string, bool>>{{dir.filePath("kept.png").toStdString(), false}}));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "old");
 }
@@ -532,10 +548,13 @@ TEST_F(ConfRezizOdiviStateTest, EditStateGoesToTheHost) {
             (std::vector<Json>{{{"isEdit", true}}, {{"isEdit", false}}}));
 }
 
-TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsTheOutcome) {
+TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndAnswersTheOutcome) {
+  using Answers = std::vector<std::pair<std::string, bool>>;
   const QString path = dir.filePath("shared.png");
+  host.clearSent();
   run(board->saveAnnotateShare({{"filePath", path.toStdString()}}));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().save_succeed()}));
+  EXPECT_EQ(answers(), (Answers{{path.toStdString(), true}}));
+  EXPECT_TRUE(toasts().empty());
   QImage saved;
   ASSERT_TRUE(saved.load(path, "PNG"));
   EXPECT_EQ(saved.size(), QSize(120, 60));
@@ -543,17 +562,19 @@ TEST_F(ConfRezizOdiviSaveTest, TheSharersSaveWritesThePictureAndToastsTheOutcome
 
   host.clearSent();
   run(board->saveAnnotateShare({{"filePath", "relative.png"}}));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+  EXPECT_EQ(answers(), (Answers{{"relative.png", false}}));
   EXPECT_TRUE(logged("saveAnnotateShare: not an absolute path relative.png"));
-  // A path that is no text fails aloud.
+  // A path that is no text names no save to answer: the tool bar's wait
+  // runs out and it shows the failure.
   host.clearSent();
   run(board->saveAnnotateShare({{"filePath", 3}}));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+  EXPECT_TRUE(answers().empty());
+  EXPECT_TRUE(logged("saveAnnotateShare: no file path"));
 
   host.clearSent();
   data().type = ZelkRezizOdiviType::rezizOdivi;
   run(board->saveAnnotateShare({{"filePath", dir.filePath("board.png").toStdString()}}));
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().Save_failed()}));
+  EXPECT_EQ(answers(), (Answers{{dir.filePath("board.png").toStdString(), false}}));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("board.png")));
 }
 

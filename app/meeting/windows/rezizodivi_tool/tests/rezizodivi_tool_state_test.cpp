@@ -411,15 +411,51 @@ TEST_F(RezizOdiviToolStateTest, ThisPageOnABoardOrAnAnnotation) {
   EXPECT_EQ(calls.back(), R"(exportPageImage {"index":3,"filename":"/tmp/board.png","keepViewSize":true,"keepPanZoom":false})");
   EXPECT_EQ(toasts(), std::vector<std::string>{S().save_succeed()});
 
-  // A shared screen's annotation: the main engine saves it and tells how it went.
+  // A shared screen's annotation: the main engine saves it and answers how
+  // it went, and the tool bar shows that.
   update({{"viewType", static_cast<int>(View::screenShare)}});
   relayed();
-  host.clearSent();
-  message({{"action", 3}, {"value", 1}});
-  const auto sent = relayed();
-  EXPECT_NE(std::find(sent.begin(), sent.end(), R"(white_board_tool_save_annotate_share {"filePath":"/tmp/board.png"})"),
-            sent.end());
-  EXPECT_TRUE(toasts().empty());
+  // The main engine's part: it answers the relayed save as it lands, first
+  // for another file (not this save's), then for this one.
+  std::optional<Json> mainAnswer;
+  host.answer(kMeetingToHostCommand, [&](const Value& v) {
+    const auto& args = v.as<channels::EncodableList>();
+    const Json sync = fromEncodable(args.at(1));
+    if (args.at(0).as<std::string>() == "engine_state_sync" && mainAnswer &&
+        sync.value("callMethod", "") == "white_board_tool_save_annotate_share") {
+      for (const Json& reply : {Json{{"filePath", "/tmp/other.png"}, {"succeed", true}}, *mainAnswer})
+        engine::Scheduler::current().post([reply] {
+          ConfEngineStateUtil::instance().rezizOdiviTool->toFrontCommand(
+              "white_board_tool_save_annotate_result", toEncodable(reply));
+        });
+    }
+    return std::optional<Value>(channels::EncodableList{Value()});
+  });
+  struct Case {
+    const char* what;
+    std::optional<Json> answer;
+    std::string toast;
+  };
+  const std::vector<Case> cases{
+      {"saved", Json{{"filePath", "/tmp/board.png"}, {"succeed", true}}, S().save_succeed()},
+      {"failed", Json{{"filePath", "/tmp/board.png"}, {"succeed", false}}, S().Save_failed()},
+      // An answer without its outcome is a failure, never a success.
+      {"malformed", Json{{"filePath", "/tmp/board.png"}, {"succeed", "yes"}}, S().Save_failed()},
+      // No answer at all: the save counts as failed once the wait is over.
+      {"no answer", std::nullopt, S().Save_failed()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mainAnswer = c.answer;
+    host.clearSent();
+    message({{"action", 3}, {"value", 1}});
+    clock.runUntilIdle();
+    // Read before relayed(), which forgets what was sent.
+    EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+    const auto sent = relayed();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), R"(white_board_tool_save_annotate_share {"filePath":"/tmp/board.png"})"),
+              sent.end());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+#include "app/im/panels/conversation_top_avatar.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "app/im/panels/im_app_router.h"
+#include "app/im/panels/top_conversation_receiver.h"
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/s.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/toast_util.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/controls/image_source.h"
+#include "app/shell/controls/round_head_view.h"
+#include "app/shell/controls/unread_text.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace top_conversation_desktop;
+
+const QColor kSelected(0xF2, 0xF4, 0xF7);
+const QColor kHovered(0xF7, 0xF8, 0xFA);
+const QColor kName(0x1F, 0x23, 0x29);
+constexpr int kDragDistance = 4;
+
+QFont nameFont() {
+  QFont font;
+  font.setPixelSize(12);
+  return font;
+}
+
+// The language code of the window's locale.
+bool isEnglish(const QObject* context) {
+  const auto* scope = LocalizationScope::nearest(context);
+  return scope && scope->locale().languageCode == "en";
+}
+
+class RobotLabel : public QWidget {
+ public:
+  explicit RobotLabel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RobotLabel"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QString asset = isEnglish(this) ? "images/at_selector/at_selector_robot_new_en.svg"
+                                          : "images/at_selector/at_selector_robot_new_cn.svg";
+    QPainter painter(this);
+    painter.drawImage(QRectF(rect()), renderImageFile(resolveImagePath(asset), size() * 2));
+  }
+};
+
+}  // namespace
+
+TopConversationItem::TopConversationItem(TopConversationItemRef item, int index,
+                                         ConversationTopAvatar& strip, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), index_(index), strip_(strip) {
+  setObjectName(QStringLiteral("TopConversationItem"));
+  setFixedSize(kWidth, kHeight);
+  setMouseTracking(true);
+  head_ = new RoundHeadView(item_, 40, 40, this);
+  head_->move(4, 4);
+  head_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (showsRobotLabel()) {
+    // Over the avatar's lower edge.
+    auto* label = new RobotLabel(this);
+    label->setGeometry(5, 32, 38, 16);
+  }
+  refresh();
+  posts_ = topConversationItemBus().on<TopConversationItemPosted>(
+      [this](const TopConversationItemPosted& posted) {
+        if (posted.item == item_) refresh();
+      });
+}
+
+TopConversationItem::~TopConversationItem() { cancelTooltip(); }
+
+bool TopConversationItem::showsBadge() const {
+  return !(item_->chatType == 10 && item_->chatId == 1001) && item_->unreadCount > 0;
+}
+
+QString TopConversationItem::nameText() const {
+  return QFontMetrics(nameFont())
+      .elidedText(QString::fromStdString(item_->displayName), Qt::ElideRight, kWidth);
+}
+
+void TopConversationItem::refresh() {
+  delete badge_;
+  badge_ = nullptr;
+  if (showsBadge()) {
+    badge_ = new UnreadText(item_, this);
+    badge_->move(std::max(0, kWidth - badge_->width()), 0);
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_->show();
+  }
+  head_->refresh();
+  update();
+}
+
+void TopConversationItem::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (item_->isSelected || item_->isHovered) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(item_->isSelected ? kSelected : kHovered);
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+  }
+  painter.setFont(nameFont());
+  painter.setPen(kName);
+  painter.drawText(QRect(0, 46, kWidth, 16), Qt::AlignHCenter | Qt::AlignVCenter, nameText());
+}
+
+void TopConversationItem::enterEvent(QEnterEvent*) {
+  strip_.module().listItemMouseEnter(item_);
+  cancelTooltip();
+  QPointer<TopConversationItem> self(this);
+  tooltipTimer_ = engine::Scheduler::current().singleShot(kTooltipDelayMs, [self] {
+    if (!self) return;
+    self->tooltipTimer_ = 0;
+    self->tooltipShown_ = true;
+    const std::string tip = isRealConversation(*self->item_) ? self->item_->displayName : "";
+    const QPoint topLeft = self->mapToGlobal(QPoint(0, 0));
+    DesktopChannelManager::instance().showToolTip(tip, QRectF(topLeft, QSizeF(self->size())));
+  });
+}
+
+void TopConversationItem::leaveEvent(QEvent*) {
+  if (isRealConversation(*item_)) strip_.module().listItemMouseExit(item_);
+  cancelTooltip();
+}
+
+void TopConversationItem::cancelTooltip() {
+  if (tooltipTimer_) engine::Scheduler::current().cancel(tooltipTimer_);
+  tooltipTimer_ = 0;
+  if (tooltipShown_) DesktopChannelManager::instance().hideToolTip();
+  tooltipShown_ = false;
+}
+
+void TopConversationItem::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    strip_.tileContextMenu(index_);
+    return;
+  }
+  if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+  dragging_ = false;
+}
+
+void TopConversationItem::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressedAt_ || !isRealConversation(*item_)) return;
+  if ((event->position().toPoint() - *pressedAt_).manhattanLength() >= kDragDistance) dragging_ = true;
+}
+
+void TopConversationItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressedAt_) return;
+  pressedAt_.reset();
+  if (dragging_) {
+    dragging_ = false;
+    strip_.tileDropped(index_, mapTo(&strip_, event->position().toPoint()));
+    return;
+  }
+  strip_.tileClicked(index_);
+}
+
+void TopConversationItem::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && isRealConversation(*item_)) strip_.tileDoubleClicked(index_);
+}
+
+ConversationTopAvatar::ConversationTopAvatar(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ConversationTopAvatar"));
+  EventBus& bus = Api2FrontImpl::getEventBus();
+  if (currentPagePath() == std::optional<std::string>(kPath)) {
+    ownModule_ = std::make_unique<TopConversationListModule>(bus);
+    receiver_ = std::make_unique<TopConversationReceiver>(bus);
+    receiver_->initNativeMsgListen();
+    module_ = ownModule_.get();
+  } else {
+    module_ = IMAppRouter::providers().topConversations.get();
+  }
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(false);
+  content_ = new QWidget();
+  content_->setObjectName(QStringLiteral("TopConversationWrap"));
+  scroll_->setWidget(content_);
+  connect(module_, &TopConversationListModule::changed, this, [this] { rebuild(); });
+  toasts_ = bus.on<SetTopConversationToast>(
+      [this](const SetTopConversationToast& toast) { showToast(toast.type); });
+  rebuild();
+}
+
+ConversationTopAvatar::~ConversationTopAvatar() = default;
+
+void ConversationTopAvatar::rebuild() {
+  for (auto* tile : tiles_) delete tile;
+  for (auto* box : fillerBoxes_) delete box;
+  tiles_.clear();
+  fillerBoxes_.clear();
+  const S s = S::maybeOf(this).value_or(S());
+  const auto items = module_->buildTiles(s.top_conversation_expand(), s.top_conversation_collapse());
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto* tile = new TopConversationItem(items[i], static_cast<int>(i), *this, content_);
+    tile->show();
+    tiles_.push_back(tile);
+  }
+  const int per = TopConversationListModule::kPerRow;
+  fillers_ = items.size() % per == 0 ? 0 : per - static_cast<int>(items.size() % per);
+  for (int i = 0; i < fillers_; ++i) {
+    auto* box = new QWidget(content_);
+    box->setFixedSize(TopConversationItem::kWidth, TopConversationItem::kHeight);
+    box->show();
+    fillerBoxes_.push_back(box);
+  }
+  layoutTiles();
+}
+
+void ConversationTopAvatar::layoutTiles() {
+  const int per = TopConversationListModule::kPerRow;
+  const int w = TopConversationItem::kWidth, h = TopConversationItem::kHeight;
+  const int free = width() - 2 * kSideSpace - per * w;
+  const int gap = std::max(1, free / (per - 1));
+  std::vector<QWidget*> boxes(tiles_.begin(), tiles_.end());
+  boxes.insert(boxes.end(), fillerBoxes_.begin(), fillerBoxes_.end());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const int row = static_cast<int>(i) / per, col = static_cast<int>(i) % per;
+    boxes[i]->move(kSideSpace + col * (w + gap),
+                   kVerticalSpace + row * (h + TopConversationListModule::kRowGap));
+  }
+  const int rows = static_cast<int>((boxes.size() + per - 1) / per);
+  const int height = rows == 0 ? 0
+                               : 2 * kVerticalSpace + rows * h +
+                                     (rows - 1) * TopConversationListModule::kRowGap;
+  content_->resize(std::max(0, width() - (scroll_->verticalScrollBar()->isVisible() ? 0 : 0)),
+                   height);
+}
+
+void ConversationTopAvatar::resizeEvent(QResizeEvent*) {
+  scroll_->setGeometry(rect());
+  layoutTiles();
+}
+
+int ConversationTopAvatar::positionAt(QPoint point) const {
+  const QPoint inContent = content_->mapFrom(this, point);
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i]->geometry().contains(inContent)) return static_cast<int>(i);
+  }
+  return static_cast<int>(tiles_.size()) - 1;
+}
+
+void ConversationTopAvatar::send(const char* event, int index) {
+  const auto& item = tiles_.at(index)->item();
+  engine::detach(DesktopChannelManager::instance().sendMessage(
+      event, Json{{"chat_id", std::to_string(item->chatId)},
+                  {"chat_type", std::to_string(item->chatType)},
+                  {"index", std::to_string(index)}}));
+}
+
+void ConversationTopAvatar::tileClicked(int index) {
+  const TopConversationItemRef item = tiles_.at(index)->item();
+  if (item->chatType == kExpandTileId || item->chatType == kCollapseTileId) {
+    module_->updateExpand(item->chatType == kExpandTileId);
+    module_->listItemClick(item);
+    return;
+  }
+  module_->listItemClick(item);
+  send("open_chat", index);
+}
+
+void ConversationTopAvatar::tileDoubleClicked(int index) {
+  if (isRealConversation(*tiles_.at(index)->item())) send("split_chat", index);
+}
+
+void ConversationTopAvatar::tileContextMenu(int index) {
+  if (isRealConversation(*tiles_.at(index)->item())) send("contextmenu", index);
+}
+
+void ConversationTopAvatar::tileDropped(int from, QPoint point) {
+  const int to = positionAt(point);
+  auto drag = module_->reorder(from, to, static_cast<int>(tiles_.size()));
+  if (!drag) return;
+  engine::detach(DesktopChannelManager::instance().sendMessage(
+      "drag_chat", Json{{"from_chat_id", drag->fromChatId},
+                        {"from_chat_type", drag->fromChatType},
+                        {"to_chat_id", drag->toChatId},
+                        {"to_chat_type", drag->toChatType},
+                        {"drop_index", drag->dropIndex}}));
+  rebuild();
+}
+
+void ConversationTopAvatar::showToast(int64_t type) {
+  const S s = S::maybeOf(this).value_or(S());
+  std::string text;
+  switch (type) {
+    case 1:
+      text = s.top_conversation_set_success();
+      break;
+    case 2:
+      text = s.top_conversation_set_failed();
+      break;
+    case 3:
+      text = s.top_conversation_cancel_failed();
+      break;
+    default:
+      return;
+  }
+  if (independent()) {
+    ToastUtil::showCommonToast(this, text, 0xA3000000, ToastGravity::top, 8.0);
+    return;
+  }
+  QPointer<ConversationTopAvatar> self(this);
+  ToastUtil::showCommonToast(this, text, 0xA3000000, ToastGravity::top, std::nullopt,
+                             [self](const QSize&, const QSize&) {
+                               if (!self) return QPoint(0, 8);
+                               return self->mapTo(self->window(), QPoint(0, 8));
+                             });
+}
+
+void ConversationTopAvatar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (readySent_ || !independent()) return;
+  readySent_ = true;
+  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
+}
+
+void ConversationTopAvatar::registerPage() {
+  DesktopSovikRouter::setPageBuilder("ConversationTopAvatar", [](const Json&) {
+    return std::unique_ptr<QWidget>(new ConversationTopAvatar());
+  });
+}

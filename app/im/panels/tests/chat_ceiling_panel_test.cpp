@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <openssl/evp.h>
+
+#include "app/devices/utils.h"
+#include "app/im/cards/card_app_sources.h"
+#include "app/im/cards/card_events.h"
+#include "app/im/cards/dynamic_engine_logic.h"
+#include "app/services/api2_host.h"
+#include "app/services/host_api/host_api_codec.h"
+#include "app/services/user_manager.h"
+#include "app/im/panels/robot_ceiling_dash_board.h"
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/im/panels/zelk_chat_ceiling_aes_util.h"
+#include "app/im/panels/zelk_chat_ceiling_panel.h"
+#include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
+#include "app/services/front_events.h"
+#include "app/services/testing/scripted_traffic.h"
+#include "platform/service/link_recognition_service.h"
+
+namespace {
+
+using im_testing::Json;
+using State = ZelkChatCeilingPanelItemState;
+
+// 16 bytes 00..0f as unpadded Base64 (22 characters).
+constexpr char kKey[] = "AAECAwQFBgcICQoLDA0ODw";
+
+std::string decryptUrlSafe(const std::string& cipherText, const std::string& keyBytes) {
+  const QByteArray data = QByteArray::fromBase64(QByteArray::fromStdString(cipherText),
+                                                 QByteArray::Base64UrlEncoding);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
+                     reinterpret_cast<const unsigned char*>(keyBytes.data()), nullptr);
+  std::string out(data.size() + 16, '\0');
+  int n = 0, tail = 0;
+  EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                    reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  out.resize(n + tail);
+  return out;
+}
+
+TEST(ZelkChatCeilingAesUtilTest, KeysWithAndWithoutTheirOwnUnderscoreGiveSixteenBytes) {
+  EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcdef"), "abcdef__");
+  EXPECT_EQ(ZelkChatCeilingAesUtil::padBase64("abcd"), "abcd");
+  const std::string plain = ZelkChatCeilingAesUtil::getCipher(kKey);
+  ASSERT_EQ(plain.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<unsigned char>(plain[i]), i);
+  // A key holding "_" (the digit 63) keeps all its 16 bytes.
+  const std::string own = "AAECAwQFBgcICQoLDA0O_w";
+  const std::string bytes = ZelkChatCeilingAesUtil::getCipher(own);
+  ASSERT_EQ(bytes.size(), 16u);
+  EXPECT_EQ(bytes, QByteArray::fromBase64("AAECAwQFBgcICQoLDA0O/w==").toStdString());
+  // The URL-safe "-" reads as the standard "+".
+  EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher("-AECAwQFBgcICQoLDA0ODw"),
+            QByteArray::fromBase64("+AECAwQFBgcICQoLDA0ODw==").toStdString());
+  // 24 and 32 bytes; other lengths and other characters fail.
+  EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(32, 'A')).size(), 24u);
+  EXPECT_EQ(ZelkChatCeilingAesUtil::getCipher(std::string(43, 'A')).size(), 32u);
+  for (const std::string bad : {std::string(20, 'A'), std::string(), std::string("AAECAwQFBgcICQoLDA0O*w")})
+    EXPECT_THROW(ZelkChatCeilingAesUtil::getCipher(bad), CeilingPanelKeyError) << bad;
+
+  // A published AES-128 vector (FIPS-197 C.1): one block, then a padding block.
+  const std::string cipher = ZelkChatCeilingAesUtil::encrypt(
+      QByteArray::fromHex("00112233445566778899aabbccddeeff").toStdString(), kKey);
+  const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(cipher), QByteArray::Base64UrlEncoding);
+  EXPECT_EQ(raw.left(16).toHex(), "69c4e0d86a7b0430d8cdb78070b4c55a");
+  EXPECT_EQ(raw.size(), 32);
+  EXPECT_EQ(decryptUrlSafe(ZelkChatCeilingAesUtil::encrypt("{\"a\":1}", kKey), plain), "{\"a\":1}");
+}
+
+TEST(ZelkChatCeilingItemTest, TheSceneParameterJoinsTheLinksQuery) {
+  EXPECT_EQ(withSceneParameter("https://a.example/p", "x=="), "https://a.example/p?msg_json=x%3D%3D");
+  EXPECT_EQ(withSceneParameter("https://a.example/p?b=1&msg_json=old&c=a+b#top", "n"),
+            "https://a.example/p?b=1&msg_json=n&c=a+b#top");
+  EXPECT_EQ(withSceneParameter("https://a.example/p?q=%E4%BD%A0", "n"),
+            "https://a.example/p?q=%E4%BD%A0&msg_json=n");
+  ZelkChatCeilingPanelItemModel item("g1", "2", kKey, "https://a.example/p?b=1");
+  const std::string prefix = "https://a.example/p?b=1&msg_json=";
+  ASSERT_EQ(item.url.rfind(prefix, 0), 0u);
+  std::string cipher = item.url.substr(prefix.size());
+  cipher = QByteArray::fromPercentEncoding(QByteArray::fromStdString(cipher)).toStdString();
+  EXPECT_EQ(decryptUrlSafe(cipher, ZelkChatCeilingAesUtil::getCipher(kKey)),
+            R"({"scene":"group_ceiling_card","chat_id":"g1","chat_type":"2"})");
+  EXPECT_EQ(item.state, State::init);
+  EXPECT_THROW(ZelkChatCeilingPanelItemModel("g", "2", "short", "https://a"), CeilingPanelKeyError);
+}
+
+TEST(LinkRecognitionCommandTest, TheCommandCarriesItsHeadsAndAWellFormedBody) {
+  auto command = BaseWrapperCommand::create<SetRobotCeilingDashboardCommand>(
+      "0", "g1", "2", std::vector<std::string>{"https://a.example/?x=1&y=\"<q>\""});
+  EXPECT_EQ(command->key(), "msg:link_recognition");
+  EXPECT_EQ(command->version, "1.0");
+  EXPECT_EQ(command->timeoutInMillis, 5000);
+  ASSERT_TRUE(command->commandHead);
+  std::vector<std::string> heads;
+  for (const auto& [k, v] : *command->commandHead) heads.push_back(k + "=" + v);
+  EXPECT_EQ(heads, (std::vector<std::string>{"chat_id=g1", "chat_type=2", "uid=0"}));
+  EXPECT_EQ(*command->commandBody,
+            "<link_recognition_set><link s_basemsgid=\"0\" s_msgid2=\"0\" "
+            "url=\"https://a.example/?x=1&amp;y=&quot;&lt;q&gt;&quot;\"/></link_recognition_set>");
+  EXPECT_EQ(RobotCeilingDashBoardModel({"g", "2", {"u"}}).toJsonMap(),
+            (Json{{"chat_id", "g"}, {"chat_type", "2"}, {"url_list", {"u"}}}));
+
+  // The service's answer reads back to the link and its card.
+  service::TcpCommand sent;
+  sent.body = *command->commandBody;
+  const auto [code, body] = service::answerLinkRecognition(sent);
+  EXPECT_EQ(code, 200);
+  const RecognisedLink link = RecognisedLink::fromBody(body);
+  EXPECT_EQ(link.sceneId, "https://a.example/?x=1&y=\"<q>\"");
+  EXPECT_EQ(link.cardId, service::linkCardId(link.sceneId));
+  EXPECT_NE(link.dynamicCardXml.find("<dynamic_card"), std::string::npos);
+  EXPECT_EQ(service::answerLinkRecognition(service::TcpCommand{}).first, service::kLinkRecognitionError);
+  EXPECT_THROW(RecognisedLink::fromBody("<a"), LinkRecognitionFormatError);
+  EXPECT_EQ(RecognisedLink::fromBody("<link_recognition_set/>").dynamicCardXml, "null");
+}
+
+}  // namespace
+
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableValue;
+
+class ChatCeilingPanelModelTest : public im_testing::IMPanelsTest {
+ protected:
+  ChatCeilingPanelModelTest() {
+    User me;
+    me.imid = 10001;
+    UserManager::instance().current = me;
+    host.answerHostEvent("chat_ceiling_panel_card_exist", [this](const Front2NAMessage&) {
+      return EncodableValue(cardExistAnswer);
+    });
+    host.answerHostEvent("chat_ceiling_panel_set_cards", EncodableValue());
+    host.answerHostEvent("chat_ceiling_panel_load_cards", EncodableValue());
+    host.answerHostEvent("chat_ceiling_frame_changed", EncodableValue());
+    host.answerHostEvent("chat_ceiling_panel_fold", EncodableValue());
+    host.answerAsync(kApi2HostSendCommand, [this](const EncodableValue& message, auto reply) {
+      const auto* list = message.getIf<EncodableList>();
+      const BaseCommand* command =
+          list && !list->empty() ? host_api::unwrap<BaseCommand>((*list)[0]) : nullptr;
+      reply(EncodableList{EncodableValue()});
+      if (!command) return;
+      const service::TcpCommand tcp = app_testing::toTcpCommand(*command);
+      commands.push_back(tcp);
+      if (!answerCommands) return;
+      auto [code, body] = service::answerLinkRecognition(tcp);
+      service::TcpPacket packet;
+      packet.seq = tcp.seq;
+      packet.superCommand = tcp.superCommand;
+      packet.command = tcp.command;
+      packet.code = failWith ? failWith : code;
+      packet.body = failWith ? "" : body;
+      const BaseResponse response = app_testing::toBaseResponse(packet);
+      engine::post([this, response] { host.onTCPResponse(response); });
+    });
+  }
+
+  std::unique_ptr<ZelkChatCeilingPanelViewModule> open(std::vector<std::string> links, int limit = 10,
+                                                      bool folded = false) {
+    auto model = std::make_unique<ZelkChatCeilingPanelViewModule>(folded, "g1", "2", kKey, limit, 108,
+                                                                  284, links);
+    settle();
+    return model;
+  }
+  std::vector<Json> sent(const std::string& event) const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages(event)) out.push_back(Json::parse(*m.params));
+    return out;
+  }
+  // The card content the host sends for a card.
+  void content(const std::string& cardId, Json dynamicContent = Json::object()) {
+    Json card{{"msg_unique_key", cardId}, {"business_data", {{"card_id", cardId}}},
+              {"dynamic_content", dynamicContent}};
+    AppRuntime::api2FrontImpl().dynamicCardReceiver->onReceiveMsg(
+        NA2FrontMessage{"dc_content_changed", Utils::base64Encode(card.dump())});
+    settle();
+  }
+
+  std::string cardExistAnswer = R"({"card_ids":{}})";
+  bool answerCommands = true;
+  int64_t failWith = 0;
+  std::vector<service::TcpCommand> commands;
+};
+
+TEST_F(ChatCeilingPanelModelTest, LinksAreRecognisedAndTheirCardsArriveAndShow) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  auto model = open({"https://a.example/1", "https://a.example/2", "https://a.example/3"}, 2);
+  ASSERT_EQ(model->items().size(), 2u);
+  // Nothing shown yet: 5 by 5; the host was asked for both links.
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").front(), (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
+  ASSERT_EQ(sent("chat_ceiling_panel_card_exist").size(), 1u);
+  EXPECT_EQ(sent("chat_ceiling_panel_card_exist")[0]["scene_ids"].size(), 2u);
+  // The card-load request goes out even with no known card.
+  EXPECT_EQ(sent("chat_ceiling_panel_load_cards").front(), (Json{{"scene_ids", Json::array()}}));
+  // One recognition per link; each answer sets the card and loads it.
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].key(), "msg:link_recognition");
+  for (const auto& item : model->items()) {
+    EXPECT_EQ(item->state, State::dataLoaded);
+    EXPECT_EQ(item->cardId, service::linkCardId(item->url));
+  }
+  const auto setCards = sent("chat_ceiling_panel_set_cards");
+  ASSERT_EQ(setCards.size(), 2u);
+  EXPECT_EQ(setCards[0]["cards"][0]["personal_content"], "");
+  EXPECT_EQ(sent("chat_ceiling_panel_load_cards").size(), 3u);
+
+  const std::string first = *model->items()[0]->cardId;
+  content(first);
+  EXPECT_EQ(model->items()[0]->state, State::loading);
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(),
+            (Json{{"contentWidth", 2 * 284 + 20.0}, {"contentHeight", 113.0}}));
+
+  // A marker one level down hides; two levels down it does not.
+  content(first, Json{{"a", {{"b", R"(<text id="ceilingPanelHide" c="0"/>)"}}}});
+  EXPECT_EQ(model->items()[0]->state, State::hide);
+  content(first, Json{{"a", {{"b", {{"c", R"(<text id="ceilingPanelHide" c="0"/>)"}}}}}});
+  EXPECT_EQ(model->items()[0]->state, State::loading);
+
+  // Folding reports the folded size and tells the host.
+  model->foldPanel();
+  settle();
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(), (Json{{"contentWidth", 60.0}, {"contentHeight", 22.0}}));
+  EXPECT_EQ(sent("chat_ceiling_panel_fold").back(), (Json{{"gid", "g1"}, {"fold", "1"}}));
+  // A fold notice for another chat changes nothing; for this one it unfolds.
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldNotifyEvent{"0", "other"});
+  settle();
+  EXPECT_TRUE(model->folded());
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldNotifyEvent{"0", "g1"});
+  settle();
+  EXPECT_FALSE(model->folded());
+}
+
+TEST_F(ChatCeilingPanelModelTest, UpdatesRestartOnlyWhenTheLinksChangeAndReloadsAlways) {
+  cardExistAnswer = R"({"card_ids":{}})";
+  auto model = open({"https://a.example/1", "https://a.example/2"});
+  const size_t asked = sent("chat_ceiling_panel_card_exist").size();
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/1", "https://a.example/2"}});
+  settle();
+  EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked);
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelFoldUpdateEvent{{"https://a.example/2", "https://a.example/1"}});
+  settle();
+  EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked + 1);
+
+  DynamicEngineLogic::getInstance().appearTimes["card"] = 3;
+  Api2FrontImpl::getEventBus().fire(
+      GroupRobotPanelReloadNotifyEvent{"g2", "1", "1", {"https://b.example/x"}});
+  settle();
+  EXPECT_EQ(model->chatId(), "g2");
+  EXPECT_TRUE(model->folded());
+  ASSERT_EQ(model->items().size(), 1u);
+  EXPECT_TRUE(DynamicEngineLogic::getInstance().appearTimes.empty());
+  EXPECT_EQ(sent("chat_ceiling_panel_card_exist").size(), asked + 2);
+}
+
+TEST_F(ChatCeilingPanelModelTest, TheHostsCardsAreTakenAndFailedRecognitionsStayForLater) {
+  failWith = 500;
+  std::string known;
+  {
+    ZelkChatCeilingPanelItemModel probe("g1", "2", kKey, "https://a.example/known");
+    known = probe.url;
+  }
+  cardExistAnswer = Json{{"card_ids", {{known, "c-known"}, {"https://gone.example", "c-gone"}}}}.dump();
+  auto model = open({"https://a.example/known", "https://a.example/new"});
+  EXPECT_EQ(model->items()[0]->cardId, "c-known");
+  EXPECT_EQ(model->items()[0]->state, State::dataLoaded);
+  EXPECT_EQ(sent("chat_ceiling_panel_load_cards").front(), (Json{{"scene_ids", {known}}}));
+  // Only the unknown link went to the service, and its failure leaves it as it was.
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(model->items()[1]->state, State::init);
+  EXPECT_TRUE(sent("chat_ceiling_panel_set_cards").empty());
+
+  // No answer in time: the request gives the code 99999 and the item waits.
+  failWith = 0;
+  answerCommands = false;
+  Api2FrontImpl::getEventBus().fire(GroupRobotPanelReloadNotifyEvent{"g1", "2", "0", {"https://a.example/late"}});
+  settle();
+  clock.advance(5000);
+  settle();
+  EXPECT_EQ(model->items()[0]->state, State::init);
+  // A limit of 0 makes no items, and the panel is 5 by 5.
+  auto none = open({"https://a.example/1"}, 0);
+  EXPECT_TRUE(none->items().empty());
+  EXPECT_EQ(sent("chat_ceiling_frame_changed").back(), (Json{{"contentWidth", 5.0}, {"contentHeight", 5.0}}));
+}
+
+TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrived) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  const Json data{{"chat_id", "g1"},
+                  {"chat_type", "2"},
+                  {"aes_key", kKey},
+                  {"panel_limit", "2"},
+                  {"url_list", {"https://a.example/1", "https://a.example/1", "https://a.example/2", "https://a.example/3"}}};
+  EXPECT_EQ(ZelkChatCeilingPanel::linksOf(data).size(), 3u);
+  auto* page = new ZelkChatCeilingPanel(data, root.get());
+  page->resize(700, 130);
+  root->show();
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  ASSERT_EQ(page->model()->items().size(), 2u);
+  EXPECT_TRUE(page->cardBoxes().empty());
+  EXPECT_TRUE(page->foldButton()->isHidden());
+  content(*page->model()->items()[0]->cardId);
+  ASSERT_EQ(page->cardBoxes().size(), 1u);
+  EXPECT_EQ(page->cardBoxes()[0]->size(), QSize(280, 86));
+  EXPECT_EQ(page->model()->items()[0]->state, State::loaded);
+  EXPECT_FALSE(page->foldButton()->isHidden());
+  // A narrow strip: no arrows.
+  EXPECT_FALSE(page->arrowShown(ZelkChatCeilingListViewBtnState::left));
+  EXPECT_FALSE(page->arrowShown(ZelkChatCeilingListViewBtnState::right));
+  // A bad limit makes no model.
+  ZelkChatCeilingPanel bad(Json{{"panel_limit", "2x"}});
+  EXPECT_EQ(bad.model(), nullptr);
+  delete page;
+}
+
+TEST(ChatCeilingScrollTest, CardStepsAndSnapping) {
+  EXPECT_EQ(ZelkChatCeilingPanel::curIndex(300), 2);
+  EXPECT_EQ(ZelkChatCeilingPanel::curIndex(0), 0);
+  EXPECT_EQ(ZelkChatCeilingPanel::scrollTarget(1, 1000), 288);
+  EXPECT_EQ(ZelkChatCeilingPanel::scrollTarget(5, 1000), 1000);
+  EXPECT_EQ(ZelkChatCeilingPanel::scrollTarget(-1, 1000), 0);
+  EXPECT_EQ(ZelkChatCeilingPanel::snapIndex(400, true), 2);
+  EXPECT_EQ(ZelkChatCeilingPanel::snapIndex(400, false), 1);
+}
+
+}  // namespace

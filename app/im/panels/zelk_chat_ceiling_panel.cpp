@@ -1,0 +1,410 @@
+#include "app/im/panels/zelk_chat_ceiling_panel.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "app/im/cards/dynamic_card.h"
+#include "app/im/panels/zelk_chat_ceiling_panel_view_module.h"
+#include "app/l10n/s.h"
+#include "app/services/log_util.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using State = ZelkChatCeilingPanelItemState;
+
+constexpr char kTag[] = "CeilingPanel";
+// The development deployment's key (16 bytes); deployments set their own.
+constexpr char kDevelopmentAesKey[] = "dmVsYWNvcmQtZGV2LWtleQ";
+const QColor kBlue(0x2A, 0x78, 0xFC);
+const QColor kGrey(0x86, 0x90, 0x9C);
+
+std::string textOf(const Json& data, const char* key, const std::string& fallback) {
+  auto it = data.find(key);
+  return it != data.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// A chevron pointing up, down, left or right, centred in `box`.
+void drawChevron(QPainter& painter, const QRectF& box, int direction, const QColor& colour) {
+  const QPointF c = box.center();
+  const double s = std::min(box.width(), box.height()) / 4;
+  QPolygonF line;
+  switch (direction) {
+    case 0:  // up
+      line << QPointF(c.x() - s, c.y() + s / 2) << QPointF(c.x(), c.y() - s / 2)
+           << QPointF(c.x() + s, c.y() + s / 2);
+      break;
+    case 1:  // down
+      line << QPointF(c.x() - s, c.y() - s / 2) << QPointF(c.x(), c.y() + s / 2)
+           << QPointF(c.x() + s, c.y() - s / 2);
+      break;
+    case 2:  // left
+      line << QPointF(c.x() + s / 2, c.y() - s) << QPointF(c.x() - s / 2, c.y())
+           << QPointF(c.x() + s / 2, c.y() + s);
+      break;
+    default:  // right
+      line << QPointF(c.x() - s / 2, c.y() - s) << QPointF(c.x() + s / 2, c.y())
+           << QPointF(c.x() - s / 2, c.y() + s);
+  }
+  painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolyline(line);
+}
+
+}  // namespace
+
+// The fold button: a pill with "panel" and a down arrow while folded, a
+// 44 x 18 box with an up arrow while unfolded; blue while hovered.
+class ZelkChatCeilingPanel::FoldButton : public QWidget {
+ public:
+  explicit FoldButton(ZelkChatCeilingPanel& page) : QWidget(&page), page_(page) {
+    setObjectName(QStringLiteral("CeilingFoldButton"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  void refresh() {
+    const bool folded = page_.model_ && page_.model_->folded();
+    if (folded) {
+      QFont font;
+      font.setPixelSize(12);
+      const int text = QFontMetrics(font).horizontalAdvance(label());
+      setFixedSize(text + 10 + 4 + 20, 20);
+    } else {
+      setFixedSize(44, 18);
+    }
+    update();
+  }
+  QString label() const { return QString::fromStdString(S::maybeOf(this).value_or(S()).ceiling_panel_unfold_text()); }
+  bool hovering = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool folded = page_.model_ && page_.model_->folded();
+    const QColor colour = hovering ? kBlue : kGrey;
+    painter.setPen(QPen(QColor(0xDE, 0xE0, 0xE3), 1));
+    painter.setBrush(Qt::white);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    if (folded) {
+      QFont font;
+      font.setPixelSize(12);
+      painter.setFont(font);
+      painter.setPen(colour);
+      painter.drawText(QRect(10, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+      drawChevron(painter, QRectF(width() - 20, 5, 10, 10), 1, colour);
+    } else {
+      drawChevron(painter, QRectF(17, 4, 10, 10), 0, colour);
+    }
+  }
+  void enterEvent(QEnterEvent*) override { hovering = true, update(); }
+  void leaveEvent(QEvent*) override { hovering = false, update(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    hovering = false;
+    if (page_.model_) page_.model_->foldPanel();
+  }
+
+ private:
+  ZelkChatCeilingPanel& page_;
+};
+
+// An arrow over one end of the strip; it keeps the strip hovered.
+class ZelkChatCeilingPanel::Arrow : public QWidget {
+ public:
+  Arrow(ZelkChatCeilingPanel& page, ZelkChatCeilingListViewBtnState which)
+      : QWidget(&page), page_(page), which_(which) {
+    setObjectName(which == ZelkChatCeilingListViewBtnState::left ? QStringLiteral("CeilingLeftArrow")
+                                                                 : QStringLiteral("CeilingRightArrow"));
+    setFixedSize(40, 40);
+    setCursor(Qt::PointingHandCursor);
+  }
+  bool hovering = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(hovering ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xFF, 0xFF, 0xFF, 0xE6));
+    painter.drawEllipse(QRectF(6, 6, 28, 28));
+    drawChevron(painter, QRectF(10, 10, 20, 20),
+                which_ == ZelkChatCeilingListViewBtnState::left ? 2 : 3, hovering ? kBlue : kGrey);
+  }
+  void enterEvent(QEnterEvent*) override {
+    page_.listViewIsHovering_ = true;
+    hovering = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovering = false;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const int index = curIndex(page_.stripArea_->horizontalScrollBar()->value());
+    page_.scrollToIndex(which_ == ZelkChatCeilingListViewBtnState::left ? index - 1 : index + 1);
+  }
+
+ private:
+  ZelkChatCeilingPanel& page_;
+  ZelkChatCeilingListViewBtnState which_;
+};
+
+// The strip's scroll area: hover, and drags that snap to a card.
+class ZelkChatCeilingPanel::Strip : public QScrollArea {
+ public:
+  explicit Strip(ZelkChatCeilingPanel& page) : QScrollArea(&page), page_(page) {
+    setObjectName(QStringLiteral("CeilingCardStrip"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+  }
+
+ protected:
+  void enterEvent(QEnterEvent*) override {
+    page_.listViewIsHovering_ = true;
+    page_.layoutParts();
+  }
+  void leaveEvent(QEvent*) override {
+    // The pointer may have moved onto an arrow, which keeps the strip hovered.
+    page_.listViewIsHovering_ = page_.left_->underMouse() || page_.right_->underMouse();
+    page_.layoutParts();
+  }
+  void mousePressEvent(QMouseEvent* event) override { last_ = event->position().x(); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const double dx = event->position().x() - last_;
+    last_ = event->position().x();
+    page_.forward_ = !(dx > 0);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(dx));
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    const double x = horizontalScrollBar()->value() / static_cast<double>(kStep);
+    const int index = snapIndex(horizontalScrollBar()->value(), page_.forward_);
+    LogUtil::info(kTag, "scrollToCard " + std::to_string(x) + " index：" + std::to_string(index));
+    page_.scrollToIndex(index);
+  }
+
+ private:
+  ZelkChatCeilingPanel& page_;
+  double last_ = 0;
+};
+
+std::string ZelkChatCeilingPanel::defaultAesKey() {
+  const char* set = std::getenv("VELACORD_CHAT_CEILING_AES_KEY");
+  return set && *set ? std::string(set) : std::string(kDevelopmentAesKey);
+}
+
+std::vector<std::string> ZelkChatCeilingPanel::linksOf(const Json& data) {
+  std::vector<std::string> links;
+  std::set<std::string> seen;
+  auto it = data.find("url_list");
+  if (it == data.end() || !it->is_array()) return links;
+  for (const auto& link : *it) {
+    if (!link.is_string()) continue;
+    if (seen.insert(link.get<std::string>()).second) links.push_back(link.get<std::string>());
+  }
+  return links;
+}
+
+ZelkChatCeilingPanel::ZelkChatCeilingPanel(Json data, QWidget* parent)
+    : QWidget(parent), data_(data.is_object() ? std::move(data) : Json::object()) {
+  setObjectName(QStringLiteral("ZelkChatCeilingPanel"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  stripArea_ = new Strip(*this);
+  cards_ = new QWidget();
+  cards_->setObjectName(QStringLiteral("CeilingCards"));
+  cards_->setAttribute(Qt::WA_TranslucentBackground);
+  stripArea_->setWidget(cards_);
+  foldButton_ = new FoldButton(*this);
+  left_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::left);
+  right_ = new Arrow(*this, ZelkChatCeilingListViewBtnState::right);
+  connect(stripArea_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _checkListViewWidth(); });
+
+  const std::string chatId = textOf(data_, "chat_id", "defaultChatId");
+  const std::string chatType = textOf(data_, "chat_type", "defaultChatType");
+  std::string limitText = textOf(data_, "panel_limit", "10");
+  if (limitText.empty()) limitText = "10";
+  std::string key = textOf(data_, "aes_key", "");
+  if (key.empty()) key = defaultAesKey();
+  const std::vector<std::string> links = linksOf(data_);
+  const std::string fold = textOf(data_, "fold", "0");
+  std::string linkText;
+  for (const auto& l : links) linkText += (linkText.empty() ? "" : ", ") + l;
+  try {
+    size_t used = 0;
+    const int limit = std::stoi(limitText, &used, 10);
+    if (used != limitText.size()) throw std::invalid_argument("panel_limit");
+    LogUtil::info(kTag, "CeilingPanel: chatId: " + chatId + " chatType: " + chatType +
+                            " panelLimit: " + std::to_string(limit) + " urlList: [" + linkText +
+                            "] folded: " + fold + " ");
+    model_ = std::make_unique<ZelkChatCeilingPanelViewModule>(fold == "1", chatId, chatType, key, limit,
+                                                              kUnfoldedContentHeight, kItemWidth, links);
+    connect(model_.get(), &ZelkChatCeilingPanelViewModule::changed, this, [this] { rebuild(); });
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("CeilingPanel: no panel for this chat: ") + e.what());
+  }
+  rebuild();
+  engine::post([self = QPointer<ZelkChatCeilingPanel>(this)] {
+    if (self) self->_checkListViewWidth();
+  });
+}
+
+ZelkChatCeilingPanel::~ZelkChatCeilingPanel() = default;
+
+std::vector<QWidget*> ZelkChatCeilingPanel::cardBoxes() const {
+  std::vector<QWidget*> boxes;
+  for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
+    boxes.push_back(child);
+  std::sort(boxes.begin(), boxes.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  return boxes;
+}
+
+QWidget* ZelkChatCeilingPanel::foldButton() const { return foldButton_; }
+QWidget* ZelkChatCeilingPanel::strip() const { return stripArea_; }
+
+bool ZelkChatCeilingPanel::arrowShown(ZelkChatCeilingListViewBtnState which) const {
+  const Arrow* arrow = which == ZelkChatCeilingListViewBtnState::left ? left_ : right_;
+  return !arrow->isHidden();
+}
+
+void ZelkChatCeilingPanel::rebuild() {
+  rebuildCards();
+  foldButton_->refresh();
+  layoutParts();
+}
+
+void ZelkChatCeilingPanel::rebuildCards() {
+  if (!model_) return;
+  std::vector<std::string> urls;
+  for (const auto& item : model_->items()) urls.push_back(item->url);
+  const bool sameList = urls == shownUrls_;
+  shownUrls_ = urls;
+  if (!sameList) {
+    for (auto* child : cards_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+  }
+  int x = 0;
+  for (const auto& item : model_->items()) {
+    QWidget* box = nullptr;
+    for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
+      if (child->property("url").toString().toStdString() == item->url) box = child;
+    const bool shows = item->state == State::loading || item->state == State::loaded;
+    LogUtil::info(kTag, "ceilingPanelDynamicItemReload state：" + toString(item->state) + " url：" +
+                            item->url + " cardId：" + item->cardId.value_or("null") + " jsonData : " +
+                            (item->jsonData ? (item->jsonData->empty() ? "false" : "true") : "null"));
+    if (!shows) {
+      delete box;
+      continue;
+    }
+    // A built card is not rebuilt on every change of the model.
+    if (box && item->state == State::loaded) {
+      box->move(x + kCardMargin, (kStripHeight - kCardHeight) / 2);
+      x += kStep;
+      continue;
+    }
+    delete box;
+    item->state = State::loaded;
+    box = new QWidget(cards_);
+    box->setObjectName(QStringLiteral("CeilingCardBox"));
+    box->setProperty("url", QString::fromStdString(item->url));
+    box->setProperty("cardId", QString::fromStdString(item->cardId.value_or("")));
+    box->setFixedSize(kCardWidth, kCardHeight);
+    box->setStyleSheet(QStringLiteral("#CeilingCardBox { background: white; border: 1px solid #E4E6EB; border-radius: 4px; }"));
+    auto* card = new DynamicCard(Json::parse(item->jsonData.value_or("{}"), nullptr, false),
+                                 DynamicCardMode::single, MultiDCSequence::card1, {}, box);
+    card->setGeometry(1, 1, kCardWidth - 2, kCardHeight - 2);
+    box->move(x + kCardMargin, (kStripHeight - kCardHeight) / 2);
+    box->show();
+    x += kStep;
+  }
+  cards_->resize(std::max(x, 1), kStripHeight);
+  engine::post([self = QPointer<ZelkChatCeilingPanel>(this)] {
+    if (self) self->_checkListViewWidth();
+  });
+}
+
+void ZelkChatCeilingPanel::layoutParts() {
+  const bool folded = !model_ || model_->folded();
+  const bool hasCards = model_ && !model_->cardIdShowMap().empty();
+  stripArea_->setVisible(!folded);
+  stripArea_->setGeometry(0, (kUnfoldedContentHeight - kStripHeight) / 2 - 7, width(), kStripHeight);
+  if (folded) {
+    foldButton_->move((width() - foldButton_->width()) / 2, 2);
+    foldButton_->setVisible(true);
+  } else {
+    foldButton_->move((width() - foldButton_->width()) / 2, kFoldButtonTop + 2);
+    foldButton_->setVisible(hasCards);
+  }
+  const int arrowTop = stripArea_->y() + (kStripHeight - 9 - 40) / 2;
+  left_->move(5, arrowTop);
+  right_->move(width() - 5 - 40, arrowTop);
+  left_->setVisible(!folded && listViewIsHovering_ && showLeft_);
+  right_->setVisible(!folded && listViewIsHovering_ && showRight_);
+  left_->raise();
+  right_->raise();
+}
+
+void ZelkChatCeilingPanel::resizeEvent(QResizeEvent*) {
+  layoutParts();
+  QPointer<ZelkChatCeilingPanel> self(this);
+  engine::Scheduler::current().singleShot(500, [self] {
+    if (self) self->_checkListViewWidth();
+  });
+}
+
+void ZelkChatCeilingPanel::_checkListViewWidth() {
+  QScrollBar* bar = stripArea_->horizontalScrollBar();
+  const int offset = bar->value(), max = bar->maximum();
+  if (max != 0) {
+    showLeft_ = offset != 0;
+    showRight_ = offset != max;
+    LogUtil::info(kTag, std::string("ceilingPanel: _showLeftBtn: ") + (showLeft_ ? "true" : "false") +
+                            " _showRightBtn: " + (showRight_ ? "true" : "false") +
+                            " currentScrollPosition: " + std::to_string(offset) +
+                            " maxScrollExtent: " + std::to_string(max));
+  } else {
+    showLeft_ = showRight_ = false;
+    LogUtil::info(kTag, "ceilingPanel: _showLeftBtn: false _showRightBtn: false  maxScrollExtent: " +
+                            std::to_string(max));
+  }
+  layoutParts();
+}
+
+int ZelkChatCeilingPanel::curIndex(double offset) { return static_cast<int>(std::ceil(offset / kStep)); }
+
+double ZelkChatCeilingPanel::scrollTarget(int index, double maxOffset) {
+  return std::clamp(static_cast<double>(index) * kStep, 0.0, std::max(0.0, maxOffset));
+}
+
+int ZelkChatCeilingPanel::snapIndex(double offset, bool forward) {
+  const double x = offset / kStep;
+  return static_cast<int>(forward ? std::ceil(x) : std::floor(x));
+}
+
+void ZelkChatCeilingPanel::scrollToIndex(int index) {
+  QScrollBar* bar = stripArea_->horizontalScrollBar();
+  auto* animation = new QPropertyAnimation(bar, "value", this);
+  animation->setDuration(250);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setEndValue(static_cast<int>(scrollTarget(index, bar->maximum())));
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ZelkChatCeilingPanel::registerPage() {
+  DesktopSovikRouter::setPageBuilder("ZelkChatCeilingPanel", [](const Json& arguments) {
+    return std::unique_ptr<QWidget>(new ZelkChatCeilingPanel(arguments));
+  });
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The main meeting window's title bar: the meeting's title, sharing it to a
+// chat, the network mark, the duration, the lock, recording and sharing
+// marks, the meeting timer, and the display-mode and feedback buttons,
+// fitted to the width. A press on the bar drags the window (unless it went
+// to one of the two buttons), a double click zooms it.
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/meeting/bars/conf_title_bar_fitting.h"
+#include "app/meeting/model/data/member_network_quality.h"
+
+class ConfTitleBarViewModel;
+class QHBoxLayout;
+struct HoverTipImage;
+
+// What the bar reads of the window around it; unset entries read as a
+// normal window that is not idle.
+struct ConfTitleBarWindow {
+  std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
+  std::function<bool()> idleShouldCancel;
+  std::function<std::optional<MemberNetworkQuality>()> networkQuality;
+  std::function<void()> toggleZoomStyle;
+  std::function<void()> dismissMeetingDetail;
+};
+
+class ConfTitleBar : public QWidget {
+ public:
+  static constexpr char kTag[] = "ConfTitleBar";
+  static constexpr int kHeight = 40;
+
+  ConfTitleBar(std::shared_ptr<ConfTitleBarViewModel> model, ConfTitleBarWindow window,
+               QWidget* parent = nullptr);
+  ~ConfTitleBar() override;
+
+  const ConfTitleBarFitting& fitting() const { return *fitting_; }
+  // The element's view while it is on the bar (by its object name
+  // "ConfTitle.<type>"), else null.
+  QWidget* element(ConfTitleItemType type) const;
+  QWidget* leftRow() const { return left_; }
+  QWidget* rightRow() const { return right_; }
+  bool buttonDown() const { return buttonDown_; }
+
+  // ---- actions ----
+  void mouseArgsAction(QRectF rect);
+  void shareToChat();
+  void showNetworkStatusDialog(QRectF rect);
+  void showGridMenueWindow(QRectF rect);
+  void _onTimerButtonClick(QRectF rect);
+  void _onButtonMouseDown() { buttonDown_ = true; }
+  void _startDragWindow();
+  // A display-mode menu's answer.
+  void onGalleryMenuItem(const std::optional<std::string>& argument);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  // The content covers the bar: every press and double click on the bar
+  // passes the filter on its way to the view under the pointer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void onModelChanged();
+  std::string shapeKey() const;
+  void _buildContentLayout();
+  void watch(QWidget* root);
+  bool firstSight(QEvent* event);
+  bool idle() const;
+  bool inWaitingRoom() const;
+  ConfTitleBarContent content() const;
+
+  QWidget* container(QWidget* child, std::function<void(QRectF)> onClick, bool enable = true,
+                     int width = 0);
+  QWidget* separator(QWidget* parent);
+  // A row in the left row that starts with a separator.
+  QWidget* separatedBox(const char* name, QHBoxLayout*& row);
+  // A separator and a 16 x 16 icon in a 22-wide hover container; `ownsPress`
+  // keeps a press on it from dragging the window.
+  QWidget* shortMark(const HoverTipImage& icon, std::function<void(QRectF)> click, bool enable,
+                     bool ownsPress, const char* name);
+  QWidget* _buildConfTitle(const QString& title);
+  QWidget* _buildShareButton();
+  QWidget* _buildNetStatus();
+  QWidget* _buildConfTime();
+  QWidget* _buildConfLocked();
+  QWidget* _buildConfRecording(bool isShort);
+  QWidget* _buildConfSharing(bool isShort);
+  QWidget* _buildConfTemplateTimer(bool isShort);
+  QWidget* _buildVideoModeButton(bool isShort);
+  QWidget* _buildFeedbackButton(bool isShort);
+
+  std::shared_ptr<ConfTitleBarViewModel> model_;
+  ConfTitleBarWindow window_;
+  std::unique_ptr<ConfTitleBarFitting> fitting_;
+  bool buttonDown_ = false;
+  std::string shape_;
+  QWidget* content_ = nullptr;
+  QWidget* left_ = nullptr;
+  QWidget* right_ = nullptr;
+  QWidget* durationLabel_ = nullptr;
+  QPointer<QWidget> timerPanel_;
+  bool timerPanelOpen_ = false;
+  // The last pointer event acted on (its address compared, never followed).
+  struct SeenEvent {
+    const void* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    quint64 stamp = 0;
+    QPointF global;
+  } seen_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,106 @@
+#pragma once
+// The title bar's two drawn views: the text-and-icon button of the display
+// mode and feedback, and the meeting timer's full form (icon, label, the
+// nixie digits on the phase's background, the red pulse in the last five
+// seconds).
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/meeting/service/conf_timer_state.h"
+#include "app/shell/controls/pointer_region.h"
+
+class _ConfTitleBarButtonState;
+class _ConfTitleBarMtTimerState;
+class _TextureLottieState;
+
+struct ConfTitleBarButton {
+  std::function<void(QRectF)> onClick;
+  std::function<void()> onMouseDown;
+  QString text;
+  QString imageUrl;
+  std::optional<QString> disableImageUrl;
+  bool enable = true;
+
+  _ConfTitleBarButtonState* createState(QWidget* parent = nullptr) const;
+};
+
+class _ConfTitleBarButtonState : public PointerRegion {
+ public:
+  static constexpr int kHeight = 26;
+  explicit _ConfTitleBarButtonState(ConfTitleBarButton widget, QWidget* parent = nullptr);
+  void rebuild(ConfTitleBarButton widget);
+  const ConfTitleBarButton& widget() const { return widget_; }
+
+  bool pressed = false;
+  bool hovered = false;
+  QColor _getTextColor() const;
+  QString _getImageUrl() const;
+  QColor _getBackgroundColor() const;
+  void _updateHover(bool value);
+  void _updateDown(bool value);
+
+ protected:
+  void pointerEnter() override { _updateHover(true); }
+  void pointerExit() override { _updateHover(false); }
+  void pointerDown(QPointF) override;
+  void pointerUp(QPointF) override { _updateDown(false); }
+  void tap() override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ConfTitleBarButton widget_;
+};
+
+struct ConfTitleBarMtTimer {
+  std::function<void(QRectF)> onClick;
+  QString text;
+  QString tipText;
+  QString imageUrl;
+  QString bgImageUrl;
+  QString hoverBgImageUrl;
+  bool showNumber = false;
+  bool isDefault = true;
+  ConfTimerFlag timerFlag = ConfTimerFlag::unknown;
+  bool showBgImage = false;
+  ConfTemplateTimerNixieTube tube;
+  // Asked once each time the timer enters its last five seconds.
+  std::function<void()> playCountDown;
+
+  _ConfTitleBarMtTimerState* createState(QWidget* parent = nullptr) const;
+};
+
+class _ConfTitleBarMtTimerState : public PointerRegion {
+ public:
+  static constexpr int kHeight = 26;
+  static constexpr double kLabelWidth = 106;
+  static constexpr const char* kRedDance =
+      "images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json";
+
+  explicit _ConfTitleBarMtTimerState(ConfTitleBarMtTimer widget, QWidget* parent = nullptr);
+  ~_ConfTitleBarMtTimerState() override;
+  void rebuild(ConfTitleBarMtTimer widget);
+  const ConfTitleBarMtTimer& widget() const { return widget_; }
+
+  bool hovered = false;
+  QString _getBgImageUrl() const;
+  double rowWidth() const;
+  QWidget* redAnimation() const;
+
+ protected:
+  void pointerEnter() override;
+  void pointerExit() override;
+  void tap() override;
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void build(bool entering);
+  void paintRow(QPainter& p);
+
+  ConfTitleBarMtTimer widget_;
+  _TextureLottieState* animation_ = nullptr;
+  QWidget* rowLayer_ = nullptr;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// The bar of meeting actions along the bottom of the main meeting window:
+// the buttons of the tool-bar state, fitted to the bar's width, on a dark
+// gradient. A click goes to the state first and otherwise to the host as
+// "conf_button_click"; a press on the bar outside its buttons drags the
+// window. While the user waits in the waiting room only the microphone,
+// the camera and Leave are shown.
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/meeting/bars/conf_tool_bar_button.h"
+#include "app/meeting/bars/conf_tool_bar_layout.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/meeting/model/data/meeting_enums.h"
+#include "app/meeting/state/conf_front_engine_type.h"
+
+class Conference;
+class ConfToolBarStateChangeNotifier;
+
+// What the bar reads of the window around it. Unset entries read as a
+// normal window with no conference.
+struct ConfToolBarWindow {
+  std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
+  // The member list's invitation.
+  std::function<void()> inviteMember;
+};
+
+class ConfToolBar : public QWidget {
+ public:
+  static constexpr int kHeight = 52;
+  static constexpr char kTag[] = "ConfToolBar";
+  // Left free between the right group and the bar's right edge.
+  static constexpr int kRightInset = 16;
+  // Between the camera and Leave in the waiting-room row.
+  static constexpr int kWaitingGap = 16;
+
+  ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state, ConfToolBarWindow window,
+              QWidget* parent = nullptr);
+  ~ConfToolBar() override;
+
+  const ConfToolBarLayout& layout() const { return layout_; }
+  // The button's view while it is on the bar, else null: a
+  // _ConfToolBarButtonState, or the image button of Leave.
+  QWidget* buttonView(ConfButton button) const;
+  // The buttons on the bar, left to right (the waiting-room row included).
+  std::vector<ConfButton> shownButtons() const;
+  bool buttonPressed() const { return buttonPressed_; }
+
+  // ---- what the buttons call ----
+  // A click with the button's rectangle on screen, or the zero rectangle
+  // when it came from the More menu.
+  void _onButtonClick(ConfButton button, QRectF rect);
+  void _onButtonMouseDown() { buttonPressed_ = true; }
+  // A press on the bar: the host drags the window, unless the press
+  // belonged to a button.
+  void _startDragWindow();
+
+  // ---- the fitting ----
+  void _buildLayout(double width);
+  std::vector<ConfButton> _allMiddleButtons() const;
+  std::vector<ConfButton> _allRightButtons() const;
+
+  // ---- the item builders: a button's description for the current state ----
+  // Leave, AI Insights and the More menu's entries have none of their own.
+  ConfToolBarButton _buildItemButton(ConfButton button);
+  // The slot's width: 54 for AI Insights, 66 for any other button.
+  static int slotWidth(ConfButton button);
+  static constexpr QSize kHangupSize{44, 34};
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+
+ private:
+  void onStateChanged();
+  // What decides which buttons stand where; any other change redraws the
+  // buttons in place, keeping their pointer state.
+  std::string shapeKey() const;
+  void rebuild();
+  void refreshButtons();
+  QWidget* row(const std::vector<ConfButton>& buttons, QWidget* parent);
+  QWidget* _buildItem(ConfButton button, QWidget* parent);
+  HoverImageButton hangupDescription() const;
+  bool inWaitingRoom() const;
+  std::shared_ptr<Conference> conference() const;
+
+  ConfToolBarButton button(const QString& image, const std::string& label, ConfButton which);
+  ConfToolBarButton micButton();
+  ConfToolBarButton memberButton();
+  ConfToolBarButton recordButton();
+  ConfToolBarButton chatButton();
+  void withSelected(ConfToolBarButton& b, const QString& name, bool selected);
+
+  std::shared_ptr<ConfToolBarStateChangeNotifier> state_;
+  ConfToolBarWindow window_;
+  ConfToolBarLayout layout_;
+  bool buttonPressed_ = false;
+  std::string shape_;
+  QWidget* content_ = nullptr;
+  std::map<ConfButton, QPointer<QWidget>> views_;
+  std::vector<ConfButton> shown_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

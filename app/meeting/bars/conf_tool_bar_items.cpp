@@ -1,0 +1,203 @@
+// The tool bar's buttons: what each shows for the state and what its click
+// does.
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_tool_bar.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/windows/conf_chat_manager.h"
+#include "app/shell/controls/hover_tip_widget.h"
+#include "app/shell/controls/native_lottie.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+const QString kToolbar = QStringLiteral("images/meeting/toolbar/");
+
+QString image(const QString& name, const char* suffix) {
+  return kToolbar + "videoconf_toolbar_" + name + suffix;
+}
+
+bool englishInterface() {
+  return MessageService::instance().currentLocale().rfind("en", 0) == 0;
+}
+
+// A small picture over a button, at (left, top) of the button.
+ChildBuilder mark(const QString& path, int w, int h, int left, int top) {
+  return [=](QWidget* parent) {
+    HoverTipImage picture;
+    picture.normalImage = path;
+    picture.width = w;
+    picture.height = h;
+    QWidget* view = picture.createState(parent);
+    view->setGeometry(left, top, w, h);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return view;
+  };
+}
+
+}  // namespace
+
+ConfToolBarButton ConfToolBar::button(const QString& name, const std::string& label, ConfButton which) {
+  ConfToolBarButton b;
+  b.normalImage = image(name, "_n.svg");
+  b.hoverImage = image(name, "_h.svg");
+  b.pressedImage = image(name, "_d.svg");
+  b.label = QString::fromStdString(label);
+  b.enabled = state_->buttonEnable();
+  b.onDown = [this] { _onButtonMouseDown(); };
+  b.onTap = [this, which](QRectF rect) { _onButtonClick(which, rect); };
+  return b;
+}
+
+void ConfToolBar::withSelected(ConfToolBarButton& b, const QString& name, bool selected) {
+  b.selected = selected;
+  if (selected) b.normalImage = image(name, "_s.svg");
+}
+
+ConfToolBarButton ConfToolBar::micButton() {
+  const bool error = state_->showMicError();
+  const bool off = state_->micState() == MicState::off;
+  ConfToolBarButton b = button(off ? "mic_off" : "mic_on", S().conf_toolbar_microphone(),
+                               ConfButton::microphone);
+  if (error) b.normalImage = b.hoverImage = b.pressedImage = image("mic_error", ".svg");
+  b.moreArr = MoreArr::up;
+  b.selectedArrow = state_->selectMicArrow();
+  auto current = conference();
+  const MemberPtr self = current ? current->currentMember() : nullptr;
+  const bool speaking = state_->micState() == MicState::speaking || (self && self->isSpeaking.value());
+  if (!error && !off && speaking)
+    b.children.push_back([](QWidget* parent) {
+      QWidget* view = TextureLottie{kToolbar + "videoconf_toolbar_mic_animation.json", 26, 26}.createState(parent);
+      view->setGeometry(20, 5, 26, 26);
+      view->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return view;
+    });
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::recordButton() {
+  const bool recording = state_->recordState();
+  ConfToolBarButton b = button(recording ? "record_on" : "record_off",
+                               state_->recordTitle().value_or(S().conf_toolbar_record()),
+                               ConfButton::record);
+  b.enabled = state_->recordEnable() && state_->buttonEnable();
+  if (recording) b.disableImage = image("record_on", "_disable.svg");
+  b.moreArr = MoreArr::up;
+  b.selectedArrow = state_->selectRecordArrow();
+  b.onEnter = [](QRectF rect) {
+    DesktopChannelManager::instance().showToolTip(S().conf_toolbar_record_tips(), rect);
+  };
+  b.onExit = [] { DesktopChannelManager::instance().hideToolTip(); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::chatButton() {
+  ConfToolBarButton b = button("chat", S().conf_toolbar_chat(), ConfButton::chat);
+  withSelected(b, "chat", state_->selectChat());
+  if (state_->showChatRedDot())
+    b.children.push_back(mark(image("chat_new_msg", ".svg"), 6, 6, _ConfToolBarButtonState::kWidth - 13 - 6, 4));
+  // The dot goes before the window opens, so the window never shows under it.
+  b.onTap = [this](QRectF rect) {
+    state_->setShowChatRedDot(false);
+    engine::detach(ConfChatManager::instance().show(rect));
+  };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::memberButton() {
+  ConfToolBarButton b = button("member",
+                               S().conf_toolbar_members() + "(" + std::to_string(state_->memberNum()) + ")",
+                               ConfButton::member);
+  if (englishInterface() && state_->memberNum() > 99) b.fontSize = 9;
+  withSelected(b, "member", state_->selectMember());
+  b.moreArr = MoreArr::up;
+  b.selectedArrow = state_->selectMemberArrow();
+  return b;
+}
+
+HoverImageButton ConfToolBar::hangupDescription() const {
+  HoverImageButton b;
+  b.normalImage = kToolbar + "videoconf_toolbar_hangup_n.png";
+  b.hoverImage = kToolbar + "videoconf_toolbar_hangup_h.png";
+  b.downImage = kToolbar + "videoconf_toolbar_hangup_d.png";
+  b.disableImage = kToolbar + "videoconf_toolbar_hangup_disable.png";
+  b.enable = state_->buttonEnable();
+  b.size = QSizeF(kHangupSize);
+  auto* self = const_cast<ConfToolBar*>(this);
+  b.onDown = [self] { self->_onButtonMouseDown(); };
+  b.onTap = [self] { self->_onButtonClick(ConfButton::hangup, QRectF()); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
+  switch (which) {
+    case ConfButton::microphone:
+      return micButton();
+    case ConfButton::camera: {
+      ConfToolBarButton b = button(state_->cameraState() ? "camera_on" : "camera_off",
+                                   S().conf_toolbar_camera(), ConfButton::camera);
+      b.moreArr = MoreArr::up;
+      b.selectedArrow = state_->selectCameraArrow();
+      return b;
+    }
+    case ConfButton::share: {
+      auto current = conference();
+      const MemberPtr self = current ? current->currentMember() : nullptr;
+      const MemberPtr& sharer = state_->shareMember();
+      const bool sharing = self && sharer && sharer->uid == self->uid;
+      ConfToolBarButton b = button("share", sharing ? S().conf_toolbar_reshare() : S().conf_toolbar_share(),
+                                   ConfButton::share);
+      b.enabled = state_->shareEnable() && state_->buttonEnable();
+      b.moreArr = MoreArr::up;
+      b.selectedArrow = state_->selectShareArrow();
+      return b;
+    }
+    case ConfButton::record:
+      return recordButton();
+    case ConfButton::chat:
+      return chatButton();
+    case ConfButton::face: {
+      ConfToolBarButton b = button("face", S().conf_toolbar_face(), ConfButton::face);
+      withSelected(b, "face", state_->selectFace());
+      return b;
+    }
+    case ConfButton::interview: {
+      ConfToolBarButton b = button("interview_space", S().conf_toolbar_interview(), ConfButton::interview);
+      withSelected(b, "interview_space", state_->selectInterView());
+      return b;
+    }
+    case ConfButton::coding: {
+      ConfToolBarButton b = button("coding", S().conf_toolbar_coding(), ConfButton::coding);
+      withSelected(b, "coding", state_->selectCoding());
+      return b;
+    }
+    case ConfButton::more: {
+      ConfToolBarButton b = button("more", S().conf_toolbar_more(), ConfButton::more);
+      withSelected(b, "more", state_->selectMore());
+      return b;
+    }
+    case ConfButton::member:
+      return memberButton();
+    case ConfButton::summary: {
+      ConfToolBarButton b = button("summary", S().conf_toolbar_summary(), ConfButton::summary);
+      withSelected(b, "summary", state_->selectSummary());
+      return b;
+    }
+    case ConfButton::note: {
+      ConfToolBarButton b = button("note", S().conf_toolbar_note(), ConfButton::note);
+      withSelected(b, "note", state_->selectNote());
+      return b;
+    }
+    case ConfButton::inviter: {
+      ConfToolBarButton b = button("inviter", S().conf_toolbar_inviter_member(), ConfButton::inviter);
+      b.onTap = [this](QRectF) {
+        if (window_.inviteMember) window_.inviteMember();
+      };
+      return b;
+    }
+    default:
+      return {};
+  }
+}

@@ -1,0 +1,288 @@
+// The meeting tool bar against the tool-bar state in the scenario world:
+// which buttons stand where at a width, how each looks for the state, where
+// a click goes, and when a press drags the window.
+#include "app/meeting/bars/conf_tool_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+#include "app/l10n/s.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace toolbar_testing {
+namespace {
+
+using B = ConfButton;
+
+class ConfToolBarTest : public ToolBarTest {
+ protected:
+  ConfToolBarTest() {
+    ensureTestApplication();
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+  }
+  ~ConfToolBarTest() override { S::load(Locale{"en", std::nullopt, std::nullopt}); }
+
+  std::unique_ptr<ConfToolBar> makeBar(int width, ConfToolBarWindow peers = {}) {
+    auto view = std::make_unique<ConfToolBar>(bar, std::move(peers));
+    view->resize(width, ConfToolBar::kHeight);
+    view->show();
+    clock.runUntilIdle();
+    host.clearSent();
+    return view;
+  }
+  _ConfToolBarButtonState* button(const ConfToolBar& view, B which) {
+    return dynamic_cast<_ConfToolBarButtonState*>(view.buttonView(which));
+  }
+  // The view's left edge in the bar.
+  static int leftOf(const ConfToolBar& view, B which) {
+    QWidget* w = view.buttonView(which);
+    return w ? w->mapTo(&view, QPoint(0, 0)).x() : -1;
+  }
+  std::vector<Json> clicks() const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("conf_button_click")) out.push_back(Json::parse(*m.params));
+    return out;
+  }
+  size_t drags() const { return host.sentMessages("start_drag_window").size(); }
+};
+
+TEST_F(ConfToolBarTest, TheButtonsStandWhereTheWidthLetsThem) {
+  current(ConfClientStatus::onGoing);
+  bar->setShowInterViewBtn(true);
+  bar->setShowCodingBtn(true);
+  struct Case {
+    int width;
+    std::vector<B> shown;
+  };
+  const std::vector<Case> cases{
+      {1440,
+       {B::microphone, B::camera, B::share, B::record, B::chat, B::face, B::interview, B::coding,
+        B::more, B::hangup, B::member, B::summary, B::note, B::aigc}},
+      // Code, interview and chat moved to the More menu.
+      {800,
+       {B::microphone, B::camera, B::share, B::record, B::face, B::more, B::hangup, B::member,
+        B::summary, B::note, B::aigc}},
+      // Members gone from the right: the invitation takes the fourth place.
+      {500, {B::microphone, B::camera, B::share, B::inviter, B::more, B::hangup, B::aigc}},
+  };
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(lang) + " " + std::to_string(c.width));
+      auto view = makeBar(c.width);
+      EXPECT_EQ(view->shownButtons(), c.shown);
+      // The middle group sits in the box the fitting gave it.
+      const auto& layout = view->layout();
+      const int boxRight = c.width - static_cast<int>(layout.middleRight);
+      const int middleLeft = leftOf(*view, B::microphone);
+      EXPECT_EQ(middleLeft, boxRight - static_cast<int>(layout.middleWidth));
+      // The right group ends 16 from the edge; the AI Insights cell starts at 1.
+      if (view->buttonView(B::note))
+        EXPECT_EQ(leftOf(*view, B::note) + 66, c.width - ConfToolBar::kRightInset);
+      // Leave is 44 by 34, centred in its 66 by 52 cell.
+      QWidget* hangup = view->buttonView(B::hangup);
+      ASSERT_NE(hangup, nullptr);
+      EXPECT_EQ(hangup->size(), QSize(44, 34));
+      EXPECT_EQ(hangup->geometry().topLeft(), QPoint(11, 9));
+      if (const char* dir = std::getenv("VELACORD_TOOLBAR_SCREENSHOT"))
+        view->grab().save(QString("%1/tool-bar-%2-%3.png").arg(dir, lang).arg(c.width), "PNG");
+    }
+  }
+  // Without the AI Insights entry the left cell goes, and the fitting stays.
+  bar->setAigcState(AIGCButtonState::none);
+  auto view = makeBar(1440);
+  EXPECT_EQ(view->shownButtons().back(), B::note);
+}
+
+TEST_F(ConfToolBarTest, AChangeOfTheShownButtonsRefitsTheBar) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(600);
+  ASSERT_NE(view->buttonView(B::record), nullptr);
+  EXPECT_EQ(view->buttonView(B::chat), nullptr);
+  bar->setShowRecordBtn(false);
+  // Without record, face is the one kept beside the three fixed ones.
+  EXPECT_EQ(view->buttonView(B::record), nullptr);
+  EXPECT_EQ(view->layout().middleButtons,
+            (std::vector<B>{B::microphone, B::camera, B::share, B::face, B::more, B::hangup}));
+  // A panel opening refits with the panel's room taken.
+  bar->setSelectMember(true);
+  EXPECT_EQ(view->layout().rightButtons, (std::vector<B>{B::member, B::summary, B::note}));
+  EXPECT_EQ(view->layout().middleRight, ConfToolBarLayout::kPanelWidth);
+}
+
+TEST_F(ConfToolBarTest, ClicksGoToTheStateFirstAndOtherwiseToTheHost) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  // Share is the views' own: the host gets it with the button's rectangle.
+  _ConfToolBarButtonState* share = button(*view, B::share);
+  ASSERT_NE(share, nullptr);
+  pointer_events::click(share, QPointF(20, 40));
+  clock.runUntilIdle();
+  auto sent = clicks();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["button"], 4);
+  ASSERT_TRUE(sent[0].contains("rect"));
+  EXPECT_EQ(sent[0]["rect"]["width"], 66);
+  EXPECT_EQ(sent[0]["rect"]["height"], 52);
+  EXPECT_TRUE(logged("onButtonClick:ConfButton.share"));
+  auto shareReports = reportsOf("20003.9.3");
+  ASSERT_EQ(shareReports.size(), 1u);
+  EXPECT_EQ(shareReports[0]["state"], "2");
+  EXPECT_EQ(shareReports[0]["type"], "0");
+  // The same click from the More menu carries no rectangle.
+  view->_onButtonClick(B::share, QRectF());
+  clock.runUntilIdle();
+  sent = clicks();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(sent[1].contains("rect"));
+
+  // The microphone and the members are the state's: nothing reaches the host.
+  host.clearSent();
+  const DeviceState before = conference->currentMember()->micState;
+  pointer_events::click(button(*view, B::microphone), QPointF(20, 40));
+  pointer_events::click(button(*view, B::member), QPointF(20, 40));
+  clock.runUntilIdle();
+  EXPECT_NE(conference->currentMember()->micState, before);
+  EXPECT_TRUE(bar->selectMember());
+  EXPECT_TRUE(clicks().empty());
+  // While the idle reminder is up no click reaches the host.
+  window->idle = true;
+  view->_onButtonClick(B::share, QRectF(1, 2, 3, 4));
+  view->_onButtonClick(B::chat, QRectF());
+  clock.runUntilIdle();
+  EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(ConfToolBarTest, APressOnAButtonNeverDragsTheWindow) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  // The button's body and its arrow.
+  _ConfToolBarButtonState* camera = button(*view, B::camera);
+  pointer_events::click(camera, QPointF(20, 40));
+  ASSERT_NE(camera->arrow(), nullptr);
+  pointer_events::click(camera->arrow());
+  clock.runUntilIdle();
+  EXPECT_EQ(drags(), 0u);
+  // The hook a button calls on its pointer-down eats the bar's next press,
+  // which is the same press in a view tree that passes it on.
+  view->_onButtonMouseDown();
+  view->_startDragWindow();
+  clock.runUntilIdle();
+  EXPECT_EQ(drags(), 0u);
+  EXPECT_FALSE(view->buttonPressed());
+  // The empty bar between the groups drags.
+  pointer_events::click(view.get(), QPointF(200, 26));
+  clock.runUntilIdle();
+  EXPECT_EQ(drags(), 1u);
+  // Around Leave, in its cell but outside the button, is the bar too.
+  QWidget* hangup = view->buttonView(B::hangup);
+  pointer_events::click(hangup->parentWidget(), QPointF(2, 2));
+  clock.runUntilIdle();
+  EXPECT_EQ(drags(), 2u);
+}
+
+TEST_F(ConfToolBarTest, TheWaitingRoomShowsOnlyTheMicrophoneTheCameraAndLeave) {
+  current(ConfClientStatus::onGoing);
+  ConfToolBarWindow peers;
+  auto status = std::make_shared<ZelkMeetingWaitingRoomStatus>(ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  peers.waitingRoomStatus = [status] { return *status; };
+  for (int width : {1440, 500}) {
+    auto view = makeBar(width, peers);
+    EXPECT_EQ(view->shownButtons(), (std::vector<B>{B::microphone, B::camera, B::hangup}));
+    // 66 + 66 + 16 + 66, centred.
+    const int rowWidth = 66 * 3 + ConfToolBar::kWaitingGap;
+    EXPECT_EQ(leftOf(*view, B::microphone), (width - rowWidth) / 2);
+    EXPECT_EQ(leftOf(*view, B::hangup), (width - rowWidth) / 2 + 66 * 2 + 16 + 11);
+  }
+  // Linking too; and without a member nothing at all.
+  *status = ZelkMeetingWaitingRoomStatus::linking;
+  service().currentConf.reset();
+  auto empty = makeBar(800, peers);
+  EXPECT_TRUE(empty->shownButtons().empty());
+}
+
+TEST_F(ConfToolBarTest, EachButtonShowsItsState) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto view = makeBar(1440);
+  // Members: 9-point type from 100 members in English only.
+  struct Count {
+    const char* lang;
+    int64_t members;
+    double size;
+  };
+  for (const Count& c : {Count{"en", 99, 10}, Count{"en", 100, 9}, Count{"zh", 100, 10}}) {
+    S::load(Locale{c.lang, std::nullopt, std::nullopt});
+    bar->setMemberNum(c.members - 1);
+    bar->setMemberNum(c.members);
+    const auto& member = button(*view, B::member)->widget();
+    EXPECT_EQ(member.fontSize, c.size) << c.lang << " " << c.members;
+    EXPECT_EQ(member.label.toStdString(), S().conf_toolbar_members() + "(" + std::to_string(c.members) + ")");
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+
+  // A microphone error shows its image in every look, and no speaking animation.
+  bar->setMicState(MicState::speaking);
+  EXPECT_EQ(button(*view, B::microphone)->widget().children.size(), 1u);
+  bar->setShowMicError(true);
+  const auto& mic = button(*view, B::microphone)->widget();
+  for (const QString& path : {mic.normalImage, mic.hoverImage, mic.pressedImage})
+    EXPECT_EQ(path.toStdString(), "images/meeting/toolbar/videoconf_toolbar_mic_error.svg");
+  EXPECT_TRUE(mic.children.empty());
+
+  // Record: the title when there is one, else "Record".
+  EXPECT_EQ(button(*view, B::record)->widget().label.toStdString(), "Record");
+  bar->setRecordTitle(std::string("00:12"));
+  EXPECT_EQ(button(*view, B::record)->widget().label.toStdString(), "00:12");
+
+  // Share: "Share new" as soon as the user is the sharer.
+  EXPECT_EQ(button(*view, B::share)->widget().label.toStdString(), "Share");
+  bar->setShareMember(conference->currentMember());
+  EXPECT_EQ(button(*view, B::share)->widget().label.toStdString(), "Share new");
+
+  // Selected buttons show their "_s" picture.
+  bar->setSelectFace(true);
+  EXPECT_TRUE(button(*view, B::face)->widget().normalImage.endsWith("videoconf_toolbar_face_s.svg"));
+
+  // Chat: the dot goes before the window opens.
+  bar->setShowChatRedDot(true);
+  EXPECT_EQ(button(*view, B::chat)->widget().children.size(), 1u);
+  pointer_events::click(button(*view, B::chat), QPointF(20, 40));
+  EXPECT_FALSE(bar->showChatRedDot());
+  EXPECT_TRUE(button(*view, B::chat)->widget().children.empty());
+  clock.runUntilIdle();
+  EXPECT_TRUE(clicks().empty());
+
+  // Everything greys while the state disables the buttons.
+  bar->setButtonEnable(false);
+  EXPECT_FALSE(button(*view, B::camera)->widget().enabled);
+  EXPECT_FALSE(static_cast<_HoverImageButtonState*>(view->buttonView(B::hangup))->widget().enable);
+}
+
+TEST_F(ConfToolBarTest, TheInvitationGoesToTheMemberList) {
+  current(ConfClientStatus::onGoing);
+  int invitations = 0;
+  ConfToolBarWindow peers;
+  peers.inviteMember = [&] { ++invitations; };
+  auto view = makeBar(500, peers);
+  ASSERT_NE(button(*view, B::inviter), nullptr);
+  pointer_events::click(button(*view, B::inviter), QPointF(20, 40));
+  clock.runUntilIdle();
+  EXPECT_EQ(invitations, 1);
+  EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(ConfToolBarTest, AStateThatOutlivesItsBarNotifiesNobody) {
+  current(ConfClientStatus::onGoing);
+  auto view = makeBar(800);
+  view.reset();
+  bar->setShowRecordBtn(false);
+  bar->setMemberNum(5);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace toolbar_testing

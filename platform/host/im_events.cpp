@@ -1,0 +1,177 @@
+#include "platform/host/im_events.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QUrlQuery>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
+
+namespace devhost {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr size_t kMaxParamsBytes = 4096;
+
+struct Pinned {
+  int64_t chatId;
+  int64_t chatType;
+  const char* name;
+  int64_t unread;
+  int64_t msgScheme;
+  int64_t atMe;
+  int64_t robotVersion;
+};
+
+// The signed-in user's pinned conversations in the scripted world.
+constexpr Pinned kPinned[] = {
+    {20001, 2, "产品设计评审群", 12, 1, 0, 0}, {10002, 1, "陈思远", 3, 1, 0, 0},
+    {10003, 1, "李雨桐", 0, 1, 0, 0},          {20002, 2, "平台研发中心", 5, 1, 1, 0},
+    {4100000123, 1, "周报助手", 1, 0, 0, 1},  {10004, 1, "王嘉怡", 0, 1, 0, 0},
+    {20003, 2, "客户成功部", 120, 0, 0, 0},    {10005, 1, "赵明", 2, 1, 0, 0},
+};
+
+constexpr char kCeilingPage[] = "QeChatCeilingPanel";
+constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
+
+Json paramsOf(const Front2NAMessage& message) {
+  Json json = Json::parse(message.params.value_or("{}"), nullptr, false);
+  return json.is_object() ? json : Json::object();
+}
+
+std::string base64(const std::string& text) {
+  return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+bool stripPage(const QString& page) {
+  return page == QStringLiteral("/IMMainWindow") || page == QStringLiteral("/ConversationTopAvatar");
+}
+
+}  // namespace
+
+Json ImHostEvents::layoutState() {
+  return Json{{"chatListWidth", 272.0},      {"colorBarHeight", 0.0},
+              {"showQuickFilterPanel", false}, {"showTopChatPanel", true},
+              {"navigateRoute", 0},          {"chatListType", 0}};
+}
+
+Json ImHostEvents::pinnedConversations() {
+  Json list = Json::array();
+  int64_t order = 1;
+  for (const Pinned& p : kPinned) {
+    list.push_back({{"chat_id", p.chatId},
+                    {"chat_type", p.chatType},
+                    {"name", p.name},
+                    {"order", order++},
+                    {"set_time", 1766900000 + order},
+                    {"unread_count", p.unread},
+                    {"is_at_me", p.atMe},
+                    {"is_at_all", 0},
+                    {"is_follow", 0},
+                    {"is_receipt", 0},
+                    {"msg_scheme", p.msgScheme},
+                    {"robot_version", p.robotVersion}});
+  }
+  return list;
+}
+
+std::string ImHostEvents::pageWithData(const std::string& page) {
+  const auto question = page.find('?');
+  if (page.substr(0, question) != kCeilingPage) return page;
+  const QUrlQuery query(
+      QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
+  if (query.hasQueryItem(QStringLiteral("data"))) return page;
+  const Json data{{"chat_id", "30001"},
+                  {"chat_type", "2"},
+                  {"panel_limit", "10"},
+                  {"url_list",
+                   {"https://docs.example.com/notice/2024-release?from=group",
+                    "https://tasks.example.com/sprint/24"}},
+                  {"fold", "0"}};
+  return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(data.dump());
+}
+
+Json ImHostEvents::cardContent(const std::string& cardId) {
+  auto it = std::find(cardOrder_.begin(), cardOrder_.end(), cardId);
+  if (it == cardOrder_.end()) it = cardOrder_.insert(cardOrder_.end(), cardId);
+  if (fixtures_.empty()) return Json::object();
+  Json card = fixtures_[static_cast<size_t>(it - cardOrder_.begin()) % fixtures_.size()];
+  card["msg_unique_key"] = cardId;
+  card["business_data"] = Json{{"card_id", cardId}};
+  return card;
+}
+
+ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(api), windows_(windows) {
+  keepEvents(api_,
+             {"open_chat", "split_chat", "contextmenu", "drag_chat",
+              "top_conversation_height_change", "chat_ceiling_frame_changed",
+              "chat_ceiling_panel_fold"},
+             requests_, kMaxKept, kMaxParamsBytes);
+  for (const char* name : kCeilingCards) {
+    QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const Json card = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (card.is_object()) fixtures_.push_back(card);
+  }
+  api_.setEventHandler("chat_ceiling_panel_card_exist",
+                       [](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
+                         // No link has a card yet: the service recognises them.
+                         done(channels::EncodableValue(Json{{"card_ids", Json::object()}}.dump()),
+                              std::nullopt);
+                       });
+  api_.setEventHandler("chat_ceiling_panel_set_cards", [this](EngineId engine, const Front2NAMessage& m,
+                                                              HostApiService::Completion done) {
+    const Json cards = paramsOf(m).value("cards", Json::array());
+    for (const auto& card : cards.is_array() ? cards : Json::array()) {
+      if (!card.is_object()) continue;
+      const std::string scene = card.value("scene_id", ""), id = card.value("card_id", "");
+      if (!scene.empty() && !id.empty()) sceneCards_[scene] = id;
+    }
+    std::printf("velacord-host: engine %lld set %zu ceiling card(s)\n", static_cast<long long>(engine),
+                cards.is_array() ? cards.size() : 0);
+    done({}, std::nullopt);
+  });
+  api_.setEventHandler("chat_ceiling_panel_load_cards", [this](EngineId engine, const Front2NAMessage& m,
+                                                               HostApiService::Completion done) {
+    done({}, std::nullopt);
+    const Json scenes = paramsOf(m).value("scene_ids", Json::array());
+    for (const auto& scene : scenes.is_array() ? scenes : Json::array()) {
+      if (!scene.is_string()) continue;
+      auto known = sceneCards_.find(scene.get<std::string>());
+      if (known == sceneCards_.end()) continue;
+      api_.toFrontMessage(engine, NA2FrontMessage{"dc_content_changed",
+                                                  base64(cardContent(known->second).dump())});
+    }
+  });
+  ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
+                   [this](qint64 engine, const QString& page) {
+                     // The shell and the window both report ready; one answer each.
+                     if (!stripPage(page) || !served_.insert(engine).second) return;
+                     if (page == QStringLiteral("/IMMainWindow"))
+                       push(engine, "im_main_window_state_sync", layoutState());
+                     push(engine, "send_top_conversation_list",
+                          Json{{"is_expand", 0},
+                               {"select_chat_type", 0},
+                               {"select_chat_id", 0},
+                               {"list", pinnedConversations()}});
+                   });
+}
+
+ImHostEvents::~ImHostEvents() {
+  QObject::disconnect(ready_);
+  for (const char* event : {"open_chat", "split_chat", "contextmenu", "drag_chat",
+                            "top_conversation_height_change", "chat_ceiling_frame_changed",
+                            "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
+                            "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards"})
+    api_.setEventHandler(event, nullptr);
+}
+
+void ImHostEvents::push(EngineId engine, const std::string& event, const Json& params) {
+  api_.toFrontMessage(engine, NA2FrontMessage{event, params.dump()});
+}
+
+}  // namespace devhost

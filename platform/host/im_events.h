@@ -1,0 +1,69 @@
+#pragma once
+// What the dev host does for the messaging window's engines: when the IM
+// main window ("/IMMainWindow") or the independent pinned strip
+// ("/ConversationTopAvatar") is ready it sends the layout of its own views
+// ("im_main_window_state_sync") and the pinned conversations
+// ("send_top_conversation_list"), as the client's host does; it takes the
+// strip's requests (open, split, context menu, reorder, height) into its log
+// and keeps them, and it can push any messaging event to an engine.
+// For the chat ceiling panel ("QeChatCeilingPanel") it gives the page a
+// group chat with two links when it is opened without data, knows no card of
+// its own (the service recognises the links), keeps the cards the panel
+// hands it and answers a load with their content ("dc_content_changed"),
+// from the cards of platform/host/data/chat_ceiling.
+#include <QMetaObject>
+#include <nlohmann/json.hpp>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
+
+namespace devhost {
+
+class HostApiService;
+class WindowEvents;
+
+class ImHostEvents {
+ public:
+  static constexpr size_t kMaxKept = 256;
+
+  ImHostEvents(HostApiService& api, WindowEvents& windows);
+  ~ImHostEvents();
+  ImHostEvents(const ImHostEvents&) = delete;
+  ImHostEvents& operator=(const ImHostEvents&) = delete;
+
+  // The host's layout of the messaging window: the recent chats with the
+  // pinned strip shown.
+  static nlohmann::ordered_json layoutState();
+  // The pinned conversations the host keeps, in its order (the strip's form).
+  static nlohmann::ordered_json pinnedConversations();
+
+  // `page` with the ceiling panel's data added when it is
+  // "QeChatCeilingPanel" without "data"; any other page unchanged.
+  static std::string pageWithData(const std::string& page);
+  // The card map shown for a card id: the n-th card id met gets the n-th
+  // fixture card (in turn), its "business_data" naming the card id.
+  nlohmann::ordered_json cardContent(const std::string& cardId);
+
+  // Sends `event` with `params` (JSON text as the client's host writes it).
+  void push(EngineId engine, const std::string& event, const nlohmann::ordered_json& params);
+
+  // The strip's requests, oldest first.
+  const std::vector<KeptEvent>& requests() const { return requests_; }
+
+ private:
+  HostApiService& api_;
+  WindowEvents& windows_;
+  std::vector<KeptEvent> requests_;
+  QMetaObject::Connection ready_;
+  // Scene id to card id, as the panel set them.
+  std::map<std::string, std::string> sceneCards_;
+  std::set<EngineId> served_;
+  std::vector<std::string> cardOrder_;
+  std::vector<nlohmann::ordered_json> fixtures_;
+};
+
+}  // namespace devhost

@@ -19,7 +19,6 @@ using device_link::CurConfInfoModel;
 class MemberMenuTest : public SmartDeviceWindowTest {
  protected:
   CurConfInfoModel& model() { return CurConfInfoModel::instance(); }
-  nav::Navigator& navigator() { return *app().navigator(); }
   // The open menu's rows, top to bottom; empty when no menu is open.
   std::vector<QWidget*> rows() {
     std::vector<QWidget*> out;
@@ -42,18 +41,6 @@ class MemberMenuTest : public SmartDeviceWindowTest {
   void tap(QWidget* row) {
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
-    frame();
-  }
-  QString question() {
-    const nav::Route* top = navigator().topRoute();
-    if (!top || !top->isDialog()) return {};
-    auto* title = top->view()->findChild<QLabel*>(QStringLiteral("title"));
-    return title ? title->text() : QString();
-  }
-  void answer(const char* button) {
-    QWidget* target = navigator().topRoute()->view()->findChild<QWidget*>(button);
-    ASSERT_NE(target, nullptr) << button;
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, 6));
     frame();
   }
   size_t transfers() const {

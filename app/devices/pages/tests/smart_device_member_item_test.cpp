@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/devices/pages/tests/test_application.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -12,15 +14,9 @@
 
 namespace {
 
-using namespace device_link;
+using pages_testing::app;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "velacord-test";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QApplication::instance());
-}
+using namespace device_link;
 
 ConferenceMember member(double imid, int64_t inCallState, int64_t state = 0) {
   ConferenceMember m(imid);

@@ -43,20 +43,6 @@ class FunctionAreaTest : public SmartDeviceWindowTest {
                       QPoint(50, lower ? 130 : 50));
     frame();
   }
-  nav::Navigator& navigator() { return *app().navigator(); }
-  // The question on top of the window, or "" when there is none.
-  QString question() {
-    const nav::Route* top = navigator().topRoute();
-    if (!top->isDialog()) return {};
-    auto* title = top->view()->findChild<QLabel*>(QStringLiteral("title"));
-    return title ? title->text() : QString();
-  }
-  void answer(const char* button) {
-    QWidget* target = navigator().topRoute()->view()->findChild<QWidget*>(button);
-    ASSERT_NE(target, nullptr) << button;
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, 6));
-    frame();
-  }
   SmartDeviceJoinMeetingWidget* joinDialog() {
     const nav::Route* top = navigator().topRoute();
     if (!top || !top->isDialog()) return nullptr;

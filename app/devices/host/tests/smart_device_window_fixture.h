@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "app/devices/host/smart_device_window.h"
@@ -61,6 +62,21 @@ class SmartDeviceWindowTest : public DeviceLinkTest {
     for (const auto& m : host.sentMessages("smart_device_event"))
       if (m.params && Json::parse(*m.params).value("cmd", "") == cmd) ++n;
     return n;
+  }
+  nav::Navigator& navigator() { return *app().navigator(); }
+  // The question on top of the window, or "" when there is none.
+  QString question() {
+    const nav::Route* top = navigator().topRoute();
+    if (!top || !top->isDialog()) return {};
+    auto* title = top->view()->findChild<QLabel*>(QStringLiteral("title"));
+    return title ? title->text() : QString();
+  }
+  // Clicks the button of that name on the question.
+  void answer(const char* button) {
+    QWidget* target = navigator().topRoute()->view()->findChild<QWidget*>(button);
+    ASSERT_NE(target, nullptr) << button;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, 6));
+    frame();
   }
   // Lets the deferred view changes happen.
   void frame() {

@@ -3,22 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/devices/pages/tests/test_application.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 
 namespace {
 
-using namespace device_link;
+using pages_testing::app;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "velacord-test";
-  static char* argv[] = {name, nullptr};
-  // One application for the whole binary, whichever test file asks first.
-  if (!QApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QApplication::instance());
-}
+using namespace device_link;
 
 class SmallControlsTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // The camera circle's direction arcs and the offline bar, painted offscreen.
 #include <gtest/gtest.h>
 
+#include "app/devices/pages/tests/test_application.h"
+
 #include <QApplication>
 #include <QImage>
 #include <cmath>
@@ -11,17 +13,10 @@
 
 namespace {
 
+using pages_testing::app;
+
 using device_link::ArcDirection;
 using device_link::SmartDeviceGradientArc;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "velacord-test";
-  static char* argv[] = {name, nullptr};
-  // One application for the whole binary, whichever test file asks first.
-  if (!QApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QApplication::instance());
-}
 
 QImage arc(ArcDirection direction) {
   QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);

@@ -1,0 +1,164 @@
+#include "app/devices/models/smart_device_member_manage_view_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "app/devices/link/global.h"
+#include "app/devices/link/member_entity.h"
+#include "app/devices/models/cur_conf_info_model.h"
+#include "app/meeting/model/data/conference_member.h"
+#include "app/services/log_utils.h"
+#include "app/services/native_info.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace device_link {
+namespace {
+
+std::string decimal(double imid) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<int64_t>(imid));
+  return ec == std::errc() ? std::string(text, end) : std::string("null");
+}
+
+// The host's directory takes ids; a key that is no whole number cannot be
+// asked about.
+std::optional<int64_t> askable(const std::string& key) {
+  int64_t id = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
+  if (ec != std::errc() || end != key.data() + key.size()) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+SmartDeviceMemberManageViewModel::SmartDeviceMemberManageViewModel()
+    : sections{std::make_shared<SmartDeviceMemberManageSectionModel>(),
+               std::make_shared<SmartDeviceMemberManageSectionModel>()},
+      alive_(std::make_shared<SmartDeviceMemberManageViewModel*>(this)) {}
+
+SmartDeviceMemberManageViewModel::~SmartDeviceMemberManageViewModel() = default;
+
+int SmartDeviceMemberManageViewModel::notJoinedRank(const ConferenceMember& member) {
+  switch (member.inCallState) {
+    case 4:
+      return 1;
+    case 1:
+      return member.state == 1 || member.state == 2 || member.state == 4 ? 4 : 2;
+    case 100:
+    case 1000:
+    case 10001:
+      return 4;
+    case 3:
+    case 6:
+      return 5;
+    default:
+      return 3;
+  }
+}
+
+void SmartDeviceMemberManageViewModel::updateData(const CurConfInfoModel* model) {
+  if (!model) return;
+  std::vector<ConferenceMember> joined, notJoined;
+  const double host = model->adminState ? model->adminState->imid : 0;
+  const double pinned = model->showDingState ? model->showDingState->imid : 0;
+  if (model->confMembersState) {
+    for (ConferenceMember member : model->confMembersState->members) {
+      member.admin = member.imid == host;
+      member.ding = member.imid == pinned;
+      membersByKey.insert_or_assign(_imidStrWith(&member), member);
+      if (member.inCallState == 4) {
+        joined.push_back(std::move(member));
+      } else {
+        notJoined.push_back(std::move(member));
+      }
+    }
+  }
+  std::stable_sort(notJoined.begin(), notJoined.end(), [](const auto& a, const auto& b) {
+    return notJoinedRank(a) < notJoinedRank(b);
+  });
+  LogUtils::i(kTag, "会议成员 入会:" + std::to_string(joined.size()) +
+                        " 未入会:" + std::to_string(notJoined.size()));
+  sections[0]->members = std::move(joined);
+  sections[1]->members = std::move(notJoined);
+  notifyListeners();
+  _getUsersInfo();
+}
+
+void SmartDeviceMemberManageViewModel::_getUsersInfo() {
+  // The call duration alone changes the model every second: only users the
+  // host was never asked about go out, and no empty question.
+  std::vector<std::string> keys;
+  for (const auto& [key, member] : membersByKey) {
+    if (::ConferenceMember::isMeetingRoom(member.roomIdXp, member.plat)) continue;
+    if (usersByKey.count(key) || pending_.count(key) || !askable(key)) continue;
+    keys.push_back(key);
+  }
+  if (keys.empty()) return;
+  pending_.insert(keys.begin(), keys.end());
+  engine::detach(askUsers(alive_, std::move(keys)));
+}
+
+QCoro::Task<void> SmartDeviceMemberManageViewModel::askUsers(
+    std::weak_ptr<SmartDeviceMemberManageViewModel*> self, std::vector<std::string> keys) {
+  std::vector<int64_t> ids;
+  for (const std::string& key : keys) ids.push_back(*askable(key));
+  std::vector<User> users;
+  bool answered = true;
+  try {
+    auto lookUp = NativeInfo::getUsersInfoWith(std::move(ids));
+    users = co_await std::move(lookUp);
+  } catch (const std::exception& e) {
+    // A later update asks again.
+    LogUtils::w(kTag, std::string("user look-up failed: ") + e.what());
+    answered = false;
+  }
+  const auto owner = self.lock();
+  if (!owner) co_return;
+  SmartDeviceMemberManageViewModel& model = **owner;
+  for (const std::string& key : keys) model.pending_.erase(key);
+  if (!answered) co_return;
+  for (const User& user : users) model.usersByKey.insert_or_assign(model._imidStrWith(user), user);
+  // Asked and not known: not asked again while the page lives.
+  for (const std::string& key : keys) model.usersByKey.try_emplace(key, std::nullopt);
+  model.notifyListeners();
+}
+
+std::string SmartDeviceMemberManageViewModel::_imidStrWith(const ConferenceMember* member) const {
+  if (!member) return "null";
+  if (isStrangeNumber(member->imid)) return member->phoneNumber.value_or("null");
+  return decimal(member->imid);
+}
+
+std::string SmartDeviceMemberManageViewModel::_imidStrWith(const User& user) const {
+  if (!user.imid) return "null";
+  const double id = static_cast<double>(*user.imid);
+  // A phone participant's record belongs under its member's number.
+  if (isStrangeNumber(id)) {
+    for (const auto& [key, member] : membersByKey)
+      if (member.imid == id) return key;
+  }
+  return decimal(id);
+}
+
+std::optional<std::string> SmartDeviceMemberManageViewModel::getMemberHeadPath(
+    const ConferenceMember& member) const {
+  const auto it = usersByKey.find(_imidStrWith(&member));
+  if (it == usersByKey.end() || !it->second || !it->second->head || it->second->head->empty())
+    return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*it->second->head, error)) return std::nullopt;
+  return it->second->head;
+}
+
+std::string SmartDeviceMemberManageViewModel::getMemberDisplayName(
+    const ConferenceMember& member) const {
+  const auto it = usersByKey.find(_imidStrWith(&member));
+  if (it != usersByKey.end() && it->second && it->second->displayName &&
+      !it->second->displayName->empty())
+    return *it->second->displayName;
+  return member.getShowName();
+}
+
+}  // namespace device_link

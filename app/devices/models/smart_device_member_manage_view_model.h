@@ -1,0 +1,65 @@
+#pragma once
+// The members of the linked device's meeting as the manage page lists them:
+// those in the call in the model's order, then everybody else by urgency,
+// with names and avatars from the host's user directory.
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/devices/link/conference_member.h"
+#include "app/devices/models/base_view_model.h"
+#include "app/services/host_api/host_api_records.h"
+
+namespace device_link {
+
+class CurConfInfoModel;
+
+class SmartDeviceMemberManageSectionModel : public BaseViewModel {
+ public:
+  std::vector<ConferenceMember> members;
+};
+
+class SmartDeviceMemberManageViewModel : public BaseViewModel {
+ public:
+  static constexpr char kTag[] = "SmartDeviceMemberManageViewModel";
+
+  SmartDeviceMemberManageViewModel();
+  ~SmartDeviceMemberManageViewModel() override;
+
+  // Rebuilds both sections from the model's members (nothing without one),
+  // then asks the host for the users it has no record of yet.
+  void updateData(const CurConfInfoModel* model);
+  // The user's picture when its file exists.
+  std::optional<std::string> getMemberHeadPath(const ConferenceMember& member) const;
+  std::string getMemberDisplayName(const ConferenceMember& member) const;
+
+  // A phone participant is known by its number, everybody else by the
+  // decimal id.
+  std::string _imidStrWith(const ConferenceMember* member) const;
+  std::string _imidStrWith(const User& user) const;
+  // Where a member who is not in the call sorts: lower comes first.
+  static int notJoinedRank(const ConferenceMember& member);
+
+  // [0] in the call, [1] everybody else.
+  std::array<std::shared_ptr<SmartDeviceMemberManageSectionModel>, 2> sections;
+  std::map<std::string, ConferenceMember> membersByKey;
+  // Null: the host was asked and knows nobody under that key.
+  std::map<std::string, std::optional<User>> usersByKey;
+
+ private:
+  void _getUsersInfo();
+  static QCoro::Task<void> askUsers(std::weak_ptr<SmartDeviceMemberManageViewModel*> self,
+                                    std::vector<std::string> keys);
+
+  // Keys asked and not answered yet: each model change would ask again.
+  std::set<std::string> pending_;
+  std::shared_ptr<SmartDeviceMemberManageViewModel*> alive_;
+};
+
+}  // namespace device_link

@@ -1,0 +1,171 @@
+// The manage page's member sections and their look-up in the host's user
+// directory, against the scripted host.
+#include "app/devices/models/smart_device_member_manage_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app/devices/link/tests/device_link_fixture.h"
+#include "app/devices/models/cur_conf_info_model.h"
+#include "app/services/host_api/host_api_codec.h"
+
+namespace {
+
+using namespace link_testing;
+using device_link::ConfMembersState;
+using device_link::ConferenceMember;
+using device_link::CurConfInfoModel;
+using device_link::SmartDeviceMemberManageViewModel;
+
+constexpr double kPhoneA = 4110000001;
+constexpr double kPhoneB = 4110000002;
+
+ConferenceMember member(double imid, int64_t inCallState, int64_t state = 0) {
+  ConferenceMember m(imid);
+  m.inCallState = inCallState;
+  m.state = state;
+  return m;
+}
+
+class MemberManageTest : public DeviceLinkTest {
+ protected:
+  MemberManageTest() { model()._resetState(); }
+  ~MemberManageTest() override { model()._resetState(); }
+  static CurConfInfoModel& model() { return CurConfInfoModel::instance(); }
+  void setMembers(std::vector<ConferenceMember> members) {
+    model().confMembersState = device_link::hold<ConfMembersState>(std::move(members));
+  }
+  std::vector<std::string> asked() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("event_get_user_infos")) out.push_back(*m.params);
+    return out;
+  }
+  static std::vector<double> ids(const std::vector<ConferenceMember>& members) {
+    std::vector<double> out;
+    for (const auto& m : members) out.push_back(m.imid);
+    return out;
+  }
+
+  SmartDeviceMemberManageViewModel members;
+};
+
+TEST_F(MemberManageTest, TheCallComesFirstInOrderThenTheOthersByUrgency) {
+  model().adminState = device_link::hold<device_link::AdminState>(2002.0);
+  model().showDingState = device_link::hold<device_link::ShowDingState>(2001.0);
+  setMembers({member(3006, 6), member(2002, 4), member(3100, 100), member(3014, 1, 4),
+              member(3000, 0), member(3010, 1, 0), member(2001, 4), member(3003, 3),
+              member(3101, 101), member(3012, 1, 2), member(3999, 10001)});
+  int notified = 0;
+  members.addListener([&] { ++notified; });
+  members.updateData(&model());
+
+  EXPECT_EQ(ids(members.sections[0]->members), (std::vector<double>{2002, 2001}));
+  // Ringing, then waiting (0 and 101), then offline and unreachable, then the ended calls.
+  EXPECT_EQ(ids(members.sections[1]->members),
+            (std::vector<double>{3010, 3000, 3101, 3100, 3014, 3012, 3999, 3006, 3003}));
+  EXPECT_TRUE(members.sections[0]->members[0].admin);
+  EXPECT_FALSE(members.sections[0]->members[0].ding.value_or(false));
+  EXPECT_TRUE(members.sections[0]->members[1].ding.value_or(false));
+  EXPECT_FALSE(members.sections[0]->members[1].admin);
+  EXPECT_GE(notified, 1);
+  EXPECT_TRUE(logged("i [from_front:SmartDeviceMemberManageViewModel] 会议成员 入会:2 未入会:9"));
+
+  // Nobody in the meeting any more: both sections empty, the records kept.
+  setMembers({});
+  members.updateData(&model());
+  EXPECT_TRUE(members.sections[0]->members.empty());
+  EXPECT_TRUE(members.sections[1]->members.empty());
+  EXPECT_EQ(members.membersByKey.size(), 11u);
+  members.updateData(nullptr);
+  EXPECT_EQ(members.membersByKey.size(), 11u);
+}
+
+TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
+  QTemporaryDir dir;
+  const std::string head = dir.filePath("head.png").toStdString();
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(head)));
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage&) {
+    User chen, phone, gone;
+    chen.imid = 2001;
+    chen.displayName = "陈思远";
+    chen.head = head;
+    phone.imid = static_cast<int64_t>(kPhoneA);
+    phone.displayName = "13800001234";
+    gone.imid = 2002;
+    gone.head = dir.filePath("missing.png").toStdString();
+    return Value(channels::EncodableList{host_api::wrap(chen), host_api::wrap(phone),
+                                         host_api::wrap(gone)});
+  });
+
+  // No members: nothing to ask.
+  members.updateData(&model());
+  setMembers({});
+  members.updateData(&model());
+  EXPECT_TRUE(asked().empty());
+
+  ConferenceMember room = member(5000, 4);
+  room.roomIdXp = "r-88";
+  ConferenceMember phoneA = member(kPhoneA, 4), phoneB = member(kPhoneB, 1);
+  phoneA.phoneNumber = "13800001234";
+  phoneB.phoneNumber = "13900005678";
+  phoneB.displayName = "Visitor";
+  ConferenceMember wei = member(2003, 3);
+  wei.displayName = "Lin Wei";
+  setMembers({member(2001, 4), member(2002, 4), room, phoneA, phoneB, wei});
+  // Two changes before the answer (the call duration ticks): one question.
+  members.updateData(&model());
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return members.usersByKey.size() == 5; }));
+  EXPECT_EQ(asked(), (std::vector<std::string>{"[13800001234,13900005678,2001,2002,2003]"}));
+  // The phone participants are kept apart under their numbers.
+  EXPECT_EQ(members.membersByKey.count("13800001234"), 1u);
+  EXPECT_EQ(members.membersByKey.count("13900005678"), 1u);
+  EXPECT_EQ(members.membersByKey.count("5000"), 1u);
+
+  EXPECT_EQ(members.getMemberHeadPath(member(2001, 4)), head);
+  EXPECT_EQ(members.getMemberDisplayName(member(2001, 4)), "陈思远");
+  // A picture whose file is gone is no picture.
+  EXPECT_EQ(members.getMemberHeadPath(member(2002, 4)), std::nullopt);
+  EXPECT_EQ(members.getMemberDisplayName(phoneA), "13800001234");
+  // Unknown to the host: the member's own name.
+  EXPECT_EQ(members.getMemberHeadPath(wei), std::nullopt);
+  EXPECT_EQ(members.getMemberDisplayName(wei), "Lin Wei");
+  EXPECT_EQ(members.getMemberDisplayName(phoneB), "Visitor");
+
+  // Everybody has a record now: later changes ask nothing; a newcomer alone is asked.
+  members.updateData(&model());
+  setMembers({member(2001, 4), member(2004, 1)});
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
+  EXPECT_EQ(asked()[1], "[2004]");
+  members.updateData(&model());
+  settle([] { return false; }, 20);
+  EXPECT_EQ(asked().size(), 2u);
+}
+
+TEST_F(MemberManageTest, AFailedLookUpIsAskedAgainAndALateAnswerAfterTheModelIsGone) {
+  host.failHostEvent("event_get_user_infos", "500", "directory down");
+  setMembers({member(2001, 4)});
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 1; }));
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(members.usersByKey.empty());
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
+
+  // The page closes while the host still thinks.
+  host.ignoreHostEvent("event_get_user_infos");
+  {
+    SmartDeviceMemberManageViewModel brief;
+    brief.updateData(&model());
+  }
+  settle([] { return false; }, 20);
+  EXPECT_EQ(asked().size(), 3u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace

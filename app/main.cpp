@@ -22,6 +22,7 @@
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/prompt_panel_page.h"
+#include "app/im/panels/quick_filter_reorder_page.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
   installImHostReceivers(AppRuntime::api2FrontImpl());
   ZelkChatCeilingPanel::registerPage();
   PromptPanelPage::registerPage();
+  QuickFilterReorderPage::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

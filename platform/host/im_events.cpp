@@ -36,6 +36,7 @@ constexpr Pinned kPinned[] = {
 };
 
 constexpr char kCeilingPage[] = "QeChatCeilingPanel";
+constexpr char kFilterSortPage[] = "MessageFilterSortPage";
 constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
 
 Json paramsOf(const Front2NAMessage& message) {
@@ -79,12 +80,23 @@ Json ImHostEvents::pinnedConversations() {
   return list;
 }
 
+Json ImHostEvents::quickFilters() {
+  return Json::parse(R"([
+    {"id":"atme","name":"@我","en_name":"@Me","order":1,"unread_count":3,"is_open":true},
+    {"id":"follow","name":"特别关注","en_name":"Following","order":2,"unread_count":0,"is_open":true},
+    {"id":"unread","name":"未读","en_name":"Unread","order":3,"unread_count":12,"is_open":true},
+    {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
+}
+
 std::string ImHostEvents::pageWithData(const std::string& page) {
   const auto question = page.find('?');
-  if (page.substr(0, question) != kCeilingPage) return page;
+  const std::string path = page.substr(0, question);
+  if (path != kCeilingPage && path != kFilterSortPage) return page;
   const QUrlQuery query(
       QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
   if (query.hasQueryItem(QStringLiteral("data"))) return page;
+  if (path == kFilterSortPage)
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(quickFilters().dump());
   const Json data{{"chat_id", "30001"},
                   {"chat_type", "2"},
                   {"panel_limit", "10"},
@@ -147,6 +159,14 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
                                                   base64(cardContent(known->second).dump())});
     }
   });
+  // The host keeps the order it is sent and answers with it as its own.
+  api_.setEventHandler("message_filter_change", [this](EngineId engine, const Front2NAMessage& m,
+                                                       HostApiService::Completion done) {
+    done({}, std::nullopt);
+    const Json list = Json::parse(m.params.value_or("[]"), nullptr, false);
+    push(engine, "message_filter_change",
+         list.is_array() ? Json{{"result", 1}, {"data", list}} : Json{{"result", 0}});
+  });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
                      // The shell and the window both report ready; one answer each.
@@ -166,7 +186,8 @@ ImHostEvents::~ImHostEvents() {
   for (const char* event : {"open_chat", "split_chat", "contextmenu", "drag_chat",
                             "top_conversation_height_change", "chat_ceiling_frame_changed",
                             "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
-                            "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards"})
+                            "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards",
+                            "message_filter_change"})
     api_.setEventHandler(event, nullptr);
 }
 

@@ -11,6 +11,9 @@
 // its own (the service recognises the links), keeps the cards the panel
 // hands it and answers a load with their content ("dc_content_changed"),
 // from the cards of platform/host/data/chat_ceiling.
+// The quick-filter reorder page ("MessageFilterSortPage") gets the host's
+// four quick filters; a new order sent ("message_filter_change") is taken
+// and answered with, as the host's own list.
 #include <QMetaObject>
 #include <nlohmann/json.hpp>
 #include <map>
@@ -41,8 +44,11 @@ class ImHostEvents {
   // The pinned conversations the host keeps, in its order (the strip's form).
   static nlohmann::ordered_json pinnedConversations();
 
-  // `page` with the ceiling panel's data added when it is
-  // "QeChatCeilingPanel" without "data"; any other page unchanged.
+  // The quick filters the host keeps, in its order.
+  static nlohmann::ordered_json quickFilters();
+  // `page` with its data added when it is "QeChatCeilingPanel" (a group
+  // chat with two links) or "MessageFilterSortPage" (the quick filters)
+  // without "data"; any other page unchanged.
   static std::string pageWithData(const std::string& page);
   // The card map shown for a card id: the n-th card id met gets the n-th
   // fixture card (in turn), its "business_data" naming the card id.

@@ -8,6 +8,7 @@
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_main_window_channel.h"
 #include "app/im/panels/im_main_window_view_model.h"
+#include "app/im/panels/quick_filter_reorder_page.h"
 #include "app/im/panels/top_conversation_receiver.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -62,6 +63,9 @@ ChatLeftPanel::ChatLeftPanel(IMMainWindowViewModel& model, QWidget* parent)
   topChat_->layout()->setContentsMargins(0, 0, 0, 0);
   topChat_->layout()->addWidget(strip_);
   quickFilter_->setFixedHeight(kQuickFilterHeight);
+  new QVBoxLayout(quickFilter_);
+  quickFilter_->layout()->setContentsMargins(0, 0, 0, 0);
+  quickFilter_->layout()->addWidget(new MsgFilterPanel(quickFilter_));
   connect(&model_, &IMMainWindowViewModel::changed, this, [this] { rebuild(); });
   rebuild();
 }

@@ -2,7 +2,7 @@
 // first byte picks the event, the rest is its parameter text (JSON, or
 // Base64 of JSON for the events the host encodes). Only the receivers' own
 // refusals may come out. The same text also goes to the robots' command and
-// button records.
+// button records, the quick filters and the video list's route data.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -10,6 +10,8 @@
 
 #include "app/devices/utils.h"
 #include "app/im/panels/im_host_receivers.h"
+#include "app/im/panels/message_filter_model.h"
+#include "app/im/panels/video_view_model.h"
 #include "app/services/json_params.h"
 #include "app/services/robot_command_records.h"
 #include "platform/engine/testing/virtual_scheduler.h"
@@ -61,6 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     BotCommandEntity::changeDataList(nlohmann::ordered_json::parse(params));
   } catch (const HostMessageFormatError&) {
+  } catch (const nlohmann::ordered_json::exception&) {
+  }
+  try {
+    MessageFilterEntity::fromList(nlohmann::ordered_json::parse(params));
+  } catch (const MessageFilterFormatError&) {
+  } catch (const nlohmann::ordered_json::exception&) {
+  }
+  try {
+    VideoViewModel videos;
+    videos.initData(nlohmann::ordered_json::parse(params));
+    for (const VideoItem& item : videos.items()) {
+      item.formatFileName();
+      item.formatFileSize();
+      item.formatDuration();
+      shortFileSize(item.size);
+    }
+  } catch (const VideoListFormatError&) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
   clock.runUntilIdle();

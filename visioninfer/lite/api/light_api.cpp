@@ -6,6 +6,7 @@
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
+#include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/model_parser/general/program_desc.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
 #include "visioninfer/lite/operators/anchors.h"
@@ -345,6 +346,23 @@ int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHost
 int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
 int box_coderkHostkFloatkNCHWdef__use_lite_kernel = touch_box_coderkHostkFloatkNCHWdef();
 int matrix_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_matrix_nmskHostkFloatkNCHWdef();
+int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
+int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
+int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();
+int tanhkX86kFloatkNCHWdef__use_lite_kernel = touch_tanhkX86kFloatkNCHWdef();
+int gelukX86kFloatkNCHWdef__use_lite_kernel = touch_gelukX86kFloatkNCHWdef();
+int softsignkX86kFloatkNCHWdef__use_lite_kernel = touch_softsignkX86kFloatkNCHWdef();
+int sigmoidkX86kFloatkNCHWdef__use_lite_kernel = touch_sigmoidkX86kFloatkNCHWdef();
+int relu6kX86kFloatkNCHWdef__use_lite_kernel = touch_relu6kX86kFloatkNCHWdef();
+int scalekX86kFloatkNCHWdef__use_lite_kernel = touch_scalekX86kFloatkNCHWdef();
+int castkX86kFloatkNCHWdef__use_lite_kernel = touch_castkX86kFloatkNCHWdef();
+int castkX86kFloatkNCHWfp16_to_any__use_lite_kernel = touch_castkX86kFloatkNCHWfp16_to_any();
+int gatherkX86kFloatkNCHWint32int32__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int32();
+int gatherkX86kFloatkNCHWint64int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint64int64();
+int gatherkX86kFloatkNCHWint64int32__use_lite_kernel = touch_gatherkX86kFloatkNCHWint64int32();
+int gatherkX86kFloatkNCHWint32int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int64();
+int mulkX86kFloatkNCHWdef__use_lite_kernel = touch_mulkX86kFloatkNCHWdef();
+int concatkX86kFloatkNCHWdef__use_lite_kernel = touch_concatkX86kFloatkNCHWdef();
 
 namespace {
 

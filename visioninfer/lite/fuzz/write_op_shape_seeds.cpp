@@ -1290,6 +1290,41 @@ void ArraysConditionalModel(Seed& s) {
 
 }  // namespace
 
+// The x86 kernels: scale, a trip through half floats, the eight activations,
+// concat along a negative axis and mul on a folded input.
+void X86ElementwiseCastModel(Seed& s) {
+  s.Feed("x", {2, 3, 4}, VarDataType::FP32, 0);
+  s.Weight<float>("w", {8, 5}, Floats(40, 0.125f));
+  for (const char* v : {"s", "f", "a", "b", "c", "y", "out", "sq", "th", "ge", "ss", "re"}) {
+    s.Var(v, {});
+  }
+  s.Var("h", {}, VarDataType::FP16);
+  auto* scale = s.Op("scale", {{"X", {"x"}}}, {{"Out", {"s"}}});
+  scale->SetAttr<float>("scale", 2.0f);
+  scale->SetAttr<float>("bias", 0.5f);
+  scale->SetAttr<bool>("bias_after_scale", false);
+  auto* to_half = s.Op("cast", {{"X", {"s"}}}, {{"Out", {"h"}}});
+  to_half->SetAttr<int32_t>("in_dtype", 5);
+  to_half->SetAttr<int32_t>("out_dtype", 4);
+  auto* back = s.Op("cast", {{"X", {"h"}}}, {{"Out", {"f"}}});
+  back->SetAttr<int32_t>("in_dtype", 4);
+  back->SetAttr<int32_t>("out_dtype", 5);
+  s.Op("sigmoid", {{"X", {"f"}}}, {{"Out", {"a"}}});
+  s.Op("relu6", {{"X", {"x"}}}, {{"Out", {"b"}}})->SetAttr<float>("threshold", 3.0f);
+  s.Op("concat", {{"X", {"a", "b"}}}, {{"Out", {"c"}}})->SetAttr<int32_t>("axis", -1);
+  auto* mul = s.Op("mul", {{"X", {"c"}}, {"Y", {"w"}}}, {{"Out", {"y"}}});
+  mul->SetAttr<int32_t>("x_num_col_dims", 2);
+  mul->SetAttr<int32_t>("y_num_col_dims", 1);
+  s.Op("leaky_relu", {{"X", {"y"}}}, {{"Out", {"out"}}})->SetAttr<float>("alpha", 2.0f);
+  s.Op("square", {{"X", {"x"}}}, {{"Out", {"sq"}}});
+  s.Op("tanh", {{"X", {"sq"}}}, {{"Out", {"th"}}});
+  s.Op("gelu", {{"X", {"th"}}}, {{"Out", {"ge"}}});
+  s.Op("softsign", {{"X", {"ge"}}}, {{"Out", {"ss"}}});
+  s.Op("relu", {{"X", {"ss"}}}, {{"Out", {"re"}}});
+  s.Fetch("out", 0);
+  s.Fetch("re", 1);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
@@ -1345,7 +1380,8 @@ int main(int argc, char** argv) {
              {"print_uniform_random", PrintUniformRandomModel},
              {"detection_host", DetectionHostModel},
              {"slice_pad_expand", SlicePadExpandModel},
-             {"arrays_conditional", ArraysConditionalModel}}) {
+             {"arrays_conditional", ArraysConditionalModel},
+             {"x86_elementwise_cast", X86ElementwiseCastModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

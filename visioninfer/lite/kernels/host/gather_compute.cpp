@@ -76,10 +76,9 @@ void GatherCompute<IndexType, AxisType>::Run() {
   const auto& param = Param<operators::GatherParam>();
   const bool v2 = param.Axis != nullptr;
   switch (param.X->precision()) {
-#define VISIONINFER_GATHER_CASE(precision, T)                          \
-  case PrecisionType::precision:                                       \
-    return v2 ? GatherV2Func<IndexType, AxisType, T>(param)            \
-              : GatherFunc<IndexType, T>(param);
+#define VISIONINFER_GATHER_CASE(precision, T) \
+  case PrecisionType::precision:              \
+    return v2 ? GatherV2Func<IndexType, AxisType, T>(param) : GatherFunc<IndexType, T>(param);
     VISIONINFER_GATHER_CASE(kFloat, float)
     VISIONINFER_GATHER_CASE(kInt8, int8_t)
     VISIONINFER_GATHER_CASE(kInt16, int16_t)
@@ -96,25 +95,29 @@ template class GatherCompute<int64_t, int64_t>;
 template class GatherCompute<int64_t, int32_t>;
 template class GatherCompute<int32_t, int64_t>;
 
+std::vector<ArgType> GatherArgTypes(bool wide_index, bool wide_axis) {
+  const auto integer = [](bool wide) {
+    return wide ? PrecisionType::kInt64 : PrecisionType::kInt32;
+  };
+  return {{"X", true, PrecisionType::kAny, DataLayoutType::kNCHW, 0},
+          {"Index", true, integer(wide_index), DataLayoutType::kNCHW, 0},
+          {"Axis", true, integer(wide_axis), DataLayoutType::kNCHW, 0},
+          {"Out", false, PrecisionType::kAny, DataLayoutType::kNCHW, 0}};
+}
+
 }  // namespace kernels::host
 
 namespace {
 
-PrecisionType PrecisionOfIndex(bool wide) { return wide ? PrecisionType::kInt64 : PrecisionType::kInt32; }
-
 bool RegisterGather(const std::string& alias, bool wide_index, bool wide_axis) {
-  return kernels::host::RegisterHostArgs(
-      "gather/" + alias, PrecisionType::kFloat, DataLayoutType::kNCHW,
-      {{"X", true, PrecisionType::kAny, DataLayoutType::kNCHW, 0},
-       {"Index", true, PrecisionOfIndex(wide_index), DataLayoutType::kNCHW, 0},
-       {"Axis", true, PrecisionOfIndex(wide_axis), DataLayoutType::kNCHW, 0},
-       {"Out", false, PrecisionType::kAny, DataLayoutType::kNCHW, 0}});
+  return kernels::host::RegisterHostArgs("gather/" + alias, PrecisionType::kFloat,
+                                         DataLayoutType::kNCHW,
+                                         kernels::host::GatherArgTypes(wide_index, wide_axis));
 }
 
-const bool kGatherArgs = RegisterGather("int32int32", false, false) &&
-                         RegisterGather("int64int64", true, true) &&
-                         RegisterGather("int64int32", true, false) &&
-                         RegisterGather("int32int64", false, true);
+const bool kGatherArgs =
+    RegisterGather("int32int32", false, false) && RegisterGather("int64int64", true, true) &&
+    RegisterGather("int64int32", true, false) && RegisterGather("int32int64", false, true);
 
 template <typename I, typename A>
 KernelFactory::Creator GatherCreator(const std::string& alias) {
@@ -136,11 +139,10 @@ static KernelRegistrar gatherkHostkFloatkNCHWint32int64_kernel_registry(
     "gather", TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW,
     GatherCreator<int32_t, int64_t>("int32int64"));
 
-#define VISIONINFER_GATHER_ANCHOR(alias)                                                   \
-  int touch_gatherkHostkFloatkNCHW##alias() {                                              \
-    OpKernelInfoCollector::Global().AddKernel2path("gather,kHost,kFloat,kNCHW," #alias,    \
-                                                   __FILE__);                              \
-    return 0;                                                                              \
+#define VISIONINFER_GATHER_ANCHOR(alias)                                                           \
+  int touch_gatherkHostkFloatkNCHW##alias() {                                                      \
+    OpKernelInfoCollector::Global().AddKernel2path("gather,kHost,kFloat,kNCHW," #alias, __FILE__); \
+    return 0;                                                                                      \
   }
 VISIONINFER_GATHER_ANCHOR(int32int32)
 VISIONINFER_GATHER_ANCHOR(int64int64)

@@ -4,7 +4,10 @@
 // follows X's precision. Every index must lie in [0, extent) and the axis in
 // [0, rank) before anything is copied.
 
+#include <vector>
+
 #include "visioninfer/lite/core/kernel.h"
+#include "visioninfer/lite/kernels/kernel_family.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -20,5 +23,10 @@ class GatherCompute
  public:
   void Run() override;
 };
+
+// The declared arguments of a gather key, the same on every target that
+// registers this class: X and Out of any precision, Index and Axis as int32
+// or, when wide, int64.
+std::vector<ArgType> GatherArgTypes(bool wide_index, bool wide_axis);
 
 }  // namespace varsok::lite::kernels::host

@@ -3,6 +3,7 @@
 // so that mutations begin on the paths that matter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -227,6 +228,24 @@ TEST(OpShapeSeedsTest, ThirdHostKernelSeedsRun) {
   EXPECT_EQ(arrays.GetOutput(0)->data<float>()[5], 6.0f) << "the sub-block ran";
   EXPECT_EQ(arrays.GetOutput(1)->data<float>()[0], 1.0f);
   EXPECT_EQ(arrays.GetOutput(2)->dims().data(), (Dims{2, 2, 3}));
+}
+
+
+TEST(OpShapeSeedsTest, X86KernelSeedRuns) {
+  LightPredictor model(Read(kCorpora / "model" / "x86_elementwise_cast.nb"), true);
+  TensorLite* x = model.GetInput(0);
+  x->Resize(Dims{2, 3, 4});
+  std::fill_n(x->mutable_data<float>(), 24, 1.0f);
+  model.program()->Run();
+  // 2 · (1 + 0.5) survives the half trip; four sigmoids of it and four relu6
+  // of 1, each weighted 0.125, then leaky_relu with alpha 2 doubles it.
+  const TensorLite* out = model.GetOutput(0);
+  ASSERT_EQ(out->dims().data(), (Dims{2, 3, 5}));
+  const double y = 0.125 * (4 / (1 + std::exp(-3.0)) + 4);
+  EXPECT_NEAR(out->data<float>()[29], 2 * y, 1e-5);
+  const double th = std::tanh(1.0);
+  const double gelu = 0.5 * th * (1 + std::erf(th / std::sqrt(2.0)));
+  EXPECT_NEAR(model.GetOutput(1)->data<float>()[23], gelu / (gelu + 1), 1e-6);
 }
 
 }  // namespace

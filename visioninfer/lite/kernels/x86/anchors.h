@@ -1,0 +1,25 @@
+#pragma once
+// One anchor per x86 kernel key: calling it records the key with its source
+// file and keeps that file, and so its registration, in every link.
+
+namespace varsok::lite {
+
+int touch_squarekX86kFloatkNCHWdef();
+int touch_relukX86kFloatkNCHWdef();
+int touch_leaky_relukX86kFloatkNCHWdef();
+int touch_tanhkX86kFloatkNCHWdef();
+int touch_gelukX86kFloatkNCHWdef();
+int touch_softsignkX86kFloatkNCHWdef();
+int touch_sigmoidkX86kFloatkNCHWdef();
+int touch_relu6kX86kFloatkNCHWdef();
+int touch_scalekX86kFloatkNCHWdef();
+int touch_castkX86kFloatkNCHWdef();
+int touch_castkX86kFloatkNCHWfp16_to_any();
+int touch_gatherkX86kFloatkNCHWint32int32();
+int touch_gatherkX86kFloatkNCHWint64int64();
+int touch_gatherkX86kFloatkNCHWint64int32();
+int touch_gatherkX86kFloatkNCHWint32int64();
+int touch_mulkX86kFloatkNCHWdef();
+int touch_concatkX86kFloatkNCHWdef();
+
+}  // namespace varsok::lite

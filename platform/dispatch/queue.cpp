@@ -42,6 +42,13 @@ struct Queue::Impl {
   // Keyed by due time, then id, so timers due together fire in creation order.
   std::map<std::pair<int64_t, TimerId>, Timer> timers;
   bool stopped = false;
+  std::recursive_mutex wakeMutex;
+  std::function<void()> wakeHandler;
+
+  void woken() {
+    std::lock_guard lock(wakeMutex);
+    if (wakeHandler) wakeHandler();
+  }
 
   TimerId add(Millis delay, Millis interval, std::function<void()> block) {
     TimerId id = gNextTimer++;
@@ -51,6 +58,7 @@ struct Queue::Impl {
       timers.emplace(std::make_pair(due, id), Timer{id, interval, std::move(block)});
     }
     wake.notify_all();
+    woken();
     return id;
   }
 
@@ -100,6 +108,7 @@ void Queue::async(std::function<void()> block) {
     impl_->blocks.push_back(std::move(block));
   }
   impl_->wake.notify_all();
+  impl_->woken();
 }
 
 TimerId Queue::after(Millis delay, std::function<void()> block) {
@@ -194,6 +203,17 @@ void Queue::stop() {
 }
 
 bool Queue::isCurrent() const { return tCurrent == this; }
+
+void Queue::setWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(impl_->wakeMutex);
+  impl_->wakeHandler = std::move(handler);
+}
+
+Millis Queue::untilNextTimer() const {
+  auto due = impl_->nextDue();
+  if (!due) return Millis(-1);
+  return std::max(Millis(*due) - impl_->clock->now(), Millis(0));
+}
 
 namespace {
 std::atomic<Queue*> gMainQueue{nullptr};

@@ -77,6 +77,14 @@ class Queue {
   // True when called from within a block of this queue.
   bool isCurrent() const;
 
+  // For a loop of another kind that drives this queue (a UI thread's): the
+  // handler runs on the posting thread after each post and each new timer,
+  // and must only wake that loop. Null removes it; once that returns, no call
+  // of the old handler is running or will run.
+  void setWakeHandler(std::function<void()> handler);
+  // Until the next timer is due (0 when overdue); -1 ms without timers.
+  Millis untilNextTimer() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

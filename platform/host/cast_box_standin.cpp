@@ -21,6 +21,8 @@ CastBoxStandin::CastBoxStandin(CastBoxSettings settings) : host_(settings.host) 
   casting::box::BoxSettings box;
   box.host = host_;
   box.screenCode = settings.screenCode;
+  box.confirmStreams = true;
+  box.answerProbe = true;
   bool started = false;
   queue_.sync([&] {
     box_ = std::make_unique<casting::box::ScriptedBox>(queue_.queue(), box);
@@ -46,6 +48,12 @@ std::vector<casting::box::BoxMessage> CastBoxStandin::messages() {
 size_t CastBoxStandin::openConnections() {
   size_t n = 0;
   queue_.sync([&] { n = box_->openConnections(); });
+  return n;
+}
+
+size_t CastBoxStandin::videoFrames() {
+  size_t n = 0;
+  queue_.sync([&] { n = box_->media().videoFrames().size(); });
   return n;
 }
 

@@ -33,6 +33,8 @@ class CastBoxStandin {
   // What the box received so far (copied on the box's queue).
   std::vector<casting::box::BoxMessage> messages();
   size_t openConnections();
+  // Video frames the box has received and decrypted.
+  size_t videoFrames();
 
   // The settings from the environment: VELACORD_CAST_BOX_HOST and
   // VELACORD_CAST_SCREEN_CODE.

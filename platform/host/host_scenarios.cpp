@@ -1,5 +1,6 @@
 #include "platform/host/host_scenarios.h"
 
+#include "platform/host/casting_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
@@ -32,6 +33,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
+  addCastingScenarios(scenarios);
   addImScenarios(scenarios);
 }
 

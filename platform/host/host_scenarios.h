@@ -19,6 +19,7 @@ namespace devhost {
 class DevHost;
 class HostApiService;
 class WindowEvents;
+struct ScriptedAudioDriver;
 
 // What a scenario may change: the host and its services, already installed.
 struct ScenarioContext {
@@ -26,6 +27,8 @@ struct ScenarioContext {
   HostApiService& hostApi;
   WindowEvents& windows;
   service::ScenarioWorld* world;  // null when the host talks to another backend
+  // The casting plugin's audio driver; null in a host without casting.
+  ScriptedAudioDriver* castingAudioDriver = nullptr;
 };
 
 struct HostScenario {

@@ -21,6 +21,7 @@
 
 #ifdef VELACORD_HOST_CAST_BOX
 #include "platform/host/cast_box_standin.h"
+#include "platform/host/vuduvizu_plugin_host.h"
 #endif
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
@@ -240,6 +241,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no cast box: %s\n", e.what());
     }
+    // The casting plugin of the wireless pages, casting to that box by code.
+    std::unique_ptr<devhost::VuduvizuPluginHost> castingPlugin;
+    try {
+      devhost::VuduvizuHostSettings cast;
+      if (castBox)
+        cast.box = {devhost::VuduvizuPluginHost::castCodeFromEnvironment(), castBox->host(),
+                    castBox->port(), "Dev Room"};
+      castingPlugin = std::make_unique<devhost::VuduvizuPluginHost>(host, cast);
+      if (castBox) std::printf("velacord-host: cast code %s\n", cast.box.code.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "velacord-host: no casting plugin: %s\n", e.what());
+    }
 #endif
     // Registered first: the session and window services below answer the
     // events they share with it.
@@ -322,6 +335,9 @@ int main(int argc, char** argv) {
     if (startState) {
       devhost::ScenarioContext context{host, hostApi, windows,
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
+#ifdef VELACORD_HOST_CAST_BOX
+      if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
+#endif
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

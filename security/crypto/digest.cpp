@@ -3,6 +3,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/obj_mac.h>
+#include <openssl/provider.h>
 
 #include "security/qzca_codes.h"
 
@@ -65,6 +66,14 @@ int CMAC_Message(const unsigned char* key, int keyLen, const unsigned char* msg,
   EVP_MAC_CTX_free(ctx);
   if (r == 1) *outLen = static_cast<int>(n);
   return r;
+}
+
+void loadLegacyProvider() {
+  static const bool loaded = [] {
+    OSSL_PROVIDER_load(nullptr, "default");
+    return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+  }();
+  (void)loaded;
 }
 
 }  // namespace qzca

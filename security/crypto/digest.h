@@ -22,6 +22,10 @@ int SM3(const unsigned char* msg, int msgLen, unsigned char* out);
 int CMAC_Message(const unsigned char* key, int keyLen, const unsigned char* msg, int msgLen,
                  unsigned char* out, int* outLen);
 
+// Loads OpenSSL's legacy provider (MDC-2, Whirlpool, PKCS#12 with RC2 or 3DES)
+// once, beside the default one, which loading it would otherwise disable.
+void loadLegacyProvider();
+
 }  // namespace qzca
 
 #endif  // SECURITY_CRYPTO_DIGEST_H_

@@ -3,6 +3,7 @@
 
 #include <openssl/obj_mac.h>
 
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include <cstddef>
@@ -13,12 +14,34 @@
 #include "security/crypto/ecc_key.h"
 #include "security/crypto/key_encoding.h"
 #include "security/crypto/rsa_split.h"
+#include "security/device/skf/skf_p12.h"
 
 using namespace qzca;
+
+namespace {
+
+// A PKCS#12's MAC iterations come from the file; keep each run short.
+bool fewMacIterations(const uint8_t* data, size_t size) {
+  const unsigned char* p = data;
+  PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(size));
+  if (!p12) return false;
+  const ASN1_INTEGER* iter = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &iter, p12);
+  const bool few = !iter || ASN1_INTEGER_get(iter) <= 4096;
+  PKCS12_free(p12);
+  return few;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1 << 16)) return 0;
   const int n = static_cast<int>(size);
+  if (fewMacIterations(data, size)) {
+    int alg = -1, bits = 0;
+    if (XQ_Skf_Decode_P12Cer(data, n, "fuzz", &alg, &bits) == 0 && (alg < 0 || alg > 6))
+      __builtin_trap();
+  }
   unsigned char x[32], y[32];
   int xl = 0, yl = 0;
   der_sm2_decode_PubKey(data, n, x, &xl, y, &yl);

@@ -134,7 +134,11 @@ const char* const kKeys[] = {"add_bias",
                              "float_as_complex",
                              "crf",
                              "poi_lm_threshold_combine",
-                             "sentence_embedding"};
+                             "sentence_embedding",
+                             "time_manipulate",
+                             "embed_bert",
+                             "embed_bert_v2",
+                             "second_order_diff"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -466,6 +470,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("r_dim", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("a_dim", in.next() % 4 - 1));
   }
+  if (key == "time_manipulate") {
+    const char* const types[] = {"float32", "complex64", "int8"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("out_dim", in.next() % 6 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("channel", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("data_type", types[in.next() % 3]));
+  }
+  if (key == "second_order_diff") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_channel", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("windows", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("left_context", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", in.next() % 2 ? "v2" : "v1"));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 2));
+  }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
@@ -487,9 +506,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
-  // The splice takes its frame width from the shape the model declares.
+  // The splice and the delta features take their frame width from the
+  // shape the model declares.
   const std::vector<int32_t> x_dims =
-      key == "audio_splice" ? std::vector<int32_t>{1, in.next() % 4} : std::vector<int32_t>{1};
+      key == "audio_splice" || key == "second_order_diff" ? std::vector<int32_t>{1, in.next() % 4}
+                                                          : std::vector<int32_t>{1};
 
   seqinfer_test::ModelWriter w;
   // Buffers with data come first; the others are numbered after them.

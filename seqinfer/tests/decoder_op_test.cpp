@@ -230,6 +230,63 @@ TEST(TransformerMathTest, GrowingStatesKeepTheirContents) {
   EXPECT_TRUE(log.contains("new_shape.size() > old_shape.size()")) << log.all();
 }
 
+// Strided views throughout (query, key and output rows padded): only Tk
+// key rows and value columns are read, only the heads' output columns are
+// written, and the query stays scaled.
+TEST(TransformerMathTest, MaskedAttentionMatchesTheReference) {
+  for (const auto& c : layer_cases("attention_kernel")) {
+    SCOPED_TRACE(c.name);
+    const int32_t Tq = c.i("Tq"), Tk = c.i("Tk"), D = c.i("D");
+    const auto padded = [](const std::vector<float>& v, int32_t rows, int32_t cols, int32_t ld,
+                           float fill) {
+      std::vector<float> out(static_cast<size_t>(rows) * ld, fill);
+      for (int32_t r = 0; r < rows; ++r)
+        std::copy_n(v.begin() + int64_t{r} * cols, cols, out.begin() + int64_t{r} * ld);
+      return out;
+    };
+    std::vector<float> q = padded(c.f("q"), Tq, D, D + 1, 5.0f);
+    const std::vector<float> k = padded(c.f("k"), Tk + 2, D, D + 3, 0.0f);
+    const std::vector<float> vt = c.f("vt");
+    std::vector<float> scores(static_cast<size_t>(Tq) * Tk);
+    std::vector<float> out(static_cast<size_t>(Tq) * (D + 2), 9.0f);
+    mobile::kesto_multihead_attention<true, true>(
+        mobile::make_matrix(q.data(), Tq, D, D + 1), mobile::make_matrix<const float>(k.data(), Tk + 2, D, D + 3),
+        mobile::make_matrix<const float>(vt.data(), D, Tk + 3), mobile::make_matrix(scores.data(), Tq, Tk),
+        c.i("H"), mobile::make_matrix(out.data(), Tq, D, D + 2), c.i("off"), c.i("la"));
+    std::vector<float> got_q, got_out;
+    for (int32_t r = 0; r < Tq; ++r) {
+      got_q.insert(got_q.end(), q.begin() + r * (D + 1), q.begin() + r * (D + 1) + D);
+      EXPECT_EQ(q[r * (D + 1) + D], 5.0f) << "query padding scaled";
+      got_out.insert(got_out.end(), out.begin() + r * (D + 2), out.begin() + r * (D + 2) + D);
+      EXPECT_EQ(out[r * (D + 2) + D], 9.0f) << "output padding written";
+      EXPECT_EQ(out[r * (D + 2) + D + 1], 9.0f) << "output padding written";
+    }
+    expect_all_near(got_q, c.a.at("qs"), "query");
+    expect_all_near(got_out, c.a.at("out"), "output");
+    expect_all_near(scores, c.a.at("scores"), "scores");
+  }
+}
+
+TEST(TransformerMathTest, AttentionWithoutQueriesOrKeys) {
+  // No queries: only the scaling happens (1/sqrt(2) for heads of two).
+  std::vector<float> q = {2, 2, 2, 2}, k = {1, 1, 1, 1}, vt = {1, 1, 1, 1};
+  std::vector<float> out(4, 9.0f), scores(4, 7.0f);
+  mobile::kesto_multihead_attention<true, true>(
+      mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 1, 4),
+      mobile::make_matrix<const float>(vt.data(), 4, 1), mobile::make_matrix(scores.data(), 0, 1), 2,
+      mobile::make_matrix(out.data(), 0, 4), 0, 0);
+  EXPECT_FLOAT_EQ(q[0], 2.0f / std::sqrt(2.0f));
+  EXPECT_EQ(out, std::vector<float>(4, 9.0f));
+  // No keys: the weighted sum over nothing is zero, and the empty scores are
+  // never handed to the products.
+  mobile::kesto_multihead_attention<true, true>(
+      mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 0, 4),
+      mobile::make_matrix<const float>(vt.data(), 4, 0, 1), mobile::make_matrix(scores.data(), 1, 0, 1), 2,
+      mobile::make_matrix(out.data(), 1, 4), 0, 0);
+  EXPECT_EQ(out, std::vector<float>(4, 0.0f));
+  EXPECT_EQ(scores, std::vector<float>(4, 7.0f));
+}
+
 TEST(DecoderOpTest, RefusedModels) {
   const NamedCase c = layer_case("beam_decoder", "beam3");
   const auto with = [&](const std::function<void(OpModel&)>& edit) {

@@ -2399,6 +2399,120 @@ def sentence_embedding_cases(rng):
     return lines
 
 
+def attention_kernel_cases(rng):
+    """Masked scaled attention over transposed values: query j sees keys
+    0 .. j + offset + look_ahead, the first hidden column taken as an unsigned
+    32-bit number; hidden scores are the lowest float before the softmax.
+    Keys and values carry extra rows and columns that must not be read."""
+    lines = []
+    lowest = -3.4028234663852886e38
+    for name, Tq, Tk, D, H, off, la in (("causal", 5, 5, 4, 2, 0, 0),
+                                         ("offset_look_ahead", 3, 7, 6, 3, 2, 1),
+                                         ("nothing_hidden", 4, 4, 4, 1, 1, 5),
+                                         ("negative_first_column", 4, 5, 4, 2, -3, 0),
+                                         ("uneven_heads", 3, 4, 7, 3, 0, 1)):
+        q = rand32(rng, (Tq, D))
+        k = rand32(rng, (Tk + 2, D))
+        vt = rand32(rng, (D, Tk + 3))
+        dh = D // H
+        scale = f32(1.0 / f32(math.sqrt(f32(dh))))
+        qs = np.vectorize(f32)(q * scale)
+        out = np.full((Tq, D), 9.0)
+        for i in range(H):
+            c = slice(i * dh, (i + 1) * dh)
+            sc = qs[:, c] @ k[:Tk, c].T
+            for j in range(Tq):
+                first = (j + off + la + 1) % (1 << 32)
+                if first < Tk:
+                    sc[j, first:] = lowest
+            w = softmax_rows(sc)
+            out[:, c] = w @ vt[c, :Tk].T
+        lines.append(record("attention_kernel", name, Tq=Tq, Tk=Tk, D=D, H=H, off=off, la=la, q=q,
+                            k=k, vt=vt, qs=qs, out=out, scores=w))
+    return lines
+
+
+def layer_norm_rows32(y, s, b, eps):
+    """Single-precision layer normalisation, sums left to right."""
+    out = np.zeros_like(y)
+    for r in range(y.shape[0]):
+        x = y[r].astype(F)
+        m = F(0)
+        for v in x:
+            m = F(m + v)
+        m = F(m / F(len(x)))
+        q = F(0)
+        for v in x:
+            q = F(q + F(v - m) * F(v - m))
+        d = F(np.sqrt(F(F(q / F(len(x))) + F(eps))))
+        out[r] = [F(F(F(v - m) / d) * F(s[j])) + F(b[j]) for j, v in enumerate(x)]
+    return out
+
+
+def embed_bert_cases(rng):
+    """Word + segment + position rows (ids truncated toward zero), then a
+    layer normalisation; the second form without segments and with tanh."""
+    lines = []
+    for name, N, D, V0, V1, V2, segments, eps in (("seven", 4, 5, 6, 2, 6, [0, 1.9, 1, 0], 1e-6),
+                                                  ("six", 3, 4, 5, 3, 3, None, 1e-3)):
+        ids = [3.7, 0, V0 - 1, 2][:N]
+        w0, w1, w2 = (rand32(rng, (V, D)) for V in (V0, V1, V2))
+        s, b = rand32(rng, D, 0.5) + 1, rand32(rng, D, 0.2)
+        seg = [int(v) for v in segments] if segments else [0] * N
+        y = np.array([F(F(F(w0[int(ids[i])]) + F(w1[seg[i]])) + F(w2[i])) for i in range(N)])
+        y = layer_norm_rows32(y, s, b, eps)
+        lines.append(record("embed_bert", name, N=N, D=D, eps=eps, ids=ids, seg=segments or [-1],
+                            w0=w0, w1=w1, w2=w2, V0=V0, V1=V1, V2=V2, s=s, b=b, y=y))
+    N, D, V0, V1 = 3, 4, 5, 4
+    ids = [4, 1.2, 0]
+    w0, w1 = rand32(rng, (V0, D)), rand32(rng, (V1, D))
+    s, b = rand32(rng, D, 0.5) + 1, rand32(rng, D, 0.2)
+    y = np.array([F(F(w0[int(ids[i])]) + F(w1[i])) for i in range(N)])
+    y = np.tanh(layer_norm_rows32(y, s, b, 1e-6))
+    lines.append(record("embed_bert", "v2_tanh", N=N, D=D, eps=1e-6, ids=ids, w0=w0, w1=w1, V0=V0,
+                        V1=V1, s=s, b=b, y=y))
+    return lines
+
+
+def second_order_diff_cases(rng):
+    """Whole utterances: L context rows, the frames, R rows (zero in v1, the
+    first and last frame repeated in v2), then the regression differences
+    over N rows each side, summed in ascending k and divided once."""
+    lines = []
+    for name, version, T, D, N, L, R in (("v1", "v1", 7, 3, 2, 2, 3), ("v2", "v2", 6, 2, 2, 5, 5),
+                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6)):
+        x = rand32(rng, (T, D))
+        W = D * (N + 1)
+        y = np.zeros((L + T + R, W), dtype=F)
+        if version == "v2":
+            y[:L, :D] = x[0]
+            y[L + T:, :D] = x[T - 1]
+        y[L:L + T, :D] = x
+        norm = F(0)
+        for k in range(1, N + 1):
+            norm = F(norm + F(k * k))
+        norm = F(norm * F(2))
+
+        def reg(block, first, n):
+            for t in range(first, first + n):
+                for c in range(D):
+                    acc = F(0)
+                    for k in range(1, N + 1):
+                        acc = F(acc + F(F(k) * F(y[t + k, (block - 1) * D + c] - y[t - k, (block - 1) * D + c])))
+                    y[t, block * D + c] = F(acc / norm)
+        if version == "v1":
+            reg(1, L, T)
+            reg(2, L, T)
+        else:
+            if T + 2 * N - 2 > 0:
+                reg(1, L + 1 - N, T + 2 * N - 2)
+            if T + 4 * N - 2 > 0:
+                reg(2, L + 1 - 2 * N, T + 4 * N - 2)
+        lines.append(record("second_order_diff", name, T=T, D=D, N=N, L=L, R=R, v2=int(version == "v2"),
+                            x=x, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2415,7 +2529,10 @@ def main():
              transformer_step_cases(np.random.default_rng(437)) +
              encoder_block_cases(np.random.default_rng(438)) +
              fft_cases(np.random.default_rng(439)) + fbank_cases(np.random.default_rng(440)) +
-             sentence_embedding_cases(np.random.default_rng(441)))
+             sentence_embedding_cases(np.random.default_rng(441)) +
+             attention_kernel_cases(np.random.default_rng(442)) +
+             embed_bert_cases(np.random.default_rng(443)) +
+             second_order_diff_cases(np.random.default_rng(444)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -179,6 +179,19 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
       return reply(c, 200, "OK", it->second.first, it->second.second);
     return handleMedia(c, m);
   }
+  if (settings_.answerProbe && m.method == "GET" && m.path == "/stream") {
+    defaults::Value info = defaults::Value::dict();
+    info.set("eventPort", static_cast<int64_t>(port()));
+    info.set("airplayPort", static_cast<int64_t>(port()));
+    info.set("mac", std::string("AA:BB:CC:00:11:22"));
+    const auto body = defaults::toBinaryPropertyList(info);
+    if (!body) return reply(c, 500, "Internal Server Error", "", {});
+    return send(c,
+                formatText("RTSP/1.0 200 OK\r\nContent-Type: application/x-apple-binary-plist\r\n"
+                           "Content-Length: %zu\r\n\r\n",
+                           body->size()),
+                *body);
+  }
   if (m.path == "/passth-reverse") c.events = true;
   if (m.path == "/tolm-reverse") c.playEvents = true;
   if (m.path == "/tolm-disconnect") {
@@ -190,6 +203,7 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
     return;
   }
   reply(c, 200, "OK", "", {});
+  if (m.path == "/passth-reverse") confirmIfOwed();
 }
 
 void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {
@@ -235,6 +249,18 @@ void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {
   V out = V::dict();
   out.set("streams", V(V::Array{stream}));
   answer(out);
+  if (type == 97 && settings_.confirmStreams) {
+    confirmOwed_ = true;
+    confirmIfOwed();
+  }
+}
+
+void ScriptedBox::confirmIfOwed() {
+  // Owed until the sender has asked for the box's events.
+  if (confirmOwed_ &&
+      pushPassthrough(R"(L[[[[[{"manifestType":9,"handler":2}]]]]]LL[[[[[{"data":[{"ip":")" +
+                      settings_.host + R"(","status":1,"extra":0,"isNear":1}]}]]]]]L)"))
+    confirmOwed_ = false;
 }
 
 void ScriptedBox::reply(Connection& c, int status, const std::string& reason,

@@ -29,6 +29,12 @@ struct BoxSettings {
   // The screen the box reports in its player information.
   int64_t screenWidth = 1920;
   int64_t screenHeight = 1080;
+  // Like a real box, confirm each video stream once it is set up: a
+  // passthrough status for the box's own address on the event connection.
+  bool confirmStreams = false;
+  // Answer the sender's device probe ("GET /stream") with the box's own
+  // information, as a real box does.
+  bool answerProbe = false;
 };
 
 // One message the box received: a request of the sender, or the sender's
@@ -98,6 +104,7 @@ class ScriptedBox : public net::TcpSocketDelegate {
                    const Bytes& body);
   void flush(Connection& c);
   void handleMedia(Connection& c, const BoxMessage& m);
+  void confirmIfOwed();
 
   dispatch::Queue& queue_;
   BoxSettings settings_;
@@ -109,6 +116,7 @@ class ScriptedBox : public net::TcpSocketDelegate {
   std::map<std::string, std::pair<std::string, Bytes>> bodies_;
   PairingFaults faults_;
   bool tamperNext_ = false;
+  bool confirmOwed_ = false;
   bool coalesce_ = false;
   std::vector<BoxMessage> messages_;
   std::unique_ptr<BoxMirrorReceiver> media_;

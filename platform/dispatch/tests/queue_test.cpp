@@ -110,5 +110,25 @@ TEST(QueueTest, ScopedMainQueueRestoresTheOuterOne) {
   EXPECT_EQ(&mainQueue(), &outer);
 }
 
+TEST(QueueTest, TheWakeHandlerHearsOfPostsAndTimersUntilRemoved) {
+  VirtualClock clock;
+  Queue queue("woken", &clock);
+  EXPECT_EQ(queue.untilNextTimer(), Millis(-1));
+  std::atomic<int> wakes{0};
+  queue.setWakeHandler([&] { ++wakes; });
+  SerialQueue other("poster");
+  other.sync([&] { queue.async([] {}); });
+  EXPECT_EQ(wakes, 1) << "woken on the posting thread, before the post returns";
+  queue.after(Millis(30), [] {});
+  EXPECT_EQ(wakes, 2);
+  EXPECT_EQ(queue.untilNextTimer(), Millis(30));
+  clock.set(Millis(50));
+  EXPECT_EQ(queue.untilNextTimer(), Millis(0)) << "overdue";
+  EXPECT_EQ(queue.drain(), 2u);
+  queue.setWakeHandler(nullptr);
+  queue.async([] {});
+  EXPECT_EQ(wakes, 2);
+}
+
 }  // namespace
 }  // namespace dispatch

@@ -74,8 +74,154 @@ QZCA_EXPORT int XQ_WriteFile(const char* name, const unsigned char* data, int le
 QZCA_EXPORT int XQ_ReadFile(const char* name, unsigned char* out, int* len);
 QZCA_EXPORT int XQ_DeleteFile(const char* name);
 
+/* Key pairs of a container (device layer) or of a user (top layer). Generation
+ * replaces the container's key and certificate, but only once the arguments
+ * are right and the new key and its output are made: an output buffer too
+ * small gives 0x0D000020 with the needed size written back and keeps the old
+ * key. Private-key use needs the PIN and refuses a locked container
+ * (0x0D000025). SM2 signatures are r then s (64 bytes) under the identity
+ * "1234567812345678"; SM2 cipher texts are C1 C2 C3 (input + 96 bytes).
+ * RSA hash types: 0 SHA-1, 1 SHA-256; ECC: 3 SHA-1, 4 SHA-256. A failed
+ * decryption gives 0x0D00006C. Certificates are file paths or PEM texts. */
+QZCA_EXPORT int XQ_Sof_GenSM2SplitKeyPair(const char* name, const char* pin, unsigned char* out,
+                                          int* outLen);
+QZCA_EXPORT int XQ_Sof_GenSM2SplitKeyPairCSR(const char* name, const char* pin,
+                                             const STRUCT_SUBJECTINFO* subject, unsigned char* out,
+                                             int* outLen);
+QZCA_EXPORT int XQ_Sof_ExportSM2PublicKey(const char* name, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_ExportSM2KeyPairId(const char* name, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_SM2Sign(const char* name, const char* pin, const unsigned char* msg,
+                               int msgLen, unsigned char* sig, int* sigLen);
+QZCA_EXPORT int XQ_Sof_SM2Verify(const unsigned char* msg, int msgLen, const unsigned char* sig,
+                                 int sigLen, const unsigned char* pubKey, int pubKeyLen,
+                                 int* valid);
+QZCA_EXPORT int XQ_Sof_SM2Encrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
+                                  int pubKeyLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_SM2Decrypt(const char* name, const char* pin, const unsigned char* in,
+                                  int inLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_GenRSASplitKeyPair(int bits, const char* name, const char* pin,
+                                          unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_GenRSASplitKeyPairCSR(int bits, const char* name, const char* pin,
+                                             const STRUCT_SUBJECTINFO* subject, unsigned char* out,
+                                             int* outLen);
+QZCA_EXPORT int XQ_Sof_ExportRSAPublicKey(int bits, const char* name, unsigned char* out,
+                                          int* outLen);
+QZCA_EXPORT int XQ_Sof_RSASign(int bits, int hashType, const char* name, const char* pin,
+                               const unsigned char* msg, int msgLen, unsigned char* sig,
+                               int* sigLen);
+QZCA_EXPORT int XQ_Sof_RSAVerify(int bits, int hashType, const unsigned char* msg, int msgLen,
+                                 const unsigned char* sig, int sigLen, const unsigned char* pubKey,
+                                 int pubKeyLen, int* valid);
+QZCA_EXPORT int XQ_Sof_RSAVerifyByCertificate(int bits, int hashType, const unsigned char* msg,
+                                              int msgLen, const unsigned char* sig, int sigLen,
+                                              const char* pubKeyBase64, int pubKeyBase64Len,
+                                              int* valid);
+QZCA_EXPORT int XQ_Sof_RSAEnc(const unsigned char* pubKey, int pubKeyLen, const unsigned char* in,
+                              int inLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_RSADec(const char* name, const char* pin, const unsigned char* in,
+                              int inLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_GenECCSplitKeyPair(int curve, const char* name, const char* pin,
+                                          unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_GenECCSplitKeyPairCSR(int curve, const char* name, const char* pin,
+                                             const STRUCT_SUBJECTINFO* subject, unsigned char* out,
+                                             int* outLen);
+/* out needs 158 bytes (the key of the largest curve). */
+QZCA_EXPORT int XQ_Sof_ExportECCPublicKey(const char* name, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_ECCSign(int curve, int hashType, const char* name, const char* pin,
+                               const unsigned char* msg, int msgLen, unsigned char* sig,
+                               int* sigLen);
+QZCA_EXPORT int XQ_Sof_ECCVerify(int curve, int hashType, const unsigned char* msg, int msgLen,
+                                 const unsigned char* sig, int sigLen, const unsigned char* pubKey,
+                                 int pubKeyLen, int* valid);
+QZCA_EXPORT int XQ_Sof_ECCVerifyByCertificate(int curve, int hashType, const unsigned char* msg,
+                                              int msgLen, const unsigned char* sig, int sigLen,
+                                              const char* certificate, int certLen, int* valid);
+QZCA_EXPORT int XQ_Sof_ECCEncrypt(const unsigned char* in, int inLen, const unsigned char* pubKey,
+                                  int pubKeyLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_ECCDecrypt(const char* name, const char* pin, const unsigned char* in,
+                                  int inLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen,
+                                     const unsigned char* in, int inLen, unsigned char* out,
+                                     int* outLen);
+QZCA_EXPORT int XQ_Sof_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in,
+                                     int inLen, unsigned char* out, int* outLen);
+
+QZCA_EXPORT int XQ_GenerateApplyCerByDER(const char* userId, const char* pin, int alg, int bits,
+                                         unsigned char* out, int* outLen);
+/* Returns the stored request when the user has one (no new key is made). */
+QZCA_EXPORT int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int bits,
+                                         const STRUCT_SUBJECTINFO* subject, unsigned char* out,
+                                         int* outLen);
+QZCA_EXPORT int XQ_Sign(const char* userId, const char* pin, const unsigned char* msg, int msgLen,
+                        unsigned char* sig, int* sigLen, int hashType);
+QZCA_EXPORT int XQ_VerifyByPubkey(const unsigned char* msg, int msgLen, const unsigned char* sig,
+                                  int sigLen, const unsigned char* pubKey, int pubKeyLen, int alg,
+                                  int hashType, int* valid);
+QZCA_EXPORT int XQ_VerifyByCertificate(const unsigned char* msg, int msgLen,
+                                       const unsigned char* sig, int sigLen,
+                                       const char* certificate, int certLen, int hashType,
+                                       int* valid);
+QZCA_EXPORT int XQ_ASymmEncrypt(const char* certificate, int certLen, const unsigned char* in,
+                                int inLen, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_ASymmDecrypt(const char* userId, const char* pin, const unsigned char* in,
+                                int inLen, unsigned char* out, int* outLen);
+
+/* A container's certificate (DER) and certificate request (text) in the store. */
+QZCA_EXPORT int XQ_Sof_Import_Certificate(const char* name, const unsigned char* der, int len);
+QZCA_EXPORT int XQ_Sof_Export_Certificate(const char* name, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_Delete_Certificate(const char* name);
+QZCA_EXPORT int XQ_Sof_Import_CSR(const char* name, const unsigned char* data, int len);
+QZCA_EXPORT int XQ_Sof_Export_CSR(const char* name, unsigned char* out, int* outLen);
+QZCA_EXPORT int XQ_Sof_Delete_CSR(const char* name);
+
+/* PKCS#12 import (older files with RC2 or 3DES too): the container is made
+ * anew only once the file opened with its password, so a wrong password
+ * (0x0D000061) keeps the old key. */
+QZCA_EXPORT int XQ_Sof_Import_P12Cer(const unsigned char* p12Der, int p12Len,
+                                     const char* p12Password, const char* name, const char* pin);
+QZCA_EXPORT int XQ_Sof_Import_P12CerPath(const char* p12Path, const char* p12Password,
+                                         const char* name, const char* pin);
+QZCA_EXPORT int XQ_ImportP12Certificate(const char* p12Path, const char* p12Password,
+                                        const char* userId, const char* pin);
+/* A user's certificate: stored from a path or text (DER or PEM; 1 when it
+ * cannot be read), handed out as PEM with a terminator (0x0D020005 when it is
+ * outside its validity period, the PEM written all the same). */
+QZCA_EXPORT int XQ_ImportCertificate(const char* userId, const char* certificate);
+QZCA_EXPORT int XQ_ExportCertificate(const char* userId, char* pemOut, int* pemLen);
+QZCA_EXPORT int XQ_RemoveFiles(const char* userId);
+/* Trust anchors: the OCSP responder's chain and the CA chain for CRL checks
+ * (paths or texts; 1 when none is given). Checks: status 0 good, 1 revoked,
+ * 2 unknown per certificate; results 0 valid, 1 not. */
+QZCA_EXPORT int XQ_InitCerts(const char* ocspFirst, const char* ocspSecond, const char* ocspThird,
+                             const char* caRootCert, const char* caSubCert);
+QZCA_EXPORT int XQ_CertsCheckWithOCSP(const char* const* certificates, int count, int* status);
+QZCA_EXPORT int XQ_CertsCheckWithCrls(const char* const* certificates, int count,
+                                      const char* const* crls, int crlCount, int* results);
+
+/* The certificate application's body (nothing is sent); 1 when it is built. */
+QZCA_EXPORT int XQ_Sof_ApplyCertificateCA(const char* name, const char* templateId,
+                                          const unsigned char* data, int dataLen,
+                                          const char* extension, int reserved,
+                                          STRUCT_USERINFO userInfo, STRUCT_SUBJECTINFO subject);
+
 #ifdef __cplusplus
 }
+
+#include <map>
+#include <string>
+
+/* The certificate server (HTTPS, verified): the user's certificate, or a whole
+ * PKCS#12 (opened with the "key_pass" parameter, stored under pin). params
+ * carry "access_key", "secret_key" (signs the headers), "sign_method",
+ * "user_name" and anything else the server wants. A transfer error gives the
+ * HTTP client's error number; a server refusal 0x0D000070 with its message. */
+extern "C" QZCA_EXPORT int XQ_RequestCertificate(const char* userId, const std::string& url,
+                                                 const std::map<std::string, std::string>& params,
+                                                 std::string response, int* success,
+                                                 std::string* message);
+extern "C" QZCA_EXPORT int XQ_RequestP12Certificate(
+    const char* userId, const std::string& url, const std::map<std::string, std::string>& params,
+    const std::string& pin, std::string response, int* success, std::string* message);
 #endif
 
 #endif /* SECURITY_DEVICE_SKF_QZCA_H_ */

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -65,6 +66,52 @@ void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, con
       }
     }
 }
+
+template <bool Scale, bool Mask>
+void kesto_multihead_attention(const Array<2, float>& query, const Array<2, const float>& key,
+                               const Array<2, const float>& value_t, const Array<2, float>& scores,
+                               int H, const Array<2, float>& output, int query_offset,
+                               int look_ahead) {
+  const int32_t dh = query.cols() / H;
+  const auto Tq = static_cast<int32_t>(scores.rows());
+  const int32_t Tk = scores.cols();
+  if constexpr (Scale) {
+    if (query.rows() > 0 && query.cols() > 0)
+      kesto_scale(query, query, 1.0f / std::sqrt(static_cast<float>(dh)));
+  }
+  if (Tq <= 0 || dh <= 0) return;
+  // Wrapping 32-bit sum: a first hidden column that comes out negative is a
+  // huge unsigned one and hides nothing.
+  const uint32_t m = static_cast<uint32_t>(query_offset) + static_cast<uint32_t>(look_ahead) + 1u;
+  for (int32_t i = 0; i < H; ++i) {
+    const int64_t c = int64_t{i} * dh;
+    const Array<2, float> oh = make_matrix(output.data() + c, Tq, dh, output.ld());
+    if (Tk <= 0) {
+      // Nothing to attend to: the weighted sum over no keys.
+      for (int32_t j = 0; j < Tq; ++j) std::fill(oh.row(j), oh.row(j) + dh, 0.0f);
+      continue;
+    }
+    const Array<2, const float> qh = make_matrix<const float>(query.data() + c, Tq, dh, query.ld());
+    const Array<2, const float> kh = make_matrix(key.data() + c, Tk, dh, key.ld());
+    const Array<2, const float> vh = make_matrix(value_t.row(c), dh, Tk, value_t.ld());
+    kesto_gemm(qh, false, kh, true, scores, 1.0f, 0.0f, nullptr);
+    if constexpr (Mask) {
+      for (int32_t j = 0; j < Tq; ++j) {
+        const uint32_t first = static_cast<uint32_t>(j) + m;
+        if (first < static_cast<uint32_t>(Tk))
+          std::fill(scores.row(j) + first, scores.row(j) + Tk, std::numeric_limits<float>::lowest());
+      }
+    }
+    kesto_softmax(scores, scores);
+    kesto_gemm(scores, false, vh, true, oh, 1.0f, 0.0f, nullptr);
+  }
+}
+
+template void kesto_multihead_attention<true, true>(const Array<2, float>&,
+                                                     const Array<2, const float>&,
+                                                     const Array<2, const float>&,
+                                                     const Array<2, float>&, int,
+                                                     const Array<2, float>&, int, int);
 
 namespace {
 

@@ -26,6 +26,21 @@ void kesto_multihead_attention_func(const Array<2, float>& q, const Array<2, con
                                     const Array<2, float>* value_tmp, int32_t H, int32_t M,
                                     int32_t B, const Array<2, float>& out);
 
+// Scaled dot-product attention over projected rows, heads of width
+// D / H side by side (D = query columns). Tq and Tk come from scores
+// [Tq, Tk]; `value_t` holds the values transposed, [D, >= Tk], the layout of
+// the callers' value caches. With Scale the query is multiplied in place by
+// 1/sqrt(D / H); with Mask query j sees keys 0 .. j + offset + look_ahead,
+// the rest set to the lowest float (the first hidden column compared as an
+// unsigned 32-bit number, so a negative one hides nothing). Only output
+// columns below H * (D / H) are written; scores ends with the last head's
+// weights.
+template <bool Scale, bool Mask>
+void kesto_multihead_attention(const Array<2, float>& query, const Array<2, const float>& key,
+                               const Array<2, const float>& value_t, const Array<2, float>& scores,
+                               int H, const Array<2, float>& output, int query_offset,
+                               int look_ahead);
+
 // Grow a FLOAT32 2-D state to `shape` (more elements than it holds) keeping
 // its contents: the old rows first (row); each row's old values at the start
 // of the row, the row count unchanged (col); or the old G x K sub-blocks of

@@ -1,9 +1,11 @@
 // Factories of the recognition and translation encoders
-// ("conformer_encoder", "conformer_encoder_v5", "encoder_block") and of the
-// sentence pooling over encoder frames ("sentence_embedding"); each class
-// lives in its own source.
+// ("conformer_encoder", "conformer_encoder_v5", "encoder_block"), of the
+// sentence pooling over encoder frames ("sentence_embedding") and of the
+// BERT input embeddings ("embed_bert", "embed_bert_v2"); each class lives in
+// its own source.
 #pragma once
 
+#include "seqinfer/core/array.h"
 #include "seqinfer/core/operator.h"
 
 namespace zur_eredi::mobile {
@@ -12,5 +14,14 @@ Operator* create_conformer_encoder_op(const OperatorConfig& config);
 Operator* create_conformer_encoder_v5_op(const OperatorConfig& config);
 Operator* create_encoder_block_op(const OperatorConfig& config);
 Operator* create_sentence_embedding_op(const OperatorConfig& config);
+Operator* create_embed_bert_op(const OperatorConfig& config);
+Operator* create_embed_bert_v2_op(const OperatorConfig& config);
+
+// The BERT embedding operators' tables are FLOAT32 rows (stored untransposed)
+// and every tensor of theirs is FLOAT32; y's rows are layer-normalised in
+// place with the gain and offset tensors.
+bool bert_tables_are_rows(const Operator& op);
+void bert_layer_norm(const Array<2, float>& y, const Tensor* scale, const Tensor* shift,
+                     float epsilon);
 
 }  // namespace zur_eredi::mobile

@@ -2,11 +2,12 @@
 
 #include <openssl/err.h>
 #include <openssl/obj_mac.h>
-#include <openssl/provider.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "security/crypto/digest.h"
 
 namespace qzca {
 
@@ -23,19 +24,9 @@ void raise(int func, int reason) {
   ERR_set_error(kErrLibKdf2, reason, nullptr);
 }
 
-// MDC-2 and Whirlpool live in the legacy provider; loading it disables the
-// default one unless that is loaded explicitly too.
-void loadLegacy() {
-  static const bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
-  }();
-  (void)loaded;
-}
-
 const EVP_MD* digestOf(int nid) {
   if (nid == NID_mdc2 || nid == NID_whirlpool) {
-    loadLegacy();
+    loadLegacyProvider();
     static EVP_MD* mdc2 = EVP_MD_fetch(nullptr, "MDC2", nullptr);
     static EVP_MD* whirlpool = EVP_MD_fetch(nullptr, "WHIRLPOOL", nullptr);
     return nid == NID_mdc2 ? mdc2 : whirlpool;

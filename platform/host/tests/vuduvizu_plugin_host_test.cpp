@@ -1,0 +1,247 @@
+// The casting plugin as the dev host serves it, over real sockets: the
+// engine ends run in this process, the casting code's main queue runs in the
+// Qt loop, and the cast goes to the host's scripted box under Xvfb.
+#include "platform/host/vuduvizu_plugin_host.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "platform/channels/method_channel.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/engine/host_connection.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/cast_box_standin.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/window_events.h"
+#include "platform/input/testing/xvfb_server.h"
+#include "platform/service/scripted_service.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+using channels::MethodError;
+using engine::testing::qtApp;
+using engine::testing::waitUntil;
+
+// One engine's end of "mivo_method_call": its calls and the plugin's events.
+struct WirelessEngine {
+  explicit WirelessEngine(std::unique_ptr<engine::HostConnection> c)
+      : connection(std::move(c)), channel(&connection->messenger(), vuduvizu_plugin::kChannel) {
+    channel.setMethodCallHandler([this](const channels::MethodCall& call, auto result) {
+      const auto* args = call.arguments.getIf<EncodableMap>();
+      const auto* data = args ? args->find(EncodableValue(call.method == "logD" ? "msg" : "data")) : nullptr;
+      const std::string text = data && data->is<std::string>() ? data->as<std::string>() : "";
+      (call.method == "logD" ? logs : events).push_back(call.method == "logD" ? text : call.method + " " + text);
+      result->success();
+    });
+  }
+  struct Answer {
+    bool done = false;
+    std::string kind;
+    EncodableValue value;
+  };
+  // Calls and waits for the one answer.
+  Answer call(const std::string& method, const EncodableValue& args = EncodableMap{}) {
+    auto a = std::make_shared<Answer>();
+    channel.invokeMethod(method, args,
+                         {[a](const EncodableValue& v) { *a = {true, "success", v}; },
+                          [a](const MethodError& e) { *a = {true, "error:" + e.code, {}}; },
+                          [a] { *a = {true, "notImplemented", {}}; }});
+    EXPECT_TRUE(waitUntil([&] { return a->done; }, 10000)) << method << " got no answer";
+    return *a;
+  }
+  // Waits for an event that starts with `prefix`; returns it, or "" on time-out.
+  std::string awaitEvent(const std::string& prefix, int timeoutMs = 10000) {
+    std::string found;
+    waitUntil(
+        [&] {
+          for (size_t i = seen; i < events.size(); ++i)
+            if (events[i].rfind(prefix, 0) == 0) {
+              found = events[i];
+              seen = i + 1;
+              return true;
+            }
+          return false;
+        },
+        timeoutMs);
+    return found;
+  }
+
+  std::unique_ptr<engine::HostConnection> connection;
+  channels::MethodChannel channel;
+  std::vector<std::string> events;
+  std::vector<std::string> logs;
+  size_t seen = 0;
+};
+
+nlohmann::json dataOf(const std::string& event) {
+  return nlohmann::json::parse(event.substr(event.find(' ') + 1));
+}
+
+class VuduvizuPluginHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qtApp();
+    HostSettings settings;
+    settings.dataDir = data_.path().toStdString();
+    host_ = std::make_unique<DevHost>(settings, std::make_unique<service::ScriptedService>());
+  }
+  void TearDown() override {
+    engines_.clear();
+    plugins_.reset();
+    host_.reset();
+    defaults::UserDefaults::standard().remove(vuduvizu_plugin::kDefaultServerURLKey);
+  }
+  void startPlugins(CastCodeBox box) {
+    VuduvizuHostSettings settings;
+    settings.box = std::move(box);
+    plugins_ = std::make_unique<VuduvizuPluginHost>(*host_, settings);
+  }
+  WirelessEngine& connect(const std::string& page, EngineId* idOut = nullptr) {
+    const EngineId id = host_->expectEngine(page);
+    auto c = engine::HostConnection::open(QString::fromStdString(host_->engine(id)->info().socketPath), 2000);
+    EXPECT_TRUE(waitUntil([&] { return host_->engine(id)->isConnected(); }));
+    if (idOut) *idOut = id;
+    engines_.push_back(std::make_unique<WirelessEngine>(std::move(c)));
+    return *engines_.back();
+  }
+
+  QTemporaryDir data_;
+  std::unique_ptr<DevHost> host_;
+  std::unique_ptr<VuduvizuPluginHost> plugins_;
+  std::vector<std::unique_ptr<WirelessEngine>> engines_;
+};
+
+TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreServed) {
+  startPlugins({"888888", "127.0.0.1", 1, "Dev Room"});
+  EngineId mainId = 0, otherId = 0;
+  WirelessEngine& main = connect("/WirelessMainPage", &mainId);
+  WirelessEngine& fe = connect("/WirelessFeMainPage");
+  WirelessEngine& other = connect("/ConfPreparePage", &otherId);
+  EXPECT_EQ(plugins_->wiredEngines(), 2u);
+  EXPECT_EQ(plugins_->plugin(otherId), nullptr);
+  EXPECT_EQ(other.call("isInit").kind, "notImplemented") << "no handler on other pages";
+
+  EXPECT_EQ(main.call("isInit").value, EncodableValue(false));
+  const std::string server = *defaults::UserDefaults::standard().string(vuduvizu_plugin::kDefaultServerURLKey);
+  EXPECT_EQ(server, plugins_->castCodeServer()->address());
+  EXPECT_EQ(main.call("initConfig", EncodableMap{{"server_url", server}, {"apple_cpu", "1"}}).kind, "success");
+  EXPECT_EQ(main.call("init").value, EncodableValue(true));
+  EXPECT_EQ(main.call("isInit").value, EncodableValue(true));
+  EXPECT_EQ(fe.call("isInit").value, EncodableValue(false)) << "each engine has its own instance";
+  EXPECT_EQ(main.call("setVolume", EncodableMap{{"volume", int32_t{3}}}).kind, "notImplemented");
+  EXPECT_EQ(main.call("startScreen", EncodableMap{{"code", int32_t{5}}}).kind, "error:bad_arguments");
+
+  // The search through the host's cast-code server, found and not.
+  const auto found = main.call("search", EncodableMap{{"key", "8888"}});
+  ASSERT_EQ(found.kind, "success");
+  const auto reply = nlohmann::json::parse(found.value.as<std::string>());
+  EXPECT_EQ(reply["status"], 1);
+  ASSERT_EQ(reply["result"].size(), 1u);
+  EXPECT_EQ(reply["result"][0]["tp_code"], "888888");
+  EXPECT_EQ(reply["result"][0]["room_name"], "Dev Room");
+  const auto none = nlohmann::json::parse(main.call("search", EncodableMap{{"key", "zz"}}).value.as<std::string>());
+  EXPECT_EQ(none["result"].size(), 0u);
+
+  // The scripted installer: fails, installs, then is installed.
+  plugins_->audioDriver().installWorks = false;
+  EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{2}));
+  plugins_->audioDriver().installWorks = true;
+  EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{1}));
+  EXPECT_EQ(main.call("install_audio_drive").value, EncodableValue(int32_t{3}));
+  EXPECT_EQ(main.call("get_audio_drive_status").value, EncodableValue(true));
+
+  // An engine that goes is unwired; its plugin no longer serves.
+  host_->closeEngine(mainId);
+  EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 1; }));
+}
+
+TEST_F(VuduvizuPluginHostTest, TheDriverScenariosSetWhatAnInstallAnswers) {
+  startPlugins({});
+  EXPECT_EQ(plugins_->castCodeServer(), nullptr) << "no box, no cast-code server";
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  HostApiService api(*host_);
+  WindowEvents windows(*host_, api);
+  WirelessEngine& e = connect("/WirelessFeMainPage");
+  const std::pair<const char*, int32_t> cases[] = {{"casting-driver-installed", 3},
+                                                   {"casting-driver-install-fails", 2}};
+  for (const auto& [name, answer] : cases) {
+    const HostScenario* scenario = scenarios.find(name);
+    ASSERT_NE(scenario, nullptr) << name;
+    ScenarioContext context{*host_, api, windows, nullptr};
+    EXPECT_THROW(scenario->setUp(context), std::runtime_error) << name << ": a host without casting";
+    context.castingAudioDriver = &plugins_->audioDriver();
+    scenario->setUp(context);
+    EXPECT_EQ(e.call("install_audio_drive").value, EncodableValue(answer)) << name;
+  }
+}
+
+TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
+  input::testing::XvfbServer xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  {
+    CastBoxStandin box({"127.0.0.61", ""});
+    startPlugins({"888888", box.host(), box.port(), "Dev Room"});
+    WirelessEngine& e = connect("/WirelessMainPage");
+    const std::string server = *defaults::UserDefaults::standard().string(vuduvizu_plugin::kDefaultServerURLKey);
+    e.call("initConfig", EncodableMap{{"server_url", server}, {"user_name", "Lee"}});
+    e.call("init");
+
+    // An unknown code: the lookup finds no box.
+    e.call("startScreen", EncodableMap{{"code", "000000"}, {"cast_mode", int32_t{0}}});
+    const std::string unknown = e.awaitEvent("getCurrState ");
+    ASSERT_FALSE(unknown.empty());
+    EXPECT_EQ(dataOf(unknown)["status"], 4046);
+
+    // The known code casts within the app's ten seconds, and frames reach the box.
+    EXPECT_EQ(e.call("startScreen", EncodableMap{{"code", "888888"}, {"cast_mode", int32_t{0}}}).kind, "success");
+    const std::string started = e.awaitEvent("getCurrState ");
+    ASSERT_FALSE(started.empty()) << "no state within 10 s";
+    EXPECT_EQ(dataOf(started), (nlohmann::json{{"tp_code", "888888"}, {"status", 200000}}));
+    EXPECT_TRUE(waitUntil([&] { return box.videoFrames() > 0; }, 10000)) << "the box got no frames";
+    const auto lookups = plugins_->castCodeServer()->lookups();
+    EXPECT_EQ(lookups, (std::vector<std::string>{"000000", "888888"}));
+
+    // Stopped in mode 0: the box hears the disconnect.
+    EXPECT_EQ(e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{0}}}).kind, "success");
+    EXPECT_TRUE(waitUntil([&] {
+      for (const auto& m : box.messages())
+        if (m.path == "/tolm-disconnect") return true;
+      return false;
+    }));
+    // System mirroring (mode 1) to the known box is only published on this
+    // system (4048): no state event for it. Its stop ends with the empty code.
+    const size_t eventsBefore = e.events.size();
+    EXPECT_EQ(e.call("startScreen", EncodableMap{{"code", "888888"}, {"cast_mode", int32_t{1}}}).kind, "success");
+    EXPECT_TRUE(waitUntil([&] {
+      return std::find(e.logs.begin(), e.logs.end(), "startAirPlay") != e.logs.end();
+    })) << "the mirroring start did not end";
+    EXPECT_EQ(e.events.size(), eventsBefore) << e.events.back();
+    e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{1}}});
+    const std::string stopped = e.awaitEvent("getCurrState ");
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(dataOf(stopped), (nlohmann::json{{"tp_code", ""}, {"status", 200001}}));
+    engines_.clear();
+    plugins_.reset();
+  }
+  if (oldDisplay)
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace devhost

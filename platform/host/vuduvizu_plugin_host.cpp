@@ -1,0 +1,187 @@
+#include "platform/host/vuduvizu_plugin_host.h"
+
+#include <QMetaObject>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "casting/facade/http_session_mgr.h"
+#include "casting/test_tools/http/scripted_http_server.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
+
+namespace devhost {
+
+using casting::testing::ScriptedHttpReply;
+using casting::testing::ScriptedHttpRequest;
+using casting::testing::ScriptedHttpServer;
+
+namespace {
+
+constexpr const char* kDefaultCastCode = "888888";
+
+nlohmann::json boxRecord(const CastCodeBox& box) {
+  return {{"tp_code", box.code}, {"lan_ip", box.host}, {"port", box.port},
+          {"room_name", box.room}, {"office_name", "Dev Office"}, {"floor_name", "1F"},
+          {"box_status", 1}};
+}
+
+ScriptedHttpReply resultOf(const nlohmann::json& rows) {
+  return {200, nlohmann::json{{"status", 200}, {"result", rows}}.dump()};
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return !part.empty() && text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+QtQueueDriver::QtQueueDriver(dispatch::Queue& queue) : queue_(queue) {
+  nextTimer_.setSingleShot(true);
+  connect(&nextTimer_, &QTimer::timeout, this, [this] { pump(); });
+  // Posting an event is all the handler does, from whichever thread posts:
+  // Qt drops the events of an object that is gone.
+  queue_.setWakeHandler([this] {
+    if (!posted_.exchange(true))
+      QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+  });
+  // Blocks posted before the binding.
+  pump();
+}
+
+QtQueueDriver::~QtQueueDriver() { queue_.setWakeHandler(nullptr); }
+
+void QtQueueDriver::pump() {
+  posted_ = false;
+  queue_.drain();
+  const dispatch::Millis next = queue_.untilNextTimer();
+  if (next.count() < 0)
+    nextTimer_.stop();
+  else
+    nextTimer_.start(static_cast<int>(std::min<int64_t>(next.count(), 60'000)));
+}
+
+CastCodeServerStandin::CastCodeServerStandin(CastCodeBox box) : box_(std::move(box)) {
+  bool listening = false;
+  queue_.sync([&] {
+    server_ = std::make_unique<ScriptedHttpServer>(queue_.queue());
+    server_->route("/kornel/devices/tpcode/", [this](const ScriptedHttpRequest& r) {
+      const auto code = r.query.find("tp_code");
+      const std::string asked = code == r.query.end() ? "" : code->second;
+      lookups_.push_back(asked);
+      // A lookup may name several codes, comma-separated.
+      nlohmann::json rows = nlohmann::json::array();
+      size_t start = 0;
+      while (start <= asked.size()) {
+        const size_t comma = std::min(asked.find(',', start), asked.size());
+        if (asked.substr(start, comma - start) == box_.code) rows.push_back(boxRecord(box_));
+        start = comma + 1;
+      }
+      return resultOf(rows);
+    });
+    server_->route("/kornel/devices/code/", [this](const ScriptedHttpRequest& r) {
+      const auto q = r.query.find("q");
+      const std::string text = q == r.query.end() ? "" : q->second;
+      nlohmann::json rows = nlohmann::json::array();
+      if (contains(box_.code, text) || contains(box_.room, text)) rows.push_back(boxRecord(box_));
+      return resultOf(rows);
+    });
+    server_->route("/trace", [](const ScriptedHttpRequest&) {
+      return ScriptedHttpReply{200, R"({"status":200})"};
+    });
+    listening = server_->listen("127.0.0.1", 0);
+  });
+  if (!listening) {
+    queue_.sync([&] { server_.reset(); });
+    throw std::runtime_error("the cast-code server cannot listen on 127.0.0.1");
+  }
+}
+
+CastCodeServerStandin::~CastCodeServerStandin() {
+  queue_.sync([&] { server_.reset(); });
+}
+
+std::string CastCodeServerStandin::address() const {
+  return "127.0.0.1:" + std::to_string(server_->port());
+}
+
+std::vector<std::string> CastCodeServerStandin::lookups() {
+  std::vector<std::string> out;
+  queue_.sync([&] { out = lookups_; });
+  return out;
+}
+
+vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(
+    std::shared_ptr<ScriptedAudioDriver> driver) {
+  vuduvizu_plugin::AudioDriver out;
+  out.isInstalled = [driver] { return driver->installed.load(); };
+  out.install = [driver] {
+    const bool works = driver->installWorks;
+    if (works) driver->installed = true;
+    return works;
+  };
+  out.uninstall = [driver] { return driver->installed.exchange(false); };
+  return out;
+}
+
+bool VuduvizuPluginHost::servesPage(const std::string& page) {
+  return page == "/WirelessMainPage" || page == "/WirelessFeMainPage";
+}
+
+std::string VuduvizuPluginHost::castCodeFromEnvironment() {
+  const char* code = std::getenv("VELACORD_CAST_CODE");
+  return code && *code ? code : kDefaultCastCode;
+}
+
+VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings settings)
+    : host_(host),
+      facade_(settings.facade ? settings.facade : &casting::BeamKitCast::shared()),
+      mainQueue_(dispatch::mainQueue()) {
+  auto& store = defaults::UserDefaults::standard();
+  if (!settings.box.code.empty()) {
+    server_ = std::make_unique<CastCodeServerStandin>(settings.box);
+    store.set(vuduvizu_plugin::kDefaultServerURLKey, server_->address());
+    // Usage events go to the same server; the hardware listing names no
+    // machine of this host's.
+    store.set(casting::BKHTTPSessionMgr::kTraceCollectorKey, "http://" + server_->address() + "/trace");
+  }
+  store.set(casting::BKHTTPSessionMgr::kHardwareListingKey, std::string("echo 'Processor Name: Dev Host'"));
+
+  for (EngineId engine : host_.engines())
+    if (EngineLink* link = host_.engine(engine); link && link->isConnected()) wire(engine);
+  connect(&host_, &DevHost::engineConnected, this, [this](qint64 engine) { wire(engine); });
+  connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) { unwire(engine); });
+}
+
+VuduvizuPluginHost::~VuduvizuPluginHost() {
+  while (!engines_.empty()) unwire(engines_.begin()->first);
+}
+
+void VuduvizuPluginHost::wire(EngineId engine) {
+  EngineLink* link = host_.engine(engine);
+  if (!link || engines_.count(engine) || !servesPage(link->info().page)) return;
+  Wired wired;
+  wired.link = link;
+  wired.registrar = std::make_unique<channels::PluginRegistrar>(link);
+  wired.plugin = vuduvizu_plugin::VuduvizuPlugin::registerForWireless(*wired.registrar, facade_);
+  wired.plugin->setAudioDriver(scriptedAudioDriverOperations(audioDriver_));
+  engines_.emplace(engine, std::move(wired));
+}
+
+void VuduvizuPluginHost::unwire(EngineId engine) {
+  auto it = engines_.find(engine);
+  if (it == engines_.end()) return;
+  Wired wired = std::move(it->second);
+  engines_.erase(it);
+  // The channel's handler holds the plugin; without it the plugin goes and
+  // lets go of the facade.
+  if (EngineLink* link = wired.link.data()) link->setMessageHandler(vuduvizu_plugin::kChannel, nullptr);
+}
+
+vuduvizu_plugin::VuduvizuPlugin* VuduvizuPluginHost::plugin(EngineId engine) const {
+  auto it = engines_.find(engine);
+  return it == engines_.end() || !it->second.link ? nullptr : it->second.plugin.get();
+}
+
+}  // namespace devhost

@@ -1,0 +1,124 @@
+#pragma once
+// The casting plugin as the dev host runs it: wired into the engines of the
+// wireless pages only, with the casting code's main queue driven by the Qt
+// main thread, a loopback cast-code server that knows the host's scripted
+// box under one code, and a scripted audio driver in place of the system's.
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/channels/plugin_registrar.h"
+#include "platform/dispatch/queue.h"
+#include "platform/host/casting_audio_driver.h"
+#include "platform/host/engine_id.h"
+#include "plugins/vuduvizu_plugin/vuduvizu_plugin.h"
+
+namespace casting::testing {
+class ScriptedHttpServer;
+}
+
+namespace devhost {
+
+class DevHost;
+class EngineLink;
+
+// Drives a dispatch queue from the thread this object lives on: woken by
+// every post and new timer, it drains the queue in that thread's event loop
+// and sleeps until the next timer is due.
+class QtQueueDriver : public QObject {
+ public:
+  explicit QtQueueDriver(dispatch::Queue& queue);
+  ~QtQueueDriver() override;
+
+ private:
+  void pump();
+
+  dispatch::Queue& queue_;
+  QTimer nextTimer_;
+  std::atomic<bool> posted_{false};
+};
+
+// The box the cast-code server names: its code, address and control port.
+struct CastCodeBox {
+  std::string code;
+  std::string host;
+  uint16_t port = 0;
+  std::string room;
+};
+
+// The cast-code server: a lookup by code answers the known box, any other
+// code an empty result; the search lists the box when its code or room
+// contains the text; usage events are taken and dropped. It listens on
+// 127.0.0.1 and runs on a thread of its own.
+class CastCodeServerStandin {
+ public:
+  explicit CastCodeServerStandin(CastCodeBox box);
+  ~CastCodeServerStandin();
+  CastCodeServerStandin(const CastCodeServerStandin&) = delete;
+  CastCodeServerStandin& operator=(const CastCodeServerStandin&) = delete;
+
+  // "127.0.0.1:port", as the plugin's setting holds it.
+  std::string address() const;
+  // The codes looked up so far, in order.
+  std::vector<std::string> lookups();
+
+ private:
+  CastCodeBox box_;
+  dispatch::SerialQueue queue_{"cast-code-server"};
+  std::unique_ptr<casting::testing::ScriptedHttpServer> server_;
+  std::vector<std::string> lookups_;  // on queue_
+};
+
+// The plugin's operations over the scripted driver, which they keep alive.
+vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(std::shared_ptr<ScriptedAudioDriver> driver);
+
+struct VuduvizuHostSettings {
+  // The box behind the known code; no code: no cast-code server.
+  CastCodeBox box;
+  // The facade the plugins drive; null: the shared one.
+  casting::BeamKitCast* facade = nullptr;
+};
+
+class VuduvizuPluginHost : public QObject {
+ public:
+  // The pages whose engines get the plugin.
+  static bool servesPage(const std::string& page);
+  // The known code unless VELACORD_CAST_CODE names another.
+  static std::string castCodeFromEnvironment();
+
+  // Sets the casting settings, starts the cast-code server, and wires every
+  // wireless engine of `host`, present and to come. Throws std::runtime_error
+  // when the server cannot listen.
+  VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings settings);
+  ~VuduvizuPluginHost() override;
+
+  // The plugin of an engine; null when the engine is not wired.
+  vuduvizu_plugin::VuduvizuPlugin* plugin(EngineId engine) const;
+  size_t wiredEngines() const { return engines_.size(); }
+  CastCodeServerStandin* castCodeServer() { return server_.get(); }
+  ScriptedAudioDriver& audioDriver() { return *audioDriver_; }
+
+ private:
+  struct Wired {
+    QPointer<EngineLink> link;
+    std::unique_ptr<channels::PluginRegistrar> registrar;
+    std::shared_ptr<vuduvizu_plugin::VuduvizuPlugin> plugin;
+  };
+  void wire(EngineId engine);
+  void unwire(EngineId engine);
+
+  DevHost& host_;
+  casting::BeamKitCast* facade_;
+  QtQueueDriver mainQueue_;
+  std::unique_ptr<CastCodeServerStandin> server_;
+  std::shared_ptr<ScriptedAudioDriver> audioDriver_ = std::make_shared<ScriptedAudioDriver>();
+  std::map<EngineId, Wired> engines_;
+};
+
+}  // namespace devhost

@@ -1,0 +1,55 @@
+#ifndef SECURITY_DEVICE_INET_CERT_SERVER_H_
+#define SECURITY_DEVICE_INET_CERT_SERVER_H_
+
+// The certificate server's protocol: a JSON body of the caller's parameters,
+// headers signed with HMAC-SHA1 under the "secret_key" parameter, and the
+// answers carrying a certificate or a PKCS#12 for the container of a user.
+
+#include <map>
+#include <string>
+
+#include "security/qzca_types.h"
+
+namespace qzca {
+
+using Params = std::map<std::string, std::string>;
+
+// The parameters as one flat JSON object of texts, in key order, escaped.
+std::string post_string(const Params& params);
+// The path of an http(s) URL without its leading "/" (a query stays); empty
+// for another scheme.
+std::string urlparse(const std::string& url);
+// The signed headers, "X-Auth-Sign" included, at the time given (seconds).
+std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
+                                                      long long now);
+std::string getSignature(const std::map<std::string, std::string>& headers,
+                         const std::string& secret);
+
+struct ServerAnswer {
+  std::string content;       // "cert_base64" or "pkey_pem"
+  std::string orderNumber;   // "order_number"
+  std::string resultText;    // "result" when it is a text
+};
+// The response rules: nothing is written for text that is not JSON; success
+// keeps the caller's value unless "success" is there.
+void parseJSON4ResponseQZ(const std::string& text, ServerAnswer* answer, int* success,
+                          std::string* message);
+void parseJSON4ResponseQZP12(const std::string& text, ServerAnswer* answer, int* success,
+                             std::string* message);
+
+int createHttpRequest(const char* userId, const std::string& url, const Params& params,
+                      std::string* response, int* success, std::string* message);
+int createHttpRequestP12(const char* userId, const std::string& url, const Params& params,
+                         const std::string& pin, std::string* response, int* success,
+                         std::string* message);
+
+// The certificate application's body (formatted JSON) and the same values laid
+// end to end; 1, 0x0D000006 without data, or the Base64 codec's 16.
+int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, int dataLen,
+                             const char* extension, const STRUCT_USERINFO& userInfo,
+                             const STRUCT_SUBJECTINFO& subject, std::string* body,
+                             std::string* flat);
+
+}  // namespace qzca
+
+#endif  // SECURITY_DEVICE_INET_CERT_SERVER_H_

@@ -1,0 +1,154 @@
+#include "security/device/inet/http_post.h"
+
+#include <curl/curl.h>
+#include <ini.h>
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "security/device/skf/skf_util.h"
+#include "security/qzca_codes.h"
+
+namespace qzca {
+
+namespace {
+
+std::mutex settingsMutex;
+std::string trustedCaFile;
+std::atomic<long> requestTimeLimit{120};
+
+constexpr long kConnectTimeoutSeconds = 30;
+
+}  // namespace
+
+SslProperties sslProperties;
+ApiProperties apiProperties;
+unsigned char DEFAULT_SERVER_PUBKEY[65];
+unsigned char DEFAULT_SERVER_PRIKEY[32];
+
+void setTrustedCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  trustedCaFile = path;
+}
+
+void setRequestTimeLimit(long seconds) { requestTimeLimit = seconds < 0 ? 0 : seconds; }
+
+size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(static_cast<const char*>(chunk), size * count);
+  return size * count;
+}
+
+size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target) {
+  return WritePostBodyResp(chunk, size, count, target);
+}
+
+int HttpPost(const std::string& url, const std::string& body,
+             const std::map<std::string, std::string>& headers, std::string* response) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ":" + value).c_str());
+  list = curl_slist_append(list, "Content-Type:application/json;charset=UTF-8");
+  list = curl_slist_append(list, "Connection:close");
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    curl_slist_free_all(list);
+    curl_global_cleanup();
+    return 2;
+  }
+  std::string caFile;
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    caFile = trustedCaFile;
+  }
+  std::string responseHeaders;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(body.c_str())));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WritePostHeaderResp);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WritePostBodyResp);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The platform's store, plus the one CA file of the setting.
+  curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
+  const CURLcode r = curl_easy_perform(curl);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  curl_global_cleanup();
+  return static_cast<int>(r);
+}
+
+namespace {
+
+int ssl_config_handler(void* user, const char* section, const char* name, const char* value) {
+  auto* p = static_cast<SslProperties*>(user);
+  if (std::strcmp(section, "ssl") != 0) return 1;
+  if (std::strcmp(name, "debug") == 0) p->debug = std::atoi(value);
+  else if (std::strcmp(name, "https") == 0) p->https = std::atoi(value);
+  else if (std::strcmp(name, "ca_info") == 0) p->ca_info = value;
+  else if (std::strcmp(name, "ssl_cert") == 0) p->ssl_cert = value;
+  else if (std::strcmp(name, "ssl_key") == 0) p->ssl_key = value;
+  return 1;
+}
+
+int api_config_handler(void* user, const char* section, const char* name, const char* value) {
+  auto* p = static_cast<ApiProperties*>(user);
+  if (std::strcmp(section, "security") != 0) return 1;
+  if (std::strcmp(name, "pubkey_str") == 0) p->pubkey_str = value;
+  else if (std::strcmp(name, "prikey_str") == 0) p->prikey_str = value;
+  else if (std::strcmp(name, "pubkey_path") == 0) p->pubkey_path = value;
+  else if (std::strcmp(name, "prikey_path") == 0) p->prikey_path = value;
+  return 1;
+}
+
+bool decodeExactly(const std::string& text, unsigned char* out, int len) {
+  std::vector<unsigned char> buf(text.size());
+  int n = static_cast<int>(buf.size());
+  const bool ok = base64_decode(text.c_str(), static_cast<int>(text.size()), buf.data(), &n) == 0 &&
+                  n == len;
+  if (ok) std::memcpy(out, buf.data(), static_cast<size_t>(len));
+  OPENSSL_cleanse(buf.data(), buf.size());
+  return ok;
+}
+
+}  // namespace
+
+int https_init(const char* file) {
+  SslProperties p;
+  if (ini_parse(file, ssl_config_handler, &p) < 0) {
+    sslProperties = SslProperties{};
+    std::printf("Can't load 'config.ini'\n");
+    return QZCA_CONFIG_LOAD;
+  }
+  sslProperties = p;
+  return QZCA_OK;
+}
+
+int api_init(const char* file) {
+  ApiProperties p;
+  if (ini_parse(file, api_config_handler, &p) < 0) {
+    std::printf("Can't load 'config.ini'\n");
+    return QZCA_CONFIG_LOAD;
+  }
+  apiProperties = p;
+  if (p.prikey_str.size() < 32 || p.pubkey_str.size() <= 64) return QZCA_INVALID_ARG;
+  if (!decodeExactly(p.prikey_str, DEFAULT_SERVER_PRIKEY, 32) ||
+      !decodeExactly(p.pubkey_str, DEFAULT_SERVER_PUBKEY, 65))
+    return QZCA_INVALID_ARG;
+  return QZCA_OK;
+}
+
+}  // namespace qzca

@@ -1,0 +1,52 @@
+#ifndef SECURITY_DEVICE_INET_HTTP_POST_H_
+#define SECURITY_DEVICE_INET_HTTP_POST_H_
+
+// The HTTPS transport of the certificate requests, over libcurl, and the
+// library's configuration file "config.ini" (no export reads it).
+//
+// HttpPost always verifies the server's certificate and host name, against
+// the platform's trust store and one more CA file when the host sets one; it
+// gives up connecting after 30 s and the whole exchange after the request time
+// limit, so a dead server cannot hang the caller.
+
+#include <map>
+#include <string>
+
+namespace qzca {
+
+// Library settings of the transport (the host or tests set them).
+void setTrustedCaFile(const std::string& path);
+void setRequestTimeLimit(long seconds);  // 0: no limit; 120 s unless set
+
+// The transfer's error number, 0 on success, 2 when no transfer can be made.
+int HttpPost(const std::string& url, const std::string& body,
+             const std::map<std::string, std::string>& headers, std::string* response);
+
+size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target);
+size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target);
+
+struct SslProperties {
+  int debug = 0;
+  int https = 1;
+  std::string ca_info, ssl_cert, ssl_key;
+};
+struct ApiProperties {
+  std::string pubkey_str, prikey_str, pubkey_path, prikey_path;
+};
+extern SslProperties sslProperties;
+extern ApiProperties apiProperties;
+extern unsigned char DEFAULT_SERVER_PUBKEY[65];
+extern unsigned char DEFAULT_SERVER_PRIKEY[32];
+
+// The "ssl" section of config.ini in the working directory; 0x0D000007 when
+// the file cannot be read (debug off, verification on).
+int https_init(const char* file = "config.ini");
+inline int initCURL() { return https_init(); }
+// The "security" section and its two keys; 0x0D000007 for the file,
+// 0x0D000006 for a key text of the wrong size.
+int api_init(const char* file = "config.ini");
+inline int initAPI() { return api_init(); }
+
+}  // namespace qzca
+
+#endif  // SECURITY_DEVICE_INET_HTTP_POST_H_

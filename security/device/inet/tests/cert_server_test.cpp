@@ -1,0 +1,250 @@
+#include "security/device/inet/cert_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "security/crypto/certs/tests/spawned_server.h"
+#include "security/device/inet/http_post.h"
+#include "security/device/skf/qzca.h"
+#include "security/tests/cli_reference.h"
+
+namespace qzca {
+namespace {
+
+using testing::Bytes;
+using testing::readFile;
+using testing::run;
+using testing::ScratchDir;
+
+constexpr const char* kSecret = "server-secret";
+constexpr const char* kPin = "pin-1234";
+
+TEST(CertServerProtocolTest, BodyIsTheParametersInKeyOrderEscaped) {
+  EXPECT_EQ(post_string({}), "{}");
+  EXPECT_EQ(post_string({{"b", "2"}, {"a", "1"}}), "{\"a\": \"1\",\"b\": \"2\"}");
+  // A value cannot close its string or add keys.
+  EXPECT_EQ(post_string({{"k", "x\", \"admin\": \"1"}}), "{\"k\": \"x\\\", \\\"admin\\\": \\\"1\"}");
+  EXPECT_EQ(post_string({{"k", "a\\b\n\x01"}}), "{\"k\": \"a\\\\b\\n\\u0001\"}");
+}
+
+TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
+  const struct { const char* url; const char* path; } cases[] = {
+      {"https://ca.example:8443/api/v1/cert?order=7&x=1", "api/v1/cert?order=7&x=1"},
+      {"http://ca.example/cert", "cert"},
+      {"https://ca.example", "ca.example"},
+      {"ftp://ca.example/a/b", ""},
+      {"ca.example/a", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(urlparse(c.url), c.path) << c.url;
+}
+
+TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
+  const Params params = {{"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"},
+                         {"user_name", "u"}};
+  const auto h = get_request_header("https://h:1/a/b", params, 1700000000);
+  EXPECT_EQ(h.at("X-Auth-Nonce"), "1700000000");
+  EXPECT_EQ(h.at("X-Auth-Timestamp"), "1700000000");
+  EXPECT_EQ(h.at("X-Auth-Path-Info"), "a/b");
+  EXPECT_EQ(h.at("X-Account-Name"), "u");
+  const std::string reference = testing::runPython(
+      "import base64,hashlib,hmac,sys\n"
+      "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Nonce=1700000000&X-Auth-Path-Info=a/b"
+      "&X-Auth-Signature-Method=HmacSHA1&X-Auth-Timestamp=1700000000'\n"
+      "sys.stdout.write(base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),hashlib.sha1)"
+      ".digest()).decode())\n", "sk");
+  EXPECT_EQ(h.at("X-Auth-Sign"), reference);
+  // No secret: signed under the empty key all the same.
+  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, 5);
+  EXPECT_EQ(unsigned_.at("X-Auth-Sign").size(), 28u);
+  EXPECT_EQ(unsigned_.at("X-Auth-Access-Key"), "");
+}
+
+TEST(CertServerProtocolTest, AnswersFollowTheResponseRules) {
+  const struct {
+    const char* text;
+    int success;
+    const char* message;
+    const char* content;
+  } cases[] = {
+      {"{\"success\":false,\"errors\":[{\"message_cn\":\"M\"}]}", 0, "M", ""},
+      {"{\"success\":true,\"result\":{\"cert_base64\":\"C\",\"order_number\":\"9\"}}", 1,
+       "success", "C"},
+      {"{\"success\":0,\"result\":\"R\"}", 0, "R", ""},
+      {"{\"success\":0,\"result\":\"R\",\"errors\":[{}]}", 0, "R", ""},
+      {"{\"success\":0,\"errors\":[]}", 0, "error", ""},
+      {"{\"success\":5}", 5, "success", ""},
+  };
+  for (const auto& c : cases) {
+    ServerAnswer a;
+    int success = -3;
+    std::string message = "unchanged";
+    parseJSON4ResponseQZ(c.text, &a, &success, &message);
+    EXPECT_EQ(success, c.success) << c.text;
+    EXPECT_EQ(message, c.message) << c.text;
+    EXPECT_EQ(a.content, c.content) << c.text;
+  }
+  ServerAnswer a;
+  int success = 7;
+  std::string message = "unchanged";
+  parseJSON4ResponseQZ("not json", &a, &success, &message);
+  EXPECT_EQ(success, 7);
+  EXPECT_EQ(message, "unchanged");
+  parseJSON4ResponseQZ("{\"success\":false,\"errors\":[{\"message_cn\":\"" + std::string(3000, 'x') +
+                           "\"}]}", &a, &success, &message);
+  EXPECT_EQ(message.size(), 1023u);
+}
+
+TEST(CertServerProtocolTest, ApiKeysFromTheConfigurationFile) {
+  ScratchDir dir;
+  const std::string file = (dir.path() / "config.ini").string();
+  EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD));
+  const std::string pub65 = run("head -c 65 /dev/urandom | base64 -w0");
+  const std::string priv32 = run("head -c 32 /dev/urandom | base64 -w0");
+  const auto write = [&](const std::string& pub, const std::string& priv) {
+    std::ofstream(file) << "[ssl]\nhttps = 0\n[security]\npubkey_str = " << pub
+                        << "\nprikey_str = " << priv << "\n";
+  };
+  write(pub65, priv32);
+  EXPECT_EQ(api_init(file.c_str()), 0);
+  EXPECT_EQ(https_init(file.c_str()), 0);
+  EXPECT_EQ(sslProperties.https, 0);
+  write(std::string(64, 'A'), priv32);
+  EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_INVALID_ARG));
+  write(pub65, std::string(31, 'A'));
+  EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_INVALID_ARG));
+  write(pub65, std::string(44, 'A'));  // 33 bytes
+  EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_INVALID_ARG));
+}
+
+class CertServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string d = dir_.path().string() + "/";
+    run("cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+        "-keyout server.key -out server.crt -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+        "-days 2 2>/dev/null && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+        "-nodes -keyout leaf.key -out leaf.pem -subj /CN=leaf -days 2 2>/dev/null && "
+        "openssl pkcs12 -export -inkey leaf.key -in leaf.pem -passout pass:kp -out leaf.p12");
+    server_ = std::make_unique<testing::SpawnedServer>(
+        std::vector<std::string>{"python3", "-u", QZCA_CERT_SERVER, d, kSecret}, d + "server.log",
+        "listening");
+    ASSERT_TRUE(server_->running());
+    const Bytes log = readFile(d + "server.log");
+    port_ = std::stoi(std::string(log.begin(), log.end()).substr(10));
+    setTrustedCaFile(d + "server.crt");
+    setRequestTimeLimit(60);
+    ASSERT_EQ(XQ_InitSDK((d + "store").c_str(), "device-0003"), 0);
+  }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  Params params() const {
+    return {{"access_key", "ak"}, {"secret_key", kSecret}, {"sign_method", "HmacSHA1"},
+            {"user_name", "frank"}, {"order", "a\"b"}};
+  }
+  std::string lastRequest() const {
+    const Bytes log = readFile(dir_.path() / "requests.log");
+    std::string s(log.begin(), log.end());
+    s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+  }
+
+  ScratchDir dir_;
+  std::unique_ptr<testing::SpawnedServer> server_;
+  int port_ = 0;
+};
+
+TEST_F(CertServerTest, CertificateRequestFlows) {
+  int success = -1;
+  std::string message;
+  for (const char* path : {"/api/v1/cert?order=7", "/api/chunked"}) {
+    ASSERT_EQ(XQ_RequestCertificate("frank", url(path), params(), "", &success, &message), 0)
+        << message;
+    EXPECT_EQ(success, 1);
+    EXPECT_EQ(message, "success");
+    char pem[4096];
+    int len = sizeof pem;
+    ASSERT_EQ(XQ_ExportCertificate("frank", pem, &len), 0);
+    const Bytes leaf = readFile(dir_.path() / "leaf.pem");
+    EXPECT_EQ(std::string(pem, static_cast<size_t>(len)), std::string(leaf.begin(), leaf.end()));
+  }
+  // The server saw the escaped body and the path without its "/".
+  const std::string request = lastRequest();
+  EXPECT_NE(request.find("\\\"order\\\": \\\"a\\\\\\\"b\\\""), std::string::npos) << request;
+  EXPECT_NE(request.find("\"X-Auth-Path-Info\": \"api/chunked\""), std::string::npos) << request;
+  EXPECT_NE(request.find("\"Connection\": \"close\""), std::string::npos) << request;
+
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/fail"), params(), "", &success, &message),
+            static_cast<int>(QZCA_SERVER_FAILURE));
+  EXPECT_EQ(success, 0);
+  EXPECT_EQ(message, "M");
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/empty"), params(), "", &success, &message),
+            static_cast<int>(QZCA_SERVER_NO_CONTENT));
+  Params wrong = params();
+  wrong["secret_key"] = "guess";
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/api/v1/cert"), wrong, "", &success, &message),
+            static_cast<int>(QZCA_SERVER_FAILURE));
+  EXPECT_EQ(message, "bad signature");
+}
+
+TEST_F(CertServerTest, Pkcs12RequestFlows) {
+  int success = -1;
+  std::string message;
+  EXPECT_EQ(XQ_RequestP12Certificate("gina", url("/p12"), params(), kPin, "", &success, &message),
+            static_cast<int>(QZCA_NO_KEY_PASS));
+  Params withPass = params();
+  withPass["key_pass"] = "kp";
+  ASSERT_EQ(XQ_RequestP12Certificate("gina", url("/p12"), withPass, kPin, "", &success, &message), 0);
+  const unsigned char msg[] = {'p', '1', '2'};
+  unsigned char sig[128];
+  int sigLen = sizeof sig;
+  EXPECT_EQ(XQ_Sign("gina", kPin, msg, 3, sig, &sigLen, 4), 0);
+  EXPECT_EQ(XQ_RequestP12Certificate("gina", url("/fail"), withPass, kPin, "", &success, &message),
+            static_cast<int>(QZCA_SERVER_FAILURE));
+  EXPECT_EQ(message, "M");
+}
+
+TEST_F(CertServerTest, TheServerIsVerifiedAndADeadOneGivesTheTransferError) {
+  int success = -1;
+  std::string message = "before";
+  setTrustedCaFile("");
+  // Not in the platform's store: refused (peer verification), nothing changed.
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/api/v1/cert"), params(), "", &success, &message),
+            60);
+  EXPECT_EQ(success, -1);
+  EXPECT_EQ(message, "before");
+  server_->stop();
+  EXPECT_EQ(XQ_RequestCertificate("frank", url("/api/v1/cert"), params(), "", &success, &message),
+            7);
+  // The request needs the device.
+}
+
+TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
+  int success = 0;
+  std::string message;
+  EXPECT_EQ(XQ_RequestCertificate("u", "https://127.0.0.1:1/", {}, "", &success, &message),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+  STRUCT_USERINFO user{};
+  user.userType = 1;
+  std::strcpy(user.info.person.userName, "Ann");
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.commonName, "Ann");
+  std::strcpy(subject.locality, "City");
+  const unsigned char key[] = {0x30, 0x59, 0x30};
+  EXPECT_EQ(XQ_Sof_ApplyCertificateCA("c", "T1", key, 3, "ext", 0, user, subject), 1);
+  EXPECT_EQ(XQ_Sof_ApplyCertificateCA("c", "T1", key, 0, "ext", 0, user, subject),
+            static_cast<int>(QZCA_INVALID_ARG));
+  std::string body, flat;
+  ASSERT_EQ(createJSON4ApplyCreditCA("T1", key, 3, "ext", user, subject, &body, &flat), 1);
+  EXPECT_EQ(flat, "1Ann" + std::string("MFkw") + "CityAnnT1ext");
+  EXPECT_NE(body.find("\"locality\":\t[\"City\"]"), std::string::npos) << body;
+  EXPECT_LT(body.find("\"userInfo\""), body.find("\"subjectPublicKeyInfo\""));
+  EXPECT_LT(body.find("\"templateId\""), body.find("\"extendsion\""));
+}
+
+}  // namespace
+}  // namespace qzca

@@ -1,0 +1,641 @@
+#include "security/device/skf/skf_keypair.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "security/crypto/key_encoding.h"
+#include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_keys.h"
+#include "security/device/skf/skf_store.h"
+#include "security/device/skf/skf_util.h"
+#include "security/device/skf/tests/store_fixture.h"
+
+namespace qzca {
+namespace {
+
+using testing::Bytes;
+using testing::readFile;
+using testing::run;
+
+constexpr const char* kPin = "pin-1234";
+constexpr const char* kName = "keys-a";
+
+class KeyPairTest : public testing::StoreTest {
+ protected:
+  std::string path(const std::string& file) const { return (dir_.path() / file).string(); }
+  std::string write(const std::string& file, const Bytes& data) const {
+    return dir_.write(file, data).string();
+  }
+  // A SubjectPublicKeyInfo as a PEM file the command line reads.
+  std::string publicPem(const Bytes& der, const std::string& file) const {
+    const std::string derFile = write(file + ".der", der);
+    run("openssl pkey -pubin -inform DER -in " + derFile + " -out " + path(file));
+    return path(file);
+  }
+  Bytes exportSm2(const char* name = kName) const {
+    Bytes pub(128);
+    int len = static_cast<int>(pub.size());
+    EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(name, pub.data(), &len), 0);
+    pub.resize(static_cast<size_t>(std::max(len, 0)));
+    return pub;
+  }
+  Bytes genSm2(const char* name = kName) const {
+    Bytes pub(128);
+    int len = static_cast<int>(pub.size());
+    EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(name, kPin, pub.data(), &len), 0);
+    pub.resize(static_cast<size_t>(len));
+    return pub;
+  }
+  Bytes genEcc(int curve, const char* name = kName) const {
+    Bytes pub(256);
+    int len = static_cast<int>(pub.size());
+    EXPECT_EQ(XQ_Sof_GenECCSplitKeyPair(curve, name, kPin, pub.data(), &len), 0);
+    pub.resize(static_cast<size_t>(len));
+    return pub;
+  }
+  // Every store file's bytes, end to end.
+  Bytes storeBytes() const {
+    Bytes all;
+    for (const auto& e : std::filesystem::directory_iterator(store_)) {
+      const Bytes b = readFile(e.path());
+      all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+  }
+  size_t storeFileCount() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(store_),
+                                             std::filesystem::directory_iterator()));
+  }
+  std::filesystem::path containerFile(const char* name = kName) const {
+    char p[kStorePathCapacity];
+    EXPECT_EQ(Internal_GetConfusionContainerName(name, p), 0);
+    return p;
+  }
+  // Offset and length of a record's value in the container file.
+  std::pair<size_t, size_t> record(uint32_t tag, const char* name = kName) const {
+    const Bytes f = readFile(containerFile(name));
+    for (size_t pos = 0; pos + 8 <= f.size();) {
+      uint32_t t = 0, len = 0;
+      std::memcpy(&t, f.data() + pos, 4);
+      std::memcpy(&len, f.data() + pos + 4, 4);
+      if (t == tag) return {pos + 8, len};
+      pos += 8 + len;
+    }
+    ADD_FAILURE() << "no record " << std::hex << tag;
+    return {0, 0};
+  }
+  void flipByte(size_t offset, const char* name = kName) const {
+    std::fstream f(containerFile(name), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(offset));
+    char c = 0;
+    f.read(&c, 1);
+    c = static_cast<char>(c ^ 0x01);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(&c, 1);
+  }
+};
+
+bool contains(const Bytes& hay, const unsigned char* needle, size_t n) {
+  return std::search(hay.begin(), hay.end(), needle, needle + n) != hay.end();
+}
+
+Bytes sm2Sign(const Bytes& msg, const char* pin = kPin, int* status = nullptr) {
+  Bytes sig(64);
+  int len = 64;
+  const int r = XQ_Sof_SM2Sign(kName, pin, msg.data(), static_cast<int>(msg.size()), sig.data(),
+                               &len);
+  if (status) *status = r;
+  else EXPECT_EQ(r, 0);
+  return sig;
+}
+
+// r ‖ s as the DER SEQUENCE the command line reads.
+Bytes derOf(const Bytes& rs) {
+  Bytes out(80);
+  int len = static_cast<int>(out.size());
+  EXPECT_EQ(der_sm2_encode_Signature(rs.data(), 32, rs.data() + 32, 32, out.data(), &len), 0);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+TEST_F(KeyPairTest, Sm2ShareSignaturesVerifyOnTheCommandLineAndHere) {
+  const Bytes pub = genSm2();
+  ASSERT_EQ(pub.size(), 91u);
+  EXPECT_EQ(exportSm2(), pub);
+  const Bytes msg = {'s', 'i', 'g', 'n', ' ', 'm', 'e'};
+  const Bytes sig = sm2Sign(msg);
+  const std::string verified =
+      run("openssl pkeyutl -verify -rawin -digest sm3 -pkeyopt distid:1234567812345678 -pubin "
+          "-inkey " + publicPem(pub, "pub.pem") + " -in " + write("msg", msg) + " -sigfile " +
+          write("sig", derOf(sig)) + " 2>&1");
+  EXPECT_NE(verified.find("Signature Verified Successfully"), std::string::npos) << verified;
+
+  int valid = -1;
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 7, sig.data(), 64, pub.data(), 91, &valid), 0);
+  EXPECT_EQ(valid, 1);
+  // The bare point is taken too.
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 7, sig.data(), 64, pub.data() + 26, 65, &valid), 0);
+  const Bytes other = {'s', 'i', 'g', 'n', ' ', 'm', 'E'};
+  EXPECT_EQ(XQ_Sof_SM2Verify(other.data(), 7, sig.data(), 64, pub.data(), 91, &valid), 5);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 7, sig.data(), 63, pub.data(), 91, &valid),
+            static_cast<int>(QZCA_INVALID_ARG));
+}
+
+TEST_F(KeyPairTest, CommandLineSm2SignaturesVerifyInTheDevice) {
+  testing::run("openssl genpkey -algorithm SM2 -out " + path("sm2.key"));
+  run("openssl pkey -in " + path("sm2.key") + " -pubout -outform DER -out " + path("sm2.pub"));
+  const Bytes pub = readFile(path("sm2.pub"));
+  const Bytes msg = testing::randomBytes(100);
+  run("openssl pkeyutl -sign -rawin -digest sm3 -pkeyopt distid:1234567812345678 -inkey " +
+      path("sm2.key") + " -in " + write("m", msg) + " -out " + path("sig.der"));
+  const Bytes der = readFile(path("sig.der"));
+  unsigned char r[32], s[32];
+  int rl = 32, sl = 32;
+  ASSERT_EQ(der_sm2_decode_Signature(der.data(), static_cast<int>(der.size()), r, &rl, s, &sl), 0);
+  Bytes rs(r, r + 32);
+  rs.insert(rs.end(), s, s + 32);
+  int valid = 0;
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 100, rs.data(), 64, pub.data(),
+                             static_cast<int>(pub.size()), &valid), 0);
+  EXPECT_EQ(valid, 1);
+}
+
+TEST_F(KeyPairTest, Sm2EncryptionRoundTripsAndSizesAreCheckedFirst) {
+  const Bytes pub = genSm2();
+  const Bytes plain = testing::randomBytes(45);
+  Bytes cipher(45 + 96);
+  int len = 45 + 95;
+  EXPECT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 45, pub.data(), 91, cipher.data(), &len),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(len, 45 + 96);
+  ASSERT_EQ(XQ_Sof_SM2Encrypt(plain.data(), 45, pub.data(), 91, cipher.data(), &len), 0);
+  EXPECT_EQ(len, 141);
+
+  Bytes out(45, 0xAA);
+  int outLen = 44;
+  EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(outLen, 45);
+  EXPECT_EQ(out, Bytes(45, 0xAA));
+  ASSERT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen), 0);
+  EXPECT_EQ(out, plain);
+  cipher[100] ^= 1;
+  EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 141, out.data(), &outLen),
+            static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+  EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, cipher.data(), 96, out.data(), &outLen),
+            static_cast<int>(QZCA_INVALID_ARG));
+
+  int sigLen = 63;
+  Bytes sig(64);
+  EXPECT_EQ(XQ_Sof_SM2Sign(kName, kPin, plain.data(), 45, sig.data(), &sigLen),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(sigLen, 64);
+}
+
+TEST_F(KeyPairTest, CommandLineCipherTextsDecryptInTheDevice) {
+  // The device's C1 C2 C3 against the command line's ASN.1 x, y, C3, C2.
+  const Bytes pub = genSm2();
+  const Bytes plain = testing::randomBytes(33);
+  const std::string pem = publicPem(pub, "pub.pem");
+  run("openssl pkeyutl -encrypt -pubin -inkey " + pem + " -in " + write("p", plain) + " -out " +
+      path("c.der"));
+  const std::string dump = run("openssl asn1parse -inform DER -in " + path("c.der"));
+  // The four fields, in order, as hexadecimal dumps.
+  std::vector<Bytes> fields;
+  const Bytes der = readFile(path("c.der"));
+  for (size_t pos = 0; pos < dump.size();) {
+    const size_t line = dump.find('\n', pos);
+    const std::string l = dump.substr(pos, line - pos);
+    pos = line == std::string::npos ? dump.size() : line + 1;
+    if (l.find("prim:") == std::string::npos) continue;
+    const size_t colon = l.find(':');
+    const size_t off = std::stoul(l.substr(0, colon));
+    const size_t hl = std::stoul(l.substr(l.find("hl=") + 3));
+    const size_t fl = std::stoul(l.substr(l.find(" l=") + 3));
+    Bytes v(der.begin() + static_cast<long>(off + hl), der.begin() + static_cast<long>(off + hl + fl));
+    if (fields.size() < 2) {
+      while (v.size() > 32 && v[0] == 0) v.erase(v.begin());
+      v.insert(v.begin(), 32 - v.size(), 0);
+    }
+    fields.push_back(v);
+  }
+  ASSERT_EQ(fields.size(), 4u);
+  Bytes c = fields[0];
+  c.insert(c.end(), fields[1].begin(), fields[1].end());
+  c.insert(c.end(), fields[3].begin(), fields[3].end());
+  c.insert(c.end(), fields[2].begin(), fields[2].end());
+  Bytes out(33);
+  int outLen = 33;
+  ASSERT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, c.data(), static_cast<int>(c.size()), out.data(),
+                              &outLen), 0);
+  EXPECT_EQ(out, plain);
+}
+
+TEST_F(KeyPairTest, AFailedGenerationKeepsTheOldKey) {
+  const Bytes pub = genSm2();
+  Bytes out(128);
+  // The key is 91 bytes: 64 of room is refused with the real size, before the container changes.
+  int len = 64;
+  EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(len, 91);
+  len = 128;
+  EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(kName, "short", out.data(), &len),
+            static_cast<int>(QZCA_PIN_INVALID));
+  EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(1536, kName, kPin, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_Sof_GenECCSplitKeyPair(7, kName, kPin, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+  // 2048-bit RSA: its public key is 294 bytes, so 100 and 260 are both refused up front.
+  for (int cap : {100, 260}) {
+    len = cap;
+    EXPECT_EQ(XQ_Sof_GenRSASplitKeyPair(2048, kName, kPin, out.data(), &len),
+              static_cast<int>(QZCA_BUFFER_SMALL));
+    EXPECT_EQ(len, 294);
+  }
+  EXPECT_EQ(exportSm2(), pub);
+  const Bytes msg = {'k', 'e', 'p', 't'};
+  const Bytes sig = sm2Sign(msg);
+  int valid = 0;
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 4, sig.data(), 64, pub.data(), 91, &valid), 0);
+  EXPECT_EQ(valid, 1);
+  // A new key replaces it.
+  EXPECT_NE(genSm2(), pub);
+}
+
+TEST_F(KeyPairTest, WrongPinsLockPrivateKeyUse) {
+  genSm2();
+  const Bytes msg = {'m'};
+  int status = 0;
+  for (int i = 0; i < 5; ++i) {
+    sm2Sign(msg, "wrong-pin", &status);
+    EXPECT_EQ(status, static_cast<int>(QZCA_PIN_WRONG));
+  }
+  sm2Sign(msg, kPin, &status);
+  EXPECT_EQ(status, static_cast<int>(QZCA_PIN_LOCKED));
+  Bytes out(64);
+  int len = 64;
+  const Bytes c = testing::randomBytes(100);
+  EXPECT_EQ(XQ_Sof_SM2Decrypt(kName, kPin, c.data(), 100, out.data(), &len),
+            static_cast<int>(QZCA_PIN_LOCKED));
+  ASSERT_EQ(XQ_Sof_UnLockPIN(kName), 0);
+  sm2Sign(msg, kPin, &status);
+  EXPECT_EQ(status, 0);
+  // Each private-key use through the device layer counts (five wrong PINs and
+  // the last), a refused one on a locked container does not.
+  int flag = 0, locked = 0;
+  uint32_t counter = 0;
+  ASSERT_EQ(XQ_Skf_GetContainerStatus(kName, &flag, &locked, &counter), 0);
+  EXPECT_EQ(counter, 6u);
+  // A PIN change keeps the key usable.
+  ASSERT_EQ(XQ_Sof_ModifyUserPIN(kName, kPin, "new-pin-99"), 0);
+  sm2Sign(msg, "new-pin-99", &status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(KeyPairTest, ADamagedKeyRecordIsRefused) {
+  for (const uint32_t tag : {kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest}) {
+    genSm2();
+    const auto [offset, length] = record(tag);
+    ASSERT_GT(length, 0u);
+    // Every byte of the stored value: cover, data key positions, cipher text, tag, digest.
+    for (size_t i = 0; i < length; ++i) {
+      flipByte(offset + i);
+      int status = 0;
+      sm2Sign({'x'}, kPin, &status);
+      EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH)) << std::hex << tag << " byte " << i;
+      flipByte(offset + i);
+    }
+    int status = -1;
+    sm2Sign({'x'}, kPin, &status);
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST_F(KeyPairTest, NoStoreFileHoldsASecret) {
+  genSm2();
+  Sm2Key sm2;
+  ASSERT_EQ(loadSm2Key(kName, kPin, &sm2), 0);
+  const Bytes all = storeBytes();
+  EXPECT_FALSE(contains(all, sm2.d1.data(), 32));
+  EXPECT_FALSE(contains(all, sm2.d2.data(), 32));
+  EXPECT_FALSE(contains(all, reinterpret_cast<const unsigned char*>(kPin), std::strlen(kPin)));
+
+  genEcc(4, "ecc-b");
+  Bytes priv(512);
+  int len = 512;
+  ASSERT_EQ(XQ_Skf_ExportECCPrivateKey("ecc-b", kPin, priv.data(), &len), 0);
+  priv.resize(static_cast<size_t>(len));
+  // The private scalar sits at offset 7 of the ECPrivateKey (30 77 02 01 01 04 20).
+  ASSERT_EQ(priv[5], 0x04);
+  EXPECT_FALSE(contains(storeBytes(), priv.data() + 7, priv[6]));
+}
+
+TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
+  Bytes pub(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, kName, kPin, pub.data(), &len), 0);
+  pub.resize(static_cast<size_t>(len));
+  EXPECT_EQ(len, 162);
+  Bytes exported(400);
+  int exportedLen = 400;
+  ASSERT_EQ(XQ_Sof_ExportRSAPublicKey(1024, kName, exported.data(), &exportedLen), 0);
+  exported.resize(static_cast<size_t>(exportedLen));
+  EXPECT_EQ(exported, pub);
+  const std::string pem = publicPem(pub, "rsa.pem");
+
+  const Bytes msg = testing::randomBytes(300);
+  for (const auto& [hashType, digest] : {std::pair{0, "sha1"}, std::pair{1, "sha256"}}) {
+    Bytes sig(128);
+    int sigLen = 127;
+    EXPECT_EQ(XQ_Sof_RSASign(1024, hashType, kName, kPin, msg.data(), 300, sig.data(), &sigLen),
+              static_cast<int>(QZCA_BUFFER_SMALL));
+    EXPECT_EQ(sigLen, 128);
+    ASSERT_EQ(XQ_Sof_RSASign(1024, hashType, kName, kPin, msg.data(), 300, sig.data(), &sigLen), 0);
+    const std::string out = run(std::string("openssl dgst -") + digest + " -verify " + pem +
+                                " -signature " + write("sig", sig) + " " + write("msg", msg));
+    EXPECT_NE(out.find("Verified OK"), std::string::npos) << digest;
+    int valid = -1;
+    EXPECT_EQ(XQ_Sof_RSAVerify(0, hashType, msg.data(), 300, sig.data(), 128, pub.data(), len,
+                               &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(XQ_Sof_RSAVerify(0, 1 - hashType, msg.data(), 300, sig.data(), 128, pub.data(), len,
+                               &valid), static_cast<int>(QZCA_FAIL_MINUS_ONE));
+    EXPECT_EQ(valid, 0);
+    // The key as Base64 text.
+    char b64[400];
+    int b64Len = sizeof b64;
+    ASSERT_EQ(XQ_Base64_Encode(pub.data(), len, b64, &b64Len), 0);
+    EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 128, b64,
+                                            b64Len, &valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(XQ_Sof_RSAVerifyByCertificate(0, hashType, msg.data(), 300, sig.data(), 200, b64,
+                                            b64Len, &valid), static_cast<int>(QZCA_INVALID_ARG));
+  }
+  Bytes sig(128);
+  int sigLen = 128;
+  EXPECT_EQ(XQ_Sof_RSASign(1024, 2, kName, kPin, msg.data(), 300, sig.data(), &sigLen),
+            static_cast<int>(QZCA_INVALID_ARG));
+
+  // The command line's cipher text opens on the device, and the device's in the command line
+  // is not possible (no private key leaves it), so the device's opens on the device.
+  const Bytes plain = testing::randomBytes(50);
+  run("openssl pkeyutl -encrypt -pkeyopt rsa_padding_mode:pkcs1 -pubin -inkey " + pem + " -in " +
+      write("p", plain) + " -out " + path("c"));
+  const Bytes cliCipher = readFile(path("c"));
+  ASSERT_EQ(cliCipher.size(), 128u);
+  Bytes out(128, 0xAA);
+  int outLen = 49;
+  EXPECT_EQ(XQ_Sof_RSADec(kName, kPin, cliCipher.data(), 128, out.data(), &outLen),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(outLen, 50);
+  EXPECT_EQ(out, Bytes(128, 0xAA));
+  ASSERT_EQ(XQ_Sof_RSADec(kName, kPin, cliCipher.data(), 128, out.data(), &outLen), 0);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 50), plain);
+
+  Bytes cipher(128);
+  int cipherLen = 127;
+  EXPECT_EQ(XQ_Sof_RSAEnc(pub.data(), len, plain.data(), 50, cipher.data(), &cipherLen),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(cipherLen, 128);
+  ASSERT_EQ(XQ_Sof_RSAEnc(pub.data(), len, plain.data(), 50, cipher.data(), &cipherLen), 0);
+  outLen = 128;
+  ASSERT_EQ(XQ_Sof_RSADec(kName, kPin, cipher.data(), 128, out.data(), &outLen), 0);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + outLen), plain);
+  // Over k - 11 bytes cannot be encrypted, and must not look done.
+  const Bytes tooLong = testing::randomBytes(118);
+  cipherLen = 128;
+  EXPECT_EQ(XQ_Sof_RSAEnc(pub.data(), len, tooLong.data(), 118, cipher.data(), &cipherLen),
+            static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+  // A cipher text whose padding is broken: 0x0D00006C, not a length of -1.
+  Bytes raw(128, 0);
+  raw[1] = 0x55;
+  outLen = 128;
+  const std::string rawCipher = path("raw");
+  run("openssl pkeyutl -encrypt -pkeyopt rsa_padding_mode:none -pubin -inkey " + pem + " -in " +
+      write("raw.in", raw) + " -out " + rawCipher);
+  const Bytes broken = readFile(rawCipher);
+  EXPECT_EQ(XQ_Sof_RSADec(kName, kPin, broken.data(), 128, out.data(), &outLen),
+            static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+  // The key of another size is not read as this one.
+  outLen = 256;
+  Bytes big(256, 1);
+  EXPECT_EQ(XQ_Sof_RSADec(kName, kPin, big.data(), 256, out.data(), &outLen),
+            static_cast<int>(QZCA_RECORD_MISSING));
+}
+
+TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
+  for (int curve = 2; curve <= 6; ++curve) {
+    SCOPED_TRACE(curve);
+    const Bytes pub = genEcc(curve);
+    Bytes exported(kEccPublicKeyMaxLength);
+    int exportedLen = 0;
+    ASSERT_EQ(XQ_Sof_ExportECCPublicKey(kName, exported.data(), &exportedLen), 0);
+    exported.resize(static_cast<size_t>(exportedLen));
+    EXPECT_EQ(exported, pub);
+    const std::string pem = publicPem(pub, "ecc.pem");
+    const std::string text = run("openssl pkey -pubin -in " + pem + " -text -noout");
+    EXPECT_NE(text.find(std::to_string(eccCurveBits(curve)) + " bit"), std::string::npos) << text;
+
+    const Bytes msg = testing::randomBytes(77);
+    for (const auto& [hashType, digest] : {std::pair{3, "sha1"}, std::pair{4, "sha256"}}) {
+      Bytes sig(160);
+      int sigLen = 160;
+      ASSERT_EQ(XQ_Sof_ECCSign(curve, hashType, kName, kPin, msg.data(), 77, sig.data(), &sigLen), 0);
+      sig.resize(static_cast<size_t>(sigLen));
+      const std::string out = run(std::string("openssl dgst -") + digest + " -verify " + pem +
+                                  " -signature " + write("sig", sig) + " " + write("msg", msg));
+      EXPECT_NE(out.find("Verified OK"), std::string::npos);
+      int valid = 0;
+      EXPECT_EQ(XQ_Sof_ECCVerify(curve, hashType, msg.data(), 77, sig.data(), sigLen, pub.data(),
+                                 static_cast<int>(pub.size()), &valid), 0);
+      EXPECT_EQ(valid, 1);
+      EXPECT_NE(XQ_Sof_ECCVerify(curve, 7 - hashType, msg.data(), 77, sig.data(), sigLen,
+                                 pub.data(), static_cast<int>(pub.size()), &valid), 0);
+      EXPECT_EQ(valid, 0);
+    }
+    const Bytes plain = testing::randomBytes(40);
+    for (const bool gcm : {true, false}) {
+      Bytes cipher(400);
+      int cipherLen = 10;
+      const auto encrypt = gcm ? +[](const unsigned char* k, int kl, const unsigned char* i, int il,
+                                     unsigned char* o, int* ol) {
+        return XQ_Sof_ECIES_Encrypt(k, kl, i, il, o, ol);
+      } : +[](const unsigned char* k, int kl, const unsigned char* i, int il, unsigned char* o,
+              int* ol) { return XQ_Sof_ECCEncrypt(i, il, k, kl, o, ol); };
+      const auto decrypt = gcm ? XQ_Sof_ECIES_Decrypt : XQ_Sof_ECCDecrypt;
+      ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
+                        &cipherLen), static_cast<int>(QZCA_BUFFER_SMALL));
+      ASSERT_GT(cipherLen, 40);
+      ASSERT_EQ(encrypt(pub.data(), static_cast<int>(pub.size()), plain.data(), 40, cipher.data(),
+                        &cipherLen), 0);
+      Bytes out(40);
+      int outLen = 39;
+      EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
+                static_cast<int>(QZCA_BUFFER_SMALL));
+      EXPECT_EQ(outLen, 40);
+      ASSERT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+      EXPECT_EQ(out, plain);
+      cipher[static_cast<size_t>(cipherLen) - 1] ^= 1;
+      EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
+                static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+    }
+  }
+}
+
+TEST_F(KeyPairTest, TopLayerGeneratesSignsAndDecryptsByUser) {
+  Bytes out(400);
+  int len = 400;
+  const size_t before = storeFileCount();
+  EXPECT_EQ(XQ_GenerateApplyCerByDER("alice", kPin, 0, 384, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_GenerateApplyCerByDER("alice", kPin, 4, 384, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_GenerateApplyCerByDER("alice", kPin, 9, 256, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(storeFileCount(), before);
+
+  const Bytes msg = {'t', 'o', 'p'};
+  for (const int alg : {0, 4}) {
+    len = 400;
+    ASSERT_EQ(XQ_GenerateApplyCerByDER("alice", kPin, alg, 256, out.data(), &len), 0);
+    const Bytes pub(out.begin(), out.begin() + len);
+    Bytes sig(128);
+    int sigLen = 128;
+    const int hashType = alg == 0 ? 0 : 4;
+    ASSERT_EQ(XQ_Sign("alice", kPin, msg.data(), 3, sig.data(), &sigLen, hashType), 0);
+    int valid = 0;
+    EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), 3, sig.data(), sigLen, pub.data(), len, alg, hashType,
+                                &valid), 0);
+    EXPECT_EQ(valid, 1);
+  }
+  // ECC takes hash types 3 and 4 only.
+  Bytes sig(128);
+  int sigLen = 128;
+  EXPECT_EQ(XQ_Sign("alice", kPin, msg.data(), 3, sig.data(), &sigLen, 1),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_Sign("nobody", kPin, msg.data(), 3, sig.data(), &sigLen, 4),
+            static_cast<int>(QZCA_CONTAINER_OPEN));
+}
+
+TEST_F(KeyPairTest, RequestsAreMadeOnceAndHandedOutAgain) {
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.country, "CN");
+  std::strcpy(subject.commonName, "device user");
+  Bytes out(4096);
+  int len = 4096;
+  ASSERT_EQ(XQ_GenerateApplyCerByCSR("bob", kPin, 4, 256, &subject, out.data(), &len), 0);
+  const std::string first(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len));
+  EXPECT_EQ(out[static_cast<size_t>(len)], 0);
+  // The request's lines are joined by backslash-n; as PEM it verifies.
+  std::string pem = first;
+  for (size_t p; (p = pem.find("\\n")) != std::string::npos;) pem.replace(p, 2, "\n");
+  write("req.pem", Bytes(pem.begin(), pem.end()));
+  const std::string verified = run("openssl req -verify -noout -in " + path("req.pem") + " 2>&1");
+  EXPECT_NE(verified.find("verify OK"), std::string::npos) << verified;
+
+  // Too little room for the stored request: the size, and the key stays.
+  Bytes pub(256);
+  int pubLen = 256;
+  char name[kContainerNameCapacity];
+  ASSERT_EQ(XQ_Skf_GetContainerName("bob", name), 0);
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
+  int small = 100;
+  EXPECT_EQ(XQ_GenerateApplyCerByCSR("bob", kPin, 4, 256, &subject, out.data(), &small),
+            static_cast<int>(QZCA_BUFFER_SMALL));
+  EXPECT_EQ(small, len + 1);
+  len = 4096;
+  ASSERT_EQ(XQ_GenerateApplyCerByCSR("bob", kPin, 4, 256, &subject, out.data(), &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len)), first);
+  Bytes again(256);
+  int againLen = 256;
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, again.data(), &againLen), 0);
+  EXPECT_EQ(again, pub);
+}
+
+// Certificates for device keys: a command-line CA signs a certificate whose
+// key is the device's public key.
+TEST_F(KeyPairTest, CertificatesCarryTheDeviceKeys) {
+  run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + path("ca.key") + " -out " +
+      path("ca.pem") + " -subj /CN=ca -days 2 2>/dev/null");
+  const auto certify = [&](const Bytes& spki, const std::string& tag) {
+    const std::string pem = publicPem(spki, tag + ".pub");
+    run("openssl req -new -key " + path("ca.key") + " -subj /CN=" + tag + " -out " +
+        path(tag + ".csr"));
+    run("openssl x509 -req -in " + path(tag + ".csr") + " -force_pubkey " + pem + " -CA " +
+        path("ca.pem") + " -CAkey " + path("ca.key") + " -CAcreateserial -days 1 -out " +
+        path(tag + ".crt") + " 2>/dev/null");
+    return path(tag + ".crt");
+  };
+  const Bytes msg = {'c', 'e', 'r', 't'};
+  const Bytes plain = testing::randomBytes(24);
+  struct Case { int alg, bits, hashType; };
+  for (const Case c : {Case{0, 256, 0}, Case{1, 1024, 1}, Case{4, 256, 4}, Case{6, 521, 3}}) {
+    SCOPED_TRACE(c.alg);
+    Bytes pub(400);
+    int len = 400;
+    ASSERT_EQ(XQ_GenerateApplyCerByDER("carol", kPin, c.alg, c.bits, pub.data(), &len), 0);
+    pub.resize(static_cast<size_t>(len));
+    const std::string file = certify(pub, "k" + std::to_string(c.alg));
+    const Bytes pemBytes = readFile(file);
+    const std::string pemText(pemBytes.begin(), pemBytes.end());
+
+    unsigned char key[2048];
+    int keyLen = sizeof key, alg = -1, bits = 0;
+    ASSERT_EQ(XQ_Skf_Decode_X509Cer(file.c_str(), static_cast<int>(file.size()), key, &keyLen, &alg,
+                                    &bits), 1);
+    EXPECT_EQ(alg, c.alg);
+    EXPECT_EQ(bits, c.bits);
+
+    Bytes sig(256);
+    int sigLen = 256;
+    ASSERT_EQ(XQ_Sign("carol", kPin, msg.data(), 4, sig.data(), &sigLen, c.hashType), 0);
+    for (const std::string& cert : {file, pemText}) {
+      int valid = 0;
+      EXPECT_EQ(XQ_VerifyByCertificate(msg.data(), 4, sig.data(), sigLen, cert.c_str(),
+                                       static_cast<int>(cert.size()), c.hashType, &valid), 0);
+      EXPECT_EQ(valid, 1);
+      Bytes cipher(512), out(64);
+      int cipherLen = 512, outLen = 64;
+      ASSERT_EQ(XQ_ASymmEncrypt(cert.c_str(), static_cast<int>(cert.size()), plain.data(), 24,
+                                cipher.data(), &cipherLen), 0);
+      ASSERT_EQ(XQ_ASymmDecrypt("carol", kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + outLen), plain);
+    }
+    if (c.alg >= 2) {
+      int valid = 0;
+      EXPECT_EQ(XQ_Sof_ECCVerifyByCertificate(c.alg, c.hashType, msg.data(), 4, sig.data(), sigLen,
+                                              pemText.c_str(), static_cast<int>(pemText.size()),
+                                              &valid),
+                0);
+      EXPECT_EQ(valid, 1);
+    }
+  }
+  // A text that is no certificate: 1 (not readable).
+  const std::string junk(100, 'x');
+  int valid = 0;
+  EXPECT_EQ(XQ_VerifyByCertificate(msg.data(), 4, msg.data(), 64, junk.c_str(), 100, 0, &valid),
+            static_cast<int>(QZCA_FAIL_GENERIC));
+}
+
+TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {
+  Bytes out(128);
+  int len = 128, valid = 0;
+  EXPECT_EQ(XQ_GenerateApplyCerByDER("u", kPin, 0, 256, out.data(), &len),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+  EXPECT_EQ(XQ_VerifyByPubkey(out.data(), 1, out.data(), 64, out.data(), 91, 0, 0, &valid),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+  EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair("c", kPin, out.data(), &len),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+}
+
+}  // namespace
+}  // namespace qzca

@@ -1,0 +1,159 @@
+// Delta and delta-delta features: whole utterances against the reference
+// (v1 zero padding, v2 repeated end frames, one frame), streams equal to one
+// whole call (v1 on chunks repeating 4N frames, v2 from its state), the
+// activation of whole calls, and the refused models and calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "op_model.h"
+#include "vectors.h"
+
+namespace seqinfer_test {
+namespace {
+
+using zur_eredi::mobile::KestoStreamPos;
+
+OpModel diff_model(const char* version, int N, int L, int R, int D, bool stream) {
+  OpModel m{"second_order_diff", {OpInput::Fed("x")}};
+  m.inputs[0].dims = {1, D};
+  m.attrs = {AttrSpec::Int("num_channel", 1),   AttrSpec::Int("windows", N),
+             AttrSpec::Int("left_context", L),  AttrSpec::Int("right_context", R),
+             AttrSpec::Str("version", version), AttrSpec::Int("is_stream", stream ? 1 : 0)};
+  return m;
+}
+
+std::vector<float> frames(const std::vector<float>& x, int D, int from, int n) {
+  return std::vector<float>(x.begin() + from * D, x.begin() + (from + n) * D);
+}
+
+std::vector<float> ramp_frames(int T, int D) {
+  std::vector<float> x;
+  for (int t = 0; t < T; ++t)
+    for (int d = 0; d < D; ++d) x.push_back(std::sin(0.37f * static_cast<float>(t * D + d)) * 3.0f);
+  return x;
+}
+
+TEST(SecondOrderDiffOpTest, WholeUtterancesMatchTheReference) {
+  for (const auto& c : layer_cases("second_order_diff")) {
+    const int T = c.i("T"), D = c.i("D");
+    OpGraph g(diff_model(c.i("v2") ? "v2" : "v1", c.i("N"), c.i("L"), c.i("R"), D, false));
+    ASSERT_NE(g.graph, nullptr) << c.name;
+    ASSERT_TRUE(g.run({{c.f("x"), {T, D}}})) << c.name;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("L") + T + c.i("R"), D * (c.i("N") + 1)}));
+    expect_all_near(g.y(), c.a.at("y"), c.name);
+  }
+  // The activation follows a whole call.
+  const NamedCase c = layer_case("second_order_diff", "v2");
+  OpModel m = diff_model("v2", 2, 5, 5, 2, false);
+  m.activation = 2;  // relu
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), 2}}}));
+  const std::vector<float> y = g.y();
+  for (size_t k = 0; k < y.size(); ++k)
+    EXPECT_TRUE(near(y[k], std::max(0.0, c.a.at("y")[k]), 64, 2e-5)) << k;
+}
+
+struct Chunk {
+  int from, n;
+  KestoStreamPos pos;
+};
+
+std::vector<float> streamed(const OpModel& m, const std::vector<float>& x, int D,
+                            const std::vector<Chunk>& chunks) {
+  OpGraph g(m);
+  EXPECT_NE(g.graph, nullptr);
+  if (!g.graph) return {};
+  EXPECT_TRUE(g.graph->_is_stream_model);
+  std::vector<float> all;
+  for (const Chunk& ch : chunks) {
+    EXPECT_TRUE(g.run({{frames(x, D, ch.from, ch.n), {ch.n, D}}}, ch.pos)) << ch.from;
+    const std::vector<float> y = g.y();
+    all.insert(all.end(), y.begin(), y.end());
+  }
+  return all;
+}
+
+std::vector<float> whole(const OpModel& m, const std::vector<float>& x, int T, int D) {
+  OpGraph g(m);
+  EXPECT_NE(g.graph, nullptr);
+  if (!g.graph) return {};
+  EXPECT_TRUE(g.run({{x, {T, D}}}));
+  return g.y();
+}
+
+TEST(SecondOrderDiffOpTest, StreamsGiveTheRowsOfOneWholeCall) {
+  const int D = 3, T = 23;
+  const std::vector<float> x = ramp_frames(T, D);
+  // v1: every chunk after the first repeats the last 4N = 8 frames before it;
+  // 11 + 6 + 16 rows.
+  EXPECT_EQ(streamed(diff_model("v1", 2, 5, 5, D, true), x, D,
+                     {{0, 10, KestoStreamPos::START},
+                      {2, 14, KestoStreamPos::MIDDLE},
+                      {8, 15, KestoStreamPos::END}}),
+            whole(diff_model("v1", 2, 5, 5, D, false), x, T, D));
+  // v2 with L = R: chunks of at least R frames, twice over the same graph
+  // (a START begins anew from its own frames).
+  const std::vector<Chunk> fives = {{0, 6, KestoStreamPos::START},
+                                    {6, 5, KestoStreamPos::MIDDLE},
+                                    {11, 7, KestoStreamPos::MIDDLE},
+                                    {18, 5, KestoStreamPos::END}};
+  const std::vector<Chunk> sixes = {{0, 6, KestoStreamPos::START},
+                                    {6, 6, KestoStreamPos::MIDDLE},
+                                    {12, 11, KestoStreamPos::END}};
+  const std::vector<Chunk> eights = {{0, 8, KestoStreamPos::START},
+                                     {8, 8, KestoStreamPos::MIDDLE},
+                                     {16, 7, KestoStreamPos::END}};
+  for (const auto& [N, C, chunks] : {std::tuple{2, 5, fives}, {2, 6, sixes}, {3, 8, eights}}) {
+    std::vector<Chunk> twice = chunks;
+    twice.insert(twice.end(), chunks.begin(), chunks.end());
+    const std::vector<float> one = whole(diff_model("v2", N, C, C, D, false), x, T, D);
+    std::vector<float> two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    EXPECT_EQ(streamed(diff_model("v2", N, C, C, D, true), x, D, twice), two) << N << " " << C;
+  }
+}
+
+TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
+  expect_fed_refused(diff_model("v1", 0, 5, 5, 2, true), {}, "_windows > 0 was not true.");
+  OpModel channels = diff_model("v1", 2, 5, 5, 2, true);
+  channels.attrs[0] = AttrSpec::Int("num_channel", 2);
+  expect_fed_refused(channels, {}, "_num_channel == 1 was not true.");
+  expect_fed_refused(diff_model("v1", 2, -1, 5, 2, true), {}, "_left_context >= 0 was not true.");
+  expect_fed_refused(diff_model("v1", 2, 5, -1, 2, true), {}, "_right_context >= 0 was not true.");
+  expect_fed_refused(diff_model("v3", 2, 5, 5, 2, true), {},
+                     "_version == \"v1\" || _version == \"v2\" was not true.");
+  // No block for the second difference; contexts the regressions read past.
+  expect_fed_refused(diff_model("v1", 1, 5, 5, 2, true), {}, "_windows >= 2 was not true.");
+  expect_fed_refused(diff_model("v1", 2, 1, 5, 2, true), {}, "L >= N && R >= N was not true.");
+  expect_fed_refused(diff_model("v2", 2, 5, 4, 2, true), {},
+                     "L >= 3 * N - 1 && R >= 3 * N - 1 was not true.");
+  // Frames of another width; a v1 middle chunk shorter than 4N; v2 at a
+  // position outside a stream, which leaves the state alone.
+  const std::vector<float> x = ramp_frames(9, 2);
+  expect_fed_refused(diff_model("v1", 2, 5, 5, 2, false), {{ramp_frames(4, 3), {4, 3}}},
+                     "x->ndim() == 2 && x->size(1) == _width was not true.");
+  ReportCapture log;
+  OpGraph v1(diff_model("v1", 2, 5, 5, 2, true));
+  ASSERT_NE(v1.graph, nullptr);
+  EXPECT_FALSE(v1.run({{frames(x, 2, 0, 7), {7, 2}}}, KestoStreamPos::MIDDLE));
+  EXPECT_TRUE(log.contains("a chunk long enough for its differences was not true.")) << log.all();
+  OpGraph v2(diff_model("v2", 2, 5, 5, 2, true));
+  ASSERT_NE(v2.graph, nullptr);
+  EXPECT_FALSE(v2.run({{frames(x, 2, 0, 4), {4, 2}}}, KestoStreamPos::START));
+  EXPECT_TRUE(log.contains("a first chunk of at least right_context frames was not true."))
+      << log.all();
+  ASSERT_TRUE(v2.run({{x, {9, 2}}}, KestoStreamPos::START));
+  const std::vector<float> held = v2.state(0);
+  EXPECT_FALSE(v2.run({{x, {9, 2}}}, KestoStreamPos::NONE));
+  EXPECT_TRUE(log.contains("pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
+                           "pos == KestoStreamPos::END"))
+      << log.all();
+  EXPECT_EQ(v2.state(0), held);
+}
+
+}  // namespace
+}  // namespace seqinfer_test

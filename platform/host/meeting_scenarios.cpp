@@ -17,6 +17,7 @@
 #include "platform/host/share_bar_window.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -27,6 +28,12 @@ using Json = nlohmann::ordered_json;
 constexpr int kSettleMs = 600;
 // Past the share bar's 3 s hold of its expanded form.
 constexpr int kPastHoldMs = 3600;
+// The world's weekly meeting, running with two colleagues in it.
+constexpr int64_t kRunningMeeting = 880001;
+// How long the join may take before the picture is taken anyway.
+constexpr int kJoinCeilingMs = 15000;
+// From the world's join until the window shows the meeting's state.
+constexpr int kJoinedSettleMs = 1500;
 
 QString bare(const QString& page) { return page.startsWith('/') ? page.mid(1) : page; }
 
@@ -179,6 +186,48 @@ void playInMuteToast(ScenarioContext& context) {
   script->start();
 }
 
+// The main meeting window joins the world's running meeting the way the
+// host hands it a meeting chosen elsewhere; the picture waits until the
+// world counts the user in.
+void playJoinedMeeting(ScenarioContext& context) {
+  service::ScenarioWorld* world = context.world;
+  if (!world || !world->conference(kRunningMeeting)) {
+    std::fprintf(stderr, "velacord-host: meeting-joined needs the scenario world\n");
+    return;
+  }
+  auto script = std::make_shared<Script>(
+      context, "/ConfMainWindow",
+      [world](Script& s, EngineId engine, std::function<void()> settled) {
+        const service::WorldConference& meeting = *world->conference(kRunningMeeting);
+        const channels::EncodableMap info{{"cid", meeting.cid},
+                                          {"opposite_id", meeting.id},
+                                          {"conf_name", meeting.name},
+                                          {"is_meeting", true},
+                                          {"media_type", "2"}};
+        s.command(engine, "main_engine_switch_to_join_conference",
+                  channels::EncodableMap{{"conf_info", info}});
+        auto waited = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> weakPoll = poll;
+        *poll = [&s, world, waited, weakPoll, settled] {
+          const service::WorldConference* now = world->conference(kRunningMeeting);
+          const service::WorldMember* me = now ? now->member(world->hostUid()) : nullptr;
+          if (me && me->state == service::MemberState::joined) {
+            s.later(kJoinedSettleMs, settled);
+          } else if ((*waited += 100) >= kJoinCeilingMs) {
+            std::fprintf(stderr, "velacord-host: the main meeting window did not join %lld\n",
+                         static_cast<long long>(kRunningMeeting));
+            settled();
+          } else if (auto next = weakPoll.lock()) {
+            s.later(100, [next] { (*next)(); });
+          }
+        };
+        // Each pending turn holds the poll; the poll itself holds none.
+        s.later(100, [poll] { (*poll)(); });
+      });
+  script->start();
+}
+
 }  // namespace
 
 channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool running) {
@@ -220,6 +269,10 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                    bar.leftMs = 4000;
                    playShareBar(c, bar);
                  }});
+  scenarios.add({"meeting-joined",
+                 "main meeting window (--page /ConfMainWindow): joins the world's running weekly "
+                 "meeting, two colleagues in it",
+                 [](ScenarioContext& c) { playJoinedMeeting(c); }});
   scenarios.add({"in-mute-toast",
                  "muted-speaker toast (--page ConfToastPage): the window at its own size",
                  [](ScenarioContext& c) { playInMuteToast(c); }});

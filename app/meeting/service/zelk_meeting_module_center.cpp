@@ -1,5 +1,6 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/flows/add_member_service.h"
 #include "app/meeting/flows/interviewer_camera_guide_service.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -34,9 +35,18 @@ std::unique_ptr<ZelkMeetingModuleCenter>& slot() {
   return center;
 }
 
-// The module centre fills itself when the main meeting window's set-up runs.
+// The wrapper stays alive for as long as its start runs.
+QCoro::Task<void> startMediaEngine(std::shared_ptr<ZelkTeklSdkWrapper> wrapper) {
+  co_await wrapper->init();
+}
+
+// The module centre fills itself when the main meeting window's set-up runs,
+// then the media engine starts behind it; nothing waits for that start.
 const bool kSetUpStep = [] {
-  AppRuntime::meetingMainSetUpSteps().push_back([] { ZelkMeetingModuleCenter::shared().init(); });
+  AppRuntime::meetingMainSetUpSteps().push_back([] {
+    ZelkMeetingModuleCenter::shared().init();
+    engine::detach(startMediaEngine(ZelkTeklSdkWrapper::shared()));
+  });
   return true;
 }();
 

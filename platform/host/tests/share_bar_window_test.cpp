@@ -196,7 +196,8 @@ TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {
   registerHostScenarios(scenarios);
   for (const char* name : {"meeting-screen-share", "meeting-screen-share-away",
                            "meeting-screen-share-mini", "meeting-screen-share-ending",
-                           "board-share", "board-view", "screen-annotate", "in-mute-toast"}) {
+                           "board-share", "board-view", "screen-annotate", "in-mute-toast",
+                           "meeting-joined"}) {
     const HostScenario* s = scenarios.find(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_FALSE(s->description.empty());

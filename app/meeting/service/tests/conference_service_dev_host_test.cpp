@@ -13,7 +13,6 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/api2_front_impl.h"
-#include "app/services/velacord_state_change_util.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/future.h"
@@ -83,12 +82,11 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   AppRuntime::instance().isMeetingMainInitialized = false;
   AppRuntime::instance().initMeetingMain();
   auto& service = ZelkMeetingModuleCenter::shared().conferenceService();
+  // The window's set-up starts the media engine; the host answers that it
+  // is created, and the join itself registers it.
   auto& wrapper = ZelkTeklSdkWrapper::instance();
-  auto ready = engine::toFuture(wrapper.init());
-  ASSERT_TRUE(settle(clock, [&] { return ready.isCompleted(); }));
-  VelacordStateChangeUtil::currentUserState() = ZelkUserState::loggedin;
-  wrapper.registerSdk();
-  ASSERT_TRUE(settle(clock, [&] { return wrapper.sdkRegisterState == 1; }));
+  ASSERT_TRUE(settle(clock, [&] { return wrapper.allowOperation(); }));
+  EXPECT_EQ(wrapper.sdkRegisterState, 3);
 
   // The meeting as the join-by-number command gives it.
   auto conference = std::make_shared<Conference>();
@@ -104,6 +102,7 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
     return joining.isCompleted() && conference->joinedMembers.size() == 3;
   }));
   EXPECT_EQ(conference->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(wrapper.sdkRegisterState, 1);
   // The stand-in's call state comes over the host's channel, after the join's reply.
   EXPECT_TRUE(settle(clock, [&] {
     return wrapper.sdkCallState(kMeeting) == ZelkTeklCallStateType::connected;

@@ -42,8 +42,9 @@ HostRun screenshot(const QStringList& arguments) {
 }
 
 TEST(HostScreenshotTest, WritesTheWindowOfThePageInItsLanguage) {
-  const HostRun zh = screenshot({"--page", "/PromptPanel", "--lang", "zh"});
-  const HostRun en = screenshot({"--page", "/PromptPanel", "--lang", "en"});
+  // The work-status window: built, and full of texts of the interface language.
+  const HostRun zh = screenshot({"--page", "/WorkStatusPage", "--lang", "zh"});
+  const HostRun en = screenshot({"--page", "/WorkStatusPage", "--lang", "en"});
   for (const HostRun* run : {&zh, &en}) {
     EXPECT_EQ(run->exitCode, 0);
     ASSERT_FALSE(run->picture.isNull());

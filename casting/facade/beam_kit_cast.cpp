@@ -77,6 +77,9 @@ BeamKitCast::~BeamKitCast() {
 
 void BeamKitCast::setDelegate(BeamKitCastDelegate* delegate) {
   std::lock_guard guard(lock_);
+  // Waits for a log line being handed to the old delegate on another thread, so a delegate
+  // that lets go can be freed at once.
+  std::lock_guard handing(logHandoffLock_);
   delegate_ = delegate;
 }
 
@@ -183,7 +186,10 @@ void BeamKitCast::reportEventData(const Entries& entries) {
 }
 
 void BeamKitCast::officeIPCastLogOutput(const std::string& line, unsigned level) {
-  if (auto* d = delegate()) d->beamKitCastLogOutput(line, static_cast<BKLogLevelType>(level));
+  // Log lines come from any thread, also while another holds `lock_` and waits for this one;
+  // the hand-off lock alone keeps the delegate alive through the call.
+  std::lock_guard handing(logHandoffLock_);
+  if (delegate_) delegate_->beamKitCastLogOutput(line, static_cast<BKLogLevelType>(level));
 }
 
 void BeamKitCast::officeIPCastSuccessful(const std::string& ip) {

@@ -156,6 +156,9 @@ class BeamKitCast : private MVOfficeIPCastDelegate {
   BKMQTTManager& remote_;
   PPTCallback pptCallback_;
   mutable std::recursive_mutex lock_;
+  // Held while a log line is handed to the delegate and while the delegate changes; recursive,
+  // as a delegate may log again from inside its own hand-off.
+  std::recursive_mutex logHandoffLock_;
   std::shared_ptr<BKCConfig> userConfig_;
   BeamKitCastDelegate* delegate_ = nullptr;
   int64_t castWindowID_ = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -112,6 +114,24 @@ class BeamKitCastTest : public SessionCoreFixture {
   BKHTTPSessionMgr client_;
   BKMQTTManager remote_;
 };
+
+// Log lines reach the delegate from the session layer's threads; a delegate that has let go
+// is freed at once and must get no line after that (ASan reads a late one as freed memory).
+TEST_F(BeamKitCastTest, ADelegateThatLetGoGetsNoLogLineAfterwards) {
+  std::atomic<bool> stop{false};
+  std::thread logging([&] {
+    while (!stop) sessionReports().officeIPCastLogOutput("line", 1);
+  });
+  for (int i = 0; i < 300; ++i) {
+    auto passing = std::make_unique<Calls>();
+    facade_.setDelegate(passing.get());
+    while (passing->lastLog().first.empty()) std::this_thread::yield();
+    facade_.setDelegate(&calls_);
+  }
+  stop = true;
+  logging.join();
+  EXPECT_EQ(calls_.lastLog().first, "line");
+}
 
 TEST_F(BeamKitCastTest, ConfigurationIsCopiedWhenGiven) {
   EXPECT_NE(BKCConfig::instance(), BKCConfig::instance());

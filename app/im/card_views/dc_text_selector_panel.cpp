@@ -67,6 +67,16 @@ QFont fontOf(double size) {
   return f;
 }
 
+// The rounded ground of a chip or of the "+N" box, with the pen and font of its text.
+void paintChipGround(QPainter& p, const QRectF& area) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath ground;
+  ground.addRoundedRect(area, 12, 12);
+  p.fillPath(ground, argb(kChipFill));
+  p.setFont(fontOf(12));
+  p.setPen(argb(kChipText));
+}
+
 std::string listText(const std::vector<SearchOption>& list) {
   std::string out = "[";
   for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + list[i].toString();
@@ -138,12 +148,7 @@ class SelectorChip : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(pill, argb(kChipFill));
-    p.setFont(fontOf(12));
-    p.setPen(argb(kChipText));
+    paintChipGround(p, QRectF(rect()));
     p.drawText(QRectF(kLeft, 0, nameWidth(), kChipHeight), Qt::AlignCenter, shownName());
     // The close icon: a cross inside its 16 × 16 square.
     const QRectF icon = closeRect().adjusted(4, 4, -4, -4);
@@ -185,12 +190,7 @@ class PlusView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(box, argb(kChipFill));
-    p.setFont(fontOf(12));
-    p.setPen(argb(kChipText));
+    paintChipGround(p, QRectF(rect()));
     // The count keeps 8 on each side when it fits; a wider fallback font
     // than the one the box was sized for may use the padding before it is cut.
     const QFontMetricsF fm(fontOf(12));

@@ -103,19 +103,16 @@ TEST_F(ViewerTextTest, TypingSendsTheWholeTextOncePerCharacterAndCompositionsNot
   EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"content":"Hi你"})"}));
   viewer_->onKey(rodezi::kOK, rodezi::kNone);
   viewer_->onTextInput("ok");
-  // The cursor goes out too when enough wall time has passed (a slow run): look for the text.
-  const auto typed = sent();
-  EXPECT_NE(std::find(typed.begin(), typed.end(), R"(SUB {"content":"Hi你&#x000A;ok"})"), typed.end())
-      << "lines are joined by a reference";
+  EXPECT_EQ(sent().back(), R"(SUB {"content":"Hi你&#x000A;ok"})") << "lines are joined by a reference";
 
   // A click outside the box ends editing and keeps the box, sent complete.
   click(180, 90);
   EXPECT_EQ(slide()->mode(), SlideMode::Text);
   EXPECT_EQ(slide()->editor(), nullptr);
   const auto sends = sent();
-  const auto box = std::find_if(sends.begin(), sends.end(), [](const std::string& s) { return contains(s, "FULL <paragraph"); });
-  ASSERT_NE(box, sends.end());
-  EXPECT_TRUE(contains(*box, R"(content="Hi你&amp;#x000A;ok")")) << *box;
+  ASSERT_FALSE(sends.empty());
+  EXPECT_TRUE(contains(sends.back(), "FULL <paragraph")) << sends.back();
+  EXPECT_TRUE(contains(sends.back(), R"(content="Hi你&amp;#x000A;ok")")) << sends.back();
   EXPECT_NE(std::find(events_.log.begin(), events_.log.end(), "not editing"), events_.log.end());
   const auto boxes = elementsOf(slide(), SkSVGTag::kParagraph);
   ASSERT_EQ(boxes.size(), 1u);

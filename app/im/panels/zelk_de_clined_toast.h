@@ -26,6 +26,7 @@ class ZelkDeClinedToast : public QWidget {
                     QWidget* parent = nullptr);
   ~ZelkDeClinedToast() override;
 
+  const QString& message() const { return message_; }
   int secondsLeft() const { return _durationNotifier; }
   bool counting() const { return _timer != 0; }
   // What the seconds part shows: "（3s）".

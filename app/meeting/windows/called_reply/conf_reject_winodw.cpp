@@ -72,6 +72,12 @@ class InputBar : public QWidget {
   }
 };
 
+// The window's texts; before the page is mounted, the engine's language.
+S textsOf(const QWidget* page) {
+  if (auto s = S::maybeOf(page)) return *s;
+  return S::current();
+}
+
 bool isLeftRelease(QEvent* event, QWidget* widget) {
   if (event->type() != QEvent::MouseButtonRelease) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
@@ -163,7 +169,7 @@ void ConfRejectWinodw::_buildMessageReplyView() {
   view_ = new QWidget(this);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   view_->setAttribute(Qt::WA_TranslucentBackground);
-  const S s = S::of(this);
+  const S s = textsOf(this);
 
   closeButton_ = MacDesktopExitButton{[this] {
                    engine::detach(viewModel_->closePage(true));
@@ -287,7 +293,7 @@ void ConfRejectWinodw::sendMsg(const std::string& source, std::optional<std::str
       model->setRejectWindowType(RejectWindowType::replyToast);
     } else {
       // The reply view stays, with what was typed, for another try.
-      ToastUtil::showCommonToast(self, S::of(self).web_context_send_message_failed());
+      ToastUtil::showCommonToast(self, textsOf(self).web_context_send_message_failed());
     }
   }(this, alive, model, shown));
 }

@@ -89,7 +89,8 @@ QCoro::Task<void> ConfRejectViewModel::applyHeight() {
   const Shape shape = *wanted_;
   applied_ = shape;
   const QRectF frame = co_await DesktopChannelManager::instance().getViewFrameOnScreen();
-  if (!_windowController) co_return;
+  // A newer wish arrived meanwhile and is applied by its own call.
+  if (!_windowController || wanted_ != shape) co_return;
   co_await _windowController->setFrame(QRectF(frame.left(), frame.top(), frame.width(), shape.height));
   channels::EncodableMap options;
   options[channels::EncodableValue("movable")] =

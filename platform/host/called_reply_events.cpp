@@ -14,42 +14,39 @@
 namespace devhost {
 namespace {
 
-constexpr const char* kPage = "ConfCalledReplyWindow";
-// The size the main engine opens the window at.
-constexpr double kLeft = 1500;
-constexpr double kTop = 120;
-constexpr double kWidth = 350;
-constexpr double kHeight = 230;
+constexpr const char* kReplyPage = "ConfCalledReplyWindow";
+constexpr const char* kAttendeePage = "ConfMemberList";
+// Borderless, where the incoming-call window stood.
+constexpr WindowFrame kReplyFrame{1500, 120, 350, 230};
 // Long enough for the window to draw what a step changed.
 constexpr int kSettleMs = 800;
 
-// Sizes the first reject-reply window as its opener would and, with
-// `sendReply`, taps its first quick reply; the picture waits for both.
-void playCalledReply(ScenarioContext& context, bool sendReply) {
+// Places the first window of `page` as its opener would and, with `tapView`,
+// taps that view in it; the picture waits for both.
+void playSideWindow(ScenarioContext& context, const char* page, WindowFrame placed,
+                    std::string tapView = {}) {
   DevHost* host = &context.host;
   WindowEvents* windows = &context.windows;
   MultiWindowService* multiWindows = context.multiWindows;
   auto engineSeen = std::make_shared<EngineId>(0);
   QObject::connect(windows, &WindowEvents::pageReady, windows,
-                   [host, windows, multiWindows, engineSeen, sendReply](qint64 engine,
-                                                                        const QString& page) {
-    if (*engineSeen || !page.startsWith(QString::fromLatin1(kPage))) return;
+                   [=](qint64 engine, const QString& ready) {
+    if (*engineSeen || !ready.startsWith(QString::fromLatin1(page))) return;
     *engineSeen = engine;
     auto input = std::make_shared<WindowInput>(*host);
     input->send(engine, "hold");
-    // A window without a title bar, where the incoming-call window stood.
     if (multiWindows && multiWindows->window(engine))
-      multiWindows->placeHostWindow(engine, WindowFrame{kLeft, kTop, kWidth, kHeight}, true);
+      multiWindows->placeHostWindow(engine, placed, true);
     auto release = [input, engine, windows] {
       QTimer::singleShot(kSettleMs, windows, [input, engine] { input->send(engine, "release"); });
     };
-    if (!sendReply) {
+    if (tapView.empty()) {
       release();
       return;
     }
-    QTimer::singleShot(kSettleMs, windows, [input, engine, release] {
-      input->tap(engine, "ZelkReplyItem", [release](bool tapped) {
-        if (!tapped) std::fprintf(stderr, "velacord-host: the reject window has no quick reply\n");
+    QTimer::singleShot(kSettleMs, windows, [input, engine, release, tapView] {
+      input->tap(engine, tapView, [release, tapView](bool tapped) {
+        if (!tapped) std::fprintf(stderr, "velacord-host: no %s to tap\n", tapView.c_str());
         release();
       });
     });
@@ -66,11 +63,21 @@ void addCalledReplyScenarios(HostScenarios& scenarios) {
   scenarios.add({"called-reply",
                  "reject-reply window (--page ConfCalledReplyWindow?data=…): the quick replies "
                  "at the window's 350 x 230",
-                 [](ScenarioContext& c) { playCalledReply(c, false); }});
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kReplyPage, kReplyFrame);
+                 }});
   scenarios.add({"called-reply-sent",
                  "reject-reply window (--page ConfCalledReplyWindow?data=…): the first quick "
                  "reply sent, the confirmation counting down",
-                 [](ScenarioContext& c) { playCalledReply(c, true); }});
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kReplyPage, kReplyFrame, "ZelkReplyItem");
+                 }});
+  scenarios.add({"member-list-window",
+                 "meeting-room attendee window (--page ConfMemberList?data=…): at its 352 x 194, "
+                 "100 above the screen's centre",
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kAttendeePage, WindowFrame{784, 343, 352, 194});
+                 }});
 }
 
 }  // namespace devhost

@@ -28,7 +28,8 @@ class CalledReplyEvents {
 };
 
 // The reject-reply window (--page "ConfCalledReplyWindow?data=…") at the size
-// the main engine gives it, and after a quick reply was sent.
+// the main engine gives it, and after a quick reply was sent; the meeting-room
+// attendee window (--page "ConfMemberList?data=…") where its manager puts it.
 void addCalledReplyScenarios(HostScenarios& scenarios);
 
 }  // namespace devhost

@@ -47,6 +47,7 @@ TEST(DevHostCalledReplyEventsTest, TheReplyIsAnsweredWithSuccessAndKept) {
   registerHostScenarios(scenarios);
   EXPECT_NE(scenarios.find("called-reply"), nullptr);
   EXPECT_NE(scenarios.find("called-reply-sent"), nullptr);
+  EXPECT_NE(scenarios.find("member-list-window"), nullptr);
 }
 
 }  // namespace

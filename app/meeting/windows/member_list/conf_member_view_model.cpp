@@ -85,9 +85,10 @@ void ConfMemberViewModel::initData(const std::string& text) {
   readData(map);
 }
 
-void ConfMemberViewModel::readData(const Json& map) {
-  if (!map.is_object()) return;
-  name = textAt(map, "name");
+ConfMemberListData ConfMemberListData::fromJson(const Json& map) {
+  ConfMemberListData data;
+  if (!map.is_object()) return data;
+  data.name = textAt(map, "name");
   std::vector<MemberPtr> read;
   if (const auto it = map.find("members"); it != map.end() && it->is_array()) {
     for (const Json& entry : *it) {
@@ -103,7 +104,15 @@ void ConfMemberViewModel::readData(const Json& map) {
       read.push_back(std::move(m));
     }
   }
-  members = getMemberList(std::move(read));
+  data.members = ConfMemberViewModel::getMemberList(std::move(read));
+  return data;
+}
+
+void ConfMemberViewModel::readData(const Json& map) {
+  if (!map.is_object()) return;
+  ConfMemberListData data = ConfMemberListData::fromJson(map);
+  name = std::move(data.name);
+  members = std::move(data.members);
   listeners_.notify();
 }
 

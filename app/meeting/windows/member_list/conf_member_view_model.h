@@ -13,6 +13,14 @@
 #include "app/shell/controls/value_notifier.h"
 #include "app/shell/desktop_event_broadcast.h"
 
+// The data the manager sends: {"name", "members": [member maps]}. Members
+// that do not read are left out, and so are room TVs and Cisco devices.
+struct ConfMemberListData {
+  std::string name;
+  std::vector<MemberPtr> members;
+  static ConfMemberListData fromJson(const nlohmann::ordered_json& map);
+};
+
 class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewModel> {
  public:
   using Json = nlohmann::ordered_json;

@@ -88,7 +88,13 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
   ASSERT_FALSE(parentCalls.empty());
   EXPECT_EQ(parentCalls[0], "window_ready");
 
-  // Data that is no map leaves the window empty; other parent calls change nothing.
+  // A member that does not read is left out, the others stay.
+  const ConfMemberListData read = ConfMemberListData::fromJson(
+      Json{{"name", "X"}, {"members", Json::array({Json{{"uid", "not a number"}}, 7,
+                                                   memberMap(8, "Eve", "mac")})}});
+  ASSERT_EQ(read.members.size(), 1u);
+  EXPECT_EQ(read.members[0]->uid, 8);
+  // Data that is no map leaves the window empty.
   ConfMemberList* empty = open("not json");
   EXPECT_TRUE(empty->items().empty());
   EXPECT_EQ(empty->titleText(), " participants （0）");

@@ -363,6 +363,9 @@ int gatherkX86kFloatkNCHWint64int32__use_lite_kernel = touch_gatherkX86kFloatkNC
 int gatherkX86kFloatkNCHWint32int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int64();
 int mulkX86kFloatkNCHWdef__use_lite_kernel = touch_mulkX86kFloatkNCHWdef();
 int concatkX86kFloatkNCHWdef__use_lite_kernel = touch_concatkX86kFloatkNCHWdef();
+int conv2dkX86kFloatkNCHWdef__use_lite_kernel = touch_conv2dkX86kFloatkNCHWdef();
+int depthwise_conv2dkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_depthwise_conv2dkX86kFloatkNCHWdef();
 
 namespace {
 

@@ -21,5 +21,7 @@ int touch_gatherkX86kFloatkNCHWint64int32();
 int touch_gatherkX86kFloatkNCHWint32int64();
 int touch_mulkX86kFloatkNCHWdef();
 int touch_concatkX86kFloatkNCHWdef();
+int touch_conv2dkX86kFloatkNCHWdef();
+int touch_depthwise_conv2dkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

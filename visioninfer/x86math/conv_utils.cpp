@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "visioninfer/x86math/tensor_checks.h"
+
 namespace varsok::lite::x86::math {
 
 namespace {
@@ -105,7 +107,7 @@ void Pack(const TensorLite* input, TensorLite* output, int channel_num, bool is_
   // past the tensor or leave channels out.
   Check(channel_num >= 0 && static_cast<int64_t>(channel_num) * L == c);
   const int64_t plane = h * w;
-  const float* src = FloatsHolding(*input, input->numel());
+  const float* src = ElementsHolding<float>(*input, input->numel());
   output->Resize({n, channel_num, h, w, L});
   float* dst = output->mutable_data<float>();
   for (int64_t i = 0; i < n; ++i) {
@@ -123,7 +125,7 @@ void Unpack(const TensorLite* input, TensorLite* output) {
                 w = Dim(*input, 3);
   Check(Dim(*input, 4) == L);
   const int64_t plane = h * w;
-  const float* src = FloatsHolding(*input, input->numel());
+  const float* src = ElementsHolding<float>(*input, input->numel());
   output->Resize({n, blocks * L, h, w});
   float* dst = output->mutable_data<float>();
   for (int64_t block = 0; block < n * blocks; ++block) {
@@ -170,7 +172,7 @@ void PadBlocked(const TensorLite* input, TensorLite* output, const std::vector<i
   Check(input->dims().size() == (blocked ? 5u : 4u));
   if (blocked) Check(Dim(*input, 4) == lanes);
   const int64_t n = Dim(*input, 0), b = Dim(*input, 1), h = Dim(*input, 2), w = Dim(*input, 3);
-  const float* src = FloatsHolding(*input, input->numel());
+  const float* src = ElementsHolding<float>(*input, input->numel());
   const int64_t hp = h + paddings[0] + paddings[1], wp = w + paddings[2] + paddings[3];
   if (blocked) {
     output->Resize({n, b, hp, wp, lanes});
@@ -181,14 +183,6 @@ void PadBlocked(const TensorLite* input, TensorLite* output, const std::vector<i
 }
 
 }  // namespace
-
-const float* FloatsHolding(const TensorLite& tensor, int64_t count) {
-  Check(count >= 0 && count < std::numeric_limits<int64_t>::max() / 8);
-  if (count == 0) return tensor.data<float>();
-  Check(tensor.precision() == PrecisionType::kFloat &&
-        tensor.memory_size() >= static_cast<size_t>(count) * sizeof(float));
-  return tensor.data<float>();
-}
 
 void pack8_m256(const TensorLite* input, TensorLite* output, int channel_num, bool is_filter) {
   Pack<8>(input, output, channel_num, is_filter);
@@ -221,7 +215,7 @@ void pack_padding8_m256(const TensorLite* input, TensorLite* output, int channel
   Check(c % 8 == 0 && static_cast<int64_t>(channel_num) * 8 == c);
   NoPadding(paddings);
   const int64_t hp = h + paddings[0] + paddings[1], wp = w + paddings[2] + paddings[3];
-  const float* src = FloatsHolding(*input, input->numel());
+  const float* src = ElementsHolding<float>(*input, input->numel());
   output->Resize({n, channel_num, hp, wp, 8});
   float* dst = output->mutable_data<float>();
   const int64_t top = paddings[0] * wp * 8, bottom = paddings[1] * wp * 8;
@@ -288,10 +282,10 @@ BlockedConv CheckBlockedConv(const TensorLite* input, TensorLite* output, const 
   Check(c.ho >= 1 && c.wo >= 1);
   Check((c.ho - 1) * stride_h + (c.kh - 1) * dilation_h < c.hpad);
   Check((c.wo - 1) * stride_w + (c.kw - 1) * dilation_w < c.wpad);
-  c.input = FloatsHolding(*input, input->numel());
-  c.filter = FloatsHolding(*filter, c.blocks * c.kh * c.kw * lanes);
+  c.input = ElementsHolding<float>(*input, input->numel());
+  c.filter = ElementsHolding<float>(*filter, c.blocks * c.kh * c.kw * lanes);
   if (bias != nullptr) Check(bias->numel() >= c.blocks * lanes);
-  c.bias = bias == nullptr ? nullptr : FloatsHolding(*bias, c.blocks * lanes);
+  c.bias = bias == nullptr ? nullptr : ElementsHolding<float>(*bias, c.blocks * lanes);
   c.output = output->mutable_data<float>();
   return c;
 }

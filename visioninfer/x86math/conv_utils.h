@@ -42,9 +42,6 @@ __m256 activation8_m256(__m256 input, ActivationType act_type);
 __m128 activation4_m128(__m128 input, ActivationType act_type);
 float activation1_float(float input, ActivationType act_type);
 
-// The tensor's floats, after checking that its buffer holds `count` of them.
-const float* FloatsHolding(const TensorLite& tensor, int64_t count);
-
 // Sizes and data of one blocked depthwise convolution, checked: the three
 // tensors have 5 dimensions and `lanes` lanes, the filter and the bias hold
 // B·L planes and values, the output is at least 1×1 and every window of it

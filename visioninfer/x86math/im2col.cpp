@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "visioninfer/x86math/tensor_checks.h"
+
 namespace varsok::lite::x86::math {
 
 namespace {
@@ -15,14 +17,6 @@ std::vector<int> Extents(const TensorLite& t, size_t rank) {
   std::vector<int> e;
   for (size_t i = 0; i < rank; ++i) e.push_back(static_cast<int>(t.dims()[i]));
   return e;
-}
-
-template <typename T>
-const T* Elements(const TensorLite& t) {
-  const int64_t count = t.numel();
-  Check(count == 0 || (t.precision() == PrecisionOf<T>() &&
-                       t.memory_size() >= static_cast<size_t>(count) * sizeof(T)));
-  return t.data<T>();
 }
 
 // Steps of at least one, and the entries each routine reads.
@@ -48,7 +42,7 @@ void im2col_common(const TensorLite& im, const std::vector<int>& dilation,
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
   Check(static_cast<int64_t>(C) * KH * KW * OH * OW <= col->numel());
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   for (int r = 0; r < C * KH * KW; ++r) {
     const int j = r % KW, i = (r / KW) % KH, c = r / (KW * KH);
@@ -70,7 +64,7 @@ void im2col_sh1sw1dh1dw1ph1pw1(const TensorLite& im, TensorLite* col) {
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
   Check(OH == H + 2 - KH + 1 && OW == W + 2 - KW + 1 && OH >= 1 && OW >= 2);
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   const auto plane = [&](int c, int i, int j) { return dst + ((c * KH + i) * KW + j) * OH * OW; };
   const auto row = [&](int c, int iy) { return src + (c * H + iy) * W; };
@@ -115,7 +109,7 @@ void Im2ColUnpadded(const TensorLite& im, TensorLite* col) {
   const auto c5 = Extents(*col, 5);
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   for (int y = 0; y < OH; ++y) {
     for (int c = 0; c < C; ++c) {
@@ -165,7 +159,7 @@ void Im2ColFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
     const int C = i3[0], H = i3[1], W = i3[2];
     const int OH = c5[0], OW = c5[1], KH = c5[3], KW = c5[4];
     Check(static_cast<int64_t>(OH) * OW * C * KH * KW <= col->numel());
-    const T* src = Elements<T>(im);
+    const T* src = ElementsHolding<T>(im);
     T* dst = col->mutable_data<T>();
     for (int y = 0; y < OH; ++y) {
       for (int x = 0; x < OW; ++x) {
@@ -203,8 +197,8 @@ void Col2ImFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
   Check(FoldedExtent(H, padding[0], padding[2], dh, KH, stride[0]) == OH);
   Check(FoldedExtent(W, padding[1], padding[3], dw, KW, stride[1]) == OW);
   Check(static_cast<int64_t>(C) * KH * KW * OH * OW <= col.numel());
-  const T* src = Elements<T>(col);
-  Elements<T>(*im);  // the sums go into what the image holds
+  const T* src = ElementsHolding<T>(col);
+  ElementsHolding<T>(*im);  // the sums go into what the image holds
   T* dst = im->mutable_data<T>();
   for (int c = 0; c < C; ++c) {
     for (int i = 0; i < KH; ++i) {
@@ -267,7 +261,7 @@ void Vol2ColFunctor<Target, T>::operator()(const Context<Target>&, const TensorL
                                            const std::vector<int>& paddings,
                                            TensorLite* col) const {
   Check(col != nullptr && vol.dims().size() == 4 && col->dims().size() == 7);
-  const T* src = Elements<T>(vol);
+  const T* src = ElementsHolding<T>(vol);
   // Shapes first: nothing is allocated or written when they disagree.
   WalkVolume(vol, *col, dilations, strides, paddings, [](int, int) {});
   T* dst = col->mutable_data<T>();
@@ -282,8 +276,8 @@ void Col2VolFunctor<Target, T>::operator()(const Context<Target>&, const TensorL
                                            const std::vector<int>& paddings,
                                            TensorLite* vol) const {
   Check(vol != nullptr && vol->dims().size() == 4 && col.dims().size() == 7);
-  const T* src = Elements<T>(col);
-  Elements<T>(*vol);
+  const T* src = ElementsHolding<T>(col);
+  ElementsHolding<T>(*vol);
   WalkVolume(*vol, col, dilations, strides, paddings, [](int, int) {});
   T* dst = vol->mutable_data<T>();
   WalkVolume(*vol, col, dilations, strides, paddings, [&](int at, int to) {

@@ -366,6 +366,7 @@ int concatkX86kFloatkNCHWdef__use_lite_kernel = touch_concatkX86kFloatkNCHWdef()
 int conv2dkX86kFloatkNCHWdef__use_lite_kernel = touch_conv2dkX86kFloatkNCHWdef();
 int depthwise_conv2dkX86kFloatkNCHWdef__use_lite_kernel =
     touch_depthwise_conv2dkX86kFloatkNCHWdef();
+int pool2dkX86kFloatkNCHWdef__use_lite_kernel = touch_pool2dkX86kFloatkNCHWdef();
 
 namespace {
 

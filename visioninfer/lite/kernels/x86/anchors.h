@@ -23,5 +23,6 @@ int touch_mulkX86kFloatkNCHWdef();
 int touch_concatkX86kFloatkNCHWdef();
 int touch_conv2dkX86kFloatkNCHWdef();
 int touch_depthwise_conv2dkX86kFloatkNCHWdef();
+int touch_pool2dkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -367,6 +367,12 @@ int conv2dkX86kFloatkNCHWdef__use_lite_kernel = touch_conv2dkX86kFloatkNCHWdef()
 int depthwise_conv2dkX86kFloatkNCHWdef__use_lite_kernel =
     touch_depthwise_conv2dkX86kFloatkNCHWdef();
 int pool2dkX86kFloatkNCHWdef__use_lite_kernel = touch_pool2dkX86kFloatkNCHWdef();
+int elementwise_subkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_subkX86kFloatkNCHWdef();
+int elementwise_addkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_addkX86kFloatkNCHWdef();
+int elementwise_mulkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_mulkX86kFloatkNCHWdef();
 
 namespace {
 

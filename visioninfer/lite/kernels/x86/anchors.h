@@ -24,5 +24,8 @@ int touch_concatkX86kFloatkNCHWdef();
 int touch_conv2dkX86kFloatkNCHWdef();
 int touch_depthwise_conv2dkX86kFloatkNCHWdef();
 int touch_pool2dkX86kFloatkNCHWdef();
+int touch_elementwise_subkX86kFloatkNCHWdef();
+int touch_elementwise_addkX86kFloatkNCHWdef();
+int touch_elementwise_mulkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

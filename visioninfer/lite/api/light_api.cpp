@@ -373,6 +373,9 @@ int elementwise_addkX86kFloatkNCHWdef__use_lite_kernel =
     touch_elementwise_addkX86kFloatkNCHWdef();
 int elementwise_mulkX86kFloatkNCHWdef__use_lite_kernel =
     touch_elementwise_mulkX86kFloatkNCHWdef();
+int softmaxkX86kFloatkNCHWdef__use_lite_kernel = touch_softmaxkX86kFloatkNCHWdef();
+int search_seq_softmaxkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_seq_softmaxkX86kFloatkNCHWdef();
 
 namespace {
 

@@ -27,5 +27,7 @@ int touch_pool2dkX86kFloatkNCHWdef();
 int touch_elementwise_subkX86kFloatkNCHWdef();
 int touch_elementwise_addkX86kFloatkNCHWdef();
 int touch_elementwise_mulkX86kFloatkNCHWdef();
+int touch_softmaxkX86kFloatkNCHWdef();
+int touch_search_seq_softmaxkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

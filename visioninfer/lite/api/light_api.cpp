@@ -376,6 +376,7 @@ int elementwise_mulkX86kFloatkNCHWdef__use_lite_kernel =
 int softmaxkX86kFloatkNCHWdef__use_lite_kernel = touch_softmaxkX86kFloatkNCHWdef();
 int search_seq_softmaxkX86kFloatkNCHWdef__use_lite_kernel =
     touch_search_seq_softmaxkX86kFloatkNCHWdef();
+int batch_normkX86kFloatkNCHWdef__use_lite_kernel = touch_batch_normkX86kFloatkNCHWdef();
 
 namespace {
 

@@ -29,5 +29,6 @@ int touch_elementwise_addkX86kFloatkNCHWdef();
 int touch_elementwise_mulkX86kFloatkNCHWdef();
 int touch_softmaxkX86kFloatkNCHWdef();
 int touch_search_seq_softmaxkX86kFloatkNCHWdef();
+int touch_batch_normkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

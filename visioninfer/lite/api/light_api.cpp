@@ -377,6 +377,8 @@ int softmaxkX86kFloatkNCHWdef__use_lite_kernel = touch_softmaxkX86kFloatkNCHWdef
 int search_seq_softmaxkX86kFloatkNCHWdef__use_lite_kernel =
     touch_search_seq_softmaxkX86kFloatkNCHWdef();
 int batch_normkX86kFloatkNCHWdef__use_lite_kernel = touch_batch_normkX86kFloatkNCHWdef();
+int reduce_sumkX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_sumkX86kFloatkNCHWdef();
+int reduce_meankX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_meankX86kFloatkNCHWdef();
 
 namespace {
 

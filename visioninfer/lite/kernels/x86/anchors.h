@@ -30,5 +30,7 @@ int touch_elementwise_mulkX86kFloatkNCHWdef();
 int touch_softmaxkX86kFloatkNCHWdef();
 int touch_search_seq_softmaxkX86kFloatkNCHWdef();
 int touch_batch_normkX86kFloatkNCHWdef();
+int touch_reduce_sumkX86kFloatkNCHWdef();
+int touch_reduce_meankX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

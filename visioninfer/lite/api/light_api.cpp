@@ -379,6 +379,15 @@ int search_seq_softmaxkX86kFloatkNCHWdef__use_lite_kernel =
 int batch_normkX86kFloatkNCHWdef__use_lite_kernel = touch_batch_normkX86kFloatkNCHWdef();
 int reduce_sumkX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_sumkX86kFloatkNCHWdef();
 int reduce_meankX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_meankX86kFloatkNCHWdef();
+int dropoutkX86kFloatkNCHWdef__use_lite_kernel = touch_dropoutkX86kFloatkNCHWdef();
+int transposekX86kFloatkNCHWdef__use_lite_kernel = touch_transposekX86kFloatkNCHWdef();
+int transpose2kX86kFloatkNCHWdef__use_lite_kernel = touch_transpose2kX86kFloatkNCHWdef();
+int fill_constant_batch_size_likekX86kFloatkNCHWdef__use_lite_kernel =
+    touch_fill_constant_batch_size_likekX86kFloatkNCHWdef();
+int reshapekX86kFloatkNCHWdef__use_lite_kernel = touch_reshapekX86kFloatkNCHWdef();
+int reshape2kX86kFloatkNCHWdef__use_lite_kernel = touch_reshape2kX86kFloatkNCHWdef();
+int reshape2kX86kInt64kNCHWdef__use_lite_kernel = touch_reshape2kX86kInt64kNCHWdef();
+int stackkX86kFloatkNCHWdef__use_lite_kernel = touch_stackkX86kFloatkNCHWdef();
 
 namespace {
 

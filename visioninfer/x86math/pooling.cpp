@@ -107,6 +107,14 @@ T* Written(TensorLite* t) {
   return t->mutable_data<T>();
 }
 
+// The gradients add into what the input gradient holds: moving it to
+// another target would hand them fresh storage, so it stays where it is.
+template <typename T>
+T* Accumulated(TensorLite* t) {
+  Check(t != nullptr);
+  return t->mutable_data<T>();
+}
+
 template <typename PoolProcess, typename T>
 void Forward(const TensorLite& input, const std::vector<int>& ksize,
              const std::vector<int>& strides, const std::vector<int>& paddings,
@@ -143,7 +151,7 @@ void Backward(const TensorLite& input, const TensorLite& output, const TensorLit
   const T* in = ElementsHolding<T>(input);
   const T* out = ElementsHolding<T>(output);
   const T* dout = ElementsHolding<T>(output_grad);
-  T* din = Written<T>(input_grad);
+  T* din = Accumulated<T>(input_grad);
   const int H = g.a[1].in, W = g.a[2].in;
   for (int k = 0; k < g.n * g.c; ++k) {
     const int64_t ip = static_cast<int64_t>(k) * g.plane();
@@ -174,7 +182,7 @@ void FirstMatchBackward(const TensorLite& input, const TensorLite& output,
   const T* in = ElementsHolding<T>(input);
   const T* out = ElementsHolding<T>(output);
   const T* dout = ElementsHolding<T>(output_grad);
-  T* din = Written<T>(input_grad);
+  T* din = Accumulated<T>(input_grad);
   const int H = g.a[1].in, W = g.a[2].in;
   for (int k = 0; k < g.n * g.c; ++k) {
     const int64_t ip = static_cast<int64_t>(k) * g.plane();
@@ -241,7 +249,7 @@ void BackwardWithIndex(const TensorLite& output_grad, const TensorLite& mask,
   }
   const T* dout = ElementsHolding<T>(output_grad);
   const int* pos = ElementsHolding<int>(mask);
-  T* din = Written<T>(input_grad);
+  T* din = Accumulated<T>(input_grad);
   for (int64_t k = 0; k < static_cast<int64_t>(n) * c; ++k) {
     for (int64_t o = 0; o < out_plane; ++o) {
       const int at = pos[k * out_plane + o];

@@ -4,7 +4,8 @@
 // from. Windows are fixed (stride, kernel and the padding before each axis,
 // clipped to the input) or adaptive ([floor(p·L/O), ceil((p+1)·L/O))). The
 // caller shapes every tensor; the forward passes write every output
-// element, the gradients add into the input gradient.
+// element (on x86), the gradients add into the input gradient where its
+// storage lies.
 
 #include <vector>
 

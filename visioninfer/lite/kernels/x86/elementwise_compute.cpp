@@ -132,7 +132,7 @@ class ElementwiseCompute
     auto& p = Param<operators::ElementwiseParam>();
     auto& context = X86ContextOf(this);
     Check(p.output != nullptr);
-    p.output->mutable_data<float>();
+    p.output->template mutable_data<float>();
     ElementwiseComputeEx<Functor, TargetType::kX86, float>(context, p.x, p.y, p.axis, Functor(),
                                                            p.output);
   }

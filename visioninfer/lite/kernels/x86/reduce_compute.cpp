@@ -102,7 +102,7 @@ class ReduceCompute
   void Run() override {
     auto& p = Param<operators::ReduceParam>();
     Check(p.x != nullptr && p.output != nullptr);
-    p.output->mutable_data<float>();
+    p.output->template mutable_data<float>();
     // reduce_sum reads reduce_all; reduce_mean reduces everything when no
     // axis is listed.
     if (Functor::kMean ? p.dim.empty() : p.reduce_all) {

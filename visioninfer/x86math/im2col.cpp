@@ -27,7 +27,8 @@ void CheckSteps(const std::vector<int>& dilation, const std::vector<int>& stride
 }
 
 // The fold's output extent along an axis, truncating toward zero.
-int FoldedExtent(int in, int pad_before, int pad_after, int dilation, int k, int stride) {
+int64_t FoldedExtent(int64_t in, int64_t pad_before, int64_t pad_after, int64_t dilation,
+                     int64_t k, int64_t stride) {
   return (in + pad_before + pad_after - (dilation * (k - 1) + 1)) / stride + 1;
 }
 
@@ -47,9 +48,9 @@ void im2col_common(const TensorLite& im, const std::vector<int>& dilation,
   for (int r = 0; r < C * KH * KW; ++r) {
     const int j = r % KW, i = (r / KW) % KH, c = r / (KW * KH);
     for (int y = 0; y < OH; ++y) {
-      const int iy = y * stride[0] - padding[0] + i * dilation[0];
+      const int64_t iy = int64_t{y} * stride[0] - padding[0] + int64_t{i} * dilation[0];
       for (int x = 0; x < OW; ++x) {
-        const int ix = x * stride[1] - padding[1] + j * dilation[1];
+        const int64_t ix = int64_t{x} * stride[1] - padding[1] + int64_t{j} * dilation[1];
         dst[(r * OH + y) * OW + x] =
             iy >= 0 && iy < H && ix >= 0 && ix < W ? src[(c * H + iy) * W + ix] : T(0);
       }
@@ -165,9 +166,9 @@ void Im2ColFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
       for (int x = 0; x < OW; ++x) {
         for (int c = 0; c < C; ++c) {
           for (int i = 0; i < KH; ++i) {
-            const int iy = y * stride[0] + i - padding[0];
+            const int64_t iy = int64_t{y} * stride[0] + i - padding[0];
             for (int j = 0; j < KW; ++j) {
-              const int ix = x * stride[1] + j - padding[1];
+              const int64_t ix = int64_t{x} * stride[1] + j - padding[1];
               dst[(((y * OW + x) * C + c) * KH + i) * KW + j] =
                   iy >= 0 && iy < H && ix >= 0 && ix < W ? src[(c * H + iy) * W + ix] : T(0);
             }
@@ -204,10 +205,10 @@ void Col2ImFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
     for (int i = 0; i < KH; ++i) {
       for (int j = 0; j < KW; ++j) {
         for (int y = 0; y < OH; ++y) {
-          const int iy = y * stride[0] - padding[0] + i * dh;
+          const int64_t iy = int64_t{y} * stride[0] - padding[0] + int64_t{i} * dh;
           if (iy < 0 || iy >= H) continue;
           for (int x = 0; x < OW; ++x) {
-            const int ix = x * stride[1] - padding[1] + j * dw;
+            const int64_t ix = int64_t{x} * stride[1] - padding[1] + int64_t{j} * dw;
             if (ix < 0 || ix >= W) continue;
             const int at = kFirst ? (((c * KH + i) * KW + j) * OH + y) * OW + x
                                   : (((y * OW + x) * C + c) * KH + i) * KW + j;
@@ -239,11 +240,11 @@ void WalkVolume(const TensorLite& vol, const TensorLite& col, const std::vector<
   for (int r = 0; r < C * KD * KH * KW; ++r) {
     const int j = r % KW, i = (r / KW) % KH, p = (r / KW / KH) % KD, c = r / KW / KH / KD;
     for (int z = 0; z < OD; ++z) {
-      const int iz = z * strides[0] - paddings[0] + p * dilations[0];
+      const int64_t iz = int64_t{z} * strides[0] - paddings[0] + int64_t{p} * dilations[0];
       for (int y = 0; y < OH; ++y) {
-        const int iy = y * strides[1] - paddings[1] + i * dilations[1];
+        const int64_t iy = int64_t{y} * strides[1] - paddings[1] + int64_t{i} * dilations[1];
         for (int x = 0; x < OW; ++x) {
-          const int ix = x * strides[2] - paddings[2] + j * dilations[2];
+          const int64_t ix = int64_t{x} * strides[2] - paddings[2] + int64_t{j} * dilations[2];
           const bool inside = iz >= 0 && iz < D && iy >= 0 && iy < H && ix >= 0 && ix < W;
           visit(((r * OD + z) * OH + y) * OW + x, inside ? ((c * D + iz) * H + iy) * W + ix : -1);
         }

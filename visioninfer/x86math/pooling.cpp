@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
 namespace varsok::lite::x86::math {
@@ -103,6 +104,7 @@ void ForEachWindow(const Geometry& g, F&& f) {
 template <typename T>
 T* Written(TensorLite* t) {
   Check(t != nullptr);
+  CheckedShapeElements(t->dims());
   t->set_target(TargetType::kX86);
   return t->mutable_data<T>();
 }

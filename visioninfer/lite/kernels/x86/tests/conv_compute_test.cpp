@@ -195,6 +195,23 @@ TEST(X86ConvTest, RefusesWhatItCannotCompute) {
     EXPECT_THROW(run.kernel->Run(), std::exception);
   }
   {
+    // Sizes a model can ask for that no buffer should be given: an output
+    // of 2^30 elements, and depthwise paddings that blow the padded input up.
+    Conv huge = leaky;
+    huge.act = false;
+    ConvRun run(huge);
+    run.out.Resize({1, 4, 32768, 32768});
+    run.kernel->SetParam(run.p);
+    run.kernel->PrepareForRun();
+    EXPECT_THROW(run.kernel->Run(), std::exception);
+    const Conv padded{"", "depthwise_conv2d", 1, 8, 4, 4, 8, 3, 3, 8, {1, 1},
+                      {20000, 20000, 20000, 20000}, {1, 1}, false, false,
+                      ActivationType::kIdentity, true};
+    ConvRun deep(padded);
+    deep.kernel->PrepareForRun();
+    EXPECT_THROW(deep.kernel->Run(), std::exception);
+  }
+  {
     auto kernel = X86Kernel("conv2d");
     operators::ActivationParam wrong;
     kernel->SetParam(wrong);

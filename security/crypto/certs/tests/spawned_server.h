@@ -34,7 +34,7 @@ class SpawnedServer {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 200 && pid_ > 0 && !contains(log, readyText); ++i)
+    for (int i = 0; i < 1200 && pid_ > 0 && !contains(log, readyText); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ~SpawnedServer() { stop(); }

@@ -305,6 +305,28 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
   EXPECT_NE(body.find("\"locality\":\t[\"City\"]"), std::string::npos) << body;
   EXPECT_LT(body.find("\"userInfo\""), body.find("\"subjectPublicKeyInfo\""));
   EXPECT_LT(body.find("\"templateId\""), body.find("\"extendsion\""));
+  EXPECT_EQ(XQ_ApplyCertificate("u", kPin, 4, 256, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+}
+
+TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
+  ScratchDir dir;
+  ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
+  STRUCT_USERINFO user{};
+  user.userType = 2;
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.commonName, "Org");
+  EXPECT_EQ(XQ_ApplyCertificate("ann", kPin, 4, 256, user, subject, "T1", "ext"), 1);
+  // The key is the user's now.
+  const unsigned char msg[] = {'m'};
+  unsigned char sig[128];
+  int sigLen = sizeof sig;
+  EXPECT_EQ(XQ_Sign("ann", kPin, msg, 1, sig, &sigLen, 4), 0);
+  // A bad size is the generation's refusal, and no application is made.
+  EXPECT_EQ(XQ_ApplyCertificate("bob", kPin, 0, 384, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_ApplyCertificate("cid", "short", 4, 256, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_PIN_INVALID));
 }
 
 }  // namespace

@@ -23,14 +23,23 @@ make_rotated() {
   mv "tmp.$1" "$1"
 }
 
+# Fragmented: the file gives no frame count.
+make_fragmented() {
+  [ -s "$1" ] && return 0
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$2" -c copy -movflags frag_keyframe+empty_moov \
+    "tmp.$1"
+  mv "tmp.$1" "$1"
+}
+
 tone="-f lavfi -i sine=frequency=440:sample_rate=48000"
 # H.264 with AAC at 8 Mbit/s, MP4 and MOV.
-make hd1080.mp4 -f lavfi -i testsrc2=size=1920x1080:rate=30 $tone -t 2 \
+make hd1080.mp4 -f lavfi -i testsrc2=size=1920x1080:rate=30 $tone -t 8 \
   -c:v libx264 -preset ultrafast -b:v 8M -maxrate 8M -bufsize 16M -pix_fmt yuv420p \
   -c:a aac -b:a 128k -shortest
-make hd720.mov -f lavfi -i testsrc2=size=1280x720:rate=25 $tone -t 2 \
+make hd720.mov -f lavfi -i testsrc2=size=1280x720:rate=25 $tone -t 6 \
   -c:v libx264 -preset ultrafast -b:v 8M -maxrate 8M -bufsize 16M -pix_fmt yuv420p \
   -c:a aac -b:a 128k -shortest
+make_fragmented fragmented.mp4 hd720.mov
 # 29.97 fps for 10.2 s, small.
 make ntsc.mp4 -f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 10.2 \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p
@@ -38,10 +47,14 @@ make ntsc.mp4 -f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 10.2 \
 make landscape.mp4 -f lavfi -i testsrc2=size=1920x1080:rate=30 $tone -t 0.5 \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest
 make_rotated portrait.mp4 landscape.mp4
-make hevc.mp4 -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx265 -preset ultrafast \
-  -x265-params log-level=none -pix_fmt yuv420p
-make mp3.mp4 -f lavfi -i testsrc=size=320x240:rate=25 $tone -t 1 \
-  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a libmp3lame -shortest
+# Lossless, so that their rate is worth compressing and the codec is what fails.
+make hevc.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx265 -preset ultrafast \
+  -x265-params log-level=none:lossless=1 -pix_fmt yuv420p
+make mp3.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 $tone -t 1 \
+  -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a libmp3lame -shortest
+# One lossless frame at 1 fps: the cheapest task there is.
+make tiny.mp4 -f lavfi -i testsrc2=size=64x64:rate=1 -frames:v 1 -c:v libx264 -preset ultrafast \
+  -qp 0 -pix_fmt yuv420p
 make clip.mkv -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
   -pix_fmt yuv420p
 make audio.mp4 $tone -t 1 -c:a aac

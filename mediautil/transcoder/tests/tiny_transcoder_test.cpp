@@ -74,9 +74,18 @@ TEST_F(TinyTranscoderTest, InitChoosesTheTargetOrDeclines) {
 }
 
 TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
+  // Through the library's interface, as the host drives it.
   const std::string source = fixture("hd1080.mp4"), dest = out("small.mp4");
-  int target = 0;
-  const auto all = compress(source, dest, &target);
+  const int target = 3932160;
+  ASSERT_EQ(mtx_trans_init(dir_.c_str()), 0);
+  const int id = mtx_trans_compress_start(source.c_str(), dest.c_str());
+  ASSERT_EQ(id, 0);
+  Notifications n;
+  ASSERT_EQ(mtx_trans_register_compress_notify(id, &Notifications::callback, &n), 0);
+  ASSERT_TRUE(n.waitForEnd());
+  EXPECT_EQ(mtx_trans_compress_stop(id), 0);
+  EXPECT_EQ(mtx_trans_destroy(), 0);
+  const auto all = n.all();
   ASSERT_FALSE(all.empty());
   // 0 … 99 while packets are read, then one 100, all on the worker thread.
   int last = 0;
@@ -95,7 +104,7 @@ TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
   const auto& end = all.back().info;
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.progress, 100);
-  EXPECT_EQ(end.id, 3);
+  EXPECT_EQ(end.id, 0);
   EXPECT_EQ(end.width, 1920);
   EXPECT_EQ(end.height, 1080);
   EXPECT_EQ(end.bitrate, 3932160);

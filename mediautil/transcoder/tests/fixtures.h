@@ -57,25 +57,35 @@ inline std::string readText(const fs::path& p) {
   return s.str();
 }
 
-// A scratch folder with the transcoder log in it.
-class LoggedTest : public ::testing::Test {
+// A scratch folder of the test's own.
+class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string t = (fs::temp_directory_path() / "mtx-XXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
     dir_ = t;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string out(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+// The same with the transcoder log in it.
+class LoggedTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
     slog::Logger::getInstance().init(dir_.string());
   }
   void TearDown() override {
     slog::Logger::getInstance().destroy();
-    fs::remove_all(dir_);
+    ScratchTest::TearDown();
   }
   // Everything logged so far (flushed first).
   std::string log() const {
     slog::Logger::getInstance().destroy();
     return readText(slog::get_log_name(dir_.string()));
   }
-  fs::path dir_;
 };
 
 }  // namespace mtx::testing

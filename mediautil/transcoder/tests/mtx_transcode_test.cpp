@@ -19,22 +19,15 @@ using testing::fixture;
 using testing::Notifications;
 
 // Each case starts from an uninitialised library and leaves it so.
-class TranscodeInterfaceTest : public ::testing::Test {
+class TranscodeInterfaceTest : public testing::ScratchTest {
  protected:
-  void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "mtx-if-XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir_ = t;
-  }
   void TearDown() override {
     mtx_trans_destroy();
-    fs::remove_all(dir_);
+    ScratchTest::TearDown();
   }
-  std::string out(const std::string& name) const { return (dir_ / name).string(); }
   std::string logIn(const fs::path& folder) const {
     return testing::readText(slog::get_log_name(folder.string()));
   }
-  fs::path dir_;
 };
 
 TEST_F(TranscodeInterfaceTest, NothingBeforeInit) {

@@ -43,7 +43,6 @@ TEST(TargetRateTest, BandsByPictureSize) {
 
 class TinyTranscoderTest : public testing::LoggedTest {
  protected:
-  std::string out(const std::string& name) const { return (dir_ / name).string(); }
   // Runs a task to its end; its notifications.
   std::vector<testing::Notification> compress(const std::string& source, const std::string& dest,
                                               int* target = nullptr) {

@@ -280,13 +280,14 @@ int TinyTranscoder::transcode(Work& w) {
       progress = static_cast<int>(static_cast<float>((w.written * 100) / w.totalFrames) + 0.5f);
       if (progress > 98) progress = 99;
     }
-    notify_compress_progress(0, progress);
+    // The flag first: once the host has asked to stop, no report follows.
     if (stop_) {
       av_packet_unref(w.packet);
       lg().info("transcode manual stopped.");
       transcode_cleanup(w);
       return 1;
     }
+    notify_compress_progress(0, progress);
     if (w.packet->stream_index == w.videoIndex) {
       const int r = video_step(w, w.packet);
       av_packet_unref(w.packet);

@@ -4,8 +4,15 @@
 # reader never sees half a file. Run under flock when tests run side by side.
 set -eu
 DIR=$1
+SCRIPT=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 mkdir -p "$DIR"
 cd "$DIR"
+# Videos of an earlier version of this script are made anew.
+version=$(cksum < "$SCRIPT")
+if [ "$(cat .version 2>/dev/null)" != "$version" ]; then
+  rm -f ./*.mp4 ./*.mov ./*.mkv
+  echo "$version" > .version
+fi
 
 make() {  # make NAME ffmpeg-arguments... (the output is the last argument)
   name=$1
@@ -58,10 +65,10 @@ make tiny.mp4 -f lavfi -i testsrc2=size=64x64:rate=1 -frames:v 1 -c:v libx264 -p
 make clip.mkv -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
   -pix_fmt yuv420p
 make audio.mp4 $tone -t 1 -c:a aac
-make tenbit.mp4 -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
-  -pix_fmt yuv420p10le
-make yuv422.mp4 -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
-  -pix_fmt yuv422p
+make tenbit.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
+  -qp 0 -pix_fmt yuv420p10le
+make yuv422.mp4 -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264 -preset ultrafast \
+  -qp 0 -pix_fmt yuv422p
 make_rotated yuv422r.mp4 yuv422.mp4
 # Low rate: nothing to gain by compressing.
 make low.mp4 -f lavfi -i testsrc=size=1280x720:rate=25 -t 1 -c:v libx264 -preset ultrafast \

@@ -138,6 +138,18 @@ TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
   EXPECT_EQ(probeValue(dest, "stream=codec_name", "codec_name"), "h264");
 }
 
+TEST_F(TinyTranscoderTest, OtherSampleLayoutsAreConvertedForTheEncoder) {
+  for (const char* source : {"tenbit.mp4", "yuv422.mp4"}) {
+    const std::string dest = out(std::string("8bit-") + source);
+    const auto all = compress(fixture(source), dest);
+    ASSERT_FALSE(all.empty()) << source;
+    EXPECT_EQ(all.back().info.progress, 100) << source;
+    EXPECT_EQ(probeValue(dest, "stream=pix_fmt", "pix_fmt"), "yuv420p") << source;
+    EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"),
+              probeValue(fixture(source), "stream=nb_frames", "nb_frames"));
+  }
+}
+
 TEST_F(TinyTranscoderTest, FailuresReachTheHostOnceAndLeaveNoFile) {
   const struct {
     const char* source;

@@ -6,6 +6,8 @@
 #include "app/devices/link/smart_device_link_command_channel.h"
 #include "app/devices/pages/smart_device_entrance_page.h"
 #include "app/devices/pages/smart_device_manage_meeting_page.h"
+#include "app/devices/pages/smart_device_meeting_detail.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/message_service.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/devices/operations/operations.h"
@@ -57,6 +59,9 @@ void installSmartDeviceModule(Api2FrontImpl& front) {
   });
   SmartDeviceApp::setPageBuilder(SmartDeviceApp::kEntrancePage, &entrancePage);
   SmartDeviceApp::setPageBuilder(SmartDeviceApp::kManageMeetingPage, &manageMeetingPage);
+  SmartDeviceApp::setMeetingDetailPresenter([](QWidget* over, const MeetingDetailEntity& detail) {
+    SmartDeviceMeetingDetail::show(navigatorOf(over), detail);
+  });
   // The router hands over the whole route; each window gets a channel of its
   // own, subscribed to the engine's host pushes.
   DesktopSovikRouter::setPageBuilder("SmartDeviceApp", [](const nlohmann::ordered_json& arguments) {

@@ -422,6 +422,27 @@ TEST_F(ManageMeetingPageTest, TheWindowsCloseButtonAsksOnlyWhileLinkedAndQuitEnd
   answer("cancel");
   EXPECT_TRUE(host.sentMessages("close_window").empty());
 
+  // A member's more button opens that member's menu over the page.
+  auto* tile = page()->memberTiles().at(1);
+  click(tile->moreButton());
+  const nav::Route* menu = navigator().topRoute();
+  ASSERT_TRUE(menu->isDialog());
+  const auto entries = model().getManageItemsList(tile->member());
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(menu->view()->findChildren<QWidget*>(QStringLiteral("DeskMenuItemWidget")).size(),
+            static_cast<qsizetype>(entries.size() + 1))
+      << "the profile and the device's entries for the member";
+  navigator().pop();
+  frame();
+
+  // Idle: the window closes without a question.
+  device_link::SmartDeviceScope::of(app())->conn->connectState.linkStatus = LinkStatus::Idle;
+  DesktopEventBroadcast::fireWindowCloseEvent();
+  frame();
+  EXPECT_TRUE(question().isEmpty());
+  ASSERT_TRUE(settle([&] { return !host.sentMessages("close_window").empty(); }));
+  device_link::SmartDeviceScope::of(app())->conn->connectState.linkStatus = LinkStatus::Connected;
+
   click(page()->quitButton());
   ASSERT_TRUE(settle([&] { return onEntrancePageAlone(); }));
   ASSERT_TRUE(settle([&] { return functionsSent(22) == 1; }));

@@ -45,29 +45,6 @@ constexpr int kTwoColumnWidth = 695;
 constexpr int kFoldedHeight = 110;
 constexpr int kToolbarHeight = 76;
 
-// A picture of the app's, drawn to its size; a tap runs `onTap` when given.
-class AssetView : public TapArea {
- public:
-  AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), asset_(std::move(asset)) {
-    setFixedSize(size);
-  }
-  void setAsset(QString asset) {
-    if (asset == asset_) return;
-    asset_ = std::move(asset);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    drawAsset(painter, asset_, QRectF(rect()));
-  }
-
- private:
-  QString asset_;
-};
-
 // The bottom area's ground: dark, with rounded top corners.
 class BottomPanel : public QWidget {
  public:

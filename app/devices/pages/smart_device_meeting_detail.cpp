@@ -47,24 +47,6 @@ QWidget* rule(Qt::Orientation orientation, QWidget* parent) {
   return line;
 }
 
-// A picture of the app's at a fixed size.
-class Icon : public QWidget {
- public:
-  Icon(QString asset, int size, QWidget* parent) : QWidget(parent), asset_(std::move(asset)) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    drawAsset(painter, asset_, QRectF(rect()));
-  }
-
- private:
-  QString asset_;
-};
-
 }  // namespace
 
 SmartDeviceMeetingDetail::SmartDeviceMeetingDetail(MeetingDetailEntity meetingDetail,
@@ -161,7 +143,7 @@ QWidget* SmartDeviceMeetingDetail::_buildContentExpanded() {
 
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  head->addWidget(new Icon(QString::fromLatin1(encryptIcon()), 16, content), 0, Qt::AlignTop);
+  head->addWidget(new AssetView(QString::fromLatin1(encryptIcon()), QSize(16, 16), nullptr, content), 0, Qt::AlignTop);
   const QString subject = QString::fromStdString(meetingDetail_.shownSubject());
   subject_ = valueLabel(subject, content);
   QFont font = subject_->font();
@@ -226,7 +208,7 @@ QWidget* SmartDeviceMeetingDetail::actionButton(const QString& icon, const QStri
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
   layout->addStretch();
-  layout->addWidget(new Icon(icon, 16, button));
+  layout->addWidget(new AssetView(icon, QSize(16, 16), nullptr, button));
   auto* label = textLabel(text, 12, QColor(kBlue), button);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(label);

@@ -104,4 +104,21 @@ void TapArea::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
+AssetView::AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent)
+    : TapArea(std::move(onTap), parent), asset_(std::move(asset)) {
+  setFixedSize(size);
+  if (!onTap_) setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AssetView::setAsset(QString asset) {
+  if (asset == asset_) return;
+  asset_ = std::move(asset);
+  update();
+}
+
+void AssetView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawAsset(painter, asset_, QRectF(rect()));
+}
+
 }  // namespace device_link

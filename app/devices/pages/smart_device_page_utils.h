@@ -62,4 +62,20 @@ class TapArea : public QWidget {
   bool hovered_ = false;
 };
 
+// One of the app's pictures drawn to the widget's size; a tap runs `onTap`
+// when there is one, else the picture lets the pointer through.
+class AssetView : public TapArea {
+ public:
+  AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent);
+  // Redraws only on a change.
+  void setAsset(QString asset);
+  const QString& asset() const { return asset_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString asset_;
+};
+
 }  // namespace device_link

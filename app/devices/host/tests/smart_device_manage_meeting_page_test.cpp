@@ -65,12 +65,6 @@ class ManageMeetingPageTest : public SmartDeviceWindowTest {
     const auto all = actions();
     return std::find(all.begin(), all.end(), action) != all.end();
   }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_native_toast"))
-      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
-    return out;
-  }
   void click(QWidget* w) {
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));

@@ -37,12 +37,6 @@ class MeetingDetailTest : public SmartDeviceWindowTest {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     frame();
   }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_native_toast"))
-      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
-    return out;
-  }
 };
 
 TEST_F(MeetingDetailTest, EachRowShowsItsValueOrItsFallback) {

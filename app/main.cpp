@@ -23,6 +23,7 @@
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/prompt_panel_page.h"
 #include "app/im/panels/quick_filter_reorder_page.h"
+#include "app/im/panels/video_list_page.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   ZelkChatCeilingPanel::registerPage();
   PromptPanelPage::registerPage();
   QuickFilterReorderPage::registerPage();
+  VideoListPage::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

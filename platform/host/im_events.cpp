@@ -37,6 +37,7 @@ constexpr Pinned kPinned[] = {
 
 constexpr char kCeilingPage[] = "QeChatCeilingPanel";
 constexpr char kFilterSortPage[] = "MessageFilterSortPage";
+constexpr char kVideoListPage[] = "/VideoListPage";
 constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
 
 Json paramsOf(const Front2NAMessage& message) {
@@ -88,15 +89,35 @@ Json ImHostEvents::quickFilters() {
     {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
 }
 
+Json ImHostEvents::videoList() {
+  const std::string thumbs = VELACORD_VIDEO_THUMBNAIL_DIR "/";
+  auto item = [](const char* file, int64_t size, int64_t duration, const std::string& thumb) {
+    return Json{{"name", file}, {"duration", duration}, {"size", size}, {"imagePath", thumb},
+                {"filePath", std::string("/home/demo/Videos/") + file}};
+  };
+  return Json{{"displayName", "产品设计讨论组"},
+              {"largeFileSize", 2147483648LL},
+              {"chatType", 2},
+              {"chatId", 30001},
+              {"originVideo", 1},
+              {"items",
+               {item("sunset_over_the_harbour_final_cut.mp4", 52428800, 95, thumbs + "beach.png"),
+                item("hills.mov", 734003200, 3725, thumbs + "hills.png"),
+                item("launch_event_full_recording.mkv", 3221225472LL, 7260, ""),
+                item("demo.avi", 3145728, 0, "")}}};
+}
+
 std::string ImHostEvents::pageWithData(const std::string& page) {
   const auto question = page.find('?');
   const std::string path = page.substr(0, question);
-  if (path != kCeilingPage && path != kFilterSortPage) return page;
+  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage) return page;
   const QUrlQuery query(
       QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
   if (query.hasQueryItem(QStringLiteral("data"))) return page;
   if (path == kFilterSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(quickFilters().dump());
+  if (path == kVideoListPage)
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList().dump());
   const Json data{{"chat_id", "30001"},
                   {"chat_type", "2"},
                   {"panel_limit", "10"},

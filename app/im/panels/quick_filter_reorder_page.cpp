@@ -14,6 +14,8 @@
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_common_dc_view_model.h"
+#include "app/im/panels/window_fitting.h"
+#include "app/im/panels/interface_language.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -44,11 +46,6 @@ QFont captionFont(int weight = QFont::Normal) {
   font.setPixelSize(12);
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
-}
-
-bool isEnglish(const QObject* context) {
-  const auto* scope = LocalizationScope::nearest(context);
-  return scope && scope->locale().languageCode == "en";
 }
 
 void drawIcon(QPainter& painter, const QRect& where, const char* asset) {
@@ -131,7 +128,7 @@ QuickFilterItem::QuickFilterItem(MessageFilterEntity entity, int index, QuickFil
 }
 
 QString QuickFilterItem::caption() const {
-  return QString::fromStdString(isEnglish(this) ? entity_.enName : entity_.name);
+  return QString::fromStdString(isEnglishInterface(this) ? entity_.enName : entity_.name);
 }
 
 void QuickFilterItem::paintEvent(QPaintEvent*) {
@@ -266,30 +263,7 @@ void QuickFilterReorderPage::dropRow(int oldIndex, int gap) {
 }
 
 void QuickFilterReorderPage::fitWindow(const QSize& size) {
-  QPointer<QuickFilterReorderPage> self(this);
-  auto fit = [](QPointer<QuickFilterReorderPage> self, QSize size) -> QCoro::Task<void> {
-    auto& channel = DesktopChannelManager::instance();
-    try {
-      const QRectF frame = co_await channel.getViewFrameOnScreen();
-      WindowFrameRequest request;
-      request.left = frame.left();
-      request.top = frame.top();
-      request.width = std::ceil(static_cast<double>(size.width()));
-      request.height = std::ceil(static_cast<double>(size.height()));
-      request.animate = true;
-      request.page = kLogTag;
-      LogUtil::info(kLogTag, "setWindowFrameOnScreen left:" + std::to_string(*request.left) +
-                                 " top:" + std::to_string(*request.top) +
-                                 " width:" + std::to_string(*request.width) +
-                                 " height:" + std::to_string(*request.height));
-      co_await channel.setWindowFrameOnScreen(std::move(request));
-    } catch (...) {
-      if (self) self->setProperty(engine::kLayoutPendingProperty, false);
-      throw;
-    }
-    if (self) self->setProperty(engine::kLayoutPendingProperty, false);
-  };
-  engine::detach(fit(self, size));
+  fitWindowToContent(this, size, WindowFitting{true, kLogTag, kLogTag});
 }
 
 void QuickFilterReorderPage::registerPage() {

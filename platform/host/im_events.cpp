@@ -89,6 +89,21 @@ Json ImHostEvents::quickFilters() {
     {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
 }
 
+Json ImHostEvents::mentionCandidates() {
+  auto member = [](const char* uid, const char* name, int type, const char* head = "", int robotVersion = 0) {
+    return Json{{"uid", uid ? Json(uid) : Json()}, {"name", name}, {"head", head},
+                {"type", type}, {"robotVersion", robotVersion}};
+  };
+  return Json{{"cmd", "reload_data"},
+              {"showReceipt", true},
+              {"source", 1},
+              {"data",
+               {member(nullptr, "所有人 (All)", 2), member("10001", "王芳", 0),
+                member("10002", "李强 (Li Qiang)", 0), member("20001", "日程助手", 1, "", 1),
+                member("20002", "Build Bot", 1, "images/head/ic_conversation_assistant.svg", 0),
+                member("10003", "陈静", 0), member("10004", "Alexandra Johnson-Whitfield", 0)}}};
+}
+
 Json ImHostEvents::videoList() {
   const std::string thumbs = VELACORD_VIDEO_THUMBNAIL_DIR "/";
   auto item = [](const char* file, int64_t size, int64_t duration, const std::string& thumb) {
@@ -142,7 +157,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
               "top_conversation_height_change", "chat_ceiling_frame_changed",
-              "chat_ceiling_panel_fold"},
+              "chat_ceiling_panel_fold", "event_at_selector"},
              requests_, kMaxKept, kMaxParamsBytes);
   for (const char* name : kCeilingCards) {
     QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
@@ -190,6 +205,10 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
+                     if (page == QStringLiteral("/AtSelectorPage") && served_.insert(engine).second) {
+                       push(engine, "event_at_selector", mentionCandidates());
+                       return;
+                     }
                      // The shell and the window both report ready; one answer each.
                      if (!stripPage(page) || !served_.insert(engine).second) return;
                      if (page == QStringLiteral("/IMMainWindow"))
@@ -208,7 +227,7 @@ ImHostEvents::~ImHostEvents() {
                             "top_conversation_height_change", "chat_ceiling_frame_changed",
                             "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
                             "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards",
-                            "message_filter_change"})
+                            "message_filter_change", "event_at_selector"})
     api_.setEventHandler(event, nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "app/im/panels/quick_filter_reorder_page.h"
 #include "app/im/panels/video_list_page.h"
 #include "app/im/panels/at_selector_page.h"
+#include "app/im/panels/robot_menus_sort_page.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   QuickFilterReorderPage::registerPage();
   VideoListPage::registerPage();
   AtSelectorPage::registerPage();
+  RobotMenusSortPage::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

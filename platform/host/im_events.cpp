@@ -38,6 +38,7 @@ constexpr Pinned kPinned[] = {
 constexpr char kCeilingPage[] = "QeChatCeilingPanel";
 constexpr char kFilterSortPage[] = "MessageFilterSortPage";
 constexpr char kVideoListPage[] = "/VideoListPage";
+constexpr char kRobotSortPage[] = "RobotMenusSortPage";
 constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
 
 Json paramsOf(const Front2NAMessage& message) {
@@ -89,6 +90,24 @@ Json ImHostEvents::quickFilters() {
     {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
 }
 
+Json ImHostEvents::robotMenus() {
+  auto robot = [](int64_t agent, std::vector<std::pair<int, const char*>> buttons) {
+    Json quick = Json::array();
+    for (const auto& [id, name] : buttons) quick.push_back(Json{{"buttonId", id}, {"buttonName", {{"content", name}}}});
+    return Json{{"app_agent_id", agent}, {"menus", {{"quickButtons", quick}}}};
+  };
+  auto menu = [](int64_t agent, int button, int order) {
+    return Json{{"app_agent_id", agent}, {"button_id", button}, {"order", order}};
+  };
+  return Json{{"group_id", 30001},
+              {"custom_menus",
+               {{"visible_menus", {menu(501, 1, 0), menu(502, 1, 1), menu(501, 3, 2)}},
+                {"invisible_menus", {menu(502, 2, 0)}}}},
+              {"robot_menus_list",
+               {robot(501, {{1, "今日日程"}, {2, "会议室预订"}, {3, "请假审批"}}),
+                robot(502, {{1, "Build status"}, {2, "发布检查清单"}, {3, "Deploy to staging"}})}}};
+}
+
 Json ImHostEvents::mentionCandidates() {
   auto member = [](const char* uid, const char* name, int type, const char* head = "", int robotVersion = 0) {
     return Json{{"uid", uid ? Json(uid) : Json()}, {"name", name}, {"head", head},
@@ -125,12 +144,15 @@ Json ImHostEvents::videoList() {
 std::string ImHostEvents::pageWithData(const std::string& page) {
   const auto question = page.find('?');
   const std::string path = page.substr(0, question);
-  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage) return page;
+  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage && path != kRobotSortPage)
+    return page;
   const QUrlQuery query(
       QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
   if (query.hasQueryItem(QStringLiteral("data"))) return page;
   if (path == kFilterSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(quickFilters().dump());
+  if (path == kRobotSortPage)
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(robotMenus().dump());
   if (path == kVideoListPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList().dump());
   const Json data{{"chat_id", "30001"},
@@ -157,7 +179,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
               "top_conversation_height_change", "chat_ceiling_frame_changed",
-              "chat_ceiling_panel_fold", "event_at_selector"},
+              "chat_ceiling_panel_fold", "event_at_selector", "robot_bubble_sort_finish"},
              requests_, kMaxKept, kMaxParamsBytes);
   for (const char* name : kCeilingCards) {
     QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
@@ -203,6 +225,12 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
     push(engine, "message_filter_change",
          list.is_array() ? Json{{"result", 1}, {"data", list}} : Json{{"result", 0}});
   });
+  // The robot buttons' configuration, asked for when the manager opens.
+  api_.setEventHandler("robot_bubble_content", [this](EngineId engine, const Front2NAMessage&,
+                                                      HostApiService::Completion done) {
+    done({}, std::nullopt);
+    push(engine, "robot_bubble_content", robotMenus());
+  });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
                      if (page == QStringLiteral("/AtSelectorPage") && served_.insert(engine).second) {
@@ -227,7 +255,8 @@ ImHostEvents::~ImHostEvents() {
                             "top_conversation_height_change", "chat_ceiling_frame_changed",
                             "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
                             "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards",
-                            "message_filter_change", "event_at_selector"})
+                            "message_filter_change", "event_at_selector", "robot_bubble_content",
+                            "robot_bubble_sort_finish"})
     api_.setEventHandler(event, nullptr);
 }
 

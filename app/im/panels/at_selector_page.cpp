@@ -1,6 +1,5 @@
 #include "app/im/panels/at_selector_page.h"
 
-#include <QEasingCurve>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -31,7 +30,6 @@ constexpr int kPadding = 12;
 constexpr int kIcon = 12;
 constexpr int kHead = 24;
 constexpr int kBadgeHeight = 16;
-constexpr int kFrameMs = 16;
 
 QFont pixelFont(int px) {
   QFont f;
@@ -280,9 +278,7 @@ AtSelectorPage::AtSelectorPage(QWidget* parent)
   engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
-AtSelectorPage::~AtSelectorPage() {
-  if (animation_) engine::Scheduler::current().cancel(animation_);
-}
+AtSelectorPage::~AtSelectorPage() = default;
 
 QString AtSelectorPage::doneText() const {
   const S s = textsOf(this);
@@ -292,7 +288,7 @@ QString AtSelectorPage::doneText() const {
 
 int AtSelectorPage::titleFontSize() const { return titleSize(this); }
 
-double AtSelectorPage::scrollTarget() const { return animation_ ? target_ : list_->offset(); }
+double AtSelectorPage::scrollTarget() const { return scroll_.running() ? scroll_.target() : list_->offset(); }
 
 AtSelectorItemWidget* AtSelectorPage::row(int position) const {
   return static_cast<AtSelectorItemWidget*>(list_->liveRow(position));
@@ -341,21 +337,9 @@ void AtSelectorPage::onKeyDown(AtSelectorKeyCode key) {
 }
 
 void AtSelectorPage::animateTo(double offset) {
-  if (animation_) engine::Scheduler::current().cancel(animation_);
-  const double from = list_->offset();
-  const int64_t start = engine::now();
-  target_ = offset;
-  QPointer<AtSelectorPage> self(this);
-  animation_ = engine::Scheduler::current().repeating(kFrameMs, [self, from, offset, start] {
-    if (!self) return;
-    const double t = std::min(1.0, static_cast<double>(engine::now() - start) / kScrollMs);
-    const double eased = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(t);
-    self->list_->jumpTo(from + (offset - from) * eased);
-    if (t >= 1.0) {
-      engine::Scheduler::current().cancel(self->animation_);
-      self->animation_ = 0;
-    }
-  });
+  LazyListView* list = list_;
+  scroll_.start(this, list_->offset(), offset, kScrollMs, QEasingCurve::InOutCubic,
+                [list](double value) { list->jumpTo(value); });
 }
 
 void AtSelectorPage::registerPage() {

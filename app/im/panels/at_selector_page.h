@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/im/panels/at_selector_view_model.h"
+#include "app/im/panels/value_animation.h"
 
 class LazyListView;
 class QLabel;
@@ -88,6 +89,5 @@ class AtSelectorPage : public QWidget {
   LazyListView* list_ = nullptr;
   QWidget* receipt_ = nullptr;
   bool rebuildQueued_ = false;
-  double target_ = 0;
-  uint64_t animation_ = 0;
+  ValueAnimation scroll_;
 };

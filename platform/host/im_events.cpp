@@ -39,6 +39,7 @@ constexpr char kCeilingPage[] = "QeChatCeilingPanel";
 constexpr char kFilterSortPage[] = "MessageFilterSortPage";
 constexpr char kVideoListPage[] = "/VideoListPage";
 constexpr char kRobotSortPage[] = "RobotMenusSortPage";
+constexpr char kWebContextPage[] = "QeOpenWebContextView";
 constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
 
 Json paramsOf(const Front2NAMessage& message) {
@@ -144,13 +145,22 @@ Json ImHostEvents::videoList() {
 std::string ImHostEvents::pageWithData(const std::string& page) {
   const auto question = page.find('?');
   const std::string path = page.substr(0, question);
-  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage && path != kRobotSortPage)
+  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage && path != kRobotSortPage &&
+      path != kWebContextPage)
     return page;
   const QUrlQuery query(
       QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
   if (query.hasQueryItem(QStringLiteral("data"))) return page;
   if (path == kFilterSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(quickFilters().dump());
+  if (path == kWebContextPage) {
+    // A link without a name: the panel asks for it through identify_words_by_url.
+    const Json data{{"context", {{"type", "url"}, {"content", {{"url", "https://docs.example.com/design/q3-roadmap"}}}}},
+                    {"type", "3"},
+                    {"source", "browser"},
+                    {"appname", "docs"}};
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(data.dump());
+  }
   if (path == kRobotSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(robotMenus().dump());
   if (path == kVideoListPage)
@@ -179,7 +189,8 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
               "top_conversation_height_change", "chat_ceiling_frame_changed",
-              "chat_ceiling_panel_fold", "event_at_selector", "robot_bubble_sort_finish"},
+              "chat_ceiling_panel_fold", "event_at_selector", "robot_bubble_sort_finish",
+              "web_context_send_url", "web_context_close_click"},
              requests_, kMaxKept, kMaxParamsBytes);
   for (const char* name : kCeilingCards) {
     QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
@@ -225,6 +236,12 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
     push(engine, "message_filter_change",
          list.is_array() ? Json{{"result", 1}, {"data", list}} : Json{{"result", 0}});
   });
+  // The page the user looked at, named as the browser names it.
+  api_.setEventHandler("identify_words_by_url", [](EngineId, const Front2NAMessage&,
+                                                   HostApiService::Completion done) {
+    const Json words = Json::array({Json{{"name", "Q3 产品路线图 · Design Docs"}, {"icon", ""}}});
+    done(channels::EncodableValue(words.dump()), std::nullopt);
+  });
   // The robot buttons' configuration, asked for when the manager opens.
   api_.setEventHandler("robot_bubble_content", [this](EngineId engine, const Front2NAMessage&,
                                                       HostApiService::Completion done) {
@@ -256,7 +273,8 @@ ImHostEvents::~ImHostEvents() {
                             "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
                             "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards",
                             "message_filter_change", "event_at_selector", "robot_bubble_content",
-                            "robot_bubble_sort_finish"})
+                            "robot_bubble_sort_finish", "identify_words_by_url", "web_context_send_url",
+                            "web_context_close_click"})
     api_.setEventHandler(event, nullptr);
 }
 

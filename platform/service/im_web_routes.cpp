@@ -22,6 +22,7 @@ bool isMenuList(const QJsonValue& value) {
 
 ImWebRoutes::ImWebRoutes(LoopbackHttpServer& server) {
   server.route(kBubbleSortPath, [this](std::shared_ptr<HttpExchange> ex) { bubbleSort(std::move(ex)); });
+  server.route(kWebEventPushPath, [this](std::shared_ptr<HttpExchange> ex) { webEventPush(std::move(ex)); });
 }
 
 std::string ImWebRoutes::savedMenus(int64_t groupId) const {
@@ -45,6 +46,21 @@ void ImWebRoutes::bubbleSort(std::shared_ptr<HttpExchange> ex) {
   saved_[static_cast<int64_t>(body.value("group_id").toDouble())] =
       QJsonDocument(menus).toJson(QJsonDocument::Compact).toStdString();
   ex->respondJson(200, R"({"code":200,"msg":"success"})");
+}
+
+void ImWebRoutes::webEventPush(std::shared_ptr<HttpExchange> ex) {
+  const auto& request = ex->request();
+  const QJsonObject body = request.method == "POST" && request.body.size() <= kMaxBodyBytes
+                               ? QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()
+                               : QJsonObject();
+  const QJsonObject extract = body.value("extract_data").toObject();
+  if (body.value("app_id").toString().isEmpty() || extract.value("receive_user_id").toString().isEmpty() ||
+      !extract.value("context").isObject()) {
+    ex->respondJson(400, R"({"code":400,"msg":"app_id, receive_user_id and context are needed"})");
+    return;
+  }
+  pushed_.push_back(request.body);
+  ex->respondJson(200, R"({"code":0,"msg":"success"})");
 }
 
 }  // namespace service

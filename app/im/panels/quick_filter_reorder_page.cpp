@@ -1,7 +1,6 @@
 #include "app/im/panels/quick_filter_reorder_page.h"
 
 #include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +37,6 @@ const QColor kDotColor(0xF5, 0x4A, 0x45);
 constexpr int kPadding = 12;
 constexpr int kIcon = 16;
 constexpr int kDot = 6;
-constexpr int kDragDistance = 4;
 constexpr int kRadius = 8;
 
 QFont captionFont(int weight = QFont::Normal) {
@@ -134,7 +132,7 @@ QString QuickFilterItem::caption() const {
 void QuickFilterItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (hovered_ || dragging_) painter.fillRect(rect(), kHover);
+  if (hovered_ || drag_.dragging()) painter.fillRect(rect(), kHover);
   const QFont font = captionFont();
   painter.setFont(font);
   painter.setPen(kText);
@@ -162,42 +160,20 @@ void QuickFilterItem::leaveEvent(QEvent*) {
   update();
 }
 
-void QuickFilterItem::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  pressed_ = true;
-  pressAt_ = event->globalPosition().toPoint();
-  homeY_ = y();
-}
+void QuickFilterItem::mousePressEvent(QMouseEvent* event) { drag_.press(*this, *event); }
 
-void QuickFilterItem::mouseMoveEvent(QMouseEvent* event) {
-  if (!pressed_) return;
-  const QPoint delta = event->globalPosition().toPoint() - pressAt_;
-  if (!dragging_ && delta.manhattanLength() < kDragDistance) return;
-  if (!dragging_) {
-    dragging_ = true;
-    auto* fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0.8);
-    setGraphicsEffect(fade);
-    raise();
-  }
-  const int top = 0, bottom = parentWidget()->height() - height();
-  move(x(), std::clamp(homeY_ + delta.y(), top, std::max(top, bottom)));
-}
+void QuickFilterItem::mouseMoveEvent(QMouseEvent* event) { drag_.move(*this, *event); }
 
 void QuickFilterItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
-  pressed_ = false;
-  if (!dragging_) {
+  if (event->button() != Qt::LeftButton || !drag_.pressed()) return;
+  const std::optional<int> centre = drag_.release(*this);
+  if (!centre) {
     if (rect().contains(event->position().toPoint())) page_.model().openFilterTab(entity_);
     return;
   }
-  dragging_ = false;
-  setGraphicsEffect(nullptr);
-  const int gap = page_.gapAt(y() + height() / 2);
-  move(x(), homeY_);
   // The page rebuilds its rows when the model takes the drop: this row
   // goes away then, so nothing of it is touched afterwards.
-  page_.dropRow(index_, gap);
+  page_.dropRow(index_, page_.gapAt(*centre));
 }
 
 QuickFilterReorderPage::QuickFilterReorderPage(std::vector<MessageFilterEntity> filters,

@@ -30,7 +30,6 @@ const QColor kHover(0xF2, 0xF3, 0xF5);
 const QColor kBlue(0x33, 0x70, 0xFF);
 const QString kImages = QStringLiteral("images/robot_menus/");
 constexpr int kPadding = 16;
-constexpr int kDragDistance = 4;
 
 QFont pixelFont(int px, int weight = QFont::Normal) {
   QFont f;
@@ -222,7 +221,7 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
       in ? owner->showTooltip(drag, tip) : owner->hideTooltip();
     };
     drag->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    drag_ = drag;
+    dragIcon_ = drag;
   } else {
     auto* add = new HoverIcon(kImages + "robot_menus_sort_add_n.svg", kImages + "robot_menus_sort_add_h.svg",
                               QSize(20, 20), this);
@@ -238,12 +237,12 @@ RobotMenusSortRow::RobotMenusSortRow(RobotMenusSortItem item, int index, bool vi
 
 void RobotMenusSortRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (underMouse() || dragging_) painter.fillRect(rect(), kHover);
+  if (underMouse() || drag_.dragging()) painter.fillRect(rect(), kHover);
   action_->move(8, (height() - action_->height()) / 2);
   int right = width() - 8;
-  if (drag_) {
-    drag_->move(width() - 8 - drag_->width(), (height() - drag_->height()) / 2);
-    right = drag_->x() - 8;
+  if (dragIcon_) {
+    dragIcon_->move(width() - 8 - dragIcon_->width(), (height() - dragIcon_->height()) / 2);
+    right = dragIcon_->x() - 8;
   }
   const int x = action_->x() + action_->width() + 8;
   const QFont font = pixelFont(13);
@@ -254,39 +253,19 @@ void RobotMenusSortRow::paintEvent(QPaintEvent*) {
 }
 
 void RobotMenusSortRow::mousePressEvent(QMouseEvent* event) {
-  if (!visibleColumn_ || event->button() != Qt::LeftButton) return;
-  pressed_ = true;
-  pressAt_ = event->globalPosition().toPoint();
-  homeY_ = y();
+  if (visibleColumn_) drag_.press(*this, *event);
 }
 
-void RobotMenusSortRow::mouseMoveEvent(QMouseEvent* event) {
-  if (!pressed_) return;
-  const QPoint delta = event->globalPosition().toPoint() - pressAt_;
-  if (!dragging_ && delta.manhattanLength() < kDragDistance) return;
-  if (!dragging_) {
-    dragging_ = true;
-    auto* lifted = new QGraphicsOpacityEffect(this);
-    lifted->setOpacity(0.85);
-    setGraphicsEffect(lifted);
-    raise();
-  }
-  const int bottom = std::max(0, parentWidget()->height() - height());
-  move(x(), std::clamp(homeY_ + delta.y(), 0, bottom));
-}
+void RobotMenusSortRow::mouseMoveEvent(QMouseEvent* event) { drag_.move(*this, *event); }
 
 void RobotMenusSortRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
-  pressed_ = false;
-  if (!dragging_) return;
-  dragging_ = false;
-  setGraphicsEffect(nullptr);
-  const int centre = y() + height() / 2;
-  move(x(), homeY_);
+  if (event->button() != Qt::LeftButton || !drag_.pressed()) return;
+  const std::optional<int> centre = drag_.release(*this);
+  if (!centre) return;
   QPointer<RobotMenusSortPage> owner(&page_);
   const int index = index_;
-  engine::post([owner, index, centre] {
-    if (owner) owner->dropRow(index, centre);
+  engine::post([owner, index, at = *centre] {
+    if (owner) owner->dropRow(index, at);
   });
 }
 

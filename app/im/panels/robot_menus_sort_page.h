@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/im/panels/robot_menus_sort_model.h"
+#include "app/im/panels/row_drag.h"
 #include "app/im/panels/value_animation.h"
 
 class QLabel;
@@ -24,8 +25,8 @@ class RobotMenusSortRow : public QWidget {
   const RobotMenusSortItem& item() const { return item_; }
   // The remove (left column) or add (right column) icon.
   QWidget* actionIcon() const { return action_; }
-  QWidget* dragIcon() const { return drag_; }
-  bool dragging() const { return dragging_; }
+  QWidget* dragIcon() const { return dragIcon_; }
+  bool dragging() const { return drag_.dragging(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -39,11 +40,8 @@ class RobotMenusSortRow : public QWidget {
   bool visibleColumn_;
   RobotMenusSortPage& page_;
   QWidget* action_ = nullptr;
-  QWidget* drag_ = nullptr;
-  bool pressed_ = false;
-  bool dragging_ = false;
-  QPoint pressAt_;
-  int homeY_ = 0;
+  QWidget* dragIcon_ = nullptr;
+  RowDrag drag_{0.85};
 };
 
 class RobotMenusSortPage : public QWidget {

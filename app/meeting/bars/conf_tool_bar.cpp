@@ -27,9 +27,11 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
     if (!alive.expired() && self) self->onStateChanged();
   });
   rebuild();
+  startHowling();
 }
 
 ConfToolBar::~ConfToolBar() {
+  stopHowling();
   alive_.reset();
   DesktopChannelManager::instance().hideToolTip();
 }

@@ -19,6 +19,9 @@
 #include "app/shell/controls/hover_image_button.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/state/conf_front_engine_type.h"
+#include "app/services/listener_list.h"
+#include "app/shell/controls/howling_listener.h"
+#include <qcoro/qcorotask.h>
 
 class Conference;
 class ConfToolBarStateChangeNotifier;
@@ -31,7 +34,7 @@ struct ConfToolBarWindow {
   std::function<void()> inviteMember;
 };
 
-class ConfToolBar : public QWidget {
+class ConfToolBar : public QWidget, public howlingListener {
  public:
   static constexpr int kHeight = 52;
   static constexpr char kTag[] = "ConfToolBar";
@@ -73,6 +76,20 @@ class ConfToolBar : public QWidget {
   static int slotWidth(ConfButton button);
   static constexpr QSize kHangupSize{44, 34};
 
+  // ---- howling suppression ----
+  // Takes the host's copy of the record over, then registers for the
+  // current conference unless suppression already succeeded there.
+  QCoro::Task<void> recvHowlingState();
+  void startHowlingSuppressing();
+  void onHowlingSuppressing() override;
+  QCoro::Task<void> howlingSuppressing();
+  // The user unmuted, or turned the speaker up, in a conference with a
+  // meeting-room terminal: the warning, once per success.
+  void showToastMic(int64_t cid);
+  void showToastSpeaker(int64_t cid);
+  void _speakerVolumeHandler(double volume, bool isMute);
+  bool howlingBusy() const { return howlingBusy_; }
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
@@ -80,6 +97,9 @@ class ConfToolBar : public QWidget {
 
  private:
   void onStateChanged();
+  // Registered with the engine's suppression while the bar lives.
+  void startHowling();
+  void stopHowling();
   // What decides which buttons stand where; any other change redraws the
   // buttons in place, keeping their pointer state.
   std::string shapeKey() const;
@@ -107,4 +127,6 @@ class ConfToolBar : public QWidget {
   std::map<ConfButton, QPointer<QWidget>> views_;
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool howlingBusy_ = false;
+  ListenerRef<void(double, bool)> speakerVolume_;
 };

@@ -5,6 +5,7 @@
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_chat_manager.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -62,6 +63,12 @@ ConfToolBarButton ConfToolBar::micButton() {
   ConfToolBarButton b = button(off ? "mic_off" : "mic_on", S().conf_toolbar_microphone(),
                                ConfButton::microphone);
   if (error) b.normalImage = b.hoverImage = b.pressedImage = image("mic_error", ".svg");
+  b.onTap = [this](QRectF rect) {
+    const bool unmuting = !state_->showMicError() && state_->micState() == MicState::off;
+    _onButtonClick(ConfButton::microphone, rect);
+    const Conference* current = ConfEngineBase::_getCurrentConf();
+    if (unmuting && current && current->containCiscoOriTV()) showToastMic(current->cid);
+  };
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMicArrow();
   auto current = conference();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/shell/controls/hover_image_button.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/state/conf_front_engine_type.h"
+#include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
 #include "app/shell/controls/howling_listener.h"
 #include <qcoro/qcorotask.h>
@@ -32,6 +34,8 @@ struct ConfToolBarWindow {
   std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
   // The member list's invitation.
   std::function<void()> inviteMember;
+  // Whether the message barrage shows.
+  std::function<bool()> barrageShown;
 };
 
 class ConfToolBar : public QWidget, public howlingListener {
@@ -90,6 +94,27 @@ class ConfToolBar : public QWidget, public howlingListener {
   void _speakerVolumeHandler(double volume, bool isMute);
   bool howlingBusy() const { return howlingBusy_; }
 
+  // ---- menus: each opens nothing while the main content is idle ----
+  // Anchors are button rectangles in window coordinates.
+  QCoro::Task<void> _showAIGCMenu(QRectF anchor);
+  QCoro::Task<void> _showMoreMenu(QRectF anchor);
+  QCoro::Task<void> _showRecordMenu(QRectF anchor);
+  QCoro::Task<void> _showConfManageMenu(QRectF anchor);
+  QCoro::Task<void> _showShareMenu(QRectF anchor);
+  QCoro::Task<void> _showVideoDeviceMenu(QRectF anchor);
+  QCoro::Task<void> _showAudioDeviceMenu(QRectF anchor);
+  // The More menu's entry of a button: {"type", "desc", "tag"[, "value"]}.
+  nlohmann::ordered_json _confMenuItem(ConfButton button) const;
+  static nlohmann::ordered_json _confMenuDivider();
+  // The More menu's candidates in their five groups.
+  QCoro::Task<std::vector<std::vector<ConfButton>>> _allMoreItems();
+  // An entry chosen in a menu that the menu window did not handle itself.
+  void _moreMenuItemClick(const std::string& menuTag);
+  QCoro::Task<void> _showEmojiPopup(QRectF anchor);
+  // Opens even while idle.
+  QCoro::Task<void> _showDialPopup(QRectF anchor);
+  QCoro::Task<void> _showChatWindowPopup(QRectF anchor);
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
@@ -128,5 +153,6 @@ class ConfToolBar : public QWidget, public howlingListener {
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool howlingBusy_ = false;
+  EventBus::Subscription menuClickSubscription_;
   ListenerRef<void(double, bool)> speakerVolume_;
 };

@@ -71,6 +71,7 @@ ConfToolBarButton ConfToolBar::micButton() {
   };
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMicArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showAudioDeviceMenu(rect)); };
   auto current = conference();
   const MemberPtr self = current ? current->currentMember() : nullptr;
   const bool speaking = state_->micState() == MicState::speaking || (self && self->isSpeaking.value());
@@ -93,6 +94,7 @@ ConfToolBarButton ConfToolBar::recordButton() {
   if (recording) b.disableImage = image("record_on", "_disable.svg");
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectRecordArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showRecordMenu(rect)); };
   b.onEnter = [](QRectF rect) {
     DesktopChannelManager::instance().showToolTip(S().conf_toolbar_record_tips(), rect);
   };
@@ -108,7 +110,7 @@ ConfToolBarButton ConfToolBar::chatButton() {
   // The dot goes before the window opens, so the window never shows under it.
   b.onTap = [this](QRectF rect) {
     state_->setShowChatRedDot(false);
-    engine::detach(ConfChatManager::instance().show(rect));
+    engine::detach(_showChatWindowPopup(rect));
   };
   return b;
 }
@@ -121,6 +123,7 @@ ConfToolBarButton ConfToolBar::memberButton() {
   withSelected(b, "member", state_->selectMember());
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMemberArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showConfManageMenu(rect)); };
   return b;
 }
 
@@ -147,6 +150,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
                                    S().conf_toolbar_camera(), ConfButton::camera);
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectCameraArrow();
+      b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
       return b;
     }
     case ConfButton::share: {
@@ -159,6 +163,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
       b.enabled = state_->shareEnable() && state_->buttonEnable();
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectShareArrow();
+      b.onMoreTap = [this](QRectF rect) { engine::detach(_showShareMenu(rect)); };
       return b;
     }
     case ConfButton::record:
@@ -168,6 +173,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
     case ConfButton::face: {
       ConfToolBarButton b = button("face", S().conf_toolbar_face(), ConfButton::face);
       withSelected(b, "face", state_->selectFace());
+      b.onTap = [this](QRectF rect) { engine::detach(_showEmojiPopup(rect)); };
       return b;
     }
     case ConfButton::interview: {
@@ -183,6 +189,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
     case ConfButton::more: {
       ConfToolBarButton b = button("more", S().conf_toolbar_more(), ConfButton::more);
       withSelected(b, "more", state_->selectMore());
+      b.onTap = [this](QRectF rect) { engine::detach(_showMoreMenu(rect)); };
       return b;
     }
     case ConfButton::member:

@@ -1,5 +1,6 @@
 #include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 
@@ -56,10 +57,16 @@ void HowlingToastPanel::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(kColor));
   p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
-  const TextStyle style = baseTextStyle(12, 400, Qt::white);
-  p.setFont(style.font);
+  const QRect area(kInset, kTopBottom, width() - 2 * kInset, button_->y() - kTopBottom);
+  // The lines are broken where the text says; a wider fallback face gets a
+  // smaller size rather than a cut line.
+  TextStyle style = baseTextStyle(12, 400, Qt::white);
+  QFont font = style.font;
+  const int flags = Qt::AlignLeft | Qt::AlignTop;
+  while (font.pixelSize() > 9 &&
+         QFontMetrics(font).boundingRect(area, flags, text()).width() > area.width())
+    font.setPixelSize(font.pixelSize() - 1);
+  p.setFont(font);
   p.setPen(style.color);
-  const QRect area(kInset, kTopBottom, width() - 2 * kInset,
-                   button_->y() - kTopBottom);
-  p.drawText(area, Qt::AlignLeft | Qt::AlignTop, text());
+  p.drawText(area, flags, text());
 }

@@ -44,12 +44,6 @@ class ConfToolBarHowlingTest : public ToolBarTest {
     for (const auto& r : reportsOf(id)) out.push_back(r["type"].get<std::string>());
     return out;
   }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_native_toast"))
-      out.push_back(Json::parse(*m.params).at("message").get<std::string>());
-    return out;
-  }
   std::shared_ptr<Conference> withTerminal() {
     auto conference = current(ConfClientStatus::onGoing);
     auto tv = ConferenceMember::create(9001, std::nullopt, "Room 3");

@@ -7,7 +7,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
-#include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
 #include "app/services/api2_front_impl.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/engine/uncaught_errors.h"
@@ -24,25 +24,15 @@ EncodableMap rectMap(double l, double t, double w, double h) {
                       {Value("width"), Value(w)}, {Value("height"), Value(h)}};
 }
 
-class ConfToolBarMenusTest : public ToolBarTest {
+class ConfToolBarMenusTest : public ConfToolBarViewTest {
  protected:
   ConfToolBarMenusTest() {
-    ensureTestApplication();
-    S::load(Locale{"en", std::nullopt, std::nullopt});
     host.answerHostEvent("get_view_frame_on_screen", Value(rectMap(100, 50, 1440, 800)));
     host.answerHostEvent("get_frame_of_screen", Value(rectMap(0, 0, 1920, 1080)));
     host.answerHostEvent("get_window_id", Value(int64_t{7}));
     host.answerHostEvent("show_global_float_page", Value());
     host.answerHostEvent("get_mouse_location", Value(EncodableMap{{Value("x"), Value(0.0)},
                                                                   {Value("y"), Value(0.0)}}));
-  }
-  std::unique_ptr<ConfToolBar> makeBar(int width, ConfToolBarWindow peers = {}) {
-    auto view = std::make_unique<ConfToolBar>(bar, std::move(peers));
-    view->resize(width, ConfToolBar::kHeight);
-    view->show();
-    clock.runUntilIdle();
-    host.clearSent();
-    return view;
   }
   // The float pages asked for: {"page", "param", "show", "rect", ...}.
   std::vector<Json> pages() const {

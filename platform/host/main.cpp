@@ -33,6 +33,7 @@
 #include "platform/host/share_bar_window.h"
 #include "platform/host/file_panel_events.h"
 #include "platform/host/wave_cast_events.h"
+#include "platform/host/howling_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/im_events.h"
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(hostApi);
     devhost::WaveCastEvents waveCast(hostApi);
+    const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));

@@ -143,7 +143,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"embed_bert_v2", create_embed_bert_v2_op},
       {"encoder_bert", nullptr},
       {"encoder_block", create_encoder_block_op},
-      {"encoder_block_v2", nullptr},
+      {"encoder_block_v2", create_encoder_block_v2_op},
       {"encoder_encoding", nullptr},
       {"fbank", create_fbank_op},
       {"float_as_complex", create_float_as_complex_op},

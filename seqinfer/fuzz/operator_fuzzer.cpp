@@ -138,7 +138,8 @@ const char* const kKeys[] = {"add_bias",
                              "time_manipulate",
                              "embed_bert",
                              "embed_bert_v2",
-                             "second_order_diff"};
+                             "second_order_diff",
+                             "encoder_block_v2"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -487,6 +488,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  if (key == "encoder_block_v2") {
+    const char* const options[] = {"q", "qkv", "kv"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_glu", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_downsample", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("encoder_downsample_option", options[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("history_num", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("future_num", in.next() % 5 - 1));
+  }
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;
   std::vector<bool> complex(inputs);

@@ -2513,6 +2513,139 @@ def second_order_diff_cases(rng):
     return lines
 
 
+# --- the convolution-augmented encoder layer ---------------------------------------------
+
+def encoder_block_v2_inputs(glu, down, option):
+    """The weight names in the layer's input order for these options."""
+    names = ["w_glu_0", "bias_w_glu_0"]
+    names += ["v_glu_0", "bias_v_glu_0"] if glu else []
+    names += ["w_ff_0", "bias_w_ff_0", "scale_0", "bias_0"]
+    names += ["w_change", "bias_change"] if down else []
+    if down and option == "q":
+        names += ["w_q", "bias_q", "w_kv", "bias_kv"]
+    else:
+        names += ["w_qkv", "bias_qkv"]
+    names += ["w_linear", "bias_linear", "scale_1", "bias_1", "w_conv0", "bias_conv0", "w_conv1",
+              "bias_conv1", "w_conv2", "bias_conv2", "w_conv3", "bias_conv3", "scale_2", "bias_2",
+              "w_glu_1", "bias_w_glu_1"]
+    names += ["v_glu_1", "bias_v_glu_1"] if glu else []
+    names += ["w_ff_1", "bias_w_ff_1", "scale_3", "bias_3"]
+    return names
+
+
+def encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1):
+    shapes = {"w_glu_0": (D0, G0), "v_glu_0": (D0, G0), "w_ff_0": (G0, D0), "w_change": (D0, Dl),
+              "w_q": (D0, D), "w_kv": (D0, 2 * D), "w_qkv": (D0, 3 * D), "w_linear": (D, Dl),
+              "w_conv0": (Dl, C), "w_conv1": (Dl, C), "w_conv2": (C, K), "w_conv3": (C, Dl),
+              "w_glu_1": (Dl, G1), "v_glu_1": (Dl, G1), "w_ff_1": (G1, Dl),
+              "bias_w_glu_0": (G0,), "bias_v_glu_0": (G0,), "bias_w_ff_0": (D0,), "scale_0": (D0,),
+              "bias_0": (D0,), "bias_change": (Dl,), "bias_q": (D,), "bias_kv": (2 * D,),
+              "bias_qkv": (3 * D,), "bias_conv0": (C,), "bias_conv1": (C,), "bias_conv2": (C,),
+              "bias_w_glu_1": (G1,), "bias_v_glu_1": (G1,)}
+    p = {}
+    for n in names:
+        shape = shapes.get(n, (Dl,))
+        if n.startswith("scale_"):
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif n == "w_conv2":
+            p[n] = rand32(rng, shape, 0.6)
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+def ev2_ff(x, p, k, glu):
+    a = x @ p["w_glu_%d" % k] + p["bias_w_glu_%d" % k]
+    g = sigmoid(x @ p["v_glu_%d" % k] + p["bias_v_glu_%d" % k]) if glu else sigmoid(a)
+    return (a * g) @ p["w_ff_%d" % k] + p["bias_w_ff_%d" % k]
+
+
+def ev2_attention(q, k, v, heads, visible):
+    """Per head softmax(q.k^T / sqrt(d)) v over the keys visible[i] of query i."""
+    D = q.shape[1]
+    d = D // heads
+    out = np.zeros((q.shape[0], D))
+    mask = np.where(visible, 0.0, -1e30)
+    for h in range(heads):
+        c = slice(h * d, (h + 1) * d)
+        out[:, c] = softmax_rows((q[:, c] / math.sqrt(d)) @ k[:, c].T + mask) @ v[:, c]
+    return out
+
+
+def encoder_block_v2_ref(x, p, heads, glu, down=0, option="q", stream=None):
+    """A whole sequence (stream None), or a whole stream whose frame i sees
+    frames i - h ... i + f and whose convolution is causal."""
+    c = x.shape[0]
+    y0 = ln_rows(x + 0.5 * ev2_ff(x, p, 0, glu), p["scale_0"], p["bias_0"])
+    if down:
+        kept = y0[::2]
+        res = kept @ p["w_change"] + p["bias_change"]
+        if option == "q":
+            q = kept @ p["w_q"] + p["bias_q"]
+            kv = y0 @ p["w_kv"] + p["bias_kv"]
+            D = q.shape[1]
+            k, v = kv[:, :D], kv[:, D:]
+        else:
+            qkv = kept @ p["w_qkv"] + p["bias_qkv"]
+            D = qkv.shape[1] // 3
+            q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+        visible = np.ones((q.shape[0], k.shape[0]), dtype=bool)
+    else:
+        res = y0
+        qkv = y0 @ p["w_qkv"] + p["bias_qkv"]
+        D = qkv.shape[1] // 3
+        q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+        visible = np.ones((c, c), dtype=bool)
+        if stream:
+            h, f = stream
+            i, j = np.arange(c)[:, None], np.arange(c)[None, :]
+            visible = (j >= i - h) & (j <= i + f)
+    ctx = ev2_attention(q, k, v, heads, visible)
+    y1 = ln_rows(res + ctx @ p["w_linear"] + p["bias_linear"], p["scale_1"], p["bias_1"])
+    r = y1.shape[0]
+    a = y1 @ p["w_conv0"] + p["bias_conv0"]
+    g = a * sigmoid(y1 @ p["w_conv1"] + p["bias_conv1"])
+    w2 = p["w_conv2"]
+    C, K = w2.shape
+    lead = K - 1 if stream else (K - 1) // 2
+    P = np.zeros((r + K - 1, C))
+    P[lead:lead + r] = g
+    dw = np.zeros((r, C))
+    for t in range(r):
+        dw[t] = (P[t:t + K] * w2.T).sum(axis=0) + p["bias_conv2"]
+    dw = dw * sigmoid(dw)
+    y2 = ln_rows(y1 + dw @ p["w_conv3"] + p["bias_conv3"], p["scale_2"], p["bias_2"])
+    return ln_rows(y2 + 0.5 * ev2_ff(y2, p, 1, glu), p["scale_3"], p["bias_3"])
+
+
+def encoder_block_v2_cases(rng):
+    lines = []
+    # name, glu, down, option, D0, D, Dl, C, K, G0, G1, heads, frames, stream (h, f)
+    for (name, glu, down, option, D0, D, Dl, C, K, G0, G1, heads, T, stream) in (
+            ("whole", 1, 0, "q", 8, 8, 8, 6, 4, 12, 10, 2, 5, None),
+            ("whole_swish_k1", 0, 0, "qkv", 6, 6, 6, 4, 1, 8, 6, 3, 3, None),
+            ("down_q", 1, 1, "q", 8, 4, 6, 5, 3, 10, 7, 2, 7, None),
+            ("down_qkv", 0, 1, "qkv", 6, 4, 8, 3, 2, 9, 5, 2, 7, None),
+            ("stream_h2_f1", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 8, (2, 1)),
+            ("stream_h3_f2", 0, 0, "q", 6, 6, 6, 5, 4, 8, 7, 3, 13, (3, 2)),
+            ("stream_f0", 1, 0, "q", 4, 4, 4, 3, 2, 6, 5, 2, 6, (3, 0)),
+            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1))):
+        names = encoder_block_v2_inputs(glu, down, option)
+        p = encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1)
+        x = rand32(rng, (T, D0))
+        y = encoder_block_v2_ref(x, p, heads, glu, down, option, stream)
+        h, f = stream or (0, 0)
+        arrays = {"glu": glu, "down": down, "qkv": int(option == "qkv"), "heads": heads, "T": T,
+                  "D0": D0, "Do": Dl, "h": h, "f": f, "inputs": len(names), "x": x, "y": y}
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_block_v2", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2532,7 +2665,8 @@ def main():
              sentence_embedding_cases(np.random.default_rng(441)) +
              attention_kernel_cases(np.random.default_rng(442)) +
              embed_bert_cases(np.random.default_rng(443)) +
-             second_order_diff_cases(np.random.default_rng(444)))
+             second_order_diff_cases(np.random.default_rng(444)) +
+             encoder_block_v2_cases(np.random.default_rng(445)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -160,7 +160,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"transformer_decoder_v1", nullptr},
       {"transformer_decoder_v2", nullptr},
       {"transformer_decoder_v2_stream", nullptr},
-      {"transformer_decoder_v3", nullptr},
+      {"transformer_decoder_v3", create_transformer_decoder_v3_op},
       // Tacotron decoders
       {"tacotron_decoder", nullptr},
       {"tacotron_decoder_stream", nullptr},

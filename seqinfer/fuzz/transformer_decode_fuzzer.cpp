@@ -3,7 +3,9 @@
 // the vocabulary, chunk tokens often), the beam, the parents behind the
 // handles and forged handle records, jumps of the step counter toward its
 // limit, and when to store, load or clear the state. Every call must refuse
-// or succeed without touching memory it was not given.
+// or succeed without touching memory it was not given. Both step decoders
+// are driven: the one over the frames cached so far and the one over the
+// whole encoder output.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,18 +20,24 @@ void quiet(int32_t, const char*) {}
 
 const seqinfer_test::TransformerDecoderShape kShape;
 
-void* instance() {
-  static void* h = [] {
-    const auto bytes =
-        seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(kShape));
-    void* model = nullptr;
-    void* handle = nullptr;
-    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
-                                            0, &model);
-    zur_eredi::kesto_create(model, &handle);
-    return handle;
-  }();
-  return h;
+void* make_instance(const char* type) {
+  seqinfer_test::TransformerDecoderParts parts = seqinfer_test::transformer_decoder_parts(kShape);
+  parts.type = type;
+  const auto bytes = seqinfer_test::transformer_decoder_model(parts);
+  void* model = nullptr;
+  void* handle = nullptr;
+  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0,
+                                          &model);
+  zur_eredi::kesto_create(model, &handle);
+  return handle;
+}
+
+// The decoder over the cached frames, or the one over the whole encoder
+// output it is given.
+void* instance(bool whole_input) {
+  static void* cached = make_instance("transformer_decoder");
+  static void* whole = make_instance("transformer_decoder_v3");
+  return whole_input ? whole : cached;
 }
 
 struct Reader {
@@ -45,7 +53,8 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zur_eredi;
   kesto_set_log_hook(quiet);
-  void* h = instance();
+  // The last byte's low bit chooses the decoder.
+  void* h = instance(size > 0 && (data[size - 1] & 1));
   if (!h) return 0;
   auto* g = static_cast<mobile::TransformerGraph*>(h);
   Reader in{data, size};

@@ -171,7 +171,9 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
                                      static_cast<int32_t>(p.weights.size() + i)));
     w.add_operator("enc", "encoder_block", encoder, {e}, 0, {AttrSpec::Str("mode", "stream")});
   }
-  w.add_operator("dec", "transformer_decoder", decoder, {scores}, 0, p.attrs);
+  w.add_operator("dec", p.type, decoder, {scores}, 0, p.attrs);
+  // The other decoder kinds are listed in the model's sub-graph.
+  if (p.type != "transformer_decoder") w.add_subgraph("decoder", "transformer", {1});
   for (const auto& a : p.model_attrs) w.add_model_attribute(a);
   w.set_inputs({x});
   w.set_outputs({e});

@@ -2190,6 +2190,21 @@ def transformer_step_cases(rng):
         arrays["enc%d" % (i + 1)] = p[n]
         arrays["enc%d_dims" % (i + 1)] = p[n].shape
     lines.append(record("transformer_step", "behind_an_encoder", **arrays))
+    # The decoder that takes the whole encoder output at once: every step
+    # sees all 7 frames, within the chunks its history has closed.
+    m = TransformerStepDecoder(rng, H, M, N, V, D, cos, package, down)
+    enc = rand32(rng, (7, D))
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "cos": cos, "package": package,
+              "down": down, "enc": enc, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (_, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = 7
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc)
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines.append(record("transformer_step", "whole_input", **arrays))
     return lines
 
 

@@ -2,7 +2,8 @@
 // translation calls: three hypotheses over two blocks, frames arriving
 // between steps, chunk tokens (masked history, positions, visible frames,
 // the kept block-0 row), parents [1, 1, 0] and a beam shrinking to two;
-// refused steps that change nothing; the refused models.
+// refused steps that change nothing; the refused models. The form that takes
+// the whole encoder output as its input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +126,53 @@ TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {
   Translation t(transformer_decoder_model(spec_of(c)));
   ASSERT_NE(t.handle, nullptr);
   run_steps(c, t);
+}
+
+TEST(TransformerDecoderV3OpTest, StepsSeeTheWholeEncoderOutputWithinTheirChunks) {
+  const NamedCase c = layer_case("transformer_step", "whole_input");
+  TransformerDecoderParts parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  // Twice: a first step re-projects the frames for a new utterance.
+  for (int pass = 0; pass < 2; ++pass) run_steps(c, t);
+  const int32_t D = c.i("D");
+  const std::vector<float> enc = c.f("enc");
+  // The later steps read the caches of the first: another frame count is
+  // refused until a new utterance starts.
+  ASSERT_EQ(t.encode(1, std::vector<float>(enc.begin(), enc.begin() + 3 * D), 3, D), KESTO_SUCCESS);
+  {
+    ReportCapture log;
+    EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
+    EXPECT_TRUE(log.contains("encoder frames == frames of the first step")) << log.all();
+  }
+  ASSERT_EQ(t.step(0, {1}, {}), KESTO_SUCCESS);
+  // The histories hold 1000 steps.
+  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  g->_decode_step = 1000;
+  ReportCapture log;
+  EXPECT_NE(t.step(1, {1}, {0}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("_decode_step < max steps")) << log.all();
+}
+
+TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
+  const NamedCase c = layer_case("transformer_step", "whole_input");  // D 5
+  TransformerDecoderParts parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  parts.enc = 4;
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  ASSERT_EQ(t.encode(0, std::vector<float>(8, 0.1f), 2, 4), KESTO_SUCCESS);
+  ReportCapture log;
+  EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("encoder output is [T, _w_van_kv rows]")) << log.all();
+  // The same model refuses what the first form refuses.
+  parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  parts.attrs[0] = AttrSpec::Int("num_blocks", 3);
+  Translation refused(transformer_decoder_model(parts), true);
+  EXPECT_TRUE(log.contains("_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"))
+      << log.all();
 }
 
 TEST(TransformerDecoderOpTest, RefusedModels) {

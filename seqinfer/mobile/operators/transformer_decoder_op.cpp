@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kBlockInputs = 22;
 constexpr int32_t kMaxSteps = 1000;
 constexpr int32_t kMaxFrames = 1000;
+// Frames a decoder that takes the whole encoder output as its input reads.
+constexpr int32_t kMaxInputFrames = 1 << 20;
 constexpr float kMasked = -1e9f;
 
 // Offsets of a block's inputs from its first.
@@ -49,9 +51,14 @@ constexpr struct {
 // graph has cached so far. A chunk token closes a chunk: each closed chunk
 // lets a hypothesis see one more chunk of frames, chunk tokens are masked
 // out of self-attention and not counted as positions, and a hypothesis fed
-// the chunk token keeps its block-0 row of the step before.
+// the chunk token keeps its block-0 row of the step before. The decoder
+// either reads the frames the graph has cached so far, projecting the new
+// ones at every step, or takes the whole encoder output as its input 0 and
+// projects it once, at the first step of an utterance.
 class TransformerDecoderOp : public Operator {
  public:
+  explicit TransformerDecoderOp(bool frames_from_input) : _frames_from_input(frames_from_input) {}
+
   bool inner_init() override {
     _graph_t = dynamic_cast<TransformerGraph*>(_graph);
     KESTO_CHECK(_graph_t != nullptr, false);
@@ -85,9 +92,11 @@ class TransformerDecoderOp : public Operator {
     };
     // The working set, then the snapshot the reorder reads from.
     bool ok = state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
+    // Input frames re-shape the cross caches when their count is known.
+    const int32_t F = _frames_from_input ? 1 : kMaxFrames;
     for (int32_t i = 0; i < B; ++i)
-      ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps}) &&
-           state({kMaxFrames, H}) && state({H, kMaxFrames});
+      ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps}) && state({F, H}) &&
+           state({H, F});
     ok = ok && state({R, H}) && state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
     for (int32_t i = 0; i < B; ++i) ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps});
     return ok && state({R, H});
@@ -109,16 +118,21 @@ class TransformerDecoderOp : public Operator {
 
   bool resize() override {
     const int32_t n = _graph_t->_beam_size, H = _hidden_units;
-    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
     KESTO_CHECK_AS(_w_embedding->_is_transpose, "weights are re-laid", false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       for (const auto& m : kMatrices)
         KESTO_CHECK_AS(block(i, m.offset)->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK(n >= 0 && E >= 0 && E <= kMaxFrames && P >= 0 && P <= E, false);
-    // The frames' width is what the key/value projection reads.
-    const Tensor* cache = _graph_t->_encoder_cache.get();
-    KESTO_CHECK(cache != nullptr && (E == 0 || cache->view_cols() == block(0, kWVanKv)->raw_height()),
-                false);
+    if (_frames_from_input && !shape_cross_caches()) return false;
+    int32_t E = 0, P = 0;
+    frames(E, P);
+    KESTO_CHECK(n >= 0 && E >= 0 && P >= 0 && P <= E, false);
+    if (!_frames_from_input) {
+      KESTO_CHECK(E <= kMaxFrames, false);
+      // The frames' width is what the key/value projection reads.
+      const Tensor* cache = _graph_t->_encoder_cache.get();
+      KESTO_CHECK(cache != nullptr && (E == 0 || cache->view_cols() == block(0, kWVanKv)->raw_height()),
+                  false);
+    }
     if (!resize_to(_outputs[0], Shape{n, _w_embedding->raw_width()})) return false;
     const int64_t N = n, h = H, fresh = std::max(E - P, 1);
     return grow_scratch(_graph, 18 * N * h + N + E + int64_t{kMaxSteps} * (N + 1) + 2 * h * fresh);
@@ -126,7 +140,8 @@ class TransformerDecoderOp : public Operator {
 
   bool run() override {
     const int32_t n = _graph_t->_beam_size, s = _graph_t->_decode_step, H = _hidden_units;
-    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
+    int32_t E = 0, P = 0;
+    frames(E, P);
     const int32_t V = _w_embedding->raw_width();
     const int32_t* tok = _graph_t->_labels;
     const int32_t* parent = _graph_t->_state_slots;
@@ -190,6 +205,39 @@ class TransformerDecoderOp : public Operator {
     float *x, *qkv, *scores, *ctx, *y, *q, *kv, *cross_scores, *cross_ctx, *z, *a, *b, *f;
     int32_t *mask, *visible;
   };
+
+  // E frames to attend to, of which the first P are projected already.
+  void frames(int32_t& E, int32_t& P) const {
+    if (_frames_from_input) {
+      E = _inputs[0]->ndim() == 2 ? _inputs[0]->size(0) : 0;
+      P = _graph_t->_decode_step == 0 ? 0 : E;
+    } else {
+      E = _graph_t->_stream_frames;
+      P = _graph_t->_encoder_frames;
+    }
+  }
+
+  // Input 0 is the whole encoder output, [T, D]. The first step of an
+  // utterance shapes the cross caches for its T frames; the later steps
+  // read them, so T must stay.
+  bool shape_cross_caches() {
+    const Tensor* in = _inputs[0];
+    KESTO_CHECK_AS(in->data_type() == KestoDataType::FLOAT32 && in->ndim() == 2 &&
+                       in->size(1) == block(0, kWVanKv)->raw_height(),
+                   "encoder output is [T, _w_van_kv rows]", false);
+    const int32_t T = in->size(0), H = _hidden_units;
+    KESTO_CHECK_AS(T > 0 && T <= kMaxInputFrames, "encoder frames cached", false);
+    if (_graph_t->_decode_step != 0) {
+      KESTO_CHECK_AS(cross_keys(0)->size(0) == T, "encoder frames == frames of the first step",
+                     false);
+      return true;
+    }
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (cross_keys(i)->size(0) != T &&
+          (!resize_to(cross_keys(i), Shape{T, H}) || !resize_to(cross_values(i), Shape{H, T})))
+        return false;
+    return true;
+  }
 
   Tensor* block(int32_t i, int32_t k) const { return _inputs[2 + kBlockInputs * i + k]; }
   Array<1, const float> vec(int32_t i, int32_t k) const { return as_vector(block(i, k)); }
@@ -306,7 +354,8 @@ class TransformerDecoderOp : public Operator {
   // The frames cached since the last step join every block's cross caches.
   bool project_frames(int32_t E, int32_t P, const Scratch& w) {
     const int32_t H = _hidden_units, rows = E - P;
-    const CMat cache = _graph_t->_encoder_cache->view<const float>();
+    const CMat cache = _frames_from_input ? _inputs[0]->view<const float>()
+                                          : _graph_t->_encoder_cache->view<const float>();
     const CMat frames = make_matrix(cache.row(P), rows, cache.cols(), cache.ld());
     const Mat kv = make_matrix(w.kv, rows, 2 * H);
     for (int32_t i = 0; i < _num_blocks; ++i) {
@@ -429,6 +478,7 @@ class TransformerDecoderOp : public Operator {
     return residual_norm(z, b, i, kWFf, kBiasWFf, kScaleFf, kBiasFf, x);
   }
 
+  const bool _frames_from_input;
   TransformerGraph* _graph_t = nullptr;
   int32_t _num_blocks = 0;
   int32_t _num_heads = 0;
@@ -444,6 +494,12 @@ class TransformerDecoderOp : public Operator {
 
 }  // namespace
 
-Operator* create_transformer_decoder_op(const OperatorConfig&) { return new TransformerDecoderOp; }
+Operator* create_transformer_decoder_op(const OperatorConfig&) {
+  return new TransformerDecoderOp(false);
+}
+
+Operator* create_transformer_decoder_v3_op(const OperatorConfig&) {
+  return new TransformerDecoderOp(true);
+}
 
 }  // namespace zur_eredi::mobile

@@ -141,7 +141,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"context", create_context_op},
       {"embed_bert", create_embed_bert_op},
       {"embed_bert_v2", create_embed_bert_v2_op},
-      {"encoder_bert", nullptr},
+      {"encoder_bert", create_encoder_bert_op},
       {"encoder_block", create_encoder_block_op},
       {"encoder_block_v2", create_encoder_block_v2_op},
       {"encoder_encoding", nullptr},

@@ -139,7 +139,8 @@ const char* const kKeys[] = {"add_bias",
                              "embed_bert",
                              "embed_bert_v2",
                              "second_order_diff",
-                             "encoder_block_v2"};
+                             "encoder_block_v2",
+                             "encoder_bert"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -488,6 +489,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  if (key == "encoder_bert") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
+  }
   if (key == "encoder_block_v2") {
     const char* const options[] = {"q", "qkv", "kv"};
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));

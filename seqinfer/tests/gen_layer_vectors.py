@@ -2661,6 +2661,74 @@ def encoder_block_v2_cases(rng):
     return lines
 
 
+# --- the BERT encoder layer -----------------------------------------------------------------
+
+ENCODER_BERT = ["w_qkv", "bias_qkv", "w_linear", "bias_linear", "scale1", "bias1", "w_full1",
+                "bias_full1", "w_full2", "bias_full2", "scale2", "bias2"]
+
+
+def encoder_bert_ref(x, x1, p, heads, la, scalar, eps, act):
+    """Frame t sees keys 0 ... t + la (la None: every key)."""
+    n = x.shape[0]
+    D = p["w_linear"].shape[0]
+    qkv = x @ p["w_qkv"] + p["bias_qkv"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    visible = np.ones((n, n), dtype=bool)
+    if la is not None:
+        visible = np.arange(n)[None, :] <= np.arange(n)[:, None] + la
+    att = ev2_attention(q, k, v, heads, visible)
+    res = x if x1 is None else x1
+    h = ln_rows(res + scalar * (att @ p["w_linear"] + p["bias_linear"]), p["scale1"], p["bias1"], eps)
+    f = h @ p["w_full1"] + p["bias_full1"]
+    if act == "gelu":
+        f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3)))
+    elif act == "gelu_accurate":
+        f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+    elif act == "relu":
+        f = np.maximum(f, 0)
+    else:
+        f = sigmoid(f)
+    return ln_rows(h + scalar * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"], p["bias2"], eps)
+
+
+def encoder_bert_cases(rng):
+    lines = []
+    # name, inputs, W, D, heads, F, act, scalar, eps, delay, frames
+    for (name, inputs, W, D, heads, F, act, scalar, eps, delay, T) in (
+            ("whole", 13, 8, 8, 2, 12, "gelu", 0.7, 1e-5, 0, 5),
+            ("whole_x1", 14, 6, 8, 4, 10, "gelu_accurate", 1.0, 1e-6, 0, 4),
+            ("stream_delay2", 13, 8, 8, 2, 16, "relu", 1.0, 1e-6, 2, 24),
+            ("stream_no_delay", 13, 6, 6, 3, 9, "sigmoid", 0.5, 1e-6, 0, 7)):
+        shapes = {"w_qkv": (W, 3 * D), "bias_qkv": (3 * D,), "w_linear": (D, D), "w_full1": (D, F),
+                  "bias_full1": (F,), "w_full2": (F, D)}
+        p = {}
+        for n in ENCODER_BERT:
+            shape = shapes.get(n, (D,))
+            if n.startswith("scale"):
+                p[n] = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+            else:
+                p[n] = rand32(rng, shape, 0.3)
+        x = rand32(rng, (T, W))
+        x1 = rand32(rng, (T, D)) if inputs == 14 else None
+        stream = name.startswith("stream")
+        y = encoder_bert_ref(x, x1, p, heads, delay if stream else None, scalar, eps, act)
+        arrays = {"inputs": inputs, "W": W, "D": D, "heads": heads, "gelu": int(act.startswith("gelu")),
+                  "accurate": int(act == "gelu_accurate"), "relu": int(act == "relu"),
+                  "scalar": scalar, "eps": eps, "delay": delay, "T": T, "x": x, "y": y}
+        if x1 is not None:
+            arrays["x1"] = x1
+        if stream:
+            # The first 8 frames as a chunk standing alone.
+            arrays["alone"] = encoder_bert_ref(x[:8], None, p, heads, delay, scalar, eps, act)
+        for i, n in enumerate(ENCODER_BERT):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_bert", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2681,7 +2749,8 @@ def main():
              attention_kernel_cases(np.random.default_rng(442)) +
              embed_bert_cases(np.random.default_rng(443)) +
              second_order_diff_cases(np.random.default_rng(444)) +
-             encoder_block_v2_cases(np.random.default_rng(445)))
+             encoder_block_v2_cases(np.random.default_rng(445)) +
+             encoder_bert_cases(np.random.default_rng(446)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -158,7 +158,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"rnnlm_decoder", nullptr},
       {"transformer_decoder", create_transformer_decoder_op},
       {"transformer_decoder_v1", nullptr},
-      {"transformer_decoder_v2", nullptr},
+      {"transformer_decoder_v2", create_transformer_decoder_v2_op},
       {"transformer_decoder_v2_stream", nullptr},
       {"transformer_decoder_v3", create_transformer_decoder_v3_op},
       // Tacotron decoders

@@ -140,7 +140,8 @@ const char* const kKeys[] = {"add_bias",
                              "embed_bert_v2",
                              "second_order_diff",
                              "encoder_block_v2",
-                             "encoder_bert"};
+                             "encoder_bert",
+                             "transformer_decoder_v2"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -489,6 +490,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  if (key == "transformer_decoder_v2") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_blocks", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("sos", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("eos", in.next() % 4 - 1));
+  }
   if (key == "encoder_bert") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));

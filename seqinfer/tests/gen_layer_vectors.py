@@ -2729,6 +2729,107 @@ def encoder_bert_cases(rng):
     return lines
 
 
+# --- the whole greedy transformer decoder ---------------------------------------------------
+
+GREEDY_BLOCK = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale_self",
+                "b_self", "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear",
+                "bias_van_linear", "scale_van", "b_van", "w_full1", "bias_full1", "w_full2",
+                "bias_full2", "scale_full", "b_full"]
+
+
+def greedy_params(rng, H, N, V, rows):
+    shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (H, 2 * H),
+              "bias_van_kv": (2 * H,)}
+    inputs = [("emb", rand32(rng, (rows, H))), ("scale_emb", 1 + rand32(rng, H, 0.1)),
+              ("bias_emb", rand32(rng, H, 0.3))]
+    for _ in range(N):
+        for n in GREEDY_BLOCK:
+            shape = shapes.get(n, (H, H) if n.startswith("w_") else (H,))
+            if n.startswith("scale"):
+                v = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                v = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+            else:
+                v = rand32(rng, shape, 0.3)
+            inputs.append((n, v))
+    inputs += [("w_out", rand32(rng, (H, V), 2.0 / math.sqrt(H))), ("b_out", rand32(rng, V, 0.5))]
+    return inputs
+
+
+def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
+    """Rows of distributions and the chosen tokens, eos None: never ends."""
+    emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
+    blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
+    w_out, b_out = inputs[-2][1], inputs[-1][1]
+    dh = H // A
+    T = enc.shape[0]
+    hist, rows = [sos], []
+    keys = [[] for _ in range(N)]
+    vals = [[] for _ in range(N)]
+
+    def attend(q, K, Vv):
+        out = np.zeros(H)
+        for h in range(A):
+            c = slice(h * dh, (h + 1) * dh)
+            w = softmax_rows((q[c] / math.sqrt(dh))[None, :] @ K[:, c].T)
+            out[c] = (w @ Vv[:, c])[0]
+        return out
+
+    while hist[-1] != eos and len(hist) < T + 50:
+        t = len(hist) - 1
+        a = np.array([t / 10000.0 ** ((2 * j) / H) for j in range(H)])
+        pos = np.sin(a) if t % 2 == 0 else np.cos(a)
+        x = ln_rows((emb[hist[-1]] + pos)[None, :], s_e, b_e)[0] * scalar
+        for i, b in enumerate(blocks):
+            qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+            keys[i].append(qkv[H:2 * H])
+            vals[i].append(qkv[2 * H:])
+            ctx = attend(qkv[:H], np.array(keys[i]), np.array(vals[i]))
+            x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
+                         b["scale_self"], b["b_self"])[0]
+            kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+            c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
+            x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
+                         b["scale_van"], b["b_van"])[0]
+            f = sigmoid(x2 @ b["w_full1"] + b["bias_full1"])
+            x = ln_rows((x2 + scalar * (f @ b["w_full2"] + b["bias_full2"]))[None, :],
+                        b["scale_full"], b["b_full"])[0]
+        row = softmax_rows((x @ w_out + b_out)[None, :])[0]
+        rows.append(row)
+        hist.append(int(np.argmax(row)))
+        if limit and len(rows) >= limit:
+            break
+    return np.array(rows), hist
+
+
+def transformer_greedy_cases():
+    lines = []
+    H, A, N, V, rows, sos = 8, 2, 2, 6, 7, 0
+    for name, seed, T, scalar, ends in (("ends", 451, 4, 0.8, True), ("never_ends", 447, 2, 0.8, False)):
+        rng = np.random.default_rng(seed)
+        enc = rand32(rng, (T, H))
+        inputs = greedy_params(rng, H, N, V, rows)
+        _, hist = greedy_ref(enc, inputs, H, A, N, sos, None, scalar, 0)
+        chosen = hist[1:]
+        if ends:
+            # The end token: the first token chosen anew after two steps.
+            k = next(j for j in range(2, len(chosen)) if chosen[j] not in chosen[:j] + [sos])
+            eos = chosen[k]
+        else:
+            eos = next(v for v in range(V) if v not in chosen and v != sos)
+        y, hist = greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, 0)
+        # Every choice is clear of single-precision rounding.
+        top = np.sort(y, axis=1)
+        assert np.min(top[:, -1] - top[:, -2]) > 1e-3
+        arrays = {"T": T, "H": H, "A": A, "N": N, "V": V, "sos": sos, "eos": eos, "scalar": scalar,
+                  "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
+        for i, (_, v) in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("transformer_greedy", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2750,7 +2851,8 @@ def main():
              embed_bert_cases(np.random.default_rng(443)) +
              second_order_diff_cases(np.random.default_rng(444)) +
              encoder_block_v2_cases(np.random.default_rng(445)) +
-             encoder_bert_cases(np.random.default_rng(446)))
+             encoder_bert_cases(np.random.default_rng(446)) +
+             transformer_greedy_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

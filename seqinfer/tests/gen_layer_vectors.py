@@ -2830,6 +2830,69 @@ def transformer_greedy_cases():
     return lines
 
 
+def greedy_stream_cases():
+    """The greedy decoder's network one step per call for the caller's
+    hypotheses: each continues its parent's keys and values, and step s of
+    block i sees the cached frames 0 ... s + its time delay."""
+    H, A, N, V, sos, eos, scalar, delay = 8, 2, 2, 7, 0, 6, 0.9, [0, 2]
+    rng = np.random.default_rng(448)
+    inputs = greedy_params(rng, H, N, V, V)
+    emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
+    blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
+    w_out, b_out = inputs[-2][1], inputs[-1][1]
+    enc = rand32(rng, (7, H))
+    dh = H // A
+
+    def attend(q, K, Vv):
+        out = np.zeros(H)
+        if len(K) == 0:
+            return out
+        for h in range(A):
+            c = slice(h * dh, (h + 1) * dh)
+            w = softmax_rows((q[c] / math.sqrt(dh))[None, :] @ K[:, c].T)
+            out[c] = (w @ Vv[:, c])[0]
+        return out
+
+    steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
+             (7, [6, 4], [2, 0])]
+    arrays = {"H": H, "A": A, "N": N, "V": V, "D": H, "sos": sos, "eos": eos, "scalar": scalar,
+              "delay": delay, "enc": enc, "steps": len(steps), "inputs": len(inputs)}
+    hyps = []
+    for s, (frames, tokens, parents) in enumerate(steps):
+        hyps = [[list(c) for c in hyps[p]] for p in parents] if s > 0 else [[[] for _ in range(N)]
+                                                                          for _ in tokens]
+        a = np.array([s / 10000.0 ** ((2 * j) / H) for j in range(H)])
+        pos = np.sin(a) if s % 2 == 0 else np.cos(a)
+        out = []
+        for h, tok in enumerate(tokens):
+            x = ln_rows((emb[tok] + pos)[None, :], s_e, b_e)[0] * scalar
+            for i, b in enumerate(blocks):
+                qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+                hyps[h][i].append((qkv[H:2 * H], qkv[2 * H:]))
+                K = np.array([r[0] for r in hyps[h][i]])
+                Vv = np.array([r[1] for r in hyps[h][i]])
+                ctx = attend(qkv[:H], K, Vv)
+                x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
+                             b["scale_self"], b["b_self"])[0]
+                seen = enc[:min(frames, s + delay[i] + 1)]
+                kv = seen @ b["w_van_kv"] + b["bias_van_kv"]
+                c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
+                x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
+                             b["scale_van"], b["b_van"])[0]
+                f = sigmoid(x2 @ b["w_full1"] + b["bias_full1"])
+                x = ln_rows((x2 + scalar * (f @ b["w_full2"] + b["bias_full2"]))[None, :],
+                            b["scale_full"], b["b_full"])[0]
+            out.append(softmax_rows((x @ w_out + b_out)[None, :])[0])
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = np.array(out)
+    for i, (_, v) in enumerate(inputs):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    return [record("transformer_step", "greedy_stream", **arrays)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2852,7 +2915,8 @@ def main():
              second_order_diff_cases(np.random.default_rng(444)) +
              encoder_block_v2_cases(np.random.default_rng(445)) +
              encoder_bert_cases(np.random.default_rng(446)) +
-             transformer_greedy_cases())
+             transformer_greedy_cases() +
+             greedy_stream_cases())
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

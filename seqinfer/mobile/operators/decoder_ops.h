@@ -2,8 +2,9 @@
 // at a time ("ocr_decoder") and the beam decoder of recognition models
 // ("decoder", "decoder_v2") and the step decoders of translation
 // ("transformer_decoder", and "transformer_decoder_v3", the same class over
-// the whole encoder output) and the whole greedy decoder of an ordinary
-// graph ("transformer_decoder_v2"); each other class lives in its own source.
+// the whole encoder output), the whole greedy decoder of an ordinary graph
+// ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
+// in the same source); each other class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/operator.h"
@@ -16,6 +17,7 @@ Operator* create_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v3_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
+Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 
 // A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
 // model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one

@@ -71,5 +71,8 @@ struct TransformerDecoderShape {
           downsample = 2;
 };
 TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape& s);
+// The greedy decoder's step form over frames of the hidden width, block b
+// looking 2b frames ahead.
+TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShape& s);
 
 }  // namespace seqinfer_test

@@ -208,6 +208,18 @@ TEST(TransformerDecoderV2StreamOpTest, StepsFollowTheParentsAndEachBlocksDelay) 
   EXPECT_TRUE(log.contains("length <= _max_step")) << log.all();
 }
 
+TEST(TransformerDecoderV2StreamOpTest, TheFuzzersModelDecodes) {
+  const TransformerDecoderShape shape;
+  Translation t(transformer_decoder_model(greedy_stream_decoder_parts(shape)));
+  ASSERT_NE(t.handle, nullptr);
+  ASSERT_EQ(t.encode(0, std::vector<float>(3 * shape.hidden, 0.1f), 3, shape.hidden), KESTO_SUCCESS);
+  ASSERT_EQ(t.step(0, {1, 2}, {}), KESTO_SUCCESS);
+  ASSERT_EQ(t.step(1, {3, 4, 5}, {1, 1, 0}), KESTO_SUCCESS);
+  float sum = 0.0f;
+  for (int32_t j = 0; j < shape.vocab; ++j) sum += t.scores[j];
+  EXPECT_NEAR(sum, 1.0f, 1e-5);
+}
+
 TEST(TransformerDecoderV2StreamOpTest, ACacheEmptiedMidStreamIsProjectedAgain) {
   // An encode call at START empties the cache while the decode calls go on:
   // the new frames are projected from the first, as if counted afresh.

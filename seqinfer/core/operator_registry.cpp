@@ -144,7 +144,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"encoder_bert", create_encoder_bert_op},
       {"encoder_block", create_encoder_block_op},
       {"encoder_block_v2", create_encoder_block_v2_op},
-      {"encoder_encoding", nullptr},
+      {"encoder_encoding", create_encoder_encoding_op},
       {"fbank", create_fbank_op},
       {"float_as_complex", create_float_as_complex_op},
       {"sentence_embedding", create_sentence_embedding_op},

@@ -141,7 +141,8 @@ const char* const kKeys[] = {"add_bias",
                              "second_order_diff",
                              "encoder_block_v2",
                              "encoder_bert",
-                             "transformer_decoder_v2"};
+                             "transformer_decoder_v2",
+                             "encoder_encoding"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -503,6 +504,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
   }
+  if (key == "encoder_encoding")
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
   if (key == "encoder_block_v2") {
     const char* const options[] = {"q", "qkv", "kv"};
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));

@@ -2893,6 +2893,26 @@ def greedy_stream_cases():
     return [record("transformer_step", "greedy_stream", **arrays)]
 
 
+def encoder_encoding_cases(rng):
+    """x.w + b, a layer norm, then sines and cosines of the row positions
+    over timescales 1 to 1e5 (one timescale: increment 0)."""
+    lines = []
+    for name, N, W, O in (("stream", 20, 5, 8), ("odd", 4, 3, 7), ("narrow", 3, 4, 3)):
+        x = rand32(rng, (N, W))
+        w = rand32(rng, (W, O), 1.0 / math.sqrt(W))
+        b, s_n, b_n = rand32(rng, O, 0.3), 1 + rand32(rng, O, 0.1), rand32(rng, O, 0.2)
+        y = ln_rows(x @ w + b, s_n, b_n)
+        S = O // 2
+        g = math.log(100000.0) / (S - 1) if S > 1 else 0.0
+        for r in range(N):
+            for i in range(S):
+                y[r, i] += math.sin(math.exp(-i * g) * r)
+                y[r, S + i] += math.cos(math.exp(-i * g) * r)
+        lines.append(record("encoder_encoding", name, N=N, W=W, O=O, x=x, w=w, b=b, s=s_n,
+                            bn=b_n, y=y))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2916,7 +2936,8 @@ def main():
              encoder_block_v2_cases(np.random.default_rng(445)) +
              encoder_bert_cases(np.random.default_rng(446)) +
              transformer_greedy_cases() +
-             greedy_stream_cases())
+             greedy_stream_cases() +
+             encoder_encoding_cases(np.random.default_rng(449)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -1,6 +1,7 @@
 // Factories of the recognition and translation encoders
 // ("conformer_encoder", "conformer_encoder_v5", "encoder_block",
-// "encoder_block_v2", "encoder_bert"), of the sentence pooling over encoder frames
+// "encoder_block_v2", "encoder_bert"), of the encoders' input rows
+// ("encoder_encoding"), of the sentence pooling over encoder frames
 // ("sentence_embedding") and of the BERT input embeddings ("embed_bert",
 // "embed_bert_v2"); each class lives in its own source.
 #pragma once
@@ -15,6 +16,7 @@ Operator* create_conformer_encoder_v5_op(const OperatorConfig& config);
 Operator* create_encoder_block_op(const OperatorConfig& config);
 Operator* create_encoder_block_v2_op(const OperatorConfig& config);
 Operator* create_encoder_bert_op(const OperatorConfig& config);
+Operator* create_encoder_encoding_op(const OperatorConfig& config);
 Operator* create_sentence_embedding_op(const OperatorConfig& config);
 Operator* create_embed_bert_op(const OperatorConfig& config);
 Operator* create_embed_bert_v2_op(const OperatorConfig& config);

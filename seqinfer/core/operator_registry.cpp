@@ -157,7 +157,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"punc_transformer_decoder_v2", nullptr},
       {"rnnlm_decoder", nullptr},
       {"transformer_decoder", create_transformer_decoder_op},
-      {"transformer_decoder_v1", nullptr},
+      {"transformer_decoder_v1", create_transformer_decoder_v1_op},
       {"transformer_decoder_v2", create_transformer_decoder_v2_op},
       {"transformer_decoder_v2_stream", create_transformer_decoder_v2_stream_op},
       {"transformer_decoder_v3", create_transformer_decoder_v3_op},

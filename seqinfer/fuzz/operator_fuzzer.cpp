@@ -142,7 +142,8 @@ const char* const kKeys[] = {"add_bias",
                              "encoder_block_v2",
                              "encoder_bert",
                              "transformer_decoder_v2",
-                             "encoder_encoding"};
+                             "encoder_encoding",
+                             "transformer_decoder_v1"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -503,6 +504,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
+  }
+  if (key == "transformer_decoder_v1") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_blocks", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_embedding_gemm", in.next() % 4 - 1));
   }
   if (key == "encoder_encoding")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));

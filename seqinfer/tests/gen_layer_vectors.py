@@ -2913,6 +2913,42 @@ def encoder_encoding_cases(rng):
     return lines
 
 
+def transformer_v1_cases(rng):
+    """The whole-sequence decoder: every label sees every label, every
+    frame is visible; logits by the tied embedding or the hidden rows."""
+    H, M, N, V, D = 8, 2, 2, 7, 5
+    m = TransformerStepDecoder(rng, H, M, N, V, D, 0, 1, 1)
+    enc = rand32(rng, (6, D))
+    labels = [2.9, -0.4, 6, 3, 3]
+    T = len(labels)
+    x = np.array([m.emb[:, int(v)] * math.sqrt(H) for v in labels])
+    half = H // 2
+    c = math.log(100000.0) / (half - 1)
+    for r in range(T):
+        for i in range(half):
+            x[r, i] += math.sin(r * math.exp(-i * c))
+            x[r, half + i] += math.cos(r * math.exp(-i * c))
+    everything = np.zeros((T, T), dtype=bool)
+    for b in m.blocks:
+        qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+        att = np.array([m.attend(qkv[r, :H], qkv[:, H:2 * H], qkv[:, 2 * H:], everything[r])
+                        for r in range(T)])
+        y = ln_rows(x + att @ b["w_self_linear"] + b["bias_self_linear"], b["scale_self"], b["b_self"])
+        kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+        q = y @ b["w_van_q"] + b["bias_van_q"]
+        e = np.array([m.attend(q[r], kv[:, :H], kv[:, H:], np.zeros(len(enc), dtype=bool))
+                      for r in range(T)])
+        z = ln_rows(y + e @ b["w_van_linear"] + b["bias_van_linear"], b["scale_van"], b["b_van"])
+        g = (z @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(z @ b["v_glu"] + b["bias_v_glu"])
+        x = ln_rows(z + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "S": len(enc), "T": T, "enc": enc,
+              "labels": labels, "hidden": x, "logits": x @ m.emb, "inputs": len(m.inputs())}
+    for i, (_, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    return [record("transformer_v1", "whole", **arrays)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2937,7 +2973,8 @@ def main():
              encoder_bert_cases(np.random.default_rng(446)) +
              transformer_greedy_cases() +
              greedy_stream_cases() +
-             encoder_encoding_cases(np.random.default_rng(449)))
+             encoder_encoding_cases(np.random.default_rng(449)) +
+             transformer_v1_cases(np.random.default_rng(450)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

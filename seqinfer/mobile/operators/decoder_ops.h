@@ -2,7 +2,8 @@
 // at a time ("ocr_decoder") and the beam decoder of recognition models
 // ("decoder", "decoder_v2") and the step decoders of translation
 // ("transformer_decoder", and "transformer_decoder_v3", the same class over
-// the whole encoder output), the whole greedy decoder of an ordinary graph
+// the whole encoder output), the whole-sequence decoder
+// ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
 // in the same source); each other class lives in its own source.
 #pragma once
@@ -16,6 +17,7 @@ Operator* create_decoder_op(const OperatorConfig& config);
 Operator* create_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v3_op(const OperatorConfig& config);
+Operator* create_transformer_decoder_v1_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 

@@ -155,7 +155,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"poi_lm_threshold_combine", create_poi_lm_threshold_combine_op},
       {"punc_transformer_decoder", nullptr},
       {"punc_transformer_decoder_v2", nullptr},
-      {"rnnlm_decoder", nullptr},
+      {"rnnlm_decoder", create_rnnlm_decoder_op},
       {"transformer_decoder", create_transformer_decoder_op},
       {"transformer_decoder_v1", create_transformer_decoder_v1_op},
       {"transformer_decoder_v2", create_transformer_decoder_v2_op},

@@ -143,7 +143,8 @@ const char* const kKeys[] = {"add_bias",
                              "encoder_bert",
                              "transformer_decoder_v2",
                              "encoder_encoding",
-                             "transformer_decoder_v1"};
+                             "transformer_decoder_v1",
+                             "rnnlm_decoder"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -504,6 +505,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
+  }
+  if (key == "rnnlm_decoder") {
+    const char* const versions[] = {"v1", "v2", "v3"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("ff_act_type", in.next() % 2 ? "gelu" : "relu"));
   }
   if (key == "transformer_decoder_v1") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_blocks", in.next() % 3 - 1));

@@ -2949,6 +2949,54 @@ def transformer_v1_cases(rng):
     return [record("transformer_v1", "whole", **arrays)]
 
 
+RNNLM = ["w_self", "bias_self", "w_linear", "bias_linear", "scale0", "bias0", "w_ff0", "bias_ff0",
+         "w_ff1", "bias_ff1", "scale1", "bias1", "scale2", "bias2"]
+
+
+def rnnlm_cases(rng):
+    """The language model's attention layer over one stream's tokens: token t
+    sees tokens 0 ... t; v1 adds the layer input once more at the end."""
+    lines = []
+    for name, version, act, d, U, heads, F, vocab in (("v1_sigmoid", "v1", "sigmoid", 6, 6, 2, 10, 5),
+                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5)):
+        shapes = {"w_self": (d, 3 * U), "bias_self": (3 * U,), "w_linear": (U, d), "w_ff0": (d, F),
+                  "bias_ff0": (F,), "w_ff1": (F, d)}
+        names = RNNLM if version == "v1" else RNNLM[:12]
+        p = {}
+        for n in names:
+            shape = shapes.get(n, (d,))
+            if n.startswith("scale"):
+                p[n] = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+            else:
+                p[n] = rand32(rng, shape, 0.3)
+        table = rand32(rng, (vocab, d))
+        arrays = {"d": d, "U": U, "heads": heads, "v1": int(version == "v1"),
+                  "gelu": int(act == "gelu"), "vocab": vocab, "table": table,
+                  "inputs": len(names)}
+        for s_name, tokens in (("a", [1, 3, 2, 4]), ("b", [3, 3, 0, 1])):
+            x = table[tokens]
+            T = len(tokens)
+            qkv = x @ p["w_self"] + p["bias_self"]
+            q, k, v = qkv[:, :U], qkv[:, U:2 * U], qkv[:, 2 * U:]
+            visible = np.arange(T)[None, :] <= np.arange(T)[:, None]
+            att = ev2_attention(q, k, v, heads, visible)
+            y1 = ln_rows(x + att @ p["w_linear"] + p["bias_linear"], p["scale0"], p["bias0"])
+            f = y1 @ p["w_ff0"] + p["bias_ff0"]
+            f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2))) if act == "gelu" else sigmoid(f)
+            y = ln_rows(y1 + f @ p["w_ff1"] + p["bias_ff1"], p["scale1"], p["bias1"])
+            if version == "v1":
+                y = ln_rows(x + y, p["scale2"], p["bias2"])
+            arrays["tokens_" + s_name] = tokens
+            arrays["y_" + s_name] = y
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("rnnlm_decoder", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2974,7 +3022,8 @@ def main():
              transformer_greedy_cases() +
              greedy_stream_cases() +
              encoder_encoding_cases(np.random.default_rng(449)) +
-             transformer_v1_cases(np.random.default_rng(450)))
+             transformer_v1_cases(np.random.default_rng(450)) +
+             rnnlm_cases(np.random.default_rng(452)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

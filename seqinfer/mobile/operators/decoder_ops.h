@@ -5,7 +5,8 @@
 // the whole encoder output), the whole-sequence decoder
 // ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
-// in the same source); each other class lives in its own source.
+// in the same source), and the language model's self-attention layer
+// ("rnnlm_decoder"); each other class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/operator.h"
@@ -18,6 +19,7 @@ Operator* create_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v3_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v1_op(const OperatorConfig& config);
+Operator* create_rnnlm_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 

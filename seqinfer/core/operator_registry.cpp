@@ -151,7 +151,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"context_conv_complex64", create_context_conv_complex64_op},
       // transformer decoders and language models
       {"crf", create_crf_op},
-      {"fclassify_transformer_decoder", nullptr},
+      {"fclassify_transformer_decoder", create_fclassify_transformer_decoder_op},
       {"poi_lm_threshold_combine", create_poi_lm_threshold_combine_op},
       {"punc_transformer_decoder", nullptr},
       {"punc_transformer_decoder_v2", nullptr},

@@ -144,7 +144,8 @@ const char* const kKeys[] = {"add_bias",
                              "transformer_decoder_v2",
                              "encoder_encoding",
                              "transformer_decoder_v1",
-                             "rnnlm_decoder"};
+                             "rnnlm_decoder",
+                             "fclassify_transformer_decoder"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -505,6 +506,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
+  }
+  if (key == "fclassify_transformer_decoder") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
   }
   if (key == "rnnlm_decoder") {
     const char* const versions[] = {"v1", "v2", "v3"};

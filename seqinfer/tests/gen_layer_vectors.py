@@ -2997,6 +2997,44 @@ def rnnlm_cases(rng):
     return lines
 
 
+FCLASSIFY = ["w_van_q", "b_van_q", "w_van_kv", "b_van_kv", "w_van_linear", "b_van_linear", "s1",
+             "b1", "w_full1", "b_full1", "w_full2", "b_full2", "s2", "b2"]
+
+
+def fclassify_cases(rng):
+    """Query rows attend to every memory row; scaled residuals, a GELU
+    (tanh form) or sigmoid feed-forward."""
+    lines = []
+    for name, M, Q, e, C, heads, F, gelu, scale in (("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8),
+                                                    ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0)):
+        shapes = {"w_van_q": (C, C), "w_van_kv": (e, 2 * C), "b_van_kv": (2 * C,),
+                  "w_van_linear": (C, C), "w_full1": (C, F), "b_full1": (F,), "w_full2": (F, C)}
+        p = {}
+        for n in FCLASSIFY:
+            shape = shapes.get(n, (C,))
+            if n.startswith("s"):
+                p[n] = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+            else:
+                p[n] = rand32(rng, shape, 0.3)
+        mem, x = rand32(rng, (M, e)), rand32(rng, (Q, C))
+        q = x @ p["w_van_q"] + p["b_van_q"]
+        kv = mem @ p["w_van_kv"] + p["b_van_kv"]
+        att = ev2_attention(q, kv[:, :C], kv[:, C:], heads, np.ones((Q, M), dtype=bool))
+        y = ln_rows(x + scale * (att @ p["w_van_linear"] + p["b_van_linear"]), p["s1"], p["b1"])
+        f = y @ p["w_full1"] + p["b_full1"]
+        f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3))) if gelu else sigmoid(f)
+        out = ln_rows(y + scale * (f @ p["w_full2"] + p["b_full2"]), p["s2"], p["b2"])
+        arrays = {"M": M, "Q": Q, "e": e, "C": C, "heads": heads, "gelu": gelu, "scale": scale,
+                  "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
+        for i, n in enumerate(FCLASSIFY):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("fclassify", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3023,7 +3061,8 @@ def main():
              greedy_stream_cases() +
              encoder_encoding_cases(np.random.default_rng(449)) +
              transformer_v1_cases(np.random.default_rng(450)) +
-             rnnlm_cases(np.random.default_rng(452)))
+             rnnlm_cases(np.random.default_rng(452)) +
+             fclassify_cases(np.random.default_rng(453)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

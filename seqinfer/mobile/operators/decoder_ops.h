@@ -5,8 +5,9 @@
 // the whole encoder output), the whole-sequence decoder
 // ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
-// in the same source), and the language model's self-attention layer
-// ("rnnlm_decoder"); each other class lives in its own source.
+// in the same source), the language model's self-attention layer
+// ("rnnlm_decoder") and the classifying layer over a memory
+// ("fclassify_transformer_decoder"); each other class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/operator.h"
@@ -20,6 +21,7 @@ Operator* create_transformer_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v3_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v1_op(const OperatorConfig& config);
 Operator* create_rnnlm_decoder_op(const OperatorConfig& config);
+Operator* create_fclassify_transformer_decoder_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 

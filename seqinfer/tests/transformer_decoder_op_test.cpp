@@ -160,11 +160,18 @@ TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
   const NamedCase c = layer_case("transformer_step", "whole_input");  // D 5
   TransformerDecoderParts parts = spec_of(c);
   parts.type = "transformer_decoder_v3";
+  ReportCapture log;
+  {
+    // A step before any encode call has no frames to read.
+    Translation t(transformer_decoder_model(parts));
+    ASSERT_NE(t.handle, nullptr);
+    EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+    EXPECT_TRUE(log.contains("the encoder output is written")) << log.all();
+  }
   parts.enc = 4;
   Translation t(transformer_decoder_model(parts));
   ASSERT_NE(t.handle, nullptr);
   ASSERT_EQ(t.encode(0, std::vector<float>(8, 0.1f), 2, 4), KESTO_SUCCESS);
-  ReportCapture log;
   EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("encoder output is [T, _w_van_kv rows]")) << log.all();
   // The same model refuses what the first form refuses.

@@ -227,6 +227,10 @@ class TransformerDecoderOp : public Operator {
                    "encoder output is [T, _w_van_kv rows]", false);
     const int32_t T = in->size(0), H = _hidden_units;
     KESTO_CHECK_AS(T > 0 && T <= kMaxInputFrames, "encoder frames cached", false);
+    // The decode call runs without the graph's input checks: before any
+    // encode call the encoder output has a shape but no rows behind it.
+    KESTO_CHECK_AS(in->ptr() != nullptr && in->_buffer->size() >= tensor_bytes(*in),
+                   "the encoder output is written", false);
     if (_graph_t->_decode_step != 0) {
       KESTO_CHECK_AS(cross_keys(0)->size(0) == T, "encoder frames == frames of the first step",
                      false);

@@ -35,17 +35,6 @@ OpModel bert_model(const NamedCase& c) {
   return m;
 }
 
-std::vector<float> rows_of(const std::vector<float>& v, int32_t width, int32_t from, int32_t n) {
-  return std::vector<float>(v.begin() + int64_t{from} * width, v.begin() + int64_t{from + n} * width);
-}
-
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(EncoderBertOpTest, WholeSequencesSeeEveryFrame) {
   for (const char* name : {"whole", "whole_x1"}) {
     const NamedCase c = layer_case("encoder_bert", name);
@@ -56,7 +45,7 @@ TEST(EncoderBertOpTest, WholeSequencesSeeEveryFrame) {
     for (int pass = 0; pass < 2; ++pass) {
       ASSERT_TRUE(g.run(fed)) << name;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("T"), c.i("D")})) << name;
-      expect_near(g.y(), c.f("y"), name);
+      expect_layer_near(g.y(), c.f("y"), name);
     }
   }
 }
@@ -76,7 +65,7 @@ TEST(EncoderBertOpTest, AWholeSequenceLongerThanTheCachesGrowsThem) {
   EXPECT_EQ(g.graph->_operators[0]->_states[1]->size(1), 600);
   // A short sequence after it still matches.
   ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), 8}}}));
-  expect_near(g.y(), c.f("y"), "after the long one");
+  expect_layer_near(g.y(), c.f("y"), "after the long one");
 }
 
 TEST(EncoderBertOpTest, StreamedFramesSeeTheirDelayAhead) {
@@ -101,7 +90,7 @@ TEST(EncoderBertOpTest, StreamedFramesSeeTheirDelayAhead) {
         const std::string what = std::string(k.name) + " chunk " + std::to_string(i);
         ASSERT_TRUE(g.run({{rows_of(x, W, in, k.chunks[i]), {k.chunks[i], W}}}, pos)) << what;
         EXPECT_EQ(g.dims(), (std::vector<int32_t>{k.rows[i], D})) << what;
-        expect_near(g.y(), rows_of(y, D, out, k.rows[i]), what);
+        expect_layer_near(g.y(), rows_of(y, D, out, k.rows[i]), what);
         in += k.chunks[i];
         out += k.rows[i];
       }
@@ -115,7 +104,7 @@ TEST(EncoderBertOpTest, AChunkAloneLooksAheadWithinItself) {
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{rows_of(c.f("x"), 8, 0, 8), {8, 8}}}, KestoStreamPos::START_END));
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{8, 8}));
-  expect_near(g.y(), c.f("alone"), "alone");
+  expect_layer_near(g.y(), c.f("alone"), "alone");
 }
 
 TEST(EncoderBertOpTest, RefusedCalls) {

@@ -36,17 +36,6 @@ OpModel block_model(const NamedCase& c, const char* mode = nullptr) {
   return m;
 }
 
-std::vector<float> rows_of(const std::vector<float>& v, int32_t width, int32_t from, int32_t n) {
-  return std::vector<float>(v.begin() + int64_t{from} * width, v.begin() + int64_t{from + n} * width);
-}
-
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(EncoderBlockV2OpTest, WholeSequencesMatchTheReference) {
   // Gated with K 4 (one zero row before, two after); swish with K 1 and
   // 29 inputs; 7 frames halved to 4, attending to all 7 ("q") or to the 4
@@ -59,7 +48,7 @@ TEST(EncoderBlockV2OpTest, WholeSequencesMatchTheReference) {
     for (int pass = 0; pass < 2; ++pass) {
       ASSERT_TRUE(g.run({{c.f("x"), {T, c.i("D0")}}})) << name;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{rows, c.i("Do")})) << name;
-      expect_near(g.y(), c.f("y"), name);
+      expect_layer_near(g.y(), c.f("y"), name);
     }
   }
 }
@@ -71,7 +60,7 @@ TEST(EncoderBlockV2OpTest, AQkvOptionWithoutHalvingIsTheQOption) {
   OpGraph g(m);
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("D0")}}}));
-  expect_near(g.y(), c.f("y"), "qkv without halving");
+  expect_layer_near(g.y(), c.f("y"), "qkv without halving");
 }
 
 TEST(EncoderBlockV2OpTest, StreamedChunksGiveTheWholeStream) {
@@ -103,7 +92,7 @@ TEST(EncoderBlockV2OpTest, StreamedChunksGiveTheWholeStream) {
         const std::string what = std::string(k.name) + " chunk " + std::to_string(i);
         ASSERT_TRUE(g.run({{rows_of(x, D0, in, k.chunks[i]), {k.chunks[i], D0}}}, pos)) << what;
         EXPECT_EQ(g.dims(), (std::vector<int32_t>{k.rows[i], Do})) << what;
-        expect_near(g.y(), rows_of(y, Do, out, k.rows[i]), what);
+        expect_layer_near(g.y(), rows_of(y, Do, out, k.rows[i]), what);
         in += k.chunks[i];
         out += k.rows[i];
         EXPECT_EQ(g.state(0)[0], static_cast<float>(out)) << what;
@@ -120,7 +109,7 @@ TEST(EncoderBlockV2OpTest, AChunkAloneAttendsWithinItselfAndKeepsNoHistory) {
   const int32_t T = c.i("T"), D0 = c.i("D0");
   ASSERT_TRUE(g.run({{c.f("x"), {T, D0}}}, KestoStreamPos::START_END));
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, c.i("Do")}));
-  expect_near(g.y(), c.f("y"), "alone");
+  expect_layer_near(g.y(), c.f("y"), "alone");
   EXPECT_EQ(g.state(0)[0], static_cast<float>(T));
   for (int s = 1; s <= 4; ++s)
     for (float v : g.state(s)) EXPECT_EQ(v, 0.0f) << "state " << s;
@@ -132,7 +121,7 @@ TEST(EncoderBlockV2OpTest, AChunkAloneAttendsWithinItselfAndKeepsNoHistory) {
   EXPECT_GT(moved, 1e-3);
   g.graph->clear_state();
   ASSERT_TRUE(g.run({{c.f("x"), {T, D0}}}, KestoStreamPos::START_END));
-  expect_near(g.y(), c.f("y"), "alone after clearing");
+  expect_layer_near(g.y(), c.f("y"), "alone after clearing");
 }
 
 TEST(EncoderBlockV2OpTest, RefusedCallsChangeNothing) {
@@ -168,7 +157,7 @@ TEST(EncoderBlockV2OpTest, RefusedCallsChangeNothing) {
     const int32_t rows = i == 3 ? 3 : 2;
     ASSERT_TRUE(g.run({{rows_of(x, 8, in, 2), {2, 8}}},
                       i == 3 ? KestoStreamPos::END : KestoStreamPos::MIDDLE));
-    expect_near(g.y(), rows_of(y, 8, out, rows), "after the refusals " + std::to_string(i));
+    expect_layer_near(g.y(), rows_of(y, 8, out, rows), "after the refusals " + std::to_string(i));
     in += 2;
     out += rows;
   }

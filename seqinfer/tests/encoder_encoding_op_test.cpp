@@ -28,17 +28,6 @@ OpModel encoding_model(const NamedCase& c, const char* mode) {
   return m;
 }
 
-std::vector<float> rows_of(const std::vector<float>& v, int32_t width, int32_t from, int32_t n) {
-  return std::vector<float>(v.begin() + int64_t{from} * width, v.begin() + int64_t{from + n} * width);
-}
-
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(EncoderEncodingOpTest, StreamedChunksContinueThePositions) {
   const NamedCase c = layer_case("encoder_encoding", "stream");  // 20 rows, W 5, O 8
   OpGraph g(encoding_model(c, "stream"));
@@ -49,9 +38,9 @@ TEST(EncoderEncodingOpTest, StreamedChunksContinueThePositions) {
   // Twice: START (and a stream given whole) begins at position 0 again.
   for (const KestoStreamPos first : {KestoStreamPos::START, KestoStreamPos::START_END}) {
     ASSERT_TRUE(g.run({{rows_of(x, 5, 0, 10), {10, 5}}}, first));
-    expect_near(g.y(), rows_of(y, 8, 0, 10), "first chunk");
+    expect_layer_near(g.y(), rows_of(y, 8, 0, 10), "first chunk");
     ASSERT_TRUE(g.run({{rows_of(x, 5, 10, 10), {10, 5}}}, KestoStreamPos::MIDDLE));
-    expect_near(g.y(), rows_of(y, 8, 10, 10), "second chunk");
+    expect_layer_near(g.y(), rows_of(y, 8, 10, 10), "second chunk");
   }
 }
 
@@ -65,7 +54,7 @@ TEST(EncoderEncodingOpTest, OutsideStreamingEveryCallStartsAtZero) {
     for (const KestoStreamPos pos : {KestoStreamPos::NONE, KestoStreamPos::MIDDLE}) {
       ASSERT_TRUE(g.run({{c.f("x"), {c.i("N"), c.i("W")}}}, pos)) << name;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("N"), c.i("O")})) << name;
-      expect_near(g.y(), c.f("y"), name);
+      expect_layer_near(g.y(), c.f("y"), name);
     }
   }
 }

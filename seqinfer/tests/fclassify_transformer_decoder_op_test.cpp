@@ -30,13 +30,6 @@ std::vector<Fed> fed(const NamedCase& c, std::vector<float> x, int32_t rows) {
   return {{c.f("memory"), {c.i("M"), c.i("e")}}, {std::move(x), {rows, c.i("C")}}};
 }
 
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(FclassifyTransformerDecoderOpTest, QueryRowsAttendToEveryMemoryRow) {
   for (const char* name : {"gelu", "sigmoid_one_row"}) {
     const NamedCase c = layer_case("fclassify", name);
@@ -45,12 +38,12 @@ TEST(FclassifyTransformerDecoderOpTest, QueryRowsAttendToEveryMemoryRow) {
     const int32_t Q = c.i("Q"), C = c.i("C");
     ASSERT_TRUE(g.run(fed(c, c.f("x"), Q))) << name;
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{Q, C})) << name;
-    expect_near(g.y(), c.f("y"), name);
+    expect_layer_near(g.y(), c.f("y"), name);
     // Each query row alone gives its row of the whole call.
     const std::vector<float> x = c.f("x"), y = c.f("y");
     for (int32_t r = 0; r < Q; ++r) {
       ASSERT_TRUE(g.run(fed(c, std::vector<float>(x.begin() + r * C, x.begin() + (r + 1) * C), 1)));
-      expect_near(g.y(), std::vector<float>(y.begin() + r * C, y.begin() + (r + 1) * C),
+      expect_layer_near(g.y(), std::vector<float>(y.begin() + r * C, y.begin() + (r + 1) * C),
                   std::string(name) + " row " + std::to_string(r));
     }
   }

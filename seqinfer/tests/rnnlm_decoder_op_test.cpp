@@ -52,17 +52,6 @@ std::vector<float> embedded(const NamedCase& c, const char* stream, int from, in
   return x;
 }
 
-std::vector<float> rows_of(const std::vector<float>& v, int32_t width, int32_t from, int32_t n) {
-  return std::vector<float>(v.begin() + int64_t{from} * width, v.begin() + int64_t{from + n} * width);
-}
-
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(RnnlmDecoderOpTest, TokensSeeTheirStreamUpToThemselves) {
   for (const char* name : {"v1_sigmoid", "v2_gelu"}) {
     const NamedCase c = layer_case("rnnlm_decoder", name);
@@ -72,10 +61,10 @@ TEST(RnnlmDecoderOpTest, TokensSeeTheirStreamUpToThemselves) {
     const std::vector<float> y = c.f("y_a");
     ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(0));
     ASSERT_TRUE(g.run({{embedded(c, "a", 0, 3), {3, d}}})) << name;
-    expect_near(g.y(), rows_of(y, d, 0, 3), std::string(name) + " three at once");
+    expect_layer_near(g.y(), rows_of(y, d, 0, 3), std::string(name) + " three at once");
     ASSERT_TRUE(g.graph->_operators[0]->set_cur_frames(3));
     ASSERT_TRUE(g.run({{embedded(c, "a", 3, 1), {1, d}}})) << name;
-    expect_near(g.y(), rows_of(y, d, 3, 1), std::string(name) + " one more");
+    expect_layer_near(g.y(), rows_of(y, d, 3, 1), std::string(name) + " one more");
   }
 }
 
@@ -130,8 +119,8 @@ TEST(RnnlmDecoderOpTest, TwoStreamsSideBySideKeepTheirOwnHistories) {
     const int32_t labels[2] = {a[t], b[t]};
     std::vector<float> y(2 * d);
     ASSERT_TRUE(lm.graph->run(labels, in, out, y.data(), 2)) << t;
-    expect_near(rows_of(y, d, 0, 1), rows_of(ya, d, t, 1), "stream a " + std::to_string(t));
-    expect_near(rows_of(y, d, 1, 1), rows_of(yb, d, t, 1), "stream b " + std::to_string(t));
+    expect_layer_near(rows_of(y, d, 0, 1), rows_of(ya, d, t, 1), "stream a " + std::to_string(t));
+    expect_layer_near(rows_of(y, d, 1, 1), rows_of(yb, d, t, 1), "stream b " + std::to_string(t));
     history = std::move(next);
   }
 }

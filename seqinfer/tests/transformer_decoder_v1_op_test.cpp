@@ -33,13 +33,6 @@ std::vector<Fed> fed(const NamedCase& c, std::vector<float> labels) {
   return {{c.f("enc"), {c.i("S"), c.i("D")}}, {std::move(labels), {T, 1}}};
 }
 
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 TEST(TransformerDecoderV1OpTest, EveryLabelSeesTheWholeSequence) {
   const NamedCase c = layer_case("transformer_v1", "whole");  // labels 2.9, -0.4, 6, 3, 3
   const int32_t T = c.i("T");
@@ -48,7 +41,7 @@ TEST(TransformerDecoderV1OpTest, EveryLabelSeesTheWholeSequence) {
     ASSERT_NE(g.graph, nullptr);
     ASSERT_TRUE(g.run(fed(c, c.f("labels"))));
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{T, gemm ? c.i("V") : c.i("H")}));
-    expect_near(g.y(), c.f(gemm ? "logits" : "hidden"), gemm ? "logits" : "hidden");
+    expect_layer_near(g.y(), c.f(gemm ? "logits" : "hidden"), gemm ? "logits" : "hidden");
   }
   // No mask: changing the last label changes the first row too.
   OpGraph g(v1_model(c));

@@ -28,13 +28,6 @@ OpModel greedy_model(const NamedCase& c) {
   return m;
 }
 
-void expect_near(const std::vector<float>& got, const std::vector<float>& want,
-                 const std::string& what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
-}
-
 std::vector<Fed> frames(const NamedCase& c) { return {{c.f("enc"), {c.i("T"), c.i("H")}}}; }
 
 TEST(TransformerDecoderV2OpTest, DecodesGreedilyUntilTheEndTokenOrTheLimit) {
@@ -46,7 +39,7 @@ TEST(TransformerDecoderV2OpTest, DecodesGreedilyUntilTheEndTokenOrTheLimit) {
     for (int pass = 0; pass < 2; ++pass) {
       ASSERT_TRUE(g.run(frames(c))) << name;
       EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("K"), c.i("V")})) << name;
-      expect_near(g.y(), c.f("y"), name);
+      expect_layer_near(g.y(), c.f("y"), name);
     }
   }
   EXPECT_EQ(layer_case("transformer_greedy", "never_ends").i("K"),
@@ -67,7 +60,7 @@ TEST(TransformerDecoderV2OpTest, StartAndFirstChoiceCanEnd) {
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run(frames(c)));
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, V}));
-  expect_near(g.y(), std::vector<float>(y.begin(), y.begin() + V), "first choice ends");
+  expect_layer_near(g.y(), std::vector<float>(y.begin(), y.begin() + V), "first choice ends");
   // No step runs when the start token is the end token.
   m.attrs[3] = AttrSpec::Int("eos", c.i("sos"));
   OpGraph none(m);

@@ -16,35 +16,19 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/transformer_block_inputs.h"
 
 namespace zur_eredi::mobile {
 namespace {
 
-constexpr int32_t kBlockInputs = 22;
 constexpr int32_t kMaxSteps = 1000;
 constexpr int32_t kMaxFrames = 1000;
 // Frames a decoder that takes the whole encoder output as its input reads.
 constexpr int32_t kMaxInputFrames = 1 << 20;
 constexpr float kMasked = -1e9f;
 
-// Offsets of a block's inputs from its first.
-enum BlockInput : int32_t {
-  kWSelfQkv = 0, kBiasSelfQkv, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf,
-  kWVanQ, kBiasVanQ, kWVanKv, kBiasVanKv, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan,
-  kWGlu, kBiasWGlu, kVGlu, kBiasVGlu, kWFf, kBiasWFf, kScaleFf, kBiasFf,
-};
-
-constexpr struct {
-  int32_t offset;
-  const char* text;
-} kMatrices[] = {{kWSelfQkv, "transpose_tensor(_w_self_qkv[i])"},
-                 {kWSelfLinear, "transpose_tensor(_w_self_linear[i])"},
-                 {kWVanQ, "transpose_tensor(_w_van_q[i])"},
-                 {kWVanKv, "transpose_tensor(_w_van_kv[i])"},
-                 {kWVanLinear, "transpose_tensor(_w_van_linear[i])"},
-                 {kWGlu, "transpose_tensor(_w_glu[i])"},
-                 {kVGlu, "transpose_tensor(_v_glu[i])"},
-                 {kWFf, "transpose_tensor(_w_ff[i])"}};
+constexpr int32_t kBlockInputs = kTransformerBlockInputs;
+constexpr const auto& kMatrices = kTransformerBlockMatrices;
 
 // The attention decoder of streamed translation: one step per call for up
 // to three hypotheses of the caller's beam search, over the frames the
@@ -267,32 +251,7 @@ class TransformerDecoderOp : public Operator {
     // Every block reads its encoder frames at one width.
     KESTO_CHECK_AS(D == block(0, kWVanKv)->raw_height(), "_w_van_kv[i] rows == _w_van_kv[0] rows",
                    false);
-    const struct {
-      int32_t offset;
-      int64_t size;
-      const char* text;
-    } vectors[] = {{kBiasSelfQkv, 3 * H, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
-                   {kBiasSelfLinear, H, "_bias_self_linear[i].size() == _hidden_units"},
-                   {kScaleSelf, H, "_scale_self[i].size() == _hidden_units"},
-                   {kBSelf, H, "_b_self[i].size() == _hidden_units"},
-                   {kBiasVanQ, H, "_bias_van_q[i].size() == _hidden_units"},
-                   {kBiasVanKv, 2 * H, "_bias_van_kv[i].size() == 2 * _hidden_units"},
-                   {kBiasVanLinear, H, "_bias_van_linear[i].size() == _hidden_units"},
-                   {kScaleVan, H, "_scale_van[i].size() == _hidden_units"},
-                   {kBVan, H, "_b_van[i].size() == _hidden_units"},
-                   {kBiasWGlu, 4 * H, "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
-                   {kBiasVGlu, 4 * H, "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
-                   {kBiasWFf, H, "_bias_w_ff[i].size() == _hidden_units"},
-                   {kScaleFf, H, "_scale_ff[i].size() == _hidden_units"},
-                   {kBiasFf, H, "_bias_ff[i].size() == _hidden_units"}};
-    for (const auto& v : vectors) {
-      const Tensor* t = block(i, v.offset);
-      if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
-        KESTO_REPORT("%s was not true.", v.text);
-        return false;
-      }
-    }
-    return true;
+    return check_transformer_block_vectors(&_inputs[2 + kBlockInputs * i], H, 4 * H);
   }
 
   Scratch carve(int32_t n, int32_t E, int32_t P) const {
@@ -497,6 +456,35 @@ class TransformerDecoderOp : public Operator {
 };
 
 }  // namespace
+
+bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G) {
+  const struct {
+    int32_t offset;
+    int64_t size;
+    const char* text;
+  } vectors[] = {{kBiasSelfQkv, 3 * H, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
+                 {kBiasSelfLinear, H, "_bias_self_linear[i].size() == _hidden_units"},
+                 {kScaleSelf, H, "_scale_self[i].size() == _hidden_units"},
+                 {kBSelf, H, "_b_self[i].size() == _hidden_units"},
+                 {kBiasVanQ, H, "_bias_van_q[i].size() == _hidden_units"},
+                 {kBiasVanKv, 2 * H, "_bias_van_kv[i].size() == 2 * _hidden_units"},
+                 {kBiasVanLinear, H, "_bias_van_linear[i].size() == _hidden_units"},
+                 {kScaleVan, H, "_scale_van[i].size() == _hidden_units"},
+                 {kBVan, H, "_b_van[i].size() == _hidden_units"},
+                 {kBiasWGlu, G, "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
+                 {kBiasVGlu, G, "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
+                 {kBiasWFf, H, "_bias_w_ff[i].size() == _hidden_units"},
+                 {kScaleFf, H, "_scale_ff[i].size() == _hidden_units"},
+                 {kBiasFf, H, "_bias_ff[i].size() == _hidden_units"}};
+  for (const auto& v : vectors) {
+    const Tensor* t = block[v.offset];
+    if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
+      KESTO_REPORT("%s was not true.", v.text);
+      return false;
+    }
+  }
+  return true;
+}
 
 Operator* create_transformer_decoder_op(const OperatorConfig&) {
   return new TransformerDecoderOp(false);

@@ -2528,6 +2528,23 @@ def second_order_diff_cases(rng):
     return lines
 
 
+def layer_params(rng, names, shapes, default, is_gain, spread=None):
+    """Random weights by name: gains around 1, matrices scaled by their
+    input width (or `spread[name]`), vectors small."""
+    p = {}
+    for n in names:
+        shape = shapes.get(n, default)
+        if is_gain(n):
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif spread and n in spread:
+            p[n] = rand32(rng, shape, spread[n])
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
 # --- the convolution-augmented encoder layer ---------------------------------------------
 
 def encoder_block_v2_inputs(glu, down, option):
@@ -2557,18 +2574,8 @@ def encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1):
               "bias_0": (D0,), "bias_change": (Dl,), "bias_q": (D,), "bias_kv": (2 * D,),
               "bias_qkv": (3 * D,), "bias_conv0": (C,), "bias_conv1": (C,), "bias_conv2": (C,),
               "bias_w_glu_1": (G1,), "bias_v_glu_1": (G1,)}
-    p = {}
-    for n in names:
-        shape = shapes.get(n, (Dl,))
-        if n.startswith("scale_"):
-            p[n] = 1 + rand32(rng, shape, 0.1)
-        elif n == "w_conv2":
-            p[n] = rand32(rng, shape, 0.6)
-        elif len(shape) == 2:
-            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
-        else:
-            p[n] = rand32(rng, shape, 0.3)
-    return p
+    return layer_params(rng, names, shapes, (Dl,), lambda n: n.startswith("scale_"),
+                        {"w_conv2": 0.6})
 
 
 def ev2_ff(x, p, k, glu):
@@ -2701,15 +2708,7 @@ def encoder_bert_cases(rng):
             ("stream_no_delay", 13, 6, 6, 3, 9, "sigmoid", 0.5, 1e-6, 0, 7)):
         shapes = {"w_qkv": (W, 3 * D), "bias_qkv": (3 * D,), "w_linear": (D, D), "w_full1": (D, F),
                   "bias_full1": (F,), "w_full2": (F, D)}
-        p = {}
-        for n in ENCODER_BERT:
-            shape = shapes.get(n, (D,))
-            if n.startswith("scale"):
-                p[n] = 1 + rand32(rng, shape, 0.1)
-            elif len(shape) == 2:
-                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
-            else:
-                p[n] = rand32(rng, shape, 0.3)
+        p = layer_params(rng, ENCODER_BERT, shapes, (D,), lambda n: n.startswith("scale"))
         x = rand32(rng, (T, W))
         x1 = rand32(rng, (T, D)) if inputs == 14 else None
         stream = name.startswith("stream")
@@ -2962,15 +2961,7 @@ def rnnlm_cases(rng):
         shapes = {"w_self": (d, 3 * U), "bias_self": (3 * U,), "w_linear": (U, d), "w_ff0": (d, F),
                   "bias_ff0": (F,), "w_ff1": (F, d)}
         names = RNNLM if version == "v1" else RNNLM[:12]
-        p = {}
-        for n in names:
-            shape = shapes.get(n, (d,))
-            if n.startswith("scale"):
-                p[n] = 1 + rand32(rng, shape, 0.1)
-            elif len(shape) == 2:
-                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
-            else:
-                p[n] = rand32(rng, shape, 0.3)
+        p = layer_params(rng, names, shapes, (d,), lambda n: n.startswith("scale"))
         table = rand32(rng, (vocab, d))
         arrays = {"d": d, "U": U, "heads": heads, "v1": int(version == "v1"),
                   "gelu": int(act == "gelu"), "vocab": vocab, "table": table,
@@ -3009,15 +3000,7 @@ def fclassify_cases(rng):
                                                     ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0)):
         shapes = {"w_van_q": (C, C), "w_van_kv": (e, 2 * C), "b_van_kv": (2 * C,),
                   "w_van_linear": (C, C), "w_full1": (C, F), "b_full1": (F,), "w_full2": (F, C)}
-        p = {}
-        for n in FCLASSIFY:
-            shape = shapes.get(n, (C,))
-            if n.startswith("s"):
-                p[n] = 1 + rand32(rng, shape, 0.1)
-            elif len(shape) == 2:
-                p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
-            else:
-                p[n] = rand32(rng, shape, 0.3)
+        p = layer_params(rng, FCLASSIFY, shapes, (C,), lambda n: n.startswith("s"))
         mem, x = rand32(rng, (M, e)), rand32(rng, (Q, C))
         q = x @ p["w_van_q"] + p["b_van_q"]
         kv = mem @ p["w_van_kv"] + p["b_van_kv"]

@@ -1,7 +1,8 @@
 // The recognition decoders and the conformer block, each next to its
 // products as plain cblas_sgemm calls: a listen-attend-spell step of four
 // hypotheses (cells 1024, projections 320) over 2200 cached frames, a beam
-// decoder run of four beams, and one conformer block.
+// decoder run of four beams, one conformer block, and a translation
+// decoding step of three hypotheses.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -135,6 +136,75 @@ void BM_LasDecoderStepGemms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LasDecoderStepGemms);
+
+// A translation decoding step of three hypotheses through six blocks of
+// width 512 over 100 cached frames, in the middle of an utterance (step
+// 10), next to the step's products alone.
+constexpr int kTH = 512, kTHeads = 8, kTBlocks = 6, kTVocab = 1000, kTFrames = 100, kTBeam = 3;
+
+void BM_TranslationDecoderStep(benchmark::State& state) {
+  seqinfer_test::TransformerDecoderShape shape;
+  shape.enc = shape.hidden = kTH;
+  shape.heads = kTHeads;
+  shape.blocks = kTBlocks;
+  shape.vocab = kTVocab;
+  shape.cos = kTVocab - 1;
+  shape.package = 1000;
+  Instance k(seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(shape)));
+  if (!k.handle) return state.SkipWithError("model not created");
+  const auto frames = waves(size_t{kTFrames} * kTH, 0.07f, 1.0f);
+  if (zur_eredi::kesto_translate_transformer_encode(k.handle, 0, frames.data(), kTFrames, kTH) !=
+      zur_eredi::KESTO_SUCCESS)
+    return state.SkipWithError("encode failed");
+  const int32_t labels[kTBeam] = {5, 17, 42};
+  std::vector<void*> refs(kTBeam), out(kTBeam);
+  std::vector<float> scores(size_t{kTBeam} * kTVocab);
+  const auto step = [&](int32_t pos, void* const* parents) {
+    return zur_eredi::kesto_translate_transformer_decode(k.handle, pos, parents, labels, out.data(),
+                                                         scores.data(), kTBeam) ==
+           zur_eredi::KESTO_SUCCESS;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Ten steps into the utterance, each hypothesis continuing its own.
+    bool ok = step(0, refs.data());
+    for (int s = 1; ok && s < 10; ++s) {
+      refs = out;
+      ok = step(1, refs.data());
+    }
+    refs = out;
+    state.ResumeTiming();
+    if (!ok || !step(1, refs.data())) return state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(scores.data());
+  }
+}
+BENCHMARK(BM_TranslationDecoderStep)->Unit(benchmark::kMicrosecond);
+
+void BM_TranslationDecoderStepGemms(benchmark::State& state) {
+  struct P {
+    int out, in;
+  };
+  // Per block: the fused self projection, its output, the cross query and
+  // output, both gated branches and the feed-forward output; then the
+  // tied output layer.
+  const P per_block[] = {{3 * kTH, kTH}, {kTH, kTH},     {kTH, kTH},    {kTH, kTH},
+                         {4 * kTH, kTH}, {4 * kTH, kTH}, {kTH, 4 * kTH}};
+  std::vector<P> weights;
+  for (int b = 0; b < kTBlocks; ++b) weights.insert(weights.end(), std::begin(per_block), std::end(per_block));
+  weights.push_back({kTVocab, kTH});
+  std::vector<std::vector<float>> w, x, y;
+  for (const P& p : weights) {
+    w.push_back(waves(size_t(p.out) * p.in, 0.37f, 0.05f));
+    x.push_back(waves(size_t(kTBeam) * p.in, 0.11f, 1.0f));
+    y.emplace_back(size_t(kTBeam) * p.out);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < w.size(); ++i)
+      product(x[i], w[i], y[i], kTBeam, weights[i].out, weights[i].in);
+    benchmark::DoNotOptimize(y.back().data());
+  }
+}
+BENCHMARK(BM_TranslationDecoderStepGemms)->Unit(benchmark::kMicrosecond);
 
 constexpr int kH = 256, kHeads = 4, kBlocks = 2, kV = 1000, kD = 256, kT = 100, kB = 4;
 

@@ -1,8 +1,8 @@
 // The recognition decoders and the conformer block, each next to its
 // products as plain cblas_sgemm calls: a listen-attend-spell step of four
 // hypotheses (cells 1024, projections 320) over 2200 cached frames, a beam
-// decoder run of four beams, one conformer block, and a translation
-// decoding step of three hypotheses.
+// decoder run of four beams, one conformer block, a translation encoder
+// layer and a translation decoding step of three hypotheses.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -136,6 +136,69 @@ void BM_LasDecoderStepGemms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LasDecoderStepGemms);
+
+constexpr int kET = 100, kED = 512, kEHeads = 8, kEF = 2048;
+
+// The translation encoder layer over a whole sequence of 100 frames of
+// width 512 (feed-forward 2048), next to its products.
+std::vector<uint8_t> encoder_block_model() {
+  const int D = kED, F = kEF;
+  const std::vector<int32_t> v = {D};
+  const std::vector<std::vector<int32_t>> dims = {{D, 3 * D}, {3 * D}, {D, D}, v, v, v, {D, F},
+                                                  {F},        {D, F},  {F},    {F, D}, v, v, v};
+  ModelWriter w;
+  for (size_t i = 0; i < dims.size(); ++i) {
+    size_t n = 1;
+    for (int32_t d : dims[i]) n *= d;
+    const float scale = dims[i].size() == 2 ? 1.0f / std::sqrt(float(dims[i][0])) : 0.1f;
+    w.add_inline_buffer(float_bytes(waves(n, 0.29f + 0.01f * float(i), scale)));
+  }
+  const int kept = static_cast<int>(dims.size());
+  for (int i = 0; i < 2; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, D}, 1, kept);
+  const int y = w.add_tensor("y", {1, D}, 1, kept + 1);
+  std::vector<int32_t> inputs = {x};
+  for (size_t i = 0; i < dims.size(); ++i)
+    inputs.push_back(w.add_tensor("p" + std::to_string(i), dims[i], 1, static_cast<int32_t>(i)));
+  w.add_operator("block", "encoder_block", inputs, {y}, 0, {AttrSpec::Str("mode", "normal")});
+  w.add_model_attribute(AttrSpec::Int("hidden_units", D));
+  w.add_model_attribute(AttrSpec::Int("num_heads", kEHeads));
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+void BM_EncoderBlock(benchmark::State& state) {
+  const auto x = waves(size_t{kET} * kED, 0.05f, 1.0f);
+  time_inference(state, encoder_block_model(), {"x"}, {x.data()}, {kET, kED});
+}
+BENCHMARK(BM_EncoderBlock)->Unit(benchmark::kMicrosecond);
+
+// Its products: the fused projection, per head the scores and the context,
+// the output projection and the gated feed-forward.
+void BM_EncoderBlockGemms(benchmark::State& state) {
+  const int T = kET, D = kED, F = kEF, dk = D / kEHeads;
+  const auto x = waves(size_t{T} * F, 0.05f, 1.0f);
+  const auto w3 = waves(size_t{3 * D} * D, 0.31f, 0.06f);
+  const auto wd = waves(size_t{D} * D, 0.31f, 0.06f);
+  const auto wf = waves(size_t{F} * D, 0.31f, 0.06f);
+  std::vector<float> y(size_t{T} * F), s(size_t{T} * T);
+  for (auto _ : state) {
+    product(x, w3, y, T, 3 * D, D);
+    for (int h = 0; h < kEHeads; ++h) {
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T, T, dk, 1.0f, x.data() + h * dk, D,
+                  x.data() + D + h * dk, D, 0.0f, s.data(), T);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T, dk, T, 1.0f, s.data(), T,
+                  x.data() + h * dk, D, 0.0f, y.data() + h * dk, D);
+    }
+    product(x, wd, y, T, D, D);
+    product(x, wf, y, T, F, D);
+    product(x, wf, y, T, F, D);
+    product(x, wf, y, T, D, F);
+    benchmark::DoNotOptimize(y.data());
+  }
+}
+BENCHMARK(BM_EncoderBlockGemms)->Unit(benchmark::kMicrosecond);
 
 // A translation decoding step of three hypotheses through six blocks of
 // width 512 over 100 cached frames, in the middle of an utterance (step

@@ -1,8 +1,10 @@
-// The casting records read JSON from the plugin and the host: any text reads
+// The casting records read JSON from the plugin, the host and the calendar
+// and booking services: any text reads
 // without a crash, and what is read writes back.
 #include <cstddef>
 #include <cstdint>
 
+#include "app/casting/model/calendar_records.h"
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/launch_wireless_main_page_param.h"
 #include "app/casting/model/search_result_entity.h"
@@ -17,9 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)launch.trans2InitParam().toBizMap().dump(-1, ' ', false, replace);
   (void)AddDeviceRequest::fromJson(json).toJson();
   (void)QueryWirelessConfig::fromJson(json).toJson();
+  (void)QeCalLocationListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  (void)AppointmentBindMeetingRoomResponse::fromJson(json).toJson();
   try {
     (void)DeviceItem::fromMap(json).toJson();
   } catch (const DeviceItemFormatError&) {
+  }
+  try {
+    (void)FreeMeetingInfo::fromJson(json);
+  } catch (const CalendarRecordError&) {
   }
   return 0;
 }
